@@ -1,0 +1,100 @@
+# Helpers that declare the project's targets. See the README, "Adding a library".
+
+function(kelmar_setup_toolchain)
+    add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-restrict) # false positives of g++ 12 inside std::string
+    endif()
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+        add_compile_definitions(_GLIBCXX_ASSERTIONS)
+    endif()
+    if(KELMAR_SANITIZE)
+        list(JOIN KELMAR_SANITIZE "," san)
+        add_compile_options(-fsanitize=${san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+        add_link_options(-fsanitize=${san})
+    endif()
+    if(KELMAR_FUZZ)
+        add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
+    # Tests and tools run from the build tree; shared libraries are found next to them.
+    set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib PARENT_SCOPE)
+    set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin PARENT_SCOPE)
+    add_compile_definitions(KELMAR_PRODUCT_VERSION="${PROJECT_VERSION}")
+endfunction()
+
+# Header template code that every deliverable compiles in.
+if(NOT TARGET kelmar_templates)
+    add_library(kelmar_templates INTERFACE)
+    target_include_directories(kelmar_templates INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../libs/vosk/source)
+endif()
+
+# kelmar_deliverable(<Name> SOURCES <files...> [LINKS <deliverables...>]
+#                    [PLATFORM <stand-ins...>] [PACKAGES <imported targets...>])
+# Declares a deliverable as a shared library whose public headers are its source/ folder.
+# LINKS may name only what the deliverable is allowed to link (cmake/KelmarLinks.cmake).
+function(kelmar_deliverable name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PLATFORM;PACKAGES" ${ARGN})
+    if(NOT DEFINED KELMAR_LINKS_${name})
+        message(FATAL_ERROR "${name} is not a deliverable of the system")
+    endif()
+    foreach(dep IN LISTS ARG_LINKS)
+        if(NOT dep IN_LIST KELMAR_LINKS_${name})
+            message(FATAL_ERROR "${name} may not link ${dep} (allowed: ${KELMAR_LINKS_${name}})")
+        endif()
+    endforeach()
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
+    list(TRANSFORM ARG_PLATFORM PREPEND platform_)
+    target_link_libraries(${name} PUBLIC kelmar_templates ${ARG_LINKS} ${ARG_PLATFORM} ${ARG_PACKAGES})
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION})
+endfunction()
+
+# kelmar_platform(<name> [SOURCES <files...>] [PLATFORM <stand-ins...>] [PACKAGES <targets...>])
+# Declares the stand-in platform_<name> in platform/<name>: a shared library, or a
+# header-only interface target when it has no sources. Headers live in the folder itself.
+function(kelmar_platform name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PLATFORM;PACKAGES" ${ARGN})
+    set(target platform_${name})
+    list(TRANSFORM ARG_PLATFORM PREPEND platform_)
+    if(ARG_SOURCES)
+        add_library(${target} SHARED ${ARG_SOURCES})
+        target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+        target_link_libraries(${target} PUBLIC ${ARG_PLATFORM} PRIVATE ${ARG_PACKAGES})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+        target_link_libraries(${target} INTERFACE ${ARG_PLATFORM})
+    endif()
+endfunction()
+
+# kelmar_tests(<target> SOURCES <files...> [LIBS <more targets...>])
+# A GoogleTest program <target>_tests, registered with ctest under the label <target>.
+function(kelmar_tests target)
+    if(NOT KELMAR_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target}_tests ${ARG_SOURCES})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${target}_tests PRIVATE
+        KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${target}_tests
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES LABELS ${target})
+endfunction()
+
+# kelmar_bench(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program.
+function(kelmar_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(bench_${name} ${ARG_SOURCES})
+    target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# kelmar_fuzz(<name> SOURCES <files...> LIBS <targets...>): a libFuzzer target.
+function(kelmar_fuzz name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(fuzz_${name} ${ARG_SOURCES})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -1,0 +1,74 @@
+#include "platform/syserror.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace platform;
+
+TEST(SysError, ErrnoMapsToTheWindowsCodes)
+{
+    struct Case
+    {
+        int errnoValue;
+        std::uint32_t code;
+        const char* text;
+    } cases[] = {
+        {EACCES, 5, "Access is denied."},
+        {EISDIR, 5, "Access is denied."},
+        {EEXIST, 80, "The file exists."},
+        {ENOSPC, 112, "There is not enough space on the disk."},
+        {ENAMETOOLONG, 123, "The filename, directory name, or volume label syntax is incorrect."},
+        {EINVAL, 87, "The parameter is incorrect."},
+        {ENOTEMPTY, 145, "The directory is not empty."},
+        {EBUSY, 32, "The process cannot access the file because it is being used by another process."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.code, WinErrorFromErrno(c.errnoValue)) << c.errnoValue;
+        ASSERT_NE(nullptr, SysErrorText(c.code));
+        EXPECT_STREQ(c.text, SysErrorText(c.code));
+    }
+}
+
+TEST(SysError, MissingFileAndMissingFolderAreTold)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("syserror_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string missingFile = (dir / "nothing.txt").string();
+    std::string missingFolder = (dir / "nowhere" / "nothing.txt").string();
+    EXPECT_EQ(2u, WinErrorFromErrno(ENOENT, missingFile.c_str()));
+    EXPECT_EQ(3u, WinErrorFromErrno(ENOENT, missingFolder.c_str()));
+    EXPECT_EQ(2u, WinErrorFromErrno(ENOENT));
+    EXPECT_STREQ("The system cannot find the file specified.", SysErrorText(2));
+    EXPECT_STREQ("The system cannot find the path specified.", SysErrorText(3));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SysError, UnknownCodesHaveNoText)
+{
+    EXPECT_EQ(nullptr, SysErrorText(99999));
+    EXPECT_STREQ("The specified resource name cannot be found in the image file.", SysErrorText(1814));
+    EXPECT_STREQ("An attempt was made to move the file pointer before the beginning of the file.",
+                 SysErrorText(131));
+}
+
+TEST(SysError, LastErrorIsPerThread)
+{
+    SetLastError(5);
+    std::thread([] {
+        EXPECT_EQ(0u, GetLastError());
+        SetLastError(87);
+    }).join();
+    EXPECT_EQ(5u, GetLastError());
+    EXPECT_EQ(80u, SetLastErrorFromErrno(EEXIST));
+    EXPECT_EQ(80u, GetLastError());
+}
+
+} // namespace
