@@ -70,3 +70,4 @@ set(KELMAR_DELIVERABLES Actwell Argvane Askwell Chronel Faulter Folderpost Hivem
 
 # The project's own stand-in for the outside template and COM helper library.
 set(KELMAR_LINKS_vosk Faulter Holdwell Textura Streams)
+list(APPEND KELMAR_DELIVERABLES vosk)
