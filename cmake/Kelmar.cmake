@@ -34,7 +34,8 @@ endif()
 # LINKS may name only what the deliverable is allowed to link (cmake/KelmarLinks.cmake).
 function(kelmar_deliverable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PLATFORM;PACKAGES" ${ARGN})
-    if(NOT DEFINED KELMAR_LINKS_${name})
+    # Membership, not DEFINED: set() with an empty row (Faulter) leaves the variable undefined.
+    if(NOT name IN_LIST KELMAR_DELIVERABLES)
         message(FATAL_ERROR "${name} is not a deliverable of the system")
     endif()
     foreach(dep IN LISTS ARG_LINKS)
