@@ -1,0 +1,289 @@
+#include "Faulter_Errors.h"
+
+#include "Faulter_Resources.h"
+
+#include <platform/codepage.h>
+#include <platform/messagebox.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Faulter {
+namespace {
+
+constexpr int kLimit = kMessageBufferSize - 1;
+
+// The assertion text has its own, smaller buffer.
+constexpr int kAssertBufferSize = 4096;
+constexpr int kAssertLimit = kAssertBufferSize - 2;
+
+// A formatted message, narrow, at most kLimit characters and NUL-terminated.
+struct Message
+{
+    char text[kMessageBufferSize];
+    int length = 0;
+};
+
+int Clamp(std::size_t length, int limit)
+{
+    return length > static_cast<std::size_t>(limit) ? limit : static_cast<int>(length);
+}
+
+void ToAnsi(const char16_t* text, std::size_t length, Message& out)
+{
+    const std::size_t n = text ? platform::EncodeText(platform::kCpAcp, text, length, out.text, kLimit) : 0;
+    out.length = Clamp(n, kLimit);
+    out.text[out.length] = '\0';
+}
+
+void Format(const char* format, platform::FormatArgs args, Message& out)
+{
+    out.length = format ? Clamp(platform::FormatTo(out.text, kMessageBufferSize, format, args), kLimit) : 0;
+    out.text[out.length] = '\0';
+}
+
+void Format(const char16_t* format, platform::FormatArgs args, Message& out)
+{
+    char16_t wide[kMessageBufferSize];
+    const int n = format ? Clamp(platform::FormatTo(wide, kMessageBufferSize, format, args), kLimit) : 0;
+    ToAnsi(wide, static_cast<std::size_t>(n), out);
+}
+
+void Convert(const char16_t* text, int length, Message& out)
+{
+    ToAnsi(text, length > 0 ? static_cast<std::size_t>(length) : 0, out);
+}
+
+// Hands an error to the factory. An empty slot, or a factory that broke its contract
+// and returned, leaves the work to the built-in factory, which always throws.
+template <class Call>
+[[noreturn]] void Raise(const Call& call)
+{
+    if (ExceptionFactoryPtr factory = GetExceptionFactory())
+        call(*factory);
+    call(Private::BuiltinExceptionFactory());
+    std::abort(); // the built-in factory never returns
+}
+
+int AssertionText(const char* condition, const char* file, int line, char (&buffer)[kAssertBufferSize])
+{
+    std::string unknown;
+    if (!condition || !*condition) {
+        unknown = Private::LoadResourceString(Private::IDS_UNKNOWN_ASSERTION);
+        condition = unknown.c_str();
+    }
+    const std::string format = Private::LoadResourceString(Private::IDS_ASSERTION_FAILED);
+    const platform::PackedFormatArgs<const char*, const char*, int> args(condition, file, line);
+    const int length =
+        Clamp(platform::FormatTo(buffer, kAssertLimit + 1, format.c_str(), args.args()), kAssertLimit);
+    buffer[length] = '\0';
+    return length;
+}
+
+// Set while this thread is inside the logger: an error the logger raises is not
+// handed back to it.
+thread_local bool t_insideLogger = false;
+
+class InsideLogger
+{
+public:
+    InsideLogger() { t_insideLogger = true; }
+    ~InsideLogger() { t_insideLogger = false; }
+};
+
+} // namespace
+
+void Abort()
+{
+    Raise([](IExceptionFactory& f) { f.Abort(); });
+}
+
+void ThrowAppException_(const char* text, int length)
+{
+    Raise([&](IExceptionFactory& f) { f.ThrowAppException(text, length); });
+}
+
+void ThrowAppException_(const char16_t* text, int length)
+{
+    Message m;
+    Convert(text, length, m);
+    ThrowAppException_(m.text, m.length);
+}
+
+void ThrowAppExceptionV(const char* format, platform::FormatArgs args)
+{
+    Message m;
+    Format(format, args, m);
+    ThrowAppException_(m.text, m.length);
+}
+
+void ThrowAppExceptionV(const char16_t* format, platform::FormatArgs args)
+{
+    Message m;
+    Format(format, args, m);
+    ThrowAppException_(m.text, m.length);
+}
+
+void ThrowException_(const char* text, int length)
+{
+    ThrowInformativeException(ExceptionInfoPtr(new GenericExceptionInfo(text, length)));
+}
+
+void ThrowException_(const char16_t* text, int length)
+{
+    Message m;
+    Convert(text, length, m);
+    ThrowException_(m.text, m.length);
+}
+
+void ThrowExceptionV(const char* format, platform::FormatArgs args)
+{
+    Message m;
+    Format(format, args, m);
+    ThrowException_(m.text, m.length);
+}
+
+void ThrowExceptionV(const char16_t* format, platform::FormatArgs args)
+{
+    Message m;
+    Format(format, args, m);
+    ThrowException_(m.text, m.length);
+}
+
+void ThrowException(std::nullptr_t)
+{
+    ThrowException_(static_cast<const char*>(nullptr), 0);
+}
+
+void ThrowExceptionWithCode_(int code, const char* text, int length)
+{
+    ThrowInformativeException(ExceptionInfoPtr(new GenericExceptionWithCodeInfo(code, text, length)));
+}
+
+void ThrowExceptionWithCode_(int code, const char16_t* text, int length)
+{
+    Message m;
+    Convert(text, length, m);
+    ThrowExceptionWithCode_(code, m.text, m.length);
+}
+
+void ThrowExceptionWithCodeV(int code, const char* format, platform::FormatArgs args)
+{
+    Message m;
+    Format(format, args, m);
+    ThrowExceptionWithCode_(code, m.text, m.length);
+}
+
+void ThrowExceptionWithCodeV(int code, const char16_t* format, platform::FormatArgs args)
+{
+    Message m;
+    Format(format, args, m);
+    ThrowExceptionWithCode_(code, m.text, m.length);
+}
+
+void ThrowInformativeException(ExceptionInfoPtr info)
+{
+    if (!info)
+        info = ExceptionInfoPtr(new UnknownExceptionInfo);
+    Raise([&](IExceptionFactory& f) { f.ThrowInformativeException(info); });
+}
+
+void ThrowSysError(std::uint32_t code)
+{
+    Raise([&](IExceptionFactory& f) { f.ThrowSysError(code); });
+}
+
+void ThrowSysErrorV(std::uint32_t code, const char* format, platform::FormatArgs args)
+{
+    Message m;
+    Format(format, args, m);
+    Raise([&](IExceptionFactory& f) { f.ThrowSysError(code, m.text, m.length); });
+}
+
+void ThrowSysErrorV(std::uint32_t code, const char16_t* format, platform::FormatArgs args)
+{
+    Message m;
+    Format(format, args, m);
+    Raise([&](IExceptionFactory& f) { f.ThrowSysError(code, m.text, m.length); });
+}
+
+void ThrowSysErrorWithParamsV(std::uint32_t code, platform::FormatArgs args)
+{
+    Message m;
+    m.length = FormatSysMessage(m.text, kMessageBufferSize, code, args);
+    Raise([&](IExceptionFactory& f) { f.ThrowSysError(code, m.text, m.length); });
+}
+
+std::uint32_t CheckSysError(std::uint32_t code)
+{
+    if (code != 0)
+        ThrowSysError(code);
+    return code;
+}
+
+std::uint32_t CheckSysError(std::uint32_t code, ExceptionInfoPtr& info)
+{
+    using Traits = zunt::ParamTraitsT<std::uint32_t>;
+    Traits::Holder holder{&code};
+    const zunt::FunctorT<std::uint32_t (*)(std::uint32_t), Traits> call(
+        static_cast<std::uint32_t (*)(std::uint32_t)>(&CheckSysError));
+    SafeExecute_(&call, &holder, info);
+    return code;
+}
+
+void ThrowAssertException(const char* condition, const char* file, int line)
+{
+    char text[kAssertBufferSize];
+    const int length = AssertionText(condition, file, line, text);
+    ThrowException_(text, length);
+}
+
+void SilentAssert(const char* condition, const char* file, int line)
+{
+    char text[kAssertBufferSize];
+    const int length = AssertionText(condition, file, line, text);
+    LogMessage(text, length);
+}
+
+void SafeExecute_(const zunt::IFunctor* functor, void* parameter, ExceptionInfoPtr& info)
+{
+    if (ExceptionGuardPtr guard = GetExceptionGuard())
+        guard->SafeExecute(functor, parameter, info);
+    else
+        Private::BuiltinExceptionGuard().SafeExecute(functor, parameter, info);
+}
+
+void ShowErrorMessageBox(ExceptionInfoPtr info)
+{
+    if (ExceptionGuardPtr guard = GetExceptionGuard())
+        guard->ShowErrorMessageBox(static_cast<ExceptionInfoPtr&&>(info));
+    else
+        Private::BuiltinExceptionGuard().ShowErrorMessageBox(static_cast<ExceptionInfoPtr&&>(info));
+}
+
+void ShowErrorMessageBox(const char* text)
+{
+    platform::MessageBoxA(nullptr, text, "Fehler", platform::MB_TASKMODAL | platform::MB_ICONWARNING);
+}
+
+void LogException(ExceptionInfoPtr info)
+{
+    if (t_insideLogger)
+        return;
+    if (ErrorLoggerPtr logger = GetErrorLogger()) {
+        InsideLogger inside;
+        logger->LogException(static_cast<ExceptionInfoPtr&&>(info));
+    }
+}
+
+void LogMessage(const char* text, int length)
+{
+    if (t_insideLogger)
+        return;
+    if (ErrorLoggerPtr logger = GetErrorLogger()) {
+        InsideLogger inside;
+        logger->LogMessage(text, length);
+    }
+}
+
+} // namespace Faulter
