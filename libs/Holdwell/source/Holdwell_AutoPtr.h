@@ -1,0 +1,230 @@
+// AutoPtr<T> and AutoPtrC<T>: owning pointers to RefObject descendants that tell the
+// object whenever a pointer attaches to it or lets it go.
+//
+// A raw pointer is adopted (its creator's reference taken over) only while nothing
+// else holds the object; an object already shared is passed between AutoPtrs or
+// obtained through Self_(). A destroyed AutoPtr is left holding the all-ones address
+// so that a use after destruction fails at a recognisable address; access tests only
+// for null. The checks are assertions with the file Holdwell_AutoPtr.
+#pragma once
+
+#include "Holdwell_PtrBase.h"
+
+#include <cstdint>
+
+namespace Holdwell {
+
+namespace Private {
+
+// The attach and detach routine behind construction, assignment, reset and
+// destruction of both forms. `slot` is the address of the pointer itself. The old
+// target is detached and released, then the new one attached and, with `addRef`,
+// given a reference.
+//
+// When one target replaces another, the new target gains its reference first: in
+// `p = p->next` the release of the old object can destroy the only other holder of
+// the next one. The notifications keep their order (detach from the old target, its
+// release, attach to the new one).
+template <class P>
+void AutoPtrSet(P*& held, void* slot, P* target, bool addRef)
+{
+    if (target == held)
+        return;
+    const bool early = target && addRef && held;
+    if (early)
+        Mutable(target)->AddRef_();
+    if (P* old = held) {
+        held = nullptr;
+        Mutable(old)->DetachedFromPointer_(slot);
+        Mutable(old)->Release_();
+    }
+    held = target;
+    if (target) {
+        Mutable(target)->AttachedToPointer_(slot);
+        if (addRef && !early)
+            Mutable(target)->AddRef_();
+    }
+}
+
+// Adoption of a raw pointer: refused while the object is held elsewhere.
+template <class PointerClass, class P>
+void AutoPtrAdopt(P*& held, void* slot, P* target, int line)
+{
+    if (!target)
+        return;
+    if (target->GetRefCount_() > 1 || target->GetPointerCount_() > 0)
+        DbgHelpers::ThrowError_AttachReferenced(
+            GetClassName_(target), platform::TypeName<PointerClass>().c_str(), "Holdwell_AutoPtr", line);
+    held = target;
+    Mutable(target)->AttachedToPointer_(slot);
+}
+
+// The target of a conversion between AutoPtrs: a static conversion where one exists,
+// else a dynamic cast that must succeed.
+template <class To, class Target, class From, class Source>
+Target* AutoCastFor(Source* source)
+{
+    if (!source)
+        return nullptr;
+    if constexpr (std::is_convertible_v<Source*, Target*>) {
+        return source;
+    } else {
+        Target* target = dynamic_cast<Target*>(source);
+        if (!target)
+            __ThrowError_InvalidCast(platform::TypeName<From>().c_str(), platform::TypeName<To>().c_str(),
+                                     "Holdwell_AutoPtr", 1023);
+        return target;
+    }
+}
+
+template <class PointerClass>
+[[noreturn, gnu::noinline, gnu::cold]] void AutoPtrNullData(int line)
+{
+    DbgHelpers::ThrowError_NullData(platform::TypeName<PointerClass>().c_str(), "Holdwell_AutoPtr", line);
+}
+
+// Leaves the all-ones address in a destroyed pointer. The store is volatile so that
+// it is not dropped as a dead store at the end of the pointer's life.
+template <class P>
+void MarkDestroyed(P*& held)
+{
+    static_cast<P* volatile&>(held) = reinterpret_cast<P*>(~std::uintptr_t(0));
+}
+
+} // namespace Private
+
+template <class T>
+class AutoPtr : public Private::HeldPtrBase<T, AutoPtr<T>>
+{
+    using Private::HeldPtrBase<T, AutoPtr<T>>::m_p;
+
+public:
+    AutoPtr() noexcept = default;
+    AutoPtr(std::nullptr_t) noexcept {}
+    explicit AutoPtr(T* p) { Private::AutoPtrAdopt<AutoPtr>(m_p, this, p, 67); }
+    AutoPtr(const AutoPtr& other) { Private::AutoPtrSet(m_p, this, other.m_p, true); }
+
+    template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
+    explicit(!std::is_convertible_v<U*, T*>) AutoPtr(const AutoPtr<U>& other)
+    {
+        Private::AutoPtrSet(m_p, this, Private::AutoCastFor<AutoPtr, T, AutoPtr<U>>(other.Get()), true);
+    }
+
+    ~AutoPtr()
+    {
+        Private::AutoPtrSet<T>(m_p, this, nullptr, false);
+        Private::MarkDestroyed(m_p);
+    }
+
+    AutoPtr& operator=(const AutoPtr& other)
+    {
+        Private::AutoPtrSet(m_p, this, other.m_p, true);
+        return *this;
+    }
+    // Converts into a temporary, which is then swapped in.
+    template <class U>
+    AutoPtr& operator=(const AutoPtr<U>& other)
+    {
+        AutoPtr converted(other);
+        this->Swap(converted);
+        return *this;
+    }
+    AutoPtr& operator=(std::nullptr_t)
+    {
+        Reset();
+        return *this;
+    }
+
+    // Nothing happens for the current target; otherwise the old target is let go and
+    // the new one attached, with a new reference when `addRef` is set.
+    void Attach(T* p, bool addRef) { Private::AutoPtrSet(m_p, this, p, addRef); }
+    void Reset() { Private::AutoPtrSet<T>(m_p, this, nullptr, false); }
+    // Swap (from the base) exchanges the held pointers: no count changes and no
+    // notifications.
+
+    T* operator->() const
+    {
+        if (!m_p)
+            Private::AutoPtrNullData<AutoPtr>(170);
+        return m_p;
+    }
+    T& operator*() const
+    {
+        if (!m_p)
+            Private::AutoPtrNullData<AutoPtr>(162);
+        return *m_p;
+    }
+};
+
+template <class T>
+class AutoPtrC : public Private::HeldPtrBase<const T, AutoPtrC<T>>
+{
+    using Private::HeldPtrBase<const T, AutoPtrC<T>>::m_p;
+
+public:
+    AutoPtrC() noexcept = default;
+    AutoPtrC(std::nullptr_t) noexcept {}
+    explicit AutoPtrC(const T* p) { Private::AutoPtrAdopt<AutoPtrC>(m_p, this, p, 575); }
+    AutoPtrC(const AutoPtrC& other) { Private::AutoPtrSet(m_p, this, other.m_p, true); }
+    AutoPtrC(const AutoPtr<T>& other) { Private::AutoPtrSet<const T>(m_p, this, other.Get(), true); }
+
+    template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
+    explicit(!std::is_convertible_v<U*, T*>) AutoPtrC(const AutoPtrC<U>& other)
+    {
+        Private::AutoPtrSet(m_p, this, Private::AutoCastFor<AutoPtrC, const T, AutoPtrC<U>>(other.Get()),
+                            true);
+    }
+    template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
+    explicit(!std::is_convertible_v<U*, T*>) AutoPtrC(const AutoPtr<U>& other)
+    {
+        Private::AutoPtrSet(m_p, this, Private::AutoCastFor<AutoPtrC, const T, AutoPtr<U>>(other.Get()),
+                            true);
+    }
+
+    ~AutoPtrC()
+    {
+        Private::AutoPtrSet<const T>(m_p, this, nullptr, false);
+        Private::MarkDestroyed(m_p);
+    }
+
+    AutoPtrC& operator=(const AutoPtrC& other)
+    {
+        Private::AutoPtrSet(m_p, this, other.m_p, true);
+        return *this;
+    }
+    AutoPtrC& operator=(const AutoPtr<T>& other)
+    {
+        Private::AutoPtrSet<const T>(m_p, this, other.Get(), true);
+        return *this;
+    }
+    template <class Other>
+    AutoPtrC& operator=(const Other& other)
+    {
+        AutoPtrC converted(other);
+        this->Swap(converted);
+        return *this;
+    }
+    AutoPtrC& operator=(std::nullptr_t)
+    {
+        Reset();
+        return *this;
+    }
+
+    void Attach(const T* p, bool addRef) { Private::AutoPtrSet(m_p, this, p, addRef); }
+    void Reset() { Private::AutoPtrSet<const T>(m_p, this, nullptr, false); }
+
+    const T* operator->() const
+    {
+        if (!m_p)
+            Private::AutoPtrNullData<AutoPtrC>(657);
+        return m_p;
+    }
+    const T& operator*() const
+    {
+        if (!m_p)
+            Private::AutoPtrNullData<AutoPtrC>(649);
+        return *m_p;
+    }
+};
+
+} // namespace Holdwell

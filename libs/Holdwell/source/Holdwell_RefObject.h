@@ -1,0 +1,96 @@
+// Reference-counted plain objects: RefObjectBase (the abstract protocol), RefObject
+// (its implementation) and the templates that complete a class into a concrete
+// object. They are held through AutoPtr (Holdwell_AutoPtr.h), which tells the object
+// whenever a pointer attaches to it or lets it go.
+#pragma once
+
+#include "Holdwell_AutoPtr.h"
+#include "Holdwell_Errors.h"
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+namespace Holdwell {
+
+// The counting protocol, in this order. A class that declares its own abstract
+// operations derives virtually from it; RefObject then supplies the implementation
+// (see AutoObject).
+class RefObjectBase
+{
+public:
+    virtual int AddRef_() = 0;
+    virtual int GetRefCount_() const = 0;
+    virtual bool IsThreadSafe() const = 0;
+    virtual int Release_() = 0;
+    virtual void AttachedToPointer_(void* pointerSlot) = 0; // the pointer stored at pointerSlot holds it now
+    virtual void DetachedFromPointer_(void* pointerSlot) = 0; // ... and no longer
+    virtual void DoBeforeRelease_() = 0;
+    virtual int GetPointerCount_() const = 0;
+
+protected:
+    ~RefObjectBase() = default; // objects are destroyed by their last release
+};
+
+// The count starts at 1, the creator's reference, which the first AutoPtr adopts.
+//
+// Release_ runs DoBeforeRelease_ before every outermost release; references taken and
+// dropped inside it only count (the release depth marks the nesting), so the hook may
+// use the object freely and keep it alive by keeping a reference. At 0 the count is
+// overwritten with 0xFFFF and the object deleted through its virtual destructor.
+//
+// Not thread-safe: the release depth is shared by all threads, so concurrent releases
+// of one object may take the nested path. Threads share the multi-threaded variant.
+class RefObject : public virtual RefObjectBase
+{
+public:
+    RefObject() = default;
+    RefObject(const RefObject&) : RefObject() {} // a copy is a new object with its own count
+    RefObject& operator=(const RefObject&) { return *this; }
+    virtual ~RefObject() = default;
+
+    int AddRef_() override;
+    int GetRefCount_() const override;
+    bool IsThreadSafe() const override { return false; }
+    int Release_() override;
+    void AttachedToPointer_(void*) override {}
+    void DetachedFromPointer_(void*) override {}
+    void DoBeforeRelease_() override {}
+    int GetPointerCount_() const override { return 0; }
+
+    // A pointer holding this object, with a new reference.
+    AutoPtr<RefObject> Self_();
+    AutoPtrC<RefObject> Self_() const;
+
+private:
+    std::atomic<std::int32_t> m_count{1};
+    std::atomic<std::int32_t> m_releaseDepth{0};
+};
+
+// Completes T, a class that derives virtually from RefObjectBase and declares its own
+// operations, with the implementation of Base (RefObject or a class derived from it):
+//     class IDocumentPart : public virtual RefObjectBase { ... };
+//     new AutoObject<DocumentPart, RefObject>(...)
+// Constructor arguments go to T.
+template <class T, class Base = RefObject>
+class AutoObject : public T, public Base
+{
+public:
+    template <class... A>
+    explicit AutoObject(A&&... args) : T(std::forward<A>(args)...)
+    {}
+    ~AutoObject() override = default;
+};
+
+// Completes T, a class already derived from RefObject, into a concrete object.
+template <class T>
+class AutoObjectBase : public T
+{
+public:
+    template <class... A>
+    explicit AutoObjectBase(A&&... args) : T(std::forward<A>(args)...)
+    {}
+    ~AutoObjectBase() override = default;
+};
+
+} // namespace Holdwell
