@@ -17,42 +17,39 @@ constexpr int kLimit = kMessageBufferSize - 1;
 constexpr int kAssertBufferSize = 4096;
 constexpr int kAssertLimit = kAssertBufferSize - 2;
 
-// A formatted message, narrow, at most kLimit characters and NUL-terminated.
-struct Message
-{
-    char text[kMessageBufferSize];
-    int length = 0;
-};
-
 int Clamp(std::size_t length, int limit)
 {
     return length > static_cast<std::size_t>(limit) ? limit : static_cast<int>(length);
 }
 
-void ToAnsi(const char16_t* text, std::size_t length, Message& out)
+// A message ready to raise: narrow, at most kLimit characters, NUL-terminated.
+struct Message
 {
-    const std::size_t n = text ? platform::EncodeText(platform::kCpAcp, text, length, out.text, kLimit) : 0;
-    out.length = Clamp(n, kLimit);
-    out.text[out.length] = '\0';
-}
+    // Formatted.
+    Message(const char* format, platform::FormatArgs args)
+    {
+        length = format ? Clamp(platform::FormatTo(text, kMessageBufferSize, format, args), kLimit) : 0;
+        text[length] = '\0';
+    }
+    Message(const char16_t* format, platform::FormatArgs args)
+    {
+        char16_t wide[kMessageBufferSize];
+        const int n = format ? Clamp(platform::FormatTo(wide, kMessageBufferSize, format, args), kLimit) : 0;
+        ToAnsi(wide, static_cast<std::size_t>(n));
+    }
+    // Wide text taken as it is, converted.
+    Message(const char16_t* wide, int n) { ToAnsi(wide, wide && n > 0 ? static_cast<std::size_t>(n) : 0); }
 
-void Format(const char* format, platform::FormatArgs args, Message& out)
-{
-    out.length = format ? Clamp(platform::FormatTo(out.text, kMessageBufferSize, format, args), kLimit) : 0;
-    out.text[out.length] = '\0';
-}
+    char text[kMessageBufferSize];
+    int length = 0;
 
-void Format(const char16_t* format, platform::FormatArgs args, Message& out)
-{
-    char16_t wide[kMessageBufferSize];
-    const int n = format ? Clamp(platform::FormatTo(wide, kMessageBufferSize, format, args), kLimit) : 0;
-    ToAnsi(wide, static_cast<std::size_t>(n), out);
-}
-
-void Convert(const char16_t* text, int length, Message& out)
-{
-    ToAnsi(text, length > 0 ? static_cast<std::size_t>(length) : 0, out);
-}
+private:
+    void ToAnsi(const char16_t* wide, std::size_t n)
+    {
+        length = Clamp(n ? platform::EncodeText(platform::kCpAcp, wide, n, text, kLimit) : 0, kLimit);
+        text[length] = '\0';
+    }
+};
 
 // Hands an error to the factory. An empty slot, or a factory that broke its contract
 // and returned, leaves the work to the built-in factory, which always throws.
@@ -105,22 +102,19 @@ void ThrowAppException_(const char* text, int length)
 
 void ThrowAppException_(const char16_t* text, int length)
 {
-    Message m;
-    Convert(text, length, m);
+    const Message m(text, length);
     ThrowAppException_(m.text, m.length);
 }
 
 void ThrowAppExceptionV(const char* format, platform::FormatArgs args)
 {
-    Message m;
-    Format(format, args, m);
+    const Message m(format, args);
     ThrowAppException_(m.text, m.length);
 }
 
 void ThrowAppExceptionV(const char16_t* format, platform::FormatArgs args)
 {
-    Message m;
-    Format(format, args, m);
+    const Message m(format, args);
     ThrowAppException_(m.text, m.length);
 }
 
@@ -131,22 +125,19 @@ void ThrowException_(const char* text, int length)
 
 void ThrowException_(const char16_t* text, int length)
 {
-    Message m;
-    Convert(text, length, m);
+    const Message m(text, length);
     ThrowException_(m.text, m.length);
 }
 
 void ThrowExceptionV(const char* format, platform::FormatArgs args)
 {
-    Message m;
-    Format(format, args, m);
+    const Message m(format, args);
     ThrowException_(m.text, m.length);
 }
 
 void ThrowExceptionV(const char16_t* format, platform::FormatArgs args)
 {
-    Message m;
-    Format(format, args, m);
+    const Message m(format, args);
     ThrowException_(m.text, m.length);
 }
 
@@ -162,22 +153,19 @@ void ThrowExceptionWithCode_(int code, const char* text, int length)
 
 void ThrowExceptionWithCode_(int code, const char16_t* text, int length)
 {
-    Message m;
-    Convert(text, length, m);
+    const Message m(text, length);
     ThrowExceptionWithCode_(code, m.text, m.length);
 }
 
 void ThrowExceptionWithCodeV(int code, const char* format, platform::FormatArgs args)
 {
-    Message m;
-    Format(format, args, m);
+    const Message m(format, args);
     ThrowExceptionWithCode_(code, m.text, m.length);
 }
 
 void ThrowExceptionWithCodeV(int code, const char16_t* format, platform::FormatArgs args)
 {
-    Message m;
-    Format(format, args, m);
+    const Message m(format, args);
     ThrowExceptionWithCode_(code, m.text, m.length);
 }
 
@@ -195,23 +183,21 @@ void ThrowSysError(std::uint32_t code)
 
 void ThrowSysErrorV(std::uint32_t code, const char* format, platform::FormatArgs args)
 {
-    Message m;
-    Format(format, args, m);
+    const Message m(format, args);
     Raise([&](IExceptionFactory& f) { f.ThrowSysError(code, m.text, m.length); });
 }
 
 void ThrowSysErrorV(std::uint32_t code, const char16_t* format, platform::FormatArgs args)
 {
-    Message m;
-    Format(format, args, m);
+    const Message m(format, args);
     Raise([&](IExceptionFactory& f) { f.ThrowSysError(code, m.text, m.length); });
 }
 
 void ThrowSysErrorWithParamsV(std::uint32_t code, platform::FormatArgs args)
 {
-    Message m;
-    m.length = FormatSysMessage(m.text, kMessageBufferSize, code, args);
-    Raise([&](IExceptionFactory& f) { f.ThrowSysError(code, m.text, m.length); });
+    char text[kMessageBufferSize];
+    const int length = FormatSysMessage(text, kMessageBufferSize, code, args);
+    Raise([&](IExceptionFactory& f) { f.ThrowSysError(code, text, length); });
 }
 
 std::uint32_t CheckSysError(std::uint32_t code)

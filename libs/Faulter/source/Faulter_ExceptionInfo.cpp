@@ -95,45 +95,23 @@ void GenericExceptionWithCodeInfo::Write(WriteStreamPtr stream) const
     WriteText(stream, m_text.Get(), m_text.GetLength());
 }
 
-const char* AbortExceptionInfo::GetMessage() const
+Private::StaticTextExceptionInfo::StaticTextExceptionInfo(const char* text, bool abort)
+    : m_text(text), m_length(LengthOf(text)), m_abort(abort)
+{}
+
+int Private::StaticTextExceptionInfo::GetMessage(char* buffer, int bufferSize) const
 {
-    return kAborted;
+    return CopyMessage(m_text, m_length, buffer, bufferSize);
 }
 
-int AbortExceptionInfo::GetMessage(char* buffer, int bufferSize) const
+void Private::StaticTextExceptionInfo::Write(WriteStreamPtr stream) const
 {
-    return Private::CopyMessage(kAborted, LengthOf(kAborted), buffer, bufferSize);
+    WriteText(stream, m_text, m_length);
 }
 
-int AbortExceptionInfo::GetMessageLength() const
-{
-    return LengthOf(kAborted);
-}
+AbortExceptionInfo::AbortExceptionInfo() : StaticTextExceptionInfo(kAborted, true) {}
 
-void AbortExceptionInfo::Write(WriteStreamPtr stream) const
-{
-    WriteText(stream, kAborted, LengthOf(kAborted));
-}
-
-const char* UnknownExceptionInfo::GetMessage() const
-{
-    return kUnknown;
-}
-
-int UnknownExceptionInfo::GetMessage(char* buffer, int bufferSize) const
-{
-    return Private::CopyMessage(kUnknown, LengthOf(kUnknown), buffer, bufferSize);
-}
-
-int UnknownExceptionInfo::GetMessageLength() const
-{
-    return LengthOf(kUnknown);
-}
-
-void UnknownExceptionInfo::Write(WriteStreamPtr stream) const
-{
-    WriteText(stream, kUnknown, LengthOf(kUnknown));
-}
+UnknownExceptionInfo::UnknownExceptionInfo() : StaticTextExceptionInfo(kUnknown, false) {}
 
 // Callers always wrap real information; an empty inner reference reads as an empty
 // message rather than a crash.

@@ -169,26 +169,41 @@ private:
     Private::OwnedText m_text;
 };
 
-// "Operation aborted".
-class AbortExceptionInfo : public CountedImplT<IExceptionInfo>
+namespace Private {
+
+// Information with a fixed text of static storage.
+class StaticTextExceptionInfo : public CountedImplT<IExceptionInfo>
 {
 public:
-    const char* GetMessage() const override;
+    const char* GetMessage() const override { return m_text; }
     int GetMessage(char* buffer, int bufferSize) const override;
-    int GetMessageLength() const override;
-    bool IsAbortException() const override { return true; }
+    int GetMessageLength() const override { return m_length; }
+    bool IsAbortException() const override { return m_abort; }
     void Write(WriteStreamPtr stream) const override;
+
+protected:
+    StaticTextExceptionInfo(const char* text, bool abort);
+
+private:
+    const char* m_text;
+    int m_length;
+    bool m_abort;
+};
+
+} // namespace Private
+
+// "Operation aborted".
+class AbortExceptionInfo : public Private::StaticTextExceptionInfo
+{
+public:
+    AbortExceptionInfo();
 };
 
 // "Unknown exception": what a guard records for a throw of no known class.
-class UnknownExceptionInfo : public CountedImplT<IExceptionInfo>
+class UnknownExceptionInfo : public Private::StaticTextExceptionInfo
 {
 public:
-    const char* GetMessage() const override;
-    int GetMessage(char* buffer, int bufferSize) const override;
-    int GetMessageLength() const override;
-    bool IsAbortException() const override { return false; }
-    void Write(WriteStreamPtr stream) const override;
+    UnknownExceptionInfo();
 };
 
 // Another error as seen by a logger: the same message, written after "Exception: ",
