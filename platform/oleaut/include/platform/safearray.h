@@ -94,8 +94,11 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
 
 // One element by its indices; DISP_E_BADINDEX for an index outside the bounds.
-// For BSTR arrays `value` is the BSTR itself (not its address), for interface
-// arrays the interface pointer; otherwise it points at the value.
+// Put: for BSTR arrays `value` is the BSTR itself (not its address), for interface
+// arrays the interface pointer; otherwise it points at the value. The element's
+// former content is released.
+// Get: `value` points at the place to fill (a BSTR, an interface pointer, a
+// VARIANT ...), which is overwritten as uninitialised memory, never cleared.
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* value);
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* value);
 // The address of one element; the array should be locked while it is used.

@@ -344,7 +344,9 @@ HRESULT VarDecFromUI8(ULONGLONG value, DECIMAL* out);
 HRESULT VarDecFromCy(CY value, DECIMAL* out);
 HRESULT VarDateFromR8(DOUBLE value, DATE* out);
 
-// Calendar date and time <-> DATE, to the millisecond. Return 1 on success, 0 for
-// a date outside 100-01-01 .. 9999-12-31 or an invalid field.
+// Calendar date and time <-> DATE, to the second as on Windows: wMilliseconds is
+// ignored going in and 0 coming out (the time rounded to the nearest second).
+// Return 1 on success, 0 for a date outside 100-01-01 .. 9999-12-31 or an invalid
+// field.
 INT SystemTimeToVariantTime(const SYSTEMTIME* time, DOUBLE* out);
 INT VariantTimeToSystemTime(DOUBLE value, SYSTEMTIME* out);

@@ -1,0 +1,114 @@
+// Internal interfaces of the VARIANT conversions: the number that values pass
+// through on their way between types, the locale rules, and the text forms.
+#pragma once
+
+#include "platform/variant.h"
+
+#include <cstddef>
+#include <string>
+
+namespace platform::oleaut {
+
+using u128 = unsigned __int128;
+
+// An exact decimal: (negative ? -1 : 1) * magnitude / 10^scale, with
+// 0 <= scale <= 38 and magnitude below 10^38.
+struct Exact
+{
+    u128 magnitude = 0;
+    int scale = 0;
+    bool negative = false;
+};
+
+// A number between two types: exact (integers, currency, decimals, digits read
+// from text) or binary floating point (R4, R8, dates).
+struct Number
+{
+    bool real = false;
+    double value = 0; // when real
+    Exact exact;      // otherwise
+    // Read from "&H"/"&O" text: the bits of an unsigned value, which a signed
+    // target of the same width takes as its two's complement (&HFFFF -> -1 as I2).
+    bool bits = false;
+};
+
+// --- numbers (number.cpp) ---
+// The number a by-value VARIANT of a numeric type, VT_BOOL, VT_DATE or VT_EMPTY
+// holds; DISP_E_TYPEMISMATCH for other types.
+HRESULT NumberFromValue(const VARIANT& value, Number& out);
+// Stores `number` as a value of type vt (integers, VT_R4, VT_R8, VT_CY, VT_DATE,
+// VT_DECIMAL, VT_BOOL) into `out`; DISP_E_OVERFLOW when it does not fit.
+HRESULT NumberToValue(const Number& number, VARTYPE vt, VARIANT& out);
+// Rounds (half to even) or extends to the given scale; false when the magnitude
+// would reach 10^38.
+bool Rescale(const Exact& in, int scale, Exact& out);
+double ExactToDouble(const Exact& value);
+// The number with 15 significant digits, as decimals take doubles.
+bool ExactFromDouble(double value, Exact& out);
+bool IsNumericType(VARTYPE vt);
+
+// --- the locale rules (varlocale.cpp) ---
+enum class DateOrder
+{
+    MDY,
+    DMY,
+    YMD
+};
+
+struct VarLocale
+{
+    LCID lcid;
+    char16_t decimal;
+    char16_t thousands;
+    const char16_t* currency;
+    DateOrder order;
+    char16_t dateSeparator;
+    char16_t timeSeparator;
+    const char16_t* shortDate;  // picture: d dd M MM MMM MMMM yy yyyy and literals
+    const char16_t* timeFormat; // picture: h hh H HH m mm s ss t tt and literals
+    const char16_t* am;
+    const char16_t* pm;
+    const char16_t* trueWord;
+    const char16_t* falseWord;
+    const char16_t* const* months;      // 12 full names
+    const char16_t* const* monthAbbrev; // 12 abbreviations
+    const char16_t* const* monthExtra;  // further accepted spellings "name=number", null-ended
+    const char16_t* const* dayNames;    // 7 full names from Sunday, then 7 abbreviations
+};
+
+// The rules for an LCID; 0, LOCALE_USER_DEFAULT and LOCALE_SYSTEM_DEFAULT give the
+// user's locale, unknown LCIDs English.
+const VarLocale& GetVarLocale(LCID lcid);
+const VarLocale& EnglishVarLocale();
+// Compares two texts under the locale: <0, 0, >0. ignoreCase folds case first.
+int CompareText(LCID lcid, bool ignoreCase, const char16_t* a, std::size_t aLength, const char16_t* b,
+                std::size_t bLength);
+// Whether two texts are equal ignoring case (ordinal after simple case folding).
+bool EqualIgnoringCase(const char16_t* a, std::size_t aLength, const char16_t* b, std::size_t bLength);
+
+// --- text (numtext.cpp, datetext.cpp) ---
+// Reads a number; DISP_E_TYPEMISMATCH when the text is none. `real` asks for a
+// binary floating-point result (exact digits otherwise, when they fit).
+HRESULT NumberFromText(const char16_t* text, std::size_t length, const VarLocale& locale, bool real,
+                       Number& out);
+// Writes a number: exact values with all their digits (trailing fraction zeros
+// dropped), reals with `digits` significant digits.
+std::u16string NumberToText(const Number& number, const VarLocale& locale, int digits);
+HRESULT DateFromText(const char16_t* text, std::size_t length, const VarLocale& locale, DATE& out);
+HRESULT DateToText(DATE value, const VarLocale& locale, ULONG flags, std::u16string& out);
+HRESULT BoolFromText(const char16_t* text, std::size_t length, const VarLocale& locale, bool localWords,
+                     VARIANT_BOOL& out);
+
+// --- VARIANT level (variant.cpp, coerce.cpp) ---
+// A by-value view of `src` (following VT_BYREF) that borrows what it holds.
+HRESULT BorrowValue(const VARIANT& src, VARIANT& view);
+// Converts the by-value `src` into the empty `dest`; dest owns what it gets.
+HRESULT Coerce(VARIANT& dest, const VARIANT& src, LCID lcid, USHORT flags, VARTYPE vt);
+// Reads text as a value of type vt (numbers, VT_BOOL, VT_DATE) into `out`. flags:
+// VARIANT_LOCALBOOL / VAR_LOCALBOOL (the same bit) accepts the locale's words.
+HRESULT ValueFromText(const char16_t* text, std::size_t length, LCID lcid, ULONG flags, VARTYPE vt,
+                      VARIANT& out);
+// A new BSTR of the text; E_OUTOFMEMORY when that fails.
+HRESULT MakeBstr(const std::u16string& text, BSTR& out);
+
+} // namespace platform::oleaut
