@@ -43,6 +43,9 @@ HRESULT NumberToValue(const Number& number, VARTYPE vt, VARIANT& out);
 // would reach 10^38.
 bool Rescale(const Exact& in, int scale, Exact& out);
 double ExactToDouble(const Exact& value);
+u128 Pow10(int n);
+// The decimal digits of a magnitude, most significant first ("0" for 0).
+std::string DecimalDigits(u128 magnitude);
 // The number with 15 significant digits, as decimals take doubles.
 bool ExactFromDouble(double value, Exact& out);
 bool IsNumericType(VARTYPE vt);
@@ -99,7 +102,10 @@ HRESULT DateToText(DATE value, const VarLocale& locale, ULONG flags, std::u16str
 HRESULT BoolFromText(const char16_t* text, std::size_t length, const VarLocale& locale, bool localWords,
                      VARIANT_BOOL& out);
 
-// --- VARIANT level (variant.cpp, coerce.cpp) ---
+// --- VARIANT level (variant.cpp, coerce.cpp, safearray.cpp) ---
+// Bytes of a value of type vt held by value (as an array element or behind
+// VT_BYREF); 0 for a type no VARIANT value has.
+ULONG ValueSize(VARTYPE vt);
 // A by-value view of `src` (following VT_BYREF) that borrows what it holds.
 HRESULT BorrowValue(const VARIANT& src, VARIANT& view);
 // Converts the by-value `src` into the empty `dest`; dest owns what it gets.

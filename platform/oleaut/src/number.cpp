@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace platform::oleaut {
 
@@ -17,14 +18,6 @@ namespace {
 constexpr int MaxDigits = 38;
 constexpr double DateMin = -657434.0; // 100-01-01
 constexpr double DateMax = 2958465.0; // 9999-12-31
-
-constexpr u128 Pow10(int n)
-{
-    u128 p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
 
 const u128 Limit = Pow10(MaxDigits);
 const u128 DecimalLimit = u128{1} << 96;
@@ -140,6 +133,24 @@ bool IsZero(const Number& number)
 
 } // namespace
 
+u128 Pow10(int n)
+{
+    u128 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+std::string DecimalDigits(u128 magnitude)
+{
+    std::string digits;
+    do {
+        digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude);
+    return std::string(digits.rbegin(), digits.rend());
+}
+
 bool IsNumericType(VARTYPE vt)
 {
     switch (vt) {
@@ -197,23 +208,9 @@ double ExactToDouble(const Exact& value)
     if (value.magnitude < (u128{1} << 53) && value.scale <= 22)
         magnitude = static_cast<double>(value.magnitude) / static_cast<double>(Pow10(value.scale));
     else {
-        char digits[64];
-        int n = 0;
-        u128 m = value.magnitude;
-        char reversed[40];
-        int r = 0;
-        do {
-            reversed[r++] = static_cast<char>('0' + static_cast<int>(m % 10));
-            m /= 10;
-        } while (m);
-        while (r)
-            digits[n++] = reversed[--r];
-        digits[n++] = 'e';
-        digits[n++] = '-';
-        const auto written = std::to_chars(digits + n, digits + sizeof digits, value.scale);
-        n = static_cast<int>(written.ptr - digits);
+        const std::string text = DecimalDigits(value.magnitude) + "e-" + std::to_string(value.scale);
         magnitude = 0;
-        std::from_chars(digits, digits + n, magnitude);
+        std::from_chars(text.data(), text.data() + text.size(), magnitude);
     }
     return value.negative ? -magnitude : magnitude;
 }

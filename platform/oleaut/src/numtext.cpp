@@ -27,14 +27,6 @@ bool IsDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-u128 Pow10Of(std::size_t n)
-{
-    u128 p = 1;
-    while (n--)
-        p *= 10;
-    return p;
-}
-
 // Significant digits (no leading zeros) times 10^exponent.
 struct Digits
 {
@@ -245,7 +237,7 @@ bool DigitsToExact(const Digits& d, Exact& out)
         const bool rest = d.digits.find_first_not_of('0', keep + 1) != std::string::npos;
         if (first > '5' || (first == '5' && (rest || (magnitude & 1))))
             ++magnitude;
-        if (magnitude == Pow10Of(MaxExactDigits)) { // 99...9 rounded up
+        if (magnitude == Pow10(static_cast<int>(MaxExactDigits))) { // 99...9 rounded up
             magnitude /= 10;
             ++exponent;
         }
@@ -339,16 +331,13 @@ std::u16string NumberToText(const Number& number, const VarLocale& locale, int d
         return text;
     }
     const Exact& exact = number.exact;
-    char reversed[48];
-    int n = 0;
-    u128 m = exact.magnitude;
-    do {
-        reversed[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
-        m /= 10;
-    } while (m);
+    const std::string decimal = DecimalDigits(exact.magnitude);
+    const int n = static_cast<int>(decimal.size());
+    // digitAt(i) is the digit of 10^i.
+    auto digitAt = [&decimal, n](int i) { return decimal[static_cast<std::size_t>(n - 1 - i)]; };
     // Trailing zeros of the fraction are dropped.
     int skip = 0;
-    while (skip < exact.scale && skip < n && reversed[skip] == '0')
+    while (skip < exact.scale && skip < n && digitAt(skip) == '0')
         ++skip;
     const int fraction = exact.scale - skip;
     if (exact.negative && exact.magnitude)
@@ -357,11 +346,11 @@ std::u16string NumberToText(const Number& number, const VarLocale& locale, int d
     if (integerDigits <= 0)
         text.push_back(u'0');
     for (int i = n - 1; i >= exact.scale; --i)
-        text.push_back(static_cast<char16_t>(reversed[i]));
+        text.push_back(static_cast<char16_t>(digitAt(i)));
     if (fraction > 0) {
         text.push_back(locale.decimal);
         for (int i = exact.scale - 1; i >= skip; --i)
-            text.push_back(i < n ? static_cast<char16_t>(reversed[i]) : u'0');
+            text.push_back(i < n ? static_cast<char16_t>(digitAt(i)) : u'0');
     }
     return text;
 }

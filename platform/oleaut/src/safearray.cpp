@@ -2,6 +2,8 @@
 
 #include "platform/dispatch.h"
 
+#include "coerce.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -26,8 +28,9 @@ char* Prefix(SAFEARRAY* psa)
     return reinterpret_cast<char*>(psa) - PrefixSize;
 }
 
-// Bytes per element of the types an array may hold; 0 for any other type.
-ULONG ElementSize(VARTYPE vt)
+} // namespace
+
+ULONG platform::oleaut::ValueSize(VARTYPE vt)
 {
     switch (vt) {
     case VT_I1:
@@ -62,6 +65,10 @@ ULONG ElementSize(VARTYPE vt)
         return 0;
     }
 }
+
+namespace {
+
+using platform::oleaut::ValueSize;
 
 // Number of elements over all dimensions; false when it overflows the size limit.
 bool CellCount(const SAFEARRAY* psa, std::uint64_t& cells)
@@ -178,7 +185,7 @@ HRESULT SafeArrayAllocDescriptor(UINT cDims, SAFEARRAY** out)
 
 HRESULT SafeArrayAllocDescriptorEx(VARTYPE vt, UINT cDims, SAFEARRAY** out)
 {
-    const ULONG size = ElementSize(vt);
+    const ULONG size = ValueSize(vt);
     if (size == 0)
         return E_INVALIDARG;
     const HRESULT hr = SafeArrayAllocDescriptor(cDims, out);

@@ -72,31 +72,8 @@ HRESULT Dereference(const VARIANT& src, VARIANT& view)
         std::memcpy(&view.decVal, src.pdecVal, sizeof(DECIMAL));
     else if (vt & VT_ARRAY)
         view.parray = *src.pparray;
-    else {
-        std::size_t size = 8;
-        switch (vt) {
-        case VT_I1:
-        case VT_UI1:
-            size = 1;
-            break;
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL:
-            size = 2;
-            break;
-        case VT_I4:
-        case VT_UI4:
-        case VT_R4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_ERROR:
-            size = 4;
-            break;
-        default:
-            break;
-        }
-        std::memcpy(&view.llVal, src.byref, size);
-    }
+    else
+        std::memcpy(&view.llVal, src.byref, platform::oleaut::ValueSize(vt));
     view.vt = vt;
     return S_OK;
 }
