@@ -20,7 +20,9 @@
 // (DISP_E_TYPEMISMATCH), VT_EMPTY converts to 0, false or the empty string, and
 // text is read and written with the separators, date order and boolean words of
 // the given locale (1031 and 1033 are built in; LCID 0, LOCALE_USER_DEFAULT
-// 0x400 and LOCALE_SYSTEM_DEFAULT 0x800 mean the user's locale).
+// 0x400 and LOCALE_SYSTEM_DEFAULT 0x800 mean the user's locale). VT_BOOL becomes
+// the text "-1"/"0" unless VARIANT_ALPHABOOL ("True"/"False") or
+// VARIANT_LOCALBOOL (the locale's words, "Wahr"/"Falsch") is given.
 #pragma once
 
 #include "platform/bstr.h"
