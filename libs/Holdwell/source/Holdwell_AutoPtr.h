@@ -102,7 +102,10 @@ public:
     AutoPtr() noexcept = default;
     AutoPtr(std::nullptr_t) noexcept {}
     explicit AutoPtr(T* p) { Private::AutoPtrAdopt<AutoPtr>(m_p, this, p, 67); }
-    AutoPtr(const AutoPtr& other) { Private::AutoPtrSet(m_p, this, other.m_p, true); }
+    AutoPtr(const AutoPtr& other) : Private::HeldPtrBase<T, AutoPtr<T>>()
+    {
+        Private::AutoPtrSet(m_p, this, other.m_p, true);
+    }
 
     template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
     explicit(!std::is_convertible_v<U*, T*>) AutoPtr(const AutoPtr<U>& other)
@@ -165,7 +168,10 @@ public:
     AutoPtrC() noexcept = default;
     AutoPtrC(std::nullptr_t) noexcept {}
     explicit AutoPtrC(const T* p) { Private::AutoPtrAdopt<AutoPtrC>(m_p, this, p, 575); }
-    AutoPtrC(const AutoPtrC& other) { Private::AutoPtrSet(m_p, this, other.m_p, true); }
+    AutoPtrC(const AutoPtrC& other) : Private::HeldPtrBase<const T, AutoPtrC<T>>()
+    {
+        Private::AutoPtrSet(m_p, this, other.m_p, true);
+    }
     AutoPtrC(const AutoPtr<T>& other) { Private::AutoPtrSet<const T>(m_p, this, other.Get(), true); }
 
     template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
