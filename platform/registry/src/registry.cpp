@@ -158,6 +158,25 @@ std::uint32_t Locate(const OpenKey& open, Key*& key)
     return key ? 0 : err::KeyDeleted;
 }
 
+// The common start of a call on a handle: finds it, checks that its access grants
+// `needed`, locks its hive, brings the hive up to date and finds the handle's key.
+struct KeyCall
+{
+    OpenKeyPtr open;
+    std::unique_lock<std::mutex> lock;
+    Key* node = nullptr;
+
+    std::uint32_t Begin(HKEY key, REGSAM needed)
+    {
+        if (std::uint32_t rc = Acquire(key, open))
+            return rc;
+        if ((open->access & needed) != needed)
+            return err::AccessDenied;
+        lock = std::unique_lock(open->hive->Mutex());
+        return Locate(*open, node);
+    }
+};
+
 REGSAM GrantedAccess(REGSAM desired)
 {
     REGSAM access = desired;
@@ -213,6 +232,16 @@ bool CopyName(const std::u16string& name, char16_t* buffer, std::uint32_t* room)
     buffer[name.size()] = u'\0';
     *room = static_cast<std::uint32_t>(name.size());
     return true;
+}
+
+// Keys have no class here: an empty one is reported.
+void ReportNoClass(char16_t* className, std::uint32_t* classLength)
+{
+    if (classLength) {
+        if (className && *classLength > 0)
+            className[0] = u'\0';
+        *classLength = 0;
+    }
 }
 
 // Copies value data under the buffer rules of RegQueryValueEx / RegEnumValue.
@@ -298,16 +327,14 @@ LSTATUS RegOpenKeyEx(HKEY key, const char16_t* subKey, std::uint32_t options, RE
     std::vector<std::u16string> parts;
     if (std::uint32_t rc = SplitPath(subKey, parts))
         return rc;
-    OpenKeyPtr parent;
-    if (std::uint32_t rc = Acquire(key, parent))
-        return rc;
-    auto open = std::make_shared<OpenKey>(*parent);
-    open->access = GrantedAccess(desired);
+    auto open = std::make_shared<OpenKey>();
     {
-        std::lock_guard guard(open->hive->Mutex());
-        Key* node = nullptr;
-        if (std::uint32_t rc = Locate(*parent, node))
+        KeyCall parent;
+        if (std::uint32_t rc = parent.Begin(key, 0))
             return rc;
+        *open = *parent.open;
+        open->access = GrantedAccess(desired);
+        Key* node = parent.node;
         for (const std::u16string& part : parts) {
             std::u16string folded = hive::FoldName(part);
             node = node->FindSubKey(folded);
@@ -334,37 +361,35 @@ LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, std::uint32_t reserved,
     std::vector<std::u16string> parts;
     if (std::uint32_t rc = SplitPath(subKey, parts))
         return rc;
-    OpenKeyPtr parent;
-    if (std::uint32_t rc = Acquire(key, parent))
-        return rc;
-    if (parent->path.names.size() + parts.size() > kRegMaxDepth)
-        return err::InvalidParameter;
-    auto open = std::make_shared<OpenKey>(*parent);
-    open->access = GrantedAccess(desired);
-    for (const std::u16string& part : parts)
-        open->path.names.push_back(hive::FoldName(part));
+    auto open = std::make_shared<OpenKey>();
     bool created = false;
     {
-        Hive& hive = *open->hive;
-        std::lock_guard guard(hive.Mutex());
-        Key* node = nullptr;
-        if (std::uint32_t rc = Locate(*parent, node))
+        KeyCall parent;
+        if (std::uint32_t rc = parent.Begin(key, 0))
             return rc;
+        const KeyPath& above = parent.open->path;
+        if (above.names.size() + parts.size() > kRegMaxDepth)
+            return err::InvalidParameter;
+        *open = *parent.open;
+        open->access = GrantedAccess(desired);
+        for (const std::u16string& part : parts)
+            open->path.names.push_back(hive::FoldName(part));
+        Key* node = parent.node;
         for (std::size_t i = 0; node && i < parts.size(); ++i)
-            node = node->FindSubKey(open->path.names[parent->path.names.size() + i]);
+            node = node->FindSubKey(open->path.names[above.names.size() + i]);
         if (node) {
             open->path.id = node->id;
         } else {
-            if (!(parent->access & KEY_CREATE_SUB_KEY))
+            if (!(parent.open->access & KEY_CREATE_SUB_KEY))
                 return err::AccessDenied;
+            Hive& hive = *open->hive;
             std::uint32_t rc = hive.Commit([&](Key&) -> std::uint32_t {
-                Key* at = hive.Resolve(parent->path);
+                Key* at = hive.Resolve(above);
                 if (!at)
                     return err::KeyDeleted;
                 std::uint64_t now = hive::FileTimeNow();
                 for (std::size_t i = 0; i < parts.size(); ++i) {
-                    const std::u16string& folded = open->path.names[parent->path.names.size() + i];
-                    std::unique_ptr<Key>& slot = at->subKeys[folded];
+                    std::unique_ptr<Key>& slot = at->subKeys[open->path.names[above.names.size() + i]];
                     if (!slot) {
                         slot = std::make_unique<Key>();
                         slot->name = parts[i];
@@ -416,15 +441,10 @@ LSTATUS RegQueryValueEx(HKEY key, const char16_t* valueName, std::uint32_t* rese
     BeginCall();
     if (reserved || (data && !dataSize))
         return err::InvalidParameter;
-    OpenKeyPtr open;
-    if (std::uint32_t rc = Acquire(key, open))
+    KeyCall call;
+    if (std::uint32_t rc = call.Begin(key, KEY_QUERY_VALUE))
         return rc;
-    if (!(open->access & KEY_QUERY_VALUE))
-        return err::AccessDenied;
-    std::lock_guard guard(open->hive->Mutex());
-    Key* node = nullptr;
-    if (std::uint32_t rc = Locate(*open, node))
-        return rc;
+    Key* node = call.node;
     const Value* value = node->FindValue(hive::FoldName(NameOf(valueName)));
     if (!value)
         return err::FileNotFound;
@@ -439,40 +459,29 @@ LSTATUS RegSetValueEx(HKEY key, const char16_t* valueName, std::uint32_t reserve
     if (reserved != 0 || (!data && dataSize) || name.size() > kRegMaxValueNameLength ||
         dataSize > kRegMaxValueSize)
         return err::InvalidParameter;
-    OpenKeyPtr open;
-    if (std::uint32_t rc = Acquire(key, open))
-        return rc;
-    if (!(open->access & KEY_SET_VALUE))
-        return err::AccessDenied;
-    std::lock_guard guard(open->hive->Mutex());
-    Key* node = nullptr;
-    if (std::uint32_t rc = Locate(*open, node))
+    KeyCall call;
+    if (std::uint32_t rc = call.Begin(key, KEY_SET_VALUE))
         return rc;
     Value value;
     value.name = name;
     value.folded = hive::FoldName(name);
     value.type = type;
     value.data.assign(data, data + dataSize);
-    open->hive->SetValue(open->path, std::move(value));
+    call.open->hive->SetValue(call.open->path, std::move(value));
     return 0;
 }
 
 LSTATUS RegDeleteValue(HKEY key, const char16_t* valueName)
 {
     BeginCall();
-    OpenKeyPtr open;
-    if (std::uint32_t rc = Acquire(key, open))
+    KeyCall call;
+    if (std::uint32_t rc = call.Begin(key, KEY_SET_VALUE))
         return rc;
-    if (!(open->access & KEY_SET_VALUE))
-        return err::AccessDenied;
-    std::lock_guard guard(open->hive->Mutex());
-    Key* node = nullptr;
-    if (std::uint32_t rc = Locate(*open, node))
-        return rc;
+    Key* node = call.node;
     std::u16string folded = hive::FoldName(NameOf(valueName));
     if (!node->FindValue(folded))
         return err::FileNotFound;
-    open->hive->DeleteValue(open->path, folded);
+    call.open->hive->DeleteValue(call.open->path, folded);
     return 0;
 }
 
@@ -483,25 +492,16 @@ LSTATUS RegEnumKeyEx(HKEY key, std::uint32_t index, char16_t* name, std::uint32_
     BeginCall();
     if (!name || !nameLength || reserved || (className && !classLength))
         return err::InvalidParameter;
-    OpenKeyPtr open;
-    if (std::uint32_t rc = Acquire(key, open))
+    KeyCall call;
+    if (std::uint32_t rc = call.Begin(key, KEY_ENUMERATE_SUB_KEYS))
         return rc;
-    if (!(open->access & KEY_ENUMERATE_SUB_KEYS))
-        return err::AccessDenied;
-    std::lock_guard guard(open->hive->Mutex());
-    Key* node = nullptr;
-    if (std::uint32_t rc = Locate(*open, node))
-        return rc;
+    Key* node = call.node;
     if (index >= node->subKeys.size())
         return err::NoMoreItems;
     const Key& sub = *std::next(node->subKeys.begin(), index)->second;
     if (!CopyName(sub.name, name, nameLength))
         return err::MoreData;
-    if (classLength) {
-        if (className && *classLength > 0)
-            className[0] = u'\0';
-        *classLength = 0;
-    }
+    ReportNoClass(className, classLength);
     if (lastWriteTime)
         *lastWriteTime = sub.lastWrite;
     return 0;
@@ -514,15 +514,10 @@ LSTATUS RegEnumValue(HKEY key, std::uint32_t index, char16_t* valueName, std::ui
     BeginCall();
     if (!valueName || !valueNameLength || reserved || (data && !dataSize))
         return err::InvalidParameter;
-    OpenKeyPtr open;
-    if (std::uint32_t rc = Acquire(key, open))
+    KeyCall call;
+    if (std::uint32_t rc = call.Begin(key, KEY_QUERY_VALUE))
         return rc;
-    if (!(open->access & KEY_QUERY_VALUE))
-        return err::AccessDenied;
-    std::lock_guard guard(open->hive->Mutex());
-    Key* node = nullptr;
-    if (std::uint32_t rc = Locate(*open, node))
-        return rc;
+    Key* node = call.node;
     if (index >= node->values.size())
         return err::NoMoreItems;
     const Value& value = node->values[index];
@@ -540,15 +535,10 @@ LSTATUS RegQueryInfoKey(HKEY key, char16_t* className, std::uint32_t* classLengt
     BeginCall();
     if (reserved || (className && !classLength))
         return err::InvalidParameter;
-    OpenKeyPtr open;
-    if (std::uint32_t rc = Acquire(key, open))
+    KeyCall call;
+    if (std::uint32_t rc = call.Begin(key, KEY_QUERY_VALUE))
         return rc;
-    if (!(open->access & KEY_QUERY_VALUE))
-        return err::AccessDenied;
-    std::lock_guard guard(open->hive->Mutex());
-    Key* node = nullptr;
-    if (std::uint32_t rc = Locate(*open, node))
-        return rc;
+    Key* node = call.node;
     std::size_t longestKey = 0, longestName = 0, longestData = 0;
     for (const auto& [folded, sub] : node->subKeys)
         longestKey = std::max(longestKey, sub->name.size());
@@ -556,11 +546,7 @@ LSTATUS RegQueryInfoKey(HKEY key, char16_t* className, std::uint32_t* classLengt
         longestName = std::max(longestName, v.name.size());
         longestData = std::max(longestData, v.data.size());
     }
-    if (classLength) {
-        if (className && *classLength > 0)
-            className[0] = u'\0';
-        *classLength = 0;
-    }
+    ReportNoClass(className, classLength);
     if (subKeys)
         *subKeys = static_cast<std::uint32_t>(node->subKeys.size());
     if (maxSubKeyLength)
@@ -588,33 +574,27 @@ LSTATUS RegDeleteKey(HKEY key, const char16_t* subKey)
     std::vector<std::u16string> parts;
     if (std::uint32_t rc = SplitPath(subKey, parts))
         return rc;
-    OpenKeyPtr open;
-    if (std::uint32_t rc = Acquire(key, open))
+    KeyCall call;
+    if (std::uint32_t rc = call.Begin(key, 0))
         return rc;
-    Hive& hive = *open->hive;
-    std::lock_guard guard(hive.Mutex());
-    Key* node = nullptr;
-    if (std::uint32_t rc = Locate(*open, node))
-        return rc;
-    auto erase = [&](Key&) -> std::uint32_t {
+    Hive& hive = *call.open->hive;
+    auto erase = [&](bool apply) -> std::uint32_t {
         Key* parent = nullptr;
         std::u16string folded;
-        if (std::uint32_t rc = FindTarget(hive, *open, parts, parent, folded))
+        if (std::uint32_t rc = FindTarget(hive, *call.open, parts, parent, folded))
             return rc;
         if (!parent->FindSubKey(folded)->subKeys.empty())
             return err::AccessDenied;
-        parent->subKeys.erase(folded);
-        parent->lastWrite = hive::FileTimeNow();
+        if (apply) {
+            parent->subKeys.erase(folded);
+            parent->lastWrite = hive::FileTimeNow();
+        }
         return 0;
     };
-    // Checked once without the file lock, so that a failing delete writes nothing.
-    Key* parent = nullptr;
-    std::u16string folded;
-    if (std::uint32_t rc = FindTarget(hive, *open, parts, parent, folded))
+    // Checked once before taking the file lock, so that a failing delete writes nothing.
+    if (std::uint32_t rc = erase(false))
         return rc;
-    if (!parent->FindSubKey(folded)->subKeys.empty())
-        return err::AccessDenied;
-    return hive.Commit(erase);
+    return hive.Commit([&](Key&) { return erase(true); });
 }
 
 LSTATUS RegDeleteTree(HKEY key, const char16_t* subKey)
@@ -623,39 +603,36 @@ LSTATUS RegDeleteTree(HKEY key, const char16_t* subKey)
     std::vector<std::u16string> parts;
     if (std::uint32_t rc = SplitPath(subKey, parts))
         return rc;
-    OpenKeyPtr open;
-    if (std::uint32_t rc = Acquire(key, open))
+    KeyCall call;
+    if (std::uint32_t rc = call.Begin(key, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE |
+                                               (parts.empty() ? KEY_SET_VALUE : 0)))
         return rc;
-    REGSAM needed = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | (parts.empty() ? KEY_SET_VALUE : 0);
-    if ((open->access & needed) != needed)
-        return err::AccessDenied;
-    Hive& hive = *open->hive;
-    std::lock_guard guard(hive.Mutex());
-    Key* node = nullptr;
-    if (std::uint32_t rc = Locate(*open, node))
-        return rc;
-    if (parts.empty()) {
-        return hive.Commit([&](Key&) -> std::uint32_t {
-            Key* at = hive.Resolve(open->path);
+    Hive& hive = *call.open->hive;
+    auto erase = [&](bool apply) -> std::uint32_t {
+        if (parts.empty()) { // everything below the key, the key stays
+            Key* at = hive.Resolve(call.open->path);
             if (!at)
                 return err::KeyDeleted;
-            at->ClearValues();
-            at->subKeys.clear();
-            at->lastWrite = hive::FileTimeNow();
+            if (apply) {
+                at->ClearValues();
+                at->subKeys.clear();
+                at->lastWrite = hive::FileTimeNow();
+            }
             return 0;
-        });
-    }
-    Key* parent = nullptr;
-    std::u16string folded;
-    if (std::uint32_t rc = FindTarget(hive, *open, parts, parent, folded))
-        return rc;
-    return hive.Commit([&](Key&) -> std::uint32_t {
-        if (std::uint32_t rc = FindTarget(hive, *open, parts, parent, folded))
+        }
+        Key* parent = nullptr;
+        std::u16string folded;
+        if (std::uint32_t rc = FindTarget(hive, *call.open, parts, parent, folded))
             return rc;
-        parent->subKeys.erase(folded);
-        parent->lastWrite = hive::FileTimeNow();
+        if (apply) {
+            parent->subKeys.erase(folded);
+            parent->lastWrite = hive::FileTimeNow();
+        }
         return 0;
-    });
+    };
+    if (std::uint32_t rc = erase(false))
+        return rc;
+    return hive.Commit([&](Key&) { return erase(true); });
 }
 
 } // namespace platform

@@ -9,13 +9,15 @@ namespace {
 using namespace platform;
 using namespace regtest;
 
-std::vector<std::u16string> SubKeyNames(HKEY key)
+// The names an enumeration gives, index by index until it answers 259.
+template <class Enumerate>
+std::vector<std::u16string> Names(Enumerate enumerate)
 {
     std::vector<std::u16string> names;
     for (std::uint32_t i = 0;; ++i) {
         char16_t name[256];
         std::uint32_t length = 256;
-        LSTATUS rc = RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        LSTATUS rc = enumerate(i, name, &length);
         if (rc == err::NoMoreItems)
             break;
         EXPECT_EQ(0u, rc);
@@ -26,21 +28,18 @@ std::vector<std::u16string> SubKeyNames(HKEY key)
     return names;
 }
 
+std::vector<std::u16string> SubKeyNames(HKEY key)
+{
+    return Names([&](std::uint32_t i, char16_t* name, std::uint32_t* length) {
+        return RegEnumKeyEx(key, i, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
 std::vector<std::u16string> ValueNames(HKEY key)
 {
-    std::vector<std::u16string> names;
-    for (std::uint32_t i = 0;; ++i) {
-        char16_t name[256];
-        std::uint32_t length = 256;
-        LSTATUS rc = RegEnumValue(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == err::NoMoreItems)
-            break;
-        EXPECT_EQ(0u, rc);
-        if (rc)
-            break;
-        names.emplace_back(name, length);
-    }
-    return names;
+    return Names([&](std::uint32_t i, char16_t* name, std::uint32_t* length) {
+        return RegEnumValue(key, i, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 using RegistryValues = RegistryTest;

@@ -4,6 +4,7 @@
 
 #include "../src/hive_format.h"
 #include "platform/registry.h"
+#include "platform/registry_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -63,19 +64,6 @@ struct Handle
 class RegistryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelmar-reg-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        dir_ = pattern;
-        ::setenv("KELMAR_REGISTRY_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("KELMAR_REGISTRY_DIR");
-        std::filesystem::remove_all(dir_);
-    }
-
     std::filesystem::path HivePath(const char* root = "HKEY_CURRENT_USER") const
     {
         return dir_ / (std::string(root) + ".hive");
@@ -118,7 +106,8 @@ protected:
         return platform::RegQueryValueEx(key, name, nullptr, &type, data.data(), &size);
     }
 
-    std::filesystem::path dir_;
+    platform::TemporaryRegistry registry_;
+    const std::filesystem::path& dir_ = registry_.Path();
 };
 
 } // namespace regtest
