@@ -416,11 +416,13 @@ LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, std::uint32_t reserved,
 LSTATUS RegCloseKey(HKEY key)
 {
     BeginCall();
-    if (RootIndex(key) >= 0)
-        return 0;
-    OpenKeyPtr open = HandleTable::Instance().Remove(key);
-    if (!open)
+    OpenKeyPtr open;
+    if (RootIndex(key) >= 0) {
+        if (std::uint32_t rc = Acquire(key, open)) // a root stays open; its writes are flushed
+            return rc;
+    } else if (!(open = HandleTable::Instance().Remove(key))) {
         return err::InvalidHandle;
+    }
     std::lock_guard guard(open->hive->Mutex());
     return open->hive->Flush();
 }

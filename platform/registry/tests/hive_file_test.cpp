@@ -50,6 +50,9 @@ TEST_F(HiveFile, ValueWritesReachTheFileWhenFlushedOrClosed)
     ASSERT_EQ(0u, RegOpenKeyEx(HKEY_CURRENT_USER, u"Batch", 0, KEY_READ, &other));
     ASSERT_EQ(0u, other.Close()); // any handle of the hive flushes it
     EXPECT_NE(nullptr, OnDisk()->FindSubKey(u"batch")->FindValue(u"b"));
+    ASSERT_EQ(0u, Set(HKEY_CURRENT_USER, u"atRoot", REG_DWORD, Bytes{4, 0, 0, 0}));
+    ASSERT_EQ(0u, RegCloseKey(HKEY_CURRENT_USER)); // a root's handle too
+    EXPECT_NE(nullptr, OnDisk()->FindValue(u"atroot"));
 
     // And at exit, for a process that never closed its key.
     pid_t child = ::fork();

@@ -116,7 +116,7 @@ LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, std::uint32_t reserved,
                        std::uint32_t options, REGSAM desired, const void* security, HKEY* result,
                        std::uint32_t* disposition);
 
-// Closes a handle (predefined roots: nothing to do). Flushes the hive's pending
+// Closes a handle (a predefined root stays usable). Flushes the hive's pending
 // writes; the handle is released even when that flush fails, and its error is
 // returned (the writes stay pending and are tried again at the next flush).
 LSTATUS RegCloseKey(HKEY key);
