@@ -389,16 +389,19 @@ LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, std::uint32_t reserved,
                     return err::KeyDeleted;
                 std::uint64_t now = hive::FileTimeNow();
                 for (std::size_t i = 0; i < parts.size(); ++i) {
-                    std::unique_ptr<Key>& slot = at->subKeys[open->path.names[above.names.size() + i]];
-                    if (!slot) {
-                        slot = std::make_unique<Key>();
-                        slot->name = parts[i];
-                        slot->id = hive::RandomId();
-                        slot->lastWrite = now;
+                    const std::u16string& folded = open->path.names[above.names.size() + i];
+                    Key* next = at->FindSubKey(folded);
+                    if (!next) {
+                        auto fresh = std::make_unique<Key>();
+                        fresh->name = parts[i];
+                        fresh->id = hive::RandomId();
+                        fresh->lastWrite = now;
+                        next = fresh.get();
+                        at->subKeys.emplace(folded, std::move(fresh));
                         at->lastWrite = now;
                         created = true;
                     }
-                    at = slot.get();
+                    at = next;
                 }
                 open->path.id = at->id;
                 return 0;
