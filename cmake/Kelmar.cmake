@@ -22,6 +22,8 @@ function(kelmar_setup_toolchain)
     add_compile_definitions(KELMAR_PRODUCT_VERSION="${PROJECT_VERSION}")
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/../platform/resources/cmake/KelmarVersionRecord.cmake)
+
 # Header template code that every deliverable compiles in.
 if(NOT TARGET kelmar_templates)
     add_library(kelmar_templates INTERFACE)
@@ -48,6 +50,7 @@ function(kelmar_deliverable name)
     list(TRANSFORM ARG_PLATFORM PREPEND platform_)
     target_link_libraries(${name} PUBLIC kelmar_templates ${ARG_LINKS} ${ARG_PLATFORM} ${ARG_PACKAGES})
     set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION})
+    kelmar_version_record(${name}) # "ProductVersion" and its kin, readable from the file
 endfunction()
 
 # kelmar_platform(<name> [SOURCES <files...>] [PLATFORM <stand-ins...>] [PACKAGES <targets...>])
