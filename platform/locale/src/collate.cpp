@@ -1,0 +1,357 @@
+// CompareString and sort keys on per-thread ICU collators.
+#include "platform/collate.h"
+
+#include "collate_internal.h"
+#include "lcid_internal.h"
+#include "locale_internal.h"
+#include "sortkey_shape.h"
+#include "text_prep.h"
+
+#include "platform/chartype.h"
+#include "platform/codepage.h"
+#include "platform/syserror.h"
+
+#include <unicode/ucol.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace detail {
+namespace {
+
+std::atomic<int> gCollatorFault{0};
+
+// Bumped when the layout of our keys changes, so that stored keys are rebuilt.
+constexpr int kKeyFormat = 1;
+
+UCollator* OpenCollator(const char* icuLocale, bool numeric)
+{
+    int fault = gCollatorFault.load(std::memory_order_relaxed);
+    bool root = std::strcmp(icuLocale, "root") == 0;
+    if (fault >= 2 || (fault == 1 && !root))
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(root ? "" : icuLocale, &status);
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_TERTIARY, &status);
+    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    // Canonically equivalent texts ("u" + U+0308 and "ü") compare equal.
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, &status);
+    if (U_FAILURE(status)) {
+        ucol_close(collator);
+        return nullptr;
+    }
+    return collator;
+}
+
+// The collators of one thread. Entries are keyed by ICU's locale name, which
+// bounds them by the locales that LCIDs can name (unknown LCIDs share the root
+// entry); a few recent LCIDs are remembered to skip the name lookup.
+class ThreadCollators
+{
+public:
+    ThreadCollators() = default;
+    ThreadCollators(const ThreadCollators&) = delete;
+    ThreadCollators& operator=(const ThreadCollators&) = delete;
+    ~ThreadCollators()
+    {
+        for (Entry& entry : entries_)
+            ucol_close(entry.collator);
+    }
+
+    // The collator for a resolved LCID, or nullptr when none can be opened.
+    UCollator* Get(LCID lcid, bool numeric)
+    {
+        for (const Recent& recent : recent_)
+            if (recent.used && recent.lcid == lcid && recent.numeric == numeric)
+                return entries_[recent.entry].collator;
+        std::string locale = IcuCollationLocale(lcid);
+        std::size_t index = Find(locale, numeric);
+        if (index == entries_.size()) {
+            UCollator* collator = OpenCollator(locale.c_str(), numeric);
+            if (!collator)
+                return Root(locale, numeric); // not remembered: the next call tries again
+            entries_.push_back({locale, numeric, collator});
+        }
+        return Remember(lcid, numeric, index);
+    }
+
+private:
+    struct Entry
+    {
+        std::string locale;
+        bool numeric;
+        UCollator* collator;
+    };
+    struct Recent
+    {
+        bool used = false;
+        LCID lcid = 0;
+        bool numeric = false;
+        std::size_t entry = 0;
+    };
+
+    std::size_t Find(const std::string& locale, bool numeric) const
+    {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].numeric == numeric && entries_[i].locale == locale)
+                return i;
+        return entries_.size();
+    }
+    // The root collation in place of a locale's that failed to open; nullptr when
+    // that fails too.
+    UCollator* Root(const std::string& failed, bool numeric)
+    {
+        if (failed == "root")
+            return nullptr;
+        std::size_t index = Find("root", numeric);
+        if (index == entries_.size()) {
+            UCollator* collator = OpenCollator("root", numeric);
+            if (!collator)
+                return nullptr;
+            entries_.push_back({"root", numeric, collator});
+        }
+        return entries_[index].collator;
+    }
+    UCollator* Remember(LCID lcid, bool numeric, std::size_t entry)
+    {
+        recent_[next_] = {true, lcid, numeric, entry};
+        next_ = (next_ + 1) % recent_.size();
+        return entries_[entry].collator;
+    }
+
+    std::vector<Entry> entries_;
+    std::array<Recent, 4> recent_{};
+    std::size_t next_ = 0;
+};
+
+UCollator* CollatorFor(LCID lcid, std::uint32_t flags)
+{
+    thread_local ThreadCollators collators;
+    return collators.Get(ResolveLCID(lcid), (flags & SORT_DIGITSASNUMBERS) != 0);
+}
+
+// ICU wants a non-null pointer even for empty text.
+const UChar* Units(std::u16string_view text)
+{
+    return text.empty() ? u"" : text.data();
+}
+
+int32_t Length(std::u16string_view text)
+{
+    return static_cast<int32_t>(text.size());
+}
+
+int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16string_view b)
+{
+    if (a == b)
+        return CSTR_EQUAL;
+    thread_local std::u16string bufferA, bufferB;
+    std::u16string_view pa = PrepareText(a, flags, bufferA);
+    std::u16string_view pb = PrepareText(b, flags, bufferB);
+    if (pa == pb)
+        return CSTR_EQUAL;
+    int order;
+    if (UCollator* collator = CollatorFor(lcid, flags))
+        order = ucol_strcoll(collator, Units(pa), Length(pa), Units(pb), Length(pb));
+    else
+        order = Utf16Compare(pa.data(), pa.size(), pb.data(), pb.size());
+    return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
+}
+
+// Builds the key of a text into out (room bytes) and returns its full size.
+std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text, std::uint8_t* out,
+                         std::size_t room)
+{
+    thread_local std::u16string buffer;
+    thread_local std::vector<std::uint8_t> icuKey(512);
+    std::u16string_view prepared = PrepareText(text, flags, buffer);
+    if (UCollator* collator = CollatorFor(lcid, flags)) {
+        auto fill = [&] {
+            return ucol_getSortKey(collator, Units(prepared), Length(prepared), icuKey.data(),
+                                   static_cast<int32_t>(icuKey.size()));
+        };
+        int32_t size = fill();
+        if (size > static_cast<int32_t>(icuKey.size())) {
+            icuKey.resize(static_cast<std::size_t>(size));
+            size = fill();
+        }
+        if (size > 0)
+            return ReshapeIcuSortKey(icuKey.data(), static_cast<std::size_t>(size), out, room);
+    }
+    return CodeUnitSortKey(prepared.data(), prepared.size(), out, room);
+}
+
+std::u16string_view View(const char16_t* s, int n)
+{
+    return std::u16string_view(s, n == -1 ? Utf16Length(s) : static_cast<std::size_t>(n));
+}
+
+std::u16string DecodeForLocale(LCID lcid, const char* s, int n)
+{
+    std::size_t length = n == -1 ? std::strlen(s) : static_cast<std::size_t>(n);
+    return Decode(AnsiCodePage(lcid), std::string_view(s, length));
+}
+
+} // namespace
+
+void SetCollatorFaultForTesting(int level)
+{
+    gCollatorFault.store(level, std::memory_order_relaxed);
+}
+
+} // namespace detail
+
+int CompareStringW(LCID lcid, std::uint32_t flags, const char16_t* a, int n, const char16_t* b, int m)
+{
+    if ((!a && n != 0) || (!b && m != 0) || n < -1 || m < -1) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    return detail::CompareViews(lcid, flags, detail::View(a, n), detail::View(b, m));
+}
+
+int CompareStringA(LCID lcid, std::uint32_t flags, const char* a, int n, const char* b, int m)
+{
+    if ((!a && n != 0) || (!b && m != 0) || n < -1 || m < -1) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    std::u16string wa = a ? detail::DecodeForLocale(lcid, a, n) : std::u16string();
+    std::u16string wb = b ? detail::DecodeForLocale(lcid, b, m) : std::u16string();
+    return detail::CompareViews(lcid, flags, wa, wb);
+}
+
+int CompareText(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16string_view b)
+{
+    return detail::CompareViews(lcid, flags, a, b) - CSTR_EQUAL;
+}
+
+int LCMapSortKeyW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLen, char* key, int keyBytes)
+{
+    if (!src || srcLen == 0 || srcLen < -1 || keyBytes < 0 || (keyBytes > 0 && !key)) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    std::size_t size =
+        detail::BuildSortKey(lcid, flags, detail::View(src, srcLen), reinterpret_cast<std::uint8_t*>(key),
+                             static_cast<std::size_t>(keyBytes));
+    if (keyBytes != 0 && size > static_cast<std::size_t>(keyBytes)) {
+        SetLastError(err::InsufficientBuffer);
+        return 0;
+    }
+    return static_cast<int>(size);
+}
+
+int LCMapSortKeyA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, char* key, int keyBytes)
+{
+    if (!src || srcLen == 0 || srcLen < -1) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    std::u16string wide = detail::DecodeForLocale(lcid, src, srcLen);
+    return LCMapSortKeyW(lcid, flags, wide.c_str(), srcLen == -1 ? -1 : static_cast<int>(wide.size()), key,
+                         keyBytes);
+}
+
+std::string GetSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    std::string key(64, '\0');
+    std::size_t size =
+        detail::BuildSortKey(lcid, flags, text, reinterpret_cast<std::uint8_t*>(key.data()), key.size());
+    if (size > key.size()) {
+        key.assign(size, '\0');
+        detail::BuildSortKey(lcid, flags, text, reinterpret_cast<std::uint8_t*>(key.data()), key.size());
+    }
+    key.resize(size - 1); // without the terminating 00
+    return key;
+}
+
+int LCMapStringW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLen, char16_t* dst, int dstLen)
+{
+    constexpr std::uint32_t kCase = LCMAP_UPPERCASE | LCMAP_LOWERCASE;
+    if (flags & LCMAP_SORTKEY) {
+        if (flags & kCase) {
+            SetLastError(err::InvalidFlags);
+            return 0;
+        }
+        return LCMapSortKeyW(lcid, flags & ~LCMAP_SORTKEY, src, srcLen, reinterpret_cast<char*>(dst), dstLen);
+    }
+    std::uint32_t mapping = flags & ~LCMAP_LINGUISTIC_CASING;
+    if (mapping != LCMAP_UPPERCASE && mapping != LCMAP_LOWERCASE) {
+        SetLastError(err::InvalidFlags);
+        return 0;
+    }
+    if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    int length = srcLen == -1 ? static_cast<int>(Utf16Length(src)) + 1 : srcLen;
+    if (dstLen == 0)
+        return length;
+    if (dstLen < length) {
+        SetLastError(err::InsufficientBuffer);
+        return 0;
+    }
+    std::memmove(dst, src, static_cast<std::size_t>(length) * sizeof(char16_t));
+    if (mapping == LCMAP_UPPERCASE)
+        CharUpperBuffW(dst, static_cast<std::uint32_t>(length));
+    else
+        CharLowerBuffW(dst, static_cast<std::uint32_t>(length));
+    return length;
+}
+
+int LCMapStringA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, char* dst, int dstLen)
+{
+    if (flags & LCMAP_SORTKEY) {
+        if (flags & (LCMAP_UPPERCASE | LCMAP_LOWERCASE)) {
+            SetLastError(err::InvalidFlags);
+            return 0;
+        }
+        return LCMapSortKeyA(lcid, flags & ~LCMAP_SORTKEY, src, srcLen, dst, dstLen);
+    }
+    std::uint32_t mapping = flags & ~LCMAP_LINGUISTIC_CASING;
+    if (mapping != LCMAP_UPPERCASE && mapping != LCMAP_LOWERCASE) {
+        SetLastError(err::InvalidFlags);
+        return 0;
+    }
+    if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    int length = srcLen == -1 ? static_cast<int>(std::strlen(src)) + 1 : srcLen;
+    if (dstLen == 0)
+        return length;
+    if (dstLen < length) {
+        SetLastError(err::InsufficientBuffer);
+        return 0;
+    }
+    std::memmove(dst, src, static_cast<std::size_t>(length));
+    if (mapping == LCMAP_UPPERCASE)
+        CharUpperBuffA(dst, static_cast<std::uint32_t>(length));
+    else
+        CharLowerBuffA(dst, static_cast<std::uint32_t>(length));
+    return length;
+}
+
+std::string GetSortKeyVersion(LCID lcid)
+{
+    char text[48];
+    if (UCollator* collator = detail::CollatorFor(lcid, 0)) {
+        UVersionInfo version;
+        ucol_getVersion(collator, version);
+        std::snprintf(text, sizeof text, "%d:%u.%u.%u.%u", detail::kKeyFormat, version[0], version[1],
+                      version[2], version[3]);
+    } else {
+        std::snprintf(text, sizeof text, "%d:units", detail::kKeyFormat);
+    }
+    return text;
+}
+
+} // namespace platform

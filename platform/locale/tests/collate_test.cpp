@@ -1,0 +1,490 @@
+// Linguistic compares and sort keys against ICU's own collation.
+#include "collate_internal.h"
+
+#include "platform/collate.h"
+#include "platform/syserror.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+constexpr LCID kGerman = 1031;
+constexpr LCID kEnglish = 1033;
+constexpr LCID kSwedish = 1053;
+
+// Words as archivists write them: umlauts, ß, compounds, case variants, hyphens,
+// apostrophes, digits, accents from loan words.
+const std::vector<std::u16string> kWords = {
+    u"Apfel",
+    u"Äpfel",
+    u"apfel",
+    u"Apfelsaft",
+    u"Müller",
+    u"Mueller",
+    u"Muller",
+    u"MÜLLER",
+    u"Straße",
+    u"Strasse",
+    u"STRASSE",
+    u"Straßenbau",
+    u"Strassburg",
+    u"Bestandsbeschreibung",
+    u"Übergabeprotokoll",
+    u"Ubergabe",
+    u"Öffentlichkeit",
+    u"Oeffentlich",
+    u"Gründungsurkunde",
+    u"Grundbuch",
+    u"Schloß",
+    u"Schloss",
+    u"Schlosserei",
+    u"Maß",
+    u"Masse",
+    u"Maße",
+    u"Co-op",
+    u"coop",
+    u"co-op",
+    u"O'Neill",
+    u"Oneill",
+    u"Akte 12",
+    u"Akte 2",
+    u"Akte-12",
+    u"Café",
+    u"Cafe",
+    u"CAFÉ",
+    u"Zürich",
+    u"Zuerich",
+    u"zurück",
+    u"Zytglogge",
+    u"Ährenfeld",
+    u"Aehrenfeld",
+    u"Ahrenfeld",
+    u"résumé",
+    u"resume",
+    u"Résumé",
+    u"naïve",
+    u"naive",
+    u"Archivgut",
+    u"archivgut",
+    u"ARCHIVGUT",
+    u"Archiv",
+    u"Archive",
+    u"archival",
+    u"description",
+    u"Description",
+    u"fonds",
+    u"Fonds",
+    u"series",
+    u"file",
+    u"files",
+    u"file's",
+    u"Filé",
+    u"a",
+    u"A",
+    u"b",
+    u"B",
+    u"ß",
+    u"ss",
+    u"SS",
+    u"ẞ",
+    u"Ärger",
+    u"Arger",
+    u"Rathaus",
+    u"Rat-Haus",
+    u"Rathäuser",
+    u"Stadtrat",
+    u"Stadt Rat",
+};
+
+// The whole key, its terminating 00 included. (An empty text is passed as -1:
+// length 0 is refused.)
+std::string FullKey(LCID lcid, std::uint32_t flags, const std::u16string& text)
+{
+    int length = text.empty() ? -1 : static_cast<int>(text.size());
+    int size = LCMapSortKeyW(lcid, flags, text.c_str(), length, nullptr, 0);
+    EXPECT_GT(size, 0);
+    std::string key(static_cast<std::size_t>(size), '\xEE');
+    EXPECT_EQ(size, LCMapSortKeyW(lcid, flags, text.c_str(), length, key.data(), size));
+    return key;
+}
+
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+int KeyOrder(const std::string& a, const std::string& b)
+{
+    // std::string compares its chars as unsigned bytes (char_traits<char>::compare).
+    return Sign(a.compare(b));
+}
+
+int CompareOrder(LCID lcid, std::uint32_t flags, const std::u16string& a, const std::u16string& b)
+{
+    int result = CompareStringW(lcid, flags, a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()));
+    EXPECT_NE(0, result);
+    return result - CSTR_EQUAL;
+}
+
+// The key is five sections, each ended by 01 except the last, ended by 00, and no
+// section holds a 00 or 01 byte.
+::testing::AssertionResult HasWindowsShape(const std::string& key)
+{
+    if (key.empty() || key.back() != '\0')
+        return ::testing::AssertionFailure() << "no terminating 00";
+    if (std::count(key.begin(), key.end(), '\0') != 1)
+        return ::testing::AssertionFailure() << "00 inside a section";
+    if (std::count(key.begin(), key.end(), '\x01') != 4)
+        return ::testing::AssertionFailure() << "not exactly four 01 separators";
+    if (key.size() < 2 || key[key.size() - 2] != '\x01' || key[key.size() - 3] != '\x01')
+        return ::testing::AssertionFailure() << "fourth and fifth sections are not empty";
+    return ::testing::AssertionSuccess();
+}
+
+// Random text with what breaks naive key code: controls, NUL, lone and paired
+// surrogates, ignorable and combining characters, non-characters, full-width
+// letters, kana.
+std::u16string RandomText(std::mt19937& random)
+{
+    static const char16_t kPool[] = {
+        u'a',   u'b',   u'z',   u'A',   u'Z',   u'0',   u'9',   u' ',   u'-',   u'\'',  u'.',   0x00E4,
+        0x00C4, 0x00DF, 0x1E9E, 0x00E9, 0x0000, 0x0001, 0x0002, 0x0009, 0x001F, 0x007F, 0x0085, 0x00AD,
+        0x200B, 0x200D, 0xFEFF, 0x0301, 0x0308, 0x0338, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xFFFE, 0xFFFF,
+        0xFF21, 0xFF41, 0x3042, 0x30A2, 0xFF71, 0x4E2D, 0x0130, 0x0131, 0x03A3, 0x03C2, 0x212A, 0xFFFD,
+    };
+    std::u16string text;
+    for (int i = random() % 9; i > 0; --i) {
+        if (random() % 8 == 0) {
+            text += u"\U0001F600"; // a valid pair
+            continue;
+        }
+        text += kPool[random() % std::size(kPool)];
+    }
+    return text;
+}
+
+const std::uint32_t kFlagSets[] = {
+    0,
+    NORM_IGNORECASE,
+    NORM_IGNORENONSPACE,
+    NORM_IGNORESYMBOLS | NORM_IGNORECASE,
+    NORM_IGNOREWIDTH | NORM_IGNOREKANATYPE | NORM_IGNORECASE | NORM_IGNORENONSPACE,
+    SORT_DIGITSASNUMBERS | SORT_STRINGSORT,
+};
+
+TEST(SortKeys, HaveTheWindowsShapeOverHostileText)
+{
+    std::mt19937 random(1031);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text = RandomText(random);
+        for (LCID lcid : {kGerman, kEnglish})
+            for (std::uint32_t flags : kFlagSets)
+                ASSERT_TRUE(HasWindowsShape(FullKey(lcid, flags, text))) << round << " flags " << flags;
+    }
+}
+
+TEST(SortKeys, ByteOrderIsTheCompareOrderOfWords)
+{
+    for (LCID lcid : {kGerman, kEnglish})
+        for (std::uint32_t flags : kFlagSets) {
+            std::vector<std::string> keys;
+            for (const auto& word : kWords)
+                keys.push_back(FullKey(lcid, flags, word));
+            for (std::size_t i = 0; i < kWords.size(); ++i)
+                for (std::size_t j = 0; j < kWords.size(); ++j)
+                    ASSERT_EQ(CompareOrder(lcid, flags, kWords[i], kWords[j]), KeyOrder(keys[i], keys[j]))
+                        << "lcid " << lcid << " flags " << flags << " words " << i << ", " << j;
+        }
+}
+
+TEST(SortKeys, ByteOrderIsTheCompareOrderOfHostileText)
+{
+    std::mt19937 random(2057);
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string a = RandomText(random), b = RandomText(random);
+        for (std::uint32_t flags : kFlagSets)
+            ASSERT_EQ(CompareOrder(kGerman, flags, a, b),
+                      KeyOrder(FullKey(kGerman, flags, a), FullKey(kGerman, flags, b)))
+                << round << " flags " << flags;
+    }
+}
+
+// The reference: ICU's own collation of the locale, untouched.
+TEST(Compare, OrdersAsIcuCollationOfTheLocale)
+{
+    for (auto [lcid, icuLocale] : {std::pair{kGerman, "de_DE"}, std::pair{kEnglish, "en_US"}}) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* reference = ucol_open(icuLocale, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (const auto& a : kWords)
+            for (const auto& b : kWords) {
+                int expected = Sign(ucol_strcoll(reference, a.data(), static_cast<int32_t>(a.size()),
+                                                 b.data(), static_cast<int32_t>(b.size())));
+                ASSERT_EQ(expected, CompareOrder(lcid, SORT_STRINGSORT, a, b)) << icuLocale;
+            }
+        ucol_close(reference);
+    }
+}
+
+struct CompareCase
+{
+    LCID lcid;
+    std::uint32_t flags;
+    const char16_t* a;
+    const char16_t* b;
+    int expected; // CSTR_*
+};
+
+TEST(Compare, FlagsAndLocalesTable)
+{
+    const CompareCase cases[] = {
+        // The locale's order: DIN 5007 puts ü with u, Swedish puts ö after z.
+        {kGerman, 0, u"Mueller", u"Müller", CSTR_LESS_THAN},
+        {kGerman, 0, u"Apfel", u"Äpfel", CSTR_LESS_THAN},
+        {kGerman, 0, u"Äpfel", u"Apfelsaft", CSTR_LESS_THAN},
+        {kGerman, 0, u"öl", u"zebra", CSTR_LESS_THAN},
+        {kSwedish, 0, u"öl", u"zebra", CSTR_GREATER_THAN},
+        {0x1234, 0, u"b", u"a", CSTR_GREATER_THAN}, // no such locale: the root collation
+        {kGerman, 0, u"abc", u"ABC", CSTR_LESS_THAN},
+        // String sort: the hyphen weighs as a symbol.
+        {kEnglish, SORT_STRINGSORT, u"co-op", u"coop", CSTR_LESS_THAN},
+        // Canonically equivalent texts are equal.
+        {kGerman, 0, u"Mu\u0308ller", u"Müller", CSTR_EQUAL},
+        // NORM_IGNORECASE is simple case folding, not secondary strength.
+        {kGerman, NORM_IGNORECASE, u"abc", u"ABC", CSTR_EQUAL},
+        {kGerman, NORM_IGNORECASE, u"Straße", u"STRAẞE", CSTR_EQUAL},
+        {kGerman, NORM_IGNORECASE, u"Straße", u"STRASSE", CSTR_GREATER_THAN},
+        {kGerman, NORM_IGNORECASE, u"ß", u"ss", CSTR_GREATER_THAN},
+        {kGerman, NORM_IGNORECASE, u"ＡＢＣ", u"ａｂｃ", CSTR_EQUAL},
+        {kGerman, NORM_IGNORECASE, u"ＡＢＣ", u"abc", CSTR_GREATER_THAN},
+        {kGerman, NORM_IGNORECASE | NORM_IGNOREWIDTH, u"ＡＢＣ", u"abc", CSTR_EQUAL},
+        {kGerman, NORM_IGNORECASE, u"ǅ", u"ǆ", CSTR_EQUAL},
+        {kGerman, NORM_IGNORECASE, u"\u212A", u"k", CSTR_EQUAL},
+        {kGerman, NORM_IGNORECASE, u"ΟΔΟΣ", u"οδος", CSTR_EQUAL},
+        {kGerman, NORM_IGNORECASE, u"Café", u"cafe", CSTR_GREATER_THAN},
+        {kGerman, LINGUISTIC_IGNORECASE, u"abc", u"ABC", CSTR_EQUAL},
+        // Accents, symbols, kana, digits.
+        {kGerman, NORM_IGNORENONSPACE, u"Café", u"Cafe", CSTR_EQUAL},
+        {kGerman, NORM_IGNORENONSPACE, u"Müller", u"Muller", CSTR_EQUAL},
+        {kGerman, NORM_IGNORENONSPACE, u"ß", u"ss", CSTR_GREATER_THAN},
+        {kGerman, NORM_IGNORENONSPACE | NORM_IGNORECASE, u"CAFÉ", u"cafe", CSTR_EQUAL},
+        {kGerman, NORM_IGNORESYMBOLS, u"co-op", u"coop", CSTR_EQUAL},
+        {kGerman, NORM_IGNORESYMBOLS, u"Stadt Rat", u"StadtRat", CSTR_EQUAL},
+        {kGerman, NORM_IGNOREKANATYPE, u"ひらがな", u"ヒラガナ", CSTR_EQUAL},
+        {kGerman, NORM_IGNOREWIDTH, u"ｶﾀｶﾅ", u"カタカナ", CSTR_EQUAL},
+        {kGerman, 0, u"Akte 10", u"Akte 9", CSTR_LESS_THAN},
+        {kGerman, SORT_DIGITSASNUMBERS, u"Akte 10", u"Akte 9", CSTR_GREATER_THAN},
+        // Lengths: -1 reads to the terminator, 0 is the empty text.
+        {kGerman, 0, u"", u"a", CSTR_LESS_THAN},
+        {kGerman, 0, u"", u"", CSTR_EQUAL},
+    };
+    for (const CompareCase& c : cases) {
+        EXPECT_EQ(c.expected, CompareStringW(c.lcid, c.flags, c.a, -1, c.b, -1))
+            << "lcid " << c.lcid << " flags " << c.flags << " case " << (&c - cases);
+        // The keys agree with the compare.
+        EXPECT_EQ(c.expected - CSTR_EQUAL,
+                  KeyOrder(GetSortKey(c.lcid, c.flags, c.a), GetSortKey(c.lcid, c.flags, c.b)))
+            << "case " << (&c - cases);
+    }
+}
+
+// What the flags are not: the secondary strength that would equate these.
+TEST(Compare, IgnoreCaseIsNotSecondaryStrength)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* secondary = ucol_open("de_DE", &status);
+    ucol_setStrength(secondary, UCOL_SECONDARY);
+    ASSERT_TRUE(U_SUCCESS(status));
+    // Full-width, circled and ligature letters differ from plain ones only at the
+    // third level; simple folding keeps them apart.
+    for (auto [a, b] : {std::pair{u"ＡＢＣ", u"abc"}, std::pair{u"Ⓐ", u"a"}, std::pair{u"ﬁle", u"FILE"}}) {
+        EXPECT_EQ(UCOL_EQUAL, ucol_strcoll(secondary, a, -1, b, -1));
+        EXPECT_NE(CSTR_EQUAL, CompareStringW(kGerman, NORM_IGNORECASE, a, -1, b, -1));
+        EXPECT_NE(GetSortKey(kGerman, NORM_IGNORECASE, a), GetSortKey(kGerman, NORM_IGNORECASE, b));
+    }
+    ucol_close(secondary);
+}
+
+TEST(Compare, ExplicitLengthsAndBadArguments)
+{
+    EXPECT_EQ(CSTR_EQUAL, CompareStringW(kGerman, 0, u"abcX", 3, u"abcY", 3));
+    EXPECT_EQ(CSTR_EQUAL, CompareStringW(kGerman, 0, nullptr, 0, u"", -1));
+    EXPECT_EQ(CSTR_LESS_THAN, CompareStringW(kGerman, 0, u"a\0b", 2, u"a\0c", 3));
+    SetLastError(0);
+    EXPECT_EQ(0, CompareStringW(kGerman, 0, nullptr, 1, u"a", 1));
+    EXPECT_EQ(err::InvalidParameter, GetLastError());
+    SetLastError(0);
+    EXPECT_EQ(0, CompareStringW(kGerman, 0, u"a", -2, u"a", 1));
+    EXPECT_EQ(err::InvalidParameter, GetLastError());
+}
+
+TEST(Compare, NarrowTextIsReadInTheLocaleCodePage)
+{
+    EXPECT_EQ(CSTR_EQUAL, CompareStringA(kGerman, NORM_IGNORECASE, "\xC4pfel", -1, "\xE4PFEL", -1));
+    EXPECT_EQ(CSTR_LESS_THAN, CompareStringA(kGerman, 0, "Apfel", 5, "\xC4pfel", 5));
+    char narrow[32], wide[32];
+    int n = LCMapSortKeyA(kGerman, 0,
+                          "Stra\xDF"
+                          "e",
+                          -1, narrow, sizeof narrow);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(n, LCMapSortKeyW(kGerman, 0, u"Straße", -1, wide, sizeof wide));
+    EXPECT_EQ(std::string(wide, n), std::string(narrow, n));
+}
+
+TEST(Compare, UserDefaultLocaleFollowsThePinnedLcid)
+{
+    for (LCID alias : {LOCALE_NEUTRAL, LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT}) {
+        SetUserDefaultLCID(kSwedish);
+        EXPECT_EQ(CSTR_GREATER_THAN, CompareStringW(alias, 0, u"öl", -1, u"zebra", -1));
+        SetUserDefaultLCID(kGerman);
+        EXPECT_EQ(CSTR_LESS_THAN, CompareStringW(alias, 0, u"öl", -1, u"zebra", -1));
+    }
+    SetUserDefaultLCID(0);
+}
+
+TEST(SortKeys, CallShapesAndErrors)
+{
+    char key[64];
+    // The empty text: only the separators.
+    ASSERT_EQ(5, LCMapSortKeyW(kGerman, 0, u"", -1, key, sizeof key));
+    EXPECT_EQ(std::string("\x01\x01\x01\x01\x00", 5), std::string(key, 5));
+    EXPECT_EQ("", GetSortKey(kGerman, 0, u""));
+
+    std::string full = FullKey(kGerman, 0, u"Straße");
+    EXPECT_EQ(full.substr(0, full.size() - 1), GetSortKey(kGerman, 0, u"Straße"));
+    // LCMapStringW with LCMAP_SORTKEY writes the same bytes, counting bytes.
+    char16_t units[32];
+    ASSERT_EQ(static_cast<int>(full.size()),
+              LCMapStringW(kGerman, LCMAP_SORTKEY, u"Straße", -1, units, sizeof units));
+    EXPECT_EQ(full, std::string(reinterpret_cast<const char*>(units), full.size()));
+
+    struct Bad
+    {
+        const char16_t* src;
+        int srcLen;
+        char* out;
+        int outBytes;
+        std::uint32_t error;
+    };
+    const Bad bad[] = {
+        {u"abc", 0, key, sizeof key, err::InvalidParameter},
+        {nullptr, 3, key, sizeof key, err::InvalidParameter},
+        {u"abc", -2, key, sizeof key, err::InvalidParameter},
+        {u"abc", 3, nullptr, 10, err::InvalidParameter},
+        {u"abc", 3, key, 4, err::InsufficientBuffer},
+    };
+    for (const Bad& b : bad) {
+        SetLastError(0);
+        EXPECT_EQ(0, LCMapSortKeyW(kGerman, 0, b.src, b.srcLen, b.out, b.outBytes)) << (&b - bad);
+        EXPECT_EQ(b.error, GetLastError()) << (&b - bad);
+    }
+}
+
+TEST(CaseMapping, LCMapStringUpperAndLower)
+{
+    char16_t out[16];
+    ASSERT_EQ(7, LCMapStringW(kGerman, LCMAP_UPPERCASE, u"straße", -1, out, 16));
+    EXPECT_EQ(std::u16string(u"STRAßE", 7), std::u16string(out, 7));
+    ASSERT_EQ(3, LCMapStringW(kGerman, LCMAP_LOWERCASE, u"ẞÄX", 3, out, 16));
+    EXPECT_EQ(u"ßäx", std::u16string(out, 3));
+    EXPECT_EQ(4, LCMapStringW(kGerman, LCMAP_LOWERCASE, u"abc", -1, nullptr, 0));
+    char16_t inPlace[] = u"MiXeD";
+    EXPECT_EQ(5, LCMapStringW(kGerman, LCMAP_LOWERCASE, inPlace, 5, inPlace, 5));
+    EXPECT_EQ(std::u16string(u"mixed"), inPlace);
+    SetLastError(0);
+    EXPECT_EQ(0, LCMapStringW(kGerman, LCMAP_LOWERCASE | LCMAP_UPPERCASE, u"a", 1, out, 16));
+    EXPECT_EQ(err::InvalidFlags, GetLastError());
+    SetLastError(0);
+    EXPECT_EQ(0, LCMapStringW(kGerman, LCMAP_SORTKEY | LCMAP_UPPERCASE, u"a", 1, out, 16));
+    EXPECT_EQ(err::InvalidFlags, GetLastError());
+    SetLastError(0);
+    EXPECT_EQ(0, LCMapStringW(kGerman, LCMAP_UPPERCASE, u"abc", 3, out, 2));
+    EXPECT_EQ(err::InsufficientBuffer, GetLastError());
+    char narrow[8];
+    ASSERT_EQ(3, LCMapStringA(kGerman, LCMAP_UPPERCASE, "\xE4\xFF\xB5", 3, narrow, 8));
+    EXPECT_EQ("\xC4\x9F\xB5", std::string(narrow, 3)); // Ä, Ÿ; µ has no upper case in 1252
+}
+
+TEST(Collators, ThreadsMakeIdenticalKeys)
+{
+    auto keysOf = [] {
+        std::vector<std::string> keys;
+        for (int pass = 0; pass < 3; ++pass)
+            for (LCID lcid : {kGerman, kEnglish, kSwedish})
+                for (std::uint32_t flags : kFlagSets)
+                    for (const auto& word : kWords)
+                        keys.push_back(GetSortKey(lcid, flags, word));
+        return keys;
+    };
+    const std::vector<std::string> expected = keysOf();
+    std::vector<std::vector<std::string>> results(8);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&result, &keysOf] { result = keysOf(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(expected, result);
+}
+
+TEST(Collators, VersionIsTheCollatorsOwn)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* reference = ucol_open("de_DE", &status);
+    UVersionInfo version;
+    ucol_getVersion(reference, version);
+    ucol_close(reference);
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "1:%u.%u.%u.%u", version[0], version[1], version[2], version[3]);
+    EXPECT_EQ(expected, GetSortKeyVersion(kGerman));
+    std::string other;
+    std::thread([&] { other = GetSortKeyVersion(kGerman); }).join();
+    EXPECT_EQ(expected, other);
+}
+
+// Runs f on a new thread (whose collators are not open yet) with a collator fault.
+template <class F>
+void WithCollatorFault(int level, F f)
+{
+    detail::SetCollatorFaultForTesting(level);
+    std::thread(f).join();
+    detail::SetCollatorFaultForTesting(0);
+}
+
+TEST(Collators, FailedLocaleCollatorFallsBackToRoot)
+{
+    WithCollatorFault(1, [] {
+        // Swedish order is gone, but the answer is a real order, not "equal".
+        EXPECT_EQ(CSTR_LESS_THAN, CompareStringW(kSwedish, 0, u"öl", -1, u"zebra", -1));
+        EXPECT_EQ(CSTR_LESS_THAN, CompareStringW(kSwedish, 0, u"a", -1, u"B", -1));
+        EXPECT_TRUE(HasWindowsShape(FullKey(kSwedish, 0, u"öl")));
+        EXPECT_LT(GetSortKey(kSwedish, 0, u"öl"), GetSortKey(kSwedish, 0, u"zebra"));
+    });
+}
+
+TEST(Collators, WithoutAnyCollatorTextsCompareByCodeUnits)
+{
+    WithCollatorFault(2, [] {
+        EXPECT_EQ(CSTR_GREATER_THAN, CompareStringW(kGerman, 0, u"a", -1, u"B", -1));
+        EXPECT_EQ(CSTR_GREATER_THAN, CompareStringW(kGerman, 0, u"a", -1, u"A", -1));
+        EXPECT_EQ(CSTR_EQUAL, CompareStringW(kGerman, NORM_IGNORECASE, u"a", -1, u"A", -1));
+        std::string a = FullKey(kGerman, 0, u"a"), b = FullKey(kGerman, 0, u"B");
+        EXPECT_TRUE(HasWindowsShape(a));
+        EXPECT_EQ(1, KeyOrder(a, b));
+        EXPECT_EQ("1:units", GetSortKeyVersion(kGerman));
+    });
+}
+
+} // namespace

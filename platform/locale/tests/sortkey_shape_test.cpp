@@ -1,0 +1,126 @@
+// The byte code that gives collation keys their Windows shape.
+#include "sortkey_shape.h"
+
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Reshape(const Bytes& icu)
+{
+    std::size_t size = platform::detail::ReshapeIcuSortKey(icu.data(), icu.size(), nullptr, 0);
+    Bytes out(size, 0xEE);
+    EXPECT_EQ(size, platform::detail::ReshapeIcuSortKey(icu.data(), icu.size(), out.data(), out.size()));
+    return out;
+}
+
+Bytes UnitKey(const std::u16string& text)
+{
+    std::size_t size = platform::detail::CodeUnitSortKey(text.data(), text.size(), nullptr, 0);
+    Bytes out(size);
+    platform::detail::CodeUnitSortKey(text.data(), text.size(), out.data(), out.size());
+    return out;
+}
+
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// Unsigned byte order, the shorter first when one starts the other.
+int CompareBytes(const Bytes& a, const Bytes& b)
+{
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()))
+        return -1;
+    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end()) ? 1 : 0;
+}
+
+TEST(SortKeyShape, IcuLevelsBecomeFiveSections)
+{
+    struct Case
+    {
+        Bytes icu;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        // "Cafe" under ICU: primary 01 secondary 01 tertiary 00.
+        {{0x2E, 0x2A, 0x34, 0x32, 0x01, 0x08, 0x01, 0xDC, 0x07, 0x00},
+         {0x2E, 0x2A, 0x34, 0x32, 0x01, 0x08, 0x01, 0xDC, 0x07, 0x01, 0x01, 0x00}},
+        // The empty text.
+        {{0x01, 0x01, 0x00}, {0x01, 0x01, 0x01, 0x01, 0x00}},
+        // Bytes 00, 01 and 02 inside the last level are escaped; 03 is not.
+        {{0x03, 0x01, 0x01, 0x00, 0x01, 0x02, 0x03, 0x00},
+         {0x03, 0x01, 0x01, 0x02, 0x02, 0x02, 0x03, 0x02, 0x04, 0x03, 0x01, 0x01, 0x00}},
+        // A key with fewer levels still gets all five sections.
+        {{0x50, 0x00}, {0x50, 0x01, 0x01, 0x01, 0x01, 0x00}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Reshape(c.icu));
+}
+
+TEST(SortKeyShape, ShortRoomWritesNoFurtherThanTheRoom)
+{
+    const Bytes icu = {0x2E, 0x2A, 0x01, 0x05, 0x01, 0x05, 0x00};
+    std::uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(9u, platform::detail::ReshapeIcuSortKey(icu.data(), icu.size(), out, 3));
+    EXPECT_EQ(0xEE, out[3]);
+}
+
+// Keys made of levels in any byte order keep that order after reshaping, also
+// when the last level holds the bytes the sections may not contain.
+TEST(SortKeyShape, ReshapingKeepsTheByteOrderOfKeys)
+{
+    std::mt19937 random(20261217);
+    auto level = [&](int lowest) {
+        Bytes bytes(random() % 4);
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(lowest + random() % 5); // few values: many ties and prefixes
+        return bytes;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        Bytes keys[2];
+        for (Bytes& key : keys) {
+            Bytes p = level(2), s = level(2), t = level(0);
+            key = p;
+            key.push_back(0x01);
+            key.insert(key.end(), s.begin(), s.end());
+            key.push_back(0x01);
+            key.insert(key.end(), t.begin(), t.end());
+            key.push_back(0x00);
+        }
+        Bytes a = Reshape(keys[0]), b = Reshape(keys[1]);
+        ASSERT_EQ(CompareBytes(keys[0], keys[1]), CompareBytes(a, b)) << round;
+        for (const Bytes* key : {&a, &b}) {
+            ASSERT_EQ(4, std::count(key->begin(), key->end(), 0x01));
+            ASSERT_EQ(0x00, key->back());
+            ASSERT_EQ(1, std::count(key->begin(), key->end(), 0x00));
+        }
+    }
+}
+
+TEST(SortKeyShape, CodeUnitKeysOrderAsTheUnits)
+{
+    EXPECT_EQ((Bytes{0x02, 0x03, 0x02, 0x02, 0x02, 0x02, 0x41, 0x01, 0x01, 0x01, 0x01, 0x00}),
+              UnitKey(u"\u0100A"));
+    std::mt19937 random(7);
+    const char16_t alphabet[] = {0x0000, 0x0001, 0x0002, 0x0101, 0x0041, 0xD800, 0xFFFF, 0x0201};
+    for (int round = 0; round < 5000; ++round) {
+        std::u16string text[2];
+        for (auto& t : text)
+            for (int i = random() % 4; i > 0; --i)
+                t += alphabet[random() % std::size(alphabet)];
+        int units =
+            Sign(platform::Utf16Compare(text[0].data(), text[0].size(), text[1].data(), text[1].size()));
+        ASSERT_EQ(units, CompareBytes(UnitKey(text[0]), UnitKey(text[1]))) << round;
+    }
+}
+
+} // namespace
