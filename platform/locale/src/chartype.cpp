@@ -12,14 +12,29 @@
 namespace platform {
 namespace {
 
-// Applies a one-to-one character mapping to n units in place. A surrogate pair is
-// mapped as its character; a result that would need another number of units
-// leaves the character unchanged.
-template <class Map>
-void MapUnits(char16_t* s, std::size_t n, Map map)
+// The ASCII letters of one case, as an offset to the other.
+enum class AsciiEnum
 {
+    ToLower, // A-Z become a-z
+    ToUpper  // a-z become A-Z
+};
+
+// Applies a one-to-one character mapping to n units in place. ASCII goes through
+// the given rule without a call (it agrees with Unicode's mappings); a surrogate
+// pair is mapped as its character; a result that would need another number of
+// units leaves the character unchanged.
+template <class Map>
+void MapUnits(char16_t* s, std::size_t n, AsciiEnum ascii, Map map)
+{
+    const char16_t first = ascii == AsciiEnum::ToLower ? u'A' : u'a';
+    const int offset = ascii == AsciiEnum::ToLower ? 32 : -32;
     for (std::size_t i = 0; i < n; ++i) {
         char16_t c = s[i];
+        if (c < 0x80) {
+            if (static_cast<unsigned>(c - first) < 26u)
+                s[i] = static_cast<char16_t>(c + offset);
+            continue;
+        }
         if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(s[i + 1])) {
             char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
             char32_t mapped = map(cp);
@@ -177,7 +192,7 @@ std::uint32_t CharUpperBuffW(char16_t* s, std::uint32_t n)
 {
     if (!s)
         return 0;
-    MapUnits(s, n, ToUpperChar);
+    MapUnits(s, n, AsciiEnum::ToUpper, ToUpperChar);
     return n;
 }
 
@@ -185,7 +200,7 @@ std::uint32_t CharLowerBuffW(char16_t* s, std::uint32_t n)
 {
     if (!s)
         return 0;
-    MapUnits(s, n, ToLowerChar);
+    MapUnits(s, n, AsciiEnum::ToLower, ToLowerChar);
     return n;
 }
 
@@ -208,7 +223,7 @@ std::uint32_t CharLowerBuffA(char* s, std::uint32_t n)
 void FoldCaseInPlace(char16_t* s, std::size_t n)
 {
     if (s)
-        MapUnits(s, n, FoldCaseChar);
+        MapUnits(s, n, AsciiEnum::ToLower, FoldCaseChar);
 }
 
 std::u16string FoldCase(std::u16string_view text)

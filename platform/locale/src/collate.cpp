@@ -50,7 +50,8 @@ UCollator* OpenCollator(const char* icuLocale, bool numeric)
 
 // The collators of one thread. Entries are keyed by ICU's locale name, which
 // bounds them by the locales that LCIDs can name (unknown LCIDs share the root
-// entry); a few recent LCIDs are remembered to skip the name lookup.
+// entry); a few recent LCIDs are remembered to skip the name lookup, and the
+// last one is checked before anything else.
 class ThreadCollators
 {
 public:
@@ -63,21 +64,13 @@ public:
             ucol_close(entry.collator);
     }
 
-    // The collator for a resolved LCID, or nullptr when none can be opened.
+    // The collator for an LCID as the caller gave it, or nullptr when none can be
+    // opened.
     UCollator* Get(LCID lcid, bool numeric)
     {
-        for (const Recent& recent : recent_)
-            if (recent.used && recent.lcid == lcid && recent.numeric == numeric)
-                return entries_[recent.entry].collator;
-        std::string locale = IcuCollationLocale(lcid);
-        std::size_t index = Find(locale, numeric);
-        if (index == entries_.size()) {
-            UCollator* collator = OpenCollator(locale.c_str(), numeric);
-            if (!collator)
-                return Root(locale, numeric); // not remembered: the next call tries again
-            entries_.push_back({locale, numeric, collator});
-        }
-        return Remember(lcid, numeric, index);
+        if (haveLast_ && lcid == lastLcid_ && numeric == lastNumeric_)
+            return entries_[lastEntry_].collator;
+        return Find(lcid, numeric);
     }
 
 private:
@@ -95,20 +88,43 @@ private:
         std::size_t entry = 0;
     };
 
-    std::size_t Find(const std::string& locale, bool numeric) const
+    UCollator* Find(LCID asked, bool numeric)
     {
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].numeric == numeric && entries_[i].locale == locale)
-                return i;
-        return entries_.size();
+        LCID lcid = ResolveLCID(asked);
+        for (const Recent& recent : recent_)
+            if (recent.used && recent.lcid == lcid && recent.numeric == numeric)
+                return Use(asked, lcid, numeric, recent.entry);
+        std::string locale = IcuCollationLocale(lcid);
+        std::size_t index = EntryOf(locale, numeric);
+        if (index == entries_.size()) {
+            UCollator* collator = OpenCollator(locale.c_str(), numeric);
+            if (!collator)
+                return Root(locale, numeric); // not remembered: the next call tries again
+            entries_.push_back({locale, numeric, collator});
+        }
+        recent_[next_] = {true, lcid, numeric, index};
+        next_ = (next_ + 1) % recent_.size();
+        return Use(asked, lcid, numeric, index);
     }
+
+    // Remembers the entry as the last one used. An LCID that names the user's
+    // locale is not kept: SetUserDefaultLCID may change what it means.
+    UCollator* Use(LCID asked, LCID resolved, bool numeric, std::size_t entry)
+    {
+        haveLast_ = asked == resolved;
+        lastLcid_ = asked;
+        lastNumeric_ = numeric;
+        lastEntry_ = entry;
+        return entries_[entry].collator;
+    }
+
     // The root collation in place of a locale's that failed to open; nullptr when
     // that fails too.
     UCollator* Root(const std::string& failed, bool numeric)
     {
         if (failed == "root")
             return nullptr;
-        std::size_t index = Find("root", numeric);
+        std::size_t index = EntryOf("root", numeric);
         if (index == entries_.size()) {
             UCollator* collator = OpenCollator("root", numeric);
             if (!collator)
@@ -117,22 +133,42 @@ private:
         }
         return entries_[index].collator;
     }
-    UCollator* Remember(LCID lcid, bool numeric, std::size_t entry)
+
+    std::size_t EntryOf(const std::string& locale, bool numeric) const
     {
-        recent_[next_] = {true, lcid, numeric, entry};
-        next_ = (next_ + 1) % recent_.size();
-        return entries_[entry].collator;
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].numeric == numeric && entries_[i].locale == locale)
+                return i;
+        return entries_.size();
     }
 
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_; // only grows, so indexes stay valid
     std::array<Recent, 4> recent_{};
     std::size_t next_ = 0;
+    bool haveLast_ = false;
+    LCID lastLcid_ = 0;
+    bool lastNumeric_ = false;
+    std::size_t lastEntry_ = 0;
 };
 
-UCollator* CollatorFor(LCID lcid, std::uint32_t flags)
+// Everything a thread keeps, in one object: each access to a thread_local of a
+// shared library costs a call, so a compare makes only one.
+struct ThreadState
 {
-    thread_local ThreadCollators collators;
-    return collators.Get(ResolveLCID(lcid), (flags & SORT_DIGITSASNUMBERS) != 0);
+    ThreadCollators collators;
+    std::u16string textA, textB;
+    std::vector<std::uint8_t> icuKey = std::vector<std::uint8_t>(512);
+
+    UCollator* CollatorFor(LCID lcid, std::uint32_t flags)
+    {
+        return collators.Get(lcid, (flags & SORT_DIGITSASNUMBERS) != 0);
+    }
+};
+
+ThreadState& State()
+{
+    thread_local ThreadState state;
+    return state;
 }
 
 // ICU wants a non-null pointer even for empty text.
@@ -146,17 +182,26 @@ int32_t Length(std::u16string_view text)
     return static_cast<int32_t>(text.size());
 }
 
+bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16string_view b)
 {
-    if (a == b)
+    if (SameUnits(a, b))
         return CSTR_EQUAL;
-    thread_local std::u16string bufferA, bufferB;
-    std::u16string_view pa = PrepareText(a, flags, bufferA);
-    std::u16string_view pb = PrepareText(b, flags, bufferB);
-    if (pa == pb)
-        return CSTR_EQUAL;
+    ThreadState& state = State();
+    std::u16string_view pa = a, pb = b;
+    if (TransformFlags(flags) != 0) {
+        pa = PrepareText(a, flags, state.textA);
+        pb = PrepareText(b, flags, state.textB);
+        if (SameUnits(pa, pb))
+            return CSTR_EQUAL;
+    }
     int order;
-    if (UCollator* collator = CollatorFor(lcid, flags))
+    if (UCollator* collator = state.CollatorFor(lcid, flags))
         order = ucol_strcoll(collator, Units(pa), Length(pa), Units(pb), Length(pb));
     else
         order = Utf16Compare(pa.data(), pa.size(), pb.data(), pb.size());
@@ -167,10 +212,10 @@ int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16
 std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text, std::uint8_t* out,
                          std::size_t room)
 {
-    thread_local std::u16string buffer;
-    thread_local std::vector<std::uint8_t> icuKey(512);
-    std::u16string_view prepared = PrepareText(text, flags, buffer);
-    if (UCollator* collator = CollatorFor(lcid, flags)) {
+    ThreadState& state = State();
+    std::vector<std::uint8_t>& icuKey = state.icuKey;
+    std::u16string_view prepared = PrepareText(text, flags, state.textA);
+    if (UCollator* collator = state.CollatorFor(lcid, flags)) {
         auto fill = [&] {
             return ucol_getSortKey(collator, Units(prepared), Length(prepared), icuKey.data(),
                                    static_cast<int32_t>(icuKey.size()));
@@ -343,7 +388,7 @@ int LCMapStringA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, ch
 std::string GetSortKeyVersion(LCID lcid)
 {
     char text[48];
-    if (UCollator* collator = detail::CollatorFor(lcid, 0)) {
+    if (UCollator* collator = detail::State().CollatorFor(lcid, 0)) {
         UVersionInfo version;
         ucol_getVersion(collator, version);
         std::snprintf(text, sizeof text, "%d:%u.%u.%u.%u", detail::kKeyFormat, version[0], version[1],

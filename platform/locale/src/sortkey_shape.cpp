@@ -1,5 +1,7 @@
 #include "sortkey_shape.h"
 
+#include <cstring>
+
 namespace platform::detail {
 namespace {
 
@@ -7,87 +9,89 @@ constexpr std::uint8_t kSeparator = 0x01;
 constexpr std::uint8_t kEscape = 0x02;
 constexpr int kSections = 5;
 
-// Writes a key section by section. Bytes beyond the room are counted, not
-// written, so one pass gives both the size and (when it fits) the key.
-class KeyWriter
+// Appends one byte of a section in the escape code.
+std::uint8_t* PutEscaped(std::uint8_t* p, std::uint8_t b)
 {
-public:
-    KeyWriter(std::uint8_t* out, std::size_t room) : out_(out), room_(out ? room : 0) {}
+    if (b <= kEscape) {
+        *p++ = kEscape;
+        *p++ = static_cast<std::uint8_t>(b + 2);
+    } else {
+        *p++ = b;
+    }
+    return p;
+}
 
-    // Writes one section and the separator after it (0x00 after the last one).
-    template <class Body>
-    void Section(Body body)
-    {
-        body();
-        ++sections_;
-        Byte(sections_ < kSections ? kSeparator : 0x00);
-    }
-    void SectionByte(std::uint8_t b)
-    {
-        if (b <= kEscape) {
-            Byte(kEscape);
-            Byte(static_cast<std::uint8_t>(b + 2));
-        } else {
-            Byte(b);
-        }
-    }
-    void SectionBytes(const std::uint8_t* p, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            SectionByte(p[i]);
-    }
-    // Adds the empty sections up to the fifth and returns the key's size.
-    std::size_t Finish()
-    {
-        while (sections_ < kSections)
-            Section([] {});
-        return size_;
-    }
-
-private:
-    void Byte(std::uint8_t b)
-    {
-        if (size_ < room_)
-            out_[size_] = b;
-        ++size_;
-    }
-
-    std::uint8_t* out_;
-    std::size_t room_;
-    std::size_t size_ = 0;
-    int sections_ = 0;
-};
+// Ends a key after its third section: the empty fourth and fifth sections.
+std::uint8_t* PutEmptySections(std::uint8_t* p)
+{
+    *p++ = kSeparator;
+    *p++ = 0x00;
+    return p;
+}
 
 } // namespace
 
 std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::uint8_t* out, std::size_t room)
 {
-    KeyWriter writer(out, room);
+    // Sections: primary and secondary end at ICU's level separators; everything
+    // after them (the tertiary level) is the third section, escaped as a whole.
     std::size_t end = n > 0 && icuKey[n - 1] == 0x00 ? n - 1 : n;
+    std::size_t bounds[3][2];
     std::size_t start = 0;
-    // Primary and secondary end at ICU's level separators; everything after them
-    // (the tertiary level) is the third section, escaped as a whole.
     for (int level = 0; level < 2; ++level) {
-        std::size_t stop = start;
-        while (stop < end && icuKey[stop] != kSeparator)
-            ++stop;
-        writer.Section([&] { writer.SectionBytes(icuKey + start, stop - start); });
+        const void* separator = start < end ? std::memchr(icuKey + start, kSeparator, end - start) : nullptr;
+        std::size_t stop =
+            separator ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(separator) - icuKey) : end;
+        bounds[level][0] = start;
+        bounds[level][1] = stop;
         start = stop < end ? stop + 1 : end;
     }
-    writer.Section([&] { writer.SectionBytes(icuKey + start, end - start); });
-    return writer.Finish();
+    bounds[2][0] = start;
+    bounds[2][1] = end;
+
+    std::size_t size = kSections; // four separators and the terminator
+    std::size_t escapes = 0;
+    for (const auto& [from, to] : bounds) {
+        size += to - from;
+        for (std::size_t i = from; i < to; ++i)
+            escapes += icuKey[i] <= kEscape;
+    }
+    size += escapes;
+    if (!out || room < size)
+        return size;
+
+    std::uint8_t* p = out;
+    for (const auto& [from, to] : bounds) {
+        if (escapes == 0) {
+            std::memcpy(p, icuKey + from, to - from);
+            p += to - from;
+        } else {
+            for (std::size_t i = from; i < to; ++i)
+                p = PutEscaped(p, icuKey[i]);
+        }
+        *p++ = kSeparator;
+    }
+    PutEmptySections(p);
+    return size;
 }
 
 std::size_t CodeUnitSortKey(const char16_t* text, std::size_t n, std::uint8_t* out, std::size_t room)
 {
-    KeyWriter writer(out, room);
-    writer.Section([&] {
-        for (std::size_t i = 0; i < n; ++i) {
-            writer.SectionByte(static_cast<std::uint8_t>(text[i] >> 8));
-            writer.SectionByte(static_cast<std::uint8_t>(text[i] & 0xFF));
-        }
-    });
-    return writer.Finish();
+    std::size_t size = 2 * n + kSections;
+    for (std::size_t i = 0; i < n; ++i)
+        size += ((text[i] >> 8) <= kEscape) + ((text[i] & 0xFF) <= kEscape);
+    if (!out || room < size)
+        return size;
+    std::uint8_t* p = out;
+    for (std::size_t i = 0; i < n; ++i) {
+        p = PutEscaped(p, static_cast<std::uint8_t>(text[i] >> 8));
+        p = PutEscaped(p, static_cast<std::uint8_t>(text[i] & 0xFF));
+    }
+    *p++ = kSeparator; // the end of the first section
+    *p++ = kSeparator; // empty second section
+    *p++ = kSeparator; // empty third section
+    PutEmptySections(p);
+    return size;
 }
 
 } // namespace platform::detail

@@ -18,12 +18,12 @@ namespace platform::detail {
 
 // Reshapes an ICU sort key (levels separated by 01, ended by 00; n counts the
 // 00) whose first three levels are primary, secondary and tertiary. Returns the
-// size of the result, 00 included; writes at most room bytes of it to out (out
-// may be null when room is 0), so the key is complete only when it fits.
+// size of the result, 00 included; writes it to out only when room holds it all.
 std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::uint8_t* out, std::size_t room);
 
 // A key of the same shape whose first section holds the UTF-16 units
 // big-endian: the fallback when no collator is available, ordered as the units.
+// Returns its size and writes it when room holds it all.
 std::size_t CodeUnitSortKey(const char16_t* text, std::size_t n, std::uint8_t* out, std::size_t room);
 
 } // namespace platform::detail

@@ -115,11 +115,8 @@ void DropSymbols(std::u16string& text)
 
 } // namespace
 
-std::uint32_t TransformFlags(std::uint32_t flags)
-{
-    return flags &
-           (kCaseFlags | kNonSpaceFlags | NORM_IGNORESYMBOLS | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH);
-}
+static_assert(TransformFlags(~0u) ==
+              (kCaseFlags | kNonSpaceFlags | NORM_IGNORESYMBOLS | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH));
 
 std::u16string_view PrepareText(std::u16string_view text, std::uint32_t flags, std::u16string& buffer)
 {

@@ -261,6 +261,7 @@ TEST(Compare, FlagsAndLocalesTable)
         {kEnglish, SORT_STRINGSORT, u"co-op", u"coop", CSTR_LESS_THAN},
         // Canonically equivalent texts are equal.
         {kGerman, 0, u"Mu\u0308ller", u"Müller", CSTR_EQUAL},
+        {kGerman, 0, u"a\u0301\u0323", u"a\u0323\u0301", CSTR_EQUAL}, // marks out of canonical order
         // NORM_IGNORECASE is simple case folding, not secondary strength.
         {kGerman, NORM_IGNORECASE, u"abc", u"ABC", CSTR_EQUAL},
         {kGerman, NORM_IGNORECASE, u"Straße", u"STRAẞE", CSTR_EQUAL},

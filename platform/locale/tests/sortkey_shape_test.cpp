@@ -66,12 +66,15 @@ TEST(SortKeyShape, IcuLevelsBecomeFiveSections)
         EXPECT_EQ(c.expected, Reshape(c.icu));
 }
 
-TEST(SortKeyShape, ShortRoomWritesNoFurtherThanTheRoom)
+TEST(SortKeyShape, ShortRoomWritesNothing)
 {
     const Bytes icu = {0x2E, 0x2A, 0x01, 0x05, 0x01, 0x05, 0x00};
-    std::uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
-    EXPECT_EQ(9u, platform::detail::ReshapeIcuSortKey(icu.data(), icu.size(), out, 3));
-    EXPECT_EQ(0xEE, out[3]);
+    std::uint8_t out[9] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(9u, platform::detail::ReshapeIcuSortKey(icu.data(), icu.size(), out, 8));
+    EXPECT_EQ(Bytes(9, 0xEE), Bytes(out, out + 9));
+    const char16_t unit = 0x0102;
+    EXPECT_EQ(9u, platform::detail::CodeUnitSortKey(&unit, 1, out, 8));
+    EXPECT_EQ(Bytes(9, 0xEE), Bytes(out, out + 9));
 }
 
 // Keys made of levels in any byte order keep that order after reshaping, also
