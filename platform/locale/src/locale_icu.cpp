@@ -49,21 +49,28 @@ std::u16string Decimal(int value)
 // (Windows answers 0, 1 and 2: "use the Unicode forms").
 struct CodePages
 {
-    const char* language;
     int ansi;
     int oem;
     int mac;
 };
 
-constexpr CodePages kCodePages[] = {
-    {"ar", 1256, 720, 10004}, {"az", 1254, 857, 10081},  {"be", 1251, 866, 10007}, {"bg", 1251, 866, 10007},
-    {"bs", 1250, 852, 10029}, {"cs", 1250, 852, 10029},  {"el", 1253, 737, 10006}, {"et", 1257, 775, 10029},
-    {"fa", 1256, 720, 10004}, {"he", 1255, 862, 10005},  {"hr", 1250, 852, 10082}, {"hu", 1250, 852, 10029},
-    {"ja", 932, 932, 10001},  {"kk", 1251, 866, 10007},  {"ko", 949, 949, 10003},  {"lt", 1257, 775, 10029},
-    {"lv", 1257, 775, 10029}, {"mk", 1251, 866, 10007},  {"pl", 1250, 852, 10029}, {"ro", 1250, 852, 10029},
-    {"ru", 1251, 866, 10007}, {"sk", 1250, 852, 10029},  {"sl", 1250, 852, 10029}, {"sq", 1250, 852, 10029},
-    {"sr", 1251, 855, 10007}, {"th", 874, 874, 10021},   {"tr", 1254, 857, 10081}, {"uk", 1251, 866, 10017},
-    {"ur", 1256, 720, 10004}, {"vi", 1258, 1258, 10000},
+struct LanguageCodePages
+{
+    const char* language;
+    CodePages pages;
+};
+
+constexpr LanguageCodePages kCodePages[] = {
+    {"ar", {1256, 720, 10004}}, {"az", {1254, 857, 10081}}, {"be", {1251, 866, 10007}},
+    {"bg", {1251, 866, 10007}}, {"bs", {1250, 852, 10029}}, {"cs", {1250, 852, 10029}},
+    {"el", {1253, 737, 10006}}, {"et", {1257, 775, 10029}}, {"fa", {1256, 720, 10004}},
+    {"he", {1255, 862, 10005}}, {"hr", {1250, 852, 10082}}, {"hu", {1250, 852, 10029}},
+    {"ja", {932, 932, 10001}},  {"kk", {1251, 866, 10007}}, {"ko", {949, 949, 10003}},
+    {"lt", {1257, 775, 10029}}, {"lv", {1257, 775, 10029}}, {"mk", {1251, 866, 10007}},
+    {"pl", {1250, 852, 10029}}, {"ro", {1250, 852, 10029}}, {"ru", {1251, 866, 10007}},
+    {"sk", {1250, 852, 10029}}, {"sl", {1250, 852, 10029}}, {"sq", {1250, 852, 10029}},
+    {"sr", {1251, 855, 10007}}, {"th", {874, 874, 10021}},  {"tr", {1254, 857, 10081}},
+    {"uk", {1251, 866, 10017}}, {"ur", {1256, 720, 10004}}, {"vi", {1258, 1258, 10000}},
 };
 
 CodePages CodePagesFor(const std::string& icuLocale)
@@ -77,19 +84,19 @@ CodePages CodePagesFor(const std::string& icuLocale)
         uloc_getCountry(icuLocale.c_str(), country, sizeof country - 1, &status);
         bool traditional = std::strcmp(country, "TW") == 0 || std::strcmp(country, "HK") == 0 ||
                            std::strcmp(country, "MO") == 0;
-        return traditional ? CodePages{"zh", 950, 950, 10002} : CodePages{"zh", 936, 936, 10008};
+        return traditional ? CodePages{950, 950, 10002} : CodePages{936, 936, 10008};
     }
-    for (const CodePages& row : kCodePages)
+    for (const LanguageCodePages& row : kCodePages)
         if (std::strcmp(row.language, language) == 0)
-            return row;
+            return row.pages;
     char likely[ULOC_FULLNAME_CAPACITY] = {};
     char script[ULOC_SCRIPT_CAPACITY] = {};
     status = U_ZERO_ERROR;
     uloc_addLikelySubtags(icuLocale.c_str(), likely, sizeof likely - 1, &status);
     uloc_getScript(likely, script, sizeof script - 1, &status);
     if (U_SUCCESS(status) && std::strcmp(script, "Latn") == 0)
-        return {language, 1252, 850, 10000};
-    return {language, 0, 1, 2};
+        return {1252, 850, 10000};
+    return {0, 1, 2};
 }
 
 bool IsPictureLetter(char16_t c)
