@@ -68,6 +68,19 @@ void MapAnsi(char* s, std::uint32_t n, Map map)
     }
 }
 
+bool CheckStringTypeCall(std::uint32_t infoType, const void* src, int n, const std::uint16_t* charType)
+{
+    if (!src || !charType || n < -1) {
+        SetLastError(err::InvalidParameter);
+        return false;
+    }
+    if (infoType != CT_CTYPE1) {
+        SetLastError(err::InvalidFlags);
+        return false;
+    }
+    return true;
+}
+
 int LengthOf(const char16_t* s, int n)
 {
     return n == -1 ? static_cast<int>(Utf16Length(s)) + 1 : n;
@@ -128,14 +141,8 @@ std::uint16_t GetCharType1(char32_t c)
 
 bool GetStringTypeW(std::uint32_t infoType, const char16_t* src, int n, std::uint16_t* charType)
 {
-    if (!src || !charType || n < -1) {
-        SetLastError(err::InvalidParameter);
+    if (!CheckStringTypeCall(infoType, src, n, charType))
         return false;
-    }
-    if (infoType != CT_CTYPE1) {
-        SetLastError(err::InvalidFlags);
-        return false;
-    }
     int length = LengthOf(src, n);
     for (int i = 0; i < length; ++i) {
         char16_t c = src[i];
@@ -154,14 +161,8 @@ bool GetStringTypeW(std::uint32_t infoType, const char16_t* src, int n, std::uin
 
 bool GetStringTypeA(LCID lcid, std::uint32_t infoType, const char* src, int n, std::uint16_t* charType)
 {
-    if (!src || !charType || n < -1) {
-        SetLastError(err::InvalidParameter);
+    if (!CheckStringTypeCall(infoType, src, n, charType))
         return false;
-    }
-    if (infoType != CT_CTYPE1) {
-        SetLastError(err::InvalidFlags);
-        return false;
-    }
     std::uint32_t codePage = detail::AnsiCodePage(lcid);
     int length = n == -1 ? static_cast<int>(std::char_traits<char>::length(src)) + 1 : n;
     for (int i = 0; i < length; ++i) {

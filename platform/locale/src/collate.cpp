@@ -163,6 +163,19 @@ struct ThreadState
     {
         return collators.Get(lcid, (flags & SORT_DIGITSASNUMBERS) != 0);
     }
+
+    // Scratch space grows with the longest text seen; a thread that once keyed a
+    // huge text does not keep its memory.
+    void Trim()
+    {
+        constexpr std::size_t kKeep = 64 * 1024;
+        if (textA.capacity() > kKeep)
+            std::u16string().swap(textA);
+        if (textB.capacity() > kKeep)
+            std::u16string().swap(textB);
+        if (icuKey.capacity() > kKeep)
+            std::vector<std::uint8_t>(512).swap(icuKey);
+    }
 };
 
 ThreadState& State()
@@ -205,6 +218,7 @@ int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16
         order = ucol_strcoll(collator, Units(pa), Length(pa), Units(pb), Length(pb));
     else
         order = Utf16Compare(pa.data(), pa.size(), pb.data(), pb.size());
+    state.Trim();
     return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
 }
 
@@ -215,20 +229,24 @@ std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view tex
     ThreadState& state = State();
     std::vector<std::uint8_t>& icuKey = state.icuKey;
     std::u16string_view prepared = PrepareText(text, flags, state.textA);
+    std::size_t size = 0;
     if (UCollator* collator = state.CollatorFor(lcid, flags)) {
         auto fill = [&] {
             return ucol_getSortKey(collator, Units(prepared), Length(prepared), icuKey.data(),
                                    static_cast<int32_t>(icuKey.size()));
         };
-        int32_t size = fill();
-        if (size > static_cast<int32_t>(icuKey.size())) {
-            icuKey.resize(static_cast<std::size_t>(size));
-            size = fill();
+        int32_t icuSize = fill();
+        if (icuSize > static_cast<int32_t>(icuKey.size())) {
+            icuKey.resize(static_cast<std::size_t>(icuSize));
+            icuSize = fill();
         }
-        if (size > 0)
-            return ReshapeIcuSortKey(icuKey.data(), static_cast<std::size_t>(size), out, room);
+        if (icuSize > 0)
+            size = ReshapeIcuSortKey(icuKey.data(), static_cast<std::size_t>(icuSize), out, room);
     }
-    return CodeUnitSortKey(prepared.data(), prepared.size(), out, room);
+    if (size == 0)
+        size = CodeUnitSortKey(prepared.data(), prepared.size(), out, room);
+    state.Trim();
+    return size;
 }
 
 std::u16string_view View(const char16_t* s, int n)
@@ -278,7 +296,7 @@ int CompareText(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16s
 
 int LCMapSortKeyW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLen, char* key, int keyBytes)
 {
-    if (!src || srcLen == 0 || srcLen < -1 || keyBytes < 0 || (keyBytes > 0 && !key)) {
+    if (!src || srcLen == 0 || srcLen < -1 || !detail::CheckOutBuffer(key, keyBytes)) {
         SetLastError(err::InvalidParameter);
         return 0;
     }
@@ -318,7 +336,13 @@ std::string GetSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text)
     return key;
 }
 
-int LCMapStringW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLen, char16_t* dst, int dstLen)
+namespace {
+
+// LCMapStringW and LCMapStringA: sort keys go to their own call, case mapping
+// copies the text and maps it in place (dst may equal src).
+template <class Char, class SortKey, class Map>
+int MapString(std::uint32_t flags, const Char* src, int srcLen, Char* dst, int dstLen, SortKey sortKey,
+              Map mapCase)
 {
     constexpr std::uint32_t kCase = LCMAP_UPPERCASE | LCMAP_LOWERCASE;
     if (flags & LCMAP_SORTKEY) {
@@ -326,63 +350,49 @@ int LCMapStringW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLen
             SetLastError(err::InvalidFlags);
             return 0;
         }
-        return LCMapSortKeyW(lcid, flags & ~LCMAP_SORTKEY, src, srcLen, reinterpret_cast<char*>(dst), dstLen);
+        return sortKey(flags & ~LCMAP_SORTKEY);
     }
     std::uint32_t mapping = flags & ~LCMAP_LINGUISTIC_CASING;
     if (mapping != LCMAP_UPPERCASE && mapping != LCMAP_LOWERCASE) {
         SetLastError(err::InvalidFlags);
         return 0;
     }
-    if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
+    if (!src || srcLen == 0 || srcLen < -1 || !detail::CheckOutBuffer(dst, dstLen)) {
         SetLastError(err::InvalidParameter);
         return 0;
     }
-    int length = srcLen == -1 ? static_cast<int>(Utf16Length(src)) + 1 : srcLen;
+    int length = srcLen == -1 ? static_cast<int>(std::char_traits<Char>::length(src)) + 1 : srcLen;
     if (dstLen == 0)
         return length;
     if (dstLen < length) {
         SetLastError(err::InsufficientBuffer);
         return 0;
     }
-    std::memmove(dst, src, static_cast<std::size_t>(length) * sizeof(char16_t));
-    if (mapping == LCMAP_UPPERCASE)
-        CharUpperBuffW(dst, static_cast<std::uint32_t>(length));
-    else
-        CharLowerBuffW(dst, static_cast<std::uint32_t>(length));
+    std::memmove(dst, src, static_cast<std::size_t>(length) * sizeof(Char));
+    mapCase(mapping == LCMAP_UPPERCASE, dst, static_cast<std::uint32_t>(length));
     return length;
+}
+
+} // namespace
+
+int LCMapStringW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLen, char16_t* dst, int dstLen)
+{
+    return MapString(
+        flags, src, srcLen, dst, dstLen,
+        [&](std::uint32_t keyFlags) {
+            return LCMapSortKeyW(lcid, keyFlags, src, srcLen, reinterpret_cast<char*>(dst), dstLen);
+        },
+        [](bool upper, char16_t* s, std::uint32_t n) {
+            upper ? CharUpperBuffW(s, n) : CharLowerBuffW(s, n);
+        });
 }
 
 int LCMapStringA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, char* dst, int dstLen)
 {
-    if (flags & LCMAP_SORTKEY) {
-        if (flags & (LCMAP_UPPERCASE | LCMAP_LOWERCASE)) {
-            SetLastError(err::InvalidFlags);
-            return 0;
-        }
-        return LCMapSortKeyA(lcid, flags & ~LCMAP_SORTKEY, src, srcLen, dst, dstLen);
-    }
-    std::uint32_t mapping = flags & ~LCMAP_LINGUISTIC_CASING;
-    if (mapping != LCMAP_UPPERCASE && mapping != LCMAP_LOWERCASE) {
-        SetLastError(err::InvalidFlags);
-        return 0;
-    }
-    if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
-        SetLastError(err::InvalidParameter);
-        return 0;
-    }
-    int length = srcLen == -1 ? static_cast<int>(std::strlen(src)) + 1 : srcLen;
-    if (dstLen == 0)
-        return length;
-    if (dstLen < length) {
-        SetLastError(err::InsufficientBuffer);
-        return 0;
-    }
-    std::memmove(dst, src, static_cast<std::size_t>(length));
-    if (mapping == LCMAP_UPPERCASE)
-        CharUpperBuffA(dst, static_cast<std::uint32_t>(length));
-    else
-        CharLowerBuffA(dst, static_cast<std::uint32_t>(length));
-    return length;
+    return MapString(
+        flags, src, srcLen, dst, dstLen,
+        [&](std::uint32_t keyFlags) { return LCMapSortKeyA(lcid, keyFlags, src, srcLen, dst, dstLen); },
+        [](bool upper, char* s, std::uint32_t n) { upper ? CharUpperBuffA(s, n) : CharLowerBuffA(s, n); });
 }
 
 std::string GetSortKeyVersion(LCID lcid)

@@ -132,21 +132,6 @@ std::u16string Item(LCID lcid, LCTYPE item)
     return value;
 }
 
-// Copies the result out as the Windows calls do.
-int Deliver(const std::u16string& text, char16_t* out, int cch)
-{
-    int needed = static_cast<int>(text.size()) + 1;
-    if (cch == 0)
-        return needed;
-    if (cch < needed) {
-        SetLastError(err::InsufficientBuffer);
-        return 0;
-    }
-    std::copy(text.begin(), text.end(), out);
-    out[text.size()] = u'\0';
-    return needed;
-}
-
 // The date text, or an error code.
 std::uint32_t FormatDateText(LCID lcid, std::uint32_t flags, const SystemTime& date, const char16_t* picture,
                              std::u16string& out)
@@ -265,28 +250,26 @@ std::uint32_t FormatTimeText(LCID lcid, std::uint32_t flags, const SystemTime& t
     return err::Success;
 }
 
+// The four Windows calls: format(picture, text) makes the text from a wide
+// picture; narrow pictures and results are in the locale's ANSI code page.
 template <class Format>
-int FormatWide(Format format, char16_t* out, int cch)
+int FormatWide(const char16_t* picture, Format format, char16_t* out, int cch)
 {
-    if (cch < 0 || (cch > 0 && !out)) {
-        SetLastError(err::InvalidParameter);
+    if (!detail::CheckOutBuffer(out, cch))
         return 0;
-    }
     std::u16string text;
-    if (std::uint32_t error = format(text)) {
+    if (std::uint32_t error = format(picture, text)) {
         SetLastError(error);
         return 0;
     }
-    return Deliver(text, out, cch);
+    return detail::CopyOut<char16_t>(text, out, cch);
 }
 
 template <class Format>
 int FormatNarrow(LCID lcid, const char* picture, Format format, char* out, int cch)
 {
-    if (cch < 0 || (cch > 0 && !out)) {
-        SetLastError(err::InvalidParameter);
+    if (!detail::CheckOutBuffer(out, cch))
         return 0;
-    }
     std::uint32_t codePage = detail::AnsiCodePage(lcid);
     std::u16string widePicture = picture ? Decode(codePage, picture) : std::u16string();
     std::u16string text;
@@ -294,16 +277,7 @@ int FormatNarrow(LCID lcid, const char* picture, Format format, char* out, int c
         SetLastError(error);
         return 0;
     }
-    std::string narrow = Encode(codePage, text);
-    int needed = static_cast<int>(narrow.size()) + 1;
-    if (cch == 0)
-        return needed;
-    if (cch < needed) {
-        SetLastError(err::InsufficientBuffer);
-        return 0;
-    }
-    std::memcpy(out, narrow.c_str(), narrow.size() + 1);
-    return needed;
+    return detail::CopyOut<char>(Encode(codePage, text), out, cch);
 }
 
 } // namespace
@@ -311,15 +285,19 @@ int FormatNarrow(LCID lcid, const char* picture, Format format, char* out, int c
 int GetDateFormatW(LCID lcid, std::uint32_t flags, const SystemTime& date, const char16_t* picture,
                    char16_t* out, int cch)
 {
-    return FormatWide([&](std::u16string& text) { return FormatDateText(lcid, flags, date, picture, text); },
-                      out, cch);
+    return FormatWide(
+        picture,
+        [&](const char16_t* p, std::u16string& text) { return FormatDateText(lcid, flags, date, p, text); },
+        out, cch);
 }
 
 int GetTimeFormatW(LCID lcid, std::uint32_t flags, const SystemTime& time, const char16_t* picture,
                    char16_t* out, int cch)
 {
-    return FormatWide([&](std::u16string& text) { return FormatTimeText(lcid, flags, time, picture, text); },
-                      out, cch);
+    return FormatWide(
+        picture,
+        [&](const char16_t* p, std::u16string& text) { return FormatTimeText(lcid, flags, time, p, text); },
+        out, cch);
 }
 
 int GetDateFormatA(LCID lcid, std::uint32_t flags, const SystemTime& date, const char* picture, char* out,

@@ -242,54 +242,36 @@ int WriteNumber(LCTYPE lctype, const std::u16string& text, void* data, int room,
     return units;
 }
 
-template <class Char>
-int WriteText(const std::basic_string<Char>& text, Char* data, int room)
+// GetLocaleInfoW and GetLocaleInfoA; narrow turns the item's text into the
+// caller's characters.
+template <class Char, class Narrow>
+int GetLocaleInfoT(LCID lcid, LCTYPE item, Char* data, int cchData, Narrow narrow)
 {
-    int needed = static_cast<int>(text.size()) + 1;
-    if (room == 0)
-        return needed;
-    if (room < needed) {
-        SetLastError(err::InsufficientBuffer);
+    if (!detail::CheckOutBuffer(data, cchData))
+        return 0;
+    std::u16string value;
+    if (std::uint32_t error = ItemText(lcid, item, value)) {
+        SetLastError(error);
         return 0;
     }
-    std::copy(text.begin(), text.end(), data);
-    data[text.size()] = Char(0);
-    return needed;
+    if (item & LOCALE_RETURN_NUMBER)
+        return WriteNumber(item, value, data, cchData, sizeof(Char));
+    auto text = narrow(value);
+    return detail::CopyOut<Char>(text, data, cchData);
 }
 
 } // namespace
 
 int GetLocaleInfoW(LCID lcid, LCTYPE item, char16_t* data, int cchData)
 {
-    if (cchData < 0 || (cchData > 0 && !data)) {
-        SetLastError(err::InvalidParameter);
-        return 0;
-    }
-    std::u16string value;
-    if (std::uint32_t error = ItemText(lcid, item, value)) {
-        SetLastError(error);
-        return 0;
-    }
-    if (item & LOCALE_RETURN_NUMBER)
-        return WriteNumber(item, value, data, cchData, sizeof(char16_t));
-    return WriteText(value, data, cchData);
+    return GetLocaleInfoT(lcid, item, data, cchData, [](const std::u16string& value) { return value; });
 }
 
 int GetLocaleInfoA(LCID lcid, LCTYPE item, char* data, int cchData)
 {
-    if (cchData < 0 || (cchData > 0 && !data)) {
-        SetLastError(err::InvalidParameter);
-        return 0;
-    }
-    std::u16string value;
-    if (std::uint32_t error = ItemText(lcid, item, value)) {
-        SetLastError(error);
-        return 0;
-    }
-    if (item & LOCALE_RETURN_NUMBER)
-        return WriteNumber(item, value, data, cchData, sizeof(char));
     std::uint32_t codePage = (item & LOCALE_USE_CP_ACP) ? kCp1252 : detail::AnsiCodePage(lcid);
-    return WriteText(Encode(codePage, value), data, cchData);
+    return GetLocaleInfoT(lcid, item, data, cchData,
+                          [codePage](const std::u16string& value) { return Encode(codePage, value); });
 }
 
 std::u16string GetLocaleString(LCID lcid, LCTYPE item)

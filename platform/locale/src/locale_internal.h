@@ -2,9 +2,12 @@
 #pragma once
 
 #include "platform/locale.h"
+#include "platform/syserror.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::detail {
 
@@ -20,5 +23,34 @@ std::u16string MonthNameNextToDay(LCID lcid, int month);
 
 // The era for "g" pictures ("n. Chr.", "A.D.").
 std::u16string EraName(LCID lcid);
+
+// The (buffer, count) pair of a Windows call is usable: a count of 0 or more,
+// and a buffer when the count is not 0. Sets last error 87 when not.
+inline bool CheckOutBuffer(const void* out, int count)
+{
+    if (count < 0 || (count > 0 && !out)) {
+        SetLastError(err::InvalidParameter);
+        return false;
+    }
+    return true;
+}
+
+// Hands a text out as the Windows calls do: with count 0 the needed count
+// (terminator included); with too small a count 0 and last error 122; else the
+// text and its terminator, and the count written.
+template <class Char>
+int CopyOut(std::basic_string_view<Char> text, Char* out, int count)
+{
+    int needed = static_cast<int>(text.size()) + 1;
+    if (count == 0)
+        return needed;
+    if (count < needed) {
+        SetLastError(err::InsufficientBuffer);
+        return 0;
+    }
+    std::copy(text.begin(), text.end(), out);
+    out[text.size()] = Char(0);
+    return needed;
+}
 
 } // namespace platform::detail

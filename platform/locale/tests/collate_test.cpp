@@ -255,7 +255,9 @@ TEST(Compare, FlagsAndLocalesTable)
         {kGerman, 0, u"Äpfel", u"Apfelsaft", CSTR_LESS_THAN},
         {kGerman, 0, u"öl", u"zebra", CSTR_LESS_THAN},
         {kSwedish, 0, u"öl", u"zebra", CSTR_GREATER_THAN},
-        {0x1234, 0, u"b", u"a", CSTR_GREATER_THAN}, // no such locale: the root collation
+        {0x1234, 0, u"b", u"a", CSTR_GREATER_THAN},       // no such locale: the root collation
+        {0x10407, 0, u"Müller", u"Muff", CSTR_LESS_THAN}, // sort id 1: phone book, ü as ue
+        {kGerman, 0, u"Müller", u"Muff", CSTR_GREATER_THAN},
         {kGerman, 0, u"abc", u"ABC", CSTR_LESS_THAN},
         // String sort: the hyphen weighs as a symbol.
         {kEnglish, SORT_STRINGSORT, u"co-op", u"coop", CSTR_LESS_THAN},

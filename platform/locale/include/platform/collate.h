@@ -80,8 +80,9 @@ int CompareText(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16s
 
 // The sort key of src (srcLen units, -1: up to the terminating zero) into key, its
 // terminating 0x00 included; returns the byte count written. With keyBytes 0 key
-// may be null and the size is returned. 0 on failure: last error 87 for a null or
-// empty source or a length below -1, 122 when keyBytes is too small.
+// may be null and the size is returned. 0 on failure: last error 87 for a null
+// source, srcLen 0 or below -1 (an empty text needs -1), 122 when keyBytes is too
+// small.
 int LCMapSortKeyW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLen, char* key, int keyBytes);
 // The same for narrow text in the locale's ANSI code page.
 int LCMapSortKeyA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, char* key, int keyBytes);
