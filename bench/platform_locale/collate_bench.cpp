@@ -1,6 +1,8 @@
 // Compares and sort keys of German words against ICU's own collator on the same
-// words. The peer is ICU used directly (ucol_strcoll, ucol_getSortKey); ours adds
-// the LCID lookup, the per-thread collator, the flags and the key reshaping.
+// words. The peer is ICU used directly (ucol_strcoll, ucol_getSortKey) with the
+// locale's default settings; ours adds the LCID lookup, the per-thread collator,
+// the flags, canonical normalization (so that marks out of canonical order
+// compare equal; the peer skips it) and the key reshaping.
 #include "platform/collate.h"
 
 #include <benchmark/benchmark.h>
@@ -15,11 +17,11 @@ namespace {
 
 constexpr platform::LCID kGerman = 1031;
 
-// 1024 words of 8 to 40 characters made of the pieces of German archival terms.
+// 1024 words of 8 to 40 characters made of fragments of German archival terms.
 const std::vector<std::u16string>& Words()
 {
     static const std::vector<std::u16string> words = [] {
-        const char16_t* pieces[] = {
+        const char16_t* fragments[] = {
             u"Bestand", u"beschreib", u"ung",  u"Stra",  u"ße",   u"Grün",    u"dungs",   u"ur",     u"kunde",
             u"Ar",      u"chiv",      u"gut",  u"über",  u"gabe", u"proto",   u"koll",    u"öffent", u"lich",
             u"keit",    u"rat",       u"haus", u"äh",    u"ren",  u"feld",    u"schloss", u"maß",    u"nahme",
@@ -30,7 +32,7 @@ const std::vector<std::u16string>& Words()
             std::size_t target = 8 + random() % 33;
             std::u16string word;
             while (word.size() < target)
-                word += pieces[random() % std::size(pieces)];
+                word += fragments[random() % std::size(fragments)];
             word.resize(target);
             if (word[0] >= u'a' && word[0] <= u'z')
                 word[0] = static_cast<char16_t>(word[0] - u'a' + u'A');

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -178,11 +179,46 @@ struct ThreadState
     }
 };
 
-ThreadState& State()
+// The thread's state lives behind a plain pointer: a thread_local that needs no
+// constructor is reached without an initialisation guard, which keeps a compare
+// of short words close to ICU's own speed. The owner deletes the state when the
+// thread ends; calls made after that (from other thread_local destructors) get a
+// fresh state of their own.
+thread_local ThreadState* tState = nullptr;
+thread_local bool tStateGone = false;
+
+struct ThreadStateOwner
 {
-    thread_local ThreadState state;
-    return state;
-}
+    std::unique_ptr<ThreadState> state = std::make_unique<ThreadState>();
+    ~ThreadStateOwner()
+    {
+        tState = nullptr;
+        tStateGone = true;
+    }
+};
+
+// Holds a state for one call: the thread's own, or a temporary one.
+class StateFor
+{
+public:
+    StateFor() : state_(tState)
+    {
+        if (state_)
+            return;
+        if (tStateGone) {
+            temporary_ = std::make_unique<ThreadState>();
+            state_ = temporary_.get();
+            return;
+        }
+        thread_local ThreadStateOwner owner;
+        state_ = tState = owner.state.get();
+    }
+    ThreadState* operator->() const { return state_; }
+
+private:
+    ThreadState* state_;
+    std::unique_ptr<ThreadState> temporary_;
+};
 
 // ICU wants a non-null pointer even for empty text.
 const UChar* Units(std::u16string_view text)
@@ -205,20 +241,20 @@ int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16
 {
     if (SameUnits(a, b))
         return CSTR_EQUAL;
-    ThreadState& state = State();
+    StateFor state;
     std::u16string_view pa = a, pb = b;
     if (TransformFlags(flags) != 0) {
-        pa = PrepareText(a, flags, state.textA);
-        pb = PrepareText(b, flags, state.textB);
+        pa = PrepareText(a, flags, state->textA);
+        pb = PrepareText(b, flags, state->textB);
         if (SameUnits(pa, pb))
             return CSTR_EQUAL;
     }
     int order;
-    if (UCollator* collator = state.CollatorFor(lcid, flags))
+    if (UCollator* collator = state->CollatorFor(lcid, flags))
         order = ucol_strcoll(collator, Units(pa), Length(pa), Units(pb), Length(pb));
     else
         order = Utf16Compare(pa.data(), pa.size(), pb.data(), pb.size());
-    state.Trim();
+    state->Trim();
     return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
 }
 
@@ -226,11 +262,11 @@ int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16
 std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text, std::uint8_t* out,
                          std::size_t room)
 {
-    ThreadState& state = State();
-    std::vector<std::uint8_t>& icuKey = state.icuKey;
-    std::u16string_view prepared = PrepareText(text, flags, state.textA);
+    StateFor state;
+    std::vector<std::uint8_t>& icuKey = state->icuKey;
+    std::u16string_view prepared = PrepareText(text, flags, state->textA);
     std::size_t size = 0;
-    if (UCollator* collator = state.CollatorFor(lcid, flags)) {
+    if (UCollator* collator = state->CollatorFor(lcid, flags)) {
         auto fill = [&] {
             return ucol_getSortKey(collator, Units(prepared), Length(prepared), icuKey.data(),
                                    static_cast<int32_t>(icuKey.size()));
@@ -245,7 +281,7 @@ std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view tex
     }
     if (size == 0)
         size = CodeUnitSortKey(prepared.data(), prepared.size(), out, room);
-    state.Trim();
+    state->Trim();
     return size;
 }
 
@@ -398,7 +434,8 @@ int LCMapStringA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, ch
 std::string GetSortKeyVersion(LCID lcid)
 {
     char text[48];
-    if (UCollator* collator = detail::State().CollatorFor(lcid, 0)) {
+    detail::StateFor state;
+    if (UCollator* collator = state->CollatorFor(lcid, 0)) {
         UVersionInfo version;
         ucol_getVersion(collator, version);
         std::snprintf(text, sizeof text, "%d:%u.%u.%u.%u", detail::kKeyFormat, version[0], version[1],

@@ -442,6 +442,24 @@ TEST(Collators, ThreadsMakeIdenticalKeys)
         EXPECT_EQ(expected, result);
 }
 
+// A thread_local destructor that runs after the thread's collators are gone
+// still gets a right answer.
+TEST(Collators, WorkDuringThreadTeardown)
+{
+    std::string key;
+    std::thread([&key] {
+        struct Late
+        {
+            std::string* out;
+            ~Late() { *out = GetSortKey(kGerman, 0, u"Straße"); }
+        };
+        thread_local Late late{&key}; // made before the collators, so destroyed after them
+        (void)late;
+        EXPECT_EQ(CSTR_LESS_THAN, CompareStringW(kGerman, 0, u"a", -1, u"b", -1));
+    }).join();
+    EXPECT_EQ(GetSortKey(kGerman, 0, u"Straße"), key);
+}
+
 TEST(Collators, VersionIsTheCollatorsOwn)
 {
     UErrorCode status = U_ZERO_ERROR;
