@@ -13,7 +13,13 @@
 // Locale data of German and English comes from a compiled-in table of the values
 // Windows gives (LCIDs 7, 1031, 2055, 3079 and 9, 1033, 2057); every other valid
 // LCID, and every item the table does not hold, is answered from ICU's data for
-// the LCID's locale. Answers are computed once per LCID and kept.
+// the LCID's locale (numbers from ICU's symbols, pictures turned into Windows
+// picture letters, code pages by language). ICU's answers are computed once per
+// locale and kept.
+//
+// LOCALE_SLANGUAGE and LOCALE_SCOUNTRY are in the user's language (German names
+// for a German user, else English for the table's locales, ICU's names in the
+// user's language for the rest).
 //
 // The functions follow the Windows calls of the same names: text is UTF-16,
 // lengths are in code units, a failing call returns 0 and sets the thread's last
@@ -156,8 +162,9 @@ inline constexpr LCTYPE LOCALE_ITIMEMARKPOSN = 0x1005;
 inline constexpr LCTYPE LOCALE_SYEARMONTH = 0x1006;
 inline constexpr LCTYPE LOCALE_ICALENDARTYPE = 0x1009;
 inline constexpr LCTYPE LOCALE_IFIRSTDAYOFWEEK = 0x100C; // 0 Monday ... 6 Sunday
-inline constexpr LCTYPE LOCALE_IFIRSTWEEKOFYEAR =
-    0x100D; // 0 contains 1 Jan, 1 first full week, 2 first 4-day week
+// Week 1 of a year: 0 the week of 1 January, 1 the first full week, 2 the first
+// week with four days.
+inline constexpr LCTYPE LOCALE_IFIRSTWEEKOFYEAR = 0x100D;
 inline constexpr LCTYPE LOCALE_SMONTHNAME13 = 0x100E;
 inline constexpr LCTYPE LOCALE_SABBREVMONTHNAME13 = 0x100F;
 inline constexpr LCTYPE LOCALE_INEGNUMBER = 0x1010;
