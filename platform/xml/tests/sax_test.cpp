@@ -1,0 +1,353 @@
+#include "recorder.h"
+
+#include "platform/xmlsax.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using namespace platform::xml;
+using namespace xmltest;
+
+std::string ReadFile(const std::u16string& path)
+{
+    std::ifstream in(U8(path), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(SaxReader, NamesAsWrittenAndNamespaceDeclarationsAsAttributes)
+{
+    Recorder r;
+    SaxReader reader(r);
+    ParseResult result = reader.ParseMemory(
+        R"(<k:Doc xmlns:k="urn:k" xmlns="urn:d" k:a="1" b="x&amp;y"><Child k:c="&lt;"/><k:Child/></k:Doc>)");
+    ASSERT_EQ(result.status, ParseStatus::Ok);
+    EXPECT_EQ(r.events, (std::vector<std::string>{
+                            "doc{",
+                            "<k:Doc {urn:k}Doc xmlns:k=urn:k xmlns=urn:d k:a=1 b=x&y",
+                            "<Child {urn:d}Child k:c=<",
+                            "</Child",
+                            "<k:Child {urn:k}Child",
+                            "</k:Child",
+                            "</k:Doc",
+                            "}doc",
+                        }));
+    EXPECT_TRUE(result.errors.empty());
+}
+
+TEST(SaxReader, AttributeViewsGiveLocalNameAndNamespace)
+{
+    struct Handler : ISaxHandler
+    {
+        std::vector<std::string> seen;
+        void StartElement(std::u16string_view, std::u16string_view, std::u16string_view,
+                          const Attributes& a) override
+        {
+            for (int i = 0; i < a.Count(); ++i)
+                seen.push_back(U8(a.QName(i)) + "|" + U8(a.LocalName(i)) + "|" + U8(a.Uri(i)));
+            seen.push_back("find b=" + std::to_string(a.Find(u"b")) + " z=" + std::to_string(a.Find(u"z")));
+        }
+    } h;
+    SaxReader reader(h);
+    reader.ParseMemory(R"(<r xmlns:p="urn:p" p:a="1" b="2"/>)");
+    EXPECT_EQ(h.seen, (std::vector<std::string>{"xmlns:p|p|http://www.w3.org/2000/xmlns/", "p:a|a|urn:p",
+                                                "b|b|", "find b=2 z=-1"}));
+}
+
+TEST(SaxReader, TextWhiteSpaceAndCDataArriveAsCharactersWhileCommentsAndPIsAreDropped)
+{
+    Recorder r;
+    SaxReader reader(r);
+    reader.ParseMemory("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"in <b>e</b>\">]>\n"
+                       "<r>\n  <a> x </a><![CDATA[<y>&]]><!--c--><?pi d?>&amp;&#65;&e;\t</r>");
+    EXPECT_EQ(r.events, (std::vector<std::string>{"doc{", "<r {}r", "text:\n  ", "<a {}a", "text: x ", "</a",
+                                                  "text:<y>&&Ain ", "<b {}b", "text:e", "</b", "text:\t",
+                                                  "</r", "}doc"}));
+}
+
+// The same document through every kind of input gives the same events.
+TEST(SaxReader, EveryInputFormGivesTheSameEvents)
+{
+    const std::u16string path = DataPath("mixed.xml");
+    const std::string bytes = ReadFile(path);
+    ASSERT_FALSE(bytes.empty());
+    Recorder expected;
+    SaxReader(expected).ParseFile(path);
+    ASSERT_GT(expected.events.size(), 5u);
+    ASSERT_TRUE(expected.errors.empty());
+
+    std::u16string wide = U16(bytes); // the file declares UTF-8; the text form must ignore that
+    std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    std::string utf16Marked = "\xFF\xFE" + utf16;
+
+    struct Case
+    {
+        const char* name;
+        std::function<ParseResult(SaxReader&)> parse;
+    } cases[] = {
+        {"memory", [&](SaxReader& s) { return s.ParseMemory(bytes); }},
+        {"memory forced UTF-8", [&](SaxReader& s) { return s.ParseMemory(bytes, InputEncoding::Utf8); }},
+        {"UTF-16 bytes forced", [&](SaxReader& s) { return s.ParseMemory(utf16, InputEncoding::Utf16LE); }},
+        {"UTF-16 with mark, detected", [&](SaxReader& s) { return s.ParseMemory(utf16Marked); }},
+        {"text", [&](SaxReader& s) { return s.ParseText(wide); }},
+        {"stream by 7 bytes",
+         [&](SaxReader& s) {
+             std::size_t at = 0;
+             return s.ParseStream([&](char* buffer, std::size_t room) {
+                 std::size_t n = std::min<std::size_t>({room, 7, bytes.size() - at});
+                 std::memcpy(buffer, bytes.data() + at, n);
+                 at += n;
+                 return n;
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        SaxReader reader(r);
+        ParseResult result = c.parse(reader);
+        EXPECT_EQ(result.status, ParseStatus::Ok) << c.name;
+        EXPECT_EQ(r.events, expected.events) << c.name;
+    }
+}
+
+TEST(SaxReader, ParseErrorsCarryTheParsersTextLineAndColumn)
+{
+    struct Case
+    {
+        const char* xml;
+        int code;
+        int line;
+        int column;
+        const char* message;
+    } cases[] = {
+        {"<a>\n<b>\n</a>", 76, 3, 5, "Opening and ending tag mismatch: b line 2 and a"},
+        {"<a x='1' x='2'/>", 42, 1, 15, "Attribute x redefined"},
+        {"<a>\n  text \x01 more</a>", 9, 2, 8, "PCDATA invalid Char value 1"},
+        {"<a>&#1;</a>", 9, 1, 8, "xmlParseCharRef: invalid xmlChar value 1"},
+        {"<a><p:b/></a>", 201, 1, 8, "Namespace prefix p on b is not defined"},
+        {"", 4, 1, 1, "Document is empty"},
+        {"<a/><b/>", 5, 1, 5, "Extra content at the end of the document"},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        SaxReader reader(r);
+        ParseResult result = reader.ParseMemory(c.xml);
+        EXPECT_EQ(result.status, ParseStatus::Failed) << c.xml;
+        ASSERT_FALSE(result.errors.empty()) << c.xml;
+        const ErrorInfo& e = result.errors.front();
+        EXPECT_EQ(e.code, c.code) << c.xml;
+        EXPECT_EQ(U8(e.message), c.message) << c.xml;
+        EXPECT_EQ(e.line, c.line) << c.xml;
+        EXPECT_EQ(e.column, c.column) << c.xml;
+        EXPECT_FALSE(e.warning);
+        // The handler heard of it as it happened, and nothing after it.
+        ASSERT_FALSE(r.errors.empty()) << c.xml;
+        EXPECT_EQ(r.errors.front().message, e.message);
+        EXPECT_TRUE(r.events.empty() || r.events.back() != "}doc") << c.xml;
+    }
+}
+
+TEST(SaxReader, HandlersSeeTheLocator)
+{
+    struct Handler : ISaxHandler
+    {
+        SaxReader* reader = nullptr;
+        std::vector<std::string> seen;
+        void StartElement(std::u16string_view, std::u16string_view, std::u16string_view q,
+                          const Attributes&) override
+        {
+            seen.push_back(U8(q) + "@" + std::to_string(reader->Line()) + ":" +
+                           std::to_string(reader->Column()));
+        }
+    } h;
+    SaxReader reader(h);
+    h.reader = &reader;
+    reader.ParseMemory("<r>\n  <a/>\n    <bb x='1'>\n</bb></r>");
+    EXPECT_EQ(h.seen, (std::vector<std::string>{"r@1:3", "a@2:5", "bb@3:14"}));
+    EXPECT_EQ(reader.Line(), 0);
+}
+
+// A handler failure on line 12 comes back after the parse with line 12 and the
+// original exception; no event follows it.
+TEST(SaxReader, HandlerExceptionComesBackAfterTheParseWithItsPosition)
+{
+    struct Failure
+    {
+        int value;
+    };
+    struct Handler : Recorder
+    {
+        bool typed = false;
+        void StartElement(std::u16string_view uri, std::u16string_view local, std::u16string_view q,
+                          const Attributes& a) override
+        {
+            Recorder::StartElement(uri, local, q, a);
+            if (q == u"bad") {
+                if (typed)
+                    throw Failure{42};
+                throw std::runtime_error("Unrecognized element 'bad'.");
+            }
+        }
+    };
+    std::string xml = "<r>\n";
+    for (int line = 2; line < 12; ++line)
+        xml += "  <ok/>\n";
+    xml += "  <ok/><bad/>\n  <after/>\n</r>\n";
+
+    Handler h;
+    SaxReader reader(h);
+    try {
+        reader.ParseMemory(xml);
+        FAIL() << "no exception";
+    } catch (const HandlerException& e) {
+        EXPECT_EQ(e.Line(), 12);
+        EXPECT_EQ(e.Column(), 12);
+        EXPECT_STREQ(e.what(), "Unrecognized element 'bad'.");
+        EXPECT_THROW(e.RethrowOriginal(), std::runtime_error);
+    }
+    EXPECT_EQ(h.events.back(), "<bad {}bad");
+
+    Handler typed;
+    typed.typed = true;
+    SaxReader second(typed);
+    try {
+        second.ParseMemory(xml);
+        FAIL() << "no exception";
+    } catch (const HandlerException& e) {
+        EXPECT_STREQ(e.what(), "unknown exception");
+        try {
+            e.RethrowOriginal();
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.value, 42);
+        }
+    }
+}
+
+TEST(SaxReader, AbortStopsTheParseWithoutAnError)
+{
+    struct Handler : Recorder
+    {
+        SaxReader* reader = nullptr;
+        void EndElement(std::u16string_view u, std::u16string_view l, std::u16string_view q) override
+        {
+            Recorder::EndElement(u, l, q);
+            if (q == u"stop")
+                reader->Abort();
+        }
+    } h;
+    SaxReader reader(h);
+    h.reader = &reader;
+    // The text after the abort is malformed: nothing of it may be reported.
+    ParseResult result = reader.ParseMemory("<r><a/><stop/><b/>&undefined;<</r>");
+    EXPECT_EQ(result.status, ParseStatus::Aborted);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_EQ(h.events,
+              (std::vector<std::string>{"doc{", "<r {}r", "<a {}a", "</a", "<stop {}stop", "</stop"}));
+
+    // The reader is ready for the next parse.
+    h.events.clear();
+    EXPECT_EQ(reader.ParseMemory("<x/>").status, ParseStatus::Ok);
+    EXPECT_EQ(h.events.back(), "}doc");
+}
+
+TEST(SaxReader, InputFailuresLeaveTheParseCall)
+{
+    Recorder r;
+    SaxReader reader(r);
+    try {
+        reader.ParseFile(DataPath("no-such-file.xml"));
+        FAIL() << "no exception";
+    } catch (const XmlError& e) {
+        EXPECT_EQ(e.Info().code, 2);
+        EXPECT_NE(U8(e.Info().message).find("no-such-file.xml"), std::string::npos);
+    }
+    EXPECT_THROW(reader.ParseFile(U16(KELMAR_TEST_DATA)), XmlError); // a folder
+    EXPECT_TRUE(r.events.empty());
+
+    struct ReadFailure
+    {};
+    int calls = 0;
+    EXPECT_THROW(reader.ParseStream([&](char* buffer, std::size_t) -> std::size_t {
+        if (++calls > 1)
+            throw ReadFailure{};
+        std::memcpy(buffer, "<r>", 3);
+        return 3;
+    }),
+                 ReadFailure);
+}
+
+// Violations are reported one by one with their position, and the parse goes on
+// to the end of the document.
+TEST(SaxSchema, EveryViolationIsReportedAndParsingGoesOn)
+{
+    SchemaCache cache;
+    cache.Add(u"urn:kelmar:test", DataPath("order.xsd"));
+    Recorder r;
+    SaxReader reader(r);
+    reader.SetSchemas(cache);
+    for (int round = 0; round < 2; ++round) { // the reader validates every parse
+        r.events.clear();
+        r.errors.clear();
+        ParseResult result = reader.ParseFile(DataPath("order-invalid.xml"));
+        EXPECT_EQ(result.status, ParseStatus::Ok);
+        EXPECT_TRUE(result.HasErrors());
+        ASSERT_EQ(result.errors.size(), 3u);
+        std::vector<int> lines;
+        for (const ErrorInfo& e : result.errors)
+            lines.push_back(e.line);
+        EXPECT_EQ(lines, (std::vector<int>{3, 5, 7}));
+        EXPECT_NE(
+            U8(result.errors[0].message).find("'abc' is not a valid value of the atomic type 'xs:integer'"),
+            std::string::npos)
+            << U8(result.errors[0].message);
+        EXPECT_NE(U8(result.errors[1].message).find("attribute 'code' is required"), std::string::npos)
+            << U8(result.errors[1].message);
+        EXPECT_NE(U8(result.errors[2].message).find("'x' is not a valid value"), std::string::npos);
+        for (const ErrorInfo& e : result.errors)
+            EXPECT_GT(e.column, 0);
+        EXPECT_EQ(r.errors.size(), 3u);
+        EXPECT_EQ(r.events.back(), "}doc");
+    }
+
+    ParseResult valid = reader.ParseFile(DataPath("order-valid.xml"));
+    EXPECT_EQ(valid.status, ParseStatus::Ok);
+    EXPECT_TRUE(valid.errors.empty());
+
+    reader.ClearSchemas();
+    EXPECT_TRUE(reader.ParseFile(DataPath("order-invalid.xml")).errors.empty());
+}
+
+TEST(SaxSchema, CacheHoldsSeveralNamespacesAndRefusesBrokenSchemas)
+{
+    SchemaCache cache;
+    cache.Add(u"urn:kelmar:test", DataPath("order.xsd"));
+    cache.Add(u"urn:kelmar:note", DataPath("note.xsd"));
+    EXPECT_EQ(cache.Count(), 2u);
+    Recorder r;
+    SaxReader reader(r);
+    reader.SetSchemas(cache);
+    ParseResult result = reader.ParseMemory(
+        R"(<n:note xmlns:n="urn:kelmar:note"><o:order xmlns:o="urn:kelmar:test"><o:item code="a">1</o:item></o:order></n:note>)");
+    EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : U8(result.errors[0].message));
+    result = reader.ParseMemory(R"(<n:note xmlns:n="urn:kelmar:note"><n:other/></n:note>)");
+    EXPECT_EQ(result.errors.size(), 1u);
+
+    try {
+        cache.Add(u"urn:x", DataPath("missing.xsd"));
+        FAIL() << "no exception";
+    } catch (const XmlError& e) {
+        EXPECT_EQ(e.Info().code, 2);
+    }
+    EXPECT_THROW(cache.Add(u"urn:x", DataPath("broken.xsd")), XmlError);
+    EXPECT_THROW(cache.Add(u"urn:wrong", DataPath("note.xsd")), XmlError); // its target namespace differs
+    EXPECT_EQ(cache.Count(), 2u);
+}
+
+} // namespace
