@@ -242,7 +242,8 @@ std::vector<Node> Select(const std::shared_ptr<DocumentState>& state, xmlNodePtr
     std::unique_ptr<xmlXPathContext, XPathContextFree> x(xmlXPathNewContext(context->doc));
     if (!x)
         throw std::bad_alloc();
-    x->error = detail::StructuredError;
+    // No error callback of the context: libxml2 fills in the message text only on
+    // its general path, which the operation scope collects.
     for (const auto& [prefix, uri] : state->selectionNamespaces)
         xmlXPathRegisterNs(x.get(), X(prefix), X(uri));
     x->node = context;

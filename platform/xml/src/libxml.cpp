@@ -73,18 +73,24 @@ void AddGenericLine(const std::string& line)
     // libxslt announces each message with a line such as
     // "compilation error: file /a/b.xsl line 4 element template".
     for (const char* kind : {"compilation error", "runtime error", "error"}) {
-        if (line.rfind(kind, 0) == 0 && line.find(": file ") != std::string::npos) {
-            PendingContext context;
+        if (line.rfind(kind, 0) != 0)
+            continue;
+        bool bare = line.size() == std::strlen(kind);
+        std::size_t file = line.find(": file ");
+        if (!bare && file == std::string::npos)
+            continue;
+        PendingContext context;
+        if (!bare) {
             std::size_t at = line.find(" line ");
             if (at != std::string::npos)
                 context.line = std::atoi(line.c_str() + at + 6);
-            std::size_t file = line.find(": file ") + 7;
+            file += 7;
             std::size_t end = line.find(' ', file);
             context.file =
                 ToUtf16(std::string_view(line).substr(file, end == std::string::npos ? end : end - file));
-            t_pendingContext = std::move(context);
-            return;
         }
+        t_pendingContext = std::move(context);
+        return;
     }
     ErrorInfo info{0, t_pendingContext.line, 0, false, ToUtf16(line), std::move(t_pendingContext.file)};
     t_pendingContext = PendingContext{};
