@@ -75,9 +75,10 @@ void AddGenericLine(const std::string& line)
     for (const char* kind : {"compilation error", "runtime error", "error"}) {
         if (line.rfind(kind, 0) != 0)
             continue;
-        bool bare = line.size() == std::strlen(kind);
+        std::size_t k = std::strlen(kind);
+        bool bare = line.size() == k || line.compare(k, 10, ": element ") == 0;
         std::size_t file = line.find(": file ");
-        if (!bare && file == std::string::npos)
+        if (!bare && file != k)
             continue;
         PendingContext context;
         if (!bare) {

@@ -115,7 +115,7 @@ private:
 // consumed so far, plus a fixed allowance. libxml2 catches recursive blow-ups
 // itself but, without a tree, not one large entity referenced many times.
 constexpr std::uint64_t kExpansionFactor = 10;
-constexpr std::uint64_t kExpansionAllowance = 16u << 20;
+constexpr std::uint64_t kExpansionAllowance = 4u << 20;
 
 } // namespace
 
