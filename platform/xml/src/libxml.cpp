@@ -315,9 +315,7 @@ xmlParserInputBufferPtr OpenFileBuffer(const std::string& path)
 
 namespace {
 
-// Decodes UTF-8 into out, which has room for n units (a UTF-8 text never has more
-// UTF-16 units than bytes). Returns the number of units written.
-std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, char16_t* out)
+std::size_t Decode(const unsigned char* p, std::size_t n, char16_t* out)
 {
     const unsigned char* end = p + n;
     char16_t* d = out;
@@ -379,8 +377,13 @@ void AppendUtf16(std::u16string& out, const char* utf8, std::size_t n)
 {
     std::size_t start = out.size();
     out.resize(start + n);
-    std::size_t written = DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8), n, out.data() + start);
+    std::size_t written = Decode(reinterpret_cast<const unsigned char*>(utf8), n, out.data() + start);
     out.resize(start + written);
+}
+
+std::size_t DecodeUtf8(const char* utf8, std::size_t n, char16_t* out)
+{
+    return Decode(reinterpret_cast<const unsigned char*>(utf8), n, out);
 }
 
 std::u16string ToUtf16(std::string_view utf8)

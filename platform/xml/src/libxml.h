@@ -97,6 +97,9 @@ void ForceEncoding(xmlParserCtxtPtr ctxt, InputEncoding encoding);
 
 // Conversions. libxml2's text is valid UTF-8; anything else becomes U+FFFD.
 void AppendUtf16(std::u16string& out, const char* utf8, std::size_t n);
+// Decodes into out, which has room for n units (UTF-8 never has more UTF-16 units
+// than bytes); returns the number of units written.
+std::size_t DecodeUtf8(const char* utf8, std::size_t n, char16_t* out);
 std::u16string ToUtf16(const xmlChar* utf8);
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view text);

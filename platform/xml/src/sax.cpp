@@ -10,9 +10,11 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
-#include <unordered_map>
+#include <deque>
+#include <memory>
 
 namespace platform::xml {
 
@@ -38,14 +40,15 @@ HandlerException::HandlerException(std::exception_ptr original, int line, int co
 
 namespace {
 
-// Converted names by the parser's interned strings. The parser hands out the same
-// pointer for the same name during a parse, so a lookup is one hash of a pointer
-// pair; the stored source text guards against an address reused by another string.
+// Converted names by the parser's interned strings. During a parse the parser
+// hands out one pointer per name from its dictionary, and the dictionary lives as
+// long as the parse, so a lookup is one hash of a pointer pair. Names from any
+// other dictionary are converted each time (Scratch).
 class NameCache
 {
 public:
-    // prefix may be null; the result is "prefix:local" or "local".
-    const std::u16string& QName(const xmlChar* prefix, const xmlChar* local)
+    // "prefix:local" or "local" (prefix may be null)
+    std::u16string_view QName(const xmlChar* prefix, const xmlChar* local)
     {
         return Lookup(prefix, local, [&](std::u16string& out) {
             if (prefix) {
@@ -55,12 +58,12 @@ public:
             out += detail::ToUtf16(local);
         });
     }
-    const std::u16string& Plain(const xmlChar* text)
+    std::u16string_view Plain(const xmlChar* text)
     {
         return Lookup(nullptr, text, [&](std::u16string& out) { out = detail::ToUtf16(text); });
     }
     // "xmlns" or "xmlns:prefix"
-    const std::u16string& Xmlns(const xmlChar* prefix)
+    std::u16string_view Xmlns(const xmlChar* prefix)
     {
         static const xmlChar kMarker[] = "xmlns";
         return Lookup(kMarker, prefix, [&](std::u16string& out) {
@@ -71,44 +74,103 @@ public:
             }
         });
     }
-    void Clear() { m_entries.clear(); }
 
-private:
-    struct Key
+    // Called at the start of every event: whether names come from the cached
+    // dictionary, and scratch space for this event's uncached names.
+    void Begin(const void* dictionary)
     {
-        const void* a;
-        const void* b;
-        bool operator==(const Key& o) const { return a == o.a && b == o.b; }
-    };
-    struct KeyHash
+        m_cached = dictionary == m_dictionary;
+        m_scratch.clear();
+    }
+    void Reset(const void* dictionary)
     {
-        std::size_t operator()(const Key& k) const
-        {
-            auto x = reinterpret_cast<std::uintptr_t>(k.a) * 0x9E3779B97F4A7C15ULL;
-            return static_cast<std::size_t>(x ^ (reinterpret_cast<std::uintptr_t>(k.b) >> 3));
-        }
-    };
-    struct Entry
-    {
-        std::string a, b;
-        std::u16string value;
-    };
-    static const char* Text(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
-
-    template <class Make>
-    const std::u16string& Lookup(const xmlChar* a, const xmlChar* b, Make make)
-    {
-        auto it = m_entries.find(Key{a, b});
-        if (it != m_entries.end() && it->second.a == Text(a) && it->second.b == Text(b))
-            return it->second.value;
-        Entry entry{Text(a), Text(b), {}};
-        make(entry.value);
-        auto& slot = m_entries[Key{a, b}];
-        slot = std::move(entry);
-        return slot.value;
+        m_dictionary = dictionary;
+        m_slots.assign(kInitialSlots, Slot{});
+        m_values.clear();
+        m_used = 0;
     }
 
-    std::unordered_map<Key, Entry, KeyHash> m_entries;
+private:
+    struct Slot
+    {
+        const void* a = nullptr;
+        const void* b = nullptr;
+        std::size_t value = 0; // index + 1 into m_values; 0: empty
+    };
+    static constexpr std::size_t kInitialSlots = 256;
+
+    static std::size_t Hash(const void* a, const void* b)
+    {
+        auto x = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ULL;
+        auto y = reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4FULL;
+        return static_cast<std::size_t>((x ^ y) >> 17);
+    }
+
+    template <class Make>
+    std::u16string_view Lookup(const void* a, const void* b, Make make)
+    {
+        if (!m_cached) {
+            make(m_scratch.emplace_back());
+            return m_scratch.back();
+        }
+        std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = Hash(a, b) & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.value == 0)
+                break;
+            if (slot.a == a && slot.b == b)
+                return m_values[slot.value - 1];
+        }
+        make(m_values.emplace_back());
+        if (++m_used * 2 > m_slots.size())
+            Grow();
+        Insert(a, b, m_values.size());
+        return m_values.back();
+    }
+
+    void Insert(const void* a, const void* b, std::size_t value)
+    {
+        std::size_t mask = m_slots.size() - 1;
+        std::size_t i = Hash(a, b) & mask;
+        while (m_slots[i].value != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{a, b, value};
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(old.size() * 2, Slot{});
+        for (const Slot& slot : old)
+            if (slot.value != 0)
+                Insert(slot.a, slot.b, slot.value);
+    }
+
+    const void* m_dictionary = nullptr;
+    bool m_cached = false;
+    std::vector<Slot> m_slots;
+    std::deque<std::u16string> m_values;  // stable addresses
+    std::deque<std::u16string> m_scratch; // stable addresses
+    std::size_t m_used = 0;
+};
+
+// A growing buffer of UTF-16 units that is never cleared to zeros.
+class UnitBuffer
+{
+public:
+    char16_t* Reserve(std::size_t units)
+    {
+        if (units > m_capacity) {
+            m_capacity = std::max(units, m_capacity * 2);
+            m_data = std::make_unique_for_overwrite<char16_t[]>(m_capacity);
+        }
+        return m_data.get();
+    }
+    char16_t* Data() const { return m_data.get(); }
+
+private:
+    std::unique_ptr<char16_t[]> m_data;
+    std::size_t m_capacity = 0;
 };
 
 // Entity expansion may deliver at most this much text: ten times the input
@@ -149,10 +211,11 @@ struct SaxReader::Impl
     std::exception_ptr readError;
     const ReadFunction* read = nullptr;
     std::uint64_t delivered = 0;
+    std::uint64_t deliveredBound = 0; // delivered may grow to here before the bound is computed again
 
     NameCache names;
-    std::u16string text;
-    std::u16string values;
+    UnitBuffer text;
+    UnitBuffer values;
     Attributes attributes;
     std::vector<std::size_t> valueEnds;
 
@@ -187,6 +250,7 @@ struct SaxReader::Impl
         auto* c = static_cast<xmlParserCtxtPtr>(ctx);
         auto* impl = static_cast<Impl*>(c->_private);
         impl->current = c;
+        impl->names.Begin(c->dict);
         if (impl->stopped) {
             xmlStopParser(c);
             return nullptr;
@@ -218,9 +282,14 @@ struct SaxReader::Impl
     bool Delivered(std::size_t bytes)
     {
         delivered += bytes;
+        if (delivered <= deliveredBound)
+            return true;
+        // The bound only grows with the input consumed: it is computed again only
+        // when the text delivered reaches the last one.
         const xmlParserInput* in = ctxt->inputNr > 0 ? ctxt->inputTab[0] : ctxt->input;
         std::uint64_t consumed = in ? in->consumed + static_cast<std::uint64_t>(in->cur - in->base) : 0;
-        if (delivered <= consumed * kExpansionFactor + kExpansionAllowance)
+        deliveredBound = consumed * kExpansionFactor + kExpansionAllowance;
+        if (delivered <= deliveredBound)
             return true;
         ErrorInfo info;
         info.code = kErrorExpansionLimit;
@@ -260,28 +329,31 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         return;
     // Values first into one buffer, views after it: the buffer may move while it grows.
     std::size_t bytes = 0;
-    impl->values.clear();
+    for (int i = 0; i < nbNamespaces; ++i)
+        if (const xmlChar* ns = namespaces[2 * i + 1])
+            bytes += std::strlen(reinterpret_cast<const char*>(ns));
+    for (int i = 0; i < nbAttributes; ++i)
+        bytes += static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]);
+    if (!impl->Delivered(bytes))
+        return;
+    char16_t* out = impl->values.Reserve(bytes);
+    std::size_t used = 0;
     impl->valueEnds.clear();
     for (int i = 0; i < nbNamespaces; ++i) {
-        const xmlChar* ns = namespaces[2 * i + 1];
-        std::size_t n = ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0;
-        detail::AppendUtf16(impl->values, reinterpret_cast<const char*>(ns), n);
-        impl->valueEnds.push_back(impl->values.size());
-        bytes += n;
+        const char* ns = reinterpret_cast<const char*>(namespaces[2 * i + 1]);
+        used += ns ? detail::DecodeUtf8(ns, std::strlen(ns), out + used) : 0;
+        impl->valueEnds.push_back(used);
     }
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
-        std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
-        detail::AppendUtf16(impl->values, reinterpret_cast<const char*>(a[3]), n);
-        impl->valueEnds.push_back(impl->values.size());
-        bytes += n;
+        used += detail::DecodeUtf8(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]),
+                                   out + used);
+        impl->valueEnds.push_back(used);
     }
-    if (!impl->Delivered(bytes))
-        return;
 
     auto& items = impl->attributes.m_items;
     items.clear();
-    std::u16string_view all(impl->values);
+    std::u16string_view all(out, used);
     std::size_t start = 0, k = 0;
     auto next = [&] {
         std::u16string_view v = all.substr(start, impl->valueEnds[k] - start);
@@ -330,9 +402,10 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
         return;
     if (!impl->Delivered(static_cast<std::size_t>(len)))
         return;
-    impl->text.clear();
-    detail::AppendUtf16(impl->text, reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
-    impl->Call([&] { impl->handler.Characters(impl->text); });
+    char16_t* out = impl->text.Reserve(static_cast<std::size_t>(len));
+    std::size_t units =
+        detail::DecodeUtf8(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len), out);
+    impl->Call([&] { impl->handler.Characters(std::u16string_view(out, units)); });
 }
 
 // Schema violations come through the same error routing as parser errors; they
@@ -430,8 +503,9 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     handlerError = nullptr;
     readError = nullptr;
     delivered = 0;
+    deliveredBound = 0;
     collector.errors.clear();
-    names.Clear();
+    names.Reset(parser->dict);
     struct ResetState
     {
         Impl& impl;

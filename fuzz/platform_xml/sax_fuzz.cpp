@@ -1,0 +1,81 @@
+// The SAX reader on any bytes: it must never crash, hang or leak, events must nest,
+// a parse that ends normally has no errors, and an abort or a handler exception
+// must end the parse cleanly. The first byte chooses the encoding and the element
+// at which the handler aborts or throws.
+#include "platform/xmlsax.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using namespace platform::xml;
+
+struct Handler : ISaxHandler
+{
+    SaxReader* reader = nullptr;
+    int stopAt = -1;
+    bool throwInstead = false;
+    int elements = 0;
+    int depth = 0;
+    std::size_t units = 0;
+
+    void StartElement(std::u16string_view uri, std::u16string_view local, std::u16string_view qName,
+                      const Attributes& attributes) override
+    {
+        if (qName.empty() || local.empty() || qName.size() < local.size())
+            std::abort();
+        units += uri.size();
+        for (int i = 0; i < attributes.Count(); ++i)
+            units += attributes.QName(i).size() + attributes.Value(i).size() + attributes.Uri(i).size();
+        ++depth;
+        if (++elements == stopAt) {
+            if (throwInstead)
+                throw elements;
+            reader->Abort();
+        }
+    }
+    void EndElement(std::u16string_view, std::u16string_view, std::u16string_view qName) override
+    {
+        if (--depth < 0 || qName.empty())
+            std::abort();
+    }
+    void Characters(std::u16string_view text) override
+    {
+        if (text.empty())
+            std::abort();
+        units += text.size();
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::uint8_t mode = data[0];
+    std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const InputEncoding encodings[] = {InputEncoding::Auto, InputEncoding::Utf8, InputEncoding::Utf16LE,
+                                       InputEncoding::Auto};
+
+    Handler handler;
+    SaxReader reader(handler);
+    handler.reader = &reader;
+    handler.stopAt = (mode >> 2) & 0x0F ? (mode >> 2) & 0x0F : -1;
+    handler.throwInstead = (mode & 0x40) != 0;
+    try {
+        ParseResult result = reader.ParseMemory(bytes, encodings[mode & 3]);
+        if (result.status == ParseStatus::Ok && handler.depth != 0)
+            std::abort();
+        if (result.status == ParseStatus::Failed && !result.HasErrors())
+            std::abort();
+        if (result.status == ParseStatus::Aborted && handler.elements != handler.stopAt)
+            std::abort();
+    } catch (const HandlerException& e) {
+        if (handler.elements != handler.stopAt || !handler.throwInstead || e.Line() <= 0)
+            std::abort();
+    }
+    return 0;
+}
