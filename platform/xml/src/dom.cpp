@@ -659,6 +659,7 @@ bool Document::Load(LoadSource& source, const LoadOptions& options)
     bool refused;
     {
         detail::OperationScope scope(options.allowExternals, collector);
+        scope.haltOnError = ctxt;
         xmlParseDocument(ctxt);
         refused = scope.refusedExternal;
     }

@@ -184,6 +184,10 @@ xmlParserInputPtr SafeEntityLoader(const char* url, const char*, xmlParserCtxtPt
             (scope->allowExternals ? u"\" is not a local file and is not loaded"
                                    : u"\" is not loaded: this input may not load external entities");
         scope->refusedExternal = true;
+        if (scope->haltOnError) {
+            Halt(ctxt);
+            Halt(scope->haltOnError);
+        }
         scope->collector.Add(std::move(info));
     }
     return nullptr;
@@ -279,10 +283,25 @@ ErrorInfo ToErrorInfo(const xmlError& error)
     return info;
 }
 
+void Halt(xmlParserCtxtPtr ctxt)
+{
+    if (ctxt) {
+        ctxt->instate = XML_PARSER_EOF;
+        ctxt->disableSAX = 1;
+    }
+}
+
 void StructuredError(void*, xmlErrorPtr error)
 {
-    if (error)
-        AddToScope(ToErrorInfo(*error));
+    if (!error)
+        return;
+    OperationScope* scope = OperationScope::Current();
+    if (scope && scope->haltOnError && error->level >= XML_ERR_ERROR &&
+        (error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE)) {
+        Halt(static_cast<xmlParserCtxtPtr>(error->ctxt));
+        Halt(scope->haltOnError);
+    }
+    AddToScope(ToErrorInfo(*error));
 }
 
 int ParseOptions(bool allowExternals)

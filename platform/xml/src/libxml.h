@@ -46,10 +46,18 @@ public:
     bool allowExternals;
     ErrorCollector& collector;
     bool refusedExternal = false; // an external entity or DTD was refused
+    // The document's own parser context, when the first error is to end the
+    // parse: libxml2 goes on after an error with its callbacks off, and in SAX
+    // mode it would go on expanding entities whose text nobody receives.
+    xmlParserCtxtPtr haltOnError = nullptr;
 
 private:
     OperationScope* m_previous;
 };
+
+// Stops a parser context without freeing anything: safe from any callback,
+// including error reports in the middle of libxml2's own code.
+void Halt(xmlParserCtxtPtr ctxt);
 
 // The structured error handler installed on every parser context the layer makes:
 // routes to the current operation's collector.

@@ -227,6 +227,8 @@ struct SaxReader::Impl
         stopped = true;
         if (current)
             xmlStopParser(current);
+        if (ctxt != current)
+            detail::Halt(ctxt); // entity text has a context of its own; the document's stops too
     }
 
     template <class F>
@@ -252,7 +254,7 @@ struct SaxReader::Impl
         impl->current = c;
         impl->names.Begin(c->dict);
         if (impl->stopped) {
-            xmlStopParser(c);
+            impl->Stop();
             return nullptr;
         }
         return impl;
@@ -517,6 +519,7 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     } reset{*this};
 
     detail::OperationScope scope(options.allowExternals, collector);
+    scope.haltOnError = parser;
 
     xmlSchemaValidCtxtPtr validator = nullptr;
     xmlSchemaSAXPlugPtr plug = nullptr;

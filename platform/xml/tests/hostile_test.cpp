@@ -46,6 +46,15 @@ TEST(Hostile, BillionLaughsFailsCleanly)
     Document doc;
     EXPECT_FALSE(doc.LoadFile(Hostile("billion-laughs.xml")));
     EXPECT_EQ(doc.LastParseError().code, 89);
+
+    // An undefined entity inside the expansion: libxml2 reports it and, with its
+    // callbacks off, would go on expanding the rest for ever.
+    Recorder broken;
+    result = SaxReader(broken).ParseFile(Hostile("billion-laughs-broken.xml"));
+    EXPECT_EQ(result.status, ParseStatus::Failed);
+    ASSERT_FALSE(result.errors.empty());
+    EXPECT_EQ(U8(result.errors[0].message), "Entity 'lol0' not defined");
+    EXPECT_FALSE(doc.LoadFile(Hostile("billion-laughs-broken.xml")));
 }
 
 // One large entity referenced many times: each reference is small, the sum is not.
