@@ -49,9 +49,12 @@ namespace {
 using detail::ToUtf16;
 using detail::ToXmlUtf8;
 
+using detail::LinkFirst;
+using detail::LinkLast;
+
 [[noreturn]] void Invalid(std::u16string message)
 {
-    throw XmlError(ErrorInfo{kErrorInvalidArgument, 0, 0, false, std::move(message), {}});
+    detail::ThrowInvalid(std::move(message));
 }
 
 xmlNodePtr N(const Node& node)
@@ -100,32 +103,6 @@ void Detach(DocumentState& state, xmlNodePtr node)
 {
     xmlUnlinkNode(node);
     state.TreeOf(node).unplaced.push_back(node);
-}
-
-// Links child as the last child of parent without merging text nodes (libxml2's
-// xmlAddChild would free a text child it merges).
-void LinkLast(xmlNodePtr parent, xmlNodePtr child)
-{
-    child->parent = parent;
-    child->next = nullptr;
-    child->prev = parent->last;
-    if (parent->last)
-        parent->last->next = child;
-    else
-        parent->children = child;
-    parent->last = child;
-}
-
-void LinkFirst(xmlNodePtr parent, xmlNodePtr child)
-{
-    child->parent = parent;
-    child->prev = nullptr;
-    child->next = parent->children;
-    if (parent->children)
-        parent->children->prev = child;
-    else
-        parent->last = child;
-    parent->children = child;
 }
 
 void CheckComment(std::u16string_view text)

@@ -534,17 +534,37 @@ DeclarationAside::DeclarationAside(xmlDocPtr doc) : m_doc(doc)
 
 DeclarationAside::~DeclarationAside()
 {
-    if (!m_node)
-        return;
-    auto* parent = reinterpret_cast<xmlNodePtr>(m_doc);
-    m_node->parent = parent;
-    m_node->prev = nullptr;
-    m_node->next = parent->children;
+    if (m_node)
+        LinkFirst(reinterpret_cast<xmlNodePtr>(m_doc), m_node);
+}
+
+void LinkFirst(xmlNodePtr parent, xmlNodePtr child)
+{
+    child->parent = parent;
+    child->prev = nullptr;
+    child->next = parent->children;
     if (parent->children)
-        parent->children->prev = m_node;
+        parent->children->prev = child;
     else
-        parent->last = m_node;
-    parent->children = m_node;
+        parent->last = child;
+    parent->children = child;
+}
+
+void LinkLast(xmlNodePtr parent, xmlNodePtr child)
+{
+    child->parent = parent;
+    child->next = nullptr;
+    child->prev = parent->last;
+    if (parent->last)
+        parent->last->next = child;
+    else
+        parent->children = child;
+    parent->last = child;
+}
+
+void ThrowInvalid(std::u16string message)
+{
+    throw XmlError(ErrorInfo{kErrorInvalidArgument, 0, 0, false, std::move(message), {}});
 }
 
 xmlParserCtxtPtr NewParserContext(xmlParserInputBufferPtr buffer, const char* fileName)

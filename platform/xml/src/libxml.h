@@ -121,6 +121,15 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes);
 // A Windows-coded error for a file operation that failed with errnoValue.
 [[noreturn]] void ThrowFileError(int errnoValue, const std::string& path, const char* what);
 
+// Raises XmlError with kErrorInvalidArgument: a name, expression or value the
+// caller passed is not acceptable.
+[[noreturn]] void ThrowInvalid(std::u16string message);
+
+// Link a node as the first or last child of parent. libxml2's own xmlAddChild
+// merges adjacent text nodes and frees the one it adds; these never free.
+void LinkFirst(xmlNodePtr parent, xmlNodePtr child);
+void LinkLast(xmlNodePtr parent, xmlNodePtr child);
+
 // Raises XmlError from the collected errors, or with fallback when none were.
 [[noreturn]] void ThrowCollected(ErrorCollector& collector, int code, const char* fallback);
 

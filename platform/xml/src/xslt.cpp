@@ -42,10 +42,7 @@ constexpr const char* kMsxslNamespace = "urn:schemas-microsoft-com:xslt";
 
 xsltSecurityPrefsPtr g_security = nullptr;
 
-[[noreturn]] void Invalid(std::u16string message)
-{
-    throw XmlError(ErrorInfo{kErrorInvalidArgument, 0, 0, false, std::move(message), {}});
-}
+using detail::ThrowInvalid;
 
 // msxsl:node-set(x): a result tree fragment or node-set as a node-set; any other
 // value as a text node of its string value in a new fragment.
@@ -183,7 +180,7 @@ std::string ValidParameterName(std::u16string_view name)
 {
     std::string utf8 = detail::ToUtf8(name);
     if (name.empty() || xmlValidateQName(BAD_CAST utf8.c_str(), 0) != 0)
-        Invalid(u"\"" + std::u16string(name) + u"\" is not a valid parameter name");
+        ThrowInvalid(u"\"" + std::u16string(name) + u"\" is not a valid parameter name");
     return utf8;
 }
 
@@ -208,7 +205,7 @@ std::u16string Decode(const std::string& bytes, const char* encoding)
         return detail::ToUtf16(bytes);
     iconv_t cd = iconv_open("UTF-16LE", std::string(name).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
-        Invalid(u"Unknown output encoding \"" + detail::ToUtf16(name) + u"\"");
+        ThrowInvalid(u"Unknown output encoding \"" + detail::ToUtf16(name) + u"\"");
     std::u16string out;
     std::string in = bytes;
     char* src = in.data();
@@ -284,26 +281,25 @@ XslTransformer XslTransformer::FromDocument(const Document& stylesheet)
     return XslTransformer(Compile(copy, collector));
 }
 
-void XslTransformer::SetStringParameter(std::u16string_view name, std::u16string_view value)
+void XslTransformer::SetParameter(std::u16string_view name, std::variant<std::u16string, double> value)
 {
     std::string key = ValidParameterName(name);
     for (auto& p : m_parameters)
         if (p.first == key) {
-            p.second = std::u16string(value);
+            p.second = std::move(value);
             return;
         }
-    m_parameters.emplace_back(std::move(key), std::u16string(value));
+    m_parameters.emplace_back(std::move(key), std::move(value));
+}
+
+void XslTransformer::SetStringParameter(std::u16string_view name, std::u16string_view value)
+{
+    SetParameter(name, std::u16string(value));
 }
 
 void XslTransformer::SetNumberParameter(std::u16string_view name, double value)
 {
-    std::string key = ValidParameterName(name);
-    for (auto& p : m_parameters)
-        if (p.first == key) {
-            p.second = value;
-            return;
-        }
-    m_parameters.emplace_back(std::move(key), value);
+    SetParameter(name, value);
 }
 
 void XslTransformer::ClearParameters()

@@ -48,6 +48,7 @@ public:
 private:
     explicit XslTransformer(std::shared_ptr<const Compiled> compiled) : m_compiled(std::move(compiled)) {}
     std::string Run(const Document& input) const;
+    void SetParameter(std::u16string_view name, std::variant<std::u16string, double> value);
 
     std::shared_ptr<const Compiled> m_compiled;
     std::vector<std::pair<std::string, std::variant<std::u16string, double>>> m_parameters;
