@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -264,6 +265,75 @@ TEST(Hostile, DeepNestingFailsCleanly)
         << U8(result.errors[0].message);
     Document doc;
     EXPECT_FALSE(doc.LoadBytes(xml));
+}
+
+// libxml2 and libxslt print to standard error unless told otherwise; every
+// failure here must be collected instead.
+TEST(Hostile, ErrorsNeverReachStandardError)
+{
+    char name[] = "/tmp/kelmar-stderr-XXXXXX";
+    int capture = ::mkstemp(name);
+    ASSERT_GE(capture, 0);
+    ::fflush(stderr);
+    int saved = ::dup(2);
+    ::dup2(capture, 2);
+    {
+        ISaxHandler ignore;
+        SaxReader(ignore).ParseMemory("<a><b></a>");
+        SaxReader(ignore).ParseMemory("<!DOCTYPE r SYSTEM 'missing.dtd'><r>&undefined;</r>");
+        ReadOptions allow;
+        allow.allowExternals = true;
+        SaxReader(ignore, allow).ParseMemory("<!DOCTYPE r SYSTEM '/no/such/file.dtd'><r/>");
+        Document doc;
+        doc.LoadXml(u"<a xmlns:p='x'><p:b><c></p:b></a>");
+        doc.LoadXml(u"<r/>");
+        EXPECT_THROW(doc.SelectNodes(u"//*["), XmlError);
+        EXPECT_THROW(XslTransformer::FromText(u"<xsl:stylesheet version='1.0' "
+                                              u"xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                              u"<xsl:template match='a['/></xsl:stylesheet>"),
+                     XmlError);
+        XslTransformer failing = XslTransformer::FromText(
+            u"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            u"<xsl:template match='/'><xsl:message>note</xsl:message><xsl:value-of select='f(1)'/>"
+            u"</xsl:template></xsl:stylesheet>");
+        EXPECT_THROW(failing.TransformToText(doc), XmlError);
+        SchemaCache cache;
+        EXPECT_THROW(cache.Add(u"urn:x", Hostile("xxe.xml")), XmlError);
+    }
+    ::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    off_t written = ::lseek(capture, 0, SEEK_END);
+    ::close(capture);
+    std::remove(name);
+    EXPECT_EQ(written, 0);
+}
+
+// Errors are collected per parse: parses on several threads at once each get
+// exactly their own.
+TEST(Hostile, ParsesOnThreadsKeepTheirOwnErrors)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            std::string element = "e" + std::to_string(t);
+            std::string xml = "<" + element + ">\n<x>\n</" + element + ">";
+            std::string expected = "Opening and ending tag mismatch: x line 2 and " + element;
+            for (int i = 0; i < 200; ++i) {
+                ISaxHandler ignore;
+                ParseResult result = SaxReader(ignore).ParseMemory(xml);
+                Document doc;
+                bool loaded = doc.LoadBytes(xml);
+                if (result.errors.size() != 1 || U8(result.errors[0].message) != expected || loaded ||
+                    U8(doc.LastParseError().reason) != expected)
+                    ++mismatches[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches, (std::vector<int>{0, 0, 0, 0}));
 }
 
 } // namespace
