@@ -225,11 +225,17 @@ struct SaxReader::Impl
     void Stop()
     {
         stopped = true;
-        if (current)
+        // xmlStopParser frees the input, which a content callback allows but an
+        // error report in the middle of libxml2's code does not.
+        if (current && !inError)
             xmlStopParser(current);
+        else
+            detail::Halt(current);
         if (ctxt != current)
             detail::Halt(ctxt); // entity text has a context of its own; the document's stops too
     }
+
+    bool inError = false; // an error report is running
 
     template <class F>
     void Call(F&& f)
@@ -272,7 +278,9 @@ struct SaxReader::Impl
         // other error (well-formedness, namespaces, refused entities) ends it.
         bool ends = !info.warning && !recoverable;
         collector.errors.push_back(info);
+        inError = true;
         Call([&] { handler.Error(info); });
+        inError = false;
         if (ends) {
             failed = true;
             stopped = true; // libxml2 stops itself; the next callback makes sure

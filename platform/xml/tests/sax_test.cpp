@@ -324,6 +324,47 @@ TEST(SaxSchema, EveryViolationIsReportedAndParsingGoesOn)
     EXPECT_TRUE(reader.ParseFile(DataPath("order-invalid.xml")).errors.empty());
 }
 
+// The error callback may stop the parse like any other callback.
+TEST(SaxSchema, ErrorHandlerMayAbortOrThrow)
+{
+    SchemaCache cache;
+    cache.Add(u"urn:kelmar:test", DataPath("order.xsd"));
+    struct Handler : Recorder
+    {
+        SaxReader* reader = nullptr;
+        bool throwInstead = false;
+        void Error(const ErrorInfo& e) override
+        {
+            Recorder::Error(e);
+            if (throwInstead)
+                throw std::runtime_error("stop at " + std::to_string(e.line));
+            reader->Abort();
+        }
+    };
+    Handler aborting;
+    SaxReader reader(aborting);
+    aborting.reader = &reader;
+    reader.SetSchemas(cache);
+    ParseResult result = reader.ParseFile(DataPath("order-invalid.xml"));
+    EXPECT_EQ(result.status, ParseStatus::Aborted);
+    EXPECT_EQ(aborting.errors.size(), 1u);
+    EXPECT_NE(aborting.events.back(), "}doc");
+
+    Handler throwing;
+    throwing.throwInstead = true;
+    SaxReader second(throwing);
+    throwing.reader = &second;
+    second.SetSchemas(cache);
+    try {
+        second.ParseFile(DataPath("order-invalid.xml"));
+        FAIL() << "no exception";
+    } catch (const HandlerException& e) {
+        EXPECT_STREQ(e.what(), "stop at 3");
+        EXPECT_EQ(e.Line(), 3);
+    }
+    EXPECT_EQ(throwing.errors.size(), 1u);
+}
+
 TEST(SaxSchema, CacheHoldsSeveralNamespacesAndRefusesBrokenSchemas)
 {
     SchemaCache cache;

@@ -3,7 +3,8 @@
 //
 // A Document and its Nodes share one reference-counted tree: a Node keeps the
 // tree alive, so a Node is never left dangling. Nodes that are created and never
-// placed, or removed from the tree, stay valid until the last reference goes.
+// placed, or removed from the tree (RemoveChild, SetText on an element), are
+// kept until the last Document or Node of the tree goes.
 // Loading into a Document starts a new tree; Nodes of the old one keep working
 // on it but no longer belong to the document.
 //

@@ -29,6 +29,8 @@ public:
     // DTD and external entities from local files. Compile errors raise XmlError.
     static XslTransformer FromFile(std::u16string_view path, const LoadOptions& options = {});
     static XslTransformer FromText(std::u16string_view stylesheet, const LoadOptions& options = {});
+    // The document is copied. Load it with LoadOptions::preserveWhiteSpace, or
+    // white space in xsl:text is gone before the stylesheet sees it.
     static XslTransformer FromDocument(const Document& stylesheet);
 
     // A parameter set again under the same name replaces the value.
