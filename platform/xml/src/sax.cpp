@@ -219,6 +219,8 @@ struct SaxReader::Impl
     Attributes attributes;
     std::vector<std::size_t> valueEnds;
 
+    std::vector<Attributes::Item>& Items() { return attributes.m_items; }
+
     int Line() const { return ctxt && ctxt->input ? xmlSAX2GetLineNumber(ctxt) : 0; }
     int Column() const { return ctxt && ctxt->input ? xmlSAX2GetColumnNumber(ctxt) : 0; }
 
@@ -361,7 +363,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         impl->valueEnds.push_back(used);
     }
 
-    auto& items = impl->attributes.m_items;
+    auto& items = impl->Items();
     items.clear();
     std::u16string_view all(out, used);
     std::size_t start = 0, k = 0;

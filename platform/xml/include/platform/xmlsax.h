@@ -63,11 +63,13 @@ public:
     // The index of the attribute with this qualified name, or -1.
     int Find(std::u16string_view qName) const;
 
+private:
+    friend class SaxReader;
     struct Item
     {
         std::u16string_view qName, localName, uri, value;
     };
-    std::vector<Item> m_items; // filled by the reader
+    std::vector<Item> m_items;
 };
 
 class ISaxHandler
