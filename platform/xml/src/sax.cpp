@@ -206,6 +206,8 @@ struct SaxReader::Impl
     bool stopped = false; // no further event reaches the handler
     bool failed = false;
     bool aborted = false;
+    bool inError = false;     // an error report is running
+    bool recoverable = false; // set around schema validity reports
     std::exception_ptr handlerError;
     int handlerLine = 0, handlerColumn = 0;
     std::exception_ptr readError;
@@ -236,8 +238,6 @@ struct SaxReader::Impl
         if (ctxt != current)
             detail::Halt(ctxt); // entity text has a context of its own; the document's stops too
     }
-
-    bool inError = false; // an error report is running
 
     template <class F>
     void Call(F&& f)
@@ -288,8 +288,6 @@ struct SaxReader::Impl
             stopped = true; // libxml2 stops itself; the next callback makes sure
         }
     }
-
-    bool recoverable = false; // set around schema validity errors
 
     bool Delivered(std::size_t bytes)
     {
