@@ -96,6 +96,8 @@ TEST(SaxReader, EveryInputFormGivesTheSameEvents)
         {"memory forced UTF-8", [&](SaxReader& s) { return s.ParseMemory(bytes, InputEncoding::Utf8); }},
         {"UTF-16 bytes forced", [&](SaxReader& s) { return s.ParseMemory(utf16, InputEncoding::Utf16LE); }},
         {"UTF-16 with mark, detected", [&](SaxReader& s) { return s.ParseMemory(utf16Marked); }},
+        {"UTF-16 with mark, forced",
+         [&](SaxReader& s) { return s.ParseMemory(utf16Marked, InputEncoding::Utf16LE); }},
         {"text", [&](SaxReader& s) { return s.ParseText(wide); }},
         {"stream by 7 bytes",
          [&](SaxReader& s) {
