@@ -1,0 +1,278 @@
+#include "msgloop_test_util.h"
+
+#include <stdexcept>
+#include <string>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+using namespace msgloop_test;
+
+// What a window procedure saw, as "message:wParam" items.
+struct Recorder
+{
+    std::vector<std::string> seen;
+
+    WindowProc Proc(const char* name)
+    {
+        return [this, name](HWND, std::uint32_t message, WPARAM wParam, LPARAM) {
+            seen.push_back(std::string(name) + ":" + std::to_string(message) + ":" + std::to_string(wParam));
+            return LRESULT{0};
+        };
+    }
+};
+
+std::string Describe(const MSG& msg, HWND a, HWND b)
+{
+    const char* window = msg.hwnd == a ? "a" : msg.hwnd == b ? "b" : msg.hwnd ? "?" : "thread";
+    return std::string(window) + ":" + std::to_string(msg.message) + ":" + std::to_string(msg.wParam);
+}
+
+TEST(PeekMessage, FiltersTakeOnlyTheirMessagesAndLeaveTheRestInOrder)
+{
+    OnOwnThread([] {
+        Recorder r;
+        HWND a = CreateMessageWindow(r.Proc("a"));
+        HWND b = CreateMessageWindow(r.Proc("b"));
+        std::vector<std::string> ran;
+        PostMessage(a, WM_USER, 1, 0);
+        PostMessage(b, WM_USER, 2, 0);
+        PostThreadTask(GetCurrentThreadId(), [&] { ran.push_back("task"); });
+        PostMessage(nullptr, WM_APP, 3, 0);
+        PostMessage(a, WM_USER + 1, 4, 0);
+        PostQuitMessage(9);
+
+        MSG msg;
+        struct Step
+        {
+            HWND hwnd;
+            std::uint32_t min, max, remove;
+            const char* expected; // nullptr: nothing passes
+        } steps[] = {
+            {b, 0, 0, PM_REMOVE, "b:1024:2"},
+            {b, 0, 0, PM_REMOVE, nullptr},
+            {a, WM_USER + 1, WM_USER + 1, PM_NOREMOVE, "a:1025:4"},
+            {a, WM_USER + 1, WM_USER + 1, PM_REMOVE, "a:1025:4"},
+            {nullptr, WM_APP, WM_APP, PM_REMOVE, "thread:32768:3"},
+            {a, 0, 0, PM_REMOVE, "a:1024:1"},
+            // The callable passes only the filter that takes everything; the quit
+            // message only filters without window, and only after it.
+            {a, 0, 0, PM_REMOVE, nullptr},
+            {nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE, "thread:18:9"},
+            {nullptr, 0, 0, PM_REMOVE, "thread:18:9"},
+            {nullptr, 0, 0, PM_REMOVE, nullptr},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.expected ? step.expected : "nothing");
+            const bool got = PeekMessage(&msg, step.hwnd, step.min, step.max, step.remove);
+            ASSERT_EQ(step.expected != nullptr, got);
+            if (got) {
+                EXPECT_EQ(step.expected, Describe(msg, a, b));
+            }
+        }
+        EXPECT_EQ(std::vector<std::string>{"task"}, ran);
+        EXPECT_TRUE(r.seen.empty()); // PeekMessage never dispatches
+
+        // A filter window of another thread is no filter: nothing passes.
+        HWND foreign = nullptr;
+        PumpThread other([&] { foreign = CreateMessageWindow({}); });
+        PostMessage(a, WM_USER, 5, 0);
+        EXPECT_FALSE(PeekMessage(&msg, foreign, 0, 0, PM_REMOVE));
+        EXPECT_EQ(-1, GetMessage(&msg, foreign, 0, 0));
+        EXPECT_EQ(err::InvalidWindowHandle, GetLastError());
+        EXPECT_EQ(1, GetMessage(&msg, nullptr, 0, 0));
+        EXPECT_EQ("a:1024:5", Describe(msg, a, b));
+    });
+}
+
+TEST(GetMessage, TheQuitMessageComesAfterEverythingPostedAndProcessMessagesStopsBeforeIt)
+{
+    OnOwnThread([] {
+        Recorder r;
+        HWND a = CreateMessageWindow(r.Proc("a"));
+        PostMessage(a, WM_USER, 1, 0);
+        PostQuitMessage(3);
+        PostMessage(a, WM_USER, 2, 0);
+
+        EXPECT_FALSE(ProcessMessages());
+        EXPECT_EQ((std::vector<std::string>{"a:1024:1", "a:1024:2"}), r.seen);
+        EXPECT_FALSE(ProcessMessages()); // still queued for the main loop
+
+        MSG msg;
+        EXPECT_EQ(0, GetMessage(&msg, nullptr, 0, 0));
+        EXPECT_EQ(WM_QUIT, msg.message);
+        EXPECT_EQ(3u, msg.wParam);
+        EXPECT_TRUE(ProcessMessages());
+    });
+}
+
+TEST(GetMessage, WaitsForAMessageFromAnotherThread)
+{
+    OnOwnThread([] {
+        MakeQueue();
+        const std::uint32_t self = GetCurrentThreadId();
+        std::thread poster([self] {
+            std::this_thread::sleep_for(20ms);
+            PostThreadMessage(self, WM_APP + 7, 1, 2);
+        });
+        MSG msg;
+        EXPECT_EQ(1, GetMessage(&msg, nullptr, 0, 0));
+        EXPECT_EQ(WM_APP + 7, msg.message);
+        EXPECT_EQ(1u, msg.wParam);
+        EXPECT_EQ(2, msg.lParam);
+        poster.join();
+    });
+}
+
+[[noreturn]] void Boom()
+{
+    throw std::runtime_error("boom");
+}
+
+// Each case queues an item whose handler throws; a thread it starts is joined at
+// the end.
+struct ThrowingCase
+{
+    const char* name;
+    std::thread (*queue)(HWND window);
+};
+
+TEST(Pump, AHandlersExceptionLeavesThroughThePumpAndTheNextPumpGoesOn)
+{
+    const ThrowingCase cases[] = {
+        {"window message",
+         [](HWND window) {
+             PostMessage(window, WM_USER, 0, 0); // the window's procedure throws on WM_USER
+             return std::thread();
+         }},
+        {"posted callable",
+         [](HWND) {
+             PostThreadTask(GetCurrentThreadId(), Boom);
+             return std::thread();
+         }},
+        {"timer procedure",
+         [](HWND window) {
+             SetTimer(window, 1, 10, [](HWND hwnd, std::uint32_t, std::uintptr_t id, std::uint32_t) {
+                 KillTimer(hwnd, id);
+                 Boom();
+             });
+             // Wait until it is due, without taking anything out.
+             EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, INFINITE));
+             return std::thread();
+         }},
+        {"message sent from another thread",
+         [](HWND window) {
+             std::thread sender([window] {
+                 SetLastError(err::Success);
+                 EXPECT_EQ(0, SendMessage(window, WM_USER, 0, 0));
+                 EXPECT_EQ(err::OperationAborted, GetLastError());
+             });
+             EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, INFINITE));
+             return sender;
+         }},
+    };
+    for (const ThrowingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnOwnThread([&] {
+            std::vector<std::string> seen;
+            HWND window = CreateMessageWindow([&](HWND, std::uint32_t message, WPARAM, LPARAM) -> LRESULT {
+                if (message == WM_USER)
+                    Boom();
+                seen.push_back("after");
+                return 0;
+            });
+            std::thread started = c.queue(window);
+            PostMessage(window, WM_USER + 1, 0, 0);
+
+            try {
+                ProcessMessages();
+                ADD_FAILURE() << "no exception";
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ("boom", e.what());
+            }
+            EXPECT_TRUE(ProcessMessages());
+            EXPECT_EQ(std::vector<std::string>{"after"}, seen);
+            EXPECT_FALSE(GetNextTimerDeadline().has_value());
+            if (started.joinable())
+                started.join();
+        });
+    }
+}
+
+TEST(MsgWaitForMultipleObjects, ReportsTheFirstReadyDescriptorTheQueueOrTheTimeOut)
+{
+    OnOwnThread([] {
+        MakeQueue();
+        const int events[2] = {::eventfd(0, EFD_CLOEXEC), ::eventfd(0, EFD_CLOEXEC)};
+
+        EXPECT_EQ(WAIT_TIMEOUT, MsgWaitForMultipleObjects(2, events, 0));
+        const auto before = Clock::now();
+        EXPECT_EQ(WAIT_TIMEOUT, MsgWaitForMultipleObjects(2, events, 30));
+        EXPECT_GE(Clock::now() - before, 30ms);
+
+        const std::uint64_t one = 1;
+        ASSERT_EQ(8, ::write(events[1], &one, sizeof one));
+        EXPECT_EQ(WAIT_OBJECT_0 + 1, MsgWaitForMultipleObjects(2, events, INFINITE));
+        ASSERT_EQ(8, ::write(events[0], &one, sizeof one));
+        EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(2, events, INFINITE));
+        std::uint64_t value = 0;
+        ASSERT_EQ(8, ::read(events[0], &value, sizeof value));
+        ASSERT_EQ(8, ::read(events[1], &value, sizeof value));
+
+        // A message posted while waiting ends the wait; it stays queued.
+        const std::uint32_t self = GetCurrentThreadId();
+        std::thread poster([self] {
+            std::this_thread::sleep_for(20ms);
+            PostThreadMessage(self, WM_APP, 0, 0);
+        });
+        EXPECT_EQ(WAIT_OBJECT_0 + 2, MsgWaitForMultipleObjects(2, events, INFINITE));
+        poster.join();
+        MSG msg;
+        EXPECT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(WM_APP, msg.message);
+
+        ::close(events[0]);
+        ::close(events[1]);
+        EXPECT_EQ(WAIT_FAILED, MsgWaitForMultipleObjects(1, events, 0));
+        EXPECT_EQ(err::InvalidHandle, GetLastError());
+    });
+}
+
+TEST(QueueDescriptor, IsReadableWhileSomethingIsQueuedOrATimerIsDue)
+{
+    OnOwnThread([] {
+        const int fd = GetMessageQueueDescriptor();
+        ASSERT_GE(fd, 0);
+        EXPECT_FALSE(Readable(fd));
+        EXPECT_FALSE(GetNextTimerDeadline().has_value());
+
+        const std::uint32_t self = GetCurrentThreadId();
+        std::thread([self] { PostThreadTask(self, [] {}); }).join();
+        EXPECT_TRUE(Readable(fd));
+        EXPECT_TRUE(ProcessMessages());
+        EXPECT_FALSE(Readable(fd));
+
+        int ticks = 0;
+        const std::uintptr_t id =
+            SetTimer(nullptr, 0, 40, [&](HWND, std::uint32_t, std::uintptr_t, std::uint32_t) { ++ticks; });
+        const auto due = GetNextTimerDeadline().value();
+        if (Clock::now() < due) {
+            EXPECT_FALSE(Readable(fd));
+        }
+        EXPECT_TRUE(Readable(fd, 20000ms)); // becomes readable when due
+        EXPECT_GE(Clock::now(), due);
+        EXPECT_EQ(0, ticks);
+        EXPECT_TRUE(ProcessMessages());
+        EXPECT_EQ(1, ticks);
+        if (Clock::now() < GetNextTimerDeadline().value()) {
+            EXPECT_FALSE(Readable(fd));
+        }
+        EXPECT_TRUE(KillTimer(nullptr, id));
+        EXPECT_FALSE(Readable(fd));
+    });
+}
+
+} // namespace

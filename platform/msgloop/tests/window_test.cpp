@@ -1,0 +1,259 @@
+#include "msgloop_test_util.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+using namespace msgloop_test;
+
+TEST(PostMessage, MessagesAndCallablesFromEightThreadsArriveCompleteAndInOrder)
+{
+    constexpr int kThreads = 8;
+    constexpr int kEach = 2000;
+    OnOwnThread([&] {
+        // Each sender alternates a window message and a posted callable; both kinds
+        // must come out in the order that sender posted them, none lost.
+        std::vector<std::vector<int>> seen(kThreads);
+        HWND window = CreateMessageWindow([&](HWND, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+            if (message == WM_USER)
+                seen[wParam].push_back(static_cast<int>(lParam));
+            return LRESULT{0};
+        });
+        const std::uint32_t owner = GetCurrentThreadId();
+
+        std::vector<std::thread> senders;
+        for (int t = 0; t < kThreads; ++t) {
+            senders.emplace_back([&, t] {
+                for (int i = 0; i < kEach; i += 2) {
+                    EXPECT_TRUE(PostMessage(window, WM_USER, t, i));
+                    EXPECT_TRUE(PostThreadTask(owner, [&seen, t, i] { seen[t].push_back(i + 1); }));
+                }
+            });
+        }
+        // The last item may be a callable, which GetMessage would run and then wait
+        // on; so wait for anything and deliver it all.
+        const auto total = [&] {
+            std::size_t n = 0;
+            for (const auto& s : seen)
+                n += s.size();
+            return n;
+        };
+        while (total() < kThreads * kEach) {
+            ASSERT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, INFINITE));
+            EXPECT_TRUE(ProcessMessages());
+        }
+        for (auto& sender : senders)
+            sender.join();
+        for (int t = 0; t < kThreads; ++t) {
+            ASSERT_EQ(kEach, static_cast<int>(seen[t].size())) << "sender " << t;
+            for (int i = 0; i < kEach; ++i)
+                ASSERT_EQ(i, seen[t][i]) << "sender " << t;
+        }
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    });
+}
+
+TEST(SendMessage, AcrossThreadsItWaitsForTheOwnerAndGivesItsResult)
+{
+    std::atomic<std::uint32_t> ranOn{0};
+    HWND window = nullptr;
+    PumpThread owner([&] {
+        window = CreateMessageWindow([&](HWND, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+            ranOn = GetCurrentThreadId();
+            return message == WM_USER ? static_cast<LRESULT>(wParam) + lParam : LRESULT{-1};
+        });
+    });
+
+    SetLastError(err::AccessDenied);
+    EXPECT_EQ(42, SendMessage(window, WM_USER, 40, 2));
+    EXPECT_EQ(err::Success, GetLastError());
+    EXPECT_EQ(owner.Id(), ranOn.load());
+
+    LRESULT result = 0;
+    EXPECT_TRUE(SendMessageTimeout(window, WM_USER, 7, -10, SMTO_NORMAL, INFINITE, &result));
+    EXPECT_EQ(-3, result);
+
+    // On the owner thread the procedure runs at once, without a pump.
+    EXPECT_EQ(5, owner.Run([&] { return SendMessage(window, WM_USER, 2, 3); }));
+    EXPECT_EQ(owner.Id(), GetWindowThreadProcessId(window));
+    std::uint32_t process = 0;
+    GetWindowThreadProcessId(window, &process);
+    EXPECT_EQ(static_cast<std::uint32_t>(::getpid()), process);
+}
+
+TEST(SendMessage, TwoThreadsSendingToEachOtherDoNotBlock)
+{
+    OnOwnThread([] {
+        // The test thread waits in SendMessage to A while A's procedure sends back
+        // to the test thread's window B: B's procedure must run during that wait.
+        HWND b = CreateMessageWindow(
+            [](HWND, std::uint32_t, WPARAM wParam, LPARAM) { return static_cast<LRESULT>(wParam) * 10; });
+        HWND a = nullptr;
+        PumpThread other([&] {
+            a = CreateMessageWindow([b](HWND, std::uint32_t, WPARAM wParam, LPARAM) {
+                return SendMessage(b, WM_USER + 1, wParam + 1, 0) * 2;
+            });
+        });
+        EXPECT_EQ(40, SendMessage(a, WM_USER, 1, 0));
+    });
+}
+
+TEST(SendMessage, ATimedOutMessageIsWithdrawnAndNeverRuns)
+{
+    std::atomic<int> calls{0};
+    HWND window = nullptr;
+    std::promise<void> created, sent;
+    std::thread owner([&] {
+        window = CreateMessageWindow([&](HWND, std::uint32_t, WPARAM, LPARAM) {
+            ++calls;
+            return LRESULT{1};
+        });
+        created.set_value();
+        sent.get_future().wait(); // not pumping meanwhile
+        ProcessMessages();
+    });
+    created.get_future().wait();
+
+    LRESULT result = 99;
+    EXPECT_FALSE(SendMessageTimeout(window, WM_USER, 0, 0, SMTO_BLOCK, 30, &result));
+    EXPECT_EQ(err::Timeout, GetLastError());
+    EXPECT_EQ(99, result);
+    sent.set_value();
+    owner.join();
+    EXPECT_EQ(0, calls.load());
+}
+
+TEST(DestroyWindow, MessagesForTheWindowAreDroppedAndNeverReachItsProcedure)
+{
+    OnOwnThread([] {
+        // The procedure owns state that goes with the window: reaching it after
+        // DestroyWindow would be a use after free.
+        std::vector<std::uint32_t> received;
+        auto state = std::make_shared<std::vector<std::uint32_t>*>(&received);
+        HWND window = CreateMessageWindow([state](HWND, std::uint32_t message, WPARAM, LPARAM) {
+            (*state)->push_back(message);
+            return LRESULT{0};
+        });
+        std::weak_ptr<std::vector<std::uint32_t>*> stateAlive = state;
+        state.reset();
+
+        ASSERT_TRUE(PostMessage(window, WM_USER + 1, 0, 0));
+        ASSERT_TRUE(PostMessage(window, WM_USER + 2, 0, 0));
+        ASSERT_TRUE(PostMessage(nullptr, WM_USER + 3, 0, 0)); // a thread message stays
+        ASSERT_NE(0u, SetTimer(window, 1, 10));
+        MSG taken;
+        ASSERT_TRUE(PeekMessage(&taken, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(static_cast<std::uint32_t>(WM_USER + 1), taken.message);
+
+        EXPECT_TRUE(DestroyWindow(window));
+        EXPECT_EQ(std::vector<std::uint32_t>{WM_DESTROY}, received);
+        EXPECT_TRUE(stateAlive.expired());
+        EXPECT_FALSE(IsWindow(window));
+
+        EXPECT_EQ(0, DispatchMessage(&taken));
+        std::this_thread::sleep_for(20ms); // the timer would have been due
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(nullptr, msg.hwnd);
+        EXPECT_EQ(static_cast<std::uint32_t>(WM_USER + 3), msg.message);
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+
+        const struct
+        {
+            const char* call;
+            std::function<bool()> succeeds;
+        } cases[] = {
+            {"PostMessage", [&] { return PostMessage(window, WM_USER, 0, 0); }},
+            {"SendMessage", [&] { return SendMessage(window, WM_USER, 0, 0) != 0; }},
+            {"SetTimer", [&] { return SetTimer(window, 2, 10) != 0; }},
+            {"KillTimer", [&] { return KillTimer(window, 1); }},
+            {"DestroyWindow", [&] { return DestroyWindow(window); }},
+        };
+        for (const auto& c : cases) {
+            SetLastError(err::Success);
+            EXPECT_FALSE(c.succeeds()) << c.call;
+            EXPECT_EQ(err::InvalidWindowHandle, GetLastError()) << c.call;
+        }
+        EXPECT_EQ(std::vector<std::uint32_t>{WM_DESTROY}, received);
+    });
+}
+
+TEST(DestroyWindow, OnlyTheOwnerThreadMayDestroyAWindow)
+{
+    HWND window = nullptr;
+    PumpThread owner([&] { window = CreateMessageWindow({}); });
+    EXPECT_FALSE(DestroyWindow(window));
+    EXPECT_EQ(err::AccessDenied, GetLastError());
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(owner.Run([&] { return DestroyWindow(window); }));
+    EXPECT_FALSE(IsWindow(window));
+}
+
+// How the owner of a window goes away while another thread waits to send to it.
+enum class Gone
+{
+    WindowDestroyed,
+    ThreadEnded
+};
+
+TEST(SendMessage, AWaitingSenderIsReleasedWhenTheWindowGoes)
+{
+    for (Gone gone : {Gone::WindowDestroyed, Gone::ThreadEnded}) {
+        SCOPED_TRACE(gone == Gone::WindowDestroyed ? "window destroyed" : "thread ended");
+        std::atomic<int> userMessages{0};
+        HWND window = nullptr;
+        std::promise<void> created;
+        std::thread owner([&] {
+            window = CreateMessageWindow([&](HWND, std::uint32_t message, WPARAM, LPARAM) {
+                if (message == WM_USER)
+                    ++userMessages;
+                return LRESULT{7};
+            });
+            created.set_value();
+            // Wait for the sent message without running it.
+            EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, INFINITE));
+            if (gone == Gone::WindowDestroyed)
+                DestroyWindow(window);
+        });
+        created.get_future().wait();
+        SetLastError(err::Success);
+        EXPECT_EQ(0, SendMessage(window, WM_USER, 0, 0));
+        EXPECT_EQ(err::InvalidWindowHandle, GetLastError());
+        owner.join();
+        EXPECT_EQ(0, userMessages.load());
+        EXPECT_FALSE(IsWindow(window));
+    }
+}
+
+TEST(ThreadEnd, TakesTheQueueItsWindowsAndWhatWasPostedAlong)
+{
+    auto payload = std::make_shared<int>(1);
+    HWND window = nullptr;
+    std::uint32_t id = 0;
+    std::thread([&] {
+        MakeQueue();
+        id = GetCurrentThreadId();
+        window =
+            CreateMessageWindow([payload](HWND, std::uint32_t, WPARAM, LPARAM) { return LRESULT{*payload}; });
+        SetTimer(window, 1, 10);
+        PostThreadTask(id, [payload] {});
+        EXPECT_EQ(3, payload.use_count());
+    }).join();
+
+    EXPECT_EQ(1, payload.use_count());
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(PostMessage(window, WM_USER, 0, 0));
+    EXPECT_EQ(err::InvalidWindowHandle, GetLastError());
+    EXPECT_FALSE(PostThreadMessage(id, WM_USER, 0, 0));
+    EXPECT_EQ(err::InvalidThreadId, GetLastError());
+    EXPECT_FALSE(PostThreadTask(id, [] {}));
+    EXPECT_EQ(err::InvalidThreadId, GetLastError());
+}
+
+} // namespace
