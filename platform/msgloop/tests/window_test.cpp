@@ -184,6 +184,51 @@ TEST(DestroyWindow, MessagesForTheWindowAreDroppedAndNeverReachItsProcedure)
     });
 }
 
+TEST(DestroyWindow, AProcedureMayDestroyItsOwnWindowAndGoOnUsingWhatItCaptured)
+{
+    // The captured state goes with the window; it must outlive the running call,
+    // whether the message was dispatched, sent on the thread or sent from another.
+    enum Path
+    {
+        Dispatched,
+        SentOnThread,
+        SentFromAnotherThread
+    };
+    for (Path path : {Dispatched, SentOnThread, SentFromAnotherThread}) {
+        SCOPED_TRACE(path);
+        OnOwnThread([&] {
+            auto captured = std::make_shared<std::vector<std::uint32_t>>();
+            std::weak_ptr<std::vector<std::uint32_t>> alive = captured;
+            HWND window = CreateMessageWindow([captured](HWND self, std::uint32_t message, WPARAM, LPARAM) {
+                captured->push_back(message);
+                if (message == WM_USER) {
+                    EXPECT_TRUE(DestroyWindow(self));
+                    captured->push_back(WM_USER + 1);
+                }
+                return static_cast<LRESULT>(captured->size());
+            });
+            captured = nullptr;
+            // 3: WM_USER, WM_DESTROY during DestroyWindow, then the push after it.
+
+            if (path == Dispatched) {
+                PostMessage(window, WM_USER, 0, 0);
+                MSG msg;
+                ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+                EXPECT_EQ(3, DispatchMessage(&msg));
+            } else if (path == SentOnThread) {
+                EXPECT_EQ(3, SendMessage(window, WM_USER, 0, 0));
+            } else {
+                std::thread sender([window] { EXPECT_EQ(3, SendMessage(window, WM_USER, 0, 0)); });
+                EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, INFINITE));
+                EXPECT_TRUE(ProcessMessages());
+                sender.join();
+            }
+            EXPECT_TRUE(alive.expired());
+            EXPECT_FALSE(IsWindow(window));
+        });
+    }
+}
+
 TEST(DestroyWindow, OnlyTheOwnerThreadMayDestroyAWindow)
 {
     HWND window = nullptr;
