@@ -55,18 +55,18 @@ void Queue::Rearm()
     }
     if (want == armed_ && (want != Armed::At || at == armedAt_))
         return;
-    itimerspec spec{};
+    itimerspec arm{};
     if (want != Armed::None) {
         // An absolute time in the past fires at once; {0, 0} would disarm.
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
         if (want == Armed::Now || ns <= 0) {
-            spec.it_value.tv_nsec = 1;
+            arm.it_value.tv_nsec = 1;
         } else {
-            spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-            spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+            arm.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            arm.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
         }
     }
-    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &arm, nullptr);
     armed_ = want;
     armedAt_ = at;
 }
