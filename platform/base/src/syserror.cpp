@@ -73,6 +73,8 @@ constexpr CodeText kTexts[] = {
     {1117, "The request could not be performed because of an I/O device error."},
     {1223, "The operation was canceled by the user."},
     {1359, "An internal error occurred."},
+    {1400, "Invalid window handle."},
+    {1444, "An invalid thread identifier was specified."},
     {1450, "Insufficient system resources exist to complete the requested service."},
     {1460, "This operation returned because the timeout period expired."},
     {1813, "The specified resource type cannot be found in the image file."},

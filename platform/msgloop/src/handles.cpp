@@ -121,10 +121,4 @@ void UnregisterWindows(const std::vector<HWND>& handles)
 
 namespace platform {
 
-std::uint32_t GetCurrentThreadId()
-{
-    thread_local const auto id = static_cast<std::uint32_t>(::gettid());
-    return id;
-}
-
 } // namespace platform

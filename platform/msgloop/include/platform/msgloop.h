@@ -35,6 +35,7 @@
 #pragma once
 
 #include "platform/syserror.h"
+#include "platform/thread.h"
 
 #include <chrono>
 #include <cstdint>
@@ -63,21 +64,11 @@ inline constexpr std::uint32_t PM_REMOVE = 0x0001;
 inline constexpr std::uint32_t USER_TIMER_MINIMUM = 0x0000000A;
 inline constexpr std::uint32_t USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 
-inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
-inline constexpr std::uint32_t WAIT_OBJECT_0 = 0x00000000;
-inline constexpr std::uint32_t WAIT_TIMEOUT = 0x00000102;
-inline constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFF;
-
 // SendMessageTimeout: SMTO_BLOCK keeps the waiting thread from running messages sent
 // to it meanwhile; SMTO_ABORTIFHUNG is accepted and has no effect.
 inline constexpr std::uint32_t SMTO_NORMAL = 0x0000;
 inline constexpr std::uint32_t SMTO_BLOCK = 0x0001;
 inline constexpr std::uint32_t SMTO_ABORTIFHUNG = 0x0002;
-
-namespace err {
-inline constexpr std::uint32_t InvalidWindowHandle = 1400;
-inline constexpr std::uint32_t InvalidThreadId = 1444;
-} // namespace err
 
 // `time` is the steady clock in milliseconds (its low 32 bits) when the message was
 // posted, or when a timer tick or the quit message was taken out.
@@ -93,9 +84,6 @@ struct MSG
 using WindowProc = std::function<LRESULT(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)>;
 using TimerProc =
     std::function<void(HWND hwnd, std::uint32_t message, std::uintptr_t idEvent, std::uint32_t time)>;
-
-// The calling thread's id (the kernel's thread id), as PostThreadMessage takes it.
-std::uint32_t GetCurrentThreadId();
 
 // --- Hidden windows ---
 
