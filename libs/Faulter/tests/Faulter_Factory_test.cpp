@@ -182,7 +182,9 @@ TEST_F(FactoryRestorer, ReplacingSlotsWhileOtherThreadsRaiseIsClean)
     }
     const ExceptionFactoryPtr factories[] = {ExceptionFactoryPtr(g_pStdExceptionFactory),
                                              ExceptionFactoryPtr(), ExceptionFactoryPtr(new MarkingFactory)};
-    for (int i = 0; i < 3000; ++i) {
+    // Keep replacing until the raisers have been through a good number of rounds, however
+    // slowly they were scheduled.
+    for (int i = 0; i < 3000 || raised.load() < 200; ++i) {
         SetExceptionFactory(factories[i % 3]);
         SetExceptionGuard(i % 2 ? ExceptionGuardPtr() : ExceptionGuardPtr(g_pStdExceptionGuard));
         // A logger that lives only while installed: the slot must keep it alive.
