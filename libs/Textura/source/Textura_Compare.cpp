@@ -1,0 +1,222 @@
+#include "Textura_Compare.h"
+
+#include <platform/chartype.h>
+#include <platform/codepage.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Textura {
+namespace {
+
+// Narrow text is compared in the locale's ANSI code page by the platform.
+int PlatformCompare(LCID locale, std::uint32_t flags, const char* a, int n, const char* b, int m)
+{
+    return platform::CompareStringA(locale, flags, a, n, b, m);
+}
+int PlatformCompare(LCID locale, std::uint32_t flags, const char16_t* a, int n, const char16_t* b, int m)
+{
+    return platform::CompareStringW(locale, flags, a, n, b, m);
+}
+
+template <class T>
+int CompareBinary(const T* a, int n, const T* b, int m)
+{
+    if (!a || n < 0)
+        n = 0;
+    if (!b || m < 0)
+        m = 0;
+    using U = std::make_unsigned_t<T>;
+    const int common = std::min(n, m);
+    for (int i = 0; i < common; ++i) {
+        const U x = static_cast<U>(a[i]);
+        const U y = static_cast<U>(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return n == m ? 0 : (n < m ? -1 : 1);
+}
+
+template <class T>
+int CompareEx(LCID locale, std::uint32_t flags, const T* a, int n, const T* b, int m)
+{
+    if (!a || n < 0)
+        n = 0;
+    if (!b || m < 0)
+        m = 0;
+    if (n == 0)
+        return m == 0 ? 0 : -1;
+    if (m == 0)
+        return 1;
+    // Text equal unit for unit is equal under every collation and flag.
+    if (n == m && (a == b || std::memcmp(a, b, sizeof(T) * static_cast<std::size_t>(n)) == 0))
+        return 0;
+    switch (PlatformCompare(locale, flags, a, n, b, m)) {
+    case platform::CSTR_LESS_THAN:
+        return -1;
+    case platform::CSTR_GREATER_THAN:
+        return 1;
+    case platform::CSTR_EQUAL:
+        return 0;
+    default:
+        // The platform refused the call; the texts differ (see above), so they
+        // must not be reported equal.
+        return CompareBinary(a, n, b, m);
+    }
+}
+
+template <class T>
+int ComparePartialRight(LCID locale, std::uint32_t flags, const T* a, int n, const T* b, int m)
+{
+    if (!a || n < 0)
+        n = 0;
+    if (!b || m < 0)
+        m = 0;
+    const int tail = std::min(n, m);
+    std::vector<T> ra(a + (n - tail), a + n);
+    std::vector<T> rb(b, b + m);
+    std::reverse(ra.begin(), ra.end());
+    std::reverse(rb.begin(), rb.end());
+    return CompareEx(locale, flags, ra.data(), tail, rb.data(), m);
+}
+
+std::uint32_t Rotl5(std::uint32_t h)
+{
+    return std::rotl(h, 5);
+}
+
+template <class T>
+std::uint32_t RawHash(const T* p, int n)
+{
+    if (!p)
+        return 0;
+    std::uint32_t h = 0;
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t c;
+        if constexpr (sizeof(T) == 1)
+            c = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(p[i])));
+        else
+            c = static_cast<std::uint16_t>(p[i]);
+        h = Rotl5(h ^ c);
+    }
+    return h;
+}
+
+int Clear31(std::uint32_t h)
+{
+    return static_cast<int>(h & 0x7FFFFFFFu);
+}
+
+std::uint32_t PartHash(const char16_t* p, int n)
+{
+    return RawHash(p, n) & 0x7FFFFFFFu;
+}
+
+// A byte folded in Windows-1252, entering the hash as _HashValue takes bytes.
+std::uint32_t FoldedUnit(char c)
+{
+    const char16_t folded =
+        static_cast<char16_t>(platform::FoldCaseChar(platform::AnsiToWide(static_cast<unsigned char>(c))));
+    const char back = platform::WideToAnsi(folded);
+    const bool exact = platform::AnsiToWide(static_cast<unsigned char>(back)) == folded;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(exact ? back : c)));
+}
+
+std::uint32_t FoldedHash(const char* p, int n)
+{
+    std::uint32_t h = 0;
+    for (int i = 0; p && i < n; ++i)
+        h = Rotl5(h ^ FoldedUnit(p[i]));
+    return h;
+}
+
+std::uint32_t FoldedHash(const char16_t* p, int n)
+{
+    if (!p || n <= 0)
+        return 0;
+    std::u16string folded(p, static_cast<std::size_t>(n));
+    platform::FoldCaseInPlace(folded.data(), folded.size());
+    return RawHash(folded.data(), n);
+}
+
+} // namespace
+
+int StrCompareEx(LCID locale, std::uint32_t flags, const char* a, int n, const char* b, int m)
+{
+    return CompareEx(locale, flags, a, n, b, m);
+}
+int StrCompareEx(LCID locale, std::uint32_t flags, const char16_t* a, int n, const char16_t* b, int m)
+{
+    return CompareEx(locale, flags, a, n, b, m);
+}
+
+int StrCompare(const char* a, int n, const char* b, int m)
+{
+    return CompareEx(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a, n, b, m);
+}
+int StrCompare(const char16_t* a, int n, const char16_t* b, int m)
+{
+    return CompareEx(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a, n, b, m);
+}
+int StrCompareIC(const char* a, int n, const char* b, int m)
+{
+    return CompareEx(LOCALE_USER_DEFAULT, SORT_STRINGSORT | NORM_IGNORECASE, a, n, b, m);
+}
+int StrCompareIC(const char16_t* a, int n, const char16_t* b, int m)
+{
+    return CompareEx(LOCALE_USER_DEFAULT, SORT_STRINGSORT | NORM_IGNORECASE, a, n, b, m);
+}
+
+int StrComparePartialRightEx(LCID locale, std::uint32_t flags, const char* a, int n, const char* b, int m)
+{
+    return ComparePartialRight(locale, flags, a, n, b, m);
+}
+int StrComparePartialRightEx(LCID locale, std::uint32_t flags, const char16_t* a, int n, const char16_t* b,
+                             int m)
+{
+    return ComparePartialRight(locale, flags, a, n, b, m);
+}
+
+int StrCompareBinary(const char* a, int n, const char* b, int m)
+{
+    return CompareBinary(a, n, b, m);
+}
+int StrCompareBinary(const char16_t* a, int n, const char16_t* b, int m)
+{
+    return CompareBinary(a, n, b, m);
+}
+
+int _HashValue(const char* p, int n)
+{
+    return Clear31(RawHash(p, n));
+}
+int _HashValue(const char16_t* p, int n)
+{
+    return Clear31(RawHash(p, n));
+}
+int _HashValueIC(const char* p, int n)
+{
+    return Clear31(FoldedHash(p, n));
+}
+int _HashValueIC(const char16_t* p, int n)
+{
+    return Clear31(FoldedHash(p, n));
+}
+// The parts enter with their one-text values (bit 31 already cleared).
+int _HashValue(const char16_t* p, int n, const char16_t* q, int m)
+{
+    return Clear31(Rotl5(PartHash(p, n)) ^ PartHash(q, m));
+}
+int _HashValue(const char16_t* p1, int n1, const char16_t* p2, int n2, const char16_t* p3, int n3,
+               const char16_t* p4, int n4)
+{
+    std::uint32_t h = Rotl5(PartHash(p1, n1));
+    h = Rotl5(h ^ PartHash(p2, n2));
+    h = Rotl5(h ^ PartHash(p3, n3));
+    return Clear31(h ^ PartHash(p4, n4));
+}
+
+} // namespace Textura
