@@ -1,0 +1,329 @@
+#include "Textura_NumberText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Textura {
+namespace {
+
+template <class T>
+bool IsDecimalDigit(T c)
+{
+    return c >= T('0') && c <= T('9');
+}
+
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+} // namespace
+
+// ---- inserter -------------------------------------------------------------------------
+
+template <class T>
+void StringInserterT<T>::Put(const T* s, int n) noexcept
+{
+    for (int i = 0; s && i < n && !AtEnd(); ++i)
+        *m_pCur++ = s[i];
+}
+
+template <class T>
+void StringInserterT<T>::Put(bool b) noexcept
+{
+    static constexpr T kTrue[] = {'t', 'r', 'u', 'e'};
+    static constexpr T kFalse[] = {'f', 'a', 'l', 's', 'e'};
+    if (b)
+        Put(kTrue, 4);
+    else
+        Put(kFalse, 5);
+}
+
+template <class T>
+void StringInserterT<T>::PutRadix(int radix) noexcept
+{
+    if (radix == 16) {
+        Put(T('0'));
+        Put(T('x'));
+    } else if (radix == 8) {
+        Put(T('0'));
+    } else if (radix != 10) {
+        PutUInt(static_cast<unsigned>(radix < 0 ? -static_cast<long long>(radix) : radix), 10, false);
+        Put(T('r'));
+    }
+}
+
+template <class T>
+void StringInserterT<T>::PutUInt(unsigned long long value, int radix, bool showRadix) noexcept
+{
+    if (AtEnd())
+        return;
+    if (value == 0) {
+        Put(T('0'));
+        return;
+    }
+    if (radix < 2 || radix > 36)
+        radix = 10;
+    if (showRadix)
+        PutRadix(radix);
+    const auto base = static_cast<unsigned long long>(radix);
+    // The largest power of the radix not above the value, without overflowing.
+    unsigned long long power = 1;
+    while (power <= value / base)
+        power *= base;
+    for (; power > 0; power /= base) {
+        const auto digit = static_cast<int>(value / power);
+        value %= power;
+        Put(static_cast<T>(digit < 10 ? '0' + digit : 'A' + digit - 10));
+    }
+}
+
+template <class T>
+void StringInserterT<T>::PutSInt(long long value) noexcept
+{
+    unsigned long long magnitude = static_cast<unsigned long long>(value);
+    if (value < 0) {
+        Put(T('-'));
+        magnitude = 0 - magnitude; // the full magnitude, the most negative value included
+    }
+    PutUInt(magnitude, m_nRadix, m_bShowRadix);
+}
+
+template <class T>
+void StringInserterT<T>::PutFloat(double value) noexcept
+{
+    if (std::isnan(value)) {
+        static constexpr T kNan[] = {'n', 'a', 'n'};
+        Put(kNan, 3);
+        return;
+    }
+    if (!(value >= 0)) {
+        Put(T('-'));
+        value = -value;
+    }
+    if (std::isinf(value)) {
+        static constexpr T kInf[] = {'i', 'n', 'f'};
+        Put(kInf, 3);
+        return;
+    }
+    double fraction = 0;
+    if (value < kTwoTo64) {
+        const auto whole = static_cast<unsigned long long>(value);
+        PutUInt(whole, 10, false);
+        fraction = value - static_cast<double>(whole);
+    } else {
+        // Every double this large is a whole number: its exact decimal digits.
+        char digits[320];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 0);
+        for (const char* p = digits; p < result.ptr; ++p)
+            Put(static_cast<T>(*p));
+    }
+    if (m_nPrecision < 1)
+        return;
+    Put(T('.'));
+    for (int i = 0; i < m_nPrecision && !AtEnd(); ++i) {
+        // Truncated digits; the x100 / 10 step keeps 0.3 x 10 = 2.999... from
+        // becoming a 2. Rounding error may push the rest a little outside [0, 1).
+        int digit = static_cast<int>(fraction * 100) / 10;
+        digit = digit < 0 ? 0 : (digit > 9 ? 9 : digit);
+        fraction = fraction * 10 - digit;
+        fraction = fraction < 0 ? 0 : (fraction >= 1 ? 0.999999999 : fraction);
+        Put(static_cast<T>('0' + digit));
+    }
+}
+
+// ---- iterator -------------------------------------------------------------------------
+
+template <class T>
+void StringIteratorT<T>::SkipSpaces()
+{
+    while (!AtEnd() && IsSpace(*m_pCur))
+        ++m_pCur;
+}
+
+template <class T>
+bool StringIteratorT<T>::PeekFor(T c) noexcept
+{
+    if (AtEnd() || *m_pCur != c)
+        return false;
+    ++m_pCur;
+    return true;
+}
+
+template <class T>
+bool StringIteratorT<T>::PeekFor(T c, int& count) noexcept
+{
+    count = 0;
+    while (PeekFor(c))
+        ++count;
+    return count > 0;
+}
+
+template <class T>
+bool StringIteratorT<T>::PeekFor(const T* s, int n)
+{
+    const int k = static_cast<int>(std::min<std::ptrdiff_t>(m_pEnd - m_pCur, n));
+    if (StrCompare(m_pCur, k, s, n) != 0)
+        return false;
+    m_pCur += k; // only what was compared, never past the end
+    return true;
+}
+
+template <class T>
+bool StringIteratorT<T>::PeekForIC(const T* s, int n)
+{
+    const int k = static_cast<int>(std::min<std::ptrdiff_t>(m_pEnd - m_pCur, n));
+    if (StrCompareIC(m_pCur, k, s, n) != 0)
+        return false;
+    m_pCur += k;
+    return true;
+}
+
+template <class T>
+bool StringIteratorT<T>::PeekForIC(T c)
+{
+    if (AtEnd() || (*m_pCur != c && StrCompareIC(m_pCur, 1, &c, 1) != 0))
+        return false;
+    ++m_pCur;
+    return true;
+}
+
+template <class T>
+bool StringIteratorT<T>::_GetDigit(int& digit, int radix) noexcept
+{
+    if (AtEnd())
+        return false;
+    const T c = *m_pCur;
+    int value;
+    if (c >= T('0') && c <= T('9'))
+        value = c - T('0');
+    else if (c >= T('A') && c <= T('Z'))
+        value = c - T('A') + 10;
+    else if (c >= T('a') && c <= T('z'))
+        value = c - T('a') + 10;
+    else
+        return false;
+    if (value >= radix)
+        return false;
+    digit = value;
+    ++m_pCur;
+    return true;
+}
+
+template <class T>
+bool StringIteratorT<T>::_GetRadix(int& radix) noexcept
+{
+    const T* start = m_pCur;
+    if (PeekFor(T('0'))) {
+        radix = PeekFor(T('x')) ? 16 : 8;
+        return true;
+    }
+    // A decimal radix and "r"; large numbers saturate (no radix above 36 is valid).
+    int value = 0;
+    bool any = false;
+    while (!AtEnd() && IsDecimalDigit(*m_pCur)) {
+        value = std::min(value * 10 + (*m_pCur - T('0')), 1000);
+        any = true;
+        ++m_pCur;
+    }
+    if (any && PeekFor(T('r'))) {
+        radix = value;
+        return true;
+    }
+    m_pCur = start;
+    return false;
+}
+
+template <class T>
+bool StringIteratorT<T>::GetFloat_(double& value, bool ex)
+{
+    SkipSpaces();
+    if (AtEnd())
+        return false;
+    const T* start = m_pCur;
+    const bool negative = PeekFor(T('-'));
+    SkipSpaces();
+    if (AtEnd() || !IsDecimalDigit(*m_pCur)) {
+        m_pCur = start;
+        return false;
+    }
+    // The integer part counts in 64 bits while it fits, then goes on in double.
+    unsigned long long whole = 0;
+    double big = -1;
+    for (; !AtEnd() && IsDecimalDigit(*m_pCur); ++m_pCur) {
+        const unsigned digit = static_cast<unsigned>(*m_pCur - T('0'));
+        if (big < 0 && whole > (~0ULL - digit) / 10)
+            big = static_cast<double>(whole);
+        if (big < 0)
+            whole = whole * 10 + digit;
+        else
+            big = big * 10 + digit;
+    }
+    double result = big < 0 ? static_cast<double>(whole) : big;
+    const bool separator = PeekFor(T('.')) || (ex && PeekFor(T(',')));
+    if (separator) {
+        double scale = 1;
+        for (; !AtEnd() && IsDecimalDigit(*m_pCur); ++m_pCur) {
+            scale *= 10;
+            result += (*m_pCur - T('0')) / scale;
+        }
+    }
+    if (ex) {
+        SkipSpaces();
+        if (!AtEnd() && !IsDecimalDigit(*m_pCur)) {
+            value = 0;
+            return false;
+        }
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
+template <class T>
+bool StringIteratorT<T>::GetBool(bool& value)
+{
+    const T* start = m_pCur;
+    SkipSpaces();
+    if (AtEnd()) {
+        m_pCur = start;
+        return false;
+    }
+    static constexpr T kTrue[] = {'t', 'r', 'u', 'e'};
+    static constexpr T kYes[] = {'y', 'e', 's'};
+    static constexpr T kFalse[] = {'f', 'a', 'l', 's', 'e'};
+    static constexpr T kNo[] = {'n', 'o'};
+    static constexpr struct
+    {
+        const T* word;
+        int length;
+        bool value;
+    } kWords[] = {{kTrue, 4, true}, {kYes, 3, true}, {kFalse, 5, false}, {kNo, 2, false}};
+    for (const auto& word : kWords) {
+        if (PeekForIC(word.word, word.length)) {
+            value = word.value;
+            return true;
+        }
+    }
+    static constexpr struct
+    {
+        T letter;
+        bool value;
+    } kLetters[] = {{T('t'), true}, {T('f'), false}, {T('y'), true}, {T('n'), false}};
+    if (m_pEnd - m_pCur == 1) {
+        for (const auto& letter : kLetters) {
+            if (PeekForIC(letter.letter)) {
+                value = letter.value;
+                return true;
+            }
+        }
+    }
+    int number = 0;
+    if (!GetInt(number, 0))
+        return false;
+    value = number != 0;
+    return true;
+}
+
+template class StringInserterT<char>;
+template class StringInserterT<char16_t>;
+template class StringIteratorT<char>;
+template class StringIteratorT<char16_t>;
+
+} // namespace Textura

@@ -1,0 +1,285 @@
+#include "Textura_TestSupport.h"
+
+#include "Textura_String.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Textura;
+using TexturaTest::PinnedLocale;
+
+template <class T>
+std::basic_string<T> Widen(const std::string& ascii)
+{
+    return std::basic_string<T>(ascii.begin(), ascii.end());
+}
+
+template <class T>
+std::string Narrowed(const T* p, int n)
+{
+    return std::string(p, p + n);
+}
+
+// What an inserter with the given settings writes for one value.
+template <class T, class V>
+std::string Written(V value, int radix = 10, bool showRadix = true, int precision = 6)
+{
+    T buffer[400];
+    StringInserterT<T> out(buffer, 400);
+    out.SetRadix(radix);
+    out.SetShowRadix(showRadix);
+    out.SetPrecision(precision);
+    out.Put(value);
+    return Narrowed(buffer, out.GetLength());
+}
+
+template <class T>
+class NumberTextTest : public ::testing::Test
+{
+protected:
+    PinnedLocale m_locale{platform::kLcidGermanGermany};
+};
+
+using CharTypes = ::testing::Types<char, char16_t>;
+TYPED_TEST_SUITE(NumberTextTest, CharTypes);
+
+TYPED_TEST(NumberTextTest, IntegerOutput)
+{
+    using T = TypeParam;
+    EXPECT_EQ("-31", (Written<T>(-31)));
+    EXPECT_EQ("-0x1F", (Written<T>(-31, 16)));
+    EXPECT_EQ("-1F", (Written<T>(-31, 16, false)));
+    EXPECT_EQ("2r101", (Written<T>(5, 2)));
+    EXPECT_EQ("36rZ", (Written<T>(35u, 36)));
+    EXPECT_EQ("017", (Written<T>(15, 8)));
+    EXPECT_EQ("0", (Written<T>(0, 16))); // no prefix for 0
+    EXPECT_EQ("-2147483648", (Written<T>(INT_MIN)));
+    EXPECT_EQ("-9223372036854775808", (Written<T>(LLONG_MIN)));
+    EXPECT_EQ("18446744073709551615", (Written<T>(ULLONG_MAX)));
+    EXPECT_EQ("0xFFFFFFFFFFFFFFFF", (Written<T>(ULLONG_MAX, 16)));
+    EXPECT_EQ("-32768", (Written<T>(static_cast<short>(SHRT_MIN))));
+    EXPECT_EQ("65535", (Written<T>(static_cast<unsigned short>(65535))));
+    EXPECT_EQ("true", (Written<T>(true)));
+    EXPECT_EQ("12", (Written<T>(12, 99))); // a radix outside 2..36 is taken as 10
+
+    // The inserter never writes past its end.
+    T small[4] = {T('#'), T('#'), T('#'), T('#')};
+    StringInserterT<T> out(small, 3);
+    out.Put(-123456);
+    EXPECT_EQ(3, out.GetLength());
+    EXPECT_EQ(T('#'), small[3]);
+    EXPECT_TRUE(out.AtEnd());
+}
+
+TYPED_TEST(NumberTextTest, FloatOutput)
+{
+    using T = TypeParam;
+    EXPECT_EQ("0.25", (Written<T>(0.25, 10, true, 2)));
+    EXPECT_EQ("0", (Written<T>(0.25, 10, true, 0)));
+    EXPECT_EQ("1.500000", (Written<T>(1.5)));
+    EXPECT_EQ("-3.140000", (Written<T>(-3.14)));
+    EXPECT_EQ("255.5", (Written<T>(255.5, 16, true, 1))); // the integer part is decimal whatever the radix
+    EXPECT_EQ("0.0", (Written<T>(-0.0, 10, true, 1)));
+    EXPECT_EQ("nan", (Written<T>(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ("inf", (Written<T>(std::numeric_limits<double>::infinity())));
+    EXPECT_EQ("-inf", (Written<T>(-std::numeric_limits<float>::infinity())));
+    EXPECT_EQ("18446744073709551616.00", (Written<T>(18446744073709551616.0, 10, true, 2)));
+    EXPECT_EQ("-100000000000000000000.0", (Written<T>(-1e20, 10, true, 1)));
+    const std::string largest = Written<T>(std::numeric_limits<double>::max(), 10, true, 0);
+    EXPECT_EQ(309u, largest.size());
+    EXPECT_EQ("17976931348623157", largest.substr(0, 17));
+
+    // Two floats in a row with one inserter both get their fraction digits.
+    T buffer[32];
+    StringInserterT<T> out(buffer, 32);
+    out.SetPrecision(2);
+    out.Put(0.5);
+    out.Put(T(' '));
+    out.Put(2.75f);
+    EXPECT_EQ("0.50 2.75", Narrowed(buffer, out.GetLength()));
+}
+
+TYPED_TEST(NumberTextTest, IntegerParsing)
+{
+    using T = TypeParam;
+    struct Case
+    {
+        const char* text;
+        int radix;
+        bool ok;
+        long long value;
+        int consumed; // characters read, or where a failed parse leaves the position
+    } cases[] = {
+        {"0x1F", 0, true, 31, 4},
+        {"017", 0, true, 15, 3},
+        {"2r101", 0, true, 5, 5},
+        {"0", 0, true, 0, 1},
+        {" - 12", 0, true, -12, 5},
+        {"0x10", 10, true, 0, 1},
+        {"0x10", 16, true, 16, 4},
+        {"0xZ", 0, true, 0, 1},
+        {"36rZz", 0, true, 35 * 36 + 35, 5},
+        {"0", 8, true, 0, 1},
+        {"0", 16, true, 0, 1},
+        {"  x", 0, false, 0, 2},
+        {"-", 0, false, 0, 0},
+        {"", 0, false, 0, 0},
+        {"12", 1, false, 0, 0},
+        {"99r5", 0, true, 99, 2},
+        {"-0x80000000", 0, true, INT_MIN, 11},
+        {"4294967296", 10, true, 0, 10}, // wraps in int's width
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::basic_string<T> text = Widen<T>(c.text);
+        StringIteratorT<T> it(text.data(), static_cast<int>(text.size()));
+        int value = -7;
+        EXPECT_EQ(c.ok, it.GetInt(value, c.radix));
+        if (c.ok) {
+            EXPECT_EQ(c.value, value);
+        }
+        EXPECT_EQ(c.consumed, it.Ptr() - text.data());
+    }
+    const std::basic_string<T> minus = Widen<T>("-5");
+    StringIteratorT<T> it(minus.data(), 2);
+    unsigned value = 0;
+    EXPECT_TRUE(it._GetInt(value, 0));
+    EXPECT_EQ(4294967291u, value); // negated in the type's width
+}
+
+TYPED_TEST(NumberTextTest, WrittenIntegersReadBack)
+{
+    using T = TypeParam;
+    std::mt19937_64 random(20240611);
+    std::vector<long long> values = {0, 1, -1, INT_MIN, INT_MAX, LLONG_MIN, LLONG_MAX, 35, -36};
+    for (int i = 0; i < 300; ++i)
+        values.push_back(static_cast<long long>(random()) >> (random() % 64));
+    for (long long v : values) {
+        for (int radix : {2, 8, 10, 16, 36}) {
+            const std::basic_string<T> text = Widen<T>(Written<T>(v, radix));
+            StringIteratorT<T> it(text.data(), static_cast<int>(text.size()));
+            long long back = 0;
+            ASSERT_TRUE(it._GetInt(back, 0)) << v << " radix " << radix;
+            EXPECT_EQ(v, back) << Written<T>(v, radix);
+            EXPECT_TRUE(it.AtEnd());
+            if (v >= INT_MIN && v <= INT_MAX) {
+                StringT<T> s;
+                s.FromInt(static_cast<int>(v), radix);
+                int narrow = 0;
+                EXPECT_TRUE(s.ToInt(narrow, 0, 0, true));
+                EXPECT_EQ(v, narrow);
+            }
+        }
+    }
+}
+
+TYPED_TEST(NumberTextTest, FloatParsing)
+{
+    using T = TypeParam;
+    struct Case
+    {
+        const char* text;
+        bool ex;
+        bool ok;
+        double value;
+        int position;
+    } cases[] = {
+        {"-3.50", false, true, -3.5, 5},
+        {".5", false, false, 0, 0},
+        {" 7", false, true, 7, 2},
+        {"2.5e3", false, true, 2.5, 3},
+        {"3,25", false, true, 3, 1},
+        {"3,25", true, true, 3.25, 4},
+        {"3.25 x", true, false, 0, 5},
+        {"3.25  ", true, true, 3.25, 6},
+        {"-", false, false, 0, 0},
+        {"100000000000000000000000", false, true, 1e23, 24}, // beyond 64 bits: goes on in double
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::basic_string<T> text = Widen<T>(c.text);
+        StringIteratorT<T> it(text.data(), static_cast<int>(text.size()));
+        double value = -99;
+        EXPECT_EQ(c.ok, c.ex ? it._GetFloatEx(value) : it._GetFloat(value));
+        if (c.ok || c.ex) {
+            EXPECT_DOUBLE_EQ(c.value, value);
+        }
+        EXPECT_EQ(c.position, it.Ptr() - text.data());
+    }
+    const std::basic_string<T> huge = Widen<T>(std::string(60, '9'));
+    StringIteratorT<T> it(huge.data(), 60);
+    float f = 0;
+    EXPECT_TRUE(it._GetFloat(f)); // beyond float's range: infinity, not undefined behaviour
+    EXPECT_TRUE(std::isinf(f));
+}
+
+TYPED_TEST(NumberTextTest, BooleanParsing)
+{
+    using T = TypeParam;
+    struct Case
+    {
+        const char* text;
+        bool ok, value;
+    } cases[] = {
+        {"Yes", true, true},  {"n", true, false},    {"nope", true, false}, {"2", true, true},
+        {"0x0", true, false}, {" TRUE", true, true}, {"F", true, false},    {"maybe", false, false},
+        {"t!", false, false}, {"   ", false, false}, {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::basic_string<T> text = Widen<T>(c.text);
+        StringIteratorT<T> it(text.data(), static_cast<int>(text.size()));
+        bool value = !c.value;
+        EXPECT_EQ(c.ok, it.GetBool(value));
+        if (c.ok) {
+            EXPECT_EQ(c.value, value);
+        }
+    }
+    const std::basic_string<T> spaces = Widen<T>("  ");
+    StringIteratorT<T> it(spaces.data(), 2);
+    bool value = false;
+    EXPECT_FALSE(it.GetBool(value));
+    EXPECT_EQ(spaces.data(), it.Ptr()); // an all-space rest goes back to where it started
+}
+
+TYPED_TEST(NumberTextTest, StringMembers)
+{
+    using T = TypeParam;
+    const auto text = [](const StringT<T>& s) { return Narrowed(s.c_str(), s.Length()); };
+    EXPECT_EQ("0xFF", text(StringT<T>().FromInt(255, 16, true)));
+    EXPECT_EQ("false", text(StringT<T>().FromBool(false)));
+    EXPECT_EQ("-9223372036854775808", text(StringT<T>().FromInt(LLONG_MIN)));
+    EXPECT_EQ("1.50", text(StringT<T>().FromFloat(1.5, 2)));
+    EXPECT_EQ("nan", text(StringT<T>().FromFloat(std::nan(""))));
+    EXPECT_EQ(309u + 3, text(StringT<T>().FromFloat(-std::numeric_limits<double>::max(), 1)).size());
+
+    // FromInt writes into a block sized for 65 characters; a sharer keeps its text.
+    StringT<T> s(Widen<T>("shared").c_str());
+    const StringT<T> sharer = s;
+    s.FromInt(7);
+    EXPECT_EQ("7", text(s));
+    EXPECT_EQ("shared", text(sharer));
+    EXPECT_GE(s.CharsAllocated(), 66);
+
+    int out = 0;
+    EXPECT_TRUE(StringT<T>(Widen<T>(" 12 ").c_str()).ToInt(out, -1, 10, true));
+    EXPECT_EQ(12, out);
+    EXPECT_FALSE(StringT<T>(Widen<T>("12x").c_str()).ToInt(out, -1, 10, true));
+    EXPECT_EQ(12, out);
+    EXPECT_TRUE(StringT<T>(Widen<T>("12x").c_str()).ToInt(out, -1, 10, false));
+    EXPECT_FALSE(StringT<T>(Widen<T>("x").c_str()).ToInt(out, -1, 10, true));
+    EXPECT_EQ(-1, out);
+    EXPECT_FALSE(StringT<T>().ToInt(out, -2));
+    EXPECT_EQ(-2, out);
+}
+
+} // namespace
