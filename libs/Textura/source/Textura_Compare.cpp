@@ -2,6 +2,7 @@
 
 #include <platform/chartype.h>
 #include <platform/codepage.h>
+#include <platform/locale.h>
 
 #include <algorithm>
 #include <bit>
@@ -153,21 +154,23 @@ int StrCompareEx(LCID locale, std::uint32_t flags, const char16_t* a, int n, con
     return CompareEx(locale, flags, a, n, b, m);
 }
 
+// The user's default locale named by its concrete LCID: the platform remembers the
+// collator of the last concrete LCID, but must look up an alias on every call.
 int StrCompare(const char* a, int n, const char* b, int m)
 {
-    return CompareEx(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a, n, b, m);
+    return CompareEx(platform::GetUserDefaultLCID(), SORT_STRINGSORT, a, n, b, m);
 }
 int StrCompare(const char16_t* a, int n, const char16_t* b, int m)
 {
-    return CompareEx(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a, n, b, m);
+    return CompareEx(platform::GetUserDefaultLCID(), SORT_STRINGSORT, a, n, b, m);
 }
 int StrCompareIC(const char* a, int n, const char* b, int m)
 {
-    return CompareEx(LOCALE_USER_DEFAULT, SORT_STRINGSORT | NORM_IGNORECASE, a, n, b, m);
+    return CompareEx(platform::GetUserDefaultLCID(), SORT_STRINGSORT | NORM_IGNORECASE, a, n, b, m);
 }
 int StrCompareIC(const char16_t* a, int n, const char16_t* b, int m)
 {
-    return CompareEx(LOCALE_USER_DEFAULT, SORT_STRINGSORT | NORM_IGNORECASE, a, n, b, m);
+    return CompareEx(platform::GetUserDefaultLCID(), SORT_STRINGSORT | NORM_IGNORECASE, a, n, b, m);
 }
 
 int StrComparePartialRightEx(LCID locale, std::uint32_t flags, const char* a, int n, const char* b, int m)

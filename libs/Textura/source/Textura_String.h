@@ -220,6 +220,17 @@ public:
     StringT& operator+=(const T* text) { return *this += LightStringT<T>(text); }
     StringT& operator+=(T c)
     {
+        // One character into an exclusive block with room: the common case of
+        // building a text, without the general insert.
+        if (m_pData && m_nLength + 1 < m_pData->m_nCharsAllocated && !IsShared()) {
+            T* chars = m_pData->Chars();
+            chars[m_nLength] = c;
+            chars[++m_nLength] = 0;
+            m_pData->m_nLength = m_nLength;
+            m_pData->m_nHashValue.store(-1, std::memory_order_relaxed);
+            m_pChars = chars;
+            return *this;
+        }
         Insert(m_nLength, &c, 1);
         return *this;
     }
