@@ -1,6 +1,7 @@
 #include "Faulter_Resources.h"
 
 #include <platform/codepage.h>
+#include <platform/resources.h>
 
 #include <string_view>
 
@@ -8,37 +9,29 @@ namespace Faulter {
 namespace Private {
 namespace {
 
-struct Entry
-{
-    unsigned id;
-    const char16_t* german;
-    const char16_t* english;
-};
-
-constexpr Entry kStrings[] = {
+constexpr platform::ResourceString kStrings[] = {
     {IDS_UNKNOWN_ASSERTION, u"Unknown assertion (keine weitergehende Information verf\u00FCgbar)",
      u"Unknown assertion (no further information available)"},
     {IDS_ASSERTION_FAILED, u"ASSERTION FAILED:\r\n\r\n%s\r\n\r\nFILE=%s\r\nLINE=%d",
      u"ASSERTION FAILED:\r\n\r\n%s\r\n\r\nFILE=%s\r\nLINE=%d"},
 };
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdGerman);
 
-constexpr std::size_t kMaxLength = 4095;
+constexpr int kRoom = 4096;
 
 } // namespace
 
-ResourceLanguageEnum GetResourceLanguage()
+std::string LoadResourceString(unsigned id)
 {
-    return ResourceLanguageEnum::German;
-}
-
-std::string LoadResourceString(unsigned id, ResourceLanguageEnum language)
-{
-    for (const Entry& entry : kStrings) {
-        if (entry.id != id)
-            continue;
-        std::u16string_view text = language == ResourceLanguageEnum::English ? entry.english : entry.german;
-        return platform::Encode(platform::kCpAcp, text.substr(0, kMaxLength));
-    }
+    char text[kRoom];
+    const int length = platform::LoadStringA(PLATFORM_THIS_MODULE(), id, text, kRoom);
+    if (length > 0)
+        return std::string(text, static_cast<std::size_t>(length));
+    // Asked while the library is being unloaded (an assertion at exit): the table
+    // itself, in its own language.
+    for (const platform::ResourceString& entry : kStrings)
+        if (entry.id == id)
+            return platform::Encode(platform::kCpAcp, std::u16string_view(entry.german).substr(0, kRoom - 1));
     return {};
 }
 

@@ -12,19 +12,10 @@ enum : unsigned
     IDS_ASSERTION_FAILED = 1001,  // the format of every assertion message
 };
 
-enum class ResourceLanguageEnum
-{
-    German,
-    English,
-};
-
-// The language the texts are loaded in. German, the table's own language, until
-// the system's language setting is available to this library.
-ResourceLanguageEnum GetResourceLanguage();
-
-// The text of a string in the ANSI code page, at most 4,095 characters; empty for an
-// unknown identifier.
-std::string LoadResourceString(unsigned id, ResourceLanguageEnum language = GetResourceLanguage());
+// The text of a string in the ANSI code page, at most 4,095 characters, in the
+// language the system's setting selects for the running program (German, the
+// table's own language, without one); empty for an unknown identifier.
+std::string LoadResourceString(unsigned id);
 
 } // namespace Private
 } // namespace Faulter
