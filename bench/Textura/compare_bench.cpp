@@ -61,33 +61,41 @@ int Length(const std::u16string& s)
     return static_cast<int>(s.size());
 }
 
-void BM_StrCompare(benchmark::State& state)
+// Compares each word with a partner: its neighbour in the list, or (equal) its own
+// copy in another buffer.
+template <class Compare>
+void RunCompares(benchmark::State& state, bool equal, Compare compare)
 {
-    platform::SetUserDefaultLCID(platform::kLcidGermanGermany);
     const auto& words = Words();
+    const std::vector<std::u16string> copies(words.begin(), words.end());
     std::size_t i = 0;
     for (auto _ : state) {
         const std::u16string& a = words[i % words.size()];
-        const std::u16string& b = words[(i + 1) % words.size()];
-        benchmark::DoNotOptimize(Textura::StrCompare(a.data(), Length(a), b.data(), Length(b)));
+        const std::u16string& b = equal ? copies[i % words.size()] : words[(i + 1) % words.size()];
+        benchmark::DoNotOptimize(compare(a, b));
         ++i;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+int Ours(const std::u16string& a, const std::u16string& b)
+{
+    return Textura::StrCompare(a.data(), Length(a), b.data(), Length(b));
+}
+
+void BM_StrCompare(benchmark::State& state)
+{
+    platform::SetUserDefaultLCID(platform::kLcidGermanGermany);
+    RunCompares(state, false, Ours);
 }
 BENCHMARK(BM_StrCompare);
 
 void BM_StrCompare__icu(benchmark::State& state)
 {
     Collator collator;
-    const auto& words = Words();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::u16string& a = words[i % words.size()];
-        const std::u16string& b = words[(i + 1) % words.size()];
-        benchmark::DoNotOptimize(ucol_strcoll(collator.Get(), a.data(), Length(a), b.data(), Length(b)));
-        ++i;
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    RunCompares(state, false, [&](const std::u16string& a, const std::u16string& b) {
+        return ucol_strcoll(collator.Get(), a.data(), Length(a), b.data(), Length(b));
+    });
 }
 BENCHMARK(BM_StrCompare__icu);
 
@@ -95,32 +103,16 @@ BENCHMARK(BM_StrCompare__icu);
 void BM_StrCompareEqual(benchmark::State& state)
 {
     platform::SetUserDefaultLCID(platform::kLcidGermanGermany);
-    const auto& words = Words();
-    const std::vector<std::u16string> copies(words.begin(), words.end());
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::u16string& a = words[i % words.size()];
-        const std::u16string& b = copies[i % words.size()];
-        benchmark::DoNotOptimize(Textura::StrCompare(a.data(), Length(a), b.data(), Length(b)));
-        ++i;
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    RunCompares(state, true, Ours);
 }
 BENCHMARK(BM_StrCompareEqual);
 
 void BM_StrCompareEqual__icu(benchmark::State& state)
 {
     Collator collator;
-    const auto& words = Words();
-    const std::vector<std::u16string> copies(words.begin(), words.end());
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::u16string& a = words[i % words.size()];
-        const std::u16string& b = copies[i % words.size()];
-        benchmark::DoNotOptimize(ucol_strcoll(collator.Get(), a.data(), Length(a), b.data(), Length(b)));
-        ++i;
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    RunCompares(state, true, [&](const std::u16string& a, const std::u16string& b) {
+        return ucol_strcoll(collator.Get(), a.data(), Length(a), b.data(), Length(b));
+    });
 }
 BENCHMARK(BM_StrCompareEqual__icu);
 

@@ -23,13 +23,18 @@ int PlatformCompare(LCID locale, std::uint32_t flags, const char16_t* a, int n, 
     return platform::CompareStringW(locale, flags, a, n, b, m);
 }
 
+// A null pointer or a negative count is an empty text.
+template <class T>
+int CountOf(const T* p, int n)
+{
+    return p && n > 0 ? n : 0;
+}
+
 template <class T>
 int CompareBinary(const T* a, int n, const T* b, int m)
 {
-    if (!a || n < 0)
-        n = 0;
-    if (!b || m < 0)
-        m = 0;
+    n = CountOf(a, n);
+    m = CountOf(b, m);
     using U = std::make_unsigned_t<T>;
     const int common = std::min(n, m);
     for (int i = 0; i < common; ++i) {
@@ -44,10 +49,8 @@ int CompareBinary(const T* a, int n, const T* b, int m)
 template <class T>
 int CompareEx(LCID locale, std::uint32_t flags, const T* a, int n, const T* b, int m)
 {
-    if (!a || n < 0)
-        n = 0;
-    if (!b || m < 0)
-        m = 0;
+    n = CountOf(a, n);
+    m = CountOf(b, m);
     if (n == 0)
         return m == 0 ? 0 : -1;
     if (m == 0)
@@ -72,10 +75,8 @@ int CompareEx(LCID locale, std::uint32_t flags, const T* a, int n, const T* b, i
 template <class T>
 int ComparePartialRight(LCID locale, std::uint32_t flags, const T* a, int n, const T* b, int m)
 {
-    if (!a || n < 0)
-        n = 0;
-    if (!b || m < 0)
-        m = 0;
+    n = CountOf(a, n);
+    m = CountOf(b, m);
     const int tail = std::min(n, m);
     std::vector<T> ra(a + (n - tail), a + n);
     std::vector<T> rb(b, b + m);

@@ -249,6 +249,22 @@ int ConvertInto(unsigned cp, To* dst, int room, const From* src, int n)
     return kept;
 }
 
+// A zero-terminated text with its terminator; 0 for a null or empty one.
+template <class To, class From>
+int ConvertTerminated(unsigned cp, To* dst, const From* src)
+{
+    const int n = StrLen(src);
+    return n ? ConvertAll(cp, dst, src, n + 1) : 0;
+}
+
+// Writes a terminator after `length` characters and returns the length.
+template <class T>
+int Terminated(T* dst, int length)
+{
+    dst[length] = 0;
+    return length;
+}
+
 // ---- character classes -----------------------------------------------------------
 
 enum : unsigned char
@@ -504,54 +520,36 @@ int StrMemCopyCP(unsigned cp, char* dst, int room, const char16_t* src, int n)
 }
 int StrMemCopyCP(unsigned cp, char16_t* dst, const char* src)
 {
-    const int n = StrLen(src);
-    return n ? ConvertAll(cp, dst, src, n + 1) : 0;
+    return ConvertTerminated(cp, dst, src);
 }
 int StrMemCopyCP(unsigned cp, char* dst, const char16_t* src)
 {
-    const int n = StrLen(src);
-    return n ? ConvertAll(cp, dst, src, n + 1) : 0;
+    return ConvertTerminated(cp, dst, src);
 }
 
 int StrCopyCP(unsigned cp, char16_t* dst, const char* src, int n)
 {
-    const int length = ConvertAll(cp, dst, src, n);
-    dst[length] = 0;
-    return length;
+    return Terminated(dst, ConvertAll(cp, dst, src, n));
 }
 int StrCopyCP(unsigned cp, char* dst, const char16_t* src, int n)
 {
-    const int length = ConvertAll(cp, dst, src, n);
-    dst[length] = 0;
-    return length;
+    return Terminated(dst, ConvertAll(cp, dst, src, n));
 }
 int StrCopyCP(unsigned cp, char16_t* dst, int room, const char* src, int n)
 {
-    if (!dst || room < 1)
-        return 0;
-    const int kept = ConvertInto(cp, dst, room - 1, src, n);
-    dst[kept] = 0;
-    return kept;
+    return dst && room > 0 ? Terminated(dst, ConvertInto(cp, dst, room - 1, src, n)) : 0;
 }
 int StrCopyCP(unsigned cp, char* dst, int room, const char16_t* src, int n)
 {
-    if (!dst || room < 1)
-        return 0;
-    const int kept = ConvertInto(cp, dst, room - 1, src, n);
-    dst[kept] = 0;
-    return kept;
+    return dst && room > 0 ? Terminated(dst, ConvertInto(cp, dst, room - 1, src, n)) : 0;
 }
 int StrCopyCP(unsigned cp, char16_t* dst, const char* src)
 {
-    const int length = StrMemCopyCP(cp, dst, src);
-    dst[length] = 0;
-    return length;
+    return Terminated(dst, ConvertTerminated(cp, dst, src));
 }
 int StrCopyCP(unsigned cp, char* dst, const char16_t* src)
 {
-    const int length = StrMemCopyCP(cp, dst, src);
-    dst[length] = 0;
-    return length;
+    return Terminated(dst, ConvertTerminated(cp, dst, src));
 }
 
 int ConvMemCopyT<char16_t, char>::Copy(char16_t* dst, const char* src, int srcLen, int dstLen)

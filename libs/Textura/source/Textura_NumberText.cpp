@@ -232,14 +232,24 @@ bool StringIteratorT<T>::_GetRadix(int& radix) noexcept
 }
 
 template <class T>
-bool StringIteratorT<T>::GetFloat_(double& value, bool ex)
+bool StringIteratorT<T>::StartNumber_(const T*& start, bool& negative)
 {
     SkipSpaces();
     if (AtEnd())
         return false;
-    const T* start = m_pCur;
-    const bool negative = PeekFor(T('-'));
+    start = m_pCur;
+    negative = PeekFor(T('-'));
     SkipSpaces();
+    return true;
+}
+
+template <class T>
+bool StringIteratorT<T>::GetFloat_(double& value, bool ex)
+{
+    const T* start = nullptr;
+    bool negative = false;
+    if (!StartNumber_(start, negative))
+        return false;
     if (AtEnd() || !IsDecimalDigit(*m_pCur)) {
         m_pCur = start;
         return false;

@@ -137,6 +137,9 @@ public:
     bool GetBool(bool& value);
 
 private:
+    // Skips spaces, an optional "-" and the spaces after it. False at the end of the
+    // text; `start` is where the number begins (after the first spaces).
+    bool StartNumber_(const T*& start, bool& negative);
     // Reads a decimal float; `ex` allows "," and asks the text to end.
     bool GetFloat_(double& value, bool ex);
 
@@ -181,12 +184,10 @@ bool StringIteratorT<T>::_GetInt(V& value, int radix)
 {
     static_assert(std::is_integral_v<V>);
     using U = std::make_unsigned_t<V>;
-    SkipSpaces();
-    if (AtEnd())
+    const T* start = nullptr;
+    bool negative = false;
+    if (!StartNumber_(start, negative))
         return false;
-    const T* start = m_pCur;
-    const bool negative = PeekFor(T('-'));
-    SkipSpaces();
     U magnitude = 0;
     bool read = false;
     const T* beforePrefix = m_pCur;

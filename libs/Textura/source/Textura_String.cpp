@@ -142,7 +142,7 @@ StringT<T>& StringT<T>::operator=(const StringT& other)
 {
     if (this == &other || m_pData == other.m_pData)
         return *this;
-    if (m_pData && !IsShared() && HasCapacityFor(other.m_nLength)) {
+    if (Writable_(other.m_nLength)) {
         MoveChars(m_pData->Chars(), other.m_pChars, other.m_nLength);
         SetLength_(other.m_nLength);
     } else {
@@ -155,7 +155,7 @@ template <class T>
 void StringT<T>::Assign(const T* s)
 {
     const int n = StrLen(s);
-    if (m_pData && !IsShared() && HasCapacityFor(n)) {
+    if (Writable_(n)) {
         MoveChars(m_pData->Chars(), s, n);
         SetLength_(n);
     } else {
@@ -233,7 +233,7 @@ void StringT<T>::PreAlloc(int n)
 template <class T>
 void StringT<T>::Unshare(int n)
 {
-    if (m_pData && !IsShared() && HasCapacityFor(n))
+    if (Writable_(n))
         return;
     if (m_nLength == 0)
         StringT().Swap(*this);
@@ -290,7 +290,7 @@ StringT<T> StringT<T>::Rebuilt_(int capacity, int keep, int length) const
 template <class T>
 T* StringT<T>::PrepareChars_(int n)
 {
-    if (!m_pData || IsShared() || !HasCapacityFor(n)) {
+    if (!Writable_(n)) {
         StringT fresh;
         fresh.Attach_(NewBlock<T>(n));
         fresh.Swap(*this);
@@ -326,7 +326,7 @@ void StringT<T>::Copy(const T* s, int n)
     FAULTER_ASSERT(n >= 0, "Textura_String", __LINE__);
     if (!s)
         n = 0;
-    if (m_pData && !IsShared() && HasCapacityFor(n)) {
+    if (Writable_(n)) {
         MoveChars(m_pData->Chars(), s, n);
         SetLength_(n);
     } else {
@@ -340,7 +340,7 @@ template <class T>
 void StringT<T>::Copy(const OtherChar* s, int n)
 {
     const int length = StrLenCP(CP_ACP, s, n);
-    if (m_pData && !IsShared() && HasCapacityFor(length)) {
+    if (Writable_(length)) {
         ConvMemCopyT<T, OtherChar>::Copy(m_pData->Chars(), s, n, length);
         SetLength_(length);
     } else {
@@ -364,7 +364,7 @@ void StringT<T>::CopyCP(unsigned codePage, const OtherChar* s, int n)
         return;
     }
     const int length = StrLenCP(codePage, s, n);
-    if (m_pData && !IsShared() && HasCapacityFor(length))
+    if (Writable_(length))
         CopyCP__(codePage, s, n, length);
     else
         CopyCP_(codePage, s, n, length);
@@ -407,7 +407,7 @@ void StringT<T>::Insert(int pos, const T* s, int n)
     }
     const int length = m_nLength;
     const int newLength = CheckedLength<T>(static_cast<long long>(std::max(pos, length)) + n);
-    if (!m_pData || IsShared() || !HasCapacityFor(newLength))
+    if (!Writable_(newLength))
         Rebuilt_(GrowTo_(newLength), length, length).Swap(*this);
     T* chars = m_pData->Chars();
     if (pos < length)
@@ -450,7 +450,7 @@ void StringT<T>::Fill(T c, int pos, int n)
     const int length = m_nLength;
     const int end = CheckedLength<T>(static_cast<long long>(pos) + n);
     const int newLength = std::max(length, end);
-    if (!m_pData || IsShared() || !HasCapacityFor(newLength))
+    if (!Writable_(newLength))
         Rebuilt_(GrowTo_(newLength), length, length).Swap(*this);
     T* chars = m_pData->Chars();
     SetChars(chars + length, T(0), pos - length);
@@ -465,7 +465,7 @@ void StringT<T>::PadLeft(int n, T c)
     if (length >= n)
         return;
     CheckedLength<T>(n);
-    if (!m_pData || IsShared() || !HasCapacityFor(n))
+    if (!Writable_(n))
         Rebuilt_(GrowTo_(n), length, length).Swap(*this);
     T* chars = m_pData->Chars();
     MoveChars(chars + (n - length), chars, length);
@@ -585,25 +585,26 @@ void StringT<T>::StripAllOccurrences(T c, const LightStringT<T>& seq)
 }
 
 template <class T>
-StringT<T> StringT<T>::LowerCase() const
+StringT<T> StringT<T>::Mapped_(void (*map)(T*, int)) const
 {
     StringT copy(*this);
     {
         Modify<StringT> guard(copy);
-        MakeLower(copy.m_pChars, copy.m_nLength);
+        map(copy.m_pChars, copy.m_nLength);
     }
     return copy;
 }
 
 template <class T>
+StringT<T> StringT<T>::LowerCase() const
+{
+    return Mapped_(MakeLower);
+}
+
+template <class T>
 StringT<T> StringT<T>::UpperCase() const
 {
-    StringT copy(*this);
-    {
-        Modify<StringT> guard(copy);
-        MakeUpper(copy.m_pChars, copy.m_nLength);
-    }
-    return copy;
+    return Mapped_(MakeUpper);
 }
 
 template <class T>

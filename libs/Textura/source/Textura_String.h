@@ -313,6 +313,8 @@ private:
     // the block is shared or smaller); the old text is not kept. Returns its characters.
     T* PrepareChars_(int n);
     static StringT Concat_(const LightStringT<T>& a, const LightStringT<T>& b);
+    // A copy with its characters mapped in place.
+    StringT Mapped_(void (*map)(T*, int)) const;
     StringT Range_(int start, int count) const;
 
     // Writes n into both lengths and the terminator, forgets the hash, and sets the
@@ -326,6 +328,9 @@ private:
     void Copy_(const OtherChar* s, int srcLen, int newLen);
     void CopyCP_(unsigned codePage, const OtherChar* s, int n, int newLen);
     void CopyCP__(unsigned codePage, const OtherChar* s, int n, int newLen);
+    // An exclusive block with capacity for n characters is attached: n characters can
+    // be written in place.
+    bool Writable_(int n) const noexcept { return m_pData && !IsShared() && HasCapacityFor(n); }
     // The capacity to ask for when the text grows to n characters.
     int GrowTo_(int n) const;
     // A string with an exclusive block of capacity for `capacity` characters, holding

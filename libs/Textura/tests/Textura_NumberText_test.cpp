@@ -15,19 +15,9 @@
 namespace {
 
 using namespace Textura;
+using TexturaTest::Narrowed;
 using TexturaTest::PinnedLocale;
-
-template <class T>
-std::basic_string<T> Widen(const std::string& ascii)
-{
-    return std::basic_string<T>(ascii.begin(), ascii.end());
-}
-
-template <class T>
-std::string Narrowed(const T* p, int n)
-{
-    return std::string(p, p + n);
-}
+using TexturaTest::Widen;
 
 // What an inserter with the given settings writes for one value.
 template <class T, class V>
@@ -43,14 +33,8 @@ std::string Written(V value, int radix = 10, bool showRadix = true, int precisio
 }
 
 template <class T>
-class NumberTextTest : public ::testing::Test
-{
-protected:
-    PinnedLocale m_locale{platform::kLcidGermanGermany};
-};
-
-using CharTypes = ::testing::Types<char, char16_t>;
-TYPED_TEST_SUITE(NumberTextTest, CharTypes);
+using NumberTextTest = TexturaTest::GermanTest<T>;
+TYPED_TEST_SUITE(NumberTextTest, TexturaTest::CharTypes);
 
 TYPED_TEST(NumberTextTest, IntegerOutput)
 {

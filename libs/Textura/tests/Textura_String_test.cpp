@@ -25,25 +25,19 @@ using TexturaTest::PinnedLocale;
 template <class T>
 StringT<T> S(const char* ascii)
 {
-    std::basic_string<T> text(ascii, ascii + std::char_traits<char>::length(ascii));
+    const std::basic_string<T> text = TexturaTest::Widen<T>(ascii);
     return StringT<T>(text.data(), static_cast<int>(text.size()));
 }
 
 template <class T>
 std::string Narrowed(const StringT<T>& s)
 {
-    return std::string(s.c_str(), s.c_str() + s.Length());
+    return TexturaTest::Narrowed(s.c_str(), s.Length());
 }
 
 template <class T>
-class StringTest : public ::testing::Test
-{
-protected:
-    PinnedLocale m_locale{platform::kLcidGermanGermany};
-};
-
-using CharTypes = ::testing::Types<char, char16_t>;
-TYPED_TEST_SUITE(StringTest, CharTypes);
+using StringTest = TexturaTest::GermanTest<T>;
+TYPED_TEST_SUITE(StringTest, TexturaTest::CharTypes);
 
 TYPED_TEST(StringTest, CopiesShareUntilWritten)
 {

@@ -12,6 +12,20 @@
 
 namespace TexturaTest {
 
+// ASCII text in either width, and text of either width as bytes (its units cut to
+// their low byte), for tests that run over both.
+template <class T>
+std::basic_string<T> Widen(const std::string& ascii)
+{
+    return std::basic_string<T>(ascii.begin(), ascii.end());
+}
+
+template <class T>
+std::string Narrowed(const T* p, int n)
+{
+    return p ? std::string(p, p + n) : std::string();
+}
+
 // Pins the user's locale for the life of a scope; linguistic results depend on it.
 class PinnedLocale
 {
@@ -21,6 +35,16 @@ public:
     PinnedLocale(const PinnedLocale&) = delete;
     PinnedLocale& operator=(const PinnedLocale&) = delete;
 };
+
+// A test over both character widths, in the German locale.
+template <class T>
+class GermanTest : public ::testing::Test
+{
+protected:
+    PinnedLocale m_locale{platform::kLcidGermanGermany};
+};
+
+using CharTypes = ::testing::Types<char, char16_t>;
 
 // Runs `raise` and returns the information of the error it raises (empty, with a
 // test failure, when it raises none).
