@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +78,31 @@ TEST(StrCompare, UnknownLocaleStillOrders)
     EXPECT_EQ(-1, StrCompareEx(0xFFFFF, SORT_STRINGSORT, u"a", 1, u"b", 1));
     EXPECT_EQ(1, StrCompareEx(0xFFFFF, SORT_STRINGSORT, u"b", 1, u"a", 1));
     EXPECT_EQ(0, StrCompareEx(0xFFFFF, SORT_STRINGSORT, u"ab", 2, u"ab", 2));
+}
+
+} // namespace
+
+// The locale library's seam for failing collators (2: none can be opened). A thread
+// keeps the collators it holds, so the compares run on a new one.
+namespace platform::detail {
+void SetCollatorFaultForTesting(int level);
+} // namespace platform::detail
+
+namespace {
+
+TEST(StrCompare, WithoutAnyCollatorDifferentTextsAreNeverEqual)
+{
+    PinnedLocale german(platform::kLcidGermanGermany);
+    platform::detail::SetCollatorFaultForTesting(2);
+    std::thread([] {
+        EXPECT_EQ(-1, Compare(u"a", u"b"));
+        EXPECT_EQ(1, Compare(u"\u00E4", u"b")); // code-unit order now
+        EXPECT_NE(0, Compare(u"u\u0308", u"\u00FC"));
+        EXPECT_EQ(0, Compare(u"same", u"same"));
+        EXPECT_NE(0, CompareIC(u"a", u"\u00C4"));
+        EXPECT_EQ(0, CompareIC(u"abc", u"ABC")); // folding needs no collator
+    }).join();
+    platform::detail::SetCollatorFaultForTesting(0);
 }
 
 TEST(StrComparePartialRight, SuffixMatch)
