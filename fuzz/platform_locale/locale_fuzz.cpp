@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((keyOrder < 0 ? 1 : keyOrder > 0 ? 3 : 2) != order)
         std::abort();
 
-    platform::SystemTime when = {2004, 3, 0, 5, 14, 7, 9, 45};
+    SYSTEMTIME when = {2004, 3, 0, 5, 14, 7, 9, 45};
     std::u16string picture = a; // a picture is read up to its terminator
     for (auto format : {platform::FormatDate, platform::FormatTime}) {
         std::u16string text = format(lcid, 0, when, picture.c_str());

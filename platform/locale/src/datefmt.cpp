@@ -133,7 +133,7 @@ std::u16string Item(LCID lcid, LCTYPE item)
 }
 
 // The date text, or an error code.
-std::uint32_t FormatDateText(LCID lcid, std::uint32_t flags, const SystemTime& date, const char16_t* picture,
+std::uint32_t FormatDateText(LCID lcid, std::uint32_t flags, const SYSTEMTIME& date, const char16_t* picture,
                              std::u16string& out)
 {
     lcid = ResolveLCID(lcid);
@@ -195,7 +195,7 @@ std::uint32_t FormatDateText(LCID lcid, std::uint32_t flags, const SystemTime& d
     return err::Success;
 }
 
-std::uint32_t FormatTimeText(LCID lcid, std::uint32_t flags, const SystemTime& time, const char16_t* picture,
+std::uint32_t FormatTimeText(LCID lcid, std::uint32_t flags, const SYSTEMTIME& time, const char16_t* picture,
                              std::u16string& out)
 {
     lcid = ResolveLCID(lcid);
@@ -282,7 +282,7 @@ int FormatNarrow(LCID lcid, const char* picture, Format format, char* out, int c
 
 } // namespace
 
-int GetDateFormatW(LCID lcid, std::uint32_t flags, const SystemTime& date, const char16_t* picture,
+int GetDateFormatW(LCID lcid, std::uint32_t flags, const SYSTEMTIME& date, const char16_t* picture,
                    char16_t* out, int cch)
 {
     return FormatWide(
@@ -291,7 +291,7 @@ int GetDateFormatW(LCID lcid, std::uint32_t flags, const SystemTime& date, const
         out, cch);
 }
 
-int GetTimeFormatW(LCID lcid, std::uint32_t flags, const SystemTime& time, const char16_t* picture,
+int GetTimeFormatW(LCID lcid, std::uint32_t flags, const SYSTEMTIME& time, const char16_t* picture,
                    char16_t* out, int cch)
 {
     return FormatWide(
@@ -300,7 +300,7 @@ int GetTimeFormatW(LCID lcid, std::uint32_t flags, const SystemTime& time, const
         out, cch);
 }
 
-int GetDateFormatA(LCID lcid, std::uint32_t flags, const SystemTime& date, const char* picture, char* out,
+int GetDateFormatA(LCID lcid, std::uint32_t flags, const SYSTEMTIME& date, const char* picture, char* out,
                    int cch)
 {
     return FormatNarrow(
@@ -309,7 +309,7 @@ int GetDateFormatA(LCID lcid, std::uint32_t flags, const SystemTime& date, const
         out, cch);
 }
 
-int GetTimeFormatA(LCID lcid, std::uint32_t flags, const SystemTime& time, const char* picture, char* out,
+int GetTimeFormatA(LCID lcid, std::uint32_t flags, const SYSTEMTIME& time, const char* picture, char* out,
                    int cch)
 {
     return FormatNarrow(
@@ -318,7 +318,7 @@ int GetTimeFormatA(LCID lcid, std::uint32_t flags, const SystemTime& time, const
         out, cch);
 }
 
-std::u16string FormatDate(LCID lcid, std::uint32_t flags, const SystemTime& date, const char16_t* picture)
+std::u16string FormatDate(LCID lcid, std::uint32_t flags, const SYSTEMTIME& date, const char16_t* picture)
 {
     std::u16string text;
     if (std::uint32_t error = FormatDateText(lcid, flags, date, picture, text)) {
@@ -328,7 +328,7 @@ std::u16string FormatDate(LCID lcid, std::uint32_t flags, const SystemTime& date
     return text;
 }
 
-std::u16string FormatTime(LCID lcid, std::uint32_t flags, const SystemTime& time, const char16_t* picture)
+std::u16string FormatTime(LCID lcid, std::uint32_t flags, const SYSTEMTIME& time, const char16_t* picture)
 {
     std::u16string text;
     if (std::uint32_t error = FormatTimeText(lcid, flags, time, picture, text)) {

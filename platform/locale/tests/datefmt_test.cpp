@@ -10,9 +10,9 @@ namespace {
 
 using namespace platform;
 
-constexpr SystemTime kFifthOfMarch2004 = {2004, 3, 0, 5, 14, 7, 9, 45}; // a Friday, 14:07:09.045
+constexpr SYSTEMTIME kFifthOfMarch2004 = {2004, 3, 0, 5, 14, 7, 9, 45}; // a Friday, 14:07:09.045
 
-SystemTime Date(int year, int month, int day)
+SYSTEMTIME Date(int year, int month, int day)
 {
     return {static_cast<std::uint16_t>(year),
             static_cast<std::uint16_t>(month),
@@ -24,7 +24,7 @@ SystemTime Date(int year, int month, int day)
             0};
 }
 
-SystemTime Time(int hour, int minute, int second)
+SYSTEMTIME Time(int hour, int minute, int second)
 {
     return {2004,
             3,
@@ -43,7 +43,7 @@ TEST(DateFormat, LocalePicturesAndOwnPictures)
         LCID lcid;
         std::uint32_t flags;
         const char16_t* picture;
-        SystemTime date;
+        SYSTEMTIME date;
         const char16_t* expected;
     };
     const Case cases[] = {
@@ -78,7 +78,7 @@ TEST(TimeFormat, LocalePicturesAndFlags)
         LCID lcid;
         std::uint32_t flags;
         const char16_t* picture;
-        SystemTime time;
+        SYSTEMTIME time;
         const char16_t* expected;
     };
     const Case cases[] = {

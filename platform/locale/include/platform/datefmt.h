@@ -9,31 +9,21 @@
 // Text in single quotes is copied as it stands ('' is one quote); every other
 // character, including letters of the other kind of picture, is copied.
 //
+// Dates and times come in a SYSTEMTIME (platform/wintypes.h); its day of the week
+// is ignored, the functions work it out from the date.
+//
 // Results follow the Windows calls: the count written with the terminating zero,
 // the needed count when cch is 0, and 0 with the last error set on failure (87 for
 // an invalid date or time or LCID, 1004 for bad flags, 122 for a short buffer).
 #pragma once
 
 #include "platform/locale.h"
+#include "platform/wintypes.h"
 
 #include <cstdint>
 #include <string>
 
 namespace platform {
-
-// The layout and field names of the Windows SYSTEMTIME. The day of the week is
-// ignored on input; the functions work it out from the date.
-struct SystemTime
-{
-    std::uint16_t wYear;
-    std::uint16_t wMonth; // 1 to 12
-    std::uint16_t wDayOfWeek;
-    std::uint16_t wDay;
-    std::uint16_t wHour;
-    std::uint16_t wMinute;
-    std::uint16_t wSecond;
-    std::uint16_t wMilliseconds;
-};
 
 inline constexpr std::uint32_t DATE_SHORTDATE = 0x01;
 inline constexpr std::uint32_t DATE_LONGDATE = 0x02;
@@ -51,7 +41,7 @@ inline constexpr std::uint32_t TIME_FORCE24HOURFORMAT = 0x08;
 // of LOCALE_SMONTHNAME1; where the locale has a separate form for a month named
 // together with a day (the genitive of some languages), a picture holding "d" or
 // "dd" gets that form.
-int GetDateFormatW(LCID lcid, std::uint32_t flags, const SystemTime& date, const char16_t* picture,
+int GetDateFormatW(LCID lcid, std::uint32_t flags, const SYSTEMTIME& date, const char16_t* picture,
                    char16_t* out, int cch);
 // Formats the time (hour 0-23, minute and second 0-59, milliseconds 0-999) by the
 // picture, or the locale's time picture (LOCALE_STIMEFORMAT) when null.
@@ -59,17 +49,17 @@ int GetDateFormatW(LCID lcid, std::uint32_t flags, const SystemTime& date, const
 // seconds, TIME_NOTIMEMARKER the AM/PM marker, each with the literal text before
 // it (or after it, when it opens the picture); TIME_FORCE24HOURFORMAT reads h and
 // hh as H and HH.
-int GetTimeFormatW(LCID lcid, std::uint32_t flags, const SystemTime& time, const char16_t* picture,
+int GetTimeFormatW(LCID lcid, std::uint32_t flags, const SYSTEMTIME& time, const char16_t* picture,
                    char16_t* out, int cch);
 
 // Narrow forms in the locale's ANSI code page (counts are bytes).
-int GetDateFormatA(LCID lcid, std::uint32_t flags, const SystemTime& date, const char* picture, char* out,
+int GetDateFormatA(LCID lcid, std::uint32_t flags, const SYSTEMTIME& date, const char* picture, char* out,
                    int cch);
-int GetTimeFormatA(LCID lcid, std::uint32_t flags, const SystemTime& time, const char* picture, char* out,
+int GetTimeFormatA(LCID lcid, std::uint32_t flags, const SYSTEMTIME& time, const char* picture, char* out,
                    int cch);
 
 // Convenience forms: the text, empty on failure (the last error tells why).
-std::u16string FormatDate(LCID lcid, std::uint32_t flags, const SystemTime& date, const char16_t* picture);
-std::u16string FormatTime(LCID lcid, std::uint32_t flags, const SystemTime& time, const char16_t* picture);
+std::u16string FormatDate(LCID lcid, std::uint32_t flags, const SYSTEMTIME& date, const char16_t* picture);
+std::u16string FormatTime(LCID lcid, std::uint32_t flags, const SYSTEMTIME& time, const char16_t* picture);
 
 } // namespace platform

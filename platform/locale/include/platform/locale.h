@@ -27,6 +27,8 @@
 // an item or flag that is not supported, 122 when the buffer is too small.
 #pragma once
 
+#include "platform/wintypes.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,9 +36,9 @@
 
 namespace platform {
 
-using LCID = std::uint32_t;
+using ::LANGID;
+using ::LCID;
 using LCTYPE = std::uint32_t;
-using LANGID = std::uint16_t;
 
 inline constexpr LCID LOCALE_NEUTRAL = 0x0000;
 inline constexpr LCID LOCALE_INVARIANT = 0x007F;
