@@ -4,8 +4,11 @@
 
 #include "platform/variant.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform::oleaut {
 
@@ -58,36 +61,38 @@ enum class DateOrder
     YMD
 };
 
+// What the conversions need of a locale, read once from platform/locale.
 struct VarLocale
 {
-    LCID lcid;
-    char16_t decimal;
-    char16_t thousands;
-    const char16_t* currency;
+    LCID lcid; // concrete: never 0 or one of the user-default aliases
+    std::u16string decimal;
+    std::u16string thousands;
+    std::u16string currency;
     DateOrder order;
-    char16_t dateSeparator;
-    char16_t timeSeparator;
-    const char16_t* shortDate;  // picture: d dd M MM MMM MMMM yy yyyy and literals
-    const char16_t* timeFormat; // picture: h hh H HH m mm s ss t tt and literals
-    const char16_t* am;
-    const char16_t* pm;
+    std::u16string dateSeparator;
+    std::u16string timeSeparator;
+    std::u16string shortDate;  // date picture of platform/datefmt.h
+    std::u16string timeFormat; // time picture of platform/datefmt.h
+    std::u16string am;
+    std::u16string pm;
     const char16_t* trueWord;
     const char16_t* falseWord;
-    const char16_t* const* months;      // 12 full names
-    const char16_t* const* monthAbbrev; // 12 abbreviations
-    const char16_t* const* monthExtra;  // further accepted spellings "name=number", null-ended
-    const char16_t* const* dayNames;    // 7 full names from Sunday, then 7 abbreviations
+    std::array<std::u16string, 14> dayNames; // 7 full names from Monday, then 7 abbreviations
+    // Literal text of the two pictures that the date reader skips ("г.", a
+    // right-to-left mark before "/"), longest first; blanks and the punctuation the
+    // reader takes anyway are left out.
+    std::vector<std::u16string> pictureLiterals;
 };
 
 // The rules for an LCID; 0, LOCALE_USER_DEFAULT and LOCALE_SYSTEM_DEFAULT give the
-// user's locale, unknown LCIDs English.
+// user's locale (platform/locale.h), LCIDs without locale data English (1033).
 const VarLocale& GetVarLocale(LCID lcid);
 const VarLocale& EnglishVarLocale();
-// Compares two texts under the locale: <0, 0, >0. ignoreCase folds case first.
-int CompareText(LCID lcid, bool ignoreCase, const char16_t* a, std::size_t aLength, const char16_t* b,
-                std::size_t bLength);
+// The month (1 to 12) that a word names in the locale or, failing that, in
+// English; 0 when it names none.
+int MonthOf(std::u16string_view word, const VarLocale& locale);
 // Whether two texts are equal ignoring case (ordinal after simple case folding).
-bool EqualIgnoringCase(const char16_t* a, std::size_t aLength, const char16_t* b, std::size_t bLength);
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // --- text (numtext.cpp, datetext.cpp) ---
 // Reads a number; DISP_E_TYPEMISMATCH when the text is none. `real` asks for a

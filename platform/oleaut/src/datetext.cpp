@@ -6,6 +6,8 @@
 // seconds; a time that rounds to 24:00 belongs to the next day.
 #include "coerce.h"
 
+#include "platform/datefmt.h"
+
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -110,84 +112,36 @@ DATE ComposeDate(int year, unsigned month, unsigned day, unsigned hour, unsigned
     return days >= 0 ? days + time : days - time;
 }
 
-void AppendNumber(std::u16string& out, long long value, int width)
+// The picture with every one- or two-letter year field widened to four digits.
+std::u16string WithFourDigitYears(const std::u16string& picture)
 {
-    std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()); i < width; ++i)
-        out.push_back(u'0');
-    for (char c : digits)
-        out.push_back(static_cast<char16_t>(c));
-}
-
-// Expands a date or time picture. Letters repeat to choose a form; text in
-// single quotes is literal.
-void ExpandPicture(const char16_t* picture, const Parts& parts, const VarLocale& locale, bool fourDigitYears,
-                   std::u16string& out)
-{
-    for (const char16_t* p = picture; *p;) {
-        const char16_t c = *p;
-        if (c == u'\'') {
-            for (++p; *p && *p != u'\''; ++p)
-                out.push_back(*p);
-            if (*p)
-                ++p;
+    std::u16string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < picture.size();) {
+        const char16_t c = picture[i];
+        if (c == u'\'' || quoted || c != u'y') {
+            quoted = quoted != (c == u'\''); // '' toggles twice: one literal quote
+            out.push_back(c);
+            ++i;
             continue;
         }
-        int run = 0;
-        while (p[run] == c)
+        std::size_t run = 0;
+        while (i + run < picture.size() && picture[i + run] == u'y')
             ++run;
-        p += run;
-        const unsigned hour12 = parts.hour % 12 == 0 ? 12 : parts.hour % 12;
-        switch (c) {
-        case u'd':
-            if (run <= 2)
-                AppendNumber(out, parts.day, run);
-            else
-                out += locale.dayNames[parts.weekday + (run == 3 ? 7 : 0)];
-            break;
-        case u'M':
-            if (run <= 2)
-                AppendNumber(out, parts.month, run);
-            else
-                out += run == 3 ? locale.monthAbbrev[parts.month - 1] : locale.months[parts.month - 1];
-            break;
-        case u'y':
-            if (run >= 3 || fourDigitYears)
-                AppendNumber(out, parts.year, 4);
-            else
-                AppendNumber(out, parts.year % 100, run);
-            break;
-        case u'g':
-            break; // eras: the Gregorian calendar writes none
-        case u'h':
-            AppendNumber(out, hour12, run >= 2 ? 2 : 1);
-            break;
-        case u'H':
-            AppendNumber(out, parts.hour, run >= 2 ? 2 : 1);
-            break;
-        case u'm':
-            AppendNumber(out, parts.minute, run >= 2 ? 2 : 1);
-            break;
-        case u's':
-            AppendNumber(out, parts.second, run >= 2 ? 2 : 1);
-            break;
-        case u't': {
-            const char16_t* designator = parts.hour < 12 ? locale.am : locale.pm;
-            if (run == 1) {
-                if (*designator)
-                    out.push_back(*designator);
-            } else
-                out += designator;
-            break;
-        }
-        default:
-            out.append(static_cast<std::size_t>(run), c);
-            break;
-        }
+        out.append(run < 3 ? 4 : run, u'y');
+        i += run;
     }
-    // A time picture with an empty designator leaves a trailing blank.
-    while (!out.empty() && out.back() == u' ')
-        out.pop_back();
+    return out;
+}
+
+// A picture whose designator is empty (a 12-hour clock without AM/PM words) leaves
+// a trailing blank; the text never ends in one.
+void AppendTrimmed(std::u16string& out, const std::u16string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    out.append(text, 0, end);
 }
 
 // --- reading ---
@@ -213,39 +167,68 @@ bool IsLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
-bool WordIs(const std::u16string& word, const char16_t* candidate)
-{
-    return EqualIgnoringCase(word.data(), word.size(), candidate,
-                             std::char_traits<char16_t>::length(candidate));
-}
-
-// Month 1..12 of a name in the locale or in English; 0 when it is none.
-int MonthOf(const std::u16string& word, const VarLocale& locale)
-{
-    for (const VarLocale* l : {&locale, &EnglishVarLocale()}) {
-        for (int i = 0; i < 12; ++i)
-            if (WordIs(word, l->months[i]) || WordIs(word, l->monthAbbrev[i]))
-                return i + 1;
-        for (const char16_t* const* extra = l->monthExtra; *extra; ++extra) {
-            const std::u16string entry = *extra;
-            const std::size_t equals = entry.find(u'=');
-            if (WordIs(word, entry.substr(0, equals).c_str()))
-                return std::stoi(std::string(entry.begin() + equals + 1, entry.end()));
-        }
-    }
-    return 0;
-}
-
-bool IsDayName(const std::u16string& word, const VarLocale& locale)
+bool IsDayName(std::u16string_view word, const VarLocale& locale)
 {
     for (const VarLocale* l : {&locale, &EnglishVarLocale()})
-        for (int i = 0; i < 14; ++i)
-            if (WordIs(word, l->dayNames[i]))
+        for (const std::u16string& name : l->dayNames)
+            if (!name.empty() && EqualIgnoringCase(word, name))
                 return true;
     return false;
 }
 
-bool Tokenize(const char16_t* text, std::size_t length, const VarLocale& locale, std::vector<Token>& tokens)
+// Whether text[i..] begins with `word` (never for an empty word).
+bool SeesText(const char16_t* text, std::size_t length, std::size_t i, const std::u16string& word)
+{
+    return !word.empty() && length - i >= word.size() && std::u16string_view(text + i, word.size()) == word;
+}
+
+bool IsDatePunctuation(char16_t c)
+{
+    return c == u'/' || c == u'-' || c == u'.' || c == u',' || c == u' ' || c == u'\t';
+}
+
+// Whether the locale's time separator also separates the parts of a date ("." in
+// Danish and Finnish).
+bool TimeSeparatorIsAmbiguous(const VarLocale& locale)
+{
+    const std::u16string& separator = locale.timeSeparator;
+    return separator == locale.dateSeparator || (separator.size() == 1 && IsDatePunctuation(separator[0]));
+}
+
+// Text the locale writes that is no number or name: AM/PM designators of more
+// than one word or with punctuation ("e pasdites", "μ.μ.") and the literal text of
+// its pictures ("г.", a right-to-left mark before "/"). Adds its token and returns
+// the position after it, or `start` when none begins there.
+std::size_t TakeLocaleText(const char16_t* text, std::size_t length, std::size_t start,
+                           const VarLocale& locale, std::vector<Token>& tokens)
+{
+    // A match ends where a word ends: "AM" does not take the start of "AMSun".
+    auto sees = [&](const std::u16string& word) {
+        const std::size_t end = start + word.size();
+        return !word.empty() && length - start >= word.size() &&
+               EqualIgnoringCase(std::u16string_view(text + start, word.size()), word) &&
+               (end == length || !IsLetter(text[end - 1]) || !IsLetter(text[end]));
+    };
+    if (sees(locale.am)) {
+        tokens.push_back({Kind::AmPm, 0, 0});
+        return start + locale.am.size();
+    }
+    if (sees(locale.pm)) {
+        tokens.push_back({Kind::AmPm, 1, 0});
+        return start + locale.pm.size();
+    }
+    for (const std::u16string& literal : locale.pictureLiterals)
+        if (sees(literal)) {
+            tokens.push_back({Kind::Separator, 0, 0});
+            return start + literal.size();
+        }
+    return start;
+}
+
+// Splits the text into tokens. The locale's time separator counts as one from
+// position timeFrom on; ':' always does.
+bool Tokenize(const char16_t* text, std::size_t length, const VarLocale& locale, std::size_t timeFrom,
+              std::vector<Token>& tokens)
 {
     std::size_t i = 0;
     while (i < length) {
@@ -260,26 +243,41 @@ bool Tokenize(const char16_t* text, std::size_t length, const VarLocale& locale,
                 return false;
             tokens.push_back({Kind::Number, value, digits});
         } else if (IsLetter(c)) {
+            const std::size_t start = i;
             std::u16string word;
             for (; i < length && IsLetter(text[i]); ++i)
                 word.push_back(text[i]);
             if (const int month = MonthOf(word, locale))
                 tokens.push_back({Kind::Month, month, 0});
-            else if (WordIs(word, u"AM") || (*locale.am && WordIs(word, locale.am)))
+            else if (EqualIgnoringCase(word, u"AM") ||
+                     (!locale.am.empty() && EqualIgnoringCase(word, locale.am)))
                 tokens.push_back({Kind::AmPm, 0, 0});
-            else if (WordIs(word, u"PM") || (*locale.pm && WordIs(word, locale.pm)))
+            else if (EqualIgnoringCase(word, u"PM") ||
+                     (!locale.pm.empty() && EqualIgnoringCase(word, locale.pm)))
                 tokens.push_back({Kind::AmPm, 1, 0});
-            else if (!IsDayName(word, locale))
-                return false;
-        } else if (c == u':' || c == locale.timeSeparator) {
+            else if (!IsDayName(word, locale)) {
+                i = TakeLocaleText(text, length, start, locale, tokens);
+                if (i == start)
+                    return false;
+            }
+        } else if (c == u':') {
             tokens.push_back({Kind::Colon, 0, 0});
             ++i;
-        } else if (c == u'/' || c == u'-' || c == u'.' || c == u',' || c == u' ' || c == u'\t' ||
-                   c == locale.dateSeparator) {
+        } else if (i >= timeFrom && SeesText(text, length, i, locale.timeSeparator)) {
+            tokens.push_back({Kind::Colon, 0, 0});
+            i += locale.timeSeparator.size();
+        } else if (IsDatePunctuation(c)) {
             tokens.push_back({Kind::Separator, 0, 0});
             ++i;
-        } else
-            return false;
+        } else if (SeesText(text, length, i, locale.dateSeparator)) {
+            tokens.push_back({Kind::Separator, 0, 0});
+            i += locale.dateSeparator.size();
+        } else {
+            const std::size_t start = i;
+            i = TakeLocaleText(text, length, start, locale, tokens);
+            if (i == start)
+                return false;
+        }
     }
     return true;
 }
@@ -349,21 +347,15 @@ bool ResolveDate(const std::vector<DatePart>& numbers, int monthName, DateOrder 
     return false;
 }
 
-} // namespace
-
-HRESULT DateFromText(const char16_t* text, std::size_t length, const VarLocale& locale, DATE& out)
+// Reads the date and time that the tokens hold.
+HRESULT DateFromTokens(const std::vector<Token>& tokens, const VarLocale& locale, DATE& out)
 {
-    if (!text)
-        return DISP_E_TYPEMISMATCH;
-    std::vector<Token> tokens;
-    if (!Tokenize(text, length, locale, tokens))
-        return DISP_E_TYPEMISMATCH;
-
     bool haveTime = false;
     int time[3] = {0, 0, 0};
     int amPm = -1;
     int monthName = 0;
     std::vector<DatePart> numbers;
+    std::size_t hourBeforeDesignator = std::string::npos; // index into numbers
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
         switch (t.kind) {
@@ -394,20 +386,23 @@ HRESULT DateFromText(const char16_t* text, std::size_t length, const VarLocale& 
             if (amPm >= 0)
                 return DISP_E_TYPEMISMATCH;
             amPm = t.value;
-            // "5 PM": a lone number before the designator is the hour.
+            // "5 PM": a lone number before the designator is the hour, unless a
+            // time follows the designator ("31.12.1999 PM 11:59:59").
             if (!haveTime && !numbers.empty() && i >= 1 &&
                 (tokens[i - 1].kind == Kind::Number ||
-                 (i >= 2 && tokens[i - 1].kind == Kind::Separator && tokens[i - 2].kind == Kind::Number))) {
-                haveTime = true;
-                time[0] = numbers.back().value;
-                numbers.pop_back();
-            }
+                 (i >= 2 && tokens[i - 1].kind == Kind::Separator && tokens[i - 2].kind == Kind::Number)))
+                hourBeforeDesignator = numbers.size() - 1;
             break;
         case Kind::Colon:
             return DISP_E_TYPEMISMATCH; // a colon not inside a time
         case Kind::Separator:
             break;
         }
+    }
+    if (hourBeforeDesignator != std::string::npos && !haveTime) {
+        haveTime = true;
+        time[0] = numbers[hourBeforeDesignator].value;
+        numbers.erase(numbers.begin() + static_cast<std::ptrdiff_t>(hourBeforeDesignator));
     }
     if (amPm >= 0) {
         if (!haveTime || time[0] > 12)
@@ -430,6 +425,33 @@ HRESULT DateFromText(const char16_t* text, std::size_t length, const VarLocale& 
     return S_OK;
 }
 
+} // namespace
+
+HRESULT DateFromText(const char16_t* text, std::size_t length, const VarLocale& locale, DATE& out)
+{
+    if (!text)
+        return DISP_E_TYPEMISMATCH;
+    const bool ambiguous = TimeSeparatorIsAmbiguous(locale);
+    std::vector<Token> tokens;
+    HRESULT hr = DISP_E_TYPEMISMATCH;
+    if (Tokenize(text, length, locale, ambiguous ? std::u16string::npos : 0, tokens))
+        hr = DateFromTokens(tokens, locale, out);
+    if (SUCCEEDED(hr) || !ambiguous)
+        return hr;
+    // The separator read as a date separator gave no date: it separates the time
+    // in the text's last blank-separated group ("31.12.1999 23.59.59").
+    std::size_t end = length;
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    std::size_t lastGroup = end;
+    while (lastGroup > 0 && text[lastGroup - 1] != u' ' && text[lastGroup - 1] != u'\t')
+        --lastGroup;
+    tokens.clear();
+    if (!Tokenize(text, length, locale, lastGroup, tokens))
+        return DISP_E_TYPEMISMATCH;
+    return DateFromTokens(tokens, locale, out);
+}
+
 HRESULT DateToText(DATE value, const VarLocale& locale, ULONG flags, std::u16string& out)
 {
     Parts parts;
@@ -444,13 +466,20 @@ HRESULT DateToText(DATE value, const VarLocale& locale, ULONG flags, std::u16str
         showDate = true;
         showTime = false;
     }
+    SYSTEMTIME time = {static_cast<WORD>(parts.year),    static_cast<WORD>(parts.month),
+                       static_cast<WORD>(parts.weekday), static_cast<WORD>(parts.day),
+                       static_cast<WORD>(parts.hour),    static_cast<WORD>(parts.minute),
+                       static_cast<WORD>(parts.second),  0};
     out.clear();
-    if (showDate)
-        ExpandPicture(locale.shortDate, parts, locale, (flags & VAR_FOURDIGITYEARS) != 0, out);
+    if (showDate) {
+        const std::u16string picture =
+            (flags & VAR_FOURDIGITYEARS) ? WithFourDigitYears(locale.shortDate) : locale.shortDate;
+        AppendTrimmed(out, FormatDate(locale.lcid, 0, time, picture.c_str()));
+    }
     if (showTime) {
         if (showDate)
             out.push_back(u' ');
-        ExpandPicture(locale.timeFormat, parts, locale, false, out);
+        AppendTrimmed(out, FormatTime(locale.lcid, 0, time, locale.timeFormat.c_str()));
     }
     return S_OK;
 }

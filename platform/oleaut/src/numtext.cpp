@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace platform::oleaut {
 
@@ -50,13 +51,13 @@ public:
         ++m_text;
         return true;
     }
-    bool TakeText(const char16_t* word)
+    // Takes `word` where the text continues with it; never an empty word.
+    bool TakeText(std::u16string_view word)
     {
-        const char16_t* p = m_text;
-        for (; *word; ++word, ++p)
-            if (p == m_end || *p != *word)
-                return false;
-        m_text = p;
+        if (word.empty() || static_cast<std::size_t>(m_end - m_text) < word.size() ||
+            std::u16string_view(m_text, word.size()) != word)
+            return false;
+        m_text += word.size();
         return true;
     }
     void SkipBlanks()
@@ -131,16 +132,14 @@ bool ParseDecimal(Scanner& in, const VarLocale& locale, Digits& out)
             ++mantissaDigits;
             lastWasDigit = true;
             in.Next();
-        } else if (!in.AtEnd() && c == locale.thousands && lastWasDigit) {
-            in.Next();
+        } else if (lastWasDigit && in.TakeText(locale.thousands)) {
             lastWasDigit = false;
             if (!IsDigit(in.Peek()) || in.AtEnd())
                 return false; // a separator must stand between digits
         } else
             break;
     }
-    if (!in.AtEnd() && in.Peek() == locale.decimal) {
-        in.Next();
+    if (in.TakeText(locale.decimal)) {
         while (!in.AtEnd() && IsDigit(in.Peek())) {
             const char16_t c = in.Peek();
             if (!out.digits.empty() || c != u'0')
@@ -326,8 +325,12 @@ std::u16string NumberToText(const Number& number, const VarLocale& locale, int d
         char buffer[40];
         const auto written =
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-        for (const char* p = buffer; p < written.ptr; ++p)
-            text.push_back(*p == '.' ? locale.decimal : *p == 'e' ? u'E' : static_cast<char16_t>(*p));
+        for (const char* p = buffer; p < written.ptr; ++p) {
+            if (*p == '.')
+                text += locale.decimal;
+            else
+                text.push_back(*p == 'e' ? u'E' : static_cast<char16_t>(*p));
+        }
         return text;
     }
     const Exact& exact = number.exact;
@@ -348,7 +351,7 @@ std::u16string NumberToText(const Number& number, const VarLocale& locale, int d
     for (int i = n - 1; i >= exact.scale; --i)
         text.push_back(static_cast<char16_t>(digitAt(i)));
     if (fraction > 0) {
-        text.push_back(locale.decimal);
+        text += locale.decimal;
         for (int i = exact.scale - 1; i >= skip; --i)
             text.push_back(i < n ? static_cast<char16_t>(digitAt(i)) : u'0');
     }
@@ -366,11 +369,8 @@ HRESULT BoolFromText(const char16_t* text, std::size_t length, const VarLocale& 
         ++begin;
     while (end > begin && IsBlank(text[end - 1]))
         --end;
-    const char16_t* word = text + begin;
-    const std::size_t size = end - begin;
-    auto is = [&](const char16_t* candidate) {
-        return EqualIgnoringCase(word, size, candidate, std::char_traits<char16_t>::length(candidate));
-    };
+    const std::u16string_view word(text + begin, end - begin);
+    auto is = [&](const char16_t* candidate) { return EqualIgnoringCase(word, candidate); };
     const VarLocale& english = EnglishVarLocale();
     if (is(english.trueWord) || is(u"#TRUE#") || (localWords && is(locale.trueWord))) {
         out = VARIANT_TRUE;

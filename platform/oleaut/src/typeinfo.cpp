@@ -36,8 +36,7 @@ struct Member
 
 bool NameIs(const std::u16string& name, LPCOLESTR candidate)
 {
-    return candidate && EqualIgnoringCase(name.data(), name.size(), candidate,
-                                          std::char_traits<char16_t>::length(candidate));
+    return candidate && EqualIgnoringCase(name, candidate);
 }
 
 HRESULT Copy(const std::u16string& text, BSTR* out)

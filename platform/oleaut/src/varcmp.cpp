@@ -1,13 +1,13 @@
 // Comparing and joining values: VarCmp and its text and decimal helpers.
 #include "coerce.h"
 
+#include "platform/collate.h"
+
 #include <cstring>
 
 using namespace platform::oleaut;
 
 namespace {
-
-constexpr ULONG IgnoreCase = 0x1; // NORM_IGNORECASE
 
 HRESULT Order(int sign)
 {
@@ -52,10 +52,18 @@ HRESULT Numeric(const VARIANT& value, LCID lcid, Number& out)
 
 } // namespace
 
+// Texts compare linguistically under the locale, the NORM_ flags (platform/collate.h)
+// passed on to the collation; a null BSTR is the empty text.
 HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags)
 {
-    return Order(CompareText(lcid, (flags & IgnoreCase) != 0, left ? left : u"", SysStringLen(left),
-                             right ? right : u"", SysStringLen(right)));
+    const int order =
+        platform::CompareStringW(lcid, flags, left ? left : u"", static_cast<int>(SysStringLen(left)),
+                                 right ? right : u"", static_cast<int>(SysStringLen(right)));
+    if (order == 0)
+        return E_INVALIDARG;
+    return order == platform::CSTR_LESS_THAN ? VARCMP_LT
+           : order == platform::CSTR_EQUAL   ? VARCMP_EQ
+                                             : VARCMP_GT;
 }
 
 HRESULT VarBstrCat(BSTR left, BSTR right, BSTR* result)

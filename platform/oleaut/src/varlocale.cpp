@@ -1,135 +1,169 @@
-// The locale rules of the VARIANT conversions, in one place: separators, date
-// order and pictures, AM/PM designators, boolean words and month names of the
-// locales the system runs in, and how text compares.
+// The locale rules of the VARIANT conversions. Everything that depends on the
+// locale (which LCID the user's locale is, separators, date order and pictures,
+// AM/PM designators, day and month names, how text compares) comes from
+// platform/locale; only the boolean words are the automation layer's own, as on
+// Windows, where they are its resources rather than locale data.
 #include "coerce.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
+#include "platform/chartype.h"
+#include "platform/collate.h"
+#include "platform/locale.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace platform::oleaut {
 
 namespace {
 
-constexpr const char16_t* EnglishMonths[] = {u"January",   u"February", u"March",    u"April",
-                                             u"May",       u"June",     u"July",     u"August",
-                                             u"September", u"October",  u"November", u"December"};
-constexpr const char16_t* EnglishMonthAbbrev[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                                  u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-constexpr const char16_t* EnglishMonthExtra[] = {u"Sept=9", nullptr};
-constexpr const char16_t* EnglishDays[] = {u"Sunday", u"Monday",   u"Tuesday", u"Wednesday", u"Thursday",
-                                           u"Friday", u"Saturday", u"Sun",     u"Mon",       u"Tue",
-                                           u"Wed",    u"Thu",      u"Fri",     u"Sat"};
-
-constexpr const char16_t* GermanMonths[] = {u"Januar",    u"Februar", u"M\u00e4rz", u"April",
-                                            u"Mai",       u"Juni",    u"Juli",      u"August",
-                                            u"September", u"Oktober", u"November",  u"Dezember"};
-constexpr const char16_t* GermanMonthAbbrev[] = {u"Jan", u"Feb", u"Mrz", u"Apr", u"Mai", u"Jun",
-                                                 u"Jul", u"Aug", u"Sep", u"Okt", u"Nov", u"Dez"};
-constexpr const char16_t* GermanMonthExtra[] = {u"M\u00e4r=3", u"Sept=9", u"J\u00e4n=1", u"J\u00e4nner=1",
-                                                nullptr};
-constexpr const char16_t* GermanDays[] = {u"Sonntag", u"Montag",  u"Dienstag", u"Mittwoch", u"Donnerstag",
-                                          u"Freitag", u"Samstag", u"So",       u"Mo",       u"Di",
-                                          u"Mi",      u"Do",      u"Fr",       u"Sa"};
-
-constexpr VarLocale English = {1033,
-                               u'.',
-                               u',',
-                               u"$",
-                               DateOrder::MDY,
-                               u'/',
-                               u':',
-                               u"M/d/yyyy",
-                               u"h:mm:ss tt",
-                               u"AM",
-                               u"PM",
-                               u"True",
-                               u"False",
-                               EnglishMonths,
-                               EnglishMonthAbbrev,
-                               EnglishMonthExtra,
-                               EnglishDays};
-
-constexpr VarLocale German = {1031,
-                              u',',
-                              u'.',
-                              u"\u20ac",
-                              DateOrder::DMY,
-                              u'.',
-                              u':',
-                              u"dd.MM.yyyy",
-                              u"HH:mm:ss",
-                              u"",
-                              u"",
-                              u"Wahr",
-                              u"Falsch",
-                              GermanMonths,
-                              GermanMonthAbbrev,
-                              GermanMonthExtra,
-                              GermanDays};
-
-constexpr LCID LocaleUserDefault = 0x0400;
-constexpr LCID LocaleSystemDefault = 0x0800;
-constexpr LCID LangGerman = 0x07;
-
-// The user's language from the environment: German when LC_ALL or LANG names it.
-LCID UserLcid()
+struct BooleanWords
 {
-    const char* name = std::getenv("LC_ALL");
-    if (!name || !*name)
-        name = std::getenv("LANG");
-    return name && std::strncmp(name, "de", 2) == 0 ? 1031 : 1033;
+    LANGID language; // primary language
+    const char16_t* trueWord;
+    const char16_t* falseWord;
+};
+
+// The words VARIANT_LOCALBOOL writes and reads, by primary language; any other
+// language has the English words.
+constexpr BooleanWords LocalBooleanWords[] = {
+    {LANG_GERMAN, u"Wahr", u"Falsch"},
+};
+constexpr BooleanWords EnglishBooleanWords = {LANG_ENGLISH, u"True", u"False"};
+
+const BooleanWords& BooleanWordsOf(LCID lcid)
+{
+    const LANGID language = PRIMARYLANGID(LANGIDFROMLCID(lcid));
+    for (const BooleanWords& words : LocalBooleanWords)
+        if (words.language == language)
+            return words;
+    return EnglishBooleanWords;
 }
 
-char32_t FoldedAt(const char16_t* text, std::size_t length, std::size_t& i)
+DateOrder DateOrderOf(LCID lcid)
 {
-    UChar32 c;
-    U16_NEXT(text, i, length, c);
-    return static_cast<char32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+    std::uint32_t order = 0;
+    GetLocaleNumber(lcid, LOCALE_IDATE, order);
+    return order == 1 ? DateOrder::DMY : order == 2 ? DateOrder::YMD : DateOrder::MDY;
+}
+
+// Characters the date reader takes as separators without help.
+bool IsPlainSeparator(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'/' || c == u'-' || c == u'.' || c == u',' || c == u':';
+}
+
+// Adds the literal runs of a picture whose fields are runs of `letters`: quoted
+// text and any other character, blanks trimmed, unless the run holds nothing but
+// plain separators.
+void AddPictureLiterals(std::u16string_view picture, std::u16string_view letters,
+                        std::vector<std::u16string>& out)
+{
+    std::u16string run;
+    auto flush = [&] {
+        const std::size_t first = run.find_first_not_of(u" \t");
+        const std::size_t last = run.find_last_not_of(u" \t");
+        if (first != std::u16string::npos) {
+            std::u16string literal = run.substr(first, last - first + 1);
+            bool plain = true;
+            for (char16_t c : literal)
+                plain = plain && IsPlainSeparator(c);
+            if (!plain && std::find(out.begin(), out.end(), literal) == out.end())
+                out.push_back(std::move(literal));
+        }
+        run.clear();
+    };
+    bool quoted = false;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const char16_t c = picture[i];
+        if (c == u'\'') {
+            if (i + 1 < picture.size() && picture[i + 1] == u'\'') {
+                run.push_back(c); // '' stands for one quote, inside quotes or out
+                ++i;
+            } else
+                quoted = !quoted;
+        } else if (!quoted && letters.find(c) != std::u16string_view::npos)
+            flush();
+        else
+            run.push_back(c);
+    }
+    flush();
+}
+
+std::unique_ptr<VarLocale> BuildVarLocale(LCID lcid)
+{
+    auto locale = std::make_unique<VarLocale>();
+    locale->lcid = lcid;
+    locale->decimal = GetLocaleString(lcid, LOCALE_SDECIMAL);
+    locale->thousands = GetLocaleString(lcid, LOCALE_STHOUSAND);
+    locale->currency = GetLocaleString(lcid, LOCALE_SCURRENCY);
+    locale->order = DateOrderOf(lcid);
+    locale->dateSeparator = GetLocaleString(lcid, LOCALE_SDATE);
+    locale->timeSeparator = GetLocaleString(lcid, LOCALE_STIME);
+    locale->shortDate = GetLocaleString(lcid, LOCALE_SSHORTDATE);
+    locale->timeFormat = GetLocaleString(lcid, LOCALE_STIMEFORMAT);
+    locale->am = GetLocaleString(lcid, LOCALE_S1159);
+    locale->pm = GetLocaleString(lcid, LOCALE_S2359);
+    const BooleanWords& words = BooleanWordsOf(lcid);
+    locale->trueWord = words.trueWord;
+    locale->falseWord = words.falseWord;
+    for (LCTYPE day = 0; day < 7; ++day) {
+        locale->dayNames[day] = GetLocaleString(lcid, LOCALE_SDAYNAME1 + day);
+        locale->dayNames[day + 7] = GetLocaleString(lcid, LOCALE_SABBREVDAYNAME1 + day);
+    }
+    AddPictureLiterals(locale->shortDate, u"dMyg", locale->pictureLiterals);
+    AddPictureLiterals(locale->timeFormat, u"hHmst", locale->pictureLiterals);
+    std::stable_sort(locale->pictureLiterals.begin(), locale->pictureLiterals.end(),
+                     [](const std::u16string& a, const std::u16string& b) { return a.size() > b.size(); });
+    return locale;
 }
 
 } // namespace
 
-const VarLocale& EnglishVarLocale()
-{
-    return English;
-}
-
 const VarLocale& GetVarLocale(LCID lcid)
 {
-    if (lcid == 0 || lcid == LocaleUserDefault || lcid == LocaleSystemDefault)
-        lcid = UserLcid();
-    return (lcid & 0x3FF) == LangGerman ? German : English;
+    lcid = ResolveLCID(lcid);
+    // Conversions come in runs under one locale: the last answer of the thread
+    // spares the lock.
+    thread_local LCID lastLcid = 0;
+    thread_local const VarLocale* last = nullptr;
+    if (last && lastLcid == lcid)
+        return *last;
+
+    const LCID dataLcid = IsValidLocale(lcid) ? lcid : kLcidEnglishUS;
+    // Locale data never changes for an LCID, so each is built once and kept for the
+    // life of the process; references handed out stay valid.
+    static std::mutex mutex;
+    static std::map<LCID, std::unique_ptr<VarLocale>> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find(dataLcid);
+    if (it == cache.end())
+        it = cache.emplace(dataLcid, BuildVarLocale(dataLcid)).first;
+    lastLcid = lcid;
+    last = it->second.get();
+    return *last;
 }
 
-int CompareText(LCID, bool ignoreCase, const char16_t* a, std::size_t aLength, const char16_t* b,
-                std::size_t bLength)
+const VarLocale& EnglishVarLocale()
 {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < aLength && j < bLength) {
-        char32_t x;
-        char32_t y;
-        if (ignoreCase) {
-            x = FoldedAt(a, aLength, i);
-            y = FoldedAt(b, bLength, j);
-        } else {
-            x = a[i++];
-            y = b[j++];
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (i < aLength)
-        return 1;
-    return j < bLength ? -1 : 0;
+    return GetVarLocale(kLcidEnglishUS);
 }
 
-bool EqualIgnoringCase(const char16_t* a, std::size_t aLength, const char16_t* b, std::size_t bLength)
+int MonthOf(std::u16string_view word, const VarLocale& locale)
 {
-    return CompareText(0, true, a, aLength, b, bLength) == 0;
+    if (const int month = FindMonthName(locale.lcid, word))
+        return month;
+    return locale.lcid == kLcidEnglishUS ? 0 : FindMonthName(kLcidEnglishUS, word);
+}
+
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b)
+{
+    // Simple case folding never changes a text's length in code units.
+    if (a.size() != b.size())
+        return false;
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                true) == CSTR_EQUAL;
 }
 
 } // namespace platform::oleaut

@@ -1,6 +1,8 @@
 // VariantChangeType against the OLE Automation coercion rules.
 #include "variant_values.h"
 
+#include "platform/locale.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -155,6 +157,47 @@ TEST(Coercion, TextToBool)
         {"zero", Str(u"0"), VT_BOOL, English, 0, S_OK, Bool(false)},
         {"other word", Str(u"yes"), VT_BOOL, English, 0, DISP_E_TYPEMISMATCH, Empty()},
     });
+}
+
+// Pins the user's locale with the locale layer's setter for one scope.
+class PinnedUserLocale
+{
+public:
+    explicit PinnedUserLocale(LCID lcid) { platform::SetUserDefaultLCID(lcid); }
+    ~PinnedUserLocale() { platform::SetUserDefaultLCID(0); }
+    PinnedUserLocale(const PinnedUserLocale&) = delete;
+    PinnedUserLocale& operator=(const PinnedUserLocale&) = delete;
+};
+
+TEST(Coercion, UserLocaleIsTheLocaleLayers)
+{
+    constexpr LCID User = platform::LOCALE_USER_DEFAULT;
+    {
+        PinnedUserLocale german(German);
+        CheckAll({
+            {"decimal comma", Str(u"1,5"), VT_R8, User, 0, S_OK, R8(1.5)},
+            {"LCID 0 too", Str(u"1,5"), VT_R8, 0, 0, S_OK, R8(1.5)},
+            {"day first", Str(u"1.2.2000"), VT_DATE, User, 0, S_OK, Date(36557)},
+            {"German words", Str(u"Wahr"), VT_BOOL, User, VARIANT_LOCALBOOL, S_OK, Bool(true)},
+            {"written with a comma", R8(1.5), VT_BSTR, User, 0, S_OK, Str(u"1,5")},
+        });
+        VARIANT plain = Str(u"1,5");
+        ASSERT_EQ(S_OK, VariantChangeType(&plain, &plain, 0, VT_R8));
+        EXPECT_EQ(1.5, plain.dblVal);
+    }
+    {
+        PinnedUserLocale english(English);
+        CheckAll({
+            {"comma groups digits", Str(u"1,5"), VT_R8, User, 0, S_OK, R8(15)},
+            {"LCID 0 too", Str(u"1,5"), VT_R8, 0, 0, S_OK, R8(15)},
+            {"month first", Str(u"1.2.2000"), VT_DATE, User, 0, S_OK, Date(36527)},
+            {"no German words", Str(u"Wahr"), VT_BOOL, User, VARIANT_LOCALBOOL, DISP_E_TYPEMISMATCH, Empty()},
+            {"written with a point", R8(1.5), VT_BSTR, User, 0, S_OK, Str(u"1.5")},
+        });
+        VARIANT plain = Str(u"1,5");
+        ASSERT_EQ(S_OK, VariantChangeType(&plain, &plain, 0, VT_R8));
+        EXPECT_EQ(15, plain.dblVal);
+    }
 }
 
 TEST(Coercion, NullEmptyAndOtherTypes)

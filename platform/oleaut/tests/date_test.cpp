@@ -63,6 +63,7 @@ TEST(Dates, ReadInTheLocalesOrder)
         {u"31.12.1999 23:59:59", German, S_OK, NewYearsEveLastSecond},
         {u"1/2/2000", English, S_OK, 36527},  // January 2
         {u"1.2.2000", German, S_OK, 36557},   // February 1
+        {u"1/2/2000", 2057, S_OK, 36557},     // British order: February 1
         {u"13/1/2000", English, S_OK, 36538}, // no month 13: day first
         {u"2000-01-02", German, S_OK, 36527}, // year first
         {u"1 January 2000", English, S_OK, 36526},
@@ -90,15 +91,20 @@ TEST(Dates, ReadInTheLocalesOrder)
         SCOPED_TRACE(Narrow(c.text, std::char_traits<char16_t>::length(c.text)));
         DATE date = -99;
         EXPECT_EQ(c.result, VarDateFromStr(c.text, c.lcid, 0, &date));
-        if (c.result == S_OK)
+        if (c.result == S_OK) {
             EXPECT_NEAR(c.date, date, 1e-9);
+        }
     }
 }
 
-TEST(Dates, TextRoundTripsInBothLocales)
+TEST(Dates, TextRoundTripsInEveryLocale)
 {
+    // Besides the two built-in locales, ones whose written dates the reader must
+    // take apart in other ways: 2057 puts the day first, 1030 separates hours like
+    // days with ".", 1026 writes "г." after the year, 1052 has designators of two
+    // words and 1028 writes the designator before the time.
     for (double date : {NewYearsEveLastSecond, 36526.0, 0.75, -700.5, 2958465.5})
-        for (LCID lcid : {English, German}) {
+        for (LCID lcid : {English, German, 2057u, 1030u, 1026u, 1052u, 1028u}) {
             BSTR text = nullptr;
             ASSERT_EQ(S_OK, VarBstrFromDate(date, lcid, 0, &text));
             DATE back = 0;

@@ -18,11 +18,13 @@
 // point round half to even, values out of the target's range give
 // DISP_E_OVERFLOW, VT_NULL converts to nothing but VT_NULL and VT_EMPTY
 // (DISP_E_TYPEMISMATCH), VT_EMPTY converts to 0, false or the empty string, and
-// text is read and written with the separators, date order and boolean words of
-// the given locale (1031 and 1033 are built in; LCID 0, LOCALE_USER_DEFAULT
-// 0x400 and LOCALE_SYSTEM_DEFAULT 0x800 mean the user's locale). VT_BOOL becomes
-// the text "-1"/"0" unless VARIANT_ALPHABOOL ("True"/"False") or
-// VARIANT_LOCALBOOL (the locale's words, "Wahr"/"Falsch") is given.
+// text is read and written with the separators, date order, date and time
+// pictures and month and day names of the given locale as platform/locale.h
+// answers them (LCID 0, LOCALE_USER_DEFAULT 0x400 and LOCALE_SYSTEM_DEFAULT 0x800
+// mean the user's locale, which SetUserDefaultLCID pins; an LCID without locale
+// data reads and writes as 1033). VT_BOOL becomes the text "-1"/"0" unless
+// VARIANT_ALPHABOOL ("True"/"False") or VARIANT_LOCALBOOL (the words of the
+// locale's language: "Wahr"/"Falsch" for German, else "True"/"False") is given.
 #pragma once
 
 #include "platform/bstr.h"
@@ -276,8 +278,9 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT
 
 // Compares two values: VARCMP_LT, VARCMP_EQ, VARCMP_GT, VARCMP_NULL when either is
 // VT_NULL, or an error (DISP_E_TYPEMISMATCH when text that is not a number meets a
-// number). Numbers compare by value across types; text compares under the
-// locale, ignoring case when flags hold NORM_IGNORECASE (1).
+// number). Numbers compare by value across types; text compares as CompareStringW
+// (platform/collate.h) compares it under the locale, with the flags (NORM_IGNORECASE,
+// NORM_IGNORENONSPACE ...) passed on; a null BSTR is the empty text.
 HRESULT VarCmp(VARIANT* left, VARIANT* right, LCID lcid, ULONG flags);
 HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags);
 HRESULT VarBstrCat(BSTR left, BSTR right, BSTR* result);
