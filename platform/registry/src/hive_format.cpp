@@ -37,6 +37,7 @@
 // inode numbers and times can repeat, a random stamp practically cannot.
 #include "hive_format.h"
 
+#include "platform/bytes.h"
 #include "platform/registry.h"
 
 #include <unicode/uchar.h>
@@ -67,20 +68,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable()
 }
 constexpr auto kCrcTable = MakeCrcTable();
 
-std::uint64_t Load(const std::uint8_t* p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-void Store(std::uint8_t*& p, std::uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i, v >>= 8)
-        *p++ = static_cast<std::uint8_t>(v);
-}
-
 class Reader
 {
 public:
@@ -102,7 +89,7 @@ public:
     {
         if (size_ - pos_ < static_cast<std::size_t>(bytes))
             return Fail(what, pos_);
-        v = Load(bytes_ + pos_, bytes);
+        v = LoadLE(bytes_ + pos_, bytes);
         pos_ += bytes;
         return true;
     }
@@ -111,9 +98,7 @@ public:
     {
         if ((size_ - pos_) / 2 < units)
             return Fail(what, pos_);
-        text.resize(units);
-        for (std::size_t i = 0; i < units; ++i)
-            text[i] = static_cast<char16_t>(Load(bytes_ + pos_ + 2 * i, 2));
+        text = Utf16FromLE(bytes_ + pos_, units);
         if (text.find(u'\0') != std::u16string::npos)
             return Fail("name holds a NUL character", pos_);
         pos_ += 2 * units;
@@ -201,21 +186,21 @@ std::size_t SerializedSize(const Key& key)
 void WriteText(std::uint8_t*& p, const std::u16string& text)
 {
     for (char16_t c : text)
-        Store(p, c, 2);
+        StoreLE(p, c, 2);
 }
 
 void WriteKey(std::uint8_t*& p, const Key& key)
 {
-    Store(p, key.id, 8);
-    Store(p, key.lastWrite, 8);
-    Store(p, key.values.size(), 4);
-    Store(p, key.subKeys.size(), 4);
-    Store(p, key.name.size(), 2);
+    StoreLE(p, key.id, 8);
+    StoreLE(p, key.lastWrite, 8);
+    StoreLE(p, key.values.size(), 4);
+    StoreLE(p, key.subKeys.size(), 4);
+    StoreLE(p, key.name.size(), 2);
     WriteText(p, key.name);
     for (const Value& v : key.values) {
-        Store(p, v.type, 4);
-        Store(p, v.data.size(), 4);
-        Store(p, v.name.size(), 2);
+        StoreLE(p, v.type, 4);
+        StoreLE(p, v.data.size(), 4);
+        StoreLE(p, v.name.size(), 2);
         WriteText(p, v.name);
         if (!v.data.empty())
             std::memcpy(p, v.data.data(), v.data.size());
@@ -308,14 +293,14 @@ bool ReadHeader(const std::uint8_t* bytes, std::size_t size, Header& header, std
         error = "not a registry hive (no KLMRHIVE signature at offset 0)";
         return false;
     }
-    std::uint64_t version = Load(bytes + 8, 4);
+    std::uint64_t version = LoadLE(bytes + 8, 4);
     if (version != kVersion) {
         error = "unknown hive format version " + std::to_string(version) + " at offset 8";
         return false;
     }
-    header.bodyCrc = static_cast<std::uint32_t>(Load(bytes + 12, 4));
-    header.stamp = Load(bytes + 16, 8);
-    header.bodyLength = Load(bytes + 24, 8);
+    header.bodyCrc = static_cast<std::uint32_t>(LoadLE(bytes + 12, 4));
+    header.stamp = LoadLE(bytes + 16, 8);
+    header.bodyLength = LoadLE(bytes + 24, 8);
     return true;
 }
 
@@ -389,10 +374,10 @@ std::vector<std::uint8_t> SerializeHive(const Key& root, std::uint64_t stamp)
     std::uint8_t* h = out.data();
     std::memcpy(h, kMagic, sizeof kMagic);
     h += sizeof kMagic;
-    Store(h, kVersion, 4);
-    Store(h, Crc32(body, bodySize), 4);
-    Store(h, stamp, 8);
-    Store(h, bodySize, 8);
+    StoreLE(h, kVersion, 4);
+    StoreLE(h, Crc32(body, bodySize), 4);
+    StoreLE(h, stamp, 8);
+    StoreLE(h, bodySize, 8);
     return out;
 }
 

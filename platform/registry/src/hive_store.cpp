@@ -1,5 +1,6 @@
 #include "hive_store.h"
 
+#include "platform/bytes.h"
 #include "platform/syserror.h"
 
 #include <atomic>
@@ -49,21 +50,6 @@ std::uint32_t Failed(const std::string& what, const std::string& path, int errno
     std::uint32_t code = WinErrorFromErrno(errnoValue, path.c_str());
     ErrorDetail() = what + " '" + path + "': " + std::strerror(errnoValue);
     return code;
-}
-
-bool ReadAll(int fd, std::uint8_t* p, std::size_t n, off_t offset)
-{
-    while (n > 0) {
-        ssize_t got = ::pread(fd, p, n, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<std::size_t>(got);
-        offset += got;
-    }
-    return true;
 }
 
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n)
@@ -160,7 +146,7 @@ std::uint32_t Hive::Refresh()
         std::uint8_t head[kHeaderSize];
         Header header;
         std::string error;
-        if (loaded_ && stamp_ != 0 && size >= kHeaderSize && ReadAll(fd.Get(), head, kHeaderSize, 0) &&
+        if (loaded_ && stamp_ != 0 && size >= kHeaderSize && ReadFullAt(fd.Get(), head, kHeaderSize, 0) &&
             ReadHeader(head, kHeaderSize, header, error) && header.stamp == stamp_)
             return 0;
         if (size > kMaxFileSize) {
@@ -169,8 +155,7 @@ std::uint32_t Hive::Refresh()
             return err::BadDb;
         }
         std::vector<std::uint8_t> bytes(size);
-        errno = 0;
-        if (!ReadAll(fd.Get(), bytes.data(), bytes.size(), 0))
+        if (!ReadFullAt(fd.Get(), bytes.data(), bytes.size(), 0))
             return Failed("cannot read the registry hive", path_, errno ? errno : EIO);
         fresh = ParseHive(bytes.data(), bytes.size(), header, error);
         if (!fresh) {

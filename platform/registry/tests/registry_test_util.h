@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../src/hive_format.h"
+#include "platform/bytes.h"
 #include "platform/registry.h"
 #include "platform/registry_testing.h"
 
@@ -24,10 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes Utf16(std::u16string_view text, int terminators = 1)
 {
     Bytes out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<std::uint8_t>(c));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
+    platform::AppendUtf16LE(out, text);
     out.insert(out.end(), 2 * terminators, 0);
     return out;
 }

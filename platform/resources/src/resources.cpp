@@ -1,5 +1,6 @@
 // The registered string tables and data resources, by module, and the lookups.
 #include "platform/resources.h"
+#include "platform/bytes.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/syserror.h"
@@ -94,9 +95,7 @@ std::uint16_t SettingLanguage()
     RegCloseKey(key);
     if (rc != 0 || type != REG_SZ)
         return kLangIdNeutral;
-    std::u16string extension;
-    for (std::uint32_t i = 0; i + 1 < size; i += 2)
-        extension.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+    std::u16string extension = Utf16FromLE(data, size / 2);
     while (!extension.empty() && extension.back() == u'\0')
         extension.pop_back();
     for (char16_t& c : extension)
@@ -177,10 +176,7 @@ std::vector<std::uint8_t> BuildBlock(const Module& m, std::uint32_t block, std::
         any = any || !text.empty();
         bytes.push_back(static_cast<std::uint8_t>(text.size()));
         bytes.push_back(static_cast<std::uint8_t>(text.size() >> 8));
-        for (char16_t c : text) {
-            bytes.push_back(static_cast<std::uint8_t>(c));
-            bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-        }
+        AppendUtf16LE(bytes, text);
     }
     return any ? bytes : std::vector<std::uint8_t>();
 }

@@ -2,6 +2,7 @@
 // the code that builds them).
 #include "version_reader.h"
 
+#include "platform/bytes.h"
 #include "platform/codepage.h"
 #include "platform/format.h"
 #include "platform/syserror.h"
@@ -26,33 +27,25 @@ constexpr std::uint64_t kMaxNameTable = 16u << 20;
 constexpr std::uint64_t kMaxSection = 1u << 20;
 constexpr std::size_t kRecordHeader = 20;
 
-std::uint64_t Load(const std::uint8_t* p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 } // namespace
 
 std::size_t ValidRecordLength(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < kRecordHeader || std::memcmp(bytes, "KLMRVERS", 8) != 0)
         return 0;
-    std::uint64_t length = Load(bytes + 8, 4);
-    if (length < kRecordHeader || length > size || Load(bytes + 18, 2) != 0)
+    std::uint64_t length = LoadLE(bytes + 8, 4);
+    if (length < kRecordHeader || length > size || LoadLE(bytes + 18, 2) != 0)
         return 0;
-    std::uint64_t count = Load(bytes + 16, 2);
+    std::uint64_t count = LoadLE(bytes + 16, 2);
     std::uint64_t at = kRecordHeader;
     for (std::uint64_t i = 0; i < count; ++i) {
         if (length - at < 4)
             return 0;
-        std::uint64_t key = Load(bytes + at, 2), value = Load(bytes + at + 2, 2);
+        std::uint64_t key = LoadLE(bytes + at, 2), value = LoadLE(bytes + at + 2, 2);
         at += 4;
         std::uint64_t texts = 2 * (key + 1) + 2 * (value + 1);
-        if (length - at < texts || Load(bytes + at + 2 * key, 2) != 0 ||
-            Load(bytes + at + 2 * (key + 1) + 2 * value, 2) != 0)
+        if (length - at < texts || LoadLE(bytes + at + 2 * key, 2) != 0 ||
+            LoadLE(bytes + at + 2 * (key + 1) + 2 * value, 2) != 0)
             return 0;
         at += texts;
     }
@@ -74,8 +67,8 @@ std::vector<std::uint8_t> FindVersionRecord(const ReadAt& read, std::uint64_t fi
         return fail("not an ELF file");
     if (elf[4] != 2 || elf[5] != 1)
         return fail("not a 64-bit little-endian ELF file");
-    std::uint64_t tableOffset = Load(elf + 0x28, 8), entrySize = Load(elf + 0x3A, 2);
-    std::uint64_t count = Load(elf + 0x3C, 2), nameIndex = Load(elf + 0x3E, 2);
+    std::uint64_t tableOffset = LoadLE(elf + 0x28, 8), entrySize = LoadLE(elf + 0x3A, 2);
+    std::uint64_t count = LoadLE(elf + 0x3C, 2), nameIndex = LoadLE(elf + 0x3E, 2);
     if (tableOffset == 0 || tableOffset > fileSize)
         return fail("no section headers");
     if (entrySize < 64)
@@ -90,15 +83,15 @@ std::vector<std::uint8_t> FindVersionRecord(const ReadAt& read, std::uint64_t fi
         if (!section(0))
             return fail("section headers cut short");
         if (count == 0)
-            count = Load(header + 0x20, 8);
+            count = LoadLE(header + 0x20, 8);
         if (nameIndex == 0xFFFF)
-            nameIndex = Load(header + 0x28, 4);
+            nameIndex = LoadLE(header + 0x28, 4);
     }
     if (count > readable)
         return fail("section headers run past the end of the file");
     if (nameIndex >= count || !section(nameIndex))
         return fail("no section-name table");
-    std::uint64_t namesOffset = Load(header + 0x18, 8), namesSize = Load(header + 0x20, 8);
+    std::uint64_t namesOffset = LoadLE(header + 0x18, 8), namesSize = LoadLE(header + 0x20, 8);
     if (namesOffset > fileSize || namesSize > fileSize - namesOffset || namesSize > kMaxNameTable)
         return fail("section-name table runs past the end of the file");
     std::vector<char> names(namesSize);
@@ -108,12 +101,12 @@ std::vector<std::uint8_t> FindVersionRecord(const ReadAt& read, std::uint64_t fi
     for (std::uint64_t i = 0; i < count; ++i) {
         if (!section(i))
             return fail("section headers cut short");
-        std::uint64_t name = Load(header, 4);
+        std::uint64_t name = LoadLE(header, 4);
         if (name > names.size() || names.size() - name < sizeof kSectionName ||
             std::memcmp(names.data() + name, kSectionName, sizeof kSectionName) != 0 ||
-            Load(header + 4, 4) == kShtNobits)
+            LoadLE(header + 4, 4) == kShtNobits)
             continue;
-        std::uint64_t offset = Load(header + 0x18, 8), size = Load(header + 0x20, 8);
+        std::uint64_t offset = LoadLE(header + 0x18, 8), size = LoadLE(header + 0x20, 8);
         if (offset > fileSize || size > fileSize - offset || size > kMaxSection)
             return fail("version section runs past the end of the file");
         std::vector<std::uint8_t> bytes(size);
@@ -132,8 +125,6 @@ std::vector<std::uint8_t> FindVersionRecord(const ReadAt& read, std::uint64_t fi
 
 namespace {
 
-using versioninfo::Load;
-
 // The file's record, or empty with the Windows code in `code`.
 std::vector<std::uint8_t> ReadRecord(const char16_t* fileName, std::uint32_t& code)
 {
@@ -151,18 +142,7 @@ std::vector<std::uint8_t> ReadRecord(const char16_t* fileName, std::uint32_t& co
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         auto read = [fd](std::uint64_t offset, void* buffer, std::size_t size) {
-            auto* p = static_cast<std::uint8_t*>(buffer);
-            while (size > 0) {
-                ssize_t got = ::pread(fd, p, size, static_cast<off_t>(offset));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    return false;
-                p += got;
-                size -= static_cast<std::size_t>(got);
-                offset += static_cast<std::uint64_t>(got);
-            }
-            return true;
+            return ReadFullAt(fd, buffer, size, offset);
         };
         std::string error;
         record = versioninfo::FindVersionRecord(read, static_cast<std::uint64_t>(st.st_size), error);
@@ -239,7 +219,7 @@ bool VerQueryValue(const void* block, const char16_t* subBlock, const void** buf
         return false;
     const auto* p = static_cast<const std::uint8_t*>(block);
     // The block came from GetFileVersionInfo, but it is the caller's memory: check it.
-    std::uint64_t size = std::memcmp(p, "KLMRVERS", 8) == 0 ? Load(p + 8, 4) : 0;
+    std::uint64_t size = std::memcmp(p, "KLMRVERS", 8) == 0 ? LoadLE(p + 8, 4) : 0;
     if (size == 0 || versioninfo::ValidRecordLength(p, size) != size)
         return false;
     std::vector<std::u16string_view> parts = SplitSubBlock(subBlock);
@@ -252,13 +232,13 @@ bool VerQueryValue(const void* block, const char16_t* subBlock, const void** buf
     }
     if (parts.size() != 3 || !EqualIgnoringAsciiCase(parts[0], u"StringFileInfo"))
         return false;
-    std::u16string translation = Format(u"%04X%04X", Load(p + 12, 2), Load(p + 14, 2));
+    std::u16string translation = Format(u"%04X%04X", LoadLE(p + 12, 2), LoadLE(p + 14, 2));
     if (!EqualIgnoringAsciiCase(parts[1], translation))
         return false;
-    std::uint64_t count = Load(p + 16, 2);
+    std::uint64_t count = LoadLE(p + 16, 2);
     std::size_t at = 20;
     for (std::uint64_t i = 0; i < count; ++i) {
-        std::size_t key = Load(p + at, 2), value = Load(p + at + 2, 2);
+        std::size_t key = LoadLE(p + at, 2), value = LoadLE(p + at + 2, 2);
         const auto* keyText = reinterpret_cast<const char16_t*>(p + at + 4);
         const auto* valueText = keyText + key + 1;
         if (EqualIgnoringAsciiCase(std::u16string_view(keyText, key), parts[2])) {
@@ -288,7 +268,7 @@ bool ReadVersionString(const char16_t* fileName, std::u16string_view key, std::u
         return false;
     const auto* translation = static_cast<const std::uint8_t*>(found);
     std::u16string path =
-        Format(u"\\StringFileInfo\\%04X%04X\\", Load(translation, 2), Load(translation + 2, 2));
+        Format(u"\\StringFileInfo\\%04X%04X\\", LoadLE(translation, 2), LoadLE(translation + 2, 2));
     path.append(key);
     if (!VerQueryValue(block.data(), path.c_str(), &found, &length) || length == 0)
         return false;

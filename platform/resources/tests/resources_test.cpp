@@ -1,4 +1,5 @@
 // String tables and data resources: lookups, language choice, module handles.
+#include "platform/bytes.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/registry_testing.h"
@@ -179,10 +180,7 @@ void SetLocale(HKEY root, std::uint32_t type, const Bytes& data, std::u16string 
 Bytes Sz(std::u16string_view text, int terminators = 1)
 {
     Bytes out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<std::uint8_t>(c));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
+    platform::AppendUtf16LE(out, text);
     out.insert(out.end(), 2 * terminators, 0);
     return out;
 }
