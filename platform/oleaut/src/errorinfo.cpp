@@ -28,13 +28,7 @@ public:
         return S_OK;
     }
     std::uint32_t AddRef() override { return m_refs.AddRef(); }
-    std::uint32_t Release() override
-    {
-        std::uint32_t remaining;
-        if (m_refs.Release(remaining))
-            delete this;
-        return remaining;
-    }
+    std::uint32_t Release() override { return m_refs.Release(this); }
 
     HRESULT GetGUID(GUID* iid) override
     {
@@ -69,6 +63,7 @@ public:
     }
 
 private:
+    friend class platform::oleaut::RefCount; // deletes with the last reference
     ~ErrorInfo()
     {
         SysFreeString(m_source);

@@ -8,17 +8,21 @@
 
 namespace platform::oleaut {
 
-// Counts references from 1 (the creator's). Release destroys the object through
-// the deleter the owning class gives, so no interface needs a virtual destructor.
+// Counts references from 1 (the creator's). Release deletes the object as its own
+// class, so no interface needs a virtual destructor.
 class RefCount
 {
 public:
     std::uint32_t AddRef() { return ++m_count; }
-    // True when this was the last reference.
-    bool Release(std::uint32_t& remaining)
+    // Drops a reference and deletes the owner, which holds this count, with the
+    // last one; returns the references left.
+    template <class Owner>
+    std::uint32_t Release(Owner* owner)
     {
-        remaining = --m_count;
-        return remaining == 0;
+        const std::uint32_t remaining = --m_count;
+        if (remaining == 0)
+            delete owner; // this count goes with it: only the local is read after
+        return remaining;
     }
 
 private:

@@ -38,13 +38,7 @@ public:
         return E_NOINTERFACE;
     }
     std::uint32_t AddRef() override { return m_refs.AddRef(); }
-    std::uint32_t Release() override
-    {
-        std::uint32_t remaining;
-        if (m_refs.Release(remaining))
-            delete this;
-        return remaining;
-    }
+    std::uint32_t Release() override { return m_refs.Release(this); }
 
     HRESULT Read(void* buffer, ULONG count, ULONG* done) override
     {
@@ -170,6 +164,7 @@ public:
     }
 
 private:
+    friend class platform::oleaut::RefCount; // deletes with the last reference
     ~MemoryStream() = default;
 
     RefCount m_refs;

@@ -113,13 +113,7 @@ public:
         return E_NOINTERFACE;
     }
     std::uint32_t AddRef() override { return m_refs.AddRef(); }
-    std::uint32_t Release() override
-    {
-        std::uint32_t remaining;
-        if (m_refs.Release(remaining))
-            delete this;
-        return remaining;
-    }
+    std::uint32_t Release() override { return m_refs.Release(this); }
 
     HRESULT GetTypeAttr(TYPEATTR** attr) override
     {
@@ -257,6 +251,7 @@ public:
     void ReleaseFuncDesc(FUNCDESC* desc) override { std::free(desc); }
 
 private:
+    friend class platform::oleaut::RefCount; // deletes with the last reference
     ~TypeInfo() = default;
 
     // The first member with the id whose kind is one of `flags` (any kind for 0).
