@@ -89,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0 || size > 4096)
         return 0;
-    const LCID lcid = data[0] & 1 ? 1031 : 1033;
+    // The two built-in locales, and ones whose dates read in other ways: day first
+    // (2057), "." between hours (1030), literal picture text (1026), designators
+    // of two words (1052) or before the time (1028).
+    static constexpr LCID locales[] = {1031, 1033, 2057, 1030, 1026, 1052, 1028};
+    const LCID lcid = locales[data[0] % (sizeof locales / sizeof locales[0])];
     ++data;
     --size;
     // The bytes as UTF-16 and, denser for the parsers, each byte as one character.

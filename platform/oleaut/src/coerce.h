@@ -70,6 +70,8 @@ struct VarLocale
     std::u16string currency;
     DateOrder order;
     std::u16string dateSeparator;
+    // The time separator and picture use ':' where the locale's own separator
+    // would read as a date separator ("." in Danish).
     std::u16string timeSeparator;
     std::u16string shortDate;  // date picture of platform/datefmt.h
     std::u16string timeFormat; // time picture of platform/datefmt.h

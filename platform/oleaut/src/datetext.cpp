@@ -187,14 +187,6 @@ bool IsDatePunctuation(char16_t c)
     return c == u'/' || c == u'-' || c == u'.' || c == u',' || c == u' ' || c == u'\t';
 }
 
-// Whether the locale's time separator also separates the parts of a date ("." in
-// Danish and Finnish).
-bool TimeSeparatorIsAmbiguous(const VarLocale& locale)
-{
-    const std::u16string& separator = locale.timeSeparator;
-    return separator == locale.dateSeparator || (separator.size() == 1 && IsDatePunctuation(separator[0]));
-}
-
 // Text the locale writes that is no number or name: AM/PM designators of more
 // than one word or with punctuation ("e pasdites", "μ.μ.") and the literal text of
 // its pictures ("г.", a right-to-left mark before "/"). Adds its token and returns
@@ -225,10 +217,7 @@ std::size_t TakeLocaleText(const char16_t* text, std::size_t length, std::size_t
     return start;
 }
 
-// Splits the text into tokens. The locale's time separator counts as one from
-// position timeFrom on; ':' always does.
-bool Tokenize(const char16_t* text, std::size_t length, const VarLocale& locale, std::size_t timeFrom,
-              std::vector<Token>& tokens)
+bool Tokenize(const char16_t* text, std::size_t length, const VarLocale& locale, std::vector<Token>& tokens)
 {
     std::size_t i = 0;
     while (i < length) {
@@ -263,7 +252,7 @@ bool Tokenize(const char16_t* text, std::size_t length, const VarLocale& locale,
         } else if (c == u':') {
             tokens.push_back({Kind::Colon, 0, 0});
             ++i;
-        } else if (i >= timeFrom && SeesText(text, length, i, locale.timeSeparator)) {
+        } else if (SeesText(text, length, i, locale.timeSeparator)) {
             tokens.push_back({Kind::Colon, 0, 0});
             i += locale.timeSeparator.size();
         } else if (IsDatePunctuation(c)) {
@@ -431,23 +420,8 @@ HRESULT DateFromText(const char16_t* text, std::size_t length, const VarLocale& 
 {
     if (!text)
         return DISP_E_TYPEMISMATCH;
-    const bool ambiguous = TimeSeparatorIsAmbiguous(locale);
     std::vector<Token> tokens;
-    HRESULT hr = DISP_E_TYPEMISMATCH;
-    if (Tokenize(text, length, locale, ambiguous ? std::u16string::npos : 0, tokens))
-        hr = DateFromTokens(tokens, locale, out);
-    if (SUCCEEDED(hr) || !ambiguous)
-        return hr;
-    // The separator read as a date separator gave no date: it separates the time
-    // in the text's last blank-separated group ("31.12.1999 23.59.59").
-    std::size_t end = length;
-    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    std::size_t lastGroup = end;
-    while (lastGroup > 0 && text[lastGroup - 1] != u' ' && text[lastGroup - 1] != u'\t')
-        --lastGroup;
-    tokens.clear();
-    if (!Tokenize(text, length, locale, lastGroup, tokens))
+    if (!Tokenize(text, length, locale, tokens))
         return DISP_E_TYPEMISMATCH;
     return DateFromTokens(tokens, locale, out);
 }

@@ -91,6 +91,43 @@ void AddPictureLiterals(std::u16string_view picture, std::u16string_view letters
     flush();
 }
 
+bool IsTimeField(char16_t c)
+{
+    return c == u'h' || c == u'H' || c == u'm' || c == u's' || c == u't';
+}
+
+// A time separator that the date reader takes for a date separator ("." in Danish
+// and Finnish) would make a written time read back as a date ("05.02.00" as
+// 5 February 2000): such locales write and read their times with ':' where the
+// separator stands alone between two fields.
+void UseColonForAmbiguousTimes(VarLocale& locale)
+{
+    const std::u16string separator = locale.timeSeparator;
+    const bool ambiguous =
+        !separator.empty() && separator != u":" &&
+        (separator == locale.dateSeparator || (separator.size() == 1 && IsPlainSeparator(separator[0])));
+    if (!ambiguous)
+        return;
+    const std::u16string& from = locale.timeFormat;
+    std::u16string picture;
+    bool quoted = false;
+    for (std::size_t i = 0; i < from.size();) {
+        const std::size_t after = i + separator.size();
+        if (!quoted && i > 0 && IsTimeField(from[i - 1]) &&
+            from.compare(i, separator.size(), separator) == 0 && after < from.size() &&
+            IsTimeField(from[after])) {
+            picture.push_back(u':');
+            i = after;
+            continue;
+        }
+        const char16_t c = from[i++];
+        quoted = quoted != (c == u'\''); // '' toggles twice: one literal quote
+        picture.push_back(c);
+    }
+    locale.timeFormat = std::move(picture);
+    locale.timeSeparator = u":";
+}
+
 std::unique_ptr<VarLocale> BuildVarLocale(LCID lcid)
 {
     auto locale = std::make_unique<VarLocale>();
@@ -103,6 +140,7 @@ std::unique_ptr<VarLocale> BuildVarLocale(LCID lcid)
     locale->timeSeparator = GetLocaleString(lcid, LOCALE_STIME);
     locale->shortDate = GetLocaleString(lcid, LOCALE_SSHORTDATE);
     locale->timeFormat = GetLocaleString(lcid, LOCALE_STIMEFORMAT);
+    UseColonForAmbiguousTimes(*locale);
     locale->am = GetLocaleString(lcid, LOCALE_S1159);
     locale->pm = GetLocaleString(lcid, LOCALE_S2359);
     const BooleanWords& words = BooleanWordsOf(lcid);

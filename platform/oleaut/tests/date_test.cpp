@@ -101,8 +101,9 @@ TEST(Dates, TextRoundTripsInEveryLocale)
 {
     // Besides the two built-in locales, ones whose written dates the reader must
     // take apart in other ways: 2057 puts the day first, 1030 separates hours like
-    // days with ".", 1026 writes "г." after the year, 1052 has designators of two
-    // words and 1028 writes the designator before the time.
+    // days with "." (a time alone would read as a date), 1026 writes "г." after the
+    // year, 1052 has designators of two words and 1028 writes the designator
+    // before the time.
     for (double date : {NewYearsEveLastSecond, 36526.0, 0.75, -700.5, 2958465.5})
         for (LCID lcid : {English, German, 2057u, 1030u, 1026u, 1052u, 1028u}) {
             BSTR text = nullptr;
