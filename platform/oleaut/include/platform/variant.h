@@ -306,15 +306,18 @@ HRESULT VarDecFromStr(LPCOLESTR text, LCID lcid, ULONG flags, DECIMAL* out);
 // "True"/"False" (ignoring case; with VAR_LOCALBOOL also the locale's words),
 // "#TRUE#"/"#FALSE#", or a number (non-zero is true).
 HRESULT VarBoolFromStr(LPCOLESTR text, LCID lcid, ULONG flags, VARIANT_BOOL* out);
-// A date, a time or both, in the locale's date order with its separators or
-// with month names; DISP_E_TYPEMISMATCH when the text is no date.
+// A date, a time or both, in the locale's date order with its separators, month
+// names (the locale's, their other usual spellings such as "Mrz", and English
+// ones), day names, AM/PM designators and the literal text of its pictures;
+// DISP_E_TYPEMISMATCH when the text is no date.
 HRESULT VarDateFromStr(LPCOLESTR text, LCID lcid, ULONG flags, DATE* out);
 
 // Values to text. Numbers are written without thousands separators with the
 // locale's decimal separator: doubles with 15 significant digits, floats with 7,
 // exponents as "1E+20"/"1E-05". Dates use the locale's short-date picture and
-// time format; a date without a time of day is written as the date alone, a
-// time on day 0 as the time alone.
+// time format (with ':' between the fields of a time where the locale's time
+// separator would read as a date separator, as "." does); a date without a time
+// of day is written as the date alone, a time on day 0 as the time alone.
 HRESULT VarBstrFromI1(CHAR value, LCID lcid, ULONG flags, BSTR* out);
 HRESULT VarBstrFromI2(SHORT value, LCID lcid, ULONG flags, BSTR* out);
 HRESULT VarBstrFromI4(LONG value, LCID lcid, ULONG flags, BSTR* out);
