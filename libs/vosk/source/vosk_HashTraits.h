@@ -1,0 +1,150 @@
+// Hash traits: what an element of a hash table hashes to and when two elements (or
+// an element and a lookup key) are the same entry. A traits class has no data and two
+// static operations, overloaded for every key type a table is searched with:
+//
+//   int  HashValue(key)          0 or greater, equal for equal keys
+//   bool Equal(element, key)     the stored element and the key are the same entry
+//
+// Insertion hashes and compares with the element itself as the key.
+#pragma once
+
+#include "vosk_Pairs.h"
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace vosk {
+
+// The integral hashes of the default traits, from the compiled part of the library:
+// 0 or greater, depending on the argument alone.
+template <class T>
+struct HashTraits;
+
+template <>
+struct HashTraits<unsigned int>
+{
+    static int HashValue(unsigned int value);
+};
+
+template <>
+struct HashTraits<unsigned short>
+{
+    static int HashValue(unsigned short value);
+};
+
+namespace Private {
+
+template <class K>
+concept HasHashValue = requires(const K& key)
+{
+    {
+        key.GetHashValue()
+        } -> std::convertible_to<int>;
+};
+
+// Smart pointers: anything whose Get() yields a plain pointer.
+template <class K>
+concept HasPointer = requires(const K& key)
+{
+    {
+        key.Get()
+        } -> std::convertible_to<const volatile void*>;
+};
+
+inline int FoldedHashValue(std::uint64_t value)
+{
+    return HashTraits<unsigned int>::HashValue(static_cast<unsigned int>(value ^ (value >> 32)));
+}
+
+// Characters hash as 16-bit units, other integers and enumerations as 32-bit values
+// (wider ones folded), pointers and smart pointers by their address, other classes
+// by their own GetHashValue().
+template <class K>
+int DefaultHashValue(const K& key)
+{
+    if constexpr (std::is_same_v<K, char> || std::is_same_v<K, signed char> ||
+                  std::is_same_v<K, unsigned char> || std::is_same_v<K, char8_t>)
+        return HashTraits<unsigned short>::HashValue(static_cast<unsigned char>(key));
+    else if constexpr (std::is_same_v<K, char16_t>)
+        return HashTraits<unsigned short>::HashValue(static_cast<unsigned short>(key));
+    else if constexpr (std::is_integral_v<K> || std::is_enum_v<K>) {
+        if constexpr (sizeof(K) <= sizeof(unsigned int))
+            return HashTraits<unsigned int>::HashValue(static_cast<unsigned int>(key));
+        else
+            return FoldedHashValue(static_cast<std::uint64_t>(key));
+    } else if constexpr (std::is_pointer_v<K>)
+        return FoldedHashValue(reinterpret_cast<std::uintptr_t>(key));
+    else if constexpr (std::is_same_v<K, std::nullptr_t>)
+        return FoldedHashValue(0);
+    else if constexpr (HasHashValue<K>)
+        return key.GetHashValue();
+    else if constexpr (HasPointer<K>)
+        return FoldedHashValue(reinterpret_cast<std::uintptr_t>(key.Get()));
+    else {
+        static_assert(HasHashValue<K>, "a key class needs GetHashValue() or traits of its own");
+        return 0;
+    }
+}
+
+} // namespace Private
+
+// The default traits. The argument names the family (an integer type, a character
+// type for strings and characters of that type, a class with its own hash) but the
+// work is chosen by the key's type, so one traits class serves elements and the
+// lookup keys that stand for them. Libraries specialise it for their own classes.
+template <class T>
+struct HashTableTraits_Default
+{
+    template <class K>
+    static int HashValue(const K& key)
+    {
+        return Private::DefaultHashValue(key);
+    }
+    template <class E, class K>
+    static bool Equal(const E& element, const K& key)
+    {
+        return element == key;
+    }
+};
+
+// Owning pointers to objects with a key (GetKey()): hashed and compared by the
+// pointees' keys, and searched with a key as well.
+template <class P, class KeyTraits = HashTableTraits_Default<void>>
+struct HashTableTraits_ByKey
+{
+    static int HashValue(const P& p) { return KeyTraits::HashValue(p->GetKey()); }
+    template <class K>
+    static int HashValue(const K& key)
+    {
+        return KeyTraits::HashValue(key);
+    }
+    static bool Equal(const P& a, const P& b) { return KeyTraits::Equal(a->GetKey(), b->GetKey()); }
+    template <class K>
+    static bool Equal(const P& a, const K& key)
+    {
+        return KeyTraits::Equal(a->GetKey(), key);
+    }
+};
+
+// Pairs hashed and compared by `first` through TK; `second` plays no part. A lookup
+// key is anything TK accepts for `first`.
+template <class Pair, class TK>
+struct HashTableTraits_Pair_Delegate
+{
+    static int HashValue(const Pair& pair) { return TK::HashValue(pair.first); }
+    template <class K>
+    static int HashValue(const K& key)
+    {
+        return TK::HashValue(key);
+    }
+    static bool Equal(const Pair& a, const Pair& b) { return TK::Equal(a.first, b.first); }
+    template <class K>
+    static bool Equal(const Pair& a, const K& key)
+    {
+        return TK::Equal(a.first, key);
+    }
+};
+
+} // namespace vosk

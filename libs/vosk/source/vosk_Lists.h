@@ -1,0 +1,316 @@
+// ListT: the doubly linked list. Items are separate heap blocks holding the element
+// by value; insertion, removal and reordering at an iterator's position take
+// constant time and never move an item, so an iterator on an item keeps standing on
+// it while other items come, go or move. The list does not know its iterators: an
+// iterator on a removed item must not be used again.
+//
+// An iterator with a list and no item is at the end and at the beginning at once:
+// both ends of the walk are the same null position.
+#pragma once
+
+#include "vosk_Assert.h"
+#include "vosk_Inserters.h"
+#include "vosk_Iterators.h"
+
+#include <utility>
+
+namespace vosk {
+
+template <class T>
+class ListT;
+
+template <class T>
+struct ListItem
+{
+    ListItem* m_pPrev;
+    ListItem* m_pNext;
+    T m_Value;
+};
+
+namespace Private {
+inline constexpr const char kListsFile[] = "vosk_Lists";
+} // namespace Private
+
+template <class T>
+class ListIteratorT : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
+{
+    using Base = Private::CountedT<IteratorT<T>, BiIteratorT<T>>;
+
+public:
+    ListIteratorT() = default;
+    ListIteratorT(const ListT<T>* pList, ListItem<T>* pItem) : m_pList(pList), m_pItem(pItem) {}
+    ListIteratorT(const ListIteratorT&) = default;
+    ListIteratorT& operator=(const ListIteratorT&) = default;
+    ~ListIteratorT() override = default;
+
+    bool BelongsTo(const ListT<T>& list) const { return m_pList == &list; }
+    ListItem<T>* GetItem_() const { return m_pItem; }
+    const ListT<T>* GetList_() const { return m_pList; }
+
+    bool AtEnd() const override { return m_pItem == nullptr; }
+    bool AtLast() const override { return m_pList && m_pItem && m_pList->m_pLast == m_pItem; }
+    T c_At() const override { return Item(70)->m_Value; }
+    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
+    {
+        return Holdwell::RefPtr<IteratorT<T>>(new ListIteratorT(*this));
+    }
+    void Next() override { m_pItem = Item(85)->m_pNext; }
+    void Reset() override { m_pItem = List(124)->m_pFirst; }
+
+    bool AtBegin() const override { return m_pItem == nullptr; }
+    bool AtFirst() const override { return m_pList && m_pList->m_pFirst == m_pItem; }
+    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
+    {
+        return Holdwell::RefPtr<BiIteratorT<T>>(new ListIteratorT(*this));
+    }
+    void Prev() override { m_pItem = Item(93)->m_pPrev; }
+    void ResetToFirst() override { m_pItem = List(101)->m_pFirst; }
+    void ResetToLast() override { m_pItem = List(109)->m_pLast; }
+
+    T At() const { return Item(225)->m_Value; }
+    const T& cref_At() const { return Item(233)->m_Value; }
+    T& ref_At() const { return Item(248)->m_Value; }
+
+private:
+    ListItem<T>* Item(int line) const
+    {
+        VOSK_ASSERT(m_pItem != nullptr, "m_pItem != NULL", Private::kListsFile, line);
+        return m_pItem;
+    }
+    const ListT<T>* List(int line) const
+    {
+        VOSK_ASSERT(m_pList != nullptr, "m_pList != NULL", Private::kListsFile, line);
+        return m_pList;
+    }
+
+    const ListT<T>* m_pList = nullptr;
+    ListItem<T>* m_pItem = nullptr;
+};
+
+template <class T>
+class ListT
+{
+public:
+    using Item = ListItem<T>;
+    using Iterator = ListIteratorT<T>;
+
+    ListT() = default;
+    ListT(const ListT& other) { *this = other; }
+    // The copies are made into a temporary first: the target changes only when all
+    // of them exist, and assigning a list to itself keeps its elements.
+    ListT& operator=(const ListT& other)
+    {
+        ListT copy;
+        for (const Item* item = other.m_pFirst; item; item = item->m_pNext)
+            copy.AddTail(item->m_Value);
+        Swap(copy);
+        return *this;
+    }
+    virtual ~ListT() { RemoveAll(); }
+
+    void Swap(ListT& other) noexcept
+    {
+        std::swap(m_nCount, other.m_nCount);
+        std::swap(m_pFirst, other.m_pFirst);
+        std::swap(m_pLast, other.m_pLast);
+    }
+
+    void RemoveAll()
+    {
+        Item* item = m_pFirst;
+        while (item) {
+            Item* next = item->m_pNext;
+            delete item;
+            item = next;
+        }
+        m_pFirst = m_pLast = nullptr;
+        m_nCount = 0;
+    }
+
+    bool IsEmpty() const { return m_nCount == 0; }
+    int GetCount() const { return m_nCount; }
+    Iterator GetFirstIterator() const { return Iterator(this, m_pFirst); }
+    Iterator GetLastIterator() const { return Iterator(this, m_pLast); }
+
+    Iterator AddHead(const T& value)
+    {
+        Item* item = new Item{nullptr, m_pFirst, value};
+        if (m_pFirst)
+            m_pFirst->m_pPrev = item;
+        else
+            m_pLast = item;
+        m_pFirst = item;
+        ++m_nCount;
+        return Iterator(this, item);
+    }
+
+    Iterator AddTail(const T& value)
+    {
+        Item* item = new Item{m_pLast, nullptr, value};
+        if (m_pLast)
+            m_pLast->m_pNext = item;
+        else
+            m_pFirst = item;
+        m_pLast = item;
+        ++m_nCount;
+        return Iterator(this, item);
+    }
+
+    // A `where` on no item or of another list puts the element at the head (before)
+    // or the tail (after).
+    Iterator Insert(const T& value, const Iterator& where, bool bBefore)
+    {
+        Item* dst = where.GetItem_();
+        if (bBefore) {
+            if (!dst || dst == m_pFirst || !where.BelongsTo(*this))
+                return AddHead(value);
+            Item* before = dst->m_pPrev;
+            VOSK_ASSERT(before != nullptr, "pBeforeDstItem != NULL", Private::kListsFile, 440);
+            Item* item = new Item{before, dst, value};
+            before->m_pNext = item;
+            dst->m_pPrev = item;
+            ++m_nCount;
+            return Iterator(this, item);
+        }
+        if (!dst || dst == m_pLast || !where.BelongsTo(*this))
+            return AddTail(value);
+        Item* after = dst->m_pNext;
+        VOSK_ASSERT(after != nullptr, "pAfterDstItem != NULL", Private::kListsFile, 452);
+        Item* item = new Item{dst, after, value};
+        dst->m_pNext = item;
+        after->m_pPrev = item;
+        ++m_nCount;
+        return Iterator(this, item);
+    }
+
+    void RemoveHead()
+    {
+        VOSK_ASSERT(!IsEmpty(), "!IsEmpty()", Private::kListsFile, 1383);
+        RemoveItem_(m_pFirst);
+    }
+    void RemoveTail()
+    {
+        VOSK_ASSERT(!IsEmpty(), "!IsEmpty()", Private::kListsFile, 1458);
+        RemoveItem_(m_pLast);
+    }
+    // Does not move `i`: afterwards it designates freed memory and must be
+    // repositioned before further use.
+    void Remove(const Iterator& i)
+    {
+        if (!i.GetItem_())
+            return;
+        VOSK_ASSERT(i.BelongsTo(*this), "i.BelongsTo(*this)", Private::kListsFile, 1361);
+        RemoveItem_(i.GetItem_());
+    }
+
+    void MoveToHead(const Iterator& it)
+    {
+        VOSK_ASSERT(it.BelongsTo(*this), "it.BelongsTo(*this)", Private::kListsFile, 1269);
+        MoveItem_(it.GetItem_(), m_pFirst, true);
+    }
+    void MoveToTail(const Iterator& it)
+    {
+        VOSK_ASSERT(it.BelongsTo(*this), "it.BelongsTo(*this)", Private::kListsFile, 1277);
+        MoveItem_(it.GetItem_(), m_pLast, false);
+    }
+    // Moves the item of `oldLocation` next to the one of `newLocation`; a
+    // `newLocation` on no item means the head (before) or the tail (after).
+    void Move(const Iterator& oldLocation, const Iterator& newLocation, bool bBefore)
+    {
+        if (!newLocation.GetItem_()) {
+            if (bBefore)
+                MoveToHead(oldLocation);
+            else
+                MoveToTail(oldLocation);
+            return;
+        }
+        VOSK_ASSERT(oldLocation.BelongsTo(*this), "oldLocation.BelongsTo(*this)", Private::kListsFile, 1294);
+        VOSK_ASSERT(newLocation.BelongsTo(*this), "newLocation.BelongsTo(*this)", Private::kListsFile, 1295);
+        MoveItem_(oldLocation.GetItem_(), newLocation.GetItem_(), bBefore);
+    }
+
+private:
+    friend class ListIteratorT<T>;
+
+    // Takes the item out of the chain; its own links, the count and the element stay.
+    void UnlinkItem_(Item* item)
+    {
+        if (item->m_pPrev)
+            item->m_pPrev->m_pNext = item->m_pNext;
+        else
+            m_pFirst = item->m_pNext;
+        if (item->m_pNext)
+            item->m_pNext->m_pPrev = item->m_pPrev;
+        else
+            m_pLast = item->m_pPrev;
+    }
+
+    void RemoveItem_(Item* item)
+    {
+        UnlinkItem_(item);
+        delete item;
+        --m_nCount;
+    }
+
+    // The first-item and last-item tests look at the list after the unlink.
+    void MoveItem_(Item* pSrcItem, Item* pDstItem, bool bBefore)
+    {
+        VOSK_ASSERT(m_nCount > 0, "m_nCount > 0", Private::kListsFile, 1887);
+        VOSK_ASSERT(pSrcItem != nullptr, "pSrcItem != NULL", Private::kListsFile, 1888);
+        VOSK_ASSERT(pDstItem != nullptr, "pDstItem != NULL", Private::kListsFile, 1889);
+        if (pSrcItem == pDstItem)
+            return;
+        UnlinkItem_(pSrcItem);
+        if (bBefore) {
+            if (pDstItem == m_pFirst) {
+                pSrcItem->m_pPrev = nullptr;
+                m_pFirst = pSrcItem;
+            } else {
+                Item* before = pDstItem->m_pPrev;
+                VOSK_ASSERT(before != nullptr, "pBeforeDstItem != NULL", Private::kListsFile, 1922);
+                pSrcItem->m_pPrev = before;
+                before->m_pNext = pSrcItem;
+            }
+            pSrcItem->m_pNext = pDstItem;
+            pDstItem->m_pPrev = pSrcItem;
+            return;
+        }
+        if (pDstItem == m_pLast) {
+            pSrcItem->m_pNext = nullptr;
+            m_pLast = pSrcItem;
+        } else {
+            Item* after = pDstItem->m_pNext;
+            VOSK_ASSERT(after != nullptr, "pAfterDstItem != NULL", Private::kListsFile, 1941);
+            pSrcItem->m_pNext = after;
+            after->m_pPrev = pSrcItem;
+        }
+        pSrcItem->m_pPrev = pDstItem;
+        pDstItem->m_pNext = pSrcItem;
+    }
+
+    int m_nCount = 0;
+    Item* m_pFirst = nullptr;
+    Item* m_pLast = nullptr;
+};
+
+// Appends to one list; Add is AddTail.
+template <class T>
+class ListInserterT : public Private::CountedT<InserterT<T>>
+{
+public:
+    explicit ListInserterT(ListT<T>* pList) : m_pList(pList) {}
+    ListInserterT(const ListInserterT&) = default;
+
+    void Add(T value) override { m_pList->AddTail(value); }
+    int Count() const override { return m_pList->GetCount(); }
+    Holdwell::RefPtr<InserterT<T>> CreateInserterClone() const override
+    {
+        return Holdwell::RefPtr<InserterT<T>>(new ListInserterT(*this));
+    }
+    void Empty() override { m_pList->RemoveAll(); }
+
+private:
+    ListT<T>* m_pList;
+};
+
+} // namespace vosk

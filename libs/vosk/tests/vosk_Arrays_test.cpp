@@ -1,0 +1,339 @@
+#include "vosk_TestSupport.h"
+
+#include "vosk_Arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using voskTest::AssertionHead;
+using voskTest::ErrorText;
+using voskTest::Heavy;
+using voskTest::StartsWith;
+using voskTest::Walk;
+using Ints = std::vector<int>;
+using Texts = std::vector<std::string>;
+
+struct IntCompare
+{
+    int Compare(int a, int b) const { return a < b ? -1 : a > b ? 1 : 0; }
+};
+
+struct TextCompare
+{
+    int Compare(const std::string& a, const std::string& b) const { return a.compare(b); }
+};
+
+template <class T>
+vosk::ArrayT<T> Make(const std::vector<T>& values)
+{
+    vosk::ArrayT<T> array;
+    for (const T& value : values)
+        array.Add(value);
+    return array;
+}
+
+template <class T>
+std::vector<T> Contents(const vosk::ArrayT<T>& array)
+{
+    return std::vector<T>(array.GetData(), array.GetData() + array.Count());
+}
+
+struct Bytes22
+{
+    char bytes[22];
+};
+
+TEST(ArrayT, CapacityFollowsTheAllocationRule)
+{
+    struct Case
+    {
+        int n;
+        int capacity4;
+        int capacity22;
+    };
+    const Case cases[] = {{1, 1, 1},  {2, 2, 2},   {3, 4, 5},    {5, 8, 5},
+                          {6, 8, 11}, {9, 16, 11}, {17, 32, 23}, {100, 128, 186}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(vosk::ArrayT<int>::CapacityFor(c.n), c.capacity4) << c.n;
+        EXPECT_EQ(vosk::ArrayT<Bytes22>::CapacityFor(c.n), c.capacity22) << c.n;
+    }
+    vosk::ArrayT<int> array;
+    Ints capacities;
+    for (int i = 0; i < 5; ++i) {
+        array.Add(i);
+        capacities.push_back(array.GetAllocatedCount());
+    }
+    EXPECT_EQ(capacities, (Ints{1, 2, 4, 4, 8}));
+}
+
+TEST(ArrayT, SizeArithmeticThatOverflowsIsAnAllocationFailure)
+{
+    vosk::ArrayT<Bytes22> array;
+    array.Add(Bytes22{});
+    EXPECT_THROW(array.InsertAt(INT_MAX, Bytes22{}), std::bad_alloc);
+    EXPECT_THROW(array.SetAtGrow(INT_MAX / 2, Bytes22{}), std::bad_alloc);
+    EXPECT_THROW(array.SetCount(INT_MAX / 20), std::bad_alloc);
+    EXPECT_THROW(array.Reserve(INT_MAX / 20), std::bad_alloc);
+    EXPECT_THROW(vosk::ArrayT<int>::CapacityFor(INT_MAX / 2), std::bad_alloc);
+    EXPECT_EQ(array.Count(), 1);
+    EXPECT_EQ(array.GetAllocatedCount(), 1);
+}
+
+TEST(ArrayT, InsertingPastTheEndFillsTheGapWithDefaults)
+{
+    vosk::ArrayT<std::string> array = Make<std::string>({"a", "b"});
+    array.InsertAt(5, "v");
+    EXPECT_EQ(Contents(array), (Texts{"a", "b", "", "", "", "v"}));
+    array.InsertAt(1, "w");
+    EXPECT_EQ(Contents(array), (Texts{"a", "w", "b", "", "", "", "v"}));
+    array.SetAtGrow(8, "z");
+    array.SetAtGrow(0, "y");
+    EXPECT_EQ(Contents(array), (Texts{"y", "w", "b", "", "", "", "v", "", "z"}));
+}
+
+TEST(ArrayT, InsertingAnElementOfTheArrayItselfCopiesItFirst)
+{
+    vosk::ArrayT<std::string> array = Make<std::string>({Heavy(0), Heavy(1), Heavy(2)});
+    array.Reserve(8); // in place: the shift would overwrite the referenced element
+    array.InsertAt(0, array[1]);
+    array.InsertAt(1, array.GetData()[3]);
+    EXPECT_EQ(Contents(array), (Texts{Heavy(1), Heavy(2), Heavy(0), Heavy(1), Heavy(2)}));
+}
+
+TEST(ArrayT, CountAndCapacityChangeAsEachOperationSays)
+{
+    vosk::ArrayT<std::string> array = Make<std::string>({Heavy(0), Heavy(1), Heavy(2)});
+    array.SetCount(2);
+    EXPECT_EQ(Contents(array), (Texts{Heavy(0), Heavy(1)}));
+    array.SetCount(4); // fits: the old elements below stay
+    EXPECT_EQ(Contents(array), (Texts{Heavy(0), Heavy(1), "", ""}));
+    array.Resize(9); // reallocates and keeps everything
+    EXPECT_EQ(Contents(array), (Texts{Heavy(0), Heavy(1), "", "", "", "", "", "", ""}));
+    EXPECT_EQ(array.GetAllocatedCount(), 16);
+    array.SetCount(20); // reallocates: nothing old survives
+    EXPECT_EQ(Contents(array), Texts(20));
+    array.Empty();
+    EXPECT_EQ(array.Count(), 0);
+    EXPECT_EQ(array.GetAllocatedCount(), 32);
+    array.Reserve(2);
+    EXPECT_EQ(array.GetAllocatedCount(), 32);
+    array.RemoveAll();
+    EXPECT_EQ(array.GetAllocatedCount(), 0);
+    EXPECT_EQ(array.GetData(), nullptr);
+}
+
+TEST(ArrayT, RemoveAtClampsItsRange)
+{
+    struct Case
+    {
+        int index;
+        int count;
+        Ints expected;
+    };
+    const Case cases[] = {
+        {-3, 2, {3, 4}}, {1, 100, {1}},     {7, 1, {1, 2, 3, 4}},
+        {1, 2, {1, 4}},  {3, 1, {1, 2, 3}}, {0, 0, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        vosk::ArrayT<int> array = Make<int>({1, 2, 3, 4});
+        array.RemoveAt(c.index, c.count);
+        EXPECT_EQ(Contents(array), c.expected) << c.index << "," << c.count;
+        EXPECT_EQ(array.GetAllocatedCount(), 4);
+    }
+}
+
+TEST(ArrayT, MoveShiftsTheElementsBetween)
+{
+    struct Case
+    {
+        int src;
+        int dst;
+        Texts expected;
+    };
+    const Case cases[] = {
+        {0, 2, {"b", "c", "a", "d"}}, {3, 1, {"a", "d", "b", "c"}}, {1, 1, {"a", "b", "c", "d"}},
+        {0, 3, {"b", "c", "d", "a"}}, {3, 0, {"d", "a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        vosk::ArrayT<std::string> array = Make<std::string>({"a", "b", "c", "d"});
+        array.Move(c.src, c.dst);
+        EXPECT_EQ(Contents(array), c.expected) << c.src << "->" << c.dst;
+    }
+}
+
+TEST(ArrayT, AppendsArraysTablesIteratorsAndItself)
+{
+    vosk::ArrayT<std::string> array = Make<std::string>({Heavy(1), Heavy(2)});
+    array.Append(array);
+    EXPECT_EQ(Contents(array), (Texts{Heavy(1), Heavy(2), Heavy(1), Heavy(2)}));
+
+    vosk::HashTableT<int, vosk::HashTableTraits_Default<int>> table;
+    for (int i = 0; i < 5; ++i)
+        table.Add(i);
+    vosk::ArrayT<int> fromTable(table);
+    Ints values = Contents(fromTable);
+    EXPECT_EQ(values, Walk(table.GetFirst())); // in the table's order
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (Ints{0, 1, 2, 3, 4}));
+
+    vosk::ArrayT<int> numbers = Make<int>({7, 8, 9});
+    vosk::ArrayIteratorT<int> second(&numbers, 1);
+    vosk::ArrayT<int> tail;
+    tail.Append(vosk::IteratorT_<int>(second));
+    EXPECT_EQ(Contents(tail), (Ints{8, 9}));
+
+    vosk::ArrayT<int> copy = numbers;
+    copy = copy;
+    copy.Assign(copy.GetData() + 1, 2); // overlapping source
+    EXPECT_EQ(Contents(copy), (Ints{8, 9}));
+    copy.Assign(nullptr, 0);
+    EXPECT_TRUE(copy.IsEmpty());
+}
+
+TEST(ArrayT, SortAgreesWithTheStandardSortOnRandomData)
+{
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 400; ++round) {
+        const int n = round < 300 ? round % 60 : 2000 + round;
+        const int range = 1 + static_cast<int>(random() % (round % 3 == 0 ? 4 : 1000));
+        Ints values(n);
+        for (int& value : values)
+            value = static_cast<int>(random() % range);
+        if (round % 7 == 1)
+            std::sort(values.begin(), values.end());
+        if (round % 7 == 2)
+            std::sort(values.rbegin(), values.rend());
+        vosk::ArrayT<int> array = Make(values);
+        array.Sort(IntCompare());
+        std::sort(values.begin(), values.end());
+        ASSERT_EQ(Contents(array), values) << "round " << round;
+    }
+    // Elements with owned buffers move through their own assignment.
+    Texts texts;
+    for (int i = 0; i < 500; ++i)
+        texts.push_back(Heavy(static_cast<int>(random() % 50)));
+    vosk::ArrayT<std::string> array = Make(texts);
+    array.Sort(TextCompare());
+    EXPECT_TRUE(std::is_sorted(array.GetData(), array.GetData() + array.Count()));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(Contents(array), texts);
+}
+
+TEST(ArrayT, FindInsertPositionAndSortedInsertion)
+{
+    const vosk::ArrayT<int> empty;
+    EXPECT_EQ(empty.FindInsertPosition(IntCompare(), 5), 0);
+    const vosk::ArrayT<int> odd = Make<int>({1, 3, 5});
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}};
+    for (const auto& [value, position] : cases)
+        EXPECT_EQ(odd.FindInsertPosition(IntCompare(), value), position) << value;
+
+    vosk::ArrayT<std::string> texts = Make<std::string>({"1", "3", "5"});
+    EXPECT_TRUE(texts.InsertSorted(TextCompare(), "3"));
+    EXPECT_TRUE(texts.InsertSorted(TextCompare(), "6"));
+    EXPECT_EQ(Contents(texts), (Texts{"1", "3", "3", "5", "6"}));
+}
+
+TEST(ArrayT, RemoveDuplicatesKeepsOneOfEachRun)
+{
+    vosk::ArrayT<int> array = Make<int>({1, 1, 2, 2, 2, 3});
+    array.RemoveDuplicates(IntCompare());
+    EXPECT_EQ(Contents(array), (Ints{1, 2, 3}));
+    vosk::ArrayT<int> unsorted = Make<int>({2, 1});
+    EXPECT_TRUE(StartsWith(ErrorText([&] { unsorted.RemoveDuplicates(IntCompare()); }),
+                           AssertionHead("compareResult <= 0", "vosk_Arrays")));
+}
+
+TEST(ArrayT, ChecksRaiseTheirConditionAndLeaveTheArrayUnchanged)
+{
+    vosk::ArrayT<int> array = Make<int>({1, 2});
+    const vosk::ArrayT<int>& constant = array;
+    vosk::ArrayT<int> empty;
+    struct Case
+    {
+        const char* condition;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"0 <= nIndex", [&] { array[-1]; }},
+        {"nIndex < m_nCount", [&] { array.ElementAt(2); }},
+        {"nIndex < m_nCount", [&] { array.GetAt(2); }},
+        {"0 <= index", [&] { constant[-1]; }},
+        {"index < m_nCount", [&] { constant.Get(2); }},
+        {"index < m_nCount", [&] { constant.ElementAddress(2); }},
+        {"m_nCount > 0", [&] { empty.GetFirst(); }},
+        {"m_nCount > 0", [&] { empty.GetLast(); }},
+        {"nIndex >= 0", [&] { array.InsertAt(-1, 0); }},
+        {"nIndex >= 0", [&] { array.SetAtGrow(-1, 0); }},
+        {"nNewCount >= 0", [&] { array.SetCount(-1); }},
+        {"nNewCount >= 0", [&] { array.Resize(-1); }},
+        {"nNewCount >= 0", [&] { array.Reserve(-1); }},
+        {"0 <= srcIndex", [&] { array.Move(-1, 0); }},
+        {"srcIndex < m_nCount", [&] { array.Move(2, 0); }},
+        {"0 <= dstIndex", [&] { array.Move(0, -1); }},
+        {"dstIndex < m_nCount", [&] { array.Move(0, 2); }},
+        {"nCount >= 0", [&] { array.Assign(array.GetData(), -1); }},
+        {"pElements != NULL || nCount == 0", [&] { array.Assign(nullptr, 1); }},
+        {"nCount >= 0", [&] { array.RemoveAt(0, -1); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(StartsWith(ErrorText(c.call), AssertionHead(c.condition, "vosk_Arrays"))) << c.condition;
+    EXPECT_EQ(Contents(array), (Ints{1, 2}));
+    EXPECT_EQ(array.GetAllocatedCount(), 2);
+    EXPECT_EQ(empty.GetData(), nullptr);
+}
+
+TEST(ArrayIteratorT, PositionsOnNullEmptyAndFilledArrays)
+{
+    vosk::ArrayIteratorT<int> none(nullptr);
+    EXPECT_TRUE(none.AtEnd());
+    EXPECT_TRUE(none.AtBegin());
+    EXPECT_FALSE(none.AtFirst());
+    EXPECT_FALSE(none.AtLast());
+    EXPECT_TRUE(
+        StartsWith(ErrorText([&] { none.c_At(); }), AssertionHead("m_pArray != NULL", "vosk_Arrays")));
+    none.ResetToLast();
+    EXPECT_EQ(none.GetIndex(), 0);
+
+    vosk::ArrayT<int> empty;
+    vosk::ArrayIteratorT<int> onEmpty(&empty);
+    EXPECT_TRUE(onEmpty.AtEnd());
+    EXPECT_FALSE(onEmpty.AtBegin());
+    EXPECT_FALSE(onEmpty.AtFirst());
+
+    vosk::ArrayT<int> array = Make<int>({4, 5, 6});
+    vosk::ArrayIteratorT<int> it(&array);
+    EXPECT_TRUE(it.AtFirst());
+    it.Prev();
+    EXPECT_TRUE(it.AtBegin());
+    EXPECT_TRUE(it.AtEnd());
+    EXPECT_TRUE(StartsWith(ErrorText([&] { it.c_At(); }), AssertionHead("0 <= index", "vosk_Arrays")));
+    it.ResetToLast();
+    EXPECT_TRUE(it.AtLast());
+    EXPECT_EQ(voskTest::WalkBack(it), (Ints{6, 5, 4}));
+    array.RemoveAt(0); // the iterator keeps its index, which now holds another element
+    it.Reset();
+    EXPECT_EQ(it.Current(), 5);
+}
+
+TEST(ArrayInserterT, EmptyKeepsTheTargetsCapacity)
+{
+    vosk::ArrayT<int> array;
+    vosk::InserterT_<const int&> handle{vosk::ArrayInserterT<int>(&array)};
+    for (int i = 0; i < 5; ++i)
+        handle.Add(i);
+    EXPECT_EQ(handle.Count(), 5);
+    handle.Empty();
+    EXPECT_EQ(array.Count(), 0);
+    EXPECT_EQ(array.GetAllocatedCount(), 8);
+}
+
+} // namespace
