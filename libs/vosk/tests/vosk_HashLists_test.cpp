@@ -1,0 +1,332 @@
+#include "vosk_TestSupport.h"
+
+#include "vosk_HashBags.h"
+#include "vosk_HashLists.h"
+#include "vosk_HashMaps.h"
+#include "vosk_OrderedMaps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using voskTest::AssertionText;
+using voskTest::ErrorText;
+using voskTest::Walk;
+using voskTest::WalkBack;
+using Texts = std::vector<std::string>;
+
+// A text key with its own hash, compared with case counting or not.
+template <bool IgnoreCase>
+struct KeyT
+{
+    KeyT() = default;
+    KeyT(const char* text) : text(text) {}
+    KeyT(std::string text) : text(std::move(text)) {}
+    std::string Folded() const
+    {
+        std::string folded = text;
+        if (IgnoreCase)
+            std::transform(folded.begin(), folded.end(), folded.begin(),
+                           [](unsigned char c) { return std::toupper(c); });
+        return folded;
+    }
+    int GetHashValue() const { return static_cast<int>(std::hash<std::string>()(Folded()) & 0x7FFFFFFF); }
+    bool operator==(const KeyT& other) const { return Folded() == other.Folded(); }
+    std::string text;
+};
+using Key = KeyT<false>;
+using KeyIC = KeyT<true>;
+
+using HashList = vosk::HashListT<Key>;
+
+HashList Make(const Texts& values)
+{
+    HashList list;
+    for (const std::string& value : values)
+        list.AddTail(value);
+    return list;
+}
+
+Texts Contents(const HashList& list)
+{
+    Texts texts;
+    for (const Key& key : Walk(list.GetFirst()))
+        texts.push_back(key.text);
+    Texts back;
+    for (const Key& key : WalkBack(list.GetLast()))
+        back.insert(back.begin(), key.text);
+    EXPECT_EQ(texts, back);
+    EXPECT_EQ(list.GetCount(), static_cast<int>(texts.size()));
+    return texts;
+}
+
+HashList::Iterator On(const HashList& list, const char* value)
+{
+    HashList::Iterator it;
+    list.Find(Key(value), it);
+    return it;
+}
+
+TEST(HashListT, ReAddingAnElementMovesItInsteadOfStoringItTwice)
+{
+    HashList list = Make({"a", "b", "c"});
+    EXPECT_FALSE(list.AddTail("a"));
+    EXPECT_EQ(Contents(list), (Texts{"b", "c", "a"}));
+    HashList::Iterator it;
+    EXPECT_FALSE(list.AddHead("c", it));
+    EXPECT_EQ(it.cref_At().text, "c");
+    EXPECT_EQ(Contents(list), (Texts{"c", "b", "a"}));
+    EXPECT_TRUE(list.AddHead("d", it));
+    EXPECT_TRUE(it.AtFirst());
+    EXPECT_EQ(Contents(list), (Texts{"d", "c", "b", "a"}));
+
+    // The element stored first stays: an equal value is never copied in.
+    vosk::HashListT<KeyIC> folded;
+    folded.AddTail("Word");
+    folded.AddTail("x");
+    EXPECT_FALSE(folded.AddTail("WORD"));
+    EXPECT_EQ(folded.GetLast().cref_At().text, "Word");
+    EXPECT_TRUE(folded.Contains(KeyIC("word")));
+}
+
+TEST(HashListT, InsertPlacesNewElementsAndMovesPresentOnes)
+{
+    const HashList other = Make({"b"});
+    struct Case
+    {
+        const char* value;
+        const char* where; // "" for no element, "other" for another list's element
+        bool before;
+        bool added;
+        Texts expected;
+    };
+    const Case cases[] = {
+        {"x", "a", true, true, {"x", "a", "b", "c"}},     {"x", "b", false, true, {"a", "b", "x", "c"}},
+        {"x", "", true, true, {"x", "a", "b", "c"}},      {"x", "", false, true, {"a", "b", "c", "x"}},
+        {"x", "other", true, true, {"x", "a", "b", "c"}}, {"x", "other", false, true, {"a", "b", "c", "x"}},
+        {"c", "a", true, false, {"c", "a", "b"}},         {"a", "c", false, false, {"b", "c", "a"}},
+        {"a", "", false, false, {"b", "c", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " at " + c.where);
+        HashList list = Make({"a", "b", "c"});
+        const HashList::Iterator where = std::string(c.where) == "other" ? On(other, "b") : On(list, c.where);
+        HashList::Iterator it;
+        EXPECT_EQ(list.Insert(c.value, where, c.before, it), c.added);
+        EXPECT_EQ(it.cref_At().text, c.value);
+        EXPECT_EQ(Contents(list), c.expected);
+    }
+}
+
+TEST(HashListT, IteratorsSurviveChangesToOtherElements)
+{
+    HashList list = Make({"a", "b", "c"});
+    const HashList::Iterator b = On(list, "b");
+    list.AddTail("d");
+    list.Remove(Key("a"));
+    list.MoveToHead(On(list, "c"));
+    list.Move(On(list, "d"), On(list, "c"), true);
+    EXPECT_EQ(b.cref_At().text, "b");
+    EXPECT_TRUE(b.AtLast());
+    EXPECT_EQ(Contents(list), (Texts{"d", "c", "b"}));
+    EXPECT_TRUE(list.Remove(b));
+    EXPECT_FALSE(list.Remove(HashList::Iterator()));
+    EXPECT_EQ(Contents(list), (Texts{"d", "c"}));
+}
+
+TEST(HashListT, RemovalsAndTheLazilyMadeList)
+{
+    HashList never;
+    EXPECT_EQ(never.GetCount(), 0);
+    EXPECT_TRUE(never.IsEmpty());
+    EXPECT_FALSE(never.Remove(Key("a")));
+    EXPECT_EQ(ErrorText([&] { never.MoveToHead(HashList::Iterator()); }),
+              AssertionText("!m_pList.IsEmpty()", "vosk_HashLists", 887));
+    EXPECT_EQ(ErrorText([&] { never.Move(HashList::Iterator(), HashList::Iterator(), true); }),
+              AssertionText("!m_pList.IsEmpty()", "vosk_HashLists", 917));
+    EXPECT_TRUE(never.GetFirst().AtEnd()); // makes the empty list
+    EXPECT_EQ(ErrorText([&] { never.MoveToHead(HashList::Iterator()); }),
+              AssertionText("it.BelongsTo(*this)", "vosk_Lists", 1269)); // now the list's own check
+
+    HashList one = Make({"a"});
+    EXPECT_FALSE(one.Remove(Key("z")));
+    EXPECT_TRUE(one.Remove(Key("a")));
+    EXPECT_FALSE(one.Contains(Key("a")));
+    EXPECT_TRUE(one.IsEmpty());
+    EXPECT_TRUE(one.GetLast().AtEnd());
+    EXPECT_TRUE(one.AddTail("b"));
+    EXPECT_EQ(Contents(one), Texts{"b"});
+}
+
+TEST(HashListT, CopiesAreIndependent)
+{
+    const HashList source = Make({"1", "2", "3"});
+    HashList copy(source);
+    copy.AddTail("1");
+    copy.Remove(Key("2"));
+    EXPECT_EQ(Contents(source), (Texts{"1", "2", "3"}));
+    EXPECT_EQ(Contents(copy), (Texts{"3", "1"}));
+    copy = source;
+    EXPECT_EQ(Contents(copy), (Texts{"1", "2", "3"}));
+    Key* element;
+    ASSERT_TRUE(copy.Find(Key("2"), element));
+    element->text = "2"; // in place, in the copy only
+    EXPECT_NE(element, &On(source, "2").cref_At());
+}
+
+TEST(HashListInserterT, AddMovesPresentValuesToTheEnd)
+{
+    HashList list = Make({"a", "b"});
+    vosk::InserterT_<const Key&> handle{
+        vosk::HashListInserterT<Key, vosk::HashTableTraits_Default<Key>>(&list)};
+    handle.Add("a");
+    handle.Add("c");
+    EXPECT_EQ(handle.Count(), 3);
+    EXPECT_EQ(Contents(list), (Texts{"b", "a", "c"}));
+    handle.Empty();
+    EXPECT_TRUE(list.IsEmpty());
+    HashList never;
+    const vosk::HashListInserterT<Key, vosk::HashTableTraits_Default<Key>> onNever(&never);
+    EXPECT_EQ(onNever.Count(), 0);
+}
+
+using Map = vosk::HashMapT<Key, int>;
+
+TEST(HashMapT, SetReplacesTheValueOfAnEqualKey)
+{
+    Map map;
+    map.Set("a", 1);
+    map.Set("a", 2);
+    map.Set("A", 3); // case counts
+    EXPECT_EQ(map.GetCount(), 2);
+    EXPECT_EQ(map.Get(Key("a")), 2);
+    EXPECT_EQ(map.Get(Key("A")), 3);
+    EXPECT_EQ(map.Get(Key("b")), 0);
+    EXPECT_FALSE(map.Contains(Key("b")));
+    int value = 9;
+    EXPECT_FALSE(map.Lookup(Key("b"), value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(map.Lookup(Key("A"), value));
+    EXPECT_EQ(value, 3);
+
+    vosk::HashMapT<int, std::string> names;
+    names.Set(1, "one");
+    EXPECT_EQ(names.Get(2), "");
+    Map::Table::Item* item;
+    EXPECT_TRUE(map.m_Table.Find(Key("a"), item)); // the pair table is reachable
+}
+
+TEST(HashMapT, IteratorsVisitEveryPairOrKeyOnce)
+{
+    Map map;
+    for (int i = 0; i < 20; ++i)
+        map.Set(std::to_string(i), i * i);
+    vosk::HashMapIteratorT<Key, int> pairs(&map);
+    std::map<std::string, int> seen;
+    for (; !pairs.AtEnd(); pairs.Next())
+        seen.emplace(pairs.cref_At().first.text, pairs.c_At().second);
+    EXPECT_EQ(seen.size(), 20u);
+    for (const auto& [key, square] : seen)
+        EXPECT_EQ(square, std::stoi(key) * std::stoi(key));
+    EXPECT_EQ(ErrorText([&] { pairs.c_At(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 100));
+
+    vosk::IteratorT_<Key> keys{vosk::HashMapKeyIteratorT<Key, int>(&map)};
+    Texts texts;
+    while (keys.HasCurrent())
+        texts.push_back(keys.GetNext().text);
+    EXPECT_EQ(texts.size(), 20u);
+    pairs.Reset();
+    EXPECT_EQ(pairs.cref_At().first.text, texts.front()); // both in the table's order
+}
+
+TEST(HashBag, CountsOccurrencesAndWalksThemTogether)
+{
+    vosk::HashBag<Key> bag;
+    EXPECT_EQ(bag.Add("x"), 1);
+    EXPECT_EQ(bag.Add("y"), 1);
+    EXPECT_EQ(bag.Add("x"), 2);
+    EXPECT_EQ(bag.GetCount(), 3);
+    Texts walk;
+    for (const Key& key : Walk(bag.GetFirst()))
+        walk.push_back(key.text);
+    EXPECT_TRUE(walk == (Texts{"x", "x", "y"}) || walk == (Texts{"y", "x", "x"}))
+        << walk[0] << walk[1] << walk[2];
+
+    vosk::HashBag<Key> copy(bag);
+    copy = copy;
+    EXPECT_EQ(copy.GetCount(), 3);
+    EXPECT_EQ(copy.GetOccurrences(Key("x")), 2);
+
+    EXPECT_EQ(bag.Remove(Key("x")), 1);
+    EXPECT_EQ(bag.Remove(Key("x")), 0);
+    EXPECT_EQ(bag.Remove(Key("x")), 0); // absent now: nothing changes
+    EXPECT_EQ(bag.GetCount(), 1);
+    EXPECT_EQ(copy.GetCount(), 3);
+
+    vosk::HashBag<Key>::Iterator it = bag.GetFirst();
+    EXPECT_TRUE(it.AtLast());
+    it.Next();
+    EXPECT_TRUE(it.AtEnd());
+    EXPECT_EQ(ErrorText([&] { it.Next(); }), AssertionText("!m_Iterator.AtEnd()", "vosk_HashBags", 50));
+    EXPECT_TRUE(vosk::HashBag<Key>().GetFirst().AtEnd());
+}
+
+using Ordered = vosk::OrderedMapT<KeyIC, std::string>;
+
+std::vector<std::pair<std::string, std::string>> Pairs(const Ordered& map)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (vosk::OrderedMapIteratorT<KeyIC, std::string> it(&map); !it.AtEnd(); it.Next())
+        pairs.emplace_back(it.cref_At().first.text, it.cref_At().second);
+    return pairs;
+}
+
+TEST(OrderedMapT, KeepsTheOrderInWhichKeysWereLastSet)
+{
+    Ordered map;
+    EXPECT_EQ(map.GetCount(), 0);
+    map.Set("a", "1");
+    map.Set("b", "2");
+    map.Set("c", "3");
+    map.Set("A", "4"); // an equal key under the traits: first spelling, new value, moved last
+    using P = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(Pairs(map), (P{{"b", "2"}, {"c", "3"}, {"a", "4"}}));
+    EXPECT_EQ(map.Get(KeyIC("C")), "3");
+
+    vosk::OrderedMapIteratorT<KeyIC, std::string> absent(&map, map.Find(KeyIC("z")));
+    EXPECT_TRUE(absent.AtEnd());
+    vosk::OrderedMapIteratorT<KeyIC, std::string> found(&map, map.Find(KeyIC("c")));
+    EXPECT_EQ(found.cref_At().second, "3");
+    found.Next();
+    EXPECT_TRUE(found.AtLast());
+
+    vosk::IteratorT_<KeyIC> keys{vosk::OrderedMapKeyIteratorT<KeyIC, std::string>(&map)};
+    Texts texts;
+    while (keys.HasCurrent())
+        texts.push_back(keys.GetNext().text);
+    EXPECT_EQ(texts, (Texts{"b", "c", "a"}));
+}
+
+TEST(OrderedMapInserterT, SetsPairsAndEmptiesTheMapForEveryUser)
+{
+    Ordered map;
+    vosk::OrderedMapInserterT<KeyIC, std::string> inserter(&map);
+    vosk::InserterT_<const vosk::PairT<KeyIC, std::string>&> handle(inserter);
+    EXPECT_EQ(handle.Count(), 0);
+    handle.Add(vosk::PairT<KeyIC, std::string>("x", "1"));
+    inserter.Add(vosk::PairT<KeyIC, std::string>("y", "2"));
+    handle.Add(vosk::PairT<KeyIC, std::string>("X", "3"));
+    using P = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(Pairs(map), (P{{"y", "2"}, {"x", "3"}}));
+    handle.Empty();
+    EXPECT_EQ(inserter.Count(), 0);
+    EXPECT_TRUE(map.IsEmpty());
+}
+
+} // namespace
