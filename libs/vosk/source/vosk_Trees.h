@@ -1,0 +1,696 @@
+// Ordered trees of typed nodes. TreeNodeT is the base of every node, TreeT the base
+// of a tree object that owns a forest of top-level nodes. Every structural change is
+// one operation, MoveTo_, which detaches a node with its subtree from wherever it is
+// and inserts it at a target position (TreeInsertSpecT), telling the old and new
+// parent, the node and the old and new tree through hooks in phases:
+//
+//   phase 1 (before)      ChildRemoving / RootRemoving, TreeChanging, ChildAdding / RootAdding
+//   phase 2 (the move)    links, subtree counts, levels; no hooks
+//   phase 3 (after)       ChildRemoved / RootRemoved, TreeChanged, ChildAdded / RootAdded
+//   phase 4 (completion)  ...RemoveCompleted, TreeChangeCompleted, ...AddCompleted
+//
+// In every phase the old side is told before the node and the node before the new
+// side; the parent hooks take precedence over the tree's root hooks. A hook that
+// raises in phase 1 leaves everything as it was; the template's ChildAdding refuses a
+// node as its own parent or as a child of its own descendant there.
+//
+// A traits class T supplies:
+//   Node, Tree          the node class (derived from TreeNodeT<T>) and the tree class
+//                       (derived from TreeT<T>)
+//   NodePtr             the counted pointer held in the child lists (Holdwell::AutoPtr
+//                       or CoPtr of Node)
+//   ToNode(TreeNodeT*)  the node object of a node base
+//   MakePtr(Node*)      a counted pointer with a new reference
+//   HashValue(const Node*), Equal(const Node*, const Node*)   the sibling key: no two
+//                       nodes of one list are equal under it
+// TreeTraitsBaseT supplies all of them with identity keys.
+//
+// Ownership: a node is held by the list it stands in (its parent's children or its
+// tree's roots) and by whatever pointers callers keep; parent and tree pointers never
+// own. A node taken out of its list and held by nobody else is destroyed.
+#pragma once
+
+#include "vosk_Assert.h"
+#include "vosk_HashLists.h"
+#include "vosk_Iterators.h"
+
+#include <Holdwell_RefPtr.h>
+
+namespace vosk {
+namespace Trees {
+
+// Raise the tree errors; they never return.
+[[noreturn]] void Err_Tree_SetParentToSelf();
+[[noreturn]] void Err_Tree_SetParentToDescendant();
+
+template <class T>
+class TreeNodeT;
+template <class T>
+class TreeT;
+
+namespace Private {
+inline constexpr const char kTreesFile[] = "vosk_Trees";
+} // namespace Private
+
+// Traits with identity keys: any node may join any parent.
+template <class NodeClass, class TreeClass, class Ptr>
+struct TreeTraitsBaseT
+{
+    using Node = NodeClass;
+    using Tree = TreeClass;
+    using NodePtr = Ptr;
+
+    template <class Base>
+    static Node* ToNode(Base* p)
+    {
+        return static_cast<Node*>(p);
+    }
+    static NodePtr MakePtr(Node* p)
+    {
+        NodePtr ptr;
+        ptr.Attach(p, true);
+        return ptr;
+    }
+    static int HashValue(const Node* p) { return vosk::Private::DefaultHashValue(p); }
+    static bool Equal(const Node* a, const Node* b) { return a == b; }
+};
+
+// The association traits of a child list: nodes held by pointer, searched with a
+// pointer or a plain node address.
+template <class T>
+struct TreeNodeSiblingTraitsT
+{
+    using Node = typename T::Node;
+    using NodePtr = typename T::NodePtr;
+
+    static int HashValue(const NodePtr& p) { return HashValue(static_cast<const Node*>(p.Get())); }
+    static int HashValue(const Node* p)
+    {
+        VOSK_ASSERT(p != nullptr, "p != NULL", Private::kTreesFile, 906);
+        return T::HashValue(p);
+    }
+    static bool Equal(const NodePtr& p1, const NodePtr& p2)
+    {
+        return Equal(p1, static_cast<const Node*>(p2.Get()));
+    }
+    static bool Equal(const NodePtr& p1, const Node* p2)
+    {
+        VOSK_ASSERT(p2 != nullptr, "p2 != NULL", Private::kTreesFile, 876);
+        return T::Equal(p1.Get(), p2);
+    }
+};
+
+template <class T>
+using ChildListT = HashListT<typename T::NodePtr, TreeNodeSiblingTraitsT<T>>;
+template <class T>
+using TreeLocationT = typename ChildListT<T>::Iterator;
+
+// A target position: tree, parent (null for the top level), a position in the target
+// list (may be empty) and whether to go before it. The default is the empty
+// specification, which detaches a node from every tree.
+template <class T>
+struct TreeInsertSpecT
+{
+    TreeInsertSpecT() = default;
+    TreeInsertSpecT(TreeT<T>* pTree, typename T::Node* pParent, const TreeLocationT<T>& location,
+                    bool bBefore)
+        : m_pTree(pTree), m_pParent(pParent), m_Location(location), m_bBefore(bBefore)
+    {}
+
+    TreeT<T>* m_pTree = nullptr;
+    typename T::Node* m_pParent = nullptr;
+    TreeLocationT<T> m_Location;
+    bool m_bBefore = false;
+};
+
+template <class T>
+class TreeNodeT
+{
+public:
+    using Node = typename T::Node;
+    using NodePtr = typename T::NodePtr;
+    using Tree = TreeT<T>;
+    using ChildList = ChildListT<T>;
+    using Location = TreeLocationT<T>;
+    using InsertSpec = TreeInsertSpecT<T>;
+
+    TreeNodeT() = default;
+    TreeNodeT(const TreeNodeT&) = delete;
+    TreeNodeT& operator=(const TreeNodeT&) = delete;
+
+    // Detaches the children, last to first, each with the full phases of hooks (the
+    // dying node's own hooks are this template's); a child held by nobody else dies.
+    virtual ~TreeNodeT()
+    {
+        while (!m_Children.IsEmpty()) {
+            const NodePtr child = m_Children.GetLast().cref_At();
+            Location location;
+            child->MoveTo_(InsertSpec(), location);
+        }
+        m_pParent = nullptr;
+    }
+
+    // Hooks on the node that moves (called for its whole subtree where the tree changes).
+    virtual void AddedTo(Tree* tree)
+    {
+        if (!tree)
+            return;
+        tree->Added(Self());
+        ForEachChild([tree](Node* child) { child->AddedTo(tree); });
+    }
+    virtual void AddToCompleted(Tree* tree)
+    {
+        if (!tree)
+            return;
+        tree->AddCompleted(Self());
+        ForEachChild([tree](Node* child) { child->AddToCompleted(tree); });
+    }
+    virtual void AddingTo(Tree* tree)
+    {
+        if (!tree)
+            return;
+        tree->Adding(Self());
+        ForEachChild([tree](Node* child) { child->AddingTo(tree); });
+    }
+
+    // Hooks on a parent.
+    virtual void ChildAdded(Node*) {}
+    virtual void ChildAddCompleted(Node*) {}
+    // Refuses the node itself and its ancestors as children.
+    virtual void ChildAdding(Node* pNode)
+    {
+        VOSK_ASSERT(pNode != nullptr, "pNode != NULL", Private::kTreesFile, 2201);
+        if (pNode == Self())
+            Err_Tree_SetParentToSelf();
+        if (IsDescendantOf(pNode))
+            Err_Tree_SetParentToDescendant();
+    }
+    virtual void ChildRemoved(Node*) {}
+    virtual void ChildRemoveCompleted(Node*) {}
+    virtual void ChildRemoving(Node*) {}
+
+    // Moves the node (see the file comment); `location` receives its new position.
+    // False when the target list holds another node with an equal sibling key: then
+    // nothing changed and no hook ran.
+    virtual bool MoveTo_(const InsertSpec& spec, Location& location)
+    {
+        const NodePtr self = T::MakePtr(Self()); // survives leaving its list
+        Move move(this, spec);
+        if (move.KeyClash())
+            return false;
+        if (move.InPlace())
+            return true;
+        for (int phase = 1; phase <= 4; ++phase)
+            RunMovePhase_(move, phase, location);
+        return true;
+    }
+
+    virtual void RemovedFrom(Tree* tree)
+    {
+        if (!tree)
+            return;
+        ForEachChild([tree](Node* child) { child->RemovedFrom(tree); });
+        tree->Removed(Self());
+    }
+    virtual void RemoveFromCompleted(Tree* tree)
+    {
+        if (!tree)
+            return;
+        ForEachChild([tree](Node* child) { child->RemoveFromCompleted(tree); });
+        tree->RemoveCompleted(Self());
+    }
+    virtual void RemovingFrom(Tree* tree)
+    {
+        if (!tree)
+            return;
+        ForEachChild([tree](Node* child) { child->RemovingFrom(tree); });
+        tree->Removing(Self());
+    }
+
+    virtual void TreeChanged(Tree* oldTree, Tree* newTree)
+    {
+        if (oldTree == newTree)
+            return;
+        RemovedFrom(oldTree);
+        AddedTo(newTree);
+    }
+    virtual void TreeChangeCompleted(Tree* oldTree, Tree* newTree)
+    {
+        if (oldTree == newTree)
+            return;
+        RemoveFromCompleted(oldTree);
+        AddToCompleted(newTree);
+    }
+    virtual void TreeChanging(Tree* oldTree, Tree* newTree)
+    {
+        if (oldTree == newTree)
+            return;
+        RemovingFrom(oldTree);
+        AddingTo(newTree);
+    }
+
+    Tree* GetTree() const { return m_pTree; }
+    NodePtr GetParent() const { return m_pParent ? T::MakePtr(T::ToNode(m_pParent)) : NodePtr(); }
+    Node* GetParent_() const { return m_pParent ? T::ToNode(m_pParent) : nullptr; }
+    int GetLevel() const { return m_nLevel; }
+    int GetSubtreeCount() const { return m_nSubtreeCount; }
+    bool IsRoot() const { return m_pParent == nullptr; }
+    const ChildList& GetChildren() const { return m_Children; }
+    NodePtr GetFirstChild() const
+    {
+        return m_Children.IsEmpty() ? NodePtr() : m_Children.GetFirst().cref_At();
+    }
+    NodePtr GetLastChild() const { return m_Children.IsEmpty() ? NodePtr() : m_Children.GetLast().cref_At(); }
+    NodePtr GetPrevSibling() const { return Neighbour(false); }
+    NodePtr GetNextSibling() const { return Neighbour(true); }
+
+    // The node's position in the list that holds it; empty for a detached node.
+    Location GetLocation() const
+    {
+        Location location;
+        if (const ChildList* list = HoldingList())
+            list->Find(Self(), location);
+        return location;
+    }
+
+    // A node is not its own descendant.
+    bool IsDescendantOf(const Node* ancestor) const
+    {
+        if (!ancestor)
+            return false;
+        const TreeNodeT* target = ancestor;
+        for (const TreeNodeT* p = m_pParent; p; p = p->m_pParent) {
+            if (p == target)
+                return true;
+        }
+        return false;
+    }
+    bool IsDescendantOf(const NodePtr& ancestor) const { return IsDescendantOf(ancestor.Get()); }
+
+    // Appends a node as the last child.
+    bool AddChild(NodePtr pNodeToAdd)
+    {
+        VOSK_ASSERT(!pNodeToAdd.IsNull(), "!pNodeToAdd.IsEmpty()", Private::kTreesFile, 987);
+        Location location;
+        return pNodeToAdd->MoveTo_(InsertSpec(m_pTree, Self(), LastChildLocation(), false), location);
+    }
+    // Inserts a node before or after a position among the children.
+    bool AddChild(NodePtr pNodeToAdd, const Location& targetLocation, bool bBefore)
+    {
+        VOSK_ASSERT(!pNodeToAdd.IsNull(), "!pNodeToAdd.IsEmpty()", Private::kTreesFile, 940);
+        VOSK_ASSERT(targetLocation.BelongsTo(m_Children), "targetLocation.BelongsTo(m_Children)",
+                    Private::kTreesFile, 941);
+        Location location;
+        return pNodeToAdd->MoveTo_(InsertSpec(m_pTree, Self(), targetLocation, bBefore), location);
+    }
+    // Detaches the node from every tree and parent.
+    bool Detach()
+    {
+        Location location;
+        return MoveTo_(InsertSpec(), location);
+    }
+
+    // The node n places away in pre-order (1: the next, -1: the previous); empty past
+    // either end. Steps over whole subtrees by their counts.
+    NodePtr GetRelativeNode(int n) const
+    {
+        Location position = GetLocation();
+        const TreeNodeT* parent = m_pParent; // the parent of the list `position` walks
+        int r = n;
+        while (r < 0 && position.IsValid()) {
+            position.Prev();
+            if (position.IsValid()) {
+                r += Base(position)->m_nSubtreeCount;
+            } else {
+                position = parent ? parent->GetLocation() : Location();
+                parent = parent ? parent->m_pParent : nullptr;
+                r += 1;
+            }
+        }
+        while (r > 0 && position.IsValid()) {
+            const TreeNodeT* node = Base(position);
+            const int c = node->m_nSubtreeCount;
+            if (r < c) {
+                r -= 1;
+                position = node->m_Children.GetFirst();
+                parent = node;
+            } else {
+                r -= c;
+                position.Next();
+                if (!position.IsValid() && parent) {
+                    r += parent->m_nSubtreeCount;
+                    position = parent->GetLocation();
+                    parent = parent->m_pParent;
+                }
+            }
+        }
+        return position.IsValid() ? position.cref_At() : NodePtr();
+    }
+
+    // The next node in pre-order inside the ancestor's subtree that lies at most
+    // nDepth levels below the ancestor.
+    NodePtr GetNextNodeUpToDepth(const NodePtr& pAncestor, int nDepth) const
+    {
+        VOSK_ASSERT(!pAncestor.IsNull(), "pAncestor != NULL", Private::kTreesFile, 1550);
+        VOSK_ASSERT(nDepth >= 0, "nDepth >= 0", Private::kTreesFile, 1551);
+        if (nDepth == 0)
+            return NodePtr();
+        const int limit = pAncestor->m_nLevel + nDepth;
+        NodePtr q = GetRelativeNode(1);
+        while (!q.IsNull() && q->IsDescendantOf(pAncestor)) {
+            if (q->m_nLevel <= limit)
+                return q;
+            q = q->GetRelativeNode(1);
+        }
+        return NodePtr();
+    }
+
+protected:
+    // The state of one move: the old place and the target.
+    struct Move
+    {
+        // A target location outside the target list counts as empty.
+        Move(TreeNodeT* pNode, const InsertSpec& spec)
+            : node(pNode), oldTree(pNode->m_pTree), oldParent(pNode->m_pParent),
+              oldLocation(pNode->GetLocation()), target(spec), newParent(spec.m_pParent)
+        {
+            const ChildList* list = NewList();
+            if (!list || !target.m_Location.BelongsTo(*list))
+                target.m_Location = Location();
+        }
+
+        ChildList* NewList() const
+        {
+            if (newParent)
+                return &newParent->m_Children;
+            return target.m_pTree ? &target.m_pTree->m_Roots : nullptr;
+        }
+        ChildList* OldList() const
+        {
+            if (oldParent)
+                return &oldParent->m_Children;
+            return oldTree ? &oldTree->m_Roots : nullptr;
+        }
+        bool SameList() const { return target.m_pTree == oldTree && newParent == oldParent; }
+
+        // Another node of the target list with an equal sibling key.
+        bool KeyClash() const
+        {
+            const ChildList* list = NewList();
+            Location found;
+            return list && list->Find(node->Self(), found) && found.cref_At().Get() != node->Self();
+        }
+        // Already where it is asked to go (no hook runs).
+        bool InPlace() const
+        {
+            if (!SameList())
+                return false;
+            const Location& where = target.m_Location;
+            if (SamePosition(where, oldLocation))
+                return true;
+            if (!where.IsValid())
+                return false;
+            Location neighbour(where);
+            if (target.m_bBefore)
+                neighbour.Prev();
+            else
+                neighbour.Next();
+            return neighbour.IsValid() && neighbour.cref_At().Get() == node->Self();
+        }
+        static bool SamePosition(const Location& a, const Location& b)
+        {
+            return a.GetListIterator_().GetItem_() == b.GetListIterator_().GetItem_() &&
+                   a.GetListIterator_().GetList_() == b.GetListIterator_().GetList_();
+        }
+
+        TreeNodeT* node;
+        Tree* oldTree;
+        TreeNodeT* oldParent;
+        Location oldLocation;
+        InsertSpec target;
+        TreeNodeT* newParent;
+    };
+
+    // One phase of a move (1 to 4); MoveTo_ runs them in order. A derived class that
+    // runs them one at a time keeps the Move between the calls.
+    void RunMovePhase_(const Move& move, int phase, Location& location)
+    {
+        Node* self = Self();
+        Tree* newTree = move.target.m_pTree;
+        TreeNodeT* newParent = move.newParent;
+        switch (phase) {
+        case 1:
+            if (move.oldParent)
+                move.oldParent->ChildRemoving(self);
+            else if (move.oldTree)
+                move.oldTree->RootRemoving(self);
+            TreeChanging(move.oldTree, newTree);
+            if (newParent)
+                newParent->ChildAdding(self);
+            else if (newTree)
+                newTree->RootAdding(self);
+            break;
+        case 2:
+            Relink(move, location);
+            break;
+        case 3:
+            if (move.oldParent)
+                move.oldParent->ChildRemoved(self);
+            else if (move.oldTree)
+                move.oldTree->RootRemoved(self);
+            TreeChanged(move.oldTree, newTree);
+            if (newParent)
+                newParent->ChildAdded(self);
+            else if (newTree)
+                newTree->RootAdded(self);
+            break;
+        case 4:
+            if (move.oldParent)
+                move.oldParent->ChildRemoveCompleted(self);
+            else if (move.oldTree)
+                move.oldTree->RootRemoveCompleted(self);
+            TreeChangeCompleted(move.oldTree, newTree);
+            if (newParent)
+                newParent->ChildAddCompleted(self);
+            else if (newTree)
+                newTree->RootAddCompleted(self);
+            break;
+        }
+    }
+
+private:
+    friend class TreeT<T>;
+
+    Node* Self() { return T::ToNode(this); }
+    const Node* Self() const { return T::ToNode(const_cast<TreeNodeT*>(this)); }
+
+    const ChildList* HoldingList() const
+    {
+        if (m_pParent)
+            return &m_pParent->m_Children;
+        return m_pTree ? &m_pTree->m_Roots : nullptr;
+    }
+    static TreeNodeT* Base(const Location& position) { return position.cref_At().Get(); }
+
+    template <class F>
+    void ForEachChild(F f)
+    {
+        for (Location it = m_Children.GetFirst(); it.IsValid(); it.Next())
+            f(it.cref_At().Get());
+    }
+
+    Location LastChildLocation() const { return m_Children.IsEmpty() ? Location() : m_Children.GetLast(); }
+
+    NodePtr Neighbour(bool next) const
+    {
+        Location location = GetLocation();
+        if (!location.IsValid())
+            return NodePtr();
+        if (next)
+            location.Next();
+        else
+            location.Prev();
+        return location.IsValid() ? location.cref_At() : NodePtr();
+    }
+
+    void SetTree(Tree* tree)
+    {
+        m_pTree = tree;
+        for (Location it = m_Children.GetFirst(); it.IsValid(); it.Next())
+            Base(it)->SetTree(tree);
+    }
+    void SetLevel(int level)
+    {
+        m_nLevel = level;
+        for (Location it = m_Children.GetFirst(); it.IsValid(); it.Next())
+            Base(it)->SetLevel(level + 1);
+    }
+    static void AddToCounts(TreeNodeT* from, int delta)
+    {
+        for (TreeNodeT* p = from; p; p = p->m_pParent)
+            p->m_nSubtreeCount += delta;
+    }
+
+    // Phase 2: links, counts and levels.
+    void Relink(const Move& move, Location& location)
+    {
+        TreeNodeT* newParent = move.newParent;
+        m_pParent = newParent;
+        SetTree(move.target.m_pTree);
+        if (move.SameList()) {
+            if (ChildList* list = move.OldList()) {
+                list->Move(move.oldLocation, move.target.m_Location, move.target.m_bBefore);
+                location = move.oldLocation;
+            }
+        } else {
+            const NodePtr self = T::MakePtr(Self());
+            if (ChildList* oldList = move.OldList()) {
+                oldList->Remove(move.oldLocation);
+                AddToCounts(move.oldParent, -m_nSubtreeCount);
+            }
+            if (ChildList* newList = move.NewList()) {
+                newList->Insert(self, move.target.m_Location, move.target.m_bBefore, location);
+                AddToCounts(newParent, m_nSubtreeCount);
+            }
+        }
+        SetLevel(newParent ? newParent->m_nLevel + 1 : 0);
+    }
+
+    // Kept as the base: a parent is reached while it dies, when its Node part is gone.
+    Tree* m_pTree = nullptr;
+    TreeNodeT* m_pParent = nullptr;
+    int m_nLevel = 0;
+    ChildList m_Children;
+    int m_nSubtreeCount = 1;
+};
+
+template <class T>
+class TreeT
+{
+public:
+    using Node = typename T::Node;
+    using NodePtr = typename T::NodePtr;
+    using ChildList = ChildListT<T>;
+    using Location = TreeLocationT<T>;
+    using InsertSpec = TreeInsertSpecT<T>;
+
+    TreeT() = default;
+    TreeT(const TreeT&) = delete;
+    TreeT& operator=(const TreeT&) = delete;
+
+    // Detaches the top-level nodes, first to last.
+    virtual ~TreeT()
+    {
+        while (!m_Roots.IsEmpty()) {
+            const NodePtr root = m_Roots.GetFirst().cref_At();
+            Location location;
+            root->MoveTo_(InsertSpec(), location);
+        }
+    }
+
+    virtual void Added(Node*) { ++m_nNodeCount; }
+    virtual void AddCompleted(Node*) {}
+    virtual void Adding(Node*) {}
+    virtual void Removed(Node*) { --m_nNodeCount; }
+    virtual void RemoveCompleted(Node*) {}
+    virtual void Removing(Node*) {}
+    virtual void RootAdded(Node*) {}
+    virtual void RootAddCompleted(Node*) {}
+    virtual void RootAdding(Node*) {}
+    virtual void RootRemoved(Node*) {}
+    virtual void RootRemoveCompleted(Node*) {}
+    virtual void RootRemoving(Node*) {}
+
+    // Appends a node as the last top-level node.
+    bool AddNode(NodePtr pNodeToAdd)
+    {
+        VOSK_ASSERT(!pNodeToAdd.IsNull(), "!pNodeToAdd.IsEmpty()", Private::kTreesFile, 2664);
+        Location location;
+        const Location last = m_Roots.IsEmpty() ? Location() : m_Roots.GetLast();
+        return pNodeToAdd->MoveTo_(InsertSpec(this, nullptr, last, false), location);
+    }
+    // Inserts a top-level node before or after a position among the top-level nodes.
+    bool AddNode(NodePtr pNodeToAdd, const Location& targetLocation, bool bBefore)
+    {
+        VOSK_ASSERT(!pNodeToAdd.IsNull(), "!pNodeToAdd.IsEmpty()", Private::kTreesFile, __LINE__);
+        VOSK_ASSERT(targetLocation.BelongsTo(m_Roots), "targetLocation.BelongsTo(m_Roots)",
+                    Private::kTreesFile, __LINE__);
+        Location location;
+        return pNodeToAdd->MoveTo_(InsertSpec(this, nullptr, targetLocation, bBefore), location);
+    }
+
+    // The top-level node at a zero-based index; empty past the end.
+    NodePtr GetRootNode(int index)
+    {
+        VOSK_ASSERT(index >= 0, "index >= 0", Private::kTreesFile, 2884);
+        return RootAt(index);
+    }
+    NodePtr GetRootNode(int index) const
+    {
+        VOSK_ASSERT(index >= 0, "index >= 0", Private::kTreesFile, 2899);
+        return RootAt(index);
+    }
+
+    const ChildList& GetRoots() const { return m_Roots; }
+    int GetNodeCount() const { return m_nNodeCount; }
+
+private:
+    friend class TreeNodeT<T>;
+
+    NodePtr RootAt(int index) const
+    {
+        Location it = m_Roots.GetFirst();
+        for (int i = 0; i < index && it.IsValid(); ++i)
+            it.Next();
+        return it.IsValid() ? it.cref_At() : NodePtr();
+    }
+
+    ChildList m_Roots;
+    int m_nNodeCount = 0;
+};
+
+// Builders of target positions.
+template <class T>
+TreeInsertSpecT<T> InsertAfter(typename T::Node* pNode)
+{
+    VOSK_ASSERT(pNode != nullptr, "pNode != NULL", Private::kTreesFile, 72);
+    return TreeInsertSpecT<T>(pNode->GetTree(), pNode->GetParent_(), pNode->GetLocation(), false);
+}
+template <class T>
+TreeInsertSpecT<T> InsertAfter(TreeT<T>* pTree, const TreeLocationT<T>& location)
+{
+    VOSK_ASSERT(pTree != nullptr, "pTree != NULL", Private::kTreesFile, 80);
+    return TreeInsertSpecT<T>(pTree, location.IsValid() ? location.cref_At()->GetParent_() : nullptr,
+                              location, false);
+}
+template <class T>
+TreeInsertSpecT<T> InsertBefore(typename T::Node* pNode)
+{
+    VOSK_ASSERT(pNode != nullptr, "pNode != NULL", Private::kTreesFile, 108);
+    return TreeInsertSpecT<T>(pNode->GetTree(), pNode->GetParent_(), pNode->GetLocation(), true);
+}
+template <class T>
+TreeInsertSpecT<T> InsertBefore(TreeT<T>* pTree, const TreeLocationT<T>& location)
+{
+    VOSK_ASSERT(pTree != nullptr, "pTree != NULL", Private::kTreesFile, 116);
+    return TreeInsertSpecT<T>(pTree, location.IsValid() ? location.cref_At()->GetParent_() : nullptr,
+                              location, true);
+}
+template <class T>
+TreeInsertSpecT<T> InsertAsFirstChild(typename T::Node* pParent)
+{
+    VOSK_ASSERT(pParent != nullptr, "pParent != NULL", Private::kTreesFile, 154);
+    const auto& children = pParent->GetChildren();
+    return TreeInsertSpecT<T>(pParent->GetTree(), pParent,
+                              children.IsEmpty() ? TreeLocationT<T>() : children.GetFirst(), true);
+}
+template <class T>
+TreeInsertSpecT<T> InsertAsFirstRoot(TreeT<T>* pTree)
+{
+    VOSK_ASSERT(pTree != nullptr, "pTree != NULL", Private::kTreesFile, 170);
+    const auto& roots = pTree->GetRoots();
+    return TreeInsertSpecT<T>(pTree, nullptr, roots.IsEmpty() ? TreeLocationT<T>() : roots.GetFirst(), true);
+}
+
+} // namespace Trees
+} // namespace vosk

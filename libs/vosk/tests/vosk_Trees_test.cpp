@@ -1,0 +1,453 @@
+#include "vosk_TestSupport.h"
+
+#include "vosk_TreeIterators.h"
+#include "vosk_Trees.h"
+
+#include <Holdwell_RefObject.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using voskTest::AssertionText;
+using voskTest::ErrorText;
+using Texts = std::vector<std::string>;
+
+std::vector<std::string>* g_log = nullptr;
+
+void Log(const std::string& entry)
+{
+    if (g_log)
+        g_log->push_back(entry);
+}
+
+template <class Traits>
+class TestNode;
+template <class Traits>
+class TestTree;
+
+// Siblings keyed by identity: any node may join any parent.
+struct Identity : vosk::Trees::TreeTraitsBaseT<TestNode<Identity>, TestTree<Identity>,
+                                               Holdwell::AutoPtr<TestNode<Identity>>>
+{};
+
+// Siblings keyed by name: no two children of one parent share a name.
+struct Named
+    : vosk::Trees::TreeTraitsBaseT<TestNode<Named>, TestTree<Named>, Holdwell::AutoPtr<TestNode<Named>>>
+{
+    static int HashValue(const TestNode<Named>* p);
+    static bool Equal(const TestNode<Named>* a, const TestNode<Named>* b);
+};
+
+// Logs every hook as "<self>.<hook>(<argument>)".
+template <class Traits>
+class TestNode : public Holdwell::RefObject, public vosk::Trees::TreeNodeT<Traits>
+{
+    using Base = vosk::Trees::TreeNodeT<Traits>;
+
+public:
+    using Ptr = Holdwell::AutoPtr<TestNode>;
+    explicit TestNode(std::string name) : name(std::move(name)) {}
+    ~TestNode() override { Log(name + " destroyed"); }
+
+    static Ptr Make(const std::string& name) { return Ptr(new TestNode(name)); }
+
+    void ChildAdded(TestNode* child) override { Log(name + ".ChildAdded(" + child->name + ")"); }
+    void ChildAddCompleted(TestNode* child) override
+    {
+        Log(name + ".ChildAddCompleted(" + child->name + ")");
+    }
+    void ChildAdding(TestNode* child) override
+    {
+        Log(name + ".ChildAdding(" + child->name + ")");
+        Base::ChildAdding(child);
+    }
+    void ChildRemoved(TestNode* child) override { Log(name + ".ChildRemoved(" + child->name + ")"); }
+    void ChildRemoveCompleted(TestNode* child) override
+    {
+        Log(name + ".ChildRemoveCompleted(" + child->name + ")");
+    }
+    void ChildRemoving(TestNode* child) override { Log(name + ".ChildRemoving(" + child->name + ")"); }
+
+    std::string name;
+};
+
+template <class Traits>
+class TestTree : public vosk::Trees::TreeT<Traits>
+{
+    using Node = TestNode<Traits>;
+
+public:
+    explicit TestTree(std::string name) : name(std::move(name)) {}
+
+    void Added(Node* node) override { Hook("Added", node), vosk::Trees::TreeT<Traits>::Added(node); }
+    void AddCompleted(Node* node) override { Hook("AddCompleted", node); }
+    void Adding(Node* node) override { Hook("Adding", node); }
+    void Removed(Node* node) override { Hook("Removed", node), vosk::Trees::TreeT<Traits>::Removed(node); }
+    void RemoveCompleted(Node* node) override { Hook("RemoveCompleted", node); }
+    void Removing(Node* node) override { Hook("Removing", node); }
+    void RootAdded(Node* node) override { Hook("RootAdded", node); }
+    void RootAddCompleted(Node* node) override { Hook("RootAddCompleted", node); }
+    void RootAdding(Node* node) override { Hook("RootAdding", node); }
+    void RootRemoved(Node* node) override { Hook("RootRemoved", node); }
+    void RootRemoveCompleted(Node* node) override { Hook("RootRemoveCompleted", node); }
+    void RootRemoving(Node* node) override { Hook("RootRemoving", node); }
+
+    std::string name;
+
+private:
+    void Hook(const char* hook, Node* node) { Log(name + "." + hook + "(" + node->name + ")"); }
+};
+
+int Named::HashValue(const TestNode<Named>* p)
+{
+    return static_cast<int>(std::hash<std::string>()(p->name) & 0x7FFFFFFF);
+}
+bool Named::Equal(const TestNode<Named>* a, const TestNode<Named>* b)
+{
+    return a->name == b->name;
+}
+
+using Node = TestNode<Identity>;
+using NodePtr = Node::Ptr;
+using Tree = TestTree<Identity>;
+
+// A tree written as text: each node as name(level,subtree count), children in braces.
+template <class Traits>
+std::string Shape(const TestNode<Traits>& node)
+{
+    std::string text = node.name + "(" + std::to_string(node.GetLevel()) + "," +
+                       std::to_string(node.GetSubtreeCount()) + ")";
+    if (node.GetChildren().IsEmpty())
+        return text;
+    text += "{";
+    for (auto it = node.GetChildren().GetFirst(); it.IsValid(); it.Next())
+        text += Shape(*it.cref_At()) + (it.AtLast() ? "" : " ");
+    return text + "}";
+}
+template <class Traits>
+std::string Shape(const TestTree<Traits>& tree)
+{
+    std::string text = tree.name + "[" + std::to_string(tree.GetNodeCount()) + "]:";
+    for (auto it = tree.GetRoots().GetFirst(); it.IsValid(); it.Next())
+        text += " " + Shape(*it.cref_At());
+    return text;
+}
+
+// Records the hooks for the life of a test.
+class Trees : public ::testing::Test
+{
+protected:
+    Trees() { g_log = &log; }
+    ~Trees() override { g_log = nullptr; }
+
+    // The pre-order sequence of a tree's names.
+    static Texts PreOrder(const Tree& tree)
+    {
+        Texts names;
+        vosk::Trees::TreeIteratorT<Identity> it(&tree);
+        for (it.ResetToFirst(); !it.AtEnd(); it.Next())
+            names.push_back(it.c_At()->name);
+        return names;
+    }
+
+    Texts log;
+};
+
+TEST_F(Trees, MoveRunsItsFourPhasesOldSideFirst)
+{
+    Tree one("T1"), two("T2");
+    NodePtr a = Node::Make("A"), c = Node::Make("C"), d = Node::Make("D"), b = Node::Make("B");
+    one.AddNode(a);
+    a->AddChild(c);
+    c->AddChild(d);
+    two.AddNode(b);
+    log.clear();
+
+    EXPECT_TRUE(b->AddChild(c));
+    EXPECT_EQ(log, (Texts{// phase 1
+                          "A.ChildRemoving(C)", "T1.Removing(D)", "T1.Removing(C)", "T2.Adding(C)",
+                          "T2.Adding(D)", "B.ChildAdding(C)",
+                          // phase 3 (phase 2 calls nothing)
+                          "A.ChildRemoved(C)", "T1.Removed(D)", "T1.Removed(C)", "T2.Added(C)", "T2.Added(D)",
+                          "B.ChildAdded(C)",
+                          // phase 4
+                          "A.ChildRemoveCompleted(C)", "T1.RemoveCompleted(D)", "T1.RemoveCompleted(C)",
+                          "T2.AddCompleted(C)", "T2.AddCompleted(D)", "B.ChildAddCompleted(C)"}));
+    EXPECT_EQ(Shape(one), "T1[1]: A(0,1)");
+    EXPECT_EQ(Shape(two), "T2[3]: B(0,3){C(1,2){D(2,1)}}");
+    EXPECT_EQ(d->GetTree(), &two);
+
+    // Leaving and entering the top level: the tree's root hooks stand for the parent's.
+    log.clear();
+    EXPECT_TRUE(one.AddNode(c));
+    EXPECT_EQ(log, (Texts{"B.ChildRemoving(C)", "T2.Removing(D)", "T2.Removing(C)", "T1.Adding(C)",
+                          "T1.Adding(D)", "T1.RootAdding(C)", "B.ChildRemoved(C)", "T2.Removed(D)",
+                          "T2.Removed(C)", "T1.Added(C)", "T1.Added(D)", "T1.RootAdded(C)",
+                          "B.ChildRemoveCompleted(C)", "T2.RemoveCompleted(D)", "T2.RemoveCompleted(C)",
+                          "T1.AddCompleted(C)", "T1.AddCompleted(D)", "T1.RootAddCompleted(C)"}));
+    EXPECT_EQ(Shape(one), "T1[3]: A(0,1) C(0,2){D(1,1)}");
+    log.clear();
+    EXPECT_TRUE(a->AddChild(c)); // within one tree: no tree hooks
+    EXPECT_EQ(log, (Texts{"T1.RootRemoving(C)", "A.ChildAdding(C)", "T1.RootRemoved(C)", "A.ChildAdded(C)",
+                          "T1.RootRemoveCompleted(C)", "A.ChildAddCompleted(C)"}));
+    EXPECT_EQ(Shape(one), "T1[3]: A(0,3){C(1,2){D(2,1)}}");
+}
+
+TEST_F(Trees, MovingUnderItselfOrADescendantIsRefusedWithNothingChanged)
+{
+    Tree tree("T");
+    NodePtr a = Node::Make("A"), c = Node::Make("C"), d = Node::Make("D");
+    tree.AddNode(a);
+    a->AddChild(c);
+    c->AddChild(d);
+    const std::string before = Shape(tree);
+    EXPECT_EQ(ErrorText([&] { c->AddChild(c); }), "A tree node cannot be its own parent.");
+    EXPECT_EQ(ErrorText([&] { a->GetFirstChild()->GetFirstChild()->AddChild(a); }),
+              "A tree node cannot become a child of its own descendant.");
+    EXPECT_EQ(ErrorText([&] { d->AddChild(c); }), "A tree node cannot become a child of its own descendant.");
+    EXPECT_EQ(Shape(tree), before);
+    EXPECT_EQ(c->GetParent(), a);
+    EXPECT_EQ(ErrorText([&] { a->AddChild(NodePtr()); }),
+              AssertionText("!pNodeToAdd.IsEmpty()", "vosk_Trees", 987));
+    EXPECT_EQ(ErrorText([&] { tree.AddNode(NodePtr()); }),
+              AssertionText("!pNodeToAdd.IsEmpty()", "vosk_Trees", 2664));
+    EXPECT_EQ(ErrorText([&] { a->AddChild(d, tree.GetRoots().GetFirst(), true); }),
+              AssertionText("targetLocation.BelongsTo(m_Children)", "vosk_Trees", 941));
+    EXPECT_EQ(Shape(tree), before);
+}
+
+TEST_F(Trees, SiblingKeyClashReturnsFalseWithoutHooks)
+{
+    using NamedNode = TestNode<Named>;
+    TestTree<Named> tree("T");
+    NamedNode::Ptr parent = NamedNode::Make("P"), x = NamedNode::Make("x"), y = NamedNode::Make("y");
+    tree.AddNode(parent);
+    parent->AddChild(x);
+    parent->AddChild(y);
+    NamedNode::Ptr twinX = NamedNode::Make("x"), twinP = NamedNode::Make("P");
+    log.clear();
+    EXPECT_FALSE(parent->AddChild(twinX));
+    EXPECT_FALSE(tree.AddNode(twinP));
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(Shape(tree), "T[3]: P(0,3){x(1,1) y(1,1)}");
+    EXPECT_TRUE(parent->AddChild(y, x->GetLocation(), true)); // a node never clashes with itself
+    EXPECT_EQ(Shape(tree), "T[3]: P(0,3){y(1,1) x(1,1)}");
+    EXPECT_TRUE(tree.AddNode(twinX)); // another list
+}
+
+TEST_F(Trees, MovingToTheCurrentPlaceRunsNoHook)
+{
+    Tree tree("T");
+    NodePtr p = Node::Make("P"), a = Node::Make("a"), b = Node::Make("b"), c = Node::Make("c");
+    tree.AddNode(p);
+    for (const NodePtr& child : {a, b, c})
+        p->AddChild(child);
+    NodePtr loose = Node::Make("loose");
+    log.clear();
+    vosk::Trees::TreeLocationT<Identity> location;
+    EXPECT_TRUE(b->MoveTo_(vosk::Trees::InsertAfter<Identity>(b.Get()), location));
+    EXPECT_TRUE(b->MoveTo_(vosk::Trees::InsertBefore<Identity>(c.Get()), location));
+    EXPECT_TRUE(b->MoveTo_(vosk::Trees::InsertAfter<Identity>(a.Get()), location));
+    EXPECT_TRUE(loose->Detach());
+    EXPECT_TRUE(log.empty()) << log.front();
+
+    // An empty location means the front (before) or the end (after).
+    EXPECT_TRUE(b->MoveTo_(vosk::Trees::TreeInsertSpecT<Identity>(&tree, p.Get(), {}, true), location));
+    EXPECT_EQ(Shape(tree), "T[4]: P(0,4){b(1,1) a(1,1) c(1,1)}");
+    EXPECT_EQ(location.cref_At(), b);
+    EXPECT_TRUE(b->MoveTo_(vosk::Trees::TreeInsertSpecT<Identity>(&tree, p.Get(), {}, false), location));
+    EXPECT_EQ(Shape(tree), "T[4]: P(0,4){a(1,1) c(1,1) b(1,1)}");
+    EXPECT_TRUE(c->MoveTo_(vosk::Trees::InsertAsFirstChild<Identity>(p.Get()), location));
+    EXPECT_TRUE(b->MoveTo_(vosk::Trees::InsertAsFirstRoot<Identity>(&tree), location));
+    EXPECT_EQ(Shape(tree), "T[4]: b(0,1) P(0,3){c(1,1) a(1,1)}");
+}
+
+TEST_F(Trees, SubtreeCountsAndRelativeNodesFollowMovesBetweenTrees)
+{
+    Tree one("T1"), two("T2");
+    std::map<std::string, NodePtr> n;
+    for (const char* name : {"R", "a", "b", "c", "d", "S", "e", "f"})
+        n[name] = Node::Make(name);
+    one.AddNode(n["R"]);
+    n["R"]->AddChild(n["a"]);
+    n["a"]->AddChild(n["b"]);
+    n["a"]->AddChild(n["c"]);
+    n["R"]->AddChild(n["d"]);
+    one.AddNode(n["e"]);
+    two.AddNode(n["S"]);
+    n["S"]->AddChild(n["f"]);
+    EXPECT_EQ(Shape(one), "T1[6]: R(0,5){a(1,3){b(2,1) c(2,1)} d(1,1)} e(0,1)");
+
+    n["f"]->AddChild(n["a"]);
+    EXPECT_EQ(Shape(one), "T1[3]: R(0,2){d(1,1)} e(0,1)");
+    EXPECT_EQ(Shape(two), "T2[5]: S(0,5){f(1,4){a(2,3){b(3,1) c(3,1)}}}");
+    n["d"]->AddChild(n["f"]);
+    EXPECT_EQ(Shape(one), "T1[7]: R(0,6){d(1,5){f(2,4){a(3,3){b(4,1) c(4,1)}}}} e(0,1)");
+    EXPECT_EQ(Shape(two), "T2[1]: S(0,1)");
+
+    // GetRelativeNode agrees with the pre-order sequence for every node and distance.
+    n["R"]->AddChild(n["S"]);
+    const Texts order = PreOrder(one);
+    EXPECT_EQ(order, (Texts{"R", "d", "f", "a", "b", "c", "S", "e"}));
+    for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+        for (int k = -9; k <= 9; ++k) {
+            const NodePtr relative = n[order[i]]->GetRelativeNode(k);
+            const int j = i + k;
+            const std::string expected = j >= 0 && j < static_cast<int>(order.size()) ? order[j] : "-";
+            EXPECT_EQ(relative.IsNull() ? "-" : relative->name, expected) << order[i] << " " << k;
+        }
+    }
+}
+
+TEST_F(Trees, TheEmptySpecificationDetachesAndTheLastHolderDestroys)
+{
+    Tree tree("T");
+    NodePtr p = Node::Make("P");
+    tree.AddNode(p);
+    p->AddChild(Node::Make("k"));
+    NodePtr kept = Node::Make("kept");
+    p->AddChild(kept);
+    log.clear();
+    p->GetFirstChild()->Detach();
+    EXPECT_EQ(log.back(), "k destroyed");
+    EXPECT_TRUE(kept->Detach());
+    EXPECT_EQ(kept->GetTree(), nullptr);
+    EXPECT_EQ(kept->GetParent_(), nullptr);
+    EXPECT_EQ(kept->GetLevel(), 0);
+    EXPECT_FALSE(kept->GetLocation().IsValid());
+    EXPECT_EQ(Shape(tree), "T[1]: P(0,1)");
+}
+
+TEST_F(Trees, DestructionDetachesChildrenLastToFirstAndRootsFirstToLast)
+{
+    {
+        Tree tree("T");
+        NodePtr r1 = Node::Make("r1");
+        tree.AddNode(r1);
+        for (const char* name : {"k1", "k2", "k3"})
+            r1->AddChild(Node::Make(name));
+        tree.AddNode(Node::Make("r2"));
+        r1.Reset();
+        log.clear();
+    }
+    EXPECT_EQ(log, (Texts{"r1 destroyed", "k3 destroyed", "k2 destroyed", "k1 destroyed", "r2 destroyed"}));
+}
+
+TEST_F(Trees, IteratorsWalkTheirRangeInPreOrder)
+{
+    Tree tree("T");
+    NodePtr a = Node::Make("a"), b = Node::Make("b"), c = Node::Make("c"), d = Node::Make("d"),
+            e = Node::Make("e");
+    tree.AddNode(a);
+    a->AddChild(b);
+    b->AddChild(c);
+    a->AddChild(d);
+    tree.AddNode(e);
+
+    vosk::Trees::TreeIteratorT<Identity> all(&tree);
+    all.ResetToLast();
+    EXPECT_TRUE(all.AtLast());
+    Texts back;
+    for (; !all.AtBegin(); all.Prev())
+        back.push_back(all.c_At()->name);
+    EXPECT_EQ(back, (Texts{"e", "d", "c", "b", "a"}));
+
+    vosk::Trees::TreeIteratorT<Identity> below(&tree, a, NodePtr());
+    below.ResetToFirst();
+    EXPECT_TRUE(below.AtFirst());
+    EXPECT_EQ(voskTest::Walk(vosk::IteratorT_<NodePtr>(below)), (std::vector<NodePtr>{b, c, d}));
+    below.ResetToLast();
+    below.Next();
+    EXPECT_TRUE(below.AtEnd());
+    EXPECT_EQ(ErrorText([&] { below.Next(); }), AssertionText("ValidNode(m_pCurrNode)", "vosk_Trees", 335));
+    EXPECT_EQ(ErrorText([&] { below.Prev(); }), AssertionText("ValidNode(m_pCurrNode)", "vosk_Trees", 345));
+
+    vosk::Trees::TreeIteratorT<Identity> leaf(&tree, c, NodePtr());
+    leaf.ResetToFirst();
+    EXPECT_TRUE(leaf.AtEnd());
+    Tree empty("E");
+    vosk::Trees::TreeIteratorT<Identity> none(&empty);
+    none.ResetToLast();
+    EXPECT_TRUE(none.AtBegin());
+}
+
+// Accepts names not starting with "x"; does not enter nodes whose name ends with "-".
+class Visible : public vosk::Trees::FilteredTreeIteratorT<Identity>
+{
+public:
+    using FilteredTreeIteratorT::FilteredTreeIteratorT;
+    bool EnterChildren(const NodePtr& node) const override { return node->name.back() != '-'; }
+    bool AcceptNode(const NodePtr& node) const override { return node->name[0] != 'x'; }
+};
+
+TEST_F(Trees, FilteredIterationSkipsRefusedNodesAndUnenteredChildren)
+{
+    Tree tree("T");
+    std::map<std::string, NodePtr> n;
+    // r{x1{a b} c-{d} x2-{e} f} g
+    for (const char* name : {"r", "x1", "a", "b", "c-", "d", "x2-", "e", "f", "g"})
+        n[name] = Node::Make(name);
+    tree.AddNode(n["r"]);
+    tree.AddNode(n["g"]);
+    for (const char* name : {"x1", "c-", "x2-", "f"})
+        n["r"]->AddChild(n[name]);
+    n["x1"]->AddChild(n["a"]);
+    n["x1"]->AddChild(n["b"]);
+    n["c-"]->AddChild(n["d"]);
+    n["x2-"]->AddChild(n["e"]);
+
+    Visible visible{vosk::Trees::TreeIteratorT<Identity>(&tree)};
+    visible.ResetToFirst();
+    EXPECT_TRUE(visible.AtFirst());
+    Texts forward;
+    for (; !visible.AtEnd(); visible.Next())
+        forward.push_back(visible.c_At()->name);
+    EXPECT_EQ(forward, (Texts{"r", "a", "b", "c-", "f", "g"}));
+    visible.ResetToLast();
+    EXPECT_TRUE(visible.AtLast());
+    Texts backward;
+    for (; !visible.AtBegin(); visible.Prev())
+        backward.push_back(visible.c_At()->name);
+    EXPECT_EQ(backward, (Texts{"g", "f", "c-", "b", "a", "r"}));
+
+    Visible inside{vosk::Trees::TreeIteratorT<Identity>(&tree, n["x1"], NodePtr())};
+    inside.ResetToLast();
+    EXPECT_EQ(inside.c_At(), n["b"]);
+    inside.Next();
+    EXPECT_TRUE(inside.AtEnd());
+}
+
+TEST_F(Trees, NextNodeUpToDepthAndRootNodeLookup)
+{
+    Tree tree("T");
+    NodePtr a = Node::Make("a"), b = Node::Make("b"), c = Node::Make("c"), d = Node::Make("d"),
+            e = Node::Make("e");
+    tree.AddNode(a);
+    a->AddChild(b);
+    b->AddChild(c);
+    a->AddChild(d);
+    tree.AddNode(e);
+    EXPECT_TRUE(a->GetNextNodeUpToDepth(a, 0).IsNull());
+    EXPECT_EQ(b->GetNextNodeUpToDepth(a, 1), d); // c lies two levels below a
+    EXPECT_EQ(b->GetNextNodeUpToDepth(a, 2), c);
+    EXPECT_TRUE(d->GetNextNodeUpToDepth(a, 5).IsNull()); // e is outside a
+    EXPECT_EQ(ErrorText([&] { a->GetNextNodeUpToDepth(a, -1); }),
+              AssertionText("nDepth >= 0", "vosk_Trees", 1551));
+
+    EXPECT_EQ(tree.GetRootNode(1), e);
+    EXPECT_TRUE(tree.GetRootNode(2).IsNull());
+    EXPECT_EQ(ErrorText([&] { tree.GetRootNode(-1); }), AssertionText("index >= 0", "vosk_Trees", 2884));
+    const Tree& constant = tree;
+    EXPECT_EQ(ErrorText([&] { constant.GetRootNode(-1); }), AssertionText("index >= 0", "vosk_Trees", 2899));
+    EXPECT_EQ(d->GetPrevSibling(), b);
+    EXPECT_TRUE(d->GetNextSibling().IsNull());
+    EXPECT_TRUE(c->IsDescendantOf(a));
+    EXPECT_FALSE(a->IsDescendantOf(a));
+}
+
+} // namespace
