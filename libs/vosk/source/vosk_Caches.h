@@ -1,0 +1,154 @@
+// CacheT: strong references to a bounded number of recently used items, most
+// recently used first. Adding a present item and finding one count as a use (the
+// item moves to the front); only adding a new item and lowering the capacity trim,
+// dropping the least recently used items. OnDiscard tells the owner of an item
+// dropped because of the bound, OnRemove of every item DiscardOne and Empty remove.
+// A capacity of 0 with the limit active keeps nothing. No lock of its own.
+#pragma once
+
+#include "vosk_Assert.h"
+#include "vosk_Closures.h"
+#include "vosk_HashLists.h"
+#include "vosk_Iterators.h"
+
+namespace vosk {
+
+template <class T, class HashTraits>
+class CacheIteratorT;
+
+template <class T, class HashTraits = HashTableTraits_Default<T>>
+class CacheT
+{
+public:
+    using Items = HashListT<T, HashTraits>;
+    using Iterator = CacheIteratorT<T, HashTraits>;
+
+    CacheT() = default;
+    explicit CacheT(int capacity) { SetCapacity(capacity); }
+    CacheT(const CacheT&) = delete;
+    CacheT& operator=(const CacheT&) = delete;
+    virtual ~CacheT() = default;
+
+    // True when the item was new.
+    bool Add(const T& item)
+    {
+        typename Items::Iterator it;
+        if (!m_Items.AddHead(item, it))
+            return false;
+        if (m_bLimitActive && m_Items.GetCount() > m_nCapacity)
+            DiscardOne();
+        return true;
+    }
+
+    // The item held under the key, which becomes the most recently used.
+    template <class K>
+    bool Find(const K& key, T& out)
+    {
+        typename Items::Iterator it;
+        if (!m_Items.Find(key, it)) {
+            out = T();
+            return false;
+        }
+        m_Items.MoveToHead(it);
+        out = it.cref_At();
+        return true;
+    }
+
+    void SetCapacity(int newValue)
+    {
+        VOSK_ASSERT(newValue >= 0, "newValue >= 0", "vosk_Caches", 855);
+        if (newValue == m_nCapacity)
+            return;
+        m_nCapacity = newValue;
+        if (!m_bLimitActive)
+            return;
+        int surplus = m_Items.GetCount() - m_nCapacity;
+        if (!OnDiscard.IsEmpty() || !OnRemove.IsEmpty()) {
+            for (; surplus > 0; --surplus)
+                DiscardOne();
+            return;
+        }
+        // Without listeners the surplus goes in one walk from the least recently used.
+        for (typename Items::Iterator it = m_Items.GetLast(); surplus > 0 && it.IsValid(); --surplus) {
+            const T item = (it--).cref_At();
+            m_Items.Remove(item);
+        }
+    }
+    int GetCapacity() const { return m_nCapacity; }
+    void SetLimitActive(bool active) { m_bLimitActive = active; }
+    bool IsLimitActive() const { return m_bLimitActive; }
+
+    // Drops the least recently used item, telling both listeners first.
+    bool DiscardOne()
+    {
+        if (m_Items.IsEmpty())
+            return false;
+        const T item = m_Items.GetLast().cref_At();
+        OnDiscard(this, item);
+        OnRemove(this, item);
+        m_Items.Remove(item);
+        return true;
+    }
+
+    // Removes every item, least recently used first, telling OnRemove of each.
+    void Empty()
+    {
+        while (!m_Items.IsEmpty()) {
+            const T item = m_Items.GetLast().cref_At();
+            OnRemove(this, item);
+            m_Items.Remove(item);
+        }
+    }
+
+    int Count() const { return m_Items.GetCount(); }
+
+    // On the least recently used item; Prev walks towards the most recently used.
+    Iterator GetIterator() const { return Iterator(this, m_Items.GetLast()); }
+
+    ClosureT<void(CacheT*, const T&)> OnDiscard;
+    ClosureT<void(CacheT*, const T&)> OnRemove;
+
+private:
+    bool m_bLimitActive = true;
+    int m_nCapacity = 0;
+    Items m_Items;
+};
+
+template <class T, class HashTraits = HashTableTraits_Default<T>>
+class CacheIteratorT : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
+{
+public:
+    using Cache = CacheT<T, HashTraits>;
+    using Position = typename Cache::Items::Iterator;
+
+    CacheIteratorT(const Cache* pCache, const Position& it) : m_pCache(pCache), m_Iterator(it) {}
+    CacheIteratorT(const CacheIteratorT&) = default;
+    CacheIteratorT& operator=(const CacheIteratorT&) = default;
+    ~CacheIteratorT() override = default;
+
+    bool AtEnd() const override { return m_Iterator.AtEnd(); }
+    bool AtLast() const override { return m_Iterator.AtLast(); }
+    T c_At() const override { return m_Iterator.c_At(); }
+    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
+    {
+        return Holdwell::RefPtr<IteratorT<T>>(new CacheIteratorT(*this));
+    }
+    void Next() override { m_Iterator.Next(); }
+    void Reset() override { m_Iterator.ResetToFirst(); }
+
+    bool AtBegin() const override { return m_Iterator.AtBegin(); }
+    bool AtFirst() const override { return m_Iterator.AtFirst(); }
+    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
+    {
+        return Holdwell::RefPtr<BiIteratorT<T>>(new CacheIteratorT(*this));
+    }
+    void Prev() override { m_Iterator.Prev(); }
+    void ResetToFirst() override { m_Iterator.ResetToFirst(); }
+    void ResetToLast() override { m_Iterator.ResetToLast(); }
+
+private:
+    const Cache* m_pCache;
+    Position m_Iterator;
+};
+
+} // namespace vosk
