@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace vosk {
@@ -88,12 +89,41 @@ int DefaultHashValue(const K& key)
     }
 }
 
+// Texts (the strings and their views): characters of one type and a length.
+template <class K>
+concept Text = requires(const K& text)
+{
+    typename K::CharType;
+    {
+        text.c_str()
+        } -> std::convertible_to<const typename K::CharType*>;
+    {
+        text.Length()
+        } -> std::convertible_to<int>;
+};
+
+// Texts are equal when their code units are (their own == is linguistic, which
+// could call texts of different hashes equal); other values by their ==.
+template <class E, class K>
+bool DefaultEqual(const E& element, const K& key)
+{
+    if constexpr (Text<E> && Text<K>) {
+        static_assert(std::is_same_v<typename E::CharType, typename K::CharType>, "texts of one width");
+        const int n = element.Length();
+        return n == key.Length() &&
+               (n == 0 || std::memcmp(element.c_str(), key.c_str(), n * sizeof(typename E::CharType)) == 0);
+    } else {
+        return element == key;
+    }
+}
+
 } // namespace Private
 
 // The default traits. The argument names the family (an integer type, a character
 // type for strings and characters of that type, a class with its own hash) but the
 // work is chosen by the key's type, so one traits class serves elements and the
-// lookup keys that stand for them. Libraries specialise it for their own classes.
+// lookup keys that stand for them: a string table is searched with strings or
+// views alike. Libraries specialise it for their own classes.
 template <class T>
 struct HashTableTraits_Default
 {
@@ -105,28 +135,44 @@ struct HashTableTraits_Default
     template <class E, class K>
     static bool Equal(const E& element, const K& key)
     {
-        return element == key;
+        return Private::DefaultEqual(element, key);
     }
 };
+
+// Pointers compared by an attribute: Attr::Get(p) selects it, ValueTraits hash and
+// compare it. A table of such pointers is searched with a pointer or a value.
+template <class P, class Attr, class ValueTraits = HashTableTraits_Default<void>>
+struct HashTableTraits_ByAttr
+{
+    static int HashValue(const P& p) { return ValueTraits::HashValue(Attr::Get(p)); }
+    template <class K>
+    static int HashValue(const K& value)
+    {
+        return ValueTraits::HashValue(value);
+    }
+    static bool Equal(const P& a, const P& b) { return ValueTraits::Equal(Attr::Get(a), Attr::Get(b)); }
+    template <class K>
+    static bool Equal(const P& a, const K& value)
+    {
+        return ValueTraits::Equal(Attr::Get(a), value);
+    }
+};
+
+namespace Private {
+struct KeyAttribute
+{
+    template <class P>
+    static decltype(auto) Get(const P& p)
+    {
+        return p->GetKey();
+    }
+};
+} // namespace Private
 
 // Owning pointers to objects with a key (GetKey()): hashed and compared by the
 // pointees' keys, and searched with a key as well.
 template <class P, class KeyTraits = HashTableTraits_Default<void>>
-struct HashTableTraits_ByKey
-{
-    static int HashValue(const P& p) { return KeyTraits::HashValue(p->GetKey()); }
-    template <class K>
-    static int HashValue(const K& key)
-    {
-        return KeyTraits::HashValue(key);
-    }
-    static bool Equal(const P& a, const P& b) { return KeyTraits::Equal(a->GetKey(), b->GetKey()); }
-    template <class K>
-    static bool Equal(const P& a, const K& key)
-    {
-        return KeyTraits::Equal(a->GetKey(), key);
-    }
-};
+using HashTableTraits_ByKey = HashTableTraits_ByAttr<P, Private::KeyAttribute, KeyTraits>;
 
 // Pairs hashed and compared by `first` through TK; `second` plays no part. A lookup
 // key is anything TK accepts for `first`.

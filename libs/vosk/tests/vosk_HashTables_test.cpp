@@ -320,6 +320,73 @@ TEST(HashTableT, DefaultTraitsHashCharactersPointersAndClasses)
     EXPECT_FALSE(wide.Contains(1LL << 32));
 }
 
+// A text whose own == ignores case, as a linguistic compare may: the default traits
+// must compare its code units instead.
+struct Text
+{
+    using CharType = char16_t;
+    Text(const char16_t* s) : units(s) {}
+    const char16_t* c_str() const { return units.empty() ? nullptr : units.c_str(); }
+    int Length() const { return static_cast<int>(units.size()); }
+    int GetHashValue() const { return static_cast<int>(units.size()); } // equal for "ab" and "AB"
+    bool operator==(const Text& other) const
+    {
+        return std::equal(units.begin(), units.end(), other.units.begin(), other.units.end(),
+                          [](char16_t a, char16_t b) { return (a | 0x20) == (b | 0x20); });
+    }
+    std::u16string units;
+};
+
+TEST(HashTableT, DefaultTraitsCompareTextsByTheirCodeUnits)
+{
+    vosk::HashTableT<Text, vosk::HashTableTraits_Default<char16_t>> texts;
+    EXPECT_TRUE(texts.Add(u"ab"));
+    EXPECT_TRUE(texts.Add(u"AB"));
+    EXPECT_TRUE(texts.Add(u""));
+    EXPECT_FALSE(texts.Add(u""));
+    EXPECT_TRUE(texts.Contains(Text(u"AB")));
+    EXPECT_FALSE(texts.Contains(Text(u"aB")));
+}
+
+class Keyed : public Holdwell::RefCounted
+{
+public:
+    Keyed(int key, std::string label) : key(key), label(std::move(label)) {}
+    int GetKey() const { return key; }
+    int key;
+    std::string label;
+};
+
+struct LabelOf
+{
+    static const std::string& Get(const Holdwell::RefPtr<Keyed>& p) { return p->label; }
+};
+
+struct LabelTraits
+{
+    static int HashValue(const std::string& label) { return static_cast<int>(label.size()); }
+    static bool Equal(const std::string& a, const std::string& b) { return a == b; }
+};
+
+TEST(HashTableT, PointersKeyedByTheirObjectsKeyOrAttribute)
+{
+    using Ptr = Holdwell::RefPtr<Keyed>;
+    vosk::HashTableT<Ptr, vosk::HashTableTraits_ByKey<Ptr>> byKey;
+    const Ptr first(new Keyed(7, "seven"));
+    EXPECT_TRUE(byKey.Add(first));
+    EXPECT_FALSE(byKey.Add(Ptr(new Keyed(7, "another seven"))));
+    EXPECT_TRUE(byKey.Add(Ptr(new Keyed(8, "eight"))));
+    Ptr found;
+    EXPECT_TRUE(byKey.Lookup(7, found)); // searched with the key alone
+    EXPECT_EQ(found, first);
+
+    vosk::HashTableT<Ptr, vosk::HashTableTraits_ByAttr<Ptr, LabelOf, LabelTraits>> byLabel;
+    EXPECT_TRUE(byLabel.Add(first));
+    EXPECT_TRUE(byLabel.Add(Ptr(new Keyed(7, "other"))));
+    EXPECT_FALSE(byLabel.Add(Ptr(new Keyed(1, "seven"))));
+    EXPECT_TRUE(byLabel.Contains(std::string("other")));
+}
+
 TEST(HashTableT, InserterAddsOnlyNewElementsAndEmptiesItsTable)
 {
     IntTable table;
