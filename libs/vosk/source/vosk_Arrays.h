@@ -50,40 +50,38 @@ inline int CountSum(int a, int b)
 template <class T>
 class ArrayT;
 
-template <class T>
-class ArrayIteratorT : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
+namespace Private {
+
+// An index into an array (not owned, may be null). Derived supplies the check of
+// the current element's array (CheckArray_) and whether a negative index counts as
+// the end (kNegativeIsEnd); the index is never bounded, so that it may stand before
+// the first element or past the last.
+template <class Derived, class T>
+class IndexIteratorT : public BiIteratorImplT<Derived, T>
 {
 public:
-    explicit ArrayIteratorT(const ArrayT<T>* pArray, int nIndex = 0) : m_pArray(pArray), m_nIndex(nIndex) {}
-    ArrayIteratorT(const ArrayIteratorT&) = default;
-    ArrayIteratorT& operator=(const ArrayIteratorT&) = default;
-    ~ArrayIteratorT() override = default;
+    IndexIteratorT(const ArrayT<T>* pArray, int nIndex) : m_pArray(pArray), m_nIndex(nIndex) {}
 
     int GetIndex() const { return m_nIndex; }
 
     T Current() const { return CurrentRef(); }
     const T& CurrentRef() const
     {
-        VOSK_ASSERT(m_pArray != nullptr, "m_pArray != NULL", Private::kArraysFile, __LINE__);
+        Derived::CheckArray_(m_pArray);
         return (*m_pArray)[m_nIndex];
     }
 
-    bool AtEnd() const override { return !m_pArray || m_nIndex < 0 || m_nIndex >= m_pArray->Count(); }
+    bool AtEnd() const override
+    {
+        return !m_pArray || (Derived::kNegativeIsEnd && m_nIndex < 0) || m_nIndex >= m_pArray->Count();
+    }
     bool AtLast() const override { return m_pArray && m_nIndex >= 0 && m_nIndex == m_pArray->Count() - 1; }
     T c_At() const override { return CurrentRef(); }
-    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<T>>(new ArrayIteratorT(*this));
-    }
     void Next() override { ++m_nIndex; }
     void Reset() override { m_nIndex = 0; }
 
     bool AtBegin() const override { return !m_pArray || m_nIndex < 0; }
     bool AtFirst() const override { return m_pArray && m_nIndex == 0 && !m_pArray->IsEmpty(); }
-    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
-    {
-        return Holdwell::RefPtr<BiIteratorT<T>>(new ArrayIteratorT(*this));
-    }
     void Prev() override { --m_nIndex; }
     void ResetToFirst() override { m_nIndex = 0; }
     void ResetToLast() override { m_nIndex = m_pArray ? m_pArray->Count() - 1 : 0; }
@@ -91,6 +89,23 @@ public:
 private:
     const ArrayT<T>* m_pArray;
     int m_nIndex;
+};
+
+} // namespace Private
+
+template <class T>
+class ArrayIteratorT : public Private::IndexIteratorT<ArrayIteratorT<T>, T>
+{
+public:
+    static constexpr bool kNegativeIsEnd = true;
+    static void CheckArray_(const ArrayT<T>* pArray)
+    {
+        VOSK_ASSERT(pArray != nullptr, "m_pArray != NULL", Private::kArraysFile, __LINE__);
+    }
+
+    explicit ArrayIteratorT(const ArrayT<T>* pArray, int nIndex = 0)
+        : ArrayIteratorT::IndexIteratorT(pArray, nIndex)
+    {}
 };
 
 template <class T>
@@ -598,22 +613,14 @@ private:
 
 // Appends to one array.
 template <class T>
-class ArrayInserterT : public Private::CountedT<InserterT<const T&>>
+class ArrayInserterT : public Private::InserterImplT<ArrayInserterT<T>, const T&, ArrayT<T>>
 {
 public:
-    explicit ArrayInserterT(ArrayT<T>* pArray) : m_pArray(pArray) {}
-    ArrayInserterT(const ArrayInserterT&) = default;
+    explicit ArrayInserterT(ArrayT<T>* pArray) : ArrayInserterT::InserterImplT(pArray) {}
 
-    void Add(const T& value) override { m_pArray->Add(value); }
-    int Count() const override { return m_pArray->Count(); }
-    Holdwell::RefPtr<InserterT<const T&>> CreateInserterClone() const override
-    {
-        return Holdwell::RefPtr<InserterT<const T&>>(new ArrayInserterT(*this));
-    }
-    void Empty() override { m_pArray->Empty(); }
-
-private:
-    ArrayT<T>* m_pArray;
+    void Add(const T& value) override { this->m_pTarget->Add(value); }
+    int Count() const override { return this->m_pTarget->Count(); }
+    void Empty() override { this->m_pTarget->Empty(); }
 };
 
 // A table of cells addressed by column and row: an array of rows, each a shared

@@ -114,41 +114,21 @@ private:
     Items m_Items;
 };
 
+// The items of a cache in use order: the hash-list iterator of its items, with the
+// cache it walks.
 template <class T, class HashTraits = HashTableTraits_Default<T>>
-class CacheIteratorT : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
+class CacheIteratorT : public HashListIteratorT<T, HashTraits>
 {
 public:
     using Cache = CacheT<T, HashTraits>;
-    using Position = typename Cache::Items::Iterator;
+    using Position = HashListIteratorT<T, HashTraits>;
 
-    CacheIteratorT(const Cache* pCache, const Position& it) : m_pCache(pCache), m_Iterator(it) {}
-    CacheIteratorT(const CacheIteratorT&) = default;
-    CacheIteratorT& operator=(const CacheIteratorT&) = default;
-    ~CacheIteratorT() override = default;
+    CacheIteratorT(const Cache* pCache, const Position& it) : Position(it), m_pCache(pCache) {}
 
-    bool AtEnd() const override { return m_Iterator.AtEnd(); }
-    bool AtLast() const override { return m_Iterator.AtLast(); }
-    T c_At() const override { return m_Iterator.c_At(); }
-    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<T>>(new CacheIteratorT(*this));
-    }
-    void Next() override { m_Iterator.Next(); }
-    void Reset() override { m_Iterator.ResetToFirst(); }
-
-    bool AtBegin() const override { return m_Iterator.AtBegin(); }
-    bool AtFirst() const override { return m_Iterator.AtFirst(); }
-    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
-    {
-        return Holdwell::RefPtr<BiIteratorT<T>>(new CacheIteratorT(*this));
-    }
-    void Prev() override { m_Iterator.Prev(); }
-    void ResetToFirst() override { m_Iterator.ResetToFirst(); }
-    void ResetToLast() override { m_Iterator.ResetToLast(); }
+    const Cache* GetCache() const { return m_pCache; }
 
 private:
     const Cache* m_pCache;
-    Position m_Iterator;
 };
 
 } // namespace vosk

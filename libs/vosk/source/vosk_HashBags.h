@@ -85,7 +85,7 @@ private:
 };
 
 template <class T, class Traits = HashTableTraits_Default<T>>
-class HashBagIterator : public Private::CountedT<IteratorT<T>>
+class HashBagIterator : public Private::IteratorImplT<HashBagIterator<T, Traits>, T>
 {
 public:
     using Bag = HashBag<T, Traits>;
@@ -103,10 +103,6 @@ public:
         return m_Iterator.AtLast() && m_nIndex + 1 == m_Iterator.cref_At().second;
     }
     T c_At() const override { return m_Iterator.cref_At().first; }
-    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<T>>(new HashBagIterator(*this));
-    }
     void Next() override
     {
         VOSK_ASSERT(!m_Iterator.AtEnd(), "!m_Iterator.AtEnd()", "vosk_HashBags", 50);

@@ -50,7 +50,7 @@ template <class T, class Traits>
 class HashListT;
 
 template <class T, class Traits>
-class HashListIteratorT : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
+class HashListIteratorT : public Private::BiIteratorImplT<HashListIteratorT<T, Traits>, T>
 {
 public:
     using HashList = HashListT<T, Traits>;
@@ -95,19 +95,11 @@ public:
     bool AtEnd() const override { return m_ListIterator.AtEnd(); }
     bool AtLast() const override { return m_ListIterator.AtLast(); }
     T c_At() const override { return m_ListIterator.c_At(); }
-    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<T>>(new HashListIteratorT(*this));
-    }
     void Next() override { m_ListIterator.Next(); }
     void Reset() override { m_ListIterator.ResetToFirst(); }
 
     bool AtBegin() const override { return m_ListIterator.AtBegin(); }
     bool AtFirst() const override { return m_ListIterator.AtFirst(); }
-    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
-    {
-        return Holdwell::RefPtr<BiIteratorT<T>>(new HashListIteratorT(*this));
-    }
     void Prev() override { m_ListIterator.Prev(); }
     void ResetToFirst() override { m_ListIterator.ResetToFirst(); }
     void ResetToLast() override { m_ListIterator.ResetToLast(); }
@@ -303,22 +295,15 @@ private:
 
 // Appends to one hash list: a value already present moves to the end.
 template <class T, class Traits>
-class HashListInserterT : public Private::CountedT<InserterT<const T&>>
+class HashListInserterT
+    : public Private::InserterImplT<HashListInserterT<T, Traits>, const T&, HashListT<T, Traits>>
 {
 public:
-    explicit HashListInserterT(HashListT<T, Traits>* pList) : m_pList(pList) {}
-    HashListInserterT(const HashListInserterT&) = default;
+    explicit HashListInserterT(HashListT<T, Traits>* pList) : HashListInserterT::InserterImplT(pList) {}
 
-    void Add(const T& value) override { m_pList->AddTail(value); }
-    int Count() const override { return m_pList->GetCount(); }
-    Holdwell::RefPtr<InserterT<const T&>> CreateInserterClone() const override
-    {
-        return Holdwell::RefPtr<InserterT<const T&>>(new HashListInserterT(*this));
-    }
-    void Empty() override { m_pList->RemoveAll(); }
-
-private:
-    HashListT<T, Traits>* m_pList;
+    void Add(const T& value) override { this->m_pTarget->AddTail(value); }
+    int Count() const override { return this->m_pTarget->GetCount(); }
+    void Empty() override { this->m_pTarget->RemoveAll(); }
 };
 
 } // namespace vosk

@@ -66,69 +66,36 @@ public:
     Table m_Table;
 };
 
-// The pairs of a map, forward.
+// The pairs of a map, forward, over the pair table's iterator.
 template <class K, class V, class Traits = HashTableTraits_Default<K>>
-class HashMapIteratorT : public Private::CountedT<IteratorT<PairT<K, V>>>
+class HashMapIteratorT : public IteratorAdapterT<typename HashMapT<K, V, Traits>::Table::Iterator,
+                                                 PairT<K, V>, Private::SameValue>
 {
 public:
     using Map = HashMapT<K, V, Traits>;
     using Pair = PairT<K, V>;
 
-    HashMapIteratorT() = default;
-    explicit HashMapIteratorT(const Map* pMap) : m_pHashMap(pMap), m_TableIterator(pMap->m_Table.GetFirst())
+    explicit HashMapIteratorT(const Map* pMap) : HashMapIteratorT::IteratorAdapterT(pMap->m_Table.GetFirst())
     {}
-    HashMapIteratorT(const HashMapIteratorT&) = default;
-    HashMapIteratorT& operator=(const HashMapIteratorT&) = default;
-    ~HashMapIteratorT() override = default;
 
-    Pair At() const { return m_TableIterator.At(); }
-    const Pair& cref_At() const { return m_TableIterator.cref_At(); }
-
-    bool AtEnd() const override { return m_TableIterator.AtEnd(); }
-    bool AtLast() const override { return m_TableIterator.AtLast(); }
-    Pair c_At() const override { return m_TableIterator.c_At(); }
-    Holdwell::RefPtr<IteratorT<Pair>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<Pair>>(new HashMapIteratorT(*this));
-    }
-    void Next() override { m_TableIterator.Next(); }
-    void Reset() override { m_TableIterator.Reset(); }
-
-private:
-    const Map* m_pHashMap = nullptr;
-    typename Map::Table::Iterator m_TableIterator;
+    Pair At() const { return this->GetIterator_().At(); }
+    const Pair& cref_At() const { return this->GetIterator_().cref_At(); }
 };
 
 // The keys of a map, forward.
 template <class K, class V, class Traits = HashTableTraits_Default<K>>
-class HashMapKeyIteratorT : public Private::CountedT<IteratorT<K>>
+class HashMapKeyIteratorT
+    : public IteratorAdapterT<typename HashMapT<K, V, Traits>::Table::Iterator, K, Private::FirstOf>
 {
 public:
     using Map = HashMapT<K, V, Traits>;
 
     explicit HashMapKeyIteratorT(const Map* pMap)
-        : m_pHashMap(pMap), m_TableIterator(pMap->m_Table.GetFirst())
+        : HashMapKeyIteratorT::IteratorAdapterT(pMap->m_Table.GetFirst())
     {}
-    HashMapKeyIteratorT(const HashMapKeyIteratorT&) = default;
-    HashMapKeyIteratorT& operator=(const HashMapKeyIteratorT&) = default;
-    ~HashMapKeyIteratorT() override = default;
-
-    bool AtEnd() const override { return m_TableIterator.AtEnd(); }
-    bool AtLast() const override { return m_TableIterator.AtLast(); }
-    K c_At() const override { return m_TableIterator.cref_At().first; }
-    Holdwell::RefPtr<IteratorT<K>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<K>>(new HashMapKeyIteratorT(*this));
-    }
-    void Next() override { m_TableIterator.Next(); }
-    void Reset() override { m_TableIterator.Reset(); }
 
     // The current key in place.
-    virtual const K& cref_Key() const { return m_TableIterator.cref_At().first; }
-
-private:
-    const Map* m_pHashMap;
-    typename Map::Table::Iterator m_TableIterator;
+    const K& cref_Key() const { return this->GetIterator_().cref_At().first; }
 };
 
 } // namespace vosk

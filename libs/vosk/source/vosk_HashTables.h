@@ -47,7 +47,7 @@ inline constexpr const char kHashTablesFile[] = "vosk_HashTables";
 } // namespace Private
 
 template <class T, class Traits>
-class HashTableIteratorT : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
+class HashTableIteratorT : public Private::BiIteratorImplT<HashTableIteratorT<T, Traits>, T>
 {
 public:
     using Table = HashTableT<T, Traits>;
@@ -73,19 +73,8 @@ public:
     int GetBucketIndex_() const { return m_nBucketIndex; }
 
     bool AtEnd() const override { return m_pItem == nullptr; }
-    bool AtLast() const override
-    {
-        if (AtEnd())
-            return false;
-        HashTableIteratorT copy(*this);
-        copy.Next();
-        return copy.m_pItem == nullptr;
-    }
+    bool AtLast() const override { return !AtEnd() && StepsOff(&HashTableIteratorT::Next); }
     T c_At() const override { return Current(100)->m_Value; }
-    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<T>>(new HashTableIteratorT(*this));
-    }
     void Next() override
     {
         m_pItem = Current(115)->m_pNext;
@@ -96,18 +85,7 @@ public:
     void Reset() override { ResetToFirst(); }
 
     bool AtBegin() const override { return m_pItem == nullptr; }
-    bool AtFirst() const override
-    {
-        if (AtBegin())
-            return false;
-        HashTableIteratorT copy(*this);
-        copy.Prev();
-        return copy.m_pItem == nullptr;
-    }
-    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
-    {
-        return Holdwell::RefPtr<BiIteratorT<T>>(new HashTableIteratorT(*this));
-    }
+    bool AtFirst() const override { return !AtBegin() && StepsOff(&HashTableIteratorT::Prev); }
     void Prev() override
     {
         m_pItem = Current(125)->m_pPrev;
@@ -126,6 +104,13 @@ private:
     {
         VOSK_ASSERT(m_pItem != nullptr, "m_pItem != 0", Private::kHashTablesFile, line);
         return m_pItem;
+    }
+    // Whether one step of a copy leaves the elements; the iterator itself stays.
+    bool StepsOff(void (HashTableIteratorT::*step)()) const
+    {
+        HashTableIteratorT copy(*this);
+        (copy.*step)();
+        return copy.m_pItem == nullptr;
     }
     void PlaceOnFirst()
     {
@@ -401,22 +386,15 @@ private:
 
 // Adds to one table; an element equal to one already present is not stored again.
 template <class T, class Traits>
-class HashTableInserterT : public Private::CountedT<InserterT<const T&>>
+class HashTableInserterT
+    : public Private::InserterImplT<HashTableInserterT<T, Traits>, const T&, HashTableT<T, Traits>>
 {
 public:
-    explicit HashTableInserterT(HashTableT<T, Traits>* pTable) : m_pTable(pTable) {}
-    HashTableInserterT(const HashTableInserterT&) = default;
+    explicit HashTableInserterT(HashTableT<T, Traits>* pTable) : HashTableInserterT::InserterImplT(pTable) {}
 
-    void Add(const T& value) override { m_pTable->Add(value); }
-    int Count() const override { return m_pTable->GetCount(); }
-    Holdwell::RefPtr<InserterT<const T&>> CreateInserterClone() const override
-    {
-        return Holdwell::RefPtr<InserterT<const T&>>(new HashTableInserterT(*this));
-    }
-    void Empty() override { m_pTable->RemoveAll(); }
-
-private:
-    HashTableT<T, Traits>* m_pTable;
+    void Add(const T& value) override { this->m_pTarget->Add(value); }
+    int Count() const override { return this->m_pTarget->GetCount(); }
+    void Empty() override { this->m_pTarget->RemoveAll(); }
 };
 
 } // namespace vosk

@@ -37,33 +37,49 @@ protected:
     ~InserterT() = default;
 };
 
+namespace Private {
+
+// The counting and the clone operation of an inserter class, and the target it
+// delivers into (not owned).
+template <class Derived, class A, class Target>
+class InserterImplT : public CountedT<InserterT<A>>
+{
+public:
+    explicit InserterImplT(Target* pTarget) : m_pTarget(pTarget) {}
+
+    Holdwell::RefPtr<InserterT<A>> CreateInserterClone() const override
+    {
+        return Holdwell::RefPtr<InserterT<A>>(new Derived(static_cast<const Derived&>(*this)));
+    }
+
+protected:
+    Target* m_pTarget;
+};
+
+struct InserterCloner
+{
+    template <class A>
+    static Holdwell::RefPtr<InserterT<A>> Clone(const InserterT<A>& ins)
+    {
+        return ins.CreateInserterClone();
+    }
+};
+
+} // namespace Private
+
 // The by-value handle: an inserter of its own onto the caller's target, or nothing.
 // An empty handle refuses everything but cloning.
 template <class A>
 class InserterT_ : public Private::CountedT<InserterT<A>>
 {
-    using Base = Private::CountedT<InserterT<A>>;
-
 public:
     InserterT_() = default;
     InserterT_(const InserterT<A>& ins) : m_pIns(ins.CreateInserterClone()) {}
     explicit InserterT_(Holdwell::RefPtr<InserterT<A>> ins) noexcept : m_pIns(std::move(ins)) {}
-    InserterT_(const InserterT_& other)
-        : Base(), m_pIns(other.m_pIns.IsNull() ? Holdwell::RefPtr<InserterT<A>>()
-                                               : other.m_pIns->CreateInserterClone())
-    {}
-    InserterT_(InserterT_&& other) noexcept : Base() { m_pIns.Swap(other.m_pIns); }
-    InserterT_& operator=(const InserterT_& other)
-    {
-        InserterT_ copy(other);
-        m_pIns.Swap(copy.m_pIns);
-        return *this;
-    }
-    InserterT_& operator=(InserterT_&& other) noexcept
-    {
-        m_pIns.Swap(other.m_pIns);
-        return *this;
-    }
+    InserterT_(const InserterT_&) = default;
+    InserterT_(InserterT_&&) = default;
+    InserterT_& operator=(const InserterT_&) = default;
+    InserterT_& operator=(InserterT_&&) = default;
 
     bool IsEmpty() const noexcept { return m_pIns.IsNull(); }
 
@@ -84,7 +100,7 @@ private:
         return m_pIns.Get();
     }
 
-    Holdwell::RefPtr<InserterT<A>> m_pIns;
+    Private::ClonedPtrT<InserterT<A>, Private::InserterCloner> m_pIns;
 };
 
 // Converts with the converting constructor of the target type.
@@ -114,7 +130,7 @@ public:
     void Empty() override { m_Ins.Empty(); }
 
 private:
-    Ins m_Ins;
+    Ins m_Ins; // a handle: copying the adapter clones the inner inserter
 };
 
 } // namespace vosk

@@ -77,31 +77,64 @@ protected:
     ~BiIteratorT() = default;
 };
 
+namespace Private {
+
+// The counting and the clone operation of a forward iterator class.
+template <class Derived, class T>
+class IteratorImplT : public CountedT<IteratorT<T>>
+{
+public:
+    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
+    {
+        return Holdwell::RefPtr<IteratorT<T>>(new Derived(static_cast<const Derived&>(*this)));
+    }
+};
+
+// The counting and the two clone operations of a bidirectional iterator class.
+template <class Derived, class T>
+class BiIteratorImplT : public CountedT<IteratorT<T>, BiIteratorT<T>>
+{
+public:
+    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
+    {
+        return Holdwell::RefPtr<IteratorT<T>>(new Derived(static_cast<const Derived&>(*this)));
+    }
+    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
+    {
+        return Holdwell::RefPtr<BiIteratorT<T>>(new Derived(static_cast<const Derived&>(*this)));
+    }
+};
+
+struct IteratorCloner
+{
+    template <class T>
+    static Holdwell::RefPtr<IteratorT<T>> Clone(const IteratorT<T>& it)
+    {
+        return it.CreateIteratorClone();
+    }
+    template <class T>
+    static Holdwell::RefPtr<BiIteratorT<T>> Clone(const BiIteratorT<T>& it)
+    {
+        return it.CreateBiIteratorClone();
+    }
+};
+
+} // namespace Private
+
 // The by-value handle: its own iterator (a clone of whatever it was made from) or
 // nothing. An empty handle is an iterator over nothing.
 template <class T>
 class IteratorT_ : public Private::CountedT<IteratorT<T>>
 {
-    using Base = Private::CountedT<IteratorT<T>>;
-
 public:
     IteratorT_() = default;
     IteratorT_(const IteratorT<T>& it) : m_pIt(it.CreateIteratorClone()) {}
     // Adopts an iterator that nobody else advances (a fresh clone).
     explicit IteratorT_(Holdwell::RefPtr<IteratorT<T>> it) noexcept : m_pIt(std::move(it)) {}
-    IteratorT_(const IteratorT_& other) : Base(), m_pIt(CloneOf(other.m_pIt)) {}
-    IteratorT_(IteratorT_&& other) noexcept : Base() { m_pIt.Swap(other.m_pIt); }
-    IteratorT_& operator=(const IteratorT_& other)
-    {
-        IteratorT_ copy(other);
-        m_pIt.Swap(copy.m_pIt);
-        return *this;
-    }
-    IteratorT_& operator=(IteratorT_&& other) noexcept
-    {
-        m_pIt.Swap(other.m_pIt);
-        return *this;
-    }
+    IteratorT_(const IteratorT_&) = default;
+    IteratorT_(IteratorT_&&) = default;
+    IteratorT_& operator=(const IteratorT_&) = default;
+    IteratorT_& operator=(IteratorT_&&) = default;
 
     bool IsEmpty() const noexcept { return m_pIt.IsNull(); }
     bool HasCurrent() const { return !m_pIt.IsNull() && !m_pIt->AtEnd(); }
@@ -137,45 +170,27 @@ public:
     T operator*() const { return Checked(322)->c_At(); }
 
 private:
-    static Holdwell::RefPtr<IteratorT<T>> CloneOf(const Holdwell::RefPtr<IteratorT<T>>& it)
-    {
-        return it.IsNull() ? Holdwell::RefPtr<IteratorT<T>>() : it->CreateIteratorClone();
-    }
     IteratorT<T>* Checked(int line) const
     {
         VOSK_ASSERT(!m_pIt.IsNull(), "!m_pIt.IsEmpty()", "vosk_Iterators", line);
         return m_pIt.Get();
     }
 
-    Holdwell::RefPtr<IteratorT<T>> m_pIt;
+    Private::ClonedPtrT<IteratorT<T>, Private::IteratorCloner> m_pIt;
 };
 
 // The bidirectional handle, with the same rules.
 template <class T>
 class BiIteratorT_ : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
 {
-    using Base = Private::CountedT<IteratorT<T>, BiIteratorT<T>>;
-
 public:
     BiIteratorT_() = default;
     BiIteratorT_(const BiIteratorT<T>& it) : m_pIt(it.CreateBiIteratorClone()) {}
     explicit BiIteratorT_(Holdwell::RefPtr<BiIteratorT<T>> it) noexcept : m_pIt(std::move(it)) {}
-    BiIteratorT_(const BiIteratorT_& other)
-        : Base(), m_pIt(other.m_pIt.IsNull() ? Holdwell::RefPtr<BiIteratorT<T>>()
-                                             : other.m_pIt->CreateBiIteratorClone())
-    {}
-    BiIteratorT_(BiIteratorT_&& other) noexcept : Base() { m_pIt.Swap(other.m_pIt); }
-    BiIteratorT_& operator=(const BiIteratorT_& other)
-    {
-        BiIteratorT_ copy(other);
-        m_pIt.Swap(copy.m_pIt);
-        return *this;
-    }
-    BiIteratorT_& operator=(BiIteratorT_&& other) noexcept
-    {
-        m_pIt.Swap(other.m_pIt);
-        return *this;
-    }
+    BiIteratorT_(const BiIteratorT_&) = default;
+    BiIteratorT_(BiIteratorT_&&) = default;
+    BiIteratorT_& operator=(const BiIteratorT_&) = default;
+    BiIteratorT_& operator=(BiIteratorT_&&) = default;
 
     bool IsEmpty() const noexcept { return m_pIt.IsNull(); }
     bool HasCurrent() const { return !m_pIt.IsNull() && !m_pIt->AtEnd() && !m_pIt->AtBegin(); }
@@ -218,7 +233,7 @@ private:
         return m_pIt.Get();
     }
 
-    Holdwell::RefPtr<BiIteratorT<T>> m_pIt;
+    Private::ClonedPtrT<BiIteratorT<T>, Private::IteratorCloner> m_pIt;
 };
 
 // Converts one element with the converting constructor of the target type.
@@ -231,29 +246,49 @@ struct DefaultIteratorAdapterTraitsT
 namespace Private {
 template <class It>
 using IteratedType = std::decay_t<decltype(std::declval<const It&>().c_At())>;
+
+// Adapter traits of the containers' own iterators: the element itself, or the
+// `first` of a pair.
+struct SameValue
+{
+    template <class V>
+    static const V& Convert(const V& value)
+    {
+        return value;
+    }
+};
+struct FirstOf
+{
+    template <class P>
+    static auto Convert(const P& pair)
+    {
+        return pair.first;
+    }
+};
 } // namespace Private
 
 // Presents an iterator of class It (held by value) as an iterator over T; each
 // element is converted once, when it is read.
 template <class It, class T, class Traits = DefaultIteratorAdapterTraitsT<Private::IteratedType<It>, T>>
-class IteratorAdapterT : public Private::CountedT<IteratorT<T>>
+class IteratorAdapterT : public Private::IteratorImplT<IteratorAdapterT<It, T, Traits>, T>
 {
 public:
+    IteratorAdapterT() = default;
     explicit IteratorAdapterT(const It& it) : m_It(it) {}
     IteratorAdapterT(const IteratorAdapterT&) = default;
+    IteratorAdapterT& operator=(const IteratorAdapterT&) = default;
 
     bool AtEnd() const override { return m_It.AtEnd(); }
     bool AtLast() const override { return m_It.AtLast(); }
     T c_At() const override { return Traits::Convert(m_It.c_At()); }
-    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<T>>(new IteratorAdapterT(*this));
-    }
     void Next() override { m_It.Next(); }
     void Reset() override { m_It.Reset(); }
 
+protected:
+    const It& GetIterator_() const { return m_It; }
+
 private:
-    It m_It;
+    It m_It{};
 };
 
 } // namespace vosk

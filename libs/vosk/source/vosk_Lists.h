@@ -32,10 +32,8 @@ inline constexpr const char kListsFile[] = "vosk_Lists";
 } // namespace Private
 
 template <class T>
-class ListIteratorT : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
+class ListIteratorT : public Private::BiIteratorImplT<ListIteratorT<T>, T>
 {
-    using Base = Private::CountedT<IteratorT<T>, BiIteratorT<T>>;
-
 public:
     ListIteratorT() = default;
     ListIteratorT(const ListT<T>* pList, ListItem<T>* pItem) : m_pList(pList), m_pItem(pItem) {}
@@ -50,19 +48,11 @@ public:
     bool AtEnd() const override { return m_pItem == nullptr; }
     bool AtLast() const override { return m_pList && m_pItem && m_pList->m_pLast == m_pItem; }
     T c_At() const override { return Item(70)->m_Value; }
-    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<T>>(new ListIteratorT(*this));
-    }
     void Next() override { m_pItem = Item(85)->m_pNext; }
     void Reset() override { m_pItem = List(124)->m_pFirst; }
 
     bool AtBegin() const override { return m_pItem == nullptr; }
     bool AtFirst() const override { return m_pList && m_pList->m_pFirst == m_pItem; }
-    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
-    {
-        return Holdwell::RefPtr<BiIteratorT<T>>(new ListIteratorT(*this));
-    }
     void Prev() override { m_pItem = Item(93)->m_pPrev; }
     void ResetToFirst() override { m_pItem = List(101)->m_pFirst; }
     void ResetToLast() override { m_pItem = List(109)->m_pLast; }
@@ -132,29 +122,8 @@ public:
     Iterator GetFirstIterator() const { return Iterator(this, m_pFirst); }
     Iterator GetLastIterator() const { return Iterator(this, m_pLast); }
 
-    Iterator AddHead(const T& value)
-    {
-        Item* item = new Item{nullptr, m_pFirst, value};
-        if (m_pFirst)
-            m_pFirst->m_pPrev = item;
-        else
-            m_pLast = item;
-        m_pFirst = item;
-        ++m_nCount;
-        return Iterator(this, item);
-    }
-
-    Iterator AddTail(const T& value)
-    {
-        Item* item = new Item{m_pLast, nullptr, value};
-        if (m_pLast)
-            m_pLast->m_pNext = item;
-        else
-            m_pFirst = item;
-        m_pLast = item;
-        ++m_nCount;
-        return Iterator(this, item);
-    }
+    Iterator AddHead(const T& value) { return LinkNew_(value, nullptr, m_pFirst); }
+    Iterator AddTail(const T& value) { return LinkNew_(value, m_pLast, nullptr); }
 
     // A `where` on no item or of another list puts the element at the head (before)
     // or the tail (after).
@@ -166,21 +135,13 @@ public:
                 return AddHead(value);
             Item* before = dst->m_pPrev;
             VOSK_ASSERT(before != nullptr, "pBeforeDstItem != NULL", Private::kListsFile, 440);
-            Item* item = new Item{before, dst, value};
-            before->m_pNext = item;
-            dst->m_pPrev = item;
-            ++m_nCount;
-            return Iterator(this, item);
+            return LinkNew_(value, before, dst);
         }
         if (!dst || dst == m_pLast || !where.BelongsTo(*this))
             return AddTail(value);
         Item* after = dst->m_pNext;
         VOSK_ASSERT(after != nullptr, "pAfterDstItem != NULL", Private::kListsFile, 452);
-        Item* item = new Item{dst, after, value};
-        dst->m_pNext = item;
-        after->m_pPrev = item;
-        ++m_nCount;
-        return Iterator(this, item);
+        return LinkNew_(value, dst, after);
     }
 
     void RemoveHead()
@@ -232,6 +193,30 @@ public:
 private:
     friend class ListIteratorT<T>;
 
+    // A new item between two neighbours (null for an end); allocated before any link
+    // changes, so a failed allocation leaves the list as it was.
+    Iterator LinkNew_(const T& value, Item* before, Item* after)
+    {
+        Item* item = new Item{before, after, value};
+        LinkBetween_(item, before, after);
+        ++m_nCount;
+        return Iterator(this, item);
+    }
+    // Links an item between two neighbours (null for an end of the list).
+    void LinkBetween_(Item* item, Item* before, Item* after)
+    {
+        item->m_pPrev = before;
+        item->m_pNext = after;
+        if (before)
+            before->m_pNext = item;
+        else
+            m_pFirst = item;
+        if (after)
+            after->m_pPrev = item;
+        else
+            m_pLast = item;
+    }
+
     // Takes the item out of the chain; its own links, the count and the element stay.
     void UnlinkItem_(Item* item)
     {
@@ -262,30 +247,20 @@ private:
             return;
         UnlinkItem_(pSrcItem);
         if (bBefore) {
-            if (pDstItem == m_pFirst) {
-                pSrcItem->m_pPrev = nullptr;
-                m_pFirst = pSrcItem;
-            } else {
-                Item* before = pDstItem->m_pPrev;
+            Item* before = nullptr;
+            if (pDstItem != m_pFirst) {
+                before = pDstItem->m_pPrev;
                 VOSK_ASSERT(before != nullptr, "pBeforeDstItem != NULL", Private::kListsFile, 1922);
-                pSrcItem->m_pPrev = before;
-                before->m_pNext = pSrcItem;
             }
-            pSrcItem->m_pNext = pDstItem;
-            pDstItem->m_pPrev = pSrcItem;
-            return;
-        }
-        if (pDstItem == m_pLast) {
-            pSrcItem->m_pNext = nullptr;
-            m_pLast = pSrcItem;
+            LinkBetween_(pSrcItem, before, pDstItem);
         } else {
-            Item* after = pDstItem->m_pNext;
-            VOSK_ASSERT(after != nullptr, "pAfterDstItem != NULL", Private::kListsFile, 1941);
-            pSrcItem->m_pNext = after;
-            after->m_pPrev = pSrcItem;
+            Item* after = nullptr;
+            if (pDstItem != m_pLast) {
+                after = pDstItem->m_pNext;
+                VOSK_ASSERT(after != nullptr, "pAfterDstItem != NULL", Private::kListsFile, 1941);
+            }
+            LinkBetween_(pSrcItem, pDstItem, after);
         }
-        pSrcItem->m_pPrev = pDstItem;
-        pDstItem->m_pNext = pSrcItem;
     }
 
     int m_nCount = 0;
@@ -295,22 +270,14 @@ private:
 
 // Appends to one list; Add is AddTail.
 template <class T>
-class ListInserterT : public Private::CountedT<InserterT<T>>
+class ListInserterT : public Private::InserterImplT<ListInserterT<T>, T, ListT<T>>
 {
 public:
-    explicit ListInserterT(ListT<T>* pList) : m_pList(pList) {}
-    ListInserterT(const ListInserterT&) = default;
+    explicit ListInserterT(ListT<T>* pList) : ListInserterT::InserterImplT(pList) {}
 
-    void Add(T value) override { m_pList->AddTail(value); }
-    int Count() const override { return m_pList->GetCount(); }
-    Holdwell::RefPtr<InserterT<T>> CreateInserterClone() const override
-    {
-        return Holdwell::RefPtr<InserterT<T>>(new ListInserterT(*this));
-    }
-    void Empty() override { m_pList->RemoveAll(); }
-
-private:
-    ListT<T>* m_pList;
+    void Add(T value) override { this->m_pTarget->AddTail(value); }
+    int Count() const override { return this->m_pTarget->GetCount(); }
+    void Empty() override { this->m_pTarget->RemoveAll(); }
 };
 
 } // namespace vosk

@@ -84,92 +84,56 @@ private:
     List m_List;
 };
 
-// The pairs of an ordered map, forward; made on a pair found, or empty.
+// The pairs of an ordered map, forward: on the first pair, on a pair found, or
+// empty (at its end).
 template <class K, class V, class Traits = HashTableTraits_Default<K>>
-class OrderedMapIteratorT : public Private::CountedT<IteratorT<PairT<K, V>>>
+class OrderedMapIteratorT : public IteratorAdapterT<typename OrderedMapT<K, V, Traits>::List::Iterator,
+                                                    PairT<K, V>, Private::SameValue>
 {
 public:
     using Map = OrderedMapT<K, V, Traits>;
     using Pair = PairT<K, V>;
 
     OrderedMapIteratorT() = default;
-    OrderedMapIteratorT(const Map* pMap, const typename Map::List::Iterator& it)
-        : m_pMap(pMap), m_Iterator(it)
+    explicit OrderedMapIteratorT(const Map* pMap) : OrderedMapIteratorT::IteratorAdapterT(pMap->GetFirst()) {}
+    OrderedMapIteratorT(const Map*, const typename Map::List::Iterator& it)
+        : OrderedMapIteratorT::IteratorAdapterT(it)
     {}
-    explicit OrderedMapIteratorT(const Map* pMap) : m_pMap(pMap), m_Iterator(pMap->GetFirst()) {}
-    OrderedMapIteratorT(const OrderedMapIteratorT&) = default;
-    OrderedMapIteratorT& operator=(const OrderedMapIteratorT&) = default;
-    ~OrderedMapIteratorT() override = default;
 
-    const Pair& cref_At() const { return m_Iterator.cref_At(); }
-
-    bool AtEnd() const override { return m_Iterator.AtEnd(); }
-    bool AtLast() const override { return m_Iterator.AtLast(); }
-    Pair c_At() const override { return m_Iterator.c_At(); }
-    Holdwell::RefPtr<IteratorT<Pair>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<Pair>>(new OrderedMapIteratorT(*this));
-    }
-    void Next() override { m_Iterator.Next(); }
-    void Reset() override { m_Iterator.Reset(); }
-
-private:
-    const Map* m_pMap = nullptr;
-    typename Map::List::Iterator m_Iterator;
+    const Pair& cref_At() const { return this->GetIterator_().cref_At(); }
 };
 
 // The keys of an ordered map, forward.
 template <class K, class V, class Traits = HashTableTraits_Default<K>>
-class OrderedMapKeyIteratorT : public Private::CountedT<IteratorT<K>>
+class OrderedMapKeyIteratorT
+    : public IteratorAdapterT<typename OrderedMapT<K, V, Traits>::List::Iterator, K, Private::FirstOf>
 {
 public:
     using Map = OrderedMapT<K, V, Traits>;
 
     OrderedMapKeyIteratorT() = default;
-    OrderedMapKeyIteratorT(const Map* pMap, const typename Map::List::Iterator& it)
-        : m_pMap(pMap), m_Iterator(it)
+    explicit OrderedMapKeyIteratorT(const Map* pMap)
+        : OrderedMapKeyIteratorT::IteratorAdapterT(pMap->GetFirst())
     {}
-    explicit OrderedMapKeyIteratorT(const Map* pMap) : m_pMap(pMap), m_Iterator(pMap->GetFirst()) {}
-    OrderedMapKeyIteratorT(const OrderedMapKeyIteratorT&) = default;
-    OrderedMapKeyIteratorT& operator=(const OrderedMapKeyIteratorT&) = default;
-    ~OrderedMapKeyIteratorT() override = default;
-
-    bool AtEnd() const override { return m_Iterator.AtEnd(); }
-    bool AtLast() const override { return m_Iterator.AtLast(); }
-    K c_At() const override { return m_Iterator.cref_At().first; }
-    Holdwell::RefPtr<IteratorT<K>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<K>>(new OrderedMapKeyIteratorT(*this));
-    }
-    void Next() override { m_Iterator.Next(); }
-    void Reset() override { m_Iterator.Reset(); }
-
-private:
-    const Map* m_pMap = nullptr;
-    typename Map::List::Iterator m_Iterator;
+    OrderedMapKeyIteratorT(const Map*, const typename Map::List::Iterator& it)
+        : OrderedMapKeyIteratorT::IteratorAdapterT(it)
+    {}
 };
 
 // Sets pairs in one ordered map.
 template <class K, class V, class Traits = HashTableTraits_Default<K>>
-class OrderedMapInserterT : public Private::CountedT<InserterT<const PairT<K, V>&>>
+class OrderedMapInserterT : public Private::InserterImplT<OrderedMapInserterT<K, V, Traits>,
+                                                          const PairT<K, V>&, OrderedMapT<K, V, Traits>>
 {
 public:
     using Map = OrderedMapT<K, V, Traits>;
     using Pair = PairT<K, V>;
 
-    explicit OrderedMapInserterT(Map* pMap) : m_pMap(pMap) {}
-    OrderedMapInserterT(const OrderedMapInserterT&) = default;
+    explicit OrderedMapInserterT(Map* pMap) : OrderedMapInserterT::InserterImplT(pMap) {}
 
-    void Add(const Pair& pair) override { m_pMap->Set(pair); }
-    int Count() const override { return m_pMap->GetCount(); }
-    Holdwell::RefPtr<InserterT<const Pair&>> CreateInserterClone() const override
-    {
-        return Holdwell::RefPtr<InserterT<const Pair&>>(new OrderedMapInserterT(*this));
-    }
-    void Empty() override { m_pMap->RemoveAll(); }
-
-private:
-    Map* m_pMap;
+    void Add(const Pair& pair) override { this->m_pTarget->Set(pair); }
+    int Count() const override { return this->m_pTarget->GetCount(); }
+    void Empty() override { this->m_pTarget->RemoveAll(); }
 };
 
 } // namespace vosk

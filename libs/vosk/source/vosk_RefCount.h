@@ -5,8 +5,11 @@
 // dropped during destruction cannot destroy it twice.
 #pragma once
 
+#include <Holdwell_RefPtr.h>
+
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 namespace vosk {
 namespace Private {
@@ -60,6 +63,39 @@ protected:
 
 private:
     InterlockedRefCount m_nRefCount;
+};
+
+// A counted pointer whose copies clone its target (Cloner::Clone(target) makes the
+// new object), so that copies never share what the pointer holds: the handles'
+// rule for their inner iterator or inserter.
+template <class I, class Cloner>
+class ClonedPtrT
+{
+public:
+    ClonedPtrT() = default;
+    explicit ClonedPtrT(Holdwell::RefPtr<I> p) noexcept : m_p(std::move(p)) {}
+    ClonedPtrT(const ClonedPtrT& other)
+        : m_p(other.m_p.IsNull() ? Holdwell::RefPtr<I>() : Cloner::Clone(*other.m_p))
+    {}
+    ClonedPtrT(ClonedPtrT&& other) noexcept { m_p.Swap(other.m_p); }
+    ClonedPtrT& operator=(const ClonedPtrT& other)
+    {
+        ClonedPtrT copy(other);
+        m_p.Swap(copy.m_p);
+        return *this;
+    }
+    ClonedPtrT& operator=(ClonedPtrT&& other) noexcept
+    {
+        m_p.Swap(other.m_p);
+        return *this;
+    }
+
+    bool IsNull() const noexcept { return m_p.IsNull(); }
+    I* Get() const noexcept { return m_p.Get(); }
+    I* operator->() const noexcept { return m_p.Get(); }
+
+private:
+    Holdwell::RefPtr<I> m_p;
 };
 
 } // namespace Private

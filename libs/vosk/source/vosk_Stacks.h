@@ -39,48 +39,20 @@ private:
     ArrayT<T> m_Array;
 };
 
-// The array iterator's rules, except that a negative index is not the end (AtBegin
-// reports it) and the current-element checks first ask for a stack.
+// The array iterator over the stack's array (bottom at index 0), except that a
+// negative index is not the end (AtBegin reports it) and the current-element checks
+// first ask for a stack.
 template <class T>
-class StackIteratorT : public Private::CountedT<IteratorT<T>, BiIteratorT<T>>
+class StackIteratorT : public Private::IndexIteratorT<StackIteratorT<T>, T>
 {
 public:
-    StackIteratorT(const ArrayT<T>* pStack, int nIndex) : m_pStack(pStack), m_nIndex(nIndex) {}
-    StackIteratorT(const StackIteratorT&) = default;
-    StackIteratorT& operator=(const StackIteratorT&) = default;
-    ~StackIteratorT() override = default;
-
-    int GetIndex() const { return m_nIndex; }
-
-    const T& CurrentRef() const
+    static constexpr bool kNegativeIsEnd = false;
+    static void CheckArray_(const ArrayT<T>* pStack)
     {
-        VOSK_ASSERT(m_pStack != nullptr, "m_pStack != NULL", "vosk_Stacks", __LINE__);
-        return (*m_pStack)[m_nIndex];
+        VOSK_ASSERT(pStack != nullptr, "m_pStack != NULL", "vosk_Stacks", __LINE__);
     }
 
-    bool AtEnd() const override { return !m_pStack || m_nIndex >= m_pStack->Count(); }
-    bool AtLast() const override { return m_pStack && m_nIndex >= 0 && m_nIndex == m_pStack->Count() - 1; }
-    T c_At() const override { return CurrentRef(); }
-    Holdwell::RefPtr<IteratorT<T>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<T>>(new StackIteratorT(*this));
-    }
-    void Next() override { ++m_nIndex; }
-    void Reset() override { m_nIndex = 0; }
-
-    bool AtBegin() const override { return !m_pStack || m_nIndex < 0; }
-    bool AtFirst() const override { return m_pStack && m_nIndex == 0 && !m_pStack->IsEmpty(); }
-    Holdwell::RefPtr<BiIteratorT<T>> CreateBiIteratorClone() const override
-    {
-        return Holdwell::RefPtr<BiIteratorT<T>>(new StackIteratorT(*this));
-    }
-    void Prev() override { --m_nIndex; }
-    void ResetToFirst() override { m_nIndex = 0; }
-    void ResetToLast() override { m_nIndex = m_pStack ? m_pStack->Count() - 1 : 0; }
-
-private:
-    const ArrayT<T>* m_pStack;
-    int m_nIndex;
+    StackIteratorT(const ArrayT<T>* pStack, int nIndex) : StackIteratorT::IndexIteratorT(pStack, nIndex) {}
 };
 
 } // namespace vosk

@@ -11,8 +11,7 @@ namespace vosk {
 namespace Trees {
 
 template <class T>
-class TreeIteratorT
-    : public vosk::Private::CountedT<IteratorT<typename T::NodePtr>, BiIteratorT<typename T::NodePtr>>
+class TreeIteratorT : public vosk::Private::BiIteratorImplT<TreeIteratorT<T>, typename T::NodePtr>
 {
 public:
     using Node = typename T::Node;
@@ -66,10 +65,6 @@ public:
     bool AtEnd() const override { return m_pCurrNode.IsNull(); }
     bool AtLast() const override { return !m_pCurrNode.IsNull() && m_pCurrNode == LastNode(); }
     NodePtr c_At() const override { return m_pCurrNode; }
-    Holdwell::RefPtr<IteratorT<NodePtr>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<NodePtr>>(new TreeIteratorT(*this));
-    }
     void Next() override
     {
         VOSK_ASSERT(ValidNode(m_pCurrNode), "ValidNode(m_pCurrNode)", Private::kTreesFile, 335);
@@ -79,10 +74,6 @@ public:
 
     bool AtBegin() const override { return m_pCurrNode.IsNull(); }
     bool AtFirst() const override { return !m_pCurrNode.IsNull() && m_pCurrNode == FirstNode(); }
-    Holdwell::RefPtr<BiIteratorT<NodePtr>> CreateBiIteratorClone() const override
-    {
-        return Holdwell::RefPtr<BiIteratorT<NodePtr>>(new TreeIteratorT(*this));
-    }
     void Prev() override
     {
         VOSK_ASSERT(ValidNode(m_pCurrNode), "ValidNode(m_pCurrNode)", Private::kTreesFile, 345);
@@ -106,7 +97,7 @@ private:
 // (or wrapped in a handle) overrides the two clone operations.
 template <class T>
 class FilteredTreeIteratorT
-    : public vosk::Private::CountedT<IteratorT<typename T::NodePtr>, BiIteratorT<typename T::NodePtr>>
+    : public vosk::Private::BiIteratorImplT<FilteredTreeIteratorT<T>, typename T::NodePtr>
 {
 public:
     using Node = typename T::Node;
@@ -132,10 +123,6 @@ public:
                AcceptNode(m_It.Current());
     }
     NodePtr c_At() const override { return m_It.c_At(); }
-    Holdwell::RefPtr<IteratorT<NodePtr>> CreateIteratorClone() const override
-    {
-        return Holdwell::RefPtr<IteratorT<NodePtr>>(new FilteredTreeIteratorT(m_It));
-    }
     void Next() override
     {
         VOSK_ASSERT(m_It.ValidNode(m_It.Current()), "ValidNode(m_pCurrNode)", Private::kTreesFile, 335);
@@ -149,10 +136,6 @@ public:
         if (m_It.AtBegin())
             return false;
         return SeekBackward(StepBackward(m_It.Current())).IsNull() && AcceptNode(m_It.Current());
-    }
-    Holdwell::RefPtr<BiIteratorT<NodePtr>> CreateBiIteratorClone() const override
-    {
-        return Holdwell::RefPtr<BiIteratorT<NodePtr>>(new FilteredTreeIteratorT(m_It));
     }
     void Prev() override
     {

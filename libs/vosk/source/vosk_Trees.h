@@ -142,11 +142,7 @@ public:
     // dying node's own hooks are this template's); a child held by nobody else dies.
     virtual ~TreeNodeT()
     {
-        while (!m_Children.IsEmpty()) {
-            const NodePtr child = m_Children.GetLast().cref_At();
-            Location location;
-            child->MoveTo_(InsertSpec(), location);
-        }
+        DetachAll_(m_Children, false);
         m_pParent = nullptr;
     }
 
@@ -478,6 +474,17 @@ protected:
         }
     }
 
+    // Detaches every node of a list (first to last, or last to first), each with the
+    // full phases of hooks; a node held by nobody else dies.
+    static void DetachAll_(ChildList& list, bool fromFirst)
+    {
+        while (!list.IsEmpty()) {
+            const NodePtr node = (fromFirst ? list.GetFirst() : list.GetLast()).cref_At();
+            Location location;
+            node->MoveTo_(InsertSpec(), location);
+        }
+    }
+
 private:
     friend class TreeT<T>;
 
@@ -579,14 +586,7 @@ public:
     TreeT& operator=(const TreeT&) = delete;
 
     // Detaches the top-level nodes, first to last.
-    virtual ~TreeT()
-    {
-        while (!m_Roots.IsEmpty()) {
-            const NodePtr root = m_Roots.GetFirst().cref_At();
-            Location location;
-            root->MoveTo_(InsertSpec(), location);
-        }
-    }
+    virtual ~TreeT() { TreeNodeT<T>::DetachAll_(m_Roots, true); }
 
     virtual void Added(Node*) { ++m_nNodeCount; }
     virtual void AddCompleted(Node*) {}
@@ -649,32 +649,43 @@ private:
     int m_nNodeCount = 0;
 };
 
+namespace Private {
+template <class T>
+TreeInsertSpecT<T> NextTo(typename T::Node* pNode, bool bBefore, int line)
+{
+    VOSK_ASSERT(pNode != nullptr, "pNode != NULL", kTreesFile, line);
+    return TreeInsertSpecT<T>(pNode->GetTree(), pNode->GetParent_(), pNode->GetLocation(), bBefore);
+}
+// The parent is that of the node at the location (none when the location is empty).
+template <class T>
+TreeInsertSpecT<T> NextTo(TreeT<T>* pTree, const TreeLocationT<T>& location, bool bBefore, int line)
+{
+    VOSK_ASSERT(pTree != nullptr, "pTree != NULL", kTreesFile, line);
+    return TreeInsertSpecT<T>(pTree, location.IsValid() ? location.cref_At()->GetParent_() : nullptr,
+                              location, bBefore);
+}
+} // namespace Private
+
 // Builders of target positions.
 template <class T>
 TreeInsertSpecT<T> InsertAfter(typename T::Node* pNode)
 {
-    VOSK_ASSERT(pNode != nullptr, "pNode != NULL", Private::kTreesFile, 72);
-    return TreeInsertSpecT<T>(pNode->GetTree(), pNode->GetParent_(), pNode->GetLocation(), false);
+    return Private::NextTo<T>(pNode, false, 72);
 }
 template <class T>
 TreeInsertSpecT<T> InsertAfter(TreeT<T>* pTree, const TreeLocationT<T>& location)
 {
-    VOSK_ASSERT(pTree != nullptr, "pTree != NULL", Private::kTreesFile, 80);
-    return TreeInsertSpecT<T>(pTree, location.IsValid() ? location.cref_At()->GetParent_() : nullptr,
-                              location, false);
+    return Private::NextTo<T>(pTree, location, false, 80);
 }
 template <class T>
 TreeInsertSpecT<T> InsertBefore(typename T::Node* pNode)
 {
-    VOSK_ASSERT(pNode != nullptr, "pNode != NULL", Private::kTreesFile, 108);
-    return TreeInsertSpecT<T>(pNode->GetTree(), pNode->GetParent_(), pNode->GetLocation(), true);
+    return Private::NextTo<T>(pNode, true, 108);
 }
 template <class T>
 TreeInsertSpecT<T> InsertBefore(TreeT<T>* pTree, const TreeLocationT<T>& location)
 {
-    VOSK_ASSERT(pTree != nullptr, "pTree != NULL", Private::kTreesFile, 116);
-    return TreeInsertSpecT<T>(pTree, location.IsValid() ? location.cref_At()->GetParent_() : nullptr,
-                              location, true);
+    return Private::NextTo<T>(pTree, location, true, 116);
 }
 template <class T>
 TreeInsertSpecT<T> InsertAsFirstChild(typename T::Node* pParent)

@@ -43,28 +43,27 @@ inline bool StartsWith(const std::string& text, const std::string& head)
     return text.compare(0, head.size(), head) == 0;
 }
 
-// Everything an iterator yields from where it stands, stepping with Next.
-template <class It>
-auto Walk(It it)
+// Everything an iterator yields from where it stands, stepping with Next until
+// AtEnd (Walk) or with Prev until AtBegin (WalkBack).
+template <class It, class Stop, class Step>
+auto Collect(It it, Stop stop, Step step)
 {
     std::vector<std::decay_t<decltype(it.c_At())>> values;
-    while (!it.AtEnd()) {
+    while (!(it.*stop)()) {
         values.push_back(it.c_At());
-        it.Next();
+        (it.*step)();
     }
     return values;
 }
-
-// The same with Prev.
 template <class It>
-auto WalkBack(It it)
+auto Walk(const It& it)
 {
-    std::vector<std::decay_t<decltype(it.c_At())>> values;
-    while (!it.AtBegin()) {
-        values.push_back(it.c_At());
-        it.Prev();
-    }
-    return values;
+    return Collect(it, &It::AtEnd, &It::Next);
+}
+template <class It>
+auto WalkBack(const It& it)
+{
+    return Collect(it, &It::AtBegin, &It::Prev);
 }
 
 // Texts long enough to live on the heap, so that a lost or doubly destroyed

@@ -138,6 +138,39 @@ std::string Shape(const TestTree<Traits>& tree)
     return text;
 }
 
+// Grows an outline in the notation of Shape without the figures ("a{b{c} d} e")
+// into the tree, and returns the nodes by name.
+template <class Traits>
+std::map<std::string, typename TestNode<Traits>::Ptr> Grow(TestTree<Traits>& tree, const std::string& outline)
+{
+    using Ptr = typename TestNode<Traits>::Ptr;
+    std::map<std::string, Ptr> nodes;
+    std::vector<Ptr> parents;
+    Ptr last;
+    for (std::size_t i = 0; i < outline.size();) {
+        const char c = outline[i];
+        if (c == ' ') {
+            ++i;
+        } else if (c == '{') {
+            parents.push_back(last);
+            ++i;
+        } else if (c == '}') {
+            parents.pop_back();
+            ++i;
+        } else {
+            const std::size_t end = outline.find_first_of(" {}", i);
+            const std::string name = outline.substr(i, end - i);
+            last = nodes[name] = TestNode<Traits>::Make(name);
+            if (parents.empty())
+                tree.AddNode(last);
+            else
+                parents.back()->AddChild(last);
+            i = end == std::string::npos ? outline.size() : end;
+        }
+    }
+    return nodes;
+}
+
 // Records the hooks for the life of a test.
 class Trees : public ::testing::Test
 {
@@ -161,11 +194,9 @@ protected:
 TEST_F(Trees, MoveRunsItsFourPhasesOldSideFirst)
 {
     Tree one("T1"), two("T2");
-    NodePtr a = Node::Make("A"), c = Node::Make("C"), d = Node::Make("D"), b = Node::Make("B");
-    one.AddNode(a);
-    a->AddChild(c);
-    c->AddChild(d);
-    two.AddNode(b);
+    auto n = Grow(one, "A{C{D}}");
+    n.merge(Grow(two, "B"));
+    const NodePtr a = n["A"], b = n["B"], c = n["C"], d = n["D"];
     log.clear();
 
     EXPECT_TRUE(b->AddChild(c));
@@ -201,10 +232,8 @@ TEST_F(Trees, MoveRunsItsFourPhasesOldSideFirst)
 TEST_F(Trees, MovingUnderItselfOrADescendantIsRefusedWithNothingChanged)
 {
     Tree tree("T");
-    NodePtr a = Node::Make("A"), c = Node::Make("C"), d = Node::Make("D");
-    tree.AddNode(a);
-    a->AddChild(c);
-    c->AddChild(d);
+    auto n = Grow(tree, "A{C{D}}");
+    const NodePtr a = n["A"], c = n["C"], d = n["D"];
     const std::string before = Shape(tree);
     EXPECT_EQ(ErrorText([&] { c->AddChild(c); }), "A tree node cannot be its own parent.");
     EXPECT_EQ(ErrorText([&] { a->GetFirstChild()->GetFirstChild()->AddChild(a); }),
@@ -225,10 +254,8 @@ TEST_F(Trees, SiblingKeyClashReturnsFalseWithoutHooks)
 {
     using NamedNode = TestNode<Named>;
     TestTree<Named> tree("T");
-    NamedNode::Ptr parent = NamedNode::Make("P"), x = NamedNode::Make("x"), y = NamedNode::Make("y");
-    tree.AddNode(parent);
-    parent->AddChild(x);
-    parent->AddChild(y);
+    auto n = Grow(tree, "P{x y}");
+    const NamedNode::Ptr parent = n["P"], x = n["x"], y = n["y"];
     NamedNode::Ptr twinX = NamedNode::Make("x"), twinP = NamedNode::Make("P");
     log.clear();
     EXPECT_FALSE(parent->AddChild(twinX));
@@ -243,10 +270,8 @@ TEST_F(Trees, SiblingKeyClashReturnsFalseWithoutHooks)
 TEST_F(Trees, MovingToTheCurrentPlaceRunsNoHook)
 {
     Tree tree("T");
-    NodePtr p = Node::Make("P"), a = Node::Make("a"), b = Node::Make("b"), c = Node::Make("c");
-    tree.AddNode(p);
-    for (const NodePtr& child : {a, b, c})
-        p->AddChild(child);
+    auto n = Grow(tree, "P{a b c}");
+    const NodePtr p = n["P"], a = n["a"], b = n["b"], c = n["c"];
     NodePtr loose = Node::Make("loose");
     log.clear();
     vosk::Trees::TreeLocationT<Identity> location;
@@ -262,25 +287,20 @@ TEST_F(Trees, MovingToTheCurrentPlaceRunsNoHook)
     EXPECT_EQ(location.cref_At(), b);
     EXPECT_TRUE(b->MoveTo_(vosk::Trees::TreeInsertSpecT<Identity>(&tree, p.Get(), {}, false), location));
     EXPECT_EQ(Shape(tree), "T[4]: P(0,4){a(1,1) c(1,1) b(1,1)}");
+    EXPECT_TRUE(a->MoveTo_(vosk::Trees::InsertAfter<Identity>(&tree, b->GetLocation()), location));
+    EXPECT_EQ(Shape(tree), "T[4]: P(0,4){c(1,1) b(1,1) a(1,1)}");
     EXPECT_TRUE(c->MoveTo_(vosk::Trees::InsertAsFirstChild<Identity>(p.Get()), location));
     EXPECT_TRUE(b->MoveTo_(vosk::Trees::InsertAsFirstRoot<Identity>(&tree), location));
     EXPECT_EQ(Shape(tree), "T[4]: b(0,1) P(0,3){c(1,1) a(1,1)}");
+    EXPECT_TRUE(c->MoveTo_(vosk::Trees::InsertBefore<Identity>(&tree, b->GetLocation()), location));
+    EXPECT_EQ(Shape(tree), "T[4]: c(0,1) b(0,1) P(0,2){a(1,1)}");
 }
 
 TEST_F(Trees, SubtreeCountsAndRelativeNodesFollowMovesBetweenTrees)
 {
     Tree one("T1"), two("T2");
-    std::map<std::string, NodePtr> n;
-    for (const char* name : {"R", "a", "b", "c", "d", "S", "e", "f"})
-        n[name] = Node::Make(name);
-    one.AddNode(n["R"]);
-    n["R"]->AddChild(n["a"]);
-    n["a"]->AddChild(n["b"]);
-    n["a"]->AddChild(n["c"]);
-    n["R"]->AddChild(n["d"]);
-    one.AddNode(n["e"]);
-    two.AddNode(n["S"]);
-    n["S"]->AddChild(n["f"]);
+    auto n = Grow(one, "R{a{b c} d} e");
+    n.merge(Grow(two, "S{f}"));
     EXPECT_EQ(Shape(one), "T1[6]: R(0,5){a(1,3){b(2,1) c(2,1)} d(1,1)} e(0,1)");
 
     n["f"]->AddChild(n["a"]);
@@ -327,12 +347,7 @@ TEST_F(Trees, DestructionDetachesChildrenLastToFirstAndRootsFirstToLast)
 {
     {
         Tree tree("T");
-        NodePtr r1 = Node::Make("r1");
-        tree.AddNode(r1);
-        for (const char* name : {"k1", "k2", "k3"})
-            r1->AddChild(Node::Make(name));
-        tree.AddNode(Node::Make("r2"));
-        r1.Reset();
+        Grow(tree, "r1{k1 k2 k3} r2");
         log.clear();
     }
     EXPECT_EQ(log, (Texts{"r1 destroyed", "k3 destroyed", "k2 destroyed", "k1 destroyed", "r2 destroyed"}));
@@ -341,13 +356,8 @@ TEST_F(Trees, DestructionDetachesChildrenLastToFirstAndRootsFirstToLast)
 TEST_F(Trees, IteratorsWalkTheirRangeInPreOrder)
 {
     Tree tree("T");
-    NodePtr a = Node::Make("a"), b = Node::Make("b"), c = Node::Make("c"), d = Node::Make("d"),
-            e = Node::Make("e");
-    tree.AddNode(a);
-    a->AddChild(b);
-    b->AddChild(c);
-    a->AddChild(d);
-    tree.AddNode(e);
+    auto n = Grow(tree, "a{b{c} d} e");
+    const NodePtr a = n["a"], b = n["b"], c = n["c"], d = n["d"], e = n["e"];
 
     vosk::Trees::TreeIteratorT<Identity> all(&tree);
     all.ResetToLast();
@@ -388,18 +398,7 @@ public:
 TEST_F(Trees, FilteredIterationSkipsRefusedNodesAndUnenteredChildren)
 {
     Tree tree("T");
-    std::map<std::string, NodePtr> n;
-    // r{x1{a b} c-{d} x2-{e} f} g
-    for (const char* name : {"r", "x1", "a", "b", "c-", "d", "x2-", "e", "f", "g"})
-        n[name] = Node::Make(name);
-    tree.AddNode(n["r"]);
-    tree.AddNode(n["g"]);
-    for (const char* name : {"x1", "c-", "x2-", "f"})
-        n["r"]->AddChild(n[name]);
-    n["x1"]->AddChild(n["a"]);
-    n["x1"]->AddChild(n["b"]);
-    n["c-"]->AddChild(n["d"]);
-    n["x2-"]->AddChild(n["e"]);
+    auto n = Grow(tree, "r{x1{a b} c-{d} x2-{e} f} g");
 
     Visible visible{vosk::Trees::TreeIteratorT<Identity>(&tree)};
     visible.ResetToFirst();
@@ -425,13 +424,8 @@ TEST_F(Trees, FilteredIterationSkipsRefusedNodesAndUnenteredChildren)
 TEST_F(Trees, NextNodeUpToDepthAndRootNodeLookup)
 {
     Tree tree("T");
-    NodePtr a = Node::Make("a"), b = Node::Make("b"), c = Node::Make("c"), d = Node::Make("d"),
-            e = Node::Make("e");
-    tree.AddNode(a);
-    a->AddChild(b);
-    b->AddChild(c);
-    a->AddChild(d);
-    tree.AddNode(e);
+    auto n = Grow(tree, "a{b{c} d} e");
+    const NodePtr a = n["a"], b = n["b"], c = n["c"], d = n["d"], e = n["e"];
     EXPECT_TRUE(a->GetNextNodeUpToDepth(a, 0).IsNull());
     EXPECT_EQ(b->GetNextNodeUpToDepth(a, 1), d); // c lies two levels below a
     EXPECT_EQ(b->GetNextNodeUpToDepth(a, 2), c);
