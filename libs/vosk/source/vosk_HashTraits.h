@@ -130,6 +130,10 @@ struct HashTableTraits_Default
     template <class K>
     static int HashValue(const K& key)
     {
+        // A character pointer here would hash as an address, not as the text it starts.
+        static_assert(!((std::is_same_v<T, char> || std::is_same_v<T, char16_t>)&&(std::is_pointer_v<K> ||
+                                                                                   std::is_array_v<K>)),
+                      "look texts up through a string or a view");
         return Private::DefaultHashValue(key);
     }
     template <class E, class K>
