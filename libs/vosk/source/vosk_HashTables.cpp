@@ -3,12 +3,16 @@
 namespace vosk {
 namespace {
 
-// A table starts with this many buckets: small enough for the many tables that hold
-// a handful of elements (the children of a tree node), large enough not to rehash
-// at once.
-constexpr int kInitialBuckets = 8;
-// The largest power of two an int holds; a table never asks for more buckets.
-constexpr int kMaxBuckets = 1 << 30;
+// The bucket counts: primes that roughly double from one to the next and lie far
+// from powers of two. The bucket of a key is its hash modulo the count, and the
+// string hashes (a rotate-and-xor over the characters) are weak in their low bits:
+// with a power of two most buckets of a large table of similar keys stay empty. The
+// first counts are small for the many tables that hold a handful of elements (the
+// children of a tree node).
+constexpr int kBucketCounts[] = {
+    7,       13,       29,       53,       97,        193,       389,       769,       1543,      3079,
+    6151,    12289,    24593,    49157,    98317,     196613,    393241,    786433,    1572869,   3145739,
+    6291469, 12582917, 25165843, 50331653, 100663319, 201326611, 402653189, 805306457, 1610612741};
 
 // A 32-bit finaliser: every input bit affects every output bit, so that keys that
 // differ only in high bits (addresses, shifted ids) still spread over the buckets.
@@ -24,16 +28,19 @@ unsigned int Mix(unsigned int x)
 
 } // namespace
 
-// The rule: with no buckets, the smallest power of two from kInitialBuckets up that
-// holds the required count; afterwards, double whenever the count would exceed the
-// bucket count, so the load stays at 1 or below (up to kMaxBuckets).
+// The rule: the smallest count of the table that holds the required count, asked for
+// whenever the elements would outnumber the buckets, so the load stays at 1 or below
+// (up to the largest count, which the table then keeps).
 bool AdjustNumberOfBuckets_(int nRequiredCount, int nNumberOfBuckets, int& newNumberOfBuckets)
 {
     if (nNumberOfBuckets > 0 && nRequiredCount <= nNumberOfBuckets)
         return false;
-    int buckets = nNumberOfBuckets > 0 ? nNumberOfBuckets : kInitialBuckets;
-    while (buckets < nRequiredCount && buckets < kMaxBuckets)
-        buckets *= 2;
+    int buckets = 0;
+    for (int count : kBucketCounts) {
+        buckets = count;
+        if (count >= nRequiredCount)
+            break;
+    }
     if (buckets == nNumberOfBuckets)
         return false;
     newNumberOfBuckets = buckets;

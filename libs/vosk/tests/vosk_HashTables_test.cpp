@@ -48,7 +48,7 @@ struct Tally
     static inline int copies = 0;
 };
 
-TEST(AdjustNumberOfBuckets_, DoublesSoThatTheLoadStaysAtOneOrBelow)
+TEST(AdjustNumberOfBuckets_, RoughlyDoublesSoThatTheLoadStaysAtOneOrBelow)
 {
     struct Case
     {
@@ -58,15 +58,16 @@ TEST(AdjustNumberOfBuckets_, DoublesSoThatTheLoadStaysAtOneOrBelow)
         int result;
     };
     const Case cases[] = {
-        {1, 0, true, 8},
-        {9, 0, true, 16},
-        {100, 0, true, 128},
-        {8, 8, false, 8},
-        {9, 8, true, 16},
-        {17, 16, true, 32},
-        {1, 16, false, 16},
-        {1 << 30, 1 << 29, true, 1 << 30},
-        {INT_MAX, 1 << 30, false, 1 << 30},
+        {1, 0, true, 7},
+        {8, 0, true, 13},
+        {100, 0, true, 193},
+        {7, 7, false, 7},
+        {8, 7, true, 13},
+        {14, 13, true, 29},
+        {1, 29, false, 29},
+        {1000000, 786433, true, 1572869},
+        {1610612741, 805306457, true, 1610612741},
+        {INT_MAX, 1610612741, false, 1610612741},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.required) + " in " + std::to_string(c.buckets));
@@ -139,20 +140,20 @@ TEST(HashTableT, GrowsOnInsertionOnlyAndStartsAgainAfterRemoveAll)
         table.Add(i);
         bucketsAfter.push_back(table.GetNumberOfBuckets());
     }
-    EXPECT_EQ(bucketsAfter[0], 8);
-    EXPECT_EQ(bucketsAfter[7], 8);
-    EXPECT_EQ(bucketsAfter[8], 16);
-    EXPECT_EQ(bucketsAfter[16], 32);
-    EXPECT_EQ(bucketsAfter[39], 64);
+    EXPECT_EQ(bucketsAfter[0], 7);
+    EXPECT_EQ(bucketsAfter[6], 7);
+    EXPECT_EQ(bucketsAfter[7], 13);
+    EXPECT_EQ(bucketsAfter[13], 29);
+    EXPECT_EQ(bucketsAfter[39], 53);
     for (int i = 0; i < 40; ++i)
         EXPECT_TRUE(table.Remove(i));
-    EXPECT_EQ(table.GetNumberOfBuckets(), 64);
+    EXPECT_EQ(table.GetNumberOfBuckets(), 53);
     EXPECT_FALSE(table.Contains(3));
     table.Add(1);
     table.RemoveAll();
     EXPECT_EQ(table.GetNumberOfBuckets(), 0);
     table.Add(1);
-    EXPECT_EQ(table.GetNumberOfBuckets(), 8);
+    EXPECT_EQ(table.GetNumberOfBuckets(), 7);
 }
 
 TEST(HashTableT, ChainsKeepTheirOrderAndElementsTheirAddressThroughRehashes)
@@ -161,11 +162,11 @@ TEST(HashTableT, ChainsKeepTheirOrderAndElementsTheirAddressThroughRehashes)
     vosk::HashTableT<int, OneBucketTraits>::Item* firstItem;
     table.Insert(100, firstItem);
     Ints expected{100};
-    for (int i = 99; i > 60; --i) { // crosses 8, 16 and 32 buckets
+    for (int i = 99; i > 60; --i) { // crosses 7, 13 and 29 buckets
         table.Add(i);
         expected.push_back(i);
     }
-    EXPECT_EQ(table.GetNumberOfBuckets(), 64);
+    EXPECT_EQ(table.GetNumberOfBuckets(), 53);
     EXPECT_EQ(Walk(table.GetFirst()), expected);
     vosk::HashTableT<int, OneBucketTraits>::Item* found;
     ASSERT_TRUE(table.Find(100, found));
@@ -174,17 +175,17 @@ TEST(HashTableT, ChainsKeepTheirOrderAndElementsTheirAddressThroughRehashes)
     // With real hashes: a rehash keeps the relative order of elements that share a
     // bucket before and after it.
     IntTable spread;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 7; ++i)
         spread.Add(i * 8);
     const Ints before = Walk(spread.GetFirst());
-    spread.Add(1000); // 9 elements: 16 buckets
+    spread.Add(1000); // 8 elements: 13 buckets
     Ints after = Walk(spread.GetFirst());
     after.erase(std::find(after.begin(), after.end(), 1000));
-    for (int a = 0; a < 8; ++a) {
-        for (int b = a + 1; b < 8; ++b) {
+    for (int a = 0; a < 7; ++a) {
+        for (int b = a + 1; b < 7; ++b) {
             const int x = before[a], y = before[b];
-            if (vosk::HashTraits<unsigned>::HashValue(x) % 16 !=
-                vosk::HashTraits<unsigned>::HashValue(y) % 16)
+            if (vosk::HashTraits<unsigned>::HashValue(x) % 13 !=
+                vosk::HashTraits<unsigned>::HashValue(y) % 13)
                 continue;
             EXPECT_LT(std::find(after.begin(), after.end(), x), std::find(after.begin(), after.end(), y));
         }
