@@ -1,0 +1,150 @@
+// Hash traits for the system's strings, and the library's named ordered maps over
+// them. Strings are looked up with strings, views or zero-terminated texts alike.
+//
+// Whether case counts or not, equality is ordinal (code unit for code unit, after
+// upper-casing when case is ignored), never linguistic: texts that a table calls
+// equal always hash alike, so it never holds two of them.
+#pragma once
+
+#include "vosk_HashTraits.h"
+#include "vosk_OrderedMaps.h"
+
+#include <Textura_Compare.h>
+#include <Textura_Functions.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+
+#include <cstring>
+#include <memory>
+
+namespace vosk {
+
+namespace Private {
+
+// A view of any text key of character type T.
+template <class T, class K>
+Textura::LightStringT<T> TextView(const K& key)
+{
+    return Textura::LightStringT<T>(key);
+}
+
+// An upper-cased copy of a text, on the stack when it is short.
+template <class T>
+class UpperCopyT
+{
+public:
+    explicit UpperCopyT(const Textura::LightStringT<T>& text) : m_nLength(text.Length())
+    {
+        T* chars = m_small;
+        if (m_nLength > kSmall) {
+            m_large.reset(new T[m_nLength]);
+            chars = m_large.get();
+        }
+        if (m_nLength > 0)
+            std::memcpy(chars, text.c_str(), m_nLength * sizeof(T));
+        Textura::MakeUpper(chars, m_nLength);
+        m_pChars = chars;
+    }
+    UpperCopyT(const UpperCopyT&) = delete;
+    UpperCopyT& operator=(const UpperCopyT&) = delete;
+
+    const T* Chars() const { return m_pChars; }
+    int Length() const { return m_nLength; }
+
+private:
+    static constexpr int kSmall = 64;
+    T m_small[kSmall];
+    std::unique_ptr<T[]> m_large;
+    const T* m_pChars = nullptr;
+    int m_nLength;
+};
+
+template <class T>
+bool SameUnits(const T* a, int n, const T* b, int m)
+{
+    return n == m && (n == 0 || std::memcmp(a, b, n * sizeof(T)) == 0);
+}
+
+} // namespace Private
+
+// S is the string type (Textura::StringT of char or char16_t). With bIgnoreCase the
+// hash is that of the upper-cased text, and two texts are equal when their
+// upper-cased forms are.
+template <class S, bool bIgnoreCase = false>
+struct HashTableTraits_String
+{
+    using Char = typename S::CharType;
+
+    template <class K>
+    static int HashValue(const K& key)
+    {
+        if constexpr (!bIgnoreCase && Private::HasHashValue<K>) {
+            return key.GetHashValue(); // a string keeps its hash
+        } else {
+            const Textura::LightStringT<Char> text = Private::TextView<Char>(key);
+            if constexpr (!bIgnoreCase) {
+                return text.GetHashValue();
+            } else {
+                const Private::UpperCopyT<Char> upper(text);
+                return Textura::_HashValue(upper.Chars(), upper.Length());
+            }
+        }
+    }
+
+    template <class E, class K>
+    static bool Equal(const E& element, const K& key)
+    {
+        const Textura::LightStringT<Char> a = Private::TextView<Char>(element);
+        const Textura::LightStringT<Char> b = Private::TextView<Char>(key);
+        if (a.Length() != b.Length())
+            return false;
+        if (Private::SameUnits(a.c_str(), a.Length(), b.c_str(), b.Length()))
+            return true;
+        if constexpr (!bIgnoreCase) {
+            return false;
+        } else {
+            const Private::UpperCopyT<Char> upperA(a), upperB(b);
+            return Private::SameUnits(upperA.Chars(), upperA.Length(), upperB.Chars(), upperB.Length());
+        }
+    }
+};
+
+namespace Private {
+struct NameAttribute
+{
+    template <class P>
+    static decltype(auto) Get(const P& p)
+    {
+        return p->GetName();
+    }
+};
+} // namespace Private
+
+// Pointers to objects with a name (GetName()), compared by the name with or without
+// regard to case.
+template <class P, bool bIgnoreCase = false, class S = Textura::StringT<char16_t>>
+using HashTableTraits_ByName =
+    HashTableTraits_ByAttr<P, Private::NameAttribute, HashTableTraits_String<S, bIgnoreCase>>;
+
+// The library's named ordered maps: narrow keys and values with case counting or
+// not, wide keys and values.
+using OrderedMap_StringA = OrderedMapT<Textura::StringA, Textura::StringA, HashTableTraits_Default<char>>;
+using OrderedMap_StringA_IC =
+    OrderedMapT<Textura::StringA, Textura::StringA, HashTableTraits_String<Textura::StringA, true>>;
+using OrderedMap_StringW = OrderedMapT<Textura::StringW, Textura::StringW, HashTableTraits_Default<char16_t>>;
+
+using OrderedMapIterator_StringA =
+    OrderedMapIteratorT<Textura::StringA, Textura::StringA, HashTableTraits_Default<char>>;
+using OrderedMapIterator_StringA_IC =
+    OrderedMapIteratorT<Textura::StringA, Textura::StringA, HashTableTraits_String<Textura::StringA, true>>;
+using OrderedMapIterator_StringW =
+    OrderedMapIteratorT<Textura::StringW, Textura::StringW, HashTableTraits_Default<char16_t>>;
+
+using OrderedMapInserter_StringA =
+    OrderedMapInserterT<Textura::StringA, Textura::StringA, HashTableTraits_Default<char>>;
+using OrderedMapInserter_StringA_IC =
+    OrderedMapInserterT<Textura::StringA, Textura::StringA, HashTableTraits_String<Textura::StringA, true>>;
+using OrderedMapInserter_StringW =
+    OrderedMapInserterT<Textura::StringW, Textura::StringW, HashTableTraits_Default<char16_t>>;
+
+} // namespace vosk
