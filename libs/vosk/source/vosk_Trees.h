@@ -107,7 +107,7 @@ using TreeLocationT = typename ChildListT<T>::Iterator;
 
 // A target position: tree, parent (null for the top level), a position in the target
 // list (may be empty) and whether to go before it. The default is the empty
-// specification, which detaches a node from every tree.
+// target, which detaches a node from every tree.
 template <class T>
 struct TreeInsertSpecT
 {

@@ -324,7 +324,7 @@ TEST_F(Trees, SubtreeCountsAndRelativeNodesFollowMovesBetweenTrees)
     }
 }
 
-TEST_F(Trees, TheEmptySpecificationDetachesAndTheLastHolderDestroys)
+TEST_F(Trees, TheEmptyTargetDetachesAndTheLastHolderDestroys)
 {
     Tree tree("T");
     NodePtr p = Node::Make("P");
