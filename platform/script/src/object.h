@@ -1,0 +1,126 @@
+// The engines' view of an automation object: IDispatch reduced to what a script
+// needs, over the engines' own values. Script class instances, the built-in objects
+// (Err, Dictionary, RegExp) and host objects (through the IDispatch bridge) all
+// implement it, so that both languages reach every kind of object the same way.
+#pragma once
+
+#include "value.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace platform::script {
+
+using DispId = std::int32_t;
+
+inline constexpr std::uint16_t kDispatchMethod = 1;
+inline constexpr std::uint16_t kDispatchPropertyGet = 2;
+inline constexpr std::uint16_t kDispatchPropertyPut = 4;
+inline constexpr std::uint16_t kDispatchPropertyPutRef = 8;
+
+inline constexpr DispId kDispIdValue = 0;
+inline constexpr DispId kDispIdUnknown = -1;
+inline constexpr DispId kDispIdNewEnum = -4;
+
+class Enumerator;
+
+class Object
+{
+public:
+    Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    void AddRef() noexcept { ++m_refs; }
+    void Release() noexcept
+    {
+        if (--m_refs == 0)
+            LastRelease();
+    }
+    std::uint32_t RefCount() const noexcept { return m_refs; }
+
+    // The member's id, the name compared ignoring case; kDispIdUnknown when there is none.
+    virtual DispId GetIdOfName(std::u16string_view name) = 0;
+    // Calls a member. `args` are in source order; a put has the new value last. The
+    // result may be null when the caller does not use it. Failures raise ScriptError.
+    virtual void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) = 0;
+    // What TypeName() answers for the object.
+    virtual std::u16string TypeName() { return u"Object"; }
+    // The elements for For Each; null when the object is no collection.
+    virtual Enumerator* NewEnum() { return nullptr; }
+    // What `Is` compares: the object itself, or for a wrapper the object it wraps
+    // (two wrappers of one host object are the same object to a script).
+    virtual const void* Identity() { return this; }
+    // Drops every reference the object holds to other values: used to break cycles
+    // between script objects when their engine is reset.
+    virtual void ReleaseReferences() {}
+
+protected:
+    virtual ~Object() = default;
+    // Destroys the object; a script class instance first runs Class_Terminate.
+    virtual void LastRelease() { delete this; }
+
+    std::uint32_t m_refs = 1;
+};
+
+// A For Each cursor (IEnumVARIANT).
+class Enumerator
+{
+public:
+    virtual ~Enumerator() = default;
+    // The next element; false at the end.
+    virtual bool Next(Value& out) = 0;
+};
+
+// An owning pointer for Object and ArrayData-like counted types.
+template <class T>
+class RefPtr
+{
+public:
+    RefPtr() noexcept = default;
+    RefPtr(T* p) noexcept : m_p(p) {} // adopts a reference
+    RefPtr(const RefPtr& o) noexcept : m_p(o.m_p)
+    {
+        if (m_p)
+            m_p->AddRef();
+    }
+    RefPtr(RefPtr&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    RefPtr& operator=(RefPtr o) noexcept
+    {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
+    ~RefPtr()
+    {
+        if (m_p)
+            m_p->Release();
+    }
+    static RefPtr Share(T* p)
+    {
+        if (p)
+            p->AddRef();
+        return RefPtr(p);
+    }
+    T* get() const noexcept { return m_p; }
+    T* operator->() const noexcept { return m_p; }
+    T& operator*() const noexcept { return *m_p; }
+    explicit operator bool() const noexcept { return m_p != nullptr; }
+    T* release() noexcept { return std::exchange(m_p, nullptr); }
+
+private:
+    T* m_p = nullptr;
+};
+
+inline Value Value::Obj(Object* o)
+{
+    if (o)
+        o->AddRef();
+    return ObjNoAddRef(o);
+}
+
+// Reads the default member of an object (DISPID_VALUE, method or property get):
+// how an object becomes a plain value in an expression. Nothing raises 91.
+Value DefaultValue(Object* object);
+
+} // namespace platform::script

@@ -1,0 +1,206 @@
+#include "value.h"
+
+#include "object.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::script {
+
+String::String(std::u16string_view text)
+{
+    if (text.empty())
+        return;
+    if (text.size() > kMaxStringLength)
+        Raise(kErrOutOfStringSpace);
+    m_rep = Allocate(text.size());
+    m_rep->length = static_cast<std::uint32_t>(text.size());
+    std::memcpy(m_rep->chars(), text.data(), text.size() * sizeof(char16_t));
+}
+
+String::Rep* String::Allocate(std::size_t capacity)
+{
+    void* p = std::malloc(sizeof(Rep) + (capacity + 1) * sizeof(char16_t));
+    if (!p)
+        Raise(kErrOutOfMemory);
+    Rep* rep = static_cast<Rep*>(p);
+    rep->refs = 1;
+    rep->length = 0;
+    rep->capacity = static_cast<std::uint32_t>(capacity);
+    rep->chars()[capacity] = 0;
+    return rep;
+}
+
+void String::Drop() noexcept
+{
+    if (m_rep && --m_rep->refs == 0)
+        std::free(m_rep);
+    m_rep = nullptr;
+}
+
+String String::Uninitialised(std::size_t length)
+{
+    String s;
+    if (length == 0)
+        return s;
+    if (length > kMaxStringLength)
+        Raise(kErrOutOfStringSpace);
+    s.m_rep = Allocate(length);
+    s.m_rep->length = static_cast<std::uint32_t>(length);
+    s.m_rep->chars()[length] = 0;
+    return s;
+}
+
+void String::Append(std::u16string_view text)
+{
+    if (text.empty())
+        return;
+    std::size_t old = size();
+    std::size_t total = old + text.size();
+    if (total > kMaxStringLength)
+        Raise(kErrOutOfStringSpace);
+    if (m_rep && m_rep->refs == 1 && total <= m_rep->capacity &&
+        (text.data() < m_rep->chars() || text.data() > m_rep->chars() + m_rep->capacity)) {
+        std::memcpy(m_rep->chars() + old, text.data(), text.size() * sizeof(char16_t));
+    } else {
+        std::size_t capacity = old == 0 ? total : std::max(total, std::min(old * 2, kMaxStringLength));
+        Rep* rep = Allocate(capacity);
+        if (old)
+            std::memcpy(rep->chars(), m_rep->chars(), old * sizeof(char16_t));
+        std::memcpy(rep->chars() + old, text.data(), text.size() * sizeof(char16_t));
+        Drop();
+        m_rep = rep;
+    }
+    m_rep->length = static_cast<std::uint32_t>(total);
+    m_rep->chars()[total] = 0;
+}
+
+ArrayData* ArrayData::Create(const std::vector<ArrayBound>& bounds)
+{
+    std::size_t total = bounds.empty() ? 0 : 1;
+    for (const ArrayBound& b : bounds) {
+        if (b.count != 0 && total > kMaxArrayElements / b.count)
+            Raise(kErrOutOfMemory);
+        total *= b.count;
+    }
+    if (total > kMaxArrayElements)
+        Raise(kErrOutOfMemory);
+    auto* a = new ArrayData;
+    a->bounds = bounds;
+    a->elements.resize(total);
+    return a;
+}
+
+ArrayData* ArrayData::Vector(std::size_t count)
+{
+    return Create({ArrayBound{0, static_cast<std::uint32_t>(count)}});
+}
+
+ArrayData* ArrayData::Clone() const
+{
+    auto* a = new ArrayData;
+    a->bounds = bounds;
+    a->elements = elements;
+    a->fixedSize = fixedSize;
+    return a;
+}
+
+std::size_t ArrayData::Offset(const std::int32_t* indexes, std::size_t count) const
+{
+    if (count != bounds.size())
+        Raise(kErrSubscript);
+    std::size_t offset = 0;
+    std::size_t stride = 1;
+    for (std::size_t d = 0; d < count; ++d) {
+        std::int64_t i = std::int64_t(indexes[d]) - bounds[d].lower;
+        if (i < 0 || i >= std::int64_t(bounds[d].count))
+            Raise(kErrSubscript);
+        offset += std::size_t(i) * stride;
+        stride *= bounds[d].count;
+    }
+    return offset;
+}
+
+void ArrayData::Release() noexcept
+{
+    if (--refs == 0)
+        delete this;
+}
+
+bool Value::IsNumericType() const noexcept
+{
+    switch (m_type) {
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Byte:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ArrayData* Value::MutableArray()
+{
+    if (m_arr->refs > 1) {
+        ArrayData* copy = m_arr->Clone();
+        m_arr->Release();
+        m_arr = copy;
+    }
+    return m_arr;
+}
+
+void Value::CopyFrom(const Value& other) noexcept
+{
+    m_type = other.m_type;
+    switch (m_type) {
+    case VarType::String:
+        new (&m_str) String(other.m_str);
+        break;
+    case VarType::Object:
+        m_obj = other.m_obj;
+        if (m_obj)
+            m_obj->AddRef();
+        break;
+    case VarType::Array:
+        m_arr = other.m_arr;
+        m_arr->AddRef();
+        break;
+    default:
+        m_i8 = other.m_i8;
+        break;
+    }
+}
+
+void Value::ClearSlow() noexcept
+{
+    switch (m_type) {
+    case VarType::String:
+        m_str.~String();
+        break;
+    case VarType::Object:
+        if (m_obj)
+            m_obj->Release();
+        break;
+    case VarType::Array:
+        m_arr->Release();
+        break;
+    default:
+        break;
+    }
+    m_i8 = 0;
+}
+
+Value DefaultValue(Object* object)
+{
+    if (!object)
+        Raise(kErrObjectNotSet);
+    Value result;
+    RefPtr<Object> hold = RefPtr<Object>::Share(object);
+    object->Invoke(kDispIdValue, kDispatchMethod | kDispatchPropertyGet, {}, &result);
+    return result;
+}
+
+} // namespace platform::script
