@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace platform::script {
@@ -127,6 +129,60 @@ bool ParseNumber(std::u16string_view s, const Locale& locale, double* out)
         return false;
     *out = d == 0 ? 0.0 : d;
     return true;
+}
+
+std::string FixedDigits(double value, int digits, bool halfEven)
+{
+    bool negative = value < 0;
+    std::string intPart = "0", fraction(static_cast<std::size_t>(digits), '0');
+    if (value != 0 && std::isfinite(value)) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+        std::string mantissa;
+        mantissa.push_back(buf[0]);
+        mantissa.append(buf + 2, 14);
+        int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+        // All digits of the value with the decimal point after `point` of them.
+        std::string all = mantissa;
+        int point = exponent + 1;
+        if (point <= 0) {
+            all.insert(0, static_cast<std::size_t>(-point), '0');
+            point = 0;
+        } else if (point > static_cast<int>(all.size())) {
+            all.append(static_cast<std::size_t>(point) - all.size(), '0');
+        }
+        std::size_t keep = static_cast<std::size_t>(point + digits);
+        if (all.size() < keep + 1)
+            all.append(keep + 1 - all.size(), '0');
+        std::string kept = all.substr(0, keep);
+        char next = all[keep];
+        bool rest = all.find_first_not_of('0', keep + 1) != std::string::npos;
+        bool lastOdd = !kept.empty() && ((kept.back() - '0') & 1);
+        bool up = halfEven ? (next > '5' || (next == '5' && (rest || lastOdd))) : next >= '5';
+        if (up) {
+            std::size_t i = kept.size();
+            while (i > 0 && kept[i - 1] == '9')
+                kept[--i] = '0';
+            if (i == 0) {
+                kept.insert(0, 1, '1');
+                ++point;
+            } else {
+                ++kept[i - 1];
+            }
+        }
+        intPart = kept.substr(0, static_cast<std::size_t>(point));
+        fraction = kept.substr(static_cast<std::size_t>(point));
+        std::size_t nz = intPart.find_first_not_of('0');
+        intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
+    }
+    bool zero = intPart == "0" && fraction.find_first_not_of('0') == std::string::npos;
+    std::string out = negative && !zero ? "-" : "";
+    out += intPart;
+    if (digits > 0) {
+        out += '.';
+        out += fraction;
+    }
+    return out;
 }
 
 Value Plain(const Value& v)

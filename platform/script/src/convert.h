@@ -39,6 +39,12 @@ String ToStrOrEmpty(const Value& v, const Locale& locale);
 std::u16string DoubleToText(double d, int precision, const Locale& locale);
 std::u16string CurrencyToText(std::int64_t scaled, const Locale& locale);
 
+// The value with exactly `digits` decimals ("-1234.50": ASCII, a point, no grouping),
+// rounded from its 15 significant decimal digits, so that 2.675 rounds as written
+// and not as its binary neighbour: half to even (Round) or half away from zero
+// (the Format functions).
+std::string FixedDigits(double value, int digits, bool halfEven);
+
 // Rounds half to even; raises 6 when the result does not fit.
 std::int32_t RoundToLong(double d);
 // Double to currency units, rounding half to even; raises 6 when out of range.

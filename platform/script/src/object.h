@@ -64,6 +64,47 @@ protected:
     std::uint32_t m_refs = 1;
 };
 
+class ObjectTracker;
+
+// An object that can hold references to other script values (a class instance, a
+// Dictionary) and so take part in a reference cycle. Its engine's tracker knows it,
+// and cuts every such object loose when the engine is reset or destroyed.
+class TrackedObject : public Object
+{
+public:
+    explicit TrackedObject(ObjectTracker* tracker);
+    ObjectTracker* Tracker() const { return m_tracker; }
+
+protected:
+    ~TrackedObject() override;
+    // Called once when the tracker lets the object go; it stays usable as far as it
+    // can without its engine.
+    virtual void OnUntracked() {}
+
+private:
+    friend class ObjectTracker;
+    ObjectTracker* m_tracker;
+    TrackedObject* m_prev = nullptr;
+    TrackedObject* m_next = nullptr;
+};
+
+class ObjectTracker
+{
+public:
+    ObjectTracker() = default;
+    ObjectTracker(const ObjectTracker&) = delete;
+    ObjectTracker& operator=(const ObjectTracker&) = delete;
+    ~ObjectTracker() { ReleaseAll(); }
+    // Untracks every live object and drops the references it holds.
+    void ReleaseAll();
+
+private:
+    friend class TrackedObject;
+    void Link(TrackedObject* o);
+    void Unlink(TrackedObject* o);
+    TrackedObject* m_head = nullptr;
+};
+
 // A For Each cursor (IEnumVARIANT).
 class Enumerator
 {

@@ -204,3 +204,54 @@ Value DefaultValue(Object* object)
 }
 
 } // namespace platform::script
+
+namespace platform::script {
+
+TrackedObject::TrackedObject(ObjectTracker* tracker) : m_tracker(tracker)
+{
+    if (m_tracker)
+        m_tracker->Link(this);
+}
+
+TrackedObject::~TrackedObject()
+{
+    if (m_tracker)
+        m_tracker->Unlink(this);
+}
+
+void ObjectTracker::Link(TrackedObject* o)
+{
+    o->m_prev = nullptr;
+    o->m_next = m_head;
+    if (m_head)
+        m_head->m_prev = o;
+    m_head = o;
+}
+
+void ObjectTracker::Unlink(TrackedObject* o)
+{
+    if (o->m_prev)
+        o->m_prev->m_next = o->m_next;
+    else
+        m_head = o->m_next;
+    if (o->m_next)
+        o->m_next->m_prev = o->m_prev;
+    o->m_prev = o->m_next = nullptr;
+}
+
+void ObjectTracker::ReleaseAll()
+{
+    // Hold every object first: dropping one object's references may destroy others.
+    std::vector<RefPtr<TrackedObject>> live;
+    for (TrackedObject* o = m_head; o; o = o->m_next)
+        live.push_back(RefPtr<TrackedObject>::Share(o));
+    for (auto& o : live) {
+        Unlink(o.get());
+        o->m_tracker = nullptr;
+        o->OnUntracked();
+    }
+    for (auto& o : live)
+        o->ReleaseReferences();
+}
+
+} // namespace platform::script

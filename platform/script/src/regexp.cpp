@@ -1,0 +1,443 @@
+// VBScript.RegExp over PCRE2's 16-bit library. The options make PCRE2 read a
+// pattern as VBScript does (ECMAScript-like): $ only at the very end unless
+// Multiline, \u and \x as in JavaScript, [] as an empty class, and a back reference
+// to a group that did not take part matching the empty string. Matching works on
+// UTF-16 code units, as VBScript's does. Match and depth limits bound the work that
+// a hostile pattern can cause.
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include "convert.h"
+#include "locale_info.h"
+#include "script_objects.h"
+#include "text.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform::script {
+
+namespace {
+
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+
+struct CodeDeleter
+{
+    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
+};
+struct MatchDataDeleter
+{
+    void operator()(pcre2_match_data* m) const { pcre2_match_data_free(m); }
+};
+struct MatchContextDeleter
+{
+    void operator()(pcre2_match_context* m) const { pcre2_match_context_free(m); }
+};
+
+PCRE2_SPTR16 Units(std::u16string_view s)
+{
+    return reinterpret_cast<PCRE2_SPTR16>(s.data());
+}
+
+struct MatchInfo
+{
+    std::size_t start;
+    std::size_t length;
+    std::vector<std::pair<std::size_t, std::size_t>> groups; // (start, length); start npos: unset
+};
+
+// A match's submatches: Count and Item(i) (the default), the texts of the groups.
+class SubMatches final : public Object
+{
+public:
+    explicit SubMatches(std::vector<Value> items) : m_items(std::move(items)) {}
+    DispId GetIdOfName(std::u16string_view name) override
+    {
+        if (EqualsNoCase(name, u"Item"))
+            return kDispIdValue;
+        if (EqualsNoCase(name, u"Count"))
+            return 1;
+        return kDispIdUnknown;
+    }
+    void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) override
+    {
+        if (flags & (kDispatchPropertyPut | kDispatchPropertyPutRef))
+            Raise(kErrNoSuchMember);
+        Value r;
+        if (id == kDispIdValue) {
+            if (args.size() != 1)
+                Raise(kErrArgCount);
+            std::int32_t i = ToLong(*args[0].value, LocaleFor(1033));
+            if (i < 0 || static_cast<std::size_t>(i) >= m_items.size())
+                Raise(kErrInvalidCall);
+            r = m_items[i];
+        } else if (id == 1) {
+            r = Value::Long(static_cast<std::int32_t>(m_items.size()));
+        } else {
+            Raise(kErrNoSuchMember);
+        }
+        if (result)
+            *result = std::move(r);
+    }
+    std::u16string TypeName() override { return u"ISubMatches"; }
+    Enumerator* NewEnum() override { return new ValuesEnumerator(m_items); }
+
+    struct ValuesEnumerator final : Enumerator
+    {
+        explicit ValuesEnumerator(std::vector<Value> v) : values(std::move(v)) {}
+        std::vector<Value> values;
+        std::size_t next = 0;
+        bool Next(Value& out) override
+        {
+            if (next >= values.size())
+                return false;
+            out = values[next++];
+            return true;
+        }
+    };
+
+private:
+    std::vector<Value> m_items;
+};
+
+// One match: Value (the default), FirstIndex, Length, SubMatches.
+class Match final : public Object
+{
+public:
+    Match(std::u16string_view subject, const MatchInfo& m) : m_info(m)
+    {
+        m_value = String(subject.substr(m.start, m.length));
+        for (const auto& [start, length] : m.groups)
+            m_groups.push_back(
+                start == std::u16string_view::npos ? Value() : Value::Str(subject.substr(start, length)));
+    }
+    DispId GetIdOfName(std::u16string_view name) override
+    {
+        static constexpr std::u16string_view kNames[] = {u"Value", u"FirstIndex", u"Length", u"SubMatches"};
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            if (EqualsNoCase(kNames[i], name))
+                return static_cast<DispId>(i);
+        return kDispIdUnknown;
+    }
+    void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) override
+    {
+        if (flags & (kDispatchPropertyPut | kDispatchPropertyPutRef))
+            Raise(kErrNoSuchMember);
+        Value r;
+        switch (id) {
+        case 0:
+            r = Value::Str(m_value);
+            break;
+        case 1:
+            r = Value::Long(static_cast<std::int32_t>(m_info.start));
+            break;
+        case 2:
+            r = Value::Long(static_cast<std::int32_t>(m_info.length));
+            break;
+        case 3:
+            r = Value::ObjNoAddRef(new SubMatches(m_groups));
+            break;
+        default:
+            Raise(kErrNoSuchMember);
+        }
+        if (!args.empty() && id != 3)
+            Raise(kErrArgCount);
+        if (!args.empty()) { // m.SubMatches(i)
+            Value inner = r;
+            inner.obj()->Invoke(kDispIdValue, flags, args, &r);
+        }
+        if (result)
+            *result = std::move(r);
+    }
+    std::u16string TypeName() override { return u"IMatch2"; }
+
+private:
+    MatchInfo m_info;
+    String m_value;
+    std::vector<Value> m_groups;
+};
+
+// The match collection of Execute: Count and Item(i) (the default).
+class Matches final : public Object
+{
+public:
+    explicit Matches(std::vector<Value> items) : m_items(std::move(items)) {}
+    DispId GetIdOfName(std::u16string_view name) override
+    {
+        if (EqualsNoCase(name, u"Item"))
+            return kDispIdValue;
+        if (EqualsNoCase(name, u"Count"))
+            return 1;
+        return kDispIdUnknown;
+    }
+    void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) override
+    {
+        if (flags & (kDispatchPropertyPut | kDispatchPropertyPutRef))
+            Raise(kErrNoSuchMember);
+        Value r;
+        if (id == kDispIdValue) {
+            if (args.size() != 1)
+                Raise(kErrArgCount);
+            std::int32_t i = ToLong(*args[0].value, LocaleFor(1033));
+            if (i < 0 || static_cast<std::size_t>(i) >= m_items.size())
+                Raise(kErrInvalidCall);
+            r = m_items[i];
+        } else if (id == 1) {
+            r = Value::Long(static_cast<std::int32_t>(m_items.size()));
+        } else {
+            Raise(kErrNoSuchMember);
+        }
+        if (result)
+            *result = std::move(r);
+    }
+    std::u16string TypeName() override { return u"IMatchCollection2"; }
+    Enumerator* NewEnum() override { return new SubMatches::ValuesEnumerator(m_items); }
+
+private:
+    std::vector<Value> m_items;
+};
+
+class RegExp final : public Object
+{
+public:
+    explicit RegExp(std::uint32_t lcid) : m_locale(LocaleFor(lcid)) {}
+
+    enum Id : DispId
+    {
+        kPattern = 1,
+        kIgnoreCase,
+        kGlobal,
+        kMultiline,
+        kExecute,
+        kTest,
+        kReplace,
+    };
+
+    DispId GetIdOfName(std::u16string_view name) override
+    {
+        static constexpr std::pair<std::u16string_view, DispId> kNames[] = {
+            {u"Pattern", kPattern},     {u"IgnoreCase", kIgnoreCase}, {u"Global", kGlobal},
+            {u"Multiline", kMultiline}, {u"Execute", kExecute},       {u"Test", kTest},
+            {u"Replace", kReplace}};
+        for (const auto& [n, id] : kNames)
+            if (EqualsNoCase(n, name))
+                return id;
+        return kDispIdUnknown;
+    }
+
+    void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) override
+    {
+        bool put = flags & (kDispatchPropertyPut | kDispatchPropertyPutRef);
+        Value r;
+        auto flag = [&](bool& field) {
+            if (put) {
+                field = ToBool(*args.back().value, m_locale);
+                m_code.reset();
+            } else {
+                r = Value::Boolean(field);
+            }
+        };
+        auto text = [&](std::size_t i) {
+            if (i >= args.size())
+                Raise(kErrArgCount);
+            return ToStrOrEmpty(*args[i].value, m_locale);
+        };
+        switch (id) {
+        case kPattern:
+            if (put) {
+                m_pattern = text(args.size() - 1).str();
+                m_code.reset();
+            } else {
+                r = Value::Str(m_pattern);
+            }
+            break;
+        case kIgnoreCase:
+            flag(m_ignoreCase);
+            break;
+        case kGlobal:
+            flag(m_global);
+            break;
+        case kMultiline:
+            flag(m_multiline);
+            break;
+        case kTest: {
+            String s = text(0);
+            MatchInfo m;
+            r = Value::Boolean(MatchAt(s.view(), 0, m));
+            break;
+        }
+        case kExecute: {
+            String s = text(0);
+            std::vector<Value> items;
+            ForEachMatch(s.view(), [&](const MatchInfo& m) {
+                items.push_back(Value::ObjNoAddRef(new Match(s.view(), m)));
+            });
+            r = Value::ObjNoAddRef(new Matches(std::move(items)));
+            break;
+        }
+        case kReplace: {
+            String s = text(0);
+            String replacement = text(1);
+            r = Value::Str(Replace(s.view(), replacement.view()));
+            break;
+        }
+        default:
+            Raise(kErrNoSuchMember);
+        }
+        if (result)
+            *result = std::move(r);
+    }
+
+    std::u16string TypeName() override { return u"IRegExp2"; }
+
+private:
+    void Compile()
+    {
+        if (m_code)
+            return;
+        std::uint32_t options =
+            PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
+        if (m_ignoreCase)
+            options |= PCRE2_CASELESS;
+        if (m_multiline)
+            options |= PCRE2_MULTILINE;
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* code =
+            pcre2_compile(Units(m_pattern), m_pattern.size(), options, &error, &offset, nullptr);
+        if (!code)
+            Raise(kErrRegExpSyntax);
+        m_code.reset(code);
+        m_matchData.reset(pcre2_match_data_create_from_pattern(code, nullptr));
+        if (!m_context) {
+            m_context.reset(pcre2_match_context_create(nullptr));
+            pcre2_set_match_limit(m_context.get(), kMatchLimit);
+            pcre2_set_depth_limit(m_context.get(), kDepthLimit);
+        }
+        if (!m_matchData || !m_context)
+            Raise(kErrOutOfMemory);
+    }
+
+    bool MatchAt(std::u16string_view subject, std::size_t start, MatchInfo& out)
+    {
+        Compile();
+        int rc = pcre2_match(m_code.get(), Units(subject), subject.size(), start, 0, m_matchData.get(),
+                             m_context.get());
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return false;
+        if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT)
+            Raise(kErrOutOfStack);
+        if (rc < 0)
+            Raise(kErrInvalidCall);
+        PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_matchData.get());
+        std::uint32_t pairs = pcre2_get_ovector_count(m_matchData.get());
+        out.start = ov[0];
+        out.length = ov[1] - ov[0];
+        out.groups.clear();
+        std::uint32_t captures = 0;
+        pcre2_pattern_info(m_code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
+        for (std::uint32_t g = 1; g <= captures; ++g) {
+            if (g < pairs && ov[2 * g] != PCRE2_UNSET && static_cast<int>(g) < rc)
+                out.groups.emplace_back(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+            else
+                out.groups.emplace_back(std::u16string_view::npos, 0);
+        }
+        return true;
+    }
+
+    // Every match (only the first unless Global); after an empty match the search
+    // goes on one unit further, so that it always ends.
+    template <class F>
+    void ForEachMatch(std::u16string_view subject, F&& f)
+    {
+        std::size_t pos = 0;
+        MatchInfo m;
+        while (pos <= subject.size() && MatchAt(subject, pos, m)) {
+            f(m);
+            if (!m_global)
+                break;
+            pos = m.start + m.length + (m.length == 0 ? 1 : 0);
+        }
+    }
+
+    std::u16string Replace(std::u16string_view subject, std::u16string_view replacement)
+    {
+        std::u16string out;
+        std::size_t copied = 0;
+        ForEachMatch(subject, [&](const MatchInfo& m) {
+            out.append(subject.substr(copied, m.start - copied));
+            AppendReplacement(out, subject, m, replacement);
+            copied = m.start + m.length;
+            if (out.size() > kMaxStringLength)
+                Raise(kErrOutOfStringSpace);
+        });
+        out.append(subject.substr(copied));
+        return out;
+    }
+
+    // $& the match, $` before it, $' after it, $$ a dollar, $n / $nn a group.
+    static void AppendReplacement(std::u16string& out, std::u16string_view subject, const MatchInfo& m,
+                                  std::u16string_view r)
+    {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            char16_t c = r[i];
+            if (c != u'$' || i + 1 >= r.size()) {
+                out.push_back(c);
+                continue;
+            }
+            char16_t n = r[i + 1];
+            if (n == u'$') {
+                out.push_back(u'$');
+                ++i;
+            } else if (n == u'&') {
+                out.append(subject.substr(m.start, m.length));
+                ++i;
+            } else if (n == u'`') {
+                out.append(subject.substr(0, m.start));
+                ++i;
+            } else if (n == u'\'') {
+                out.append(subject.substr(m.start + m.length));
+                ++i;
+            } else if (n >= u'0' && n <= u'9') {
+                std::size_t group = n - u'0';
+                std::size_t used = 1;
+                if (i + 2 < r.size() && r[i + 2] >= u'0' && r[i + 2] <= u'9') {
+                    std::size_t two = group * 10 + (r[i + 2] - u'0');
+                    if (two >= 1 && two <= m.groups.size()) {
+                        group = two;
+                        used = 2;
+                    }
+                }
+                if (group >= 1 && group <= m.groups.size()) {
+                    const auto& [start, length] = m.groups[group - 1];
+                    if (start != std::u16string_view::npos)
+                        out.append(subject.substr(start, length));
+                    i += used;
+                } else {
+                    out.push_back(c);
+                }
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+
+    const Locale& m_locale;
+    std::u16string m_pattern;
+    bool m_ignoreCase = false;
+    bool m_global = false;
+    bool m_multiline = false;
+    std::unique_ptr<pcre2_code, CodeDeleter> m_code;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_matchData;
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> m_context;
+};
+
+} // namespace
+
+RefPtr<Object> CreateRegExp(std::uint32_t lcid)
+{
+    return RefPtr<Object>(new RegExp(lcid));
+}
+
+} // namespace platform::script

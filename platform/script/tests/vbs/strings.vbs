@@ -1,0 +1,76 @@
+' The string functions with edge values.
+Option Explicit
+Dim r
+
+ok Len("hello") = 5 And Len("") = 0 And Len(12345) = 5, "Len"
+ok IsNull(Len(Null)) And Len(Empty) = 0, "Len of Null and Empty"
+ok LenB("ab") = 4, "LenB"
+ok Left("hello", 2) = "he" And Left("hi", 10) = "hi" And Left("x", 0) = "", "Left"
+ok Right("hello", 3) = "llo" And Right("hi", 10) = "hi", "Right"
+ok Mid("hello", 2, 3) = "ell", "Mid"
+ok Mid("hello", 3) = "llo", "Mid without a length"
+ok Mid("hello", 10) = "" And Mid("hello", 4, 10) = "lo", "Mid past the end"
+ok IsNull(Mid(Null, 1)), "Mid of Null"
+ok InStr("hello", "l") = 3 And InStr("hello", "z") = 0, "InStr"
+ok InStr(4, "hello", "l") = 4 And InStr(5, "hello", "l") = 0, "InStr with a start"
+ok InStr("hello", "") = 1 And InStr(3, "hello", "") = 3, "InStr of an empty text"
+ok InStr(10, "hello", "l") = 0, "InStr starting past the end"
+ok InStr(1, "HELLO", "l", vbTextCompare) = 3 And InStr(1, "HELLO", "l", vbBinaryCompare) = 0, "InStr compare modes"
+ok IsNull(InStr("a", Null)), "InStr with Null"
+ok InStrRev("hello", "l") = 4 And InStrRev("hello", "l", 3) = 3 And InStrRev("hello", "z") = 0, "InStrRev"
+ok LCase("HeLLo") = "hello" And UCase("HeLLo") = "HELLO", "LCase, UCase"
+ok UCase("straße ä") = "STRAßE Ä", "UCase maps one character to one"
+ok LTrim("  a  ") = "a  " And RTrim("  a  ") = "  a" And Trim("  a  ") = "a", "trimming"
+ok Space(3) = "   " And Space(0) = "", "Space"
+ok String(3, "ab") = "aaa" And String(2, 65) = "AA", "String"
+ok StrComp("a", "b") = -1 And StrComp("b", "a") = 1 And StrComp("a", "a") = 0, "StrComp"
+ok StrComp("A", "a", vbTextCompare) = 0 And StrComp("A", "a") = -1, "StrComp modes"
+ok StrReverse("abc") = "cba", "StrReverse"
+ok Replace("aaa", "a", "b") = "bbb", "Replace"
+ok Replace("abcabc", "b", "X", 1, 1) = "aXcabc", "Replace with a count"
+ok Replace("abcabc", "b", "X", 3) = "caXc", "Replace from a start drops what is before it"
+ok Replace("ABab", "a", "x", 1, -1, vbTextCompare) = "xBxb", "Replace ignoring case"
+ok Replace("abc", "", "x") = "abc", "Replace of an empty text"
+ok Asc("A") = 65 And AscW("A") = 65 And Asc(ChrW(8364)) = 128, "Asc, AscW"
+ok Chr(65) = "A" And ChrW(8364) = Chr(128), "Chr, ChrW"
+ok Hex(255) = "FF" And Hex(-1) = "FFFF" And Hex(CLng(-1)) = "FFFFFFFF", "Hex"
+ok Oct(8) = "10", "Oct"
+ok Escape("a b+c/ä") = "a%20b+c/%E4", "Escape"
+ok Unescape("a%20b%u20AC") = "a b" & ChrW(8364), "Unescape"
+ok "a" & vbCrLf & "b" = "a" & Chr(13) & Chr(10) & "b", "vbCrLf"
+ok Len(vbNullChar) = 1 And vbNullString = "", "vbNullChar and vbNullString"
+
+On Error Resume Next
+r = Mid("abc", 0)
+ok Err.Number = 5, "Mid from 0"
+Err.Clear
+r = Left("abc", -1)
+ok Err.Number = 5, "Left with a negative length"
+Err.Clear
+r = Space(-1)
+ok Err.Number = 5, "Space(-1)"
+Err.Clear
+r = Asc("")
+ok Err.Number = 5, "Asc of an empty text"
+Err.Clear
+r = Chr(256)
+ok Err.Number = 5, "Chr(256)"
+Err.Clear
+r = InStr(0, "abc", "a")
+ok Err.Number = 5, "InStr from 0"
+Err.Clear
+r = Space(100000000)
+ok Err.Number = 14, "a text beyond the limit"
+On Error GoTo 0
+
+' building a long text stays cheap and right
+Dim s, i
+s = ""
+For i = 1 To 1000
+    s = s & "x"
+Next
+ok Len(s) = 1000, "appending in a loop"
+Dim t
+t = s
+s = s & "y"
+ok Len(t) = 1000 And Len(s) = 1001, "a shared text is not changed by appending"
