@@ -170,6 +170,10 @@ public:
     }
 
     std::u16string TypeName() override { return u"Dictionary"; }
+    MemberKind KindOfMember(DispId id) override
+    {
+        return id == kCount || id == kCompareMode ? MemberKind::Property : MemberKind::Method;
+    }
 
     Enumerator* NewEnum() override
     {

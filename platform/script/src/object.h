@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::script {
 
@@ -45,6 +47,18 @@ public:
     // Calls a member. `args` are in source order; a put has the new value last. The
     // result may be null when the caller does not use it. Failures raise ScriptError.
     virtual void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) = 0;
+    // Whether a member is read (a property) or called (a method), where the object
+    // knows: JScript needs to tell `o.name` from `o.name()` before the call is made.
+    enum class MemberKind : std::uint8_t
+    {
+        Unknown,
+        Property,
+        Method,
+    };
+    virtual MemberKind KindOfMember(DispId) { return MemberKind::Unknown; }
+    // The names of the members, where the object can list them (JScript makes the
+    // members of a named object global names through this list).
+    virtual std::vector<std::u16string> MemberNames() { return {}; }
     // What TypeName() answers for the object.
     virtual std::u16string TypeName() { return u"Object"; }
     // The elements for For Each; null when the object is no collection.

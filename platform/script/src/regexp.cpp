@@ -81,6 +81,10 @@ public:
             *result = std::move(r);
     }
     std::u16string TypeName() override { return u"ISubMatches"; }
+    MemberKind KindOfMember(DispId id) override
+    {
+        return id == 1 ? MemberKind::Property : MemberKind::Method;
+    }
     Enumerator* NewEnum() override { return new ValuesEnumerator(m_items); }
 
     struct ValuesEnumerator final : Enumerator
@@ -151,6 +155,7 @@ public:
             *result = std::move(r);
     }
     std::u16string TypeName() override { return u"IMatch2"; }
+    MemberKind KindOfMember(DispId) override { return MemberKind::Property; }
 
 private:
     MatchInfo m_info;
@@ -192,6 +197,10 @@ public:
             *result = std::move(r);
     }
     std::u16string TypeName() override { return u"IMatchCollection2"; }
+    MemberKind KindOfMember(DispId id) override
+    {
+        return id == 1 ? MemberKind::Property : MemberKind::Method;
+    }
     Enumerator* NewEnum() override { return new SubMatches::ValuesEnumerator(m_items); }
 
 private:
@@ -290,6 +299,10 @@ public:
     }
 
     std::u16string TypeName() override { return u"IRegExp2"; }
+    MemberKind KindOfMember(DispId id) override
+    {
+        return id >= kExecute ? MemberKind::Method : MemberKind::Property;
+    }
 
 private:
     void Compile()

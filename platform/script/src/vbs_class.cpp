@@ -71,6 +71,24 @@ DispId ScriptInstance::GetIdOfName(std::u16string_view name)
     return kDispIdUnknown;
 }
 
+Object::MemberKind ScriptInstance::KindOfMember(DispId id)
+{
+    if (id == kDispIdValue)
+        id = m_cls->defaultMember + 1;
+    if (id < 1 || static_cast<std::size_t>(id) > m_cls->members.size())
+        return MemberKind::Unknown;
+    return m_cls->members[id - 1].kind == vbs::MemberKind::Method ? MemberKind::Method : MemberKind::Property;
+}
+
+std::vector<std::u16string> ScriptInstance::MemberNames()
+{
+    std::vector<std::u16string> names;
+    for (const ClassMember& m : m_cls->members)
+        if (m.isPublic)
+            names.push_back(m.name);
+    return names;
+}
+
 void ScriptInstance::Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result)
 {
     if (!m_interp)
@@ -87,7 +105,7 @@ void ScriptInstance::Invoke(DispId id, std::uint16_t flags, std::span<const Arg>
     bool put = flags & (kDispatchPropertyPut | kDispatchPropertyPutRef);
     bool putRef = (flags & kDispatchPropertyPutRef) && !(flags & kDispatchPropertyPut);
     switch (m.kind) {
-    case MemberKind::Field: {
+    case vbs::MemberKind::Field: {
         Value& field = m_fields[m.field];
         if (put) {
             if (args.empty())
@@ -129,7 +147,7 @@ void ScriptInstance::Invoke(DispId id, std::uint16_t flags, std::span<const Arg>
             *result = std::move(v);
         return;
     }
-    case MemberKind::Method: {
+    case vbs::MemberKind::Method: {
         if (put)
             RaiseNoMember(m.name);
         Value r = m_interp->CallProcedure(m.method, this, args);
@@ -137,7 +155,7 @@ void ScriptInstance::Invoke(DispId id, std::uint16_t flags, std::span<const Arg>
             *result = std::move(r);
         return;
     }
-    case MemberKind::Property: {
+    case vbs::MemberKind::Property: {
         const Procedure* p;
         if (put) {
             p = putRef ? m.set : m.let;
@@ -230,6 +248,10 @@ public:
     }
 
     std::u16string TypeName() override { return u"ErrObject"; }
+    MemberKind KindOfMember(DispId id) override
+    {
+        return id >= 6 ? MemberKind::Method : MemberKind::Property;
+    }
 
 private:
     [[noreturn]] void DoRaise(std::span<const Arg> args, const Locale& locale)

@@ -2,6 +2,7 @@
 // procedures, script class instances, the Err object, and evaluation of the tree.
 #pragma once
 
+#include "engine.h"
 #include "locale_info.h"
 #include "object.h"
 #include "text.h"
@@ -72,6 +73,8 @@ public:
     DispId GetIdOfName(std::u16string_view name) override;
     void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) override;
     std::u16string TypeName() override { return m_cls->name; }
+    MemberKind KindOfMember(DispId id) override;
+    std::vector<std::u16string> MemberNames() override;
     void ReleaseReferences() override;
 
     ClassDef* Class() const { return m_cls; }
@@ -106,13 +109,6 @@ struct ErrState
     std::int32_t Number() const { return NumberFromHResult(code); }
 };
 
-struct ProcedureInfo
-{
-    std::u16string name;
-    int argumentCount;
-    bool hasReturnValue;
-};
-
 // Shows a message box (MsgBox, InputBox); see the engine's hook.
 struct MessageBoxRequest
 {
@@ -123,8 +119,6 @@ struct MessageBoxRequest
     std::u16string defaultText;
 };
 using MessageBoxFn = std::function<std::int32_t(const MessageBoxRequest&, std::u16string* input)>;
-// Creates an object for CreateObject by its program id; null when it has none.
-using CreateObjectFn = std::function<RefPtr<Object>(std::u16string_view progId)>;
 
 class Interp
 {

@@ -24,6 +24,8 @@ public:
         return kDispIdUnknown;
     }
 
+    std::vector<std::u16string> MemberNames() override { return {u"ok"}; }
+
     void Invoke(DispId id, std::uint16_t, std::span<const Arg> args, Value* result) override
     {
         if (id != 1 || args.size() != 2)

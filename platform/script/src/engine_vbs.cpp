@@ -1,0 +1,36 @@
+// The VBScript interpreter behind the engine interface.
+#include "engine.h"
+#include "vbs_runtime.h"
+
+namespace platform::script {
+
+namespace {
+
+class VbsEngine final : public ScriptEngine
+{
+public:
+    void AddCode(std::u16string_view code) override { m_interp.AddCode(code); }
+    void ExecuteStatement(std::u16string_view code) override { m_interp.AddCode(code); }
+    Value Eval(std::u16string_view expression) override { return m_interp.Evaluate(expression); }
+    Value Run(std::u16string_view name, std::span<Value> args) override { return m_interp.Run(name, args); }
+    void AddObject(std::u16string_view name, Object* object, bool addMembers) override
+    {
+        m_interp.AddObject(name, object, addMembers);
+    }
+    void Reset() override { m_interp.Reset(); }
+    std::vector<ProcedureInfo> Procedures() override { return m_interp.Procedures(); }
+    void SetTimeout(long milliseconds) override { m_interp.SetTimeout(milliseconds); }
+    void SetCreateObject(CreateObjectFn fn) override { m_interp.SetCreateObject(std::move(fn)); }
+
+private:
+    vbs::Interp m_interp;
+};
+
+} // namespace
+
+std::unique_ptr<ScriptEngine> CreateVbsEngine()
+{
+    return std::make_unique<VbsEngine>();
+}
+
+} // namespace platform::script
