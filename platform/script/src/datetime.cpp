@@ -1,5 +1,10 @@
 #include "datetime.h"
 
+#include "text.h"
+
+#include "platform/datefmt.h"
+#include "platform/locale.h"
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -127,59 +132,25 @@ struct DateToken
     int digits = 0;
 };
 
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x == 0xC4)
-            x = 0xE4;
-        if (y == 0xC4)
-            y = 0xE4;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool IsLetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
+// Month names of the locale (with the spellings its readers accept) or English.
 int MonthFromName(std::u16string_view word, const Locale& locale)
 {
-    const Locale& en = LocaleFor(1033);
-    for (int i = 0; i < 12; ++i)
-        if (EqualsIgnoreCase(word, locale.months[i]) || EqualsIgnoreCase(word, locale.monthsShort[i]) ||
-            EqualsIgnoreCase(word, en.months[i]) || EqualsIgnoreCase(word, en.monthsShort[i]))
-            return i + 1;
-    // Spellings that the German readers meet besides the table's.
-    static constexpr struct
-    {
-        std::u16string_view name;
-        int month;
-    } kExtra[] = {{u"Mrz", 3},         {u"Maerz", 3},     {u"Sept", 9},    {u"J\u00e4n", 1},
-                  {u"J\u00e4nner", 1}, {u"Okt", 10},      {u"Dez", 12},    {u"Oktober", 10},
-                  {u"Dezember", 12},   {u"Januar", 1},    {u"Mai", 5},     {u"Juni", 6},
-                  {u"Juli", 7},        {u"M\u00e4rz", 3}, {u"Februar", 2}, {u"M\u00e4r", 3}};
-    for (const auto& e : kExtra)
-        if (EqualsIgnoreCase(word, e.name))
-            return e.month;
-    return 0;
+    if (int m = platform::FindMonthName(locale.lcid, word))
+        return m;
+    return platform::FindMonthName(platform::kLcidEnglishUS, word);
 }
 
 bool IsWeekdayName(std::u16string_view word, const Locale& locale)
 {
-    const Locale& en = LocaleFor(1033);
+    const Locale& en = LocaleFor(platform::kLcidEnglishUS);
     for (int i = 0; i < 7; ++i)
-        if (EqualsIgnoreCase(word, locale.days[i]) || EqualsIgnoreCase(word, locale.daysShort[i]) ||
-            EqualsIgnoreCase(word, en.days[i]) || EqualsIgnoreCase(word, en.daysShort[i]))
+        if (EqualsNoCase(word, locale.days[i]) || EqualsNoCase(word, locale.daysShort[i]) ||
+            EqualsNoCase(word, en.days[i]) || EqualsNoCase(word, en.daysShort[i]))
             return true;
     return false;
 }
@@ -216,12 +187,12 @@ bool Tokenise(std::u16string_view text, const Locale& locale, std::vector<DateTo
             DateToken t{DateToken::Month};
             if (int m = MonthFromName(word, locale)) {
                 t.value = m;
-            } else if (EqualsIgnoreCase(word, u"AM") || EqualsIgnoreCase(word, u"A") ||
-                       (!locale.am.empty() && EqualsIgnoreCase(word, locale.am))) {
+            } else if (EqualsNoCase(word, u"AM") || EqualsNoCase(word, u"A") ||
+                       (!locale.am.empty() && EqualsNoCase(word, locale.am))) {
                 t.kind = DateToken::AmPm;
                 t.value = 0;
-            } else if (EqualsIgnoreCase(word, u"PM") || EqualsIgnoreCase(word, u"P") ||
-                       (!locale.pm.empty() && EqualsIgnoreCase(word, locale.pm))) {
+            } else if (EqualsNoCase(word, u"PM") || EqualsNoCase(word, u"P") ||
+                       (!locale.pm.empty() && EqualsNoCase(word, locale.pm))) {
                 t.kind = DateToken::AmPm;
                 t.value = 1;
             } else if (IsWeekdayName(word, locale)) {
@@ -405,79 +376,27 @@ bool ParseDate(std::u16string_view text, const Locale& locale, bool literal, dou
     return true;
 }
 
-std::u16string FormatDatePicture(double serial, std::u16string_view picture, const Locale& locale)
+std::u16string FormatDate(double serial, DateForm form, const Locale& locale)
 {
     DateParts p;
     SplitDate(serial, p);
-    std::u16string out;
-    auto number = [&out](int v, int width) {
-        char buf[16];
-        int n = std::snprintf(buf, sizeof buf, "%0*d", width, v);
-        for (int i = 0; i < n; ++i)
-            out.push_back(static_cast<char16_t>(buf[i]));
-    };
-    std::size_t i = 0;
-    while (i < picture.size()) {
-        char16_t c = picture[i];
-        std::size_t run = 1;
-        while (i + run < picture.size() && picture[i + run] == c)
-            ++run;
-        switch (c) {
-        case u'd':
-            if (run == 1 || run == 2)
-                number(p.day, static_cast<int>(run));
-            else
-                out += run == 3 ? locale.daysShort[p.weekday - 1] : locale.days[p.weekday - 1];
-            break;
-        case u'M':
-            if (run == 1 || run == 2)
-                number(p.month, static_cast<int>(run));
-            else
-                out += run == 3 ? locale.monthsShort[p.month - 1] : locale.months[p.month - 1];
-            break;
-        case u'y':
-            if (run <= 2)
-                number(p.year % 100, static_cast<int>(run));
-            else
-                number(p.year, 4);
-            break;
-        case u'h':
-            number(p.hour % 12 == 0 ? 12 : p.hour % 12, run >= 2 ? 2 : 1);
-            break;
-        case u'H':
-            number(p.hour, run >= 2 ? 2 : 1);
-            break;
-        case u'm':
-            number(p.minute, run >= 2 ? 2 : 1);
-            break;
-        case u's':
-            number(p.second, run >= 2 ? 2 : 1);
-            break;
-        case u't': {
-            std::u16string_view text = p.hour < 12 ? locale.am : locale.pm;
-            out += run == 1 ? text.substr(0, 1) : text;
-            break;
-        }
-        case u'\'': {
-            std::size_t end = picture.find(u'\'', i + 1);
-            if (end == std::u16string_view::npos)
-                end = picture.size();
-            out += picture.substr(i + 1, end - i - 1);
-            run = end + 1 - i;
-            if (i + run > picture.size())
-                run = picture.size() - i;
-            break;
-        }
-        default:
-            out.append(run, c);
-            break;
-        }
-        i += run;
+    platform::SystemTime t{};
+    t.wYear = static_cast<std::uint16_t>(p.year);
+    t.wMonth = static_cast<std::uint16_t>(p.month);
+    t.wDay = static_cast<std::uint16_t>(p.day);
+    t.wHour = static_cast<std::uint16_t>(p.hour);
+    t.wMinute = static_cast<std::uint16_t>(p.minute);
+    t.wSecond = static_cast<std::uint16_t>(p.second);
+    switch (form) {
+    case DateForm::ShortDate:
+        return platform::FormatDate(locale.lcid, platform::DATE_SHORTDATE, t, nullptr);
+    case DateForm::LongDate:
+        return platform::FormatDate(locale.lcid, platform::DATE_LONGDATE, t, nullptr);
+    case DateForm::LongTime:
+        return platform::FormatTime(locale.lcid, 0, t, nullptr);
+    default:
+        return platform::FormatTime(locale.lcid, 0, t, u"HH:mm");
     }
-    // A 12-hour picture in a locale without AM/PM texts leaves a trailing space.
-    while (!out.empty() && out.back() == u' ')
-        out.pop_back();
-    return out;
 }
 
 std::u16string FormatDateGeneral(double serial, const Locale& locale)
@@ -487,11 +406,11 @@ std::u16string FormatDateGeneral(double serial, const Locale& locale)
     bool hasDay = !(p.year == 1899 && p.month == 12 && p.day == 30);
     bool hasTime = p.hour || p.minute || p.second;
     if (!hasDay)
-        return FormatDatePicture(serial, locale.longTime, locale);
+        return FormatDate(serial, DateForm::LongTime, locale);
     if (!hasTime)
-        return FormatDatePicture(serial, locale.shortDate, locale);
-    return FormatDatePicture(serial, locale.shortDate, locale) + u" " +
-           FormatDatePicture(serial, locale.longTime, locale);
+        return FormatDate(serial, DateForm::ShortDate, locale);
+    return FormatDate(serial, DateForm::ShortDate, locale) + u" " +
+           FormatDate(serial, DateForm::LongTime, locale);
 }
 
 } // namespace platform::script

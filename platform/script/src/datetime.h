@@ -5,6 +5,7 @@
 
 #include "locale_info.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,9 +45,17 @@ double TimeOf(double serial);
 // always month/day/year, as in a #...# literal.
 bool ParseDate(std::u16string_view text, const Locale& locale, bool literal, double* serial);
 
-// Formats with a Windows date/time picture (d dd ddd dddd M MM MMM MMMM yy yyyy h hh H HH
-// m mm s ss t tt, 'quoted text').
-std::u16string FormatDatePicture(double serial, std::u16string_view picture, const Locale& locale);
+// A date in one of the locale's forms (FormatDateTime's named formats): the short
+// and long date pictures, the long time (the locale's time picture) and the short
+// time, which is always hours and minutes on the 24-hour clock ("14:05").
+enum class DateForm : std::uint8_t
+{
+    ShortDate,
+    LongDate,
+    LongTime,
+    ShortTime,
+};
+std::u16string FormatDate(double serial, DateForm form, const Locale& locale);
 // CStr of a date: the short date, the long time, or both when both are not zero.
 std::u16string FormatDateGeneral(double serial, const Locale& locale);
 

@@ -1,131 +1,121 @@
 #include "locale_info.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "platform/bstr.h"
+#include "platform/locale.h"
+#include "platform/variant.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace platform::script {
 
 namespace {
 
-#define EN_MONTHS                                                                                            \
-    {                                                                                                        \
-        u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September",      \
-            u"October", u"November", u"December"                                                             \
-    }
-#define EN_MONTHS_SHORT                                                                                      \
-    {                                                                                                        \
-        u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"       \
-    }
-#define EN_DAYS                                                                                              \
-    {                                                                                                        \
-        u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"                  \
-    }
-#define EN_DAYS_SHORT                                                                                        \
-    {                                                                                                        \
-        u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"                                               \
-    }
-#define DE_MONTHS                                                                                            \
-    {                                                                                                        \
-        u"Januar", u"Februar", u"M\u00e4rz", u"April", u"Mai", u"Juni", u"Juli", u"August", u"September",    \
-            u"Oktober", u"November", u"Dezember"                                                             \
-    }
-#define DE_MONTHS_SHORT                                                                                      \
-    {                                                                                                        \
-        u"Jan", u"Feb", u"M\u00e4r", u"Apr", u"Mai", u"Jun", u"Jul", u"Aug", u"Sep", u"Okt", u"Nov", u"Dez"  \
-    }
-#define DE_DAYS                                                                                              \
-    {                                                                                                        \
-        u"Sonntag", u"Montag", u"Dienstag", u"Mittwoch", u"Donnerstag", u"Freitag", u"Samstag"               \
-    }
-#define DE_DAYS_SHORT                                                                                        \
-    {                                                                                                        \
-        u"So", u"Mo", u"Di", u"Mi", u"Do", u"Fr", u"Sa"                                                      \
-    }
-
-const Locale kLocales[] = {
-    {1033, u'.', u',', DateOrder::MonthDayYear, u"M/d/yyyy", u"dddd, MMMM d, yyyy", u"h:mm:ss tt", u"HH:mm",
-     u"AM", u"PM", EN_MONTHS, EN_MONTHS_SHORT, EN_DAYS, EN_DAYS_SHORT, u"True", u"False", u"$", 0, 0},
-    {1031, u',', u'.', DateOrder::DayMonthYear, u"dd.MM.yyyy", u"dddd, d. MMMM yyyy", u"HH:mm:ss", u"HH:mm",
-     u"", u"", DE_MONTHS, DE_MONTHS_SHORT, DE_DAYS, DE_DAYS_SHORT, u"Wahr", u"Falsch", u"\u20ac", 3, 8},
-    {2057, u'.', u',', DateOrder::DayMonthYear, u"dd/MM/yyyy", u"dd MMMM yyyy", u"HH:mm:ss", u"HH:mm", u"AM",
-     u"PM", EN_MONTHS, EN_MONTHS_SHORT, EN_DAYS, EN_DAYS_SHORT, u"True", u"False", u"\u00a3", 0, 1},
-    {2055, u'.', u'\'', DateOrder::DayMonthYear, u"dd.MM.yyyy", u"dddd, d. MMMM yyyy", u"HH:mm:ss", u"HH:mm",
-     u"", u"", DE_MONTHS, DE_MONTHS_SHORT, DE_DAYS, DE_DAYS_SHORT, u"Wahr", u"Falsch", u"CHF", 2, 2},
-    {3079,
-     u',',
-     u'.',
-     DateOrder::DayMonthYear,
-     u"dd.MM.yyyy",
-     u"dddd, dd. MMMM yyyy",
-     u"HH:mm:ss",
-     u"HH:mm",
-     u"",
-     u"",
-     {u"J\u00e4nner", u"Februar", u"M\u00e4rz", u"April", u"Mai", u"Juni", u"Juli", u"August", u"September",
-      u"Oktober", u"November", u"Dezember"},
-     {u"J\u00e4n", u"Feb", u"M\u00e4r", u"Apr", u"Mai", u"Jun", u"Jul", u"Aug", u"Sep", u"Okt", u"Nov",
-      u"Dez"},
-     DE_DAYS,
-     DE_DAYS_SHORT,
-     u"Wahr",
-     u"Falsch",
-     u"\u20ac",
-     2,
-     9},
-};
-
-const Locale* Find(std::uint32_t lcid)
+std::u16string BoolText(std::uint32_t lcid, bool value)
 {
-    for (const Locale& l : kLocales)
-        if (l.lcid == lcid)
-            return &l;
-    return nullptr;
+    BSTR text = nullptr;
+    std::u16string out = value ? u"True" : u"False";
+    if (SUCCEEDED(VarBstrFromBool(value ? VARIANT_TRUE : VARIANT_FALSE, lcid, VAR_LOCALBOOL, &text)) && text)
+        out.assign(text, SysStringLen(text));
+    SysFreeString(text);
+    return out;
+}
+
+// Where the currency symbol goes; the locale data has no item for it.
+void CurrencyPattern(std::uint32_t lcid, Locale& l)
+{
+    switch (lcid) {
+    case 2057:
+        l.currencyPositive = 0;
+        l.currencyNegative = 1;
+        return;
+    case 2055:
+        l.currencyPositive = 2;
+        l.currencyNegative = 2;
+        return;
+    case 3079:
+        l.currencyPositive = 2;
+        l.currencyNegative = 9;
+        return;
+    default:
+        bool german = platform::PRIMARYLANGID(platform::LANGIDFROMLCID(lcid)) == platform::LANG_GERMAN;
+        l.currencyPositive = german ? 3 : 0;
+        l.currencyNegative = german ? 8 : 0;
+        return;
+    }
+}
+
+std::unique_ptr<Locale> Build(std::uint32_t lcid)
+{
+    auto l = std::make_unique<Locale>();
+    l->lcid = lcid;
+    auto item = [lcid](platform::LCTYPE t) { return platform::GetLocaleString(lcid, t); };
+    std::u16string dec = item(platform::LOCALE_SDECIMAL), grp = item(platform::LOCALE_STHOUSAND);
+    l->decimal = dec.empty() ? u'.' : dec[0];
+    l->group = grp.empty() ? u',' : grp[0];
+    std::uint32_t order = 0;
+    platform::GetLocaleNumber(lcid, platform::LOCALE_IDATE, order);
+    l->dateOrder = order == 1   ? DateOrder::DayMonthYear
+                   : order == 2 ? DateOrder::YearMonthDay
+                                : DateOrder::MonthDayYear;
+    l->am = item(platform::LOCALE_S1159);
+    l->pm = item(platform::LOCALE_S2359);
+    for (int m = 0; m < 12; ++m) {
+        l->months[m] = item(platform::LOCALE_SMONTHNAME1 + m);
+        l->monthsShort[m] = item(platform::LOCALE_SABBREVMONTHNAME1 + m);
+    }
+    // The locale data counts days from Monday; scripts count from Sunday.
+    for (int d = 0; d < 7; ++d) {
+        int fromMonday = (d + 6) % 7;
+        l->days[d] = item(platform::LOCALE_SDAYNAME1 + fromMonday);
+        l->daysShort[d] = item(platform::LOCALE_SABBREVDAYNAME1 + fromMonday);
+    }
+    l->trueText = BoolText(lcid, true);
+    l->falseText = BoolText(lcid, false);
+    l->currency = item(platform::LOCALE_SCURRENCY);
+    std::uint32_t firstDay = 6;
+    platform::GetLocaleNumber(lcid, platform::LOCALE_IFIRSTDAYOFWEEK, firstDay);
+    l->mondayFirst = firstDay == 0;
+    CurrencyPattern(lcid, *l);
+    return l;
 }
 
 } // namespace
 
 bool IsKnownLcid(std::uint32_t lcid)
 {
-    return Find(lcid) != nullptr;
+    return lcid != 0 && platform::IsValidLocale(lcid);
 }
 
 const Locale& LocaleFor(std::uint32_t lcid)
 {
-    if (const Locale* l = Find(lcid))
-        return *l;
-    if ((lcid & 0x3FF) == 7)
-        return *Find(1031);
-    return *Find(1033);
+    static std::mutex mutex;
+    static std::map<std::uint32_t, std::unique_ptr<Locale>> cache;
+    lcid = platform::ResolveLCID(lcid);
+    if (!platform::IsValidLocale(lcid))
+        lcid = platform::GetUserDefaultLCID();
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = cache[lcid];
+    if (!slot)
+        slot = Build(lcid);
+    return *slot;
 }
 
 std::uint32_t UserDefaultLcid()
 {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v && *v)
-            return std::strncmp(v, "de", 2) == 0 ? 1031 : 1033;
-    }
-    return 1033;
+    return platform::GetUserDefaultLCID();
 }
 
 std::uint32_t LcidFromName(std::u16string_view name)
 {
-    struct Entry
-    {
-        std::u16string_view name;
-        std::uint32_t lcid;
-    };
-    static constexpr Entry kNames[] = {{u"en-us", 1033}, {u"en", 1033},    {u"english", 1033},
-                                       {u"de-de", 1031}, {u"de", 1031},    {u"german", 1031},
-                                       {u"en-gb", 2057}, {u"de-ch", 2055}, {u"de-at", 3079}};
-    std::u16string lower;
-    for (char16_t c : name)
-        lower.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : (c == u'_' ? u'-' : c));
-    for (const Entry& e : kNames)
-        if (e.name == lower)
-            return e.lcid;
-    return 0;
+    std::uint32_t lcid = platform::LocaleNameToLCID(name);
+    // A bare language means its main country, as SetLocale "de" does.
+    if (lcid == platform::kLcidGerman)
+        return platform::kLcidGermanGermany;
+    if (lcid == platform::kLcidEnglish)
+        return platform::kLcidEnglishUS;
+    return lcid;
 }
 
 } // namespace platform::script

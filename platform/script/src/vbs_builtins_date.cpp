@@ -84,8 +84,8 @@ int FirstDayArg(Interp& in, Args a, int count, int i)
     std::int32_t d = LongArg(in, a, count, i, 1);
     if (d < 0 || d > 7)
         Raise(kErrInvalidCall);
-    if (d == 0) // the system's first day: Monday where the locale's week starts then
-        d = in.locale().dateOrder == DateOrder::MonthDayYear ? 1 : 2;
+    if (d == 0) // the locale's first day of the week
+        d = in.locale().mondayFirst ? 2 : 1;
     return d;
 }
 
@@ -387,13 +387,13 @@ Value FnFormatDateTime(Interp& in, Frame&, Args a, int count)
     case 0:
         return Value::Str(FormatDateGeneral(d, l));
     case 1:
-        return Value::Str(FormatDatePicture(d, l.longDate, l));
+        return Value::Str(FormatDate(d, DateForm::LongDate, l));
     case 2:
-        return Value::Str(FormatDatePicture(d, l.shortDate, l));
+        return Value::Str(FormatDate(d, DateForm::ShortDate, l));
     case 3:
-        return Value::Str(FormatDatePicture(d, l.longTime, l));
+        return Value::Str(FormatDate(d, DateForm::LongTime, l));
     case 4:
-        return Value::Str(FormatDatePicture(d, l.shortTime, l));
+        return Value::Str(FormatDate(d, DateForm::ShortTime, l));
     default:
         Raise(kErrInvalidCall);
     }
