@@ -46,6 +46,9 @@ public:
     // Milliseconds a call may take; 0 or less: no limit.
     virtual void SetTimeout(long milliseconds) = 0;
     virtual void SetCreateObject(CreateObjectFn fn) = 0;
+    // Whether scripts may show message boxes (MsgBox, InputBox); when not, those
+    // fail with "Permission denied" (70).
+    virtual void SetAllowUI(bool allow) = 0;
 };
 
 std::unique_ptr<ScriptEngine> CreateVbsEngine();

@@ -21,6 +21,16 @@ public:
     std::vector<ProcedureInfo> Procedures() override { return m_interp.Procedures(); }
     void SetTimeout(long milliseconds) override { m_interp.SetTimeout(milliseconds); }
     void SetCreateObject(CreateObjectFn fn) override { m_interp.SetCreateObject(std::move(fn)); }
+    void SetAllowUI(bool allow) override
+    {
+        if (allow) {
+            m_interp.SetMessageBox(nullptr);
+            return;
+        }
+        m_interp.SetMessageBox([](const vbs::MessageBoxRequest&, std::u16string*) -> std::int32_t {
+            Raise(70, u"Permission denied");
+        });
+    }
 
 private:
     vbs::Interp m_interp;

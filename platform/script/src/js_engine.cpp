@@ -152,6 +152,7 @@ public:
     std::vector<ProcedureInfo> Procedures() override;
     void SetTimeout(long milliseconds) override { m_timeoutMs = milliseconds; }
     void SetCreateObject(CreateObjectFn fn) override { m_createObject = std::move(fn); }
+    void SetAllowUI(bool) override {} // JScript has no message boxes of its own
 
     bool TimedOut()
     {

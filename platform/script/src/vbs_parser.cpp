@@ -1017,13 +1017,15 @@ private:
         Advance(); // Exit
         auto s = std::make_unique<ExitStmt>();
         ProcKind k = m_proc->kind;
-        if (AcceptKw(Kw::Do)) {
+        if (IsKw(Kw::Do)) {
             if (m_doDepth == 0)
                 Fail(kErrInvalidExit);
+            Advance();
             s->what = ExitKind::Do;
-        } else if (AcceptKw(Kw::For)) {
+        } else if (IsKw(Kw::For)) {
             if (m_forDepth == 0)
                 Fail(kErrInvalidExit);
+            Advance();
             s->what = ExitKind::For;
         } else if (IsKw(Kw::Sub)) {
             if (k != ProcKind::Sub)
