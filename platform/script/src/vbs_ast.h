@@ -45,6 +45,7 @@ struct Expr
 {
     ExprKind kind;
     Pos pos;
+    int depth = 1; // of the tree below: evaluating it recurses this deep
     explicit Expr(ExprKind k) : kind(k) {}
     virtual ~Expr() = default;
 };

@@ -597,6 +597,8 @@ Value Interp::Eval(const Expr* e, Frame& f)
     }
     case ExprKind::Binary: {
         const auto* b = static_cast<const BinaryExpr*>(e);
+        if (b->depth > 64)
+            CheckStack();
         Value l = Eval(b->left.get(), f);
         Value r = Eval(b->right.get(), f);
         switch (b->op) {

@@ -719,6 +719,7 @@ private:
                 auto m = std::make_unique<MemberExpr>();
                 m->pos = Here();
                 m->name = ExpectMemberName();
+                Nest(m.get(), e.get());
                 m->object = std::move(e);
                 e = std::move(m);
                 *lastParen = SIZE_MAX;
@@ -728,6 +729,7 @@ private:
                 a->pos = Here();
                 Advance();
                 a->args = ParseArgsUntil(Tok::RParen);
+                NestApply(a.get(), e.get());
                 a->callee = std::move(e);
                 e = std::move(a);
                 *lastParen = at;
@@ -786,8 +788,9 @@ private:
             Fail(kErrExpectedEndOfStatement);
         auto a = std::make_unique<ApplyExpr>();
         a->pos = target->pos;
-        a->callee = std::move(target);
         a->args = ParseStatementArgs();
+        NestApply(a.get(), target.get());
+        a->callee = std::move(target);
         s->call = std::move(a);
         return s;
     }
@@ -1082,6 +1085,23 @@ private:
 
     // ---- expressions, lowest precedence first ----
 
+    // Records that `child` hangs below `parent`; too deep a tree is refused.
+    static void NestApply(ApplyExpr* a, const Expr* callee)
+    {
+        Nest(a, callee);
+        for (const auto& arg : a->args)
+            Nest(a, arg.get());
+    }
+
+    static void Nest(Expr* parent, const Expr* child)
+    {
+        if (child && child->depth + 1 > parent->depth) {
+            parent->depth = child->depth + 1;
+            if (parent->depth > kMaxExpressionDepth)
+                CompileError(kErrOutOfStack, parent->pos.line, parent->pos.column);
+        }
+    }
+
     ExprPtr MakeBinary(Op op, ExprPtr left, ExprPtr right, Pos pos)
     {
         auto b = std::make_unique<BinaryExpr>();
@@ -1093,6 +1113,8 @@ private:
             else if (left->kind == ExprKind::Literal)
                 b->literal = LiteralSide::Left;
         }
+        Nest(b.get(), left.get());
+        Nest(b.get(), right.get());
         b->left = std::move(left);
         b->right = std::move(right);
         return b;
@@ -1131,6 +1153,7 @@ private:
             Advance();
             u->isNot = true;
             u->operand = ParseNot();
+            Nest(u.get(), u->operand.get());
             return u;
         }
         return ParseCompare();
@@ -1237,6 +1260,7 @@ private:
             }
             auto u = std::make_unique<UnaryExpr>();
             u->pos = pos;
+            Nest(u.get(), operand.get());
             u->operand = std::move(operand);
             return u;
         }
@@ -1258,6 +1282,7 @@ private:
                 if (minus) {
                     auto u = std::make_unique<UnaryExpr>();
                     u->pos = upos;
+                    Nest(u.get(), right.get());
                     u->operand = std::move(right);
                     right = std::move(u);
                 }
@@ -1280,6 +1305,7 @@ private:
                 auto m = std::make_unique<MemberExpr>();
                 m->pos = Here();
                 m->name = ExpectMemberName();
+                Nest(m.get(), e.get());
                 m->object = std::move(e);
                 e = std::move(m);
             } else if (Peek().kind == Tok::LParen && e->kind != ExprKind::Literal &&
@@ -1289,6 +1315,7 @@ private:
                 Advance();
                 DepthGuard guard(*this);
                 a->args = ParseArgsUntil(Tok::RParen);
+                NestApply(a.get(), e.get());
                 a->callee = std::move(e);
                 e = std::move(a);
             } else {
@@ -1314,6 +1341,7 @@ private:
             auto p = std::make_unique<ParenExpr>();
             p->pos = pos;
             p->inner = ParseExpr();
+            Nest(p.get(), p->inner.get());
             Expect(Tok::RParen, kErrExpectedRParen);
             return p;
         }

@@ -11,6 +11,9 @@
 namespace platform::script::vbs {
 
 inline constexpr int kMaxNesting = 200;
+// The deepest expression tree: chains such as a & b & c ... or a.b.c ... grow the
+// tree without nesting the text.
+inline constexpr int kMaxExpressionDepth = 2000;
 
 std::unique_ptr<Module> ParseModule(std::u16string_view text);
 // The text of Eval: one expression and nothing else.
