@@ -603,17 +603,21 @@ Value Interp::Eval(const Expr* e, Frame& f)
         Value r = Eval(b->right.get(), f);
         switch (b->op) {
         case Op::Add:
-            if (l.type() == VarType::Long && r.type() == VarType::Long) {
-                long long s = static_cast<long long>(l.i4()) + r.i4();
-                if (s == static_cast<std::int32_t>(s))
-                    return Value::Long(static_cast<std::int32_t>(s));
-            } else if (l.type() == VarType::Integer && r.type() == VarType::Integer) {
-                int s = l.i2() + r.i2();
-                if (s == static_cast<std::int16_t>(s))
-                    return Value::Integer(static_cast<std::int16_t>(s));
-            }
-            return Arithmetic(Op::Add, l, r, locale());
         case Op::Sub:
+            // Integer and Long operands are by far the most common: no promotion
+            // table needed unless the result leaves Long.
+            if ((l.type() == VarType::Integer || l.type() == VarType::Long) &&
+                (r.type() == VarType::Integer || r.type() == VarType::Long)) {
+                long long x = l.type() == VarType::Integer ? l.i2() : l.i4();
+                long long y = r.type() == VarType::Integer ? r.i2() : r.i4();
+                long long sum = b->op == Op::Add ? x + y : x - y;
+                bool bothInteger = l.type() == VarType::Integer && r.type() == VarType::Integer;
+                if (bothInteger && sum >= -32768 && sum <= 32767)
+                    return Value::Integer(static_cast<std::int16_t>(sum));
+                if (sum >= INT32_MIN && sum <= INT32_MAX)
+                    return Value::Long(static_cast<std::int32_t>(sum));
+            }
+            return Arithmetic(b->op, l, r, locale());
         case Op::Mul:
         case Op::Div:
         case Op::IntDiv:
