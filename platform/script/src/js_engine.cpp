@@ -16,6 +16,7 @@
 
 #include <duktape.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -448,6 +449,56 @@ duk_ret_t GlobalMemberAccessor(duk_context* ctx)
     });
 }
 
+// items(collection): the elements of a host collection (For Each order) or of a
+// JavaScript array, as an array; the native half of Enumerator and VBArray.
+duk_ret_t CollectionItems(duk_context* ctx)
+{
+    return Guarded(ctx, [&]() -> duk_ret_t {
+        if (duk_is_array(ctx, 0)) {
+            duk_dup(ctx, 0);
+            return 1;
+        }
+        Object* o = HostOf(ctx, 0);
+        if (!o)
+            Raise(kErrNotCollection);
+        std::unique_ptr<Enumerator> items(o->NewEnum());
+        if (!items)
+            Raise(kErrNotCollection);
+        duk_idx_t arr = duk_push_array(ctx);
+        Value v;
+        for (duk_uarridx_t i = 0; items->Next(v); ++i) {
+            EngineOf(ctx)->PushValue(v);
+            duk_put_prop_index(ctx, arr, i);
+        }
+        return 1;
+    });
+}
+
+// JScript's Enumerator (over automation collections) and VBArray (over the arrays
+// automation objects return, which arrive here as JavaScript arrays already).
+constexpr const char* kJScriptObjects = R"((function (global, items) {
+    function Enumerator(collection) {
+        if (!(this instanceof Enumerator)) return new Enumerator(collection);
+        this._items = collection === undefined ? [] : items(collection);
+        this._index = 0;
+    }
+    Enumerator.prototype.atEnd = function () { return this._index >= this._items.length; };
+    Enumerator.prototype.item = function () { return this._items[this._index]; };
+    Enumerator.prototype.moveNext = function () { if (this._index < this._items.length) this._index++; };
+    Enumerator.prototype.moveFirst = function () { this._index = 0; };
+    function VBArray(array) {
+        if (!(this instanceof VBArray)) return new VBArray(array);
+        this._items = items(array);
+    }
+    VBArray.prototype.toArray = function () { return this._items.slice(); };
+    VBArray.prototype.lbound = function () { return 0; };
+    VBArray.prototype.ubound = function () { return this._items.length - 1; };
+    VBArray.prototype.getItem = function (i) { return this._items[i]; };
+    VBArray.prototype.dimensions = function () { return 1; };
+    Object.defineProperty(global, 'Enumerator', { value: Enumerator, writable: true, configurable: true });
+    Object.defineProperty(global, 'VBArray', { value: VBArray, writable: true, configurable: true });
+}))";
+
 // A JavaScript value handed to a host: its default member calls it, its names are
 // its properties. The value stays in the heap's stash while the object lives.
 class JsObjectRef final : public TrackedObject
@@ -455,7 +506,7 @@ class JsObjectRef final : public TrackedObject
 public:
     JsObjectRef(JsEngine* engine, duk_idx_t idx) : TrackedObject(engine->Tracker()), m_engine(engine)
     {
-        static std::uint64_t counter = 0;
+        static std::atomic<std::uint64_t> counter{0};
         m_key = "r" + std::to_string(++counter);
         duk_context* ctx = engine->Context();
         idx = duk_normalize_index(ctx, idx);
@@ -646,6 +697,11 @@ void JsEngine::InstallGlobals()
     duk_pop(ctx);
     duk_push_c_function(ctx, ActiveXObject, 1);
     duk_put_global_string(ctx, "ActiveXObject");
+    duk_eval_string(ctx, kJScriptObjects);
+    duk_push_global_object(ctx);
+    duk_push_c_function(ctx, CollectionItems, 1);
+    duk_call(ctx, 2);
+    duk_pop(ctx);
 }
 
 void JsEngine::PushHostTarget(Object* o)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace platform::script::vbs {
 
@@ -27,6 +28,17 @@ public:
     Arg& At(std::size_t i) { return m_count > kInline ? m_heapArgs[i] : m_args[i]; }
     std::span<const Arg> Span() const { return {m_count > kInline ? m_heapArgs.get() : m_args, m_count}; }
     std::size_t size() const { return m_count; }
+
+    // An array element passed by reference: it travels as a copy that goes back
+    // into the array after the call (the array may have been resized meanwhile, so
+    // no pointer into it is kept across the call).
+    struct ElementRef
+    {
+        const Expr* array;
+        std::vector<std::int32_t> indexes;
+        std::size_t arg;
+    };
+    std::vector<ElementRef> elements;
 
 private:
     static constexpr std::size_t kInline = 6;
@@ -66,6 +78,15 @@ public:
     static Value EvalName(Interp& in, const NameExpr* n, Frame& f);
     static Value Call(Interp& in, const Expr* e, Frame& f, bool statement);
     static void BindArgs(Interp& in, const std::vector<ExprPtr>& exprs, Frame& f, ArgBuffer& out, bool byRef);
+    static void WriteBack(Interp& in, ArgBuffer& args, Frame& f);
+    template <class Call>
+    static Value CallWith(Interp& in, ArgBuffer& args, Frame& f, Call&& call)
+    {
+        Value r = call();
+        if (!args.elements.empty())
+            WriteBack(in, args, f);
+        return r;
+    }
     static Value* Locate(Interp& in, const Expr* e, Frame& f);
     static void Assign(Interp& in, const Expr* target, Value v, bool isSet, Frame& f);
     static Value InvokeMember(Interp& in, const MemberExpr* m, Frame& f, std::uint16_t flags,
@@ -87,6 +108,21 @@ public:
     static Value CallBuiltin(Interp& in, const Builtin* b, Frame& f, const std::vector<ExprPtr>* args,
                              const NameExpr* n);
 };
+
+void Evaluator::WriteBack(Interp& in, ArgBuffer& args, Frame& f)
+{
+    for (const ArgBuffer::ElementRef& ref : args.elements) {
+        Value* array = Locate(in, ref.array, f);
+        if (!array || !array->IsArray())
+            continue;
+        try {
+            std::size_t at = array->arr()->Offset(ref.indexes.data(), ref.indexes.size());
+            array->MutableArray()->elements[at] = std::move(*args.Temp(ref.arg));
+        } catch (const ScriptError&) {
+            // The array no longer has the element: the value has nowhere to go.
+        }
+    }
+}
 
 Value* Evaluator::OuterSlot(const NameExpr* n, Frame& f)
 {
@@ -247,6 +283,26 @@ void Evaluator::BindArgs(Interp& in, const std::vector<ExprPtr>& exprs, Frame& f
                 continue;
             }
         }
+        if (byRef && e->kind == ExprKind::Apply) {
+            const auto* element = static_cast<const ApplyExpr*>(e);
+            const Expr* base = element->callee.get();
+            Value* array = base->kind == ExprKind::Name ? Locate(in, base, f) : nullptr;
+            if (array && array->IsArray()) {
+                ArgBuffer::ElementRef ref{base, {}, i};
+                for (const auto& index : element->args)
+                    ref.indexes.push_back(ToLong(in.Eval(index.get(), f), in.locale()));
+                array = Locate(in, base, f);
+                if (!array || !array->IsArray())
+                    Raise(kErrTypeMismatch);
+                const ArrayData* data = array->arr();
+                Value* t = out.Temp(i);
+                *t = data->elements[data->Offset(ref.indexes.data(), ref.indexes.size())];
+                a.value = t;
+                a.byRef = true;
+                out.elements.push_back(std::move(ref));
+                continue;
+            }
+        }
         Value* t = out.Temp(i);
         *t = e->kind == ExprKind::Missing ? Value::Missing() : in.Eval(e, f);
         a.value = t;
@@ -302,7 +358,7 @@ Value Evaluator::CallGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Fram
     switch (s->kind) {
     case GlobalSymbol::Kind::Procedure:
         BindArgs(in, a->args, f, args, true);
-        return in.CallProcedure(s->procedure, nullptr, args.Span());
+        return CallWith(in, args, f, [&] { return in.CallProcedure(s->procedure, nullptr, args.Span()); });
     case GlobalSymbol::Kind::Variable:
     case GlobalSymbol::Kind::Const:
     case GlobalSymbol::Kind::NamedItem: {
@@ -316,9 +372,11 @@ Value Evaluator::CallGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Fram
         if (in.FindGlobalMember(s->name, &o, &id)) {
             RefPtr<Object> hold = RefPtr<Object>::Share(o);
             BindArgs(in, a->args, f, args, true);
-            Value r;
-            o->Invoke(id, flags, args.Span(), statement ? nullptr : &r);
-            return r;
+            return CallWith(in, args, f, [&] {
+                Value r;
+                o->Invoke(id, flags, args.Span(), statement ? nullptr : &r);
+                return r;
+            });
         }
         if (n->bind == BindKind::Dynamic && !f.explicitNames) {
             Value v = f.slots[n->slot];
@@ -373,13 +431,14 @@ Value Evaluator::Call(Interp& in, const Expr* e, Frame& f, bool statement)
         case BindKind::Method: {
             ArgBuffer args(a->args.size());
             BindArgs(in, a->args, f, args, true);
-            return CallMethodMember(in, n, f, args.Span());
+            return CallWith(in, args, f, [&] { return CallMethodMember(in, n, f, args.Span()); });
         }
         case BindKind::Result:
             if (!a->args.empty()) {
                 ArgBuffer args(a->args.size());
                 BindArgs(in, a->args, f, args, true);
-                return in.CallProcedure(n->procedure, f.me, args.Span());
+                return CallWith(in, args, f,
+                                [&] { return in.CallProcedure(n->procedure, f.me, args.Span()); });
             }
             return f.slots[n->slot];
         default: {
@@ -393,7 +452,10 @@ Value Evaluator::Call(Interp& in, const Expr* e, Frame& f, bool statement)
     if (callee->kind == ExprKind::Member) {
         ArgBuffer args(a->args.size());
         BindArgs(in, a->args, f, args, true);
-        return InvokeMember(in, static_cast<const MemberExpr*>(callee), f, flags, args.Span(), !statement);
+        return CallWith(in, args, f, [&] {
+            return InvokeMember(in, static_cast<const MemberExpr*>(callee), f, flags, args.Span(),
+                                !statement);
+        });
     }
     Value v = in.Eval(callee, f);
     ArgBuffer args(a->args.size());

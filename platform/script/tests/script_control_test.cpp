@@ -437,6 +437,31 @@ INSTANTIATE_TEST_SUITE_P(
                  u"Host.Child = null;\n"}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return U8(info.param.language); });
 
+TEST(ScriptControl, JScriptEnumeratesCollectionsAndReadsArrays)
+{
+    Control js(u"JScript");
+    ASSERT_EQ(js.Add(u"var d = new ActiveXObject('Scripting.Dictionary');\n"
+                     u"d.Add('a', 1); d.Add('b', 2);\n"
+                     u"var keys = '';\n"
+                     u"for (var e = new Enumerator(d); !e.atEnd(); e.moveNext()) keys += e.item();\n"
+                     u"var items = new VBArray(d.Items()).toArray();\n"),
+              S_OK)
+        << U8(js.Error().description);
+    EXPECT_EQ(js.Eval(u"keys"), u"ab");
+    EXPECT_EQ(js.Eval(u"items.join(',') + '/' + new VBArray(d.Keys()).ubound()"), u"1,2/1");
+    EXPECT_EQ(js.Eval(u"typeof Enumerator"), u"function");
+
+    Control vbs(u"VBScript");
+    ASSERT_EQ(vbs.Add(u"Function Pair()\n  Pair = Array(\"x\", 2)\nEnd Function\n"), S_OK);
+    VARIANT r;
+    ASSERT_EQ(vbs->Run(Bstr(u"Pair"), nullptr, &r), S_OK);
+    EXPECT_EQ(r.vt, VT_ARRAY | VT_VARIANT);
+    LONG hi = 0;
+    SafeArrayGetUBound(r.parray, 1, &hi);
+    EXPECT_EQ(hi, 1);
+    VariantClear(&r);
+}
+
 TEST(ScriptControl, HostCountsTouchesFromStatementCalls)
 {
     DispatchHost* host = DispatchHost::Create();

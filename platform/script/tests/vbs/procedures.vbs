@@ -98,3 +98,22 @@ End Sub
 FillCopy list
 ok IsEmpty(list(1)), "an array passed ByVal is a copy"
 
+
+' an array element passed by reference
+Dim cells()
+ReDim cells(2)
+cells(1) = 10
+Sub AddOne(ByRef v)
+    v = v + 1
+End Sub
+AddOne cells(1)
+ok cells(1) = 11, "an array element passed by reference"
+AddOne (cells(1))
+ok cells(1) = 11, "a parenthesised element passes by value"
+Sub Shrink(ByRef v)
+    ReDim cells(0)
+    v = 99
+End Sub
+ReDim cells(2)
+Shrink cells(2)
+ok UBound(cells) = 0, "an element whose array shrank during the call goes nowhere"
