@@ -297,4 +297,16 @@ RefPtr<Object> CreateBuiltinObject(std::u16string_view progId, std::uint32_t lci
     return RefPtr<Object>();
 }
 
+RefPtr<Object> CreateScriptObject(std::u16string_view progId, const CreateObjectFn& host, std::uint32_t lcid,
+                                  ObjectTracker* tracker)
+{
+    if (host)
+        if (RefPtr<Object> o = host(progId))
+            return o;
+    if (RefPtr<Object> o = CreateBuiltinObject(progId, lcid, tracker))
+        return o;
+    std::u16string text(ErrorText(kErrCannotCreate));
+    Raise(kErrCannotCreate, text + u": '" + std::u16string(progId) + u"'");
+}
+
 } // namespace platform::script

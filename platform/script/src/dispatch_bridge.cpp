@@ -1,5 +1,7 @@
 #include "dispatch_bridge.h"
 
+#include "com_object.h"
+
 #include "convert.h"
 #include "text.h"
 
@@ -554,31 +556,12 @@ private:
 
 // ---- engine objects seen by hosts ----
 
-class EnumVariantImpl final : public IEnumVARIANT
+class EnumVariantImpl final : public UnknownImpl<IEnumVARIANT>
 {
 public:
     explicit EnumVariantImpl(Enumerator* e) : m_enum(e) {}
 
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
-            *out = static_cast<IEnumVARIANT*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG r = --m_refs;
-        if (r == 0)
-            delete this;
-        return r;
-    }
+    HRESULT QueryInterface(REFIID iid, void** out) override { return Answer(iid, out, {&IID_IEnumVARIANT}); }
     HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override
     {
         ULONG n = 0;
@@ -610,12 +593,10 @@ public:
     }
 
 private:
-    ~EnumVariantImpl() = default;
     std::unique_ptr<Enumerator> m_enum;
-    std::atomic<ULONG> m_refs{1};
 };
 
-class ObjectDispatch final : public IDispatch
+class ObjectDispatch final : public UnknownImpl<IDispatch>
 {
 public:
     explicit ObjectDispatch(Object* o) : m_object(RefPtr<Object>::Share(o)) {}
@@ -624,23 +605,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidEngineObject) {
-            *out = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG r = --m_refs;
-        if (r == 0)
-            delete this;
-        return r;
+        return Answer(iid, out, {&IID_IDispatch, &kIidEngineObject});
     }
     HRESULT GetTypeInfoCount(UINT* count) override
     {
@@ -746,9 +711,7 @@ public:
     }
 
 private:
-    ~ObjectDispatch() = default;
     RefPtr<Object> m_object;
-    std::atomic<ULONG> m_refs{1};
 };
 
 } // namespace

@@ -43,6 +43,10 @@ constexpr const char* kHandler = "\xFF"
                                  "handler";
 constexpr const char* kRefs = "\xFF"
                               "refs";
+constexpr const char* kMemberTarget = "\xFF"
+                                      "target";
+constexpr const char* kMemberId = "\xFF"
+                                  "id";
 
 struct FatalError
 {};
@@ -264,23 +268,30 @@ duk_ret_t HostFinalizer(duk_context* ctx)
 }
 
 // A host member as a function: calls it with DISPATCH_METHOD | DISPATCH_PROPERTYGET.
+// The host object and member a bridge function was made for (PushMethod and the
+// global accessors): pushes the function's target object and returns the object.
+Object* CurrentMember(duk_context* ctx, DispId* id)
+{
+    duk_push_current_function(ctx);
+    duk_get_prop_string(ctx, -1, kMemberTarget);
+    Object* o = HostOf(ctx, -1);
+    duk_get_prop_string(ctx, -2, kMemberId);
+    *id = duk_get_int(ctx, -1);
+    duk_pop(ctx);
+    duk_remove(ctx, -2);
+    if (!o)
+        Raise(kErrObjectRequired);
+    return o;
+}
+
+// A host member as a function: calls it with DISPATCH_METHOD | DISPATCH_PROPERTYGET.
 duk_ret_t HostMethodCall(duk_context* ctx)
 {
     return Guarded(ctx, [&]() -> duk_ret_t {
         JsEngine* engine = EngineOf(ctx);
         duk_idx_t n = duk_get_top(ctx);
-        duk_push_current_function(ctx);
-        duk_get_prop_string(ctx, -1,
-                            "\xFF"
-                            "target");
-        Object* o = HostOf(ctx, -1);
-        duk_get_prop_string(ctx, -2,
-                            "\xFF"
-                            "id");
-        DispId id = duk_get_int(ctx, -1);
-        duk_pop_3(ctx);
-        if (!o)
-            Raise(kErrObjectRequired);
+        DispId id;
+        Object* o = CurrentMember(ctx, &id);
         std::vector<Value> values(static_cast<std::size_t>(n));
         std::vector<Arg> args(static_cast<std::size_t>(n));
         for (duk_idx_t i = 0; i < n; ++i) {
@@ -323,13 +334,9 @@ void PushMethod(duk_context* ctx, duk_idx_t target, DispId id)
     target = duk_normalize_index(ctx, target);
     duk_push_c_function(ctx, HostMethodCall, DUK_VARARGS);
     duk_dup(ctx, target);
-    duk_put_prop_string(ctx, -2,
-                        "\xFF"
-                        "target");
+    duk_put_prop_string(ctx, -2, kMemberTarget);
     duk_push_int(ctx, id);
-    duk_put_prop_string(ctx, -2,
-                        "\xFF"
-                        "id");
+    duk_put_prop_string(ctx, -2, kMemberId);
 }
 
 // Pushes what reading a member gives: a member that is no property reads as a
@@ -424,18 +431,8 @@ duk_ret_t GlobalMemberAccessor(duk_context* ctx)
 {
     return Guarded(ctx, [&]() -> duk_ret_t {
         duk_idx_t n = duk_get_top(ctx);
-        duk_push_current_function(ctx);
-        duk_get_prop_string(ctx, -1,
-                            "\xFF"
-                            "target");
-        Object* o = HostOf(ctx, -1);
-        duk_get_prop_string(ctx, -2,
-                            "\xFF"
-                            "id");
-        DispId id = duk_get_int(ctx, -1);
-        duk_pop(ctx);
-        if (!o)
-            Raise(kErrObjectRequired);
+        DispId id;
+        Object* o = CurrentMember(ctx, &id);
         duk_idx_t target = duk_get_top_index(ctx);
         if (n == 0) {
             PushMember(ctx, o, id, target);
@@ -839,13 +836,7 @@ void JsEngine::ThrowJs(duk_context* ctx, const ScriptError& e)
 
 RefPtr<Object> JsEngine::CreateObject(std::u16string_view progId)
 {
-    if (m_createObject)
-        if (RefPtr<Object> o = m_createObject(progId))
-            return o;
-    if (RefPtr<Object> o = CreateBuiltinObject(progId, m_lcid, &m_tracker))
-        return o;
-    std::u16string text(ErrorText(kErrCannotCreate));
-    Raise(kErrCannotCreate, text + u": '" + std::u16string(progId) + u"'");
+    return CreateScriptObject(progId, m_createObject, m_lcid, &m_tracker);
 }
 
 ScriptError JsEngine::TakeError(bool compiling)
@@ -1034,13 +1025,9 @@ void JsEngine::AddObject(std::u16string_view name, Object* object, bool addMembe
         for (int i = 0; i < 2; ++i) {
             duk_push_c_function(ctx, GlobalMemberAccessor, i == 0 ? 0 : 1);
             duk_dup(ctx, target);
-            duk_put_prop_string(ctx, -2,
-                                "\xFF"
-                                "target");
+            duk_put_prop_string(ctx, -2, kMemberTarget);
             duk_push_int(ctx, id);
-            duk_put_prop_string(ctx, -2,
-                                "\xFF"
-                                "id");
+            duk_put_prop_string(ctx, -2, kMemberId);
         }
         duk_def_prop(ctx, global,
                      DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_CONFIGURABLE |

@@ -174,6 +174,15 @@ inline Value Value::Obj(Object* o)
     return ObjNoAddRef(o);
 }
 
+// A member name and its id, for objects with a fixed member table.
+struct NamedId
+{
+    std::u16string_view name;
+    DispId id;
+};
+// The id of `name` in the table (ignoring case); kDispIdUnknown when absent.
+DispId FindNamedId(std::span<const NamedId> table, std::u16string_view name);
+
 // Reads the default member of an object (DISPID_VALUE, method or property get):
 // how an object becomes a plain value in an expression. Nothing raises 91.
 Value DefaultValue(Object* object);

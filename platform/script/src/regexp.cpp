@@ -47,18 +47,35 @@ struct MatchInfo
     std::vector<std::pair<std::size_t, std::size_t>> groups; // (start, length); start npos: unset
 };
 
-// A match's submatches: Count and Item(i) (the default), the texts of the groups.
-class SubMatches final : public Object
+class ValuesEnumerator final : public Enumerator
 {
 public:
-    explicit SubMatches(std::vector<Value> items) : m_items(std::move(items)) {}
+    explicit ValuesEnumerator(std::vector<Value> v) : m_values(std::move(v)) {}
+    bool Next(Value& out) override
+    {
+        if (m_next >= m_values.size())
+            return false;
+        out = m_values[m_next++];
+        return true;
+    }
+
+private:
+    std::vector<Value> m_values;
+    std::size_t m_next = 0;
+};
+
+// A read-only collection: Count and Item(i) (the default, from 0). Execute's
+// matches and a match's SubMatches (the texts of its groups).
+class Collection final : public Object
+{
+public:
+    Collection(std::vector<Value> items, std::u16string typeName)
+        : m_items(std::move(items)), m_typeName(std::move(typeName))
+    {}
     DispId GetIdOfName(std::u16string_view name) override
     {
-        if (EqualsNoCase(name, u"Item"))
-            return kDispIdValue;
-        if (EqualsNoCase(name, u"Count"))
-            return 1;
-        return kDispIdUnknown;
+        static constexpr NamedId kNames[] = {{u"Item", kDispIdValue}, {u"Count", 1}};
+        return FindNamedId(kNames, name);
     }
     void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) override
     {
@@ -80,29 +97,16 @@ public:
         if (result)
             *result = std::move(r);
     }
-    std::u16string TypeName() override { return u"ISubMatches"; }
+    std::u16string TypeName() override { return m_typeName; }
     MemberKind KindOfMember(DispId id) override
     {
         return id == 1 ? MemberKind::Property : MemberKind::Method;
     }
     Enumerator* NewEnum() override { return new ValuesEnumerator(m_items); }
 
-    struct ValuesEnumerator final : Enumerator
-    {
-        explicit ValuesEnumerator(std::vector<Value> v) : values(std::move(v)) {}
-        std::vector<Value> values;
-        std::size_t next = 0;
-        bool Next(Value& out) override
-        {
-            if (next >= values.size())
-                return false;
-            out = values[next++];
-            return true;
-        }
-    };
-
 private:
     std::vector<Value> m_items;
+    std::u16string m_typeName;
 };
 
 // One match: Value (the default), FirstIndex, Length, SubMatches.
@@ -118,11 +122,9 @@ public:
     }
     DispId GetIdOfName(std::u16string_view name) override
     {
-        static constexpr std::u16string_view kNames[] = {u"Value", u"FirstIndex", u"Length", u"SubMatches"};
-        for (std::size_t i = 0; i < std::size(kNames); ++i)
-            if (EqualsNoCase(kNames[i], name))
-                return static_cast<DispId>(i);
-        return kDispIdUnknown;
+        static constexpr NamedId kNames[] = {
+            {u"Value", 0}, {u"FirstIndex", 1}, {u"Length", 2}, {u"SubMatches", 3}};
+        return FindNamedId(kNames, name);
     }
     void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) override
     {
@@ -140,7 +142,7 @@ public:
             r = Value::Long(static_cast<std::int32_t>(m_info.length));
             break;
         case 3:
-            r = Value::ObjNoAddRef(new SubMatches(m_groups));
+            r = Value::ObjNoAddRef(new Collection(m_groups, u"ISubMatches"));
             break;
         default:
             Raise(kErrNoSuchMember);
@@ -161,50 +163,6 @@ private:
     MatchInfo m_info;
     String m_value;
     std::vector<Value> m_groups;
-};
-
-// The match collection of Execute: Count and Item(i) (the default).
-class Matches final : public Object
-{
-public:
-    explicit Matches(std::vector<Value> items) : m_items(std::move(items)) {}
-    DispId GetIdOfName(std::u16string_view name) override
-    {
-        if (EqualsNoCase(name, u"Item"))
-            return kDispIdValue;
-        if (EqualsNoCase(name, u"Count"))
-            return 1;
-        return kDispIdUnknown;
-    }
-    void Invoke(DispId id, std::uint16_t flags, std::span<const Arg> args, Value* result) override
-    {
-        if (flags & (kDispatchPropertyPut | kDispatchPropertyPutRef))
-            Raise(kErrNoSuchMember);
-        Value r;
-        if (id == kDispIdValue) {
-            if (args.size() != 1)
-                Raise(kErrArgCount);
-            std::int32_t i = ToLong(*args[0].value, LocaleFor(1033));
-            if (i < 0 || static_cast<std::size_t>(i) >= m_items.size())
-                Raise(kErrInvalidCall);
-            r = m_items[i];
-        } else if (id == 1) {
-            r = Value::Long(static_cast<std::int32_t>(m_items.size()));
-        } else {
-            Raise(kErrNoSuchMember);
-        }
-        if (result)
-            *result = std::move(r);
-    }
-    std::u16string TypeName() override { return u"IMatchCollection2"; }
-    MemberKind KindOfMember(DispId id) override
-    {
-        return id == 1 ? MemberKind::Property : MemberKind::Method;
-    }
-    Enumerator* NewEnum() override { return new SubMatches::ValuesEnumerator(m_items); }
-
-private:
-    std::vector<Value> m_items;
 };
 
 class RegExp final : public Object
@@ -282,7 +240,7 @@ public:
             ForEachMatch(s.view(), [&](const MatchInfo& m) {
                 items.push_back(Value::ObjNoAddRef(new Match(s.view(), m)));
             });
-            r = Value::ObjNoAddRef(new Matches(std::move(items)));
+            r = Value::ObjNoAddRef(new Collection(std::move(items), u"IMatchCollection2"));
             break;
         }
         case kReplace: {

@@ -1,6 +1,7 @@
 // The Script-Control-like host over the two engines.
 #include "platform/script.h"
 
+#include "com_object.h"
 #include "dispatch_bridge.h"
 #include "engine.h"
 #include "text.h"
@@ -15,28 +16,12 @@ namespace {
 // IUnknown and an IDispatch without members for the control's own interfaces,
 // which callers use through their virtual tables.
 template <class I>
-class ComObject : public I
+class ComObject : public UnknownImpl<I>
 {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == uuidT<I>::uuid()) {
-            *out = static_cast<I*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++m_refs; }
-    std::uint32_t Release() override
-    {
-        std::uint32_t r = --m_refs;
-        if (r == 0)
-            delete this;
-        return r;
+        return this->Answer(iid, out, {&IID_IDispatch, &uuidT<I>::uuid()});
     }
     HRESULT GetTypeInfoCount(UINT* count) override
     {
@@ -61,12 +46,6 @@ public:
     {
         return DISP_E_MEMBERNOTFOUND;
     }
-
-protected:
-    virtual ~ComObject() = default;
-
-private:
-    std::atomic<std::uint32_t> m_refs{1};
 };
 
 HRESULT PutBstr(std::u16string_view text, BSTR* out)

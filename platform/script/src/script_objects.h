@@ -3,6 +3,7 @@
 // InputBox.
 #pragma once
 
+#include "engine.h"
 #include "object.h"
 
 #include <cstdint>
@@ -15,6 +16,10 @@ namespace platform::script {
 // A Dictionary joins `tracker` (it can hold itself through its items).
 RefPtr<Object> CreateBuiltinObject(std::u16string_view progId, std::uint32_t lcid, ObjectTracker* tracker);
 RefPtr<Object> CreateDictionary(std::uint32_t lcid, ObjectTracker* tracker);
+// CreateObject / new ActiveXObject: the host's object for the program id, else the
+// engines' own; error 429 naming the program id when there is none.
+RefPtr<Object> CreateScriptObject(std::u16string_view progId, const CreateObjectFn& host, std::uint32_t lcid,
+                                  ObjectTracker* tracker);
 RefPtr<Object> CreateRegExp(std::uint32_t lcid);
 
 // Through the process-wide hooks (platform/script_messagebox.h): the button pressed

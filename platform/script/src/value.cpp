@@ -1,6 +1,7 @@
 #include "value.h"
 
 #include "object.h"
+#include "text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +192,14 @@ void Value::ClearSlow() noexcept
         break;
     }
     m_i8 = 0;
+}
+
+DispId FindNamedId(std::span<const NamedId> table, std::u16string_view name)
+{
+    for (const NamedId& entry : table)
+        if (EqualsNoCase(entry.name, name))
+            return entry.id;
+    return kDispIdUnknown;
 }
 
 Value DefaultValue(Object* object)

@@ -25,17 +25,9 @@ ScriptInstance::ScriptInstance(Interp* interp, ClassDef* cls, std::shared_ptr<Mo
     : TrackedObject(interp->Tracker()), m_interp(interp), m_cls(cls), m_module(std::move(module)),
       m_fields(cls->fields.size())
 {
-    for (std::size_t i = 0; i < cls->fields.size(); ++i) {
-        const VarDecl& d = cls->fields[i];
-        if (d.isArray) {
-            std::vector<ArrayBound> bounds;
-            for (std::int32_t u : d.upper)
-                bounds.push_back({0, static_cast<std::uint32_t>(u + 1)});
-            ArrayData* a = ArrayData::Create(bounds);
-            a->fixedSize = !d.upper.empty();
-            m_fields[i] = Value::Array(a);
-        }
-    }
+    for (std::size_t i = 0; i < cls->fields.size(); ++i)
+        if (cls->fields[i].isArray)
+            m_fields[i] = DeclaredArray(cls->fields[i]);
 }
 
 ScriptInstance::~ScriptInstance() = default;
@@ -172,6 +164,16 @@ void ScriptInstance::Invoke(DispId id, std::uint16_t flags, std::span<const Arg>
         return;
     }
     }
+}
+
+Value DeclaredArray(const VarDecl& d)
+{
+    std::vector<ArrayBound> bounds;
+    for (std::int32_t u : d.upper)
+        bounds.push_back({0, static_cast<std::uint32_t>(u + 1)});
+    ArrayData* a = ArrayData::Create(bounds);
+    a->fixedSize = !d.upper.empty();
+    return Value::Array(a);
 }
 
 void ErrState::Set(const ScriptError& e)

@@ -97,7 +97,7 @@ public:
     static Value ReadGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Frame& f);
     static Value CallGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Frame& f, const ApplyExpr* a,
                             bool statement);
-    static Value* DynamicSlot(Interp& in, const NameExpr* n, Frame& f, bool create);
+    static Value* GlobalSlot(Interp& in, const NameExpr* n, Frame& f);
     static Value NewObject(Interp& in, const NewExpr* e);
     static Flow Exec(Interp& in, const Stmt* s, Frame& f);
     static Flow ExecFor(Interp& in, const ForStmt* s, Frame& f);
@@ -148,32 +148,19 @@ Value* Evaluator::Locate(Interp& in, const Expr* e, Frame& f)
         return &f.me->Fields()[n->slot];
     case BindKind::Outer:
         return OuterSlot(n, f);
-    case BindKind::Global: {
-        GlobalSymbol* s = n->symbol;
-        if (s->kind == GlobalSymbol::Kind::Variable)
-            return &s->value;
-        if (s->kind != GlobalSymbol::Kind::Undefined)
-            return nullptr;
-        Object* o;
-        DispId id;
-        if (in.FindGlobalMember(s->name, &o, &id))
-            return nullptr;
-        if (f.explicitNames)
-            RaiseNamed(kErrUndefinedVariable, n->name);
-        s->kind = GlobalSymbol::Kind::Variable;
-        return &s->value;
-    }
+    case BindKind::Global:
     case BindKind::Dynamic:
-        return DynamicSlot(in, n, f, true);
+        return GlobalSlot(in, n, f);
     default:
         return nullptr;
     }
 }
 
-// A name in a procedure that was no global when the procedure was compiled: the
-// global if there is one now, a global member, or else the procedure's own implicit
-// variable (refused under Option Explicit).
-Value* Evaluator::DynamicSlot(Interp& in, const NameExpr* n, Frame& f, bool create)
+// A global name as a variable: the global when it is one, nothing for a constant,
+// procedure or global member; an undeclared name becomes a variable (refused under
+// Option Explicit): a new global at the top level, the procedure's own implicit
+// variable inside a procedure (a Dynamic name).
+Value* Evaluator::GlobalSlot(Interp& in, const NameExpr* n, Frame& f)
 {
     GlobalSymbol* s = n->symbol;
     if (s->kind == GlobalSymbol::Kind::Variable)
@@ -186,7 +173,10 @@ Value* Evaluator::DynamicSlot(Interp& in, const NameExpr* n, Frame& f, bool crea
         return nullptr;
     if (f.explicitNames)
         RaiseNamed(kErrUndefinedVariable, n->name);
-    return &f.slots[n->slot];
+    if (n->bind == BindKind::Dynamic)
+        return &f.slots[n->slot];
+    s->kind = GlobalSymbol::Kind::Variable;
+    return &s->value;
 }
 
 Value Evaluator::ReadGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Frame& f)
@@ -1084,14 +1074,8 @@ Value Interp::CallProcedure(const Procedure* proc, ScriptInstance* me, std::span
     for (const VarDecl& d : proc->locals) {
         if (d.isConst)
             values[d.slot] = d.constValue;
-        else if (d.isArray) {
-            std::vector<ArrayBound> bounds;
-            for (std::int32_t u : d.upper)
-                bounds.push_back({0, static_cast<std::uint32_t>(u + 1)});
-            ArrayData* a = ArrayData::Create(bounds);
-            a->fixedSize = !d.upper.empty();
-            values[d.slot] = Value::Array(a);
-        }
+        else if (d.isArray)
+            values[d.slot] = DeclaredArray(d);
     }
     Frame f;
     f.proc = proc;

@@ -4,6 +4,9 @@
 #include "text.h"
 #include "vbs_lexer.h"
 
+#include <optional>
+#include <vector>
+
 namespace platform::script::vbs {
 
 int ClassDef::FindMember(std::u16string_view name) const
@@ -1126,23 +1129,45 @@ private:
         return ParseImp();
     }
 
-    template <class Next>
-    ExprPtr ParseKeywordLevel(Kw kw, Op op, Next next)
+    // One level of left-associative binary operators: `match` gives the operator a
+    // token stands for at this level (or nothing), `next` parses the level above.
+    using Level = ExprPtr (Parser::*)();
+    template <class Match>
+    ExprPtr ParseLevel(Level next, Match match)
     {
         ExprPtr left = (this->*next)();
-        while (IsKw(kw)) {
+        for (;;) {
+            std::optional<Op> op = match(Peek());
+            if (!op)
+                return left;
             Pos pos = Here();
             Advance();
-            left = MakeBinary(op, std::move(left), (this->*next)(), pos);
+            left = MakeBinary(*op, std::move(left), (this->*next)(), pos);
         }
-        return left;
     }
 
-    ExprPtr ParseImp() { return ParseKeywordLevel(Kw::Imp, Op::Imp, &Parser::ParseEqv); }
-    ExprPtr ParseEqv() { return ParseKeywordLevel(Kw::Eqv, Op::Eqv, &Parser::ParseXor); }
-    ExprPtr ParseXor() { return ParseKeywordLevel(Kw::Xor, Op::Xor, &Parser::ParseOr); }
-    ExprPtr ParseOr() { return ParseKeywordLevel(Kw::Or, Op::Or, &Parser::ParseAnd); }
-    ExprPtr ParseAnd() { return ParseKeywordLevel(Kw::And, Op::And, &Parser::ParseNot); }
+    static auto Keyword(Kw kw, Op op)
+    {
+        return [kw, op](const Token& t) -> std::optional<Op> {
+            return t.kind == Tok::Name && t.kw == kw ? std::optional<Op>(op) : std::nullopt;
+        };
+    }
+    static auto Symbols(std::initializer_list<std::pair<Tok, Op>> table)
+    {
+        std::vector<std::pair<Tok, Op>> ops(table);
+        return [ops](const Token& t) -> std::optional<Op> {
+            for (const auto& [tok, op] : ops)
+                if (t.kind == tok)
+                    return op;
+            return std::nullopt;
+        };
+    }
+
+    ExprPtr ParseImp() { return ParseLevel(&Parser::ParseEqv, Keyword(Kw::Imp, Op::Imp)); }
+    ExprPtr ParseEqv() { return ParseLevel(&Parser::ParseXor, Keyword(Kw::Eqv, Op::Eqv)); }
+    ExprPtr ParseXor() { return ParseLevel(&Parser::ParseOr, Keyword(Kw::Xor, Op::Xor)); }
+    ExprPtr ParseOr() { return ParseLevel(&Parser::ParseAnd, Keyword(Kw::Or, Op::Or)); }
+    ExprPtr ParseAnd() { return ParseLevel(&Parser::ParseNot, Keyword(Kw::And, Op::And)); }
 
     ExprPtr ParseNot()
     {
@@ -1161,84 +1186,32 @@ private:
 
     ExprPtr ParseCompare()
     {
-        ExprPtr left = ParseConcat();
-        for (;;) {
-            Op op;
-            switch (Peek().kind) {
-            case Tok::Eq:
-                op = Op::Eq;
-                break;
-            case Tok::Ne:
-                op = Op::Ne;
-                break;
-            case Tok::Lt:
-                op = Op::Lt;
-                break;
-            case Tok::Gt:
-                op = Op::Gt;
-                break;
-            case Tok::Le:
-                op = Op::Le;
-                break;
-            case Tok::Ge:
-                op = Op::Ge;
-                break;
-            default:
-                if (!IsKw(Kw::Is))
-                    return left;
-                op = Op::Is;
-                break;
-            }
-            Pos pos = Here();
-            Advance();
-            left = MakeBinary(op, std::move(left), ParseConcat(), pos);
-        }
+        static const auto symbols = Symbols({{Tok::Eq, Op::Eq},
+                                             {Tok::Ne, Op::Ne},
+                                             {Tok::Lt, Op::Lt},
+                                             {Tok::Gt, Op::Gt},
+                                             {Tok::Le, Op::Le},
+                                             {Tok::Ge, Op::Ge}});
+        static const auto is = Keyword(Kw::Is, Op::Is);
+        return ParseLevel(&Parser::ParseConcat, [](const Token& t) {
+            std::optional<Op> op = symbols(t);
+            return op ? op : is(t);
+        });
     }
 
-    ExprPtr ParseConcat()
-    {
-        ExprPtr left = ParseAdditive();
-        while (Peek().kind == Tok::Amp) {
-            Pos pos = Here();
-            Advance();
-            left = MakeBinary(Op::Concat, std::move(left), ParseAdditive(), pos);
-        }
-        return left;
-    }
-
+    ExprPtr ParseConcat() { return ParseLevel(&Parser::ParseAdditive, Symbols({{Tok::Amp, Op::Concat}})); }
     ExprPtr ParseAdditive()
     {
-        ExprPtr left = ParseMod();
-        while (Peek().kind == Tok::Plus || Peek().kind == Tok::Minus) {
-            Pos pos = Here();
-            Op op = Advance().kind == Tok::Plus ? Op::Add : Op::Sub;
-            left = MakeBinary(op, std::move(left), ParseMod(), pos);
-        }
-        return left;
+        return ParseLevel(&Parser::ParseMod, Symbols({{Tok::Plus, Op::Add}, {Tok::Minus, Op::Sub}}));
     }
-
-    ExprPtr ParseMod() { return ParseKeywordLevel(Kw::Mod, Op::Mod, &Parser::ParseIntDiv); }
-
+    ExprPtr ParseMod() { return ParseLevel(&Parser::ParseIntDiv, Keyword(Kw::Mod, Op::Mod)); }
     ExprPtr ParseIntDiv()
     {
-        ExprPtr left = ParseMultiplicative();
-        while (Peek().kind == Tok::Backslash) {
-            Pos pos = Here();
-            Advance();
-            left = MakeBinary(Op::IntDiv, std::move(left), ParseMultiplicative(), pos);
-        }
-        return left;
+        return ParseLevel(&Parser::ParseMultiplicative, Symbols({{Tok::Backslash, Op::IntDiv}}));
     }
-
     ExprPtr ParseMultiplicative()
     {
-        ExprPtr left = ParseUnary();
-        while (Peek().kind == Tok::Star || Peek().kind == Tok::Slash) {
-            Pos pos = Here();
-            Op op = Advance().kind == Tok::Star ? Op::Mul : Op::Div;
-            left = MakeBinary(op, std::move(left), ParseUnary(), pos);
-        }
-        return left;
+        return ParseLevel(&Parser::ParseUnary, Symbols({{Tok::Star, Op::Mul}, {Tok::Slash, Op::Div}}));
     }
 
     // Unary minus binds more loosely than ^: -2 ^ 2 is -4.

@@ -125,14 +125,8 @@ void Interp::LoadModule(std::shared_ptr<Module> module, Frame* caller)
         } else if (s->kind != GlobalSymbol::Kind::Variable || d.isArray) {
             s->kind = GlobalSymbol::Kind::Variable;
             s->value.Clear();
-            if (d.isArray) {
-                std::vector<ArrayBound> bounds;
-                for (std::int32_t u : d.upper)
-                    bounds.push_back({0, static_cast<std::uint32_t>(u + 1)});
-                ArrayData* a = ArrayData::Create(bounds);
-                a->fixedSize = !d.upper.empty();
-                s->value = Value::Array(a);
-            }
+            if (d.isArray)
+                s->value = DeclaredArray(d);
         }
     }
     m_modules.push_back(module);
@@ -274,16 +268,7 @@ std::int32_t Interp::ShowMessageBox(const MessageBoxRequest& request, std::u16st
 
 RefPtr<Object> Interp::CreateObject(std::u16string_view progId)
 {
-    if (m_createObject)
-        if (RefPtr<Object> o = m_createObject(progId))
-            return o;
-    if (RefPtr<Object> o = CreateBuiltinObject(progId, m_lcid, &m_tracker))
-        return o;
-    std::u16string text(ErrorText(kErrCannotCreate));
-    text += u": '";
-    text += progId;
-    text += u"'";
-    Raise(kErrCannotCreate, text);
+    return CreateScriptObject(progId, m_createObject, m_lcid, &m_tracker);
 }
 
 // Rnd: the 24-bit linear congruential generator of Visual Basic, so that a seeded

@@ -53,6 +53,10 @@ struct Frame
     bool explicitNames = false;
 };
 
+// The array a declaration makes: Dim a() a dynamic one without elements, Dim a(3, 4)
+// a fixed-size one.
+Value DeclaredArray(const VarDecl& d);
+
 // What a procedure body ended with.
 enum class Flow : std::uint8_t
 {
