@@ -3,7 +3,7 @@
 // the one interface I the object implements.
 #pragma once
 
-#include "platform/com.h"
+#include "platform/dispatch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,6 +45,27 @@ protected:
 
 private:
     std::atomic<std::uint32_t> m_refs{1};
+};
+
+// An IDispatch without type information, for objects whose members are reached
+// by name only.
+template <class I>
+class NoTypeInfoImpl : public UnknownImpl<I>
+{
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ti) override
+    {
+        if (ti)
+            *ti = nullptr;
+        return DISP_E_BADINDEX;
+    }
 };
 
 } // namespace platform::script

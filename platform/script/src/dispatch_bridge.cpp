@@ -596,7 +596,7 @@ private:
     std::unique_ptr<Enumerator> m_enum;
 };
 
-class ObjectDispatch final : public UnknownImpl<IDispatch>
+class ObjectDispatch final : public NoTypeInfoImpl<IDispatch>
 {
 public:
     explicit ObjectDispatch(Object* o) : m_object(RefPtr<Object>::Share(o)) {}
@@ -606,19 +606,6 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
         return Answer(iid, out, {&IID_IDispatch, &kIidEngineObject});
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ti) override
-    {
-        if (ti)
-            *ti = nullptr;
-        return DISP_E_BADINDEX;
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {

@@ -197,6 +197,9 @@ private:
     void InstallGlobals();
     // The error on top of the stack as a ScriptError (and pops it).
     ScriptError TakeError(bool compiling);
+    // Compiles the text (as a program, or with DUK_COMPILE_EVAL as an expression) and
+    // runs it, leaving its value on the stack; failures raise ScriptError.
+    void CompileAndRun(std::u16string_view code, const char* name, duk_uint_t flags);
     void CheckHeap();
 
     duk_context* m_ctx = nullptr;
@@ -896,6 +899,28 @@ void JsEngine::CheckHeap()
     }
 }
 
+void JsEngine::CompileAndRun(std::u16string_view code, const char* name, duk_uint_t flags)
+{
+    duk_context* ctx = m_ctx;
+    duk_idx_t base = duk_get_top(ctx);
+    PushText(ctx, code);
+    duk_push_string(ctx, name);
+    try {
+        if (duk_pcompile(ctx, flags) != 0) {
+            ScriptError e = TakeError(true);
+            duk_set_top(ctx, base);
+            throw e;
+        }
+        if (duk_pcall(ctx, 0) != 0) {
+            ScriptError e = TakeError(false);
+            duk_set_top(ctx, base);
+            throw e;
+        }
+    } catch (const FatalError&) {
+        CheckHeap();
+    }
+}
+
 void JsEngine::AddCode(std::u16string_view code)
 {
     RunScope scope(*this);
@@ -911,22 +936,7 @@ void JsEngine::AddCode(std::u16string_view code)
     }
     duk_set_top(ctx, base);
 
-    PushText(ctx, code);
-    duk_push_string(ctx, "code");
-    try {
-        if (duk_pcompile(ctx, 0) != 0) {
-            ScriptError e = TakeError(true);
-            duk_set_top(ctx, base);
-            throw e;
-        }
-        if (duk_pcall(ctx, 0) != 0) {
-            ScriptError e = TakeError(false);
-            duk_set_top(ctx, base);
-            throw e;
-        }
-    } catch (const FatalError&) {
-        CheckHeap();
-    }
+    CompileAndRun(code, "code", 0);
     duk_set_top(ctx, base);
 
     duk_push_global_object(ctx);
@@ -949,22 +959,7 @@ Value JsEngine::Eval(std::u16string_view expression)
     RunScope scope(*this);
     duk_context* ctx = m_ctx;
     duk_idx_t base = duk_get_top(ctx);
-    PushText(ctx, expression);
-    duk_push_string(ctx, "eval");
-    try {
-        if (duk_pcompile(ctx, DUK_COMPILE_EVAL) != 0) {
-            ScriptError e = TakeError(true);
-            duk_set_top(ctx, base);
-            throw e;
-        }
-        if (duk_pcall(ctx, 0) != 0) {
-            ScriptError e = TakeError(false);
-            duk_set_top(ctx, base);
-            throw e;
-        }
-    } catch (const FatalError&) {
-        CheckHeap();
-    }
+    CompileAndRun(expression, "eval", DUK_COMPILE_EVAL);
     Value v = ToValue(-1);
     duk_set_top(ctx, base);
     return v;

@@ -16,25 +16,12 @@ namespace {
 // IUnknown and an IDispatch without members for the control's own interfaces,
 // which callers use through their virtual tables.
 template <class I>
-class ComObject : public UnknownImpl<I>
+class ComObject : public NoTypeInfoImpl<I>
 {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
         return this->Answer(iid, out, {&IID_IDispatch, &uuidT<I>::uuid()});
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ti) override
-    {
-        if (ti)
-            *ti = nullptr;
-        return DISP_E_BADINDEX;
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override
     {

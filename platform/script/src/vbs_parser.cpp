@@ -954,13 +954,20 @@ private:
         s->to = ParseExpr();
         if (AcceptKw(Kw::Step))
             s->step = ParseExpr();
+        s->body = ParseForBody();
+        return s;
+    }
+
+    // The rest of a For or For Each line, the body and Next.
+    Block ParseForBody()
+    {
         ExpectStatementEnd();
         ++m_forDepth;
-        s->body = ParseBlock(BlockEnd::For);
+        Block body = ParseBlock(BlockEnd::For);
         --m_forDepth;
         ExpectKw(Kw::Next, kErrExpectedNext);
         ExpectStatementEnd();
-        return s;
+        return body;
     }
 
     StmtPtr ParseForEach()
@@ -971,12 +978,7 @@ private:
         s->variable = ParseVariableName();
         ExpectKw(Kw::In, kErrExpectedIn);
         s->collection = ParseExpr();
-        ExpectStatementEnd();
-        ++m_forDepth;
-        s->body = ParseBlock(BlockEnd::For);
-        --m_forDepth;
-        ExpectKw(Kw::Next, kErrExpectedNext);
-        ExpectStatementEnd();
+        s->body = ParseForBody();
         return s;
     }
 
