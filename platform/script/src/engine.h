@@ -40,8 +40,10 @@ public:
     virtual Value Run(std::u16string_view name, std::span<Value> args) = 0;
     // A named object; with addMembers its members are global names as well.
     virtual void AddObject(std::u16string_view name, Object* object, bool addMembers) = 0;
-    // Discards code, globals and objects.
+    // Discards code, globals and objects. Not while the engine runs (a host object
+    // called from a script asking for it): the caller checks Running() first.
     virtual void Reset() = 0;
+    virtual bool Running() const = 0;
     virtual std::vector<ProcedureInfo> Procedures() = 0;
     // Milliseconds a call may take; 0 or less: no limit.
     virtual void SetTimeout(long milliseconds) = 0;

@@ -18,6 +18,7 @@ public:
         m_interp.AddObject(name, object, addMembers);
     }
     void Reset() override { m_interp.Reset(); }
+    bool Running() const override { return m_interp.Running(); }
     std::vector<ProcedureInfo> Procedures() override { return m_interp.Procedures(); }
     void SetTimeout(long milliseconds) override { m_interp.SetTimeout(milliseconds); }
     void SetCreateObject(CreateObjectFn fn) override { m_interp.SetCreateObject(std::move(fn)); }

@@ -154,6 +154,7 @@ public:
         DestroyHeap();
         CreateHeap();
     }
+    bool Running() const override { return m_runDepth > 0; }
     std::vector<ProcedureInfo> Procedures() override;
     void SetTimeout(long milliseconds) override { m_timeoutMs = milliseconds; }
     void SetCreateObject(CreateObjectFn fn) override { m_createObject = std::move(fn); }

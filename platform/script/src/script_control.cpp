@@ -203,6 +203,8 @@ public:
         } else if (!name.empty()) {
             return E_INVALIDARG;
         }
+        if (RefusedWhileRunning())
+            return E_UNEXPECTED;
         // The old engine goes first: its objects may still call into what it ran.
         m_engine.reset();
         m_engine = std::move(engine);
@@ -279,6 +281,8 @@ public:
 
     HRESULT Reset() override
     {
+        if (RefusedWhileRunning())
+            return E_UNEXPECTED;
         m_error->Clear();
         if (m_engine)
             m_engine->Reset();
@@ -345,6 +349,19 @@ protected:
     }
 
 private:
+    // Code that is running cannot be discarded under its own feet (a host object
+    // that a script calls may try).
+    bool RefusedWhileRunning()
+    {
+        if (!m_engine || !m_engine->Running())
+            return false;
+        ScriptError e;
+        e.code = E_UNEXPECTED;
+        e.description = u"The script engine is running";
+        m_error->Set(e, {});
+        return true;
+    }
+
     void Configure()
     {
         if (!m_engine)
@@ -366,6 +383,14 @@ private:
             m_error->Set(e, {});
             return E_UNEXPECTED;
         }
+        // The control stays alive while its code runs, even if a host object that
+        // the code calls releases the last outside reference.
+        this->AddRef();
+        struct Hold
+        {
+            ScriptControlImpl* c;
+            ~Hold() { c->Release(); }
+        } hold{this};
         try {
             body();
             return S_OK;

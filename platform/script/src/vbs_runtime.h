@@ -143,6 +143,7 @@ public:
     void AddObject(std::u16string_view name, Object* object, bool addMembers);
     // Discards code, globals and objects; live class instances are detached.
     void Reset();
+    bool Running() const { return m_runDepth > 0; }
     std::vector<ProcedureInfo> Procedures() const;
     bool HasProcedure(std::u16string_view name) const;
 

@@ -462,6 +462,51 @@ TEST(ScriptControl, JScriptEnumeratesCollectionsAndReadsArrays)
     VariantClear(&r);
 }
 
+// A host object whose method resets or releases the control that runs the script.
+class Reentrant final : public Object
+{
+public:
+    IScriptControl* control = nullptr;
+    HRESULT resetResult = S_OK;
+    DispId GetIdOfName(std::u16string_view name) override
+    {
+        return name == u"ResetControl" ? 1 : name == u"ReleaseControl" ? 2 : kDispIdUnknown;
+    }
+    void Invoke(DispId id, std::uint16_t flags, std::span<const Arg>, Value*) override
+    {
+        if (!(flags & kDispatchMethod))
+            Raise(kErrNoSuchMember); // methods only: a property read is refused
+        if (id == 1)
+            resetResult = control->Reset();
+        else
+            control->Release();
+    }
+};
+
+TEST(ScriptControl, RunningCodeCannotBeDiscardedUnderItsFeet)
+{
+    for (std::u16string language : {u"VBScript", u"JScript"}) {
+        RefPtr<Reentrant> host(new Reentrant);
+        IDispatch* dispatch = DispatchOf(host.get());
+        {
+            Control control(language);
+            host->control = control.c;
+            control->AddObject(Bstr(u"Host"), dispatch, VARIANT_FALSE);
+            EXPECT_EQ(control.Add(language == u"VBScript" ? u"Host.ResetControl\nx = 1\n"
+                                                          : u"Host.ResetControl(); var x = 1;"),
+                      S_OK);
+            EXPECT_EQ(host->resetResult, E_UNEXPECTED);
+            EXPECT_EQ(control.Eval(u"x"), u"1");
+            // The last outside reference goes while the code runs.
+            control.c->AddRef();
+            EXPECT_EQ(control.Add(language == u"VBScript" ? u"Host.ReleaseControl\ny = 2\n"
+                                                          : u"Host.ReleaseControl(); var y = 2;"),
+                      S_OK);
+        }
+        dispatch->Release();
+    }
+}
+
 TEST(ScriptControl, HostCountsTouchesFromStatementCalls)
 {
     DispatchHost* host = DispatchHost::Create();
