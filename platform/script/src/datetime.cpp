@@ -380,7 +380,7 @@ std::u16string FormatDate(double serial, DateForm form, const Locale& locale)
 {
     DateParts p;
     SplitDate(serial, p);
-    platform::SystemTime t{};
+    SYSTEMTIME t{};
     t.wYear = static_cast<std::uint16_t>(p.year);
     t.wMonth = static_cast<std::uint16_t>(p.month);
     t.wDay = static_cast<std::uint16_t>(p.day);

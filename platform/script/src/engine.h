@@ -51,6 +51,8 @@ public:
     // Whether scripts may show message boxes (MsgBox, InputBox); when not, those
     // fail with "Permission denied" (70).
     virtual void SetAllowUI(bool allow) = 0;
+    // The window the scripts' message boxes belong to.
+    virtual void SetOwnerWindow(void* owner) = 0;
 };
 
 std::unique_ptr<ScriptEngine> CreateVbsEngine();

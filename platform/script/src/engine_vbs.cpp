@@ -22,6 +22,7 @@ public:
     std::vector<ProcedureInfo> Procedures() override { return m_interp.Procedures(); }
     void SetTimeout(long milliseconds) override { m_interp.SetTimeout(milliseconds); }
     void SetCreateObject(CreateObjectFn fn) override { m_interp.SetCreateObject(std::move(fn)); }
+    void SetOwnerWindow(void* owner) override { m_interp.SetOwnerWindow(owner); }
     void SetAllowUI(bool allow) override
     {
         if (allow) {

@@ -159,6 +159,7 @@ public:
     void SetTimeout(long milliseconds) override { m_timeoutMs = milliseconds; }
     void SetCreateObject(CreateObjectFn fn) override { m_createObject = std::move(fn); }
     void SetAllowUI(bool) override {} // JScript has no message boxes of its own
+    void SetOwnerWindow(void*) override {}
 
     bool TimedOut()
     {

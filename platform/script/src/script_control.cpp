@@ -224,6 +224,7 @@ public:
     HRESULT put_SitehWnd(std::intptr_t window) override
     {
         m_site = window;
+        Configure();
         return S_OK;
     }
     HRESULT get_Timeout(LONG* milliseconds) override
@@ -368,6 +369,7 @@ private:
             return;
         m_engine->SetTimeout(m_timeout);
         m_engine->SetAllowUI(m_allowUI);
+        m_engine->SetOwnerWindow(reinterpret_cast<void*>(m_site));
     }
 
     // Runs an operation on the engine; a script error goes to the Error object and

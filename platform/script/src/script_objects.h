@@ -22,9 +22,11 @@ RefPtr<Object> CreateScriptObject(std::u16string_view progId, const CreateObject
                                   ObjectTracker* tracker);
 RefPtr<Object> CreateRegExp(std::uint32_t lcid);
 
-// Through the process-wide hooks (platform/script_messagebox.h): the button pressed
-// (IDOK = 1 ...), and for an input box the text entered (false: cancelled).
-std::int32_t ShowScriptMessageBox(std::u16string_view text, std::u16string_view title, std::int32_t buttons,
-                                  bool isInput, std::u16string_view defaultText, std::u16string* input);
+// MsgBox and InputBox through the process-wide hooks (platform/messagebox.h,
+// platform/script_inputbox.h): the button pressed (IDOK = 1 ...), and for an input
+// box the text entered (empty when cancelled).
+std::int32_t ShowScriptMessageBox(void* owner, std::u16string_view text, std::u16string_view title,
+                                  std::int32_t buttons, bool isInput, std::u16string_view defaultText,
+                                  std::u16string* input);
 
 } // namespace platform::script

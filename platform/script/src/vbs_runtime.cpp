@@ -262,7 +262,7 @@ std::int32_t Interp::ShowMessageBox(const MessageBoxRequest& request, std::u16st
 {
     if (m_messageBox)
         return m_messageBox(request, input);
-    return ShowScriptMessageBox(request.text, request.title, request.buttons, request.isInput,
+    return ShowScriptMessageBox(m_owner, request.text, request.title, request.buttons, request.isInput,
                                 request.defaultText, input);
 }
 

@@ -151,6 +151,8 @@ public:
     void SetTimeout(long milliseconds) { m_timeoutMs = milliseconds; }
     long Timeout() const { return m_timeoutMs; }
     void SetMessageBox(MessageBoxFn fn) { m_messageBox = std::move(fn); }
+    // The window message boxes belong to (the control's site window).
+    void SetOwnerWindow(void* owner) { m_owner = owner; }
     void SetCreateObject(CreateObjectFn fn) { m_createObject = std::move(fn); }
 
     // ---- used by the evaluator, built-ins and objects ----
@@ -217,6 +219,7 @@ private:
     const char* m_stackLimit = nullptr;
     ObjectTracker m_tracker;
     MessageBoxFn m_messageBox;
+    void* m_owner = nullptr;
     CreateObjectFn m_createObject;
     std::uint32_t m_rndState = 0x50000;
     double m_lastRnd = 0;

@@ -328,20 +328,36 @@ TEST(ScriptControl, MessageBoxesGoThroughTheHookUnlessUiIsRefused)
 {
     static std::u16string seen;
     static std::uint32_t seenStyle;
-    auto previous =
-        SetMessageBoxHook([](std::u16string_view text, std::u16string_view caption, std::uint32_t style) {
+    static void* seenOwner;
+    auto previous = platform::SetMessageBoxHook(
+        [](void* owner, const char16_t* text, const char16_t* caption, std::uint32_t style) {
             seen = std::u16string(caption) + u": " + std::u16string(text);
             seenStyle = style;
-            return std::int32_t(7); // IDNO
+            seenOwner = owner;
+            return platform::IDNO;
+        });
+    auto previousInput =
+        SetInputBoxHook([](void*, std::u16string_view prompt, std::u16string_view, std::u16string& answer) {
+            answer += u" for " + std::u16string(prompt);
+            return true;
         });
     Control control(u"VBScript");
+    control->put_SitehWnd(0x1234);
     EXPECT_EQ(control.Eval(u"MsgBox(\"Save?\", vbYesNo + vbQuestion, \"Title\")"), u"7");
     EXPECT_EQ(seen, u"Title: Save?");
     EXPECT_EQ(seenStyle, 4u + 32u);
+    EXPECT_EQ(seenOwner, reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(control.Eval(u"InputBox(\"Name?\", \"T\", \"Ann\")"), u"Ann for Name?");
     control->put_AllowUI(VARIANT_FALSE);
     EXPECT_EQ(control.Add(u"MsgBox \"x\""), static_cast<HRESULT>(0x800A0046));
     EXPECT_EQ(control.Error().description, u"Permission denied");
-    SetMessageBoxHook(previous);
+    SetInputBoxHook(previousInput);
+    platform::SetMessageBoxHook(previous);
+    // Without hooks nothing blocks: MsgBox answers its default button, InputBox
+    // its default text.
+    control->put_AllowUI(VARIANT_TRUE);
+    EXPECT_EQ(control.Eval(u"MsgBox(\"Continue?\", vbYesNo + vbDefaultButton2)"), u"7");
+    EXPECT_EQ(control.Eval(u"InputBox(\"Name?\", \"T\", \"Ann\")"), u"Ann");
 }
 
 // ---- calls into an automation object ----

@@ -77,8 +77,9 @@ TEST(ScriptValue, NumberParsingFollowsLocale)
     for (const Case& c : cases) {
         double d = -99;
         EXPECT_EQ(ParseNumber(c.text, En(), &d), c.ok) << std::string(c.text.begin(), c.text.end());
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(d, c.en);
+        }
     }
     double d;
     ASSERT_TRUE(ParseNumber(u"1.234,5", De(), &d));

@@ -16,13 +16,15 @@
 // assign; a script variable passed as an argument arrives as VT_BYREF | VT_VARIANT,
 // so the object can write to it. A run stops with "Script execution timed out"
 // (E_ABORT) after Timeout milliseconds (-1: never; 10,000 when not set); loops and
-// calls check it. MsgBox and InputBox go through the hooks of
-// platform/script_messagebox.h; with AllowUI false they fail with error 70.
+// calls check it. MsgBox goes through the message-box hook of platform/messagebox.h
+// (owned by the site window) and InputBox through platform/script_inputbox.h; with
+// AllowUI false both fail with error 70.
 #pragma once
 
 #include "platform/dispatch.h"
+#include "platform/messagebox.h"
 #include "platform/safearray.h"
-#include "platform/script_messagebox.h"
+#include "platform/script_inputbox.h"
 
 #include <cstdint>
 
@@ -72,8 +74,8 @@ struct IScriptControl : IDispatch
     // "VBScript" or "JScript" ("JavaScript"), ignoring case; null or empty leaves
     // the control without an engine. E_INVALIDARG for another language.
     virtual HRESULT put_Language(BSTR language) = 0;
-    // The owner window of the messages a script shows (kept for the hooks; the
-    // handle is pointer-sized here).
+    // The owner window of the messages a script shows (passed to the message-box
+    // hook; the handle is pointer-sized here).
     virtual HRESULT get_SitehWnd(std::intptr_t* window) = 0;
     virtual HRESULT put_SitehWnd(std::intptr_t window) = 0;
     virtual HRESULT get_Timeout(LONG* milliseconds) = 0;

@@ -37,7 +37,7 @@ ok IsEmpty(neverSet), "reading an undeclared variable gives Empty"
 
 ok ScriptEngine = "VBScript" And ScriptEngineMajorVersion = 5, "ScriptEngine"
 ok MsgBox("test message", vbOKCancel) = vbOK, "MsgBox without a user interface answers OK"
-ok InputBox("prompt") = "", "InputBox without a user interface is cancelled"
+ok InputBox("prompt", , "given") = "given", "InputBox without a user interface answers its default text"
 
 On Error Resume Next
 r = Eval("1 +")
