@@ -186,8 +186,10 @@ Value Evaluator::ReadGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Fram
     case GlobalSymbol::Kind::Const:
     case GlobalSymbol::Kind::NamedItem:
         return s->value;
-    case GlobalSymbol::Kind::Procedure:
+    case GlobalSymbol::Kind::Procedure: {
+        std::shared_ptr<Module> keep = s->module; // the code may be replaced while it runs
         return in.CallProcedure(s->procedure, nullptr, {});
+    }
     case GlobalSymbol::Kind::Class:
         RaiseNamed(kErrTypeMismatch, n->name);
     default:
@@ -346,9 +348,11 @@ Value Evaluator::CallGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Fram
     ArgBuffer args(a->args.size());
     std::uint16_t flags = statement ? kDispatchMethod : kDispatchMethod | kDispatchPropertyGet;
     switch (s->kind) {
-    case GlobalSymbol::Kind::Procedure:
+    case GlobalSymbol::Kind::Procedure: {
+        std::shared_ptr<Module> keep = s->module; // the code may be replaced while it runs
         BindArgs(in, a->args, f, args, true);
         return CallWith(in, args, f, [&] { return in.CallProcedure(s->procedure, nullptr, args.Span()); });
+    }
     case GlobalSymbol::Kind::Variable:
     case GlobalSymbol::Kind::Const:
     case GlobalSymbol::Kind::NamedItem: {

@@ -129,6 +129,10 @@ void Interp::LoadModule(std::shared_ptr<Module> module, Frame* caller)
                 s->value = DeclaredArray(d);
         }
     }
+    // A module stays while something uses it: a symbol naming one of its procedures
+    // or classes, an instance of its classes, or a call running in it. Code that
+    // Execute runs again and again therefore does not pile up.
+    std::erase_if(m_modules, [](const std::shared_ptr<Module>& m) { return m.use_count() == 1; });
     m_modules.push_back(module);
     RunGlobalCode(module->global, caller);
 }

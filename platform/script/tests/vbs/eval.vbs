@@ -42,3 +42,20 @@ ok InputBox("prompt", , "given") = "given", "InputBox without a user interface a
 On Error Resume Next
 r = Eval("1 +")
 ok Err.Number = 1023 And Err.Description = "Expected expression", "a syntax error in Eval"
+
+' code run again and again, and procedures replaced while they run
+On Error GoTo 0
+counter = 0
+For i = 1 To 2000
+    Execute "counter = counter + 1"
+Next
+ok counter = 2000, "Execute in a loop"
+Dim stillRunning, replacedRan
+Sub Replaceable()
+    ExecuteGlobal "Sub Replaceable() : replacedRan = True : End Sub"
+    stillRunning = True
+End Sub
+Replaceable
+ok stillRunning, "a procedure that replaces itself finishes"
+Replaceable
+ok replacedRan, "the replacement runs next time"
