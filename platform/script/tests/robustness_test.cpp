@@ -67,6 +67,8 @@ TEST(ScriptRobustness, EndlessRecursionIsOutOfStackSpace)
 
     auto js = CreateJsEngine();
     EXPECT_NE(ErrorNumber(*js, u"function r(n) { return 1 + r(n + 1); }\nr(0);\n"), 0);
+    // Recursion through native functions nests the interpreter in C++.
+    EXPECT_NE(ErrorNumber(*js, u"function m() { return [1].map(m); }\nm();\n"), 0);
     EXPECT_NE(ErrorNumber(*js, u"var x = " + Repeat(u"[", 5000) + Repeat(u"]", 5000) + u";"), 0);
     EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
 }
