@@ -24,13 +24,16 @@ int RefObject::Release_()
         m_releaseDepth.fetch_sub(1, std::memory_order_acq_rel);
         throw;
     }
+    // The depth is lowered before the count: once this reference is given up another
+    // thread's release may destroy the object, so nothing of it is touched afterwards.
+    m_releaseDepth.fetch_sub(1, std::memory_order_acq_rel);
     const int count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (count == 0) {
+        // No one else holds it now. References the destructor takes and drops only count.
         m_count.store(0xFFFF, std::memory_order_relaxed);
+        m_releaseDepth.store(1, std::memory_order_relaxed);
         delete this;
-        return 0;
     }
-    m_releaseDepth.fetch_sub(1, std::memory_order_acq_rel);
     return count;
 }
 

@@ -40,7 +40,9 @@ protected:
 // overwritten with 0xFFFF and the object deleted through its virtual destructor.
 //
 // Not thread-safe: the release depth is shared by all threads, so concurrent releases
-// of one object may take the nested path. Threads share the multi-threaded variant.
+// of one object may take the nested path (no hook, and a last release there leaves the
+// object alive). Counting itself stays exact, and no release touches an object another
+// thread may already have destroyed. Threads share the multi-threaded variant.
 class RefObject : public virtual RefObjectBase
 {
 public:

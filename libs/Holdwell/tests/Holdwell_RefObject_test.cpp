@@ -80,6 +80,29 @@ TEST(RefObject, ReleaseRunsTheHookBeforeEveryOutermostRelease)
     }
 }
 
+// Takes and drops a reference in its destructor, as cleanup code may.
+class CountsWhileDying : public Hooked
+{
+public:
+    using Hooked::Hooked;
+    ~CountsWhileDying() override
+    {
+        AddRef_();
+        EXPECT_EQ(0xFFFF, Release_());
+    }
+};
+
+TEST(RefObject, ReferencesTakenByTheDestructorNeitherRunTheHookNorDestroyAgain)
+{
+    int destroyed = 0, hookCalls = 0;
+    auto* object = new CountsWhileDying(Hooked::HookEnum::Nothing, destroyed, hookCalls);
+    EXPECT_EQ(2, object->AddRef_());
+    EXPECT_EQ(1, object->Release_());
+    EXPECT_EQ(0, object->Release_());
+    EXPECT_EQ(2, hookCalls); // one per outermost release, none from the destructor
+    EXPECT_EQ(1, destroyed);
+}
+
 TEST(RefObject, BaseOperationsAndClassNames)
 {
     int destroyed = 0, hookCalls = 0;
