@@ -1,4 +1,5 @@
-// ArrayT::Sort against std::sort on the same data (random, with duplicates).
+// ArrayT::Sort against std::sort on the same data (random, with duplicates), and
+// ArrayT::RemoveDuplicates on the sorted data against std::unique.
 #include "vosk_Arrays.h"
 
 #include <benchmark/benchmark.h>
@@ -53,5 +54,41 @@ void BM_Sort_Int__std(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Sort_Int__std)->Unit(benchmark::kMillisecond);
+
+const std::vector<int>& SortedInts()
+{
+    static const std::vector<int> values = [] {
+        std::vector<int> v = Ints();
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return values;
+}
+
+void BM_RemoveDuplicates_Int(benchmark::State& state)
+{
+    vosk::ArrayT<int> source;
+    source.Assign(SortedInts().data(), kCount);
+    for (auto _ : state) {
+        state.PauseTiming();
+        vosk::ArrayT<int> array(source);
+        state.ResumeTiming();
+        array.RemoveDuplicates(IntCompare());
+        benchmark::DoNotOptimize(array.Count());
+    }
+}
+BENCHMARK(BM_RemoveDuplicates_Int)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveDuplicates_Int__std(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int> values = SortedInts();
+        state.ResumeTiming();
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        benchmark::DoNotOptimize(values.size());
+    }
+}
+BENCHMARK(BM_RemoveDuplicates_Int__std)->Unit(benchmark::kMillisecond);
 
 } // namespace

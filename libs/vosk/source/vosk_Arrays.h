@@ -399,19 +399,27 @@ public:
         return true;
     }
 
-    // Of every run of equal elements the last one stays.
+    // Of every run of equal elements the last one stays. One pass moves each kept
+    // element once (removing duplicates one by one would shift the whole tail for
+    // each). Neighbours out of order raise "compareResult <= 0"; that error, or one of
+    // the comparator, leaves the runs before that point reduced and the rest as it was.
     template <class Compare>
     void RemoveDuplicates(const Compare& compareFunc)
     {
+        int kept = 0; // elements [0, kept) are final
         int i = 0;
-        while (i < m_nCount - 1) {
-            const int compareResult = compareFunc.Compare(m_pElements[i], m_pElements[i + 1]);
-            VOSK_ASSERT(compareResult <= 0, "compareResult <= 0", Private::kArraysFile, __LINE__);
-            if (compareResult == 0)
-                RemoveAt(i, 1);
-            else
-                ++i;
+        try {
+            for (; i < m_nCount - 1; ++i) {
+                const int compareResult = compareFunc.Compare(m_pElements[i], m_pElements[i + 1]);
+                VOSK_ASSERT(compareResult <= 0, "compareResult <= 0", Private::kArraysFile, __LINE__);
+                if (compareResult < 0)
+                    Keep(kept++, i);
+            }
+        } catch (...) {
+            RemoveAt(kept, i - kept);
+            throw;
         }
+        RemoveAt(kept, i - kept); // the last element (at i) stays and closes the gap
     }
 
     // Elements for n slots: n times the element size rounded by the allocation rule.
@@ -500,6 +508,13 @@ private:
     {
         for (int i = 0; i < m_nCount; ++i)
             block.elements[i] = std::move(m_pElements[i]);
+    }
+
+    // Element src moves down to dst (dst <= src).
+    void Keep(int dst, int src)
+    {
+        if (dst != src)
+            m_pElements[dst] = std::move(m_pElements[src]);
     }
 
     // The block replaces the storage; the old elements die with it.

@@ -250,6 +250,46 @@ TEST(ArrayT, RemoveDuplicatesKeepsOneOfEachRun)
     vosk::ArrayT<int> unsorted = Make<int>({2, 1});
     EXPECT_TRUE(StartsWith(ErrorText([&] { unsorted.RemoveDuplicates(IntCompare()); }),
                            AssertionHead("compareResult <= 0", "vosk_Arrays")));
+    EXPECT_EQ(Contents(unsorted), (Ints{2, 1}));
+}
+
+// Elements equal for the comparator but told apart by their tags: which of a run stays,
+// and what the array holds when it turns out not to be sorted.
+TEST(ArrayT, RemoveDuplicatesKeepsTheLastOfARunAndStopsAtDisorder)
+{
+    struct KeyCompare
+    {
+        int Compare(const std::string& a, const std::string& b) const { return a[0] - b[0]; }
+    };
+    struct Case
+    {
+        Texts input;
+        Texts expected;
+        bool raises;
+    };
+    const Case cases[] = {
+        {{}, {}, false},
+        {{"1a"}, {"1a"}, false},
+        {{"1a", "1b", "2c", "3d", "3e", "3f"}, {"1b", "2c", "3f"}, false},
+        {{"1a", "1b", "1c"}, {"1c"}, false},
+        {{"1a", "2b", "3c"}, {"1a", "2b", "3c"}, false},
+        // Reduced up to the disorder (2d before 1e), the rest untouched.
+        {{"1a", "1b", "2c", "2d", "1e", "5f", "5g"}, {"1b", "2d", "1e", "5f", "5g"}, true},
+    };
+    for (const Case& c : cases) {
+        vosk::ArrayT<std::string> array;
+        for (const std::string& text : c.input)
+            array.Add(text + Heavy(0)); // on the heap: a lost element shows under the sanitizer
+        if (c.raises)
+            EXPECT_TRUE(StartsWith(ErrorText([&] { array.RemoveDuplicates(KeyCompare()); }),
+                                   AssertionHead("compareResult <= 0", "vosk_Arrays")));
+        else
+            array.RemoveDuplicates(KeyCompare());
+        Texts tags;
+        for (const std::string& text : Contents(array))
+            tags.push_back(text.substr(0, 2));
+        EXPECT_EQ(tags, c.expected);
+    }
 }
 
 TEST(ArrayT, ChecksRaiseTheirConditionAndLeaveTheArrayUnchanged)
