@@ -112,11 +112,12 @@ private:
         (copy.*step)();
         return copy.m_pItem == nullptr;
     }
+    // An iterator made on no table stays on no item.
     void PlaceOnFirst()
     {
         m_nBucketIndex = -1;
         m_pItem = nullptr;
-        for (int i = 0; i < m_pHashTable->m_nNumberOfBuckets; ++i) {
+        for (int i = 0; i < BucketCount(); ++i) {
             if (Item* item = m_pHashTable->m_pBuckets[i].m_pFirst) {
                 m_nBucketIndex = i;
                 m_pItem = item;
@@ -128,7 +129,7 @@ private:
     {
         m_nBucketIndex = -1;
         m_pItem = nullptr;
-        for (int i = m_pHashTable->m_nNumberOfBuckets - 1; i >= 0; --i) {
+        for (int i = BucketCount() - 1; i >= 0; --i) {
             if (Item* item = m_pHashTable->m_pBuckets[i].m_pLast) {
                 m_nBucketIndex = i;
                 m_pItem = item;
@@ -136,6 +137,8 @@ private:
             }
         }
     }
+
+    int BucketCount() const { return m_pHashTable ? m_pHashTable->m_nNumberOfBuckets : 0; }
 
     const Table* m_pHashTable = nullptr;
     int m_nBucketIndex = -1;

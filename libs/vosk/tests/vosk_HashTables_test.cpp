@@ -115,6 +115,10 @@ TEST(HashTableT, NewTableReportsEverythingMissingWithoutRaising)
         EXPECT_FALSE(it.AtLast());
         EXPECT_EQ(it.GetBucketIndex_(), -1);
     }
+    IntTable::Iterator unbound; // made on no table: stays on no item
+    unbound.Reset();
+    unbound.ResetToLast();
+    EXPECT_TRUE(unbound.AtEnd());
 }
 
 TEST(HashTableT, EqualElementIsNotStoredAgainNorCopied)
@@ -282,6 +286,31 @@ TEST(HashTableT, NegativeHashesRaiseBeforeTheTableChanges)
     EXPECT_EQ(ErrorText([&] { table.RemoveItem_(0, nullptr); }),
               AssertionText("pItem != 0", "vosk_HashTables", 1269));
     EXPECT_EQ(table.GetCount(), 1);
+}
+
+// Traits whose hash of one key turns negative after the key was stored.
+struct TurningTraits
+{
+    static int HashValue(int key) { return key == turned ? -1 : key; }
+    static bool Equal(int a, int b) { return a == b; }
+    static inline int turned = -1;
+};
+
+TEST(HashTableT, RehashWithABrokenHashLosesNoElement)
+{
+    vosk::HashTableT<int, TurningTraits> table;
+    for (int i = 0; i < 7; ++i)
+        table.Add(i);
+    TurningTraits::turned = 3;
+    EXPECT_EQ(ErrorText([&] { table.Add(7); }), AssertionText("hashValue >= 0", "vosk_HashTables", 1171));
+    TurningTraits::turned = -1;
+    EXPECT_EQ(table.GetNumberOfBuckets(), 13);
+    EXPECT_EQ(table.GetCount(), 7);
+    Ints values = Walk(table.GetFirst());
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (Ints{0, 1, 2, 3, 4, 5, 6}));
+    table.Add(7);
+    EXPECT_TRUE(table.Contains(6));
 }
 
 TEST(HashTableT, PairTablesAreMapsFromTheFirstMember)
