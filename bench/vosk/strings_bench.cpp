@@ -1,7 +1,9 @@
-// The system's strings in the hash table against std::u16string in
-// std::unordered_set, and ArrayT::Sort of strings against std::sort, each on the
-// same 1M keys. Both sorts compare code units, so that the sort itself is measured.
+// The system's strings in the hash table and the hash map against std::u16string in
+// std::unordered_set and std::unordered_map, and ArrayT::Sort of strings against
+// std::sort, each on the same 1M keys. Both sorts compare code units, so that the
+// sort itself is measured.
 #include "vosk_Arrays.h"
+#include "vosk_HashMaps.h"
 #include "vosk_HashTables.h"
 
 #include <Textura_Compare.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -106,6 +109,70 @@ void BM_HashFind_String__unordered(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HashFind_String__unordered)->Unit(benchmark::kMillisecond);
+
+using StringMap = vosk::HashMapT<Textura::StringW, int, vosk::HashTableTraits_Default<char16_t>>;
+
+void BM_MapSet_String(benchmark::State& state)
+{
+    Strings();
+    for (auto _ : state) {
+        StringMap map;
+        int i = 0;
+        for (const Textura::StringW& key : Strings())
+            map.Set(key, ++i);
+        benchmark::DoNotOptimize(map.GetCount());
+    }
+}
+BENCHMARK(BM_MapSet_String)->Unit(benchmark::kMillisecond);
+
+void BM_MapSet_String__unordered_map(benchmark::State& state)
+{
+    Keys();
+    for (auto _ : state) {
+        std::unordered_map<std::u16string, int> map;
+        int i = 0;
+        for (const std::u16string& key : Keys())
+            map.insert_or_assign(key, ++i);
+        benchmark::DoNotOptimize(map.size());
+    }
+}
+BENCHMARK(BM_MapSet_String__unordered_map)->Unit(benchmark::kMillisecond);
+
+void BM_MapLookup_String(benchmark::State& state)
+{
+    StringMap map;
+    int i = 0;
+    for (const Textura::StringW& key : Strings())
+        map.Set(key, ++i);
+    std::vector<Textura::StringW> probes; // fresh strings, as in BM_HashFind_String
+    for (const std::u16string& key : Keys())
+        probes.emplace_back(key.c_str(), static_cast<int>(key.size()));
+    for (auto _ : state) {
+        long long sum = 0;
+        int value;
+        for (const Textura::StringW& probe : probes)
+            sum += map.Lookup(Textura::LightStringT<char16_t>(probe), value) ? value : 0;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MapLookup_String)->Unit(benchmark::kMillisecond);
+
+void BM_MapLookup_String__unordered_map(benchmark::State& state)
+{
+    std::unordered_map<std::u16string, int> map;
+    int i = 0;
+    for (const std::u16string& key : Keys())
+        map.emplace(key, ++i);
+    for (auto _ : state) {
+        long long sum = 0;
+        for (const std::u16string& key : Keys()) {
+            const auto found = map.find(key);
+            sum += found != map.end() ? found->second : 0;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MapLookup_String__unordered_map)->Unit(benchmark::kMillisecond);
 
 struct BinaryCompare
 {
