@@ -92,9 +92,12 @@ public:
             old->m_Objects.Remove(m_pObject);
             old->OnRemove(m_pObject);
         }
-        m_pPool = pNew;
+        // Registered before the link names the pool: an object that could not be
+        // registered (the table raised) is in no pool, and never leaves one it was
+        // not in.
         if (pNew) {
             pNew->m_Objects.Add(m_pObject);
+            m_pPool = pNew;
             pNew->OnAdd(m_pObject);
         }
         return true;

@@ -92,6 +92,54 @@ TEST(PoolLinkT, MoveToRefusesAWrongExpectationAndMovesBetweenPools)
     EXPECT_EQ(first.GetCount(), 0);
 }
 
+// A pool whose registry refuses negative positions: its hash breaks the table's
+// contract, so the table raises.
+class Strict;
+struct StrictHash
+{
+    static int HashValue(const Strict* strict);
+    static bool Equal(const Strict* a, const Strict* b) { return a == b; }
+};
+struct StrictTraits : vosk::Pools::PoolTraits_Default<Holdwell::RefPtr<Strict>>
+{
+    using HashTraits = StrictHash;
+};
+class Strict : public Holdwell::RefCounted
+{
+public:
+    explicit Strict(int position) : position(position), link(this) {}
+    int position;
+    vosk::Pools::PoolLinkT<Holdwell::RefPtr<Strict>, StrictTraits> link;
+};
+int StrictHash::HashValue(const Strict* strict)
+{
+    return strict->position;
+}
+
+struct StrictWatcher
+{
+    void Added(Strict*) { ++added; }
+    void Removed(Strict*) { ++removed; }
+    int added = 0;
+    int removed = 0;
+};
+
+TEST(PoolLinkT, AnObjectTheRegistryRefusesIsInNoPool)
+{
+    vosk::Pools::PoolT<Holdwell::RefPtr<Strict>, StrictTraits> pool;
+    StrictWatcher watcher;
+    pool.OnAdd.Bind<StrictWatcher, &StrictWatcher::Added>(&watcher);
+    pool.OnRemove.Bind<StrictWatcher, &StrictWatcher::Removed>(&watcher);
+    Holdwell::RefPtr<Strict> refused(new Strict(-1));
+    EXPECT_EQ(ErrorText([&] { pool.Attach(&refused->link); }),
+              AssertionText("hashValue >= 0", "vosk_HashTables", 497));
+    EXPECT_EQ(refused->link.GetPool(), nullptr);
+    EXPECT_EQ(pool.GetCount(), 0);
+    refused.Reset(); // leaves no pool: nothing to tell
+    EXPECT_EQ(watcher.added, 0);
+    EXPECT_EQ(watcher.removed, 0);
+}
+
 struct TextTraits
 {
     static int HashValue(const std::string& text)
@@ -137,7 +185,10 @@ TEST(CacheT, KeepsTheMostRecentlyUsedItemsUpToItsCapacity)
         {"add", "d", true, {"d", "b"}, {"discard c", "remove c"}},
         {"find", "b", true, {"b", "d"}, {}},
         {"find", "z", false, {"b", "d"}, {}},
-        {"capacity", "1", true, {"b"}, {"discard d", "remove d"}},
+        {"capacity", "3", true, {"b", "d"}, {}},
+        {"add", "e", true, {"e", "b", "d"}, {}},
+        // Lowering the bound with listeners drops one item at a time, telling both.
+        {"capacity", "1", true, {"e"}, {"discard d", "remove d", "discard b", "remove b"}},
     };
     Cache cache(2);
     CacheWatcher watcher;
