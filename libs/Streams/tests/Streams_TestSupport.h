@@ -1,0 +1,45 @@
+// Helpers of the Streams tests.
+#pragma once
+
+#include <Faulter_Errors.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace StreamsTest {
+
+// The message of the error that `raise` raises ("<nothing raised>" when none).
+inline std::string RaisedText(const std::function<void()>& raise)
+{
+    try {
+        raise();
+    } catch (const Faulter::InformativeException& e) {
+        return e.what();
+    }
+    return "<nothing raised>";
+}
+
+// The condition of the assertion error that `raise` raises, cut from the message
+// ("ASSERTION FAILED:\r\n\r\n<condition>\r\n\r\nFILE=...").
+inline std::string RaisedAssertion(const std::function<void()>& raise)
+{
+    const std::string text = RaisedText(raise);
+    const std::string head = "ASSERTION FAILED:\r\n\r\n";
+    if (text.compare(0, head.size(), head) != 0)
+        return "<no assertion: " + text + ">";
+    return text.substr(head.size(), text.find("\r\n\r\nFILE=") - head.size());
+}
+
+inline std::string ReadBeyond(const std::string& operation, int count)
+{
+    return operation + " failed - attempt to read " + std::to_string(count) + " bytes beyond end of stream";
+}
+
+inline std::string WriteBeyond(const std::string& operation, int count)
+{
+    return operation + " failed - attempt to write " + std::to_string(count) + " bytes beyond end of stream";
+}
+
+} // namespace StreamsTest
