@@ -120,6 +120,45 @@ Value FnMid(Interp& in, Frame&, Args a, int count)
     return Value::Str(s.view().substr(start - 1, n));
 }
 
+// The byte functions. Text here is UTF-16, where a string of an odd number of bytes
+// has no form, so they work on whole characters of two bytes each: a byte count
+// covers the whole characters within it, and a byte position inside a character
+// stands for that character (LeftB("abc", 3) = "a", MidB("abc", 3) = "bc",
+// InStrB("abc", "b") = 3).
+Value ByteCountAsChars(Interp& in, const Value& v)
+{
+    return Value::Long(static_cast<std::int32_t>(CountArg(in, v) / 2));
+}
+
+Value BytePositionAsChars(Interp& in, const Value& v)
+{
+    if (v.IsNull())
+        Raise(kErrInvalidNull);
+    std::int32_t start = ToLong(v, in.locale());
+    if (start < 1)
+        Raise(kErrInvalidCall);
+    return Value::Long((start - 1) / 2 + 1);
+}
+
+Value FnLeftB(Interp& in, Frame& f, Args a, int count)
+{
+    const Value chars[] = {a[0], ByteCountAsChars(in, a[1])};
+    return FnLeft(in, f, chars, count);
+}
+
+Value FnRightB(Interp& in, Frame& f, Args a, int count)
+{
+    const Value chars[] = {a[0], ByteCountAsChars(in, a[1])};
+    return FnRight(in, f, chars, count);
+}
+
+Value FnMidB(Interp& in, Frame& f, Args a, int count)
+{
+    const Value chars[] = {a[0], BytePositionAsChars(in, a[1]),
+                           Given(a, count, 2) ? ByteCountAsChars(in, a[2]) : Value::Missing()};
+    return FnMid(in, f, chars, count);
+}
+
 bool TextCompareArg(Interp& in, Args a, int count, int i)
 {
     if (!Given(a, count, i))
@@ -153,6 +192,18 @@ Value FnInStr(Interp& in, Frame&, Args a, int count)
         return Value::Long(start);
     std::size_t at = FindText(s1.view(), s2.view(), start - 1, text);
     return Value::Long(at == std::u16string_view::npos ? 0 : static_cast<std::int32_t>(at + 1));
+}
+
+Value FnInStrB(Interp& in, Frame& f, Args a, int count)
+{
+    Value chars[4];
+    std::copy(a, a + count, chars);
+    if (count >= 3)
+        chars[0] = BytePositionAsChars(in, a[0]);
+    Value at = FnInStr(in, f, chars, count);
+    if (at.IsNull() || ToLong(at, in.locale()) == 0)
+        return at;
+    return Value::Long((ToLong(at, in.locale()) - 1) * 2 + 1);
 }
 
 Value FnInStrRev(Interp& in, Frame&, Args a, int count)
@@ -395,6 +446,9 @@ Value FnAscB(Interp& in, Frame&, Args a, int)
     return IntegerResult(FirstChar(in, a[0]) & 0xFF);
 }
 
+// Chr through the narrow code page; ChrB gives the character whose code is the
+// byte, so that AscB gives the byte back.
+template <bool Ansi>
 Value FnChr(Interp& in, Frame&, Args a, int)
 {
     if (a[0].IsNull())
@@ -402,7 +456,7 @@ Value FnChr(Interp& in, Frame&, Args a, int)
     std::int32_t n = ToLong(a[0], in.locale());
     if (n < 0 || n > 255)
         Raise(kErrInvalidCall);
-    char16_t c = platform::AnsiToWide(static_cast<unsigned char>(n));
+    char16_t c = Ansi ? platform::AnsiToWide(static_cast<unsigned char>(n)) : static_cast<char16_t>(n);
     return Value::Str(std::u16string_view(&c, 1));
 }
 
@@ -1032,9 +1086,13 @@ const Builtin kBuiltins[] = {
     {u"Len", 1, 1, FnLen, true},
     {u"LenB", 1, 1, FnLenB, true},
     {u"Left", 2, 2, FnLeft, true},
+    {u"LeftB", 2, 2, FnLeftB, true},
     {u"Right", 2, 2, FnRight, true},
+    {u"RightB", 2, 2, FnRightB, true},
     {u"Mid", 2, 3, FnMid, true},
+    {u"MidB", 2, 3, FnMidB, true},
     {u"InStr", 2, 4, FnInStr, true},
+    {u"InStrB", 2, 4, FnInStrB, true},
     {u"InStrRev", 2, 4, FnInStrRev, true},
     {u"LCase", 1, 1, FnLCase, true},
     {u"UCase", 1, 1, FnUCase, true},
@@ -1052,8 +1110,8 @@ const Builtin kBuiltins[] = {
     {u"Asc", 1, 1, FnAsc, true},
     {u"AscB", 1, 1, FnAscB, true},
     {u"AscW", 1, 1, FnAscW, true},
-    {u"Chr", 1, 1, FnChr, true},
-    {u"ChrB", 1, 1, FnChr, true},
+    {u"Chr", 1, 1, FnChr<true>, true},
+    {u"ChrB", 1, 1, FnChr<false>, true},
     {u"ChrW", 1, 1, FnChrW, true},
     {u"Hex", 1, 1, FnHex, true},
     {u"Oct", 1, 1, FnOct, true},

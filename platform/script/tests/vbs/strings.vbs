@@ -33,6 +33,13 @@ ok Replace("ABab", "a", "x", 1, -1, vbTextCompare) = "xBxb", "Replace ignoring c
 ok Replace("abc", "", "x") = "abc", "Replace of an empty text"
 ok Asc("A") = 65 And AscW("A") = 65 And Asc(ChrW(8364)) = 128, "Asc, AscW"
 ok Chr(65) = "A" And ChrW(8364) = Chr(128), "Chr, ChrW"
+' the byte functions count two bytes to a character
+ok LeftB("abc", 4) = "ab" And LeftB("abc", 3) = "a" And LeftB("abc", 10) = "abc", "LeftB"
+ok RightB("abc", 4) = "bc" And RightB("abc", 1) = "", "RightB"
+ok MidB("abcd", 3, 4) = "bc" And MidB("abcd", 5) = "cd" And MidB("abc", 9) = "", "MidB"
+ok InStrB("abc", "c") = 5 And InStrB(4, "abcb", "b") = 3 And InStrB(5, "abcb", "b") = 7 And InStrB("abc", "z") = 0, "InStrB"
+ok AscB(ChrB(200)) = 200 And LenB(ChrB(65)) = 2, "ChrB and AscB"
+ok IsNull(LeftB(Null, 2)) And IsNull(InStrB("a", Null)), "byte functions with Null"
 ok Hex(255) = "FF" And Hex(-1) = "FFFF" And Hex(CLng(-1)) = "FFFFFFFF", "Hex"
 ok Oct(8) = "10", "Oct"
 ok Escape("a b+c/ä") = "a%20b+c/%E4", "Escape"
@@ -58,6 +65,12 @@ ok Err.Number = 5, "Chr(256)"
 Err.Clear
 r = InStr(0, "abc", "a")
 ok Err.Number = 5, "InStr from 0"
+Err.Clear
+r = MidB("abc", 0)
+ok Err.Number = 5, "MidB from 0"
+Err.Clear
+r = LeftB("abc", -2)
+ok Err.Number = 5, "LeftB with a negative length"
 Err.Clear
 r = Space(100000000)
 ok Err.Number = 14, "a text beyond the limit"
