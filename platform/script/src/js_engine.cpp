@@ -365,7 +365,16 @@ void PushMember(duk_context* ctx, Object* o, DispId id, duk_idx_t target)
     PushMethod(ctx, target, id);
 }
 
-// get(target, key, receiver)
+[[noreturn]] void RaiseNoSuchMember(std::u16string_view name)
+{
+    std::u16string text(ErrorText(kErrNoSuchMember));
+    Raise(kErrNoSuchMember, text + u": '" + std::u16string(name) + u"'");
+}
+
+// get(target, key, receiver). A name the object does not know is an error, as
+// JScript has it for automation objects, so that a misspelt member fails where it
+// is read; only the names the engine itself asks for when it turns the object
+// into a primitive or into JSON read as absent or as the default value.
 duk_ret_t HostGet(duk_context* ctx)
 {
     return Guarded(ctx, [&]() -> duk_ret_t {
@@ -379,7 +388,9 @@ duk_ret_t HostGet(duk_context* ctx)
                 duk_push_c_function(ctx, HostDefaultValue, 0);
                 return 1;
             }
-            return 0;
+            if (name == u"toJSON")
+                return 0;
+            RaiseNoSuchMember(name);
         }
         PushMember(ctx, o, id, 0);
         return 1;
@@ -395,10 +406,8 @@ duk_ret_t HostSet(duk_context* ctx)
             Raise(kErrNoSuchMember);
         std::u16string name = FromDuk(ctx, 1);
         DispId id = o->GetIdOfName(name);
-        if (id == kDispIdUnknown) {
-            std::u16string text(ErrorText(kErrNoSuchMember));
-            Raise(kErrNoSuchMember, text + u": '" + name + u"'");
-        }
+        if (id == kDispIdUnknown)
+            RaiseNoSuchMember(name);
         Value v = EngineOf(ctx)->ToValue(2);
         Arg arg{&v, false};
         RefPtr<Object> hold = RefPtr<Object>::Share(o);

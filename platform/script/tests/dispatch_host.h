@@ -3,6 +3,7 @@
 // case), and an Invoke that checks the call flags itself and records them.
 #pragma once
 
+#include "com_object.h"
 #include "platform/dispatch.h"
 #include "platform/errorinfo.h"
 
@@ -11,6 +12,44 @@
 #include <vector>
 
 namespace platform::script::test {
+
+// The enumerator a host collection gives for For Each: the numbers 1 to 3.
+class CountingEnum final : public UnknownImpl<IEnumVARIANT>
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override { return Answer(iid, out, {&IID_IEnumVARIANT}); }
+    HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override
+    {
+        ULONG n = 0;
+        for (; n < count && m_next <= 3; ++n, ++m_next) {
+            items[n].vt = VT_I4;
+            items[n].lVal = m_next;
+        }
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG count) override
+    {
+        m_next += static_cast<LONG>(count);
+        return m_next <= 4 ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override
+    {
+        m_next = 1;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumVARIANT** copy) override
+    {
+        auto* e = new CountingEnum;
+        e->m_next = m_next;
+        *copy = e;
+        return S_OK;
+    }
+
+private:
+    LONG m_next = 1;
+};
 
 class DispatchHost final : public IDispatch
 {
@@ -28,6 +67,7 @@ public:
         kChild,
         kIsSame,
         kCallBack,
+        kNewEnum = DISPID_NEWENUM,
     };
 
     std::u16string name = u"host";
@@ -227,6 +267,14 @@ public:
             VariantClear(&word);
             return hr;
         }
+        case kNewEnum:
+            if (!(get || method) || !needArgs(0))
+                return DISP_E_BADPARAMCOUNT;
+            if (result) {
+                result->vt = VT_UNKNOWN;
+                result->punkVal = new CountingEnum;
+            }
+            return S_OK;
         default:
             return DISP_E_MEMBERNOTFOUND;
         }
@@ -256,6 +304,8 @@ private:
             {const_cast<OLECHAR*>(u"Child"), one, kChild, 10, CC_CDECL, 1, DISPATCH_PROPERTYPUTREF, VT_VOID},
             {const_cast<OLECHAR*>(u"IsSame"), one, kIsSame, 11, CC_CDECL, 1, DISPATCH_METHOD, VT_VARIANT},
             {const_cast<OLECHAR*>(u"CallBack"), one, kCallBack, 12, CC_CDECL, 1, DISPATCH_METHOD, VT_VARIANT},
+            {const_cast<OLECHAR*>(u"_NewEnum"), nullptr, kNewEnum, 13, CC_CDECL, 0, DISPATCH_PROPERTYGET,
+             VT_UNKNOWN},
         };
         INTERFACEDATA data{methods, static_cast<UINT>(std::size(methods))};
         CreateDispTypeInfo(&data, 0, &m_typeInfo);

@@ -117,6 +117,7 @@ TEST(ScriptControl, VbsCompileErrorsReportNumberLineAndColumn)
         {u"Dim a\nDim a\n", 1041, 2, 4, u"Dim a"},
         {u"Exit For\n", 1039, 1, 5, u"Exit For"},
         {u"x = _\n  1 +\n", 1023, 2, 5, u"  1 +"},
+        {u"x = 1\nOn Error GoTo Handler\n", 1002, 2, 14, u"On Error GoTo Handler"},
         {u"Class C\n  Public Default Property Let P(v)\n  End Property\nEnd Class\n", 1058, 2, 9,
          u"  Public Default Property Let P(v)"},
     };
@@ -412,6 +413,17 @@ INSTANTIATE_TEST_SUITE_P(
             u"ok a = 42 And b = \"out\" And n = 2, \"out arguments by reference\"\n"
             u"Host.GetValues a, b\n"
             u"ok a = 42, \"out arguments in a call statement\"\n"
+            u"Dim cells(1)\n"
+            u"Host.GetValues cells(0), cells(1)\n"
+            u"ok cells(0) = 42 And cells(1) = \"out\", \"out arguments into array elements\"\n"
+            u"Class Receiver\n  Public A, B\n  Sub Fill()\n    Dim c, d\n    Host.GetValues c, d\n"
+            u"    Host.GetValues A, B\n    ok c = 42 And d = \"out\", \"out arguments into locals\"\n"
+            u"  End Sub\nEnd Class\n"
+            u"Dim filled\nSet filled = New Receiver\nfilled.Fill\n"
+            u"ok filled.A = 42 And filled.B = \"out\", \"out arguments into an object's fields\"\n"
+            u"Dim v, sum\n"
+            u"For Each v In Host\n  sum = sum + v\nNext\n"
+            u"ok sum = 6, \"For Each over a host collection\"\n"
             u"On Error Resume Next\n"
             u"Host.Fail\n"
             u"ok Err.Number = &H80040201, \"the host's error number reaches Err\"\n"
@@ -446,6 +458,18 @@ INSTANTIATE_TEST_SUITE_P(
                  u"ok(caught.description == 'Host failure', 'and its text');\n"
                  u"ok(Host.IsSame(Host), 'the host object comes back as itself');\n"
                  u"ok(Host.Item(3) == 'item 3', 'the default member by name');\n"
+                 u"var unknown = null;\n"
+                 u"try { Host.NoSuchMember(); } catch (e) { unknown = e; }\n"
+                 u"ok(unknown && unknown.number == (0x800A01B6 | 0), 'an unknown member');\n"
+                 u"var count = null;\n"
+                 u"try { Host.Add(1); } catch (e) { count = e; }\n"
+                 u"ok(count && count.number == (0x800A01C2 | 0), 'the host refuses the argument count');\n"
+                 u"var a, b, byValue = null;\n"
+                 u"try { Host.GetValues(a, b); } catch (e) { byValue = e; }\n"
+                 u"ok(byValue && a === undefined, 'JScript passes variables by value');\n"
+                 u"var sum = 0;\n"
+                 u"for (var en = new Enumerator(Host); !en.atEnd(); en.moveNext()) sum += en.item();\n"
+                 u"ok(sum == 6, 'Enumerator over a host collection');\n"
                  u"var pinger = { Ping: function (w) { return 'pong:' + w; } };\n"
                  u"ok(Host.CallBack(pinger) == 'pong:ping', 'the host calls a script object');\n"
                  u"Host.Child = pinger;\n"
