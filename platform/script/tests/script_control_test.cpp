@@ -502,6 +502,41 @@ TEST(ScriptControl, JScriptEnumeratesCollectionsAndReadsArrays)
     VariantClear(&r);
 }
 
+TEST(ScriptControl, HostCallsWriteBackThroughByRefParametersOfScriptObjects)
+{
+    Control vbs(u"VBScript");
+    ASSERT_EQ(
+        vbs.Add(
+            u"Class Doubler\n  Sub Fill(ByRef v, ByVal w)\n    v = v * 2\n    w = 0\n  End Sub\nEnd Class\n"
+            u"Function Make()\n  Set Make = New Doubler\nEnd Function\n"),
+        S_OK);
+    VARIANT made;
+    ASSERT_EQ(vbs->Run(Bstr(u"Make"), nullptr, &made), S_OK);
+    ASSERT_EQ(made.vt, VT_DISPATCH);
+    std::u16string member = u"fill";
+    LPOLESTR names[1] = {member.data()};
+    DISPID fill = DISPID_UNKNOWN;
+    ASSERT_EQ(made.pdispVal->GetIDsOfNames(IID_NULL, names, 1, 0, &fill), S_OK);
+    VARIANT v, w;
+    v.vt = VT_I4;
+    v.lVal = 21;
+    w.vt = VT_I4;
+    w.lVal = 5;
+    VARIANT refs[2]; // last argument first
+    refs[0].vt = VT_BYREF | VT_VARIANT;
+    refs[0].pvarVal = &w;
+    refs[1].vt = VT_BYREF | VT_VARIANT;
+    refs[1].pvarVal = &v;
+    DISPPARAMS params{refs, nullptr, 2, 0};
+    EXPECT_EQ(made.pdispVal->Invoke(fill, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 42) << "a ByRef parameter writes back to the caller's variant";
+    EXPECT_EQ(w.vt, VT_I4);
+    EXPECT_EQ(w.lVal, 5) << "a ByVal parameter does not";
+    VariantClear(&made);
+}
+
 // A host object whose method resets or releases the control that runs the script.
 class Reentrant final : public Object
 {

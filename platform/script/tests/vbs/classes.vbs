@@ -19,6 +19,8 @@ Class Account
     Public Property Let Balance(v)
         If v < 0 Then Err.Raise 5
         mBalance = v
+        If v < 1000 Then Exit Property
+        Owner = "rich"
     End Property
     Public Function Deposit(amount)
         mBalance = mBalance + amount
@@ -37,7 +39,7 @@ ok acc.Deposit(50) = 50, "a method using Me"
 acc.Withdraw 20
 ok acc.Balance = 30, "a property set from inside through Let"
 acc.Balance = 100
-ok acc.Balance = 100, "Property Let and Get"
+ok acc.Balance = 100 And acc.Owner = "Ann", "Property Let and Get; Exit Property"
 ok TypeName(acc) = "Account", "TypeName of an instance"
 On Error Resume Next
 acc.Balance = -1

@@ -152,6 +152,14 @@ With p
     .Y = .X + 1
 End With
 ok p.X = 1 And p.Y = 2, "With"
+With p
+    .X = 5
+    With New Point
+        .X = 6
+        ok .X = 6, "an inner With names its own object"
+    End With
+    ok .X = 5, "the outer With's object again after the inner one"
+End With
 
 ' Call with and without parentheses
 Sub SetTo(ByRef target, value)
@@ -161,6 +169,12 @@ Call SetTo(r, 11)
 ok r = 11, "Call with parentheses passes by reference"
 SetTo r, 12
 ok r = 12, "a call without parentheses"
+
+' Public and Private variables at the top level
+Public shared
+Private own
+shared = 1 : own = 2
+ok shared + own = 3, "Public and Private variables"
 
 ' Const
 Const Pi = 3.14159, Greeting = "hello", Neg = -5
@@ -180,6 +194,10 @@ ReDim a(2)
 a(0) = "x"
 ReDim Preserve a(4)
 ok UBound(a) = 4 And a(0) = "x", "ReDim Preserve"
+Dim fixed(2)
+fixed(1) = "x"
+Erase fixed
+ok UBound(fixed) = 2 And IsEmpty(fixed(1)), "Erase empties a fixed array's elements"
 Erase a
 On Error Resume Next
 r = UBound(a)
