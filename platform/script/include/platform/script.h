@@ -14,11 +14,17 @@
 // value, DISPATCH_METHOD for a call statement, DISPATCH_PROPERTYPUT (and
 // DISPATCH_PROPERTYPUTREF for Set) with the named argument DISPID_PROPERTYPUT to
 // assign; a script variable passed as an argument arrives as VT_BYREF | VT_VARIANT,
-// so the object can write to it. A run stops with "Script execution timed out"
-// (E_ABORT) after Timeout milliseconds (-1: never; 10,000 when not set); loops and
-// calls check it. MsgBox goes through the message-box hook of platform/messagebox.h
-// (owned by the site window) and InputBox through platform/script_inputbox.h; with
-// AllowUI false both fail with error 70.
+// so the object can write to it. JScript cannot tell a read from the first half
+// of a call, so it reads with DISPATCH_PROPERTYGET alone (a member the type
+// information calls a method is not read at all), calls with DISPATCH_METHOD |
+// DISPATCH_PROPERTYGET also as a statement, and passes every argument by value;
+// a name the object does not know is error 438 there too.
+//
+// A run stops with "Script execution timed out" (E_ABORT) after Timeout
+// milliseconds (-1: never; 10,000 when not set); loops and calls check it.
+// MsgBox goes through the message-box hook of platform/messagebox.h (owned by the
+// site window) and InputBox through platform/script_inputbox.h; with AllowUI
+// false both fail with error 70.
 #pragma once
 
 #include "platform/dispatch.h"
