@@ -203,6 +203,16 @@ TEST(ScriptControl, EndlessLoopsEndAtTheTimeout)
         // The control stays usable.
         EXPECT_EQ(control.Eval(u"1 + 1"), u"2");
     }
+    // A procedure run through Run, as event scripts are, ends the same way.
+    for (std::u16string_view code :
+         {u"Sub Spin()\n  Do\n  Loop\nEnd Sub\n", u"function Spin() { for (;;) {} }\n"}) {
+        Control control(code[0] == u'S' ? u"VBScript" : u"JScript");
+        ASSERT_EQ(control.Add(code), S_OK);
+        control->put_Timeout(150);
+        VARIANT r;
+        EXPECT_EQ(control->Run(Bstr(u"Spin"), nullptr, &r), E_ABORT) << U8(code);
+        EXPECT_EQ(control.Error().description, u"Script execution timed out");
+    }
 }
 
 // ---- procedures, Run, Eval, ExecuteStatement ----
