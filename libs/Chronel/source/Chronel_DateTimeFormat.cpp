@@ -1,0 +1,349 @@
+// The written forms of DateTime: the pattern formatter and the display form.
+#include "Chronel_DateTime.h"
+
+#include "Chronel_LocaleCache.h"
+
+#include <Faulter_Errors.h>
+
+#include <platform/datefmt.h>
+#include <platform/syserror.h>
+
+#include <string>
+
+namespace Chronel {
+
+using namespace Private;
+
+namespace {
+
+template <class C>
+void PutNumber(std::basic_string<C>& out, int value, int width)
+{
+    C digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<C>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        out.push_back(C('-'));
+    for (int pad = n; pad < width; ++pad)
+        out.push_back(C('0'));
+    while (n > 0)
+        out.push_back(digits[--n]);
+}
+
+template <class C>
+void PutText(std::basic_string<C>& out, const Textura::StringT<C>& text)
+{
+    out.append(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// The token at p: exact letters, or letters in any case.
+template <class C>
+bool At(const C* p, const C* end, const char* token, bool anyCase)
+{
+    for (; *token; ++token, ++p) {
+        if (p == end || *p > 0x7F)
+            return false;
+        const char c = static_cast<char>(*p);
+        if (anyCase ? Lower(c) != *token : c != *token)
+            return false;
+    }
+    return true;
+}
+
+struct Fields
+{
+    int year, month, day, hour, minute, second, ms;
+};
+
+// The pattern tokens in the order they are tried; the first that matches wins.
+enum class Token
+{
+    SepDate,
+    SepTime,
+    Year4,
+    Year3,
+    Year2,
+    MonthLong,
+    MonthShort,
+    Month2,
+    Month,
+    Day2,
+    Day,
+    Hour2,
+    Hour,
+    Millis,
+    Minute2,
+    Minute,
+    Second2,
+    Second
+};
+
+struct TokenRule
+{
+    const char* text;
+    bool anyCase;
+    Token token;
+};
+
+constexpr TokenRule kTokens[] = {
+    {"/", false, Token::SepDate},      {":", false, Token::SepTime}, {"yyyy", true, Token::Year4},
+    {"yyy", true, Token::Year3},       {"yy", true, Token::Year2},   {"MMMM", false, Token::MonthLong},
+    {"MMM", false, Token::MonthShort}, {"MM", false, Token::Month2}, {"M", false, Token::Month},
+    {"dd", true, Token::Day2},         {"d", true, Token::Day},      {"hh", true, Token::Hour2},
+    {"h", true, Token::Hour},          {"ms", true, Token::Millis},  {"mm", false, Token::Minute2},
+    {"m", false, Token::Minute},       {"ss", true, Token::Second2}, {"s", true, Token::Second},
+};
+
+template <class C>
+void FormatPattern(std::basic_string<C>& out, const Fields& f, const C* pattern, int length, LCID locale)
+{
+    const auto& texts = GetLocaleTexts(locale).For<C>();
+    const C* p = pattern;
+    const C* end = pattern + (length > 0 ? length : 0);
+    while (p < end) {
+        const TokenRule* rule = nullptr;
+        for (const TokenRule& r : kTokens)
+            if (At(p, end, r.text, r.anyCase)) {
+                rule = &r;
+                break;
+            }
+        if (!rule) {
+            out.push_back(*p++);
+            continue;
+        }
+        p += std::char_traits<char>::length(rule->text);
+        switch (rule->token) {
+        case Token::SepDate:
+            out.push_back(texts.sepDate);
+            break;
+        case Token::SepTime:
+            out.push_back(texts.sepTime);
+            break;
+        case Token::Year4:
+            PutNumber(out, f.year, 4);
+            break;
+        case Token::Year3:
+            PutNumber(out, f.year % 1000, 3);
+            break;
+        case Token::Year2:
+            PutNumber(out, f.year % 100, 2);
+            break;
+        case Token::MonthLong:
+            PutText(out, texts.longMonths[f.month - 1]);
+            break;
+        case Token::MonthShort:
+            PutText(out, texts.shortMonths[f.month - 1]);
+            break;
+        case Token::Month2:
+            PutNumber(out, f.month, 2);
+            break;
+        case Token::Month:
+            PutNumber(out, f.month, 0);
+            break;
+        case Token::Day2:
+            PutNumber(out, f.day, 2);
+            break;
+        case Token::Day:
+            PutNumber(out, f.day, 0);
+            break;
+        case Token::Hour2:
+            PutNumber(out, f.hour, 2);
+            break;
+        case Token::Hour:
+            PutNumber(out, f.hour, 0);
+            break;
+        case Token::Millis:
+            PutNumber(out, f.ms, 3);
+            break;
+        case Token::Minute2:
+            PutNumber(out, f.minute, 2);
+            break;
+        case Token::Minute:
+            PutNumber(out, f.minute, 0);
+            break;
+        case Token::Second2:
+            PutNumber(out, f.second, 2);
+            break;
+        case Token::Second:
+            PutNumber(out, f.second, 0);
+            break;
+        }
+    }
+}
+
+Fields SplitFields(const DateTime& value)
+{
+    Fields f{};
+    value.Split(f.year, f.month, f.day, f.hour, f.minute, f.second, f.ms);
+    return f;
+}
+
+template <class C>
+Textura::StringT<C> ToString(const std::basic_string<C>& text)
+{
+    return Textura::StringT<C>(text.data(), static_cast<int>(text.size()));
+}
+
+int DateFormatCall(const SYSTEMTIME& t, LCID locale, const char16_t* picture, std::uint32_t flags,
+                   char16_t* out, int size)
+{
+    return platform::GetDateFormatW(locale, flags, t, picture, out, size);
+}
+
+int DateFormatCall(const SYSTEMTIME& t, LCID locale, const char* picture, std::uint32_t flags, char* out,
+                   int size)
+{
+    return platform::GetDateFormatA(locale, flags, t, picture, out, size);
+}
+
+int TimeFormatCall(const SYSTEMTIME& t, LCID locale, char16_t* out, int size)
+{
+    return platform::GetTimeFormatW(locale, platform::TIME_FORCE24HOURFORMAT | platform::TIME_NOTIMEMARKER, t,
+                                    nullptr, out, size);
+}
+
+int TimeFormatCall(const SYSTEMTIME& t, LCID locale, char* out, int size)
+{
+    return platform::GetTimeFormatA(locale, platform::TIME_FORCE24HOURFORMAT | platform::TIME_NOTIMEMARKER, t,
+                                    nullptr, out, size);
+}
+
+// The count written without the terminator; a failure raises the system's error.
+int Checked(int written)
+{
+    if (written <= 0)
+        Faulter::CheckSysError(platform::GetLastError() ? platform::GetLastError()
+                                                        : platform::err::InvalidParameter);
+    return written - 1;
+}
+
+template <class C>
+int FormatDateT(const SYSTEMTIME& t, LCID locale, C* buffer, int size)
+{
+    if (t.wYear == 0 && t.wMonth == 0 && t.wDay == 0)
+        return 0;
+    static constexpr C kGerman[] = {'d', 'd', '.', 'M', 'M', '.', 'y', 'y', 'y', 'y', 0};
+    if (locale == 1031)
+        return Checked(DateFormatCall(t, locale, kGerman, 0, buffer, size));
+    return Checked(
+        DateFormatCall(t, locale, static_cast<const C*>(nullptr), platform::DATE_SHORTDATE, buffer, size));
+}
+
+template <class C>
+int FormatTimeT(const SYSTEMTIME& t, LCID locale, C* buffer, int size)
+{
+    if (t.wHour == 0 && t.wMinute == 0 && t.wSecond == 0)
+        return 0;
+    return Checked(TimeFormatCall(t, locale, buffer, size));
+}
+
+template <class C>
+Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
+{
+    SYSTEMTIME t{};
+    value.CopyTo(t);
+    std::basic_string<C> out;
+    out.reserve(32);
+    C buffer[64];
+    const int dateLength = FormatDateT(t, locale, buffer, 63);
+    out.append(buffer, static_cast<std::size_t>(dateLength));
+    int timeLength = FormatTimeT(t, locale, buffer, 63);
+    // Milliseconds after midnight get the clock as well, so that the text reads
+    // back ("00:00:00:045", not a lone ":045").
+    if (timeLength == 0 && t.wMilliseconds != 0)
+        timeLength = Checked(TimeFormatCall(t, locale, buffer, 63));
+    if (timeLength != 0 || t.wMilliseconds != 0) {
+        if (dateLength != 0)
+            out.push_back(C(' '));
+        out.append(buffer, static_cast<std::size_t>(timeLength));
+        if (t.wMilliseconds != 0) {
+            out.push_back(GetLocaleTexts(locale).For<C>().sepTime);
+            PutNumber(out, t.wMilliseconds, 3);
+        }
+    }
+    return ToString(out);
+}
+
+} // namespace
+
+void DateTime::FormatT(Textura::StringT<char>& out, const char* pattern, int length, LCID locale) const
+{
+    std::string text;
+    text.reserve(32);
+    FormatPattern(text, SplitFields(*this), pattern, length, locale);
+    out = ToString(text);
+}
+
+void DateTime::FormatT(Textura::StringT<char16_t>& out, const char16_t* pattern, int length,
+                       LCID locale) const
+{
+    std::u16string text;
+    text.reserve(32);
+    FormatPattern(text, SplitFields(*this), pattern, length, locale);
+    out = ToString(text);
+}
+
+Textura::StringT<char> DateTime::Format(const char* pattern, int length, LCID locale) const
+{
+    Textura::StringT<char> out;
+    FormatT(out, pattern, length, locale);
+    return out;
+}
+
+Textura::StringT<char16_t> DateTime::Format(const char16_t* pattern, int length, LCID locale) const
+{
+    Textura::StringT<char16_t> out;
+    FormatT(out, pattern, length, locale);
+    return out;
+}
+
+Textura::StringT<char> DateTime::Format(const char* pattern, LCID locale) const
+{
+    return Format(pattern, Textura::StrLen(pattern), locale);
+}
+
+Textura::StringT<char16_t> DateTime::Format(const char16_t* pattern, LCID locale) const
+{
+    return Format(pattern, Textura::StrLen(pattern), locale);
+}
+
+Textura::StringT<char> DateTime::ToStringA(LCID locale) const
+{
+    return DisplayText<char>(*this, locale);
+}
+
+Textura::StringT<char16_t> DateTime::ToStringW(LCID locale) const
+{
+    return DisplayText<char16_t>(*this, locale);
+}
+
+int FormatDate(SYSTEMTIME& time, LCID locale, char* buffer, int size)
+{
+    return FormatDateT(time, locale, buffer, size);
+}
+
+int FormatDate(SYSTEMTIME& time, LCID locale, char16_t* buffer, int size)
+{
+    return FormatDateT(time, locale, buffer, size);
+}
+
+int FormatTime(SYSTEMTIME& time, LCID locale, char* buffer, int size)
+{
+    return FormatTimeT(time, locale, buffer, size);
+}
+
+int FormatTime(SYSTEMTIME& time, LCID locale, char16_t* buffer, int size)
+{
+    return FormatTimeT(time, locale, buffer, size);
+}
+
+} // namespace Chronel

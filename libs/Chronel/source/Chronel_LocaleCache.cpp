@@ -1,0 +1,107 @@
+#include "Chronel_LocaleCache.h"
+
+#include "Chronel_Locale.h"
+
+#include <platform/locale.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace Chronel {
+namespace Private {
+
+namespace {
+
+int FirstIndexIC(const Textura::StringT<char16_t>& text, char16_t lower)
+{
+    for (int i = 0; i < text.Length(); ++i)
+        if (text[i] == lower || text[i] == lower - (u'a' - u'A'))
+            return i;
+    return -1;
+}
+
+bool Before(int a, int b)
+{
+    return a >= 0 && (b < 0 || a < b);
+}
+
+Textura::StringT<char> ShortDate(char, LCID locale)
+{
+    return GetShortDateFormatA(locale);
+}
+
+Textura::StringT<char16_t> ShortDate(char16_t, LCID locale)
+{
+    return GetShortDateFormatW(locale);
+}
+
+Textura::StringT<char> MonthName(char, bool longName, int month, LCID locale)
+{
+    return longName ? GetLongMonthNameA(month, locale) : GetShortMonthNameA(month, locale);
+}
+
+Textura::StringT<char16_t> MonthName(char16_t, bool longName, int month, LCID locale)
+{
+    return longName ? GetLongMonthNameW(month, locale) : GetShortMonthNameW(month, locale);
+}
+
+template <class C>
+void Fill(LocaleTextsT<C>& texts, LCID locale)
+{
+    GetSepDate(texts.sepDate, locale);
+    GetSepTime(texts.sepTime, locale);
+    texts.shortDate = ShortDate(C(), locale);
+    for (int m = 0; m < 12; ++m) {
+        texts.longMonths[m] = MonthName(C(), true, m + 1, locale);
+        texts.shortMonths[m] = MonthName(C(), false, m + 1, locale);
+    }
+}
+
+std::unique_ptr<LocaleTexts> Load(LCID locale)
+{
+    auto texts = std::make_unique<LocaleTexts>();
+    texts->locale = locale;
+    Fill(texts->wide, locale);
+    Fill(texts->narrow, locale);
+    // The order of the picture is that of the user's default locale, whatever the
+    // locale asked for.
+    const Textura::StringT<char16_t> order = GetShortDateFormatW(platform::LOCALE_USER_DEFAULT);
+    const int d = FirstIndexIC(order, u'd');
+    texts->dayBeforeYear = Before(d, FirstIndexIC(order, u'y'));
+    texts->dayBeforeMonth = Before(d, FirstIndexIC(order, u'm'));
+    return texts;
+}
+
+} // namespace
+
+const LocaleTexts& GetLocaleTexts(LCID locale)
+{
+    const LCID resolved = platform::ResolveLCID(locale);
+    // Entries stay for the life of the process; the user's locale (which decides
+    // the date order) is part of the key.
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(platform::ResolveLCID(platform::LOCALE_USER_DEFAULT)) << 32) | resolved;
+    thread_local std::uint64_t lastKey = ~0ull;
+    thread_local const LocaleTexts* last = nullptr;
+    if (last && key == lastKey)
+        return *last;
+
+    // Unknown locales share one entry without texts, so the table holds at most
+    // the locales that exist.
+    static const LocaleTexts unknown;
+    if (!platform::IsValidLocale(resolved))
+        return unknown;
+    static std::mutex lock;
+    static std::unordered_map<std::uint64_t, std::unique_ptr<LocaleTexts>> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.emplace(key, Load(resolved)).first;
+    lastKey = key;
+    last = found->second.get();
+    return *last;
+}
+
+} // namespace Private
+} // namespace Chronel

@@ -1,0 +1,57 @@
+// The conversions that Windows supplies as system calls, done here by calendar
+// arithmetic: broken-down times (SYSTEMTIME) to and from tick counts (100 ns since
+// 1 January 1601, proleptic Gregorian calendar), OLE automation dates, and local
+// time to and from UTC through the C library's time-zone rules (TZ).
+#pragma once
+
+#include <platform/wintypes.h>
+
+#include <cstdint>
+
+namespace Chronel {
+namespace Private {
+
+inline constexpr std::int64_t kTicksPerMillisecond = 10'000;
+inline constexpr std::int64_t kTicksPerSecond = 10'000'000;
+inline constexpr std::int64_t kTicksPerDay = 864'000'000'000;
+// Seconds from 1601-01-01 to the Unix epoch 1970-01-01.
+inline constexpr std::int64_t kSecondsTo1970 = 11'644'473'600;
+
+// Days from 1 January 1601 to the given day of the proleptic Gregorian calendar
+// (negative before it). No validation.
+std::int64_t DaysFrom1601(std::int64_t year, int month, int day);
+// The inverse: the calendar day of a day count (day 0 is 1 January 1601).
+void DateFromDays1601(std::int64_t days, std::int64_t& year, int& month, int& day);
+int DaysInMonth(std::int64_t year, int month);
+
+// SystemTimeToFileTime: false (and nothing written) unless year 1601 to 30827,
+// month 1 to 12, a day the month has, hour < 24, minute and second < 60 and
+// milliseconds < 1000. The day of the week is ignored.
+bool SystemTimeToTicks(const SYSTEMTIME& time, std::uint64_t& ticks);
+// FileTimeToSystemTime: false for values of 2^63 and above. Parts below a
+// millisecond are dropped; the day of the week is filled in.
+bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& time);
+
+// Shift by the UTC offset of the local time zone in force at the converted moment
+// (daylight saving included). A local time that a change skips is taken with the
+// offset before the change; one that occurs twice resolves to its first occurrence.
+// False when the result would leave 0 to 2^63 - 1.
+bool LocalTicksToUtc(std::uint64_t local, std::uint64_t& utc);
+bool UtcTicksToLocal(std::uint64_t utc, std::uint64_t& local);
+
+// The clock now, in UTC ticks.
+std::uint64_t UtcTicksNow();
+
+// VarUdateFromDate and VarDateFromUdate: days since 30 December 1899, the
+// fraction the time of day (for negative dates the fraction counts forward from
+// the start of the day, so -1.25 is 29 December 1899, 06:00). Accepted from 1
+// January 100 to 31 December 9999; times are rounded to the millisecond. False for
+// anything else (and for values that are no number).
+bool OleDateToSystemTime(double date, SYSTEMTIME& time);
+bool SystemTimeToOleDate(const SYSTEMTIME& time, double& date);
+
+// E_INVALIDARG, the result of the automation calls for a date they refuse.
+inline constexpr std::uint32_t kInvalidArgResult = 0x80070057u;
+
+} // namespace Private
+} // namespace Chronel

@@ -1,0 +1,395 @@
+#include "Chronel_TestSupport.h"
+
+#include <Chronel_DateTime.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <ostream>
+#include <vector>
+
+using namespace Chronel;
+using ChronelTest::Narrow;
+using ChronelTest::RaisedCode;
+using ChronelTest::RaisedText;
+
+bool operator==(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void PrintTo(const SYSTEMTIME& t, std::ostream* os)
+{
+    *os << t.wYear << '-' << t.wMonth << '-' << t.wDay << " (" << t.wDayOfWeek << ") " << t.wHour << ':'
+        << t.wMinute << ':' << t.wSecond << '.' << t.wMilliseconds;
+}
+
+namespace {
+
+DateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
+{
+    DateTime t;
+    t.Combine(year, month, day, hour, minute, second, ms);
+    return t;
+}
+
+DateTime FromTicks(std::int64_t ticks)
+{
+    FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
+    DateTime t;
+    t.Copy(ft);
+    return t;
+}
+
+// Ticks since 1601 and the day of the week, from Python's datetime:
+//   (datetime(y, m, d, h, mi, s, ms * 1000) - datetime(1601, 1, 1)) // timedelta(microseconds=1) * 10
+struct Moment
+{
+    int year, month, day, hour, minute, second, ms;
+    std::int64_t ticks;
+    int dayOfWeek; // 0 Sunday
+};
+
+constexpr Moment kMoments[] = {
+    {1601, 1, 1, 0, 0, 0, 0, 0LL, 1},
+    {1601, 12, 31, 23, 59, 59, 999, 315359999990000LL, 1},
+    {1700, 2, 28, 12, 0, 0, 0, 31291920000000000LL, 0},
+    {1752, 9, 14, 0, 0, 0, 0, 47872512000000000LL, 4},
+    {1800, 3, 1, 0, 0, 0, 0, 62849088000000000LL, 6},
+    {1899, 12, 30, 0, 0, 0, 0, 94353120000000000LL, 6},
+    {1900, 2, 28, 23, 59, 59, 999, 94405823999990000LL, 3},
+    {1900, 3, 1, 0, 0, 0, 0, 94405824000000000LL, 4},
+    {1970, 1, 1, 0, 0, 0, 0, 116444736000000000LL, 4},
+    {2000, 2, 29, 6, 30, 15, 250, 125962794152500000LL, 2},
+    {2004, 3, 5, 14, 7, 9, 45, 127229692290450000LL, 5},
+    {2038, 1, 19, 3, 14, 7, 0, 137919572470000000LL, 2},
+    {2100, 3, 1, 0, 0, 0, 1, 157520160000010000LL, 1},
+    {2400, 2, 29, 0, 0, 0, 0, 252190368000000000LL, 2},
+    {9999, 12, 31, 23, 59, 59, 999, 2650467743999990000LL, 5},
+    {4575, 5, 10, 10, 50, 24, 836, 938615430248360000LL, 3},
+    {9470, 3, 29, 6, 55, 27, 476, 2483291769274760000LL, 2},
+    {9088, 6, 6, 8, 35, 45, 52, 2362804437450520000LL, 3},
+    {9251, 3, 21, 5, 29, 11, 469, 2414175173514690000LL, 2},
+    {4186, 9, 7, 23, 53, 47, 814, 815963324278140000LL, 4},
+    {3752, 9, 25, 4, 51, 16, 896, 679021230768960000LL, 1},
+    {2414, 5, 8, 19, 48, 31, 858, 256668329118580000LL, 4},
+    {4057, 6, 7, 10, 59, 8, 160, 775175147481600000LL, 4},
+    {1945, 3, 18, 16, 5, 25, 731, 108621795257310000LL, 0},
+    {3051, 5, 6, 22, 40, 58, 353, 457684080583530000LL, 2},
+    {1766, 9, 26, 10, 17, 2, 195, 52300882221950000LL, 5},
+    {3285, 10, 6, 3, 10, 1, 894, 531659922018940000LL, 6},
+    {4614, 11, 18, 16, 49, 1, 39, 951088349410390000LL, 5},
+    {6616, 8, 23, 5, 12, 4, 332, 1582783387243320000LL, 5},
+    {4548, 12, 8, 13, 15, 46, 231, 930278781462310000LL, 0},
+    {4288, 6, 26, 18, 8, 55, 242, 848088365352420000LL, 2},
+    {7913, 7, 30, 21, 1, 57, 400, 1992056437174000000LL, 3},
+    {6534, 2, 8, 13, 34, 42, 448, 1556737544824480000LL, 1},
+    {6536, 11, 30, 23, 48, 37, 433, 1557624377174330000LL, 5},
+    {5204, 2, 12, 4, 22, 31, 799, 1137032797517990000LL, 4},
+    {5574, 2, 4, 22, 10, 15, 949, 1253787486159490000LL, 1},
+    {8879, 2, 20, 9, 48, 4, 473, 2296758592844730000LL, 1},
+    {9535, 4, 17, 16, 43, 0, 204, 2503819897802040000LL, 3},
+    {7965, 7, 10, 22, 47, 12, 378, 2008449172323780000LL, 6},
+    {3149, 8, 11, 16, 25, 6, 759, 488693679067590000LL, 4},
+};
+
+} // namespace
+
+TEST(DateTime, TicksAgreeWithAnIndependentCalendarBothWays)
+{
+    for (const Moment& m : kMoments) {
+        SCOPED_TRACE(m.ticks);
+        const DateTime t = At(m.year, m.month, m.day, m.hour, m.minute, m.second, m.ms);
+        EXPECT_EQ(m.ticks, t.GetValue());
+        SYSTEMTIME st{};
+        FromTicks(m.ticks).CopyTo(st);
+        EXPECT_EQ((SYSTEMTIME{WORD(m.year), WORD(m.month), WORD(m.dayOfWeek), WORD(m.day), WORD(m.hour),
+                              WORD(m.minute), WORD(m.second), WORD(m.ms)}),
+                  st);
+    }
+}
+
+TEST(DateTime, TheEmptyValueIsTheEpoch)
+{
+    DateTime t = At(2004, 3, 5);
+    t.Empty();
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(0, t.GetValue());
+    int y, mo, d, h, mi, s, ms;
+    t.Split(y, mo, d, h, mi, s, ms);
+    EXPECT_EQ((std::vector<int>{1601, 1, 1, 0, 0, 0, 0}), (std::vector<int>{y, mo, d, h, mi, s, ms}));
+}
+
+TEST(DateTime, TheLastValueBelowTwoToThe63HasABrokenDownTimeAndTheNextHasNot)
+{
+    SYSTEMTIME st{};
+    FromTicks(INT64_MAX).CopyTo(st);
+    EXPECT_EQ((SYSTEMTIME{30828, 9, 4, 14, 2, 48, 5, 477}), st);
+    FILETIME beyond{0, 0x80000000u};
+    DateTime t;
+    t.Copy(beyond);
+    EXPECT_EQ(87, RaisedCode([&] { t.CopyTo(st); }));
+}
+
+TEST(DateTime, InvalidBrokenDownTimesRaise1007WithCode87AndLeaveTheValue)
+{
+    struct Case
+    {
+        int year, month, day, hour, minute, second, ms;
+        const char* text;
+    } cases[] = {
+        {2004, 2, 30, 0, 0, 0, 0,
+         "Could not convert SYSTEMTIME( 2004/02/30 00:00:00:000 ) to valid date/time"},
+        {2003, 2, 29, 0, 0, 0, 0,
+         "Could not convert SYSTEMTIME( 2003/02/29 00:00:00:000 ) to valid date/time"},
+        {1600, 12, 31, 23, 59, 59, 999,
+         "Could not convert SYSTEMTIME( 1600/12/31 23:59:59:999 ) to valid date/time"},
+        {30828, 1, 1, 0, 0, 0, 0,
+         "Could not convert SYSTEMTIME( 30828/01/01 00:00:00:000 ) to valid date/time"},
+        {2004, 13, 1, 0, 0, 0, 0,
+         "Could not convert SYSTEMTIME( 2004/13/01 00:00:00:000 ) to valid date/time"},
+        {2004, 4, 31, 0, 0, 0, 0,
+         "Could not convert SYSTEMTIME( 2004/04/31 00:00:00:000 ) to valid date/time"},
+        {2004, 1, 1, 24, 0, 0, 0,
+         "Could not convert SYSTEMTIME( 2004/01/01 24:00:00:000 ) to valid date/time"},
+        {2004, 1, 1, 0, 60, 0, 0,
+         "Could not convert SYSTEMTIME( 2004/01/01 00:60:00:000 ) to valid date/time"},
+        {2004, 1, 1, 0, 0, 60, 0,
+         "Could not convert SYSTEMTIME( 2004/01/01 00:00:60:000 ) to valid date/time"},
+        {2004, 1, 1, 0, 0, 0, 1000,
+         "Could not convert SYSTEMTIME( 2004/01/01 00:00:00:1000 ) to valid date/time"},
+        // Cut to 16 bits this would be 2004: refused as given.
+        {67540, 3, 5, 0, 0, 0, 0,
+         "Could not convert SYSTEMTIME( 67540/03/05 00:00:00:000 ) to valid date/time"},
+        {2004, -1, 5, 0, 0, 0, 0,
+         "Could not convert SYSTEMTIME( 2004/-1/05 00:00:00:000 ) to valid date/time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DateTime t = At(2001, 1, 1);
+        const auto combine = [&] { t.Combine(c.year, c.month, c.day, c.hour, c.minute, c.second, c.ms); };
+        EXPECT_EQ(c.text, RaisedText(combine));
+        EXPECT_EQ(87, RaisedCode(combine));
+        EXPECT_EQ(At(2001, 1, 1), t);
+    }
+}
+
+TEST(DateTime, TheResourceLanguageSelectsTheMessage)
+{
+    ChronelTest::ResourceLanguage german(u"DEU");
+    DateTime t;
+    EXPECT_EQ("SYSTEMTIME( 2004/02/30 00:00:00:000 ) ist kein g\xFCltiges Datum mit Uhrzeit",
+              RaisedText([&] { t.Combine(2004, 2, 30, 0, 0, 0, 0); }));
+}
+
+TEST(DateTime, ValidityChecks)
+{
+    EXPECT_TRUE(IsValidDateYMD(2004, 2, 29));
+    EXPECT_FALSE(IsValidDateYMD(2003, 2, 29));
+    EXPECT_FALSE(IsValidDateYMD(1600, 1, 1));
+    EXPECT_FALSE(IsValidDateYMD(-1, 1, 1));
+    EXPECT_FALSE(IsValidDateYMD(67137, 1, 1)); // 1601 after a cut to 16 bits
+    SYSTEMTIME st{};
+    Combine(st, 30827, 12, 31, 23, 59, 59, 999);
+    EXPECT_TRUE(IsValidDateTime(st));
+}
+
+TEST(DateTime, TheTimeStampRoundTrips)
+{
+    const DateTime t = At(2004, 3, 5, 14, 7, 9, 45);
+    EXPECT_EQ("20040305140709045", Narrow(t.TimeStampA()));
+    EXPECT_EQ(u"20040305140709045", ChronelTest::Wide(t.TimeStampW()));
+    for (const Moment& m : kMoments) {
+        const DateTime original = FromTicks(m.ticks);
+        DateTime back;
+        back.FromTimeStamp(original.TimeStampA());
+        EXPECT_EQ(original, back) << m.ticks;
+        back.Empty();
+        back.FromTimeStamp(original.TimeStampW());
+        EXPECT_EQ(original, back) << m.ticks;
+    }
+}
+
+TEST(DateTime, TimeStampReading)
+{
+    struct Case
+    {
+        const char* text;
+        std::int64_t ticks;
+    } cases[] = {
+        {"20040305140709045", At(2004, 3, 5, 14, 7, 9, 45).GetValue()},
+        {"20040305140709045 and more", At(2004, 3, 5, 14, 7, 9, 45).GetValue()},
+        {"2004030514070904", 0}, // one character short
+        {"", 0},
+        {"2004xx05140709045", 0},
+        {"20040308090709099", At(2004, 3, 8, 9, 7, 9, 99).GetValue()}, // "08" and "09" are decimal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DateTime t = At(2001, 1, 1);
+        t.FromTimeStamp(Textura::LightStringT<char>(c.text));
+        EXPECT_EQ(c.ticks, t.GetValue());
+    }
+    DateTime t;
+    // Fields are fixed in width: a sign shifts nothing.
+    EXPECT_EQ("Could not convert SYSTEMTIME( 2004/-3/00 51:40:70:904 ) to valid date/time",
+              RaisedText([&] { t.FromTimeStamp(Textura::LightStringT<char>("2004-3-05140709045")); }));
+    EXPECT_EQ("Could not convert SYSTEMTIME( 2004/02/30 00:00:00:000 ) to valid date/time",
+              RaisedText([&] { t.FromTimeStamp(Textura::LightStringT<char>("20040230000000000")); }));
+}
+
+TEST(DateTime, FieldWiseChanges)
+{
+    const DateTime base = At(2004, 3, 5, 14, 7, 9, 45);
+    DateTime t = base;
+    t.ClearTime();
+    EXPECT_EQ(At(2004, 3, 5), t);
+    t = base;
+    t.RoundDownToYear();
+    EXPECT_EQ(At(2004, 1, 1), t);
+    t = base;
+    t.RoundUpToYear();
+    EXPECT_EQ(At(2005, 1, 1), t);
+    t = At(2004, 1, 1);
+    t.RoundUpToYear();
+    EXPECT_EQ(At(2004, 1, 1), t);
+    t = At(2004, 1, 1, 0, 0, 0, 1);
+    t.RoundUpToYear();
+    EXPECT_EQ(At(2005, 1, 1), t);
+    t = FromTicks(At(2004, 1, 1).GetValue() + 1); // a tick after the start of the year
+    t.RoundUpToYear();
+    EXPECT_EQ(FromTicks(At(2004, 1, 1).GetValue() + 1), t);
+    t = base;
+    t.ClearDate();
+    EXPECT_EQ(FromTicks(At(1601, 1, 1, 14, 7, 9, 45).GetValue()), t);
+}
+
+TEST(DateTime, AddYearsKeepsTicksBelowAMillisecondAndRefusesFebruary29InACommonYear)
+{
+    DateTime t = FromTicks(At(2004, 2, 28, 10).GetValue() + 5);
+    t.AddYears(1);
+    EXPECT_EQ(At(2005, 2, 28, 10).GetValue() + 5, t.GetValue());
+    t = At(2004, 2, 29);
+    EXPECT_EQ("Could not convert SYSTEMTIME( 2005/02/29 00:00:00:000 ) to valid date/time",
+              RaisedText([&] { t.AddYears(1); }));
+    EXPECT_EQ(At(2004, 2, 29), t);
+    t.AddYears(4);
+    EXPECT_EQ(At(2008, 2, 29), t);
+    EXPECT_EQ(87, RaisedCode([&] { t.AddYears(-408); })); // 1600: before the range
+}
+
+TEST(DateTime, DifferencesAndSums)
+{
+    const DateTime a = At(2004, 3, 5, 14, 7, 9);
+    const DateTime b = At(2004, 3, 5, 14, 7, 10);
+    EXPECT_EQ(-10'000'000, (a - b).GetAsTicks());
+    EXPECT_EQ(10'000'000, TimeSpan(a, b).GetAsTicks());
+    DateTime c = a;
+    c.Add(TimeSpan(10'000'000));
+    EXPECT_EQ(b, c);
+    EXPECT_LT(a, b);
+}
+
+TEST(DateTime, OleDatesBothWays)
+{
+    struct Case
+    {
+        double ole;
+        DateTime moment;
+    } cases[] = {
+        {0.0, At(1899, 12, 30)},       {0.5, At(1899, 12, 30, 12)},   {1.0, At(1899, 12, 31)},
+        {2.25, At(1900, 1, 1, 6)},     {-1.0, At(1899, 12, 29)},      {-1.25, At(1899, 12, 29, 6)},
+        {38051.5, At(2004, 3, 5, 12)}, {2958465.0, At(9999, 12, 31)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ole);
+        DateTime t;
+        t.Copy(c.ole);
+        EXPECT_EQ(c.moment, t);
+        double back = 99;
+        c.moment.CopyTo(back);
+        EXPECT_DOUBLE_EQ(c.ole, back);
+    }
+    DateTime t;
+    t.Copy(-0.5); // the time counts forward from the start of the day
+    EXPECT_EQ(At(1899, 12, 30, 12), t);
+}
+
+TEST(DateTime, OleDatesOutsideTheirRangeRaise)
+{
+    constexpr int kInvalidArg = static_cast<int>(0x80070057u);
+    DateTime t = At(2001, 1, 1);
+    EXPECT_EQ(kInvalidArg, RaisedCode([&] { t.Copy(2958466.0); }));     // year 10000
+    EXPECT_EQ(kInvalidArg, RaisedCode([&] { t.Copy(0.0 / 0.0 * 0); })); // no number
+    EXPECT_EQ(87, RaisedCode([&] { t.Copy(-109206.0); }));              // 1600: a valid OLE date before 1601
+    EXPECT_EQ(At(2001, 1, 1), t);
+    double ole = 0;
+    EXPECT_EQ(kInvalidArg, RaisedCode([&] { At(10000, 1, 1).CopyTo(ole); }));
+}
+
+TEST(DateTime, LocalAndUtcUseTheOffsetOfTheConvertedMoment)
+{
+    ChronelTest::PinnedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case
+    {
+        DateTime utc;
+        DateTime local;
+    } cases[] = {
+        {At(2024, 1, 15, 11), At(2024, 1, 15, 12)},
+        {At(2024, 7, 1, 10), At(2024, 7, 1, 12)},
+        {At(2024, 3, 31, 0, 59, 59, 999), At(2024, 3, 31, 1, 59, 59, 999)}, // last moment before the change
+        {At(2024, 3, 31, 1), At(2024, 3, 31, 3)},                           // first moment after it
+        {At(2024, 10, 27, 0, 30), At(2024, 10, 27, 2, 30)},                 // 02:30 summer time ...
+        {At(2024, 10, 27, 1, 30), At(2024, 10, 27, 2, 30)},                 // ... and winter time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.utc.TimeStampA()));
+        DateTime t = c.utc;
+        t.UTCToLocal();
+        EXPECT_EQ(c.local, t);
+    }
+    const Case back[] = {
+        {At(2024, 1, 15, 11), At(2024, 1, 15, 12)},
+        {At(2024, 7, 1, 10), At(2024, 7, 1, 12)},
+        {At(2024, 3, 31, 1), At(2024, 3, 31, 3)},
+        {At(2024, 10, 27, 0, 30), At(2024, 10, 27, 2, 30)}, // twice: the first occurrence
+        {At(2024, 10, 27, 2), At(2024, 10, 27, 3)},
+        {At(2024, 3, 31, 1, 30), At(2024, 3, 31, 2, 30)}, // skipped: the offset before the change
+    };
+    for (const Case& c : back) {
+        SCOPED_TRACE(Narrow(c.local.TimeStampA()));
+        DateTime t = c.local;
+        t.LocalToUTC();
+        EXPECT_EQ(c.utc, t);
+    }
+}
+
+TEST(DateTime, TheClockGivesLocalTimeAndUtcToTheMillisecond)
+{
+    ChronelTest::PinnedTimeZone newYork("EST5");
+    DateTime utc;
+    utc.GetCurrentDateTimeUTC();
+    const DateTime local = DateTime::Now();
+    const std::int64_t unixNow = static_cast<std::int64_t>(std::time(nullptr));
+    EXPECT_NEAR(static_cast<double>(unixNow),
+                static_cast<double>(utc.GetValue() / 10'000'000 - 11'644'473'600LL), 5.0);
+    EXPECT_EQ(0, utc.GetValue() % 10'000);
+    EXPECT_EQ(0, local.GetValue() % 10'000);
+    EXPECT_NEAR(-5.0, (local - utc).GetAsHours(), 0.01);
+}
+
+TEST(DateTime, ReadResultsRaiseTheirMessages)
+{
+    EXPECT_EQ("Could not read date/time from stream",
+              RaisedText([] { DateTime::CheckReadResult(DateTime::srNoInput); }));
+    EXPECT_EQ("Could not read date/time from stream - format is incomplete",
+              RaisedText([] { DateTime::CheckReadResult(DateTime::srIncompleteFormat); }));
+    EXPECT_EQ("Could not read date/time from stream - format is invalid",
+              RaisedText([] { DateTime::CheckReadResult(DateTime::srInvalidFormat); }));
+    EXPECT_EQ("Could not read date/time from stream - format is ambiguous",
+              RaisedText([] { DateTime::CheckReadResult(DateTime::srAmbiguousFormat); }));
+    DateTime::CheckReadResult(DateTime::srOK);
+    DateTime::CheckReadResult(static_cast<DateTime::StreamReadResult>(7));
+}
