@@ -2,6 +2,7 @@
 #include "Chronel_DateTime.h"
 
 #include "Chronel_LocaleCache.h"
+#include "Chronel_TextHelpers.h"
 
 #include <Faulter_Errors.h>
 
@@ -15,30 +16,6 @@ namespace Chronel {
 using namespace Private;
 
 namespace {
-
-template <class C>
-void PutNumber(std::basic_string<C>& out, int value, int width)
-{
-    C digits[12];
-    int n = 0;
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-        digits[n++] = static_cast<C>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        out.push_back(C('-'));
-    for (int pad = n; pad < width; ++pad)
-        out.push_back(C('0'));
-    while (n > 0)
-        out.push_back(digits[--n]);
-}
-
-template <class C>
-void PutText(std::basic_string<C>& out, const Textura::StringT<C>& text)
-{
-    out.append(text.c_str(), static_cast<std::size_t>(text.Length()));
-}
 
 char Lower(char c)
 {
@@ -185,12 +162,6 @@ Fields SplitFields(const DateTime& value)
     Fields f{};
     value.Split(f.year, f.month, f.day, f.hour, f.minute, f.second, f.ms);
     return f;
-}
-
-template <class C>
-Textura::StringT<C> ToString(const std::basic_string<C>& text)
-{
-    return Textura::StringT<C>(text.data(), static_cast<int>(text.size()));
 }
 
 int DateFormatCall(const SYSTEMTIME& t, LCID locale, const char16_t* picture, std::uint32_t flags,

@@ -43,6 +43,20 @@ inline std::string RaisedText(const std::function<void()>& raise)
     return info ? info->GetMessage() : std::string("<nothing raised>");
 }
 
+// The start of an assertion text, up to the file name.
+inline std::string AssertionText(const std::string& condition)
+{
+    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=";
+}
+
+// The raised text up to the file name of an assertion.
+inline std::string RaisedAssertion(const std::function<void()>& raise)
+{
+    const std::string text = RaisedText(raise);
+    const std::size_t file = text.find("FILE=");
+    return file == std::string::npos ? text : text.substr(0, file + 5);
+}
+
 inline std::string Narrow(const Textura::StringT<char>& s)
 {
     return s.IsEmpty() ? std::string() : std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
