@@ -10,6 +10,8 @@
 // one byte. Whoever stores it fixes the byte order of the number.
 #pragma once
 
+#include "Chronel_ReadResult.h"
+
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
@@ -21,7 +23,7 @@ namespace Chronel {
 
 class DateTime;
 
-class Date
+class Date : public ReadResults
 {
 public:
     enum CalendarEnum : std::int32_t
@@ -29,15 +31,6 @@ public:
         calAuto = 0,      // Julian before 15 October 1582, Gregorian from that day on
         calJulian = 1,    // a leap year every fourth year
         calGregorian = 2, // and not in centuries, except every fourth
-    };
-
-    enum StreamReadResult : std::int32_t
-    {
-        srOK = 0,
-        srNoInput = 1,
-        srIncompleteFormat = 2,
-        srInvalidFormat = 3,
-        srAmbiguousFormat = 4,
     };
 
     Date() = default;

@@ -16,6 +16,8 @@
 
 #include "Chronel_TimeSpan.h"
 
+#include "Chronel_ReadResult.h"
+
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
@@ -26,18 +28,9 @@
 
 namespace Chronel {
 
-class DateTime
+class DateTime : public ReadResults
 {
 public:
-    enum StreamReadResult : std::int32_t
-    {
-        srOK = 0,
-        srNoInput = 1,
-        srIncompleteFormat = 2,
-        srInvalidFormat = 3,
-        srAmbiguousFormat = 4,
-    };
-
     DateTime() = default;
 
     void Empty() { m_value = 0; }
