@@ -1,6 +1,7 @@
 #include "Streams_TestSupport.h"
 
 #include <Streams_DynamicMemStreams.h>
+#include <Streams_FileStreams.h>
 #include <Streams_MemStreams.h>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,14 @@ TEST(StreamObjects, EachClassAnswersExactlyItsInterfacesAndItsOwnId)
     EXPECT_EQ((Names{"IWriteStream", "MemWriteStream"}), Answers(memWrite));
     EXPECT_EQ((Names{"IReadStream", "IWriteStream", "IReadWriteStream", "MemReadWriteStream"}),
               Answers(memReadWrite));
+
+    FileReadStream fileRead;
+    FileWriteStream fileWrite;
+    FileReadWriteStream fileReadWrite;
+    EXPECT_EQ((Names{"IReadStream", "FileReadStream"}), Answers(fileRead));
+    EXPECT_EQ((Names{"IWriteStream", "FileWriteStream"}), Answers(fileWrite));
+    EXPECT_EQ((Names{"IReadStream", "IWriteStream", "IReadWriteStream", "FileReadWriteStream"}),
+              Answers(fileReadWrite));
 }
 
 TEST(StreamObjects, IUnknownThroughEveryEntryIsTheIdentity)

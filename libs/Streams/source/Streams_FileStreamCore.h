@@ -1,0 +1,140 @@
+// FileStreamCore: one open file and the byte-level stream contract on it.
+//
+// The core does no buffering: every read or write of a non-zero count is one system
+// call. It caches the position and the size, so that position queries, the end test
+// and the bytes-left count make no system call; a read is clipped to the cached size.
+// The cached size follows the core's own writes and seeks to the end; a change made
+// by someone else is seen after the next refresh (UpdateFileByteSize, a seek by 0
+// from the end, a short read or write, SetEndOfFile, Open).
+//
+// Error policy: with exceptions on (the default) a failure of the system is raised
+// at once with its Windows code; with them off it is only recorded (LastError), the
+// member returns its failure value, and the next seek, read or write refuses to run
+// ("m_dwLastError == NO_ERROR") until the code is cleared by ClearLastError, Open,
+// a successful Close or a successful UpdateFileByteSize. An empty name, a short
+// ReadBytes or WriteBytes, and broken preconditions raise whatever the policy.
+//
+// On Linux: names are UTF-8 with '\' taken as a separator too; files are opened
+// close-on-exec; a folder is never opened as a file (code 5); an open without write
+// access never truncates (code 5 where it would have to); share modes are not
+// emulated and the Win32 flags and attributes of Open are not used. Temporary files
+// are created exclusively, never through a symbolic link, readable by the owner only.
+#pragma once
+
+#include "Streams_Interfaces.h"
+
+#include <Textura_String.h>
+
+#include <cstdint>
+
+namespace Streams {
+
+// Access mode flags; other bits are stored but give no access.
+enum AccessModeEnum : std::uint32_t
+{
+    amRead = 1,
+    amWrite = 2,
+};
+
+enum CreateMode : int
+{
+    crCreateNew = 0,        // fails when the file exists
+    crCreateAlways = 1,     // creates, or empties an existing file
+    crOpenExisting = 2,     // fails when the file is missing
+    crOpenAlways = 3,       // opens, or creates a missing file
+    crTruncateExisting = 4, // empties an existing file; fails when it is missing
+};
+
+// Share mode flags (kept for the callers; not emulated).
+enum ShareModeEnum : std::uint32_t
+{
+    smShareDelete = 1,
+    smShareRead = 2,
+    smShareWrite = 4,
+};
+
+class FileStreamCore : public BinaryReadStreamBaseImpl<FileStreamCore>,
+                       public BinaryWriteStreamBaseImpl<FileStreamCore>
+{
+public:
+    using HANDLE = int;
+    static constexpr HANDLE INVALID_HANDLE_VALUE = -1;
+    static constexpr std::uint32_t NO_ERROR = 0;
+
+    FileStreamCore() = default;
+    ~FileStreamCore(); // closes; never raises
+    FileStreamCore(const FileStreamCore&) = delete;
+    FileStreamCore& operator=(const FileStreamCore&) = delete;
+
+    // Opens or creates the file, closing the one open before. `flags` (Win32 flags and
+    // attributes) are accepted for the callers and not used.
+    void Open(const Textura::StringT<char16_t>& name, std::uint32_t accessMode, CreateMode creation,
+              std::uint32_t shareMode, std::uint32_t flags = 0);
+    // Creates "<folder>/<GUID>.tmp" (an empty folder: the current one) and opens it.
+    // The file stays when it is closed; the caller removes it.
+    void CreateTempFile(Textura::StringT<char16_t> folder, std::uint32_t accessMode, CreateMode creation,
+                        std::uint32_t shareMode);
+    void Close();
+
+    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    HANDLE Handle() const { return m_hFile; }
+    Textura::StringT<char16_t> FileName() const { return m_sFileName; }
+    std::uint32_t GetAccessMode() const { return m_dwAccessMode; }
+
+    // ---- the core protocol ----
+
+    bool AtEnd() const { return m_nFileBytePos == m_nFileByteSize; }
+    int PosByte32() const;
+    long long PosByte64() const { return m_nFileBytePos; }
+    int SeekByte32(int distance, SeekDir origin);
+    long long SeekByte64(long long distance, SeekDir origin);
+    int SoftReadBytes(char* pBytes, int nByteCount);
+    int ReadBytes(char* pBytes, int nByteCount);
+    int SoftWriteBytes(const char* pBytes, int nByteCount);
+    int WriteBytes(const char* pBytes, int nByteCount);
+    void Flush();
+
+    // Ends the file at the current position, truncating or extending it.
+    void SetEndOfFile();
+
+    long long GetByteSize() const { return m_nFileByteSize; }
+    // Negative after a seek past the end.
+    long long GetBytesLeft() const { return m_nFileByteSize - m_nFileBytePos; }
+    // Size 0, or unknown after a refresh.
+    bool IsEmpty() const;
+    void UpdateFileBytePos() const;
+    void UpdateFileByteSize() const;
+
+    std::uint32_t LastError() const { return m_dwLastError; }
+    bool Failed() const { return m_dwLastError != NO_ERROR; }
+    bool OK() const { return m_dwLastError == NO_ERROR; }
+    void ClearLastError() { m_dwLastError = NO_ERROR; }
+    bool GetThrowExceptions() const { return m_bThrowExceptions; }
+    void SetThrowExceptions(bool value) { m_bThrowExceptions = value; }
+    void SetIgnoreErrorsOnClose(bool value) { m_bIgnoreErrorsOnClose = value; }
+
+private:
+    void Open_(const Textura::StringT<char16_t>& name, std::uint32_t accessMode, CreateMode creation,
+               bool temporary);
+    long long Seek_(long long distance, SeekDir origin, bool low32);
+    // Records the code and raises it when the policy says so.
+    void Fail_(std::uint32_t code) const;
+    // Re-reads position and size from the system without touching the recorded code.
+    void Refresh_() const;
+    void CheckTransfer_() const;
+    // One read or write call, repeated when a signal interrupts it; a failure is
+    // recorded (and raised by the policy), and -1 returned.
+    template <class Call>
+    long Transfer_(Call call);
+
+    Textura::StringT<char16_t> m_sFileName;
+    std::uint32_t m_dwAccessMode = 0;
+    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    mutable long long m_nFileBytePos = -1;
+    mutable long long m_nFileByteSize = -1;
+    mutable std::uint32_t m_dwLastError = NO_ERROR;
+    bool m_bThrowExceptions = true;
+    bool m_bIgnoreErrorsOnClose = false;
+};
+
+} // namespace Streams

@@ -1,0 +1,417 @@
+#include "Streams_FileStreamCore.h"
+
+#include "Streams_Errors.h"
+#include "Streams_Resources.h"
+
+#include <Textura_Resources.h>
+
+#include <platform/codepage.h>
+#include <platform/comapi.h>
+#include <platform/syserror.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Streams {
+
+using namespace Private;
+
+namespace {
+
+constexpr const char* kSourceFile = "Streams_FileStreams";
+
+// The system's path for a name: UTF-8, '\' read as '/'. False for a name the system
+// cannot hold (an embedded NUL).
+bool SystemPath(const Textura::StringT<char16_t>& name, std::string& path)
+{
+    std::u16string text(name.c_str(), static_cast<std::size_t>(name.Length()));
+    for (char16_t& ch : text) {
+        if (ch == 0)
+            return false;
+        if (ch == u'\\')
+            ch = u'/';
+    }
+    path = platform::ToUtf8(text);
+    return true;
+}
+
+// The reason put into the open error: the library's text for the three common
+// codes, else the system's.
+Textura::StringT<char> OpenFailureReason(std::uint32_t code)
+{
+    switch (code) {
+    case platform::err::FileNotFound:
+        return TEXTURA_RES_STR_A(IDS_ERROR_FILE_NOT_FOUND);
+    case platform::err::PathNotFound:
+        return TEXTURA_RES_STR_A(IDS_ERROR_PATH_NOT_FOUND);
+    case platform::err::InvalidName:
+        return TEXTURA_RES_STR_A(IDS_ERROR_INVALID_NAME);
+    default: {
+        char text[Faulter::kMessageBufferSize];
+        const int length = Faulter::GetSysMessage(text, sizeof text, code);
+        return Textura::StringT<char>(text, length);
+    }
+    }
+}
+
+} // namespace
+
+FileStreamCore::~FileStreamCore()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A destructor never raises; the file is closed all the same.
+    }
+}
+
+void FileStreamCore::Open(const Textura::StringT<char16_t>& name, std::uint32_t accessMode,
+                          CreateMode creation, std::uint32_t shareMode, std::uint32_t flags)
+{
+    Open_(name, accessMode, creation, false);
+}
+
+void FileStreamCore::CreateTempFile(Textura::StringT<char16_t> folder, std::uint32_t accessMode,
+                                    CreateMode creation, std::uint32_t shareMode)
+{
+    if (folder.Length() != 0 && folder[folder.Length() - 1] != u'/' && folder[folder.Length() - 1] != u'\\')
+        folder += u'/';
+    GUID guid;
+    CoCreateGuid(&guid);
+    char16_t text[39];
+    StringFromGUID2(guid, text, 39);
+    // The 36 characters between the braces.
+    folder += Textura::LightStringT<char16_t>(text + 1, 36);
+    folder += u".tmp";
+    Open_(folder, accessMode, creation, true);
+}
+
+void FileStreamCore::Open_(const Textura::StringT<char16_t>& name, std::uint32_t accessMode,
+                           CreateMode creation, bool temporary)
+{
+    const bool creating = creation == crCreateNew || creation == crCreateAlways;
+    if (name.Length() == 0)
+        Faulter::ThrowException(
+            (creating ? TEXTURA_RES_STR_A(IDS_ERROR_CREATE_1) : TEXTURA_RES_STR_A(IDS_ERROR_OPEN_1)).c_str(),
+            TEXTURA_RES_STR_A(IDS_ERROR_FILENAME_EMPTY));
+
+    int openFlags = O_CLOEXEC;
+    switch (creation) {
+    case crCreateNew:
+        openFlags |= O_CREAT | O_EXCL;
+        break;
+    case crCreateAlways:
+        openFlags |= O_CREAT | O_TRUNC;
+        break;
+    case crOpenExisting:
+        break;
+    case crOpenAlways:
+        openFlags |= O_CREAT;
+        break;
+    default: {
+        const CreateMode val = creation;
+        STREAMS_CHECK(val == crTruncateExisting, kSourceFile);
+        openFlags |= O_TRUNC;
+    }
+    }
+    const bool writing = (accessMode & amWrite) != 0;
+    openFlags |= writing ? ((accessMode & amRead) != 0 ? O_RDWR : O_WRONLY) : O_RDONLY;
+    // Without write access nothing is truncated: "create always" only creates a
+    // missing file, and an existing one is refused below.
+    bool refuseExisting = false;
+    if (!writing && (openFlags & O_TRUNC) != 0) {
+        openFlags &= ~O_TRUNC;
+        if (creation == crCreateAlways)
+            openFlags |= O_EXCL;
+        else
+            refuseExisting = true;
+    }
+    mode_t permissions = 0666;
+    if (temporary) {
+        openFlags = (openFlags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW;
+        permissions = 0600;
+    }
+
+    Close();
+
+    std::uint32_t code = NO_ERROR;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string path;
+    if (!SystemPath(name, path)) {
+        code = platform::err::InvalidName;
+    } else {
+        do
+            handle = ::open(path.c_str(), openFlags, permissions);
+        while (handle < 0 && errno == EINTR);
+        if (handle < 0) {
+            code = platform::WinErrorFromErrno(errno, path.c_str());
+            if (code == platform::err::FileExists && !writing && creation == crCreateAlways)
+                code = platform::err::AccessDenied;
+        } else {
+            struct stat st
+            {};
+            if (::fstat(handle, &st) != 0 || S_ISDIR(st.st_mode) || refuseExisting) {
+                code = S_ISDIR(st.st_mode) || refuseExisting ? platform::err::AccessDenied
+                                                             : platform::WinErrorFromErrno(errno);
+                ::close(handle);
+                handle = INVALID_HANDLE_VALUE;
+            }
+        }
+    }
+
+    m_hFile = handle;
+    m_sFileName = name;
+    m_dwAccessMode = accessMode;
+    m_dwLastError = code;
+    Refresh_();
+    if (code == NO_ERROR || !m_bThrowExceptions)
+        return;
+    // A NUL would end the message early: it is shown as '?', as a character the code
+    // page cannot hold.
+    Textura::StringT<char> ansiName(name);
+    ansiName.ReplaceAllOccurrences('\0', '?');
+    const Textura::StringT<char> quoted = ansiName.SQuote();
+    Faulter::ThrowSysError(
+        code,
+        (creating ? TEXTURA_RES_STR_A(IDS_ERROR_CREATE_2) : TEXTURA_RES_STR_A(IDS_ERROR_OPEN_2)).c_str(),
+        quoted, OpenFailureReason(code));
+}
+
+void FileStreamCore::Close()
+{
+    if (!IsOpen())
+        return;
+    const int result = ::close(m_hFile);
+    const std::uint32_t code =
+        result == 0 || m_bIgnoreErrorsOnClose ? NO_ERROR : platform::WinErrorFromErrno(errno);
+    // The handle is gone either way (Linux frees it even when close reports an error),
+    // so the core is closed before a failure is raised, and the failure stays recorded.
+    m_sFileName = Textura::StringT<char16_t>();
+    m_dwAccessMode = 0;
+    m_hFile = INVALID_HANDLE_VALUE;
+    m_nFileBytePos = -1;
+    m_nFileByteSize = -1;
+    m_dwLastError = NO_ERROR;
+    if (code != NO_ERROR)
+        Fail_(code);
+}
+
+void FileStreamCore::Fail_(std::uint32_t code) const
+{
+    m_dwLastError = code;
+    if (m_bThrowExceptions)
+        Faulter::ThrowSysError(code);
+}
+
+void FileStreamCore::Refresh_() const
+{
+    if (!IsOpen()) {
+        m_nFileBytePos = -1;
+        m_nFileByteSize = -1;
+        return;
+    }
+    const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
+    struct stat st
+    {};
+    m_nFileBytePos = pos;
+    m_nFileByteSize = ::fstat(m_hFile, &st) == 0 ? st.st_size : -1;
+}
+
+int FileStreamCore::PosByte32() const
+{
+    STREAMS_CHECK((sint64)(sint32)m_nFileBytePos == m_nFileBytePos, kSourceFile);
+    return static_cast<int>(m_nFileBytePos);
+}
+
+int FileStreamCore::SeekByte32(int distance, SeekDir origin)
+{
+    return static_cast<int>(Seek_(distance, origin, true));
+}
+
+long long FileStreamCore::SeekByte64(long long distance, SeekDir origin)
+{
+    return Seek_(distance, origin, false);
+}
+
+long long FileStreamCore::Seek_(long long distance, SeekDir origin, bool low32)
+{
+    STREAMS_CHECK(m_dwLastError == NO_ERROR, kSourceFile);
+    STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
+    int whence = SEEK_SET;
+    switch (origin) {
+    case dirBegin:
+        break;
+    case dirCur:
+        whence = SEEK_CUR;
+        break;
+    default: {
+        const SeekDir val = origin;
+        STREAMS_CHECK(val == dirEnd, kSourceFile);
+        whence = SEEK_END;
+    }
+    }
+    const off_t before = ::lseek(m_hFile, 0, SEEK_CUR);
+    off_t pos = ::lseek(m_hFile, static_cast<off_t>(distance), whence);
+    std::uint32_t code = NO_ERROR;
+    if (pos < 0) {
+        // The system refuses a negative target (and one beyond the largest file) with
+        // EINVAL; Windows names the first a negative seek.
+        code = errno == EINVAL && distance < 0 ? platform::err::NegativeSeek
+                                               : platform::WinErrorFromErrno(errno);
+    } else if (low32 && pos >= 0xFFFFFFFFLL) {
+        // A 32-bit seek cannot name a position from 2^32 - 1 on.
+        ::lseek(m_hFile, before, SEEK_SET);
+        code = platform::err::InvalidParameter;
+    }
+    if (code != NO_ERROR) {
+        m_nFileBytePos = -1;
+        Fail_(code);
+        return -1;
+    }
+    m_nFileBytePos = pos;
+    if (origin == dirEnd && distance == 0)
+        m_nFileByteSize = pos;
+    return low32 ? static_cast<int>(static_cast<std::uint32_t>(pos)) : pos;
+}
+
+void FileStreamCore::CheckTransfer_() const
+{
+    STREAMS_CHECK(m_dwLastError == NO_ERROR, kSourceFile);
+    STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
+}
+
+template <class Call>
+long FileStreamCore::Transfer_(Call call)
+{
+    ssize_t result;
+    do
+        result = call();
+    while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        // The failure stays recorded (and visible through Failed) also with
+        // exceptions off; position and size are refreshed around it.
+        const std::uint32_t code = platform::WinErrorFromErrno(errno);
+        Refresh_();
+        Fail_(code);
+    }
+    return result;
+}
+
+int FileStreamCore::SoftReadBytes(char* pBytes, int nByteCount)
+{
+    STREAMS_CHECK(nByteCount >= 0, kSourceFile);
+    STREAMS_CHECK(pBytes != NULL || nByteCount == 0, kSourceFile);
+    CheckTransfer_();
+    STREAMS_CHECK((m_dwAccessMode & amRead) != 0, kSourceFile);
+    const long long left = m_nFileByteSize - m_nFileBytePos;
+    const long long wanted = nByteCount < left ? nByteCount : left;
+    if (wanted <= 0)
+        return 0;
+    const ssize_t got = Transfer_([&] { return ::read(m_hFile, pBytes, static_cast<std::size_t>(wanted)); });
+    if (got < 0)
+        return 0;
+    m_nFileBytePos += got;
+    if (got < wanted)
+        Refresh_();
+    return static_cast<int>(got);
+}
+
+int FileStreamCore::ReadBytes(char* pBytes, int nByteCount)
+{
+    const int got = SoftReadBytes(pBytes, nByteCount);
+    if (got < nByteCount)
+        ErrReadBeyondEndOfStream("FileStreamCore::ReadBytes", nByteCount - got);
+    return nByteCount;
+}
+
+int FileStreamCore::SoftWriteBytes(const char* pBytes, int nByteCount)
+{
+    STREAMS_CHECK(nByteCount >= 0, kSourceFile);
+    CheckTransfer_();
+    STREAMS_CHECK((m_dwAccessMode & amWrite) != 0, kSourceFile);
+    if (nByteCount == 0)
+        return 0;
+    const ssize_t put =
+        Transfer_([&] { return ::write(m_hFile, pBytes, static_cast<std::size_t>(nByteCount)); });
+    if (put < 0)
+        return 0;
+    m_nFileBytePos += put;
+    if (m_nFileBytePos > m_nFileByteSize)
+        m_nFileByteSize = m_nFileBytePos;
+    if (put < nByteCount)
+        Refresh_();
+    return static_cast<int>(put);
+}
+
+int FileStreamCore::WriteBytes(const char* pBytes, int nByteCount)
+{
+    STREAMS_CHECK(nByteCount >= 0, kSourceFile);
+    STREAMS_CHECK(pBytes != NULL || nByteCount == 0, kSourceFile);
+    const int put = SoftWriteBytes(pBytes, nByteCount);
+    if (put < nByteCount)
+        Faulter::ThrowException("%s failed to write %d bytes to the stream", "FileStreamCore::WriteBytes",
+                                nByteCount - put);
+    return nByteCount;
+}
+
+void FileStreamCore::Flush()
+{
+    STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
+    STREAMS_CHECK((m_dwAccessMode & amWrite) == amWrite, kSourceFile);
+    // A failure stays recorded also with exceptions off, so that a caller who asks
+    // Failed after flushing learns that the data may not have reached the disk.
+    if (::fsync(m_hFile) != 0)
+        Fail_(platform::WinErrorFromErrno(errno));
+}
+
+void FileStreamCore::SetEndOfFile()
+{
+    STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
+    STREAMS_CHECK((m_dwAccessMode & amWrite) != 0, kSourceFile);
+    const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(m_hFile, pos) != 0)
+        Fail_(platform::WinErrorFromErrno(errno));
+    UpdateFileBytePos();
+    UpdateFileByteSize();
+}
+
+bool FileStreamCore::IsEmpty() const
+{
+    if (m_nFileByteSize < 0)
+        UpdateFileByteSize();
+    return m_nFileByteSize <= 0;
+}
+
+void FileStreamCore::UpdateFileBytePos() const
+{
+    if (!IsOpen()) {
+        m_nFileBytePos = -1;
+        return;
+    }
+    const_cast<FileStreamCore*>(this)->SeekByte64(0, dirCur);
+}
+
+void FileStreamCore::UpdateFileByteSize() const
+{
+    if (!IsOpen()) {
+        m_nFileByteSize = -1;
+        return;
+    }
+    struct stat st
+    {};
+    if (::fstat(m_hFile, &st) != 0) {
+        m_nFileByteSize = -1;
+        Fail_(platform::WinErrorFromErrno(errno));
+        return;
+    }
+    m_dwLastError = NO_ERROR;
+    m_nFileByteSize = st.st_size;
+}
+
+} // namespace Streams

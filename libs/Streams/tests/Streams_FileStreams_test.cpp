@@ -1,0 +1,424 @@
+#include "Streams_TestSupport.h"
+
+#include <Streams_FileStreams.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Streams;
+using StreamsTest::RaisedAssertion;
+using StreamsTest::RaisedText;
+using StreamsTest::ReadBeyond;
+namespace fs = std::filesystem;
+
+class FileStreams : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/streams_test_XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string PathOf(const std::string& leaf) const { return m_dir + "/" + leaf; }
+    static Textura::StringT<char16_t> Name(const std::string& path)
+    {
+        return Textura::StringT<char16_t>(std::u16string(path.begin(), path.end()).c_str());
+    }
+    void Put(const std::string& leaf, const std::string& content) const
+    {
+        std::ofstream(PathOf(leaf), std::ios::binary) << content;
+    }
+    std::string Get(const std::string& leaf) const
+    {
+        std::ifstream in(PathOf(leaf), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string m_dir;
+};
+
+// ---- opening ----
+
+struct OpenCase
+{
+    const char* target; // "present" (holding "old"), "missing", "folder", "no-parent"
+    CreateMode mode;
+    std::uint32_t code;  // 0: opens
+    const char* reason;  // the second insert of the message
+    const char* content; // what the file holds afterwards ("" also for none)
+};
+
+TEST_F(FileStreams, OpenMatrixGivesWindowsCodesAndTexts)
+{
+    const OpenCase cases[] = {
+        {"present", crCreateNew, 80, "The file exists.", "old"},
+        {"present", crCreateAlways, 0, "", ""},
+        {"present", crOpenExisting, 0, "", "old"},
+        {"present", crOpenAlways, 0, "", "old"},
+        {"present", crTruncateExisting, 0, "", ""},
+        {"missing", crCreateNew, 0, "", ""},
+        {"missing", crCreateAlways, 0, "", ""},
+        {"missing", crOpenExisting, 2, "File not found", ""},
+        {"missing", crOpenAlways, 0, "", ""},
+        {"missing", crTruncateExisting, 2, "File not found", ""},
+        {"folder", crCreateNew, 80, "The file exists.", ""},
+        {"folder", crCreateAlways, 5, "Access is denied.", ""},
+        {"folder", crOpenExisting, 5, "Access is denied.", ""},
+        {"folder", crOpenAlways, 5, "Access is denied.", ""},
+        {"folder", crTruncateExisting, 5, "Access is denied.", ""},
+        {"no-parent", crCreateNew, 3, "Path not found", ""},
+        {"no-parent", crCreateAlways, 3, "Path not found", ""},
+        {"no-parent", crOpenExisting, 3, "Path not found", ""},
+        {"no-parent", crOpenAlways, 3, "Path not found", ""},
+        {"no-parent", crTruncateExisting, 3, "Path not found", ""},
+    };
+    int n = 0;
+    for (const OpenCase& c : cases) {
+        for (bool throwing : {true, false}) {
+            const std::string leaf = "f" + std::to_string(n++);
+            const std::string target = c.target;
+            std::string path = PathOf(leaf);
+            if (target == "present")
+                Put(leaf, "old");
+            else if (target == "folder")
+                fs::create_directory(path);
+            else if (target == "no-parent")
+                path = PathOf("none/" + leaf);
+            const std::string what = target + " mode " + std::to_string(c.mode) + (throwing ? " on" : " off");
+
+            FileStreamCore core;
+            core.SetThrowExceptions(throwing);
+            const std::string text =
+                RaisedText([&] { core.Open(Name(path), amRead | amWrite, c.mode, smShareRead, 0); });
+            const bool creating = c.mode == crCreateNew || c.mode == crCreateAlways;
+            if (c.code == 0 || !throwing) {
+                EXPECT_EQ("<nothing raised>", text) << what;
+            } else {
+                EXPECT_EQ(std::string(creating ? "Error creating file '" : "Error opening file '") + path +
+                              "': \r\n" + c.reason,
+                          text)
+                    << what;
+            }
+            EXPECT_EQ(c.code, core.LastError()) << what;
+            EXPECT_EQ(c.code == 0, core.IsOpen()) << what;
+            EXPECT_EQ(Name(path), core.FileName()) << what;
+            EXPECT_EQ(amRead | amWrite, core.GetAccessMode()) << what;
+            if (c.code == 0) {
+                EXPECT_EQ(0, core.PosByte64()) << what;
+                EXPECT_EQ(static_cast<long long>(std::string(c.content).size()), core.GetByteSize()) << what;
+                core.Close();
+                EXPECT_EQ(c.content, Get(leaf)) << what;
+            } else {
+                EXPECT_EQ(-1, core.PosByte64()) << what;
+                EXPECT_EQ(-1, core.GetByteSize()) << what;
+                EXPECT_TRUE(core.AtEnd()) << what;
+                EXPECT_TRUE(core.IsEmpty()) << what;
+                if (target == "present")
+                    EXPECT_EQ("old", Get(leaf)) << what;
+            }
+        }
+    }
+}
+
+TEST_F(FileStreams, AnOpenWithoutWriteAccessNeverTruncates)
+{
+    Put("keep", "content");
+    for (CreateMode mode : {crCreateAlways, crTruncateExisting}) {
+        FileStreamCore core;
+        core.SetThrowExceptions(false);
+        core.Open(Name(PathOf("keep")), amRead, mode, smShareRead);
+        EXPECT_EQ(5u, core.LastError()) << mode;
+        EXPECT_FALSE(core.IsOpen()) << mode;
+        EXPECT_EQ("content", Get("keep")) << mode;
+    }
+    // Creating a missing file needs no truncation.
+    FileStreamCore core;
+    core.Open(Name(PathOf("new")), amRead, crCreateAlways, smShareRead);
+    EXPECT_TRUE(core.IsOpen());
+    EXPECT_TRUE(fs::exists(PathOf("new")));
+}
+
+TEST_F(FileStreams, AFolderNeverOpensAsAFile)
+{
+    fs::create_directory(PathOf("dir"));
+    FileStreamCore core;
+    core.SetThrowExceptions(false);
+    core.Open(Name(PathOf("dir")), amRead, crOpenExisting, smShareRead);
+    EXPECT_FALSE(core.IsOpen());
+    EXPECT_EQ(5u, core.LastError());
+}
+
+TEST_F(FileStreams, AnEmptyNameIsRefusedWhateverThePolicyAndTheOpenFileStays)
+{
+    Put("open", "x");
+    FileStreamCore core;
+    core.Open(Name(PathOf("open")), amRead, crOpenExisting, smShareRead);
+    core.SetThrowExceptions(false);
+    EXPECT_EQ("Error while creating file: \r\nFilename is empty", RaisedText([&] {
+                  core.Open(Textura::StringT<char16_t>(), amWrite, crCreateAlways, smShareRead);
+              }));
+    EXPECT_EQ("Error while opening file:\r\nFilename is empty", RaisedText([&] {
+                  core.Open(Textura::StringT<char16_t>(), amRead, crOpenExisting, smShareRead);
+              }));
+    EXPECT_TRUE(core.IsOpen());
+    EXPECT_EQ(Name(PathOf("open")), core.FileName());
+    EXPECT_FALSE(core.Failed());
+}
+
+TEST_F(FileStreams, ANameWithANulCharacterIsInvalid)
+{
+    FileStreamCore core;
+    const char16_t raw[] = {u'a', 0, u'b'};
+    const Textura::StringT<char16_t> name(raw, 3);
+    EXPECT_EQ("Error opening file 'a?b': \r\nInvalid filename",
+              RaisedText([&] { core.Open(name, amRead, crOpenExisting, smShareRead); }));
+    EXPECT_EQ(123u, core.LastError());
+}
+
+// ---- reading, writing and the cached position and size ----
+
+TEST_F(FileStreams, ReadsAreClippedToTheCachedSize)
+{
+    Put("ten", "0123456789");
+    FileStreamCore core;
+    core.Open(Name(PathOf("ten")), amRead, crOpenExisting, smShareRead);
+    char got[100];
+    EXPECT_EQ(10, core.SoftReadBytes(got, 100));
+    EXPECT_TRUE(core.AtEnd());
+    EXPECT_EQ(0, core.SoftReadBytes(got, 100));
+    EXPECT_EQ(0, core.SoftReadBytes(nullptr, 0));
+
+    core.SeekByte32(0, dirBegin);
+    EXPECT_EQ(ReadBeyond("FileStreamCore::ReadBytes", 90), RaisedText([&] { core.ReadBytes(got, 100); }));
+    EXPECT_EQ(10, core.PosByte32()); // the bytes read stay consumed
+    EXPECT_EQ("0123456789", std::string(got, 10));
+}
+
+TEST_F(FileStreams, SeekPastTheEndThenWriteExtendsWithZeros)
+{
+    FileStreamCore core;
+    core.Open(Name(PathOf("gap")), amRead | amWrite, crCreateAlways, smShareRead);
+    core.WriteBytes("abc", 3);
+    EXPECT_EQ(3, core.PosByte64());
+    EXPECT_EQ(3, core.GetByteSize());
+    EXPECT_EQ(10, core.SeekByte32(7, dirCur));
+    EXPECT_FALSE(core.AtEnd());
+    EXPECT_EQ(-7, core.GetBytesLeft());
+    char got[4];
+    EXPECT_EQ(0, core.SoftReadBytes(got, 4));
+    core.WriteBytes("z", 1);
+    EXPECT_EQ(11, core.GetByteSize());
+    EXPECT_TRUE(core.AtEnd());
+    core.Close();
+    EXPECT_EQ(std::string("abc") + std::string(7, '\0') + "z", Get("gap"));
+}
+
+TEST_F(FileStreams, SetEndOfFileAndSeekToTheEndRefreshTheSize)
+{
+    FileStreamCore core;
+    core.Open(Name(PathOf("trunc")), amRead | amWrite, crCreateAlways, smShareRead);
+    core.WriteBytes("0123456789", 10);
+    core.SeekByte64(4, dirBegin);
+    core.SetEndOfFile();
+    EXPECT_EQ(4, core.GetByteSize());
+    EXPECT_EQ(4, core.PosByte64());
+    EXPECT_TRUE(core.AtEnd());
+
+    // Someone else appends: seen after a seek by 0 from the end.
+    std::ofstream(PathOf("trunc"), std::ios::binary | std::ios::app) << "xy";
+    EXPECT_EQ(4, core.GetByteSize());
+    EXPECT_EQ(6, core.SeekByte64(0, dirEnd));
+    EXPECT_EQ(6, core.GetByteSize());
+}
+
+TEST_F(FileStreams, PreconditionsRaiseTheirAssertions)
+{
+    Put("p", "data");
+    FileStreamCore core;
+    EXPECT_EQ("m_hFile != INVALID_HANDLE_VALUE", RaisedAssertion([&] { core.SeekByte32(0, dirBegin); }));
+    char got[4];
+    EXPECT_EQ("m_hFile != INVALID_HANDLE_VALUE", RaisedAssertion([&] { core.SoftReadBytes(got, 1); }));
+    core.Open(Name(PathOf("p")), amWrite, crOpenExisting, smShareRead);
+    EXPECT_EQ("(m_dwAccessMode & amRead) != 0", RaisedAssertion([&] { core.ReadBytes(got, 1); }));
+    EXPECT_EQ("pBytes != NULL || nByteCount == 0", RaisedAssertion([&] { core.WriteBytes(nullptr, 1); }));
+    EXPECT_EQ("nByteCount >= 0", RaisedAssertion([&] { core.SoftWriteBytes(nullptr, -1); }));
+    EXPECT_EQ("val == dirEnd", RaisedAssertion([&] { core.SeekByte32(0, static_cast<SeekDir>(3)); }));
+    core.Open(Name(PathOf("p")), amRead, crOpenExisting, smShareRead);
+    EXPECT_EQ("(m_dwAccessMode & amWrite) == amWrite", RaisedAssertion([&] { core.Flush(); }));
+    EXPECT_EQ("(m_dwAccessMode & amWrite) != 0", RaisedAssertion([&] { core.WriteBytes("x", 1); }));
+    EXPECT_EQ("(m_dwAccessMode & amWrite) != 0", RaisedAssertion([&] { core.SetEndOfFile(); }));
+    EXPECT_EQ("val == crTruncateExisting",
+              RaisedAssertion([&] { core.Open(Name(PathOf("p")), amRead, static_cast<CreateMode>(5), 0); }));
+}
+
+TEST_F(FileStreams, Pos32RefusesPositionsBeyondTwoGigabytes)
+{
+    FileStreamCore core;
+    core.Open(Name(PathOf("big")), amRead | amWrite, crCreateAlways, smShareRead);
+    EXPECT_EQ(1LL << 31, core.SeekByte64(1LL << 31, dirBegin));
+    EXPECT_EQ(1LL << 31, core.PosByte64());
+    EXPECT_EQ("(sint64)(sint32)m_nFileBytePos == m_nFileBytePos", RaisedAssertion([&] { core.PosByte32(); }));
+}
+
+TEST_F(FileStreams, NegativeSeekIsRefusedAndBlocksUntilCleared)
+{
+    Put("neg", "abc");
+    FileStreamCore core;
+    core.Open(Name(PathOf("neg")), amRead, crOpenExisting, smShareRead);
+    EXPECT_EQ("An attempt was made to move the file pointer before the beginning of the file.",
+              RaisedText([&] { core.SeekByte32(-1, dirBegin); }));
+    EXPECT_EQ(131u, core.LastError());
+    core.ClearLastError();
+
+    core.SetThrowExceptions(false);
+    EXPECT_EQ(-1, core.SeekByte32(-5, dirEnd));
+    EXPECT_EQ(-1, core.PosByte64());
+    EXPECT_TRUE(core.Failed());
+    EXPECT_EQ(131u, core.LastError());
+    EXPECT_EQ("m_dwLastError == NO_ERROR", RaisedAssertion([&] { core.SeekByte32(0, dirBegin); }));
+    core.ClearLastError();
+    EXPECT_TRUE(core.OK());
+    EXPECT_EQ(1, core.SeekByte32(1, dirBegin));
+}
+
+// ---- failures kept with exceptions off ----
+
+TEST_F(FileStreams, AFailedFlushStaysRecorded)
+{
+    FileStreamCore core;
+    core.SetThrowExceptions(false);
+    core.Open(Name("/dev/null"), amWrite, crOpenExisting, smShareRead);
+    ASSERT_TRUE(core.IsOpen());
+    core.Flush(); // the null device cannot be synchronised
+    EXPECT_TRUE(core.Failed());
+    EXPECT_EQ(87u, core.LastError());
+}
+
+TEST_F(FileStreams, AFailedCloseStaysRecordedAndTheCoreIsClosed)
+{
+    Put("c", "x");
+    FileStreamCore core;
+    core.SetThrowExceptions(false);
+    core.Open(Name(PathOf("c")), amRead, crOpenExisting, smShareRead);
+    ::close(core.Handle()); // the handle goes behind the core's back
+    core.Close();
+    EXPECT_FALSE(core.IsOpen());
+    EXPECT_EQ(6u, core.LastError());
+
+    core.SetThrowExceptions(true);
+    core.Open(Name(PathOf("c")), amRead, crOpenExisting, smShareRead);
+    EXPECT_TRUE(core.OK());
+    ::close(core.Handle());
+    EXPECT_EQ("The handle is invalid.", RaisedText([&] { core.Close(); }));
+    EXPECT_FALSE(core.IsOpen());
+}
+
+TEST_F(FileStreams, DestroyingAnOpenCoreClosesWithoutRaising)
+{
+    Put("d", "x");
+    auto* core = new FileStreamCore;
+    core->Open(Name(PathOf("d")), amRead, crOpenExisting, smShareRead);
+    ::close(core->Handle());
+    EXPECT_EQ("<nothing raised>", RaisedText([&] { delete core; }));
+}
+
+// ---- temporary files ----
+
+TEST_F(FileStreams, TemporaryFilesHaveGuidNamesAndOnlyTheOwnerMayReadThem)
+{
+    for (const std::string& folder : {m_dir, m_dir + "/"}) {
+        FileStreamCore core;
+        core.CreateTempFile(Name(folder), amRead | amWrite, crCreateAlways, smShareRead);
+        ASSERT_TRUE(core.IsOpen());
+        const Textura::StringT<char16_t> name = core.FileName();
+        const std::string path(name.c_str(), name.c_str() + name.Length());
+        ASSERT_EQ(m_dir.size() + 1 + 36 + 4, path.size()) << path;
+        EXPECT_EQ(m_dir + "/", path.substr(0, m_dir.size() + 1));
+        const std::string guid = path.substr(m_dir.size() + 1, 36);
+        for (std::size_t i = 0; i < guid.size(); ++i) {
+            if (i == 8 || i == 13 || i == 18 || i == 23)
+                EXPECT_EQ('-', guid[i]) << guid;
+            else
+                EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(guid[i]))) << guid;
+        }
+        EXPECT_EQ(".tmp", path.substr(path.size() - 4));
+        struct stat st
+        {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 0777u);
+        core.Close();
+        EXPECT_TRUE(fs::exists(path));
+    }
+}
+
+TEST_F(FileStreams, TemporaryFilesWithAnEmptyFolderGoToTheCurrentOne)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir);
+    FileStreamCore core;
+    core.CreateTempFile(Textura::StringT<char16_t>(), amWrite, crCreateNew, 0);
+    fs::current_path(before);
+    ASSERT_TRUE(core.IsOpen());
+    EXPECT_EQ(40, core.FileName().Length());
+    core.Close();
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
+}
+
+// ---- the byte classes ----
+
+TEST_F(FileStreams, ClassesOpenOnConstructionAndShareOneCore)
+{
+    FileReadWriteStreamPtr stream =
+        FileReadWriteStream::Create(Name(PathOf("rw")), amRead | amWrite, crCreateAlways, smShareRead, true);
+    IWriteStreamPtr writer(stream);
+    IReadStreamPtr reader(stream);
+    writer->Write("hello", 5);
+    EXPECT_EQ(0, reader->Seek32(0, dirBegin));
+    char got[5];
+    reader->Read(got, 5);
+    EXPECT_EQ("hello", std::string(got, 5));
+    EXPECT_TRUE(stream->IsOpen());
+    stream->Close();
+    EXPECT_FALSE(stream->GetCore()->IsOpen());
+    stream->Open(Name(PathOf("rw")), amRead, crOpenExisting, smShareRead);
+    EXPECT_EQ(5, reader->Seek32(0, dirEnd));
+}
+
+TEST_F(FileStreams, AClassOnAMissingFileRaisesOrRecordsByItsPolicy)
+{
+    const std::string path = PathOf("missing");
+    EXPECT_EQ("Error opening file '" + path + "': \r\nFile not found", RaisedText([&] {
+                  FileReadStream::Create(Name(path), amRead, crOpenExisting, smShareRead, true);
+              }));
+    FileReadStream quiet(Name(path), amRead, crOpenExisting, smShareRead, false);
+    EXPECT_FALSE(quiet.IsOpen());
+    EXPECT_TRUE(quiet.GetCore()->Failed());
+    EXPECT_EQ(2u, quiet.GetCore()->LastError());
+    EXPECT_EQ("m_dwLastError == NO_ERROR", RaisedAssertion([&] { quiet.Seek32(0, dirBegin); }));
+}
+
+TEST_F(FileStreams, AStackWriteStreamClosesItsFileAtTheEndOfItsScope)
+{
+    {
+        FileWriteStream s(Name(PathOf("w")), amWrite, crCreateAlways, smShareRead, true);
+        s.Write("ab", 2);
+        EXPECT_EQ(2, s.Pos32());
+    }
+    EXPECT_EQ("ab", Get("w"));
+}
+
+} // namespace
