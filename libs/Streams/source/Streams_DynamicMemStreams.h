@@ -120,6 +120,13 @@ private:
         if (end > kMaxByteSize)
             ErrWriteBeyondEndOfStream(kCheckCanWriteBytes, ErrorCount_(end - kMaxByteSize));
         const int newSize = static_cast<int>(end);
+        // The common case of appending: the storage is the stream's own (a write
+        // pointer is kept only then) and has room, so it stays where it is.
+        if (m_pWrite && m_Buffer.HasCapacityFor(newSize)) {
+            m_Buffer.ReAlloc(newSize);
+            std::memset(m_pWrite + size, 0, static_cast<std::size_t>(newSize - size));
+            return;
+        }
         // Geometric growth keeps appending in small pieces linear also beyond the
         // string's own rounding.
         if (!m_Buffer.IsShared() && !m_Buffer.HasCapacityFor(newSize)) {

@@ -28,10 +28,11 @@ public:
     MemStreamCore& operator=(const MemStreamCore&) = delete;
 
     // Attaches the block [pStart, pEnd) at position 0; the block attached before is
-    // forgotten.
+    // forgotten. Positions are 32-bit, so a block holds at most INT_MAX bytes.
     void SetRange(char* pStart, char* pEnd)
     {
         STREAMS_CHECK(pEnd >= pStart, kSourceFile);
+        STREAMS_CHECK(pEnd - pStart <= INT_MAX, kSourceFile);
         m_pStart = pStart;
         m_pCur = pStart;
         m_pEnd = pEnd;

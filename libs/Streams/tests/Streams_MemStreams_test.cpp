@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -98,6 +100,10 @@ TEST(MemStreams, ABlockOfNegativeSizeIsRefused)
     EXPECT_EQ("count >= 0", RaisedAssertion([&] { MemReadStream s(block, -1); }));
     EXPECT_EQ("start != NULL || count == 0",
               RaisedAssertion([&] { MemWriteStream s(static_cast<char*>(nullptr), 3); }));
+    // A block too large for 32-bit positions (its end is only compared, never read).
+    char* farEnd =
+        reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(block) + (std::uintptr_t(1) << 31));
+    EXPECT_EQ("pEnd - pStart <= INT_MAX", RaisedAssertion([&] { MemWriteStream s(block, farEnd); }));
 }
 
 TEST(MemStreams, TypedFastPathsCheckTheRoomFirst)
