@@ -25,7 +25,8 @@ void BM_GrowingAppendInts(benchmark::State& state)
 }
 BENCHMARK(BM_GrowingAppendInts)->Unit(benchmark::kMillisecond);
 
-void BM_GrowingAppendInts__string(benchmark::State& state)
+// The peer of both growing benchmarks: std::string appends of the same bytes.
+void AppendIntsToString(benchmark::State& state)
 {
     for (auto _ : state) {
         std::string s;
@@ -34,6 +35,11 @@ void BM_GrowingAppendInts__string(benchmark::State& state)
         benchmark::DoNotOptimize(s.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kValues * 4);
+}
+
+void BM_GrowingAppendInts__string(benchmark::State& state)
+{
+    AppendIntsToString(state);
 }
 BENCHMARK(BM_GrowingAppendInts__string)->Unit(benchmark::kMillisecond);
 
@@ -53,13 +59,7 @@ BENCHMARK(BM_GrowingWriteBytesThroughInterface)->Unit(benchmark::kMillisecond);
 
 void BM_GrowingWriteBytesThroughInterface__string(benchmark::State& state)
 {
-    for (auto _ : state) {
-        std::string s;
-        for (int i = 0; i < kValues; ++i)
-            s.append(reinterpret_cast<const char*>(&i), 4);
-        benchmark::DoNotOptimize(s.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kValues * 4);
+    AppendIntsToString(state);
 }
 BENCHMARK(BM_GrowingWriteBytesThroughInterface__string)->Unit(benchmark::kMillisecond);
 
