@@ -7,6 +7,8 @@
 
 #include "Streams_Interfaces.h"
 
+#include <Holdwell_CoPtr.h>
+
 #include <platform/com.h>
 
 namespace Streams {
@@ -64,6 +66,23 @@ using MemTextReadWriteStreamA = MemTextReadWriteStreamT<char>;
 using MemTextReadWriteStreamW = MemTextReadWriteStreamT<char16_t>;
 using MemTextWriteStreamA = MemTextWriteStreamT<char>;
 using MemTextWriteStreamW = MemTextWriteStreamT<char16_t>;
+
+using DynamicMemTextReadWriteStreamAPtr = Holdwell::CoPtr<DynamicMemTextReadWriteStreamA>;
+using DynamicMemTextReadWriteStreamWPtr = Holdwell::CoPtr<DynamicMemTextReadWriteStreamW>;
+using DynamicMemTextWriteStreamAPtr = Holdwell::CoPtr<DynamicMemTextWriteStreamA>;
+using DynamicMemTextWriteStreamWPtr = Holdwell::CoPtr<DynamicMemTextWriteStreamW>;
+using FileTextReadStreamAPtr = Holdwell::CoPtr<FileTextReadStreamA>;
+using FileTextReadStreamWPtr = Holdwell::CoPtr<FileTextReadStreamW>;
+using FileTextReadWriteStreamAPtr = Holdwell::CoPtr<FileTextReadWriteStreamA>;
+using FileTextReadWriteStreamWPtr = Holdwell::CoPtr<FileTextReadWriteStreamW>;
+using FileTextWriteStreamAPtr = Holdwell::CoPtr<FileTextWriteStreamA>;
+using FileTextWriteStreamWPtr = Holdwell::CoPtr<FileTextWriteStreamW>;
+using MemTextReadStreamAPtr = Holdwell::CoPtr<MemTextReadStreamA>;
+using MemTextReadStreamWPtr = Holdwell::CoPtr<MemTextReadStreamW>;
+using MemTextReadWriteStreamAPtr = Holdwell::CoPtr<MemTextReadWriteStreamA>;
+using MemTextReadWriteStreamWPtr = Holdwell::CoPtr<MemTextReadWriteStreamW>;
+using MemTextWriteStreamAPtr = Holdwell::CoPtr<MemTextWriteStreamA>;
+using MemTextWriteStreamWPtr = Holdwell::CoPtr<MemTextWriteStreamW>;
 
 } // namespace Streams
 
