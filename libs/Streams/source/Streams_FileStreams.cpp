@@ -375,8 +375,14 @@ void FileStreamCore::SetEndOfFile()
     STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
     STREAMS_CHECK((m_dwAccessMode & amWrite) != 0, kSourceFile);
     const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(m_hFile, pos) != 0)
-        Fail_(platform::WinErrorFromErrno(errno));
+    if (pos < 0 || ::ftruncate(m_hFile, pos) != 0) {
+        // Refreshed without the seek that a recorded code would refuse, so that with
+        // exceptions off the failure is recorded and nothing else is raised.
+        const std::uint32_t code = platform::WinErrorFromErrno(errno);
+        Refresh_();
+        Fail_(code);
+        return;
+    }
     UpdateFileBytePos();
     UpdateFileByteSize();
 }

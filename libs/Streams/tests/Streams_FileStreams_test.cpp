@@ -308,6 +308,18 @@ TEST_F(FileStreams, AFailedFlushStaysRecorded)
     EXPECT_EQ(87u, core.LastError());
 }
 
+TEST_F(FileStreams, AFailedSetEndOfFileIsRecordedWithoutFurtherErrors)
+{
+    FileStreamCore core;
+    core.SetThrowExceptions(false);
+    core.Open(Name("/dev/null"), amWrite, crOpenExisting, smShareRead);
+    core.SetEndOfFile(); // the null device has no end to set
+    EXPECT_EQ(87u, core.LastError());
+    core.SetThrowExceptions(true);
+    core.ClearLastError();
+    EXPECT_EQ("The parameter is incorrect.", RaisedText([&] { core.SetEndOfFile(); }));
+}
+
 TEST_F(FileStreams, AFailedCloseStaysRecordedAndTheCoreIsClosed)
 {
     Put("c", "x");
