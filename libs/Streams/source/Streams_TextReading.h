@@ -751,10 +751,11 @@ private:
         return true;
     }
 
-    // The value is built digit by digit: the fraction F accumulates digit / 10^k in
-    // extended precision, rounded to T after each digit, and the result is the
-    // integer part plus F rounded once to T. 10^k is held in extended precision, so
-    // digits beyond the nineteenth keep (nearly) their true weight.
+    // The value is built digit by digit: the fraction accumulates digit / 10^k in
+    // extended precision (64-bit significand), and the integer part plus the fraction
+    // is rounded once to T. A decimal whose value T holds exactly therefore reads as
+    // that value. 10^k is held in extended precision too, so digits beyond the
+    // nineteenth keep (nearly) their true weight.
     template <class T>
     bool ReadFloat_(T& value)
     {
@@ -772,7 +773,7 @@ private:
         }
         T result;
         if (this->Match(c('.'))) {
-            T fraction = 0;
+            long double fraction = 0;
             long double power = 10;
             c ch;
             while (ReadChar_(ch)) {
@@ -781,10 +782,10 @@ private:
                     break;
                 }
                 const long double digit = static_cast<long double>(ch - c('0'));
-                fraction = static_cast<T>(static_cast<long double>(fraction) + digit / power);
+                fraction += digit / power;
                 power *= 10;
             }
-            result = static_cast<T>(static_cast<long double>(whole) + static_cast<long double>(fraction));
+            result = static_cast<T>(static_cast<long double>(whole) + fraction);
         } else {
             result = static_cast<T>(whole);
         }
