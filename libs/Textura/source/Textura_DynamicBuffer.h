@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace Textura {
 
@@ -38,27 +39,10 @@ public:
     }
 
     // The count becomes n; a smaller buffer is replaced (its content is not kept).
-    void Alloc(int n)
-    {
-        if (n > 0 && m_nCapacity < n) {
-            const int capacity = GetAlignedAllocCount(n);
-            m_pBuffer = std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(capacity));
-            m_nCapacity = capacity;
-        }
-        m_nCount = n > 0 ? n : 0;
-    }
+    void Alloc(int n) { Assign_(nullptr, 0, n); }
 
     // The buffer holds the n elements at s (a copy onto itself is skipped).
-    void CopyT(const T* s, int n)
-    {
-        if (s && s == GetBuffer() && n <= m_nCapacity) {
-            m_nCount = n > 0 ? n : 0;
-            return;
-        }
-        Alloc(n);
-        if (s && n > 0)
-            std::memcpy(GetBuffer(), s, sizeof(T) * static_cast<std::size_t>(n));
-    }
+    void CopyT(const T* s, int n) { Assign_(s, n, n); }
     // The other width, converted in the ANSI code page; the count is the converted length.
     template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
     void CopyT(const U* s, int n)
@@ -77,8 +61,7 @@ public:
             EmptyText_();
             return;
         }
-        CopyT(s, n);
-        Alloc(n + 1);
+        Assign_(s, n, n + 1);
         GetBuffer()[n] = 0;
     }
     template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
@@ -96,6 +79,22 @@ public:
     void Reverse() noexcept { MakeReverse(GetBuffer(), m_nCount); }
 
 private:
+    // Count `count` with the n elements at s in front. s may lie in this buffer: a
+    // grown buffer is filled before the old one is freed.
+    void Assign_(const T* s, int n, int count)
+    {
+        std::unique_ptr<T[]> old;
+        if (count > 0 && m_nCapacity < count) {
+            const int capacity = GetAlignedAllocCount(count);
+            old = std::exchange(m_pBuffer,
+                                std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(capacity)));
+            m_nCapacity = capacity;
+        }
+        if (s && n > 0 && s != GetBuffer())
+            std::memmove(GetBuffer(), s, sizeof(T) * static_cast<std::size_t>(n));
+        m_nCount = count > 0 ? count : 0;
+    }
+
     void EmptyText_()
     {
         if (!m_pBuffer)

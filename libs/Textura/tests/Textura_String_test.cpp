@@ -361,4 +361,23 @@ TEST(DynamicBuffer, CopiesAndConversions)
     EXPECT_EQ(std::string("gr"), std::string(bytes.GetBuffer(), 2));
 }
 
+// A terminated copy that fills its buffer exactly needs one element more: the text
+// must survive the growth, also when it is the buffer's own.
+TEST(DynamicBuffer, TerminatedCopiesKeepTheirTextWhenTheBufferGrows)
+{
+    DynamicBufferW wide;
+    wide.StrCopyT(u"abcd", 4); // 4 units fill an 8-byte buffer; the terminator needs a fifth
+    EXPECT_EQ(5, wide.GetCount());
+    EXPECT_EQ(u"abcd", std::u16string(wide.GetBuffer()));
+
+    DynamicBufferA narrow;
+    narrow.CopyT("abcdefgh", 8);
+    ASSERT_EQ(8, narrow.GetCapacity());
+    narrow.StrCopyT(narrow.GetBuffer(), 8); // its own text, grown
+    EXPECT_EQ(9, narrow.GetCount());
+    EXPECT_EQ(std::string("abcdefgh"), narrow.GetBuffer());
+    narrow.CopyT(narrow.GetBuffer() + 2, 4); // a part of itself, overlapping
+    EXPECT_EQ(std::string("cdef"), std::string(narrow.GetBuffer(), 4));
+}
+
 } // namespace
