@@ -61,7 +61,7 @@ public:
             EmptyText_();
             return;
         }
-        Assign_(s, n, n + 1);
+        Assign_(s, n, WithTerminator_(n));
         GetBuffer()[n] = 0;
     }
     template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
@@ -72,13 +72,21 @@ public:
             EmptyText_();
             return;
         }
-        Alloc(length + 1);
+        Alloc(WithTerminator_(length));
         StrCopyCP(CP_ACP, GetBuffer(), s, n);
     }
 
     void Reverse() noexcept { MakeReverse(GetBuffer(), m_nCount); }
 
 private:
+    // The count of n elements and a terminator.
+    static int WithTerminator_(int n)
+    {
+        if (n == INT_MAX)
+            throw std::bad_alloc();
+        return n + 1;
+    }
+
     // Count `count` with the n elements at s in front. s may lie in this buffer: a
     // grown buffer is filled before the old one is freed.
     void Assign_(const T* s, int n, int count)

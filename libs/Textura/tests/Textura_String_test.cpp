@@ -378,6 +378,10 @@ TEST(DynamicBuffer, TerminatedCopiesKeepTheirTextWhenTheBufferGrows)
     EXPECT_EQ(std::string("abcdefgh"), narrow.GetBuffer());
     narrow.CopyT(narrow.GetBuffer() + 2, 4); // a part of itself, overlapping
     EXPECT_EQ(std::string("cdef"), std::string(narrow.GetBuffer(), 4));
+
+    // No room for a terminator after the longest count: raised before anything is read.
+    EXPECT_THROW(narrow.StrCopyT("x", INT_MAX), std::bad_alloc);
+    EXPECT_EQ(std::string("cdef"), std::string(narrow.GetBuffer(), 4));
 }
 
 } // namespace
