@@ -1,5 +1,6 @@
 #include "Textura_NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -13,6 +14,14 @@ bool IsDecimalDigit(T c)
 }
 
 constexpr double kTwoTo64 = 18446744073709551616.0;
+
+// The characters ahead that PeekFor compares with n characters: min(remaining, n),
+// never negative, so that a match never moves the position back.
+template <class T>
+int Ahead(const T* cur, const T* end, int n)
+{
+    return static_cast<int>(std::clamp<std::ptrdiff_t>(n, 0, end - cur));
+}
 
 } // namespace
 
@@ -159,7 +168,7 @@ bool StringIteratorT<T>::PeekFor(T c, int& count) noexcept
 template <class T>
 bool StringIteratorT<T>::PeekFor(const T* s, int n)
 {
-    const int k = static_cast<int>(std::min<std::ptrdiff_t>(m_pEnd - m_pCur, n));
+    const int k = Ahead(m_pCur, m_pEnd, n);
     if (StrCompare(m_pCur, k, s, n) != 0)
         return false;
     m_pCur += k; // only what was compared, never past the end
@@ -169,7 +178,7 @@ bool StringIteratorT<T>::PeekFor(const T* s, int n)
 template <class T>
 bool StringIteratorT<T>::PeekForIC(const T* s, int n)
 {
-    const int k = static_cast<int>(std::min<std::ptrdiff_t>(m_pEnd - m_pCur, n));
+    const int k = Ahead(m_pCur, m_pEnd, n);
     if (StrCompareIC(m_pCur, k, s, n) != 0)
         return false;
     m_pCur += k;

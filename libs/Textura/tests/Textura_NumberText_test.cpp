@@ -235,6 +235,30 @@ TYPED_TEST(NumberTextTest, BooleanParsing)
     EXPECT_EQ(spaces.data(), it.Ptr()); // an all-space rest goes back to where it started
 }
 
+TYPED_TEST(NumberTextTest, PeekingConsumesOnlyWhatMatches)
+{
+    using T = TypeParam;
+    const std::basic_string<T> text = Widen<T>("--Yes!");
+    const std::basic_string<T> yes = Widen<T>("yes"), bang = Widen<T>("!?");
+    StringIteratorT<T> it(text.data(), static_cast<int>(text.size()));
+    int run = -1;
+    EXPECT_FALSE(it.PeekFor(T('x'), run));
+    EXPECT_EQ(0, run);
+    EXPECT_TRUE(it.PeekFor(T('-'), run));
+    EXPECT_EQ(2, run);
+    EXPECT_FALSE(it.PeekFor(yes.data(), 3)); // case counts
+    EXPECT_TRUE(it.PeekForIC(yes.data(), 3));
+    EXPECT_EQ(5, it.Ptr() - text.data());
+    EXPECT_FALSE(it.PeekFor(bang.data(), 2)); // fewer characters left than asked for
+    EXPECT_TRUE(it.PeekFor(bang.data(), 0));  // nothing asked: nothing consumed
+    EXPECT_TRUE(it.PeekFor(bang.data(), -3)); // nor for a negative count
+    EXPECT_TRUE(it.PeekForIC(bang.data(), -3));
+    EXPECT_EQ(5, it.Ptr() - text.data());
+    EXPECT_TRUE(it.PeekFor(T('!')));
+    EXPECT_TRUE(it.AtEnd());
+    EXPECT_FALSE(it.PeekForIC(T('!')));
+}
+
 TYPED_TEST(NumberTextTest, StringMembers)
 {
     using T = TypeParam;
