@@ -1,0 +1,717 @@
+#include "Loomer_Kernel.h"
+
+#include <platform/codepage.h>
+#include <platform/syserror.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <pthread.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace Loomer::Kernel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>; // none: no limit
+
+Deadline DeadlineAfter(std::uint32_t milliseconds)
+{
+    if (milliseconds == platform::INFINITE)
+        return std::nullopt;
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+// pthread clocks: the steady clock is CLOCK_MONOTONIC.
+timespec ToTimespec(Clock::time_point when)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+template <class T>
+T Fail(std::uint32_t code, T marker)
+{
+    platform::SetLastError(code);
+    return marker;
+}
+
+// ---- objects and handles ----
+
+class Object
+{
+public:
+    virtual ~Object() = default;
+    virtual std::uint32_t Wait(const Deadline& deadline) = 0;
+    // Called with the number of handles left whenever one closes.
+    virtual void HandlesLeft(int count) {}
+
+    int m_nHandles = 0; // guarded by the handle table's lock
+};
+
+// Handles are never reused, so a stale one is simply invalid (error 6).
+class HandleTable
+{
+public:
+    HANDLE Add(std::shared_ptr<Object> object)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_nNext += 4;
+        ++object->m_nHandles;
+        m_Objects.emplace(m_nNext, std::move(object));
+        return reinterpret_cast<HANDLE>(m_nNext);
+    }
+    std::shared_ptr<Object> Find(HANDLE handle)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        auto it = m_Objects.find(reinterpret_cast<std::uintptr_t>(handle));
+        return it == m_Objects.end() ? nullptr : it->second;
+    }
+    bool Remove(HANDLE handle)
+    {
+        std::shared_ptr<Object> object;
+        int left = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            auto it = m_Objects.find(reinterpret_cast<std::uintptr_t>(handle));
+            if (it == m_Objects.end())
+                return false;
+            object = std::move(it->second);
+            m_Objects.erase(it);
+            left = --object->m_nHandles;
+        }
+        object->HandlesLeft(left);
+        return true; // the object goes with its last reference, outside the lock
+    }
+
+private:
+    std::mutex m_Lock;
+    std::uintptr_t m_nNext = 0x1000;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> m_Objects;
+};
+
+HandleTable& Handles()
+{
+    static HandleTable* table = new HandleTable; // used by threads that outlive static destruction
+    return *table;
+}
+
+template <class T>
+std::shared_ptr<T> FindAs(HANDLE handle)
+{
+    auto object = std::dynamic_pointer_cast<T>(Handles().Find(handle));
+    if (!object)
+        platform::SetLastError(platform::err::InvalidHandle);
+    return object;
+}
+
+// ---- named shared memory ----
+
+// One file in /dev/shm per name, per user and per kind of object:
+//   /kelmar-<uid>-<kind>-<name as UTF-8, bytes outside [A-Za-z0-9._-] as %XX>
+// (names too long for a file name are replaced by a 64-bit hash of them). Every
+// open handle holds a shared flock on its own descriptor; open and close run under
+// an exclusive flock on a lock file, so an opener that can take an exclusive lock
+// on the object knows that nobody holds it and starts it afresh.
+std::string ShmName(const char* kind, const char16_t* name)
+{
+    const std::string utf8 = platform::ToUtf8(name);
+    std::string encoded;
+    for (unsigned char c : utf8) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '_' || c == '-') {
+            encoded += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 15];
+        }
+    }
+    if (encoded.size() > 200) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (unsigned char c : utf8)
+            hash = (hash ^ c) * 1099511628211ULL;
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "#%016llx", static_cast<unsigned long long>(hash));
+        encoded = buffer;
+    }
+    return "/kelmar-" + std::to_string(getuid()) + "-" + kind + "-" + encoded;
+}
+
+class NamesLock
+{
+public:
+    NamesLock() : m_Guard(Mutex())
+    {
+        static int fd = OpenLockFile();
+        m_nFd = fd;
+        while (m_nFd >= 0 && flock(m_nFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~NamesLock()
+    {
+        if (m_nFd >= 0)
+            flock(m_nFd, LOCK_UN);
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex* mutex = new std::mutex;
+        return *mutex;
+    }
+    static int OpenLockFile()
+    {
+        const std::string path = "/dev/shm/kelmar-" + std::to_string(getuid()) + "-names.lock";
+        return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+
+    std::lock_guard<std::mutex> m_Guard; // flock does not exclude threads of one process
+    int m_nFd;
+};
+
+class SharedBlock
+{
+public:
+    SharedBlock() = default;
+    SharedBlock(const SharedBlock&) = delete;
+    SharedBlock& operator=(const SharedBlock&) = delete;
+    ~SharedBlock()
+    {
+        if (m_nFd < 0)
+            return;
+        NamesLock lock;
+        munmap(m_pView, m_nSize);
+        if (flock(m_nFd, LOCK_EX | LOCK_NB) == 0)
+            shm_unlink(m_Name.c_str()); // the last holder
+        close(m_nFd);
+    }
+
+    // Opens (or, with `create`, creates) the block; `fresh` tells whether it was
+    // started afresh and must be initialised by the caller (still under the lock,
+    // through `initialise`). False with the last error set on failure.
+    bool Open(const std::string& name, std::size_t size, bool create, bool& fresh,
+              const std::function<void(void*)>& initialise)
+    {
+        NamesLock lock;
+        m_Name = name;
+        m_nSize = size;
+        m_nFd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+        if (m_nFd < 0)
+            return Fail(platform::WinErrorFromErrno(errno), false);
+        fresh = flock(m_nFd, LOCK_EX | LOCK_NB) == 0;
+        if (fresh && !create) { // a file left by holders that died: nobody holds the object
+            shm_unlink(name.c_str());
+            close(m_nFd);
+            m_nFd = -1;
+            return Fail(platform::err::FileNotFound, false);
+        }
+        if (fresh && (ftruncate(m_nFd, 0) != 0 || ftruncate(m_nFd, static_cast<off_t>(size)) != 0))
+            return Abandon(true);
+        struct stat st
+        {};
+        if (fstat(m_nFd, &st) != 0 || static_cast<std::size_t>(st.st_size) < size)
+            return Abandon(fresh);
+        m_pView = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, m_nFd, 0);
+        if (m_pView == MAP_FAILED) {
+            m_pView = nullptr;
+            return Abandon(fresh);
+        }
+        if (fresh)
+            initialise(m_pView);
+        flock(m_nFd, LOCK_SH);
+        return true;
+    }
+
+    void* View() const { return m_pView; }
+
+private:
+    bool Abandon(bool unlink)
+    {
+        const std::uint32_t code = platform::WinErrorFromErrno(errno ? errno : EINVAL);
+        if (unlink)
+            shm_unlink(m_Name.c_str());
+        close(m_nFd);
+        m_nFd = -1;
+        return Fail(code, false);
+    }
+
+    std::string m_Name;
+    std::size_t m_nSize = 0;
+    int m_nFd = -1;
+    void* m_pView = nullptr;
+};
+
+// A block of T in this process's memory or in a named shared block.
+template <class T>
+class Storage
+{
+public:
+    // False with the last error set on failure; otherwise the last error is 183 for
+    // a named object that existed already, 0 otherwise.
+    // `setup` completes a new block (for a named one, before any other process sees it).
+    bool Open(const char* kind, const char16_t* name, const std::function<void(T&)>& setup)
+    {
+        if (!name || !*name) {
+            m_pOwn = std::make_unique<T>();
+            m_pOwn->Init(false);
+            setup(*m_pOwn);
+            m_pBlock = m_pOwn.get();
+            platform::SetLastError(0);
+            return true;
+        }
+        m_pShared = std::make_unique<SharedBlock>();
+        bool fresh = false;
+        if (!m_pShared->Open(ShmName(kind, name), sizeof(T), true, fresh, [&](void* view) {
+                static_cast<T*>(view)->Init(true);
+                setup(*static_cast<T*>(view));
+            }))
+            return false;
+        m_pBlock = static_cast<T*>(m_pShared->View());
+        platform::SetLastError(fresh ? 0 : platform::err::AlreadyExists);
+        return true;
+    }
+    ~Storage()
+    {
+        if (m_pOwn)
+            m_pOwn->Destroy(); // a shared block stays as other processes may use it
+    }
+    T* operator->() const { return m_pBlock; }
+
+private:
+    std::unique_ptr<T> m_pOwn;
+    std::unique_ptr<SharedBlock> m_pShared;
+    T* m_pBlock = nullptr;
+};
+
+// ---- events and mutexes ----
+
+void InitRobustMutex(pthread_mutex_t* mutex, bool shared, bool recursive)
+{
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    pthread_mutexattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE);
+    if (recursive)
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+// The result of taking a robust mutex: an owner that died leaves it consistent again.
+int TakeResult(pthread_mutex_t* mutex, int result)
+{
+    if (result == EOWNERDEAD)
+        pthread_mutex_consistent(mutex);
+    return result;
+}
+
+struct EventBlock
+{
+    pthread_mutex_t lock;
+    pthread_cond_t changed;
+    std::int32_t signalled;
+    std::int32_t manualReset;
+
+    void Init(bool shared)
+    {
+        InitRobustMutex(&lock, shared, false);
+        pthread_condattr_t attr;
+        pthread_condattr_init(&attr);
+        pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+        pthread_condattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE);
+        pthread_cond_init(&changed, &attr);
+        pthread_condattr_destroy(&attr);
+        signalled = 0;
+        manualReset = 0;
+    }
+    void Destroy()
+    {
+        pthread_cond_destroy(&changed);
+        pthread_mutex_destroy(&lock);
+    }
+};
+
+class EventObject : public Object
+{
+public:
+    Storage<EventBlock> m_Block;
+
+    std::uint32_t Wait(const Deadline& deadline) override
+    {
+        TakeResult(&m_Block->lock, pthread_mutex_lock(&m_Block->lock));
+        while (!m_Block->signalled) {
+            int result;
+            if (deadline) {
+                const timespec until = ToTimespec(*deadline);
+                result = pthread_cond_timedwait(&m_Block->changed, &m_Block->lock, &until);
+            } else {
+                result = pthread_cond_wait(&m_Block->changed, &m_Block->lock);
+            }
+            TakeResult(&m_Block->lock, result);
+            if (result == ETIMEDOUT && !m_Block->signalled) {
+                pthread_mutex_unlock(&m_Block->lock);
+                return platform::WAIT_TIMEOUT;
+            }
+        }
+        if (!m_Block->manualReset)
+            m_Block->signalled = 0;
+        pthread_mutex_unlock(&m_Block->lock);
+        return platform::WAIT_OBJECT_0;
+    }
+
+    void Set(bool signalled)
+    {
+        TakeResult(&m_Block->lock, pthread_mutex_lock(&m_Block->lock));
+        m_Block->signalled = signalled;
+        if (signalled)
+            pthread_cond_broadcast(&m_Block->changed);
+        pthread_mutex_unlock(&m_Block->lock);
+    }
+};
+
+struct MutexBlock
+{
+    pthread_mutex_t mutex;
+
+    void Init(bool shared) { InitRobustMutex(&mutex, shared, true); }
+    void Destroy() { pthread_mutex_destroy(&mutex); }
+};
+
+class MutexObject : public Object
+{
+public:
+    Storage<MutexBlock> m_Block;
+
+    // A thread's robust-mutex list links the mutexes it owns through their memory,
+    // so what the closing thread still owns is released before the memory goes.
+    ~MutexObject() override
+    {
+        while (pthread_mutex_unlock(&m_Block->mutex) == 0) {
+        }
+    }
+
+    std::uint32_t Wait(const Deadline& deadline) override
+    {
+        pthread_mutex_t* mutex = &m_Block->mutex;
+        int result;
+        if (!deadline)
+            result = pthread_mutex_lock(mutex);
+        else if (*deadline <= Clock::now())
+            result = pthread_mutex_trylock(mutex);
+        else {
+            const timespec until = ToTimespec(*deadline);
+            result = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &until);
+        }
+        switch (TakeResult(mutex, result)) {
+        case 0:
+            return platform::WAIT_OBJECT_0;
+        case EOWNERDEAD:
+            return platform::WAIT_ABANDONED;
+        case EBUSY:
+        case ETIMEDOUT:
+            return platform::WAIT_TIMEOUT;
+        default:
+            return Fail(platform::WinErrorFromErrno(result), platform::WAIT_FAILED);
+        }
+    }
+};
+
+class MappingObject : public Object
+{
+public:
+    SharedBlock m_Block;
+
+    std::uint32_t Wait(const Deadline&) override
+    {
+        return Fail(platform::err::InvalidHandle, platform::WAIT_FAILED);
+    }
+};
+
+// ---- threads ----
+
+// A thread waits at its start gate until resumed; closing its last handle while it
+// waits there sends it home without running anything.
+class ThreadObject : public Object
+{
+public:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_bGateOpen = false;
+    bool m_bAbandoned = false;
+    bool m_bFinished = false;
+    bool m_bStarted = false; // its id is known
+    std::uint32_t m_nId = 0;
+    int m_nPriority = 0;
+    std::function<std::uint32_t()> m_Body;
+
+    std::uint32_t Wait(const Deadline& deadline) override
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        if (!deadline)
+            m_Changed.wait(lock, [this] { return m_bFinished; });
+        else if (!m_Changed.wait_until(lock, *deadline, [this] { return m_bFinished; }))
+            return platform::WAIT_TIMEOUT;
+        return platform::WAIT_OBJECT_0;
+    }
+
+    void HandlesLeft(int count) override
+    {
+        if (count > 0)
+            return;
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (!m_bGateOpen) {
+            m_bAbandoned = true;
+            m_bGateOpen = true;
+            m_Changed.notify_all();
+        }
+    }
+
+    static void* Run(void* start)
+    {
+        std::shared_ptr<ThreadObject> self(std::move(*static_cast<std::shared_ptr<ThreadObject>*>(start)));
+        delete static_cast<std::shared_ptr<ThreadObject>*>(start);
+        std::function<std::uint32_t()> body;
+        {
+            std::unique_lock<std::mutex> lock(self->m_Lock);
+            self->m_nId = platform::GetCurrentThreadId();
+            self->m_bStarted = true;
+            self->m_Changed.notify_all();
+            self->m_Changed.wait(lock, [&] { return self->m_bGateOpen; });
+            body.swap(self->m_Body);
+            if (self->m_bAbandoned)
+                body = nullptr;
+        }
+        if (body)
+            body();
+        body = nullptr; // what the body captured goes before the handle is signalled
+        std::lock_guard<std::mutex> guard(self->m_Lock);
+        self->m_bFinished = true;
+        self->m_Changed.notify_all();
+        return nullptr;
+    }
+};
+
+// Windows priority -> nice value.
+int NiceFor(int priority)
+{
+    if (priority <= -15)
+        return 19;
+    if (priority >= 15)
+        return -20;
+    return -5 * priority;
+}
+
+} // namespace
+
+bool CloseHandle(HANDLE handle)
+{
+    if (!Handles().Remove(handle))
+        return Fail(platform::err::InvalidHandle, false);
+    return true;
+}
+
+HANDLE DuplicateHandle(HANDLE handle)
+{
+    std::shared_ptr<Object> object = Handles().Find(handle);
+    if (!object)
+        return Fail<HANDLE>(platform::err::InvalidHandle, nullptr);
+    return Handles().Add(std::move(object));
+}
+
+std::uint32_t WaitForSingleObject(HANDLE handle, std::uint32_t milliseconds)
+{
+    const Deadline deadline = DeadlineAfter(milliseconds);
+    std::shared_ptr<Object> object = Handles().Find(handle);
+    if (!object)
+        return Fail(platform::err::InvalidHandle, platform::WAIT_FAILED);
+    return object->Wait(deadline);
+}
+
+std::uint32_t SignalObjectAndWait(HANDLE mutex, HANDLE object, std::uint32_t milliseconds)
+{
+    if (!ReleaseMutex(mutex))
+        return platform::WAIT_FAILED;
+    return WaitForSingleObject(object, milliseconds);
+}
+
+HANDLE CreateEventW(bool manualReset, bool initialState, const char16_t* name)
+{
+    auto event = std::make_shared<EventObject>();
+    if (!event->m_Block.Open("event", name, [&](EventBlock& block) {
+            block.manualReset = manualReset;
+            block.signalled = initialState;
+        }))
+        return nullptr;
+    const std::uint32_t opened = platform::GetLastError();
+    HANDLE handle = Handles().Add(std::move(event));
+    platform::SetLastError(opened);
+    return handle;
+}
+
+bool SetEvent(HANDLE handle)
+{
+    auto event = FindAs<EventObject>(handle);
+    if (!event)
+        return false;
+    event->Set(true);
+    return true;
+}
+
+bool ResetEvent(HANDLE handle)
+{
+    auto event = FindAs<EventObject>(handle);
+    if (!event)
+        return false;
+    event->Set(false);
+    return true;
+}
+
+HANDLE CreateMutexW(bool initialOwner, const char16_t* name)
+{
+    auto mutex = std::make_shared<MutexObject>();
+    if (!mutex->m_Block.Open("mutex", name, [](MutexBlock&) {}))
+        return nullptr;
+    // An existing mutex is opened without taking it, as on Windows.
+    const std::uint32_t opened = platform::GetLastError();
+    if (initialOwner && opened == 0 && mutex->Wait(std::nullopt) == platform::WAIT_FAILED)
+        return nullptr;
+    HANDLE handle = Handles().Add(std::move(mutex));
+    platform::SetLastError(opened);
+    return handle;
+}
+
+bool ReleaseMutex(HANDLE handle)
+{
+    auto mutex = FindAs<MutexObject>(handle);
+    if (!mutex)
+        return false;
+    if (pthread_mutex_unlock(&mutex->m_Block->mutex) != 0)
+        return Fail(kErrorNotOwner, false);
+    return true;
+}
+
+HANDLE CreateFileMappingW(std::uint32_t size, const char16_t* name)
+{
+    if (!name || !*name || size == 0)
+        return Fail<HANDLE>(platform::err::InvalidParameter, nullptr);
+    auto mapping = std::make_shared<MappingObject>();
+    bool fresh = false;
+    if (!mapping->m_Block.Open(ShmName("block", name), size, true, fresh, [](void*) {}))
+        return nullptr;
+    HANDLE handle = Handles().Add(std::move(mapping));
+    platform::SetLastError(fresh ? 0 : platform::err::AlreadyExists);
+    return handle;
+}
+
+HANDLE OpenFileMappingW(const char16_t* name)
+{
+    if (!name || !*name)
+        return Fail<HANDLE>(platform::err::InvalidParameter, nullptr);
+    auto mapping = std::make_shared<MappingObject>();
+    bool fresh = false;
+    // The size is that of the smallest block the system makes; a smaller file fails.
+    if (!mapping->m_Block.Open(ShmName("block", name), sizeof(std::uint32_t), false, fresh, [](void*) {}))
+        return nullptr;
+    return Handles().Add(std::move(mapping));
+}
+
+void* MapViewOfFile(HANDLE handle)
+{
+    auto mapping = FindAs<MappingObject>(handle);
+    return mapping ? mapping->m_Block.View() : nullptr;
+}
+
+HANDLE CreateThread(ThreadProcedure procedure, void* argument, std::uint32_t flags, std::uint32_t* threadId)
+{
+    auto thread = std::make_shared<ThreadObject>();
+    thread->m_Body = [procedure, argument] { return procedure(argument); };
+    thread->m_bGateOpen = (flags & CREATE_SUSPENDED) == 0;
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    auto* start = new std::shared_ptr<ThreadObject>(thread);
+    pthread_t id;
+    const int result = pthread_create(&id, &attr, &ThreadObject::Run, start);
+    pthread_attr_destroy(&attr);
+    if (result != 0) {
+        delete start;
+        return Fail<HANDLE>(platform::WinErrorFromErrno(result), nullptr);
+    }
+    {
+        std::unique_lock<std::mutex> lock(thread->m_Lock);
+        thread->m_Changed.wait(lock, [&] { return thread->m_bStarted; });
+        if (threadId)
+            *threadId = thread->m_nId;
+    }
+    return Handles().Add(std::move(thread));
+}
+
+std::uint32_t ResumeThread(HANDLE handle)
+{
+    auto thread = FindAs<ThreadObject>(handle);
+    if (!thread)
+        return static_cast<std::uint32_t>(-1);
+    std::lock_guard<std::mutex> guard(thread->m_Lock);
+    if (thread->m_bGateOpen)
+        return 0;
+    thread->m_bGateOpen = true;
+    thread->m_Changed.notify_all();
+    return 1;
+}
+
+std::uint32_t SuspendThread(HANDLE handle)
+{
+    auto thread = FindAs<ThreadObject>(handle);
+    if (!thread)
+        return static_cast<std::uint32_t>(-1);
+    std::lock_guard<std::mutex> guard(thread->m_Lock);
+    if (!thread->m_bGateOpen)
+        return 1;
+    return Fail(kErrorNotSupported, static_cast<std::uint32_t>(-1));
+}
+
+bool TerminateThread(HANDLE handle, std::uint32_t)
+{
+    if (!FindAs<ThreadObject>(handle))
+        return false;
+    return Fail(kErrorNotSupported, false);
+}
+
+bool SetThreadPriority(HANDLE handle, int priority)
+{
+    auto thread = FindAs<ThreadObject>(handle);
+    if (!thread)
+        return false;
+    std::lock_guard<std::mutex> guard(thread->m_Lock);
+    thread->m_nPriority = priority;
+    if (!thread->m_bFinished)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(thread->m_nId), NiceFor(priority)); // best effort
+    return true;
+}
+
+int GetThreadPriority(HANDLE handle)
+{
+    auto thread = FindAs<ThreadObject>(handle);
+    if (!thread)
+        return THREAD_PRIORITY_ERROR_RETURN;
+    std::lock_guard<std::mutex> guard(thread->m_Lock);
+    return thread->m_nPriority;
+}
+
+} // namespace Loomer::Kernel

@@ -1,0 +1,70 @@
+#include "Loomer_MTRefObject.h"
+
+namespace Loomer {
+
+MTRefObject::MTRefObject(bool threadSafe) : m_bThreadSafe(threadSafe) {}
+
+MTRefObject::~MTRefObject() = default;
+
+int MTRefObject::AddRef_()
+{
+    if (m_bThreadSafe)
+        return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    const int count = m_nRefCount.load(std::memory_order_relaxed) + 1;
+    m_nRefCount.store(count, std::memory_order_relaxed);
+    return count;
+}
+
+int MTRefObject::GetRefCount_() const
+{
+    return m_nRefCount.load(std::memory_order_relaxed);
+}
+
+int MTRefObject::Release_()
+{
+    DoBeforeRelease_();
+    int count;
+    if (m_bThreadSafe) {
+        count = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    } else {
+        count = m_nRefCount.load(std::memory_order_relaxed) - 1;
+        m_nRefCount.store(count, std::memory_order_relaxed);
+    }
+    if (count == 0) {
+        m_nRefCount.exchange(0xFFFF, std::memory_order_acq_rel);
+        delete this;
+    }
+    return count;
+}
+
+MTRefObjectPtr MTRefObject::Self_()
+{
+    MTRefObjectPtr self;
+    self.Attach(this, true);
+    return self;
+}
+
+MTRefObjectPtrC MTRefObject::Self_() const
+{
+    MTRefObjectPtrC self;
+    self.Attach(this, true);
+    return self;
+}
+
+ThreadSafeRefObject::~ThreadSafeRefObject() = default;
+
+ThreadSafeRefObjectPtr ThreadSafeRefObject::Self_()
+{
+    ThreadSafeRefObjectPtr self;
+    self.Attach(this, true);
+    return self;
+}
+
+ThreadSafeRefObjectPtrC ThreadSafeRefObject::Self_() const
+{
+    ThreadSafeRefObjectPtrC self;
+    self.Attach(this, true);
+    return self;
+}
+
+} // namespace Loomer

@@ -1,0 +1,65 @@
+#include "Loomer_SingleInstance.h"
+
+#include "Loomer_Kernel.h"
+
+#include <Faulter_Errors.h>
+
+#include <platform/syserror.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace Loomer {
+
+namespace {
+
+std::atomic<ActivateWindowFunc> g_ActivateWindow{nullptr};
+
+} // namespace
+
+ActivateWindowFunc SetActivateWindowFunc(ActivateWindowFunc function)
+{
+    return g_ActivateWindow.exchange(function);
+}
+
+SingleInstance::SingleInstance(const Textura::StringT<char16_t>& name) : m_Name(name) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_hBlock)
+        Kernel::CloseHandle(m_hBlock);
+}
+
+// The block (4 bytes, little-endian): the main window handle as a 32-bit value.
+void SingleInstance::Register(void* mainWindow)
+{
+    Kernel::HANDLE block = Kernel::CreateFileMappingW(4, m_Name.c_str());
+    const std::uint32_t error = platform::GetLastError();
+    if (error == platform::err::AlreadyExists) {
+        Kernel::CloseHandle(block);
+        Faulter::ThrowAssertException("::GetLastError() != ERROR_ALREADY_EXISTS",
+                                      "source\\loomer_singleinstance", __LINE__);
+    }
+    if (!block)
+        Faulter::CheckSysError(error);
+    if (m_hBlock)
+        Kernel::CloseHandle(m_hBlock);
+    m_hBlock = block;
+    const auto window = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(mainWindow));
+    std::memcpy(Kernel::MapViewOfFile(block), &window, sizeof window);
+}
+
+bool SingleInstance::PrevInstanceIsRunning() const
+{
+    Kernel::HANDLE block = Kernel::OpenFileMappingW(m_Name.c_str());
+    if (!block)
+        return false;
+    std::uint32_t window = 0;
+    std::memcpy(&window, Kernel::MapViewOfFile(block), sizeof window);
+    Kernel::CloseHandle(block);
+    if (ActivateWindowFunc activate = g_ActivateWindow.load())
+        activate(window);
+    return true;
+}
+
+} // namespace Loomer

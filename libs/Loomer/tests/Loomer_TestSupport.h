@@ -1,0 +1,139 @@
+// Helpers of the Loomer tests: error texts, a start barrier, and a second process
+// (the test helper program) driven through pipes.
+#pragma once
+
+#include <Faulter_Errors.h>
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace LoomerTest {
+
+inline std::string ErrorText(const std::function<void()>& raise)
+{
+    try {
+        raise();
+    } catch (const Faulter::InformativeException& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "nothing was thrown";
+    return "<nothing thrown>";
+}
+
+inline std::string AssertionText(const std::string& condition, const std::string& file, int line)
+{
+    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=" + file +
+           "\r\nLINE=" + std::to_string(line);
+}
+
+// Polls `condition` until it holds; the bound only keeps a broken build from hanging.
+inline bool Eventually(const std::function<bool()>& condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A unique name per test run, so that parallel runs do not meet.
+inline std::u16string UniqueName(const char* what)
+{
+    const std::string text = std::string("LoomerTest.") + what + "." + std::to_string(getpid());
+    return std::u16string(text.begin(), text.end());
+}
+
+// The helper program in a process of its own. It answers each command with one
+// line on its standard output; closing its standard input lets it exit normally.
+class Helper
+{
+public:
+    explicit Helper(const std::vector<std::string>& args)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> all{LOOMER_TEST_HELPER};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_nPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("posix_spawn");
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_nIn = in[1];
+        m_nOut = out[0];
+    }
+    ~Helper()
+    {
+        if (m_nPid > 0)
+            Kill();
+        close(m_nOut);
+    }
+
+    // The next line the helper writes (without its line end).
+    std::string ReadLine()
+    {
+        std::string line;
+        char c;
+        while (read(m_nOut, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    // Closes its input and waits for its exit code.
+    int Finish()
+    {
+        CloseInput();
+        return Reap();
+    }
+    void Kill()
+    {
+        kill(m_nPid, SIGKILL);
+        CloseInput();
+        Reap();
+    }
+
+private:
+    void CloseInput()
+    {
+        if (m_nIn >= 0)
+            close(m_nIn);
+        m_nIn = -1;
+    }
+    int Reap()
+    {
+        int status = 0;
+        waitpid(m_nPid, &status, 0);
+        m_nPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t m_nPid = -1;
+    int m_nIn = -1;
+    int m_nOut = -1;
+};
+
+} // namespace LoomerTest
