@@ -636,10 +636,10 @@ void* MapViewOfFile(HANDLE handle)
     return mapping ? mapping->m_Block.View() : nullptr;
 }
 
-HANDLE CreateThread(ThreadProcedure procedure, void* argument, std::uint32_t flags, std::uint32_t* threadId)
+HANDLE CreateThread(std::function<std::uint32_t()> body, std::uint32_t flags, std::uint32_t* threadId)
 {
     auto thread = std::make_shared<ThreadObject>();
-    thread->m_Body = [procedure, argument] { return procedure(argument); };
+    thread->m_Body = std::move(body);
     thread->m_bGateOpen = (flags & CREATE_SUSPENDED) == 0;
 
     pthread_attr_t attr;

@@ -16,6 +16,7 @@
 #include <platform/thread.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace Loomer::Kernel {
 
@@ -49,13 +50,12 @@ HANDLE CreateFileMappingW(std::uint32_t size, const char16_t* name);
 HANDLE OpenFileMappingW(const char16_t* name);
 void* MapViewOfFile(HANDLE mapping);
 
-// Threads. The thread runs `procedure(argument)` as soon as it is created, or, with
+// Threads. The thread runs `body` as soon as it is created, or, with
 // `suspended`, once ResumeThread opens its start gate. The handle is signalled when
-// the procedure has returned. A thread never resumed does not run; it ends when its
+// the body has returned. A thread never resumed does not run; it ends when its
 // last handle is closed.
-using ThreadProcedure = std::uint32_t (*)(void* argument);
 inline constexpr std::uint32_t CREATE_SUSPENDED = 4;
-HANDLE CreateThread(ThreadProcedure procedure, void* argument, std::uint32_t flags, std::uint32_t* threadId);
+HANDLE CreateThread(std::function<std::uint32_t()> body, std::uint32_t flags, std::uint32_t* threadId);
 // The previous suspend count (1 for a thread held at its gate, 0 for a running one).
 std::uint32_t ResumeThread(HANDLE thread);
 // A running thread cannot be stopped safely: -1 with error 50. A thread still at its
