@@ -1,0 +1,341 @@
+#include "Loomer_ReadWriteSync.h"
+
+#include <Faulter_Errors.h>
+#include <Loomtrace_ThreadDebugger.h>
+
+#include "Loomer_Kernel.h"
+
+#include <platform/syserror.h>
+#include <platform/thread.h>
+
+#include <chrono>
+#include <optional>
+
+namespace Loomer {
+
+namespace {
+
+const char kSource[] = "source\\loomer_readwritesync";
+
+using Accessor = ProcessMutexAccessor<ReadWriteSync>;
+
+} // namespace
+
+// ---- ReadWriteSync ----
+
+ReadWriteSync::ReadWriteSync(std::uint32_t timeout) : m_nTimeout(timeout) {}
+
+ReadWriteSync::~ReadWriteSync() = default;
+
+int ReadWriteSync::AddRef()
+{
+    return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int ReadWriteSync::Release()
+{
+    const int count = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count == 0) {
+        m_nRefCount.store(0xFFFF, std::memory_order_relaxed);
+        delete this;
+    }
+    return count;
+}
+
+std::uint32_t ReadWriteSync::GetTimeout() const
+{
+    Accessor lock(this, m_Mutex);
+    return m_nTimeout;
+}
+
+void ReadWriteSync::SetTimeout(std::uint32_t timeout)
+{
+    Accessor lock(this, m_Mutex);
+    m_nTimeout = timeout;
+}
+
+int ReadWriteSync::GetRequestCount() const
+{
+    Accessor lock(this, m_Mutex);
+    return m_Queue.GetCount();
+}
+
+Textura::StringT<char> ReadWriteSync::_dbg_GetAsString() const
+{
+    Accessor lock(this, m_Mutex);
+    Textura::StringT<char> text("ReadWriteSync {");
+    for (vosk::ListIteratorT<Request*> it = m_Queue.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+        text += "\r\n  ";
+        it.cref_At()->dbg_WriteString(text);
+    }
+    text += "\r\n}";
+    return text;
+}
+
+// ---- Request ----
+
+Request::Request(int clientId, RequestTypeEnum type) : m_nClientID(clientId), m_Type(type) {}
+
+Request::~Request()
+{
+    try {
+        RemoveFromQueue();
+    } catch (...) {
+        // a destructor never raises
+    }
+}
+
+void Request::SetSync(ReadWriteSync* lock)
+{
+    if (m_pSync != nullptr)
+        Faulter::ThrowAssertException("m_pSync == NULL", kSource, __LINE__);
+    m_pSync = lock;
+    if (m_pSync)
+        AddToQueue();
+}
+
+void Request::AddToQueue()
+{
+    Accessor lock(m_pSync, m_pSync->m_Mutex);
+    AddToQueue_();
+}
+
+void Request::RemoveFromQueue()
+{
+    if (!m_pSync)
+        return;
+    Accessor lock(m_pSync, m_pSync->m_Mutex);
+    RemoveFromQueue_();
+}
+
+// The event only wakes the request; whether a reader proceeds is its flag, which
+// changes under the state mutex. A request resets its event before every wait, so
+// a wake-up that did not let it proceed never turns into a busy loop, and readers
+// behind a reader that still waits never take it for one that proceeds.
+void Request::AddToQueue_()
+{
+    if (m_pSync->m_Clients.Contains(m_nClientID))
+        return; // the client holds the lock already: granted without queueing
+    m_pSync->m_Clients.Add(m_nClientID);
+    m_Position = m_pSync->m_Queue.AddTail(this);
+    m_Event.CreateEventA(Textura::LightStringT<char16_t>(), false, m_Type == rtRead);
+
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
+    if (m_pSync->m_nTimeout != platform::INFINITE)
+        deadline = Clock::now() + std::chrono::milliseconds(m_pSync->m_nTimeout);
+
+    while (ShouldWait()) {
+        m_Event.Reset();
+        std::uint32_t wait = platform::INFINITE;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            wait = left.count() > 0 ? static_cast<std::uint32_t>(left.count()) : 0;
+        }
+        const std::uint32_t result =
+            Kernel::SignalObjectAndWait(m_pSync->m_Mutex.GetHandle(), m_Event.GetHandle(), wait);
+        const std::uint32_t error = platform::GetLastError();
+        m_pSync->m_Mutex.WaitFor(platform::INFINITE);
+        if (result == platform::WAIT_FAILED) {
+            RemoveFromQueue();
+            Faulter::CheckSysError(error ? error : platform::err::InvalidHandle);
+        }
+        if (result == platform::WAIT_TIMEOUT && ShouldWait()) {
+            RemoveFromQueue();
+            Faulter::ThrowException("%s - timeout occurred", "Request::AddToQueue_");
+        }
+    }
+    m_bProceeding = true;
+    m_Event.Set();
+    if (m_Type == rtRead) { // the reader just behind may join
+        vosk::ListIteratorT<Request*> next = m_Position;
+        next.Next();
+        if (!next.AtEnd() && next.cref_At()->m_Type == rtRead)
+            next.cref_At()->m_Event.Set();
+    }
+}
+
+bool Request::ShouldWait() const
+{
+    if (!IsQueued() || m_Position.AtFirst())
+        return false;
+    if (m_Type == rtWrite)
+        return true;
+    vosk::ListIteratorT<Request*> ahead = m_Position;
+    ahead.Prev();
+    const Request* request = ahead.cref_At();
+    return !(request->m_Type == rtRead && request->m_bProceeding);
+}
+
+// A leaving request wakes the one behind it when that one may now be able to
+// proceed: always behind a writer; behind a reader, a writer, or any request when
+// the reader itself was still waiting (it timed out), since then the request
+// behind it was waiting for it.
+void Request::RemoveFromQueue_()
+{
+    if (!IsQueued())
+        return;
+    Request* wake = nullptr;
+    vosk::ListIteratorT<Request*> next = m_Position;
+    next.Next();
+    if (!next.AtEnd()) {
+        Request* behind = next.cref_At();
+        if (m_Type == rtWrite || behind->m_Type == rtWrite || !m_bProceeding)
+            wake = behind;
+    }
+    m_pSync->m_Clients.Remove(m_nClientID);
+    m_pSync->m_Queue.Remove(m_Position);
+    m_Position = vosk::ListIteratorT<Request*>();
+    m_bProceeding = false;
+    if (wake)
+        wake->m_Event.Set();
+}
+
+void Request::dbg_WriteString(Textura::StringT<char>& text) const
+{
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(m_nClientID));
+    text += "Request { ClientID=";
+    text += id;
+    text += m_Type == rtRead ? ", RequestType=rtRead" : ", RequestType=rtWrite";
+    text += m_bProceeding ? ", processing }" : ", waiting }";
+}
+
+// ---- ReadRequest and WriteRequest ----
+
+namespace {
+
+template <class R>
+int ReleaseRequest(R* request, std::atomic<std::int32_t>& count)
+{
+    const int left = count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) {
+        count.store(0xFFFF, std::memory_order_relaxed);
+        delete request;
+    }
+    return left;
+}
+
+} // namespace
+
+ReadRequest::ReadRequest(const ReadWriteSync* lock, int clientId) : Request(clientId, rtRead)
+{
+    SetSync(const_cast<ReadWriteSync*>(lock));
+}
+
+ReadRequest::~ReadRequest()
+{
+    try {
+        RemoveFromQueue();
+    } catch (...) {
+        // a destructor never raises
+    }
+}
+
+int ReadRequest::AddRef()
+{
+    return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int ReadRequest::Release()
+{
+    return ReleaseRequest(this, m_nRefCount);
+}
+
+WriteRequest::WriteRequest(ReadWriteSync* lock, int clientId) : Request(clientId, rtWrite)
+{
+    SetSync(lock);
+}
+
+WriteRequest::~WriteRequest()
+{
+    try {
+        RemoveFromQueue();
+    } catch (...) {
+        // a destructor never raises
+    }
+}
+
+int WriteRequest::AddRef()
+{
+    return m_nRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int WriteRequest::Release()
+{
+    return ReleaseRequest(this, m_nRefCount);
+}
+
+// ---- AggregatedReadWriteSync ----
+
+namespace {
+
+class AggregatedSync : public IReadWriteSync
+{
+public:
+    AggregatedSync(IUnknown* outer, std::uint32_t timeout) : m_Outer(outer), m_nTimeout(timeout) {}
+    virtual ~AggregatedSync() = default;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override { return m_Outer.QueryInterface(iid, object); }
+    std::uint32_t AddRef() override { return m_Outer.AddRef(); }
+    std::uint32_t Release() override { return m_Outer.Release(); }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override
+    {
+        return QueryInterface_(iid, object);
+    }
+
+    ReadWriteSync* GetReadWriteSync() override
+    {
+        Loomtrace::DbgMTLock<AggregatedSync> lock(this, kSource, __LINE__);
+        if (!m_pSync)
+            m_pSync = ReadWriteSyncPtr(new ReadWriteSync(m_nTimeout));
+        return m_pSync.Get();
+    }
+
+    virtual HRESULT QueryInterface_(REFIID iid, void** object)
+    {
+        if (IsEqualGUID(iid, uuidT<IReadWriteSync>::uuid())) {
+            AddRef();
+            *object = static_cast<IReadWriteSync*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
+
+    static void Swap(AggregatedSync& a, AggregatedSync& b)
+    {
+        Loomtrace::DbgMTLock<AggregatedSync> lock(&a, kSource, __LINE__);
+        Holdwell::AggregatedUnknown outer(a.m_Outer.GetUnknown_());
+        a.m_Outer = Holdwell::AggregatedUnknown(b.m_Outer.GetUnknown_());
+        b.m_Outer = outer;
+        a.m_pSync.Swap(b.m_pSync);
+    }
+
+private:
+    Holdwell::AggregatedUnknown m_Outer;
+    std::uint32_t m_nTimeout;
+    mutable Holdwell::ThreadMutex m_Mutex{true};
+    ReadWriteSyncPtr m_pSync;
+};
+
+} // namespace
+
+IReadWriteSync* AggregatedReadWriteSync::Create(IUnknown* outer, std::uint32_t timeout)
+{
+    return new AggregatedSync(outer, timeout);
+}
+
+void AggregatedReadWriteSync::Delete(const IReadWriteSync* sync)
+{
+    delete static_cast<const AggregatedSync*>(sync);
+}
+
+void AggregatedReadWriteSync::Swap(Ptr& a, Ptr& b)
+{
+    AggregatedSync::Swap(*static_cast<AggregatedSync*>(a.Get()), *static_cast<AggregatedSync*>(b.Get()));
+}
+
+} // namespace Loomer
