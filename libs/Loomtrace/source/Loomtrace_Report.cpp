@@ -1,7 +1,9 @@
 #include "Loomtrace_Report.h"
 
+#include <platform/codepage.h>
+
 #include <cstring>
-#include <ctime>
+#include <string>
 
 namespace Loomtrace {
 
@@ -105,20 +107,14 @@ Textura::StringT<char> ReduceFileName(const char* path)
     return Textura::StringT<char>(start, length);
 }
 
-Textura::StringT<char> TimeText(std::int64_t ticks)
+Textura::StringT<char> TimeText(const Chronel::DateTime& time)
 {
-    if (ticks == 0)
-        return Textura::StringT<char>();
-    const std::int64_t unixTicks = ticks - 116444736000000000LL;
-    const std::time_t seconds = static_cast<std::time_t>(unixTicks / 10000000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts); // the ticks are local time already
-    char buffer[32];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &parts);
-    return Textura::StringT<char>(buffer, static_cast<int>(n));
+    const Textura::StringT<char16_t> text = time.ToStringW(1024); // the user's default locale
+    const std::string utf8 = platform::ToUtf8(std::u16string_view(text.c_str(), text.Length()));
+    return Textura::StringT<char>(utf8.data(), static_cast<int>(utf8.size()));
 }
 
-void WriteWhere(ReportWriter& xml, std::int64_t time, const char* file, int line)
+void WriteWhere(ReportWriter& xml, const Chronel::DateTime& time, const char* file, int line)
 {
     xml.WriteAttribute("Time", TimeText(time));
     xml.WriteAttribute("FileName", ReduceFileName(file));

@@ -2,6 +2,7 @@
 // of its attribute values. Internal to the library.
 #pragma once
 
+#include <Chronel_DateTime.h>
 #include <Textura_String.h>
 
 #include <cstdint>
@@ -33,10 +34,10 @@ Textura::StringT<char> ThreadIdText(std::uint32_t id);
 // The last component of a source path: after the last "\", else after the last ":";
 // a trailing "." is dropped.
 Textura::StringT<char> ReduceFileName(const char* path);
-// A recorded time (local 100-ns ticks since 1601) as the report shows it.
-Textura::StringT<char> TimeText(std::int64_t ticks);
+// A recorded time in the display form of the user's locale, as UTF-8.
+Textura::StringT<char> TimeText(const Chronel::DateTime& time);
 
 // The "Time", "FileName" and "Line" attributes of a lock or a wait.
-void WriteWhere(ReportWriter& xml, std::int64_t time, const char* file, int line);
+void WriteWhere(ReportWriter& xml, const Chronel::DateTime& time, const char* file, int line);
 
 } // namespace Loomtrace

@@ -10,8 +10,6 @@
 #include <platform/thread.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
 namespace Loomtrace {
 
@@ -26,16 +24,9 @@ const char kSource[] = "source\\loomtrace_threaddebugger";
     Faulter::ThrowAssertException(condition, kSource, line);
 }
 
-// Local wall-clock time as 100-ns ticks since 1601, the form the records keep.
-std::int64_t LocalNow()
+Chronel::DateTime LocalNow()
 {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const std::int64_t unixTicks = duration_cast<nanoseconds>(now.time_since_epoch()).count() / 100;
-    return unixTicks + 116444736000000000LL + static_cast<std::int64_t>(local.tm_gmtoff) * 10000000LL;
+    return Chronel::DateTime::Now();
 }
 
 class ThreadDebugger : public Holdwell::UnknownImplBase, public IThreadDebugger

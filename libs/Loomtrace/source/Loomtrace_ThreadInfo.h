@@ -3,6 +3,7 @@
 // under the tracer's own lock.
 #pragma once
 
+#include <Chronel_DateTime.h>
 #include <vosk_HashBags.h>
 #include <vosk_HashMaps.h>
 #include <vosk_HashTables.h>
@@ -19,8 +20,8 @@ struct LockInfo
     const void* owner = nullptr;
     const char* file = nullptr;
     int line = -1;
-    std::int64_t time = 0; // local wall-clock time, 100-ns ticks since 1601; 0 is empty
-    int sequence = -1;     // process-wide order of the records, from 1
+    Chronel::DateTime time; // local time of the record
+    int sequence = -1;      // process-wide order of the records, from 1
 
     int GetHashValue() const { return vosk::Private::DefaultHashValue(owner); }
     bool operator==(const LockInfo& other) const { return owner == other.owner; }
@@ -44,7 +45,7 @@ struct ThreadBlockInfo
     std::uint32_t blockingThread = static_cast<std::uint32_t>(-1);
     const char* file = nullptr;
     int line = -1;
-    std::int64_t time = 0;
+    Chronel::DateTime time;
 };
 
 using ThreadSet = vosk::HashTableT<std::uint32_t>;

@@ -213,6 +213,10 @@ TEST_F(TracerOn, ReentryNeverWaitsAndStaysRecordedUntilTheLastRelease)
             const std::string xml = Report();
             EXPECT_NE(std::string::npos, xml.find("FileName=\"outer.cpp\" Line=\"1\"/><Lock")) << xml;
             EXPECT_NE(std::string::npos, xml.find("FileName=\"inner.cpp\" Line=\"2\"/></Thread>")) << xml;
+            // the time in the user's display form: digits and separators
+            EXPECT_TRUE(
+                std::regex_search(xml, std::regex("<Lock Time=\"[0-9][0-9./: -]+\" FileName=\"outer.cpp\"")))
+                << xml;
         }
         EXPECT_NE(std::string::npos, Report().find("<Thread ID=\"" + id + "\">"));
         EXPECT_EQ(std::string::npos, Report().find("inner.cpp"));
