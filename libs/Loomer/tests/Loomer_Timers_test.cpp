@@ -96,6 +96,16 @@ Loomer::ITimerEventsPtr MakeSink(Recorder& recorder)
         static_cast<Loomer::ITimerEvents*>(new Holdwell::UnknownImplT<Sink>(recorder)));
 }
 
+// A thread timer that ticks into `recorder` every `milliseconds`.
+Loomer::IThreadTimerPtr StartThreadTimer(Recorder& recorder, double milliseconds)
+{
+    Loomer::IThreadTimerPtr timer = Loomer::CreateThreadTimer();
+    timer->SetOnTimer(recorder.Handler());
+    timer->SetInterval(Ms(milliseconds));
+    timer->SetEnabled(true);
+    return timer;
+}
+
 TEST(Timers, NewTimersAreDisabledWithAnIntervalOfOneSecondAndNeedAnInterval)
 {
     Loomer::IThreadTimerPtr threadTimer = Loomer::CreateThreadTimer();
@@ -124,10 +134,7 @@ TEST(ThreadTimer, KeepsItsIntervalFromStartToStart)
 {
     Recorder recorder;
     recorder.busy = std::chrono::milliseconds(30);
-    Loomer::IThreadTimerPtr timer = Loomer::CreateThreadTimer();
-    timer->SetOnTimer(recorder.Handler());
-    timer->SetInterval(Ms(100));
-    timer->SetEnabled(true);
+    Loomer::IThreadTimerPtr timer = StartThreadTimer(recorder, 100);
     ASSERT_TRUE(Eventually([&] { return recorder.Count() >= 6; }));
     timer->SetEnabled(false);
     Clock::duration shortest = Clock::duration::max();
@@ -146,10 +153,7 @@ TEST(ThreadTimer, HandlersLongerThanTheIntervalLeaveTenMillisecondsBetweenTicks)
 {
     Recorder recorder;
     recorder.busy = std::chrono::milliseconds(40);
-    Loomer::IThreadTimerPtr timer = Loomer::CreateThreadTimer();
-    timer->SetOnTimer(recorder.Handler());
-    timer->SetInterval(Ms(20));
-    timer->SetEnabled(true);
+    Loomer::IThreadTimerPtr timer = StartThreadTimer(recorder, 20);
     ASSERT_TRUE(Eventually([&] { return recorder.Count() >= 4; }));
     timer->SetEnabled(false);
     for (std::size_t i = 1; i < 4; ++i)
@@ -159,10 +163,7 @@ TEST(ThreadTimer, HandlersLongerThanTheIntervalLeaveTenMillisecondsBetweenTicks)
 TEST(ThreadTimer, NeverTicksAfterItIsDisabled)
 {
     Recorder recorder;
-    Loomer::IThreadTimerPtr timer = Loomer::CreateThreadTimer();
-    timer->SetOnTimer(recorder.Handler());
-    timer->SetInterval(Ms(10));
-    timer->SetEnabled(true);
+    Loomer::IThreadTimerPtr timer = StartThreadTimer(recorder, 10);
     ASSERT_TRUE(Eventually([&] { return recorder.Count() >= 2; }));
     timer->SetEnabled(false); // returns once a tick under way has ended
     const int count = recorder.Count();
@@ -236,16 +237,23 @@ TEST(ThreadTimer, AHandlerExceptionEndsTheTicks)
 {
     Recorder recorder;
     recorder.raise = true;
-    Loomer::IThreadTimerPtr timer = Loomer::CreateThreadTimer();
-    timer->SetOnTimer(recorder.Handler());
-    timer->SetInterval(Ms(10));
-    timer->SetEnabled(true);
+    Loomer::IThreadTimerPtr timer = StartThreadTimer(recorder, 10);
     ASSERT_TRUE(Eventually([&] { return recorder.Count() >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(1, recorder.Count());
 }
 
 // ---- window timers ----
+
+// A window timer of the calling thread that ticks into `recorder` every 10 ms.
+Loomer::ITimerPtr StartWinTimer(Recorder& recorder)
+{
+    Loomer::ITimerPtr timer = Loomer::CreateTimer();
+    timer->SetOnTimer(recorder.Handler());
+    timer->SetInterval(Ms(10));
+    timer->SetEnabled(true);
+    return timer;
+}
 
 // Waits until the calling thread's nearest timer is due, without pumping.
 void WaitUntilDue()
@@ -259,10 +267,7 @@ void WaitUntilDue()
 TEST(WinTimer, TicksOnlyWhileItsThreadPumpsAndOnceHoweverLongItWaited)
 {
     Recorder recorder;
-    Loomer::ITimerPtr timer = Loomer::CreateTimer();
-    timer->SetOnTimer(recorder.Handler());
-    timer->SetInterval(Ms(10));
-    timer->SetEnabled(true);
+    Loomer::ITimerPtr timer = StartWinTimer(recorder);
     WaitUntilDue();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // several intervals
     EXPECT_EQ(0, recorder.Count());
@@ -302,10 +307,7 @@ TEST(WinTimer, AHandlerExceptionLeavesThroughThePump)
 {
     Recorder recorder;
     recorder.raise = true;
-    Loomer::ITimerPtr timer = Loomer::CreateTimer();
-    timer->SetOnTimer(recorder.Handler());
-    timer->SetInterval(Ms(10));
-    timer->SetEnabled(true);
+    Loomer::ITimerPtr timer = StartWinTimer(recorder);
     WaitUntilDue();
     EXPECT_EQ("tick failed", ErrorText([] { platform::ProcessMessages(); }));
     recorder.raise = false;
@@ -317,10 +319,7 @@ TEST(WinTimer, AHandlerExceptionLeavesThroughThePump)
 TEST(WinTimer, ChangingTheIntervalRestartsItAndTheSameIntervalChangesNothing)
 {
     Recorder recorder;
-    Loomer::ITimerPtr timer = Loomer::CreateTimer();
-    timer->SetOnTimer(recorder.Handler());
-    timer->SetInterval(Ms(10));
-    timer->SetEnabled(true);
+    Loomer::ITimerPtr timer = StartWinTimer(recorder);
     WaitUntilDue();
     timer->SetInterval(Ms(10)); // the pending tick stays
     platform::ProcessMessages();
