@@ -134,9 +134,12 @@ TEST(ThreadTimer, KeepsItsIntervalFromStartToStart)
 {
     Recorder recorder;
     recorder.busy = std::chrono::milliseconds(30);
+    const Clock::time_point enabled = Clock::now();
     Loomer::IThreadTimerPtr timer = StartThreadTimer(recorder, 100);
     ASSERT_TRUE(Eventually([&] { return recorder.Count() >= 6; }));
     timer->SetEnabled(false);
+    // The wake-ups of enabling are no ticks: the first one waits a whole interval.
+    EXPECT_GE(recorder.starts[0] - enabled, std::chrono::milliseconds(100));
     Clock::duration shortest = Clock::duration::max();
     for (std::size_t i = 1; i < 6; ++i) {
         const Clock::duration gap = recorder.starts[i] - recorder.starts[i - 1];
