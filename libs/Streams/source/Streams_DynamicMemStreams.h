@@ -53,7 +53,7 @@ public:
             STREAMS_CHECK(Dir == dirCur, kSourceFile);
         }
         STREAMS_CHECK(newPos >= 0, kSourceFile);
-        Extend_(newPos);
+        Extend_(newPos, true);
         m_nPos = static_cast<int>(newPos);
         return m_nPos;
     }
@@ -106,13 +106,15 @@ public:
     void Advance_(long long n) { m_nPos += static_cast<int>(n); }
     char* WritePtr_(long long n)
     {
-        Extend_(m_nPos + n);
+        // The new bytes all lie under the write (the position never passes the end).
+        Extend_(m_nPos + n, false);
         return Writable_() + m_nPos;
     }
 
 private:
-    // Makes the data `end` bytes long when it is shorter; the new bytes are zero.
-    void Extend_(long long end)
+    // Makes the data `end` bytes long when it is shorter; the new bytes are zero, or,
+    // without `zero`, left for the caller to overwrite at once.
+    void Extend_(long long end, bool zero)
     {
         const int size = m_Buffer.Length();
         if (end <= size)
@@ -124,7 +126,8 @@ private:
         // pointer is kept only then) and has room, so it stays where it is.
         if (m_pWrite && m_Buffer.HasCapacityFor(newSize)) {
             m_Buffer.ReAlloc(newSize);
-            std::memset(m_pWrite + size, 0, static_cast<std::size_t>(newSize - size));
+            if (zero)
+                std::memset(m_pWrite + size, 0, static_cast<std::size_t>(newSize - size));
             return;
         }
         // Geometric growth keeps appending in small pieces linear also beyond the
