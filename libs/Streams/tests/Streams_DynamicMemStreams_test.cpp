@@ -216,18 +216,21 @@ TEST(DynamicMemStreams, ArrayAndValueReadsReportLackOfDataWithFalse)
 
 // ---- the text-writing family members, over a class of the test's own ----
 
-class WideTextBytes
-    : public StreamClassT<WideTextBytes, DynamicMemTextWriteStreamCore<char16_t>, IWriteStream>,
-      public DynamicMemTextWriteStreamImpl<WideTextBytes, char16_t>
+template <class c>
+class TextBytes : public StreamClassT<TextBytes<c>, DynamicMemTextWriteStreamCore<c>, IWriteStream>,
+                  public DynamicMemTextWriteStreamImpl<TextBytes<c>, c>
 {
 public:
-    WideTextBytes() = default;
-    explicit WideTextBytes(int count) { PreAlloc(count); }
+    TextBytes() = default;
+    explicit TextBytes(int count) { this->PreAlloc(count); }
 };
+using WideTextBytes = TextBytes<char16_t>;
+using NarrowTextBytes = TextBytes<char>;
 
 } // namespace
 
 PLATFORM_DEFINE_UUID(WideTextBytes, 0x1D3E0A5B, 0x0000, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 1);
+PLATFORM_DEFINE_UUID(NarrowTextBytes, 0x1D3E0A5B, 0x0000, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 3);
 
 namespace {
 
@@ -241,6 +244,18 @@ TEST(DynamicMemTextStreams, GetStringTakesWholeCharactersWhateverThePosition)
     s.Seek32(0, dirBegin);
     EXPECT_EQ(std::u16string(u"ab"), std::u16string(s.GetString().c_str(), 2));
     EXPECT_EQ(2, s.GetString().Length());
+}
+
+TEST(DynamicMemTextStreams, NarrowGetStringSharesAndSurvivesOverwriting)
+{
+    NarrowTextBytes s;
+    s.Write("abc", 3);
+    s.Seek32(0, dirBegin);
+    const Textura::StringT<char> text = s.GetString();
+    EXPECT_EQ(s.GetData(), text.c_str()); // no copy
+    s.Write("X", 1);
+    EXPECT_EQ("abc", std::string(text.c_str(), 3));
+    EXPECT_EQ("Xbc", std::string(s.GetString().c_str(), 3));
 }
 
 TEST(DynamicMemTextStreams, StateStartsWithItsDefaultsAndSurvivesClear)
