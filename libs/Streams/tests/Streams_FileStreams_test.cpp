@@ -127,8 +127,9 @@ TEST_F(FileStreams, OpenMatrixGivesWindowsCodesAndTexts)
                 EXPECT_EQ(-1, core.GetByteSize()) << what;
                 EXPECT_TRUE(core.AtEnd()) << what;
                 EXPECT_TRUE(core.IsEmpty()) << what;
-                if (target == "present")
+                if (target == "present") {
                     EXPECT_EQ("old", Get(leaf)) << what;
+                }
             }
         }
     }
