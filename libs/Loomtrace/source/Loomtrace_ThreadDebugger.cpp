@@ -5,6 +5,7 @@
 
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <vosk_Arrays.h>
 
 #include <platform/thread.h>
@@ -175,8 +176,10 @@ Textura::StringT<char> ThreadDebugger::GetThreadLocksXML() const
 // chain of waits leads to the raising thread.
 Textura::StringT<char> ThreadDebugger::Report(const ThreadBlockInfo* pending, std::uint32_t current) const
 {
-    ReportWriter xml;
-    xml.OpenElement("ThreadLocks");
+    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    vosk::IXMLWriteStreamPtr xml =
+        vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), 65001);
+    xml->OpenElement(u"ThreadLocks");
     for (vosk::HashMapIteratorT<std::uint32_t, std::shared_ptr<ThreadInfo>> thread(&m_Threads);
          !thread.AtEnd(); thread.Next()) {
         const std::uint32_t id = thread.cref_At().first;
@@ -193,30 +196,30 @@ Textura::StringT<char> ThreadDebugger::Report(const ThreadBlockInfo* pending, st
         std::sort(locks.GetData(), locks.GetData() + locks.Count(),
                   [](const LockInfo& a, const LockInfo& b) { return a.sequence < b.sequence; });
 
-        xml.OpenElement("Thread");
-        xml.WriteAttribute("ID", ThreadIdText(id));
+        xml->OpenElement(u"Thread");
+        xml->WriteAttribute(u"ID", ThreadIdText(id));
         for (int i = 0; i < locks.Count(); ++i) {
-            xml.OpenElement("Lock");
-            WriteWhere(xml, locks[i].time, locks[i].file, locks[i].line);
-            xml.CloseElement();
+            xml->OpenElement(u"Lock");
+            WriteWhere(*xml, locks[i].time, locks[i].file, locks[i].line);
+            xml->CloseElement();
         }
         ThreadBlockInfo wait;
         if (m_Waits.Lookup(id, wait)) {
-            xml.OpenElement(pending && WaitsFor(id, current) ? "Deadlock" : "Wait");
-            WriteWhere(xml, wait.time, wait.file, wait.line);
-            xml.WriteAttribute("BlockingThreadID", ThreadIdText(wait.blockingThread));
-            xml.CloseElement();
+            xml->OpenElement(pending && WaitsFor(id, current) ? u"Deadlock" : u"Wait");
+            WriteWhere(*xml, wait.time, wait.file, wait.line);
+            xml->WriteAttribute(u"BlockingThreadID", ThreadIdText(wait.blockingThread));
+            xml->CloseElement();
         }
         if (pending && id == current) {
-            xml.OpenElement("Deadlock");
-            WriteWhere(xml, pending->time, pending->file, pending->line);
-            xml.WriteAttribute("BlockingThreadID", ThreadIdText(pending->blockingThread));
-            xml.CloseElement();
+            xml->OpenElement(u"Deadlock");
+            WriteWhere(*xml, pending->time, pending->file, pending->line);
+            xml->WriteAttribute(u"BlockingThreadID", ThreadIdText(pending->blockingThread));
+            xml->CloseElement();
         }
-        xml.CloseElement();
+        xml->CloseElement();
     }
-    xml.CloseElement();
-    return xml.Text();
+    xml->CloseElement();
+    return memory->GetString();
 }
 
 Holdwell::ThreadMutex& LibraryMutex()

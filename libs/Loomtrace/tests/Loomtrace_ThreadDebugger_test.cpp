@@ -211,8 +211,9 @@ TEST_F(TracerOn, ReentryNeverWaitsAndStaysRecordedUntilTheLastRelease)
         {
             DbgThreadMutexLock inner(&m, "d:inner.cpp.", 2);
             const std::string xml = Report();
-            EXPECT_NE(std::string::npos, xml.find("FileName=\"outer.cpp\" Line=\"1\"/><Lock")) << xml;
-            EXPECT_NE(std::string::npos, xml.find("FileName=\"inner.cpp\" Line=\"2\"/></Thread>")) << xml;
+            EXPECT_NE(std::string::npos, xml.find("FileName=\"outer.cpp\" Line=\"1\"/>\r\n    <Lock")) << xml;
+            EXPECT_NE(std::string::npos, xml.find("FileName=\"inner.cpp\" Line=\"2\"/>\r\n  </Thread>"))
+                << xml;
             // the time in the user's display form: digits and separators
             EXPECT_TRUE(
                 std::regex_search(xml, std::regex("<Lock Time=\"[0-9][0-9./: -]+\" FileName=\"outer.cpp\"")))

@@ -1,0 +1,49 @@
+// The XML write stream: writes an XML document element by element into a narrow
+// text write stream, in a given code page. Elements are opened and closed in
+// order; attributes belong to the element opened last, before anything else is
+// written into it. Each start tag begins a line, indented one step per open element:
+//
+//   <?xml version="1.0" encoding="UTF-8"?>
+//   <ThreadLocks>
+//     <Thread ID="0x1A2B">
+//       <Lock Line="12"/>
+//     </Thread>
+//   </ThreadLocks>
+//
+// Attribute values are escaped; characters that XML 1.0 forbids become U+FFFD, and
+// characters the code page cannot hold are written as character references.
+#pragma once
+
+#include <Holdwell_CoPtr.h>
+#include <Streams_Interfaces.h>
+#include <Textura_LightString.h>
+
+#include <platform/com.h>
+
+#include <cstdint>
+
+namespace vosk {
+
+struct IXMLWriteStream : public IUnknown
+{
+    virtual void OpenElement(const Textura::LightStringT<char16_t>& name) = 0;
+    virtual void WriteAttribute(const Textura::LightStringT<char16_t>& name,
+                                const Textura::LightStringT<char16_t>& value) = 0;
+    // Closes the element opened last: an element without content as "<name .../>".
+    virtual void CloseElement() = 0;
+
+protected:
+    ~IXMLWriteStream() = default;
+};
+
+using IXMLWriteStreamPtr = Holdwell::CoPtr<IXMLWriteStream>;
+
+// A writer into `stream` in `codePage` (65001 UTF-8, 1252, 28591, 20127 or 850;
+// others raise). The declaration is written with the first element.
+IXMLWriteStreamPtr CreateXMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
+                                        std::uint32_t codePage);
+
+} // namespace vosk
+
+PLATFORM_DEFINE_UUID(vosk::IXMLWriteStream, 0x031A7121, 0xC2B9, 0x4FC1, 0x89, 0x23, 0x38, 0x48, 0x00, 0xE1,
+                     0x62, 0x50);
