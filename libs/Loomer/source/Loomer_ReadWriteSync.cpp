@@ -2,6 +2,7 @@
 
 #include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
+#include <Streams_DynamicMemTypedStreams.h>
 
 #include "Loomer_Kernel.h"
 
@@ -60,16 +61,45 @@ int ReadWriteSync::GetRequestCount() const
     return m_Queue.GetCount();
 }
 
-Textura::StringT<char> ReadWriteSync::_dbg_GetAsString() const
+void ReadWriteSync::dbg_WriteString(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const
 {
     Accessor lock(this, m_Mutex);
-    Textura::StringT<char> text("ReadWriteSync {");
+    stream->WriteString("ReadWriteSync {");
+    stream->Indent();
     for (vosk::ListIteratorT<Request*> it = m_Queue.GetFirstIterator(); !it.AtEnd(); it.Next()) {
-        text += "\r\n  ";
-        it.cref_At()->dbg_WriteString(text);
+        stream->WriteEndOfLine();
+        it.cref_At()->dbg_WriteString(stream);
     }
-    text += "\r\n}";
-    return text;
+    stream->Unindent();
+    stream->WriteEndOfLine();
+    stream->WriteString("}");
+}
+
+namespace {
+
+template <class T>
+Textura::StringT<char> DebugText(const T& object)
+{
+    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    object.dbg_WriteString(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory));
+    return memory->GetString();
+}
+
+} // namespace
+
+Textura::StringT<char> ReadWriteSync::_dbg_GetAsString() const
+{
+    return DebugText(*this);
+}
+
+void FakeReadWriteSync::dbg_WriteString(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const
+{
+    stream->WriteString("FakeReadWriteSync {}");
+}
+
+Textura::StringT<char> FakeReadWriteSync::_dbg_GetAsString() const
+{
+    return DebugText(*this);
 }
 
 // ---- Request ----
@@ -191,14 +221,21 @@ void Request::RemoveFromQueue_()
         wake->m_Event.Set();
 }
 
-void Request::dbg_WriteString(Textura::StringT<char>& text) const
+void Request::dbg_WriteString(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const
 {
-    char id[16];
-    std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(m_nClientID));
-    text += "Request { ClientID=";
-    text += id;
-    text += m_Type == rtRead ? ", RequestType=rtRead" : ", RequestType=rtWrite";
-    text += m_bProceeding ? ", processing }" : ", waiting }";
+    stream->WriteString("Request {");
+    stream->WriteString(" ClientID=");
+    const int radix = stream->SetRadix(16);
+    const int width = stream->SetWidth(8);
+    const char fill = stream->SetFillChar('0');
+    stream->WriteNumber(m_nClientID);
+    stream->SetRadix(radix);
+    stream->SetWidth(width);
+    stream->SetFillChar(fill);
+    stream->WriteString(", RequestType=");
+    stream->WriteString(m_Type == rtRead ? "rtRead" : "rtWrite");
+    stream->WriteString(m_bProceeding ? ", processing" : ", waiting");
+    stream->WriteString(" }");
 }
 
 // ---- ReadRequest and WriteRequest ----

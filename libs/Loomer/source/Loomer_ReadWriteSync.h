@@ -17,6 +17,7 @@
 #include <Holdwell_DPtr.h>
 #include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefPtr.h>
+#include <Streams_Interfaces.h>
 #include <Textura_String.h>
 #include <vosk_HashTables.h>
 #include <vosk_Lists.h>
@@ -51,10 +52,11 @@ public:
     // Queued requests, waiting or proceeding.
     int GetRequestCount() const;
 
-    // The queue, one request a line:
+    // The queue, one request a line (the client id in the stream's radix form):
     //   ReadWriteSync {
-    //     Request { ClientID=0000002A, RequestType=rtRead, processing }
+    //     Request { ClientID=0x0000002A, RequestType=rtRead, processing }
     //   }
+    void dbg_WriteString(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const;
     Textura::StringT<char> _dbg_GetAsString() const;
 
 protected:
@@ -107,7 +109,7 @@ public:
     void RemoveFromQueue();
 
     // The request's line of the lock's debug text.
-    void dbg_WriteString(Textura::StringT<char>& text) const;
+    void dbg_WriteString(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const;
 
 protected:
     // The type is kept here as well, since other threads look at it while the
@@ -164,7 +166,8 @@ class FakeReadWriteSync
 {
 public:
     virtual ~FakeReadWriteSync() = default;
-    Textura::StringT<char> _dbg_GetAsString() const { return "FakeReadWriteSync {}"; }
+    void dbg_WriteString(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const;
+    Textura::StringT<char> _dbg_GetAsString() const;
 };
 
 // An interface through which a COM-style object offers a lock that is made on

@@ -2,6 +2,7 @@
 
 #include <Loomer_ReadWriteSync.h>
 #include <Loomer_Sync.h>
+#include <Streams_DynamicMemTypedStreams.h>
 
 #include <atomic>
 #include <chrono>
@@ -95,8 +96,8 @@ TEST_F(RWLock, ReadersShareAnIdleLock)
     ASSERT_TRUE(a.WaitGranted());
     Client b(m_Lock.Get(), 2, Loomer::rtRead);
     ASSERT_TRUE(b.WaitGranted());
-    EXPECT_EQ("ReadWriteSync {\r\n  Request { ClientID=00000001, RequestType=rtRead, processing }\r\n"
-              "  Request { ClientID=00000002, RequestType=rtRead, processing }\r\n}",
+    EXPECT_EQ("ReadWriteSync {\r\n  Request { ClientID=0x00000001, RequestType=rtRead, processing }\r\n"
+              "  Request { ClientID=0x00000002, RequestType=rtRead, processing }\r\n}",
               Text());
 }
 
@@ -108,9 +109,9 @@ TEST_F(RWLock, AReaderArrivingBehindAWaitingWriterWaitsForIt)
     Queued(2);
     auto c = std::make_unique<Client>(m_Lock.Get(), 3, Loomer::rtRead);
     Queued(3);
-    EXPECT_EQ("ReadWriteSync {\r\n  Request { ClientID=00000001, RequestType=rtRead, processing }\r\n"
-              "  Request { ClientID=00000002, RequestType=rtWrite, waiting }\r\n"
-              "  Request { ClientID=00000003, RequestType=rtRead, waiting }\r\n}",
+    EXPECT_EQ("ReadWriteSync {\r\n  Request { ClientID=0x00000001, RequestType=rtRead, processing }\r\n"
+              "  Request { ClientID=0x00000002, RequestType=rtWrite, waiting }\r\n"
+              "  Request { ClientID=0x00000003, RequestType=rtRead, waiting }\r\n}",
               Text());
     a->Leave();
     ASSERT_TRUE(b->WaitGranted());
@@ -143,7 +144,7 @@ TEST_F(RWLock, AClientThatHoldsTheLockPassesAtOnceWithAnyRequest)
         ReadRequest again(m_Lock.Get(), 7);
         EXPECT_EQ(1, m_Lock->GetRequestCount());
     }
-    EXPECT_EQ("ReadWriteSync {\r\n  Request { ClientID=00000007, RequestType=rtRead, processing }\r\n}",
+    EXPECT_EQ("ReadWriteSync {\r\n  Request { ClientID=0x00000007, RequestType=rtRead, processing }\r\n}",
               Text());
 }
 
@@ -175,6 +176,25 @@ TEST_F(RWLock, RequestsBehindATimedOutOneStillGetTheirTurn)
     writer->Leave();
     ASSERT_TRUE(late.WaitGranted());
     ASSERT_TRUE(later.WaitGranted());
+}
+
+TEST_F(RWLock, DebugTextRestoresTheStreamsNumberFormat)
+{
+    ReadRequest read(m_Lock.Get(), 255);
+    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream(memory);
+    stream->SetRadix(8);
+    stream->SetWidth(3);
+    stream->SetFillChar('*');
+    stream->Indent();
+    m_Lock->dbg_WriteString(stream);
+    stream->WriteEndOfLine();
+    stream->WriteNumber(9);
+    const Textura::StringT<char> text = memory->GetString();
+    EXPECT_EQ(
+        "  ReadWriteSync {\r\n    Request { ClientID=0x000000FF, RequestType=rtRead, processing }\r\n  }"
+        "\r\n  0*11",
+        std::string(text.c_str(), text.Length()));
 }
 
 TEST_F(RWLock, NullLockRequestsDoNothing)
