@@ -206,35 +206,44 @@ TEST_F(RWLock, NullLockRequestsDoNothing)
     EXPECT_EQ(Textura::StringT<char>("FakeReadWriteSync {}"), fake._dbg_GetAsString());
 }
 
-TEST_F(RWLock, NoWriterEverOverlapsAnotherClient)
+TEST_F(RWLock, NoWriterEverOverlapsAnotherClientAlsoWhenRequestsTimeOut)
 {
-    std::atomic<int> readers{0}, writers{0}, overlaps{0};
-    std::vector<std::thread> threads;
-    for (int id = 1; id <= 8; ++id) {
-        threads.emplace_back([&, id] {
-            std::minstd_rand random(id);
-            for (int i = 0; i < 300; ++i) {
-                if (random() % 3 == 0) {
-                    WriteRequest request(m_Lock.Get(), id);
-                    if (++writers != 1 || readers != 0)
-                        ++overlaps;
-                    std::this_thread::yield();
-                    --writers;
-                } else {
-                    ReadRequest request(m_Lock.Get(), id);
-                    ++readers;
-                    if (writers != 0)
-                        ++overlaps;
-                    std::this_thread::yield();
-                    --readers;
+    for (std::uint32_t timeout : {kInfinite, 2u}) {
+        m_Lock->SetTimeout(timeout);
+        std::atomic<int> readers{0}, writers{0}, overlaps{0}, timeouts{0};
+        std::vector<std::thread> threads;
+        for (int id = 1; id <= 8; ++id) {
+            threads.emplace_back([&, id] {
+                std::minstd_rand random(id);
+                for (int i = 0; i < 300; ++i) {
+                    try {
+                        if (random() % 3 == 0) {
+                            WriteRequest request(m_Lock.Get(), id);
+                            if (++writers != 1 || readers != 0)
+                                ++overlaps;
+                            std::this_thread::yield();
+                            --writers;
+                        } else {
+                            ReadRequest request(m_Lock.Get(), id);
+                            ++readers;
+                            if (writers != 0)
+                                ++overlaps;
+                            std::this_thread::yield();
+                            --readers;
+                        }
+                    } catch (const Faulter::InformativeException&) {
+                        ++timeouts;
+                    }
                 }
-            }
-        });
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(0, overlaps) << timeout;
+        EXPECT_EQ(0, m_Lock->GetRequestCount()) << timeout;
+        if (timeout == kInfinite)
+            EXPECT_EQ(0, timeouts);
     }
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(0, overlaps);
-    EXPECT_EQ(0, m_Lock->GetRequestCount());
 }
 
 TEST(AggregatedReadWriteSync, MakesItsLockOnFirstUseAndAnswersThroughTheOuterObject)

@@ -1,5 +1,6 @@
 #include "Loomer_TestSupport.h"
 
+#include <Loomer_Kernel.h>
 #include <Loomer_Sync.h>
 #include <Loomer_Threads.h>
 
@@ -195,6 +196,8 @@ TEST_F(Threads, PrioritiesReadBackAsSet)
         thread->SetPriority(priority);
         EXPECT_EQ(priority, thread->GetPriority());
     }
+    ASSERT_TRUE(Loomer::Kernel::SetThreadPriority(thread->GetHandle(), 7)); // set outside the table
+    EXPECT_EQ(Loomer::tpNormal, thread->GetPriority());
     thread->Terminate();
     EXPECT_TRUE(thread->WaitFor(kInfinite));
 }
