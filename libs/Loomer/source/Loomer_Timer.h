@@ -74,7 +74,9 @@ using IThreadTimerPtr = Holdwell::CoPtr<IThreadTimer>;
 
 // A timer on a thread of its own; the caller holds the only reference. Its handlers
 // run on that thread without the timer's lock, so they may change the timer, but
-// it must not be destroyed from them.
+// it must not be destroyed from them. Disabling it from another thread returns only
+// once a tick under way has ended, so no handler runs after that; a handler must
+// therefore not wait for a thread that disables its timer.
 IThreadTimerPtr CreateThreadTimer();
 // A timer on the calling thread's message queue: it ticks only while that thread
 // pumps, and must be destroyed on it.
