@@ -4,6 +4,7 @@
 #include <Loomer_WinTimer.h>
 
 #include <Holdwell_ComObj.h>
+#include <Loomtrace_ThreadDebugger.h>
 
 #include <platform/comapi.h>
 #include <platform/msgloop.h>
@@ -304,6 +305,17 @@ TEST(WinTimer, BreathDeliversOnlyItsOwnTicks)
     EXPECT_EQ(0, second.Count());
     platform::ProcessMessages();
     EXPECT_EQ(1, second.Count());
+}
+
+TEST(WinTimer, ItsMutexIsTakenThroughItsInterface)
+{
+    Loomer::ITimerPtr timer = Loomer::CreateTimer();
+    Loomer::WinTimerPtr win(timer);
+    {
+        Loomtrace::DbgThreadMutexLock lock(timer.Get(), "source\\test", __LINE__);
+        EXPECT_EQ(1, win->GetThreadMutex()->GetLockCount());
+    }
+    EXPECT_EQ(0, win->GetThreadMutex()->GetLockCount());
 }
 
 TEST(WinTimer, AHandlerExceptionLeavesThroughThePump)
