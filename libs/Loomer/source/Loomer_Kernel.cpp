@@ -1,5 +1,7 @@
 #include "Loomer_Kernel.h"
 
+#include <Faulter_Errors.h>
+
 #include <platform/codepage.h>
 #include <platform/syserror.h>
 
@@ -517,6 +519,13 @@ int NiceFor(int priority)
 }
 
 } // namespace
+
+void ThrowSysError(std::uint32_t code, std::uint32_t fallback)
+{
+    if (code == 0)
+        code = platform::GetLastError();
+    Faulter::ThrowSysError(code ? code : fallback);
+}
 
 bool CloseHandle(HANDLE handle)
 {

@@ -25,6 +25,14 @@ using HANDLE = void*;
 inline constexpr std::uint32_t kErrorNotOwner = 288;    // ReleaseMutex by a thread that does not own it
 inline constexpr std::uint32_t kErrorNotSupported = 50; // the request is not supported
 
+// Raises the system error of `code`, or of the thread's last error when `code` is
+// 0 (the fallback when no last error is set either).
+[[noreturn]] void ThrowSysError(std::uint32_t code, std::uint32_t fallback);
+[[noreturn]] inline void ThrowLastError(std::uint32_t fallback = 6)
+{
+    ThrowSysError(0, fallback);
+}
+
 bool CloseHandle(HANDLE handle);
 // A new handle to the same object; null with error 6 for an invalid handle.
 HANDLE DuplicateHandle(HANDLE handle);

@@ -168,7 +168,7 @@ void Request::AddToQueue_()
         m_pSync->m_Mutex.WaitFor(platform::INFINITE);
         if (result == platform::WAIT_FAILED) {
             RemoveFromQueue();
-            Faulter::CheckSysError(error ? error : platform::err::InvalidHandle);
+            Kernel::ThrowSysError(error, platform::err::InvalidHandle);
         }
         if (result == platform::WAIT_TIMEOUT && ShouldWait()) {
             RemoveFromQueue();

@@ -41,7 +41,7 @@ void SingleInstance::Register(void* mainWindow)
                                       "source\\loomer_singleinstance", __LINE__);
     }
     if (!block)
-        Faulter::CheckSysError(error);
+        Kernel::ThrowSysError(error, platform::err::InvalidHandle);
     if (m_hBlock)
         Kernel::CloseHandle(m_hBlock);
     m_hBlock = block;

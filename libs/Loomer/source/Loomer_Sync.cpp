@@ -13,17 +13,10 @@ namespace Loomer {
 
 namespace {
 
-[[noreturn]] void RaiseLastError()
-{
-    const std::uint32_t code = platform::GetLastError();
-    Faulter::CheckSysError(code ? code : platform::err::InvalidHandle);
-    Faulter::ThrowSysError(code); // not reached
-}
-
 void Check(bool ok)
 {
     if (!ok)
-        RaiseLastError();
+        Kernel::ThrowLastError();
 }
 
 HANDLE Duplicate(HANDLE handle)
@@ -38,7 +31,7 @@ bool Wait(HANDLE handle, std::uint32_t milliseconds)
 {
     const std::uint32_t result = Kernel::WaitForSingleObject(handle, milliseconds);
     if (result == platform::WAIT_FAILED)
-        RaiseLastError();
+        Kernel::ThrowLastError();
     return result != platform::WAIT_TIMEOUT;
 }
 

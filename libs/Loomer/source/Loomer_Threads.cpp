@@ -29,12 +29,6 @@ namespace {
 
 const char kSource[] = "source\\loomer_threads";
 
-void CheckLastError()
-{
-    const std::uint32_t code = platform::GetLastError();
-    Faulter::CheckSysError(code ? code : platform::err::InvalidHandle);
-}
-
 struct PriorityMapping
 {
     ThreadPriorityEnum member;
@@ -240,7 +234,7 @@ Thread::Thread(bool createSuspended) : m_State(createSuspended ? stSuspended : s
         const std::uint32_t code = platform::GetLastError();
         if (!createSuspended)
             Release();
-        Faulter::CheckSysError(code ? code : platform::err::NotEnoughMemory);
+        Kernel::ThrowSysError(code, platform::err::NotEnoughMemory);
     }
 }
 
@@ -273,14 +267,14 @@ void Thread::CloseHandle()
     HANDLE handle = m_hThread;
     m_hThread = nullptr;
     if (!Kernel::CloseHandle(handle))
-        CheckLastError();
+        Kernel::ThrowLastError();
 }
 
 HANDLE Thread::DuplicateHandle() const
 {
     HANDLE copy = Kernel::DuplicateHandle(m_hThread);
     if (!copy)
-        CheckLastError();
+        Kernel::ThrowLastError();
     return copy;
 }
 
@@ -315,7 +309,7 @@ ThreadPriorityEnum Thread::GetPriority() const
         Faulter::ThrowAssertException("m_hThread != NULL", kSource, __LINE__);
     const int priority = Kernel::GetThreadPriority(m_hThread);
     if (priority == Kernel::THREAD_PRIORITY_ERROR_RETURN)
-        CheckLastError();
+        Kernel::ThrowLastError();
     for (const PriorityMapping& mapping : kPriorities) {
         if (mapping.windows == priority)
             return mapping.member;
@@ -333,14 +327,14 @@ void Thread::SetPriority(ThreadPriorityEnum priority)
             windows = mapping.windows;
     }
     if (!Kernel::SetThreadPriority(m_hThread, windows))
-        CheckLastError();
+        Kernel::ThrowLastError();
 }
 
 bool Thread::IsTerminated() const
 {
     const std::uint32_t result = Kernel::WaitForSingleObject(m_hThread, 0);
     if (result == platform::WAIT_FAILED)
-        CheckLastError();
+        Kernel::ThrowLastError();
     return result == platform::WAIT_OBJECT_0;
 }
 
@@ -353,7 +347,7 @@ bool Thread::WaitFor(std::uint32_t milliseconds) const
 {
     const std::uint32_t result = Kernel::WaitForSingleObject(m_hThread, milliseconds);
     if (result == platform::WAIT_FAILED)
-        CheckLastError();
+        Kernel::ThrowLastError();
     return result != platform::WAIT_TIMEOUT;
 }
 
@@ -375,7 +369,7 @@ void Thread::ResumeLocked(bool registered)
     if (Kernel::ResumeThread(m_hThread) == static_cast<std::uint32_t>(-1)) {
         if (!registered)
             Release();
-        CheckLastError();
+        Kernel::ThrowLastError();
     }
     m_State = stRunning;
 }
@@ -393,7 +387,7 @@ void Thread::Suspend()
     if (m_State != stRunning)
         return;
     if (Kernel::SuspendThread(m_hThread) == static_cast<std::uint32_t>(-1))
-        CheckLastError();
+        Kernel::ThrowLastError();
     m_State = stSuspended;
 }
 
@@ -434,7 +428,7 @@ bool Thread::TerminateAndWait(std::uint32_t milliseconds)
 void Thread::TerminateForcibly(std::uint32_t exitCode)
 {
     if (!Kernel::TerminateThread(m_hThread, exitCode))
-        CheckLastError();
+        Kernel::ThrowLastError();
 }
 
 bool Thread::TerminateRequested() const

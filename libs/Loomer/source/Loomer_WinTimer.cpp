@@ -1,5 +1,7 @@
 #include "Loomer_WinTimer.h"
 
+#include "Loomer_Kernel.h"
+
 #include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
 
@@ -29,8 +31,7 @@ WinTimer::WinTimer() : m_nTimerID(++g_nTimers)
     });
     if (!m_hWindow) {
         --g_nTimers;
-        Faulter::CheckSysError(platform::GetLastError() ? platform::GetLastError()
-                                                        : platform::err::InvalidWindowHandle);
+        Kernel::ThrowLastError(platform::err::InvalidWindowHandle);
     }
 }
 
@@ -107,8 +108,7 @@ void WinTimer::SetEnabled(bool enabled)
         milliseconds > static_cast<long long>(platform::USER_TIMER_MAXIMUM) ? platform::USER_TIMER_MAXIMUM
                                                                             : milliseconds);
     if (platform::SetTimer(m_hWindow, m_nTimerID, elapse) == 0)
-        Faulter::CheckSysError(platform::GetLastError() ? platform::GetLastError()
-                                                        : platform::err::InvalidWindowHandle);
+        Kernel::ThrowLastError(platform::err::InvalidWindowHandle);
     m_bEnabled = true;
 }
 
