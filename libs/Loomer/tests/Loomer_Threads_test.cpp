@@ -217,6 +217,26 @@ TEST_F(Threads, ResumingAndTerminatingAllAtOnceNeverBlockEachOther)
     terminator.join();
 }
 
+std::atomic<int> g_nCreated{0};
+
+Loomer::HANDLE CountingCreateThread(void* security, std::uint32_t stackSize,
+                                    Loomer::ThreadProcedure procedure, void* argument, std::uint32_t flags,
+                                    std::uint32_t* threadId)
+{
+    ++g_nCreated;
+    return Loomer::DefaultCreateThreadFunc(security, stackSize, procedure, argument, flags, threadId);
+}
+
+TEST_F(Threads, ThreadsStartThroughTheCurrentCreateFunction)
+{
+    const Loomer::CreateThreadFunc previous = Loomer::SetCreateThreadFunc(&CountingCreateThread);
+    EXPECT_EQ(Loomer::DefaultCreateThreadFunc, previous);
+    ThreadPtr thread = MakeThread([](TestThread&) {});
+    EXPECT_EQ(1, g_nCreated);
+    EXPECT_EQ(&CountingCreateThread, Loomer::SetCreateThreadFunc(previous));
+    EXPECT_TRUE(thread->TerminateAndWait(kInfinite));
+}
+
 TEST_F(Threads, SetStateMapsToTheOperations)
 {
     ThreadPtr thread = MakeThread([](TestThread& self) {
