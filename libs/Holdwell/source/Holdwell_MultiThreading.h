@@ -84,7 +84,7 @@ public:
 // lock guard can be built from any counted interface pointer to them.
 struct IGetThreadMutex : public IUnknown
 {
-    virtual ThreadMutex* GetThreadMutex() = 0;
+    virtual ThreadMutex* GetThreadMutex() const = 0;
 
 protected:
     ~IGetThreadMutex() = default;
@@ -92,5 +92,5 @@ protected:
 
 } // namespace Holdwell
 
-PLATFORM_DEFINE_UUID(Holdwell::IGetThreadMutex, 0x6B0C4E2A, 0x91D3, 0x4F57, 0xA2, 0x1E, 0x5C, 0x38, 0x7D,
-                     0x90, 0x4B, 0x12);
+PLATFORM_DEFINE_UUID(Holdwell::IGetThreadMutex, 0xB0963064, 0x51DB, 0x4F12, 0x97, 0xD1, 0xBE, 0xF7, 0x0B,
+                     0x75, 0x38, 0x20);

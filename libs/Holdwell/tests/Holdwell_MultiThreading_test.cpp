@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -115,6 +116,13 @@ TEST(ThreadMutexLock, HoldsForTheScopeOnEveryPath)
     fake.Swap(other);
     EXPECT_FALSE(fake.IsEnabled());
     EXPECT_TRUE(other.IsEnabled());
+}
+
+TEST(IGetThreadMutex, CarriesTheIdOtherModulesAskFor)
+{
+    const GUID& id = uuidT<IGetThreadMutex>::uuid();
+    const GUID expected = {0xB0963064, 0x51DB, 0x4F12, {0x97, 0xD1, 0xBE, 0xF7, 0x0B, 0x75, 0x38, 0x20}};
+    EXPECT_EQ(0, std::memcmp(&expected, &id, sizeof(GUID)));
 }
 
 } // namespace

@@ -37,7 +37,7 @@ public:
     // A changed interval restarts a running timer; the same one changes nothing.
     void SetInterval(const Chronel::TimeSpan& interval) override;
     void SetOnTimer(const TimerHandler& handler) override;
-    Holdwell::ThreadMutex* GetThreadMutex() override { return &m_Mutex; }
+    Holdwell::ThreadMutex* GetThreadMutex() const override { return &m_Mutex; }
 
     // Delivers this timer's pending tick and nothing else, for a thread busy
     // outside its message loop.
