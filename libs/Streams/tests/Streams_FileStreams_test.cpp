@@ -1,6 +1,7 @@
 #include "Streams_TestSupport.h"
 
 #include <Streams_FileStreams.h>
+#include <Streams_FileTypedStreams.h>
 
 #include <gtest/gtest.h>
 
@@ -432,6 +433,101 @@ TEST_F(FileStreams, AStackWriteStreamClosesItsFileAtTheEndOfItsScope)
         EXPECT_EQ(2, s.Pos32());
     }
     EXPECT_EQ("ab", Get("w"));
+}
+
+// ---- the binary and text classes ----
+
+TEST_F(FileStreams, TheBinaryReadWriteClassSharesOnePositionAcrossItsSixInterfaces)
+{
+    FileBinaryReadWriteStreamPtr stream = FileBinaryReadWriteStream::Create(
+        Name(PathOf("b")), amRead | amWrite, crCreateAlways, smShareRead, true);
+    IReadStreamPtr read(stream);
+    IWriteStreamPtr write(stream);
+    IReadWriteStreamPtr readWrite(stream);
+    IBinaryReadStreamPtr binaryRead(stream);
+    IBinaryWriteStreamPtr binaryWrite(stream);
+    IBinaryReadWriteStreamPtr binaryReadWrite(stream);
+
+    *binaryWrite << 0x01020304;
+    write->Write("z", 1);
+    for (int pos : {read->Pos32(), readWrite->Pos32(), binaryRead->Pos32(), binaryWrite->Pos32(),
+                    binaryReadWrite->Pos32(), stream->Pos32()})
+        EXPECT_EQ(5, pos);
+    EXPECT_EQ(std::string("\x04\x03\x02\x01z", 5), Get("b"));
+
+    EXPECT_EQ(0, readWrite->Seek32(0, dirBegin));
+    int value = 0;
+    *binaryReadWrite >> value;
+    EXPECT_EQ(0x01020304, value);
+    char z = 0;
+    read->Read(&z, 1);
+    EXPECT_EQ('z', z);
+    EXPECT_TRUE(binaryRead->AtEnd());
+}
+
+TEST_F(FileStreams, TextFilesHoldCodeUnitsAsTheyAreWithoutAByteOrderMark)
+{
+    {
+        FileTextWriteStreamW wide(Name(PathOf("w")), amWrite, crCreateAlways, smShareRead, true);
+        wide.WriteString(u"ab");
+        FileTextWriteStreamAPtr narrow =
+            FileTextWriteStreamA::Create(Name(PathOf("a")), amWrite, crCreateAlways, smShareRead, true);
+        ITextWriteStreamAPtr text(narrow);
+        text->WriteString("x\n");
+        text->WriteNumber(42);
+    }
+    EXPECT_EQ(std::string("a\0b\0", 4), Get("w"));
+    EXPECT_EQ("x\r\n42", Get("a"));
+
+    Put("bom", std::string("\xFF\xFE"
+                           "a\0",
+                           4));
+    FileTextReadStreamW reader(Name(PathOf("bom")), amRead, crOpenExisting, smShareRead, true);
+    EXPECT_EQ(char16_t(0xFEFF), reader.GetChar());
+    EXPECT_EQ(u'a', reader.GetChar());
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST_F(FileStreams, ATextReadWriteFileParsesWhatItWroteAndReopensUnderTheSameInterfaces)
+{
+    FileTextReadWriteStreamAPtr stream = FileTextReadWriteStreamA::Create(Name(PathOf("t")), amRead | amWrite,
+                                                                          crCreateAlways, smShareRead, true);
+    ITextWriteStreamAPtr writer(stream);
+    ITextReadStreamAPtr reader(stream);
+    writer->WriteNumber(-12);
+    writer->WriteString(" ab\n");
+    EXPECT_EQ(0, reader->Seek32(0, dirBegin));
+    int number = 0;
+    ASSERT_TRUE(reader->ReadNumber(number, 10));
+    EXPECT_EQ(-12, number);
+    reader->SkipWhiteSpace();
+    Textura::StringT<char> line;
+    reader->ReadLine(line, '\n', '\r');
+    EXPECT_EQ("ab", std::string(line.c_str()));
+
+    stream->Close();
+    Put("u", "7");
+    stream->Open(Name(PathOf("u")), amRead, crOpenExisting, smShareRead);
+    ASSERT_TRUE(reader->ReadNumber(number, 10));
+    EXPECT_EQ(7, number);
+    EXPECT_EQ(Name(PathOf("u")), stream->FileName());
+}
+
+TEST_F(FileStreams, ATextClassOnAMissingFileLeavesNoObjectOrRecordsTheCode)
+{
+    const std::string path = PathOf("missing");
+    const std::string expected = "Error opening file '" + path + "': \r\nFile not found";
+    EXPECT_EQ(expected, RaisedText([&] {
+                  FileTextReadStreamA::Create(Name(path), amRead, crOpenExisting, smShareRead, true);
+              }));
+    EXPECT_EQ(expected, RaisedText([&] {
+                  FileTextReadStreamW stack(Name(path), amRead, crOpenExisting, smShareRead, true);
+              }));
+    FileTextReadStreamAPtr quiet =
+        FileTextReadStreamA::Create(Name(path), amRead, crOpenExisting, smShareRead, false);
+    EXPECT_FALSE(quiet->GetCore()->IsOpen());
+    EXPECT_TRUE(quiet->GetCore()->Failed());
+    EXPECT_EQ(2u, quiet->GetCore()->LastError());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <Streams_DynamicMemStreams.h>
 #include <Streams_FileStreams.h>
+#include <Streams_FileTypedStreams.h>
 #include <Streams_MemStreams.h>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,32 @@ TEST(StreamObjects, EachClassAnswersExactlyItsInterfacesAndItsOwnId)
     EXPECT_EQ((Names{"IWriteStream", "FileWriteStream"}), Answers(fileWrite));
     EXPECT_EQ((Names{"IReadStream", "IWriteStream", "IReadWriteStream", "FileReadWriteStream"}),
               Answers(fileReadWrite));
+
+    FileBinaryReadStream binaryRead;
+    FileBinaryWriteStream binaryWrite;
+    FileBinaryReadWriteStream binaryReadWrite;
+    EXPECT_EQ((Names{"IReadStream", "IBinaryReadStream", "FileBinaryReadStream"}), Answers(binaryRead));
+    EXPECT_EQ((Names{"IWriteStream", "IBinaryWriteStream", "FileBinaryWriteStream"}), Answers(binaryWrite));
+    EXPECT_EQ((Names{"IReadStream", "IWriteStream", "IReadWriteStream", "IBinaryReadStream",
+                     "IBinaryWriteStream", "IBinaryReadWriteStream", "FileBinaryReadWriteStream"}),
+              Answers(binaryReadWrite));
+
+    FileTextReadStreamA textReadA;
+    FileTextReadStreamW textReadW;
+    FileTextWriteStreamA textWriteA;
+    FileTextWriteStreamW textWriteW;
+    FileTextReadWriteStreamA textReadWriteA;
+    FileTextReadWriteStreamW textReadWriteW;
+    EXPECT_EQ((Names{"IReadStream", "ITextReadStreamA", "FileTextReadStreamA"}), Answers(textReadA));
+    EXPECT_EQ((Names{"IReadStream", "ITextReadStreamW", "FileTextReadStreamW"}), Answers(textReadW));
+    EXPECT_EQ((Names{"IWriteStream", "ITextWriteStreamA", "FileTextWriteStreamA"}), Answers(textWriteA));
+    EXPECT_EQ((Names{"IWriteStream", "ITextWriteStreamW", "FileTextWriteStreamW"}), Answers(textWriteW));
+    EXPECT_EQ((Names{"IReadStream", "IWriteStream", "IReadWriteStream", "ITextReadStreamA",
+                     "ITextWriteStreamA", "ITextReadWriteStreamA", "FileTextReadWriteStreamA"}),
+              Answers(textReadWriteA));
+    EXPECT_EQ((Names{"IReadStream", "IWriteStream", "IReadWriteStream", "ITextReadStreamW",
+                     "ITextWriteStreamW", "ITextReadWriteStreamW", "FileTextReadWriteStreamW"}),
+              Answers(textReadWriteW));
 }
 
 TEST(StreamObjects, IUnknownThroughEveryEntryIsTheIdentity)
