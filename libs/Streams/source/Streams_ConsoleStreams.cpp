@@ -80,6 +80,12 @@ void RemoveCtrlHandler()
     g_bCtrlInstalled = false;
 }
 
+// The handler goes before the library's code does, whatever owner is left.
+struct CtrlHandlerGuard
+{
+    ~CtrlHandlerGuard() { RemoveCtrlHandler(); }
+} g_CtrlHandlerGuard;
+
 int StandardDescriptor(ConsoleStreamTypeEnum type)
 {
     switch (type) {

@@ -161,6 +161,8 @@ TEST(ConsoleStreams, OnATerminalCtrlCEndsInputAndTheProcessGoesOn)
                     ? "redirected\n"
                     : "console at " + std::to_string(StdIn->Pos64()) + (StdIn->AtEnd() ? " end\n" : "\n"));
             Say("ready\n");
+            char typed[10];
+            Say(RaisedText([&] { StdIn->Read(typed, 10); }) + "\n");
             Textura::StringT<char> line;
             while (!StdIn->AtEnd()) {
                 StdIn->ReadLine(line, '\n', '\r');
@@ -174,6 +176,8 @@ TEST(ConsoleStreams, OnATerminalCtrlCEndsInputAndTheProcessGoesOn)
     }
     std::string transcript;
     ASSERT_TRUE(AwaitText(master, transcript, "ready")) << transcript;
+    ASSERT_EQ(3, ::write(master, "xy\r", 3)); // a console read ends with the line
+    ASSERT_TRUE(AwaitText(master, transcript, "beyond end of stream")) << transcript;
     ASSERT_EQ(3, ::write(master, "ab\r", 3));
     ASSERT_TRUE(AwaitText(master, transcript, "line:ab")) << transcript;
     ASSERT_EQ(1, ::write(master, "\x03", 1));
@@ -185,6 +189,10 @@ TEST(ConsoleStreams, OnATerminalCtrlCEndsInputAndTheProcessGoesOn)
     // The terminal may turn line ends into CR LF.
     std::erase(transcript, '\r');
     EXPECT_NE(std::string::npos, transcript.find("console at 0\n")) << transcript;
+    EXPECT_NE(
+        std::string::npos,
+        transcript.find("ConsoleStreamCore::ReadBytes failed - attempt to read 7 bytes beyond end of stream"))
+        << transcript;
     EXPECT_NE(std::string::npos, transcript.find("ended by ctrl+c\nstill ended\nalive\n")) << transcript;
 }
 
@@ -256,6 +264,46 @@ TEST(ConsoleStreams, OpenAndCloseKeepTheDescriptorsAndCheckTheirArguments)
     EXPECT_FALSE(core.IsOpen());
     EXPECT_NE(-1, ::fcntl(STDIN_FILENO, F_GETFD));
     EXPECT_NE(-1, ::fcntl(STDERR_FILENO, F_GETFD));
+}
+
+TEST(ConsoleStreams, AFailedWriteIsRaisedOrRecordedByThePolicy)
+{
+    // Standard error goes into a pipe nobody reads, for the length of this test.
+    struct sigaction ignore
+    {};
+    struct sigaction previous
+    {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, ::sigaction(SIGPIPE, &ignore, &previous));
+    const int saved = ::dup(STDERR_FILENO);
+    int broken[2];
+    ASSERT_EQ(0, ::pipe(broken));
+    ::close(broken[0]);
+    ::dup2(broken[1], STDERR_FILENO);
+    ::close(broken[1]);
+
+    ConsoleStreamCore core;
+    core.SetThrowExceptions(false);
+    core.Open(cstStdErr);
+    EXPECT_EQ(-1, core.SoftWriteBytes("abc", 3));
+    const std::uint32_t quietCode = core.LastError();
+    EXPECT_EQ("m_dwLastError == NO_ERROR", RaisedAssertion([&] { core.SoftWriteBytes("abc", 3); }));
+    core.Close();
+    core.Open(cstStdErr);
+    EXPECT_EQ(0u, core.LastError());
+    const std::string quietWrite = RaisedText([&] { core.WriteBytes("abc", 3); });
+    core.Close();
+    core.Open(cstStdErr);
+    core.SetThrowExceptions(true);
+    const std::string raised = RaisedText([&] { core.SoftWriteBytes("abc", 3); });
+
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_EQ(109u, quietCode); // the pipe has been ended
+    EXPECT_EQ("ConsoleStreamCore::WriteBytes failed to write 3 bytes to the stream", quietWrite);
+    EXPECT_EQ(109u, core.LastError());
+    EXPECT_EQ("The pipe has been ended.", raised);
 }
 
 } // namespace

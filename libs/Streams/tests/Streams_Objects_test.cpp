@@ -1,5 +1,6 @@
 #include "Streams_TestSupport.h"
 
+#include <Streams_ConsoleStreams.h>
 #include <Streams_DynamicMemStreams.h>
 #include <Streams_FileStreams.h>
 #include <Streams_FileTypedStreams.h>
@@ -169,6 +170,11 @@ TEST(StreamObjects, EachClassAnswersExactlyItsInterfacesAndItsOwnId)
     EXPECT_EQ((Names{"IReadStream", "IWriteStream", "IReadWriteStream", "ITextReadStreamW",
                      "ITextWriteStreamW", "ITextReadWriteStreamW", "FileTextReadWriteStreamW"}),
               Answers(textReadWriteW));
+
+    ConsoleTextReadStreamA consoleRead(true);
+    ConsoleTextWriteStreamA consoleWrite(cstStdErr, true);
+    EXPECT_EQ((Names{"IReadStream", "ITextReadStreamA", "ConsoleTextReadStreamA"}), Answers(consoleRead));
+    EXPECT_EQ((Names{"IWriteStream", "ITextWriteStreamA", "ConsoleTextWriteStreamA"}), Answers(consoleWrite));
 }
 
 TEST(StreamObjects, IUnknownThroughEveryEntryIsTheIdentity)
