@@ -84,6 +84,38 @@ ChildResult RunWithStdIn(int input, const std::function<void()>& body)
     return result;
 }
 
+// Runs body with a pipe as its standard input, writing `input` into the pipe while
+// the child reads.
+ChildResult RunWithPipedStdIn(const std::string& input, const std::function<void()>& body)
+{
+    int in[2];
+    EXPECT_EQ(0, ::pipe(in));
+    int out[2];
+    EXPECT_EQ(0, ::pipe(out));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            ::close(fd);
+        RunBody(body);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    for (std::size_t done = 0; done < input.size();) {
+        const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(in[1]);
+    ChildResult result;
+    AwaitText(out[0], result.out);
+    ::close(out[0]);
+    ::waitpid(pid, &result.status, 0);
+    return result;
+}
+
 void Say(const std::string& text)
 {
     StdOut->WriteString(text.c_str());
@@ -147,6 +179,35 @@ TEST(ConsoleStreams, StandardInputFromAPipeStillParsesNumbersAndLines)
     const ChildResult child = RunWithStdIn(in[0], ParseInput);
     ::close(in[0]);
     EXPECT_EQ("-12|refused|x7|second line@8|again second line|last|end" + kTail + "-1|redirected", child.out);
+    EXPECT_EQ(0, child.status);
+}
+
+TEST(ConsoleStreams, APipeLongerThanTheGiveBackWindowReadsWholeAndRefusesSeeksBeforeIt)
+{
+    std::string input;
+    for (int i = 0; i < 20000; ++i)
+        input += "line " + std::to_string(i) + "\n";
+    ASSERT_LT(128u * 1024u, input.size()); // twice what is kept for giving back
+    const ChildResult child = RunWithPipedStdIn(input, [] {
+        Textura::StringT<char> line;
+        int wrong = 0;
+        int lines = 0;
+        while (!StdIn->AtEnd()) {
+            StdIn->ReadLine(line, '\n', '\r');
+            if (std::string(line.c_str()) != "line " + std::to_string(lines))
+                ++wrong;
+            ++lines;
+        }
+        const long long end = StdIn->Pos64();
+        StdIn->Seek64(-5, dirCur);
+        StdIn->ReadLine(line, '\n', '\r');
+        Say(std::to_string(lines) + " lines, " + std::to_string(wrong) + " wrong, end " +
+            std::to_string(end) + ", tail " + line.c_str() + "|" +
+            RaisedText([] { StdIn->Seek64(0, dirBegin); }));
+    });
+    EXPECT_EQ("20000 lines, 0 wrong, end " + std::to_string(input.size()) +
+                  ", tail 9999|The file pointer cannot be set on the specified device or file.",
+              child.out);
     EXPECT_EQ(0, child.status);
 }
 
