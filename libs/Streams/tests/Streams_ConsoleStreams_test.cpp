@@ -63,8 +63,10 @@ bool AwaitText(int fd, std::string& transcript, const char* text = nullptr)
     ::_exit(code);
 }
 
-// Runs body with `input` as its standard input.
-ChildResult RunWithStdIn(int input, const std::function<void()>& body)
+// Runs body with `input` as its standard input; with a feed, `data` is written to
+// the pipe end `feed` while the child reads, and that end is closed then.
+ChildResult RunWithStdIn(int input, const std::function<void()>& body, int feed = -1,
+                         const std::string& data = {})
 {
     int out[2];
     EXPECT_EQ(0, ::pipe(out));
@@ -72,11 +74,21 @@ ChildResult RunWithStdIn(int input, const std::function<void()>& body)
     if (pid == 0) {
         ::dup2(input, STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
+        for (int fd : {out[0], out[1], feed})
+            if (fd >= 0)
+                ::close(fd);
         RunBody(body);
     }
     ::close(out[1]);
+    if (feed >= 0) {
+        for (std::size_t done = 0; done < data.size();) {
+            const ssize_t n = ::write(feed, data.data() + done, data.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(feed);
+    }
     ChildResult result;
     AwaitText(out[0], result.out);
     ::close(out[0]);
@@ -84,35 +96,12 @@ ChildResult RunWithStdIn(int input, const std::function<void()>& body)
     return result;
 }
 
-// Runs body with a pipe as its standard input, writing `input` into the pipe while
-// the child reads.
-ChildResult RunWithPipedStdIn(const std::string& input, const std::function<void()>& body)
+ChildResult RunWithPipedStdIn(const std::string& data, const std::function<void()>& body)
 {
     int in[2];
     EXPECT_EQ(0, ::pipe(in));
-    int out[2];
-    EXPECT_EQ(0, ::pipe(out));
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        for (int fd : {in[0], in[1], out[0], out[1]})
-            ::close(fd);
-        RunBody(body);
-    }
+    const ChildResult result = RunWithStdIn(in[0], body, in[1], data);
     ::close(in[0]);
-    ::close(out[1]);
-    for (std::size_t done = 0; done < input.size();) {
-        const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(in[1]);
-    ChildResult result;
-    AwaitText(out[0], result.out);
-    ::close(out[0]);
-    ::waitpid(pid, &result.status, 0);
     return result;
 }
 
@@ -172,12 +161,7 @@ TEST(ConsoleStreams, StandardInputFromAFileBehavesLikeTheFile)
 
 TEST(ConsoleStreams, StandardInputFromAPipeStillParsesNumbersAndLines)
 {
-    int in[2];
-    ASSERT_EQ(0, ::pipe(in));
-    ASSERT_EQ(static_cast<ssize_t>(std::strlen(kInput)), ::write(in[1], kInput, std::strlen(kInput)));
-    ::close(in[1]);
-    const ChildResult child = RunWithStdIn(in[0], ParseInput);
-    ::close(in[0]);
+    const ChildResult child = RunWithPipedStdIn(kInput, ParseInput);
     EXPECT_EQ("-12|refused|x7|second line@8|again second line|last|end" + kTail + "-1|redirected", child.out);
     EXPECT_EQ(0, child.status);
 }
