@@ -238,3 +238,6 @@ using DynamicMemWriteStreamPtr = Holdwell::CoPtr<DynamicMemWriteStream>;
 using DynamicMemReadWriteStreamPtr = Holdwell::CoPtr<DynamicMemReadWriteStream>;
 
 } // namespace Streams
+
+// The binary and text classes of the family.
+#include "Streams_DynamicMemTypedStreams.h"

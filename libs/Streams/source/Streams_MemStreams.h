@@ -254,3 +254,6 @@ using MemWriteStreamPtr = Holdwell::CoPtr<MemWriteStream>;
 using MemReadWriteStreamPtr = Holdwell::CoPtr<MemReadWriteStream>;
 
 } // namespace Streams
+
+// The binary and text classes of the family.
+#include "Streams_MemTypedStreams.h"

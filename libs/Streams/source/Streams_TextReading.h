@@ -10,8 +10,9 @@
 // what they collected, GetChar and PeekChar return EofChar(). A false answer of a
 // test, ReadChar or ReadQuoted leaves the position where it was.
 //
-// The delimited readers, ReadLine and ReadBool use the stream's own Match slots, so
-// a stream that answers Match differently reads differently too.
+// Over the memory cores every operation works on the data in place and moves the
+// position once; over other cores (file, console) a trial read is a soft read
+// followed by a relative seek back over what came.
 #pragma once
 
 #include "Streams_CoreAccess.h"

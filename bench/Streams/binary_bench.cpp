@@ -1,0 +1,68 @@
+// Reading the records of an index-sized file (8 MB of records of a 64-bit key, a
+// 32-bit count and a 16-bit flag word): ReadValue over a binary memory stream
+// holding the file, against fread of each value from the same file; both include
+// reading the file.
+#include "bench_files.h"
+
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_MemTypedStreams.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kRecords = 8'000'000 / 14;
+
+const std::string& IndexPath()
+{
+    static const std::string path = [] {
+        Streams::DynamicMemBinaryWriteStream out(kRecords * 14);
+        for (int i = 0; i < kRecords; ++i) {
+            out.WriteValue(static_cast<long long>(i) * 7919);
+            out.WriteValue(i % 1000);
+            out.WriteValue(static_cast<short>(i & 0x7FFF));
+        }
+        const std::string file = StreamsBench::TempPath("index.bin");
+        StreamsBench::WriteFile(file, std::string(out.GetData(), out.GetByteSize()));
+        return file;
+    }();
+    return path;
+}
+
+void BM_ReadValues(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::string bytes = StreamsBench::ReadFile(IndexPath());
+        Streams::MemBinaryReadStream in(bytes.data(), static_cast<int>(bytes.size()));
+        long long key = 0;
+        int count = 0;
+        short flags = 0;
+        long long sum = 0;
+        while (in.ReadValue(key) && in.ReadValue(count) && in.ReadValue(flags))
+            sum += key + count + flags;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ReadValues)->Unit(benchmark::kMillisecond);
+
+void BM_ReadValues__fread(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(IndexPath().c_str(), "rb");
+        long long key = 0;
+        int count = 0;
+        short flags = 0;
+        long long sum = 0;
+        while (std::fread(&key, sizeof key, 1, f) == 1 && std::fread(&count, sizeof count, 1, f) == 1 &&
+               std::fread(&flags, sizeof flags, 1, f) == 1)
+            sum += key + count + flags;
+        std::fclose(f);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ReadValues__fread)->Unit(benchmark::kMillisecond);
+
+} // namespace
