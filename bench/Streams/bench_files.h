@@ -1,5 +1,10 @@
-// Test files of the benchmarks, written once into the temporary folder.
+// Test files of the benchmarks, written once into the temporary folder, and stream
+// classes over the file core that read them.
 #pragma once
+
+#include <Streams_BinaryStreams.h>
+#include <Streams_FileStreams.h>
+#include <Streams_TextStreams.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,4 +41,30 @@ inline std::string ReadFile(const std::string& path)
     return bytes;
 }
 
+inline void OpenForReading(Streams::FileStreamCore* core, const std::string& path)
+{
+    core->Open(Textura::StringT<char16_t>(std::u16string(path.begin(), path.end()).c_str()), Streams::amRead,
+               Streams::crOpenExisting, Streams::smShareRead);
+}
+
+// A narrow text reader and a binary reader straight on the file core.
+class FileTextReader : public Streams::StreamClassT<FileTextReader, Streams::FileStreamCore,
+                                                    Streams::IReadStream, Streams::ITextReadStreamA>
+{
+public:
+    explicit FileTextReader(const std::string& path) { OpenForReading(GetCore(), path); }
+};
+
+class FileBinaryReader : public Streams::StreamClassT<FileBinaryReader, Streams::FileStreamCore,
+                                                      Streams::IReadStream, Streams::IBinaryReadStream>
+{
+public:
+    explicit FileBinaryReader(const std::string& path) { OpenForReading(GetCore(), path); }
+};
+
 } // namespace StreamsBench
+
+// clang-format off
+PLATFORM_DEFINE_UUID(StreamsBench::FileTextReader, 0x7E1C0A55, 0x33B0, 0x4F0E, 0x8C, 0x21, 0x52, 0x0B, 0x9E, 0x44, 0x10, 0x01);
+PLATFORM_DEFINE_UUID(StreamsBench::FileBinaryReader, 0x7E1C0A55, 0x33B0, 0x4F0E, 0x8C, 0x21, 0x52, 0x0B, 0x9E, 0x44, 0x10, 0x02);
+// clang-format on

@@ -1,7 +1,8 @@
 // Reading the records of an index-sized file (8 MB of records of a 64-bit key, a
-// 32-bit count and a 16-bit flag word): ReadValue over a binary memory stream
-// holding the file, against fread of each value from the same file; both include
-// reading the file.
+// 32-bit count and a 16-bit flag word), against fread of each value from the same
+// file: ReadValue straight on the file core (which does not buffer: one system call
+// per value), and ReadValue over a binary memory stream after one read of the whole
+// file.
 #include "bench_files.h"
 
 #include <Streams_DynamicMemTypedStreams.h>
@@ -32,37 +33,63 @@ const std::string& IndexPath()
     return path;
 }
 
-void BM_ReadValues(benchmark::State& state)
+template <class Reader>
+long long SumRecords(Reader& in)
+{
+    long long key = 0;
+    int count = 0;
+    short flags = 0;
+    long long sum = 0;
+    while (in.ReadValue(key) && in.ReadValue(count) && in.ReadValue(flags))
+        sum += key + count + flags;
+    return sum;
+}
+
+long long SumRecordsWithFread()
+{
+    std::FILE* f = std::fopen(IndexPath().c_str(), "rb");
+    long long key = 0;
+    int count = 0;
+    short flags = 0;
+    long long sum = 0;
+    while (std::fread(&key, sizeof key, 1, f) == 1 && std::fread(&count, sizeof count, 1, f) == 1 &&
+           std::fread(&flags, sizeof flags, 1, f) == 1)
+        sum += key + count + flags;
+    std::fclose(f);
+    return sum;
+}
+
+void BM_ReadValuesFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        StreamsBench::FileBinaryReader in(IndexPath());
+        benchmark::DoNotOptimize(SumRecords(in));
+    }
+}
+BENCHMARK(BM_ReadValuesFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadValuesFile__fread(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SumRecordsWithFread());
+}
+BENCHMARK(BM_ReadValuesFile__fread)->Unit(benchmark::kMillisecond);
+
+void BM_ReadValuesLoaded(benchmark::State& state)
 {
     for (auto _ : state) {
         const std::string bytes = StreamsBench::ReadFile(IndexPath());
         Streams::MemBinaryReadStream in(bytes.data(), static_cast<int>(bytes.size()));
-        long long key = 0;
-        int count = 0;
-        short flags = 0;
-        long long sum = 0;
-        while (in.ReadValue(key) && in.ReadValue(count) && in.ReadValue(flags))
-            sum += key + count + flags;
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(SumRecords(in));
     }
 }
-BENCHMARK(BM_ReadValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadValuesLoaded)->Unit(benchmark::kMillisecond);
 
-void BM_ReadValues__fread(benchmark::State& state)
+void BM_ReadValuesLoaded__fread(benchmark::State& state)
 {
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(IndexPath().c_str(), "rb");
-        long long key = 0;
-        int count = 0;
-        short flags = 0;
-        long long sum = 0;
-        while (std::fread(&key, sizeof key, 1, f) == 1 && std::fread(&count, sizeof count, 1, f) == 1 &&
-               std::fread(&flags, sizeof flags, 1, f) == 1)
-            sum += key + count + flags;
-        std::fclose(f);
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SumRecordsWithFread());
 }
-BENCHMARK(BM_ReadValues__fread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadValuesLoaded__fread)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,7 @@
-// Reading a 10 MB text file line by line: ReadLine (LF, trimming CR) over a memory
-// text stream holding the file, against std::getline over an ifstream of the same
-// file; both include reading the file. A second pair reads from text already in
-// memory (std::istringstream as the peer).
+// Reading a 10 MB text file line by line: ReadLine (LF, trimming CR) over a text
+// stream on the file core, against std::getline over an ifstream of the same file.
+// A second pair reads text already in memory (a memory text stream against
+// std::istringstream).
 #include "bench_files.h"
 
 #include <Streams_MemTypedStreams.h>
@@ -38,8 +38,7 @@ void BM_ReadLineFile(benchmark::State& state)
 {
     long long lines = 0;
     for (auto _ : state) {
-        const std::string bytes = StreamsBench::ReadFile(LinesPath());
-        Streams::MemTextReadStreamA s(bytes.data(), static_cast<int>(bytes.size()));
+        StreamsBench::FileTextReader s(LinesPath());
         Textura::StringT<char> line;
         while (!s.AtEnd()) {
             s.ReadLine(line, '\n', '\r');

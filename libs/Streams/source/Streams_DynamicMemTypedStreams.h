@@ -78,9 +78,4 @@ public:
     }
 };
 
-using DynamicMemTextWriteStreamAPtr = Holdwell::CoPtr<DynamicMemTextWriteStreamA>;
-using DynamicMemTextWriteStreamWPtr = Holdwell::CoPtr<DynamicMemTextWriteStreamW>;
-using DynamicMemTextReadWriteStreamAPtr = Holdwell::CoPtr<DynamicMemTextReadWriteStreamA>;
-using DynamicMemTextReadWriteStreamWPtr = Holdwell::CoPtr<DynamicMemTextReadWriteStreamW>;
-
 } // namespace Streams

@@ -115,11 +115,4 @@ public:
     }
 };
 
-using MemTextReadStreamAPtr = Holdwell::CoPtr<MemTextReadStreamA>;
-using MemTextReadStreamWPtr = Holdwell::CoPtr<MemTextReadStreamW>;
-using MemTextWriteStreamAPtr = Holdwell::CoPtr<MemTextWriteStreamA>;
-using MemTextWriteStreamWPtr = Holdwell::CoPtr<MemTextWriteStreamW>;
-using MemTextReadWriteStreamAPtr = Holdwell::CoPtr<MemTextReadWriteStreamA>;
-using MemTextReadWriteStreamWPtr = Holdwell::CoPtr<MemTextReadWriteStreamW>;
-
 } // namespace Streams

@@ -572,9 +572,36 @@ private:
             const bool found = p < last;
             core->Advance_(static_cast<long long>(p - first + (found && past ? 1 : 0)) * kSize);
         } else {
-            Delimited_(s, past, [&] { return this->Match(delimiter); });
+            // Blocks as the skips read them; the rest of the block after the delimiter
+            // is given back.
+            s.Empty();
+            Block_ block;
+            for (;;) {
+                const int got = this->SoftReadChars(block.chars, Block_::kChars);
+                int n = 0;
+                while (n < got && !IsDelimiter_(block.chars[n], delimiter))
+                    ++n;
+                s += LightString(block.chars, n);
+                if (n < got) {
+                    Private::Unread(Core_(), (got - n - (past ? 1 : 0)) * kSize);
+                    return;
+                }
+                if (got < Block_::kChars)
+                    return;
+            }
         }
     }
+
+    static bool IsDelimiter_(c ch, c delimiter) { return ch == delimiter; }
+    static bool IsDelimiter_(c ch, Predicate delimiter) { return delimiter(ch); }
+
+    // What the scans over cores that are not in place read at once: 2048 bytes and one
+    // character more.
+    struct Block_
+    {
+        static constexpr int kChars = 2048 / kSize + 1;
+        c chars[kChars];
+    };
 
     // Consumes characters until `stop` answers true; the stopping character is
     // consumed when keepStop is set and given back otherwise.
@@ -593,22 +620,20 @@ private:
             core->Advance_(static_cast<long long>(p - first) * kSize);
             return static_cast<int>(p - first);
         } else {
-            // Blocks of 2048 bytes and one character more; the rest of the block after
-            // the stop is given back.
-            constexpr int kBlock = 2048 / kSize + 1;
-            c block[kBlock];
+            // The rest of the block after the stop is given back.
+            Block_ block;
             int count = 0;
             for (;;) {
-                const int got = this->SoftReadChars(block, kBlock);
+                const int got = this->SoftReadChars(block.chars, Block_::kChars);
                 for (int i = 0; i < got; ++i) {
-                    if (stop(block[i])) {
+                    if (stop(block.chars[i])) {
                         const int kept = keepStop ? i + 1 : i;
                         Private::Unread(core, (got - kept) * kSize);
                         return count + kept;
                     }
                 }
                 count += got;
-                if (got < kBlock)
+                if (got < Block_::kChars)
                     return count;
             }
         }

@@ -52,9 +52,9 @@ public:
             m_Block = bytes + std::string(static_cast<std::size_t>(room), '\0');
             m_pStream = MemBinaryReadWriteStream::Create(m_Block.data(), m_Block.data() + m_Block.size());
             break;
-        case CoreKind::FileLike:
-            m_pStream = Holdwell::CoPtr<StreamsTest::FileLikeBinaryStream>(
-                new StreamsTest::FileLikeBinaryStream(bytes), false);
+        case CoreKind::File:
+            m_pStream = Holdwell::CoPtr<StreamsTest::FileBinaryStream>(
+                new StreamsTest::FileBinaryStream(bytes), false);
             break;
         }
         m_pStream->Seek32(0, dirBegin);

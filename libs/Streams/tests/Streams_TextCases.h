@@ -2,7 +2,7 @@
 // streams of each core (growing memory, memory block, file-like) holding a text.
 #pragma once
 
-#include "Streams_FileLikeCore.h"
+#include "Streams_FileTestStreams.h"
 
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_MemTypedStreams.h>
@@ -50,7 +50,7 @@ enum class CoreKind
 {
     Growing,
     Memory,
-    FileLike
+    File
 };
 
 inline const char* CoreName(CoreKind kind)
@@ -58,7 +58,7 @@ inline const char* CoreName(CoreKind kind)
     return kind == CoreKind::Growing ? "growing memory" : kind == CoreKind::Memory ? "memory" : "file";
 }
 
-inline constexpr CoreKind kAllCores[] = {CoreKind::Growing, CoreKind::Memory, CoreKind::FileLike};
+inline constexpr CoreKind kAllCores[] = {CoreKind::Growing, CoreKind::Memory, CoreKind::File};
 
 // A text stream of one core kind holding `bytes`, reached through its read
 // interface; it owns the object (and the block of a memory stream). A memory block
@@ -83,8 +83,8 @@ public:
                 reinterpret_cast<const c*>(m_Bytes.data()),
                 reinterpret_cast<const c*>(m_Bytes.data() + m_Bytes.size() / sizeof(c) * sizeof(c)));
             break;
-        case CoreKind::FileLike: {
-            Holdwell::CoPtr<FileLikeTextStreamT<c>> stream(new FileLikeTextStreamT<c>(bytes), false);
+        case CoreKind::File: {
+            Holdwell::CoPtr<FileTextStreamT<c>> stream(new FileTextStreamT<c>(bytes), false);
             m_pReader = stream;
             break;
         }

@@ -266,7 +266,7 @@ TEST(TextReading, CasesOverEveryCoreWide)
 // and stops every reader without looping.
 TEST(TextReading, TrailingPartialWideCharacterIsNoCharacter)
 {
-    for (CoreKind core : {CoreKind::Growing, CoreKind::FileLike}) {
+    for (CoreKind core : {CoreKind::Growing, CoreKind::File}) {
         SCOPED_TRACE(StreamsTest::CoreName(core));
         TextSource<char16_t> source(core, std::string("a\0b\0c", 5));
         TextReadStreamT<char16_t>& s = source.Reader();
@@ -296,7 +296,7 @@ TEST(TextReading, ExactCharacterReadRaisesWhenTooFewAreLeft)
     EXPECT_EQ(3, s.SoftReadChars(got, 4));
     EXPECT_EQ(u"abc", std::u16string(got, 3));
 
-    StreamsTest::FileLikeTextStreamT<char> file("abc");
+    StreamsTest::FileTextStreamT<char> file("abc");
     char bytes[4];
     EXPECT_EQ(StreamsTest::ReadBeyond("FileStreamCore::ReadBytes", 1),
               StreamsTest::RaisedText([&] { file.ReadChars(bytes, 4); }));
@@ -331,7 +331,7 @@ TEST(TextReading, CharacterPositionsAndSeeks)
 // the rest of the block after the stop is given back.
 TEST(TextReading, SkipsAcrossBlocksGiveBackTheRestOfTheBlock)
 {
-    StreamsTest::FileLikeTextStreamT<char> narrow(std::string(5000, ' ') + "x  ");
+    StreamsTest::FileTextStreamT<char> narrow(std::string(5000, ' ') + "x  ");
     EXPECT_EQ(5000, narrow.SkipWhiteSpace());
     EXPECT_EQ('x', narrow.GetChar());
 
@@ -339,14 +339,28 @@ TEST(TextReading, SkipsAcrossBlocksGiveBackTheRestOfTheBlock)
     for (int i = 0; i < 5000; ++i)
         wide += std::string(" \0", 2);
     wide += std::string("x\0", 2);
-    StreamsTest::FileLikeTextStreamT<char16_t> w(wide);
+    StreamsTest::FileTextStreamT<char16_t> w(wide);
     EXPECT_EQ(5001, w.SkipPast(u'x'));
     EXPECT_TRUE(w.AtEnd());
 }
 
+// Over a file the delimited readers read blocks and give back what follows the
+// delimiter.
+TEST(TextReading, DelimitedReadsAcrossBlocksOfAFile)
+{
+    StreamsTest::FileTextStreamT<char> s(std::string(5000, 'a') + "\r\nb,c");
+    Textura::StringT<char> line;
+    s.ReadLine(line, '\n', '\r');
+    EXPECT_EQ(5000, line.Length());
+    EXPECT_EQ(5002, s.Pos32());
+    s.ReadUntil(line, ',');
+    EXPECT_EQ("b", line);
+    EXPECT_EQ(',', s.GetChar());
+}
+
 TEST(TextReading, ReadToPosOverAFileStopsAtThePosition)
 {
-    StreamsTest::FileLikeTextStreamT<char16_t> s(
+    StreamsTest::FileTextStreamT<char16_t> s(
         StreamsTest::Bytes(StreamsTest::T<char16_t>(std::string(10000, 'a'))));
     Textura::StringT<char16_t> got;
     s.ReadToPos(got, 10LL);

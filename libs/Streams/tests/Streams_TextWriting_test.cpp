@@ -35,9 +35,9 @@ public:
             m_Block.assign(static_cast<std::size_t>(room), c('.'));
             m_pStream = MemTextWriteStreamT<c>::Create(m_Block.data(), m_Block.data() + m_Block.size());
             break;
-        case CoreKind::FileLike:
-            m_pFile = Holdwell::CoPtr<StreamsTest::FileLikeTextStreamT<c>>(
-                new StreamsTest::FileLikeTextStreamT<c>(), false);
+        case CoreKind::File:
+            m_pFile = Holdwell::CoPtr<StreamsTest::FileTextStreamT<c>>(new StreamsTest::FileTextStreamT<c>(),
+                                                                       false);
             m_pStream = m_pFile;
             break;
         }
@@ -51,7 +51,7 @@ public:
         if (m_pGrowing)
             return Narrow(m_pGrowing->GetString());
         if (m_pFile) {
-            const std::string& bytes = m_pFile->GetCore()->m_Data;
+            const std::string bytes = m_pFile->Contents();
             return Narrow(reinterpret_cast<const c*>(bytes.data()),
                           static_cast<int>(bytes.size() / sizeof(c)));
         }
@@ -62,7 +62,7 @@ private:
     std::basic_string<c> m_Block;
     Holdwell::CoPtr<TextWriteStreamT<c>> m_pStream;
     Holdwell::CoPtr<DynamicMemTextWriteStreamT<c>> m_pGrowing;
-    Holdwell::CoPtr<StreamsTest::FileLikeTextStreamT<c>> m_pFile;
+    Holdwell::CoPtr<StreamsTest::FileTextStreamT<c>> m_pFile;
 };
 
 // Runs a script of writes: steps separated by '|', each "name" or "name:argument".
@@ -311,14 +311,14 @@ TEST(TextWriting, ArgumentChecksAndBlockEnds)
               StreamsTest::RaisedText([&] { m.WriteNumber(123); }));
 }
 
-// Long runs over a core without in-place storage go to it as one write.
-TEST(TextWriting, LongRunsAreOneWrite)
+// Runs of 1024 characters and more are built on the heap before they reach the file.
+TEST(TextWriting, LongRunsReachAFileWhole)
 {
-    StreamsTest::FileLikeTextStreamT<char16_t> s;
+    StreamsTest::FileTextStreamT<char16_t> s;
     s.WriteRepeated(u'=', 2000);
     EXPECT_EQ(4000, s.Pos32());
-    EXPECT_EQ(std::string(4000, '\0').size(), s.GetCore()->m_Data.size());
-    EXPECT_EQ('=', s.GetCore()->m_Data[3998]);
+    EXPECT_EQ(4000u, s.Contents().size());
+    EXPECT_EQ('=', s.Contents()[3998]);
 }
 
 } // namespace
