@@ -280,7 +280,8 @@ public:
         // Results below 256 bytes are converted on the stack.
         char local[256];
         if (n < static_cast<int>(sizeof local)) {
-            Textura::StrMemCopyCP(codePage, local, s, length);
+            if (n > 0)
+                Textura::StrMemCopyCP(codePage, local, s, length);
             WriteString_(local, n);
         } else {
             Textura::StringT<char> converted;

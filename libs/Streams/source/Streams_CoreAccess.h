@@ -10,6 +10,8 @@
 #include "Streams_Errors.h"
 #include "Streams_Interfaces.h"
 
+#include <Textura_String.h>
+
 #include <climits>
 #include <cstring>
 #include <type_traits>

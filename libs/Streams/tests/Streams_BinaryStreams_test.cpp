@@ -181,6 +181,12 @@ const GoldenCase kGolden[] = {
          return s.ReadStringA(v) && v == u"\x20AC"
                                          u"1";
      }},
+    {"null UTF-8 text", [](auto& s) { s.WriteStringUtf8(static_cast<const char16_t*>(nullptr)); },
+     "00 00 00 00",
+     [](auto& s) {
+         Textura::StringT<char16_t> v = u"x";
+         return s.ReadStringUtf8(v) && v.IsEmpty();
+     }},
     {"ANSI character", [](auto& s) { s.WriteCharA(u'\x00FC'); }, "FC",
      [](auto& s) {
          char16_t v = 0;
