@@ -272,7 +272,9 @@ public:
                 const int got = this->SoftReadChars(s.str() + have, want);
                 if (got < want) {
                     s.ReAlloc(have + got);
-                    break;
+                    if (got == 0)
+                        break;
+                    continue; // a pipe delivers in pieces: only 0 is the end
                 }
                 block *= 2;
             }
@@ -586,7 +588,7 @@ private:
                     Private::Unread(Core_(), (got - n - (past ? 1 : 0)) * kSize);
                     return;
                 }
-                if (got < Block_::kChars)
+                if (got == 0) // a short block is not the end on a pipe
                     return;
             }
         }
@@ -633,7 +635,7 @@ private:
                     }
                 }
                 count += got;
-                if (got < Block_::kChars)
+                if (got == 0) // a short block is not the end on a pipe
                     return count;
             }
         }
@@ -669,7 +671,7 @@ private:
                 s.ReAlloc(have + want);
                 const int got = this->SoftReadChars(s.str() + have, want);
                 s.ReAlloc(have + got);
-                if (got < want)
+                if (got == 0) // a short block is not the end on a pipe
                     return;
                 bytes -= static_cast<long long>(got) * kSize;
             }

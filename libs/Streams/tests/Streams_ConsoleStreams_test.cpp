@@ -81,6 +81,10 @@ ChildResult RunWithStdIn(int input, const std::function<void()>& body, int feed 
     }
     ::close(out[1]);
     if (feed >= 0) {
+        // Only the child may hold the read end: if it stops reading early the writes
+        // below fail with EPIPE instead of blocking for ever.
+        ::close(input);
+        const auto previous = ::signal(SIGPIPE, SIG_IGN);
         for (std::size_t done = 0; done < data.size();) {
             const ssize_t n = ::write(feed, data.data() + done, data.size() - done);
             if (n <= 0)
@@ -88,6 +92,7 @@ ChildResult RunWithStdIn(int input, const std::function<void()>& body, int feed 
             done += static_cast<std::size_t>(n);
         }
         ::close(feed);
+        ::signal(SIGPIPE, previous);
     }
     ChildResult result;
     AwaitText(out[0], result.out);
@@ -100,9 +105,7 @@ ChildResult RunWithPipedStdIn(const std::string& data, const std::function<void(
 {
     int in[2];
     EXPECT_EQ(0, ::pipe(in));
-    const ChildResult result = RunWithStdIn(in[0], body, in[1], data);
-    ::close(in[0]);
-    return result;
+    return RunWithStdIn(in[0], body, in[1], data);
 }
 
 void Say(const std::string& text)
