@@ -27,16 +27,6 @@ namespace {
     ThrowInvalidFields(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
 }
 
-// Values beyond 16 bits would wrap into a valid broken-down time (65536 + 2004
-// reads as 2004); they are refused before they are cut.
-bool FitsSystemTime(int year, int month, int day, int hour, int minute, int second, int milliseconds)
-{
-    for (const int v : {year, month, day, hour, minute, second, milliseconds})
-        if (v < 0 || v > 0xFFFF)
-            return false;
-    return true;
-}
-
 } // namespace
 
 void DateTime::GetCurrentDateTime()
@@ -97,11 +87,10 @@ void DateTime::CopyTo(double& oleDate) const
 
 void DateTime::Combine(int year, int month, int day, int hour, int minute, int second, int milliseconds)
 {
-    if (!FitsSystemTime(year, month, day, hour, minute, second, milliseconds))
+    std::uint64_t ticks = 0;
+    if (!FieldsToTicks(year, month, day, hour, minute, second, milliseconds, ticks))
         ThrowInvalidFields(year, month, day, hour, minute, second, milliseconds);
-    SYSTEMTIME time{};
-    Chronel::Combine(time, year, month, day, hour, minute, second, milliseconds);
-    Copy(time);
+    m_value = ticks;
 }
 
 void DateTime::Split(int& year, int& month, int& day, int& hour, int& minute, int& second,
@@ -142,12 +131,8 @@ void DateTime::AddYears(int years)
     SYSTEMTIME time{};
     CopyTo(time);
     const std::uint64_t below = m_value % kTicksPerMillisecond;
-    const int year = time.wYear + years;
-    if (!FitsSystemTime(year, 1, 1, 0, 0, 0, 0))
-        ThrowInvalidFields(year, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
-                           time.wMilliseconds);
-    time.wYear = static_cast<WORD>(year);
-    Copy(time);
+    Combine(time.wYear + years, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
+            time.wMilliseconds);
     m_value += below;
 }
 
@@ -272,11 +257,8 @@ bool IsValidDateTime(const SYSTEMTIME& time)
 
 bool IsValidDateYMD(int year, int month, int day)
 {
-    if (!FitsSystemTime(year, month, day, 0, 0, 0, 0))
-        return false;
-    SYSTEMTIME time{};
-    Combine(time, year, month, day, 0, 0, 0, 0);
-    return IsValidDateTime(time);
+    std::uint64_t ticks = 0;
+    return FieldsToTicks(year, month, day, 0, 0, 0, 0, ticks);
 }
 
 } // namespace Chronel

@@ -95,6 +95,18 @@ bool SystemTimeToTicks(const SYSTEMTIME& t, std::uint64_t& ticks)
     return true;
 }
 
+bool FieldsToTicks(int year, int month, int day, int hour, int minute, int second, int milliseconds,
+                   std::uint64_t& ticks)
+{
+    const int values[] = {year, month, day, hour, minute, second, milliseconds};
+    for (const int v : values)
+        if (v < 0 || v > 0xFFFF)
+            return false;
+    const SYSTEMTIME time{WORD(year),   WORD(month),       0, WORD(day), WORD(hour), WORD(minute),
+                          WORD(second), WORD(milliseconds)};
+    return SystemTimeToTicks(time, ticks);
+}
+
 bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& t)
 {
     if (ticks > static_cast<std::uint64_t>(kMaxTicks))

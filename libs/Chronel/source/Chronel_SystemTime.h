@@ -28,6 +28,10 @@ int DaysInMonth(std::int64_t year, int month);
 // month 1 to 12, a day the month has, hour < 24, minute and second < 60 and
 // milliseconds < 1000. The day of the week is ignored.
 bool SystemTimeToTicks(const SYSTEMTIME& time, std::uint64_t& ticks);
+// The same for seven separate values (year to milliseconds); values beyond 16
+// bits are refused rather than cut (65536 + 2004 is no 2004).
+bool FieldsToTicks(int year, int month, int day, int hour, int minute, int second, int milliseconds,
+                   std::uint64_t& ticks);
 // FileTimeToSystemTime: false for values of 2^63 and above. Parts below a
 // millisecond are dropped; the day of the week is filled in.
 bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& time);

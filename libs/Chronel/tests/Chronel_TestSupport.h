@@ -2,6 +2,7 @@
 // resource language.
 #pragma once
 
+#include <Chronel_DateTime.h>
 #include <Faulter_Errors.h>
 #include <Textura_String.h>
 
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace ChronelTest {
@@ -133,3 +135,12 @@ private:
 };
 
 } // namespace ChronelTest
+
+namespace Chronel {
+// Failures show the moment, not the bytes.
+inline void PrintTo(const DateTime& value, std::ostream* os)
+{
+    *os << ChronelTest::Narrow(value.Format("yyyy-MM-dd hh:mm:ss.ms", 1033)) << " (" << value.GetValue()
+        << ")";
+}
+} // namespace Chronel

@@ -1,0 +1,149 @@
+// The text readers of Date over text in memory.
+#include "Chronel_Date.h"
+
+#include "Chronel_DateReaders.h"
+#include "Chronel_TextCursor.h"
+
+#include <cstring>
+
+namespace Chronel {
+
+namespace Private {
+
+namespace {
+
+// One row of the assignment of the free reader's items. A letter set names the
+// classifications an item may have ("*" any, "-" no such item). Rows are tried
+// in order.
+struct Row
+{
+    const char* first;
+    const char* second;
+    const char* third;
+    Assignment withSeparator; // order nullptr: invalid
+    Assignment without;
+};
+
+constexpr Assignment kInvalid{nullptr, 0};
+
+constexpr Row kRows[] = {
+    {"Y", "Y", "-", {"MY", 0}, {"Y", 1}},
+    {"Y", "Y", "*", {"DMY", 0}, {"Y", 1}},
+    {"Y", "M", "-", {"YM", 0}, {"YM", 0}},
+    {"Y", "M", "m?", {"YMD", 0}, {"YMD", 0}},
+    {"Y", "M", "YM", {"DMY", 0}, {"YM", 2}},
+    {"Y", "m", "*-", {"DMY", 0}, {"Y", 1}},
+    {"Y", "?", "-", {"MY", 0}, {"Y", 1}},
+    {"Y", "?", "*", {"DMY", 0}, {"Y", 1}},
+    {"M", "M", "*-", kInvalid, kInvalid},
+    {"M", "Y", "-", {"MY", 0}, {"MY", 0}},
+    {"M", "Y", "*", {"DMY", 0}, {"MY", 2}},
+    {"M", "m?", "-", {"MY", 0}, {"MY", 0}},
+    {"M", "m?", "M", kInvalid, {"MY", 2}},
+    {"M", "m?", "Ym?", {"MDY", 0}, {"MDY", 0}},
+    {"m", "Ym", "-", {"MY", 0}, {"Y", 1}},
+    {"m", "Ym", "*", {"DMY", 0}, {"Y", 1}},
+    {"m", "M", "-", {"YM", 0}, {"YM", 0}},
+    {"m", "M", "M", kInvalid, {"YM", 2}},
+    {"m", "M", "Ym?", {"DMY", 0}, {"DMY", 0}},
+    {"m", "?", "-", {"MY", 0}, {"Y", 1}},
+    {"m", "?", "M", kInvalid, {"Y", 1}},
+    {"m", "?", "Ym?", {"DMY", 0}, {"DMY", 0}},
+    {"?", "Ym", "-", {"MY", 0}, {"MY", 0}},
+    {"?", "Y", "*", {"DMY", 0}, {"MY", 2}},
+    {"?", "M", "-", {"YM", 0}, {"YM", 0}},
+    {"?", "M", "M", kInvalid, {"YM", 2}},
+    {"?", "Mm", "Ym?", {"DMY", 0}, {"DMY", 0}},
+    // A month after 1-12 and 13-31 without separators: month and year, the name
+    // left unread.
+    {"?", "m", "M", kInvalid, {"MY", 2}},
+    {"?", "?", "Ym?", {"DMY", 0}, {"DMY", 0}},
+    {"?", "?", "-M", kInvalid, {"Y", 1}},
+};
+
+bool Fits(const char* set, char letter)
+{
+    if (letter == 0)
+        return std::strchr(set, '-') != nullptr;
+    return std::strchr(set, '*') != nullptr || std::strchr(set, letter) != nullptr;
+}
+
+} // namespace
+
+bool AssignItems(const char letters[3], int count, bool separator, Assignment& out)
+{
+    if (count == 1) {
+        if (letters[0] == 'M')
+            return false;
+        out = {"Y", 0};
+        return true;
+    }
+    for (const Row& row : kRows) {
+        if (Fits(row.first, letters[0]) && Fits(row.second, letters[1]) &&
+            Fits(row.third, count > 2 ? letters[2] : 0)) {
+            out = separator ? row.withSeparator : row.without;
+            return out.order != nullptr;
+        }
+    }
+    return false; // every combination has a row
+}
+
+} // namespace Private
+
+using namespace Private;
+
+namespace {
+
+template <class C>
+Date::StreamReadResult ReadFree(Date& date, const Textura::LightStringT<C>& text, Date::CalendarEnum calendar,
+                                LCID locale)
+{
+    MemCursorT<C> in(text);
+    int year, month, day;
+    const Date::StreamReadResult result = ReadDateItems(in, year, month, day, locale);
+    if (result == Date::srOK)
+        date.Copy(year, month, day, calendar);
+    else
+        date.Empty();
+    return result;
+}
+
+template <class C>
+Date::StreamReadResult ReadStrict(Date& date, const Textura::LightStringT<C>& text,
+                                  Date::CalendarEnum calendar)
+{
+    MemCursorT<C> in(text);
+    int year, month, day;
+    const Date::StreamReadResult result = ReadYMDItems(in, year, month, day);
+    if (result == Date::srOK)
+        date.Copy(year, month, day, calendar);
+    else
+        date.Empty();
+    return result;
+}
+
+} // namespace
+
+Date::StreamReadResult Date::FromString(const Textura::LightStringT<char>& text, CalendarEnum calendar,
+                                        LCID locale)
+{
+    return ReadFree(*this, text, calendar, locale);
+}
+
+Date::StreamReadResult Date::FromString(const Textura::LightStringT<char16_t>& text, CalendarEnum calendar,
+                                        LCID locale)
+{
+    return ReadFree(*this, text, calendar, locale);
+}
+
+Date::StreamReadResult Date::FromYMDString(const Textura::LightStringT<char>& text, CalendarEnum calendar)
+{
+    return ReadStrict(*this, text, calendar);
+}
+
+Date::StreamReadResult Date::FromYMDString(const Textura::LightStringT<char16_t>& text, CalendarEnum calendar)
+{
+    return ReadStrict(*this, text, calendar);
+}
+
+} // namespace Chronel

@@ -1,0 +1,180 @@
+#include "Chronel_TestSupport.h"
+
+#include <Chronel_DateTime.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Chronel;
+using ChronelTest::Narrow;
+using ChronelTest::Wide;
+using ChronelTest::Widened;
+
+namespace {
+
+DateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
+{
+    DateTime t;
+    t.Combine(year, month, day, hour, minute, second, ms);
+    return t;
+}
+
+const DateTime kMoment = At(2004, 3, 5, 14, 7, 9, 45);
+
+} // namespace
+
+TEST(DateTimeText, EveryPatternToken)
+{
+    struct Case
+    {
+        const char* pattern;
+        LCID locale;
+        const char* text; // Windows-1252
+    } cases[] = {
+        {"yyyy-MM-dd hh:mm:ss.ms", 1031, "2004-03-05 14:07:09.045"},
+        {"d.M.yy", 1031, "5.3.04"},
+        {"MMMM yyyy", 1031, "M\xE4rz 2004"},
+        {"MMMM yyyy", 1033, "March 2004"},
+        {"MMM", 1031, "Mrz"},
+        {"MMM", 1033, "Mar"},
+        {"dd/MM/yyyy", 1031, "05.03.2004"},
+        {"dd/MM/yyyy", 1033, "05/03/2004"},
+        {"YYYY YYY yyy YY y", 1031, "2004 004 004 04 y"},
+        {"DD D HH H", 1031, "05 5 14 14"},
+        {"MS mS Ms", 1031, "39 045 39"}, // "M" comes before "ms"
+        {"mm m MM M", 1031, "07 7 03 3"},
+        {"SS ss S s", 1031, "09 09 9 9"},
+        {"x'q' - 100%", 1031, "x'q' - 100%"},
+        {"", 1031, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(c.text, Narrow(kMoment.Format(c.pattern, c.locale)));
+        const std::u16string wide = Widened(c.pattern);
+        EXPECT_EQ(Widened(c.text), Wide(kMoment.Format(wide.c_str(), c.locale)));
+    }
+    EXPECT_EQ("2004", Narrow(kMoment.Format("yyyyMM", 4, 1031))); // the given length only
+    EXPECT_EQ("1:2:3", Narrow(At(2004, 3, 5, 1, 2, 3).Format("h:m:s", 1031)));
+    EXPECT_EQ("005", Narrow(At(2005, 3, 5).Format("yyy", 1031)));
+}
+
+TEST(DateTimeText, TheDisplayForm)
+{
+    struct Case
+    {
+        DateTime value;
+        LCID locale;
+        const char* text;
+    } cases[] = {
+        {kMoment, 1031, "05.03.2004 14:07:09:045"},
+        {At(2004, 3, 5, 14, 7, 9), 1031, "05.03.2004 14:07:09"},
+        {At(2004, 3, 5), 1031, "05.03.2004"},
+        {kMoment, 1033, "3/5/2004 14:07:09:045"},
+        {At(2004, 3, 5, 1, 2, 3), 1033, "3/5/2004 1:02:03"},
+        {At(2004, 3, 5, 14, 7, 9), 2057, "05/03/2004 14:07:09"},
+        // Milliseconds after midnight come with the clock, so that the text reads back.
+        {At(2004, 3, 5, 0, 0, 0, 45), 1031, "05.03.2004 00:00:00:045"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.text, Narrow(c.value.ToStringA(c.locale)));
+        EXPECT_EQ(Widened(c.text), Wide(c.value.ToStringW(c.locale)));
+    }
+    EXPECT_EQ(87, ChronelTest::RaisedCode([] { At(10000, 1, 1).ToStringW(1031); }));
+    char buffer[8];
+    SYSTEMTIME time{};
+    EXPECT_EQ(0, FormatDate(time, 1031, buffer, 8)); // all zero: nothing written
+    EXPECT_EQ(0, FormatTime(time, 1031, buffer, 8));
+    kMoment.CopyTo(time);
+    EXPECT_EQ(122, ChronelTest::RaisedCode([&] { FormatDate(time, 1031, buffer, 8); })); // too small
+    EXPECT_EQ(8, FormatTime(time, 1031, buffer, 9));
+    EXPECT_EQ("14:07:09", std::string(buffer));
+}
+
+TEST(DateTimeText, ReadingDisplayTextsAndWhatUsersType)
+{
+    ChronelTest::PinnedLocale german(1031);
+    const DateTime fallback = At(1999, 1, 1);
+    struct Case
+    {
+        const char* text;
+        int result;
+        DateTime value;
+    } cases[] = {
+        {"05.03.2004", DateTime::srOK, At(2004, 3, 5)},
+        {"05.03.2004 14:07:09:045", DateTime::srOK, kMoment},
+        {"25.12.04", DateTime::srOK, At(2004, 12, 25)},
+        {"12.25.04", DateTime::srOK, At(2004, 12, 25)},
+        {"5.3.45", DateTime::srOK, At(1945, 3, 5)},
+        {"5.3.00", DateTime::srOK, At(2000, 3, 5)},
+        {"5.3.99", DateTime::srOK, At(1999, 3, 5)},
+        {"5.3.32", DateTime::srOK, At(1932, 3, 5)},
+        {"5.3.29", DateTime::srOK, At(2005, 3, 29)}, // 29 can only be the day
+        {"1.2.3", DateTime::srAmbiguousFormat, fallback},
+        {"2004-03-05", DateTime::srOK, At(2004, 3, 5)},
+        {"03.2004.05", DateTime::srInvalidFormat, fallback},
+        {"2004.3.M\xE4rz", DateTime::srOK, At(2004, 3, 3)},
+        {"2004.M\xE4rz.M\xE4rz", DateTime::srInvalidFormat, fallback},
+        {"5. M\xE4rz 2004 14:07", DateTime::srOK, At(2004, 3, 5, 14, 7)},
+        {"M\xE4rz 5 04", DateTime::srOK, At(2005, 3, 4)},
+        {"14:07 05.03.2004", DateTime::srOK, At(2004, 3, 5, 14, 7)},
+        {"14:07", DateTime::srNoInput, fallback}, // a time alone is no date-time
+        {"05.03.2004 25:00", DateTime::srInvalidFormat, fallback},
+        {"05.03.2004 14:60", DateTime::srInvalidFormat, fallback},
+        {"05.03.2004 14:07:60", DateTime::srInvalidFormat, fallback},
+        {"05.03.2004 14:07:09:1000", DateTime::srInvalidFormat, fallback},
+        {"05.03.2004 14:", DateTime::srIncompleteFormat, fallback},
+        {"05.03.2004 14", DateTime::srOK, At(2004, 3, 5)},
+        {"05.03.2004 14:07:09:45", DateTime::srOK, At(2004, 3, 5, 14, 7, 9, 45)},
+        {"05.03", DateTime::srIncompleteFormat, fallback},
+        {"31.02.2004", DateTime::srInvalidFormat, fallback},
+        {"5.3.1600", DateTime::srInvalidFormat, fallback},
+        {"32.33.2004", DateTime::srInvalidFormat, fallback},
+        {"-5.3.2004", DateTime::srInvalidFormat, fallback},
+        {"", DateTime::srNoInput, fallback},
+        {"   ", DateTime::srNoInput, fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DateTime value = At(2001, 1, 1);
+        EXPECT_EQ(c.result, value.FromString(Textura::LightStringT<char>(c.text), fallback, 1031));
+        EXPECT_EQ(c.value, value);
+        value = At(2001, 1, 1);
+        EXPECT_EQ(c.result,
+                  value.FromString(Textura::LightStringT<char16_t>(Widened(c.text).c_str()), fallback, 1031));
+        EXPECT_EQ(c.value, value);
+    }
+}
+
+TEST(DateTimeText, TheUsersDateOrderSettlesAmbiguousNumbers)
+{
+    ChronelTest::PinnedLocale english(1033);
+    DateTime value;
+    EXPECT_EQ(DateTime::srOK, value.FromString(Textura::LightStringT<char>("05.03.2004"), DateTime(), 1033));
+    EXPECT_EQ(At(2004, 5, 3), value);
+    EXPECT_EQ(DateTime::srOK,
+              value.FromString(Textura::LightStringT<char>("3/5/2004 14:07:09:045"), DateTime(), 1033));
+    EXPECT_EQ(kMoment, value);
+}
+
+TEST(DateTimeText, EveryDisplayTextReadsBack)
+{
+    const DateTime values[] = {kMoment,
+                               At(2004, 3, 5),
+                               At(1601, 1, 1),
+                               At(9999, 12, 31, 23, 59, 59, 999),
+                               At(2004, 3, 5, 0, 0, 0, 45),
+                               At(2004, 3, 5, 0, 0, 1),
+                               At(1850, 12, 31, 12)};
+    for (const LCID locale : {1031u, 1033u, 2057u}) {
+        ChronelTest::PinnedLocale user(locale);
+        for (const DateTime& value : values) {
+            DateTime back;
+            EXPECT_EQ(DateTime::srOK, back.FromString(value.ToStringW(locale), DateTime(), locale));
+            EXPECT_EQ(value, back) << locale << " " << Narrow(value.ToStringA(locale));
+            back.Empty();
+            EXPECT_EQ(DateTime::srOK, back.FromString(value.ToStringA(locale), DateTime(), locale));
+            EXPECT_EQ(value, back);
+        }
+    }
+}
