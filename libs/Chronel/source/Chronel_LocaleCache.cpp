@@ -64,9 +64,9 @@ std::unique_ptr<LocaleTexts> Load(LCID locale)
     texts->locale = locale;
     Fill(texts->wide, locale);
     Fill(texts->narrow, locale);
-    // The order of the picture is that of the user's default locale, whatever the
-    // locale asked for.
-    const Textura::StringT<char16_t> order = GetShortDateFormatW(platform::LOCALE_USER_DEFAULT);
+    // The order of the locale asked for, so that its display texts read back
+    // whatever the user's own locale is.
+    const Textura::StringT<char16_t>& order = texts->wide.shortDate;
     const int d = FirstIndexIC(order, u'd');
     texts->dayBeforeYear = Before(d, FirstIndexIC(order, u'y'));
     texts->dayBeforeMonth = Before(d, FirstIndexIC(order, u'm'));
@@ -78,10 +78,8 @@ std::unique_ptr<LocaleTexts> Load(LCID locale)
 const LocaleTexts& GetLocaleTexts(LCID locale)
 {
     const LCID resolved = platform::ResolveLCID(locale);
-    // Entries stay for the life of the process; the user's locale (which decides
-    // the date order) is part of the key.
-    const std::uint64_t key =
-        (static_cast<std::uint64_t>(platform::ResolveLCID(platform::LOCALE_USER_DEFAULT)) << 32) | resolved;
+    // Entries stay for the life of the process.
+    const std::uint64_t key = resolved;
     thread_local std::uint64_t lastKey = ~0ull;
     thread_local const LocaleTexts* last = nullptr;
     if (last && key == lastKey)

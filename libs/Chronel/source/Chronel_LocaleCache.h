@@ -25,8 +25,8 @@ struct LocaleTexts
     LCID locale = 0; // as resolved
     LocaleTextsT<char> narrow;
     LocaleTextsT<char16_t> wide;
-    // Where the short date picture puts the day before the year, and before the
-    // month (the first "d" against the first "y" or "M", ignoring case).
+    // Where the locale's short date picture puts the day before the year, and
+    // before the month (the first "d" against the first "y" or "M", ignoring case).
     bool dayBeforeYear = true;
     bool dayBeforeMonth = true;
 

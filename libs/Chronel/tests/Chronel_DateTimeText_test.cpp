@@ -146,15 +146,24 @@ TEST(DateTimeText, ReadingDisplayTextsAndWhatUsersType)
     }
 }
 
-TEST(DateTimeText, TheUsersDateOrderSettlesAmbiguousNumbers)
+TEST(DateTimeText, TheLocalesDateOrderSettlesAmbiguousNumbers)
 {
-    ChronelTest::PinnedLocale english(1033);
-    DateTime value;
-    EXPECT_EQ(DateTime::srOK, value.FromString(Textura::LightStringT<char>("05.03.2004"), DateTime(), 1033));
-    EXPECT_EQ(At(2004, 5, 3), value);
-    EXPECT_EQ(DateTime::srOK,
-              value.FromString(Textura::LightStringT<char>("3/5/2004 14:07:09:045"), DateTime(), 1033));
-    EXPECT_EQ(kMoment, value);
+    for (const LCID user : {1031u, 1033u}) {
+        ChronelTest::PinnedLocale pinned(user);
+        DateTime value;
+        EXPECT_EQ(DateTime::srOK,
+                  value.FromString(Textura::LightStringT<char>("05.03.2004"), DateTime(), 1033));
+        EXPECT_EQ(At(2004, 5, 3), value);
+        EXPECT_EQ(DateTime::srOK,
+                  value.FromString(Textura::LightStringT<char>("05.03.2004"), DateTime(), 1031));
+        EXPECT_EQ(At(2004, 3, 5), value);
+        EXPECT_EQ(DateTime::srOK,
+                  value.FromString(Textura::LightStringT<char>("05.03.2004"), DateTime(), 1024));
+        EXPECT_EQ(user == 1031 ? At(2004, 3, 5) : At(2004, 5, 3), value);
+        EXPECT_EQ(DateTime::srOK,
+                  value.FromString(Textura::LightStringT<char>("3/5/2004 14:07:09:045"), DateTime(), 1033));
+        EXPECT_EQ(kMoment, value);
+    }
 }
 
 TEST(DateTimeText, EveryDisplayTextReadsBack)
@@ -166,8 +175,8 @@ TEST(DateTimeText, EveryDisplayTextReadsBack)
                                At(2004, 3, 5, 0, 0, 0, 45),
                                At(2004, 3, 5, 0, 0, 1),
                                At(1850, 12, 31, 12)};
-    for (const LCID locale : {1031u, 1033u, 2057u}) {
-        ChronelTest::PinnedLocale user(locale);
+    ChronelTest::PinnedLocale user(1033); // the texts of other locales read back all the same
+    for (const LCID locale : {1031u, 1033u, 2057u, 1024u}) {
         for (const DateTime& value : values) {
             DateTime back;
             EXPECT_EQ(DateTime::srOK, back.FromString(value.ToStringW(locale), DateTime(), locale));
