@@ -32,8 +32,12 @@ int ReadMonthName(Cursor& in, LCID locale)
         return 0;
     const std::int64_t start = in.GetPos();
     const Textura::LightStringT<C> run = in.ReadRun([](C c) { return Textura::IsSpaceOrPunct(c); });
+    // A run of digits names no month in any locale; most items are numbers.
+    bool digits = true;
+    for (int i = 0; i < run.Length() && digits; ++i)
+        digits = run[i] >= C('0') && run[i] <= C('9');
     int month = 0;
-    if (!run.IsEmpty()) {
+    if (!digits) {
         std::u16string folded;
         if constexpr (sizeof(C) == 1) {
             const Textura::StringT<char16_t> wide(run.c_str(), run.Length()); // Windows-1252

@@ -217,29 +217,76 @@ int FormatTimeT(const SYSTEMTIME& t, LCID locale, C* buffer, int size)
     return Checked(TimeFormatCall(t, locale, buffer, size));
 }
 
+// The display form of a simple picture without the locale layer; false for
+// pictures it cannot do, and for years the locale layer refuses.
+template <class C>
+bool FormatPicture(std::basic_string<C>& out, const CompiledPicture& picture, const SYSTEMTIME& t)
+{
+    if (!picture.simple || t.wYear < 1 || t.wYear > 9999)
+        return false;
+    for (const PicturePiece& piece : picture.pieces) {
+        const int width = piece.run >= 2 ? 2 : 1;
+        switch (piece.letter) {
+        case 0:
+            out.append(piece.text.begin(), piece.text.end());
+            break;
+        case u'd':
+            PutNumber(out, t.wDay, width);
+            break;
+        case u'M':
+            PutNumber(out, t.wMonth, width);
+            break;
+        case u'y':
+            if (piece.run <= 2)
+                PutNumber(out, t.wYear % 100, piece.run);
+            else
+                PutNumber(out, t.wYear, 4);
+            break;
+        case u'h':
+        case u'H':
+            PutNumber(out, t.wHour, width);
+            break;
+        case u'm':
+            PutNumber(out, t.wMinute, width);
+            break;
+        case u's':
+            PutNumber(out, t.wSecond, width);
+            break;
+        }
+    }
+    return true;
+}
+
 template <class C>
 Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
 {
     SYSTEMTIME t{};
     value.CopyTo(t);
+    const LocaleTexts& texts = GetLocaleTexts(locale);
     std::basic_string<C> out;
     out.reserve(32);
     C buffer[64];
-    const int dateLength = FormatDateT(t, locale, buffer, 63);
-    out.append(buffer, static_cast<std::size_t>(dateLength));
-    int timeLength = FormatTimeT(t, locale, buffer, 63);
+    std::size_t dateLength = 0;
+    if (FormatPicture(out, texts.datePicture, t)) {
+        dateLength = out.size();
+    } else {
+        dateLength = static_cast<std::size_t>(FormatDateT(t, locale, buffer, 63));
+        out.append(buffer, dateLength);
+    }
     // Milliseconds after midnight get the clock as well, so that the text reads
     // back ("00:00:00:045", not a lone ":045").
-    if (timeLength == 0 && t.wMilliseconds != 0)
-        timeLength = Checked(TimeFormatCall(t, locale, buffer, 63));
-    if (timeLength != 0 || t.wMilliseconds != 0) {
-        if (dateLength != 0)
-            out.push_back(C(' '));
+    const bool clock = t.wHour != 0 || t.wMinute != 0 || t.wSecond != 0 || t.wMilliseconds != 0;
+    if (!clock)
+        return ToString(out);
+    if (dateLength != 0)
+        out.push_back(C(' '));
+    if (!FormatPicture(out, texts.timePicture, t)) {
+        const int timeLength = Checked(TimeFormatCall(t, locale, buffer, 63));
         out.append(buffer, static_cast<std::size_t>(timeLength));
-        if (t.wMilliseconds != 0) {
-            out.push_back(GetLocaleTexts(locale).For<C>().sepTime);
-            PutNumber(out, t.wMilliseconds, 3);
-        }
+    }
+    if (t.wMilliseconds != 0) {
+        out.push_back(texts.For<C>().sepTime);
+        PutNumber(out, t.wMilliseconds, 3);
     }
     return ToString(out);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace Chronel {
@@ -19,6 +20,53 @@ int FirstIndexIC(const Textura::StringT<char16_t>& text, char16_t lower)
         if (text[i] == lower || text[i] == lower - (u'a' - u'A'))
             return i;
     return -1;
+}
+
+// The pieces of a picture; `numeric` names the letters that may stand as fields
+// of a simple picture. Time pictures lose their AM/PM marker fields ("t") with
+// the literal text before them (after them, for one that opens the picture), as
+// the locale layer drops them.
+CompiledPicture Compile(const Textura::StringT<char16_t>& picture, std::u16string_view letters, bool time)
+{
+    CompiledPicture out;
+    out.simple = !picture.IsEmpty();
+    std::vector<PicturePiece>& pieces = out.pieces;
+    for (int i = 0; i < picture.Length();) {
+        const char16_t c = picture[i];
+        if (c == u'\'' || c > 0x7F)
+            out.simple = false;
+        if (letters.find(c) == std::u16string_view::npos) {
+            if (pieces.empty() || pieces.back().letter != 0)
+                pieces.push_back({0, 0, {}});
+            pieces.back().text += c;
+            ++i;
+            continue;
+        }
+        int run = 1;
+        while (i + run < picture.Length() && picture[i + run] == c)
+            ++run;
+        pieces.push_back({c, run, {}});
+        i += run;
+    }
+    for (std::size_t i = 0; time && i < pieces.size();) {
+        if (pieces[i].letter != u't') {
+            ++i;
+            continue;
+        }
+        auto at = pieces.begin() + static_cast<std::ptrdiff_t>(i);
+        if (i > 0 && pieces[i - 1].letter == 0) {
+            pieces.erase(at - 1, at + 1);
+            --i;
+        } else if (i + 1 < pieces.size() && pieces[i + 1].letter == 0) {
+            pieces.erase(at, at + 2);
+        } else {
+            pieces.erase(at);
+        }
+    }
+    for (const PicturePiece& piece : pieces)
+        if (piece.letter == u'g' || (piece.letter != u'y' && piece.letter != 0 && piece.run > 2))
+            out.simple = false;
+    return out;
 }
 
 bool Before(int a, int b)
@@ -68,6 +116,9 @@ std::unique_ptr<LocaleTexts> Load(LCID locale)
     // whatever the user's own locale is.
     const Textura::StringT<char16_t>& order = texts->wide.shortDate;
     const int d = FirstIndexIC(order, u'd');
+    texts->datePicture =
+        Compile(locale == 1031 ? Textura::StringT<char16_t>(u"dd.MM.yyyy") : order, u"dMyg", false);
+    texts->timePicture = Compile(GetLocaleInfoW(locale, platform::LOCALE_STIMEFORMAT), u"hHmst", true);
     texts->dayBeforeYear = Before(d, FirstIndexIC(order, u'y'));
     texts->dayBeforeMonth = Before(d, FirstIndexIC(order, u'm'));
     return texts;

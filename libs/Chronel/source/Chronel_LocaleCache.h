@@ -7,6 +7,9 @@
 
 #include <platform/wintypes.h>
 
+#include <string>
+#include <vector>
+
 namespace Chronel {
 namespace Private {
 
@@ -20,6 +23,23 @@ struct LocaleTextsT
     Textura::StringT<C> shortMonths[12];
 };
 
+// A date or time picture taken apart once, for the display form: literal text and
+// fields (a picture letter and its run). `simple` when it holds only numeric
+// fields (d dd M MM y yy yyyy; H h m s in runs of one or two) and ASCII text
+// outside quotes; other pictures go to the locale layer every time.
+struct PicturePiece
+{
+    char16_t letter; // 0: literal text
+    int run;
+    std::u16string text;
+};
+
+struct CompiledPicture
+{
+    bool simple = false;
+    std::vector<PicturePiece> pieces;
+};
+
 struct LocaleTexts
 {
     LCID locale = 0; // as resolved
@@ -29,6 +49,10 @@ struct LocaleTexts
     // before the month (the first "d" against the first "y" or "M", ignoring case).
     bool dayBeforeYear = true;
     bool dayBeforeMonth = true;
+    // The short date picture ("dd.MM.yyyy" for 1031) and the time picture read as
+    // a 24-hour clock without AM/PM marker.
+    CompiledPicture datePicture;
+    CompiledPicture timePicture;
 
     template <class C>
     const auto& For() const

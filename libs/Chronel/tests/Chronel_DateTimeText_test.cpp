@@ -1,6 +1,7 @@
 #include "Chronel_TestSupport.h"
 
 #include <Chronel_DateTime.h>
+#include <Chronel_Locale.h>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,40 @@ TEST(DateTimeText, TheDisplayForm)
     EXPECT_EQ(122, ChronelTest::RaisedCode([&] { FormatDate(time, 1031, buffer, 8); })); // too small
     EXPECT_EQ(8, FormatTime(time, 1031, buffer, 9));
     EXPECT_EQ("14:07:09", std::string(buffer));
+}
+
+// The display form formats simple pictures itself; it must say what the locale
+// layer says, for the table's locales and for ICU's.
+TEST(DateTimeText, TheDisplayFormAgreesWithTheLocaleLayer)
+{
+    const DateTime moments[] = {kMoment, At(1601, 1, 1, 0, 0, 1), At(1999, 12, 31, 23, 59, 59, 999),
+                                At(2004, 10, 5, 9, 5, 7), At(2010, 1, 2, 12, 0, 0, 7)};
+    for (const LCID locale :
+         {7u, 9u, 1031u, 1033u, 2055u, 2057u, 3079u, 1036u, 1040u, 1043u, 1041u, 1049u, 1024u}) {
+        for (const DateTime& moment : moments) {
+            SYSTEMTIME t{};
+            moment.CopyTo(t);
+            char16_t date[64];
+            char16_t time[64];
+            std::u16string expected(date, static_cast<std::size_t>(FormatDate(t, locale, date, 63)));
+            expected += u' ';
+            expected.append(time, static_cast<std::size_t>(FormatTime(t, locale, time, 63)));
+            if (t.wMilliseconds != 0) {
+                char16_t separator = 0;
+                GetSepTime(separator, locale);
+                expected += separator;
+                expected += Widened(std::string(3 - std::to_string(t.wMilliseconds).size(), '0') +
+                                    std::to_string(t.wMilliseconds));
+            }
+            EXPECT_EQ(expected, Wide(moment.ToStringW(locale))) << locale;
+            char narrowDate[64];
+            char narrowTime[64];
+            std::string narrow(narrowDate, static_cast<std::size_t>(FormatDate(t, locale, narrowDate, 63)));
+            narrow += ' ';
+            narrow.append(narrowTime, static_cast<std::size_t>(FormatTime(t, locale, narrowTime, 63)));
+            EXPECT_EQ(narrow, Narrow(moment.ToStringA(locale)).substr(0, narrow.size())) << locale;
+        }
+    }
 }
 
 TEST(DateTimeText, ReadingDisplayTextsAndWhatUsersType)
