@@ -6,8 +6,10 @@
 //   Peek, Next                  the current character, moving past it
 //   SkipSpaces                  past the characters Textura::IsSpace holds for
 //   ReadInt(value, radix)       spaces, an optional "-" and spaces, digits (radix
-//                               0: a radix prefix, else decimal); false, consuming
-//                               nothing but the spaces, when no digit follows
+//                               0: "0x", "0" or "<n>r" names the radix, else
+//                               decimal); false when no digit follows or the
+//                               digits exceed the int range (callers put the
+//                               position back themselves)
 //   Match(c), Match(text, n)    consume the exact characters, or nothing
 //   ReadRun(stop)               the characters up to the first one for which
 //                               stop holds, as a view valid until the next call
@@ -17,6 +19,7 @@
 #include <Textura_LightString.h>
 #include <Textura_NumberText.h>
 
+#include <climits>
 #include <cstdint>
 
 namespace Chronel {
@@ -37,7 +40,35 @@ public:
     C Peek() const { return AtEnd() ? C(0) : *m_it.Ptr(); }
     void Next() { m_it.Next(); }
     void SkipSpaces() { m_it.SkipSpaces(); }
-    bool ReadInt(int& value, int radix) { return m_it._GetInt(value, radix); }
+    // As the text streams read numbers: digits beyond the int range are no number
+    // (they do not wrap).
+    bool ReadInt(int& value, int radix)
+    {
+        SkipSpaces();
+        if (AtEnd())
+            return false;
+        const bool negative = Match(C('-'));
+        SkipSpaces();
+        const C* start = m_it.Ptr();
+        unsigned magnitude = 0;
+        int detected = 0;
+        bool ok = false;
+        if (radix != 0) {
+            ok = Magnitude(magnitude, radix);
+        } else if (DetectRadix(detected)) {
+            ok = Magnitude(magnitude, detected);
+            if (!ok) { // a prefix without digits of its radix: decimal after all
+                m_it.Ptr(start);
+                ok = Magnitude(magnitude, 10);
+            }
+        } else {
+            ok = Magnitude(magnitude, 10);
+        }
+        if (!ok)
+            return false;
+        value = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
+        return true;
+    }
     bool Match(C c) { return m_it.PeekFor(c); }
     bool Match(const C* text, int length)
     {
@@ -60,6 +91,56 @@ public:
     }
 
 private:
+    static int Digit(C c)
+    {
+        if (c >= C('0') && c <= C('9'))
+            return c - C('0');
+        if (c >= C('A') && c <= C('Z'))
+            return c - C('A') + 10;
+        if (c >= C('a') && c <= C('z'))
+            return c - C('a') + 10;
+        return 99;
+    }
+
+    bool Magnitude(unsigned& out, int radix)
+    {
+        if (radix < 2 || radix > 36 || AtEnd() || Digit(Peek()) >= radix)
+            return false;
+        const C* first = m_it.Ptr();
+        unsigned value = 0;
+        for (int digit; !AtEnd() && (digit = Digit(Peek())) < radix; Next()) {
+            if (value > (static_cast<unsigned>(INT_MAX) - static_cast<unsigned>(digit)) /
+                            static_cast<unsigned>(radix)) {
+                m_it.Ptr(first);
+                return false;
+            }
+            value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
+        }
+        out = value;
+        return true;
+    }
+
+    bool DetectRadix(int& radix)
+    {
+        static constexpr C kHex[] = {C('0'), C('x')};
+        if (Match(kHex, 2)) {
+            radix = 16;
+            return true;
+        }
+        if (Match(C('0'))) {
+            radix = 8;
+            return true;
+        }
+        const C* before = m_it.Ptr();
+        unsigned value = 0;
+        if (Magnitude(value, 10) && Match(C('r'))) {
+            radix = static_cast<int>(value);
+            return true;
+        }
+        m_it.Ptr(before);
+        return false;
+    }
+
     const C* m_begin;
     Textura::StringIteratorT<C> m_it;
 };

@@ -153,6 +153,8 @@ const Case kFreeCases[] = {
     {"05.03.", 1031, {Incomplete, -1, -1, -1, 0}},
     {"05/03.2004", 1031, {Invalid, -1, -1, -1, 0}}, // another separator ends the items
     {"2004-03-05", 1031, {OK, 2004, -1, -1, 4}},
+    {"99999999999", 1031, {NoInput, -1, -1, -1, 0}}, // beyond the int range: no number
+    {"5.99999999999", 1031, {Incomplete, -1, -1, -1, 0}},
 };
 
 } // namespace

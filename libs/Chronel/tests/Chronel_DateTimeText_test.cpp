@@ -82,7 +82,7 @@ TEST(DateTimeText, TheDisplayForm)
         EXPECT_EQ(Widened(c.text), Wide(c.value.ToStringW(c.locale)));
     }
     EXPECT_EQ(87, ChronelTest::RaisedCode([] { At(10000, 1, 1).ToStringW(1031); }));
-    char buffer[8];
+    char buffer[16];
     SYSTEMTIME time{};
     EXPECT_EQ(0, FormatDate(time, 1031, buffer, 8)); // all zero: nothing written
     EXPECT_EQ(0, FormatTime(time, 1031, buffer, 8));
@@ -166,6 +166,9 @@ TEST(DateTimeText, ReadingDisplayTextsAndWhatUsersType)
         {"5.3.1600", DateTime::srInvalidFormat, fallback},
         {"32.33.2004", DateTime::srInvalidFormat, fallback},
         {"-5.3.2004", DateTime::srInvalidFormat, fallback},
+        {"5.3.99999999999", DateTime::srIncompleteFormat, fallback}, // beyond the int range
+        {"0x7D4-3-5", DateTime::srOK, At(2004, 3, 5)},               // numbers may name their radix
+        {"010.3.2004", DateTime::srOK, At(2004, 3, 8)},
         {"", DateTime::srNoInput, fallback},
         {"   ", DateTime::srNoInput, fallback},
     };
