@@ -1,15 +1,19 @@
 // Dates, date-times, spans and time stamps typed by users or read from files:
 // every reader must stay inside the text and report bad text by its result (the
-// date readers may raise their validation errors, nothing else), and what reads
-// as a date-time or span must read back the same from the text written for it.
+// date readers may raise their validation errors, nothing else), the readers on
+// text in memory and on a text stream must agree, and what reads as a date-time
+// or span must read back the same from the text written for it.
 //
 // Input: one byte choosing the locale (German, English (US), English (UK)), then
 // the text, read once as narrow bytes and once as UTF-16 units.
 #include <Chronel_Date.h>
+#include <Chronel_DateReaders.h>
 #include <Chronel_DateTime.h>
+#include <Chronel_TextCursor.h>
 #include <Chronel_TimeSpan.h>
 
 #include <Faulter_Errors.h>
+#include <Streams_MemTypedStreams.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +51,23 @@ void ReadAll(const C* text, int n, LCID locale)
         value.FromTimeStamp(view);
     } catch (const Faulter::InformativeException&) { // a stamp that names no moment
     }
+
+    // The same readers on a text stream.
+    Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream;
+    stream = Streams::MemTextReadStreamT<C>::Create(text, text + n);
+    Chronel::DateTime fromStream;
+    Chronel::DateTime::StreamReadResult result = Chronel::DateTime::srOK;
+    fromStream.ReadT(stream, result, locale);
+    Chronel::DateTime fromText;
+    if (fromText.FromString(view, Chronel::DateTime(), locale) != result || fromText != fromStream)
+        std::abort();
+    stream = Streams::MemTextReadStreamT<C>::Create(text, text + n);
+    int y1, m1, d1, y2, m2, d2;
+    Chronel::Private::MemCursorT<C> cursor(text, n);
+    if (Chronel::Date::ReadT_(stream, y1, m1, d1, locale) !=
+            Chronel::Private::ReadDateItems(cursor, y2, m2, d2, locale) ||
+        y1 != y2 || m1 != m2 || d1 != d2 || stream->PosChar64() != cursor.GetPos())
+        std::abort();
 
     Chronel::TimeSpan span(12345);
     span.FromString(view, Chronel::TimeSpan(12345), locale);

@@ -12,6 +12,8 @@
 
 #include "Chronel_ReadResult.h"
 
+#include <Holdwell_CoPtr.h>
+#include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
@@ -112,6 +114,29 @@ public:
     // The strict reader: year, month and day as numbers ("2004-03-05").
     StreamReadResult FromYMDString(const Textura::LightStringT<char>& text, CalendarEnum calendar);
     StreamReadResult FromYMDString(const Textura::LightStringT<char16_t>& text, CalendarEnum calendar);
+
+    // The same on text streams (char and char16_t). The readers leave the stream
+    // after the date on srOK, at the start for srIncompleteFormat and
+    // srInvalidFormat, and after the items the free reader took otherwise.
+    template <class C>
+    void WriteTo(Streams::TextWriteStreamT<C>& stream, LCID locale) const;
+    template <class C>
+    StreamReadResult ReadFrom(Streams::TextReadStreamT<C>& stream, CalendarEnum calendar, LCID locale);
+    template <class C>
+    StreamReadResult ReadT(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, CalendarEnum calendar,
+                           LCID locale);
+    // The free reader alone: the values it found, -1 for the others, without
+    // validation.
+    template <class C>
+    static StreamReadResult ReadT_(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, int& year, int& month,
+                                   int& day, LCID locale);
+    template <class C>
+    StreamReadResult ReadFromYMD(Streams::TextReadStreamT<C>& stream, CalendarEnum calendar);
+    template <class C>
+    StreamReadResult ReadYMD_T(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, CalendarEnum calendar);
+    template <class C>
+    static StreamReadResult ReadYMD_T_(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, int& year,
+                                       int& month, int& day);
 
     // The errors of failed reads: 1000 to 1003. Returns for srOK.
     static void HandleReadResult(StreamReadResult result);

@@ -3,6 +3,7 @@
 // cursor stands where each reader documents.
 #pragma once
 
+#include "Chronel_Date.h"
 #include "Chronel_Locale.h"
 #include "Chronel_LocaleCache.h"
 #include "Chronel_ReadResult.h"
@@ -68,6 +69,11 @@ struct Assignment
 };
 
 bool AssignItems(const char letters[3], int count, bool separator, Assignment& out);
+
+// What a read gives a Date: on srOK the values (validating), else the empty date.
+// Returns the result.
+Date::StreamReadResult Settle(Date& date, Date::StreamReadResult result, int year, int month, int day,
+                              Date::CalendarEnum calendar);
 
 // The free reader: up to three items, numbers or month names, day before month
 // before year.

@@ -2,6 +2,7 @@
 #include "Chronel_Date.h"
 
 #include "Chronel_DateReaders.h"
+#include "Chronel_StreamCursor.h"
 #include "Chronel_TextCursor.h"
 
 #include <cstring>
@@ -70,6 +71,16 @@ bool Fits(const char* set, char letter)
 
 } // namespace
 
+Date::StreamReadResult Settle(Date& date, Date::StreamReadResult result, int year, int month, int day,
+                              Date::CalendarEnum calendar)
+{
+    if (result == Date::srOK)
+        date.Copy(year, month, day, calendar);
+    else
+        date.Empty();
+    return result;
+}
+
 bool AssignItems(const char letters[3], int count, bool separator, Assignment& out)
 {
     if (count == 1) {
@@ -101,11 +112,7 @@ Date::StreamReadResult ReadFree(Date& date, const Textura::LightStringT<C>& text
     MemCursorT<C> in(text);
     int year, month, day;
     const Date::StreamReadResult result = ReadDateItems(in, year, month, day, locale);
-    if (result == Date::srOK)
-        date.Copy(year, month, day, calendar);
-    else
-        date.Empty();
-    return result;
+    return Settle(date, result, year, month, day, calendar);
 }
 
 template <class C>
@@ -115,11 +122,7 @@ Date::StreamReadResult ReadStrict(Date& date, const Textura::LightStringT<C>& te
     MemCursorT<C> in(text);
     int year, month, day;
     const Date::StreamReadResult result = ReadYMDItems(in, year, month, day);
-    if (result == Date::srOK)
-        date.Copy(year, month, day, calendar);
-    else
-        date.Empty();
-    return result;
+    return Settle(date, result, year, month, day, calendar);
 }
 
 } // namespace
@@ -145,5 +148,88 @@ Date::StreamReadResult Date::FromYMDString(const Textura::LightStringT<char16_t>
 {
     return ReadStrict(*this, text, calendar);
 }
+
+} // namespace Chronel
+
+// ---- text streams ------------------------------------------------------------------
+
+namespace Chronel {
+
+using namespace Private;
+
+template <class C>
+void Date::WriteTo(Streams::TextWriteStreamT<C>& stream, LCID locale) const
+{
+    if (IsEmpty())
+        return;
+    // Written whole: the stream's radix, fill and width apply to numbers only, so
+    // they need neither setting nor restoring.
+    if constexpr (sizeof(C) == 1)
+        stream.WriteString(ToStringA(locale));
+    else
+        stream.WriteString(ToStringW(locale));
+}
+
+template <class C>
+Date::StreamReadResult Date::ReadFrom(Streams::TextReadStreamT<C>& stream, CalendarEnum calendar, LCID locale)
+{
+    return ReadT(InterfaceOf<Streams::TextReadStreamT<C>>(stream), calendar, locale);
+}
+
+template <class C>
+Date::StreamReadResult Date::ReadT(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, CalendarEnum calendar,
+                                   LCID locale)
+{
+    int year, month, day;
+    const Date::StreamReadResult result = ReadT_(stream, year, month, day, locale);
+    return Settle(*this, result, year, month, day, calendar);
+}
+
+template <class C>
+Date::StreamReadResult Date::ReadT_(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, int& year,
+                                    int& month, int& day, LCID locale)
+{
+    StreamCursorT<C> in(*stream);
+    return ReadDateItems(in, year, month, day, locale);
+}
+
+template <class C>
+Date::StreamReadResult Date::ReadFromYMD(Streams::TextReadStreamT<C>& stream, CalendarEnum calendar)
+{
+    return ReadYMD_T(InterfaceOf<Streams::TextReadStreamT<C>>(stream), calendar);
+}
+
+template <class C>
+Date::StreamReadResult Date::ReadYMD_T(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream,
+                                       CalendarEnum calendar)
+{
+    int year, month, day;
+    const Date::StreamReadResult result = ReadYMD_T_(stream, year, month, day);
+    return Settle(*this, result, year, month, day, calendar);
+}
+
+template <class C>
+Date::StreamReadResult Date::ReadYMD_T_(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, int& year,
+                                        int& month, int& day)
+{
+    StreamCursorT<C> in(*stream);
+    return ReadYMDItems(in, year, month, day);
+}
+
+#define CHRONEL_DATE_STREAM_FORMS(C)                                                                         \
+    template void Date::WriteTo<C>(Streams::TextWriteStreamT<C>&, LCID) const;                               \
+    template Date::StreamReadResult Date::ReadFrom<C>(Streams::TextReadStreamT<C>&, CalendarEnum, LCID);     \
+    template Date::StreamReadResult Date::ReadT<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>,             \
+                                                   CalendarEnum, LCID);                                      \
+    template Date::StreamReadResult Date::ReadT_<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, int&,      \
+                                                    int&, int&, LCID);                                       \
+    template Date::StreamReadResult Date::ReadFromYMD<C>(Streams::TextReadStreamT<C>&, CalendarEnum);        \
+    template Date::StreamReadResult Date::ReadYMD_T<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>,         \
+                                                       CalendarEnum);                                        \
+    template Date::StreamReadResult Date::ReadYMD_T_<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, int&,  \
+                                                        int&, int&);
+CHRONEL_DATE_STREAM_FORMS(char)
+CHRONEL_DATE_STREAM_FORMS(char16_t)
+#undef CHRONEL_DATE_STREAM_FORMS
 
 } // namespace Chronel

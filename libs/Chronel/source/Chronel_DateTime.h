@@ -18,6 +18,8 @@
 
 #include "Chronel_ReadResult.h"
 
+#include <Holdwell_CoPtr.h>
+#include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
@@ -118,6 +120,25 @@ public:
                                 LCID locale);
     StreamReadResult FromString(const Textura::LightStringT<char16_t>& text, const DateTime& defaultValue,
                                 LCID locale);
+
+    // The same on text streams (char and char16_t). A failed read leaves the value
+    // unchanged and the stream where the failing part began.
+    template <class C>
+    void WriteTo(Streams::TextWriteStreamT<C>& stream, LCID locale) const;
+    template <class C>
+    void WriteTo_(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID locale) const;
+    template <class C>
+    void ReadFrom(Streams::TextReadStreamT<C>& stream, StreamReadResult& result, LCID locale);
+    template <class C>
+    void ReadT(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, StreamReadResult& result, LCID locale);
+    // The date part alone (two-digit years completed, no validation) and the time
+    // part alone (hour:minute[:second[:milliseconds]], in range).
+    template <class C>
+    static StreamReadResult ReadDatePart(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, int& year,
+                                         int& month, int& day, LCID locale);
+    template <class C>
+    static StreamReadResult ReadTimePart(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, int& hour,
+                                         int& minute, int& second, int& milliseconds, LCID locale);
 
     friend bool operator==(const DateTime& a, const DateTime& b) { return a.m_value == b.m_value; }
     friend std::strong_ordering operator<=>(const DateTime& a, const DateTime& b)

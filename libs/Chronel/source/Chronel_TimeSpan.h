@@ -3,6 +3,8 @@
 // backwards in time. No operation checks for overflow: sums and products wrap.
 #pragma once
 
+#include <Holdwell_CoPtr.h>
+#include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
@@ -105,6 +107,27 @@ public:
     // defaultValue.
     void FromString(const Textura::LightStringT<char>& text, const TimeSpan& defaultValue, LCID lcid);
     void FromString(const Textura::LightStringT<char16_t>& text, const TimeSpan& defaultValue, LCID lcid);
+
+    // The same on text streams (char and char16_t). The readers change the span
+    // only when they succeed (ok), and leave the stream after what they read, or
+    // where it was.
+    template <class C>
+    void WriteLongFormat(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID lcid,
+                         bool noMilliseconds) const;
+    template <class C>
+    void WriteTo(Streams::TextWriteStreamT<C>& stream, LCID lcid) const;
+    template <class C>
+    void WriteShortFormat(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID lcid) const;
+    template <class C>
+    void WriteShortFormatTo(Streams::TextWriteStreamT<C>& stream, LCID lcid) const;
+    template <class C>
+    void Read(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& ok, LCID lcid);
+    template <class C>
+    void ReadFrom(Streams::TextReadStreamT<C>& stream, bool& ok, LCID lcid);
+    template <class C>
+    void ReadLongFormat(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& ok, LCID lcid);
+    template <class C>
+    void ReadShortFormat(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& ok, LCID lcid);
 
 private:
     std::int64_t m_ticks = 0;

@@ -2,6 +2,7 @@
 
 #include "Chronel_Resources.h"
 #include "Chronel_SpanText.h"
+#include "Chronel_StreamCursor.h"
 #include "Chronel_TextCursor.h"
 #include "Chronel_TextHelpers.h"
 
@@ -223,5 +224,81 @@ void TimeSpan::FromString(const Textura::LightStringT<char16_t>& text, const Tim
 {
     ReadText(*this, text, defaultValue, lcid);
 }
+
+} // namespace Chronel
+
+// ---- text streams ------------------------------------------------------------------
+
+namespace Chronel {
+
+using namespace Private;
+
+// The forms are written whole: the stream's radix, fill and width apply to
+// numbers only, so they need neither setting nor restoring.
+template <class C>
+void TimeSpan::WriteLongFormat(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID,
+                               bool noMilliseconds) const
+{
+    stream->WriteString(LongText<C>(m_ticks, noMilliseconds));
+}
+
+template <class C>
+void TimeSpan::WriteTo(Streams::TextWriteStreamT<C>& stream, LCID lcid) const
+{
+    WriteLongFormat(InterfaceOf<Streams::TextWriteStreamT<C>>(stream), lcid, false);
+}
+
+template <class C>
+void TimeSpan::WriteShortFormat(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID lcid) const
+{
+    stream->WriteString(ShortText<C>(m_ticks, lcid));
+}
+
+template <class C>
+void TimeSpan::WriteShortFormatTo(Streams::TextWriteStreamT<C>& stream, LCID lcid) const
+{
+    WriteShortFormat(InterfaceOf<Streams::TextWriteStreamT<C>>(stream), lcid);
+}
+
+template <class C>
+void TimeSpan::Read(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& ok, LCID lcid)
+{
+    StreamCursorT<C> in(*stream);
+    ok = ReadSpan(in, *this, lcid);
+}
+
+template <class C>
+void TimeSpan::ReadFrom(Streams::TextReadStreamT<C>& stream, bool& ok, LCID lcid)
+{
+    Read(InterfaceOf<Streams::TextReadStreamT<C>>(stream), ok, lcid);
+}
+
+template <class C>
+void TimeSpan::ReadLongFormat(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& ok, LCID)
+{
+    StreamCursorT<C> in(*stream);
+    ok = ReadSpanLong(in, *this);
+}
+
+template <class C>
+void TimeSpan::ReadShortFormat(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& ok, LCID lcid)
+{
+    StreamCursorT<C> in(*stream);
+    ok = ReadSpanShort(in, *this, lcid);
+}
+
+#define CHRONEL_SPAN_STREAM_FORMS(C)                                                                         \
+    template void TimeSpan::WriteLongFormat<C>(Holdwell::CoPtr<Streams::TextWriteStreamT<C>>, LCID, bool)    \
+        const;                                                                                               \
+    template void TimeSpan::WriteTo<C>(Streams::TextWriteStreamT<C>&, LCID) const;                           \
+    template void TimeSpan::WriteShortFormat<C>(Holdwell::CoPtr<Streams::TextWriteStreamT<C>>, LCID) const;  \
+    template void TimeSpan::WriteShortFormatTo<C>(Streams::TextWriteStreamT<C>&, LCID) const;                \
+    template void TimeSpan::Read<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, bool&, LCID);              \
+    template void TimeSpan::ReadFrom<C>(Streams::TextReadStreamT<C>&, bool&, LCID);                          \
+    template void TimeSpan::ReadLongFormat<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, bool&, LCID);    \
+    template void TimeSpan::ReadShortFormat<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, bool&, LCID);
+CHRONEL_SPAN_STREAM_FORMS(char)
+CHRONEL_SPAN_STREAM_FORMS(char16_t)
+#undef CHRONEL_SPAN_STREAM_FORMS
 
 } // namespace Chronel

@@ -3,6 +3,7 @@
 #include <Chronel_Date.h>
 #include <Chronel_DateReaders.h>
 #include <Chronel_TextCursor.h>
+#include <Streams_MemTypedStreams.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,21 @@ struct Read
     long long position;
 };
 
+std::vector<long long> Flat(const Read& r)
+{
+    return {r.result, r.year, r.month, r.day, r.position};
+}
+
+template <class C>
+Holdwell::CoPtr<Streams::TextReadStreamT<C>> Over(const std::basic_string<C>& text)
+{
+    Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream;
+    stream = Streams::MemTextReadStreamT<C>::Create(text.data(), text.data() + text.size());
+    return stream;
+}
+
+// The reader over text in memory and over a text stream: the two must agree, the
+// position included.
 template <class C>
 Read FreeRead(const std::basic_string<C>& text, LCID locale)
 {
@@ -29,6 +45,11 @@ Read FreeRead(const std::basic_string<C>& text, LCID locale)
     Read r{};
     r.result = Private::ReadDateItems(in, r.year, r.month, r.day, locale);
     r.position = in.GetPos();
+    const auto stream = Over(text);
+    Read s{};
+    s.result = Date::ReadT_(stream, s.year, s.month, s.day, locale);
+    s.position = stream->PosChar64();
+    EXPECT_EQ(Flat(r), Flat(s)) << "on a stream";
     return r;
 }
 
@@ -39,12 +60,12 @@ Read StrictRead(const std::basic_string<C>& text)
     Read r{};
     r.result = Private::ReadYMDItems(in, r.year, r.month, r.day);
     r.position = in.GetPos();
+    const auto stream = Over(text);
+    Read s{};
+    s.result = Date::ReadYMD_T_(stream, s.year, s.month, s.day);
+    s.position = stream->PosChar64();
+    EXPECT_EQ(Flat(r), Flat(s)) << "on a stream";
     return r;
-}
-
-std::vector<long long> Flat(const Read& r)
-{
-    return {r.result, r.year, r.month, r.day, r.position};
 }
 
 struct Case
