@@ -153,6 +153,34 @@ private:
 // a - b.
 TimeSpan operator-(const DateTime& a, const DateTime& b);
 
+// The binary form on the binary streams: the tick count as one 64-bit integer of
+// the stream (8 bytes, little-endian). A stream that ends early raises the
+// stream's read error and leaves the value.
+template <class S>
+requires requires(S& stream, long long value)
+{
+    stream.WriteValue(value);
+}
+S& operator<<(S& stream, const DateTime& value)
+{
+    stream.WriteValue(static_cast<long long>(value.GetValue()));
+    return stream;
+}
+
+template <class S>
+requires requires(S& stream, long long& value)
+{
+    stream >> value;
+}
+S& operator>>(S& stream, DateTime& value)
+{
+    long long ticks = 0;
+    stream >> ticks;
+    const auto bits = static_cast<unsigned long long>(ticks);
+    value.Copy(FILETIME{static_cast<DWORD>(bits), static_cast<DWORD>(bits >> 32)});
+    return stream;
+}
+
 // Fills the broken-down time from the values, each cut to 16 bits, with day of
 // the week 0; no validation.
 void Combine(SYSTEMTIME& out, int year, int month, int day, int hour, int minute, int second,

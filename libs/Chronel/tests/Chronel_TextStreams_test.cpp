@@ -6,6 +6,7 @@
 #include <Chronel_DateTime.h>
 #include <Chronel_TimeSpan.h>
 
+#include <Streams_BinaryStreams.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_MemTypedStreams.h>
 
@@ -213,4 +214,28 @@ TYPED_TEST(TextStreams, WritersWriteTheTextFormsAndLeaveTheStreamSettings)
     EXPECT_EQ(16, stream->GetRadix());
     EXPECT_EQ(9, stream->GetWidth());
     EXPECT_EQ(C('*'), stream->GetFillChar());
+}
+
+TEST(BinaryStreams, ADateTimeIsItsTickCountIn8LittleEndianBytes)
+{
+    auto stream = Streams::DynamicMemBinaryReadWriteStream::Create();
+    const DateTime moment = At(2004, 3, 5, 14, 7, 9, 45);
+    *stream << moment << At(1601, 1, 1);
+    EXPECT_EQ(2 * moment.BinaryStreamSize(), stream->Pos32());
+    stream->Seek32(0, Streams::dirBegin);
+    unsigned char bytes[8];
+    stream->Read(bytes, 8);
+    unsigned long long ticks = 0;
+    for (int i = 7; i >= 0; --i)
+        ticks = ticks << 8 | bytes[i];
+    EXPECT_EQ(127229692290450000ULL, ticks);
+    stream->Seek32(0, Streams::dirBegin);
+    DateTime back;
+    DateTime empty = At(2001, 1, 1);
+    *stream >> back >> empty;
+    EXPECT_EQ(moment, back);
+    EXPECT_TRUE(empty.IsEmpty());
+    DateTime untouched = At(2001, 1, 1);
+    EXPECT_FALSE(ChronelTest::RaisedText([&] { *stream >> untouched; }).empty()); // nothing left to read
+    EXPECT_EQ(At(2001, 1, 1), untouched);
 }
