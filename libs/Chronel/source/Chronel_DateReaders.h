@@ -315,7 +315,7 @@ Result ReadDateTimeTime(Cursor& in, int& hour, int& minute, int& second, int& mi
         return fail(ReadResults::srInvalidFormat);
     second = milliseconds = 0;
     // Seconds, then milliseconds, each only after another separator.
-    for (const auto [field, maximum] :
+    for (const auto& [field, maximum] :
          {std::pair<int*, int>{&second, 59}, std::pair<int*, int>{&milliseconds, 999}}) {
         if (!in.Match(separator))
             break;

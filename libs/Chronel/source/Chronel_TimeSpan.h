@@ -1,6 +1,7 @@
 // TimeSpan: a duration as a signed count of 100-ns ticks, the unit of DateTime, so
 // that a span adds to a point in time without conversion. Negative spans point
-// backwards in time. No operation checks for overflow: sums and products wrap.
+// backwards in time. Sums and differences wrap on overflow; the setters stop at
+// the ends of the range.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
