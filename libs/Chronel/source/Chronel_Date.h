@@ -12,6 +12,8 @@
 
 #include "Chronel_ReadResult.h"
 
+#include "Chronel_StreamAccess.h"
+
 #include <Holdwell_CoPtr.h>
 #include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
@@ -118,10 +120,19 @@ public:
     // The same on text streams (char and char16_t). The readers leave the stream
     // after the date on srOK, at the start for srIncompleteFormat and
     // srInvalidFormat, and after the items the free reader took otherwise.
+    // Any text stream object or interface, narrow or wide.
+    template <class Stream>
+    void WriteTo(Stream& stream, LCID locale) const
+    {
+        WriteTo_(Private::TextWriterOf(stream), locale);
+    }
     template <class C>
-    void WriteTo(Streams::TextWriteStreamT<C>& stream, LCID locale) const;
-    template <class C>
-    StreamReadResult ReadFrom(Streams::TextReadStreamT<C>& stream, CalendarEnum calendar, LCID locale);
+    void WriteTo_(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID locale) const;
+    template <class Stream>
+    StreamReadResult ReadFrom(Stream& stream, CalendarEnum calendar, LCID locale)
+    {
+        return ReadT(Private::TextReaderOf(stream), calendar, locale);
+    }
     template <class C>
     StreamReadResult ReadT(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, CalendarEnum calendar,
                            LCID locale);
@@ -130,8 +141,11 @@ public:
     template <class C>
     static StreamReadResult ReadT_(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, int& year, int& month,
                                    int& day, LCID locale);
-    template <class C>
-    StreamReadResult ReadFromYMD(Streams::TextReadStreamT<C>& stream, CalendarEnum calendar);
+    template <class Stream>
+    StreamReadResult ReadFromYMD(Stream& stream, CalendarEnum calendar)
+    {
+        return ReadYMD_T(Private::TextReaderOf(stream), calendar);
+    }
     template <class C>
     StreamReadResult ReadYMD_T(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, CalendarEnum calendar);
     template <class C>

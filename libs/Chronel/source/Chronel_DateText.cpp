@@ -158,22 +158,16 @@ namespace Chronel {
 using namespace Private;
 
 template <class C>
-void Date::WriteTo(Streams::TextWriteStreamT<C>& stream, LCID locale) const
+void Date::WriteTo_(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID locale) const
 {
     if (IsEmpty())
         return;
     // Written whole: the stream's radix, fill and width apply to numbers only, so
     // they need neither setting nor restoring.
     if constexpr (sizeof(C) == 1)
-        stream.WriteString(ToStringA(locale));
+        stream->WriteString(ToStringA(locale));
     else
-        stream.WriteString(ToStringW(locale));
-}
-
-template <class C>
-Date::StreamReadResult Date::ReadFrom(Streams::TextReadStreamT<C>& stream, CalendarEnum calendar, LCID locale)
-{
-    return ReadT(InterfaceOf<Streams::TextReadStreamT<C>>(stream), calendar, locale);
+        stream->WriteString(ToStringW(locale));
 }
 
 template <class C>
@@ -194,12 +188,6 @@ Date::StreamReadResult Date::ReadT_(Holdwell::CoPtr<Streams::TextReadStreamT<C>>
 }
 
 template <class C>
-Date::StreamReadResult Date::ReadFromYMD(Streams::TextReadStreamT<C>& stream, CalendarEnum calendar)
-{
-    return ReadYMD_T(InterfaceOf<Streams::TextReadStreamT<C>>(stream), calendar);
-}
-
-template <class C>
 Date::StreamReadResult Date::ReadYMD_T(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream,
                                        CalendarEnum calendar)
 {
@@ -217,13 +205,11 @@ Date::StreamReadResult Date::ReadYMD_T_(Holdwell::CoPtr<Streams::TextReadStreamT
 }
 
 #define CHRONEL_DATE_STREAM_FORMS(C)                                                                         \
-    template void Date::WriteTo<C>(Streams::TextWriteStreamT<C>&, LCID) const;                               \
-    template Date::StreamReadResult Date::ReadFrom<C>(Streams::TextReadStreamT<C>&, CalendarEnum, LCID);     \
+    template void Date::WriteTo_<C>(Holdwell::CoPtr<Streams::TextWriteStreamT<C>>, LCID) const;              \
     template Date::StreamReadResult Date::ReadT<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>,             \
                                                    CalendarEnum, LCID);                                      \
     template Date::StreamReadResult Date::ReadT_<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, int&,      \
                                                     int&, int&, LCID);                                       \
-    template Date::StreamReadResult Date::ReadFromYMD<C>(Streams::TextReadStreamT<C>&, CalendarEnum);        \
     template Date::StreamReadResult Date::ReadYMD_T<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>,         \
                                                        CalendarEnum);                                        \
     template Date::StreamReadResult Date::ReadYMD_T_<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, int&,  \

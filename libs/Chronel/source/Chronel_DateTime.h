@@ -18,6 +18,8 @@
 
 #include "Chronel_ReadResult.h"
 
+#include "Chronel_StreamAccess.h"
+
 #include <Holdwell_CoPtr.h>
 #include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
@@ -123,12 +125,19 @@ public:
 
     // The same on text streams (char and char16_t). A failed read leaves the value
     // unchanged and the stream where the failing part began.
-    template <class C>
-    void WriteTo(Streams::TextWriteStreamT<C>& stream, LCID locale) const;
+    // Any text stream object or interface, narrow or wide.
+    template <class Stream>
+    void WriteTo(Stream& stream, LCID locale) const
+    {
+        WriteTo_(Private::TextWriterOf(stream), locale);
+    }
     template <class C>
     void WriteTo_(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID locale) const;
-    template <class C>
-    void ReadFrom(Streams::TextReadStreamT<C>& stream, StreamReadResult& result, LCID locale);
+    template <class Stream>
+    void ReadFrom(Stream& stream, StreamReadResult& result, LCID locale)
+    {
+        ReadT(Private::TextReaderOf(stream), result, locale);
+    }
     template <class C>
     void ReadT(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, StreamReadResult& result, LCID locale);
     // The date part alone (two-digit years completed, no validation) and the time

@@ -64,12 +64,6 @@ namespace Chronel {
 using namespace Private;
 
 template <class C>
-void DateTime::WriteTo(Streams::TextWriteStreamT<C>& stream, LCID locale) const
-{
-    WriteTo_(InterfaceOf<Streams::TextWriteStreamT<C>>(stream), locale);
-}
-
-template <class C>
 void DateTime::WriteTo_(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID locale) const
 {
     // Written whole: the stream's radix, fill and width apply to numbers only.
@@ -77,12 +71,6 @@ void DateTime::WriteTo_(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LC
         stream->WriteString(ToStringA(locale));
     else
         stream->WriteString(ToStringW(locale));
-}
-
-template <class C>
-void DateTime::ReadFrom(Streams::TextReadStreamT<C>& stream, StreamReadResult& result, LCID locale)
-{
-    ReadT(InterfaceOf<Streams::TextReadStreamT<C>>(stream), result, locale);
 }
 
 template <class C>
@@ -111,9 +99,7 @@ DateTime::StreamReadResult DateTime::ReadTimePart(Holdwell::CoPtr<Streams::TextR
 }
 
 #define CHRONEL_DATETIME_STREAM_FORMS(C)                                                                     \
-    template void DateTime::WriteTo<C>(Streams::TextWriteStreamT<C>&, LCID) const;                           \
     template void DateTime::WriteTo_<C>(Holdwell::CoPtr<Streams::TextWriteStreamT<C>>, LCID) const;          \
-    template void DateTime::ReadFrom<C>(Streams::TextReadStreamT<C>&, StreamReadResult&, LCID);              \
     template void DateTime::ReadT<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, StreamReadResult&, LCID); \
     template DateTime::StreamReadResult DateTime::ReadDatePart<C>(                                           \
         Holdwell::CoPtr<Streams::TextReadStreamT<C>>, int&, int&, int&, LCID);                               \

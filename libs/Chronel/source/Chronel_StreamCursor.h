@@ -45,13 +45,5 @@ private:
     Textura::StringT<C> m_run;
 };
 
-// The text interface of a stream object the caller holds (a reference is added
-// for the time of the call).
-template <class I, class Stream>
-Holdwell::CoPtr<I> InterfaceOf(Stream& stream)
-{
-    return Holdwell::CoPtr<I>(Holdwell::CoPtr<Stream>(&stream, true));
-}
-
 } // namespace Private
 } // namespace Chronel

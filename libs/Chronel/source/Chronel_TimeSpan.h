@@ -4,6 +4,8 @@
 // the ends of the range.
 #pragma once
 
+#include "Chronel_StreamAccess.h"
+
 #include <Holdwell_CoPtr.h>
 #include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
@@ -115,16 +117,26 @@ public:
     template <class C>
     void WriteLongFormat(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID lcid,
                          bool noMilliseconds) const;
-    template <class C>
-    void WriteTo(Streams::TextWriteStreamT<C>& stream, LCID lcid) const;
+    // The "To" and "From" forms take any text stream object or interface.
+    template <class Stream>
+    void WriteTo(Stream& stream, LCID lcid) const
+    {
+        WriteLongFormat(Private::TextWriterOf(stream), lcid, false);
+    }
     template <class C>
     void WriteShortFormat(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID lcid) const;
-    template <class C>
-    void WriteShortFormatTo(Streams::TextWriteStreamT<C>& stream, LCID lcid) const;
+    template <class Stream>
+    void WriteShortFormatTo(Stream& stream, LCID lcid) const
+    {
+        WriteShortFormat(Private::TextWriterOf(stream), lcid);
+    }
     template <class C>
     void Read(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& ok, LCID lcid);
-    template <class C>
-    void ReadFrom(Streams::TextReadStreamT<C>& stream, bool& ok, LCID lcid);
+    template <class Stream>
+    void ReadFrom(Stream& stream, bool& ok, LCID lcid)
+    {
+        Read(Private::TextReaderOf(stream), ok, lcid);
+    }
     template <class C>
     void ReadLongFormat(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& ok, LCID lcid);
     template <class C>

@@ -243,21 +243,9 @@ void TimeSpan::WriteLongFormat(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> str
 }
 
 template <class C>
-void TimeSpan::WriteTo(Streams::TextWriteStreamT<C>& stream, LCID lcid) const
-{
-    WriteLongFormat(InterfaceOf<Streams::TextWriteStreamT<C>>(stream), lcid, false);
-}
-
-template <class C>
 void TimeSpan::WriteShortFormat(Holdwell::CoPtr<Streams::TextWriteStreamT<C>> stream, LCID lcid) const
 {
     stream->WriteString(ShortText<C>(m_ticks, lcid));
-}
-
-template <class C>
-void TimeSpan::WriteShortFormatTo(Streams::TextWriteStreamT<C>& stream, LCID lcid) const
-{
-    WriteShortFormat(InterfaceOf<Streams::TextWriteStreamT<C>>(stream), lcid);
 }
 
 template <class C>
@@ -265,12 +253,6 @@ void TimeSpan::Read(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stream, bool& o
 {
     StreamCursorT<C> in(*stream);
     ok = ReadSpan(in, *this, lcid);
-}
-
-template <class C>
-void TimeSpan::ReadFrom(Streams::TextReadStreamT<C>& stream, bool& ok, LCID lcid)
-{
-    Read(InterfaceOf<Streams::TextReadStreamT<C>>(stream), ok, lcid);
 }
 
 template <class C>
@@ -290,11 +272,8 @@ void TimeSpan::ReadShortFormat(Holdwell::CoPtr<Streams::TextReadStreamT<C>> stre
 #define CHRONEL_SPAN_STREAM_FORMS(C)                                                                         \
     template void TimeSpan::WriteLongFormat<C>(Holdwell::CoPtr<Streams::TextWriteStreamT<C>>, LCID, bool)    \
         const;                                                                                               \
-    template void TimeSpan::WriteTo<C>(Streams::TextWriteStreamT<C>&, LCID) const;                           \
     template void TimeSpan::WriteShortFormat<C>(Holdwell::CoPtr<Streams::TextWriteStreamT<C>>, LCID) const;  \
-    template void TimeSpan::WriteShortFormatTo<C>(Streams::TextWriteStreamT<C>&, LCID) const;                \
     template void TimeSpan::Read<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, bool&, LCID);              \
-    template void TimeSpan::ReadFrom<C>(Streams::TextReadStreamT<C>&, bool&, LCID);                          \
     template void TimeSpan::ReadLongFormat<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, bool&, LCID);    \
     template void TimeSpan::ReadShortFormat<C>(Holdwell::CoPtr<Streams::TextReadStreamT<C>>, bool&, LCID);
 CHRONEL_SPAN_STREAM_FORMS(char)

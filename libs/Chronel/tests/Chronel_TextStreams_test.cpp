@@ -105,9 +105,10 @@ TYPED_TEST(TextStreams, DateReadersLeaveTheStreamAfterWhatTheyTook)
     EXPECT_TRUE(date.IsEmpty());
     EXPECT_EQ(0, stream->PosChar64());
     const std::basic_string<C> missing = Text<C>("1848");
-    stream = Over(missing);
-    EXPECT_EQ("There is no month with number -1",
-              ChronelTest::RaisedText([&] { date.ReadFrom(*stream, Date::calAuto, 1031); }));
+    auto object = Streams::MemTextReadStreamT<C>::Create(missing.data(), missing.data() + missing.size());
+    EXPECT_EQ("There is no month with number -1", ChronelTest::RaisedText([&] {
+                  date.ReadFrom(*object, Date::calAuto, 1031);
+              })); // the object itself
 }
 
 TYPED_TEST(TextStreams, DateTimeReadersAndParts)
@@ -117,10 +118,13 @@ TYPED_TEST(TextStreams, DateTimeReadersAndParts)
     ReadPtr<C> stream = Over(text);
     DateTime value = At(2001, 1, 1);
     DateTime::StreamReadResult result = DateTime::srNoInput;
-    value.ReadFrom(*stream, result, 1031);
+    auto object = Streams::MemTextReadStreamT<C>::Create(text.data(), text.data() + text.size());
+    value.ReadFrom(*object, result, 1031); // the stream object itself
     EXPECT_EQ(DateTime::srOK, result);
     EXPECT_EQ(At(2004, 3, 5), value);
-    EXPECT_EQ(10, stream->PosChar64()); // " 14" is no time and stays unread
+    EXPECT_EQ(10, object->PosChar64());
+    value.ReadFrom(*stream, result, 1031); // its interface
+    EXPECT_EQ(10, stream->PosChar64());    // " 14" is no time and stays unread
 
     const std::basic_string<C> full = Text<C>("14:07:09:045 5. M\xE4rz 2004");
     stream = Over(full);
@@ -194,13 +198,13 @@ TYPED_TEST(TextStreams, WritersWriteTheTextFormsAndLeaveTheStreamSettings)
     stream->SetRadix(16);
     stream->SetWidth(9);
     stream->SetFillChar(C('*'));
-    Date(2004, 3, 5, Date::calAuto).WriteTo(*stream, 1031);
+    Date(2004, 3, 5, Date::calAuto).WriteTo(*created, 1031); // the stream object itself
     stream->WriteChar(C('|'));
     At(2004, 3, 5, 14, 7, 9, 45).WriteTo(*stream, 1031);
     stream->WriteChar(C('|'));
     At(2004, 3, 5).WriteTo_(stream, 1033);
     stream->WriteChar(C('|'));
-    Span(0, 0, 0, 61, 500).WriteTo(*stream, 1031);
+    Span(0, 0, 0, 61, 500).WriteTo(*created, 1031);
     stream->WriteChar(C('|'));
     Span(0, 0, 0, 61, 500).WriteLongFormat(stream, 1031, true);
     stream->WriteChar(C('|'));
