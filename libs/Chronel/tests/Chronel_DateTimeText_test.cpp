@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Chronel;
 using ChronelTest::Narrow;
@@ -224,4 +227,31 @@ TEST(DateTimeText, EveryDisplayTextReadsBack)
             EXPECT_EQ(value, back);
         }
     }
+}
+
+// The locale settings are read once per locale and shared: threads that format and
+// read in different locales at once must each get their own locale's texts.
+TEST(DateTimeText, ThreadsFormatAndReadInTheirOwnLocales)
+{
+    const LCID locales[] = {1031, 1033, 2057, 1036};
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (const LCID locale : locales) {
+        threads.emplace_back([locale, &failures] {
+            for (int i = 0; i < 300; ++i) {
+                const DateTime value = At(1900 + i, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, i % 1000);
+                DateTime back;
+                if (back.FromString(value.ToStringW(locale), DateTime(), locale) != DateTime::srOK ||
+                    back != value)
+                    ++failures;
+                TimeSpan span;
+                span.FromString(TimeSpan(i * 10'000'000LL).ToShortStringW(locale), TimeSpan(-1), locale);
+                if (span != TimeSpan(i * 10'000'000LL))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, failures.load());
 }
