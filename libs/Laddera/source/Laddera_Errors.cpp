@@ -1,0 +1,51 @@
+#include "Laddera_Errors.h"
+
+#include <Faulter_Errors.h>
+#include <Streams_DynamicMemTypedStreams.h>
+
+namespace Laddera {
+
+void ErrPeekElementAtHead(const char* name)
+{
+    Faulter::ThrowException("%s: failed to peek current element - cursor positioned beyond start of data.",
+                            name);
+}
+
+void ErrPeekElementAtTail(const char* name)
+{
+    Faulter::ThrowException("%s: failed to peek current element - cursor positioned beyond end of data.",
+                            name);
+}
+
+void ErrSortOrderBroken(const Textura::StringT<char>& name, const Textura::StringT<char>& node1,
+                        const Textura::StringT<char>& node2)
+{
+    // Through a text stream, so that line ends inside the node texts come out as CR LF too.
+    Streams::DynamicMemTextWriteStreamT<char> text;
+    text.WriteString(name);
+    text.WriteString(": SkipList nodes order is broken.\r\nNode1=");
+    text.WriteString(node1);
+    text.WriteString("\r\nNode2=");
+    text.WriteString(node2);
+    const Textura::StringT<char> message = text.GetString();
+    Faulter::ThrowException_(message.c_str(), message.Length());
+}
+
+void ErrCorruptRecord(std::int64_t position, const char* what)
+{
+    Faulter::ThrowException("Skip list file is corrupt: the record at position %lld %s.",
+                            static_cast<long long>(position), what);
+}
+
+void ErrCorruptHeader(const char* what)
+{
+    Faulter::ThrowException("Skip list file is corrupt: its header %s.", what);
+}
+
+void ErrWriteOutFailed()
+{
+    Faulter::ThrowException("The skip list cannot be changed: writing it out failed part way, so its file "
+                            "may be inconsistent. Open the file again.");
+}
+
+} // namespace Laddera

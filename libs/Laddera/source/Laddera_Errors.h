@@ -1,0 +1,27 @@
+// The errors of the skip lists that are not broken invariants: a cursor asked for
+// an element where it has none, two nodes out of order, a file whose records do not
+// hold together, and a list used again after its write-out failed. Each raises a
+// plain exception and never returns.
+#pragma once
+
+#include <Textura_String.h>
+
+#include <cstdint>
+
+namespace Laddera {
+
+// "<name>: failed to peek current element - cursor positioned beyond start of data."
+[[noreturn]] void ErrPeekElementAtHead(const char* name);
+// "<name>: failed to peek current element - cursor positioned beyond end of data."
+[[noreturn]] void ErrPeekElementAtTail(const char* name);
+// name, ": SkipList nodes order is broken.", then the two nodes on lines of their own.
+[[noreturn]] void ErrSortOrderBroken(const Textura::StringT<char>& name, const Textura::StringT<char>& node1,
+                                     const Textura::StringT<char>& node2);
+// "Skip list file is corrupt: the record at position <position> <what>."
+[[noreturn]] void ErrCorruptRecord(std::int64_t position, const char* what);
+// "Skip list file is corrupt: its header <what>."
+[[noreturn]] void ErrCorruptHeader(const char* what);
+// A commit stopped part way through writing: the file may hold half of it.
+[[noreturn]] void ErrWriteOutFailed();
+
+} // namespace Laddera

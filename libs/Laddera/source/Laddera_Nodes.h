@@ -1,0 +1,406 @@
+// NodeT: one node of a skip list in memory, the image of its record in the file.
+//
+// A node is one allocation: the fixed fields, then four arrays of m_nLevel entries
+// (forward positions, backward positions, forward node pointers, backward node
+// pointers). Links are positions; the node pointers only cache neighbours that are
+// loaded, without holding them. The cache is kept symmetric (X's forward pointer at
+// level i is Y exactly when Y's backward pointer at i is X), so a node that dies
+// clears the pointers its neighbours hold to it and nobody follows a stale pointer.
+//
+// Reference counts are plain integers: nodes are touched only under their list's
+// mutex. The last Release overwrites the block with 0xCC before freeing it, so a
+// stale pointer no longer carries MAGIC_NUMBER.
+#pragma once
+
+#include "Laddera_Records.h"
+
+#include <Streams_Interfaces.h>
+
+#include <Holdwell_Allocators.h>
+#include <Holdwell_MultiThreading.h>
+#include <Holdwell_RefPtr.h>
+#include <vosk_Assert.h>
+#include <vosk_Pools.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace Laddera {
+
+inline constexpr int SKIPLIST_MAXLEVEL = 27;
+inline constexpr std::uint32_t MAGIC_NUMBER = 0x12345678;
+// Every record occupies at least this many bytes: a reader fetches them in one piece.
+inline constexpr int kMinRecordSize = 256;
+
+template <class T>
+class SkipListT;
+template <class T>
+class NodeT;
+
+// Nodes, node references and bare positions hash by the low word of the position and
+// are the same entry when the whole positions are equal.
+template <class T>
+struct NodeHashTraits
+{
+    static long long PositionOf(const NodeT<T>* p) { return p->GetPosition(); }
+    static long long PositionOf(const Holdwell::RefPtr<NodeT<T>>& p) { return p->GetPosition(); }
+    static long long PositionOf(long long position) { return position; }
+
+    template <class K>
+    static int HashValue(const K& key)
+    {
+        return static_cast<int>(static_cast<unsigned long long>(PositionOf(key)) & 0x7FFFFFFF);
+    }
+    template <class E, class K>
+    static bool Equal(const E& element, const K& key)
+    {
+        return PositionOf(element) == PositionOf(key);
+    }
+};
+
+template <class T>
+struct NodePoolTraits
+{
+    using Object = NodeT<T>;
+    using HashTraits = NodeHashTraits<T>;
+    using Mutex = Holdwell::FakeMutex;
+    using Lock = Holdwell::FakeMutexLock;
+};
+
+#define LADDERA_NODE_CHECK(cond, text) VOSK_ASSERT(cond, text, "Laddera_Nodes", __LINE__)
+
+template <class T>
+class NodeT
+{
+public:
+    using Traits = T;
+    using Key = typename T::ElementKey;
+    using Content = typename T::ElementContent;
+    using Element = typename T::Element;
+    using List = SkipListT<T>;
+    using Ref = Holdwell::RefPtr<NodeT>;
+    using PoolLink = vosk::Pools::PoolLinkT<Ref, NodePoolTraits<T>>;
+
+    NodeT(const NodeT&) = delete;
+    NodeT& operator=(const NodeT&) = delete;
+
+    // A node of `level` with no element, no position and all links -1, in a
+    // reference that owns its one count.
+    static Ref Create(List* pList, int level, bool terminator)
+    {
+        const std::size_t bytes = BlockSize(level);
+        void* block = ::operator new(bytes);
+        NodeT* node = new (block) NodeT(pList, level, terminator);
+        return Ref(node);
+    }
+
+    void AddRef() { ++m_nRefCount; }
+    void Release()
+    {
+        if (--m_nRefCount > 0)
+            return;
+        DetachNeighbours();
+        m_PoolLink.SetPool(nullptr);
+        const std::size_t bytes = BlockSize(m_nLevel);
+        this->~NodeT();
+        std::memset(static_cast<void*>(this), 0xCC, bytes);
+        ::operator delete(static_cast<void*>(this));
+    }
+    int GetRefCount_() const { return m_nRefCount; }
+
+    // ---- per-level links ----
+
+    long long GetForwardRef(int nIndex) const
+    {
+        CheckIndex(nIndex);
+        return m_ForwardRefs[nIndex];
+    }
+    long long GetBackwardRef(int nIndex) const
+    {
+        CheckIndex(nIndex);
+        return m_BackwardRefs[nIndex];
+    }
+    void SetForwardRef(int nIndex, long long position)
+    {
+        CheckIndex(nIndex);
+        if (NodeT* p = m_ForwardNodes[nIndex]) {
+            LADDERA_NODE_CHECK(p->m_MagicNumber == MAGIC_NUMBER, "p->m_MagicNumber == MAGIC_NUMBER");
+            LADDERA_NODE_CHECK(p->m_BackwardNodes[nIndex] != this, "p->m_BackwardNodes[nIndex] != this");
+        }
+        m_ForwardRefs[nIndex] = position;
+        m_ForwardNodes[nIndex] = nullptr;
+    }
+    void SetBackwardRef(int nIndex, long long position)
+    {
+        CheckIndex(nIndex);
+        if (NodeT* p = m_BackwardNodes[nIndex]) {
+            LADDERA_NODE_CHECK(p->m_MagicNumber == MAGIC_NUMBER, "p->m_MagicNumber == MAGIC_NUMBER");
+            LADDERA_NODE_CHECK(p->m_ForwardNodes[nIndex] != this, "p->m_ForwardNodes[nIndex] != this");
+        }
+        m_BackwardRefs[nIndex] = position;
+        m_BackwardNodes[nIndex] = nullptr;
+    }
+
+    NodeT* GetForwardNode_(int nIndex) const { return CachedNeighbour(m_ForwardNodes, nIndex); }
+    NodeT* GetBackwardNode_(int nIndex) const { return CachedNeighbour(m_BackwardNodes, nIndex); }
+    void SetForwardNode_(int nIndex, NodeT* p) { SetCachedNeighbour(m_ForwardNodes, nIndex, p); }
+    void SetBackwardNode_(int nIndex, NodeT* p) { SetCachedNeighbour(m_BackwardNodes, nIndex, p); }
+
+    // The neighbour at a level, loaded when needed; null past the tail or the head.
+    NodeT* GetNext(int nIndex) { return Neighbour(nIndex, true); }
+    NodeT* GetPrev(int nIndex) { return Neighbour(nIndex, false); }
+
+    // pFwdNode follows pBwdNode at level nIndex: references and cache both. Only
+    // memory changes; the caller writes the records.
+    static void Link(int nIndex, NodeT* pBwdNode, NodeT* pFwdNode)
+    {
+        LADDERA_NODE_CHECK(0 <= nIndex, "0 <= nIndex");
+        LADDERA_NODE_CHECK(pBwdNode != nullptr, "pBwdNode != NULL");
+        LADDERA_NODE_CHECK(pFwdNode != nullptr, "pFwdNode != NULL");
+        LADDERA_NODE_CHECK(pBwdNode->m_pSkipList != nullptr, "pBwdNode->m_pSkipList != NULL");
+        LADDERA_NODE_CHECK(pBwdNode->m_pSkipList == pFwdNode->m_pSkipList,
+                           "pBwdNode->m_pSkipList == pFwdNode->m_pSkipList");
+        LADDERA_NODE_CHECK(pBwdNode != pBwdNode->m_pSkipList->GetTail_(),
+                           "pBwdNode != (Node*)pBwdNode->m_pSkipList->m_pTail");
+        LADDERA_NODE_CHECK(nIndex < pBwdNode->m_nLevel, "nIndex < pBwdNode->m_nLevel");
+        LADDERA_NODE_CHECK(pFwdNode != pFwdNode->m_pSkipList->GetHead_(),
+                           "pFwdNode != (Node*)pFwdNode->m_pSkipList->m_pHead");
+        LADDERA_NODE_CHECK(nIndex < pFwdNode->m_nLevel, "nIndex < pFwdNode->m_nLevel");
+        // Whoever the two pointed at before lets go of them, keeping the cache symmetric.
+        if (NodeT* old = pFwdNode->m_BackwardNodes[nIndex]; old && old != pBwdNode)
+            old->m_ForwardNodes[nIndex] = nullptr;
+        if (NodeT* old = pBwdNode->m_ForwardNodes[nIndex]; old && old != pFwdNode)
+            old->m_BackwardNodes[nIndex] = nullptr;
+        pFwdNode->m_BackwardRefs[nIndex] = pBwdNode->m_nStreamRef;
+        pFwdNode->m_BackwardNodes[nIndex] = pBwdNode;
+        pBwdNode->m_ForwardRefs[nIndex] = pFwdNode->m_nStreamRef;
+        pBwdNode->m_ForwardNodes[nIndex] = pFwdNode;
+    }
+
+    // ---- the whole node ----
+
+    int GetLevel() const { return m_nLevel; }
+    long long GetPosition() const { return m_nStreamRef; }
+    void SetPosition(long long position) { m_nStreamRef = position; }
+    bool IsTerminator() const { return m_bTerminatorNode; }
+    List* GetSkipList() const { return m_pSkipList; }
+    PoolLink& GetPoolLink_() { return m_PoolLink; }
+    unsigned GetGeneration_() const { return m_nGeneration; }
+
+    Key GetElementKey() const
+    {
+        LADDERA_NODE_CHECK(!m_bTerminatorNode, "!m_bTerminatorNode");
+        return m_ElementKey;
+    }
+    // The stored form is made again from the new element before the next write.
+    void SetElement(const Key& key, const Element& element)
+    {
+        m_ElementKey = key;
+        m_Element = element;
+        GetTraits()->EmptyElementContent(m_ElementContent);
+    }
+    void EnsureElementContent()
+    {
+        if (!GetTraits()->ElementIsEmpty(m_Element) && GetTraits()->ElementContentIsEmpty(m_ElementContent))
+            GetTraits()->WriteElement(m_ElementContent, m_Element);
+    }
+    const Element& GetElement()
+    {
+        if (GetTraits()->ElementIsEmpty(m_Element) && !GetTraits()->ElementContentIsEmpty(m_ElementContent))
+            GetTraits()->ReadElement(m_ElementContent, m_Element);
+        return m_Element;
+    }
+    const Content& GetElementContent_() const { return m_ElementContent; }
+    void EmptyElementContent_() { GetTraits()->EmptyElementContent(m_ElementContent); }
+    bool ElementIsEmpty_() const { return GetTraits()->ElementIsEmpty(m_Element); }
+
+    // ---- the record ----
+    //
+    //   sint32        content size S: the bytes of this and the next five fields
+    //   sint32        level L (27 for the head and the tail)
+    //   key form      the element key      (data nodes only)
+    //   content form  the element content  (data nodes only)
+    //   L x sint64    forward positions, level 0 first
+    //   L x sint64    backward positions, level 0 first
+    //   zero bytes    256 - S of them when S < 256
+    //
+    // So a record occupies max(S, 256) bytes.
+
+    int GetStreamSize()
+    {
+        int size = 8 + 16 * m_nLevel;
+        if (!m_bTerminatorNode) {
+            EnsureElementContent();
+            size +=
+                GetTraits()->KeyStreamSize(m_ElementKey) + GetTraits()->ContentStreamSize(m_ElementContent);
+        }
+        return size;
+    }
+
+    template <class S>
+    void WriteRecord(S& stream)
+    {
+        static constexpr char kZeros[kMinRecordSize] = {};
+        const int size = GetStreamSize();
+        stream.WriteValue(static_cast<std::int32_t>(size));
+        stream.WriteValue(static_cast<std::int32_t>(m_nLevel));
+        if (!m_bTerminatorNode) {
+            GetTraits()->WriteKey(stream, m_ElementKey);
+            GetTraits()->WriteContent(stream, m_ElementContent);
+        }
+        stream.WriteArray(m_ForwardRefs, 2 * m_nLevel);
+        if (size < kMinRecordSize)
+            stream.Write(kZeros, kMinRecordSize - size);
+    }
+
+    // Fields 3 to 6 into a fresh data node.
+    template <class S>
+    void ReadBody(S& stream)
+    {
+        CheckFresh();
+        GetTraits()->ReadKey(stream, m_ElementKey);
+        GetTraits()->ReadContent(stream, m_ElementContent);
+        Records::ReadArray(stream, m_ForwardRefs, 2 * m_nLevel);
+    }
+
+    // The positions of a sentinel record, read behind its size and level.
+    template <class S>
+    void ReadSentinelLinks(S& stream)
+    {
+        CheckFresh();
+        Records::ReadArray(stream, m_ForwardRefs, 2 * m_nLevel);
+    }
+
+    // Over the positions of the record that starts at the stream's position; nothing
+    // else of it changes.
+    template <class S>
+    void RewriteLinks(S& stream)
+    {
+        std::int32_t size = 0;
+        std::int32_t level = 0;
+        Records::Read(stream, size);
+        Records::Read(stream, level);
+        LADDERA_NODE_CHECK(level == m_nLevel, "level == m_nLevel");
+        if (!m_bTerminatorNode)
+            stream.Seek64(static_cast<long long>(size) - 8 - 16LL * m_nLevel, Streams::dirCur);
+        stream.WriteArray(m_ForwardRefs, 2 * m_nLevel);
+    }
+
+private:
+    NodeT(List* pList, int level, bool terminator)
+        : m_PoolLink(this), m_pSkipList(pList), m_bTerminatorNode(terminator), m_nLevel(level),
+          m_nGeneration(pList->GetGeneration_())
+    {
+        char* arrays = reinterpret_cast<char*>(this) + FixedSize();
+        m_ForwardRefs = reinterpret_cast<long long*>(arrays);
+        m_BackwardRefs = m_ForwardRefs + level;
+        m_ForwardNodes = reinterpret_cast<NodeT**>(m_BackwardRefs + level);
+        m_BackwardNodes = m_ForwardNodes + level;
+        for (int i = 0; i < 2 * level; ++i) {
+            m_ForwardRefs[i] = -1;
+            m_ForwardNodes[i] = nullptr;
+        }
+    }
+    ~NodeT() = default;
+
+    static constexpr std::size_t FixedSize()
+    {
+        return (sizeof(NodeT) + alignof(long long) - 1) / alignof(long long) * alignof(long long);
+    }
+    static std::size_t BlockSize(int level)
+    {
+        const std::size_t bytes = FixedSize() + static_cast<std::size_t>(level) * 2 * (8 + sizeof(NodeT*));
+        return static_cast<std::size_t>(Holdwell::GetAlignedAllocByteCount(static_cast<int>(bytes)));
+    }
+
+    T* GetTraits() const { return m_pSkipList->GetTraits(); }
+
+    void CheckIndex(int nIndex) const
+    {
+        LADDERA_NODE_CHECK(0 <= nIndex, "0 <= nIndex");
+        LADDERA_NODE_CHECK(nIndex < m_nLevel, "nIndex < m_nLevel");
+    }
+    void CheckFresh() const
+    {
+        LADDERA_NODE_CHECK(GetTraits()->ElementContentIsEmpty(m_ElementContent),
+                           "m_pSkipList->GetTraits()->ElementContentIsEmpty(m_ElementContent)");
+        LADDERA_NODE_CHECK(GetTraits()->ElementIsEmpty(m_Element),
+                           "m_pSkipList->GetTraits()->ElementIsEmpty(m_Element)");
+    }
+
+    NodeT* CachedNeighbour(NodeT* const* nodes, int nIndex) const
+    {
+        CheckIndex(nIndex);
+        LADDERA_NODE_CHECK(m_MagicNumber == MAGIC_NUMBER, "m_MagicNumber == MAGIC_NUMBER");
+        NodeT* p = nodes[nIndex];
+        if (p)
+            LADDERA_NODE_CHECK(p->m_MagicNumber == MAGIC_NUMBER, "p->m_MagicNumber == MAGIC_NUMBER");
+        return p;
+    }
+    void SetCachedNeighbour(NodeT** nodes, int nIndex, NodeT* p)
+    {
+        CheckIndex(nIndex);
+        LADDERA_NODE_CHECK(m_MagicNumber == MAGIC_NUMBER, "m_MagicNumber == MAGIC_NUMBER");
+        if (p)
+            LADDERA_NODE_CHECK(p->m_MagicNumber == MAGIC_NUMBER, "p->m_MagicNumber == MAGIC_NUMBER");
+        nodes[nIndex] = p;
+    }
+
+    NodeT* Neighbour(int nIndex, bool forward)
+    {
+        CheckIndex(nIndex);
+        NodeT** nodes = forward ? m_ForwardNodes : m_BackwardNodes;
+        const long long* refs = forward ? m_ForwardRefs : m_BackwardRefs;
+        if (NodeT* p = CachedNeighbour(nodes, nIndex))
+            return p;
+        NodeT* result = nullptr;
+        // The neighbour at the level above is the same node when the positions agree.
+        if (nIndex + 1 < m_nLevel && refs[nIndex] == refs[nIndex + 1])
+            result = CachedNeighbour(nodes, nIndex + 1);
+        if (!result)
+            result = m_pSkipList->GetNode(refs[nIndex]);
+        SetCachedNeighbour(nodes, nIndex, result);
+        if (result)
+            SetCachedNeighbour(forward ? result->m_BackwardNodes : result->m_ForwardNodes, nIndex, this);
+        return result;
+    }
+
+    // Clears every neighbour's pointer back to this node, forward side first.
+    void DetachNeighbours()
+    {
+        for (int i = 0; i < m_nLevel; ++i) {
+            if (NodeT* p = m_ForwardNodes[i]) {
+                LADDERA_NODE_CHECK(p->m_BackwardNodes[i] == this, "p->GetBackwardNode_(i) == this");
+                p->m_BackwardNodes[i] = nullptr;
+            }
+        }
+        for (int i = 0; i < m_nLevel; ++i) {
+            if (NodeT* p = m_BackwardNodes[i]) {
+                LADDERA_NODE_CHECK(p->m_ForwardNodes[i] == this, "p->GetForwardNode_(i) == this");
+                p->m_ForwardNodes[i] = nullptr;
+            }
+        }
+    }
+
+    PoolLink m_PoolLink;
+    std::int32_t m_nRefCount = 1;
+    std::uint32_t m_MagicNumber = MAGIC_NUMBER;
+    List* m_pSkipList;
+    bool m_bTerminatorNode;
+    Key m_ElementKey{};
+    Content m_ElementContent{};
+    Element m_Element{};
+    long long m_nStreamRef = -1;
+    std::int32_t m_nLevel;
+    // The list's generation when the node was made: a rollback or a new stream makes
+    // every older node stale.
+    unsigned m_nGeneration;
+    long long* m_ForwardRefs;
+    long long* m_BackwardRefs;
+    NodeT** m_ForwardNodes;
+    NodeT** m_BackwardNodes;
+};
+
+} // namespace Laddera

@@ -1,0 +1,571 @@
+// SkipListT: a persistent ordered list of elements kept in one binary stream.
+//
+// File layout (little-endian, no alignment; H is the traits header size):
+//
+//   offset    width  field
+//   0         1      consistent: 1 when the last create or commit completed
+//   1         8      time stamp of the creation or the last commit (Chronel::DateTime)
+//   9         H      traits header (an ID counter for some traits)
+//   9 + H     4      current level: the highest level any node was given, never lowered
+//   13 + H    8      count of elements
+//   21 + H    440    head sentinel record, level 27
+//   461 + H   440    tail sentinel record, level 27
+//   ...              data node records (Laddera_Nodes.h), each at least 256 bytes
+//
+// A new list is 901 + H bytes. Positions are sint64 offsets, -1 for none; records
+// only ever go at the end, and space is never reused.
+//
+// Changes happen inside transactions, which nest by counting. Node records written
+// during a transaction are queued in the write cache, one per position; the
+// outermost commit writes them out in this order, so that no crash can leave a
+// file that reads as consistent and is not:
+//
+//   1. consistent byte 0, synced            a crash from here on leaves the flag at 0
+//   2. the queued records
+//   3. time stamp, traits header, level, count, synced
+//   4. consistent byte 1, synced
+//
+// A write-out that fails part way leaves the flag at 0 and the list refusing any
+// further change until a stream is attached again. An outermost rollback with
+// changes drops the queue, makes every node made so far stale and reads the header
+// and the sentinels again.
+#pragma once
+
+#include "Laddera_Errors.h"
+#include "Laddera_Nodes.h"
+#include "Laddera_Records.h"
+
+#include <Chronel_DateTime.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_MultiThreading.h>
+#include <Holdwell_RefPtr.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_Identities.h>
+#include <Streams_MemTypedStreams.h>
+#include <vosk_Caches.h>
+#include <vosk_Pools.h>
+#include <vosk_StreamWriteCache.h>
+#include <vosk_Transactions.h>
+
+#include <cstdint>
+
+namespace Laddera {
+
+enum BeforeFlushNodeResultEnum
+{
+    bfnWrite = 0,   // write the queued record as it is
+    bfnRebuild = 1, // make the content again from the element and rewrite the record
+    bfnDrop = 2,    // write nothing for the node
+};
+
+#define LADDERA_LIST_CHECK(cond, text) VOSK_ASSERT(cond, text, "Laddera_SkipListT", __LINE__)
+#define LADDERA_LIST_LOCK() Loomtrace::DbgThreadMutexLock lock_(&m_Mutex, "Laddera_SkipListT", __LINE__)
+
+template <class T>
+class SkipListT
+{
+public:
+    using Node = NodeT<T>;
+    using NodeRef = Holdwell::RefPtr<Node>;
+    using Stream = Holdwell::CoPtr<Streams::IBinaryReadWriteStream>;
+    using BeforeFlushNodeFunction = void (*)(void* data, SkipListT* list, Node* node,
+                                             BeforeFlushNodeResultEnum& result);
+
+    explicit SkipListT(T* pTraits) : m_pTraits(pTraits), m_Mutex(true)
+    {
+        m_NodeCache.SetCapacity(100);
+        m_WriteCache.OnBeforeFlush = &SkipListT::BeforeFlushRecord;
+        m_WriteCache.OnBeforeFlushData = this;
+    }
+    SkipListT(const SkipListT&) = delete;
+    SkipListT& operator=(const SkipListT&) = delete;
+    // Writes nothing: what is still queued is lost.
+    ~SkipListT() = default;
+
+    // Attaches the stream and opens the list in it (creating a new list in an empty
+    // stream); null detaches. Not inside a transaction.
+    void SetStream(Stream stream)
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
+        m_NodeCache.Empty();
+        m_WriteCache.Empty();
+        ++m_nGeneration;
+        m_bWriteFailed = false;
+        m_pStream = stream;
+        m_nStreamSize = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
+        Open();
+    }
+
+    T* GetTraits() const { return m_pTraits; }
+    long long GetCount() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_nCount;
+    }
+    std::int32_t GetCurrentLevel() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_nCurrentLevel;
+    }
+    bool IsConsistent() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_bConsistent;
+    }
+    Chronel::DateTime GetTimeStamp() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_TimeStamp;
+    }
+    // The end of the used stream space: where the next new record goes.
+    long long GetStreamSize() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_nStreamSize;
+    }
+    void SetReadCacheSize(std::int32_t newValue)
+    {
+        LADDERA_LIST_LOCK();
+        m_NodeCache.SetCapacity(newValue);
+    }
+    int GetReadCacheCount() const { return m_NodeCache.Count(); }
+    int GetQueuedRecordCount() const { return m_WriteCache.Count(); }
+
+    // ---- transactions ----
+
+    void BeginTransaction()
+    {
+        LADDERA_LIST_LOCK();
+        if (m_bWriteFailed)
+            ErrWriteOutFailed();
+        m_NodeCache.SetLimitActive(false);
+        ++m_nTransactionLevel;
+    }
+
+    void CommitTransaction()
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
+        if (m_nTransactionLevel == 1) {
+            if (m_bWriteFailed)
+                ErrWriteOutFailed();
+            m_WriteCache.BeforeFlush();
+            m_TimeStamp.GetCurrentDateTime();
+            WriteOutBracketed();
+            EnableNodeCache();
+        }
+        --m_nTransactionLevel;
+    }
+
+    void RollbackTransaction()
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
+        if (--m_nTransactionLevel > 0)
+            return;
+        if (m_WriteCache.IsEmpty() && !m_bWriteFailed) {
+            EnableNodeCache();
+            return;
+        }
+        m_WriteCache.Empty();
+        m_NodeCache.Empty();
+        EnableNodeCache();
+        ++m_nGeneration;
+        // After a failed write-out the file may hold half a commit: it is not read
+        // again until a stream is attached anew.
+        if (m_bWriteFailed)
+            return;
+        m_nStreamSize = m_pStream->Seek64(0, Streams::dirEnd);
+        Open();
+    }
+
+    bool InTransaction() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_nTransactionLevel > 0;
+    }
+    std::int32_t GetTransactionLevel() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_nTransactionLevel;
+    }
+
+    // ---- nodes (the callers hold the lock) ----
+
+    Node* GetHead_() const { return m_pHead.Get(); }
+    Node* GetTail_() const { return m_pTail.Get(); }
+    unsigned GetGeneration_() const { return m_nGeneration; }
+
+    NodeRef CreateNode(int level)
+    {
+        LADDERA_LIST_CHECK(level >= 1 && level <= SKIPLIST_MAXLEVEL,
+                           "level >= 1 && level <= SKIPLIST_MAXLEVEL");
+        return Node::Create(this, level, false);
+    }
+
+    // Gives a node made by CreateNode its record position at the end of the stream
+    // and registers it; its first WriteNode writes the record there.
+    void PlaceNode_(Node* pNode)
+    {
+        LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
+        pNode->SetPosition(m_nStreamSize);
+        ForgetStale(m_nStreamSize);
+        m_NodePool.Attach(&pNode->GetPoolLink_());
+        m_NodeCache.Add(NodeRef(pNode, true));
+    }
+
+    // The node at a position: from memory, from a queued record or from the stream.
+    // Not counted: a node just read stays alive through the read cache.
+    Node* GetNode(long long position)
+    {
+        if (position == -1)
+            return nullptr;
+        NodeRef found;
+        if (m_NodePool.Find(position, found) && found->GetGeneration_() == m_nGeneration)
+            return found.Get();
+        ForgetStale(position);
+        if (position == m_nHeadRef && m_pHead)
+            return m_pHead.Get();
+        if (position == m_nTailRef && m_pTail)
+            return m_pTail.Get();
+        if (position < m_nHeadRef || position >= m_nStreamSize)
+            ErrCorruptRecord(position, "lies outside the list");
+        NodeRef node;
+        vosk::StreamWriteCacheElement* pWriteCacheElem = nullptr;
+        if (m_WriteCache.Find(position, pWriteCacheElem)) {
+            LADDERA_LIST_CHECK(pWriteCacheElem->m_Bytes.Length() > 0,
+                               "pWriteCacheElem->m_Bytes.Length() > 0");
+            node = ReadRecord(position, pWriteCacheElem->m_Bytes.c_str(), pWriteCacheElem->m_Bytes.Length());
+        } else {
+            node = ReadRecordFromStream(position);
+        }
+        m_NodePool.Attach(&node->GetPoolLink_());
+        m_NodeCache.Add(node);
+        return node.Get();
+    }
+
+    // The node's whole record at its position: to the stream outside a transaction,
+    // into the write cache inside one.
+    void WriteNode(Node* pNode) { Write(pNode, false); }
+    // Only the positions of the node's existing record.
+    void WriteNodeLinks(Node* pNode) { Write(pNode, true); }
+
+    // Insertion and removal keep the count; it is written with the next commit.
+    void AddToCount_(long long delta) { m_nCount += delta; }
+    void RaiseCurrentLevel_(std::int32_t level)
+    {
+        if (level > m_nCurrentLevel)
+            m_nCurrentLevel = level;
+    }
+
+    // Asked about every queued data node record just before the outermost commit
+    // writes the queue; set directly by the owner.
+    BeforeFlushNodeFunction OnBeforeFlushNode = nullptr;
+    void* OnBeforeFlushNodeData = nullptr;
+
+private:
+    using NodeCache = vosk::CacheT<NodeRef, NodeHashTraits<T>>;
+    using NodePool = vosk::Pools::PoolT<NodeRef, NodePoolTraits<T>>;
+
+    void Open()
+    {
+        LADDERA_LIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
+        m_pHead = nullptr;
+        m_pTail = nullptr;
+        m_nHeadRef = 0;
+        m_nTailRef = 0;
+        m_nCurrentLevel = 0;
+        m_nCount = 0;
+        if (!m_pStream)
+            return;
+        m_pStream->Seek64(0, Streams::dirBegin);
+        if (m_pStream->AtEnd())
+            Create();
+        else
+            ReadHeaderAndSentinels();
+    }
+
+    void ReadHeaderAndSentinels()
+    {
+        Streams::IBinaryReadWriteStream& s = *m_pStream;
+        Records::Read(s, m_bConsistent);
+        long long stamp = 0;
+        Records::Read(s, stamp);
+        FILETIME time;
+        time.dwLowDateTime = static_cast<std::uint32_t>(stamp);
+        time.dwHighDateTime = static_cast<std::uint32_t>(static_cast<std::uint64_t>(stamp) >> 32);
+        m_TimeStamp.Copy(time);
+        m_pTraits->ReadHeader(Holdwell::CoPtr<Streams::IBinaryReadStream>(m_pStream).Get());
+        std::int32_t level = 0;
+        long long count = 0;
+        Records::Read(s, level);
+        Records::Read(s, count);
+        if (level < 0 || level > SKIPLIST_MAXLEVEL)
+            ErrCorruptHeader("gives a level outside 0 to 27");
+        if (count < 0)
+            ErrCorruptHeader("gives a negative count");
+        m_nCurrentLevel = level;
+        m_nCount = count;
+        const long long headRef = s.Pos64();
+        NodeRef head = ReadSentinel(headRef);
+        const long long tailRef = s.Pos64();
+        NodeRef tail = ReadSentinel(tailRef);
+        m_nHeadRef = headRef;
+        m_nTailRef = tailRef;
+        m_pHead = head;
+        m_pTail = tail;
+        for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {
+            if (head->GetBackwardRef(i) != -1 || tail->GetForwardRef(i) != -1)
+                ErrCorruptHeader("has sentinels linked beyond the list's ends");
+            CheckLink(headRef, head->GetForwardRef(i));
+            CheckLink(tailRef, tail->GetBackwardRef(i));
+        }
+    }
+
+    NodeRef ReadSentinel(long long position)
+    {
+        std::int32_t size = 0;
+        std::int32_t nLevel = 0;
+        Records::Read(*m_pStream, size);
+        Records::Read(*m_pStream, nLevel);
+        LADDERA_LIST_CHECK(nLevel == SKIPLIST_MAXLEVEL, "nLevel == SKIPLIST_MAXLEVEL");
+        NodeRef node = Node::Create(this, SKIPLIST_MAXLEVEL, true);
+        node->SetPosition(position);
+        node->ReadSentinelLinks(*m_pStream);
+        return node;
+    }
+
+    void Create()
+    {
+        Streams::IBinaryReadWriteStream& s = *m_pStream;
+        m_bConsistent = false;
+        s.WriteValue(false);
+        m_TimeStamp.GetCurrentDateTime();
+        s.WriteValue(static_cast<long long>(m_TimeStamp.GetValue()));
+        m_pTraits->WriteHeader(Holdwell::CoPtr<Streams::IBinaryWriteStream>(m_pStream).Get());
+        s.WriteValue(static_cast<std::int32_t>(0));
+        s.WriteValue(static_cast<long long>(0));
+        m_pHead = Node::Create(this, SKIPLIST_MAXLEVEL, true);
+        m_pTail = Node::Create(this, SKIPLIST_MAXLEVEL, true);
+        m_nStreamSize = s.Pos64();
+        // The sentinels go through the write cache like any commit's records.
+        ++m_nTransactionLevel;
+        try {
+            m_nHeadRef = m_nStreamSize;
+            m_pHead->SetPosition(m_nHeadRef);
+            WriteNode(m_pHead.Get());
+            m_nTailRef = m_nStreamSize;
+            m_pTail->SetPosition(m_nTailRef);
+            WriteNode(m_pTail.Get());
+            for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i)
+                Node::Link(i, m_pHead.Get(), m_pTail.Get());
+            WriteNodeLinks(m_pHead.Get());
+            WriteNodeLinks(m_pTail.Get());
+            WriteOutBracketed();
+        } catch (...) {
+            --m_nTransactionLevel;
+            throw;
+        }
+        --m_nTransactionLevel;
+    }
+
+    // Steps 1 to 4 of the write-out (see the top of the file). Any failure once the
+    // first byte is written leaves the list refusing changes.
+    void WriteOutBracketed()
+    {
+        Streams::IBinaryReadWriteStream& s = *m_pStream;
+        m_bWriteFailed = true;
+        m_bConsistent = false;
+        s.Seek64(0, Streams::dirBegin);
+        s.WriteValue(false);
+        s.Flush();
+        if (!m_WriteCache.IsEmpty())
+            m_WriteCache.Flush(m_pStream);
+        s.Seek64(1, Streams::dirBegin);
+        s.WriteValue(static_cast<long long>(m_TimeStamp.GetValue()));
+        m_pTraits->WriteHeader(Holdwell::CoPtr<Streams::IBinaryWriteStream>(m_pStream).Get());
+        s.WriteValue(m_nCurrentLevel);
+        s.WriteValue(static_cast<long long>(m_nCount));
+        s.Flush();
+        s.Seek64(0, Streams::dirBegin);
+        s.WriteValue(true);
+        s.Flush();
+        m_bConsistent = true;
+        m_bWriteFailed = false;
+    }
+
+    void EnableNodeCache()
+    {
+        m_NodeCache.SetLimitActive(true);
+        while (m_NodeCache.Count() > m_NodeCache.GetCapacity())
+            m_NodeCache.DiscardOne();
+    }
+
+    void CheckWritable(Node* pNode)
+    {
+        if (m_bWriteFailed)
+            ErrWriteOutFailed();
+        LADDERA_LIST_CHECK(pNode->GetGeneration_() == m_nGeneration,
+                           "pNode->GetGeneration_() == m_nGeneration");
+    }
+
+    // A node left over from before a rollback or a new stream gives up its position.
+    void ForgetStale(long long position)
+    {
+        NodeRef found;
+        if (m_NodePool.Find(position, found) && found->GetGeneration_() != m_nGeneration)
+            found->GetPoolLink_().SetPool(nullptr);
+    }
+
+    void RaiseStreamSize(long long end)
+    {
+        if (end > m_nStreamSize)
+            m_nStreamSize = end;
+    }
+
+    void Write(Node* pNode, bool linksOnly)
+    {
+        LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
+        CheckWritable(pNode);
+        if (m_nTransactionLevel > 0)
+            return QueueRecord(pNode, linksOnly);
+        m_pStream->Seek64(pNode->GetPosition(), Streams::dirBegin);
+        if (linksOnly)
+            pNode->RewriteLinks(*m_pStream);
+        else
+            pNode->WriteRecord(*m_pStream);
+        RaiseStreamSize(m_pStream->Pos64());
+    }
+
+    // Inside a transaction: the node's record, or only its links, into the queued
+    // bytes of its position. The queued buffer moves into the memory stream and back.
+    void QueueRecord(Node* pNode, bool linksOnly)
+    {
+        Streams::DynamicMemBinaryReadWriteStream memory;
+        vosk::StreamWriteCacheElement* pElem = nullptr;
+        const bool queued = m_WriteCache.Find(pNode->GetPosition(), pElem);
+        if (queued) {
+            if (!linksOnly)
+                pElem->m_Bytes.Alloc(0);
+            memory.SwapBuffer(pElem->m_Bytes);
+            memory.Seek64(0, Streams::dirBegin);
+        }
+        if (queued && linksOnly)
+            pNode->RewriteLinks(memory);
+        else
+            pNode->WriteRecord(memory);
+        Textura::StringT<char> bytes;
+        memory.SwapBuffer(bytes);
+        const long long length = bytes.Length();
+        if (queued)
+            pElem->m_Bytes = bytes;
+        else
+            m_WriteCache.Add(vosk::StreamWriteCacheElement(pNode->GetPosition(), bytes));
+        RaiseStreamSize(pNode->GetPosition() + length);
+    }
+
+    NodeRef ReadRecordFromStream(long long position)
+    {
+        char first[kMinRecordSize];
+        m_pStream->Seek64(position, Streams::dirBegin);
+        m_pStream->Read(first, kMinRecordSize);
+        std::int32_t size;
+        std::memcpy(&size, first, 4);
+        if (size <= kMinRecordSize)
+            return ReadRecord(position, first, kMinRecordSize);
+        if (size > m_nStreamSize - position)
+            ErrCorruptRecord(position, "runs past the end of the file");
+        Textura::StringT<char> whole;
+        whole.Alloc(size);
+        char* bytes = whole.str();
+        std::memcpy(bytes, first, kMinRecordSize);
+        m_pStream->Read(bytes + kMinRecordSize, size - kMinRecordSize);
+        return ReadRecord(position, bytes, size);
+    }
+
+    // Decodes a record from `count` bytes (its content size, or the 256 bytes of a
+    // short record) and checks that it holds together before anyone uses it.
+    NodeRef ReadRecord(long long position, const char* bytes, int count)
+    {
+        Streams::MemBinaryReadStream fields(bytes, count);
+        std::int32_t size = 0;
+        std::int32_t level = 0;
+        Records::Read(fields, size);
+        Records::Read(fields, level);
+        if (level < 1 || level > SKIPLIST_MAXLEVEL)
+            ErrCorruptRecord(position, "gives a level outside 1 to 27");
+        if (size < 8 + 16 * level || size > count)
+            ErrCorruptRecord(position, "gives a size that does not fit its level");
+        Streams::MemBinaryReadStream body(bytes, size);
+        body.Seek64(8, Streams::dirBegin);
+        NodeRef node = Node::Create(this, level, false);
+        node->SetPosition(position);
+        node->ReadBody(body);
+        if (body.Pos64() != size)
+            ErrCorruptRecord(position, "holds fields that do not add up to its size");
+        for (int i = 0; i < level; ++i) {
+            CheckLink(position, node->GetForwardRef(i));
+            CheckLink(position, node->GetBackwardRef(i));
+        }
+        return node;
+    }
+
+    // A data node's or a sentinel's inner link must name another record of the list.
+    void CheckLink(long long position, long long link) const
+    {
+        if (link == position || link < m_nHeadRef || link >= m_nStreamSize)
+            ErrCorruptRecord(position, "links to a position outside the list");
+    }
+
+    static void BeforeFlushRecord(void* data, void*, vosk::StreamWriteCacheElement* pElem)
+    {
+        static_cast<SkipListT*>(data)->BeforeFlushRecord_(*pElem);
+    }
+    void BeforeFlushRecord_(vosk::StreamWriteCacheElement& elem)
+    {
+        Node* pNode = GetNode(elem.m_nPosition);
+        LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
+        if (pNode->IsTerminator())
+            return;
+        BeforeFlushNodeResultEnum action = bfnWrite;
+        if (OnBeforeFlushNode)
+            OnBeforeFlushNode(OnBeforeFlushNodeData, this, pNode, action);
+        if (action == bfnRebuild) {
+            if (!pNode->ElementIsEmpty_())
+                pNode->EmptyElementContent_();
+            Streams::DynamicMemBinaryReadWriteStream memory;
+            pNode->WriteRecord(memory);
+            elem.m_Bytes.Empty();
+            memory.SwapBuffer(elem.m_Bytes);
+        } else if (action == bfnDrop) {
+            elem.m_Bytes.Empty();
+        }
+    }
+
+    T* m_pTraits;
+    Stream m_pStream;
+    long long m_nStreamSize = 0;
+    std::int32_t m_nCurrentLevel = 0;
+    long long m_nCount = 0;
+    NodeRef m_pHead;
+    long long m_nHeadRef = 0;
+    NodeRef m_pTail;
+    long long m_nTailRef = 0;
+    NodePool m_NodePool;
+    NodeCache m_NodeCache;
+    std::int32_t m_nTransactionLevel = 0;
+    vosk::StreamWriteCache m_WriteCache;
+    bool m_bConsistent = true;
+    Chronel::DateTime m_TimeStamp;
+    mutable Holdwell::ThreadMutex m_Mutex;
+    unsigned m_nGeneration = 0;
+    bool m_bWriteFailed = false;
+};
+
+// A scoped transaction on one list: rolled back when left open.
+template <class T>
+using TransactionT = vosk::TransactionT<SkipListT<T>*>;
+
+} // namespace Laddera

@@ -1,0 +1,348 @@
+#include "Laddera_TestSupport.h"
+
+#include <Laddera_ElementTraits.h>
+#include <Laddera_SkipListT.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace LadderaTest;
+using ByID = KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>;
+using IDList = Laddera::SkipListT<ByID>;
+using TestList = Laddera::SkipListT<TestTraits>;
+
+const std::string kNone = Repeat(Hex("FF FF FF FF FF FF FF FF"), 27);
+
+// A sentinel record: size 440, level 27, then the forward and backward blocks.
+std::string Sentinel(const std::string& forward, const std::string& backward)
+{
+    return Hex("B8 01 00 00 1B 00 00 00") + forward + backward;
+}
+
+// The bytes of a new list of header size H, all but the time stamp.
+std::string EmptyList(const std::string& traitsHeader)
+{
+    const long long head = 21 + static_cast<long long>(traitsHeader.size());
+    const long long tail = head + 440;
+    return Hex("01") + std::string(8, '\0') + traitsHeader + Hex("00 00 00 00  00 00 00 00 00 00 00 00") +
+           Sentinel(Repeat(Le64(tail), 27), kNone) + Sentinel(kNone, Repeat(Le64(head), 27));
+}
+
+std::string WithoutStamp(std::string bytes)
+{
+    std::fill(bytes.begin() + 1, bytes.begin() + 9, '\0');
+    return bytes;
+}
+
+vosk::BinaryKey Key(const std::string& hex)
+{
+    const std::string bytes = Hex(hex);
+    return vosk::BinaryKey(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+TEST(SkipListFile, EmptyStreamBecomesTheEmptyListFile)
+{
+    struct Case
+    {
+        std::string name;
+        std::function<std::string()> create;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no traits header",
+         [] {
+             Backing b;
+             ByID traits;
+             IDList list(&traits);
+             list.SetStream(b.Interface());
+             EXPECT_TRUE(list.IsConsistent());
+             EXPECT_EQ(0, list.GetCount());
+             EXPECT_EQ(901, list.GetStreamSize());
+             return b.Bytes();
+         },
+         EmptyList("")},
+        {"four-byte traits header",
+         [] {
+             Backing b;
+             TestTraits traits;
+             traits.m_nLastID = 0x01020304;
+             TestList list(&traits);
+             list.SetStream(b.Interface());
+             return b.Bytes();
+         },
+         EmptyList(Hex("04 03 02 01"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.create();
+        EXPECT_NE(std::string(8, '\0'), bytes.substr(1, 8)); // a time stamp was written
+        EXPECT_EQ(c.expected, WithoutStamp(bytes));
+    }
+}
+
+TEST(SkipListFile, ReopeningReadsOnlyTheHeaderAndTheSentinels)
+{
+    Backing b;
+    ByID traits;
+    {
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        Laddera::TransactionT<ByID> t(&list);
+        Append(list, 1, 7, Key("01 02"));
+        t.Commit();
+    }
+    EXPECT_EQ(901u + 256u, b.Bytes().size());
+    b.Core().m_Log = {};
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    EXPECT_EQ(1, list.GetCount());
+    int read = 0;
+    for (int n : b.Core().m_Log.readSizes)
+        read += n;
+    EXPECT_EQ(901, read);
+}
+
+TEST(SkipListFile, NodeRecordsAreWrittenInTheirGoldenForm)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        Append(list, 1, 7, Key("00 01 02 03 04 05 06 07 08 09"));
+        t.Commit();
+    }
+    // Level 1, ID 7, a 10-byte key: content size 42, padded to 256 bytes.
+    const std::string record = Hex("2A 00 00 00  01 00 00 00  07 00 00 00  0A 00 00 00") +
+                               Hex("00 01 02 03 04 05 06 07 08 09") + Le64(461) + Le64(21) +
+                               std::string(256 - 42, '\0');
+    ASSERT_EQ(901u + 256u, b.Bytes().size());
+    EXPECT_EQ(record, b.Bytes().substr(901));
+    EXPECT_EQ(Le64(901), b.Bytes().substr(21 + 8, 8)); // the head's level-0 forward link
+
+    // Level 27 with a 300-byte key: 8 + 4 + 304 + 432 = 748 bytes, no padding.
+    const std::string big(300, 'k');
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        Append(list, 27, 8, vosk::BinaryKey(big.data(), 300));
+        t.Commit();
+    }
+    ASSERT_EQ(901u + 256u + 748u, b.Bytes().size());
+    const std::string tall = b.Bytes().substr(901 + 256);
+    EXPECT_EQ(Hex("EC 02 00 00  1B 00 00 00  08 00 00 00  2C 01 00 00") + big, tall.substr(0, 316));
+    EXPECT_EQ(Le64(901), tall.substr(316 + 8 * 27, 8)); // backward level 0: the first node
+    EXPECT_EQ(748u, tall.size());
+    EXPECT_EQ(2, list.GetCount());
+}
+
+// Content size S of a by-ID level-1 record with a key of n bytes: 32 + n.
+TEST(SkipListNodes, ARecordIsReadIn256BytesAndThenItsRest)
+{
+    struct Case
+    {
+        int size;
+        std::vector<int> reads;
+    };
+    const Case cases[] = {{256, {256}}, {257, {256, 1}}, {1000, {256, 744}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Backing b;
+        ByID traits;
+        {
+            IDList list(&traits);
+            list.SetStream(b.Interface());
+            const std::string key(c.size - 32, 'x');
+            Append(list, 1, 1, vosk::BinaryKey(key.data(), static_cast<int>(key.size())));
+        }
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        b.Core().m_Log = {};
+        auto* node = list.GetNode(901);
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(c.reads, b.Core().m_Log.readSizes);
+        EXPECT_EQ(c.size - 32, node->GetElement().Length());
+        EXPECT_EQ(node, list.GetHead_()->GetNext(0)); // found in the pool, not read again
+        EXPECT_EQ(c.reads, b.Core().m_Log.readSizes);
+    }
+}
+
+TEST(SkipListNodes, GetNodeOfNoneAndOfTheSentinelsReadsNothing)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    b.Core().m_Log = {};
+    EXPECT_EQ(nullptr, list.GetNode(-1));
+    EXPECT_EQ(list.GetHead_(), list.GetNode(21));
+    EXPECT_EQ(list.GetTail_(), list.GetNode(461));
+    EXPECT_EQ(nullptr, list.GetTail_()->GetNext(0));
+    EXPECT_EQ(nullptr, list.GetHead_()->GetPrev(26));
+    EXPECT_TRUE(b.Core().m_Log.entries.empty());
+    EXPECT_EQ(0, list.GetReadCacheCount());
+}
+
+TEST(SkipListNodes, ATransactionQueuesOneRecordPerPosition)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    const std::string before = b.Bytes();
+    list.BeginTransaction();
+    auto* node = Append(list, 1, 5, Key("AA"));
+    EXPECT_EQ(3, list.GetQueuedRecordCount()); // the node, the head, the tail
+    EXPECT_EQ(901 + 256, list.GetStreamSize());
+    node->SetElement(5, Key("BB CC"));
+    list.WriteNode(node);
+    list.WriteNode(node);
+    EXPECT_EQ(3, list.GetQueuedRecordCount());
+    EXPECT_EQ(901 + 256, list.GetStreamSize());
+    EXPECT_EQ(before, b.Bytes()); // nothing reaches the stream before the commit
+    list.CommitTransaction();
+    EXPECT_EQ(Hex("02 00 00 00 BB CC"), b.Bytes().substr(901 + 12, 6));
+}
+
+TEST(SkipListNodes, WriteNodeLinksChangesOnlyTheLinkBytes)
+{
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction);
+        Backing b;
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        auto* node = Append(list, 2, 5, Key("AA BB"));
+        const std::string before = b.Bytes();
+        if (inTransaction)
+            list.BeginTransaction();
+        // The tail no longer follows the node at level 1, so the node may point elsewhere.
+        EXPECT_EQ(0u, ErrorText([&] {
+                          node->SetForwardRef(1, 1);
+                      }).find(AssertionHead("p->m_BackwardNodes[nIndex] != this", "Laddera_Nodes")));
+        Laddera::NodeT<ByID>::Link(1, list.GetHead_(), list.GetTail_());
+        node->SetForwardRef(1, 0x0102030405060708LL);
+        list.WriteNodeLinks(node);
+        if (inTransaction)
+            list.CommitTransaction();
+        std::string after = b.Bytes();
+        // Record at 901: size, level, ID, key (4 + 2), then forward 0, forward 1.
+        EXPECT_EQ(Le64(0x0102030405060708LL), after.substr(901 + 18 + 8, 8));
+        after.replace(901 + 18 + 8, 8, before.substr(901 + 18 + 8, 8));
+        EXPECT_EQ(before.substr(21), after.substr(21)); // the header may take the count along
+    }
+}
+
+TEST(SkipListTransactions, OnlyTheOutermostCommitOrRollbackActs)
+{
+    enum Step
+    {
+        Begin,
+        Append1,
+        Commit,
+        Rollback
+    };
+    struct Case
+    {
+        std::vector<Step> steps;
+        long long count; // after the steps, in memory and in a reopened list
+        std::size_t fileSize;
+    };
+    const Case cases[] = {
+        {{Begin, Begin, Append1, Commit, Commit}, 1, 1157},
+        {{Begin, Append1, Begin, Rollback, Commit}, 1, 1157}, // an inner rollback undoes nothing
+        {{Begin, Append1, Rollback}, 0, 901},
+        {{Begin, Begin, Append1, Commit, Rollback}, 0, 901},
+        {{Begin, Append1, Commit, Begin, Append1, Rollback}, 1, 1157},
+        {{Append1}, 1, 1157}, // outside a transaction straight to the file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.steps));
+        Backing b;
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        int id = 0;
+        for (Step s : c.steps) {
+            switch (s) {
+            case Begin:
+                list.BeginTransaction();
+                break;
+            case Append1:
+                Append(list, 1, ++id, Key("01"));
+                break;
+            case Commit:
+                list.CommitTransaction();
+                break;
+            case Rollback:
+                list.RollbackTransaction();
+                break;
+            }
+        }
+        if (c.steps == std::vector<Step>{Append1})
+            list.BeginTransaction(), list.CommitTransaction(); // the count goes with a commit
+        EXPECT_EQ(0, list.GetTransactionLevel());
+        EXPECT_EQ(c.count, list.GetCount());
+        EXPECT_EQ(static_cast<long long>(c.fileSize), list.GetStreamSize());
+        EXPECT_EQ(c.fileSize, b.Bytes().size());
+        IDList reopened(&traits);
+        reopened.SetStream(b.Interface());
+        EXPECT_EQ(c.count, reopened.GetCount());
+        EXPECT_TRUE(reopened.IsConsistent());
+    }
+}
+
+TEST(SkipListTransactions, ACommitWritesRecordsThenHeaderThenTheConsistentByte)
+{
+    Backing b;
+    TestTraits traits;
+    TestList list(&traits);
+    list.SetStream(b.Interface());
+    list.BeginTransaction();
+    Append(list, 1, 1, u"x");
+    b.Core().m_Log = {};
+    list.CommitTransaction();
+    // Head at 25, tail at 465, the new node at 905; header fields from 1.
+    const std::vector<std::string> expected = {"w0+1", "sync",  "w25+440", "w465+440", "w905+256", "w1+8",
+                                               "w9+4", "w13+4", "w17+8",   "sync",     "w0+1",     "sync"};
+    EXPECT_EQ(expected, b.Core().m_Log.entries);
+    EXPECT_EQ('\x01', b.Bytes()[0]);
+}
+
+TEST(SkipListTransactions, CommitAndRollbackNeedAnOpenTransaction)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    const std::string head = AssertionHead("m_nTransactionLevel > 0", "Laddera_SkipListT");
+    EXPECT_EQ(0u, ErrorText([&] { list.CommitTransaction(); }).find(head));
+    EXPECT_EQ(0u, ErrorText([&] { list.RollbackTransaction(); }).find(head));
+    EXPECT_EQ(0, list.GetTransactionLevel());
+}
+
+TEST(SkipListTransactions, TransactionObjectsRefuseStepsOutOfTurn)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        EXPECT_EQ("A transaction cannot begin while it is open.", ErrorText([&] { t.Begin(&list); }));
+        EXPECT_EQ(1, list.GetTransactionLevel());
+        t.Commit();
+        EXPECT_EQ("A transaction that is not open cannot be committed.", ErrorText([&] { t.Commit(); }));
+        EXPECT_EQ("A transaction that is not open cannot be rolled back.", ErrorText([&] { t.Rollback(); }));
+        t.Begin(&list); // again after a commit
+        Append(list, 1, 1, Key("01"));
+    } // left open: rolled back
+    EXPECT_EQ(0, list.GetTransactionLevel());
+    EXPECT_EQ(0, list.GetCount());
+    EXPECT_EQ(901u, b.Bytes().size());
+}
+
+} // namespace
