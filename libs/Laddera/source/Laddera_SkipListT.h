@@ -316,12 +316,8 @@ private:
         m_nTailRef = tailRef;
         m_pHead = head;
         m_pTail = tail;
-        for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {
-            if (head->GetBackwardRef(i) != -1 || tail->GetForwardRef(i) != -1)
-                ErrCorruptHeader("has sentinels linked beyond the list's ends");
-            CheckLink(headRef, head->GetForwardRef(i));
-            CheckLink(tailRef, tail->GetBackwardRef(i));
-        }
+        // The sentinels' links are checked when they are followed (GetNode): a file left
+        // by an interrupted commit opens, flagged, and its owner decides what to do.
     }
 
     NodeRef ReadSentinel(long long position)
