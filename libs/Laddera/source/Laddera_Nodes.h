@@ -355,6 +355,8 @@ private:
         const long long* refs = forward ? m_ForwardRefs : m_BackwardRefs;
         if (NodeT* p = CachedNeighbour(nodes, nIndex))
             return p;
+        // A load may push this node out of the read cache; it stays until the end.
+        const Ref self(this, true);
         NodeT* result = nullptr;
         // The neighbour at the level above is the same node when the positions agree.
         if (nIndex + 1 < m_nLevel && refs[nIndex] == refs[nIndex + 1])

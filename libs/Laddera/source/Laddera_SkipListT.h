@@ -125,10 +125,14 @@ public:
         LADDERA_LIST_LOCK();
         return m_nStreamSize;
     }
+    // A size of 0 keeps one node all the same: the node a load just made must live
+    // until its caller takes a reference.
     void SetReadCacheSize(std::int32_t newValue)
     {
         LADDERA_LIST_LOCK();
         m_NodeCache.SetCapacity(newValue);
+        if (newValue == 0)
+            m_NodeCache.SetCapacity(1);
     }
     int GetReadCacheCount() const { return m_NodeCache.Count(); }
     int GetQueuedRecordCount() const { return m_WriteCache.Count(); }

@@ -346,3 +346,170 @@ TEST(SkipListTransactions, TransactionObjectsRefuseStepsOutOfTurn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkipListRepairs, AFailedWriteOutLeavesTheListFlaggedAndRefusingChanges)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    b.Core().m_nWrites = 0;
+    b.Core().m_nFailAtWrite = 3; // the byte 0, the head, then the tail's record fails
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        Append(list, 1, 1, Key("01"));
+        EXPECT_EQ("disk full", ErrorText([&] { t.Commit(); }));
+        EXPECT_EQ(1, list.GetTransactionLevel());
+    }
+    b.Core().m_nFailAtWrite = 0;
+    const std::string refusal =
+        "The skip list cannot be changed: writing it out failed part way, so its file "
+        "may be inconsistent. Open the file again.";
+    EXPECT_EQ(0, list.GetTransactionLevel());
+    EXPECT_FALSE(list.IsConsistent());
+    EXPECT_EQ('\0', b.Bytes()[0]);
+    EXPECT_EQ(refusal, ErrorText([&] { list.BeginTransaction(); }));
+    EXPECT_EQ(refusal, ErrorText([&] { list.WriteNode(list.GetHead_()); }));
+    list.SetStream(b.Interface());
+    EXPECT_FALSE(list.IsConsistent());
+    list.BeginTransaction(); // a fresh attach may change it again
+    list.CommitTransaction();
+    EXPECT_TRUE(list.IsConsistent());
+}
+
+TEST(SkipListRepairs, AnOutermostRollbackWithChangesMakesEveryNodeStale)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    Append(list, 1, 1, Key("01"));
+    list.BeginTransaction();
+    IDList::NodeRef held(list.GetNode(901), true);
+    held->SetElement(1, Key("02"));
+    list.WriteNode(held.Get());
+    list.RollbackTransaction();
+    auto* fresh = list.GetNode(901);
+    EXPECT_NE(held.Get(), fresh);
+    EXPECT_EQ(Key("01"), fresh->GetElement());
+    EXPECT_EQ(fresh, list.GetHead_()->GetNext(0));
+    EXPECT_EQ(0u, ErrorText([&] {
+                      list.WriteNode(held.Get());
+                  }).find(AssertionHead("pNode->GetGeneration_() == m_nGeneration", "Laddera_SkipListT")));
+}
+
+TEST(SkipListRepairs, ARollbackWithNothingQueuedReadsNothing)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    b.Core().m_Log = {};
+    list.BeginTransaction();
+    list.RollbackTransaction();
+    EXPECT_TRUE(b.Core().m_Log.entries.empty());
+}
+
+TEST(SkipListRepairs, SetStreamInsideATransactionChangesNothing)
+{
+    Backing b;
+    Backing other;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    list.BeginTransaction();
+    Append(list, 1, 1, Key("01"));
+    EXPECT_EQ(0u, ErrorText([&] {
+                      list.SetStream(other.Interface());
+                  }).find(AssertionHead("m_nTransactionLevel == 0", "Laddera_SkipListT")));
+    EXPECT_EQ(3, list.GetQueuedRecordCount());
+    EXPECT_TRUE(other.Bytes().empty());
+    list.CommitTransaction();
+    EXPECT_EQ(1157u, b.Bytes().size());
+    EXPECT_EQ(1, list.GetCount());
+}
+
+TEST(SkipListRepairs, TheBeforeFlushHookWritesRebuildsOrDropsARecord)
+{
+    struct Case
+    {
+        Laddera::BeforeFlushNodeResultEnum action;
+        std::string keyInFile; // "" when the record was dropped
+    };
+    const Case cases[] = {{Laddera::bfnWrite, "AA"}, {Laddera::bfnRebuild, "BB"}, {Laddera::bfnDrop, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        Backing b;
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        Laddera::BeforeFlushNodeResultEnum action = c.action;
+        list.OnBeforeFlushNodeData = &action;
+        list.OnBeforeFlushNode = [](void* data, IDList*, IDList::Node*,
+                                    Laddera::BeforeFlushNodeResultEnum& r) {
+            r = *static_cast<Laddera::BeforeFlushNodeResultEnum*>(data);
+        };
+        list.BeginTransaction();
+        auto* node = Append(list, 1, 1, Key("AA"));
+        node->SetElement(1, Key("BB")); // changed in memory only
+        list.CommitTransaction();
+        if (c.keyInFile.empty())
+            EXPECT_EQ(901u, b.Bytes().size());
+        else
+            EXPECT_EQ(Hex(c.keyInFile), b.Bytes().substr(901 + 16, 1));
+        EXPECT_EQ(Le64(901), b.Bytes().substr(29, 8)); // the sentinels are written as queued
+    }
+}
+
+TEST(SkipListTraits, TheTraitsHeaderCarriesTheIDCounterAcrossReopening)
+{
+    Backing b;
+    {
+        TestTraits traits;
+        TestList list(&traits);
+        list.SetStream(b.Interface());
+        Laddera::TransactionT<TestTraits> t(&list);
+        EXPECT_EQ(1, traits.GenerateID());
+        Append(list, 1, traits.GenerateID(), u"two");
+        t.Commit();
+    }
+    TestTraits traits;
+    TestList list(&traits);
+    list.SetStream(b.Interface());
+    EXPECT_EQ(3, traits.GenerateID());
+    auto* node = list.GetNode(905);
+    EXPECT_EQ(2, node->GetElementKey());
+    EXPECT_TRUE(Textura::StringT<char16_t>(u"two") == node->GetElement());
+}
+
+TEST(SkipListTraits, ByIDAndByDocInfoElementsSurviveTheFile)
+{
+    using Wide = KelmarIdxStream::IDSkipListTraits<Textura::StringT<char16_t>>;
+    using ByDocInfo = KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits;
+    Backing wideFile;
+    Backing docFile;
+    {
+        Wide wide;
+        Laddera::SkipListT<Wide> zones(&wide);
+        zones.SetStream(wideFile.Interface());
+        Append(zones, 1, -5, Textura::StringT<char16_t>(u"Zone"));
+        ByDocInfo byDoc;
+        Laddera::SkipListT<ByDocInfo> descriptors(&byDoc);
+        descriptors.SetStream(docFile.Interface());
+        Append(descriptors, 1, KelmarIdxStream::DescriptorsByDocInfoID::ElementKey{9, Key("D1")}, Key("E2"));
+    }
+    // Wide: ID FB FF FF FF, then 4 characters. By document info: 9, the key D1, then E2.
+    EXPECT_EQ(Hex("FB FF FF FF 04 00 00 00 5A 00 6F 00 6E 00 65 00"), wideFile.Bytes().substr(909, 16));
+    EXPECT_EQ(Hex("09 00 00 00 01 00 00 00 D1 01 00 00 00 E2"), docFile.Bytes().substr(909, 14));
+    ByDocInfo byDoc;
+    Laddera::SkipListT<ByDocInfo> descriptors(&byDoc);
+    descriptors.SetStream(docFile.Interface());
+    auto* node = descriptors.GetNode(901);
+    EXPECT_EQ(9, node->GetElementKey().m_nDocInfoID);
+    EXPECT_EQ(Key("D1"), node->GetElementKey().m_Key);
+    EXPECT_EQ(Key("E2"), node->GetElement());
+}
+
+} // namespace

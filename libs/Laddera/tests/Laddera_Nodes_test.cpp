@@ -1,0 +1,125 @@
+#include "Laddera_TestSupport.h"
+
+#include <Laddera_ElementTraits.h>
+#include <Laddera_SkipListT.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace LadderaTest;
+using ByID = KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>;
+using IDList = Laddera::SkipListT<ByID>;
+using Node = IDList::Node;
+
+struct ListFixture : testing::Test
+{
+    Backing b;
+    ByID traits;
+    IDList list{&traits};
+    ListFixture() { list.SetStream(b.Interface()); }
+};
+
+using NodeLinks = ListFixture;
+
+TEST_F(NodeLinks, LinkRefusesWhatWouldBreakTheList)
+{
+    ByID otherTraits;
+    IDList other(&otherTraits);
+    Backing otherFile;
+    other.SetStream(otherFile.Interface());
+    auto x = list.CreateNode(1);
+    auto* head = list.GetHead_();
+    auto* tail = list.GetTail_();
+    struct Case
+    {
+        std::function<void()> link;
+        std::string check;
+    };
+    const Case cases[] = {
+        {[&] { Node::Link(-1, head, tail); }, "0 <= nIndex"},
+        {[&] { Node::Link(0, nullptr, tail); }, "pBwdNode != NULL"},
+        {[&] { Node::Link(0, tail, x.Get()); }, "pBwdNode != (Node*)pBwdNode->m_pSkipList->m_pTail"},
+        {[&] { Node::Link(0, x.Get(), head); }, "pFwdNode != (Node*)pFwdNode->m_pSkipList->m_pHead"},
+        {[&] { Node::Link(1, x.Get(), tail); }, "nIndex < pBwdNode->m_nLevel"},
+        {[&] { Node::Link(0, head, other.GetTail_()); }, "pBwdNode->m_pSkipList == pFwdNode->m_pSkipList"},
+        {[&] { head->GetNext(27); }, "nIndex < m_nLevel"},
+        {[&] { x->GetPrev(-1); }, "0 <= nIndex"},
+        {[&] { head->GetElementKey(); }, "!m_bTerminatorNode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        EXPECT_EQ(0u, ErrorText(c.link).find(AssertionHead(c.check, "Laddera_Nodes")));
+    }
+    Node::Link(3, head, tail); // head and tail of one list link at any level
+}
+
+TEST_F(NodeLinks, ANeighbourSharedWithTheLevelAboveIsNotLoadedAgain)
+{
+    auto* tall = Append(list, 3, 1, vosk::BinaryKey("A", 1));
+    const long long tallAt = tall->GetPosition();
+    IDList reopened(&traits);
+    reopened.SetStream(b.Interface());
+    auto* head = reopened.GetHead_();
+    auto* node = head->GetNext(2); // loads it
+    b.Core().m_Log = {};
+    EXPECT_EQ(tallAt, node->GetPosition());
+    EXPECT_EQ(node, head->GetNext(1));
+    EXPECT_EQ(node, head->GetForwardNode_(1));
+    EXPECT_EQ(head, node->GetBackwardNode_(1));
+    EXPECT_EQ(head, node->GetBackwardNode_(2));
+    EXPECT_TRUE(b.Core().m_Log.entries.empty());
+}
+
+TEST_F(NodeLinks, ANodeThatDiesClearsItsNeighboursPointersToIt)
+{
+    Append(list, 1, 1, vosk::BinaryKey("A", 1));
+    Append(list, 1, 2, vosk::BinaryKey("B", 1));
+    list.SetReadCacheSize(0);
+    IDList reopened(&traits);
+    reopened.SetReadCacheSize(1);
+    reopened.SetStream(b.Interface());
+    IDList::NodeRef first(reopened.GetHead_()->GetNext(0), true);
+    IDList::NodeRef second(first->GetNext(0), true); // the cache keeps only this one
+    EXPECT_EQ(first.Get(), second->GetBackwardNode_(0));
+    EXPECT_EQ(1, reopened.GetReadCacheCount());
+    const long long firstAt = first->GetPosition();
+    first = nullptr; // the last reference
+    EXPECT_EQ(nullptr, second->GetBackwardNode_(0));
+    EXPECT_EQ(nullptr, reopened.GetHead_()->GetForwardNode_(0));
+    b.Core().m_Log = {};
+    auto* again = second->GetPrev(0);
+    EXPECT_EQ(firstAt, again->GetPosition());
+    EXPECT_EQ(std::vector<int>{256}, b.Core().m_Log.readSizes); // read again, not followed stale
+}
+
+TEST_F(NodeLinks, TheReadCacheKeepsTheMostRecentlyLoadedNodes)
+{
+    for (int id = 1; id <= 5; ++id)
+        Append(list, 1, id, vosk::BinaryKey("K", 1));
+    IDList reopened(&traits);
+    reopened.SetStream(b.Interface());
+    reopened.SetReadCacheSize(2);
+    for (auto* n = reopened.GetHead_()->GetNext(0); n != reopened.GetTail_(); n = n->GetNext(0))
+        EXPECT_LE(reopened.GetReadCacheCount(), 2);
+    EXPECT_EQ(2, reopened.GetReadCacheCount());
+    reopened.BeginTransaction(); // a transaction keeps every node it touches
+    for (auto* n = reopened.GetHead_()->GetNext(0); n != reopened.GetTail_(); n = n->GetNext(0)) {
+    }
+    EXPECT_EQ(5, reopened.GetReadCacheCount());
+    reopened.CommitTransaction();
+    EXPECT_EQ(2, reopened.GetReadCacheCount());
+    reopened.SetReadCacheSize(0); // still walks: each node lives until the next is loaded
+    int walked = 0;
+    for (auto* n = reopened.GetHead_()->GetNext(0); n != reopened.GetTail_(); n = n->GetNext(0))
+        ++walked;
+    EXPECT_EQ(5, walked);
+    EXPECT_EQ(0u, ErrorText([&] {
+                      reopened.SetReadCacheSize(-1);
+                  }).find(AssertionHead("newValue >= 0", "vosk_Caches")));
+}
+
+} // namespace
