@@ -1,0 +1,181 @@
+#include "Laddera_TestSupport.h"
+
+#include <Laddera_Compares.h>
+#include <Laddera_ElementTraits.h>
+#include <vosk_BinaryKeys.h>
+#include <vosk_StreamWriteCache.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace LadderaTest;
+using KelmarIdxStream::DescriptorsByDocInfoID::DocInfoIDKey;
+using KelmarIdxStream::DescriptorsByDocInfoID::ElementKey;
+
+vosk::BinaryKey Key(const std::string& hex)
+{
+    const std::string bytes = Hex(hex);
+    return vosk::BinaryKey(bytes.data(), static_cast<int>(bytes.size()));
+}
+std::string Bytes(const vosk::BinaryKey& key)
+{
+    return std::string(key.GetBytes(), key.Length());
+}
+
+class KeyWriter : public vosk::BinaryKeyWriteStream
+{
+public:
+    KeyWriter() : BinaryKeyWriteStream(1033) {}
+    void PutString(const Textura::StringT<char>& s, bool) override { PutRawString(s); }
+    void PutString(const Textura::StringT<char16_t>&, bool) override {}
+};
+
+TEST(BinaryKeys, ComponentsEncodeInOrderComparableBytes)
+{
+    struct Case
+    {
+        std::function<void(KeyWriter&)> put;
+        std::string hex;
+    };
+    const Case cases[] = {
+        {[](KeyWriter& w) {
+             w.PutRawString("D1");
+             w.PutRawString("B7");
+             w.Put(5, true);
+             w.Put(true);
+         },
+         "44 31 00 42 37 00 00 00 00 05 01"},
+        {[](KeyWriter& w) { w.PutRawString(""); }, "00"},
+        {[](KeyWriter& w) { w.Put(1, false); }, "01 00 00 00"},
+        {[](KeyWriter& w) { w.Put(-1, true); }, "FF FF FF FF"},
+        {[](KeyWriter& w) { w.Put(false); }, "00"},
+        {[](KeyWriter& w) { w.Put(1.0, true); }, "BF F0 00 00 00 00 00 00"},
+        {[](KeyWriter& w) { w.Put(-1.0, true); }, "40 0F FF FF FF FF FF FF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        KeyWriter w;
+        c.put(w);
+        EXPECT_EQ(Hex(c.hex), Bytes(w.GetBinaryKey()));
+    }
+}
+
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+TEST(BinaryKeys, KeysOrderAsUnsignedBytesWithAPrefixFirst)
+{
+    struct Case
+    {
+        std::string a, b;
+        int order;
+    };
+    const Case cases[] = {
+        {"41 42", "41 42 43", -1}, {"7F", "80", -1},      {"00", "", 1}, {"", "", 0},
+        {"41 42", "41 42", 0},     {"FF 00", "FE FF", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " vs " + c.b);
+        EXPECT_EQ(c.order, Sign(Key(c.a).CompareBinaryKey(Key(c.b))));
+        EXPECT_EQ(-c.order, Sign(Key(c.b).CompareBinaryKey(Key(c.a))));
+        EXPECT_EQ(c.order, Laddera::CompareKeys(Key(c.a), Key(c.b)));
+    }
+}
+
+TEST(BinaryKeys, IDsWideKeysAndDocInfoKeysCompareThreeWay)
+{
+    EXPECT_EQ(-1, Laddera::CompareKeys(INT_MIN, INT_MAX)); // no subtraction to overflow
+    EXPECT_EQ(1, Laddera::CompareKeys(INT_MAX, INT_MIN));
+    EXPECT_EQ(0, Laddera::CompareKeys(INT_MIN, INT_MIN));
+    using W = Textura::StringT<char16_t>;
+    EXPECT_EQ(-1, Laddera::CompareKeys(W(u"Zone"), W(u"zone")));    // code units, upper case first
+    EXPECT_EQ(1, Laddera::CompareKeys(W(u"\xFFFF"), W(u"\xD800"))); // unsigned units
+    EXPECT_EQ(-1, Laddera::CompareKeys(W(u"ab"), W(u"abc")));
+    EXPECT_EQ(-1, CompareKeys(ElementKey{INT_MIN, Key("FF")}, ElementKey{INT_MAX, Key("00")}));
+    EXPECT_EQ(1, CompareKeys(ElementKey{3, Key("42")}, ElementKey{3, Key("41 FF")}));
+    EXPECT_EQ(0, CompareKeys(DocInfoIDKey{3}, ElementKey{3, Key("41")}));
+    EXPECT_EQ(1, CompareKeys(DocInfoIDKey{INT_MAX}, ElementKey{INT_MIN, Key("41")}));
+}
+
+TEST(BinaryKeys, ComponentComparerReadsStringsSkipsIntsAndChecksTheEnds)
+{
+    vosk::BinaryKey a = Key("41 00 42 00  00 00 00 09  05");
+    vosk::BinaryKey b = Key("41 00 42 00  00 00 00 01  07");
+    vosk::BinaryKeyComponentComparer c(a, b);
+    EXPECT_EQ(0, c.CompareStrings(2));
+    c.Skip(0);
+    c.Skip(1);
+    EXPECT_EQ(-1, c.CompareInt());
+    const vosk::BinaryKey shorter = Key("41 00 07");
+    const vosk::BinaryKey longer = Key("41 01 07");
+    vosk::BinaryKeyComponentComparer d(shorter, longer); // reads the keys in place
+    EXPECT_EQ(-1, d.CompareStrings(1));                  // "A" ends before "A\x01"
+    const vosk::BinaryKey one = Key("07");
+    vosk::BinaryKeyComponentComparer e(one, one);
+    EXPECT_EQ(0, e.CompareInt());
+    EXPECT_EQ(0u, ErrorText([&] {
+                      e.CompareInt();
+                  }).find(AssertionHead("m_ptr1 + sizeof(IntType) <= m_endPtr1", "vosk_BinaryKeys")));
+    EXPECT_EQ(0u,
+              ErrorText([&] { e.Skip(1); }).find(AssertionHead("m_ptr1 <= m_endPtr1", "vosk_BinaryKeys")));
+}
+
+TEST(BinaryKeys, CompareAdaptersCompareTheirKeyWithANode)
+{
+    Backing b;
+    KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits traits;
+    Laddera::SkipListT<KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits> list(&traits);
+    list.SetStream(b.Interface());
+    auto* node = Append(list, 1, ElementKey{5, Key("41")}, Key("E0"));
+    using T = KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits;
+    Holdwell::RefPtr<Laddera::NodeCompare<T>> byDoc(new Laddera::CompareAdapter<T, DocInfoIDKey>({5}));
+    Holdwell::RefPtr<Laddera::NodeCompare<T>> before(
+        new Laddera::CompareAdapter<T, ElementKey>({5, Key("40")}));
+    EXPECT_EQ(0, byDoc->Compare(node));
+    EXPECT_EQ(-1, before->Compare(node));
+    struct Element : Laddera::ElementCompare<T>
+    {
+        int Compare(const vosk::BinaryKey& e) override { return Key("E1").CompareBinaryKey(e); }
+    } element;
+    Holdwell::RefPtr<Laddera::NodeCompare<T>> combined(
+        new Laddera::CombinedCompare<T, Element>(byDoc, &element));
+    EXPECT_EQ(1, Sign(combined->Compare(node))); // in the document info, after its element
+    EXPECT_EQ(0u, ErrorText([&] {
+                      byDoc->Compare(nullptr);
+                  }).find(AssertionHead("pNode != NULL", "Laddera_Compares")));
+}
+
+TEST(StreamWriteCache, WritesEveryQueuedRecordOnceAndSkipsEmptiedOnes)
+{
+    Backing b(std::string(8, '.'));
+    vosk::StreamWriteCache cache;
+    vosk::StreamWriteCacheElement* found = nullptr;
+    EXPECT_FALSE(cache.Find(0, found));
+    cache.Flush(b.stream); // nothing queued: nothing written
+    EXPECT_TRUE(b.Core().m_Log.entries.empty());
+    cache.Add({6, "zz"});
+    cache.Add({1, "ab"});
+    cache.Add({4, "xx"});
+    ASSERT_TRUE(cache.Find(4, found));
+    found->m_Bytes.Empty();
+    int visited = 0;
+    cache.OnBeforeFlushData = &visited;
+    cache.OnBeforeFlush = [](void* data, void*, vosk::StreamWriteCacheElement*) {
+        ++*static_cast<int*>(data);
+    };
+    cache.BeforeFlush();
+    EXPECT_EQ(3, visited);
+    cache.Flush(b.stream);
+    EXPECT_TRUE(cache.IsEmpty());
+    EXPECT_EQ(".ab...zz", b.Bytes());
+    EXPECT_EQ((std::vector<std::string>{"w1+2", "w6+2"}), b.Core().m_Log.entries);
+}
+
+} // namespace
