@@ -12,6 +12,7 @@
 // stale pointer no longer carries MAGIC_NUMBER.
 #pragma once
 
+#include "Laddera_Errors.h"
 #include "Laddera_Records.h"
 
 #include <Streams_Interfaces.h>
@@ -363,6 +364,17 @@ private:
             result = CachedNeighbour(nodes, nIndex + 1);
         if (!result)
             result = m_pSkipList->GetNode(refs[nIndex]);
+        if (result) {
+            // Only a damaged file links a node at a level it does not have, or two
+            // nodes to one neighbour; the cache stays symmetric all the same.
+            if (nIndex >= result->m_nLevel)
+                ErrCorruptRecord(result->m_nStreamRef, "is linked at a level above its own");
+            if (result == (forward ? m_pSkipList->GetHead_() : m_pSkipList->GetTail_()))
+                ErrCorruptRecord(m_nStreamRef, "links to the wrong end of the list");
+            NodeT** back = forward ? result->m_BackwardNodes : result->m_ForwardNodes;
+            if (NodeT* other = back[nIndex]; other && other != this)
+                (forward ? other->m_ForwardNodes : other->m_BackwardNodes)[nIndex] = nullptr;
+        }
         SetCachedNeighbour(nodes, nIndex, result);
         if (result)
             SetCachedNeighbour(forward ? result->m_BackwardNodes : result->m_ForwardNodes, nIndex, this);

@@ -63,6 +63,12 @@ TEST(LadderaErrors, ACorruptFileGivesAClearErrorNotACrash)
         {"link before the list", Patched(919, Le64(5)), record + "901 links to a position outside the list."},
         {"link to itself", Patched(919, Le64(901)), record + "901 links to a position outside the list."},
         {"head links past the end", Patched(29, Le64(1 << 20)), record + "1048576 lies outside the list."},
+        {"head links to itself", Patched(21 + 8, Le64(21)),
+         record + "21 links to the wrong end of the list."},
+        {"tail links back to itself", Patched(461 + 8 + 216 + 16, Le64(461)),
+         record + "461 links to the wrong end of the list."},
+        {"level-1 node linked at level 1", Patched(21 + 8 + 8, Le64(901)),
+         record + "901 is linked at a level above its own."},
         {"header level 99", Patched(9, Hex("63 00 00 00")),
          "Skip list file is corrupt: its header gives a level outside 0 to 27."},
         {"header count negative", Patched(13, Le64(-1)),
@@ -83,6 +89,8 @@ TEST(LadderaErrors, ACorruptFileGivesAClearErrorNotACrash)
             list.SetStream(b.Interface());
             for (auto* node = list.GetHead_()->GetNext(0); node != list.GetTail_(); node = node->GetNext(0))
                 node->GetElement();
+            list.GetHead_()->GetNext(1);
+            list.GetTail_()->GetPrev(2);
         });
         EXPECT_EQ(c.error, text.substr(0, c.error.size()));
     }
