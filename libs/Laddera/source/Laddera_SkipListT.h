@@ -256,6 +256,17 @@ public:
     // Only the positions of the node's existing record.
     void WriteNodeLinks(Node* pNode) { Write(pNode, true); }
 
+    // A removed node's queued record is emptied, so that the commit writes nothing
+    // for a record no other record links to.
+    void DropQueuedRecord_(Node* pNode)
+    {
+        LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
+        vosk::StreamWriteCacheElement* pElem = nullptr;
+        if (m_WriteCache.Find(pNode->GetPosition(), pElem))
+            pElem->m_Bytes.Empty();
+        pNode->GetPoolLink_().SetPool(nullptr);
+    }
+
     // Insertion and removal keep the count; it is written with the next commit.
     void AddToCount_(long long delta) { m_nCount += delta; }
     void RaiseCurrentLevel_(std::int32_t level)

@@ -171,7 +171,7 @@ TEST(StreamWriteCache, WritesEveryQueuedRecordOnceAndSkipsEmptiedOnes)
         ++*static_cast<int*>(data);
     };
     cache.BeforeFlush();
-    EXPECT_EQ(3, visited);
+    EXPECT_EQ(2, visited); // not the emptied one
     cache.Flush(b.stream);
     EXPECT_TRUE(cache.IsEmpty());
     EXPECT_EQ(".ab...zz", b.Bytes());

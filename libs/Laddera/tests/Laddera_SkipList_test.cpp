@@ -463,6 +463,30 @@ TEST(SkipListRepairs, TheBeforeFlushHookWritesRebuildsOrDropsARecord)
     }
 }
 
+TEST(SkipListRepairs, ADroppedRecordIsNeitherVisitedNorWritten)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    int visited = 0;
+    list.OnBeforeFlushNodeData = &visited;
+    list.OnBeforeFlushNode = [](void* data, IDList*, IDList::Node*, Laddera::BeforeFlushNodeResultEnum&) {
+        ++*static_cast<int*>(data);
+    };
+    list.BeginTransaction();
+    auto* kept = Append(list, 1, 1, Key("01"));
+    auto* removed = Append(list, 1, 2, Key("02"));
+    Laddera::NodeT<ByID>::Link(0, kept, list.GetTail_()); // unlinked, as a removal does
+    list.WriteNodeLinks(kept);
+    list.WriteNodeLinks(list.GetTail_());
+    list.DropQueuedRecord_(removed);
+    list.CommitTransaction();
+    EXPECT_EQ(1, visited);
+    EXPECT_EQ(901u + 256u, b.Bytes().size()); // the record at 1157 was never written
+    EXPECT_EQ(Le64(461), b.Bytes().substr(901 + 13 + 4, 8));
+}
+
 TEST(SkipListTraits, TheTraitsHeaderCarriesTheIDCounterAcrossReopening)
 {
     Backing b;

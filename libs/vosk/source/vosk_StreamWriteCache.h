@@ -50,8 +50,8 @@ public:
     bool IsEmpty() const { return m_Elements.empty(); }
     void Empty() { m_Elements.clear(); }
 
-    // Visits the records queued when it starts; records the callback adds are not
-    // visited but are written.
+    // Visits the records queued when it starts that hold bytes; records the callback
+    // adds are not visited but are written.
     void BeforeFlush()
     {
         if (!OnBeforeFlush)
@@ -62,7 +62,7 @@ public:
             positions.push_back(entry.first);
         for (std::int64_t position : positions) {
             StreamWriteCacheElement* element;
-            if (Find(position, element))
+            if (Find(position, element) && element->m_Bytes.Length() > 0)
                 OnBeforeFlush(OnBeforeFlushData, nullptr, element);
         }
     }
