@@ -23,6 +23,8 @@ TEST(LadderaErrors, MessagesNameTheCursorAndTheNodes)
               ErrorText([] { Laddera::ErrPeekElementAtHead("cursor"); }));
     EXPECT_EQ(": SkipList nodes order is broken.\r\nNode1=a\r\nNode2=b",
               ErrorText([] { Laddera::ErrSortOrderBroken("", "a", "b"); }));
+    EXPECT_EQ("list: SkipList nodes order is broken.\r\nNode1=a\r\nb\r\nNode2=c",
+              ErrorText([] { Laddera::ErrSortOrderBroken("list", "a\nb", "c"); }));
 }
 
 // A list file with one by-ID node (ID 7, key AB) at 901, patched at `offset`.

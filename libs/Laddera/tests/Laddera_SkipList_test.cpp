@@ -400,6 +400,21 @@ TEST(SkipListRepairs, AnOutermostRollbackWithChangesMakesEveryNodeStale)
                   }).find(AssertionHead("pNode->GetGeneration_() == m_nGeneration", "Laddera_SkipListT")));
 }
 
+TEST(SkipListRepairs, DestroyingAListWritesNothing)
+{
+    Backing b;
+    ByID traits;
+    {
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        list.BeginTransaction();
+        Append(list, 1, 1, Key("01"));
+        b.Core().m_Log = {};
+    }
+    EXPECT_TRUE(b.Core().m_Log.entries.empty());
+    EXPECT_EQ(901u, b.Bytes().size());
+}
+
 TEST(SkipListRepairs, ARollbackWithNothingQueuedReadsNothing)
 {
     Backing b;
