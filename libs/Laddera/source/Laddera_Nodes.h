@@ -32,7 +32,7 @@ namespace Laddera {
 
 inline constexpr int SKIPLIST_MAXLEVEL = 27;
 inline constexpr std::uint32_t MAGIC_NUMBER = 0x12345678;
-// Every record occupies at least this many bytes: a reader fetches them in one piece.
+// Every record occupies at least this many bytes: a reader fetches them in one read.
 inline constexpr int kMinRecordSize = 256;
 
 template <class T>
