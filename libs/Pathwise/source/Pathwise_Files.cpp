@@ -1,0 +1,308 @@
+#include "Pathwise_Files.h"
+
+#include "Pathwise_FileSearch.h"
+#include "Pathwise_Paths.h"
+
+#include <Faulter_Errors.h>
+#include <zunt_Functor.h>
+
+#include <platform/codepage.h>
+#include <platform/resources.h>
+#include <platform/syserror.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Pathwise {
+namespace {
+
+// Raises `text`, the path, "'", CR LF and the system text of the last error; does
+// nothing when the last error is 0.
+template <class T>
+void RaiseLastError(const char* text, const LightStringT<T>& path)
+{
+    const std::uint32_t code = platform::GetLastError();
+    if (code == 0)
+        return;
+    StringT<char> message(text);
+    if constexpr (sizeof(T) == 1)
+        message += path;
+    else
+        message += StringT<char>(StringT<T>(path));
+    message += "'\r\n";
+    std::vector<char> system(Faulter::kMessageBufferSize);
+    message += LightStringT<char>(system.data(),
+                                  Faulter::GetSysMessage(system.data(), Faulter::kMessageBufferSize, code));
+    Faulter::ThrowExceptionWithCode_(static_cast<int>(code), message.c_str(), message.Length());
+}
+
+template <class T>
+bool FindCanonical(const LightStringT<T>& path, FileInfoT<T>& info)
+{
+    const StringT<T> canonical = CanonicalizePath(path);
+    if (canonical.IsEmpty())
+        return false;
+    FileSearchT<T> search;
+    return search.FindFirst(canonical, info);
+}
+
+template <class T>
+bool Exists(const LightStringT<T>& path)
+{
+    FileInfoT<T> info;
+    return FindCanonical(path, info);
+}
+
+template <class T>
+bool DriveExistsT(const LightStringT<T>& path)
+{
+    return !GetDriveLetter(path).IsEmpty() || (path.Length() > 0 && IsSeparator(path[0]));
+}
+
+template <class T>
+bool FolderExistsT(const LightStringT<T>& path)
+{
+    const StringT<T> canonical = CanonicalizePath(path);
+    if (canonical.IsEmpty())
+        return false;
+    const StringT<T> withSeparator = DirAppendBackslash(canonical);
+    const StringT<T> noDrive = GetFileDirNoDrive(withSeparator);
+    if (noDrive.Length() == 1)
+        return DriveExistsT(LightStringT<T>(withSeparator));
+    FileInfoT<T> info;
+    FileSearchT<T> search;
+    return search.FindFirst(DirRemoveBackslash(withSeparator), info) &&
+           info.HasAttribute(kFileAttributeDirectory);
+}
+
+template <class T>
+void CreateFolderT(const LightStringT<T>& path, bool recursive)
+{
+    if (IsRootFolder(path))
+        return;
+    if (recursive) {
+        const StringT<T> trimmed = DirRemoveBackslash(StringT<T>(path));
+        const StringT<T> parent = GetFileDir(trimmed);
+        // Only a shorter parent: "C:" is its own parent and would recurse for ever.
+        if (!parent.IsEmpty() && parent.Length() < trimmed.Length())
+            CreateFolderT(LightStringT<T>(parent), true);
+    }
+    if (FolderExistsT(LightStringT<T>(DirAppendBackslash(StringT<T>(path)))))
+        return;
+    if (mkdir(NativePath(path).c_str(), 0777) != 0) {
+        platform::SetLastErrorFromErrno(errno, NativePath(path).c_str());
+        RaiseLastError("Could not create folder '", path);
+    }
+}
+
+template <class T>
+void DeleteFileT(const LightStringT<T>& path)
+{
+    const std::string native = NativePath(LightStringT<T>(CanonicalizePath(path)));
+    struct stat st
+    {};
+    if (lstat(native.c_str(), &st) != 0) {
+        platform::SetLastErrorFromErrno(errno, native.c_str());
+    } else if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+        // Windows refuses to delete a read-only file or a folder: access denied.
+        platform::SetLastError(platform::err::AccessDenied);
+    } else if (unlink(native.c_str()) == 0) {
+        return;
+    } else {
+        platform::SetLastErrorFromErrno(errno, native.c_str());
+    }
+    RaiseLastError("Could not delete file '", path);
+}
+
+template <class T>
+void DeleteFileSafely(const LightStringT<T>& path, Faulter::ExceptionInfoPtr& error)
+{
+    using Traits = zunt::ParamTraitsT<LightStringT<T>>;
+    typename Traits::Holder holder{&path};
+    const zunt::FunctorT<void (*)(const LightStringT<T>&), Traits> call(&DeleteFileT<T>);
+    Faulter::SafeExecute_(&call, &holder, error);
+}
+
+template <class T>
+std::uint64_t FileSizeT(const LightStringT<T>& path)
+{
+    FileInfoT<T> info;
+    return FindCanonical(path, info) ? info.Size : 0;
+}
+
+template <class T>
+StringT<T> FromNative(const std::string& native)
+{
+    const std::u16string wide = platform::FromUtf8(native);
+    const StringT<char16_t> result(wide.c_str(), static_cast<int>(wide.size()));
+    if constexpr (sizeof(T) == 1)
+        return StringT<char>(result);
+    else
+        return result;
+}
+
+template <class T>
+StringT<T> CurrentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return StringT<T>();
+        buffer.resize(buffer.size() * 2);
+    }
+    return FromNative<T>(buffer.data());
+}
+
+template <class T>
+void SetCurrentDirectoryT(const StringT<T>& path)
+{
+    const std::string native = NativePath(LightStringT<T>(path));
+    if (chdir(native.c_str()) != 0)
+        Faulter::CheckSysError(platform::SetLastErrorFromErrno(errno, native.c_str()));
+}
+
+template <class T>
+void ModuleFileName(StringT<T>& name, void* module)
+{
+    // The whole name, however long: Linux paths are not bound to 512 characters.
+    const std::u16string file = platform::ModuleFileName(static_cast<platform::HMODULE>(module));
+    if (file.empty()) {
+        RaiseLastError("Could not get file name for the module '", LightStringT<T>(name));
+        return;
+    }
+    const StringT<char16_t> wide(file.c_str(), static_cast<int>(file.size()));
+    if constexpr (sizeof(T) == 1)
+        name = StringT<char>(wide);
+    else
+        name = wide;
+}
+
+const char* ShellExecuteMessage(int code)
+{
+    switch (code) {
+    case 0:
+        return "The operating system is out of memory or resources.";
+    case 2:
+        return "The specified file was not found.";
+    case 3:
+        return "The specified path was not found.";
+    case 5:
+        return "The operating system denied access to the specified file.";
+    case 8:
+        return "There was not enough memory to complete the operation.";
+    case 11:
+        return "The .EXE file is invalid (non-Win32 .EXE or error in .EXE image).";
+    case 26:
+        return "A sharing violation occurred.";
+    case 27:
+        return "The filename association is incomplete or invalid.";
+    case 28:
+        return "The DDE transaction could not be completed because the request timed out.";
+    case 29:
+        return "The DDE transaction failed.";
+    case 30:
+        return "The DDE transaction could not be completed because other DDE transactions were being "
+               "processed.";
+    case 31:
+        return "There is no application associated with the given filename extension.";
+    case 32:
+        return "The specified dynamic-link library was not found.";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+#define PATHWISE_DEFINE(T)                                                                                   \
+    bool FileExists(const LightStringT<T>& path)                                                             \
+    {                                                                                                        \
+        return Exists(path);                                                                                 \
+    }                                                                                                        \
+    bool FolderExists(const LightStringT<T>& path)                                                           \
+    {                                                                                                        \
+        return FolderExistsT(path);                                                                          \
+    }                                                                                                        \
+    bool DriveExists(const LightStringT<T>& path)                                                            \
+    {                                                                                                        \
+        return DriveExistsT(path);                                                                           \
+    }                                                                                                        \
+    void CreateFolder(const LightStringT<T>& path, bool recursive)                                           \
+    {                                                                                                        \
+        CreateFolderT(path, recursive);                                                                      \
+    }                                                                                                        \
+    void DeleteFileA(const LightStringT<T>& path)                                                            \
+    {                                                                                                        \
+        DeleteFileT(path);                                                                                   \
+    }                                                                                                        \
+    void DeleteFileA(const LightStringT<T>& path, Faulter::ExceptionInfoPtr& error)                          \
+    {                                                                                                        \
+        DeleteFileSafely(path, error);                                                                       \
+    }                                                                                                        \
+    std::uint64_t GetFileSize(const LightStringT<T>& path)                                                   \
+    {                                                                                                        \
+        return FileSizeT(path);                                                                              \
+    }                                                                                                        \
+    void GetModuleFileNameA(StringT<T>& name, void* module)                                                  \
+    {                                                                                                        \
+        ModuleFileName(name, module);                                                                        \
+    }
+
+PATHWISE_DEFINE(char)
+PATHWISE_DEFINE(char16_t)
+
+#undef PATHWISE_DEFINE
+
+StringT<char> GetCurrentDirectoryA()
+{
+    return CurrentDirectory<char>();
+}
+
+StringT<char16_t> GetCurrentDirectoryW()
+{
+    return CurrentDirectory<char16_t>();
+}
+
+void SetCurrentDirectoryA(const StringT<char>& path)
+{
+    SetCurrentDirectoryT(path);
+}
+
+void SetCurrentDirectoryW(const StringT<char16_t>& path)
+{
+    SetCurrentDirectoryT(path);
+}
+
+StringT<char> GetModuleFileNameA(void* module)
+{
+    StringT<char> name;
+    ModuleFileName(name, module);
+    return name;
+}
+
+StringT<char16_t> GetModuleFileNameW(void* module)
+{
+    StringT<char16_t> name;
+    ModuleFileName(name, module);
+    return name;
+}
+
+void CheckShellExecuteResult(int code)
+{
+    if (code > 32)
+        return;
+    if (const char* message = ShellExecuteMessage(code))
+        Faulter::ThrowException_(message, static_cast<int>(std::char_traits<char>::length(message)));
+    Faulter::ThrowException("ShellExecute returned error code %d", code);
+}
+
+void CheckShellExecuteResult(void* result)
+{
+    // The pointer's value is the code; a value beyond int is far above 32.
+    const auto value = reinterpret_cast<std::intptr_t>(result);
+    CheckShellExecuteResult(value > 32 ? 33 : static_cast<int>(value));
+}
+
+} // namespace Pathwise

@@ -1,0 +1,294 @@
+#include "Pathwise_TestSupport.h"
+
+#include "Pathwise_FileSearch.h"
+#include "Pathwise_Files.h"
+#include "Pathwise_Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Pathwise;
+using namespace PathwiseTest;
+
+template <class T>
+class Files : public ::testing::Test
+{
+protected:
+    TempFolder m_temp;
+    StringT<T> P(const std::string& name) const { return S<T>(m_temp / name); }
+};
+
+using CharTypes = ::testing::Types<char, char16_t>;
+TYPED_TEST_SUITE(Files, CharTypes);
+
+TYPED_TEST(Files, ExistenceOfFilesFoldersAndPatterns)
+{
+    using T = TypeParam;
+    this->m_temp.Folder("sub");
+    this->m_temp.File("sub/a.xml");
+    EXPECT_TRUE(FileExists(this->P("sub")));
+    EXPECT_TRUE(FolderExists(this->P("sub")));
+    EXPECT_TRUE(FolderExists(this->P("sub/")));
+    EXPECT_TRUE(FileExists(this->P("sub/a.xml")));
+    EXPECT_FALSE(FolderExists(this->P("sub/a.xml")));
+    EXPECT_TRUE(FileExists(this->P("sub\\x\\..\\a.xml")));      // canonicalized, "\" read as "/"
+    EXPECT_TRUE(FileExists(S<T>("C:") + this->P("sub/a.xml"))); // the drive means nothing
+    EXPECT_TRUE(FileExists(this->P("sub/*.XML")));
+    EXPECT_FALSE(FileExists(this->P("sub/*.txt")));
+    EXPECT_FALSE(FileExists(this->P("missing")));
+    EXPECT_FALSE(FileExists(S<T>("")));
+    EXPECT_FALSE(FileExists(S<T>("."))); // canonicalizes to nothing
+    EXPECT_TRUE(FolderExists(S<T>("/")));
+    EXPECT_TRUE(FolderExists(S<T>("C:\\")));
+    EXPECT_TRUE(DriveExists(S<T>("C:")));
+    EXPECT_FALSE(DriveExists(S<T>("x")));
+}
+
+TYPED_TEST(Files, CreatesFoldersTopmostFirst)
+{
+    using T = TypeParam;
+    CreateFolder(this->P("a/b/c"), true);
+    EXPECT_TRUE(FolderExists(this->P("a/b/c")));
+    CreateFolder(this->P("a/b/c"), true); // existing: nothing happens
+    CreateFolder(this->P("a\\b\\d\\"), false);
+    EXPECT_TRUE(FolderExists(this->P("a/b/d")));
+    CreateFolder(S<T>("/"), false);
+    CreateFolder(S<T>("C:"), true);
+
+    const auto info = Raised([&] { CreateFolder(this->P("x/y"), false); });
+    EXPECT_EQ("Could not create folder '" + this->m_temp / "x/y" +
+                  "'\r\nThe system cannot find the path specified.",
+              info->GetMessage());
+    EXPECT_EQ(3, CodeOf(info));
+}
+
+TYPED_TEST(Files, DeletesFilesButRefusesReadOnlyOnes)
+{
+    using T = TypeParam;
+    this->m_temp.File("w.txt");
+    DeleteFileA(this->P("w.txt"));
+    EXPECT_FALSE(FileExists(this->P("w.txt")));
+
+    this->m_temp.File("r.txt");
+    chmod((this->m_temp / "r.txt").c_str(), 0444);
+    const auto info = Raised([&] { DeleteFileA(this->P("r.txt")); });
+    EXPECT_EQ("Could not delete file '" + this->m_temp / "r.txt" + "'\r\nAccess is denied.",
+              info->GetMessage());
+    EXPECT_EQ(5, CodeOf(info));
+    EXPECT_TRUE(FileExists(this->P("r.txt")));
+
+    Faulter::ExceptionInfoPtr error;
+    DeleteFileA(this->P("r.txt"), error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(5, CodeOf(error));
+    DeleteFileA(this->P("missing"), error);
+    EXPECT_EQ("Could not delete file '" + this->m_temp / "missing" +
+                  "'\r\nThe system cannot find the file specified.",
+              std::string(error->GetMessage()));
+    this->m_temp.File("w.txt");
+    DeleteFileA(this->P("w.txt"), error);
+    EXPECT_FALSE(error);
+}
+
+TYPED_TEST(Files, SizeOfASparseFileBeyondFourGigabytes)
+{
+    using T = TypeParam;
+    const std::string path = this->m_temp / "big";
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, 5000000000LL));
+    close(fd);
+    EXPECT_EQ(5000000000ULL, GetFileSize(this->P("big")));
+    EXPECT_EQ(0ULL, GetFileSize(this->P("missing")));
+
+    FileInfoT<T> info;
+    FileSearchT<T> search;
+    ASSERT_TRUE(search.FindFirst(this->P("big"), info));
+    FindDataT<T> record{};
+    info.CopyTo(record);
+    EXPECT_EQ(1u, record.nFileSizeHigh);
+    EXPECT_EQ(705032704u, record.nFileSizeLow);
+}
+
+TYPED_TEST(Files, CurrentDirectoryAndModuleName)
+{
+    using T = TypeParam;
+    const StringT<char16_t> before = GetCurrentDirectoryW();
+    if constexpr (sizeof(T) == 1)
+        SetCurrentDirectoryA(this->P(""));
+    else
+        SetCurrentDirectoryW(this->P(""));
+    EXPECT_EQ(this->m_temp.Path(), A<char>(GetCurrentDirectoryA()));
+    const auto info = Raised([&] { SetCurrentDirectoryW(S<char16_t>(this->m_temp / "missing")); });
+    EXPECT_EQ("The system cannot find the file specified.", std::string(info->GetMessage()));
+    SetCurrentDirectoryW(before);
+
+    const std::string program = A<char16_t>(GetModuleFileNameW(nullptr));
+    EXPECT_EQ("/Pathwise_tests", program.substr(program.rfind('/')));
+    StringT<T> name;
+    GetModuleFileNameA(name, nullptr);
+    EXPECT_EQ(program, A<T>(name));
+}
+
+TEST(ShellExecute, ResultCodes)
+{
+    CheckShellExecuteResult(33);
+    CheckShellExecuteResult(42);
+    CheckShellExecuteResult(reinterpret_cast<void*>(std::intptr_t{1} << 40));
+    const std::pair<int, const char*> table[] = {
+        {0, "The operating system is out of memory or resources."},
+        {2, "The specified file was not found."},
+        {3, "The specified path was not found."},
+        {5, "The operating system denied access to the specified file."},
+        {8, "There was not enough memory to complete the operation."},
+        {11, "The .EXE file is invalid (non-Win32 .EXE or error in .EXE image)."},
+        {26, "A sharing violation occurred."},
+        {27, "The filename association is incomplete or invalid."},
+        {28, "The DDE transaction could not be completed because the request timed out."},
+        {29, "The DDE transaction failed."},
+        {30,
+         "The DDE transaction could not be completed because other DDE transactions were being processed."},
+        {31, "There is no application associated with the given filename extension."},
+        {32, "The specified dynamic-link library was not found."},
+        {1, "ShellExecute returned error code 1"},
+        {-1, "ShellExecute returned error code -1"},
+    };
+    for (const auto& [code, text] : table)
+        EXPECT_EQ(text, std::string(Raised([code = code] { CheckShellExecuteResult(code); })->GetMessage()));
+    EXPECT_EQ("The specified file was not found.",
+              std::string(Raised([] { CheckShellExecuteResult(reinterpret_cast<void*>(2)); })->GetMessage()));
+}
+
+// ---- folder search -------------------------------------------------------------------
+
+template <class T>
+std::vector<std::string> Found(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    FileSearchT<T> search;
+    FileInfoT<T> info;
+    for (bool more = search.FindFirst(S<T>(pattern), info); more; more = search.FindNext(info))
+        names.push_back(A<T>(info.Name));
+    return names;
+}
+
+TYPED_TEST(Files, WildcardsIgnoreCaseAndStarDotStarMatchesNamesWithoutADot)
+{
+    using T = TypeParam;
+    for (const char* name : {"README", "b.TXT", "a.txt", "a", "ab.c.txt", ".hidden"})
+        this->m_temp.File(name);
+    this->m_temp.Folder("Dir.d");
+    const std::string d = this->m_temp.Path();
+    using V = std::vector<std::string>;
+    EXPECT_EQ((V{".", "..", ".hidden", "a", "a.txt", "ab.c.txt", "b.TXT", "Dir.d", "README"}),
+              Found<T>(d + "/*.*"));
+    EXPECT_EQ((V{"a.txt", "ab.c.txt", "b.TXT"}), Found<T>(d + "/*.txt"));
+    EXPECT_EQ((V{"a", "a.txt"}), Found<T>(d + "/A.*"));
+    EXPECT_EQ((V{"a.txt", "b.TXT"}), Found<T>(d + "/?.t?t"));
+    EXPECT_EQ((V{"README"}), Found<T>(d + "\\README")); // no wildcard: the entry itself, by its exact name
+    EXPECT_EQ(V{}, Found<T>(d + "/readme"));
+    EXPECT_EQ(V{}, Found<T>(d + "/*.xml"));
+    EXPECT_EQ(V{}, Found<T>(d + "/missing/*"));
+
+    FileSearchT<T> search;
+    FileInfoT<T> info;
+    ASSERT_TRUE(search.FindFirst(S<T>(d + "/Dir.d"), info));
+    EXPECT_TRUE(info.HasAttribute(kFileAttributeDirectory));
+    ASSERT_TRUE(search.FindFirst(S<T>(d + "/.hidden"), info)); // closes the first search
+    EXPECT_EQ(kFileAttributeHidden, info.Attributes);
+    EXPECT_FALSE(search.FindNext(info));
+    search.FindClose();
+    search.FindClose();
+    EXPECT_FALSE(search.FindNext(info));
+}
+
+TEST(FileSearch, NarrowNamesAreInTheAnsiCodePage)
+{
+    TempFolder temp;
+    temp.File("\xC3\xA4.txt"); // "ä.txt" in UTF-8 on disk
+    EXPECT_EQ(std::vector<std::string>{"\xE4.txt"}, Found<char>(temp.Path() + "/*.txt"));
+    EXPECT_TRUE(FileExists(StringT<char>((temp.Path() + "/\xE4.txt").c_str())));
+}
+
+TEST(FileSearch, RecordsCutLongNames)
+{
+    FileInfoW info;
+    info.Name = StringT<char16_t>(std::u16string(300, u'n').c_str());
+    info.Attributes = kFileAttributeReadOnly;
+    FindDataW record{};
+    info.CopyTo(record);
+    EXPECT_EQ(259, Textura::StrLen(record.cFileName));
+    const FileInfoW back(record);
+    EXPECT_EQ(259, back.Name.Length());
+    EXPECT_EQ(kFileAttributeReadOnly, back.Attributes);
+    EXPECT_TRUE(MatchesWildcard(u"*.*", u"name"));
+    EXPECT_TRUE(MatchesWildcard(u"*A*B*", u"xaybz"));
+    EXPECT_FALSE(MatchesWildcard(u"*A*B", u"xaybz"));
+}
+
+// ---- special folders -------------------------------------------------------------------
+
+class SpecialFolders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
+            if (const char* value = getenv(name))
+                m_saved.emplace_back(name, value);
+            else
+                m_saved.emplace_back(name, std::nullopt);
+        setenv("HOME", m_temp.Path().c_str(), 1);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
+            unsetenv(name);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_saved)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+
+    TempFolder m_temp;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(SpecialFolders, FollowTheXdgVariables)
+{
+    const std::string home = m_temp.Path();
+    EXPECT_EQ(home, A<char16_t>(GetPersonalFolder()));
+    EXPECT_EQ(home + "/.local/share", A<char16_t>(GetAppsDataRepositoryFolder()));
+    EXPECT_EQ(home + "/.local/share", A<char16_t>(GetCommonAppsDataRepositoryFolder()));
+    EXPECT_EQ("/tmp/", A<char16_t>(GetTempFolder()));
+
+    m_temp.Folder(".config");
+    m_temp.File(".config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                          "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente/\"\n");
+    EXPECT_EQ(home + "/Dokumente", A<char16_t>(GetPersonalFolder()));
+
+    setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
+    m_temp.Folder("cfg");
+    m_temp.File("cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+    EXPECT_EQ("/srv/docs", A<char16_t>(GetPersonalFolder()));
+    setenv("XDG_DOCUMENTS_DIR", "/data/docs", 1);
+    EXPECT_EQ("/data/docs", A<char16_t>(GetPersonalFolder()));
+
+    setenv("XDG_DATA_HOME", "/data/share", 1);
+    EXPECT_EQ("/data/share", A<char16_t>(GetAppsDataRepositoryFolder()));
+    EXPECT_EQ("/data/share", A<char16_t>(GetAppsLocalDataRepositoryFolder()));
+    EXPECT_EQ("/data/share", A<char16_t>(GetCommonAppsDataRepositoryFolder()));
+    setenv("XDG_DATA_HOME", "relative/share", 1); // not absolute: ignored
+    EXPECT_EQ(home + "/.local/share", A<char16_t>(GetAppsDataRepositoryFolder()));
+
+    setenv("TMPDIR", "/var/tmp", 1);
+    EXPECT_EQ("/var/tmp/", A<char16_t>(GetTempFolder()));
+}
+
+} // namespace
