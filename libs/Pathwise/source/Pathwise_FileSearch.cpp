@@ -230,9 +230,12 @@ template <class T>
 void FileInfoT<T>::Copy(const FindDataT<T>& data)
 {
     Attributes = data.dwFileAttributes;
-    CreationTime = data.ftCreationTime;
-    LastAccessTime = data.ftLastAccessTime;
-    LastWriteTime = data.ftLastWriteTime;
+    for (auto [time, from] :
+         {std::pair{&CreationTime, &data.ftCreationTime}, std::pair{&LastAccessTime, &data.ftLastAccessTime},
+          std::pair{&LastWriteTime, &data.ftLastWriteTime}}) {
+        time->Copy(*from);
+        time->UTCToLocal();
+    }
     Size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     Name = StringT<T>(data.cFileName);
     AlternateName = StringT<T>(data.cAlternateFileName);
@@ -242,9 +245,13 @@ template <class T>
 void FileInfoT<T>::CopyTo(FindDataT<T>& data) const
 {
     data.dwFileAttributes = Attributes;
-    data.ftCreationTime = CreationTime;
-    data.ftLastAccessTime = LastAccessTime;
-    data.ftLastWriteTime = LastWriteTime;
+    for (auto [time, to] :
+         {std::pair{&CreationTime, &data.ftCreationTime}, std::pair{&LastAccessTime, &data.ftLastAccessTime},
+          std::pair{&LastWriteTime, &data.ftLastWriteTime}}) {
+        Chronel::DateTime utc = *time;
+        utc.LocalToUTC();
+        utc.CopyTo(*to);
+    }
     data.nFileSizeHigh = static_cast<std::uint32_t>(Size >> 32);
     data.nFileSizeLow = static_cast<std::uint32_t>(Size);
     Textura::StrCopy(data.cFileName, 260, Name.c_str(), Name.Length());

@@ -17,6 +17,7 @@
 // normal (0x80). Linux has no short 8.3 names: AlternateName stays empty.
 #pragma once
 
+#include <Chronel_DateTime.h>
 #include <Textura_String.h>
 
 #include <platform/wintypes.h>
@@ -56,9 +57,9 @@ template <class T>
 struct FileInfoT
 {
     std::uint32_t Attributes = 0;
-    FILETIME CreationTime{};   // UTC
-    FILETIME LastAccessTime{}; // UTC
-    FILETIME LastWriteTime{};  // UTC
+    Chronel::DateTime CreationTime; // local time
+    Chronel::DateTime LastAccessTime;
+    Chronel::DateTime LastWriteTime;
     std::uint64_t Size = 0;
     Textura::StringT<T> Name;
     Textura::StringT<T> AlternateName;
@@ -71,6 +72,7 @@ struct FileInfoT
         return *this;
     }
     void Copy(const FileInfoT& other) { *this = other; }
+    // The record's UTC times become local times, and back.
     void Copy(const FindDataT<T>& data);
     // Names longer than the record holds arrive cut.
     void CopyTo(FindDataT<T>& data) const;

@@ -133,6 +133,13 @@ std::uint64_t FileSizeT(const LightStringT<T>& path)
 }
 
 template <class T>
+Chronel::DateTime FileTimeT(const LightStringT<T>& path, Chronel::DateTime FileInfoT<T>::*field)
+{
+    FileInfoT<T> info;
+    return FindCanonical(path, info) ? info.*field : Chronel::DateTime();
+}
+
+template <class T>
 StringT<T> FromNative(const std::string& native)
 {
     const std::u16string wide = platform::FromUtf8(native);
@@ -244,6 +251,14 @@ const char* ShellExecuteMessage(int code)
     std::uint64_t GetFileSize(const LightStringT<T>& path)                                                   \
     {                                                                                                        \
         return FileSizeT(path);                                                                              \
+    }                                                                                                        \
+    Chronel::DateTime GetFileCreationTime(const LightStringT<T>& path)                                       \
+    {                                                                                                        \
+        return FileTimeT(path, &FileInfoT<T>::CreationTime);                                                 \
+    }                                                                                                        \
+    Chronel::DateTime GetFileLastWriteTime(const LightStringT<T>& path)                                      \
+    {                                                                                                        \
+        return FileTimeT(path, &FileInfoT<T>::LastWriteTime);                                                \
     }                                                                                                        \
     void GetModuleFileNameA(StringT<T>& name, void* module)                                                  \
     {                                                                                                        \

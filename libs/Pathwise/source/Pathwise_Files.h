@@ -11,6 +11,7 @@
 // Narrow paths are in the ANSI code page.
 #pragma once
 
+#include <Chronel_DateTime.h>
 #include <Faulter_ExceptionInfo.h>
 #include <Textura_String.h>
 
@@ -50,6 +51,14 @@ void DeleteFileA(const LightStringT<char16_t>& path, Faulter::ExceptionInfoPtr& 
 // The entry's size, 0 when nothing is found (a folder's size is 0).
 std::uint64_t GetFileSize(const LightStringT<char>& path);
 std::uint64_t GetFileSize(const LightStringT<char16_t>& path);
+
+// The entry's creation (birth; the last write where the file system keeps no
+// birth time) and last write times in local time; an empty value when nothing is
+// found.
+Chronel::DateTime GetFileCreationTime(const LightStringT<char>& path);
+Chronel::DateTime GetFileCreationTime(const LightStringT<char16_t>& path);
+Chronel::DateTime GetFileLastWriteTime(const LightStringT<char>& path);
+Chronel::DateTime GetFileLastWriteTime(const LightStringT<char16_t>& path);
 
 // The process's current directory (empty when it cannot be read), and setting it
 // (raising the system error).

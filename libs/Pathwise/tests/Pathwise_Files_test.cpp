@@ -115,6 +115,37 @@ TYPED_TEST(Files, SizeOfASparseFileBeyondFourGigabytes)
     EXPECT_EQ(705032704u, record.nFileSizeLow);
 }
 
+TYPED_TEST(Files, TimesAreLocal)
+{
+    using T = TypeParam;
+    const char* savedTz = getenv("TZ");
+    const std::string saved = savedTz ? savedTz : "";
+    setenv("TZ", "CET-1", 1); // one hour east of UTC, no summer time
+    tzset();
+    this->m_temp.File("t.txt");
+    // 2004-03-05 14:07:09.045 UTC
+    const timespec times[2] = {{1078495629, 45000000}, {1078495629, 45000000}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (this->m_temp / "t.txt").c_str(), times, 0));
+    EXPECT_EQ("20040305150709045", A<char>(GetFileLastWriteTime(this->P("t.txt")).TimeStampA()));
+    EXPECT_TRUE(GetFileLastWriteTime(this->P("missing")).IsEmpty());
+    EXPECT_TRUE(GetFileCreationTime(this->P("missing")).IsEmpty());
+    EXPECT_FALSE(GetFileCreationTime(this->P("t.txt")).IsEmpty());
+
+    FileInfoT<T> info;
+    FileSearchT<T> search;
+    ASSERT_TRUE(search.FindFirst(this->P("t.txt"), info));
+    FindDataT<T> record{};
+    info.CopyTo(record); // back to UTC
+    const std::uint64_t ticks =
+        (std::uint64_t{record.ftLastWriteTime.dwHighDateTime} << 32) | record.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ((1078495629ULL + 11644473600ULL) * 10000000ULL + 450000ULL, ticks);
+    if (savedTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 TYPED_TEST(Files, CurrentDirectoryAndModuleName)
 {
     using T = TypeParam;
