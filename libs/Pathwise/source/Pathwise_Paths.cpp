@@ -339,7 +339,8 @@ StringT<T> CombineConfined(View<T> dirIn, View<T> file)
         }
         pos = end + 1;
     }
-    StringT<T> result = AppendSlash(Canonicalize(dirIn), PreferredSeparator(dirIn));
+    const StringT<T> dir = Canonicalize(dirIn);
+    StringT<T> result = AppendSlash(dir, PreferredSeparator(View<T>(dir)));
     for (const View<T>& segment : kept)
         result += segment.Range(0, segment.n);
     return result;

@@ -1,0 +1,284 @@
+#include "Pathwise_IniFile.h"
+
+#include <Textura_Compare.h>
+#include <Textura_Functions.h>
+#include <Textura_NumberText.h>
+
+#include <type_traits>
+
+namespace Pathwise {
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+
+// Names are identifiers: compared by code units, never linguistically.
+int CompareExactly(const StringT<char>& a, const LightStringT<char>& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length());
+}
+
+template <class V>
+StringT<char> TextOf(V value)
+{
+    StringT<char> text;
+    if constexpr (std::is_same_v<V, bool>)
+        text.FromBool(value);
+    else if constexpr (std::is_floating_point_v<V>)
+        text.FromFloat(value, 6);
+    else
+        text.FromInt(value, 10, false);
+    return text;
+}
+
+// Reads V from the start of the text; false when the text holds no value of it.
+template <class V>
+bool Read(const StringT<char>& text, V& value)
+{
+    Textura::StringIteratorT<char> it(text.c_str(), text.Length());
+    if constexpr (std::is_same_v<V, bool>) {
+        return it.GetBool(value);
+    } else if constexpr (std::is_floating_point_v<V>) {
+        return it._GetFloat(value);
+    } else {
+        // Unsigned types go through the signed type of their width.
+        std::make_signed_t<V> read{};
+        if (!it._GetInt(read, 0))
+            return false;
+        value = static_cast<V>(read);
+        return true;
+    }
+}
+
+template <class V>
+void GetTyped(const IniFileBase& ini, const LightStringT<char>& section, const LightStringT<char>& key,
+              V& value, V defaultValue)
+{
+    StringT<char> text;
+    ini._GetValue(section, key, text, TextOf(defaultValue));
+    if (!Read(text, value))
+        value = defaultValue;
+}
+
+} // namespace
+
+// ---- entries and sections -----------------------------------------------------------
+
+int IniFileEntry::CompareName(const LightStringT<char>& name) const
+{
+    return CompareExactly(m_strName, name);
+}
+
+void IniFileEntry::WriteTo(StringT<char>& out) const
+{
+    out += m_strName;
+    out += '=';
+    out += m_strValue;
+}
+
+int IniFileSection::CompareName(const LightStringT<char>& name) const
+{
+    return CompareExactly(m_strName, name);
+}
+
+Holdwell::AutoPtrC<IniFileEntry> IniFileSection::Find_(const LightStringT<char>& key) const
+{
+    for (auto it = m_Entries.GetFirstIterator(); !it.AtEnd(); it.Next())
+        if (it.At()->CompareName(key) == 0)
+            return it.At();
+    return {};
+}
+
+void IniFileSection::GetValue(const LightStringT<char>& key, StringT<char>& value,
+                              const LightStringT<char>& defaultValue) const
+{
+    const Holdwell::AutoPtrC<IniFileEntry> entry = Find_(key);
+    value = entry.IsNull() ? StringT<char>(defaultValue) : entry->GetValue();
+}
+
+void IniFileSection::SetValue(const LightStringT<char>& key, const StringT<char>& value)
+{
+    for (auto it = m_Entries.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+        if (it.At()->CompareName(key) == 0) {
+            it.At()->SetValue(value);
+            return;
+        }
+    }
+    m_Entries.AddTail(Holdwell::AutoPtr<IniFileEntry>(
+        new Holdwell::AutoObjectBase<IniFileEntry>(StringT<char>(key), value)));
+}
+
+bool IniFileSection::ValueExists(const LightStringT<char>& key) const
+{
+    return !Find_(key).IsNull();
+}
+
+void IniFileSection::WriteTo(StringT<char>& out) const
+{
+    out += '[';
+    out += m_strName;
+    out += ']';
+    for (auto it = m_Entries.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+        out += kLineEnd;
+        it.At()->WriteTo(out);
+    }
+}
+
+bool IniFileSection::WriteEntriesTo(StringT<char>& out) const
+{
+    for (auto it = m_Entries.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+        if (!it.AtFirst())
+            out += kLineEnd;
+        it.At()->WriteTo(out);
+    }
+    return !m_Entries.IsEmpty();
+}
+
+// ---- typed access -----------------------------------------------------------------------
+
+void IniFileBase::GetValue(const LightStringT<char>& section, const LightStringT<char>& key,
+                           StringT<char>& value, const LightStringT<char>& defaultValue) const
+{
+    _GetValue(section, key, value, defaultValue);
+}
+
+void IniFileBase::SetValue(const LightStringT<char>& section, const LightStringT<char>& key,
+                           const StringT<char>& value)
+{
+    _SetValue(section, key, value);
+}
+
+void IniFileBase::SetValue(const LightStringT<char>& section, const LightStringT<char>& key,
+                           const char* value)
+{
+    _SetValue(section, key, StringT<char>(value));
+}
+
+#define PATHWISE_INI_TYPED(T)                                                                                \
+    void IniFileBase::GetValue(const LightStringT<char>& section, const LightStringT<char>& key, T& value,   \
+                               T defaultValue) const                                                         \
+    {                                                                                                        \
+        GetTyped(*this, section, key, value, defaultValue);                                                  \
+    }                                                                                                        \
+    void IniFileBase::SetValue(const LightStringT<char>& section, const LightStringT<char>& key, T value)    \
+    {                                                                                                        \
+        _SetValue(section, key, TextOf(value));                                                              \
+    }
+PATHWISE_INI_VALUE_TYPES(PATHWISE_INI_TYPED)
+#undef PATHWISE_INI_TYPED
+
+// ---- the file ---------------------------------------------------------------------------
+
+bool IniFile::FindSection(const LightStringT<char>& section, Holdwell::AutoPtr<IniFileSection>& found)
+{
+    for (auto it = m_Sections.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+        if (it.At()->CompareName(section) == 0) {
+            found = it.At();
+            return true;
+        }
+    }
+    found = nullptr;
+    return false;
+}
+
+bool IniFile::FindSection(const LightStringT<char>& section, Holdwell::AutoPtrC<IniFileSection>& found) const
+{
+    Holdwell::AutoPtr<IniFileSection> section_;
+    const bool exists = const_cast<IniFile*>(this)->FindSection(section, section_);
+    found = section_;
+    return exists;
+}
+
+bool IniFile::SectionExists(const LightStringT<char>& section) const
+{
+    Holdwell::AutoPtrC<IniFileSection> found;
+    return FindSection(section, found);
+}
+
+bool IniFile::ValueExists(const LightStringT<char>& section, const LightStringT<char>& key) const
+{
+    Holdwell::AutoPtrC<IniFileSection> found;
+    return FindSection(section, found) && found->ValueExists(key);
+}
+
+void IniFile::_GetValue(const LightStringT<char>& section, const LightStringT<char>& key,
+                        StringT<char>& value, const LightStringT<char>& defaultValue) const
+{
+    Holdwell::AutoPtrC<IniFileSection> found;
+    if (FindSection(section, found))
+        found->GetValue(key, value, defaultValue);
+    else
+        value = StringT<char>(defaultValue);
+}
+
+void IniFile::_SetValue(const LightStringT<char>& section, const LightStringT<char>& key,
+                        const StringT<char>& value)
+{
+    Holdwell::AutoPtr<IniFileSection> found;
+    if (!FindSection(section, found)) {
+        found = Holdwell::AutoPtr<IniFileSection>(
+            new Holdwell::AutoObjectBase<IniFileSection>(StringT<char>(section)));
+        m_Sections.AddTail(found);
+    }
+    found->SetValue(key, value);
+}
+
+void IniFile::ReadLine_(LightStringT<char> line, StringT<char>& currentSection)
+{
+    const int n = line.Length();
+    if (n == 0)
+        return;
+    if (n >= 3 && line[0] == '[' && line[n - 1] == ']') {
+        currentSection = StringT<char>(line.c_str() + 1, n - 2);
+        Holdwell::AutoPtr<IniFileSection> found;
+        if (!FindSection(currentSection, found))
+            m_Sections.AddTail(Holdwell::AutoPtr<IniFileSection>(
+                new Holdwell::AutoObjectBase<IniFileSection>(currentSection)));
+        return;
+    }
+    int equals = 0;
+    while (equals < n && line[equals] != '=')
+        ++equals;
+    const LightStringT<char> key(line.c_str(), equals);
+    const StringT<char> value =
+        equals < n ? StringT<char>(line.c_str() + equals + 1, n - equals - 1) : StringT<char>();
+    SetValue(currentSection, key, value);
+}
+
+void IniFile::ReadFromString(const LightStringT<char>& text)
+{
+    StringT<char> currentSection;
+    const char* p = text.c_str();
+    const char* end = p + text.Length();
+    while (p < end) {
+        while (p < end && Textura::IsSpace(*p))
+            ++p;
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\n')
+            ++lineEnd;
+        const char* last = lineEnd;
+        while (last > p && last[-1] == '\r')
+            --last;
+        ReadLine_(LightStringT<char>(p, static_cast<int>(last - p)), currentSection);
+        p = lineEnd < end ? lineEnd + 1 : end;
+    }
+}
+
+void IniFile::WriteToString(StringT<char>& text) const
+{
+    StringT<char> out;
+    bool first = true;
+    Holdwell::AutoPtrC<IniFileSection> unnamed;
+    if (FindSection(LightStringT<char>(), unnamed))
+        first = !unnamed->WriteEntriesTo(out);
+    for (auto it = m_Sections.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+        if (it.At()->CompareName(LightStringT<char>()) == 0)
+            continue;
+        if (!first)
+            out += kLineEnd;
+        it.At()->WriteTo(out);
+        first = false;
+    }
+    text = out;
+}
+
+} // namespace Pathwise

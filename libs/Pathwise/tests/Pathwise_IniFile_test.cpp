@@ -1,0 +1,146 @@
+#include "Pathwise_TestSupport.h"
+
+#include "Pathwise_IniFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Pathwise;
+using PathwiseTest::A;
+
+std::string Written(const IniFile& ini)
+{
+    StringT<char> text;
+    ini.WriteToString(text);
+    return A<char>(text);
+}
+
+std::string Value(const IniFile& ini, const char* section, const char* key)
+{
+    StringT<char> value;
+    ini.GetValue(section, key, value, "<missing>");
+    return A<char>(value);
+}
+
+TEST(IniFile, MergesSectionsAndWritesExactlyTheirLines)
+{
+    IniFile ini;
+    ini.ReadFromString("[A]\r\nx=1\r\n[B]\nz=2\r\n[A]\r\nx=3\r\nw=4\r\n");
+    EXPECT_EQ("[A]\r\nx=3\r\nw=4\r\n[B]\r\nz=2", Written(ini));
+}
+
+TEST(IniFile, ReadsLinesAsTheyStand)
+{
+    IniFile ini;
+    ini.ReadFromString("[A]\r\nx=1\r\ny\r\n"
+                       "  \t indented = a=b \r\n\r\n\n"
+                       "=empty key\n"
+                       ";comment\n"
+                       "[]\n"
+                       "[C] \n"
+                       "[a]\n"
+                       "[A]\n"
+                       "X=upper\n");
+    EXPECT_EQ("1", Value(ini, "A", "x"));
+    EXPECT_EQ("", Value(ini, "A", "y"));
+    EXPECT_TRUE(ini.ValueExists("A", "y"));
+    EXPECT_EQ(" a=b ", Value(ini, "A", "indented ")); // blanks belong to key and value
+    EXPECT_EQ("empty key", Value(ini, "A", ""));
+    EXPECT_EQ("", Value(ini, "A", ";comment"));
+    EXPECT_EQ("", Value(ini, "A", "[]"));   // too short for a section line
+    EXPECT_EQ("", Value(ini, "A", "[C] ")); // something after the bracket
+    EXPECT_TRUE(ini.SectionExists("a"));    // names differ by case
+    EXPECT_EQ("upper", Value(ini, "A", "X"));
+    EXPECT_EQ("1", Value(ini, "A", "x"));
+    EXPECT_FALSE(ini.SectionExists("C"));
+    EXPECT_FALSE(ini.ValueExists("missing", "x"));
+    EXPECT_EQ("<missing>", Value(ini, "missing", "x"));
+    EXPECT_EQ(
+        "[A]\r\nx=1\r\ny=\r\nindented = a=b \r\n=empty key\r\n;comment=\r\n[]=\r\n[C] =\r\nX=upper\r\n[a]",
+        Written(ini));
+}
+
+TEST(IniFile, TheSectionWithoutANameReadsBack)
+{
+    IniFile ini;
+    ini.ReadFromString("top=1\n[A]\nx=2\n");
+    ini.SetValue("", "late", "3");
+    EXPECT_EQ("top=1\r\nlate=3\r\n[A]\r\nx=2", Written(ini));
+    IniFile again;
+    again.ReadFromString(Written(ini).c_str());
+    EXPECT_EQ(Written(ini), Written(again));
+    EXPECT_FALSE(again.ValueExists("", ""));
+
+    IniFile onlyUnnamed;
+    onlyUnnamed.SetValue("", "k", "v");
+    EXPECT_EQ("k=v", Written(onlyUnnamed));
+}
+
+TEST(IniFile, TypedValues)
+{
+    IniFile ini;
+    ini.ReadFromString("[T]\nhex=0x1F\noct=010\ntail=12abc\nnone=abc\nneg=-1\nspaced=  7\nf=2.5x\n"
+                       "yes=yes\nTRUE=TRUE\nt=t\none=1\nno=no\nFalse=False\nf1=f\nzero=0\nother=maybe\n");
+    int i = 0;
+    for (const auto& [key, expected] : std::vector<std::pair<const char*, int>>{
+             {"hex", 31}, {"oct", 8}, {"tail", 12}, {"none", -9}, {"spaced", 7}, {"missing", -9}}) {
+        ini.GetValue("T", key, i, -9);
+        EXPECT_EQ(expected, i) << key;
+    }
+    unsigned short u = 0;
+    ini.GetValue("T", "neg", u, static_cast<unsigned short>(0));
+    EXPECT_EQ(65535, u);
+    long long big = 0;
+    ini.SetValue("T", "big", 5000000000LL);
+    ini.GetValue("T", "big", big, 0LL);
+    EXPECT_EQ(5000000000LL, big);
+    double d = 0;
+    ini.GetValue("T", "f", d, 0.0);
+    EXPECT_EQ(2.5, d);
+    ini.GetValue("T", "missing", d, 1.0000004); // the default passes through "1.000000"
+    EXPECT_EQ(1.0, d);
+    float f = 0;
+    ini.GetValue("T", "f", f, 0.0f);
+    EXPECT_EQ(2.5f, f);
+
+    for (const auto& [key, expected] : std::vector<std::pair<const char*, bool>>{{"yes", true},
+                                                                                 {"TRUE", true},
+                                                                                 {"t", true},
+                                                                                 {"one", true},
+                                                                                 {"no", false},
+                                                                                 {"False", false},
+                                                                                 {"f1", false},
+                                                                                 {"zero", false}}) {
+        bool b = !expected;
+        ini.GetValue("T", key, b, !expected);
+        EXPECT_EQ(expected, b) << key;
+    }
+    bool b = true;
+    ini.GetValue("T", "other", b, true);
+    EXPECT_TRUE(b);
+
+    ini.SetValue("W", "b", true);
+    ini.SetValue("W", "i", -5);
+    ini.SetValue("W", "d", 2.5);
+    ini.SetValue("W", "s", "text");
+    EXPECT_EQ("[W]\r\nb=true\r\ni=-5\r\nd=2.500000\r\ns=text", Written(ini).substr(Written(ini).find("[W]")));
+}
+
+TEST(IniFile, CopiedSectionsShareTheirEntries)
+{
+    IniFile ini;
+    ini.ReadFromString("[A]\nx=1\n");
+    Holdwell::AutoPtr<IniFileSection> section;
+    ASSERT_TRUE(ini.FindSection("A", section));
+    IniFileSection copy(*section);
+    copy.SetValue("x", StringT<char>("2"));
+    copy.SetValue("y", StringT<char>("3"));
+    EXPECT_EQ("2", Value(ini, "A", "x"));
+    EXPECT_FALSE(ini.ValueExists("A", "y"));
+    Holdwell::AutoPtrC<IniFileSection> none;
+    EXPECT_FALSE(static_cast<const IniFile&>(ini).FindSection("B", none));
+    EXPECT_TRUE(none.IsNull());
+}
+
+} // namespace
