@@ -1,5 +1,8 @@
 #include "Pathwise_IniFile.h"
 
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_MemTypedStreams.h>
+#include <Streams_TextStreams.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 #include <Textura_NumberText.h>
@@ -8,8 +11,6 @@
 
 namespace Pathwise {
 namespace {
-
-constexpr char kLineEnd[] = "\r\n";
 
 // Names are identifiers: compared by code units, never linguistically.
 int CompareExactly(const StringT<char>& a, const LightStringT<char>& b)
@@ -68,11 +69,11 @@ int IniFileEntry::CompareName(const LightStringT<char>& name) const
     return CompareExactly(m_strName, name);
 }
 
-void IniFileEntry::WriteTo(StringT<char>& out) const
+void IniFileEntry::WriteTo(Streams::ITextWriteStreamAPtr stream) const
 {
-    out += m_strName;
-    out += '=';
-    out += m_strValue;
+    stream->WriteString(m_strName);
+    stream->WriteChar('=');
+    stream->WriteString(m_strValue);
 }
 
 int IniFileSection::CompareName(const LightStringT<char>& name) const
@@ -112,23 +113,23 @@ bool IniFileSection::ValueExists(const LightStringT<char>& key) const
     return !Find_(key).IsNull();
 }
 
-void IniFileSection::WriteTo(StringT<char>& out) const
+void IniFileSection::WriteTo(Streams::ITextWriteStreamAPtr stream) const
 {
-    out += '[';
-    out += m_strName;
-    out += ']';
+    stream->WriteChar('[');
+    stream->WriteString(m_strName);
+    stream->WriteChar(']');
     for (auto it = m_Entries.GetFirstIterator(); !it.AtEnd(); it.Next()) {
-        out += kLineEnd;
-        it.At()->WriteTo(out);
+        stream->WriteEndOfLine();
+        it.At()->WriteTo(stream);
     }
 }
 
-bool IniFileSection::WriteEntriesTo(StringT<char>& out) const
+bool IniFileSection::WriteEntriesTo(Streams::ITextWriteStreamAPtr stream) const
 {
     for (auto it = m_Entries.GetFirstIterator(); !it.AtEnd(); it.Next()) {
         if (!it.AtFirst())
-            out += kLineEnd;
-        it.At()->WriteTo(out);
+            stream->WriteEndOfLine();
+        it.At()->WriteTo(stream);
     }
     return !m_Entries.IsEmpty();
 }
@@ -244,41 +245,43 @@ void IniFile::ReadLine_(LightStringT<char> line, StringT<char>& currentSection)
     SetValue(currentSection, key, value);
 }
 
+void IniFile::ReadFrom(Streams::ITextReadStreamAPtr stream)
+{
+    StringT<char> currentSection, line;
+    while (!stream->AtEnd()) {
+        stream->SkipWhiteSpace(); // leading blanks, and blank lines whole
+        stream->ReadLine(line, '\n', '\r');
+        ReadLine_(line, currentSection);
+    }
+}
+
 void IniFile::ReadFromString(const LightStringT<char>& text)
 {
-    StringT<char> currentSection;
-    const char* p = text.c_str();
-    const char* end = p + text.Length();
-    while (p < end) {
-        while (p < end && Textura::IsSpace(*p))
-            ++p;
-        const char* lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\n')
-            ++lineEnd;
-        const char* last = lineEnd;
-        while (last > p && last[-1] == '\r')
-            --last;
-        ReadLine_(LightStringT<char>(p, static_cast<int>(last - p)), currentSection);
-        p = lineEnd < end ? lineEnd + 1 : end;
+    ReadFrom(Streams::ITextReadStreamAPtr(
+        Streams::MemTextReadStreamT<char>::Create(text.c_str(), text.c_str() + text.Length())));
+}
+
+void IniFile::WriteTo(Streams::ITextWriteStreamAPtr stream) const
+{
+    bool first = true;
+    Holdwell::AutoPtrC<IniFileSection> unnamed;
+    if (FindSection(LightStringT<char>(), unnamed))
+        first = !unnamed->WriteEntriesTo(stream);
+    for (auto it = m_Sections.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+        if (it.At()->CompareName(LightStringT<char>()) == 0)
+            continue;
+        if (!first)
+            stream->WriteEndOfLine();
+        it.At()->WriteTo(stream);
+        first = false;
     }
 }
 
 void IniFile::WriteToString(StringT<char>& text) const
 {
-    StringT<char> out;
-    bool first = true;
-    Holdwell::AutoPtrC<IniFileSection> unnamed;
-    if (FindSection(LightStringT<char>(), unnamed))
-        first = !unnamed->WriteEntriesTo(out);
-    for (auto it = m_Sections.GetFirstIterator(); !it.AtEnd(); it.Next()) {
-        if (it.At()->CompareName(LightStringT<char>()) == 0)
-            continue;
-        if (!first)
-            out += kLineEnd;
-        it.At()->WriteTo(out);
-        first = false;
-    }
-    text = out;
+    const auto stream = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    WriteTo(Streams::ITextWriteStreamAPtr(stream));
+    text = stream->GetString();
 }
 
 } // namespace Pathwise

@@ -29,6 +29,7 @@
 #include <Chronel_DateTime.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
+#include <Streams_Interfaces.h>
 #include <Textura_String.h>
 #include <vosk_Lists.h>
 
@@ -59,7 +60,7 @@ public:
     void SetName(const StringT<char>& name) { m_strName = name; }
     void SetValue(const StringT<char>& value) { m_strValue = value; }
     // name "=" value
-    void WriteTo(StringT<char>& out) const;
+    void WriteTo(Streams::ITextWriteStreamAPtr stream) const;
 
 private:
     StringT<char> m_strName;
@@ -84,9 +85,9 @@ public:
     void SetValue(const LightStringT<char>& key, const StringT<char>& value);
     bool ValueExists(const LightStringT<char>& key) const;
     // The bracket line, then CR LF and each entry.
-    void WriteTo(StringT<char>& out) const;
+    void WriteTo(Streams::ITextWriteStreamAPtr stream) const;
     // The entries alone, joined by CR LF; false when there is none.
-    bool WriteEntriesTo(StringT<char>& out) const;
+    bool WriteEntriesTo(Streams::ITextWriteStreamAPtr stream) const;
 
 private:
     Holdwell::AutoPtrC<IniFileEntry> Find_(const LightStringT<char>& key) const;
@@ -132,8 +133,11 @@ public:
     IniFile() = default;
     ~IniFile() override = default;
 
-    // Adds what the text holds; never removes anything.
+    // Adds what the stream holds; never removes anything. Failures of the stream
+    // pass on; what was read before stays.
+    void ReadFrom(Streams::ITextReadStreamAPtr stream);
     void ReadFromString(const LightStringT<char>& text);
+    void WriteTo(Streams::ITextWriteStreamAPtr stream) const;
     // Replaces `text` with the content.
     void WriteToString(StringT<char>& text) const;
 
