@@ -1,6 +1,7 @@
 #include "Pathwise_IniFile.h"
 
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_FileTypedStreams.h>
 #include <Streams_MemTypedStreams.h>
 #include <Streams_TextStreams.h>
 #include <Textura_Compare.h>
@@ -259,6 +260,24 @@ void IniFile::ReadFromString(const LightStringT<char>& text)
 {
     ReadFrom(Streams::ITextReadStreamAPtr(
         Streams::MemTextReadStreamT<char>::Create(text.c_str(), text.c_str() + text.Length())));
+}
+
+void IniFile::ReadFromFile(const LightStringT<char16_t>& name)
+{
+    ReadFrom(Streams::ITextReadStreamAPtr(Streams::FileTextReadStreamT<char>::Create(
+        StringT<char16_t>(name), Streams::amRead, Streams::crOpenExisting,
+        Streams::smShareRead | Streams::smShareWrite, true)));
+}
+
+void IniFile::WriteToFile(const LightStringT<char16_t>& name) const
+{
+    const auto file = Streams::FileTextWriteStreamT<char>::Create(
+        StringT<char16_t>(name), Streams::amRead | Streams::amWrite, Streams::crCreateAlways,
+        Streams::smShareRead, true);
+    WriteTo(Streams::ITextWriteStreamAPtr(file));
+    // Closed here, not by the last reference, so that a failure to write the rest
+    // out is raised.
+    file->Close();
 }
 
 void IniFile::WriteTo(Streams::ITextWriteStreamAPtr stream) const

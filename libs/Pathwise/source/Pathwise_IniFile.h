@@ -137,7 +137,13 @@ public:
     // pass on; what was read before stays.
     void ReadFrom(Streams::ITextReadStreamAPtr stream);
     void ReadFromString(const LightStringT<char>& text);
+    // An existing file; a file that cannot be opened raises the file stream's error
+    // naming it, and nothing is read.
+    void ReadFromFile(const LightStringT<char16_t>& name);
     void WriteTo(Streams::ITextWriteStreamAPtr stream) const;
+    // Creates the file or empties an existing one, writes and closes it; a failure to
+    // open, write or close raises the file stream's error.
+    void WriteToFile(const LightStringT<char16_t>& name) const;
     // Replaces `text` with the content.
     void WriteToString(StringT<char>& text) const;
 

@@ -127,6 +127,27 @@ TEST(IniFile, TypedValues)
     EXPECT_EQ("[W]\r\nb=true\r\ni=-5\r\nd=2.500000\r\ns=text", Written(ini).substr(Written(ini).find("[W]")));
 }
 
+TEST(IniFile, Files)
+{
+    PathwiseTest::TempFolder temp;
+    const StringT<char16_t> name = PathwiseTest::S<char16_t>(temp / "settings.ini");
+    IniFile ini;
+    ini.ReadFromString("[A]\nx=1\n");
+    ini.WriteToFile(name);
+    std::ifstream file(temp / "settings.ini", std::ios::binary);
+    EXPECT_EQ("[A]\r\nx=1", std::string(std::istreambuf_iterator<char>(file), {}));
+
+    IniFile back;
+    back.ReadFromString("[B]\ny=2");
+    back.ReadFromFile(name); // adds to what is there
+    EXPECT_EQ("[B]\r\ny=2\r\n[A]\r\nx=1", Written(back));
+
+    const auto info =
+        PathwiseTest::Raised([&] { back.ReadFromFile(PathwiseTest::S<char16_t>(temp / "missing.ini")); });
+    EXPECT_NE(std::string::npos, std::string(info->GetMessage()).find("missing.ini")) << info->GetMessage();
+    EXPECT_EQ("[B]\r\ny=2\r\n[A]\r\nx=1", Written(back));
+}
+
 TEST(IniFile, CopiedSectionsShareTheirEntries)
 {
     IniFile ini;
