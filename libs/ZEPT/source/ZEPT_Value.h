@@ -1,0 +1,500 @@
+// Value<T>: the one implementation of IValue, for every payload type, and
+// VariantValue (Value<IValuePtr>), which holds another value or none. With them the
+// templates through which every library reads a value as a given type:
+//
+//   CanConvert<T>(source)      whether Convert<T> finds a conversion
+//   Convert<T>(out, source)    the conversion, or ErrConvert / ErrConvertNullVariant
+//   ConvertOrEmpty<P>(out, s)  pointer targets: empty where Convert would raise
+//
+// An empty source reads as the empty string or the empty byte array and converts to
+// nothing else. Conversions are lenient (ZEPT_Convert2.h): only a pair that does
+// not convert and an empty source raise.
+//
+// Payloads, with what GetCategory answers and how Compare orders them:
+//
+//   | payload                       | category | compare                         |
+//   |-------------------------------|----------|---------------------------------|
+//   | StringT<char>, StringT<char16_t> | 1     | StrCompare (linguistic)         |
+//   | the eight integer types       | 2        | by value and signedness         |
+//   | float, double                 | 3        | NaN on either side is less      |
+//   | bool                          | 4        | false before true               |
+//   | Chronel::DateTime             | 5        | by tick count                   |
+//   | CoPtr<I>, CoPtrC<I>           | 7        | by the object's address         |
+//   | AutoPtr<T>, AutoPtrC<T>       | 8        | by the object's address         |
+//   | ArrayT<unsigned char>         | -1       | bytes, unsigned, shorter first  |
+//   | VariantValue                  | the held value's, 0 when empty  |
+//
+// The count starts at 1 for the creator (the first RefPtr adopts it) and is set to
+// 0xFFFF before the last Release destroys the object, so references taken and
+// dropped by the payload's destructor cannot destroy it twice. Values on the stack
+// are never released. Only the count changes after construction, so a value may be
+// shared between threads; its payload must then not be changed through GetValue.
+#pragma once
+
+#include "ZEPT_Conversions.h"
+#include "ZEPT_Errors.h"
+
+#include <Holdwell_RefCounted.h>
+#include <Textura_Compare.h>
+
+#include <bit>
+#include <cstring>
+#include <typeinfo>
+
+namespace ZEPT {
+
+namespace Private {
+
+// The types a Value may hold besides the variant's pointer.
+template <class T>
+concept PayloadType = ScalarType<T> || std::is_same_v<T, ByteArray> ||
+    (PointerType<T> && !std::is_same_v<T, IValuePtr>);
+
+// Targets that an empty source converts to (as their empty value).
+template <class T>
+inline constexpr bool kNullConverts = TextType<T> || std::is_same_v<T, ByteArray>;
+
+template <class T>
+Holdwell::CoPtrC<IConversion<T>> QueryConversion(const IValue& source)
+{
+    const Holdwell::CoPtrC<IUnknown> unknown = source.GetConversion();
+    if (unknown.IsNull())
+        return {};
+    void* object = nullptr;
+    if (const_cast<IUnknown*>(unknown.Get())->QueryInterface(uuidT<IConversion<T>>::uuid(), &object) < 0 ||
+        !object)
+        return {};
+    return Holdwell::CoPtrC<IConversion<T>>(static_cast<IConversion<T>*>(object));
+}
+
+// The class name of a value object as the conversion errors write it.
+inline Textura::StringT<char> SourceClassName(const IValue& source);
+
+template <class T>
+[[noreturn]] void RaiseConvert(const IValue& source)
+{
+    ErrConvert(TypeNameT<T>::Get().c_str(), SourceClassName(source).c_str());
+}
+
+template <class S, class To>
+int ConvertScalarAs(const S& value, void* target)
+{
+    if constexpr (kScalarConverts<To, S>) {
+        if (target)
+            Convert2<To, S>::ConvertSafe(*static_cast<To*>(target), value);
+        return 1;
+    } else {
+        return 0;
+    }
+}
+
+template <class S>
+int ConvertScalar(const S& value, int kind, void* target)
+{
+    switch (kind) {
+    case 1:
+        return ConvertScalarAs<S, StringA>(value, target);
+    case 2:
+        return ConvertScalarAs<S, StringW>(value, target);
+    case 3:
+        return ConvertScalarAs<S, signed char>(value, target);
+    case 4:
+        return ConvertScalarAs<S, unsigned char>(value, target);
+    case 5:
+        return ConvertScalarAs<S, short>(value, target);
+    case 6:
+        return ConvertScalarAs<S, unsigned short>(value, target);
+    case 7:
+        return ConvertScalarAs<S, int>(value, target);
+    case 8:
+        return ConvertScalarAs<S, unsigned int>(value, target);
+    case 9:
+        return ConvertScalarAs<S, long long>(value, target);
+    case 10:
+        return ConvertScalarAs<S, unsigned long long>(value, target);
+    case 11:
+        return ConvertScalarAs<S, float>(value, target);
+    case 12:
+        return ConvertScalarAs<S, double>(value, target);
+    case 13:
+        return ConvertScalarAs<S, bool>(value, target);
+    case 14:
+        return ConvertScalarAs<S, Chronel::DateTime>(value, target);
+    default:
+        return -1;
+    }
+}
+
+// The conversion of a non-empty source: false when the pair does not convert (no
+// interface, or CanConvert refused). With a null `out` only the question is asked.
+template <class T>
+bool ConvertPresent(T* out, const IValuePtrC& source)
+{
+    if constexpr (ScalarType<T>) {
+        const int done = source->ConvertScalar_(kScalarKind<T>, out);
+        if (done >= 0)
+            return done == 1;
+    }
+    const Holdwell::CoPtrC<IConversion<T>> conversion = QueryConversion<T>(*source);
+    if (conversion.IsNull() || !conversion->CanConvert(nullptr, source))
+        return false;
+    if (out)
+        conversion->ConvertSafe(*out, source);
+    return true;
+}
+
+// Byte arrays are read through the byte iterator of the source.
+inline bool ConvertPresent(ByteArray* out, const IValuePtrC& source)
+{
+    if (!out)
+        return ConvertPresent(static_cast<vosk::IteratorT_<unsigned char>*>(nullptr), source);
+    vosk::IteratorT_<unsigned char> bytes;
+    if (!ConvertPresent(&bytes, source))
+        return false;
+    ByteArray array;
+    for (; !bytes.AtEnd(); bytes.Next())
+        array.Add(bytes.c_At());
+    out->Swap(array);
+    return true;
+}
+
+// The hash of an integer: its bits mixed (the finaliser of MurmurHash3, 64-bit
+// quantities folded first), the top bit cleared, so that no hash is negative as int.
+inline std::uint32_t HashBits(std::uint64_t value)
+{
+    auto h = static_cast<std::uint32_t>(value ^ (value >> 32));
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h & 0x7FFFFFFFu;
+}
+
+template <class T>
+std::uint32_t HashPayload(const T& value)
+{
+    if constexpr (TextType<T>) {
+        return static_cast<std::uint32_t>(value.GetHashValue());
+    } else if constexpr (IntegerType<T> || std::is_same_v<T, bool>) {
+        using U = std::make_unsigned_t<std::conditional_t<std::is_same_v<T, bool>, unsigned char, T>>;
+        return HashBits(static_cast<U>(value));
+    } else if constexpr (FloatType<T>) {
+        char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        return static_cast<std::uint32_t>(Textura::_HashValue(bytes, static_cast<int>(sizeof(T))));
+    } else if constexpr (std::is_same_v<T, Chronel::DateTime>) {
+        return HashBits(static_cast<std::uint64_t>(value.GetValue()));
+    } else if constexpr (std::is_same_v<T, ByteArray>) {
+        std::uint32_t h = 0;
+        for (int i = 0; i < value.Count(); ++i) {
+            h = std::rotl(HashBits(value[i]) ^ h, 5);
+        }
+        return h & 0x7FFFFFFFu;
+    } else {
+        return HashBits(reinterpret_cast<std::uintptr_t>(value.Get()));
+    }
+}
+
+template <class T>
+int ComparePayload(const T& a, const T& b)
+{
+    if constexpr (TextType<T>) {
+        return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
+    } else if constexpr (FloatType<T>) {
+        return a > b ? 1 : a == b ? 0 : -1; // unordered is less
+    } else if constexpr (std::is_same_v<T, Chronel::DateTime>) {
+        return ComparePayload(a.GetValue(), b.GetValue());
+    } else if constexpr (std::is_same_v<T, ByteArray>) {
+        if (&a == &b)
+            return 0;
+        const int n = a.Count() < b.Count() ? a.Count() : b.Count();
+        for (int i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+        }
+        return a.Count() < b.Count() ? -1 : a.Count() > b.Count() ? 1 : 0;
+    } else if constexpr (PointerType<T>) {
+        const auto* p = static_cast<const volatile void*>(a.Get());
+        const auto* q = static_cast<const volatile void*>(b.Get());
+        return p < q ? -1 : p > q ? 1 : 0;
+    } else {
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+}
+
+template <class T>
+constexpr int CategoryOf()
+{
+    if constexpr (TextType<T>)
+        return vcString;
+    else if constexpr (IntegerType<T>)
+        return vcInteger;
+    else if constexpr (FloatType<T>)
+        return vcFloat;
+    else if constexpr (std::is_same_v<T, bool>)
+        return vcBool;
+    else if constexpr (std::is_same_v<T, Chronel::DateTime>)
+        return vcDateTime;
+    else if constexpr (std::is_same_v<T, ByteArray>)
+        return vcByteArray;
+    else if constexpr (InterfacePointer<T>)
+        return vcInterface;
+    else if constexpr (std::is_same_v<typename BasePointerOf<T>::Type,
+                                      Holdwell::AutoPtr<Holdwell::RefObjectBase>> ||
+                       std::is_same_v<typename BasePointerOf<T>::Type,
+                                      Holdwell::AutoPtrC<Holdwell::RefObjectBase>>)
+        return vcObject;
+    else
+        return vcData;
+}
+
+// What Compare reads the other value as: the payload type, or for pointers their
+// base pointer (the only type a pointer value converts to).
+template <class T>
+struct ComparedAs
+{
+    using Type = T;
+};
+template <class T>
+requires PointerType<T>
+struct ComparedAs<T>
+{
+    using Type = typename BasePointerOf<T>::Type;
+};
+
+} // namespace Private
+
+template <class T>
+bool CanConvert(const IValuePtrC& source);
+template <class T>
+void Convert(T& out, const IValuePtrC& source);
+
+template <class T>
+class Value final : public IValue, public Holdwell::RefCounted
+{
+    static constexpr bool kVariant = std::is_same_v<T, IValuePtr>;
+
+public:
+    using PayloadType = T;
+
+    Value() : m_value() {}
+    Value(const T& payload) requires(!kVariant) : m_value(payload) {}
+    // Strings and pointers copy as their types do; a variant refers to the same value.
+    Value(const Value& other) : IValue(), Holdwell::RefCounted(), m_value(other.m_value) {}
+    // The payload read from the text: numbers in the system's syntax (0 when the text
+    // does not read), truth words, date-times of the user's locale, narrow text in
+    // the ANSI code page.
+    explicit Value(const StringW& text) requires(ScalarType<T> && !std::is_same_v<T, StringW>) : m_value()
+    {
+        Private::ApplyScalar(m_value, text);
+    }
+    // The payload converted from the value that `v` holds (Convert<T>).
+    template <class V>
+    requires(!kVariant && std::is_same_v<V, Value<IValuePtr>>) explicit Value(const V& v) : m_value()
+    {
+        Convert(m_value, IValuePtrC(v.GetValue()));
+    }
+
+    // ---- the variant's own constructors ----
+
+    // Holds `p` (an empty pointer makes an empty variant).
+    explicit Value(const IValuePtr& p) requires kVariant : m_value(p) {}
+    template <class V>
+    requires(kVariant&& std::is_base_of_v<IValue, V> &&
+             !std::is_same_v<V, IValue>) explicit Value(const Holdwell::RefPtr<V>& p)
+        : m_value(p)
+    {}
+    // A new Value<U> holding a copy of u.
+    template <class U>
+    requires(kVariant&& Private::PayloadType<U>) Value(const U& u) : m_value(new Value<U>(u)) {}
+
+    ~Value() override = default;
+
+    Value& operator=(const Value& other)
+    {
+        m_value = other.m_value;
+        return *this;
+    }
+
+    T& GetValue() { return m_value; }
+    const T& GetValue() const { return m_value; }
+    bool IsNull() const requires kVariant { return m_value.IsNull(); }
+
+    // ---- IValue ----
+
+    int AddRef() override { return Holdwell::RefCounted::AddRef(); }
+    int Release() override { return Holdwell::RefCounted::Release(); }
+    IValuePtr Clone() const override { return IValuePtr(new Value(*this)); }
+    int Compare(const IValuePtrC& other) const override;
+    Holdwell::CoPtrC<IUnknown> GetConversion() const override { return CreateConversion<T>(); }
+    std::uint32_t GetHashValue() const override
+    {
+        if constexpr (kVariant)
+            return m_value.IsNull() ? 0 : m_value->GetHashValue();
+        else
+            return Private::HashPayload(m_value);
+    }
+    StringA GetTypeName() const override
+    {
+        if constexpr (kVariant)
+            return m_value.IsNull() ? StringA(ValueTypeInfo_GetValueTypeName_Null()) : m_value->GetTypeName();
+        else
+            return TypeNameT<T>::Get();
+    }
+    int GetCategory() const override
+    {
+        if constexpr (kVariant)
+            return m_value.IsNull() ? vcNone : m_value->GetCategory();
+        else
+            return Private::CategoryOf<T>();
+    }
+    bool IsBinary() const override
+    {
+        if constexpr (kVariant)
+            return !m_value.IsNull() && m_value->IsBinary();
+        else
+            return std::is_same_v<T, ByteArray>;
+    }
+    int ConvertScalar_(int kind, void* target) const override
+    {
+        if constexpr (ScalarType<T>)
+            return Private::ConvertScalar(m_value, kind, target);
+        else
+            return -1;
+    }
+
+private:
+    T m_value;
+};
+
+using VariantValue = Value<IValuePtr>;
+using VariantValueArray = vosk::ArrayT<VariantValue>;
+using StringAValue = Value<StringA>;
+using StringWValue = Value<StringW>;
+using ByteArrayValue = Value<ByteArray>;
+using StringAValuePtr = Holdwell::RefPtr<StringAValue>;
+using StringWValuePtr = Holdwell::RefPtr<StringWValue>;
+using ByteArrayValuePtr = Holdwell::RefPtr<ByteArrayValue>;
+
+// ---- the conversion templates -------------------------------------------------------
+
+template <class T>
+bool CanConvert(const IValuePtrC& source)
+{
+    if constexpr (std::is_same_v<T, IValuePtr>)
+        return true;
+    else if (source.IsNull())
+        return Private::kNullConverts<T>;
+    else
+        return Private::ConvertPresent(static_cast<T*>(nullptr), source);
+}
+
+template <class T>
+void Convert(T& out, const IValuePtrC& source)
+{
+    if constexpr (std::is_same_v<T, IValuePtr>) {
+        out = IValuePtr(const_cast<IValue*>(source.Get()), true);
+    } else if (source.IsNull()) {
+        if constexpr (Private::kNullConverts<T>)
+            out = T();
+        else
+            ErrConvertNullVariant(TypeNameT<T>::Get().c_str());
+    } else if (!Private::ConvertPresent(&out, source)) {
+        Private::RaiseConvert<T>(*source);
+    }
+}
+
+// For the base pointer targets: `out` becomes empty where Convert would raise.
+template <class P>
+void ConvertOrEmpty(P& out, const IValuePtrC& source)
+{
+    if (source.IsNull()) {
+        out = nullptr;
+        return;
+    }
+    const Holdwell::CoPtrC<IConversion<P>> conversion = Private::QueryConversion<P>(*source);
+    if (conversion.IsNull()) {
+        out = nullptr;
+        return;
+    }
+    conversion->ConvertDynamic(out, source);
+}
+
+// The same, reading the value that a variant holds.
+template <class T>
+bool CanConvert(const VariantValue& source)
+{
+    return CanConvert<T>(IValuePtrC(source.GetValue()));
+}
+template <class T>
+void Convert(T& out, const VariantValue& source)
+{
+    Convert(out, IValuePtrC(source.GetValue()));
+}
+template <class P>
+void ConvertOrEmpty(P& out, const VariantValue& source)
+{
+    ConvertOrEmpty(out, IValuePtrC(source.GetValue()));
+}
+
+// ---- members ------------------------------------------------------------------------
+
+template <class T>
+int Value<T>::Compare(const IValuePtrC& other) const
+{
+    if constexpr (kVariant) {
+        // A variant passed as the other value stands for the value it holds.
+        IValuePtrC held = other;
+        if (!held.IsNull() && typeid(*held.Get()) == typeid(Value))
+            held = IValuePtrC(static_cast<const Value&>(*held.Get()).m_value);
+        if (m_value.IsNull())
+            return held.IsNull() ? 0 : -1;
+        if (held.IsNull())
+            return 1;
+        return m_value->Compare(held);
+    } else {
+        // The same class needs no conversion.
+        if (!other.IsNull() && typeid(*other.Get()) == typeid(Value))
+            return Private::ComparePayload(m_value, static_cast<const Value&>(*other.Get()).m_value);
+        using C = typename Private::ComparedAs<T>::Type;
+        C converted{};
+        const bool converts =
+            other.IsNull() ? Private::kNullConverts<C> : Private::ConvertPresent(&converted, other);
+        if (!converts) {
+            const StringA otherName =
+                other.IsNull() ? StringA(ValueTypeInfo_GetValueTypeName_Null()) : other->GetTypeName();
+            const StringA& name = TypeNameT<T>::Get();
+            return Textura::StrCompare(name.c_str(), name.Length(), otherName.c_str(), otherName.Length());
+        }
+        if constexpr (std::is_same_v<C, T>) {
+            return Private::ComparePayload(m_value, converted);
+        } else {
+            C mine{};
+            Convert2<C, T>::ConvertSafe(mine, m_value);
+            return Private::ComparePayload(mine, converted);
+        }
+    }
+}
+
+namespace Private {
+
+template <class E>
+E ByteElement(unsigned char byte)
+{
+    if constexpr (std::is_same_v<E, VariantValue>)
+        return VariantValue(byte);
+    else
+        return static_cast<E>(byte);
+}
+
+inline Textura::StringT<char> SourceClassName(const IValue& source)
+{
+    if (typeid(source) == typeid(VariantValue))
+        return TemplateName("ZEPT::Value<", TypeNameT<IValuePtr>::Get());
+    return TemplateName("ZEPT::Value<", source.GetTypeName());
+}
+
+} // namespace Private
+
+} // namespace ZEPT
