@@ -3,6 +3,8 @@
 
 #include <ZEPT_Value.h>
 
+#include <Holdwell_RefObject.h>
+
 #include <Faulter_Errors.h>
 #include <Faulter_Exceptions.h>
 
@@ -57,4 +59,18 @@ T As(const ZEPT::IValuePtrC& value)
     return out;
 }
 
+template <class T>
+T As(const ZEPT::VariantValue& value)
+{
+    T out{};
+    ZEPT::Convert(out, value);
+    return out;
+}
+
+// An object kept in pointer values.
+class Probe : public Holdwell::RefObject
+{};
+
 } // namespace ZeptTest
+
+ZEPT_DEFINE_TYPE_NAME(ZeptTest::Probe, "ZeptTest::Probe");
