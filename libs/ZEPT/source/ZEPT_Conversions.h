@@ -95,9 +95,22 @@ class ByteArrayConversion<unsigned char>
                             vosk::IteratorT_<unsigned char>, vosk::IteratorT_<VariantValue>>
 {};
 
+namespace Private {
+// The base pointer and its const form; a const base pointer is its own const form.
+template <class SourcePtr, class BasePtr, class ConstPtr = typename BasePointerOf<BasePtr>::ConstType>
+struct PointerConversionSet
+{
+    using Type = ConversionSetT<SourcePtr, BasePtr, ConstPtr>;
+};
 template <class SourcePtr, class BasePtr>
-class PointerConversion_UsingBasePointer
-    : public ConversionSetT<SourcePtr, BasePtr, typename Private::BasePointerOf<BasePtr>::ConstType>
+struct PointerConversionSet<SourcePtr, BasePtr, BasePtr>
+{
+    using Type = ConversionSetT<SourcePtr, BasePtr>;
+};
+} // namespace Private
+
+template <class SourcePtr, class BasePtr>
+class PointerConversion_UsingBasePointer : public Private::PointerConversionSet<SourcePtr, BasePtr>::Type
 {};
 
 namespace Private {
