@@ -42,4 +42,11 @@ Textura::StringT<char16_t> GetOperator(ComparisonKindEnum kind)
     return Textura::StringT<char16_t>(g_ComparisonOperators[static_cast<int>(kind)]);
 }
 
+Streams::TextWriteStreamT<char16_t>& WriteOperator(Streams::TextWriteStreamT<char16_t>& stream,
+                                                   ComparisonKindEnum kind)
+{
+    stream.WriteString(Textura::LightStringT<char16_t>(GetOperator(kind)));
+    return stream;
+}
+
 } // namespace ZEPT

@@ -14,6 +14,7 @@
 // The codes are stored by the languages that use them.
 #pragma once
 
+#include <Streams_Interfaces.h>
 #include <Textura_String.h>
 
 #include <cstdint>
@@ -35,5 +36,8 @@ ComparisonKindEnum Toggle(ComparisonKindEnum kind);
 // The operator with one blank on each side; a code outside 0 to 5 raises an
 // assertion.
 Textura::StringT<char16_t> GetOperator(ComparisonKindEnum kind);
+// Writes GetOperator(kind) and returns the stream.
+Streams::TextWriteStreamT<char16_t>& WriteOperator(Streams::TextWriteStreamT<char16_t>& stream,
+                                                   ComparisonKindEnum kind);
 
 } // namespace ZEPT

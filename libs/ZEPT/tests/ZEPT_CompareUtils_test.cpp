@@ -2,6 +2,8 @@
 
 #include <ZEPT_CompareUtils.h>
 
+#include <Streams_DynamicMemTypedStreams.h>
+
 using namespace ZEPT;
 using ZeptTest::RaisedText;
 using ZeptTest::Wide;
@@ -25,6 +27,17 @@ TEST(ComparisonOperators, EachKindHasItsCodeOperatorTextAndNegation)
         EXPECT_EQ(c.negation, Toggle(c.kind));
         EXPECT_EQ(c.kind, Toggle(Toggle(c.kind)));
     }
+}
+
+TEST(ComparisonOperators, WriteOperatorAppendsTheTextToTheStream)
+{
+    const auto stream = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+    const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> writer(stream);
+    Streams::TextWriteStreamT<char16_t>& text = *writer;
+    text.WriteString(u"a");
+    EXPECT_EQ(&text, &WriteOperator(WriteOperator(text, cmpGE), cmpNE));
+    text.WriteString(u"b");
+    EXPECT_EQ(u"a >=  <> b", Wide(stream->GetString()));
 }
 
 TEST(ComparisonOperators, CodesOutsideTheTableRaiseAssertions)
