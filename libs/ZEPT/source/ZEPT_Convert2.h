@@ -128,9 +128,39 @@ To TruncateFloat(F value)
 template <class T>
 using SignedOf = std::conditional_t<sizeof(T) == 1, signed char, std::make_signed_t<T>>;
 
+// The common case of a text that is nothing but a decimal number without leading
+// zero ("-" allowed): read here, in the reader's arithmetic. False for any other
+// text, which then goes to the reader.
+template <class S, class C>
+bool ReadPlainDecimal(S& value, const C* p, int n)
+{
+    using U = std::make_unsigned_t<S>;
+    const C* end = p + n;
+    const bool negative = p != end && *p == C('-');
+    if (negative)
+        ++p;
+    if (p == end || *p < C('1') || *p > C('9'))
+        return false;
+    U accumulated = 0;
+    for (; p != end; ++p) {
+        if (*p < C('0') || *p > C('9'))
+            return false;
+        accumulated = static_cast<U>(accumulated * 10u + static_cast<U>(*p - C('0')));
+    }
+    value = static_cast<S>(negative ? static_cast<U>(U(0) - accumulated) : accumulated);
+    return true;
+}
+
 template <class C, class To>
 void ReadText(To& target, const Textura::StringT<C>& text)
 {
+    if constexpr (IntegerType<To>) {
+        SignedOf<To> value = 0;
+        if (ReadPlainDecimal(value, text.c_str(), text.Length())) {
+            target = static_cast<To>(value);
+            return;
+        }
+    }
     Textura::StringIteratorT<C> it(text.c_str(), text.Length());
     if constexpr (IntegerType<To>) {
         SignedOf<To> value = 0;
