@@ -241,6 +241,18 @@ TEST(Value, TheLastReleaseDestroysTheValueOnce)
     EXPECT_EQ(1, destroyed); // and the sanitizer sees no second delete
 }
 
+TEST(Value, VariantsHoldValuePointersAndWrapEverythingElse)
+{
+    const StringWValuePtr text(new StringWValue(StringW(u"t")));
+    const VariantValue holding(text);
+    EXPECT_EQ(static_cast<const IValue*>(text.Get()), holding.GetValue().Get());
+    const VariantValue wrapping(7);
+    EXPECT_EQ("int", Narrow(wrapping.GetTypeName()));
+    EXPECT_EQ(1, Count(wrapping.GetValue()));
+    EXPECT_TRUE(VariantValue().IsNull());
+    EXPECT_TRUE(VariantValue(IValuePtr()).IsNull());
+}
+
 TEST(Value, VariantArraysHoldValuesByReference)
 {
     VariantValueArray array;
