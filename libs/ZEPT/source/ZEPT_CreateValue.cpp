@@ -6,13 +6,11 @@ namespace ZEPT {
 
 namespace {
 
+// The text constructor: parsed, or for wide text the text itself.
 template <class T>
 IValuePtr Parsed(const StringW& text)
 {
-    if constexpr (std::is_same_v<T, StringW>)
-        return IValuePtr(new Value<T>(text));
-    else
-        return IValuePtr(new Value<T>(text));
+    return IValuePtr(new Value<T>(text));
 }
 
 struct Maker

@@ -181,6 +181,9 @@ TEST(ConversionObjects, AreFreshPerCallWithOneIdentity)
               "Holdwell::RefPtrC<ZEPT::Value<Textura::StringT<char16_t> > >\r\n\r\nFILE=Holdwell_RefPtr",
               raised.substr(0, raised.find("\r\nLINE=")));
 
+    const std::string empty = RaisedText([&] { asInt->ConvertSafe(out, IValuePtrC()); });
+    EXPECT_EQ("Attempt to dereference null pointer ", empty.substr(0, 36));
+
     static_cast<IUnknown*>(again)->Release();
     static_cast<IUnknown*>(identity)->Release();
     asInt->Release();
