@@ -1,0 +1,279 @@
+#include "Squeezel_Compressor.h"
+
+#include "Squeezel_FileReplacement.h"
+
+#include <Streams_DynamicMemStreams.h>
+#include <Streams_FileTypedStreams.h>
+#include <Streams_MemStreams.h>
+
+#include <cstring>
+
+#include <zlib.h>
+
+namespace Squeezel {
+
+static_assert(zrStreamEnd == Z_STREAM_END && zrOK == Z_OK && zrStreamError == Z_STREAM_ERROR &&
+              zrDataError == Z_DATA_ERROR && zrMemError == Z_MEM_ERROR && zrBufError == Z_BUF_ERROR);
+
+// ---- ZCompressor ---------------------------------------------------------------------
+
+ZCompressor::ZCompressor(const ProgressHandler& onProgress)
+    : m_pStream(std::make_unique<z_stream_s>()), m_OnProgress(onProgress)
+{}
+
+ZCompressor::~ZCompressor() = default;
+
+int ZCompressor::Compress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level)
+{
+    return Run_(true, in, out, level);
+}
+
+int ZCompressor::Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out)
+{
+    return Run_(false, in, out, 0);
+}
+
+void ZCompressor::DoProgress(int percent)
+{
+    m_OnProgress(percent);
+}
+
+int ZCompressor::Percentage(std::uint64_t consumed, std::uint64_t total)
+{
+    if (total == 0)
+        return 100;
+    // Above ten million bytes the divisor shrinks instead of the count growing.
+    if (total > 10000000)
+        return static_cast<int>(consumed / (total / 100));
+    return static_cast<int>(consumed * 100 / total);
+}
+
+int ZCompressor::Percentage_() const
+{
+    return Percentage(m_pStream->total_in, m_nInputLength);
+}
+
+int ZCompressor::Step_(int flush)
+{
+    return m_bCompress ? deflate(m_pStream.get(), flush) : inflate(m_pStream.get(), flush);
+}
+
+// Writes what the output buffer holds and empties it; the number of bytes written.
+int ZCompressor::Drain_()
+{
+    const int count = kBufferSize - static_cast<int>(m_pStream->avail_out);
+    if (count > 0) {
+        // Exact: a short write must fail the operation, not truncate the data.
+        m_pOut->Write(m_OutBuffer, count);
+        m_pStream->next_out = m_OutBuffer;
+        m_pStream->avail_out = kBufferSize;
+    }
+    return count;
+}
+
+int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
+                      int level)
+{
+    // Both streams first: an empty pointer raises before anything is touched.
+    Streams::IReadStream& input = *in;
+    static_cast<void>(*out);
+    m_bCompress = compress;
+    m_nResult = zrOK;
+    m_pIn = in;
+    m_pOut = out;
+
+    z_stream_s& z = *m_pStream;
+    z = z_stream_s();
+    z.next_in = m_InBuffer;
+    z.avail_in = 0;
+    z.next_out = m_OutBuffer;
+    z.avail_out = kBufferSize;
+
+    // The length is needed only for percentages; an input without a handler may be
+    // one that cannot seek.
+    m_nInputLength = 0;
+    if (!m_OnProgress.IsEmpty()) {
+        const long long start = input.Pos64();
+        const long long end = input.Seek64(0, Streams::dirEnd);
+        input.Seek64(start, Streams::dirBegin);
+        m_nInputLength = end > start ? static_cast<std::uint64_t>(end - start) : 0;
+    }
+
+    const int init = compress ? deflateInit(&z, level) : inflateInit(&z);
+    // Ends zlib and lets the streams go on every way out, exceptions of the streams
+    // included.
+    struct Finish
+    {
+        ZCompressor& engine;
+        bool started;
+        ~Finish()
+        {
+            if (started)
+                engine.m_bCompress ? deflateEnd(engine.m_pStream.get()) : inflateEnd(engine.m_pStream.get());
+            engine.m_pIn = nullptr;
+            engine.m_pOut = nullptr;
+        }
+    } finish{*this, init == Z_OK};
+    if (init != Z_OK)
+        return m_bAbort ? zrAborted : (m_nResult = init);
+
+    while (!m_bAbort) {
+        if (z.avail_in == 0 && !input.AtEnd()) {
+            z.next_in = m_InBuffer;
+            z.avail_in = static_cast<uInt>(input.SoftRead(m_InBuffer, kBufferSize));
+        }
+        if (z.avail_in == 0)
+            break;
+        m_nResult = Step_(Z_NO_FLUSH);
+        Drain_();
+        if (m_nResult != Z_OK)
+            break;
+        DoProgress(Percentage_());
+    }
+    while (!m_bAbort) {
+        m_nResult = Step_(Z_FINISH);
+        const bool outputFull = z.avail_out == 0;
+        // inflate answers Z_BUF_ERROR under Z_FINISH whenever the output buffer filled
+        // up before the end; with room again it goes on.
+        if (m_nResult == Z_BUF_ERROR && outputFull)
+            m_nResult = Z_OK;
+        if (Drain_() == 0 || m_nResult != Z_OK)
+            break;
+    }
+    DoProgress(Percentage_());
+    return m_bAbort ? zrAborted : m_nResult;
+}
+
+// ---- Compressor ----------------------------------------------------------------------
+
+// Publishes the running engine for AbortProcess and withdraws it on every way out.
+class Compressor::RunningScope
+{
+public:
+    RunningScope(const Compressor& owner, ZCompressor& engine) : m_Owner(owner)
+    {
+        std::lock_guard<std::mutex> lock(m_Owner.m_RunningLock);
+        m_Owner.m_pRunning = &engine;
+    }
+    ~RunningScope()
+    {
+        std::lock_guard<std::mutex> lock(m_Owner.m_RunningLock);
+        m_Owner.m_pRunning = nullptr;
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    const Compressor& m_Owner;
+};
+
+template <class Operation>
+bool Compressor::Run_(const Operation& operation) const
+{
+    ZCompressor engine(OnProgress);
+    RunningScope running(*this, engine);
+    return operation(engine) == zrStreamEnd;
+}
+
+void Compressor::AbortProcess() const
+{
+    std::lock_guard<std::mutex> lock(m_RunningLock);
+    if (m_pRunning)
+        m_pRunning->SetAbort(true);
+}
+
+bool Compressor::Compress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
+                          int level) const
+{
+    return Run_([&](ZCompressor& engine) { return engine.Compress(in, out, level); });
+}
+
+bool Compressor::Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) const
+{
+    return Run_([&](ZCompressor& engine) { return engine.Decompress(in, out); });
+}
+
+template <class Operation, class Take>
+bool Compressor::RunInMemory_(const void* data, int size, const Operation& operation, const Take& take) const
+{
+    const char* start = static_cast<const char*>(data);
+    const Streams::IReadStreamPtr in(Streams::MemReadStream::Create(start, start + size));
+    const Streams::DynamicMemWriteStreamPtr written = Streams::DynamicMemWriteStream::Create();
+    if (!operation(in, Streams::IWriteStreamPtr(written)))
+        return false;
+    take(*written);
+    return true;
+}
+
+namespace {
+
+void TakeInto(vosk::ArrayT<unsigned char>& target, const Streams::DynamicMemWriteStream& written)
+{
+    target.SetCount(0);
+    target.SetCount(written.GetByteSize());
+    if (written.GetByteSize() > 0)
+        std::memcpy(target.GetData(), written.GetData(), static_cast<std::size_t>(written.GetByteSize()));
+}
+
+} // namespace
+
+bool Compressor::Compress(vosk::ArrayT<unsigned char>& data, int level) const
+{
+    return RunInMemory_(
+        data.GetData(), data.Count(),
+        [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
+            return Compress(in, out, level);
+        },
+        [&](const Streams::DynamicMemWriteStream& written) { TakeInto(data, written); });
+}
+
+bool Compressor::Decompress(vosk::ArrayT<unsigned char>& data) const
+{
+    return Decompress(data, data);
+}
+
+bool Compressor::Decompress(const vosk::ArrayT<unsigned char>& source,
+                            vosk::ArrayT<unsigned char>& target) const
+{
+    return RunInMemory_(
+        source.GetData(), source.Count(),
+        [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
+            return Decompress(in, out);
+        },
+        [&](const Streams::DynamicMemWriteStream& written) { TakeInto(target, written); });
+}
+
+bool Compressor::Compress(Textura::StringT<char>& data, int level) const
+{
+    return RunInMemory_(
+        data.c_str(), data.Length(),
+        [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
+            return Compress(in, out, level);
+        },
+        [&](const Streams::DynamicMemWriteStream& written) { data = written.GetBuffer(); });
+}
+
+bool Compressor::Decompress(Textura::StringT<char>& data) const
+{
+    return RunInMemory_(
+        data.c_str(), data.Length(),
+        [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
+            return Decompress(in, out);
+        },
+        [&](const Streams::DynamicMemWriteStream& written) { data = written.GetBuffer(); });
+}
+
+// ---- files ---------------------------------------------------------------------------
+
+bool CompressFile(const Textura::StringT<char16_t>& source, const Textura::StringT<char16_t>& target)
+{
+    const Streams::IReadStreamPtr in(Streams::FileBinaryReadStream::Create(
+        source, Streams::amRead, Streams::crOpenExisting, Streams::smShareRead, true));
+    FileReplacement replacement(target);
+    if (!Compressor().Compress(in, replacement.Stream(), 3))
+        return false;
+    replacement.Commit();
+    return true;
+}
+
+} // namespace Squeezel

@@ -1,0 +1,145 @@
+// The system's one compressor: data in, one plain zlib stream out, and back.
+//
+// Every compressed form this library writes is a zlib stream exactly as zlib makes it
+// (two header bytes, deflate data, the Adler-32 of the data) with nothing of our own
+// around it, so any zlib reader or writer is a peer. Decompression expects exactly
+// such a stream; a `false` result is how callers recognise data that was stored
+// uncompressed.
+//
+// ZCompressor is the engine of one operation between two byte streams, through two
+// fixed buffers of kBufferSize bytes. Compressor runs an engine per call and is what
+// the rest of the system uses.
+#pragma once
+
+#include <Streams_Interfaces.h>
+#include <Textura_String.h>
+#include <vosk_Arrays.h>
+#include <vosk_Closures.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+struct z_stream_s;
+
+namespace Squeezel {
+
+// The engine's results: zlib's own codes, and zrAborted.
+enum ZResultEnum : int
+{
+    zrStreamEnd = 1,    // the stream ended: the only success
+    zrOK = 0,           // no error, but the stream did not end
+    zrStreamError = -2, // zlib refused its state or arguments (a level outside -1 to 9)
+    zrDataError = -3,   // the input is not a zlib stream or is corrupt
+    zrMemError = -4,
+    zrBufError = -5, // the input ended before the stream did
+    zrAborted = -7,  // AbortProcess
+};
+
+// Called with the share of the input consumed so far, in percent.
+using ProgressHandler = vosk::ClosureT<void(int)>;
+
+class ZCompressor
+{
+public:
+    static constexpr int kBufferSize = 4096;
+
+    explicit ZCompressor(const ProgressHandler& onProgress = ProgressHandler());
+    virtual ~ZCompressor();
+    ZCompressor(const ZCompressor&) = delete;
+    ZCompressor& operator=(const ZCompressor&) = delete;
+
+    // Read `in` from its position to its end, write to `out` at its position; return
+    // a ZResultEnum. With a progress handler the input is sought to its end and back
+    // once, to learn its length; without one it is only read.
+    int Compress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level);
+    int Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out);
+
+    // Safe from any thread; the operation stops after the zlib step in progress.
+    void SetAbort(bool value) { m_bAbort = value; }
+
+    // The percentage reported for `consumed` of `total` input bytes (100 for an
+    // unknown total of 0).
+    static int Percentage(std::uint64_t consumed, std::uint64_t total);
+
+protected:
+    virtual void DoProgress(int percent);
+
+private:
+    int Run_(bool compress, const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
+             int level);
+    int Step_(int flush);
+    int Drain_();
+    int Percentage_() const;
+
+    std::unique_ptr<z_stream_s> m_pStream;
+    std::uint64_t m_nInputLength = 0;
+    int m_nResult = zrOK;
+    bool m_bCompress = false;
+    unsigned char m_InBuffer[kBufferSize];
+    unsigned char m_OutBuffer[kBufferSize];
+    std::atomic<bool> m_bAbort{false};
+    Streams::IReadStreamPtr m_pIn;
+    Streams::IWriteStreamPtr m_pOut;
+    ProgressHandler m_OnProgress;
+};
+
+// Each operation returns true exactly when a whole zlib stream was written or read.
+// `level` is zlib's: -1 (its default, 6) or 0 to 9; the system passes 3. The stream
+// forms write at the output's position and leave what they wrote when they fail;
+// the array and string forms change their target only on success. Decompression
+// reads its input in chunks of ZCompressor::kBufferSize bytes, so the input may stand
+// up to kBufferSize - 1 bytes behind the end of the stream afterwards; bytes behind
+// the stream are ignored.
+class Compressor
+{
+public:
+    Compressor() = default;
+    // A copy takes the progress handler; it is idle whatever the original is doing.
+    Compressor(const Compressor& other) : OnProgress(other.OnProgress) {}
+    Compressor& operator=(const Compressor& other)
+    {
+        OnProgress = other.OnProgress;
+        return *this;
+    }
+
+    bool Compress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level) const;
+    bool Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) const;
+
+    bool Compress(vosk::ArrayT<unsigned char>& data, int level) const;
+    bool Decompress(vosk::ArrayT<unsigned char>& data) const;
+    // `source` and `target` may be one array.
+    bool Decompress(const vosk::ArrayT<unsigned char>& source, vosk::ArrayT<unsigned char>& target) const;
+
+    // The string's bytes; the compressed form may hold any byte, zero included.
+    bool Compress(Textura::StringT<char>& data, int level) const;
+    bool Decompress(Textura::StringT<char>& data) const;
+
+    // Aborts the operation running now, from its progress handler or another thread;
+    // on an idle compressor nothing happens.
+    void AbortProcess() const;
+
+    // Copied into each operation's engine when it starts.
+    ProgressHandler OnProgress;
+
+private:
+    class RunningScope;
+    template <class Operation>
+    bool Run_(const Operation& operation) const;
+    // The memory forms: `size` bytes at `data` through `operation`; on success the
+    // bytes written are handed to `take`.
+    template <class Operation, class Take>
+    bool RunInMemory_(const void* data, int size, const Operation& operation, const Take& take) const;
+
+    mutable std::mutex m_RunningLock;
+    mutable ZCompressor* m_pRunning = nullptr;
+};
+
+// Compresses the file `source` into the file `target` at level 3. The target is
+// written under a temporary name beside it and takes its name only on success, so a
+// failure leaves an existing target as it was. A source that cannot be opened, or a
+// target folder that cannot be written, raises the stream library's error.
+bool CompressFile(const Textura::StringT<char16_t>& source, const Textura::StringT<char16_t>& target);
+
+} // namespace Squeezel

@@ -1,0 +1,313 @@
+#include "Squeezel_TestSupport.h"
+
+#include <Squeezel_Compressor.h>
+#include <Streams_FileTypedStreams.h>
+
+#include <gmock/gmock.h>
+
+#include <zlib.h>
+
+#include <numeric>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace SqueezelTest;
+using Squeezel::Compressor;
+using testing::HasSubstr;
+
+// Streams made by another zlib writer (Python's zlib module).
+const std::string kXml = "<?xml version=\"1.0\"?><doc>Kelmar Kelmar Kelmar</doc>";
+const std::string kXmlLevel3 =
+    Bytes({0x78, 0x5E, 0xB3, 0xB1, 0xAF, 0xC8, 0xCD, 0x51, 0x28, 0x4B, 0x2D, 0x2A, 0xCE, 0xCC, 0xCF, 0xB3,
+           0x55, 0x32, 0xD4, 0x33, 0x50, 0xB2, 0xB7, 0xB3, 0x49, 0xC9, 0x4F, 0xB6, 0xF3, 0x4E, 0xCD, 0xC9,
+           0x4D, 0x2C, 0x52, 0x40, 0xA1, 0x6C, 0xF4, 0x41, 0x32, 0x00, 0xC7, 0x4A, 0x11, 0x63});
+// Level 9, a 512-byte window, Huffman codes only.
+const std::string kXmlHuffmanOnly =
+    Bytes({0x18, 0x19, 0xB3, 0xB1, 0xAF, 0xC8, 0xCD, 0x51, 0x28, 0x4B, 0x2D, 0x2A, 0xCE, 0xCC, 0xCF,
+           0xB3, 0x55, 0x32, 0xD4, 0x33, 0x50, 0xB2, 0xB7, 0xB3, 0x49, 0xC9, 0x4F, 0xB6, 0xF3, 0x4E,
+           0xCD, 0xC9, 0x4D, 0x2C, 0x52, 0xF0, 0x4E, 0xCD, 0xC9, 0x4D, 0x2C, 0x52, 0xF0, 0x4E, 0xCD,
+           0xC9, 0x4D, 0x2C, 0xB2, 0xD1, 0x4F, 0xC9, 0x4F, 0xB6, 0x03, 0x00, 0xC7, 0x4A, 0x11, 0x63});
+const std::string kAbcStored =
+    Bytes({0x78, 0x01, 0x01, 0x03, 0x00, 0xFC, 0xFF, 0x61, 0x62, 0x63, 0x02, 0x4D, 0x01, 0x27});
+const std::string kEmptyLevel9 = Bytes({0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+
+std::string ZlibUncompress(const std::string& compressed, std::size_t size)
+{
+    std::string data(size + 1, '\0');
+    uLongf length = data.size();
+    EXPECT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(data.data()), &length,
+                               reinterpret_cast<const Bytef*>(compressed.data()), compressed.size()));
+    data.resize(length);
+    return data;
+}
+
+TEST(Compressor, WritesThePlainZlibStreamOfAnotherWriter)
+{
+    struct Case
+    {
+        std::string data;
+        int level;
+        std::string expected;
+    } cases[] = {
+        {"", 3, Bytes({0x78, 0x5E, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01})},
+        {"", 9, kEmptyLevel9},
+        {"abc", 0, kAbcStored},
+        {kXml, 3, kXmlLevel3},
+    };
+    for (const Case& c : cases) {
+        Textura::StringT<char> text = Narrow(c.data);
+        EXPECT_TRUE(Compressor().Compress(text, c.level));
+        EXPECT_EQ(c.expected, Std(text)) << c.level;
+    }
+}
+
+TEST(Compressor, ReadsTheStreamsOfAnotherWriter)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {kXmlLevel3, kXml}, {kXmlHuffmanOnly, kXml}, {kAbcStored, "abc"}, {kEmptyLevel9, ""}};
+    for (const auto& [stream, data] : cases) {
+        Textura::StringT<char> text = Narrow(stream);
+        EXPECT_TRUE(Compressor().Decompress(text));
+        EXPECT_EQ(data, Std(text));
+    }
+}
+
+TEST(Compressor, RoundTripsThroughZlibAtEveryLevel)
+{
+    // Larger than many buffers, with all byte values, so that every loop turns.
+    const std::string data = SampleData(100000);
+    for (int level : {-1, 0, 1, 3, 9}) {
+        vosk::ArrayT<unsigned char> array = Array(data);
+        ASSERT_TRUE(Compressor().Compress(array, level));
+        const std::string compressed = Std(array);
+        EXPECT_EQ(data, ZlibUncompress(compressed, data.size())) << level;
+
+        ASSERT_TRUE(Compressor().Decompress(array));
+        EXPECT_EQ(data, Std(array)) << level;
+    }
+}
+
+TEST(Compressor, StreamFormsWriteAtTheOutputPositionAndIgnoreBytesBehindTheStream)
+{
+    const auto out = Streams::DynamicMemWriteStream::Create();
+    out->Write("head", 4);
+    EXPECT_TRUE(Compressor().Compress(ReadFrom(kXml), Streams::IWriteStreamPtr(out), 3));
+    EXPECT_EQ("head" + kXmlLevel3, Written(out));
+
+    const std::string followed = kXmlLevel3 + "trailing bytes";
+    const auto inflated = Streams::DynamicMemWriteStream::Create();
+    EXPECT_TRUE(Compressor().Decompress(ReadFrom(followed), Streams::IWriteStreamPtr(inflated)));
+    EXPECT_EQ(kXml, Written(inflated));
+}
+
+TEST(Compressor, FailsOnWhatIsNoCompleteStreamAndLeavesTheDataAsItWas)
+{
+    std::string corruptCheck = kXmlLevel3;
+    corruptCheck.back() ^= 1;
+    const std::string cases[] = {
+        kXml, // data stored without compression
+        "",   kXmlLevel3.substr(0, kXmlLevel3.size() - 1), kXmlLevel3.substr(0, 10), corruptCheck,
+    };
+    for (const std::string& input : cases) {
+        Textura::StringT<char> text = Narrow(input);
+        EXPECT_FALSE(Compressor().Decompress(text)) << input;
+        EXPECT_EQ(input, Std(text));
+
+        vosk::ArrayT<unsigned char> array = Array(input), target = Array("unchanged");
+        EXPECT_FALSE(Compressor().Decompress(array, target));
+        EXPECT_EQ("unchanged", Std(target));
+    }
+}
+
+TEST(Compressor, EngineReportsZlibResults)
+{
+    const std::pair<std::string, int> cases[] = {
+        {kXmlLevel3, Squeezel::zrStreamEnd},
+        {kXml, Squeezel::zrDataError},
+        {kXmlLevel3.substr(0, 20), Squeezel::zrBufError},
+        {"", Squeezel::zrBufError},
+    };
+    for (const auto& [input, result] : cases) {
+        Squeezel::ZCompressor engine;
+        EXPECT_EQ(result, engine.Decompress(ReadFrom(input), Streams::IWriteStreamPtr(
+                                                                 Streams::DynamicMemWriteStream::Create())));
+    }
+}
+
+TEST(Compressor, DecompressesAnArrayIntoItself)
+{
+    vosk::ArrayT<unsigned char> array = Array(kXmlLevel3);
+    EXPECT_TRUE(Compressor().Decompress(array, array));
+    EXPECT_EQ(kXml, Std(array));
+}
+
+TEST(Compressor, StreamFailuresAndEmptyPointersPassThrough)
+{
+    Compressor compressor;
+    EXPECT_THAT(RaisedText([&] {
+                    compressor.Compress(Streams::IReadStreamPtr(),
+                                        Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create()),
+                                        3);
+                }),
+                HasSubstr("Attempt to dereference null pointer"));
+
+    // A fixed block too small for the stream: the write fails instead of cutting the
+    // stream short.
+    char block[10];
+    const std::string data = SampleData(5000);
+    EXPECT_THAT(RaisedText([&] {
+                    compressor.Compress(
+                        ReadFrom(data),
+                        Streams::IWriteStreamPtr(Streams::MemWriteStream::Create(block, block + 10)), 3);
+                }),
+                HasSubstr("beyond end of stream"));
+}
+
+class ProgressLog
+{
+public:
+    explicit ProgressLog(Compressor& compressor, int abortAtCall = 0)
+        : m_Compressor(compressor), m_nAbortAtCall(abortAtCall)
+    {
+        compressor.OnProgress.Bind<ProgressLog, &ProgressLog::OnProgress>(this);
+    }
+    void OnProgress(int percent)
+    {
+        percents.push_back(percent);
+        if (static_cast<int>(percents.size()) == m_nAbortAtCall)
+            m_Compressor.AbortProcess();
+    }
+    std::vector<int> percents;
+
+private:
+    Compressor& m_Compressor;
+    int m_nAbortAtCall;
+};
+
+TEST(Compressor, ReportsTheShareOfTheInputConsumed)
+{
+    Compressor compressor;
+    ProgressLog log(compressor);
+    EXPECT_TRUE(compressor.Compress(ReadFrom(""),
+                                    Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create()), 3));
+    EXPECT_EQ(std::vector<int>{100}, log.percents);
+
+    // 10,000 bytes: one call per 4,096-byte chunk and one at the end.
+    log.percents.clear();
+    const std::string small = SampleData(10000);
+    EXPECT_TRUE(compressor.Compress(ReadFrom(small),
+                                    Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create()), 3));
+    EXPECT_EQ((std::vector<int>{40, 81, 100, 100}), log.percents);
+
+    // 20,000,000 bytes: steps of at most 4,096 bytes, each a 200,000th of the total
+    // at most, so every percentage from 0 to 100 is reported, in order.
+    log.percents.clear();
+    const std::string zeros(20000000, '\0');
+    EXPECT_TRUE(compressor.Compress(ReadFrom(zeros),
+                                    Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create()), 3));
+    EXPECT_GE(log.percents.size(), 4884u);
+    EXPECT_TRUE(std::is_sorted(log.percents.begin(), log.percents.end()));
+    std::vector<int> distinct = log.percents;
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<int> all(101);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(all, distinct);
+
+    // Decompression counts compressed bytes; the step that ends the stream
+    // reports nothing.
+    log.percents.clear();
+    EXPECT_TRUE(compressor.Decompress(ReadFrom(kXmlLevel3),
+                                      Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create())));
+    EXPECT_EQ(std::vector<int>{100}, log.percents);
+}
+
+TEST(Compressor, PercentagesHoldBeyondFourGigabytes)
+{
+    const struct
+    {
+        std::uint64_t consumed, total;
+        int percent;
+    } cases[] = {
+        {0, 0, 100},
+        {5, 0, 100},
+        {4096, 10000, 40},
+        {10000000, 10000000, 100},
+        {4096, 20000000, 0},
+        {400000, 20000000, 2},
+        {2500000000ull, 5000000000ull, 50},
+        {5000000000ull, 5000000000ull, 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.percent, Squeezel::ZCompressor::Percentage(c.consumed, c.total)) << c.consumed;
+}
+
+TEST(Compressor, AbortEndsTheOperationAfterTheStepInProgress)
+{
+    Compressor compressor;
+    ProgressLog log(compressor, 1);
+    const std::string data = SampleData(50000);
+    const auto out = Streams::DynamicMemWriteStream::Create();
+    EXPECT_FALSE(compressor.Compress(ReadFrom(data), Streams::IWriteStreamPtr(out), 3));
+    EXPECT_EQ(2u, log.percents.size()); // the aborting call and the final one
+    EXPECT_EQ(log.percents[0], log.percents[1]);
+
+    // What was written stays, and is the start of a stream that goes on.
+    vosk::ArrayT<unsigned char> partial = Array(Written(out));
+    EXPECT_FALSE(compressor.Decompress(partial));
+
+    // An abort while idle reaches no later operation.
+    compressor.AbortProcess();
+    Compressor other;
+    other.AbortProcess();
+    Textura::StringT<char> text = Narrow(kXml);
+    EXPECT_TRUE(compressor.Compress(text, 3));
+    EXPECT_TRUE(other.Decompress(text));
+    EXPECT_EQ(kXml, Std(text));
+}
+
+// ---- files ---------------------------------------------------------------------------
+
+TEST(CompressFile, WritesTheZlibStreamOfTheFileAndReplacesAnExistingTarget)
+{
+    ScratchFolder folder;
+    const std::string data = SampleData(30000);
+    WriteFile(folder.Path("source.xml"), data);
+    WriteFile(folder.Path("target.kzip"), "previous content");
+    ::chmod(folder.Path("target.kzip").c_str(), 0640);
+
+    EXPECT_TRUE(Squeezel::CompressFile(folder.Name("source.xml"), folder.Name("target.kzip")));
+    EXPECT_EQ(data, ZlibUncompress(ReadFile(folder.Path("target.kzip")), data.size()));
+    struct stat st
+    {};
+    ASSERT_EQ(0, ::stat(folder.Path("target.kzip").c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777); // the replaced file's mode is kept
+    EXPECT_EQ((std::vector<std::string>{"source.xml", "target.kzip"}), folder.Entries());
+
+    // A new target in a folder written with backslashes.
+    Textura::StringT<char16_t> backslashed = folder.Name("new.kzip");
+    backslashed.ReplaceAllOccurrences(u'/', u'\\');
+    EXPECT_TRUE(Squeezel::CompressFile(folder.Name("source.xml"), backslashed));
+    EXPECT_EQ(data, ZlibUncompress(ReadFile(folder.Path("new.kzip")), data.size()));
+}
+
+TEST(CompressFile, AFailureLeavesTheTargetAsItWas)
+{
+    ScratchFolder folder;
+    WriteFile(folder.Path("target.kzip"), "previous content");
+    EXPECT_THAT(
+        RaisedText([&] { Squeezel::CompressFile(folder.Name("missing.xml"), folder.Name("target.kzip")); }),
+        HasSubstr("missing.xml"));
+    EXPECT_EQ("previous content", ReadFile(folder.Path("target.kzip")));
+
+    WriteFile(folder.Path("source.xml"), "data");
+    EXPECT_THAT(RaisedText([&] {
+                    Squeezel::CompressFile(folder.Name("source.xml"),
+                                           folder.Name("no-such-folder/target.kzip"));
+                }),
+                HasSubstr("no-such-folder"));
+    EXPECT_EQ((std::vector<std::string>{"source.xml", "target.kzip"}), folder.Entries());
+}
+
+} // namespace
