@@ -1,12 +1,9 @@
 #include "Squeezel_Compressor.h"
 
 #include "Squeezel_FileReplacement.h"
+#include "Squeezel_InMemory.h"
 
-#include <Streams_DynamicMemStreams.h>
 #include <Streams_FileTypedStreams.h>
-#include <Streams_MemStreams.h>
-
-#include <cstring>
 
 #include <zlib.h>
 
@@ -193,38 +190,12 @@ bool Compressor::Decompress(const Streams::IReadStreamPtr& in, const Streams::IW
     return Run_([&](ZCompressor& engine) { return engine.Decompress(in, out); });
 }
 
-template <class Operation, class Take>
-bool Compressor::RunInMemory_(const void* data, int size, const Operation& operation, const Take& take) const
-{
-    const char* start = static_cast<const char*>(data);
-    const Streams::IReadStreamPtr in(Streams::MemReadStream::Create(start, start + size));
-    const Streams::DynamicMemWriteStreamPtr written = Streams::DynamicMemWriteStream::Create();
-    if (!operation(in, Streams::IWriteStreamPtr(written)))
-        return false;
-    take(*written);
-    return true;
-}
-
-namespace {
-
-void TakeInto(vosk::ArrayT<unsigned char>& target, const Streams::DynamicMemWriteStream& written)
-{
-    target.SetCount(0);
-    target.SetCount(written.GetByteSize());
-    if (written.GetByteSize() > 0)
-        std::memcpy(target.GetData(), written.GetData(), static_cast<std::size_t>(written.GetByteSize()));
-}
-
-} // namespace
-
 bool Compressor::Compress(vosk::ArrayT<unsigned char>& data, int level) const
 {
-    return RunInMemory_(
-        data.GetData(), data.Count(),
-        [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
-            return Compress(in, out, level);
-        },
-        [&](const Streams::DynamicMemWriteStream& written) { TakeInto(data, written); });
+    return Private::RunInMemory(data, data,
+                                [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
+                                    return Compress(in, out, level);
+                                });
 }
 
 bool Compressor::Decompress(vosk::ArrayT<unsigned char>& data) const
@@ -235,32 +206,26 @@ bool Compressor::Decompress(vosk::ArrayT<unsigned char>& data) const
 bool Compressor::Decompress(const vosk::ArrayT<unsigned char>& source,
                             vosk::ArrayT<unsigned char>& target) const
 {
-    return RunInMemory_(
-        source.GetData(), source.Count(),
-        [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
-            return Decompress(in, out);
-        },
-        [&](const Streams::DynamicMemWriteStream& written) { TakeInto(target, written); });
+    return Private::RunInMemory(source, target,
+                                [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
+                                    return Decompress(in, out);
+                                });
 }
 
 bool Compressor::Compress(Textura::StringT<char>& data, int level) const
 {
-    return RunInMemory_(
-        data.c_str(), data.Length(),
-        [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
-            return Compress(in, out, level);
-        },
-        [&](const Streams::DynamicMemWriteStream& written) { data = written.GetBuffer(); });
+    return Private::RunInMemory(data, data,
+                                [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
+                                    return Compress(in, out, level);
+                                });
 }
 
 bool Compressor::Decompress(Textura::StringT<char>& data) const
 {
-    return RunInMemory_(
-        data.c_str(), data.Length(),
-        [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
-            return Decompress(in, out);
-        },
-        [&](const Streams::DynamicMemWriteStream& written) { data = written.GetBuffer(); });
+    return Private::RunInMemory(data, data,
+                                [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
+                                    return Decompress(in, out);
+                                });
 }
 
 // ---- files ---------------------------------------------------------------------------

@@ -127,11 +127,6 @@ private:
     class RunningScope;
     template <class Operation>
     bool Run_(const Operation& operation) const;
-    // The memory forms: `size` bytes at `data` through `operation`; on success the
-    // bytes written are handed to `take`.
-    template <class Operation, class Take>
-    bool RunInMemory_(const void* data, int size, const Operation& operation, const Take& take) const;
-
     mutable std::mutex m_RunningLock;
     mutable ZCompressor* m_pRunning = nullptr;
 };

@@ -1,0 +1,133 @@
+#include "Squeezel_TestSupport.h"
+
+#include <Holdwell_RefObject.h>
+#include <Squeezel_Mime64Coder.h>
+
+namespace {
+
+using namespace SqueezelTest;
+using Coder = Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject>;
+
+const std::string kHeader = "Content-transfer-encoding: base64";
+
+TEST(Mime64Coder, EncodesTheStandardVectorsBehindTheHeader)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {Bytes({0x00, 0xFF, 0xFE, 0x80}), "AP/+gA=="},
+    };
+    Coder coder;
+    for (const auto& [data, text] : cases) {
+        Textura::StringT<char> s = Narrow(data);
+        EXPECT_EQ(1, coder.Encode(s));
+        EXPECT_EQ(kHeader + text, Std(s));
+
+        vosk::ArrayT<unsigned char> array = Array(kHeader + text);
+        EXPECT_EQ(1, coder.Decode(array));
+        EXPECT_EQ(data, Std(array));
+    }
+    // Even with line feeds on, nothing follows the header of an empty input.
+    coder.m_bLineFeeds = true;
+    Textura::StringT<char> empty;
+    EXPECT_EQ(1, coder.Encode(empty));
+    EXPECT_EQ(kHeader, Std(empty));
+}
+
+TEST(Mime64Coder, WritesBlocksOf4096CharactersEachEndedByALineFeedOnRequest)
+{
+    // 3,072 bytes make exactly one block; 3,073 start a second.
+    const std::string data = SampleData(3073);
+    for (bool lineFeeds : {false, true}) {
+        Coder coder;
+        coder.m_bLineFeeds = lineFeeds;
+        Textura::StringT<char> one = Narrow(data.substr(0, 3072)), two = Narrow(data);
+        coder.Encode(one);
+        coder.Encode(two);
+        const std::string lf = lineFeeds ? "\n" : "";
+        EXPECT_EQ(33u + 4096 + lf.size(), static_cast<std::size_t>(one.Length()));
+        const std::string block = Std(one).substr(33, 4096);
+        EXPECT_EQ(kHeader + block + lf, Std(one));
+        ASSERT_EQ(33u + 4096 + lf.size() + 4 + lf.size(), static_cast<std::size_t>(two.Length()));
+        EXPECT_EQ(lf + Std(two).substr(33 + 4096 + lf.size(), 2) + "==" + lf,
+                  Std(two).substr(33 + 4096, lf.size() + 4 + lf.size()));
+
+        // Both forms decode whole: line feeds are skipped.
+        EXPECT_EQ(1, coder.Decode(two));
+        EXPECT_EQ(data, Std(two));
+    }
+}
+
+TEST(Mime64Coder, RoundTripsLargeDataThroughStreams)
+{
+    const std::string data = SampleData(200003);
+    Coder coder;
+    coder.m_bLineFeeds = true;
+    const auto text = Streams::DynamicMemWriteStream::Create();
+    EXPECT_EQ(1, coder.Encode(ReadFrom(data), Streams::IWriteStreamPtr(text)));
+    const std::string encoded = Written(text);
+    EXPECT_EQ(33u + (200003 + 2) / 3 * 4 + 66, encoded.size()); // 66 blocks, each with its line feed
+    const auto decoded = Streams::DynamicMemWriteStream::Create();
+    EXPECT_EQ(1, coder.Decode(ReadFrom(encoded), Streams::IWriteStreamPtr(decoded)));
+    EXPECT_EQ(data, Written(decoded));
+}
+
+TEST(Mime64Coder, DecodingStopsAtTheFirstCharacterOutsideTheAlphabet)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Zm9v=Zm9v", "foo"},       // text behind the padding is ignored
+        {"Zm9v\r\nYmFy", "foo"},    // a carriage return ends it
+        {"Zm9v\nYmFy\n", "foobar"}, // line feeds alone do not
+        {std::string("Zm9v\0YmFy", 9), "foobar"},
+        {"Zm9v YmFy", "foo"},
+        {"Zm9vY", "foo"}, // bits left over are dropped
+    };
+    Coder coder;
+    for (const auto& [text, data] : cases) {
+        Textura::StringT<char> s = Narrow(kHeader + text);
+        EXPECT_EQ(1, coder.Decode(s)) << text;
+        EXPECT_EQ(data, Std(s)) << text;
+    }
+    // An empty input has no header to miss.
+    Textura::StringT<char> empty;
+    EXPECT_EQ(1, coder.Decode(empty));
+    EXPECT_EQ("", Std(empty));
+}
+
+TEST(Mime64Coder, RefusesTextWithoutTheHeaderAndLeavesTheDataAsItWas)
+{
+    const std::string cases[] = {
+        "Zm9vYmFy",
+        "content-transfer-encoding: base64Zm9v",
+        "Content-transfer-encoding: base6",
+        " Content-transfer-encoding: base64Zm9v",
+    };
+    Coder coder;
+    for (const std::string& text : cases) {
+        Textura::StringT<char> s = Narrow(text);
+        EXPECT_EQ(-1, coder.Decode(s)) << text;
+        EXPECT_EQ(text, Std(s));
+        const auto out = Streams::DynamicMemWriteStream::Create();
+        EXPECT_EQ(-1, coder.Decode(ReadFrom(text), Streams::IWriteStreamPtr(out)));
+        EXPECT_EQ(0, out->GetByteSize());
+    }
+}
+
+TEST(Mime64Coder, ConvertsEachCharacterToItsValue)
+{
+    Coder coder;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(i, coder.ConvertAscii_(static_cast<unsigned char>(
+                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i])));
+    EXPECT_EQ(-2, coder.ConvertAscii_('='));
+    for (unsigned char ch : std::string("\0\n\r -_.\xC4", 8))
+        EXPECT_EQ(-1, coder.ConvertAscii_(ch)) << int(ch);
+}
+
+} // namespace
