@@ -15,7 +15,8 @@ static_assert(zrStreamEnd == Z_STREAM_END && zrOK == Z_OK && zrStreamError == Z_
 // ---- ZCompressor ---------------------------------------------------------------------
 
 ZCompressor::ZCompressor(const ProgressHandler& onProgress)
-    : m_pStream(std::make_unique<z_stream_s>()), m_OnProgress(onProgress)
+    : m_pStream(std::make_unique<z_stream_s>()),
+      m_pOutBuffer(std::make_unique_for_overwrite<unsigned char[]>(kOutBufferSize)), m_OnProgress(onProgress)
 {}
 
 ZCompressor::~ZCompressor() = default;
@@ -58,12 +59,12 @@ int ZCompressor::Step_(int flush)
 // Writes what the output buffer holds and empties it; the number of bytes written.
 int ZCompressor::Drain_()
 {
-    const int count = kBufferSize - static_cast<int>(m_pStream->avail_out);
+    const int count = kOutBufferSize - static_cast<int>(m_pStream->avail_out);
     if (count > 0) {
         // Exact: a short write must fail the operation, not truncate the data.
-        m_pOut->Write(m_OutBuffer, count);
-        m_pStream->next_out = m_OutBuffer;
-        m_pStream->avail_out = kBufferSize;
+        m_pOut->Write(m_pOutBuffer.get(), count);
+        m_pStream->next_out = m_pOutBuffer.get();
+        m_pStream->avail_out = kOutBufferSize;
     }
     return count;
 }
@@ -83,8 +84,8 @@ int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const St
     z = z_stream_s();
     z.next_in = m_InBuffer;
     z.avail_in = 0;
-    z.next_out = m_OutBuffer;
-    z.avail_out = kBufferSize;
+    z.next_out = m_pOutBuffer.get();
+    z.avail_out = kOutBufferSize;
 
     // The length is needed only for percentages; an input without a handler may be
     // one that cannot seek.
@@ -190,9 +191,24 @@ bool Compressor::Decompress(const Streams::IReadStreamPtr& in, const Streams::IW
     return Run_([&](ZCompressor& engine) { return engine.Decompress(in, out); });
 }
 
+namespace {
+
+// Room for the output of the memory forms at the outset: document text compresses
+// to about a quarter.
+long long ExpectedCompressed(int size)
+{
+    return size / 3 + 64;
+}
+long long ExpectedInflated(int size)
+{
+    return 4LL * size;
+}
+
+} // namespace
+
 bool Compressor::Compress(vosk::ArrayT<unsigned char>& data, int level) const
 {
-    return Private::RunInMemory(data, data,
+    return Private::RunInMemory(data, data, ExpectedCompressed(data.Count()),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Compress(in, out, level);
                                 });
@@ -206,7 +222,7 @@ bool Compressor::Decompress(vosk::ArrayT<unsigned char>& data) const
 bool Compressor::Decompress(const vosk::ArrayT<unsigned char>& source,
                             vosk::ArrayT<unsigned char>& target) const
 {
-    return Private::RunInMemory(source, target,
+    return Private::RunInMemory(source, target, ExpectedInflated(source.Count()),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Decompress(in, out);
                                 });
@@ -214,7 +230,7 @@ bool Compressor::Decompress(const vosk::ArrayT<unsigned char>& source,
 
 bool Compressor::Compress(Textura::StringT<char>& data, int level) const
 {
-    return Private::RunInMemory(data, data,
+    return Private::RunInMemory(data, data, ExpectedCompressed(data.Length()),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Compress(in, out, level);
                                 });
@@ -222,7 +238,7 @@ bool Compressor::Compress(Textura::StringT<char>& data, int level) const
 
 bool Compressor::Decompress(Textura::StringT<char>& data) const
 {
-    return Private::RunInMemory(data, data,
+    return Private::RunInMemory(data, data, ExpectedInflated(data.Length()),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Decompress(in, out);
                                 });

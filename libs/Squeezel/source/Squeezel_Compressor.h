@@ -6,8 +6,10 @@
 // such a stream; a `false` result is how callers recognise data that was stored
 // uncompressed.
 //
-// ZCompressor is the engine of one operation between two byte streams, through two
-// fixed buffers of kBufferSize bytes. Compressor runs an engine per call and is what
+// ZCompressor is the engine of one operation between two byte streams. It reads its
+// input kBufferSize bytes at a time (the unit of progress reports) and collects its
+// output in a buffer of kOutBufferSize bytes, so that a fast inflate is not cut into
+// small pieces. Compressor runs an engine per call and is what
 // the rest of the system uses.
 #pragma once
 
@@ -44,6 +46,7 @@ class ZCompressor
 {
 public:
     static constexpr int kBufferSize = 4096;
+    static constexpr int kOutBufferSize = 65536;
 
     explicit ZCompressor(const ProgressHandler& onProgress = ProgressHandler());
     virtual ~ZCompressor();
@@ -78,7 +81,7 @@ private:
     int m_nResult = zrOK;
     bool m_bCompress = false;
     unsigned char m_InBuffer[kBufferSize];
-    unsigned char m_OutBuffer[kBufferSize];
+    std::unique_ptr<unsigned char[]> m_pOutBuffer; // kOutBufferSize bytes
     std::atomic<bool> m_bAbort{false};
     Streams::IReadStreamPtr m_pIn;
     Streams::IWriteStreamPtr m_pOut;

@@ -42,15 +42,17 @@ inline void TakeWritten(Textura::StringT<char>& target, const Streams::DynamicMe
     target = written.GetBuffer();
 }
 
-// Runs operation(in, out) from the source's bytes into a growing buffer; on a
-// result of 1 (or true) the target takes what was written, else it stays as it was.
-// Source and target may be one object.
+// Runs operation(in, out) from the source's bytes into a growing buffer that starts
+// with room for `expected` bytes; on a result of 1 (or true) the target takes what
+// was written, else it stays as it was. Source and target may be one object.
 template <class Source, class Target, class Operation>
-auto RunInMemory(const Source& source, Target& target, const Operation& operation)
+auto RunInMemory(const Source& source, Target& target, long long expected, const Operation& operation)
 {
     const char* start = BytesOf(source);
     const Streams::IReadStreamPtr in(Streams::MemReadStream::Create(start, start + CountOf(source)));
     const Streams::DynamicMemWriteStreamPtr written = Streams::DynamicMemWriteStream::Create();
+    if (expected > 0 && expected <= Streams::DynamicMemStreamCore::kMaxByteSize)
+        written->PreAlloc(static_cast<int>(expected));
     const auto result = operation(in, Streams::IWriteStreamPtr(written));
     if (result == 1)
         TakeWritten(target, *written);

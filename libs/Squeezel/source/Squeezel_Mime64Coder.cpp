@@ -69,7 +69,120 @@ char* EncodeGroups(const unsigned char* p, int size, char* out)
     return out;
 }
 
+// The text of `count` bytes in blocks: every 3,072 bytes (a block of 4,096
+// characters) and the rest at the end are each followed by a line feed on request.
+// Blocks line up with 3-byte groups, so only the last block is padded.
+char* EncodeBlocks(const unsigned char* p, int count, bool lineFeeds, char* out)
+{
+    for (int done = 0; done < count; done += kBlockBytes) {
+        out = EncodeGroups(p + done, count - done < kBlockBytes ? count - done : kBlockBytes, out);
+        if (lineFeeds)
+            *out++ = '\n';
+    }
+    return out;
+}
+
+// The decoder between pieces of input: pending bits, and whether it has stopped.
+struct DecodeState
+{
+    // Decodes up to the first character that stops decoding; the end of the bytes
+    // written, at most count / 4 * 3 + 3 of them.
+    char* Run(const unsigned char* chunk, int count, char* end)
+    {
+        for (int i = 0; i < count && !stopped;) {
+            // Whole groups of four characters at a group boundary, the common case.
+            if (pending == 0 && count - i >= 4) {
+                const int v0 = kDecodeTable[chunk[i]], v1 = kDecodeTable[chunk[i + 1]];
+                const int v2 = kDecodeTable[chunk[i + 2]], v3 = kDecodeTable[chunk[i + 3]];
+                if ((v0 | v1 | v2 | v3) >= 0) {
+                    const unsigned v =
+                        unsigned(v0) << 18 | unsigned(v1) << 12 | unsigned(v2) << 6 | unsigned(v3);
+                    end[0] = static_cast<char>(v >> 16);
+                    end[1] = static_cast<char>(v >> 8);
+                    end[2] = static_cast<char>(v);
+                    end += 3;
+                    i += 4;
+                    continue;
+                }
+            }
+            const int value = kDecodeTable[chunk[i++]];
+            if (value < 0) {
+                stopped = value != kSkip;
+                continue;
+            }
+            bits = (bits << 6 | static_cast<unsigned>(value)) & 0xFFFFFF;
+            pending += 6;
+            if (pending >= 8) {
+                pending -= 8;
+                *end++ = static_cast<char>(bits >> pending);
+            }
+        }
+        return end;
+    }
+
+    unsigned bits = 0;
+    int pending = 0;
+    bool stopped = false;
+};
+
+bool HasHeader(const char* text, int count)
+{
+    return count >= Mime64Coder::kHeaderLength &&
+           std::memcmp(text, Mime64Coder::kHeader, Mime64Coder::kHeaderLength) == 0;
+}
+
+// Writing the result of a memory form straight into new storage of the data's type,
+// which replaces the data at the end.
+template <class Data>
+class Result;
+
+template <>
+class Result<Textura::StringT<char>>
+{
+public:
+    char* Reserve(long long size)
+    {
+        m_Result.Alloc(static_cast<int>(size));
+        char* p = m_Result.str();
+        m_Result.Modified();
+        return p;
+    }
+    void Finish(const char* start, const char* end, Textura::StringT<char>& data)
+    {
+        m_Result.ReAlloc(static_cast<int>(end - start));
+        data = m_Result;
+    }
+
+private:
+    Textura::StringT<char> m_Result;
+};
+
+template <>
+class Result<vosk::ArrayT<unsigned char>>
+{
+public:
+    char* Reserve(long long size)
+    {
+        m_Result.SetCount(static_cast<int>(size));
+        return reinterpret_cast<char*>(m_Result.GetData());
+    }
+    void Finish(const char* start, const char* end, vosk::ArrayT<unsigned char>& data)
+    {
+        m_Result.SetCount(static_cast<int>(end - start));
+        data.Swap(m_Result);
+    }
+
+private:
+    vosk::ArrayT<unsigned char> m_Result;
+};
+
 } // namespace
+
+long long Mime64Coder::EncodedSize(int size) const
+{
+    const long long chars = (size + 2LL) / 3 * 4;
+    return kHeaderLength + chars + (m_bLineFeeds ? (chars + kBlockSize - 1) / kBlockSize : 0);
+}
 
 int Mime64Coder::ConvertAscii_(unsigned char ch) const
 {
@@ -83,8 +196,7 @@ int Mime64Coder::Encode(const Streams::IReadStreamPtr& in, const Streams::IWrite
     Streams::IWriteStream& output = *out;
     output.Write(kHeader, kHeaderLength);
 
-    // Blocks line up with 3-byte groups (4,096 characters are 3,072 bytes), so every
-    // block but the last is full and padding never straddles two blocks.
+    // Whole blocks per read, so that only the last one can be short.
     constexpr int kChunkBytes = kBlockBytes * kBlocksPerChunk;
     const auto bytes = std::make_unique<char[]>(kChunkBytes);
     const auto text = std::make_unique<char[]>((kBlockSize + 1) * kBlocksPerChunk);
@@ -92,13 +204,8 @@ int Mime64Coder::Encode(const Streams::IReadStreamPtr& in, const Streams::IWrite
         const int count = ReadFull(input, bytes.get(), kChunkBytes);
         if (count == 0)
             break;
-        char* end = text.get();
-        for (int done = 0; done < count; done += kBlockBytes) {
-            const int block = count - done < kBlockBytes ? count - done : kBlockBytes;
-            end = EncodeGroups(reinterpret_cast<const unsigned char*>(bytes.get()) + done, block, end);
-            if (m_bLineFeeds)
-                *end++ = '\n';
-        }
+        const char* end = EncodeBlocks(reinterpret_cast<const unsigned char*>(bytes.get()), count,
+                                       m_bLineFeeds, text.get());
         output.Write(text.get(), static_cast<int>(end - text.get()));
         if (count < kChunkBytes)
             break;
@@ -118,33 +225,16 @@ int Mime64Coder::Decode(const Streams::IReadStreamPtr& in, const Streams::IWrite
     int count = ReadFull(input, header, kChunk);
     if (count == 0)
         return 1;
-    if (count < kHeaderLength || std::memcmp(header, kHeader, kHeaderLength) != 0)
+    if (!HasHeader(header, count))
         return -1;
     int start = kHeaderLength;
 
-    unsigned bits = 0;
-    int pending = 0;
-    bool stopped = false;
-    while (!stopped) {
-        char* end = bytes.get();
-        for (int i = start; i < count; ++i) {
-            const int value = kDecodeTable[chunk[i]];
-            if (value < 0) {
-                if (value == kSkip)
-                    continue;
-                stopped = true;
-                break;
-            }
-            bits = (bits << 6 | static_cast<unsigned>(value)) & 0xFFFFFF;
-            pending += 6;
-            if (pending >= 8) {
-                pending -= 8;
-                *end++ = static_cast<char>(bits >> pending);
-            }
-        }
+    DecodeState state;
+    for (;;) {
+        char* end = state.Run(chunk.get() + start, count - start, bytes.get());
         if (end != bytes.get())
             output.Write(bytes.get(), static_cast<int>(end - bytes.get()));
-        if (stopped || count < kChunk)
+        if (state.stopped || count < kChunk)
             break;
         count = ReadFull(input, reinterpret_cast<char*>(chunk.get()), kChunk);
         start = 0;
@@ -152,32 +242,61 @@ int Mime64Coder::Decode(const Streams::IReadStreamPtr& in, const Streams::IWrite
     return 1;
 }
 
+// The memory forms work on the data in place of streams, in one pass each.
+
+template <class Data>
+int Mime64Coder::EncodeInMemory_(Data& data) const
+{
+    const long long size = EncodedSize(Private::CountOf(data));
+    if (size > Textura::StringT<char>::kMaxLength) // let the growing stream raise its error
+        return Private::RunInMemory(data, data, 0,
+                                    [this](const Streams::IReadStreamPtr& in,
+                                           const Streams::IWriteStreamPtr& out) { return Encode(in, out); });
+    Result<Data> result;
+    char* const start = result.Reserve(size);
+    std::memcpy(start, kHeader, kHeaderLength);
+    const char* end = EncodeBlocks(reinterpret_cast<const unsigned char*>(Private::BytesOf(data)),
+                                   Private::CountOf(data), m_bLineFeeds, start + kHeaderLength);
+    result.Finish(start, end, data);
+    return 1;
+}
+
+template <class Data>
+int Mime64Coder::DecodeInMemory_(Data& data) const
+{
+    const int count = Private::CountOf(data);
+    if (count == 0)
+        return 1;
+    if (!HasHeader(Private::BytesOf(data), count))
+        return -1;
+    const int textLength = count - kHeaderLength;
+    Result<Data> result;
+    char* const start = result.Reserve(textLength / 4 * 3 + 3);
+    DecodeState state;
+    const char* end = state.Run(
+        reinterpret_cast<const unsigned char*>(Private::BytesOf(data)) + kHeaderLength, textLength, start);
+    result.Finish(start, end, data);
+    return 1;
+}
+
 int Mime64Coder::Encode(vosk::ArrayT<unsigned char>& data) const
 {
-    return Private::RunInMemory(data, data,
-                                [this](const Streams::IReadStreamPtr& in,
-                                       const Streams::IWriteStreamPtr& out) { return Encode(in, out); });
+    return EncodeInMemory_(data);
 }
 
 int Mime64Coder::Decode(vosk::ArrayT<unsigned char>& data) const
 {
-    return Private::RunInMemory(data, data,
-                                [this](const Streams::IReadStreamPtr& in,
-                                       const Streams::IWriteStreamPtr& out) { return Decode(in, out); });
+    return DecodeInMemory_(data);
 }
 
 int Mime64Coder::Encode(Textura::StringT<char>& data) const
 {
-    return Private::RunInMemory(data, data,
-                                [this](const Streams::IReadStreamPtr& in,
-                                       const Streams::IWriteStreamPtr& out) { return Encode(in, out); });
+    return EncodeInMemory_(data);
 }
 
 int Mime64Coder::Decode(Textura::StringT<char>& data) const
 {
-    return Private::RunInMemory(data, data,
-                                [this](const Streams::IReadStreamPtr& in,
-                                       const Streams::IWriteStreamPtr& out) { return Decode(in, out); });
+    return DecodeInMemory_(data);
 }
 
 } // namespace Squeezel

@@ -46,6 +46,14 @@ public:
     int ConvertAscii_(unsigned char ch) const;
 
     bool m_bLineFeeds = false;
+
+private:
+    // The length of the encoded text of `size` bytes.
+    long long EncodedSize(int size) const;
+    template <class Data>
+    int EncodeInMemory_(Data& data) const;
+    template <class Data>
+    int DecodeInMemory_(Data& data) const;
 };
 
 } // namespace Squeezel

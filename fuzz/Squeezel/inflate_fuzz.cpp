@@ -1,0 +1,25 @@
+// The decompressor on any bytes: either the whole stream inflates, or the result is
+// false and the data is untouched.
+#include <Squeezel_Compressor.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1 << 14)) // bounds what a bomb can inflate to
+        return 0;
+    Textura::StringT<char> text(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    const Squeezel::Compressor compressor;
+    if (!compressor.Decompress(text)) {
+        if (text.Length() != static_cast<int>(size) || std::memcmp(text.c_str(), data, size) != 0)
+            std::abort();
+        return 0;
+    }
+    // What inflated compresses and inflates back to itself.
+    const Textura::StringT<char> inflated = text;
+    if (!compressor.Compress(text, 3) || !compressor.Decompress(text) || !(text == inflated))
+        std::abort();
+    return 0;
+}
