@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Textura::StringT<char> text(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const Squeezel::Compressor compressor;
     if (!compressor.Decompress(text)) {
-        if (text.Length() != static_cast<int>(size) || std::memcmp(text.c_str(), data, size) != 0)
+        if (text.Length() != static_cast<int>(size) ||
+            (size > 0 && std::memcmp(text.c_str(), data, size) != 0))
             std::abort();
         return 0;
     }
