@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <numeric>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -136,6 +137,19 @@ TEST(Compressor, EngineReportsZlibResults)
     }
 }
 
+TEST(Compressor, ALevelZlibRefusesIsAStreamError)
+{
+    for (int level : {-2, 10}) {
+        Squeezel::ZCompressor engine;
+        EXPECT_EQ(Squeezel::zrStreamError,
+                  engine.Compress(ReadFrom(kXml),
+                                  Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create()), level));
+        Textura::StringT<char> text = Narrow(kXml);
+        EXPECT_FALSE(Compressor().Compress(text, level));
+        EXPECT_EQ(kXml, Std(text));
+    }
+}
+
 TEST(Compressor, DecompressesAnArrayIntoItself)
 {
     vosk::ArrayT<unsigned char> array = Array(kXmlLevel3);
@@ -223,6 +237,28 @@ TEST(Compressor, ReportsTheShareOfTheInputConsumed)
     EXPECT_EQ(std::vector<int>{100}, log.percents);
 }
 
+// A second thread aborts while the operation waits in its progress handler.
+TEST(Compressor, AbortFromAnotherThreadEndsTheOperation)
+{
+    struct Handler
+    {
+        Compressor* compressor;
+        int calls = 0;
+        void OnProgress(int)
+        {
+            if (++calls == 1)
+                std::thread([this] { compressor->AbortProcess(); }).join();
+        }
+    } handler;
+    Compressor compressor;
+    handler.compressor = &compressor;
+    compressor.OnProgress.Bind<Handler, &Handler::OnProgress>(&handler);
+    const std::string data = SampleData(50000);
+    EXPECT_FALSE(compressor.Compress(ReadFrom(data),
+                                     Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create()), 3));
+    EXPECT_EQ(2, handler.calls);
+}
+
 TEST(Compressor, PercentagesHoldBeyondFourGigabytes)
 {
     const struct
@@ -308,6 +344,25 @@ TEST(CompressFile, AFailureLeavesTheTargetAsItWas)
                 }),
                 HasSubstr("no-such-folder"));
     EXPECT_EQ((std::vector<std::string>{"source.xml", "target.kzip"}), folder.Entries());
+
+    // A folder in the target's place is refused with the stream library's error.
+    std::filesystem::create_directory(folder.Path("folder.kzip"));
+    EXPECT_THAT(
+        RaisedText([&] { Squeezel::CompressFile(folder.Name("source.xml"), folder.Name("folder.kzip")); }),
+        HasSubstr("folder.kzip"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path("folder.kzip")));
+    EXPECT_EQ((std::vector<std::string>{"folder.kzip", "source.xml", "target.kzip"}), folder.Entries());
+}
+
+TEST(CompressFile, ATargetThatIsALinkIsReplacedWhereItPoints)
+{
+    ScratchFolder folder;
+    WriteFile(folder.Path("source.xml"), kXml);
+    WriteFile(folder.Path("real.kzip"), "previous");
+    std::filesystem::create_symlink("real.kzip", folder.Path("link.kzip"));
+    EXPECT_TRUE(Squeezel::CompressFile(folder.Name("source.xml"), folder.Name("link.kzip")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("link.kzip")));
+    EXPECT_EQ(kXmlLevel3, ReadFile(folder.Path("real.kzip")));
 }
 
 } // namespace
