@@ -1,5 +1,5 @@
 // Compression and decompression of a document-like megabyte at the system's level 3,
-// through the array form and through streams, against zlib's own one-call functions
+// through the string, array and stream forms, against zlib's own one-call functions
 // on the same bytes.
 #include <Squeezel_Compressor.h>
 #include <Streams_DynamicMemStreams.h>
@@ -55,15 +55,16 @@ vosk::ArrayT<unsigned char> ArrayOf(const std::string& s)
     return a;
 }
 
+// The string form: the input is shared, not copied, and replaced by the result.
 void BM_Compress(benchmark::State& state)
 {
-    const vosk::ArrayT<unsigned char> input = ArrayOf(Document());
+    const Textura::StringT<char> input(Document().data(), static_cast<int>(Document().size()));
     Squeezel::Compressor compressor;
     for (auto _ : state) {
-        vosk::ArrayT<unsigned char> data = input;
+        Textura::StringT<char> data = input;
         if (!compressor.Compress(data, kLevel))
             state.SkipWithError("failed");
-        benchmark::DoNotOptimize(data.GetData());
+        benchmark::DoNotOptimize(data.c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Document().size());
 }
@@ -71,13 +72,12 @@ BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond);
 
 void BM_Compress__zlib(benchmark::State& state)
 {
-    const vosk::ArrayT<unsigned char> input = ArrayOf(Document());
+    const std::string& input = Document();
     for (auto _ : state) {
-        // The same copy of the input that the array form makes for its caller.
-        vosk::ArrayT<unsigned char> data = input;
-        std::string out(compressBound(data.Count()), '\0');
+        std::string out(compressBound(input.size()), '\0');
         uLongf size = out.size();
-        compress2(reinterpret_cast<Bytef*>(out.data()), &size, data.GetData(), data.Count(), kLevel);
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(input.data()),
+                  input.size(), kLevel);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Document().size());
