@@ -1,0 +1,399 @@
+#include "Ledgerly_EventLogFile.h"
+
+#include <Chronel_DateTime.h>
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <Holdwell_MultiThreading.h>
+#include <Loomer_Threads.h>
+#include <Loomer_Timer.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <Textura_Functions.h>
+#include <vosk_Arrays.h>
+#include <vosk_Lists.h>
+
+#include <atomic>
+#include <string>
+
+namespace Ledgerly {
+
+using StringA = Textura::StringT<char>;
+using StringW = Textura::StringT<char16_t>;
+
+namespace {
+
+constexpr const char kSource[] = "source\\ledgerly_eventlogfile";
+constexpr Textura::LCID kUserDefaultLocale = 1024;
+constexpr unsigned kUtf8 = 65001;
+
+} // namespace
+
+// The object behind a log's interfaces; EventLogFileLock reaches it by its id.
+class EventLogFile;
+
+} // namespace Ledgerly
+
+PLATFORM_DEFINE_UUID(Ledgerly::EventLogFile, 0xF42CA834, 0x6AFE, 0x42B0, 0xB9, 0x7F, 0x03, 0x14, 0xBD, 0x70,
+                     0x58, 0x9F);
+
+namespace Ledgerly {
+
+class EventLogFile : public Holdwell::UnknownImplBase, public IEventLogFile, public IAccumulateLines
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    EventLogFile(int bufferLimit, const Chronel::TimeSpan& flushInterval);
+
+    void Close() override;
+    void Flush() override;
+    StringW GetFileName() const override;
+    bool IsOpen() const override { return m_bIsOpen.load(std::memory_order_acquire); }
+    void Open(const StringW& fileName, Streams::CreateMode createMode, int bufferLimit,
+              const Chronel::TimeSpan& flushInterval) override;
+    void SetPrefixMode(int mode) override;
+    void Write(const Textura::LightStringT<char>& text) override;
+    void Write(const Textura::LightStringT<char16_t>& text) override;
+    void WriteV(const char* format, platform::FormatArgs args) override;
+    void WriteV(const char16_t* format, platform::FormatArgs args) override;
+
+    bool Get_AccumulateLines() const override;
+    void Set_AccumulateLines(bool accumulate) override;
+    void GetAccumulatedLines(TextInserter target) override;
+
+    Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
+
+protected:
+    ~EventLogFile() override;
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    struct Event
+    {
+        std::uint32_t m_dwThreadId = 0;
+        Chronel::DateTime m_Time;
+        StringA m_strText;
+        bool m_bUtf8 = false; // came as wide text, kept as UTF-8; else ANSI
+    };
+    using Lock = Loomtrace::DbgMTLock<EventLogFile>;
+
+    void OnTimer(Loomer::ITimer* timer);
+    void AddEvent_(StringA text, bool utf8, const StringW* wide);
+    void EnsureFileOpen_();
+    void Flush_();
+    void AppendLine_(std::string& out, const Event& event) const;
+
+    mutable Holdwell::ThreadMutex m_Mutex{true};
+    StringW m_strFileName;
+    Streams::CreateMode m_CreateMode = Streams::crCreateAlways;
+    std::atomic<bool> m_bIsOpen{false}; // read without the lock as a first test
+    Streams::FileStreamCore m_File;
+    int m_nBufferLimit;
+    vosk::ArrayT<Event> m_BufferedEvents;
+    Holdwell::CoPtr<Loomer::IThreadTimer> m_pFlushTimer;
+    int m_nPrefixMode = 2;
+    bool m_bAccumulateLines = false;
+    vosk::ListT<StringW> m_AccumulatedLines;
+};
+
+EventLogFile::EventLogFile(int bufferLimit, const Chronel::TimeSpan& flushInterval)
+    : m_nBufferLimit(bufferLimit)
+{
+    if (bufferLimit > 0)
+        m_BufferedEvents.Reserve(bufferLimit);
+    m_pFlushTimer = Loomer::CreateThreadTimer();
+    m_pFlushTimer->SetInterval(flushInterval);
+    Loomer::TimerHandler handler;
+    handler.Bind<EventLogFile, &EventLogFile::OnTimer>(this);
+    m_pFlushTimer->SetOnTimer(handler);
+}
+
+EventLogFile::~EventLogFile()
+{
+    try {
+        Close();
+    } catch (...) {
+        // a log that cannot write its last lines still goes
+    }
+    // Not under the lock: disabling waits for a tick under way, which may be
+    // waiting for the lock itself.
+    try {
+        m_pFlushTimer->SetEnabled(false);
+        m_pFlushTimer->SetOnTimer(Loomer::TimerHandler());
+    } catch (...) {
+    }
+    m_pFlushTimer = nullptr;
+}
+
+HRESULT EventLogFile::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IEventLogFile>(iid, this, object) ||
+        Holdwell::AnswerInterface<IAccumulateLines>(iid, this, object))
+        return S_OK;
+    if (IsEqualGUID(iid, uuidT<EventLogFile>::uuid())) {
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+// The timer never is disabled from a thread that holds the lock: disabling waits
+// for a tick under way, and the tick waits for the lock. So only the tick itself
+// (and destruction) disables it, before it takes the lock; a flush by a writer
+// leaves it running, and its next tick finds nothing or little to write.
+void EventLogFile::OnTimer(Loomer::ITimer* timer)
+{
+    timer->SetEnabled(false);
+    try {
+        Flush();
+    } catch (...) {
+        // Raising here would end the timer's thread; the events stay buffered and
+        // the next write, flush or close reports the failure to its caller.
+    }
+}
+
+void EventLogFile::Open(const StringW& fileName, Streams::CreateMode createMode, int bufferLimit,
+                        const Chronel::TimeSpan& flushInterval)
+{
+    Lock lock(this, kSource, __LINE__);
+    Close();
+    m_strFileName = fileName;
+    m_CreateMode = createMode;
+    m_nBufferLimit = bufferLimit;
+    m_pFlushTimer->SetInterval(flushInterval);
+    m_bIsOpen.store(true, std::memory_order_release);
+}
+
+void EventLogFile::Close()
+{
+    Lock lock(this, kSource, __LINE__);
+    if (!IsOpen())
+        return;
+    if (!m_BufferedEvents.IsEmpty())
+        Flush_();
+    if (m_File.IsOpen())
+        m_File.Close();
+    m_bIsOpen.store(false, std::memory_order_release);
+}
+
+void EventLogFile::Flush()
+{
+    Lock lock(this, kSource, __LINE__);
+    if (IsOpen() && !m_BufferedEvents.IsEmpty())
+        Flush_();
+}
+
+StringW EventLogFile::GetFileName() const
+{
+    Lock lock(this, kSource, __LINE__);
+    return m_File.FileName();
+}
+
+void EventLogFile::SetPrefixMode(int mode)
+{
+    Lock lock(this, kSource, __LINE__);
+    m_nPrefixMode = mode;
+}
+
+void EventLogFile::Write(const Textura::LightStringT<char>& text)
+{
+    if (!IsOpen())
+        return;
+    AddEvent_(StringA(text), false, nullptr);
+}
+
+void EventLogFile::Write(const Textura::LightStringT<char16_t>& text)
+{
+    if (!IsOpen())
+        return;
+    StringA utf8;
+    utf8.CopyCP(kUtf8, text.c_str(), text.Length());
+    const StringW wide(text);
+    AddEvent_(utf8, true, &wide);
+}
+
+void EventLogFile::WriteV(const char* format, platform::FormatArgs args)
+{
+    if (IsOpen())
+        Write(StringA::_FormatV(format, args));
+}
+
+void EventLogFile::WriteV(const char16_t* format, platform::FormatArgs args)
+{
+    if (IsOpen())
+        Write(StringW::_FormatV(format, args));
+}
+
+void EventLogFile::AddEvent_(StringA text, bool utf8, const StringW* wide)
+{
+    Lock lock(this, kSource, __LINE__);
+    if (!IsOpen())
+        return;
+    EnsureFileOpen_();
+    if (m_BufferedEvents.Count() >= m_nBufferLimit && !m_BufferedEvents.IsEmpty())
+        Flush_();
+    Event event;
+    event.m_dwThreadId = Loomer::_GetCurrentThreadId();
+    event.m_Time.GetCurrentDateTime();
+    event.m_strText = text;
+    event.m_bUtf8 = utf8;
+    m_BufferedEvents.Add(event);
+    m_pFlushTimer->SetEnabled(true); // no change while it runs: it counts from the first event
+    if (m_bAccumulateLines) {
+        m_AccumulatedLines.AddTail(wide ? *wide : StringW(text));
+        if (m_AccumulatedLines.GetCount() > kMaxAccumulatedLines)
+            m_AccumulatedLines.RemoveHead();
+    }
+}
+
+void EventLogFile::EnsureFileOpen_()
+{
+    if (m_File.IsOpen())
+        return;
+    m_File.Open(m_strFileName, Streams::amWrite, m_CreateMode, Streams::smShareRead);
+    m_File.SeekByte64(0, Streams::SeekDir(2));
+}
+
+void EventLogFile::AppendLine_(std::string& out, const Event& event) const
+{
+    if (m_nPrefixMode == 2) {
+        char id[16];
+        const std::size_t n = platform::FormatTo(
+            id, sizeof id, "%08X", platform::PackedFormatArgs<std::uint32_t>(event.m_dwThreadId).args());
+        out += "[ThreadID=";
+        out.append(id, n);
+        out += ", dt=";
+        const StringA time = event.m_Time.Format("yyyy.MM.dd hh:mm:ss", kUserDefaultLocale);
+        out.append(time.c_str(), time.Length());
+        out += "] ";
+    } else if (m_nPrefixMode == 1) {
+        out += "[dt=";
+        const StringA time = event.m_Time.Format("hh:mm:ss", kUserDefaultLocale);
+        out.append(time.c_str(), time.Length());
+        out += "] ";
+    }
+    StringA text = event.m_strText;
+    if (!event.m_bUtf8) {
+        bool ascii = true;
+        for (int i = 0; i < text.Length() && ascii; ++i)
+            ascii = static_cast<unsigned char>(text[i]) < 0x80;
+        if (!ascii) {
+            const StringW wide(text);
+            text.CopyCP(kUtf8, wide.c_str(), wide.Length());
+        }
+    }
+    // A line feed with the carriage returns before it becomes one CR LF; a lone
+    // carriage return stays.
+    const char* p = text.c_str();
+    const int length = text.Length();
+    int pendingCr = 0;
+    for (int i = 0; i < length; ++i) {
+        const char c = p[i];
+        if (c == '\r') {
+            ++pendingCr;
+            continue;
+        }
+        if (c == '\n') {
+            out += "\r\n";
+            pendingCr = 0;
+            continue;
+        }
+        out.append(static_cast<std::size_t>(pendingCr), '\r');
+        pendingCr = 0;
+        out += c;
+    }
+    out.append(static_cast<std::size_t>(pendingCr), '\r');
+    out += "\r\n";
+}
+
+void EventLogFile::Flush_()
+{
+    if (!IsOpen())
+        Faulter::ThrowAssertException("m_bIsOpen", kSource, __LINE__);
+    EnsureFileOpen_();
+    if (m_BufferedEvents.IsEmpty())
+        Faulter::ThrowAssertException("!m_BufferedEvents.IsEmpty()", kSource, __LINE__);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(m_BufferedEvents.Count()) * 64);
+    for (int i = 0; i < m_BufferedEvents.Count(); ++i)
+        AppendLine_(out, m_BufferedEvents[i]);
+    m_File.WriteBytes(out.data(), static_cast<int>(out.size()));
+    m_BufferedEvents.Empty(); // only once every event reached the file
+    m_File.Flush();
+}
+
+bool EventLogFile::Get_AccumulateLines() const
+{
+    Lock lock(this, kSource, __LINE__);
+    return m_bAccumulateLines;
+}
+
+void EventLogFile::Set_AccumulateLines(bool accumulate)
+{
+    Lock lock(this, kSource, __LINE__);
+    m_bAccumulateLines = accumulate;
+}
+
+void EventLogFile::GetAccumulatedLines(TextInserter target)
+{
+    Lock lock(this, kSource, __LINE__);
+    target.Empty();
+    for (auto it = m_AccumulatedLines.GetFirstIterator(); !it.AtEnd(); it.Next())
+        target.Add(it.At());
+    m_AccumulatedLines.RemoveAll();
+}
+
+// ---- free functions ------------------------------------------------------------------
+
+int GetDefaultBufferLimit()
+{
+    return 1000;
+}
+
+const Chronel::TimeSpan& GetDefaultFlushTimerInterval()
+{
+    static const Chronel::TimeSpan interval = [] {
+        Chronel::TimeSpan span;
+        span.SetAsSeconds(10.0);
+        return span;
+    }();
+    return interval;
+}
+
+Holdwell::CoPtr<IEventLogFile> CreateEventLogFile(int bufferLimit, const Chronel::TimeSpan& flushInterval)
+{
+    return Holdwell::CoPtr<IEventLogFile>(
+        static_cast<IEventLogFile*>(new Holdwell::UnknownImplT<EventLogFile>(bufferLimit, flushInterval)));
+}
+
+Holdwell::CoPtr<IEventLogFile> CreateEventLogFile(const StringW& fileName, Streams::CreateMode createMode,
+                                                  int bufferLimit, const Chronel::TimeSpan& flushInterval)
+{
+    Holdwell::CoPtr<IEventLogFile> log = CreateEventLogFile(bufferLimit, flushInterval);
+    log->Open(fileName, createMode, bufferLimit, flushInterval);
+    return log;
+}
+
+EventLogFileLock::EventLogFileLock(const IEventLogFile* log, const char* file, int line)
+{
+    if (!log)
+        return;
+    EventLogFile* object = nullptr;
+    if (FAILED(const_cast<IEventLogFile*>(log)->QueryInterface(uuidT<EventLogFile>::uuid(),
+                                                               reinterpret_cast<void**>(&object))))
+        Faulter::ThrowAssertException("the log is an EventLogFile", kSource, __LINE__);
+    m_pLog = Holdwell::CoPtr<IUnknown>(static_cast<IEventLogFile*>(object), false);
+    m_pMutex = object->GetThreadMutex();
+    Loomtrace::DbgAcquire(static_cast<Holdwell::ThreadMutex*>(m_pMutex), this, file, line);
+}
+
+EventLogFileLock::~EventLogFileLock()
+{
+    if (m_pMutex)
+        Loomtrace::DbgRelease(static_cast<Holdwell::ThreadMutex*>(m_pMutex), this);
+}
+
+} // namespace Ledgerly
