@@ -69,15 +69,12 @@ StringW NumberName(int n)
     return name;
 }
 
-// Keeps an IRegStrings list between BeginUpdate and EndUpdate, also when a read fails.
+// Keeps an IRegStrings list between BeginUpdate and EndUpdate, also when a read
+// fails. (The list is emptied through the inserter, as every target is.)
 class StringsUpdate
 {
 public:
-    explicit StringsUpdate(IRegStrings& strings) : m_Strings(strings)
-    {
-        m_Strings.BeginUpdate();
-        m_Strings.Empty();
-    }
+    explicit StringsUpdate(IRegStrings& strings) : m_Strings(strings) { m_Strings.BeginUpdate(); }
     ~StringsUpdate() { m_Strings.EndUpdate(); }
     StringsUpdate(const StringsUpdate&) = delete;
     StringsUpdate& operator=(const StringsUpdate&) = delete;

@@ -272,6 +272,31 @@ TEST_F(RegKeyTest, DeleteAllValuesKeepsSubKeysAndSnapshotsRestoreOnlyTheirValues
     EXPECT_EQ(1, a);
 }
 
+// A string list that records how it was driven.
+class RecordingStrings : public IRegStrings
+{
+public:
+    void Add(const StringW& text) override { m_calls += "+" + Narrow(text); }
+    void BeginUpdate() override { m_calls += "[begin]"; }
+    void Empty() override { m_calls += "[empty]"; }
+    void EndUpdate() override { m_calls += "[end]"; }
+    int GetCount() const override { return 2; }
+    StringW Get(int index) const override { return index == 0 ? StringW(u"x") : StringW(u"y"); }
+    std::string m_calls;
+};
+
+TEST_F(RegKeyTest, StringListsAreFilledBetweenBeginAndEndUpdate)
+{
+    auto* strings = new Holdwell::AutoObject<RecordingStrings>;
+    IRegStringsPtr list(strings);
+    m_key.SetOrderedValues(list);
+    RegKey(true).Create(kRoot, u"Test\\Sub", platform::KEY_ALL_ACCESS);
+    m_key.GetOrderedValues(list);
+    m_key.GetValueNames(list);
+    m_key.GetSubKeys(list);
+    EXPECT_EQ("[begin][empty]+x+y[end][begin][empty]+0+1[end][begin][empty]+Sub[end]", strings->m_calls);
+}
+
 // ---- trees -----------------------------------------------------------------------
 
 TEST_F(RegKeyTest, DeleteRemovesTheWholeTreeAndIgnoresMissingKeys)

@@ -158,12 +158,14 @@ void EventLogFile::OnTimer(Loomer::ITimer* timer)
 void EventLogFile::Open(const StringW& fileName, Streams::CreateMode createMode, int bufferLimit,
                         const Chronel::TimeSpan& flushInterval)
 {
+    // Before the lock: an interval of zero stops the timer, which waits for a tick
+    // under way, and the tick may be waiting for the lock.
+    m_pFlushTimer->SetInterval(flushInterval);
     Lock lock(this, kSource, __LINE__);
     Close();
     m_strFileName = fileName;
     m_CreateMode = createMode;
     m_nBufferLimit = bufferLimit;
-    m_pFlushTimer->SetInterval(flushInterval);
     m_bIsOpen.store(true, std::memory_order_release);
 }
 
