@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kSource = "source\\hivemark_regkey";
 constexpr std::uint32_t kErrorInvalidParameter = 87;
+constexpr std::uint32_t kErrorMoreData = 234;
 
 } // namespace
 
@@ -181,16 +182,25 @@ void RegKey::Rename(HKEY root, const StringW& oldPath, const StringW& newPath)
 bool RegKey::ReadData(const StringW& name, ByteArray& data, std::uint32_t& type) const
 {
     CheckOpen_(__LINE__);
+    // Most values are small: one query into a buffer of this size usually brings
+    // type and data at once; a larger value is asked for again at its size.
+    constexpr std::uint32_t kFirstTry = 256;
     std::uint32_t valueType = 0;
-    std::uint32_t size = 0;
-    if (platform::RegQueryValueEx(m_hKey, name.c_str(), nullptr, &valueType, nullptr, &size) != 0) {
+    std::uint32_t size = kFirstTry;
+    data.SetCount(static_cast<int>(kFirstTry));
+    const platform::LSTATUS first =
+        platform::RegQueryValueEx(m_hKey, name.c_str(), nullptr, &valueType, data.GetData(), &size);
+    if (first == 0) {
+        data.SetCount(static_cast<int>(size));
+        type = valueType;
+        return true;
+    }
+    if (first != kErrorMoreData) {
+        // Above all a missing value: not an error, and the last error stays.
         data.Empty();
         type = 0;
         return false;
     }
-    type = valueType;
-    if (size == 0)
-        return true;
     data.SetCount(static_cast<int>(size));
     m_dwLastError =
         platform::RegQueryValueEx(m_hKey, name.c_str(), nullptr, &valueType, data.GetData(), &size);

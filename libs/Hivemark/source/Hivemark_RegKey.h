@@ -118,8 +118,9 @@ public:
 
     // ---- raw values ----
 
-    // True with the bytes and the type when the value exists; false, with the array
-    // emptied and type 0, when it does not (nothing raised, last error unchanged).
+    // True with the bytes and the type when the value exists (an empty value leaves
+    // the array empty); false, with the array emptied and type 0, when it does not
+    // (nothing raised, last error unchanged).
     bool ReadData(const Textura::StringT<char16_t>& name, ByteArray& data, std::uint32_t& type) const;
     void WriteData(const Textura::StringT<char16_t>& name, const unsigned char* bytes, int byteCount,
                    std::uint32_t type) const;

@@ -200,6 +200,19 @@ TEST_F(RegKeyTest, BoolReadsNumbersAndWords)
     }
 }
 
+TEST_F(RegKeyTest, RawDataOfAnySizeReadsBackWithItsType)
+{
+    for (std::size_t size : {0u, 1u, 255u, 256u, 257u, 70000u}) {
+        Bytes bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7);
+        WriteRaw(u"blob", platform::REG_BINARY, bytes);
+        std::uint32_t type = 0;
+        EXPECT_EQ(bytes, ReadRaw(u"blob", type)) << size;
+        EXPECT_EQ(platform::REG_BINARY, type) << size;
+    }
+}
+
 TEST_F(RegKeyTest, MissingValueGivesDefaultWithoutRaisingOrRecording)
 {
     m_key.DeleteValue(u"missing"); // records 2

@@ -12,6 +12,7 @@
 #include <vosk_Lists.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 namespace Ledgerly {
@@ -82,7 +83,8 @@ private:
     void AddEvent_(StringA text, bool utf8, const StringW* wide);
     void EnsureFileOpen_();
     void Flush_();
-    void AppendLine_(std::string& out, const Event& event) const;
+    void AppendLine_(std::string& out, const Event& event);
+    void AppendStamp_(std::string& out, const Chronel::DateTime& time, int mode);
 
     mutable Holdwell::ThreadMutex m_Mutex{true};
     StringW m_strFileName;
@@ -95,6 +97,10 @@ private:
     int m_nPrefixMode = 2;
     bool m_bAccumulateLines = false;
     vosk::ListT<StringW> m_AccumulatedLines;
+    // The time text of the last second formatted, and its prefix mode.
+    std::string m_strStamp;
+    std::int64_t m_nStampSecond = -1;
+    int m_nStampMode = 0;
 };
 
 EventLogFile::EventLogFile(int bufferLimit, const Chronel::TimeSpan& flushInterval)
@@ -259,55 +265,77 @@ void EventLogFile::EnsureFileOpen_()
     m_File.SeekByte64(0, Streams::SeekDir(2));
 }
 
-void EventLogFile::AppendLine_(std::string& out, const Event& event) const
+void EventLogFile::AppendStamp_(std::string& out, const Chronel::DateTime& time, int mode)
+{
+    // Lines come in bursts within one second: the text of a second is made once.
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    const std::int64_t second = time.GetValue() / kTicksPerSecond;
+    if (second != m_nStampSecond || mode != m_nStampMode) {
+        const StringA text = time.Format(mode == 2 ? "yyyy.MM.dd hh:mm:ss" : "hh:mm:ss", kUserDefaultLocale);
+        m_strStamp.assign(text.c_str(), static_cast<std::size_t>(text.Length()));
+        m_nStampSecond = second;
+        m_nStampMode = mode;
+    }
+    out += m_strStamp;
+}
+
+void EventLogFile::AppendLine_(std::string& out, const Event& event)
 {
     if (m_nPrefixMode == 2) {
-        char id[16];
-        const std::size_t n = platform::FormatTo(
-            id, sizeof id, "%08X", platform::PackedFormatArgs<std::uint32_t>(event.m_dwThreadId).args());
+        static const char kHex[] = "0123456789ABCDEF";
+        char id[8];
+        for (int i = 0; i < 8; ++i)
+            id[i] = kHex[(event.m_dwThreadId >> (28 - 4 * i)) & 0xF];
         out += "[ThreadID=";
-        out.append(id, n);
+        out.append(id, sizeof id);
         out += ", dt=";
-        const StringA time = event.m_Time.Format("yyyy.MM.dd hh:mm:ss", kUserDefaultLocale);
-        out.append(time.c_str(), time.Length());
+        AppendStamp_(out, event.m_Time, 2);
         out += "] ";
     } else if (m_nPrefixMode == 1) {
         out += "[dt=";
-        const StringA time = event.m_Time.Format("hh:mm:ss", kUserDefaultLocale);
-        out.append(time.c_str(), time.Length());
+        AppendStamp_(out, event.m_Time, 1);
         out += "] ";
     }
-    StringA text = event.m_strText;
+    StringA converted;
+    const char* p = event.m_strText.c_str();
+    int length = event.m_strText.Length();
     if (!event.m_bUtf8) {
         bool ascii = true;
-        for (int i = 0; i < text.Length() && ascii; ++i)
-            ascii = static_cast<unsigned char>(text[i]) < 0x80;
+        for (int i = 0; i < length && ascii; ++i)
+            ascii = static_cast<unsigned char>(p[i]) < 0x80;
         if (!ascii) {
-            const StringW wide(text);
-            text.CopyCP(kUtf8, wide.c_str(), wide.Length());
+            const StringW wide(event.m_strText);
+            converted.CopyCP(kUtf8, wide.c_str(), wide.Length());
+            p = converted.c_str();
+            length = converted.Length();
         }
     }
     // A line feed with the carriage returns before it becomes one CR LF; a lone
-    // carriage return stays.
-    const char* p = text.c_str();
-    const int length = text.Length();
-    int pendingCr = 0;
-    for (int i = 0; i < length; ++i) {
-        const char c = p[i];
-        if (c == '\r') {
-            ++pendingCr;
-            continue;
-        }
-        if (c == '\n') {
-            out += "\r\n";
-            pendingCr = 0;
-            continue;
-        }
-        out.append(static_cast<std::size_t>(pendingCr), '\r');
-        pendingCr = 0;
-        out += c;
+    // carriage return stays. Runs without either are copied whole.
+    const char* end = p + length;
+    if (!std::memchr(p, '\n', static_cast<std::size_t>(length)) &&
+        !std::memchr(p, '\r', static_cast<std::size_t>(length))) {
+        out.append(p, static_cast<std::size_t>(length));
+        p = end;
     }
-    out.append(static_cast<std::size_t>(pendingCr), '\r');
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != '\r' && *stop != '\n')
+            ++stop;
+        out.append(p, static_cast<std::size_t>(stop - p));
+        if (stop == end)
+            break;
+        const char* crs = stop;
+        while (stop < end && *stop == '\r')
+            ++stop;
+        if (stop < end && *stop == '\n') {
+            out += "\r\n";
+            ++stop;
+        } else {
+            out.append(crs, static_cast<std::size_t>(stop - crs));
+        }
+        p = stop;
+    }
     out += "\r\n";
 }
 
