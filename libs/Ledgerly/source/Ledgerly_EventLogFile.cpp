@@ -64,6 +64,8 @@ public:
     void GetAccumulatedLines(TextInserter target) override;
 
     Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
+    // Stops timed flushes for good; not while holding the lock.
+    void StopFlushTimer();
 
 protected:
     ~EventLogFile() override;
@@ -122,14 +124,19 @@ EventLogFile::~EventLogFile()
     } catch (...) {
         // a log that cannot write its last lines still goes
     }
-    // Not under the lock: disabling waits for a tick under way, which may be
-    // waiting for the lock itself.
-    try {
-        m_pFlushTimer->SetEnabled(false);
-        m_pFlushTimer->SetOnTimer(Loomer::TimerHandler());
-    } catch (...) {
-    }
+    StopFlushTimer();
     m_pFlushTimer = nullptr;
+}
+
+void EventLogFile::StopFlushTimer()
+{
+    // Disabling waits for a tick under way, which may be waiting for the lock.
+    try {
+        m_pFlushTimer->SetOnTimer(Loomer::TimerHandler());
+        m_pFlushTimer->SetEnabled(false);
+    } catch (...) {
+        // stopping a timer never fails in a way that concerns the log
+    }
 }
 
 HRESULT EventLogFile::QueryInterface_(REFIID iid, void** object)
@@ -406,6 +413,20 @@ Holdwell::CoPtr<IEventLogFile> CreateEventLogFile(const StringW& fileName, Strea
     log->Open(fileName, createMode, bufferLimit, flushInterval);
     return log;
 }
+
+namespace Private {
+
+void StopFlushTimer(IEventLogFile* log)
+{
+    EventLogFile* object = nullptr;
+    if (log &&
+        SUCCEEDED(log->QueryInterface(uuidT<EventLogFile>::uuid(), reinterpret_cast<void**>(&object)))) {
+        object->StopFlushTimer();
+        object->Release();
+    }
+}
+
+} // namespace Private
 
 EventLogFileLock::EventLogFileLock(const IEventLogFile* log, const char* file, int line)
 {

@@ -8,6 +8,10 @@
 
 namespace Ledgerly {
 
+namespace Private {
+void StopFlushTimer(IEventLogFile* log); // in the log file's unit
+} // namespace Private
+
 using StringW = Textura::StringT<char16_t>;
 
 namespace {
@@ -91,6 +95,8 @@ struct Shutdown
             CloseLogFile();
         } catch (...) {
         }
+        // No tick after the library's own state is gone.
+        Private::StopFlushTimer(Global());
         g_pErrorLogger = Faulter::ErrorLoggerPtr();
     }
 } g_Shutdown;
