@@ -82,7 +82,7 @@ private:
     using Lock = Loomtrace::DbgMTLock<EventLogFile>;
 
     void OnTimer(Loomer::ITimer* timer);
-    void AddEvent_(StringA text, bool utf8, const StringW* wide);
+    void AddEvent_(StringA text, bool utf8, const Textura::LightStringT<char16_t>* wide);
     void EnsureFileOpen_();
     void Flush_();
     void AppendLine_(std::string& out, const Event& event);
@@ -226,8 +226,7 @@ void EventLogFile::Write(const Textura::LightStringT<char16_t>& text)
         return;
     StringA utf8;
     utf8.CopyCP(kUtf8, text.c_str(), text.Length());
-    const StringW wide(text);
-    AddEvent_(utf8, true, &wide);
+    AddEvent_(utf8, true, &text);
 }
 
 void EventLogFile::WriteV(const char* format, platform::FormatArgs args)
@@ -242,7 +241,7 @@ void EventLogFile::WriteV(const char16_t* format, platform::FormatArgs args)
         Write(StringW::_FormatV(format, args));
 }
 
-void EventLogFile::AddEvent_(StringA text, bool utf8, const StringW* wide)
+void EventLogFile::AddEvent_(StringA text, bool utf8, const Textura::LightStringT<char16_t>* wide)
 {
     Lock lock(this, kSource, __LINE__);
     if (!IsOpen())
@@ -258,7 +257,7 @@ void EventLogFile::AddEvent_(StringA text, bool utf8, const StringW* wide)
     m_BufferedEvents.Add(event);
     m_pFlushTimer->SetEnabled(true); // no change while it runs: it counts from the first event
     if (m_bAccumulateLines) {
-        m_AccumulatedLines.AddTail(wide ? *wide : StringW(text));
+        m_AccumulatedLines.AddTail(wide ? StringW(*wide) : StringW(text));
         if (m_AccumulatedLines.GetCount() > kMaxAccumulatedLines)
             m_AccumulatedLines.RemoveHead();
     }
