@@ -90,6 +90,9 @@ TEST(Application, UnknownItemsRaiseTheirMessageAndTheHint)
     EXPECT_EQ(std::string("Unrecognized command-line option 'x'") + kHint,
               RaisedText([&] { option.program.Run(); }));
     EXPECT_EQ(0, option.program.m_nRuns);
+    Fixture known("prog FILE=data.xml", true);
+    known.program.Run();
+    EXPECT_EQ(1, known.program.m_nRuns);
     Fixture param("prog data.xml");
     EXPECT_EQ(std::string("Unrecognized command-line parameter 'data.xml'") + kHint,
               RaisedText([&] { param.program.Run(); }));

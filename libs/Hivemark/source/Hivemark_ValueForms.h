@@ -6,6 +6,8 @@
 
 #include <Textura_NumberText.h>
 
+#include <type_traits>
+
 namespace Hivemark {
 namespace Private {
 
