@@ -147,6 +147,8 @@ public:
     void GetValue(const Textura::StringT<char16_t>& name, float& value, float defaultValue) const;
     void GetValue(const Textura::StringT<char16_t>& name, double& value, double defaultValue) const;
     void GetValue(const Textura::StringT<char16_t>& name, bool& value, bool defaultValue) const;
+    void GetValue(const Textura::StringT<char16_t>& name, Chronel::DateTime& value,
+                  const Chronel::DateTime& defaultValue) const;
 
     void SetValue(const Textura::StringT<char16_t>& name, const Textura::StringT<char16_t>& value) const;
     void SetValue(const Textura::StringT<char16_t>& name, unsigned int value) const;

@@ -177,6 +177,16 @@ void RegKey::GetValue(const StringW& name, bool& value, bool defaultValue) const
         value = defaultValue;
 }
 
+void RegKey::GetValue(const StringW& name, Chronel::DateTime& value,
+                      const Chronel::DateTime& defaultValue) const
+{
+    StringW text;
+    GetValue(name, text, defaultValue.ToStringW(kUserDefaultLocale));
+    Chronel::DateTime result;
+    result.FromString(text, Chronel::DateTime(), kUserDefaultLocale);
+    value = result;
+}
+
 // ---- typed writing -------------------------------------------------------------------
 
 void RegKey::SetText_(const StringW& name, const StringW& text) const

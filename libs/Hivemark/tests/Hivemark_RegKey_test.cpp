@@ -200,6 +200,21 @@ TEST_F(RegKeyTest, BoolReadsNumbersAndWords)
     }
 }
 
+TEST_F(RegKeyTest, DateReadsTheDefaultWhenMissingAndZeroWhenNoDate)
+{
+    Chronel::DateTime stamp;
+    stamp.Combine(2024, 2, 29, 13, 45, 10, 0);
+    Chronel::DateTime read;
+    m_key.GetValue(u"missing", read, stamp);
+    EXPECT_TRUE(read == stamp);
+    m_key.SetValue(u"date", stamp);
+    m_key.GetValue(u"date", read, Chronel::DateTime());
+    EXPECT_TRUE(read == stamp);
+    m_key.SetValue(u"date", StringW(u"no date"));
+    m_key.GetValue(u"date", read, stamp);
+    EXPECT_TRUE(read == Chronel::DateTime());
+}
+
 TEST_F(RegKeyTest, RawDataOfAnySizeReadsBackWithItsType)
 {
     for (std::size_t size : {0u, 1u, 255u, 256u, 257u, 70000u}) {
