@@ -1,10 +1,10 @@
 #include "Argvane_Application.h"
 
 #include <Faulter_Errors.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Paths.h>
 #include <Streams_MemTypedStreams.h>
 #include <Textura_Functions.h>
-
-#include <platform/resources.h>
 
 namespace Argvane {
 
@@ -19,38 +19,13 @@ bool IsSpaceOrEquals(char c)
     return c == '=' || Textura::IsSpace(c);
 }
 
-// The part after the last folder separator ('/' or '\') or drive colon.
-StringA FileNameOf(const StringA& path)
-{
-    int start = 0;
-    for (int i = 0; i < path.Length(); ++i) {
-        if (path[i] == '/' || path[i] == '\\' || path[i] == ':')
-            start = i + 1;
-    }
-    return path.Substring(start, path.Length() - 1);
-}
-
-StringA WithoutExtension(const StringA& fileName)
-{
-    for (int i = fileName.Length() - 1; i > 0; --i) {
-        if (fileName[i] == '.')
-            return fileName.Left(i);
-    }
-    return fileName;
-}
-
-StringA ModuleFileName()
-{
-    const std::u16string name = platform::ModuleFileName(nullptr);
-    return StringA(Textura::StringT<char16_t>(name.data(), static_cast<int>(name.size())));
-}
-
 } // namespace
 
 Application::Application(const StringA& commandLine, TextReadStreamPtr input, TextWriteStreamPtr output,
                          TextWriteStreamPtr errorOutput)
     : m_pInput(std::move(input)), m_pOutput(std::move(output)), m_pErrorOutput(std::move(errorOutput)),
-      m_strCommandLine(commandLine), m_strProgramFileName(FileNameOf(ModuleFileName()))
+      m_strCommandLine(commandLine),
+      m_strProgramFileName(Pathwise::GetFileName(Pathwise::GetModuleFileNameA(nullptr)))
 {}
 
 Application::~Application() = default;
@@ -149,7 +124,7 @@ void Application::DoRun() {}
 
 void Application::ShowBanner()
 {
-    m_pOutput->WriteString(WithoutExtension(m_strProgramFileName));
+    m_pOutput->WriteString(Pathwise::GetFileNameNoExt(m_strProgramFileName));
     m_pOutput->WriteEndOfLine();
     m_pOutput->WriteEndOfLine();
 }
@@ -158,7 +133,7 @@ void Application::ShowCommandLineSyntax()
 {
     m_pOutput->WriteString("Command line syntax:");
     m_pOutput->WriteEndOfLine();
-    m_pOutput->WriteString(WithoutExtension(m_strProgramFileName));
+    m_pOutput->WriteString(Pathwise::GetFileNameNoExt(m_strProgramFileName));
     m_pOutput->WriteString(" /?");
     m_pOutput->WriteString(" - shows this help");
     m_pOutput->WriteEndOfLine();
