@@ -150,6 +150,15 @@ void ErrConvertToVariant(const char* typeName)
     Faulter::ThrowException("Value of type %s could not be converted to COM variant", typeName);
 }
 
+void ConvertFromVariant<Chronel::DateTime>::Convert(Chronel::DateTime& dst, const ComVariant& src)
+{
+    DATE date = 0;
+    Private::NumberFromVariant<DATE, VT_DATE>::Convert(date, src);
+    Chronel::DateTime value;
+    value.Copy(date);
+    dst = value;
+}
+
 void ConvertFromVariant<Textura::StringT<char16_t>>::Convert(Textura::StringT<char16_t>& dst,
                                                              const ComVariant& src)
 {
@@ -207,6 +216,14 @@ void ConvertToVariant<double>::Convert(ComVariant& dst, double src)
     ComVariant made;
     made.dblVal = src;
     made.vt = VT_R8;
+    Private::Store(dst, made);
+}
+
+void ConvertToVariant<Chronel::DateTime>::Convert(ComVariant& dst, const Chronel::DateTime& src)
+{
+    ComVariant made;
+    src.CopyTo(made.date);
+    made.vt = VT_DATE;
     Private::Store(dst, made);
 }
 

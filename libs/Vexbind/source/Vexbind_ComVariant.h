@@ -23,12 +23,14 @@
 //   long long / unsigned ...      VT_I8 / VT_UI8
 //   float / double                VT_R4 / VT_R8            double: VT_R8
 //   bool                          VT_BOOL (non-zero)       VT_BOOL, true as -1
+//   Chronel::DateTime             VT_DATE                  VT_DATE
 //   vosk::ArrayT<unsigned char>   VT_UI1 | VT_ARRAY
 //   Holdwell::CoPtr<IDispatch>    VT_DISPATCH
 //   Holdwell::CoPtr<I>                                     VT_UNKNOWN (as IUnknown)
 //   ComVariant / VARIANT                                   a VariantCopy
 #pragma once
 
+#include <Chronel_DateTime.h>
 #include <Holdwell_CoPtr.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
@@ -193,6 +195,13 @@ struct ConvertFromVariant<bool>
     }
 };
 
+// An OLE date, read into a zero DateTime; dates the DateTime cannot hold raise.
+template <>
+struct ConvertFromVariant<Chronel::DateTime>
+{
+    static void Convert(Chronel::DateTime& dst, const ComVariant& src);
+};
+
 // A VT_BSTR as it stands (embedded zeros kept, null as empty); a byte array as
 // UTF-16 text, two bytes (low first) to a character, an odd last byte dropped;
 // anything else changed to VT_BSTR first.
@@ -271,6 +280,12 @@ template <>
 struct ConvertToVariant<bool>
 {
     static void Convert(ComVariant& dst, bool src);
+};
+
+template <>
+struct ConvertToVariant<Chronel::DateTime>
+{
+    static void Convert(ComVariant& dst, const Chronel::DateTime& src);
 };
 
 // Any interface is stored as IUnknown with a reference of its own; null as null.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -204,6 +205,29 @@ TEST(ConvertFromVariant, DispatchPointersGainAReference)
         EXPECT_EQ(7, From<int>(held)); // through the default value
     }
     EXPECT_EQ(1u, object.refs);
+}
+
+TEST(ConvertVariant, DatesAreOleDates)
+{
+    Chronel::DateTime moment;
+    moment.Combine(2004, 3, 5, 14, 7, 9, 0);
+    const ComVariant date(moment);
+    ASSERT_EQ(VT_DATE, date.VarType());
+    EXPECT_NEAR(38051 + 50829.0 / 86400, date.date, 1e-9);
+    EXPECT_EQ(moment, From<Chronel::DateTime>(date));
+
+    ComVariant noon;
+    noon.dblVal = 2.5; // through VT_R8: 1 January 1900, 12:00
+    noon.vt = VT_R8;
+    int year, month, day, hour, minute, second, ms;
+    From<Chronel::DateTime>(noon).Split(year, month, day, hour, minute, second, ms);
+    EXPECT_EQ((std::vector<int>{1900, 1, 1, 12, 0, 0}),
+              (std::vector<int>{year, month, day, hour, minute, second}));
+
+    ComVariant ancient;
+    ancient.date = -700000; // before the year 100
+    ancient.vt = VT_DATE;
+    EXPECT_EQ(E_INVALIDARG, VexbindTest::Catch([&] { From<Chronel::DateTime>(ancient); }).code);
 }
 
 TEST(ComVariant, AccessorsAssertTheirType)
