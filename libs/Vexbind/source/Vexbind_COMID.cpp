@@ -1,5 +1,6 @@
 #include "Vexbind_COMID.h"
 
+#include <Streams_Errors.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 #include <vosk_ComErrors.h>
@@ -82,6 +83,33 @@ COMID::operator GUID() const
     GUID guid;
     CopyTo(guid);
     return guid;
+}
+
+void COMID::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
+{
+    GUID guid = GUID_NULL;
+    if (!stream.ReadValue(guid))
+        Streams::ErrReadBeyondEndOfStream("COMID::ReadFrom", static_cast<int>(sizeof(GUID)));
+    Copy(guid);
+}
+
+void COMID::WriteTo(Streams::BinaryWriteStreamT<Streams::null_t>& stream) const
+{
+    GUID guid;
+    CopyTo(guid);
+    stream.WriteValue(guid);
+}
+
+void COMID::WriteToUTF8(Streams::TextWriteStreamT<char>& stream) const
+{
+    Textura::StringT<char> utf8;
+    utf8.CopyCP(65001, m_text.c_str(), m_text.Length());
+    stream.WriteString(utf8);
+}
+
+void COMID::WriteToUTF16(Streams::TextWriteStreamT<char16_t>& stream) const
+{
+    stream.WriteString(m_text);
 }
 
 COMID COMID::Generate()

@@ -18,6 +18,7 @@
 // The empty identifier is 16 zero bytes.
 #pragma once
 
+#include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
@@ -65,6 +66,16 @@ public:
 
     // The string hash of the text; never negative.
     int GetHashValue() const { return m_text.GetHashValue(); }
+
+    // The binary form: 16 bytes in the layout above. A stream that ends before 16
+    // bytes raises the read-beyond-end error and leaves the identifier unchanged; 16
+    // zero bytes read as the zero GUID's text, not as the empty identifier.
+    void ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream);
+    // Raises for a text that is no GUID, as CopyTo does.
+    void WriteTo(Streams::BinaryWriteStreamT<Streams::null_t>& stream) const;
+    // The text as stored (no braces added, no line end), in UTF-8 or UTF-16.
+    void WriteToUTF8(Streams::TextWriteStreamT<char>& stream) const;
+    void WriteToUTF16(Streams::TextWriteStreamT<char16_t>& stream) const;
 
     // A new random identifier.
     static COMID Generate();
