@@ -2,6 +2,8 @@
 
 #include "Vexbind_COMID.h"
 
+#include <Streams_DynamicMemTypedStreams.h>
+
 #include <platform/oleerror.h>
 
 #include <cstring>
@@ -120,6 +122,52 @@ TEST(COMID, CopyOwnsItsTextAndSwapExchanges)
     a.Swap(empty);
     EXPECT_TRUE(a.IsEmpty());
     EXPECT_EQ(own, empty);
+}
+
+std::string BinaryOf(const COMID& id)
+{
+    const auto stream = Streams::DynamicMemBinaryReadWriteStream::Create();
+    id.WriteTo(*Holdwell::CoPtr<Streams::IBinaryWriteStream>(stream));
+    return std::string(stream->GetData(), stream->GetByteSize());
+}
+
+TEST(COMID, BinaryFormIsTheGuidInMemoryOrder)
+{
+    const std::string sample("\xA4\xAC\x4D\x3F\x0D\x16\xD2\x11\xA8\xE9\x00\x10\x4B\x36\x5C\x9F", 16);
+    EXPECT_EQ(sample, BinaryOf(COMID(Sample)));
+    EXPECT_EQ(sample,
+              BinaryOf(COMID(Textura::LightStringT<char16_t>(u"{3f4daca4-160d-11d2-a8e9-00104b365c9f}"))));
+    EXPECT_EQ(std::string(16, '\0'), BinaryOf(COMID()));
+    EXPECT_EQ(CO_E_CLASSSTRING,
+              VexbindTest::Catch([] { BinaryOf(COMID(Textura::LightStringT<char16_t>(u"nonsense"))); }).code);
+
+    const auto stream = Streams::DynamicMemBinaryReadWriteStream::Create();
+    stream->Write(sample.data(), 16);
+    stream->Write(std::string(16, '\0').data(), 16);
+    stream->Write("abc", 3);
+    stream->Seek32(0, Streams::dirBegin);
+    Holdwell::CoPtr<Streams::IBinaryReadStream> reader(stream);
+    COMID id;
+    id.ReadFrom(*reader);
+    EXPECT_EQ(u"3F4DACA4-160D-11D2-A8E9-00104B365C9F", Text(id));
+    id.ReadFrom(*reader); // zero bytes are the zero GUID, not the empty identifier
+    EXPECT_EQ(u"00000000-0000-0000-0000-000000000000", Text(id));
+    EXPECT_EQ("COMID::ReadFrom failed - attempt to read 16 bytes beyond end of stream",
+              VexbindTest::Catch([&] { id.ReadFrom(*reader); }).message);
+    EXPECT_EQ(u"00000000-0000-0000-0000-000000000000", Text(id)); // unchanged
+}
+
+TEST(COMID, TextFormsWriteTheTextAsStored)
+{
+    const COMID id(Textura::LightStringT<char16_t>(u"{äbc}"));
+    const auto utf8 = Streams::DynamicMemTextWriteStreamA::Create();
+    id.WriteToUTF8(*Holdwell::CoPtr<Streams::ITextWriteStreamA>(utf8));
+    EXPECT_EQ("{\xC3\xA4"
+              "bc}",
+              std::string(utf8->GetString().c_str(), utf8->GetString().Length()));
+    const auto utf16 = Streams::DynamicMemTextWriteStreamW::Create();
+    id.WriteToUTF16(*Holdwell::CoPtr<Streams::ITextWriteStreamW>(utf16));
+    EXPECT_EQ(u"{äbc}", std::u16string(utf16->GetString().c_str(), utf16->GetString().Length()));
 }
 
 TEST(GUIDEx, CarriesTheGuidAndItsName)
