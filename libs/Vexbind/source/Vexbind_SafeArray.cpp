@@ -84,16 +84,16 @@ void SafeArray::Attach(VARIANT& var, bool take)
     Empty();
     Check(V_ISARRAY(&var), "V_ISARRAY(&var)", __LINE__);
     const auto elementType = static_cast<VARTYPE>(var.vt & VT_TYPEMASK);
-    if (V_ISBYREF(&var)) {
-        // The VARIANT points at an array it does not own: view it.
-        Attach(elementType, var.pparray ? *var.pparray : nullptr, false);
-        return;
-    }
-    Attach(elementType, var.parray, take);
-    if (take) {
+    // A VARIANT that only refers to an array (VT_BYREF) does not own it: view it.
+    const bool byReference = V_ISBYREF(&var) != 0;
+    SAFEARRAY* array = byReference ? (var.pparray ? *var.pparray : nullptr) : var.parray;
+    const bool owned = take && !byReference;
+    if (owned) {
         var.vt = VT_EMPTY;
         var.parray = nullptr;
     }
+    if (array) // a null array leaves this object empty
+        Attach(elementType, array, owned);
 }
 
 void SafeArray::Attach(ComVariant& var, bool take)

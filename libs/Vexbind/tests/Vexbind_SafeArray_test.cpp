@@ -203,6 +203,12 @@ TEST(SafeArray, AttachTakesOrViewsTheArrayOfAVariant)
     reference.vt = VT_EMPTY;
 
     SafeArray1 holder;
+    ComVariant nullArray;
+    nullArray.vt = VT_ARRAY | VT_BSTR; // an array VARIANT without an array
+    holder.Attach(nullArray, true);
+    EXPECT_TRUE(holder.IsEmpty());
+    EXPECT_EQ(0, holder.GetElementType());
+
     ComVariant number(1);
     EXPECT_EQ("var.IsArray()", VexbindTest::AssertedCondition(
                                    VexbindTest::Catch([&] { holder.Attach(number, true); }).message));
