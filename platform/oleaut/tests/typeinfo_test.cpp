@@ -139,6 +139,26 @@ TEST(TypeInfo, NamesResolveIgnoringCase)
     EXPECT_EQ(DISPID_UNKNOWN, ids[0]);
 }
 
+// Case is folded character by character beyond ASCII as well (simple folding, no
+// linguistic rules: "ß" is not "SS").
+TEST(TypeInfo, NamesIgnoreCaseBeyondAscii)
+{
+    PARAMDATA params[] = {{const_cast<OLECHAR*>(u"Größe"), VT_I4}};
+    METHODDATA methods[] = {
+        {const_cast<OLECHAR*>(u"Länge"), params, 21, 0, CC_CDECL, 1, DISPATCH_METHOD, VT_I4}};
+    INTERFACEDATA data = {methods, 1};
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(S_OK, CreateDispTypeInfo(&data, 1033, &info));
+    LPOLESTR names[] = {const_cast<LPOLESTR>(u"LÄNGE"), const_cast<LPOLESTR>(u"gRÖße")};
+    DISPID ids[2] = {};
+    EXPECT_EQ(S_OK, DispGetIDsOfNames(info, names, 2, ids));
+    EXPECT_EQ(21, ids[0]);
+    EXPECT_EQ(0, ids[1]);
+    LPOLESTR folded[] = {const_cast<LPOLESTR>(u"Länge"), const_cast<LPOLESTR>(u"GRÖSSE")};
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, DispGetIDsOfNames(info, folded, 2, ids));
+    info->Release();
+}
+
 TEST(TypeInfo, InvokeCallsThroughWithConvertedArguments)
 {
     Calc calc;
