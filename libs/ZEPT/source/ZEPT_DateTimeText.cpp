@@ -2,16 +2,15 @@
 
 namespace ZEPT::Private {
 
-// Chronel's date-time reader is not available yet: until it is, no text reads as a
-// date-time and every text gives the empty date-time.
-void ReadDateTimeText(Chronel::DateTime& target, const Textura::LightStringT<char>&)
+// The read result is not looked at: a text that does not read leaves the default.
+void ReadDateTimeText(Chronel::DateTime& target, const Textura::LightStringT<char>& text)
 {
-    target = Chronel::DateTime();
+    target.FromString(text, Chronel::DateTime(), 1024);
 }
 
-void ReadDateTimeText(Chronel::DateTime& target, const Textura::LightStringT<char16_t>&)
+void ReadDateTimeText(Chronel::DateTime& target, const Textura::LightStringT<char16_t>& text)
 {
-    target = Chronel::DateTime();
+    target.FromString(text, Chronel::DateTime(), 1024);
 }
 
 } // namespace ZEPT::Private

@@ -501,8 +501,9 @@ inline Textura::StringT<char> SourceClassName(const IValue& source)
 // object pointers and variants once; other libraries use them.
 #define ZEPT_VALUE_INSTANCES(X)                                                                              \
     X(StringA)                                                                                               \
-    X(StringW) X(signed char) X(unsigned char) X(short) X(unsigned short) X(int) X(unsigned int)             \
-        X(long long) X(unsigned long long) X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)      \
+    X(StringW)                                                                                               \
+    X(signed char) X(unsigned char) X(short) X(unsigned short) X(int) X(unsigned int) X(long long)           \
+        X(unsigned long long) X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)                   \
             X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
 #define ZEPT_EXTERN_VALUE(T) extern template class Value<T>;
 ZEPT_VALUE_INSTANCES(ZEPT_EXTERN_VALUE)

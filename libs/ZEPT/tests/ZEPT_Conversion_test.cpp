@@ -1,5 +1,7 @@
 #include "ZEPT_TestSupport.h"
 
+#include <platform/locale.h>
+
 #include <set>
 #include <vector>
 
@@ -411,4 +413,35 @@ TEST(ConversionRules, DateTimesPrintTheirDisplayFormAndConvertToNoNumber)
     EXPECT_FALSE(CanConvert<long long>(Make(moment)));
     EXPECT_TRUE(CanConvert<Chronel::DateTime>(Text(u"not a date")));
     EXPECT_EQ(Chronel::DateTime(), As<Chronel::DateTime>(Text(u"not a date")));
+}
+
+TEST(ConversionRules, TextReadsDateTimesOfTheUsersLocale)
+{
+    platform::SetUserDefaultLCID(1031);
+    const auto at = [](int y, int mo, int d, int h, int mi) {
+        Chronel::DateTime moment;
+        moment.Combine(y, mo, d, h, mi, 0, 0);
+        return moment;
+    };
+    const struct
+    {
+        const char* text;
+        Chronel::DateTime value;
+    } cases[] = {
+        {"05.03.2004 14:07", at(2004, 3, 5, 14, 7)},
+        {"5.3.2004", at(2004, 3, 5, 0, 0)},
+        {"  24.12.1999 and more", at(1999, 12, 24, 0, 0)},
+        {"not a date", Chronel::DateTime()},
+        {"", Chronel::DateTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.value.GetValue(), As<Chronel::DateTime>(TextA(c.text)).GetValue());
+        EXPECT_EQ(c.value.GetValue(), As<Chronel::DateTime>(Text(StringW(c.text).c_str())).GetValue());
+    }
+    // The display form reads back as the same moment.
+    Chronel::DateTime moment;
+    moment.Combine(2004, 3, 5, 14, 7, 9, 45);
+    EXPECT_EQ(0, Make(moment)->Compare(Text(As<StringW>(Make(moment)).c_str())));
+    platform::SetUserDefaultLCID(0);
 }

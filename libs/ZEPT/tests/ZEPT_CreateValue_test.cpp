@@ -20,6 +20,8 @@ TEST(CreateValue, ParsesTheTextAsTheNamedType)
 
 TEST(CreateValue, RemakesEveryScalarFromItsTypeNameAndText)
 {
+    Chronel::DateTime moment;
+    moment.Combine(2004, 3, 5, 14, 7, 9, 0);
     for (const IValuePtr& original :
          {TextA("Gr\xFC\xDF"
                 "e"),
