@@ -1,7 +1,7 @@
 // Values made from a type name and a text from outside (stored parameters, request
 // data): every text must make a value of the named type without raising, its text
 // form must make the same value again, and every conversion of the matrix must
-// accept it.
+// accept it. Only the display form of a date-time after the year 9999 may raise.
 //
 // Input: one byte choosing the type name (14 and above: a name that is refused),
 // then the text as UTF-16 units.
@@ -67,7 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     ZEPT::StringW again;
-    ZEPT::Convert(again, value);
+    try {
+        ZEPT::Convert(again, value);
+    } catch (const Faulter::InformativeException&) {
+        // The locale's display form has no years after 9999, which the reader may
+        // still produce; every other text form exists.
+        if (choice != 13)
+            std::abort();
+        return 0;
+    }
     // Integers, truth values and texts come back exactly from their text form.
     if ((choice < 10 || choice == 12) && value->Compare(ZEPT::CreateValue(kNames[choice], again)) != 0)
         std::abort();

@@ -285,7 +285,12 @@ public:
     // The payload read from the text: numbers in the system's syntax (0 when the text
     // does not read), truth words, date-times of the user's locale, narrow text in
     // the ANSI code page.
-    explicit Value(const StringW& text) requires(ScalarType<T> && !std::is_same_v<T, StringW>) : m_value()
+    // (The constructors that only some instances have are templates, so that an
+    // explicit instantiation leaves out those that do not apply.)
+    template <class S>
+    requires(std::is_same_v<S, StringW>&& ScalarType<T> &&
+             !std::is_same_v<T, StringW>) explicit Value(const S& text)
+        : m_value()
     {
         Private::ApplyScalar(m_value, text);
     }
@@ -299,7 +304,8 @@ public:
     // ---- the variant's own constructors ----
 
     // Holds `p` (an empty pointer makes an empty variant).
-    explicit Value(const IValuePtr& p) requires kVariant : m_value(p) {}
+    template <class P>
+    requires(kVariant&& std::is_same_v<P, IValuePtr>) explicit Value(const P& p) : m_value(p) {}
     template <class V>
     requires(kVariant&& std::is_base_of_v<IValue, V> &&
              !std::is_same_v<V, IValue>) explicit Value(const Holdwell::RefPtr<V>& p)
@@ -319,7 +325,14 @@ public:
 
     T& GetValue() { return m_value; }
     const T& GetValue() const { return m_value; }
-    bool IsNull() const requires kVariant { return m_value.IsNull(); }
+    // Whether a variant holds no value; false for every other value.
+    bool IsNull() const
+    {
+        if constexpr (kVariant)
+            return m_value.IsNull();
+        else
+            return false;
+    }
 
     // ---- IValue ----
 
@@ -502,8 +515,9 @@ inline Textura::StringT<char> SourceClassName(const IValue& source)
 #define ZEPT_VALUE_INSTANCES(X)                                                                              \
     X(StringA)                                                                                               \
     X(StringW)                                                                                               \
-    X(signed char) X(unsigned char) X(short) X(unsigned short) X(int) X(unsigned int) X(long long)           \
-        X(unsigned long long) X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)                   \
+    X(signed char)                                                                                           \
+    X(unsigned char) X(short) X(unsigned short) X(int) X(unsigned int) X(long long) X(unsigned long long)    \
+        X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)                                         \
             X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
 #define ZEPT_EXTERN_VALUE(T) extern template class Value<T>;
 ZEPT_VALUE_INSTANCES(ZEPT_EXTERN_VALUE)
