@@ -17,7 +17,7 @@
 namespace {
 
 const char* const kNames[] = {"Textura::StringT<char>",
-                              "Textura::StringT<char16_t>",
+                              "Textura::StringT<wchar_t>",
                               "signed char",
                               "unsigned char",
                               "short",

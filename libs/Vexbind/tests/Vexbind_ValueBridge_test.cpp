@@ -63,7 +63,7 @@ TEST(ValueBridge, VariantsBecomeValuesOfTheirType)
         {"float", Typed(VT_R4, 0), "float"},
         {"double", ComVariant(2.5), "double"},
         {"date", ComVariant(Chronel::DateTime::Now()), "Chronel::DateTime"},
-        {"string", ComVariant(u"text"), "Textura::StringT<char16_t>"},
+        {"string", ComVariant(u"text"), "Textura::StringT<wchar_t>"},
         {"bool", ComVariant(true), "bool"},
         {"decimal", decimal, "double"},
         {"I1", Typed(VT_I1, -1), "signed char"},

@@ -22,7 +22,7 @@ struct Maker
 // In the order the names are tried.
 const Maker kMakers[] = {
     {"Textura::StringT<char>", Parsed<StringA>},
-    {"Textura::StringT<char16_t>", Parsed<StringW>},
+    {"Textura::StringT<wchar_t>", Parsed<StringW>},
     {"signed char", Parsed<signed char>},
     {"unsigned char", Parsed<unsigned char>},
     {"short", Parsed<short>},

@@ -60,7 +60,8 @@ inline Textura::StringT<char> TemplateName(const char* prefix, const Textura::St
     }
 
 ZEPT_DEFINE_TYPE_NAME(Textura::StringT<char>, "Textura::StringT<char>");
-ZEPT_DEFINE_TYPE_NAME(Textura::StringT<char16_t>, "Textura::StringT<char16_t>");
+// The wide string keeps the name the system has always given it: names are stored.
+ZEPT_DEFINE_TYPE_NAME(Textura::StringT<char16_t>, "Textura::StringT<wchar_t>");
 ZEPT_DEFINE_TYPE_NAME(signed char, "signed char");
 ZEPT_DEFINE_TYPE_NAME(unsigned char, "unsigned char");
 ZEPT_DEFINE_TYPE_NAME(short, "short");

@@ -321,7 +321,7 @@ TEST(ConversionRules, PairsOutsideTheMatrixRaiseNamingBothTypes)
               RaisedText([] { As<Chronel::DateTime>(Make(1)); }));
     EXPECT_EQ("Could not convert value of type ZEPT::Value<vosk::ArrayT<unsigned char> > to type int",
               RaisedText([] { As<int>(Make(ByteArray())); }));
-    EXPECT_EQ("Could not convert value of type ZEPT::Value<Textura::StringT<char16_t> > to type "
+    EXPECT_EQ("Could not convert value of type ZEPT::Value<Textura::StringT<wchar_t> > to type "
               "vosk::ArrayT<unsigned char>",
               RaisedText([] { As<ByteArray>(Text(u"ab")); }));
     EXPECT_EQ("Could not convert value of type ZEPT::Value<Holdwell::RefPtr<ZEPT::IValue> > to type int",

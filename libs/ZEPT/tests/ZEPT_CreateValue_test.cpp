@@ -13,7 +13,7 @@ TEST(CreateValue, ParsesTheTextAsTheNamedType)
     EXPECT_EQ(1, dynamic_cast<const Holdwell::RefCounted&>(*answer).GetRefCount());
     EXPECT_EQ(0, As<int>(CreateValue("int", u"x")));
     EXPECT_EQ(255, As<int>(CreateValue("unsigned char", u"-1")));
-    EXPECT_EQ(u"  as is ", Wide(As<StringW>(CreateValue("Textura::StringT<char16_t>", u"  as is "))));
+    EXPECT_EQ(u"  as is ", Wide(As<StringW>(CreateValue("Textura::StringT<wchar_t>", u"  as is "))));
     EXPECT_FALSE(As<bool>(CreateValue("bool", u"maybe")));
     EXPECT_EQ(Chronel::DateTime(), As<Chronel::DateTime>(CreateValue("Chronel::DateTime", u"no date")));
 }

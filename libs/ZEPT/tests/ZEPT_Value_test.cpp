@@ -38,7 +38,7 @@ TEST(Value, EachKindNamesItsTypeCategoryAndBinaryness)
         int category;
     } cases[] = {
         {TextA("a"), "Textura::StringT<char>", 1},
-        {Text(u"a"), "Textura::StringT<char16_t>", 1},
+        {Text(u"a"), "Textura::StringT<wchar_t>", 1},
         {Make<signed char>(1), "signed char", 2},
         {Make<unsigned char>(1), "unsigned char", 2},
         {Make<short>(1), "short", 2},
