@@ -13,6 +13,9 @@
 namespace Pathwise {
 namespace {
 
+// The user's default locale: date-times are written and read in its display form.
+constexpr LCID kUserLocale = 1024;
+
 // Names are identifiers: compared by code units, never linguistically.
 int CompareExactly(const StringT<char>& a, const LightStringT<char>& b)
 {
@@ -167,6 +170,24 @@ void IniFileBase::SetValue(const LightStringT<char>& section, const LightStringT
     }
 PATHWISE_INI_VALUE_TYPES(PATHWISE_INI_TYPED)
 #undef PATHWISE_INI_TYPED
+
+void IniFileBase::GetValue(const LightStringT<char>& section, const LightStringT<char>& key,
+                           Chronel::DateTime& value, const Chronel::DateTime& defaultValue) const
+{
+    if (!ValueExists(section, key)) {
+        value = defaultValue;
+        return;
+    }
+    StringT<char> text;
+    _GetValue(section, key, text, LightStringT<char>());
+    value.FromString(text, defaultValue, kUserLocale);
+}
+
+void IniFileBase::SetValue(const LightStringT<char>& section, const LightStringT<char>& key,
+                           const Chronel::DateTime& value)
+{
+    _SetValue(section, key, value.ToStringA(kUserLocale));
+}
 
 // ---- the file ---------------------------------------------------------------------------
 

@@ -125,6 +125,11 @@ public:
     void SetValue(const LightStringT<char>& section, const LightStringT<char>& key, T value);
     PATHWISE_INI_VALUE_TYPES(PATHWISE_INI_TYPED)
 #undef PATHWISE_INI_TYPED
+    // The display form of the user's locale.
+    void GetValue(const LightStringT<char>& section, const LightStringT<char>& key, Chronel::DateTime& value,
+                  const Chronel::DateTime& defaultValue) const;
+    void SetValue(const LightStringT<char>& section, const LightStringT<char>& key,
+                  const Chronel::DateTime& value);
 };
 
 class IniFile : public IniFileBase

@@ -2,6 +2,8 @@
 
 #include "Pathwise_IniFile.h"
 
+#include <platform/locale.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +127,17 @@ TEST(IniFile, TypedValues)
     ini.SetValue("W", "d", 2.5);
     ini.SetValue("W", "s", "text");
     EXPECT_EQ("[W]\r\nb=true\r\ni=-5\r\nd=2.500000\r\ns=text", Written(ini).substr(Written(ini).find("[W]")));
+
+    platform::SetUserDefaultLCID(platform::kLcidGermanGermany);
+    Chronel::DateTime when, back;
+    when.Combine(2004, 3, 5, 14, 7, 9, 0);
+    ini.SetValue("W", "when", when);
+    EXPECT_EQ("05.03.2004 14:07:09", Value(ini, "W", "when"));
+    ini.GetValue("W", "when", back, Chronel::DateTime());
+    EXPECT_EQ(when, back);
+    ini.GetValue("W", "s", back, when); // not a date: the default
+    EXPECT_EQ(when, back);
+    platform::SetUserDefaultLCID(0);
 }
 
 TEST(IniFile, Files)
