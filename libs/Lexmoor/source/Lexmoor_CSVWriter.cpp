@@ -37,24 +37,29 @@ bool CSVWriter::NeedEscape(char c) const
 
 void CSVWriter::WriteLineItems(const CSVLine& items, bool endLine)
 {
+    // The line is collected and written as raw bytes: the stream's text rule would
+    // turn a line feed inside a quoted item into CR LF.
+    Textura::StringT<char> line;
     for (int n = 0; n < items.Count(); ++n) {
         const Textura::StringT<char>& item = items[n];
         if (n > 0)
-            m_pWriteStream->WriteChar(m_cSeparator);
+            line += m_cSeparator;
         const bool quoted = m_bAlwaysQuote || NeedQuote(item) || (items.Count() == 1 && item.IsEmpty());
         if (quoted)
-            m_pWriteStream->WriteChar(m_cQuote);
+            line += m_cQuote;
         for (int i = 0; i < item.Length(); ++i) {
             const char b = item[i];
             if (!quoted && b != m_cSeparator && NeedEscape(b))
-                m_pWriteStream->WriteChar(m_cEscape);
+                line += m_cEscape;
             if (quoted && (b == m_cQuote || b == m_cEscape))
-                m_pWriteStream->WriteChar(b);
-            m_pWriteStream->WriteChar(b == 0 ? '0' : b);
+                line += b;
+            line += b == 0 ? '0' : b;
         }
         if (quoted)
-            m_pWriteStream->WriteChar(m_cQuote);
+            line += m_cQuote;
     }
+    if (!line.IsEmpty())
+        m_pWriteStream->Write(line.c_str(), line.Length());
     if (endLine)
         m_pWriteStream->WriteEndOfLine();
 }
