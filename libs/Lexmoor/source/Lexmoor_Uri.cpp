@@ -196,15 +196,6 @@ void UriT<T>::Parse(String text)
     *this = UriT();
     if (text.IsEmpty())
         return;
-    if (text.Length() == 1) {
-        Textura::StringT<char> narrow;
-        if constexpr (std::is_same_v<T, char>)
-            narrow = text;
-        else
-            narrow.CopyCP(0, text.c_str(), text.Length());
-        const Textura::StringT<char> message = "Invalid URI " + narrow.SQuote();
-        Faulter::ThrowException_(message.c_str(), message.Length());
-    }
     // File paths of this platform: "/usr/x" is a local file, "//host/share" a file on
     // another computer, whatever colons they hold.
     if (text[0] == T('/')) {
@@ -218,6 +209,15 @@ void UriT<T>::Parse(String text)
         return;
     }
 
+    if (text.Length() == 1) {
+        Textura::StringT<char> narrow;
+        if constexpr (std::is_same_v<T, char>)
+            narrow = text;
+        else
+            narrow.CopyCP(0, text.c_str(), text.Length());
+        const Textura::StringT<char> message = "Invalid URI " + narrow.SQuote();
+        Faulter::ThrowException_(message.c_str(), message.Length());
+    }
     String rest;
     const int colon = Find(text, T(':'));
     if (colon == 0)
@@ -458,7 +458,8 @@ typename UriBuilderT<T>::String UriBuilderT<T>::ToString(bool shortForm, bool wi
     String text;
     if (!shortForm) {
         text += m_strScheme;
-        text += UriT<T>::GetProtocolDelimiter(m_strScheme);
+        // An opaque URI ("urn:isbn:1") has no "//" to write back.
+        text += m_uri.m_bOpaque ? Lit<T>(":") : UriT<T>::GetProtocolDelimiter(m_strScheme);
         // A local file's path already begins with "/" ("/usr/x" gives "file:///usr/x");
         // a host stands right after the "//".
         if (Equals(m_strScheme, "file") && m_strHost.IsEmpty() &&
@@ -480,7 +481,10 @@ typename UriBuilderT<T>::String UriBuilderT<T>::ToString(bool shortForm, bool wi
         text += T(':');
         text += port;
     }
-    if (!shortForm && m_strPath.IsEmpty())
+    // An empty path is written as "/" only where the scheme has a hierarchy: a
+    // "mailto:" or "news:" address ends with its host.
+    if (!shortForm && m_strPath.IsEmpty() && !m_uri.m_bOpaque &&
+        Equals(UriT<T>::GetProtocolDelimiter(m_strScheme), "://"))
         text += T('/');
     if (!(shortForm && Equals(m_strPath, "/")))
         text += m_strPath;
