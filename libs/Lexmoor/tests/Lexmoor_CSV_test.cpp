@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -243,6 +245,30 @@ TEST(CSVWriter, OutputReadsTheSameInOtherCsvReaders)
                           {""},
                           {"\xe4\xf6", "x"}};
     EXPECT_EQ(python, Read(text));
+}
+
+TEST(CSVFiles, WrittenFileReadsBackAndAMissingFileRaises)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "lexmoor-XXXXXX").string();
+    const std::filesystem::path folder = mkdtemp(pattern.data());
+    const std::string name = (folder / "hits.csv").string();
+    const Textura::StringT<char16_t> wideName(name.c_str());
+    {
+        CSVWriter writer{Textura::LightStringT<char16_t>(wideName)};
+        EXPECT_EQ(name, A(writer.m_FileName));
+        writer.WriteLineItems(Items({"1", "a b"}), true);
+        writer.WriteLineItems(Items({"2", "c\\d\ne"}), false);
+    }
+    Collector collector;
+    Holdwell::AutoPtr<CSVReader> reader(new Holdwell::AutoObjectBase<CSVReader>());
+    reader->OnReadLine.Bind<Collector, &Collector::Line>(&collector);
+    EXPECT_TRUE(reader->ReadFromURL(wideName));
+    EXPECT_EQ((Lines{{"1", "a b"}, {"2", "c\\d\ne"}}), collector.lines);
+
+    const Textura::StringT<char16_t> missing((folder / "missing.csv").string().c_str());
+    EXPECT_NE(std::string::npos,
+              LexmoorTest::MessageOf([&] { reader->ReadFromURL(missing); }).find("missing.csv"));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
