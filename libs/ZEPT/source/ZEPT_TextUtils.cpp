@@ -1,0 +1,290 @@
+#include "ZEPT_TextUtils.h"
+
+#include <Faulter_Errors.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_Errors.h>
+#include <Textura_Functions.h>
+
+namespace ZEPT {
+
+namespace {
+
+constexpr int kHexBytesPerLine = 70;
+
+int HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+// Calls add(byte) for each byte of the text.
+template <class Add>
+void DecodeHexBytes(const Textura::LightStringT<char16_t>& text, Add add)
+{
+    const char16_t* p = text.c_str();
+    const int n = text.Length();
+    int i = 0;
+    for (;;) {
+        while (i < n && Textura::IsSpace(p[i]))
+            ++i;
+        if (i == n)
+            return;
+        if (i + 1 == n) // the text stream's read of the missing second digit
+            Streams::ErrReadBeyondEndOfStream("MemStreamCore::CheckCanReadBytes",
+                                              static_cast<int>(sizeof(char16_t)));
+        const int high = HexDigitValue(p[i]);
+        const int low = HexDigitValue(p[i + 1]);
+        if (high < 0 || low < 0) {
+            const int bad = high < 0 ? i : i + 1;
+            Faulter::ThrowException(
+                "DecodeHex: the character U+%04X at position %d is not a hexadecimal digit",
+                static_cast<unsigned>(p[bad]), bad);
+        }
+        add(static_cast<unsigned char>(high * 16 + low));
+        i += 2;
+    }
+}
+
+template <class c>
+bool SeparatorAt(const c* p, int i, int n, const c* sep, int sepLength)
+{
+    if (sepLength > n - i)
+        return false;
+    for (int k = 0; k < sepLength; ++k)
+        if (p[i + k] != sep[k])
+            return false;
+    return true;
+}
+
+// The one splitting algorithm: hands each non-empty piece, as a view into `text`, to
+// take(piece), which returns false to end the scan.
+template <class c, class Take>
+void SplitPieces(const Textura::LightStringT<c>& text, const c* sep, int sepLength, bool bTrim, Take take)
+{
+    const c* p = text.c_str();
+    const int n = text.Length();
+    int i = 0;
+    const auto skipSpace = [&] {
+        if (bTrim)
+            while (i < n && Textura::IsSpace(p[i]))
+                ++i;
+    };
+    skipSpace();
+    while (i < n) {
+        const int start = i;
+        int end = n;
+        if (sepLength > 0)
+            while (i < n && !SeparatorAt(p, i, n, sep, sepLength))
+                ++i;
+        else
+            i = n;
+        end = i;
+        if (i < n)
+            i += sepLength;
+        if (bTrim)
+            while (end > start && Textura::IsSpace(p[end - 1]))
+                --end;
+        if (end > start && !take(Textura::LightStringT<c>(p + start, end - start)))
+            return;
+        skipSpace();
+    }
+}
+
+template <class c, class Piece>
+void SplitToArray(const Textura::LightStringT<c>& text, vosk::ArrayT<Piece>& pieces, const c* sep,
+                  int sepLength, bool bTrim)
+{
+    pieces.Empty();
+    SplitPieces(text, sep, sepLength, bTrim, [&](const Textura::LightStringT<c>& piece) {
+        pieces.Add(Piece(piece));
+        return true;
+    });
+}
+
+template <class c>
+void SplitToInserter(const Textura::LightStringT<c>& text,
+                     vosk::InserterT<const Textura::StringT<c>&>& pieces, const c* sep, int sepLength,
+                     bool bTrim)
+{
+    pieces.Empty();
+    SplitPieces(text, sep, sepLength, bTrim, [&](const Textura::LightStringT<c>& piece) {
+        pieces.Add(Textura::StringT<c>(piece));
+        return true;
+    });
+}
+
+template <class c>
+void SplitToInserter(const Textura::LightStringT<c>& text, vosk::InserterT<Textura::LightStringT<c>>& pieces,
+                     const c* sep, int sepLength, bool bTrim)
+{
+    pieces.Empty();
+    SplitPieces(text, sep, sepLength, bTrim, [&](const Textura::LightStringT<c>& piece) {
+        pieces.Add(piece);
+        return true;
+    });
+}
+
+template <class c>
+void SplitInTwo(const Textura::LightStringT<c>& text, Textura::StringT<c>& first, Textura::StringT<c>& second,
+                c separator, bool bTrim)
+{
+    first.Empty();
+    second.Empty();
+    int count = 0;
+    SplitPieces(text, &separator, 1, bTrim, [&](const Textura::LightStringT<c>& piece) {
+        if (count == 0)
+            first = Textura::StringT<c>(piece);
+        else if (count == 1)
+            second = Textura::StringT<c>(piece);
+        return ++count < 3;
+    });
+}
+
+template <class c>
+void ApplyArg(Textura::StringT<c>& text, int& argumentIndex, const Textura::StringT<c>& argument)
+{
+    const int n = argumentIndex;
+    argumentIndex = n + 1;
+
+    // "%" and the decimal number n + 1.
+    c placeholder[16];
+    int length = 0;
+    char digits[12];
+    int count = 0;
+    for (unsigned v = static_cast<unsigned>(n) + 1; v != 0 || count == 0; v /= 10)
+        digits[count++] = static_cast<char>('0' + v % 10);
+    placeholder[length++] = c('%');
+    while (count > 0)
+        placeholder[length++] = c(digits[--count]);
+
+    const c* p = text.c_str();
+    const int size = text.Length();
+    Textura::StringT<c> result;
+    result.PreAlloc(size);
+    int i = 0;
+    while (i < size) {
+        if (SeparatorAt(p, i, size, placeholder, length) &&
+            !(i + length < size && p[i + length] >= c('0') && p[i + length] <= c('9'))) {
+            result += argument;
+            i += length;
+        } else {
+            result += p[i++];
+        }
+    }
+    text = result;
+}
+
+} // namespace
+
+void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigned char>& bytes)
+{
+    bytes.Empty();
+    if (text.IsEmpty())
+        return;
+    bytes.Reserve(text.Length() / 2);
+    DecodeHexBytes(text, [&](unsigned char b) { bytes.Add(b); });
+}
+
+void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<char>& bytes)
+{
+    bytes.Empty();
+    if (text.IsEmpty())
+        return;
+    bytes.PreAlloc(text.Length() / 2);
+    DecodeHexBytes(text, [&](unsigned char b) { bytes += static_cast<char>(b); });
+}
+
+void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16_t>& text)
+{
+    static const char16_t kDigits[] = u"0123456789ABCDEF";
+    Streams::DynamicMemTextWriteStreamT<char16_t> out(bytes.Count() * 2 +
+                                                      bytes.Count() / kHexBytesPerLine * 2);
+    for (int i = 0; i < bytes.Count(); ++i) {
+        const unsigned char b = bytes[i];
+        const char16_t pair[2] = {kDigits[b >> 4], kDigits[b & 0x0F]};
+        out.WriteString(pair, 2);
+        if ((i + 1) % kHexBytesPerLine == 0)
+            out.WriteEndOfLine();
+    }
+    text = out.GetString();
+}
+
+#define ZEPT_SPLIT_DEFINITIONS(c)                                                                            \
+    void Split(const Textura::LightStringT<c>& text, vosk::ArrayT<Textura::StringT<c>>& pieces, c separator, \
+               bool bTrim)                                                                                   \
+    {                                                                                                        \
+        SplitToArray(text, pieces, &separator, 1, bTrim);                                                    \
+    }                                                                                                        \
+    void Split(const Textura::LightStringT<c>& text, vosk::ArrayT<Textura::StringT<c>>& pieces,              \
+               const Textura::LightStringT<c>& separator, bool bTrim)                                        \
+    {                                                                                                        \
+        SplitToArray(text, pieces, separator.c_str(), separator.Length(), bTrim);                            \
+    }                                                                                                        \
+    void Split(const Textura::LightStringT<c>& text, vosk::InserterT<const Textura::StringT<c>&>& pieces,    \
+               c separator, bool bTrim)                                                                      \
+    {                                                                                                        \
+        SplitToInserter(text, pieces, &separator, 1, bTrim);                                                 \
+    }                                                                                                        \
+    void Split(const Textura::LightStringT<c>& text, vosk::InserterT<const Textura::StringT<c>&>& pieces,    \
+               const Textura::LightStringT<c>& separator, bool bTrim)                                        \
+    {                                                                                                        \
+        SplitToInserter(text, pieces, separator.c_str(), separator.Length(), bTrim);                         \
+    }                                                                                                        \
+    void Split(const Textura::LightStringT<c>& text, vosk::ArrayT<Textura::LightStringT<c>>& pieces,         \
+               c separator, bool bTrim)                                                                      \
+    {                                                                                                        \
+        SplitToArray(text, pieces, &separator, 1, bTrim);                                                    \
+    }                                                                                                        \
+    void Split(const Textura::LightStringT<c>& text, vosk::ArrayT<Textura::LightStringT<c>>& pieces,         \
+               const Textura::LightStringT<c>& separator, bool bTrim)                                        \
+    {                                                                                                        \
+        SplitToArray(text, pieces, separator.c_str(), separator.Length(), bTrim);                            \
+    }                                                                                                        \
+    void Split(const Textura::LightStringT<c>& text, vosk::InserterT<Textura::LightStringT<c>>& pieces,      \
+               c separator, bool bTrim)                                                                      \
+    {                                                                                                        \
+        SplitToInserter(text, pieces, &separator, 1, bTrim);                                                 \
+    }                                                                                                        \
+    void Split(const Textura::LightStringT<c>& text, vosk::InserterT<Textura::LightStringT<c>>& pieces,      \
+               const Textura::LightStringT<c>& separator, bool bTrim)                                        \
+    {                                                                                                        \
+        SplitToInserter(text, pieces, separator.c_str(), separator.Length(), bTrim);                         \
+    }                                                                                                        \
+    void Split(const Textura::LightStringT<c>& text, Textura::StringT<c>& first,                             \
+               Textura::StringT<c>& second, c separator, bool bTrim)                                         \
+    {                                                                                                        \
+        SplitInTwo(text, first, second, separator, bTrim);                                                   \
+    }
+
+ZEPT_SPLIT_DEFINITIONS(char)
+ZEPT_SPLIT_DEFINITIONS(char16_t)
+#undef ZEPT_SPLIT_DEFINITIONS
+
+void Format_ApplyArg_(Textura::StringT<char>& text, int& argumentIndex,
+                      const Textura::StringT<char>& argument)
+{
+    ApplyArg(text, argumentIndex, argument);
+}
+
+void Format_ApplyArg_(Textura::StringT<char16_t>& text, int& argumentIndex,
+                      const Textura::StringT<char16_t>& argument)
+{
+    ApplyArg(text, argumentIndex, argument);
+}
+
+void ErrAtBegin(const char* where)
+{
+    Faulter::ThrowException("error in %s: could not move beyond beginning of data", where);
+}
+
+void ErrAtEnd(const char* where)
+{
+    Faulter::ThrowException("error in %s: could not move beyond end of data", where);
+}
+
+} // namespace ZEPT

@@ -1,0 +1,287 @@
+#include <ZEPT_TextUtils.h>
+
+#include "ZEPT_TestSupport.h"
+
+#include <string>
+#include <vector>
+
+using namespace ZEPT;
+using namespace ZeptTest;
+
+namespace {
+
+vosk::ArrayT<unsigned char> Bytes(const std::string& s)
+{
+    vosk::ArrayT<unsigned char> bytes;
+    for (const char ch : s)
+        bytes.Add(static_cast<unsigned char>(ch));
+    return bytes;
+}
+
+std::string FromBytes(const vosk::ArrayT<unsigned char>& bytes)
+{
+    std::string s;
+    for (int i = 0; i < bytes.Count(); ++i)
+        s += static_cast<char>(bytes[i]);
+    return s;
+}
+
+Textura::StringT<char16_t> W(const char16_t* s)
+{
+    return Textura::StringT<char16_t>(s);
+}
+
+template <class Piece>
+std::vector<std::string> Texts(const vosk::ArrayT<Piece>& pieces)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < pieces.Count(); ++i)
+        out.emplace_back(pieces[i].c_str(), static_cast<std::size_t>(pieces[i].Length()));
+    return out;
+}
+
+using Pieces = std::vector<std::string>;
+
+} // namespace
+
+TEST(Hex, Base16TestVectorsEncodeAndDecode)
+{
+    // RFC 4648, section 10.
+    const struct
+    {
+        const char* bytes;
+        const char16_t* hex;
+    } cases[] = {
+        {"", u""},
+        {"f", u"66"},
+        {"fo", u"666F"},
+        {"foo", u"666F6F"},
+        {"foob", u"666F6F62"},
+        {"fooba", u"666F6F6261"},
+        {"foobar", u"666F6F626172"},
+    };
+    for (const auto& c : cases) {
+        Textura::StringT<char16_t> text(u"stale");
+        EncodeHex(Bytes(c.bytes), text);
+        EXPECT_EQ(Wide(text), c.hex) << c.bytes;
+
+        vosk::ArrayT<unsigned char> bytes = Bytes("stale");
+        DecodeHex(W(c.hex), bytes);
+        EXPECT_EQ(FromBytes(bytes), c.bytes);
+        Textura::StringT<char> narrow("stale");
+        DecodeHex(W(c.hex), narrow);
+        EXPECT_EQ(Narrow(narrow), c.bytes);
+    }
+}
+
+TEST(Hex, DecodeTakesEitherCaseAndSpaceBetweenPairs)
+{
+    const std::string expected("\x00\xAB\x0F", 3);
+    for (const char16_t* text : {u"00AB0F", u"00ab0f", u"00 AB 0F", u" 00\r\nab\t0f \n"}) {
+        vosk::ArrayT<unsigned char> bytes;
+        DecodeHex(W(text), bytes);
+        EXPECT_EQ(FromBytes(bytes), expected);
+    }
+}
+
+TEST(Hex, EncodeBreaksTheLineAfterEverySeventyBytes)
+{
+    const std::string line(140, '0');
+    const struct
+    {
+        int count;
+        std::u16string expected;
+    } cases[] = {
+        {70, std::u16string(line.begin(), line.end()) + u"\r\n"},
+        {71, std::u16string(line.begin(), line.end()) + u"\r\n00"},
+        {140, std::u16string(line.begin(), line.end()) + u"\r\n" + std::u16string(line.begin(), line.end()) +
+                  u"\r\n"},
+    };
+    for (const auto& c : cases) {
+        Textura::StringT<char16_t> text;
+        EncodeHex(Bytes(std::string(static_cast<std::size_t>(c.count), '\0')), text);
+        EXPECT_EQ(Wide(text), c.expected) << c.count;
+        vosk::ArrayT<unsigned char> back;
+        DecodeHex(text, back);
+        EXPECT_EQ(back.Count(), c.count);
+    }
+}
+
+TEST(Hex, DecodeRaisesOnOddDigitsAndNonHexCharacters)
+{
+    const struct
+    {
+        const char16_t* text;
+        const char* error;
+    } cases[] = {
+        {u"ABC", "MemStreamCore::CheckCanReadBytes failed - attempt to read 2 bytes beyond end of stream"},
+        {u"A B", "DecodeHex: the character U+0020 at position 1 is not a hexadecimal digit"},
+        {u"00GZ", "DecodeHex: the character U+0047 at position 2 is not a hexadecimal digit"},
+        {u"0x10", "DecodeHex: the character U+0078 at position 1 is not a hexadecimal digit"},
+        {u"1\u00E9", "DecodeHex: the character U+00E9 at position 1 is not a hexadecimal digit"},
+    };
+    for (const auto& c : cases) {
+        vosk::ArrayT<unsigned char> bytes;
+        EXPECT_EQ(RaisedText([&] { DecodeHex(W(c.text), bytes); }), c.error);
+        Textura::StringT<char> narrow;
+        EXPECT_EQ(RaisedText([&] { DecodeHex(W(c.text), narrow); }), c.error);
+    }
+}
+
+TEST(Split, CutsAtCharacterOrStringWithAndWithoutTrim)
+{
+    const struct
+    {
+        const char* text;
+        const char* separator;
+        bool trim;
+        Pieces expected;
+    } cases[] = {
+        {"a, b,,c", ",", true, {"a", "b", "c"}},
+        {"a, b,,c", ",", false, {"a", " b", "c"}},
+        {"", ",", false, {}},
+        {",,,", ",", false, {}},
+        {" , , ", ",", true, {}},
+        {" , , ", ",", false, {" ", " ", " "}},
+        {"  one  ", ",", true, {"one"}},
+        {"a::b:c::", "::", false, {"a", "b:c"}},
+        {"a - b - c", " - ", false, {"a", "b", "c"}},
+        {"a-b", "-+", false, {"a-b"}},
+        {"xAbxab", "ab", false, {"xAbx"}},
+        {" a b ", "", true, {"a b"}},
+        {"ab", "", false, {"ab"}},
+    };
+    for (const auto& c : cases) {
+        const Textura::StringT<char> text(c.text);
+        const Textura::LightStringT<char> separator(c.separator);
+        vosk::ArrayT<Textura::StringT<char>> strings;
+        strings.Add("stale");
+        Split(text, strings, separator, c.trim);
+        EXPECT_EQ(Texts(strings), c.expected) << c.text << " at " << c.separator;
+
+        vosk::ArrayT<Textura::LightStringT<char>> views;
+        Split(text, views, separator, c.trim);
+        EXPECT_EQ(Texts(views), c.expected) << c.text;
+        for (int i = 0; i < views.Count(); ++i) { // views point into the text itself
+            EXPECT_GE(views[i].c_str(), text.c_str());
+            EXPECT_LE(views[i].c_str() + views[i].Length(), text.c_str() + text.Length());
+        }
+
+        if (std::string(c.separator).size() == 1) {
+            vosk::ArrayT<Textura::StringT<char>> byChar;
+            Split(text, byChar, c.separator[0], c.trim);
+            EXPECT_EQ(Texts(byChar), c.expected) << c.text;
+        }
+    }
+}
+
+TEST(Split, WideFormsAndInsertersGiveTheSamePieces)
+{
+    const Textura::StringT<char16_t> text(u"k1 ; k2;;k3 ");
+    const Pieces expected = {"k1", "k2", "k3"};
+
+    vosk::ArrayT<Textura::StringT<char16_t>> strings;
+    strings.Add(u"stale");
+    vosk::ArrayInserterT<Textura::StringT<char16_t>> toStrings(&strings);
+    Split(text, toStrings, u';', true);
+    ASSERT_EQ(strings.Count(), 3);
+    EXPECT_EQ(Wide(strings[1]), u"k2");
+
+    vosk::ArrayT<Textura::StringT<char16_t>> viaString;
+    vosk::ArrayInserterT<Textura::StringT<char16_t>> toViaString(&viaString);
+    Split(text, toViaString, Textura::LightStringT<char16_t>(u";"), true);
+    EXPECT_EQ(viaString.Count(), 3);
+
+    vosk::ArrayT<Textura::LightStringT<char16_t>> views;
+    Split(text, views, u';', true);
+    ASSERT_EQ(views.Count(), 3);
+    EXPECT_EQ(Wide(Textura::StringT<char16_t>(views[2])), u"k3");
+
+    // An inserter of views, collecting into an array of views.
+    struct ViewInserter : vosk::Private::CountedT<vosk::InserterT<Textura::LightStringT<char16_t>>>
+    {
+        explicit ViewInserter(vosk::ArrayT<Textura::LightStringT<char16_t>>* target) : target(target) {}
+        void Add(Textura::LightStringT<char16_t> v) override { target->Add(v); }
+        int Count() const override { return target->Count(); }
+        Holdwell::RefPtr<vosk::InserterT<Textura::LightStringT<char16_t>>>
+        CreateInserterClone() const override
+        {
+            return Holdwell::RefPtr<vosk::InserterT<Textura::LightStringT<char16_t>>>(
+                new ViewInserter(target));
+        }
+        void Empty() override { target->Empty(); }
+        vosk::ArrayT<Textura::LightStringT<char16_t>>* target;
+    };
+    vosk::ArrayT<Textura::LightStringT<char16_t>> collected;
+    collected.Add(u"stale");
+    ViewInserter toViews(&collected);
+    Split(text, toViews, u';', false);
+    ASSERT_EQ(collected.Count(), 3);
+    EXPECT_EQ(Wide(Textura::StringT<char16_t>(collected[1])), u" k2");
+    EXPECT_EQ(Wide(Textura::StringT<char16_t>(collected[2])), u"k3 ");
+}
+
+TEST(Split, TwoStringFormTakesTheFirstTwoPieces)
+{
+    const struct
+    {
+        const char* text;
+        bool trim;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"key = value", true, "key", "value"},
+        {"key = value", false, "key ", " value"},
+        {"a=b=c", true, "a", "b"},
+        {"==a==b", false, "a", "b"},
+        {"only", true, "only", ""},
+        {"", true, "", ""},
+    };
+    for (const auto& c : cases) {
+        Textura::StringT<char> first("stale"), second("stale");
+        Split(Textura::StringT<char>(c.text), first, second, '=', c.trim);
+        EXPECT_EQ(Narrow(first), c.first) << c.text;
+        EXPECT_EQ(Narrow(second), c.second) << c.text;
+    }
+}
+
+TEST(Format, ApplyArgReplacesEveryOccurrenceOfItsOwnNumberOnly)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<const char*> args;
+        const char* expected;
+    } cases[] = {
+        {"%1 of %2", {"3", "7"}, "3 of 7"},
+        {"%1%1-%1", {"x"}, "xx-x"},
+        {"%2 before %1", {"a", "b"}, "b before a"},
+        {"%10 and %1", {"a"}, "%10 and a"},
+        {"%1%10%12", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "J"}, "aJ%12"},
+        {"no placeholder %", {"a"}, "no placeholder %"},
+        {"%1", {"%1"}, "%1"}, // an argument is never rescanned
+        {"100%", {}, "100%"},
+    };
+    for (const auto& c : cases) {
+        Textura::StringT<char> text(c.text);
+        int index = 0;
+        for (const char* arg : c.args)
+            Format_ApplyArg_(text, index, Textura::StringT<char>(arg));
+        EXPECT_EQ(Narrow(text), c.expected) << c.text;
+        EXPECT_EQ(index, static_cast<int>(c.args.size()));
+    }
+
+    Textura::StringT<char16_t> wide(u"%1 of %2");
+    int index = 0;
+    Format_ApplyArg_(wide, index, Textura::StringT<char16_t>(u"\u00E9"));
+    EXPECT_EQ(Wide(wide), u"\u00E9 of %2");
+    EXPECT_EQ(index, 1);
+}
+
+TEST(IteratorErrors, NameTheOperation)
+{
+    EXPECT_EQ(RaisedText([] { ErrAtBegin("StreamListIteratorT<Elem,Traits>::Prev"); }),
+              "error in StreamListIteratorT<Elem,Traits>::Prev: could not move beyond beginning of data");
+    EXPECT_EQ(RaisedText([] { ErrAtEnd("StreamListIteratorT<Elem,Traits>::Next"); }),
+              "error in StreamListIteratorT<Elem,Traits>::Next: could not move beyond end of data");
+}
