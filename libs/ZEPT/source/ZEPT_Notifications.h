@@ -1,0 +1,188 @@
+// In-process change notifications. An announcing object embeds a Broadcaster; a
+// listening object embeds a Receiver, registers one handler per message id and is
+// linked to the broadcaster with RegisterReceiver. A broadcast hands a Message to
+// every linked receiver at once, on the calling thread, with the broadcaster's mutex
+// held throughout.
+//
+// Broadcaster states:
+//
+//   | state        | lock count | performing | registrations | broadcasts           |
+//   |--------------|------------|------------|---------------|----------------------|
+//   | idle         | 0          | no         | at once       | delivered at once    |
+//   | locked       | > 0        | no         | deferred      | held back, last wins |
+//   | broadcasting | >= 1       | yes        | deferred      | nested ones dropped  |
+//
+// A cycle opens with DoBeforeBroadcast (a direct broadcast, or the first Lock) and
+// closes with DoAfterBroadcast, whose last step applies the deferred registrations
+// (additions before removals). Lock holds the mutex until the matching UnLock or
+// CancelAndUnLock, which must come from the same thread.
+//
+// Receivers are open, locked (messages held back, last wins; the last UnLock
+// delivers it), or receiving (a message reaching the receiver from inside its own
+// handler is dropped, and Lock/UnLock are ignored).
+//
+// No order among receivers is promised. A receiver destroyed while a broadcaster
+// delivers waits for the delivery to end (the destructor takes each linked
+// broadcaster's mutex); one destroyed from inside a delivery on the same thread is
+// skipped for the rest of it. A class that overrides the receiver's hooks calls
+// UnlinkAllBroadcasters in its own destructor, before its part is gone. A
+// broadcaster and one of its receivers may not be destroyed at the same time on two
+// threads.
+#pragma once
+
+#include "ZEPT_Value.h"
+
+#include <Holdwell_MultiThreading.h>
+#include <Holdwell_RefCounted.h>
+#include <Holdwell_RefPtr.h>
+#include <vosk_Closures.h>
+
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ZEPT {
+
+namespace Notifications {
+
+// A new process-wide message id: 1 for the first call, then 2, 3, ... Ids are only
+// meaningful inside the running process.
+int GenerateMessageID();
+
+// What a broadcast carries: an id, the main value (which may be empty) and further
+// values in order. Senders build it on the stack; a copy is made only when a lock
+// holds it back.
+class Message : public Holdwell::RefCounted
+{
+public:
+    Message(int id, const VariantValue& value) : id(id), value(value) {}
+    Message(int id, const VariantValue& value, const VariantValueArray& values)
+        : id(id), value(value), values(values)
+    {}
+    Message(const Message& other)
+        : Holdwell::RefCounted(), id(other.id), value(other.value), values(other.values)
+    {}
+    Message& operator=(const Message&) = delete;
+    virtual ~Message() = default;
+
+    int id;
+    VariantValue value;
+    VariantValueArray values;
+};
+
+using MessagePtrC = Holdwell::RefPtrC<Message>;
+
+class Broadcaster;
+class Receiver;
+
+using HashTable_Receivers = std::unordered_set<Receiver*>;
+using HashTable_Broadcasters = std::unordered_set<Broadcaster*>;
+using MessageHandler = vosk::ClosureT<void(const Message&)>;
+
+class Broadcaster
+{
+public:
+    Broadcaster();
+    // Drops the held-back message and unlinks every receiver (receivers are not told).
+    virtual ~Broadcaster();
+    Broadcaster(const Broadcaster&) = delete;
+    Broadcaster& operator=(const Broadcaster&) = delete;
+
+    void Broadcast(int id, const VariantValue& value);
+    void _Broadcast(const Message& message);
+
+    // Links (true) or unlinks (false) a receiver; deferred while locked or broadcasting.
+    void RegisterReceiver(Receiver* receiver, bool bRegister);
+
+    // file and line name the caller for the lock tracer.
+    void Lock(const char* file, int line);
+    // The last level delivers the held-back message.
+    void UnLock();
+    // Closes a level and drops the held-back message.
+    void CancelAndUnLock();
+    // Drops the held-back message; the lock stays.
+    void CancelBroadcast() const;
+
+    void LockReceivers();
+    void UnLockReceivers();
+    void UnlinkAllReceivers();
+
+    vosk::ClosureT<void(const Broadcaster*)> OnAfterBroadcast;
+    vosk::ClosureT<void(const Broadcaster*)> OnBeforeBroadcast;
+    vosk::ClosureT<void(const Broadcaster*, const Message&)> OnBroadcast;
+
+private:
+    friend class Receiver;
+
+    void DoBeforeBroadcast();
+    void DoBroadcast(const Message& message);
+    void DoAfterBroadcast();
+    void ActualizeReceivers();
+    // Calls visit(r) for the receivers present when it starts, skipping each one that
+    // has left m_Receivers meanwhile (destroyed by an earlier call).
+    template <class Visit>
+    void ForEachReceiver(Visit visit);
+
+    mutable Holdwell::ThreadMutex m_Mutex{true};
+    HashTable_Receivers m_Receivers;
+    HashTable_Receivers m_ReceiversToAdd;
+    HashTable_Receivers m_ReceiversToRemove;
+    int m_nLockCount = 0;
+    bool m_bPerformingBroadcast = false;
+    mutable MessagePtrC m_PendingMessage;
+};
+
+class Receiver
+{
+public:
+    Receiver();
+    virtual ~Receiver();
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    // true adds the handler for id (an id that has one raises); false removes it.
+    void RegisterMessageHandler(int id, const MessageHandler& handler, bool bRegister);
+
+    void Lock();
+    void UnLock();
+    void CancelAndUnLock();
+    void CancelReceive() const;
+    int GetLockCount() const { return m_nLockCount; }
+
+    void _Receive(const Message& message) const;
+    void UnlinkAllBroadcasters();
+
+    vosk::ClosureT<void(const Broadcaster*)> OnAfterBroadcast;
+    vosk::ClosureT<void(Receiver*, const Message&)> OnAfterReceive;
+    vosk::ClosureT<void(const Broadcaster*)> OnBeforeBroadcast;
+    vosk::ClosureT<void(Receiver*, const Message&)> OnBeforeReceive;
+
+protected:
+    virtual void DoAfterBroadcast(Broadcaster* broadcaster);
+    virtual void DoAfterReceive(const Message& message);
+    virtual void DoBeforeBroadcast(Broadcaster* broadcaster);
+    virtual void DoBeforeReceive(const Message& message);
+    virtual void DoReceive(const Message& message) const;
+
+private:
+    friend class Broadcaster;
+
+    void Link(Broadcaster* broadcaster);
+    void Unlink(Broadcaster* broadcaster);
+    // Runs DoReceive with the receiving flag set, clearing it also when it raises.
+    void ReceiveNow(const Message& message) const;
+
+    std::unordered_map<int, MessageHandler> m_Handlers;
+    HashTable_Broadcasters m_Broadcasters;
+    std::mutex m_LinksMutex; // guards m_Broadcasters; always the innermost lock
+    mutable int m_nLockCount = 0;
+    mutable bool m_bReceiving = false;
+    mutable MessagePtrC m_PendingMessage;
+};
+
+} // namespace Notifications
+
+// The message of an updatable object's change, set when this library loads.
+extern int MID_ZEPT_UPDATABLEOBJECT_CHANGE;
+
+} // namespace ZEPT

@@ -1,0 +1,432 @@
+#include <ZEPT_Notifications.h>
+
+#include "ZEPT_TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ZEPT;
+using namespace ZEPT::Notifications;
+using namespace ZeptTest;
+
+namespace {
+
+constexpr int kId = 7001;
+constexpr int kOther = 7002;
+
+using Log = std::vector<std::string>;
+
+int Payload(const Message& m)
+{
+    int v = -1;
+    if (!m.value.IsNull())
+        Convert(v, m.value);
+    return v;
+}
+
+// A receiver that logs its hooks and handler calls as "name:event[ payload]".
+class Listener : public Receiver
+{
+public:
+    Listener(std::string name, Log& log, bool withHandler = true) : name(std::move(name)), log(log)
+    {
+        if (withHandler) {
+            MessageHandler h;
+            h.Bind<Listener, &Listener::Handle>(this);
+            RegisterMessageHandler(kId, h, true);
+        }
+    }
+    ~Listener() override { UnlinkAllBroadcasters(); }
+
+    void Handle(const Message& m)
+    {
+        Write("rx", Payload(m));
+        if (onHandle)
+            onHandle(m);
+    }
+
+    std::function<void(const Message&)> onHandle;
+    std::string name;
+    Log& log;
+
+protected:
+    void DoBeforeBroadcast(Broadcaster* b) override
+    {
+        Write("before-bc");
+        Receiver::DoBeforeBroadcast(b);
+    }
+    void DoAfterBroadcast(Broadcaster* b) override
+    {
+        Write("after-bc");
+        Receiver::DoAfterBroadcast(b);
+    }
+    void DoBeforeReceive(const Message& m) override { Write("before-rx", Payload(m)); }
+    void DoAfterReceive(const Message& m) override { Write("after-rx", Payload(m)); }
+
+private:
+    void Write(const char* what, int payload = -2) const
+    {
+        log.push_back(name + ":" + what + (payload == -2 ? "" : " " + std::to_string(payload)));
+    }
+};
+
+// Logs the broadcaster's own callbacks as "b:event[ payload]".
+struct BroadcasterLog
+{
+    explicit BroadcasterLog(Broadcaster& b, Log& log) : log(log)
+    {
+        b.OnBeforeBroadcast.Bind<BroadcasterLog, &BroadcasterLog::Before>(this);
+        b.OnBroadcast.Bind<BroadcasterLog, &BroadcasterLog::Deliver>(this);
+        b.OnAfterBroadcast.Bind<BroadcasterLog, &BroadcasterLog::After>(this);
+    }
+    void Before(const Broadcaster*) { log.push_back("b:before-bc"); }
+    void Deliver(const Broadcaster*, const Message& m)
+    {
+        log.push_back("b:bc " + std::to_string(Payload(m)));
+    }
+    void After(const Broadcaster*) { log.push_back("b:after-bc"); }
+    Log& log;
+};
+
+const Log kOneCycle = {"b:before-bc", "r:before-bc",  "b:bc 1",     "r:before-rx 1",
+                       "r:rx 1",      "r:after-rx 1", "r:after-bc", "b:after-bc"};
+
+} // namespace
+
+TEST(MessageIds, CountUpFromOneAcrossTheProcess)
+{
+    EXPECT_EQ(MID_ZEPT_UPDATABLEOBJECT_CHANGE, 1); // the first id this process made
+    const int a = GenerateMessageID();
+    EXPECT_GT(a, MID_ZEPT_UPDATABLEOBJECT_CHANGE);
+    EXPECT_EQ(GenerateMessageID(), a + 1);
+    EXPECT_EQ(GenerateMessageID(), a + 2);
+}
+
+TEST(Message, CopiesShareTheValuesAndCountFromOne)
+{
+    VariantValueArray more;
+    more.Add(VariantValue(2));
+    const Message original(kId, VariantValue(1), more);
+    const MessagePtrC copy(new Message(original));
+    EXPECT_EQ(copy->GetRefCount(), 1);
+    EXPECT_EQ(copy->id, kId);
+    EXPECT_EQ(copy->value.GetValue().Get(), original.value.GetValue().Get());
+    ASSERT_EQ(copy->values.Count(), 1);
+    EXPECT_EQ(Payload(Message(0, copy->values[0])), 2);
+}
+
+TEST(Broadcaster, DirectBroadcastRunsOneCycleAroundEveryReceiver)
+{
+    Log log;
+    Broadcaster b;
+    BroadcasterLog hooks(b, log);
+    b.Broadcast(kId, VariantValue(1));
+    EXPECT_EQ(log, (Log{"b:before-bc", "b:bc 1", "b:after-bc"})); // no receivers
+
+    log.clear();
+    Listener r("r", log);
+    b.RegisterReceiver(&r, true);
+    b.Broadcast(kId, VariantValue(1));
+    EXPECT_EQ(log, kOneCycle);
+
+    log.clear(); // an id without handler: the hooks, no handler call
+    b.Broadcast(kOther, VariantValue(1));
+    EXPECT_EQ(log, (Log{"b:before-bc", "r:before-bc", "b:bc 1", "r:before-rx 1", "r:after-rx 1", "r:after-bc",
+                        "b:after-bc"}));
+
+    log.clear();
+    b.RegisterReceiver(&r, false);
+    b.Broadcast(kId, VariantValue(1));
+    EXPECT_EQ(log, (Log{"b:before-bc", "b:bc 1", "b:after-bc"}));
+}
+
+TEST(Broadcaster, LockHoldsBackTheLatestMessageOnly)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(Broadcaster&)> body;
+        Log expected;
+    } cases[] = {
+        {"three broadcasts, one delivery of the last",
+         [](Broadcaster& b) {
+             b.Lock(__FILE__, __LINE__);
+             for (int i = 1; i <= 3; ++i)
+                 b.Broadcast(kId, VariantValue(i));
+             b.UnLock();
+         },
+         {"r:before-bc", "r:before-rx 3", "r:rx 3", "r:after-rx 3", "r:after-bc"}},
+        {"cancel delivers nothing but closes the cycle",
+         [](Broadcaster& b) {
+             b.Lock(__FILE__, __LINE__);
+             b.Broadcast(kId, VariantValue(1));
+             b.CancelAndUnLock();
+         },
+         {"r:before-bc", "r:after-bc"}},
+        {"nested: only the outer unlock delivers",
+         [](Broadcaster& b) {
+             b.Lock(__FILE__, __LINE__);
+             b.Lock(__FILE__, __LINE__);
+             b.Broadcast(kId, VariantValue(5));
+             b.UnLock();
+             b.Broadcast(kId, VariantValue(6));
+             b.UnLock();
+         },
+         {"r:before-bc", "r:before-rx 6", "r:rx 6", "r:after-rx 6", "r:after-bc"}},
+        {"cancel of a held message keeps the lock",
+         [](Broadcaster& b) {
+             b.Lock(__FILE__, __LINE__);
+             b.Broadcast(kId, VariantValue(1));
+             b.CancelBroadcast();
+             b.UnLock();
+         },
+         {"r:before-bc", "r:after-bc"}},
+        {"unbalanced unlocks are ignored",
+         [](Broadcaster& b) {
+             b.UnLock();
+             b.CancelAndUnLock();
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        Log log;
+        Broadcaster b;
+        Listener r("r", log);
+        b.RegisterReceiver(&r, true);
+        c.body(b);
+        EXPECT_EQ(log, c.expected) << c.name;
+        log.clear();
+        b.Broadcast(kId, VariantValue(9)); // idle again
+        EXPECT_EQ(log.size(), 5u) << c.name;
+    }
+}
+
+TEST(Broadcaster, NestedBroadcastAndLockFromAHandlerAreIgnored)
+{
+    Log log;
+    Broadcaster b;
+    Listener r("r", log);
+    b.RegisterReceiver(&r, true);
+    r.onHandle = [&](const Message&) {
+        b.Lock(__FILE__, __LINE__);
+        b.Broadcast(kId, VariantValue(2));
+        b.UnLock();
+    };
+    b.Broadcast(kId, VariantValue(1));
+    EXPECT_EQ(log, (Log{"r:before-bc", "r:before-rx 1", "r:rx 1", "r:after-rx 1", "r:after-bc"}));
+}
+
+TEST(Broadcaster, RegistrationsDuringADeliveryWaitForTheCycleEnd)
+{
+    Log log;
+    Broadcaster b;
+    Listener trigger("t", log), added("a", log), removed("x", log);
+    b.RegisterReceiver(&trigger, true);
+    b.RegisterReceiver(&removed, true);
+    trigger.onHandle = [&](const Message&) {
+        b.RegisterReceiver(&added, true);
+        b.RegisterReceiver(&removed, false);
+        b.RegisterReceiver(&removed, false); // twice changes nothing
+    };
+    b.Broadcast(kId, VariantValue(1));
+    const auto count = [&](const std::string& entry) { return std::count(log.begin(), log.end(), entry); };
+    EXPECT_EQ(count("a:rx 1"), 0);
+    EXPECT_EQ(count("x:before-rx 1"), 1); // still a receiver of this cycle
+    EXPECT_EQ(count("t:rx 1"), 1);
+
+    trigger.onHandle = nullptr;
+    log.clear();
+    b.Broadcast(kId, VariantValue(2));
+    EXPECT_EQ(count("a:rx 2"), 1);
+    EXPECT_EQ(count("t:rx 2"), 1);
+    EXPECT_EQ(count("x:before-bc"), 0);
+
+    log.clear(); // registrations while locked take effect at the unlock's cycle end
+    b.Lock(__FILE__, __LINE__);
+    b.RegisterReceiver(&removed, true);
+    b.Broadcast(kId, VariantValue(3));
+    b.UnLock();
+    EXPECT_EQ(count("x:rx 3"), 0);
+    log.clear();
+    b.Broadcast(kId, VariantValue(4));
+    EXPECT_EQ(count("x:rx 4"), 1);
+}
+
+TEST(Broadcaster, AHandlerThatRaisesEndsTheDeliveryAndLeavesTheBroadcasterUsable)
+{
+    Log log;
+    Broadcaster b;
+    BroadcasterLog hooks(b, log);
+    Listener r("r", log), late("l", log);
+    b.RegisterReceiver(&r, true);
+    r.onHandle = [&](const Message&) {
+        b.RegisterReceiver(&late, true);
+        Faulter::ThrowException("handler failed");
+    };
+    EXPECT_EQ(RaisedText([&] { b.Broadcast(kId, VariantValue(1)); }), "handler failed");
+    EXPECT_EQ(log.back(), "r:rx 1"); // no after-receive, no after-broadcast
+    EXPECT_EQ(r.GetLockCount(), 0);
+
+    r.onHandle = nullptr;
+    log.clear();
+    b.Broadcast(kId, VariantValue(2));
+    EXPECT_EQ(log.back(), "b:after-bc");
+    log.clear(); // the deferred registration was applied at the end of that cycle
+    b.Broadcast(kId, VariantValue(3));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "l:rx 3"), 1);
+
+    // Raising at an unlock's delivery still releases the level.
+    r.onHandle = [](const Message&) { Faulter::ThrowException("again"); };
+    b.Lock(__FILE__, __LINE__);
+    b.Broadcast(kId, VariantValue(4));
+    EXPECT_EQ(RaisedText([&] { b.UnLock(); }), "again");
+    r.onHandle = nullptr;
+    std::thread other([&] { b.Broadcast(kId, VariantValue(5)); }); // would block on a held mutex
+    other.join();
+}
+
+TEST(Receiver, LockedReceiverGetsTheLatestMessageAtItsLastUnlock)
+{
+    Log log;
+    Broadcaster b;
+    Listener r("r", log);
+    b.RegisterReceiver(&r, true);
+    r.Lock();
+    r.Lock();
+    b.Broadcast(kId, VariantValue(1));
+    b.Broadcast(kId, VariantValue(2));
+    EXPECT_EQ(log, (Log{"r:before-bc", "r:after-bc", "r:before-bc", "r:after-bc"}));
+    log.clear();
+    r.UnLock();
+    EXPECT_TRUE(log.empty());
+    r.UnLock();
+    EXPECT_EQ(log, (Log{"r:before-rx 2", "r:rx 2", "r:after-rx 2"}));
+    EXPECT_EQ(r.GetLockCount(), 0);
+
+    log.clear(); // a cancelled lock drops what it held
+    r.Lock();
+    b.Broadcast(kId, VariantValue(3));
+    r.CancelAndUnLock();
+    r.UnLock();
+    EXPECT_EQ(log, (Log{"r:before-bc", "r:after-bc"}));
+
+    log.clear(); // LockReceivers and UnLockReceivers bracket a batch for every receiver
+    b.LockReceivers();
+    b.Broadcast(kId, VariantValue(4));
+    b.UnLockReceivers();
+    EXPECT_EQ(log.back(), "r:after-rx 4");
+}
+
+TEST(Receiver, ReentryFromItsOwnHandlerIsDropped)
+{
+    Log log;
+    Broadcaster b;
+    Listener r("r", log);
+    b.RegisterReceiver(&r, true);
+    r.onHandle = [&](const Message& m) {
+        if (Payload(m) == 1) {
+            r.Lock(); // ignored while receiving
+            r._Receive(Message(kId, VariantValue(2)));
+        }
+    };
+    b.Broadcast(kId, VariantValue(1));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "r:rx 2"), 0);
+    EXPECT_EQ(r.GetLockCount(), 0);
+}
+
+TEST(Receiver, HandlersAreOnePerIdAndUnregisterSilently)
+{
+    Log log;
+    Listener r("r", log);
+    MessageHandler h;
+    h.Bind<Listener, &Listener::Handle>(&r);
+    EXPECT_EQ(RaisedText([&] { r.RegisterMessageHandler(kId, h, true); }),
+              "Could not register event handler for message 7001,\r\nthis message is already associated with "
+              "another event handler");
+    r.RegisterMessageHandler(kOther, h, false);
+    r._Receive(Message(kId, VariantValue(1))); // the first handler stayed
+    EXPECT_EQ(log, (Log{"r:rx 1"}));
+    r.RegisterMessageHandler(kId, h, false);
+    r._Receive(Message(kId, VariantValue(2)));
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(Receiver, DestroyedReceiverLeavesEveryBroadcaster)
+{
+    Log log;
+    Broadcaster a, b;
+    {
+        Listener r("r", log);
+        a.RegisterReceiver(&r, true);
+        b.RegisterReceiver(&r, true);
+        b.Lock(__FILE__, __LINE__);
+        b.RegisterReceiver(&r, false); // deferred: still listed when destroyed
+    }
+    b.UnLock();
+    log.clear();
+    a.Broadcast(kId, VariantValue(1));
+    b.Broadcast(kId, VariantValue(1));
+    EXPECT_TRUE(log.empty());
+
+    // A broadcaster destroyed first leaves its receivers unlinked.
+    Listener r("r", log);
+    {
+        Broadcaster c;
+        c.RegisterReceiver(&r, true);
+    }
+    r.UnlinkAllBroadcasters(); // nothing left to touch
+}
+
+TEST(Receiver, DestroyedByAHandlerOfTheSameDeliveryIsSkipped)
+{
+    Log log;
+    Broadcaster b;
+    auto first = std::make_unique<Listener>("1", log);
+    auto second = std::make_unique<Listener>("2", log);
+    b.RegisterReceiver(first.get(), true);
+    b.RegisterReceiver(second.get(), true);
+    // Whichever runs first destroys the other.
+    first->onHandle = [&](const Message&) { second.reset(); };
+    second->onHandle = [&](const Message&) { first.reset(); };
+    b.Broadcast(kId, VariantValue(1));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "1:rx 1") + std::count(log.begin(), log.end(), "2:rx 1"), 1);
+    first.reset();
+    second.reset();
+}
+
+TEST(Receiver, DestroyedOnAnotherThreadDuringADeliveryWaitsForItsEnd)
+{
+    Log log;
+    Broadcaster b;
+    auto victim = std::make_unique<Listener>("v", log);
+    Listener slow("s", log);
+    b.RegisterReceiver(victim.get(), true);
+    b.RegisterReceiver(&slow, true);
+    std::atomic<bool> delivering{false};
+    std::atomic<bool> destroyed{false};
+    slow.onHandle = [&](const Message&) {
+        delivering = true;
+        // Give the other thread a chance to start destroying; correctness does not
+        // depend on it getting there.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(destroyed.load());
+    };
+    std::thread killer([&] {
+        while (!delivering)
+            std::this_thread::yield();
+        victim.reset();
+        destroyed = true;
+    });
+    b.Broadcast(kId, VariantValue(1));
+    killer.join();
+    slow.onHandle = nullptr;
+    log.clear();
+    b.Broadcast(kId, VariantValue(2));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "v:rx 2"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "s:rx 2"), 1);
+}
