@@ -23,6 +23,14 @@ struct ClearOnExit
     ~ClearOnExit() { flag = false; }
 };
 
+// Releases the acquisition of the matching Lock when the scope ends.
+struct ReleaseLockLevel
+{
+    Holdwell::ThreadMutex* mutex;
+    const void* owner;
+    ~ReleaseLockLevel() { Loomtrace::DbgRelease(mutex, owner); }
+};
+
 struct LowerOnExit
 {
     int& count;
@@ -170,11 +178,7 @@ void Broadcaster::UnLock()
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     if (m_bPerformingBroadcast || m_nLockCount <= 0)
         return;
-    struct ReleaseLevel
-    {
-        Broadcaster* self;
-        ~ReleaseLevel() { Loomtrace::DbgRelease(&self->m_Mutex, self); }
-    } const release{this};
+    const ReleaseLockLevel release{&m_Mutex, this};
     if (--m_nLockCount != 0)
         return;
     if (!m_PendingMessage.IsNull()) {
@@ -192,11 +196,7 @@ void Broadcaster::CancelAndUnLock()
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     if (m_bPerformingBroadcast || m_nLockCount <= 0)
         return;
-    struct ReleaseLevel
-    {
-        Broadcaster* self;
-        ~ReleaseLevel() { Loomtrace::DbgRelease(&self->m_Mutex, self); }
-    } const release{this};
+    const ReleaseLockLevel release{&m_Mutex, this};
     m_PendingMessage = nullptr;
     if (--m_nLockCount == 0)
         DoAfterBroadcast();
