@@ -1,0 +1,321 @@
+#include "ZEPT_Properties.h"
+
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <vosk_Strings.h>
+
+#include <list>
+#include <unordered_map>
+
+namespace ZEPT {
+
+namespace {
+
+constexpr const char kFile[] = "source\\zept_properties";
+
+using NameTraits = vosk::HashTableTraits_String<Textura::StringT<char16_t>, true>;
+using PairList = std::list<Pair_Prop>;
+
+struct NameHash
+{
+    std::size_t operator()(const Textura::LightStringT<char16_t>& name) const
+    {
+        return static_cast<std::size_t>(static_cast<unsigned>(NameTraits::HashValue(name)));
+    }
+};
+
+struct NameEqual
+{
+    bool operator()(const Textura::LightStringT<char16_t>& a, const Textura::LightStringT<char16_t>& b) const
+    {
+        return NameTraits::Equal(a, b);
+    }
+};
+
+// The pairs in insertion order with a case-ignoring index on the names. The index
+// keys are views of the names inside the list nodes, which never move.
+class OrderedProperties
+{
+public:
+    OrderedProperties() = default;
+    OrderedProperties(const OrderedProperties& other)
+    {
+        for (const Pair_Prop& pair : other.m_Pairs)
+            Set(pair.first, pair.second);
+    }
+    OrderedProperties& operator=(const OrderedProperties&) = delete;
+
+    const Pair_Prop* Find(const Textura::LightStringT<char16_t>& name) const
+    {
+        const auto found = m_Index.find(name);
+        return found == m_Index.end() ? nullptr : &*found->second;
+    }
+    void Set(const Textura::StringT<char16_t>& name, const VariantValue& value)
+    {
+        const auto found = m_Index.find(name);
+        if (found != m_Index.end()) {
+            found->second->second = value;
+            return;
+        }
+        m_Pairs.emplace_back(name, value);
+        const Textura::StringT<char16_t>& stored = m_Pairs.back().first;
+        m_Index.emplace(Textura::LightStringT<char16_t>(stored.c_str(), stored.Length()),
+                        std::prev(m_Pairs.end()));
+    }
+    void Remove(const Textura::LightStringT<char16_t>& name)
+    {
+        const auto found = m_Index.find(name);
+        if (found == m_Index.end())
+            return;
+        const PairList::iterator pair = found->second;
+        m_Index.erase(found);
+        m_Pairs.erase(pair);
+    }
+    void Empty()
+    {
+        m_Index.clear();
+        m_Pairs.clear();
+    }
+    int Count() const { return static_cast<int>(m_Pairs.size()); }
+    const PairList& Pairs() const { return m_Pairs; }
+
+private:
+    PairList m_Pairs;
+    std::unordered_map<Textura::LightStringT<char16_t>, PairList::iterator, NameHash, NameEqual> m_Index;
+};
+
+// Walks the pairs of a set, holding the set alive. Pairs removed while the iterator
+// stands elsewhere do not disturb it.
+class PairIterator : public vosk::Private::IteratorImplT<PairIterator, Pair_Prop>
+{
+public:
+    PairIterator(Holdwell::CoPtrC<IUnknown> owner, const PairList* pairs)
+        : m_Owner(std::move(owner)), m_pPairs(pairs), m_Current(pairs->begin())
+    {}
+
+    bool AtEnd() const override { return m_Current == m_pPairs->end(); }
+    bool AtLast() const override { return !AtEnd() && std::next(m_Current) == m_pPairs->end(); }
+    Pair_Prop c_At() const override
+    {
+        if (AtEnd())
+            Faulter::ThrowAssertException("m_pItem != NULL", kFile, __LINE__);
+        return *m_Current;
+    }
+    void Next() override
+    {
+        if (AtEnd())
+            Faulter::ThrowAssertException("m_pItem != NULL", kFile, __LINE__);
+        ++m_Current;
+    }
+    void Reset() override { m_Current = m_pPairs->begin(); }
+
+private:
+    Holdwell::CoPtrC<IUnknown> m_Owner;
+    const PairList* m_pPairs;
+    PairList::const_iterator m_Current;
+};
+
+// The two set classes: Interface is IProperties (read-only) or IEditProperties.
+template <class Interface>
+class PropertySet : public Holdwell::UnknownImplBase, public Interface, public vosk::ICloneable
+{
+    static constexpr bool kEditable = std::is_same_v<Interface, IEditProperties>;
+
+public:
+    PropertySet() = default;
+    explicit PropertySet(const OrderedProperties& pairs) : m_Map(pairs) {}
+
+    bool GetProperty(const Textura::LightStringT<char16_t>& name, VariantValue& value) const override
+    {
+        const Pair_Prop* pair = m_Map.Find(name);
+        value = pair ? pair->second : VariantValue();
+        return pair != nullptr;
+    }
+    Iterator_Pair_Prop PropertiesBegin() const override
+    {
+        return Iterator_Pair_Prop(
+            Holdwell::RefPtr<vosk::IteratorT<Pair_Prop>>(new PairIterator(GetUnknown(), &m_Map.Pairs())));
+    }
+    int PropertyCount() const override { return m_Map.Count(); }
+
+    void Empty() requires kEditable { m_Map.Empty(); }
+    void RemoveProperty(const Textura::LightStringT<char16_t>& name) requires kEditable
+    {
+        m_Map.Remove(name);
+    }
+    void SetProperty(const Textura::StringT<char16_t>& name, const VariantValue& value) requires kEditable
+    {
+        m_Map.Set(name, value);
+    }
+
+    Holdwell::CoPtr<IUnknown> Clone() const override
+    {
+        Holdwell::CoPtr<IUnknown> copy(
+            static_cast<Interface*>(new Holdwell::UnknownImplT<PropertySet>(m_Map)));
+        return copy;
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IProperties>(iid, static_cast<Interface*>(this), object) ||
+            AnswerEdit(iid, object) || Holdwell::AnswerInterface<vosk::ICloneable>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    bool AnswerEdit(REFIID iid, void** object)
+    {
+        if constexpr (kEditable)
+            return Holdwell::AnswerInterface<IEditProperties>(iid, this, object);
+        else
+            return false;
+    }
+
+    OrderedProperties m_Map;
+};
+
+using Properties = PropertySet<IProperties>;
+using EditProperties = PropertySet<IEditProperties>;
+
+// Steps 2 and 3 of a typed read: the value as T, or the default.
+template <class T>
+T ReadAs(const VariantValue& value, const T& defaultValue)
+{
+    if (value.IsNull() || !CanConvert<T>(value))
+        return defaultValue;
+    T result = defaultValue;
+    Convert(result, value);
+    return result;
+}
+
+template <class T>
+T ReadByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, const T& defaultValue)
+{
+    if (set.IsNull())
+        return defaultValue;
+    VariantValue value;
+    if (!set->GetProperty(name, value))
+        return defaultValue;
+    return ReadAs(value, defaultValue);
+}
+
+template <class T>
+T ReadByIndex(const IPropertiesPtrC& set, int index, const T& defaultValue)
+{
+    Iterator_Pair_Prop it = set->PropertiesBegin();
+    for (; index > 0 && !it.AtEnd(); --index)
+        it.Next();
+    if (it.AtEnd())
+        return defaultValue;
+    return ReadAs(it.c_At().second, defaultValue);
+}
+
+} // namespace
+
+bool ContainsProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name)
+{
+    VariantValue value;
+    return set->GetProperty(name, value);
+}
+
+VariantValue GetProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name)
+{
+    VariantValue value;
+    set->GetProperty(name, value);
+    return value;
+}
+
+Textura::StringT<char16_t> GetStringProperty(const IPropertiesPtrC& set,
+                                             const Textura::LightStringT<char16_t>& name,
+                                             const Textura::StringT<char16_t>& defaultValue)
+{
+    return ReadByName(set, name, defaultValue);
+}
+
+int GetIntProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, int defaultValue)
+{
+    return ReadByName(set, name, defaultValue);
+}
+
+Chronel::DateTime GetDateTimeProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
+                                      const Chronel::DateTime& defaultValue)
+{
+    return ReadByName(set, name, defaultValue);
+}
+
+bool GetBoolProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
+                     bool defaultValue)
+{
+    return ReadByName(set, name, defaultValue);
+}
+
+VariantValue GetPropertyByIndex(const IPropertiesPtrC& set, int index)
+{
+    Iterator_Pair_Prop it = set->PropertiesBegin();
+    for (; index > 0; --index)
+        it.Next();
+    return it.c_At().second;
+}
+
+Textura::StringT<char16_t> GetStringPropertyByIndex(const IPropertiesPtrC& set, int index,
+                                                    const Textura::StringT<char16_t>& defaultValue)
+{
+    return ReadByIndex(set, index, defaultValue);
+}
+
+int GetIntPropertyByIndex(const IPropertiesPtrC& set, int index, int defaultValue)
+{
+    return ReadByIndex(set, index, defaultValue);
+}
+
+Chronel::DateTime GetDateTimePropertyByIndex(const IPropertiesPtrC& set, int index,
+                                             const Chronel::DateTime& defaultValue)
+{
+    return ReadByIndex(set, index, defaultValue);
+}
+
+bool GetBoolPropertyByIndex(const IPropertiesPtrC& set, int index, bool defaultValue)
+{
+    return ReadByIndex(set, index, defaultValue);
+}
+
+IPropertiesPtr CreateProperties()
+{
+    return IPropertiesPtr(static_cast<IProperties*>(new Holdwell::UnknownImplT<Properties>()));
+}
+
+IEditPropertiesPtr CreateEditProperties()
+{
+    return IEditPropertiesPtr(static_cast<IEditProperties*>(new Holdwell::UnknownImplT<EditProperties>()));
+}
+
+void AppendProperties(const IEditPropertiesPtr& target, const IPropertiesPtrC& source)
+{
+    if (source.IsNull())
+        return;
+    for (Iterator_Pair_Prop it = source->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+        const Pair_Prop pair = it.c_At();
+        target->SetProperty(pair.first, pair.second);
+    }
+}
+
+IEditPropertiesPtr CopyProperties(const IPropertiesPtrC& source)
+{
+    IEditPropertiesPtr copy = CreateEditProperties();
+    AppendProperties(copy, source);
+    return copy;
+}
+
+void CopyProperties(const IEditPropertiesPtr& target, const IPropertiesPtrC& source)
+{
+    const IProperties* targetSet = target.Get();
+    if (targetSet == source.Get())
+        return;
+    target->Empty();
+    AppendProperties(target, source);
+}
+
+} // namespace ZEPT

@@ -1,0 +1,214 @@
+#include <ZEPT_Properties.h>
+#include <ZEPT_PropertyMap.h>
+
+#include "ZEPT_TestSupport.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace ZEPT;
+using namespace ZeptTest;
+
+namespace {
+
+using StringW = Textura::StringT<char16_t>;
+using Names = std::vector<std::u16string>;
+
+Names NamesOf(const IPropertiesPtrC& set)
+{
+    Names names;
+    for (Iterator_Pair_Prop it = set->PropertiesBegin(); !it.AtEnd(); it.Next())
+        names.push_back(Wide(it.c_At().first));
+    return names;
+}
+
+int IntOf(const VariantValue& v)
+{
+    int n = -1;
+    Convert(n, v);
+    return n;
+}
+
+// c = 1, a = "x", b = true, in that order.
+IEditPropertiesPtr ThreePairs()
+{
+    IEditPropertiesPtr set = CreateEditProperties();
+    set->SetProperty(u"c", VariantValue(1));
+    set->SetProperty(u"a", VariantValue(StringW(u"x")));
+    set->SetProperty(u"b", VariantValue(true));
+    return set;
+}
+
+} // namespace
+
+TEST(Properties, NamesKeepTheirFirstSpellingAndInsertionOrder)
+{
+    IEditPropertiesPtr set = ThreePairs();
+    set->SetProperty(u"Name", VariantValue(1));
+    set->SetProperty(u"NAME", VariantValue(2)); // replaces in place
+    set->SetProperty(u"a", VariantValue(3));
+    EXPECT_EQ(NamesOf(set), (Names{u"c", u"a", u"b", u"Name"}));
+    EXPECT_EQ(set->PropertyCount(), 4);
+    EXPECT_EQ(IntOf(GetProperty(set, u"name")), 2);
+    EXPECT_EQ(IntOf(GetPropertyByIndex(set, 1)), 3);
+    EXPECT_EQ(IntOf(GetPropertyByIndex(set, 3)), 2);
+
+    set->RemoveProperty(u"A");
+    set->RemoveProperty(u"absent");
+    EXPECT_EQ(NamesOf(set), (Names{u"c", u"b", u"Name"}));
+    set->SetProperty(u"a", VariantValue(4)); // a removed name comes back at the end
+    EXPECT_EQ(NamesOf(set), (Names{u"c", u"b", u"Name", u"a"}));
+
+    EXPECT_TRUE(ContainsProperty(set, u"nAmE"));
+    EXPECT_FALSE(ContainsProperty(set, u"Nam"));
+    VariantValue value(5);
+    EXPECT_FALSE(set->GetProperty(u"x", value));
+    EXPECT_TRUE(value.IsNull());
+    EXPECT_TRUE(GetProperty(set, u"x").IsNull());
+
+    set->Empty();
+    EXPECT_EQ(set->PropertyCount(), 0);
+    EXPECT_TRUE(NamesOf(set).empty());
+}
+
+TEST(Properties, TypedReadsConvertOrGiveTheDefault)
+{
+    IEditPropertiesPtr set = ThreePairs();
+    set->SetProperty(u"empty", VariantValue());
+    set->SetProperty(u"bytes", VariantValue(ByteArray()));
+    Chronel::DateTime when;
+    when.Combine(1999, 12, 31, 23, 59, 58, 0);
+    set->SetProperty(u"when", VariantValue(when));
+
+    const struct
+    {
+        const char16_t* name;
+        int asInt;
+        std::u16string asString;
+        bool asBool;
+    } cases[] = {
+        {u"C", 1, u"1", true},     {u"a", 0, u"x", false}, // lenient: neither a number nor a truth word
+        {u"b", 1, u"true", true},  {u"empty", -1, u"dflt", true}, {u"absent", -1, u"dflt", true},
+        {u"bytes", -1, u"", true}, // bytes read as text, not as a number or truth value
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetIntProperty(set, c.name, -1), c.asInt)
+            << Narrow(Textura::StringT<char>(StringW(c.name)));
+        EXPECT_EQ(Wide(GetStringProperty(set, c.name, u"dflt")), c.asString);
+        EXPECT_EQ(GetBoolProperty(set, c.name, true), c.asBool);
+    }
+    EXPECT_EQ(GetDateTimeProperty(set, u"when", Chronel::DateTime()).GetValue(), when.GetValue());
+    EXPECT_EQ(GetDateTimeProperty(set, u"absent", when).GetValue(), when.GetValue());
+    EXPECT_EQ(GetIntProperty(IPropertiesPtrC(), u"c", 9), 9); // a null set reads as defaults
+}
+
+TEST(Properties, ReadsByPositionStopAtTheEnd)
+{
+    IEditPropertiesPtr set = ThreePairs();
+    const struct
+    {
+        int index;
+        int asInt;
+        bool asBool;
+    } cases[] = {{-3, 1, true}, {0, 1, true}, {1, 0, false}, {2, 1, true}, {3, -1, false}, {5, -1, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetIntPropertyByIndex(set, c.index, -1), c.asInt) << c.index;
+        EXPECT_EQ(GetBoolPropertyByIndex(set, c.index, false), c.asBool) << c.index;
+    }
+    EXPECT_EQ(Wide(GetStringPropertyByIndex(set, 1, u"")), u"x");
+    Chronel::DateTime fallback;
+    fallback.Combine(2001, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(GetDateTimePropertyByIndex(set, 7, fallback), fallback);
+    EXPECT_NE(RaisedText([&] { GetPropertyByIndex(set, 3); }).find("m_pItem != NULL"), std::string::npos);
+}
+
+TEST(Properties, NullSetRaisesWhereNoDefaultIsGiven)
+{
+    const IPropertiesPtrC none;
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { ContainsProperty(none, u"a"); },
+             [&] { GetProperty(none, u"a"); },
+             [&] { GetPropertyByIndex(none, 0); },
+             [&] { GetIntPropertyByIndex(none, 0, 0); },
+         })
+        EXPECT_EQ(RaisedText(call).rfind("Attempt to dereference null pointer", 0), 0u) << RaisedText(call);
+}
+
+TEST(Properties, CopiesShareValuesAndCopyingOntoItselfIsSafe)
+{
+    IEditPropertiesPtr source = ThreePairs();
+    IEditPropertiesPtr target = CreateEditProperties();
+    target->SetProperty(u"B", VariantValue(7));
+    target->SetProperty(u"z", VariantValue(8));
+
+    AppendProperties(target, source); // B keeps its place and spelling, new names follow
+    EXPECT_EQ(NamesOf(target), (Names{u"B", u"z", u"c", u"a"}));
+    EXPECT_EQ(GetBoolProperty(target, u"b", false), true);
+
+    CopyProperties(target, source);
+    EXPECT_EQ(NamesOf(target), (Names{u"c", u"a", u"b"}));
+    VariantValue mine, theirs;
+    target->GetProperty(u"a", mine);
+    source->GetProperty(u"a", theirs);
+    EXPECT_EQ(mine.GetValue().Get(), theirs.GetValue().Get()); // shared, not cloned
+
+    CopyProperties(source, source);
+    EXPECT_EQ(NamesOf(source), (Names{u"c", u"a", u"b"}));
+
+    AppendProperties(target, IPropertiesPtrC());
+    EXPECT_EQ(target->PropertyCount(), 3);
+    EXPECT_EQ(CopyProperties(IPropertiesPtrC())->PropertyCount(), 0);
+    EXPECT_EQ(NamesOf(CopyProperties(source)), (Names{u"c", u"a", u"b"}));
+}
+
+TEST(Properties, InterfacesAndClonesKeepTheSetKind)
+{
+    IPropertiesPtr readOnly = CreateProperties();
+    EXPECT_EQ(readOnly->PropertyCount(), 0);
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(readOnly->QueryInterface(uuidT<IEditProperties>::uuid(), &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+
+    IEditPropertiesPtr edit = ThreePairs();
+    Holdwell::CoPtr<vosk::ICloneable> cloneable(edit);
+    Holdwell::CoPtr<IEditProperties> clone(cloneable->Clone());
+    edit->SetProperty(u"later", VariantValue(1));
+    EXPECT_EQ(NamesOf(clone), (Names{u"c", u"a", u"b"}));
+
+    Holdwell::CoPtr<vosk::ICloneable> fromReadOnly(readOnly);
+    Holdwell::CoPtr<IUnknown> copy = fromReadOnly->Clone();
+    EXPECT_EQ(copy->QueryInterface(uuidT<IEditProperties>::uuid(), &object), E_NOINTERFACE);
+    EXPECT_EQ(Holdwell::CoPtr<IProperties>(copy)->PropertyCount(), 0);
+
+    // An iterator keeps its set alive.
+    Iterator_Pair_Prop it = ThreePairs()->PropertiesBegin();
+    it.Next();
+    EXPECT_EQ(Wide(it.c_At().first), u"a");
+}
+
+TEST(PropertyMap, NamesCompareExactly)
+{
+    PropertyMap map;
+    EXPECT_TRUE(map.IsEmpty());
+    map.SetProperty(u"a", u"1");
+    map.SetProperty(u"A", u"2");
+    map.SetProperty(u"a", u"3");
+    EXPECT_EQ(Wide(map.GetProperty(u"a")), u"3");
+    EXPECT_EQ(Wide(map.GetProperty(u"A")), u"2");
+    EXPECT_EQ(Wide(map.GetProperty(u"b")), u"");
+
+    std::vector<std::pair<std::u16string, std::u16string>> entries;
+    for (PropertyMap::Iterator it = map.PropertiesBegin(); !it.AtEnd(); it.Next())
+        entries.emplace_back(Wide(it.c_At().first), Wide(it.c_At().second));
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (decltype(entries){{u"A", u"2"}, {u"a", u"3"}}));
+
+    Holdwell::RefPtr<PropertyMap> copy(new PropertyMap(map));
+    EXPECT_EQ(copy->GetRefCount(), 1);
+    map.Empty();
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_EQ(Wide(copy->GetProperty(u"A")), u"2");
+    map = *copy;
+    EXPECT_EQ(Wide(map.GetProperty(u"a")), u"3");
+}
