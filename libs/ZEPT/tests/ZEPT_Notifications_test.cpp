@@ -430,3 +430,25 @@ TEST(Receiver, DestroyedOnAnotherThreadDuringADeliveryWaitsForItsEnd)
     EXPECT_EQ(std::count(log.begin(), log.end(), "v:rx 2"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "s:rx 2"), 1);
 }
+
+TEST(Receiver, UnregisteredAfterAFailedCycleIsForgottenEverywhere)
+{
+    Log log;
+    Broadcaster b;
+    Listener r("r", log);
+    b.RegisterReceiver(&r, true);
+    auto late = std::make_unique<Listener>("l", log);
+    r.onHandle = [&](const Message&) {
+        b.RegisterReceiver(late.get(), true); // deferred; the cycle then fails
+        Faulter::ThrowException("failed");
+    };
+    EXPECT_EQ(RaisedText([&] { b.Broadcast(kId, VariantValue(1)); }), "failed");
+    r.onHandle = nullptr;
+    b.RegisterReceiver(late.get(), false); // idle: withdraws the leftover registration too
+    late.reset();
+    log.clear();
+    b.Broadcast(kId, VariantValue(2));
+    b.Broadcast(kId, VariantValue(3));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "r:rx 3"), 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e[0] == 'l'; }), 0);
+}
