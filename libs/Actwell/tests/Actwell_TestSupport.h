@@ -1,0 +1,119 @@
+// Helpers of the scripting library's tests: caught messages and the lines that a
+// run writes to the program log.
+#pragma once
+
+#include "Actwell_DynamicObject.h"
+
+#include <Faulter_Errors.h>
+#include <Ledgerly_LogFile.h>
+#include <Textura_String.h>
+#include <vosk_Inserters.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ActwellTest {
+
+using String = Textura::StringT<char16_t>;
+
+inline std::string Narrow(const String& text)
+{
+    return Textura::StringT<char>(text).c_str();
+}
+
+// The message that `raise` throws ("<nothing thrown>" with a test failure otherwise).
+inline std::string Caught(const std::function<void()>& raise)
+{
+    try {
+        raise();
+    } catch (const Faulter::InformativeException& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "nothing was thrown";
+    return "<nothing thrown>";
+}
+
+// Opens the program log in a temporary file for the test's life and collects its lines.
+class CapturedLog
+{
+public:
+    CapturedLog()
+    {
+        m_path = std::filesystem::temp_directory_path() /
+                 ("actwell-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".log");
+        Ledgerly::OpenLogFile(String(m_path.string().c_str()), 100, Ledgerly::GetDefaultFlushTimerInterval());
+        Ledgerly::Set_AccumulateLines(true);
+    }
+    ~CapturedLog()
+    {
+        Ledgerly::CloseLogFile();
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    std::vector<std::string> Lines() const
+    {
+        vosk::ArrayT<String> read;
+        vosk::ArrayInserterT<String> inserter(&read);
+        Ledgerly::GetAccumulatedLines(Ledgerly::TextInserter(inserter));
+        std::vector<std::string> lines;
+        for (int i = 0; i < read.Count(); ++i)
+            lines.push_back(Narrow(read[i]));
+        return lines;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A counter with the property "Count" and the method "Add", recording what reached vInvoke.
+class Counter : public Actwell::DynamicObject
+{
+public:
+    std::vector<std::string> calls;
+    int count = 0;
+
+protected:
+    Counter()
+    {
+        AddProperty(u"Count", VT_I4);
+        AddMethod(u"Add", DISPATCH_METHOD);
+        Init();
+    }
+    HRESULT vInvoke(const String& name, DISPID, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                    EXCEPINFO*, UINT*) override
+    {
+        calls.push_back(Narrow(name));
+        if (name == u"Count" && (flags & DISPATCH_PROPERTYPUT)) {
+            if (Actwell::ArgumentCount(params) != 1)
+                return DISP_E_BADPARAMCOUNT;
+            VARIANT value;
+            VariantInit(&value);
+            if (FAILED(VariantChangeType(&value, &Actwell::SourceArgument(params, 0), 0, VT_I4)))
+                return DISP_E_TYPEMISMATCH;
+            count = value.lVal;
+            return S_OK;
+        }
+        if (name == u"Count" && (flags & DISPATCH_PROPERTYGET)) {
+            if (result) {
+                result->vt = VT_I4;
+                result->lVal = count;
+            }
+            return S_OK;
+        }
+        if (name == u"Add") {
+            ++count;
+            return S_OK;
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+};
+
+} // namespace ActwellTest
