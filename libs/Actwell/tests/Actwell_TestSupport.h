@@ -22,7 +22,8 @@ using String = Textura::StringT<char16_t>;
 
 inline std::string Narrow(const String& text)
 {
-    return Textura::StringT<char>(text).c_str();
+    const Textura::StringT<char> narrow(text);
+    return narrow.IsEmpty() ? std::string() : std::string(narrow.c_str(), narrow.Length());
 }
 
 // The message that `raise` throws ("<nothing thrown>" with a test failure otherwise).
@@ -115,5 +116,64 @@ protected:
         return DISP_E_MEMBERNOTFOUND;
     }
 };
+
+} // namespace ActwellTest
+
+#include "Actwell_EventScripts.h"
+
+namespace ActwellTest {
+
+// An association of the kind "Counter", binding a counter under its key.
+class CounterAssoc : public Actwell::ScriptAssoc
+{
+public:
+    explicit CounterAssoc(const String& key)
+        : ScriptAssoc(key), m_pCounter(Actwell::MakeDynamicObject<Counter>())
+    {}
+    Holdwell::CoPtr<Actwell::DynamicObject> GetDispatchObject() const override
+    {
+        return Holdwell::CoPtr<Actwell::DynamicObject>(m_pCounter);
+    }
+    String GetType() const override { return u"Counter"; }
+    bool IsComplete() const override { return true; }
+    void SetObjectStorage(Actwell::ScriptProcessorPtr processor) override
+    {
+        storageSet = !processor.IsNull();
+    }
+
+    bool storageSet = false;
+
+private:
+    Holdwell::CoPtr<Counter> m_pCounter;
+};
+
+inline Holdwell::AutoPtr<CounterAssoc> NewCounterAssoc(const String& key)
+{
+    return Holdwell::AutoPtr<CounterAssoc>(new Holdwell::AutoObject<CounterAssoc, Holdwell::RefObject>(key));
+}
+
+// Makes counter associations under `assocKey` and counts them.
+class CounterFactory : public Actwell::ScriptAssocFactory
+{
+public:
+    explicit CounterFactory(const String& key = String(), const String& assocKey = u"counter")
+        : ScriptAssocFactory(key), m_strAssocKey(assocKey)
+    {}
+    Actwell::ScriptAssocPtr CreateScriptAssoc(bool registered) override
+    {
+        ++(registered ? made : probes);
+        return Actwell::ScriptAssocPtr(NewCounterAssoc(m_strAssocKey));
+    }
+    String GetDefaultKey() const override { return u"counter"; }
+
+    int made = 0;
+    int probes = 0;
+
+private:
+    String m_strAssocKey;
+};
+
+using Collection = Holdwell::AutoObject<Actwell::EventScriptCollection, Holdwell::RefObject>;
+using Factory = Holdwell::AutoObject<CounterFactory, Holdwell::RefObject>;
 
 } // namespace ActwellTest
