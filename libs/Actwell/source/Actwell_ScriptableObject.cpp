@@ -266,15 +266,22 @@ HRESULT IStringArray::Contains_MethodImpl(WORD flags, DISPPARAMS* params, VARIAN
     return S_OK;
 }
 
-HRESULT IStringArray::Get_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
+HRESULT IStringArray::IndexArgument_(bool accepted, DISPPARAMS* params, int& index) const
 {
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
+    if (!accepted || ArgumentCount(params) != 1)
         return DISP_E_BADPARAMCOUNT;
-    int index = 0;
     if (!ToInt(SourceArgument(params, 0), index))
         return DISP_E_TYPEMISMATCH;
     if (index < 0 || index >= m_Array.Count())
         return DISP_E_BADPARAMCOUNT;
+    return S_OK;
+}
+
+HRESULT IStringArray::Get_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
+{
+    int index = 0;
+    if (const HRESULT hr = IndexArgument_(flags & DISPATCH_METHOD, params, index); FAILED(hr))
+        return hr;
     if (result) {
         VariantClear(result);
         result->vt = VT_BSTR;
@@ -288,13 +295,10 @@ HRESULT IStringArray::Get_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* re
 // a value (DISPATCH_METHOD | DISPATCH_PROPERTYGET).
 HRESULT IStringArray::Remove_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*)
 {
-    if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD)) || ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
     int index = 0;
-    if (!ToInt(SourceArgument(params, 0), index))
-        return DISP_E_TYPEMISMATCH;
-    if (index < 0 || index >= m_Array.Count())
-        return DISP_E_BADPARAMCOUNT;
+    if (const HRESULT hr = IndexArgument_(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD), params, index);
+        FAILED(hr))
+        return hr;
     m_Array.RemoveAt(index);
     return S_OK;
 }

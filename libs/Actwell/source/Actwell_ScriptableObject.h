@@ -120,6 +120,9 @@ protected:
                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override;
 
 private:
+    // One argument, a position in the array, for a call of an accepted kind.
+    HRESULT IndexArgument_(bool accepted, DISPPARAMS* params, int& index) const;
+
     ScriptProcessorPtr m_pObjectStorage;
     vosk::ArrayT<Textura::StringT<char16_t>>& m_Array;
 };
