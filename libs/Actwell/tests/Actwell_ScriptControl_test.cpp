@@ -34,6 +34,7 @@ TEST(ScriptControl, ScriptReadsAndWritesTheMembersOfADispatchObject)
         control->SetObject(u"Counter", counter.Get(), false);
         EXPECT_EQ(6, IntOf(control->Execute(u""))) << Narrow(language);
         EXPECT_EQ(6, counter->count);
+        EXPECT_EQ(120000, control->GetTimeout()); // a run hands the engine the default
     }
 }
 
