@@ -1,6 +1,7 @@
 #include "Ledgerly_LogFile.h"
 
 #include <Faulter_Factory.h>
+#include <vosk_LogHooks.h>
 
 #include <atomic>
 #include <mutex>
@@ -119,10 +120,15 @@ void OpenLogFile(const StringW& fileName, int bufferLimit, const Chronel::TimeSp
     }
     Global()->Open(fileName, Streams::crCreateAlways, bufferLimit, flushInterval);
     Faulter::SetErrorLogger(g_pErrorLogger);
+    // What the helper library logs goes to the open file as well.
+    vosk::g_WriteLog = static_cast<void (*)(const char*)>(&WriteLog);
+    vosk::g_WriteLogV = static_cast<void (*)(const char*, platform::FormatArgs)>(&WriteLogV);
 }
 
 void CloseLogFile()
 {
+    vosk::g_WriteLog = nullptr;
+    vosk::g_WriteLogV = nullptr;
     Faulter::SetErrorLogger(Faulter::ErrorLoggerPtr());
     if (IEventLogFile* log = Global())
         log->Close();

@@ -1,9 +1,10 @@
 // The program log: one process-wide log file (the global instance) behind free
 // functions. OpenLogFile makes it at its first call (with the default buffer limit
 // and flush interval) and installs the library's error logger in Faulter, so that
-// logged exceptions and messages become lines of the file; CloseLogFile removes the
-// logger and closes the file. Without a global instance, or while it is closed,
-// every write does nothing.
+// logged exceptions and messages become lines of the file, and sets the helper
+// library's log hooks (vosk::g_WriteLog, g_WriteLogV) to WriteLog and WriteLogV;
+// CloseLogFile clears the hooks, removes the logger and closes the file. Without a global instance, or while
+// it is closed, every write does nothing.
 #pragma once
 
 #include "Ledgerly_EventLogFile.h"

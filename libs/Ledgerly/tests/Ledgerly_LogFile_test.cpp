@@ -5,6 +5,7 @@
 #include <Faulter_Errors.h>
 #include <Faulter_Factory.h>
 #include <vosk_Arrays.h>
+#include <vosk_LogHooks.h>
 
 using namespace Ledgerly;
 using LedgerlyTest::Lines;
@@ -82,6 +83,25 @@ TEST(LogFile, ReopeningStartsTheFileAgainAndAccumulatesThroughTheGlobalLog)
     ASSERT_EQ(1, read.Count());
     EXPECT_EQ(StringW(u"second run"), read[0]);
     CloseLogFile();
+}
+
+TEST(LogFile, HelperLibraryLogsThroughItsHooksWhileTheFileIsOpen)
+{
+    TempFolder folder;
+    const std::string path = folder.File("program.log");
+    EXPECT_EQ(nullptr, vosk::g_WriteLog);
+    OpenLogFile(TempFolder::Wide(path), GetDefaultBufferLimit(), GetDefaultFlushTimerInterval());
+    ASSERT_NE(nullptr, vosk::g_WriteLog);
+    ASSERT_NE(nullptr, vosk::g_WriteLogV);
+    vosk::g_WriteLog("hooked");
+    vosk::g_WriteLogV("%s %d", platform::PackedFormatArgs<const char*, int>("formatted", 3).args());
+    CloseLogFile();
+    EXPECT_EQ(nullptr, vosk::g_WriteLog);
+    EXPECT_EQ(nullptr, vosk::g_WriteLogV);
+    const std::vector<std::string> lines = Lines(ReadFile(path));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("hooked", TextOf(lines[0]));
+    EXPECT_EQ("formatted 3", TextOf(lines[1]));
 }
 
 } // namespace
