@@ -149,3 +149,33 @@ TEST(ScriptProcessor, JScriptCollectionRunsUnderItsLanguage)
 }
 
 } // namespace
+
+namespace {
+
+struct Form
+{
+    void* window = nullptr;
+    Actwell::ScriptProcessor* sender = nullptr;
+    void GetWindowHandle(Actwell::ScriptProcessor* processor, void*& handle)
+    {
+        sender = processor;
+        handle = window;
+    }
+};
+
+TEST(ScriptProcessor, ControlsAskTheProcessorsHandlerForTheSiteWindow)
+{
+    const ScriptProcessorPtr processor = Actwell::NewScriptProcessor(true);
+    processor->SetCode(kMain, u"VBScript");
+    processor->Execute(u"Main"); // binds the control to the processor
+    const ScriptControlPtr control = processor->GetCurrentControl();
+    EXPECT_EQ(nullptr, control->DoGetWindowHandle());
+    Form form;
+    form.window = &form;
+    processor->OnGetWindowHandle.Bind<Form, &Form::GetWindowHandle>(&form);
+    EXPECT_EQ(&form, control->DoGetWindowHandle());
+    EXPECT_EQ(processor.Get(), form.sender);
+    EXPECT_EQ(&form, processor->DoGetWindowHandle());
+}
+
+} // namespace
