@@ -142,13 +142,15 @@ TEST(ScriptControl, DebugLogWritesConvertibleArgumentsAndMsgLogsWithoutABox)
     control->Execute(u"Main");
     control->Execute(u"Main"); // a second run after one SetCode: "Debug" is added once
     control->Reset();
-    control->SetCode(u"Sub Main()\r\nDebug.Log\r\nEnd Sub\r\n");
+    control->SetCode(
+        u"Sub Main()\r\nDebug.Log\r\nDim s : s = 2.5\r\nDebug.Log s, Null, \"x\"\r\nEnd Sub\r\n");
     control->Execute(u"Main"); // after a reset "Debug" is added again
     std::vector<std::string> kept;
     for (const std::string& line : log.Lines())
         if (line.rfind(" :> ", 0) == 0)
             kept.push_back(line);
-    EXPECT_EQ((std::vector<std::string>{" :> text 5 ", " :> shown ", " :> text 5 ", " :> shown ", " :> "}),
+    EXPECT_EQ((std::vector<std::string>{" :> text 5 ", " :> shown ", " :> text 5 ", " :> shown ", " :> ",
+                                        " :> 2.5 x "}),
               kept);
 }
 

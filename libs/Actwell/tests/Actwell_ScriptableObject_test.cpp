@@ -137,6 +137,14 @@ TEST(ScriptableObject, GlobalUsesTheRootPathAndTheLanguageComesFromTheCommonPath
     f.object.GetScriptCollection(String(), Actwell::sstCommon)->DeleteUserEventScript(u"Public");
     EXPECT_TRUE(f.object.ContainsNonEmptyFunction(u"Global"));
     EXPECT_FALSE(f.object.ContainsNonEmptyFunctions());
+
+    // An empty stored language leaves the default and keeps the scripts.
+    Fixture blank;
+    blank.storage->Put(Actwell::sstCommon, "Scripts\\\\Doc", "ScriptLanguage", "");
+    blank.storage->Put(Actwell::sstCommon, "Scripts\\\\Doc", "OnSave", "save");
+    EXPECT_EQ("save", blank.Script(u"OnSave", String(), Actwell::sstCommon));
+    EXPECT_EQ("VBScript",
+              Narrow(blank.object.GetScriptCollection(String(), Actwell::sstCommon)->GetLanguage()));
 }
 
 TEST(ScriptableObject, EmptyProceduresAreGeneratedAndDeletedWhenSaved)
