@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Laddera_Compares.h"
+#include "Laddera_DebugText.h"
 #include "Laddera_Records.h"
 
 #include <Streams_Interfaces.h>
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace KelmarIdxStream {
 
@@ -184,6 +186,10 @@ inline int CompareKeys(const ElementKey& a, const ElementKey& b)
 {
     const int r = Laddera::CompareValues(a.m_nDocInfoID, b.m_nDocInfoID);
     return r != 0 ? r : a.m_Key.CompareBinaryKey(b.m_Key);
+}
+inline std::string DebugText(const ElementKey& key)
+{
+    return std::to_string(key.m_nDocInfoID) + ":" + Laddera::DebugText(key.m_Key);
 }
 inline int CompareKeys(const DocInfoIDKey& a, const ElementKey& b)
 {

@@ -48,4 +48,11 @@ void ErrWriteOutFailed()
                             "may be inconsistent. Open the file again.");
 }
 
+void ErrInnerChangeFailed()
+{
+    Faulter::ThrowException(
+        "The skip list transaction cannot be committed: a change inside it failed and was "
+        "rolled back. Roll the transaction back.");
+}
+
 } // namespace Laddera

@@ -23,5 +23,8 @@ namespace Laddera {
 [[noreturn]] void ErrCorruptHeader(const char* what);
 // A commit stopped part way through writing: the file may hold half of it.
 [[noreturn]] void ErrWriteOutFailed();
+// A change inside the transaction failed and was undone: committing the rest would
+// write half a change.
+[[noreturn]] void ErrInnerChangeFailed();
 
 } // namespace Laddera

@@ -28,10 +28,15 @@
 // A write-out that fails part way leaves the flag at 0 and the list refusing any
 // further change until a stream is attached again. An outermost rollback with
 // changes drops the queue, makes every node made so far stale and reads the header
-// and the sentinels again.
+// and the sentinels again. An inner rollback forced by an exception leaves the outer
+// transaction unable to commit: only rolling it back is left.
 #pragma once
 
+#include "Laddera_Compares.h"
+#include "Laddera_DebugText.h"
 #include "Laddera_Errors.h"
+#include "Laddera_InsertPoint.h"
+#include "Laddera_Levels.h"
 #include "Laddera_Nodes.h"
 #include "Laddera_Records.h"
 
@@ -49,6 +54,10 @@
 #include <vosk_Transactions.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <type_traits>
 
 namespace Laddera {
 
@@ -69,6 +78,9 @@ public:
     using Node = NodeT<T>;
     using NodeRef = Holdwell::RefPtr<Node>;
     using Stream = Holdwell::CoPtr<Streams::IBinaryReadWriteStream>;
+    using Key = typename T::ElementKey;
+    using Element = typename T::Element;
+    using InsertPoint = InsertPointT<T>;
     using BeforeFlushNodeFunction = void (*)(void* data, SkipListT* list, Node* node,
                                              BeforeFlushNodeResultEnum& result);
 
@@ -93,6 +105,7 @@ public:
         m_WriteCache.Empty();
         ++m_nGeneration;
         m_bWriteFailed = false;
+        m_bInnerChangeFailed = false;
         m_pStream = stream;
         m_nStreamSize = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
         Open();
@@ -155,9 +168,12 @@ public:
         if (m_nTransactionLevel == 1) {
             if (m_bWriteFailed)
                 ErrWriteOutFailed();
+            if (m_bInnerChangeFailed)
+                ErrInnerChangeFailed();
             m_WriteCache.BeforeFlush();
             m_TimeStamp.GetCurrentDateTime();
             WriteOutBracketed();
+            ++m_nCommitCount;
             EnableNodeCache();
         }
         --m_nTransactionLevel;
@@ -167,8 +183,12 @@ public:
     {
         LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
-        if (--m_nTransactionLevel > 0)
+        if (--m_nTransactionLevel > 0) {
+            if (std::uncaught_exceptions() > 0)
+                m_bInnerChangeFailed = true;
             return;
+        }
+        m_bInnerChangeFailed = false;
         if (m_WriteCache.IsEmpty() && !m_bWriteFailed) {
             EnableNodeCache();
             return;
@@ -201,6 +221,9 @@ public:
     Node* GetHead_() const { return m_pHead.Get(); }
     Node* GetTail_() const { return m_pTail.Get(); }
     unsigned GetGeneration_() const { return m_nGeneration; }
+    // Counts the outermost commits since the list was made: cursors re-seek when it moved.
+    unsigned long long GetCommitCount_() const { return m_nCommitCount; }
+    Holdwell::ThreadMutex* GetMutex_() const { return &m_Mutex; }
 
     NodeRef CreateNode(int level)
     {
@@ -275,6 +298,379 @@ public:
             m_nCurrentLevel = level;
     }
 
+    // ---- search ----
+    //
+    // Every search compares the sought argument with nodes: the head is below and the
+    // tail above every argument. The argument is a key of the list, another key the
+    // comparisons accept, or a NodeCompare.
+
+    template <class K>
+    int CompareKeyWithNode_(const K& argument, Node* pNode) const
+    {
+        LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
+        if (pNode == m_pHead.Get())
+            return 1;
+        if (pNode == m_pTail.Get())
+            return -1;
+        if constexpr (std::is_base_of_v<NodeCompare<T>, K>)
+            return const_cast<K&>(argument).Compare(pNode);
+        else
+            return CompareKeyWithNode<T>(argument, pNode);
+    }
+
+    void FillInsertPoint(const Key& key, InsertPoint* pInsertPoint)
+    {
+        LADDERA_LIST_LOCK();
+        FillInsertPoint_(key, pInsertPoint);
+    }
+
+    // Forwards from the head for the last node below the key on each level, backwards
+    // from the tail for the first node above it: a run of equal keys ends up between.
+    template <class K>
+    void FillInsertPoint_(const K& key, InsertPoint* pInsertPoint)
+    {
+        LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
+        pInsertPoint->Clear();
+        const int top = SearchTop();
+        Node* x = m_pHead.Get();
+        Node* last = nullptr;
+        for (int i = top; i >= 0; --i) {
+            x = Advance(key, x, i, last, true);
+            pInsertPoint->forwardUpdate[i] = NodeRef(x, true);
+        }
+        x = m_pTail.Get();
+        last = nullptr;
+        for (int i = top; i >= 0; --i) {
+            x = Advance(key, x, i, last, false);
+            pInsertPoint->backwardUpdate[i] = NodeRef(x, true);
+        }
+    }
+
+    // For an element whose key is not below any key in the list; compares nothing.
+    void FillInsertPointAtEnd(InsertPoint* pInsertPoint)
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
+        pInsertPoint->Clear();
+        for (int i = SearchTop(); i >= 0; --i) {
+            pInsertPoint->forwardUpdate[i] = NodeRef(m_pTail->GetPrev(i), true);
+            pInsertPoint->backwardUpdate[i] = m_pTail;
+        }
+    }
+
+    // The node with the key, or an empty reference.
+    bool FindNode(const Key& key, NodeRef& pNode)
+    {
+        LADDERA_LIST_LOCK();
+        const bool found = FindNode_(key, pNode);
+        if (!found)
+            pNode = nullptr;
+        return found;
+    }
+
+    // Lower bound: the first node not below the argument, the tail when none is.
+    template <class K>
+    bool FindNode_(const K& argument, NodeRef& pNode)
+    {
+        return Descend(argument, pNode, true);
+    }
+
+    // Upper bound from the tail: the last node not above the argument, the head when
+    // none is.
+    template <class K>
+    bool FindLastNode_(const K& argument, NodeRef& pNode)
+    {
+        return Descend(argument, pNode, false);
+    }
+
+    template <class K>
+    bool FindNodeAndInsertPoint_(const K& key, NodeRef& pNode, InsertPoint* pInsertPoint)
+    {
+        FillInsertPoint_(key, pInsertPoint);
+        Node* pResult = pInsertPoint->forwardUpdate[0]->GetNext(0);
+        LADDERA_LIST_CHECK(pResult != nullptr, "pResult != NULL");
+        pNode = NodeRef(pResult, true);
+        return pResult != m_pTail.Get() && CompareKeyWithNode_(key, pResult) == 0;
+    }
+
+    template <class K>
+    bool FindElement(const K& key, Element& element)
+    {
+        LADDERA_LIST_LOCK();
+        NodeRef node;
+        return CopyElementOut(FindNode_(key, node), node, element);
+    }
+
+    // The insert point is filled either way, so that the caller can insert at once.
+    template <class K>
+    bool FindElement(const K& key, Element& element, InsertPoint* pInsertPoint)
+    {
+        LADDERA_LIST_LOCK();
+        NodeRef node;
+        return CopyElementOut(FindNodeAndInsertPoint_(key, node, pInsertPoint), node, element);
+    }
+
+    // The first node, the tail when the list is empty.
+    NodeRef GetFirstNode()
+    {
+        LADDERA_LIST_LOCK();
+        return NodeRef(m_pHead->GetNext(0), true);
+    }
+    // The last node, the head when the list is empty.
+    NodeRef GetLastNode()
+    {
+        LADDERA_LIST_LOCK();
+        return NodeRef(m_pTail->GetPrev(0), true);
+    }
+
+    // ---- change ----
+
+    // For traits whose elements carry their key.
+    bool Insert(const Element& element)
+    {
+        LADDERA_LIST_LOCK();
+        CheckElement(element);
+        const Key key = m_pTraits->GetElementKey(element);
+        InsertPoint insertPoint;
+        FillInsertPoint_(key, &insertPoint);
+        return InsertNode(&insertPoint, key, element);
+    }
+    // At an insert point the caller filled for the element's key.
+    bool Insert(InsertPoint* pInsertPoint, const Element& element)
+    {
+        LADDERA_LIST_LOCK();
+        CheckElement(element);
+        return InsertNode(pInsertPoint, m_pTraits->GetElementKey(element), element);
+    }
+    bool Insert(const Key& key, const Element& element)
+    {
+        LADDERA_LIST_LOCK();
+        CheckElement(element);
+        InsertPoint insertPoint;
+        FillInsertPoint_(key, &insertPoint);
+        return InsertNode(&insertPoint, key, element);
+    }
+
+    // True when a node was made; false when the first node with an equal key just
+    // after the insert point got the element. Levels the list did not have yet are
+    // added to the insert point.
+    bool InsertNode(InsertPoint* pInsertPoint, const Key& key, const Element& element)
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
+        Transaction t(this);
+        NodeRef* forwardUpdate = pInsertPoint->forwardUpdate;
+        NodeRef* backwardUpdate = pInsertPoint->backwardUpdate;
+        Node* n = forwardUpdate[0]->GetNext(0);
+        bool created = false;
+        if (n && n != m_pHead.Get() && n != m_pTail.Get() && CompareKeyWithNode_(key, n) == 0) {
+            const int oldSize = n->GetStreamSize();
+            n->SetElement(key, element);
+            // A record that grows moves even when its padding would hold it.
+            if (n->GetStreamSize() > oldSize) {
+                RelocateNode(n);
+            } else {
+                WriteNode(n);
+                m_NodeCache.Add(NodeRef(n, true));
+            }
+        } else {
+            const int level = ChooseNodeLevel(key);
+            for (int i = m_nCurrentLevel; i < level; ++i) {
+                forwardUpdate[i] = m_pHead;
+                backwardUpdate[i] = m_pTail;
+            }
+            RaiseCurrentLevel_(level);
+            NodeRef node = CreateNode(level);
+            node->SetElement(key, element);
+            for (int i = 0; i < level; ++i) {
+                LADDERA_LIST_CHECK(
+                    forwardUpdate[i]->GetForwardRef(i) != backwardUpdate[i]->GetBackwardRef(i),
+                    "forwardUpdate[i]->GetForwardRef(i) != backwardUpdate[i]->GetBackwardRef(i)");
+                node->SetForwardRef(i, forwardUpdate[i]->GetForwardRef(i));
+                node->SetBackwardRef(i, backwardUpdate[i]->GetBackwardRef(i));
+            }
+            RelocateNode(node.Get());
+            AddToCount_(1);
+            created = true;
+        }
+        t.Commit();
+        return created;
+    }
+
+    // False, opening no transaction, when no node has the key.
+    bool Remove(const Key& key)
+    {
+        LADDERA_LIST_LOCK();
+        NodeRef node;
+        if (!FindNode(key, node))
+            return false;
+        RemoveNode(node);
+        return true;
+    }
+
+    // Unlinks the node on every level. Its record stays in the file, reachable from
+    // nowhere; the node keeps living while references to it are held.
+    void RemoveNode(const NodeRef& pNode)
+    {
+        LADDERA_LIST_LOCK();
+        Transaction t(this);
+        LADDERA_LIST_CHECK(!pNode.IsNull(), "!pNode.IsEmpty()");
+        LADDERA_LIST_CHECK(pNode != m_pHead.Get(), "pNode != m_pHead");
+        LADDERA_LIST_CHECK(pNode != m_pTail.Get(), "pNode != m_pTail");
+        m_NodeCache.Remove(pNode->GetPosition());
+        for (int i = 0; i < pNode->GetLevel(); ++i) {
+            Node* p = pNode->GetPrev(i);
+            Node* s = pNode->GetNext(i);
+            Node::Link(i, p, s);
+            pNode->SetForwardRef(i, -1);
+            pNode->SetBackwardRef(i, -1);
+            WriteNodeLinks(p);
+            WriteNodeLinks(s);
+        }
+        DropQueuedRecord_(pNode.Get());
+        AddToCount_(-1);
+        t.Commit();
+    }
+
+    // Gives the node a new record at the end of the stream and links its neighbours
+    // to it; each distinct neighbour's links are written once. The caller holds the
+    // lock and has a transaction open.
+    void RelocateNode(Node* pNode)
+    {
+        LADDERA_LIST_CHECK(pNode != m_pHead.Get(), "pNode != m_pHead");
+        LADDERA_LIST_CHECK(pNode != m_pTail.Get(), "pNode != m_pTail");
+        // Leaving the read cache may drop the last reference.
+        const NodeRef keep(pNode, true);
+        if (pNode->GetPosition() != -1) {
+            // The hash of the cache and the pool is the position: out before it changes.
+            m_NodeCache.Remove(pNode->GetPosition());
+            DropQueuedRecord_(pNode);
+        }
+        PlaceNode_(pNode);
+        WriteNode(pNode);
+        const int level = pNode->GetLevel();
+        Node* prev = nullptr;
+        for (int i = level - 1; i >= 0; --i) {
+            Node* p = pNode->GetPrev(i);
+            if (prev && prev != p)
+                WriteNodeLinks(prev);
+            Node::Link(i, p, pNode);
+            prev = p;
+        }
+        WriteNodeLinks(prev);
+        Node* next = nullptr;
+        for (int i = level - 1; i >= 0; --i) {
+            Node* s = pNode->GetNext(i);
+            if (next && next != s)
+                WriteNodeLinks(next);
+            Node::Link(i, pNode, s);
+            next = s;
+        }
+        WriteNodeLinks(next);
+    }
+
+    // The key plays no part: levels are drawn.
+    int ChooseNodeLevel(const Key&)
+    {
+        return m_LevelSource ? LevelFromDraws(m_LevelSource) : GetRandomLevel();
+    }
+    static int GetRandomLevel() { return LevelFromDraws(&SharedLevelDraw); }
+    // An empty source goes back to the shared one.
+    void SetLevelSource(LevelSource source)
+    {
+        LADDERA_LIST_LOCK();
+        m_LevelSource = std::move(source);
+    }
+
+    // ---- consistency ----
+
+    // Raises the order error naming `name` at the first node whose key is above that
+    // of a node it links to on any level. A level-0 chain longer than the stream can
+    // hold records ends with a corruption error instead of walking a cycle forever.
+    void CheckInvariants(const Textura::StringT<char>& name)
+    {
+        LADDERA_LIST_LOCK();
+        const long long dataStart = m_nTailRef + m_pTail->GetStreamSize();
+        const long long bound = m_nStreamSize > dataStart ? (m_nStreamSize - dataStart) / kMinRecordSize : 0;
+        long long visited = 0;
+        for (Node* x = m_pHead.Get(); x != m_pTail.Get();) {
+            Node* previous = nullptr;
+            for (int i = x->GetLevel() - 1; i >= 0; --i) {
+                Node* q = x->GetNext(i);
+                LADDERA_LIST_CHECK(q != nullptr, "q != NULL");
+                if (q != previous && CompareNodes(x, q) > 0)
+                    ErrSortOrderBroken(name, DebugNodeText(x), DebugNodeText(q));
+                previous = q;
+            }
+            Node* next = x->GetNext(0);
+            if (next != m_pTail.Get() && ++visited > bound)
+                ErrCorruptRecord(next->GetPosition(), "leads back into the chain of nodes");
+            x = next;
+        }
+    }
+
+    int CompareNodes(Node* a, Node* b)
+    {
+        if (a == b)
+            return 0;
+        if (a == m_pHead.Get())
+            return -1;
+        if (a == m_pTail.Get())
+            return 1;
+        return CompareKeyWithNode_(a->GetElementKey(), b);
+    }
+
+    // The node's text form, its lines ended by CR LF and indented inside the braces.
+    void DebugWriteNode(Node* pNode, Textura::StringT<char>& text)
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
+        std::string out;
+        char address[2 + 2 * sizeof(void*) + 1];
+        std::snprintf(address, sizeof address, "%08llX",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pNode)));
+        out += "NodeT(";
+        out += address;
+        out += ") {\r\n";
+        const auto line = [&out](const std::string& item) { out += "  " + item + "\r\n"; };
+        const bool head = pNode == m_pHead.Get();
+        const bool tail = pNode == m_pTail.Get();
+        if (head)
+            line("HEAD");
+        if (tail)
+            line("TAIL");
+        line("m_nStreamRef=" + std::to_string(pNode->GetPosition()));
+        if (!head && !tail) {
+            const std::string key = DebugText(pNode->GetElementKey());
+            line("m_ElementKey=" +
+                 std::string(
+                     Textura::StringT<char>(key.c_str(), static_cast<int>(key.size())).SQuote().c_str()));
+            line("m_Element=" + DebugText(pNode->GetElement()));
+        }
+        line("m_nLevel=" + std::to_string(pNode->GetLevel()));
+        const auto refs = [&](bool forward) {
+            std::string list = forward ? "m_ForwardNodes= { " : "m_BackwardNodes= { ";
+            const long long end = forward ? m_nTailRef : m_nHeadRef;
+            for (int i = 0; i < pNode->GetLevel(); ++i) {
+                const long long ref = forward ? pNode->GetForwardRef(i) : pNode->GetBackwardRef(i);
+                if (i > 0)
+                    list += ", ";
+                list += std::to_string(ref);
+                if (ref == end) {
+                    list += forward ? "(TAIL)" : "(HEAD)";
+                    break;
+                }
+            }
+            return list + " }";
+        };
+        if (!head)
+            line(refs(false));
+        if (!tail)
+            line(refs(true));
+        out += "\r\n}";
+        text = Textura::StringT<char>(out.c_str(), static_cast<int>(out.size()));
+    }
+
     // Asked about every queued data node record just before the outermost commit
     // writes the queue; set directly by the owner.
     BeforeFlushNodeFunction OnBeforeFlushNode = nullptr;
@@ -283,6 +679,63 @@ public:
 private:
     using NodeCache = vosk::CacheT<NodeRef, NodeHashTraits<T>>;
     using NodePool = vosk::Pools::PoolT<NodeRef, NodePoolTraits<T>>;
+
+    using Transaction = vosk::TransactionT<SkipListT*>;
+
+    // Searches use the levels the list has, and level 0 at least.
+    int SearchTop() const { return (m_nCurrentLevel > 1 ? m_nCurrentLevel : 1) - 1; }
+
+    // One level of a descent: from x along level i while the argument lies beyond the
+    // next node (forwards) or before the previous one (backwards). `last` is where the
+    // level above stopped: that node is known not to be passed and is not compared.
+    template <class K>
+    Node* Advance(const K& argument, Node* x, int i, Node*& last, bool forward)
+    {
+        Node* n = forward ? x->GetNext(i) : x->GetPrev(i);
+        if (n == last)
+            return x;
+        while (n && (forward ? CompareKeyWithNode_(argument, n) > 0 : CompareKeyWithNode_(argument, n) < 0)) {
+            x = n;
+            n = forward ? x->GetNext(i) : x->GetPrev(i);
+        }
+        last = n;
+        return x;
+    }
+
+    // A descent over all 27 levels from the head (forwards) or the tail.
+    template <class K>
+    bool Descend(const K& argument, NodeRef& pNode, bool forward)
+    {
+        Node* x = forward ? m_pHead.Get() : m_pTail.Get();
+        Node* last = nullptr;
+        for (int i = SKIPLIST_MAXLEVEL - 1; i >= 0; --i)
+            x = Advance(argument, x, i, last, forward);
+        Node* p = forward ? x->GetNext(0) : x->GetPrev(0);
+        LADDERA_LIST_CHECK(p != nullptr, "!p.IsEmpty()");
+        pNode = NodeRef(p, true);
+        return p != (forward ? m_pTail.Get() : m_pHead.Get()) && CompareKeyWithNode_(argument, p) == 0;
+    }
+
+    bool CopyElementOut(bool found, const NodeRef& node, Element& element)
+    {
+        if (found)
+            element = node->GetElement();
+        else
+            m_pTraits->EmptyElement(element);
+        return found;
+    }
+
+    void CheckElement(const Element& element) const
+    {
+        LADDERA_LIST_CHECK(!m_pTraits->ElementIsEmpty(element), "!m_pTraits->ElementIsEmpty(elem)");
+    }
+
+    Textura::StringT<char> DebugNodeText(Node* pNode)
+    {
+        Textura::StringT<char> text;
+        DebugWriteNode(pNode, text);
+        return text;
+    }
 
     void Open()
     {
@@ -573,6 +1026,9 @@ private:
     mutable Holdwell::ThreadMutex m_Mutex;
     unsigned m_nGeneration = 0;
     bool m_bWriteFailed = false;
+    bool m_bInnerChangeFailed = false;
+    unsigned long long m_nCommitCount = 0;
+    LevelSource m_LevelSource;
 };
 
 // A scoped transaction on one list: rolled back when left open.

@@ -54,6 +54,19 @@ public:
         return true;
     }
 
+    // Removes the item held under the key, telling OnRemove; false when there is none.
+    template <class K>
+    bool Remove(const K& key)
+    {
+        typename Items::Iterator it;
+        if (!m_Items.Find(key, it))
+            return false;
+        const T item = it.cref_At();
+        OnRemove(this, item);
+        m_Items.Remove(item);
+        return true;
+    }
+
     void SetCapacity(int newValue)
     {
         VOSK_ASSERT(newValue >= 0, "newValue >= 0", "vosk_Caches", 855);

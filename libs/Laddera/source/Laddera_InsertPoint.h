@@ -1,0 +1,33 @@
+// InsertPointT: where an element with a given key belongs, on every level. A search
+// fills it; an insertion consumes it. Its entries are counted references, so the
+// nodes it names stay in memory, with their cached neighbours, while it is held.
+#pragma once
+
+#include "Laddera_Nodes.h"
+
+#include <Holdwell_RefPtr.h>
+
+namespace Laddera {
+
+template <class T>
+class InsertPointT
+{
+public:
+    using NodeRef = Holdwell::RefPtr<NodeT<T>>;
+
+    void Clear()
+    {
+        for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {
+            forwardUpdate[i] = nullptr;
+            backwardUpdate[i] = nullptr;
+        }
+    }
+
+    // forwardUpdate[i]: the node before the insert position at level i, whose forward
+    // link a new node takes over; backwardUpdate[i]: the node after it, whose backward
+    // link the new node takes over. Empty above the levels the search filled.
+    NodeRef forwardUpdate[SKIPLIST_MAXLEVEL];
+    NodeRef backwardUpdate[SKIPLIST_MAXLEVEL];
+};
+
+} // namespace Laddera

@@ -1,0 +1,37 @@
+// Node levels. A new node's level is drawn from a source of non-negative 31-bit
+// integers: each draw below half the range adds a level, up to the sentinels' 27.
+// Level k < 27 comes out with probability 2^-k; 27 collects the rest.
+//
+// Every list draws from one shared source seeded at random when first used, unless
+// its owner gives it a source of its own (tests give one that repeats a value).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+
+namespace Laddera {
+
+// Answers a non-negative integer not above 2^31 - 1 per call.
+using LevelSource = std::function<std::int32_t()>;
+
+// The level the draws of `source` give: 1 to 27.
+int LevelFromDraws(const LevelSource& source);
+
+// A uniform source of non-negative 31-bit integers. Not thread-safe by itself.
+class LevelRandom
+{
+public:
+    // Seeded from the system's entropy source.
+    LevelRandom();
+    explicit LevelRandom(std::uint64_t seed) : m_Engine(seed) {}
+    std::int32_t operator()() { return static_cast<std::int32_t>(m_Engine() >> 33); }
+
+private:
+    std::mt19937_64 m_Engine;
+};
+
+// One draw from the shared source, under its own lock.
+std::int32_t SharedLevelDraw();
+
+} // namespace Laddera

@@ -1,0 +1,415 @@
+#include "Laddera_TestSupport.h"
+
+#include <Laddera_ElementTraits.h>
+#include <Laddera_SkipListT.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace LadderaTest;
+using ByID = KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>;
+using IDList = Laddera::SkipListT<ByID>;
+using TestList = Laddera::SkipListT<TestTraits>;
+using Node = Laddera::NodeT<TestTraits>;
+using NodeRef = Holdwell::RefPtr<Node>;
+using Text = Textura::StringT<char16_t>;
+
+Text Wide(const std::string& ascii)
+{
+    Text text;
+    for (char c : ascii)
+        text += static_cast<char16_t>(c);
+    return text;
+}
+std::string Narrow(const Text& text)
+{
+    return Laddera::DebugText(text);
+}
+
+// A source that answers one value forever.
+Laddera::LevelSource Always(std::int32_t value)
+{
+    return [value] { return value; };
+}
+// Levels 1, 2, 3 ... in turn from a scripted list of levels.
+Laddera::LevelSource Levels(std::vector<int> levels)
+{
+    auto state = std::make_shared<std::pair<std::vector<int>, std::size_t>>(std::move(levels), 0);
+    auto pending = std::make_shared<int>(0);
+    return [state, pending]() -> std::int32_t {
+        // Each level L is L-1 low draws followed by one high draw.
+        if (*pending == 0) {
+            auto& [list, next] = *state;
+            *pending = list[next++ % list.size()];
+        }
+        return --*pending > 0 ? 0 : 2147483647;
+    };
+}
+
+// The list's keys and elements in level-0 order, as "key=element" items.
+std::vector<std::string> Contents(TestList& list)
+{
+    std::vector<std::string> items;
+    NodeRef n = list.GetFirstNode();
+    while (n.Get() != list.GetTail_()) {
+        items.push_back(std::to_string(n->GetElementKey()) + "=" + Narrow(n->GetElement()));
+        n = NodeRef(n->GetNext(0), true);
+    }
+    return items;
+}
+std::vector<std::string> Contents(const std::multimap<int, std::string>& model)
+{
+    std::vector<std::string> items;
+    for (const auto& [key, element] : model)
+        items.push_back(std::to_string(key) + "=" + element);
+    return items;
+}
+
+struct ListFixture
+{
+    Backing backing;
+    TestTraits traits;
+    std::unique_ptr<TestList> list;
+    explicit ListFixture(Laddera::LevelSource levels = Always(2147483647)) { Reopen(std::move(levels)); }
+    void Reopen(Laddera::LevelSource levels)
+    {
+        list.reset();
+        list = std::make_unique<TestList>(&traits);
+        list->SetLevelSource(std::move(levels));
+        list->SetStream(backing.Interface());
+    }
+};
+
+TEST(SkipListChanges, RandomOperationsMatchAMultimapModel)
+{
+    std::mt19937 random(20261217);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Laddera::LevelRandom levels(7);
+    auto levelSource = [&levels] { return levels(); };
+    ListFixture f(levelSource);
+    std::multimap<int, std::string> model;
+    std::multimap<int, std::string> committed;
+    int depth = 0;
+    for (int step = 0; step < 1200; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        TestList& list = *f.list;
+        const int key = pick(40);
+        // Lengths around the point where a record outgrows its 256 bytes.
+        const std::string element(static_cast<std::size_t>(1 + pick(140)), static_cast<char>('a' + pick(26)));
+        const int op = pick(100);
+        if (op < 35) {
+            const auto it = model.lower_bound(key);
+            const bool fresh = it == model.end() || it->first != key;
+            EXPECT_EQ(fresh, list.Insert(key, Wide(element)));
+            if (fresh)
+                model.emplace(key, element);
+            else
+                it->second = element;
+        } else if (op < 45) {
+            const int endKey = model.empty() ? key : model.rbegin()->first + pick(2);
+            TestList::InsertPoint at;
+            list.FillInsertPointAtEnd(&at);
+            EXPECT_TRUE(list.InsertNode(&at, endKey, Wide(element)));
+            model.emplace_hint(model.end(), endKey, element);
+        } else if (op < 70) {
+            const auto it = model.lower_bound(key);
+            const bool present = it != model.end() && it->first == key;
+            EXPECT_EQ(present, list.Remove(key));
+            if (present)
+                model.erase(it);
+        } else if (op < 78 && depth < 3) {
+            list.BeginTransaction();
+            ++depth;
+        } else if (op < 86 && depth > 0) {
+            list.CommitTransaction();
+            if (--depth == 0)
+                committed = model;
+        } else if (op < 92 && depth > 0) {
+            list.RollbackTransaction();
+            if (--depth == 0)
+                model = committed;
+        } else if (op < 95 && depth == 0) {
+            f.Reopen(levelSource);
+        } else {
+            Text found;
+            const auto it = model.lower_bound(key);
+            const bool present = it != model.end() && it->first == key;
+            EXPECT_EQ(present, list.FindElement(key, found));
+            EXPECT_EQ(present ? it->second : "", Narrow(found));
+        }
+        if (depth == 0)
+            committed = model;
+        TestList& now = *f.list;
+        now.CheckInvariants("model");
+        ASSERT_EQ(Contents(model), Contents(now));
+        ASSERT_EQ(static_cast<long long>(model.size()), now.GetCount());
+    }
+    while (depth-- > 0)
+        f.list->CommitTransaction();
+    f.Reopen(levelSource);
+    EXPECT_EQ(Contents(model), Contents(*f.list));
+    EXPECT_TRUE(f.list->IsConsistent());
+}
+
+TEST(SkipListSearch, EmptyListSearchesEndOnTheSentinels)
+{
+    ListFixture f;
+    TestList& list = *f.list;
+    NodeRef n;
+    EXPECT_FALSE(list.FindNode_(5, n));
+    EXPECT_EQ(list.GetTail_(), n.Get());
+    EXPECT_FALSE(list.FindLastNode_(5, n));
+    EXPECT_EQ(list.GetHead_(), n.Get());
+    EXPECT_FALSE(list.FindNode(5, n));
+    EXPECT_TRUE(n.IsNull());
+    EXPECT_EQ(list.GetTail_(), list.GetFirstNode().Get());
+    EXPECT_EQ(list.GetHead_(), list.GetLastNode().Get());
+    TestList::InsertPoint at;
+    list.FillInsertPoint(5, &at);
+    EXPECT_EQ(list.GetHead_(), at.forwardUpdate[0].Get());
+    EXPECT_EQ(list.GetTail_(), at.backwardUpdate[0].Get());
+    EXPECT_TRUE(at.forwardUpdate[1].IsNull());
+    EXPECT_TRUE(at.backwardUpdate[1].IsNull());
+}
+
+TEST(SkipListSearch, RunsOfEqualKeysAreBracketedAndFoundAtBothEnds)
+{
+    // 10, 20, then 20 and 30 added at the end: the second 20 follows the first.
+    ListFixture f(Levels({2, 1, 3, 1}));
+    TestList& list = *f.list;
+    list.Insert(10, Wide("a"));
+    list.Insert(20, Wide("b"));
+    TestList::InsertPoint at;
+    list.FillInsertPointAtEnd(&at);
+    EXPECT_TRUE(list.InsertNode(&at, 20, Wide("c")));
+    list.FillInsertPointAtEnd(&at);
+    EXPECT_TRUE(list.InsertNode(&at, 30, Wide("d")));
+    ASSERT_EQ((std::vector<std::string>{"10=a", "20=b", "20=c", "30=d"}), Contents(list));
+
+    NodeRef n;
+    EXPECT_TRUE(list.FindNode_(20, n));
+    EXPECT_EQ("b", Narrow(n->GetElement()));
+    EXPECT_TRUE(list.FindLastNode_(20, n));
+    EXPECT_EQ("c", Narrow(n->GetElement()));
+    list.FillInsertPoint(20, &at);
+    EXPECT_EQ(10, at.forwardUpdate[0]->GetElementKey());
+    EXPECT_EQ(30, at.backwardUpdate[0]->GetElementKey());
+    // Below and above every key.
+    EXPECT_FALSE(list.FindNode_(5, n));
+    EXPECT_EQ(10, n->GetElementKey());
+    EXPECT_FALSE(list.FindNode_(35, n));
+    EXPECT_EQ(list.GetTail_(), n.Get());
+    EXPECT_FALSE(list.FindLastNode_(35, n));
+    EXPECT_EQ(30, n->GetElementKey());
+
+    // An insertion by key replaces the first of the run.
+    EXPECT_FALSE(list.Insert(20, Wide("e")));
+    EXPECT_EQ((std::vector<std::string>{"10=a", "20=e", "20=c", "30=d"}), Contents(list));
+    // An absent key: the element is emptied and the insert point is ready.
+    Text element = Wide("x");
+    EXPECT_FALSE(list.FindElement(25, element, &at));
+    EXPECT_EQ(0, element.Length());
+    EXPECT_TRUE(list.InsertNode(&at, 25, Wide("f")));
+    EXPECT_EQ((std::vector<std::string>{"10=a", "20=e", "20=c", "25=f", "30=d"}), Contents(list));
+    list.CheckInvariants("dups");
+}
+
+// By-ID list: node records whose content is a byte string, so that sizes change by
+// single bytes.
+struct IDFixture
+{
+    Backing backing;
+    ByID traits;
+    IDList list{&traits};
+    IDFixture()
+    {
+        list.SetLevelSource(Always(2147483647));
+        list.SetStream(backing.Interface());
+    }
+    long long PositionOf(std::int32_t id)
+    {
+        Holdwell::RefPtr<Laddera::NodeT<ByID>> n;
+        EXPECT_TRUE(list.FindNode(id, n));
+        return n->GetPosition();
+    }
+};
+
+vosk::BinaryKey Bytes(int n)
+{
+    return vosk::BinaryKey(std::string(static_cast<std::size_t>(n), 'k').c_str(), n);
+}
+
+TEST(SkipListChanges, AReplacementMovesOnlyWhenItsRecordGrows)
+{
+    struct Case
+    {
+        const char* name;
+        int before;
+        int after;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"shorter", 10, 9, false},
+        {"same size", 10, 10, false},
+        {"one byte more, still inside the padding", 10, 11, true},
+        {"one byte more past 256", 300, 301, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDFixture f;
+        f.list.Insert(1, Bytes(1));
+        f.list.Insert(2, Bytes(c.before));
+        f.list.Insert(3, Bytes(1));
+        const long long at = f.PositionOf(2);
+        const long long end = f.list.GetStreamSize();
+        EXPECT_FALSE(f.list.Insert(2, Bytes(c.after)));
+        EXPECT_EQ(3, f.list.GetCount());
+        EXPECT_EQ(c.moves ? end : at, f.PositionOf(2));
+        // The neighbours' records on disk link to where the node is now.
+        const std::string& bytes = f.backing.Bytes();
+        const long long moved = f.PositionOf(2);
+        const auto linkAt = [&](long long record, int levelField) {
+            long long v;
+            std::int32_t size;
+            std::memcpy(&size, bytes.data() + record, 4);
+            std::memcpy(&v, bytes.data() + record + size - 16 + 8 * levelField, 8);
+            return v;
+        };
+        EXPECT_EQ(moved, linkAt(f.PositionOf(1), 0)); // forward of node 1
+        EXPECT_EQ(moved, linkAt(f.PositionOf(3), 1)); // backward of node 3
+        f.list.CheckInvariants("ids");
+        IDList again(&f.traits);
+        again.SetStream(f.backing.Interface());
+        vosk::BinaryKey found;
+        EXPECT_TRUE(again.FindElement(2, found));
+        EXPECT_EQ(c.after, found.Length());
+    }
+}
+
+TEST(SkipListChanges, RemovingAnAbsentKeyWritesNothing)
+{
+    IDFixture f;
+    f.list.Insert(1, Bytes(1));
+    f.backing.Core().m_Log = {};
+    EXPECT_FALSE(f.list.Remove(2));
+    EXPECT_EQ(std::vector<std::string>{}, f.backing.Core().m_Log.entries);
+    EXPECT_FALSE(f.list.InTransaction());
+}
+
+TEST(SkipListChanges, RemovingTheOnlyNodeLinksHeadAndTailOnItsLevels)
+{
+    ListFixture f(Always(0)); // level 27
+    TestList& list = *f.list;
+    EXPECT_TRUE(list.Insert(4, Wide("a")));
+    EXPECT_EQ(27, list.GetCurrentLevel());
+    const long long size = list.GetStreamSize();
+    EXPECT_TRUE(list.Remove(4));
+    EXPECT_EQ(0, list.GetCount());
+    EXPECT_EQ(size, list.GetStreamSize()); // the record stays in the file
+    TestList again(&f.traits);
+    again.SetStream(f.backing.Interface());
+    for (int i = 0; i < 27; ++i) {
+        EXPECT_EQ(again.GetTail_()->GetPosition(), again.GetHead_()->GetForwardRef(i));
+        EXPECT_EQ(again.GetHead_()->GetPosition(), again.GetTail_()->GetBackwardRef(i));
+    }
+    EXPECT_EQ(0, again.GetCount());
+    EXPECT_EQ(27, again.GetCurrentLevel());
+}
+
+TEST(SkipListChanges, ANodeAboveTheListLevelExtendsTheInsertPoint)
+{
+    ListFixture f(Levels({1, 3}));
+    TestList& list = *f.list;
+    list.Insert(1, Wide("a"));
+    EXPECT_EQ(1, list.GetCurrentLevel());
+    TestList::InsertPoint at;
+    list.FillInsertPoint(2, &at);
+    EXPECT_TRUE(at.forwardUpdate[1].IsNull());
+    EXPECT_TRUE(list.InsertNode(&at, 2, Wide("b")));
+    EXPECT_EQ(3, list.GetCurrentLevel());
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(list.GetHead_(), at.forwardUpdate[i].Get());
+        EXPECT_EQ(list.GetTail_(), at.backwardUpdate[i].Get());
+    }
+    EXPECT_TRUE(at.forwardUpdate[3].IsNull());
+}
+
+TEST(SkipListChanges, AnInsertPointNeverFilledRaisesAndUndoesItself)
+{
+    ListFixture f;
+    TestList& list = *f.list;
+    TestList::InsertPoint empty;
+    EXPECT_ANY_THROW(list.InsertNode(&empty, 1, Wide("a")));
+    EXPECT_FALSE(list.InTransaction());
+    EXPECT_EQ(0, list.GetCount());
+}
+
+TEST(SkipListChanges, AFailedInnerChangeKeepsTheOuterTransactionFromCommitting)
+{
+    ListFixture f;
+    TestList& list = *f.list;
+    list.Insert(1, Wide("a"));
+    const std::string before = f.backing.Bytes();
+    {
+        Laddera::TransactionT<TestTraits> t(&list);
+        list.Insert(2, Wide("b"));
+        TestList::InsertPoint empty;
+        EXPECT_ANY_THROW(list.InsertNode(&empty, 3, Wide("c")));
+        EXPECT_EQ("The skip list transaction cannot be committed: a change inside it failed and was rolled "
+                  "back. Roll the transaction back.",
+                  ErrorText([&] { t.Commit(); }));
+    }
+    EXPECT_FALSE(list.InTransaction());
+    EXPECT_EQ(before, f.backing.Bytes());
+    EXPECT_EQ((std::vector<std::string>{"1=a"}), Contents(list));
+    // The next transaction commits again.
+    EXPECT_TRUE(list.Insert(2, Wide("b")));
+    EXPECT_EQ(2, list.GetCount());
+}
+
+TEST(SkipListLevels, ExtremeDrawsGiveTheExtremeLevels)
+{
+    EXPECT_EQ(27, Laddera::LevelFromDraws(Always(0)));
+    EXPECT_EQ(1, Laddera::LevelFromDraws(Always(2147483647)));
+    EXPECT_EQ(1, Laddera::LevelFromDraws(Always(1073741824))); // exactly one half
+    EXPECT_EQ(2, Laddera::LevelFromDraws(Levels({2})));
+    for (int i = 0; i < 1000; ++i) {
+        const int level = TestList::GetRandomLevel();
+        ASSERT_GE(level, 1);
+        ASSERT_LE(level, 27);
+    }
+}
+
+TEST(SkipListLevels, LevelsAreGeometricWithOneHalf)
+{
+    // Chi-square over levels 1..9 and one bin for the rest; 9 degrees of freedom,
+    // 27.88 is the 0.1% point. The seed is fixed, so the test does not flake.
+    Laddera::LevelRandom random(12345);
+    const Laddera::LevelSource source = [&random] { return random(); };
+    constexpr int kDraws = 200000;
+    constexpr int kBins = 10;
+    int observed[kBins] = {};
+    for (int i = 0; i < kDraws; ++i)
+        ++observed[std::min(Laddera::LevelFromDraws(source), kBins) - 1];
+    double chi = 0;
+    for (int k = 1; k <= kBins; ++k) {
+        const double p = k < kBins ? std::ldexp(1.0, -k) : std::ldexp(1.0, -(kBins - 1));
+        const double expected = kDraws * p;
+        chi += (observed[k - 1] - expected) * (observed[k - 1] - expected) / expected;
+    }
+    EXPECT_LT(chi, 27.88);
+    // And a source that only answers the upper half is far from geometric.
+    int low = 0;
+    for (int i = 0; i < 1000; ++i)
+        low += Laddera::LevelFromDraws(Always(2000000000)) == 1;
+    EXPECT_EQ(1000, low);
+}
+
+} // namespace
