@@ -1,0 +1,140 @@
+#include "Laddera_TestSupport.h"
+
+#include <Laddera_SkipListT.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace LadderaTest;
+using TestList = Laddera::SkipListT<TestTraits>;
+using Node = Laddera::NodeT<TestTraits>;
+using Text = Textura::StringT<char16_t>;
+
+Text Wide(const char* ascii)
+{
+    Text text;
+    for (; *ascii; ++ascii)
+        text += static_cast<char16_t>(*ascii);
+    return text;
+}
+
+std::string Address(const void* p)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%08llX",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
+    return text;
+}
+
+// A list whose nodes are appended as given, out of order or not, and committed.
+// With the four-byte traits header the head is at 25, the tail at 465 and the
+// nodes at 905, 1161, ...
+struct Appended
+{
+    Backing backing;
+    TestTraits traits;
+    TestList list{&traits};
+    std::vector<Node*> nodes;
+
+    Appended(std::initializer_list<std::tuple<int, int, const char*>> items)
+    {
+        list.SetStream(backing.Interface());
+        Laddera::TransactionT<TestTraits> t(&list);
+        for (const auto& [level, key, element] : items)
+            nodes.push_back(Append(list, level, key, Wide(element)));
+        t.Commit();
+    }
+};
+
+TEST(SkipListChecks, AListInOrderPasses)
+{
+    Appended empty({});
+    empty.list.CheckInvariants("m_Zones");
+    Appended equal({{2, 5, "a"}, {1, 5, "b"}, {3, 7, "c"}});
+    equal.list.CheckInvariants("m_Zones");
+}
+
+TEST(SkipListChecks, TheOrderErrorShowsBothNodes)
+{
+    Appended f({{1, 9, "a"}, {1, 3, "b"}});
+    const std::string expected = "m_Zones: SkipList nodes order is broken.\r\n"
+                                 "Node1=NodeT(" +
+                                 Address(f.nodes[0]) +
+                                 ") {\r\n"
+                                 "  m_nStreamRef=905\r\n"
+                                 "  m_ElementKey='9'\r\n"
+                                 "  m_Element=a\r\n"
+                                 "  m_nLevel=1\r\n"
+                                 "  m_BackwardNodes= { 25(HEAD) }\r\n"
+                                 "  m_ForwardNodes= { 1161 }\r\n"
+                                 "\r\n"
+                                 "}\r\n"
+                                 "Node2=NodeT(" +
+                                 Address(f.nodes[1]) +
+                                 ") {\r\n"
+                                 "  m_nStreamRef=1161\r\n"
+                                 "  m_ElementKey='3'\r\n"
+                                 "  m_Element=b\r\n"
+                                 "  m_nLevel=1\r\n"
+                                 "  m_BackwardNodes= { 905 }\r\n"
+                                 "  m_ForwardNodes= { 465(TAIL) }\r\n"
+                                 "\r\n"
+                                 "}";
+    EXPECT_EQ(expected, ErrorText([&] { f.list.CheckInvariants("m_Zones"); }));
+}
+
+TEST(SkipListChecks, ABreakAboveLevelZeroNamesThatPair)
+{
+    // 50 -> 60 -> 40 on level 0; 50 -> 40 on levels 1 to 3: the level-3 link of 50
+    // is met first.
+    Appended f({{4, 50, "a"}, {1, 60, "b"}, {4, 40, "c"}});
+    const std::string message = ErrorText([&] { f.list.CheckInvariants("m_DocInfosByID"); });
+    const std::string node1 = "Node1=NodeT(" + Address(f.nodes[0]) + ") {\r\n  m_nStreamRef=905\r\n";
+    const std::string node2 = "Node2=NodeT(" + Address(f.nodes[2]) + ") {\r\n  m_nStreamRef=1417\r\n";
+    EXPECT_NE(std::string::npos, message.find(node1)) << message;
+    EXPECT_NE(std::string::npos, message.find(node2)) << message;
+    EXPECT_NE(std::string::npos,
+              message.find("  m_ForwardNodes= { 1161, 1417, 1417, 1417 }\r\n\r\n}\r\nNode2="))
+        << message;
+}
+
+TEST(SkipListChecks, SentinelNeighboursEndTheLinkLists)
+{
+    Appended f({{2, 8, "x"}});
+    Textura::StringT<char> text;
+    f.list.DebugWriteNode(f.nodes[0], text);
+    EXPECT_EQ("NodeT(" + Address(f.nodes[0]) +
+                  ") {\r\n  m_nStreamRef=905\r\n  m_ElementKey='8'\r\n  m_Element=x\r\n  m_nLevel=2\r\n"
+                  "  m_BackwardNodes= { 25(HEAD) }\r\n  m_ForwardNodes= { 465(TAIL) }\r\n\r\n}",
+              std::string(text.c_str()));
+    f.list.DebugWriteNode(f.list.GetHead_(), text);
+    EXPECT_EQ(
+        "NodeT(" + Address(f.list.GetHead_()) +
+            ") {\r\n  HEAD\r\n  m_nStreamRef=25\r\n  m_nLevel=27\r\n  m_ForwardNodes= { 905, 905, 465(TAIL) }"
+            "\r\n\r\n}",
+        std::string(text.c_str()));
+}
+
+TEST(SkipListChecks, ACyclicChainEndsWithAnError)
+{
+    // Three equal keys, the last linked back to the first on level 0.
+    std::string bytes;
+    {
+        Appended f({{1, 5, "a"}, {1, 5, "b"}, {1, 5, "c"}});
+        bytes = f.backing.Bytes();
+    }
+    // Record: size, level, key, content (4 + 2 bytes), then the forward link.
+    bytes.replace(1417 + 18, 8, Le64(905));
+    Backing backing(bytes);
+    TestTraits traits;
+    TestList list(&traits);
+    list.SetStream(backing.Interface());
+    EXPECT_EQ("Skip list file is corrupt: the record at position 905 leads back into the chain of nodes.",
+              ErrorText([&] { list.CheckInvariants("m_Zones"); }));
+}
+
+} // namespace
