@@ -101,6 +101,8 @@ public:
         const int r = m_pPrimary->Compare(pNode);
         return r != 0 ? r : m_pSecondary->Compare(pNode->GetElement());
     }
+    // Whether a node lies inside the range at all.
+    NodeCompare<T>& GetPrimary() const { return *m_pPrimary; }
 
 private:
     Holdwell::RefPtr<NodeCompare<T>> m_pPrimary;

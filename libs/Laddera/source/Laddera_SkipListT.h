@@ -332,17 +332,17 @@ public:
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         pInsertPoint->Clear();
         const int top = SearchTop();
-        Node* x = m_pHead.Get();
-        Node* last = nullptr;
+        NodeRef x = m_pHead;
+        NodeRef last;
         for (int i = top; i >= 0; --i) {
-            x = Advance(key, x, i, last, true);
-            pInsertPoint->forwardUpdate[i] = NodeRef(x, true);
+            Advance(key, x, i, last, true);
+            pInsertPoint->forwardUpdate[i] = x;
         }
-        x = m_pTail.Get();
+        x = m_pTail;
         last = nullptr;
         for (int i = top; i >= 0; --i) {
-            x = Advance(key, x, i, last, false);
-            pInsertPoint->backwardUpdate[i] = NodeRef(x, true);
+            Advance(key, x, i, last, false);
+            pInsertPoint->backwardUpdate[i] = x;
         }
     }
 
@@ -593,17 +593,18 @@ public:
         const long long dataStart = m_nTailRef + m_pTail->GetStreamSize();
         const long long bound = m_nStreamSize > dataStart ? (m_nStreamSize - dataStart) / kMinRecordSize : 0;
         long long visited = 0;
-        for (Node* x = m_pHead.Get(); x != m_pTail.Get();) {
-            Node* previous = nullptr;
+        // Nodes are held while in use: a load may push them out of the read cache.
+        for (NodeRef x = m_pHead; x != m_pTail;) {
+            NodeRef previous;
             for (int i = x->GetLevel() - 1; i >= 0; --i) {
-                Node* q = x->GetNext(i);
+                NodeRef q(x->GetNext(i), true);
                 LADDERA_LIST_CHECK(q != nullptr, "q != NULL");
-                if (q != previous && CompareNodes(x, q) > 0)
-                    ErrSortOrderBroken(name, DebugNodeText(x), DebugNodeText(q));
+                if (q != previous && CompareNodes(x.Get(), q.Get()) > 0)
+                    ErrSortOrderBroken(name, DebugNodeText(x.Get()), DebugNodeText(q.Get()));
                 previous = q;
             }
-            Node* next = x->GetNext(0);
-            if (next != m_pTail.Get() && ++visited > bound)
+            NodeRef next(x->GetNext(0), true);
+            if (next != m_pTail && ++visited > bound)
                 ErrCorruptRecord(next->GetPosition(), "leads back into the chain of nodes");
             x = next;
         }
@@ -688,28 +689,29 @@ private:
     // One level of a descent: from x along level i while the argument lies beyond the
     // next node (forwards) or before the previous one (backwards). `last` is where the
     // level above stopped: that node is known not to be passed and is not compared.
+    // Nodes are held while in use: a load may push them out of the read cache.
     template <class K>
-    Node* Advance(const K& argument, Node* x, int i, Node*& last, bool forward)
+    void Advance(const K& argument, NodeRef& x, int i, NodeRef& last, bool forward)
     {
-        Node* n = forward ? x->GetNext(i) : x->GetPrev(i);
+        NodeRef n(forward ? x->GetNext(i) : x->GetPrev(i), true);
         if (n == last)
-            return x;
-        while (n && (forward ? CompareKeyWithNode_(argument, n) > 0 : CompareKeyWithNode_(argument, n) < 0)) {
+            return;
+        while (n && (forward ? CompareKeyWithNode_(argument, n.Get()) > 0
+                             : CompareKeyWithNode_(argument, n.Get()) < 0)) {
             x = n;
-            n = forward ? x->GetNext(i) : x->GetPrev(i);
+            n = NodeRef(forward ? x->GetNext(i) : x->GetPrev(i), true);
         }
         last = n;
-        return x;
     }
 
     // A descent over all 27 levels from the head (forwards) or the tail.
     template <class K>
     bool Descend(const K& argument, NodeRef& pNode, bool forward)
     {
-        Node* x = forward ? m_pHead.Get() : m_pTail.Get();
-        Node* last = nullptr;
+        NodeRef x = forward ? m_pHead : m_pTail;
+        NodeRef last;
         for (int i = SKIPLIST_MAXLEVEL - 1; i >= 0; --i)
-            x = Advance(argument, x, i, last, forward);
+            Advance(argument, x, i, last, forward);
         Node* p = forward ? x->GetNext(0) : x->GetPrev(0);
         LADDERA_LIST_CHECK(p != nullptr, "!p.IsEmpty()");
         pNode = NodeRef(p, true);

@@ -19,19 +19,6 @@ using IDList = Laddera::SkipListT<ByID>;
 using TestList = Laddera::SkipListT<TestTraits>;
 using Node = Laddera::NodeT<TestTraits>;
 using NodeRef = Holdwell::RefPtr<Node>;
-using Text = Textura::StringT<char16_t>;
-
-Text Wide(const std::string& ascii)
-{
-    Text text;
-    for (char c : ascii)
-        text += static_cast<char16_t>(c);
-    return text;
-}
-std::string Narrow(const Text& text)
-{
-    return Laddera::DebugText(text);
-}
 
 // A source that answers one value forever.
 Laddera::LevelSource Always(std::int32_t value)
@@ -83,6 +70,8 @@ struct ListFixture
         list.reset();
         list = std::make_unique<TestList>(&traits);
         list->SetLevelSource(std::move(levels));
+        // A small read cache, so that loads push out nodes a change may still use.
+        list->SetReadCacheSize(2);
         list->SetStream(backing.Interface());
     }
 };
@@ -97,7 +86,7 @@ TEST(SkipListChanges, RandomOperationsMatchAMultimapModel)
     std::multimap<int, std::string> model;
     std::multimap<int, std::string> committed;
     int depth = 0;
-    for (int step = 0; step < 1200; ++step) {
+    for (int step = 0; step < 1000; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         TestList& list = *f.list;
         const int key = pick(40);

@@ -12,15 +12,6 @@ namespace {
 using namespace LadderaTest;
 using TestList = Laddera::SkipListT<TestTraits>;
 using Node = Laddera::NodeT<TestTraits>;
-using Text = Textura::StringT<char16_t>;
-
-Text Wide(const char* ascii)
-{
-    Text text;
-    for (; *ascii; ++ascii)
-        text += static_cast<char16_t>(*ascii);
-    return text;
-}
 
 std::string Address(const void* p)
 {

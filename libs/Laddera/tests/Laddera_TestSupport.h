@@ -214,6 +214,21 @@ public:
     std::int32_t m_nLastID = 0;
 };
 
+using Text = Textura::StringT<char16_t>;
+
+// ASCII text as the wide elements of TestTraits, and back.
+inline Text Wide(const std::string& ascii)
+{
+    Text text;
+    for (char c : ascii)
+        text += static_cast<char16_t>(c);
+    return text;
+}
+inline std::string Narrow(const Text& text)
+{
+    return Laddera::DebugText(text);
+}
+
 // Appends a node of `level` between the last node and the tail on every level it
 // has, as an insertion does, and writes the changed records.
 template <class T>
