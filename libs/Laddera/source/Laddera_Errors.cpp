@@ -42,6 +42,30 @@ void ErrCorruptHeader(const char* what)
     Faulter::ThrowException("Skip list file is corrupt: its header %s.", what);
 }
 
+void ErrCorruptPage(std::int64_t position, std::int32_t count)
+{
+    Faulter::ThrowException("Stream list file is corrupt: the page at position %lld gives a count of %d, %s.",
+                            static_cast<long long>(position), static_cast<int>(count),
+                            count < 0 ? "below zero" : "more than the file holds");
+}
+
+void ErrPagePastEnd(std::int64_t position)
+{
+    Faulter::ThrowException(
+        "Stream list file is corrupt: a page position %lld lies past the end of the file.",
+        static_cast<long long>(position));
+}
+
+void ErrIteratorAtEnd(const char* operation)
+{
+    Faulter::ThrowException("%s: the iterator is at its end.", operation);
+}
+
+void ErrIteratorAtBegin(const char* operation)
+{
+    Faulter::ThrowException("%s: the iterator is before its beginning.", operation);
+}
+
 void ErrWriteOutFailed()
 {
     Faulter::ThrowException("The skip list cannot be changed: writing it out failed part way, so its file "

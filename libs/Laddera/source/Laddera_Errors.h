@@ -21,6 +21,14 @@ namespace Laddera {
 [[noreturn]] void ErrCorruptRecord(std::int64_t position, const char* what);
 // "Skip list file is corrupt: its header <what>."
 [[noreturn]] void ErrCorruptHeader(const char* what);
+// "Stream list file is corrupt: the page at position <position> gives a count of
+// <count>, ..." for a count below 0 or past the end of the file.
+[[noreturn]] void ErrCorruptPage(std::int64_t position, std::int32_t count);
+// "Stream list file is corrupt: a page position <position> lies past the end of the file."
+[[noreturn]] void ErrPagePastEnd(std::int64_t position);
+// "<operation>: the iterator is at its end." and "...before its beginning."
+[[noreturn]] void ErrIteratorAtEnd(const char* operation);
+[[noreturn]] void ErrIteratorAtBegin(const char* operation);
 // A commit stopped part way through writing: the file may hold half of it.
 [[noreturn]] void ErrWriteOutFailed();
 // A change inside the transaction failed and was undone: committing the rest would

@@ -1,0 +1,546 @@
+// Stream lists: long, append-mostly lists of fixed-size elements kept in pages inside
+// one binary stream that many lists share. The storage owns the stream and its
+// header; a list remembers only its count and its first and last page, and its
+// owner keeps those values in records of its own.
+//
+// Stream layout (little-endian, no alignment):
+//
+//   offset  width  field
+//   0       1      consistent: 0 while an update or a commit is being written
+//   1       8      time stamp of the last completed write (Chronel::DateTime)
+//   9       4      element counter: every element ever appended (sint32)
+//   13      ...    service data, written and checked by the traits
+//
+// Pages follow in any order, each written at the end of the stream when made and
+// later rewritten in place; a page that loses all its elements is unlinked and left:
+//
+//   0       8      previous page of the same list, -1 for none
+//   8       8      next page of the same list, -1 for none
+//   16      4      count of elements (sint32)
+//   20      count x sizeof(Elem)   the elements in list order
+//
+// Inside a transaction page images wait in the write cache; the outermost commit
+// writes them between a 0 and a 1 in the consistent byte. Page loads see the
+// pending images.
+#pragma once
+
+#include "Laddera_Errors.h"
+#include "Laddera_Records.h"
+
+#include <Chronel_DateTime.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_RefCounted.h>
+#include <Holdwell_RefPtr.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_Identities.h>
+#include <Streams_MemTypedStreams.h>
+#include <vosk_Assert.h>
+#include <vosk_StreamWriteCache.h>
+#include <vosk_Transactions.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <type_traits>
+#include <vector>
+
+namespace ZEPT {
+
+#define ZEPT_STREAMLIST_CHECK(cond, text) VOSK_ASSERT(cond, text, "ZEPT_StreamLists", __LINE__)
+
+// Elements are stored as their bytes.
+template <class Elem>
+inline constexpr int kStreamListElementSize = static_cast<int>(sizeof(Elem));
+
+inline constexpr int kStreamListPageHeaderSize = 20;
+// The most elements an update puts into one page.
+inline constexpr int kStreamListPageElements = 1000;
+
+template <class Elem, class Traits>
+class StreamListPageT : public Holdwell::RefCounted
+{
+    static_assert(std::is_trivially_copyable_v<Elem>, "stream list elements are stored as their bytes");
+
+public:
+    long long m_nPosition = -1;
+    long long m_nPrevPage = -1;
+    long long m_nNextPage = -1;
+    std::vector<Elem> m_Elements;
+
+    int Count() const { return static_cast<int>(m_Elements.size()); }
+    int GetBinarySize() const { return kStreamListPageHeaderSize + Count() * kStreamListElementSize<Elem>; }
+
+    template <class S>
+    void Write(S& stream) const
+    {
+        stream.WriteValue(m_nPrevPage);
+        stream.WriteValue(m_nNextPage);
+        stream.WriteValue(static_cast<std::int32_t>(Count()));
+        if (Count() > 0)
+            stream.Write(reinterpret_cast<const char*>(m_Elements.data()),
+                         Count() * kStreamListElementSize<Elem>);
+    }
+
+    // `available` is how many bytes the stream holds from the page's start: a count
+    // that does not fit is refused before anything is allocated.
+    template <class S>
+    void Read(S& stream, long long position, long long available)
+    {
+        std::int32_t count = 0;
+        Laddera::Records::Read(stream, m_nPrevPage);
+        Laddera::Records::Read(stream, m_nNextPage);
+        Laddera::Records::Read(stream, count);
+        if (count < 0 || kStreamListPageHeaderSize + static_cast<long long>(count) * kStreamListElementSize <
+                             Elem >> available)
+            Laddera::ErrCorruptPage(position, count);
+        m_nPosition = position;
+        m_Elements.resize(static_cast<std::size_t>(count));
+        if (count > 0)
+            stream.Read(reinterpret_cast<char*>(m_Elements.data()), count * kStreamListElementSize<Elem>);
+    }
+
+    // Removes the matching elements, keeping the order of the others; answers how many.
+    template <class F>
+    int RemoveIf(F predicate)
+    {
+        const int before = Count();
+        m_Elements.erase(std::remove_if(m_Elements.begin(), m_Elements.end(), predicate), m_Elements.end());
+        return before - Count();
+    }
+};
+
+template <class Elem, class Traits>
+class StreamListStorageT : public vosk::SupportTransactions
+{
+public:
+    using Page = StreamListPageT<Elem, Traits>;
+    using PageRef = Holdwell::RefPtr<Page>;
+    using Stream = Holdwell::CoPtr<Streams::IBinaryReadWriteStream>;
+    using StreamLock = typename Traits::StreamLock;
+
+    explicit StreamListStorageT(Traits* pTraits) : m_pTraits(pTraits) {}
+    StreamListStorageT(const StreamListStorageT&) = delete;
+    StreamListStorageT& operator=(const StreamListStorageT&) = delete;
+    ~StreamListStorageT() = default;
+
+    // Opens the storage in the stream (writing a new header into an empty one);
+    // null closes it.
+    void Attach(Stream stream)
+    {
+        ZEPT_STREAMLIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
+        m_WriteCache.Empty();
+        m_pStream = stream;
+        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        m_nEndPos = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
+        ReadOrCreateHeader();
+    }
+
+    Traits* GetTraits() const { return m_pTraits; }
+    Stream GetStream() const { return m_pStream; }
+    long long GetEndPos() const { return m_nEndPos; }
+    bool IsConsistent() const { return m_bConsistent; }
+    std::int32_t GetElementCount() const { return m_nElementCount; }
+    Chronel::DateTime GetTimeStamp() const { return m_TimeStamp; }
+    int GetQueuedPageCount() const { return m_WriteCache.Count(); }
+
+    // The page at the position, from the write cache or the stream, into `page`
+    // (whose block is reused unless another holder shares it).
+    void LoadPage(PageRef& page, long long position)
+    {
+        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        ZEPT_STREAMLIST_CHECK(position >= 0, "nStreamPos >= 0");
+        if (page.IsNull() || page->GetRefCount() > 1)
+            page = PageRef(new Page());
+        vosk::StreamWriteCacheElement* pElem = nullptr;
+        if (m_WriteCache.Find(position, pElem) && pElem->m_Bytes.Length() > 0) {
+            Streams::MemBinaryReadStream image(pElem->m_Bytes.c_str(), pElem->m_Bytes.Length());
+            page->Read(image, position, pElem->m_Bytes.Length());
+            return;
+        }
+        if (position >= m_nEndPos)
+            Laddera::ErrPagePastEnd(position);
+        m_pStream->Seek64(position, Streams::dirBegin);
+        page->Read(*m_pStream, position, m_nEndPos - position);
+    }
+
+    // The whole page at its position: into the write cache inside a transaction.
+    void StorePage(const Page& page)
+    {
+        if (m_nTransactionLevel > 0)
+            return QueueImage(page.m_nPosition, Image(page));
+        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        m_pStream->Seek64(page.m_nPosition, Streams::dirBegin);
+        page.Write(*m_pStream);
+    }
+
+    void LinkPageToNext(long long position, long long next) { SetLink(position, 8, next); }
+    void LinkPageToPrev(long long position, long long prev) { SetLink(position, 0, prev); }
+
+    void BeginWrite()
+    {
+        m_pStream->Seek64(0, Streams::dirBegin);
+        m_bConsistent = false;
+        m_pStream->WriteValue(false);
+        m_pStream->Flush();
+    }
+    void EndWrite()
+    {
+        m_TimeStamp.GetCurrentDateTime();
+        WriteHeader();
+    }
+
+    void BeginTransaction() override { ++m_nTransactionLevel; }
+    void CommitTransaction() override
+    {
+        ZEPT_STREAMLIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
+        if (--m_nTransactionLevel > 0 || m_WriteCache.IsEmpty())
+            return;
+        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        BeginWrite();
+        m_WriteCache.Flush(m_pStream);
+        EndWrite();
+    }
+    bool InTransaction() override { return m_nTransactionLevel > 0; }
+    // The lists' own values are not restored here: their owners do that.
+    void RollbackTransaction() override
+    {
+        ZEPT_STREAMLIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
+        if (--m_nTransactionLevel > 0 || m_WriteCache.IsEmpty())
+            return;
+        m_WriteCache.Empty();
+        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        m_nEndPos = m_pStream->Seek64(0, Streams::dirEnd);
+        ReadOrCreateHeader();
+    }
+
+    // For updates: a new page image at the end of the stream, counted.
+    void AppendPage(const Page& page)
+    {
+        ZEPT_STREAMLIST_CHECK(page.m_nPosition == m_nEndPos, "page.m_nPosition == m_nEndPos");
+        if (m_nTransactionLevel > 0) {
+            QueueImage(page.m_nPosition, Image(page));
+        } else {
+            m_pStream->Seek64(page.m_nPosition, Streams::dirBegin);
+            page.Write(*m_pStream);
+        }
+        m_nEndPos += page.GetBinarySize();
+        m_nElementCount += page.Count();
+    }
+
+private:
+    void ReadOrCreateHeader()
+    {
+        ZEPT_STREAMLIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
+        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        if (!m_pStream || (m_pStream->Seek64(0, Streams::dirBegin), m_pStream->AtEnd())) {
+            m_bConsistent = true;
+            m_TimeStamp.GetCurrentDateTime();
+            m_nElementCount = 0;
+            if (m_pStream) {
+                WriteHeader();
+                m_nEndPos = m_pStream->Pos64();
+            }
+            return;
+        }
+        Streams::IBinaryReadWriteStream& s = *m_pStream;
+        long long stamp = 0;
+        Laddera::Records::Read(s, m_bConsistent);
+        Laddera::Records::Read(s, stamp);
+        Laddera::Records::Read(s, m_nElementCount);
+        FILETIME time;
+        time.dwLowDateTime = static_cast<std::uint32_t>(stamp);
+        time.dwHighDateTime = static_cast<std::uint32_t>(static_cast<std::uint64_t>(stamp) >> 32);
+        m_TimeStamp.Copy(time);
+        m_pTraits->ReadServiceData(Holdwell::CoPtr<Streams::IBinaryReadStream>(m_pStream));
+    }
+
+    void WriteHeader()
+    {
+        Streams::IBinaryReadWriteStream& s = *m_pStream;
+        s.Seek64(0, Streams::dirBegin);
+        s.WriteValue(true);
+        s.WriteValue(static_cast<long long>(m_TimeStamp.GetValue()));
+        s.WriteValue(m_nElementCount);
+        m_pTraits->WriteServiceData(Holdwell::CoPtr<Streams::IBinaryWriteStream>(m_pStream));
+        s.Flush();
+        m_bConsistent = true;
+    }
+
+    static Textura::StringT<char> Image(const Page& page)
+    {
+        Streams::DynamicMemBinaryReadWriteStream memory;
+        page.Write(memory);
+        Textura::StringT<char> bytes;
+        memory.SwapBuffer(bytes);
+        return bytes;
+    }
+
+    void QueueImage(long long position, const Textura::StringT<char>& bytes)
+    {
+        vosk::StreamWriteCacheElement* pElem = nullptr;
+        if (m_WriteCache.Find(position, pElem))
+            pElem->m_Bytes = bytes;
+        else
+            m_WriteCache.Add(vosk::StreamWriteCacheElement(position, bytes));
+    }
+
+    // One link field of a page: `offset` 0 is the previous page, 8 the next.
+    void SetLink(long long position, int offset, long long value)
+    {
+        if (m_nTransactionLevel > 0) {
+            vosk::StreamWriteCacheElement* pElem = nullptr;
+            if (!m_WriteCache.Find(position, pElem) || pElem->m_Bytes.Length() == 0) {
+                PageRef page;
+                LoadPage(page, position);
+                QueueImage(position, Image(*page));
+                m_WriteCache.Find(position, pElem);
+            }
+            std::memcpy(pElem->m_Bytes.str() + offset, &value, 8);
+            return;
+        }
+        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        m_pStream->Seek64(position + offset, Streams::dirBegin);
+        m_pStream->WriteValue(value);
+    }
+
+    Traits* m_pTraits;
+    Stream m_pStream;
+    long long m_nEndPos = 0;
+    bool m_bConsistent = true;
+    Chronel::DateTime m_TimeStamp;
+    std::int32_t m_nElementCount = 0;
+    vosk::StreamWriteCache m_WriteCache;
+    std::int32_t m_nTransactionLevel = 0;
+};
+
+template <class Elem, class Traits>
+class StreamListT
+{
+public:
+    using Storage = StreamListStorageT<Elem, Traits>;
+    using Page = typename Storage::Page;
+    using PageRef = typename Storage::PageRef;
+
+    explicit StreamListT(Storage* pStorage) : m_pStorage(pStorage) {}
+
+    Storage* GetStorage() const { return m_pStorage; }
+    std::int32_t GetCount() const { return m_nCount; }
+    long long GetFirstPage() const { return m_nFirstPage; }
+    long long GetLastPage() const { return m_nLastPage; }
+    // The values its owner kept.
+    void Restore(std::int32_t count, long long firstPage, long long lastPage)
+    {
+        m_nCount = count;
+        m_nFirstPage = firstPage;
+        m_nLastPage = lastPage;
+    }
+
+    // Removes every element the predicate matches; a page left empty is unlinked.
+    // The caller holds the storage lock or a transaction.
+    template <class F>
+    int RemoveAll(F predicate)
+    {
+        const bool direct = !m_pStorage->InTransaction();
+        if (direct)
+            m_pStorage->BeginWrite();
+        int total = 0;
+        PageRef page;
+        for (long long position = m_nFirstPage; position != -1;) {
+            m_pStorage->LoadPage(page, position);
+            const long long next = page->m_nNextPage;
+            const long long prev = page->m_nPrevPage;
+            const int removed = page->RemoveIf(predicate);
+            total += removed;
+            if (removed > 0 && page->Count() > 0) {
+                m_pStorage->StorePage(*page);
+            } else if (page->Count() == 0) {
+                if (prev == -1)
+                    m_nFirstPage = next;
+                else
+                    m_pStorage->LinkPageToNext(prev, next);
+                if (next == -1)
+                    m_nLastPage = prev;
+                else
+                    m_pStorage->LinkPageToPrev(next, prev);
+            }
+            position = next;
+        }
+        if (direct)
+            m_pStorage->EndWrite();
+        m_nCount -= total;
+        return total;
+    }
+
+private:
+    template <class, class>
+    friend class StreamListUpdateT;
+
+    Storage* m_pStorage;
+    std::int32_t m_nCount = 0;
+    long long m_nFirstPage = -1;
+    long long m_nLastPage = -1;
+};
+
+// Appends to one list, a page of at most 1000 elements at a time, holding the
+// storage lock for its whole life. Outside a transaction each page is written
+// between a 0 and a 1 in the consistent byte.
+template <class Elem, class Traits>
+class StreamListUpdateT
+{
+public:
+    using List = StreamListT<Elem, Traits>;
+    using Storage = typename List::Storage;
+    using Page = typename List::Page;
+
+    StreamListUpdateT(List* pList, const char* file, int line)
+        : m_pStreamList(pList), m_pStorage(Checked(pList)->GetStorage()),
+          m_Lock(m_pStorage->GetTraits(), file, line)
+    {
+        ZEPT_STREAMLIST_CHECK(m_pStorage != nullptr, "m_pStorage != NULL");
+        ZEPT_STREAMLIST_CHECK(m_pStorage->GetEndPos() >= 0, "m_nNewPage >= 0");
+        m_Page.m_Elements.reserve(kStreamListPageElements);
+    }
+    StreamListUpdateT(const StreamListUpdateT&) = delete;
+    StreamListUpdateT& operator=(const StreamListUpdateT&) = delete;
+    // Flushes what was collected, unless an exception is leaving: a failed change
+    // is not half written.
+    ~StreamListUpdateT() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == 0)
+            Flush();
+    }
+
+    void Add(const Elem& element)
+    {
+        m_Page.m_Elements.push_back(element);
+        if (m_Page.Count() == kStreamListPageElements)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (m_Page.Count() == 0)
+            return;
+        List& list = *m_pStreamList;
+        const bool direct = !m_pStorage->InTransaction();
+        if (direct)
+            m_pStorage->BeginWrite();
+        m_Page.m_nPosition = m_pStorage->GetEndPos();
+        m_Page.m_nPrevPage = list.m_nLastPage;
+        m_Page.m_nNextPage = -1;
+        m_pStorage->AppendPage(m_Page);
+        if (list.m_nLastPage != -1)
+            m_pStorage->LinkPageToNext(list.m_nLastPage, m_Page.m_nPosition);
+        if (list.m_nFirstPage == -1)
+            list.m_nFirstPage = m_Page.m_nPosition;
+        list.m_nLastPage = m_Page.m_nPosition;
+        list.m_nCount += m_Page.Count();
+        if (direct)
+            m_pStorage->EndWrite();
+        m_Page.m_Elements.clear();
+    }
+
+private:
+    static List* Checked(List* pList)
+    {
+        ZEPT_STREAMLIST_CHECK(pList != nullptr, "m_pStreamList != NULL");
+        return pList;
+    }
+
+    List* m_pStreamList;
+    Storage* m_pStorage;
+    typename Storage::StreamLock m_Lock;
+    Page m_Page;
+};
+
+// Walks a list in both directions, loading a page when it crosses into it. Copies
+// share the page they stand on; a move never overwrites a shared page.
+template <class Elem, class Traits>
+class StreamListIteratorT
+{
+public:
+    using List = StreamListT<Elem, Traits>;
+    using PageRef = typename List::PageRef;
+
+    // A list with no page has nothing to stand on: refused like any position -1.
+    StreamListIteratorT(List* pList, bool atLast) : m_pList(pList)
+    {
+        if (atLast)
+            ResetToLast();
+        else
+            ResetToFirst();
+    }
+
+    void Reset() { ResetToFirst(); }
+    void ResetToFirst()
+    {
+        Load(m_pList->GetFirstPage());
+        m_nPos = 0;
+    }
+    void ResetToLast()
+    {
+        Load(m_pList->GetLastPage());
+        m_nPos = m_pPage->Count() - 1;
+    }
+
+    bool AtEnd() const
+    {
+        return m_pPage.IsNull() || (m_pPage->m_nNextPage == -1 && m_nPos == m_pPage->Count());
+    }
+    bool AtLast() const
+    {
+        return !m_pPage.IsNull() && m_pPage->m_nNextPage == -1 && m_nPos + 1 == m_pPage->Count();
+    }
+    bool AtBegin() const { return m_pPage.IsNull() || (m_pPage->m_nPrevPage == -1 && m_nPos == -1); }
+    bool AtFirst() const { return !m_pPage.IsNull() && m_pPage->m_nPrevPage == -1 && m_nPos == 0; }
+
+    void Next()
+    {
+        if (AtEnd())
+            Laddera::ErrIteratorAtEnd("StreamListIteratorT<Elem,Traits>::Next");
+        if (m_nPos + 1 == m_pPage->Count() && m_pPage->m_nNextPage != -1) {
+            Load(m_pPage->m_nNextPage);
+            m_nPos = 0;
+        } else {
+            ++m_nPos;
+        }
+    }
+    void Prev()
+    {
+        if (AtBegin())
+            Laddera::ErrIteratorAtBegin("StreamListIteratorT<Elem,Traits>::Prev");
+        if (m_nPos == 0 && m_pPage->m_nPrevPage != -1) {
+            Load(m_pPage->m_nPrevPage);
+            m_nPos = m_pPage->Count() - 1;
+        } else {
+            --m_nPos;
+        }
+    }
+
+    const Elem& cref_At() const { return At("StreamListIteratorT<Elem,Traits>::cref_At"); }
+    Elem c_At() const { return At("StreamListIteratorT<Elem,Traits>::c_At"); }
+
+private:
+    void Load(long long position)
+    {
+        m_pList->GetStorage()->LoadPage(m_pPage, position);
+        ZEPT_STREAMLIST_CHECK(!m_pPage.IsNull(), "!m_pPage.IsEmpty()");
+        ZEPT_STREAMLIST_CHECK(m_pPage->Count() > 0, "m_pPage->Count() > 0");
+    }
+
+    const Elem& At(const char* operation) const
+    {
+        if (AtBegin())
+            Laddera::ErrIteratorAtBegin(operation);
+        if (AtEnd())
+            Laddera::ErrIteratorAtEnd(operation);
+        return m_pPage->m_Elements[static_cast<std::size_t>(m_nPos)];
+    }
+
+    List* m_pList;
+    PageRef m_pPage;
+    int m_nPos = -1;
+};
+
+} // namespace ZEPT

@@ -1,0 +1,248 @@
+#include "Laddera_TestSupport.h"
+
+#include <Laddera_StreamLists.h>
+#include <Loomtrace_ThreadDebugger.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace LadderaTest;
+
+struct DocPointer
+{
+    std::int32_t doc;
+    std::int32_t pos;
+};
+
+// Service data: the four bytes "SIGN".
+struct SignTraits
+{
+    Holdwell::ThreadMutex m_Mutex{true};
+    struct StreamLock
+    {
+        StreamLock(SignTraits* t, const char* file, int line) : m_Lock(&t->m_Mutex, file, line) {}
+        Loomtrace::DbgThreadMutexLock m_Lock;
+    };
+    void ReadServiceData(Holdwell::CoPtr<Streams::IBinaryReadStream> s)
+    {
+        char sign[4];
+        s->Read(sign, 4);
+        if (std::string(sign, 4) != "SIGN")
+            Faulter::ThrowException("bad signature");
+    }
+    void WriteServiceData(Holdwell::CoPtr<Streams::IBinaryWriteStream> s) { s->Write("SIGN", 4); }
+};
+
+using Storage = ZEPT::StreamListStorageT<DocPointer, SignTraits>;
+using List = ZEPT::StreamListT<DocPointer, SignTraits>;
+using Update = ZEPT::StreamListUpdateT<DocPointer, SignTraits>;
+using Iterator = ZEPT::StreamListIteratorT<DocPointer, SignTraits>;
+
+// Header 17 bytes; a full page 20 + 8000.
+constexpr long long kPage1 = 17;
+constexpr long long kPage2 = kPage1 + 8020;
+constexpr long long kPage3 = kPage2 + 8020;
+
+struct Rig
+{
+    Backing backing;
+    SignTraits traits;
+    Storage storage{&traits};
+    List list{&storage};
+    Rig() { storage.Attach(backing.Interface()); }
+    void Append(int from, int n)
+    {
+        Update update(&list, "test", __LINE__);
+        for (int i = from; i < from + n; ++i)
+            update.Add({i, -i});
+    }
+    std::string PageHeader(long long at) const
+    {
+        return backing.Bytes().substr(static_cast<std::size_t>(at), 20);
+    }
+    std::vector<int> Docs()
+    {
+        std::vector<int> docs;
+        if (list.GetFirstPage() == -1)
+            return docs;
+        for (Iterator it(&list, false); !it.AtEnd(); it.Next())
+            docs.push_back(it.cref_At().doc);
+        return docs;
+    }
+};
+
+std::string PageHeader(long long prev, long long next, std::int32_t count)
+{
+    std::string count4(4, '\0');
+    std::memcpy(count4.data(), &count, 4);
+    return Le64(prev) + Le64(next) + count4;
+}
+
+TEST(StreamLists, AnEmptyStreamGetsAHeader)
+{
+    Rig r;
+    EXPECT_EQ(17u, r.backing.Bytes().size());
+    EXPECT_EQ(Hex("01"), r.backing.Bytes().substr(0, 1));
+    EXPECT_EQ(Hex("00 00 00 00") + "SIGN", r.backing.Bytes().substr(9));
+    EXPECT_EQ(17, r.storage.GetEndPos());
+}
+
+TEST(StreamLists, AppendsFillPagesOfAThousand)
+{
+    Rig r;
+    r.Append(0, 2500);
+    EXPECT_EQ(PageHeader(-1, kPage2, 1000), r.PageHeader(kPage1));
+    EXPECT_EQ(PageHeader(kPage1, kPage3, 1000), r.PageHeader(kPage2));
+    EXPECT_EQ(PageHeader(kPage2, -1, 500), r.PageHeader(kPage3));
+    EXPECT_EQ(static_cast<std::size_t>(kPage3 + 20 + 4000), r.backing.Bytes().size());
+    EXPECT_EQ(Hex("01"), r.backing.Bytes().substr(0, 1));
+    EXPECT_EQ(Hex("C4 09 00 00") + "SIGN", r.backing.Bytes().substr(9, 8)); // 2500
+    EXPECT_EQ(2500, r.list.GetCount());
+    EXPECT_EQ(kPage1, r.list.GetFirstPage());
+    EXPECT_EQ(kPage3, r.list.GetLastPage());
+    const std::vector<int> docs = r.Docs();
+    ASSERT_EQ(2500u, docs.size());
+    EXPECT_EQ(0, docs.front());
+    EXPECT_EQ(2499, docs.back());
+    // A second update links its page behind the last one.
+    r.Append(2500, 1);
+    EXPECT_EQ(PageHeader(kPage2, kPage3 + 4020, 500), r.PageHeader(kPage3));
+    EXPECT_EQ(2501, r.storage.GetElementCount());
+}
+
+TEST(StreamLists, TransactionsWriteAtTheOutermostCommitOrNotAtAll)
+{
+    Rig r;
+    r.Append(0, 10);
+    const std::string before = r.backing.Bytes();
+    r.storage.BeginTransaction();
+    r.storage.BeginTransaction();
+    r.Append(10, 5);
+    // An iterator inside the transaction sees the pending page.
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}), r.Docs());
+    r.storage.CommitTransaction();
+    EXPECT_EQ(before, r.backing.Bytes());
+    r.storage.RollbackTransaction();
+    EXPECT_EQ(before, r.backing.Bytes());
+    EXPECT_EQ(10, r.storage.GetElementCount());
+    EXPECT_EQ(static_cast<long long>(before.size()), r.storage.GetEndPos());
+
+    r.list.Restore(10, kPage1, kPage1);
+    r.storage.BeginTransaction();
+    r.Append(10, 5);
+    EXPECT_EQ(before, r.backing.Bytes());
+    r.storage.CommitTransaction();
+    EXPECT_EQ(PageHeader(-1, kPage1 + 100, 10), r.PageHeader(kPage1));
+    EXPECT_EQ(PageHeader(kPage1, -1, 5), r.PageHeader(kPage1 + 100));
+    EXPECT_EQ(Hex("0F 00 00 00"), r.backing.Bytes().substr(9, 4));
+    EXPECT_EQ(15u, r.Docs().size());
+}
+
+TEST(StreamLists, EmptiedPagesAreUnlinkedAndLeftInTheStream)
+{
+    Rig r;
+    r.Append(0, 2500);
+    const std::string middle = r.backing.Bytes().substr(kPage2, 8020);
+    EXPECT_EQ(1000, r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 1000 && d.doc < 2000; }));
+    EXPECT_EQ(PageHeader(-1, kPage3, 1000), r.PageHeader(kPage1));
+    EXPECT_EQ(PageHeader(kPage1, -1, 500), r.PageHeader(kPage3));
+    EXPECT_EQ(middle, r.backing.Bytes().substr(kPage2, 8020));
+    EXPECT_EQ(1500, r.list.GetCount());
+    EXPECT_EQ(2500, r.storage.GetElementCount());
+    EXPECT_EQ(Hex("01"), r.backing.Bytes().substr(0, 1));
+    // Pages that keep elements are rewritten in place, in order.
+    EXPECT_EQ(750, r.list.RemoveAll([](const DocPointer& d) { return d.doc % 2 == 1; }));
+    EXPECT_EQ(PageHeader(-1, kPage3, 500), r.PageHeader(kPage1));
+    const std::vector<int> docs = r.Docs();
+    ASSERT_EQ(750u, docs.size());
+    EXPECT_EQ(998, docs[499]);
+    EXPECT_EQ(2000, docs[500]);
+    // The last pages go: the list is empty.
+    EXPECT_EQ(750, r.list.RemoveAll([](const DocPointer&) { return true; }));
+    EXPECT_EQ(-1, r.list.GetFirstPage());
+    EXPECT_EQ(-1, r.list.GetLastPage());
+    EXPECT_EQ(0, r.list.GetCount());
+}
+
+TEST(StreamLists, IteratorsWalkBothWaysAndStopAtTheEnds)
+{
+    Rig r;
+    r.Append(0, 3);
+    Iterator it(&r.list, false);
+    EXPECT_TRUE(it.AtFirst());
+    Iterator copy(it);
+    it.Next();
+    it.Next();
+    EXPECT_TRUE(it.AtLast());
+    it.Next();
+    EXPECT_TRUE(it.AtEnd());
+    EXPECT_EQ("StreamListIteratorT<Elem,Traits>::Next: the iterator is at its end.",
+              ErrorText([&] { it.Next(); }));
+    EXPECT_EQ("StreamListIteratorT<Elem,Traits>::cref_At: the iterator is at its end.",
+              ErrorText([&] { it.cref_At(); }));
+    EXPECT_EQ(0, copy.c_At().doc);
+    Iterator last(&r.list, true);
+    EXPECT_EQ(2, last.cref_At().doc);
+    last.Prev();
+    last.Prev();
+    last.Prev();
+    EXPECT_TRUE(last.AtBegin());
+    EXPECT_EQ("StreamListIteratorT<Elem,Traits>::Prev: the iterator is before its beginning.",
+              ErrorText([&] { last.Prev(); }));
+}
+
+TEST(StreamLists, CopiesOnOnePageKeepTheirElementsWhenOneMovesOn)
+{
+    Rig r;
+    r.Append(0, 1001);
+    Iterator a(&r.list, false);
+    for (int i = 0; i < 999; ++i)
+        a.Next();
+    Iterator b(a);
+    a.Next(); // onto the second page
+    EXPECT_EQ(1000, a.cref_At().doc);
+    EXPECT_EQ(999, b.cref_At().doc);
+    a.Prev();
+    EXPECT_EQ(999, a.cref_At().doc);
+}
+
+TEST(StreamLists, ACorruptPageIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t count;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"negative", -5,
+         "Stream list file is corrupt: the page at position 17 gives a count of -5, below zero."},
+        {"past the end", 3,
+         "Stream list file is corrupt: the page at position 17 gives a count of 3, more than "
+         "the file holds."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.Append(0, 2);
+        std::memcpy(r.backing.Bytes().data() + kPage1 + 16, &c.count, 4);
+        Storage storage(&r.traits);
+        storage.Attach(r.backing.Interface());
+        List list(&storage);
+        list.Restore(2, kPage1, kPage1);
+        EXPECT_EQ(c.message, ErrorText([&] { Iterator it(&list, false); }));
+    }
+}
+
+TEST(StreamLists, AWrongSignatureIsRefused)
+{
+    Rig r;
+    r.backing.Bytes()[13] = 'X';
+    Storage storage(&r.traits);
+    EXPECT_EQ("bad signature", ErrorText([&] { storage.Attach(r.backing.Interface()); }));
+}
+
+} // namespace
