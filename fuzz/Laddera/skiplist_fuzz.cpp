@@ -1,13 +1,15 @@
-// Opens a skip-list file of the by-ID binary-key kind, walks it both ways, reads every
-// element and commits one more node: a corrupt file must end in an error, never in a
-// crash, a hang or a huge allocation.
+// Opens a skip-list file of the by-ID binary-key kind, walks it both ways, checks its
+// order, searches it, inserts and removes through it and walks a cursor: a corrupt
+// file must end in an error, never in a crash, a hang or a huge allocation.
 #include <Faulter_Errors.h>
+#include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
 #include <Streams_DynamicMemTypedStreams.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,15 @@ void Walk(List& list, long long limit, bool forward)
     }
 }
 
+template <class F>
+void Try(F f)
+{
+    try {
+        f();
+    } catch (const Faulter::InformativeException&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -37,18 +48,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream->SwapBuffer(bytes);
     Traits traits;
     List list(&traits);
+    list.SetLevelSource([] { return 0x7FFFFFFF; });
     try {
         list.SetStream(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(stream));
-        const long long limit = static_cast<long long>(size) / 256 + 1;
-        Walk(list, limit, true);
-        Walk(list, limit, false);
-        Laddera::TransactionT<Traits> t(&list);
-        auto node = list.CreateNode(1);
-        node->SetElement(1, vosk::BinaryKey("k", 1));
-        list.PlaceNode_(node.Get());
-        list.WriteNode(node.Get());
-        t.Commit();
     } catch (const Faulter::InformativeException&) {
+        return 0;
     }
+    const long long limit = static_cast<long long>(size) / 256 + 1;
+    Try([&] { Walk(list, limit, true); });
+    Try([&] { Walk(list, limit, false); });
+    Try([&] { list.CheckInvariants("fuzz"); });
+    const std::int32_t id = size >= 4 ? static_cast<std::int32_t>(data[size - 1] | data[size - 2] << 8) : 1;
+    Try([&] {
+        vosk::BinaryKey found;
+        list.FindElement(id, found);
+    });
+    Try([&] {
+        Laddera::CursorT<Traits> cursor = Laddera::CursorT<Traits>::First(&list);
+        std::vector<vosk::BinaryKey> got;
+        cursor.GetAll(got, static_cast<int>(limit));
+        cursor.MovePrev(static_cast<int>(limit));
+    });
+    Try([&] { list.Insert(id, vosk::BinaryKey("k", 1)); });
+    Try([&] { list.Remove(id + 1); });
     return 0;
 }

@@ -56,6 +56,13 @@ void ErrPagePastEnd(std::int64_t position)
         static_cast<long long>(position));
 }
 
+void ErrPageCycle(std::int64_t position)
+{
+    Faulter::ThrowException(
+        "Stream list file is corrupt: the page at position %lld leads back into its own list.",
+        static_cast<long long>(position));
+}
+
 void ErrIteratorAtEnd(const char* operation)
 {
     Faulter::ThrowException("%s: the iterator is at its end.", operation);

@@ -26,6 +26,8 @@ namespace Laddera {
 [[noreturn]] void ErrCorruptPage(std::int64_t position, std::int32_t count);
 // "Stream list file is corrupt: a page position <position> lies past the end of the file."
 [[noreturn]] void ErrPagePastEnd(std::int64_t position);
+// "Stream list file is corrupt: the page at position <position> leads back into its own list."
+[[noreturn]] void ErrPageCycle(std::int64_t position);
 // "<operation>: the iterator is at its end." and "...before its beginning."
 [[noreturn]] void ErrIteratorAtEnd(const char* operation);
 [[noreturn]] void ErrIteratorAtBegin(const char* operation);

@@ -590,8 +590,7 @@ public:
     void CheckInvariants(const Textura::StringT<char>& name)
     {
         LADDERA_LIST_LOCK();
-        const long long dataStart = m_nTailRef + m_pTail->GetStreamSize();
-        const long long bound = m_nStreamSize > dataStart ? (m_nStreamSize - dataStart) / kMinRecordSize : 0;
+        const long long bound = MaxDataNodes();
         long long visited = 0;
         // Nodes are held while in use: a load may push them out of the read cache.
         for (NodeRef x = m_pHead; x != m_pTail;) {
@@ -696,8 +695,14 @@ private:
         NodeRef n(forward ? x->GetNext(i) : x->GetPrev(i), true);
         if (n == last)
             return;
+        // A damaged file can link a level in a circle: no level holds more nodes than
+        // the stream has room for.
+        const long long bound = MaxDataNodes();
+        long long steps = 0;
         while (n && (forward ? CompareKeyWithNode_(argument, n.Get()) > 0
                              : CompareKeyWithNode_(argument, n.Get()) < 0)) {
+            if (++steps > bound)
+                ErrCorruptRecord(n->GetPosition(), "leads back into the chain of nodes");
             x = n;
             n = NodeRef(forward ? x->GetNext(i) : x->GetPrev(i), true);
         }
@@ -716,6 +721,13 @@ private:
         LADDERA_LIST_CHECK(p != nullptr, "!p.IsEmpty()");
         pNode = NodeRef(p, true);
         return p != (forward ? m_pTail.Get() : m_pHead.Get()) && CompareKeyWithNode_(argument, p) == 0;
+    }
+
+    // Every data record takes at least kMinRecordSize bytes behind the sentinels.
+    long long MaxDataNodes() const
+    {
+        const long long dataStart = m_nTailRef + 8 + 16LL * SKIPLIST_MAXLEVEL;
+        return m_nStreamSize > dataStart ? (m_nStreamSize - dataStart) / kMinRecordSize : 0;
     }
 
     bool CopyElementOut(bool found, const NodeRef& node, Element& element)

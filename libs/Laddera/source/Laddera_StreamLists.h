@@ -346,7 +346,13 @@ public:
             m_pStorage->BeginWrite();
         int total = 0;
         PageRef page;
+        // A damaged file can link pages in a circle: no list has more pages than the
+        // stream has room for.
+        const long long bound = m_pStorage->GetEndPos() / kStreamListPageHeaderSize + 1;
+        long long pages = 0;
         for (long long position = m_nFirstPage; position != -1;) {
+            if (++pages > bound)
+                Laddera::ErrPageCycle(position);
             m_pStorage->LoadPage(page, position);
             const long long next = page->m_nNextPage;
             const long long prev = page->m_nPrevPage;

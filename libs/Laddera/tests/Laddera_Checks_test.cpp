@@ -124,8 +124,12 @@ TEST(SkipListChecks, ACyclicChainEndsWithAnError)
     TestTraits traits;
     TestList list(&traits);
     list.SetStream(backing.Interface());
-    EXPECT_EQ("Skip list file is corrupt: the record at position 905 leads back into the chain of nodes.",
-              ErrorText([&] { list.CheckInvariants("m_Zones"); }));
+    const std::string cycle =
+        "Skip list file is corrupt: the record at position 905 leads back into the chain of nodes.";
+    EXPECT_EQ(cycle, ErrorText([&] { list.CheckInvariants("m_Zones"); }));
+    // A search for a key above the circle ends the same way.
+    EXPECT_EQ(cycle, ErrorText([&] { list.Insert(7, Wide("d")); }));
+    EXPECT_FALSE(list.InTransaction());
 }
 
 } // namespace

@@ -237,6 +237,18 @@ TEST(StreamLists, ACorruptPageIsRefused)
     }
 }
 
+TEST(StreamLists, PagesLinkedInACircleEndRemovalWithAnError)
+{
+    Rig r;
+    r.Append(0, 1);
+    r.Append(1, 1);
+    const long long second = kPage1 + 28;
+    r.backing.Bytes().replace(second + 8, 8, Le64(kPage1)); // the second page's next is the first
+    r.list.Restore(2, kPage1, second);
+    EXPECT_EQ("Stream list file is corrupt: the page at position 17 leads back into its own list.",
+              ErrorText([&] { r.list.RemoveAll([](const DocPointer&) { return false; }); }));
+}
+
 TEST(StreamLists, AWrongSignatureIsRefused)
 {
     Rig r;
