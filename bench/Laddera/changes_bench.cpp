@@ -38,7 +38,12 @@ struct ListRig
 {
     Traits traits;
     List list{&traits};
-    ListRig() { list.SetStream(Stream(Streams::DynamicMemBinaryReadWriteStream::Create())); }
+    // The read cache the index gives its by-ID lists.
+    ListRig()
+    {
+        list.SetReadCacheSize(500);
+        list.SetStream(Stream(Streams::DynamicMemBinaryReadWriteStream::Create()));
+    }
     void Insert(const std::vector<int>& ids, int perTransaction)
     {
         const vosk::BinaryKey value(kValue.data(), static_cast<int>(kValue.size()));
