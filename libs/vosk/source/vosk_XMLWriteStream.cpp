@@ -116,16 +116,9 @@ private:
         const char16_t* p = text.c_str();
         const char16_t* end = p + text.Length();
         while (p < end) {
-            char32_t c = *p++;
-            int units = 1;
-            if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-                units = 2;
-            }
-            if (!IsXmlChar(c)) {
-                c = 0xFFFD;
-                units = 1;
-            }
+            const char16_t* start = p;
+            const char32_t c = ReadXMLChar(p, end);
+            const int units = c >= 0x10000 ? 2 : 1;
             const char* reference = nullptr;
             if (escape) {
                 switch (c) {
@@ -160,7 +153,7 @@ private:
                 continue;
             }
             const std::u16string one =
-                units == 2 ? std::u16string{p[-2], p[-1]} : std::u16string(1, static_cast<char16_t>(c));
+                units == 2 ? std::u16string(start, 2) : std::u16string(1, static_cast<char16_t>(c));
             bool lost = false;
             if (m_nCodePage != 65001)
                 platform::Encode(m_nCodePage, one, &lost);
@@ -183,6 +176,14 @@ private:
 };
 
 } // namespace
+
+char32_t ReadXMLChar(const char16_t*& p, const char16_t* end)
+{
+    char32_t c = *p++;
+    if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+    return IsXmlChar(c) ? c : 0xFFFD;
+}
 
 IXMLWriteStreamPtr CreateXMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
                                         std::uint32_t codePage)

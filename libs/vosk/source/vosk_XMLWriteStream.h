@@ -38,6 +38,12 @@ protected:
 
 using IXMLWriteStreamPtr = Holdwell::CoPtr<IXMLWriteStream>;
 
+// Reads one character of UTF-16 text at `p` and moves `p` past it (a surrogate pair
+// is one character). A character that XML 1.0 forbids, an unpaired surrogate half
+// included, comes back as U+FFFD: every XML writer of the system passes its text
+// through here, so that no such character is ever written.
+char32_t ReadXMLChar(const char16_t*& p, const char16_t* end);
+
 // A writer into `stream` in `codePage` (65001 UTF-8, 1252, 28591, 20127 or 850;
 // others raise). The declaration is written with the first element.
 IXMLWriteStreamPtr CreateXMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,

@@ -1,0 +1,450 @@
+#include "markwell_xmlwritestream.h"
+
+#include "markwell_xmloutput.h"
+
+#include <Faulter_Errors.h>
+
+#include <string>
+
+namespace Markwell {
+
+namespace {
+
+const char kSource[] = "markwell_xmlwritestream";
+
+bool HasLineFeed(const Textura::LightStringT<char16_t>& text)
+{
+    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())).find(u'\n') !=
+           std::u16string_view::npos;
+}
+
+template <class Stream>
+void CheckStream(const Holdwell::CoPtr<Stream>& stream)
+{
+    if (!stream)
+        Faulter::ThrowAssertException("!pStream.IsEmpty()", kSource, __LINE__);
+}
+
+} // namespace
+
+XMLWriteStream::XMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
+                               bool encodeWhitespaces)
+{
+    SetStream(stream, encodeWhitespaces);
+}
+
+XMLWriteStream::XMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
+                               bool encodeWhitespaces)
+{
+    SetStream(stream, encodeWhitespaces);
+}
+
+XMLWriteStream::~XMLWriteStream() = default;
+
+void XMLWriteStream::Reset()
+{
+    m_Open.RemoveAll();
+    m_bStartTagOpen = false;
+    m_bAtStart = true;
+    m_bWritingComment = false;
+}
+
+void XMLWriteStream::SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
+                               bool encodeWhitespaces)
+{
+    CheckStream(stream);
+    m_pNarrow = stream;
+    m_pWide = nullptr;
+    m_bEncodeWhitespaces = encodeWhitespaces;
+    Reset();
+}
+
+void XMLWriteStream::SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
+                               bool encodeWhitespaces)
+{
+    CheckStream(stream);
+    m_pWide = stream;
+    m_pNarrow = nullptr;
+    m_bEncodeWhitespaces = encodeWhitespaces;
+    Reset();
+}
+
+bool XMLWriteStream::GetIgnoreIndents() const
+{
+    return m_pNarrow ? m_pNarrow->GetNoIndent() : m_pWide->GetNoIndent();
+}
+
+void XMLWriteStream::SetIgnoreIndents(bool value)
+{
+    if (m_pNarrow)
+        m_pNarrow->SetNoIndent(value);
+    else
+        m_pWide->SetNoIndent(value);
+}
+
+void XMLWriteStream::Release() const
+{
+    if (m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+Holdwell::RefPtr<XMLWriteStream> XMLWriteStream::Self() const
+{
+    return Holdwell::RefPtr<XMLWriteStream>(const_cast<XMLWriteStream*>(this), true);
+}
+
+// ---- structure -----------------------------------------------------------------------------
+
+void XMLWriteStream::FlushOpenElementTag()
+{
+    if (!m_bStartTagOpen)
+        return;
+    XMLOutput out = Out();
+    out.Markup('>');
+    out.Indent();
+    m_bStartTagOpen = false;
+}
+
+void XMLWriteStream::BreakLineBeforeItem(XMLOutput& out)
+{
+    if (!m_bAtStart)
+        out.EndOfLine();
+}
+
+void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& name, bool closeStartTag)
+{
+    if (name.Length() == 0)
+        Faulter::ThrowException("Cannot write element with empty name.");
+    FlushOpenElementTag();
+    XMLOutput out = Out();
+    BreakLineBeforeItem(out);
+    out.Markup('<');
+    out.Escaped(name, false);
+    if (closeStartTag) {
+        out.Markup('>');
+        out.Indent();
+    } else {
+        m_bStartTagOpen = true;
+    }
+    m_bAtStart = false;
+    m_Open.Add(Textura::StringT<char16_t>(name));
+}
+
+void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name)
+{
+    if (m_Open.Count() == 0)
+        Faulter::ThrowException("Attempt to close not opened element.");
+    const Textura::StringT<char16_t> pending = m_Open.GetLast();
+    m_Open.RemoveLast();
+    if (name.Length() != 0 && Textura::StringT<char16_t>(name) != pending)
+        Faulter::ThrowException(u"Attempt to close element %s when %s is pending.",
+                                Textura::StringT<char16_t>(name).c_str(), pending.c_str());
+    XMLOutput out = Out();
+    if (m_bStartTagOpen) {
+        out.Markup("/>");
+        m_bStartTagOpen = false;
+        return;
+    }
+    out.Unindent();
+    out.EndOfLine();
+    out.Markup("</");
+    out.Escaped(pending, false);
+    out.Markup('>');
+}
+
+void XMLWriteStream::CheckNoOpenElementsLeft() const
+{
+    if (m_Open.Count() != 0)
+        Faulter::ThrowException("Some elements still open.");
+}
+
+void XMLWriteStream::WriteElement(const XMLElement& element)
+{
+    FlushOpenElementTag();
+    XMLOutput out = Out();
+    BreakLineBeforeItem(out);
+    element.WriteTo(out, m_bEncodeWhitespaces);
+}
+
+void XMLWriteStream::WriteElement(const Textura::LightStringT<char16_t>& name,
+                                  const Textura::LightStringT<char16_t>& text)
+{
+    XMLElement element(name);
+    element.SetText(text);
+    WriteElement(element);
+}
+
+void XMLWriteStream::WritePI(const ProcessingInstruction& instruction)
+{
+    FlushOpenElementTag();
+    XMLOutput out = Out();
+    BreakLineBeforeItem(out);
+    instruction.WriteTo(out, m_bEncodeWhitespaces);
+    m_bAtStart = false;
+}
+
+void XMLWriteStream::WriteComment(const Textura::LightStringT<char16_t>& text)
+{
+    if (m_bWritingComment)
+        Faulter::ThrowAssertException("!m_bWritingComment", kSource, __LINE__);
+    const bool lineBreak = HasLineFeed(text);
+    BeginWriteComment(text, lineBreak);
+    EndWriteComment(lineBreak);
+}
+
+void XMLWriteStream::BeginWriteComment(const Textura::LightStringT<char16_t>& text, bool lineBreak)
+{
+    if (m_bWritingComment)
+        Faulter::ThrowAssertException("!m_bWritingComment", kSource, __LINE__);
+    FlushOpenElementTag();
+    m_bWritingComment = true;
+    XMLOutput out = Out();
+    BreakLineBeforeItem(out);
+    out.Markup("<!-- ");
+    if (lineBreak)
+        out.EndOfLine();
+    // A comment may not hold "--" nor end in "-": a space goes between.
+    std::u16string& body = out.Scratch();
+    body.clear();
+    AppendSanitized(body, text.c_str(), static_cast<std::size_t>(text.Length()));
+    for (std::size_t i = 1; i < body.size(); ++i) {
+        if (body[i] == u'-' && body[i - 1] == u'-')
+            body.insert(i, 1, u' ');
+    }
+    if (!body.empty() && body.back() == u'-')
+        body += u' ';
+    out.FlushScratch();
+}
+
+void XMLWriteStream::EndWriteComment(bool lineBreak)
+{
+    if (!m_bWritingComment)
+        Faulter::ThrowAssertException("m_bWritingComment", kSource, __LINE__);
+    XMLOutput out = Out();
+    if (lineBreak)
+        out.EndOfLine();
+    out.Markup(m_pNarrow ? " -->" : "-->");
+    m_bWritingComment = false;
+}
+
+void XMLWriteStream::WriteCData(const Textura::LightStringT<char16_t>& text)
+{
+    FlushOpenElementTag();
+    XMLOutput out = Out();
+    BreakLineBeforeItem(out);
+    const bool multiLine = HasLineFeed(text);
+    out.Markup("<![CDATA[");
+    if (multiLine) {
+        out.EndOfLine();
+        out.Indent();
+    }
+    // "]]>" would end the section: it is split over two.
+    std::u16string& body = out.Scratch();
+    body.clear();
+    AppendSanitized(body, text.c_str(), static_cast<std::size_t>(text.Length()));
+    for (std::size_t at = body.find(u"]]>"); at != std::u16string::npos; at = body.find(u"]]>", at + 15))
+        body.replace(at, 3, u"]]]]><![CDATA[>");
+    out.FlushScratch();
+    if (multiLine)
+        out.Unindent();
+    out.Markup("]]>");
+    if (multiLine)
+        out.EndOfLine();
+    m_bAtStart = false;
+}
+
+void XMLWriteStream::CheckInsideElement() const
+{
+    if (m_Open.Count() == 0)
+        Faulter::ThrowException("Attempt to write misplaced text.");
+}
+
+void XMLWriteStream::WriteText(const Textura::LightStringT<char16_t>& text)
+{
+    CheckInsideElement();
+    FlushOpenElementTag();
+    Out().Escaped(text, m_bEncodeWhitespaces);
+}
+
+void XMLWriteStream::WriteRawText(const Textura::LightStringT<char16_t>& text, bool escape)
+{
+    if (escape) {
+        WriteText(text);
+        return;
+    }
+    CheckInsideElement();
+    FlushOpenElementTag();
+    Out().Plain(text);
+}
+
+// ---- attributes ----------------------------------------------------------------------------
+
+void XMLWriteStream::BeginAttribute(XMLOutput& out, const Name& name)
+{
+    if (!m_bStartTagOpen)
+        Faulter::ThrowException("Attempt to write misplaced attribute.");
+    if (name.Length() == 0)
+        Faulter::ThrowException("Cannot write attribute with empty name.");
+    out.Markup(' ');
+    out.Escaped(name, false);
+    out.Markup("=\"");
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, const Textura::LightStringT<char16_t>& value,
+                                    bool encodeWhitespaces)
+{
+    XMLOutput out = Out();
+    BeginAttribute(out, name);
+    out.Escaped(value, encodeWhitespaces);
+    out.Markup('"');
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, const Textura::LightStringT<char16_t>& value)
+{
+    WriteAttribute(name, value, m_bEncodeWhitespaces);
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, const char16_t* value)
+{
+    WriteAttribute(name, Textura::LightStringT<char16_t>(value), m_bEncodeWhitespaces);
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, const char16_t* value, bool encodeWhitespaces)
+{
+    WriteAttribute(name, Textura::LightStringT<char16_t>(value), encodeWhitespaces);
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, char16_t value)
+{
+    WriteAttribute(name, Textura::LightStringT<char16_t>(&value, 1), m_bEncodeWhitespaces);
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, const Textura::StringT<char16_t>& value)
+{
+    WriteAttribute(name, Textura::LightStringT<char16_t>(value), m_bEncodeWhitespaces);
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, const Textura::StringT<char16_t>& value,
+                                    bool encodeWhitespaces)
+{
+    WriteAttribute(name, Textura::LightStringT<char16_t>(value), encodeWhitespaces);
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, bool value)
+{
+    WriteAttributeNumber(name, value ? "true" : "false");
+}
+
+void XMLWriteStream::WriteAttributeNumber(const Name& name, const char* digits)
+{
+    XMLOutput out = Out();
+    BeginAttribute(out, name);
+    out.Markup(digits);
+    out.Markup('"');
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, short value)
+{
+    WriteAttribute(name, static_cast<long long>(value));
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, int value)
+{
+    WriteAttribute(name, static_cast<long long>(value));
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, long long value)
+{
+    WriteAttributeNumber(name, std::to_string(value).c_str());
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, unsigned short value)
+{
+    WriteAttribute(name, static_cast<unsigned long long>(value));
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, unsigned int value)
+{
+    WriteAttribute(name, static_cast<unsigned long long>(value));
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, unsigned long long value)
+{
+    WriteAttributeNumber(name, std::to_string(value).c_str());
+}
+
+void XMLWriteStream::WriteAttribute(const Holdwell::RefPtr<XMLAttribute>& attribute)
+{
+    if (!attribute)
+        Faulter::ThrowAssertException("!pAttribute.IsEmpty()", kSource, __LINE__);
+    WriteAttribute(attribute->GetName(), attribute->GetValue());
+}
+
+void XMLWriteStream::WriteAttributeIfNotEmpty(const Name& name, const Textura::LightStringT<char16_t>& value)
+{
+    if (value.Length() != 0)
+        WriteAttribute(name, value);
+}
+
+void XMLWriteStream::WriteAttributeHex(const Name& name, int value)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    long long magnitude = value;
+    const bool negative = magnitude < 0;
+    if (negative)
+        magnitude = -magnitude;
+    char text[16];
+    char* p = text + sizeof text;
+    *--p = '\0';
+    do {
+        *--p = kDigits[magnitude & 0xF];
+        magnitude >>= 4;
+    } while (magnitude != 0);
+    if (negative)
+        *--p = '-';
+    *--p = 'x';
+    *--p = '0';
+    WriteAttributeNumber(name, p);
+}
+
+void XMLWriteStream::WriteAttributeHexArray(const Name& name, const unsigned char* bytes, int count)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    constexpr int kBytesALine = 70;
+    XMLOutput out = Out();
+    BeginAttribute(out, name);
+    char line[kBytesALine * 2 + 1];
+    for (int done = 0; done < count;) {
+        const int n = std::min(kBytesALine, count - done);
+        for (int i = 0; i < n; ++i) {
+            line[2 * i] = kDigits[bytes[done + i] >> 4];
+            line[2 * i + 1] = kDigits[bytes[done + i] & 0xF];
+        }
+        line[2 * n] = '\0';
+        out.Markup(line);
+        done += n;
+        if (n == kBytesALine)
+            out.EndOfLine();
+    }
+    out.Markup('"');
+}
+
+void XMLWriteStream::WriteAttributeHexArray(const Name& name, const vosk::ArrayT<unsigned char>& bytes)
+{
+    WriteAttributeHexArray(name, bytes.Count() ? &bytes[0] : nullptr, bytes.Count());
+}
+
+void XMLWriteStream::WriteAttributeHexArray(const Name& name, const Textura::StringT<char>& bytes)
+{
+    WriteAttributeHexArray(name, reinterpret_cast<const unsigned char*>(bytes.c_str()), bytes.Length());
+}
+
+void XMLWriteStream::WriteRawAttribute(const Name& name, const Textura::LightStringT<char16_t>& value)
+{
+    XMLOutput out = Out();
+    BeginAttribute(out, name);
+    out.Plain(value);
+    out.Markup('"');
+}
+
+} // namespace Markwell

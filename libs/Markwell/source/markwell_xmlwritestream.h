@@ -1,0 +1,120 @@
+// The streaming XML writer of the system. It writes to a narrow text stream (UTF-8)
+// or a wide one (UTF-16) as it is called, keeping only the names of the open
+// elements, and lays the output out one item a line with CR LF and the stream's
+// indentation (2 spaces a level):
+//
+//   <?xml version="1.0" encoding="UTF-8"?>     WritePI(MakeXMLDeclaration(XMLUTF8))
+//   <Root a="1">                               BeginWriteElement(u"Root", false), WriteAttribute
+//     <Child>x                                 BeginWriteElement(u"Child"), WriteText(u"x")
+//     </Child>                                 EndWriteElement(u"Child")
+//     <Empty/>                                 BeginWriteElement(u"Empty"), EndWriteElement(u"")
+//   </Root>                                    EndWriteElement(u"Root")
+//
+// A start tag stays open for attributes until something is written into the
+// element. It writes no byte order mark and no declaration by itself. Whatever the
+// text, the output stays well formed markup: forbidden characters become U+FFFD,
+// "]]>" inside CDATA is split over two sections and "--" inside a comment gets a space.
+#pragma once
+
+#include "markwell_xmlelement.h"
+#include "markwell_xmloutput.h"
+
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_RefPtr.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace Markwell {
+
+class XMLWriteStream
+{
+public:
+    XMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, bool encodeWhitespaces);
+    XMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
+                   bool encodeWhitespaces);
+    XMLWriteStream(const XMLWriteStream&) = delete;
+    XMLWriteStream& operator=(const XMLWriteStream&) = delete;
+    // Writes nothing and checks nothing.
+    ~XMLWriteStream();
+
+    // Start over on another stream: the open elements are dropped without output.
+    void SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, bool encodeWhitespaces);
+    void SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
+                   bool encodeWhitespaces);
+
+    XMLEncoding GetEncoding() const { return m_pNarrow ? XMLUTF8 : XMLUTF16; }
+    bool GetEncodeWhitespaces() const { return m_bEncodeWhitespaces; }
+    void SetEncodeWhitespaces(bool value) { m_bEncodeWhitespaces = value; }
+    // The setting belongs to the text stream: every writer over it shares it.
+    bool GetIgnoreIndents() const;
+    void SetIgnoreIndents(bool value);
+
+    void AddRef() const { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release() const;
+    Holdwell::RefPtr<XMLWriteStream> Self() const;
+
+    // Structure.
+    void BeginWriteElement(const Textura::LightStringT<char16_t>& name, bool closeStartTag = false);
+    // An empty name closes the innermost element whatever its name.
+    void EndWriteElement(const Textura::LightStringT<char16_t>& name = Textura::LightStringT<char16_t>());
+    void FlushOpenElementTag();
+    void CheckNoOpenElementsLeft() const;
+    void WriteElement(const XMLElement& element);
+    void WriteElement(const Textura::LightStringT<char16_t>& name,
+                      const Textura::LightStringT<char16_t>& text);
+    void WritePI(const ProcessingInstruction& instruction);
+    void WriteComment(const Textura::LightStringT<char16_t>& text);
+    void BeginWriteComment(const Textura::LightStringT<char16_t>& text, bool lineBreak);
+    void EndWriteComment(bool lineBreak);
+    void WriteCData(const Textura::LightStringT<char16_t>& text);
+    void WriteText(const Textura::LightStringT<char16_t>& text);
+    void WriteRawText(const Textura::LightStringT<char16_t>& text, bool escape);
+
+    // Attributes of the element whose start tag is open.
+    using Name = Textura::LightStringT<char16_t>;
+    void WriteAttribute(const Name& name, const char16_t* value);
+    void WriteAttribute(const Name& name, const char16_t* value, bool encodeWhitespaces);
+    void WriteAttribute(const Name& name, char16_t value);
+    void WriteAttribute(const Name& name, const Textura::StringT<char16_t>& value);
+    void WriteAttribute(const Name& name, const Textura::StringT<char16_t>& value, bool encodeWhitespaces);
+    void WriteAttribute(const Name& name, const Textura::LightStringT<char16_t>& value);
+    void WriteAttribute(const Name& name, const Textura::LightStringT<char16_t>& value,
+                        bool encodeWhitespaces);
+    void WriteAttribute(const Name& name, bool value);
+    void WriteAttribute(const Name& name, short value);
+    void WriteAttribute(const Name& name, int value);
+    void WriteAttribute(const Name& name, long long value);
+    void WriteAttribute(const Name& name, unsigned short value);
+    void WriteAttribute(const Name& name, unsigned int value);
+    void WriteAttribute(const Name& name, unsigned long long value);
+    void WriteAttribute(const Holdwell::RefPtr<XMLAttribute>& attribute);
+    void WriteAttributeIfNotEmpty(const Name& name, const Textura::LightStringT<char16_t>& value);
+    // "0x" and the signed value in upper-case hexadecimal: 255 0xFF, -1 0x-1.
+    void WriteAttributeHex(const Name& name, int value);
+    // Two upper-case hexadecimal digits a byte, a line end after every 70th byte.
+    void WriteAttributeHexArray(const Name& name, const vosk::ArrayT<unsigned char>& bytes);
+    void WriteAttributeHexArray(const Name& name, const Textura::StringT<char>& bytes);
+    void WriteAttributeHexArray(const Name& name, const unsigned char* bytes, int count);
+    void WriteRawAttribute(const Name& name, const Textura::LightStringT<char16_t>& value);
+
+private:
+    XMLOutput Out() { return m_pNarrow ? XMLOutput(*m_pNarrow, m_Scratch) : XMLOutput(*m_pWide, m_Scratch); }
+    void Reset();
+    void BreakLineBeforeItem(XMLOutput& out);
+    void BeginAttribute(XMLOutput& out, const Name& name);
+    void WriteAttributeNumber(const Name& name, const char* digits);
+    void CheckInsideElement() const;
+
+    mutable std::atomic<int> m_nRefCount{1};
+    Holdwell::CoPtr<Streams::TextWriteStreamT<char>> m_pNarrow;
+    Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> m_pWide;
+    bool m_bEncodeWhitespaces = false;
+    std::u16string m_Scratch;
+    vosk::ArrayT<Textura::StringT<char16_t>> m_Open; // innermost last
+    bool m_bStartTagOpen = false;
+    bool m_bAtStart = true;
+    bool m_bWritingComment = false;
+};
+
+} // namespace Markwell

@@ -1,0 +1,253 @@
+#include "markwell_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+
+namespace {
+
+using namespace MarkwellTest;
+
+bool IsWellFormed(const char* bytes, std::size_t size, const char* encoding)
+{
+    xmlDocPtr doc = xmlReadMemory(bytes, static_cast<int>(size), "test.xml", encoding,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlFreeDoc(doc);
+    return doc != nullptr;
+}
+
+TEST(XMLWriteStream, LaysOutOneItemALineWithCrLfAndTwoSpaces)
+{
+    Utf8Doc doc;
+    doc.xml.WritePI(Markwell::MakeXMLDeclaration(Markwell::XMLUTF8));
+    doc.xml.BeginWriteElement(u"Root", false);
+    doc.xml.WriteAttribute(u"a", 1);
+    doc.xml.BeginWriteElement(u"Child");
+    doc.xml.WriteText(u"x");
+    doc.xml.EndWriteElement(u"Child");
+    doc.xml.BeginWriteElement(u"Empty");
+    doc.xml.EndWriteElement(u"");
+    doc.xml.EndWriteElement(u"Root");
+    doc.xml.CheckNoOpenElementsLeft();
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<Root a=\"1\">\r\n"
+              "  <Child>x\r\n"
+              "  </Child>\r\n"
+              "  <Empty/>\r\n"
+              "</Root>",
+              doc.Text());
+}
+
+TEST(XMLWriteStream, Utf16WritesTheSameLayoutInCodeUnits)
+{
+    Utf16Doc doc;
+    doc.xml.WritePI(Markwell::MakeXMLDeclaration(Markwell::XMLUTF16));
+    doc.xml.BeginWriteElement(u"R\xE9", false);
+    doc.xml.WriteAttribute(u"a", u"\xD83D\xDE00");
+    doc.xml.EndWriteElement();
+    EXPECT_EQ(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<R\xE9 a=\"\xD83D\xDE00\"/>", doc.Text());
+    EXPECT_EQ(Markwell::XMLUTF16, doc.xml.GetEncoding());
+}
+
+TEST(XMLWriteStream, AttributeValuesByType)
+{
+    Utf8Doc doc;
+    doc.xml.BeginWriteElement(u"e", false);
+    doc.xml.WriteAttribute(u"b", true);
+    doc.xml.WriteAttribute(u"i", -5);
+    doc.xml.WriteAttribute(u"s", static_cast<short>(-32768));
+    doc.xml.WriteAttribute(u"u", 18446744073709551615ull);
+    doc.xml.WriteAttribute(u"c", u'<');
+    doc.xml.WriteAttributeHex(u"h1", 255);
+    doc.xml.WriteAttributeHex(u"h2", 0);
+    doc.xml.WriteAttributeHex(u"h3", -1);
+    doc.xml.WriteAttributeIfNotEmpty(u"skipped", u"");
+    doc.xml.WriteRawAttribute(u"raw", u"&amp;");
+    doc.xml.WriteAttribute(Holdwell::RefPtr<Markwell::XMLAttribute>(new Markwell::XMLAttribute(u"o", u"v")));
+    doc.xml.EndWriteElement(u"e");
+    EXPECT_EQ(
+        "<e b=\"true\" i=\"-5\" s=\"-32768\" u=\"18446744073709551615\" c=\"&lt;\" h1=\"0xFF\" h2=\"0x0\" "
+        "h3=\"0x-1\" raw=\"&amp;\" o=\"v\"/>",
+        doc.Text());
+}
+
+TEST(XMLWriteStream, EncodeWhitespacesIsTheWritersUnlessTheCallSaysOtherwise)
+{
+    Utf8Doc doc(true);
+    doc.xml.BeginWriteElement(u"e", false);
+    doc.xml.WriteAttribute(u"a", u"a b");
+    doc.xml.WriteAttribute(u"b", u"a b", false);
+    doc.xml.WriteText(u"c d");
+    doc.xml.EndWriteElement();
+    EXPECT_EQ("<e a=\"a&#x20;b\" b=\"a b\">c&#x20;d\r\n</e>", doc.Text());
+}
+
+TEST(XMLWriteStream, HexArrayBreaksTheLineAfterEvery70Bytes)
+{
+    Utf8Doc doc;
+    vosk::ArrayT<unsigned char> bytes;
+    for (int i = 0; i < 71; ++i)
+        bytes.Add(static_cast<unsigned char>(i == 70 ? 0xAB : 0x0F));
+    doc.xml.BeginWriteElement(u"r", true);
+    doc.xml.BeginWriteElement(u"e", false);
+    doc.xml.WriteAttributeHexArray(u"h", bytes);
+    bytes.RemoveLast();
+    doc.xml.WriteAttributeHexArray(u"k", bytes);
+    doc.xml.EndWriteElement();
+    doc.xml.EndWriteElement();
+    std::string row;
+    for (int i = 0; i < 70; ++i)
+        row += "0F";
+    EXPECT_EQ("<r>\r\n  <e h=\"" + row + "\r\n  AB\" k=\"" + row + "\r\n  \"/>\r\n</r>", doc.Text());
+}
+
+TEST(XMLWriteStream, MisuseRaisesTheDocumentedTexts)
+{
+    Utf8Doc doc;
+    EXPECT_EQ("Attempt to write misplaced text.", Raised([&] { doc.xml.WriteText(u"x"); }));
+    EXPECT_EQ("Attempt to write misplaced text.", Raised([&] { doc.xml.WriteRawText(u"x", false); }));
+    EXPECT_EQ("Attempt to close not opened element.", Raised([&] { doc.xml.EndWriteElement(); }));
+    EXPECT_EQ("Cannot write element with empty name.", Raised([&] { doc.xml.BeginWriteElement(u""); }));
+    doc.xml.BeginWriteElement(u"A", false);
+    EXPECT_EQ("Cannot write attribute with empty name.", Raised([&] { doc.xml.WriteAttribute(u"", u"v"); }));
+    doc.xml.BeginWriteElement(u"B", true); // closed start tag: no attributes
+    EXPECT_EQ("Attempt to write misplaced attribute.", Raised([&] { doc.xml.WriteAttribute(u"a", u"v"); }));
+    EXPECT_EQ("Some elements still open.", Raised([&] { doc.xml.CheckNoOpenElementsLeft(); }));
+    EXPECT_EQ("Attempt to close element C when B is pending.",
+              Raised([&] { doc.xml.EndWriteElement(u"C"); }));
+    doc.xml.WriteText(u"t");
+    EXPECT_EQ("Attempt to write misplaced attribute.", Raised([&] { doc.xml.WriteAttribute(u"a", u"v"); }));
+}
+
+TEST(XMLWriteStream, ACommentFirstLeavesTheRootOnTheSameLine)
+{
+    Utf8Doc doc;
+    doc.xml.WriteComment(u"c");
+    doc.xml.BeginWriteElement(u"r");
+    doc.xml.WriteComment(u"l1\nl2");
+    doc.xml.EndWriteElement();
+    EXPECT_EQ("<!-- c --><r>\r\n"
+              "  <!-- \r\n"
+              "  l1\r\n"
+              "  l2\r\n"
+              "   -->\r\n"
+              "</r>",
+              doc.Text());
+}
+
+TEST(XMLWriteStream, CDataKeepsItsTextAndCannotBeClosedEarly)
+{
+    Utf8Doc doc;
+    doc.xml.BeginWriteElement(u"r");
+    doc.xml.WriteCData(u"a<&]]>b");
+    doc.xml.WriteCData(u"x\ny");
+    doc.xml.EndWriteElement();
+    EXPECT_EQ("<r>\r\n"
+              "  <![CDATA[a<&]]]]><![CDATA[>b]]>\r\n"
+              "  <![CDATA[\r\n"
+              "    x\r\n"
+              "    y]]>\r\n"
+              "\r\n"
+              "</r>",
+              doc.Text());
+}
+
+TEST(XMLWriteStream, CommentsCannotHoldADoubleHyphen)
+{
+    Utf16Doc doc;
+    doc.xml.WriteComment(u"a--b-");
+    EXPECT_EQ(u"<!-- a- -b- -->", doc.Text());
+}
+
+TEST(XMLWriteStream, ElementTreesAndTextElements)
+{
+    Utf8Doc doc;
+    doc.xml.BeginWriteElement(u"r", false);
+    doc.xml.WriteElement(u"t", u"a<b");
+    doc.xml.WriteElement(u"e", u"");
+    doc.xml.EndWriteElement();
+    EXPECT_EQ("<r>\r\n  <t>a&lt;b</t>\r\n  <e/>\r\n</r>", doc.Text());
+}
+
+TEST(XMLWriteStream, IgnoreIndentsKeepsTheLineEnds)
+{
+    Utf8Doc doc;
+    doc.xml.SetIgnoreIndents(true);
+    EXPECT_TRUE(doc.xml.GetIgnoreIndents());
+    doc.xml.BeginWriteElement(u"r");
+    doc.xml.BeginWriteElement(u"c");
+    doc.xml.EndWriteElement();
+    doc.xml.EndWriteElement();
+    EXPECT_EQ("<r>\r\n<c/>\r\n</r>", doc.Text());
+}
+
+TEST(XMLWriteStream, SetStreamStartsOverAndHeapWritersCountReferences)
+{
+    auto first = NarrowMemory();
+    auto second = NarrowMemory();
+    Holdwell::RefPtr<Markwell::XMLWriteStream> xml(
+        new Markwell::XMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(first), false));
+    xml->BeginWriteElement(u"a");
+    xml->SetStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(second), false);
+    xml->CheckNoOpenElementsLeft();
+    Holdwell::RefPtr<Markwell::XMLWriteStream> other = xml->Self();
+    xml = Holdwell::RefPtr<Markwell::XMLWriteStream>();
+    other->BeginWriteElement(u"b", false);
+    other->EndWriteElement();
+    EXPECT_EQ("<a", Text(first));
+    EXPECT_EQ("<b/>", Text(second));
+}
+
+TEST(XMLWriteStream, DestroyingWithOpenElementsWritesNothingMore)
+{
+    auto memory = NarrowMemory();
+    {
+        Markwell::XMLWriteStream xml(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), false);
+        xml.BeginWriteElement(u"a", false);
+    }
+    EXPECT_EQ("<a", Text(memory));
+}
+
+// Hostile text in every place the writer takes text still gives a document that
+// libxml2 reads, in both encodings.
+TEST(XMLWriteStream, HostileTextStaysWellFormed)
+{
+    const char16_t* const kHostile[] = {
+        u"]]>--<!--&amp;&#0;\x01\x0B\x1F\xFFFE\xD800\xDFFF\"'<>;\r\n\t-",
+        u"-",
+        u"--->",
+        u"]]]]>>",
+    };
+    for (const char16_t* hostile : kHostile) {
+        auto write = [&](Markwell::XMLWriteStream& xml) {
+            xml.WritePI(Markwell::MakeXMLDeclaration(xml.GetEncoding()));
+            xml.WriteComment(hostile);
+            xml.BeginWriteElement(u"r", false);
+            xml.WriteAttribute(u"a", hostile);
+            xml.WriteAttribute(u"b", hostile, true);
+            xml.WriteText(hostile);
+            xml.WriteCData(hostile);
+            xml.WriteComment(hostile);
+            xml.BeginWriteComment(hostile, false);
+            xml.EndWriteComment(false);
+            Markwell::XMLElement tree(u"t");
+            tree.AddAttribute(u"v", hostile);
+            tree.SetText(hostile);
+            xml.WriteElement(tree);
+            Markwell::ProcessingInstruction pi(u"pi");
+            pi.AddAttribute(u"v", hostile);
+            xml.WritePI(pi);
+            xml.EndWriteElement();
+        };
+        Utf8Doc narrow;
+        write(narrow.xml);
+        const std::string bytes = narrow.Text();
+        EXPECT_TRUE(IsWellFormed(bytes.data(), bytes.size(), "UTF-8")) << bytes;
+        Utf16Doc wide;
+        write(wide.xml);
+        const std::u16string units = wide.Text();
+        EXPECT_TRUE(IsWellFormed(reinterpret_cast<const char*>(units.data()), units.size() * 2, "UTF-16LE"));
+    }
+}
+
+} // namespace
