@@ -69,6 +69,12 @@ void XMLWriteStream::SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<c
     Reset();
 }
 
+Holdwell::CoPtr<Streams::IWriteStream> XMLWriteStream::GetRawStream() const
+{
+    using Raw = Holdwell::CoPtr<Streams::IWriteStream>;
+    return m_pNarrow ? Raw(m_pNarrow) : Raw(m_pWide);
+}
+
 bool XMLWriteStream::GetIgnoreIndents() const
 {
     return m_pNarrow ? m_pNarrow->GetNoIndent() : m_pWide->GetNoIndent();

@@ -21,6 +21,7 @@
 
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_RefPtr.h>
+#include <Streams_Identities.h>
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +45,8 @@ public:
                    bool encodeWhitespaces);
 
     XMLEncoding GetEncoding() const { return m_pNarrow ? XMLUTF8 : XMLUTF16; }
+    // The byte interface of the output: bytes written there reach the output as they are.
+    Holdwell::CoPtr<Streams::IWriteStream> GetRawStream() const;
     bool GetEncodeWhitespaces() const { return m_bEncodeWhitespaces; }
     void SetEncodeWhitespaces(bool value) { m_bEncodeWhitespaces = value; }
     // The setting belongs to the text stream: every writer over it shares it.

@@ -198,6 +198,15 @@ TEST(XMLWriteStream, SetStreamStartsOverAndHeapWritersCountReferences)
     EXPECT_EQ("<b/>", Text(second));
 }
 
+TEST(XMLWriteStream, RawBytesReachTheOutputUnchanged)
+{
+    Utf8Doc doc;
+    doc.xml.GetRawStream()->Write("\xEF\xBB\xBF", 3);
+    doc.xml.BeginWriteElement(u"r", false);
+    doc.xml.EndWriteElement();
+    EXPECT_EQ("\xEF\xBB\xBF<r/>", doc.Text());
+}
+
 TEST(XMLWriteStream, DestroyingWithOpenElementsWritesNothingMore)
 {
     auto memory = NarrowMemory();
