@@ -206,7 +206,7 @@ void XMLElement::WriteTo(XMLOutput& out, bool encodeWhitespaces) const
     out.Markup('>');
 }
 
-void XMLElement::WriteToStream(Streams::TextWriteStreamT<char>& stream, std::u16string& scratch,
+void XMLElement::WriteToStream(Streams::TextWriteStreamT<char>& stream, XMLScratch& scratch,
                                bool encodeWhitespaces) const
 {
     XMLOutput out(stream, scratch);
@@ -215,13 +215,13 @@ void XMLElement::WriteToStream(Streams::TextWriteStreamT<char>& stream, std::u16
 
 void XMLElement::WriteToStream(Streams::TextWriteStreamT<char>& stream, bool encodeWhitespaces) const
 {
-    std::u16string scratch;
+    XMLScratch scratch;
     WriteToStream(stream, scratch, encodeWhitespaces);
 }
 
 void XMLElement::WriteToStream(Streams::TextWriteStreamT<char16_t>& stream, bool encodeWhitespaces) const
 {
-    std::u16string scratch;
+    XMLScratch scratch;
     XMLOutput out(stream, scratch);
     WriteTo(out, encodeWhitespaces);
 }
@@ -240,7 +240,7 @@ void ProcessingInstruction::WriteTo(XMLOutput& out, bool encodeWhitespaces) cons
     out.Markup("?>");
 }
 
-void ProcessingInstruction::WriteToStream(Streams::TextWriteStreamT<char>& stream, std::u16string& scratch,
+void ProcessingInstruction::WriteToStream(Streams::TextWriteStreamT<char>& stream, XMLScratch& scratch,
                                           bool encodeWhitespaces) const
 {
     XMLOutput out(stream, scratch);
@@ -250,14 +250,14 @@ void ProcessingInstruction::WriteToStream(Streams::TextWriteStreamT<char>& strea
 void ProcessingInstruction::WriteToStream(Streams::TextWriteStreamT<char>& stream,
                                           bool encodeWhitespaces) const
 {
-    std::u16string scratch;
+    XMLScratch scratch;
     WriteToStream(stream, scratch, encodeWhitespaces);
 }
 
 void ProcessingInstruction::WriteToStream(Streams::TextWriteStreamT<char16_t>& stream,
                                           bool encodeWhitespaces) const
 {
-    std::u16string scratch;
+    XMLScratch scratch;
     XMLOutput out(stream, scratch);
     WriteTo(out, encodeWhitespaces);
 }

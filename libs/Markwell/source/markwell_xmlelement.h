@@ -118,7 +118,7 @@ public:
     void Swap(XMLElement& other);
 
     // UTF-8 output, escaping through `scratch`; element text never encodes spaces.
-    void WriteToStream(Streams::TextWriteStreamT<char>& stream, std::u16string& scratch,
+    void WriteToStream(Streams::TextWriteStreamT<char>& stream, XMLScratch& scratch,
                        bool encodeWhitespaces) const;
     void WriteToStream(Streams::TextWriteStreamT<char>& stream, bool encodeWhitespaces) const;
     void WriteToStream(Streams::TextWriteStreamT<char16_t>& stream, bool encodeWhitespaces) const;
@@ -135,7 +135,7 @@ class ProcessingInstruction : public NamedAttributeCollection
 public:
     explicit ProcessingInstruction(const Textura::LightStringT<char16_t>& target);
 
-    void WriteToStream(Streams::TextWriteStreamT<char>& stream, std::u16string& scratch,
+    void WriteToStream(Streams::TextWriteStreamT<char>& stream, XMLScratch& scratch,
                        bool encodeWhitespaces) const;
     void WriteToStream(Streams::TextWriteStreamT<char>& stream, bool encodeWhitespaces) const;
     void WriteToStream(Streams::TextWriteStreamT<char16_t>& stream, bool encodeWhitespaces) const;

@@ -2,8 +2,6 @@
 
 #include <vosk_XMLWriteStream.h>
 
-#include <platform/codepage.h>
-
 #include <cstring>
 
 namespace Markwell {
@@ -35,22 +33,122 @@ bool Lookup(const Textura::LightStringT<c>& text, const c* const* names, XMLEnco
     return false;
 }
 
-void AppendHex(std::u16string& out, unsigned value, int digits)
+// Code units below 0x80 that need more than copying: 1 for the fixed references,
+// 2 for a control character (tab and the forbidden ones), 3 for the space.
+constexpr unsigned char kAsciiClass[0x80] = {
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, // 0x00
+    3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, // 0x20
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 0x40
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, // 0x60
+};
+
+void Put(std::u16string& out, const char* ascii)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    out += u"&#x";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        out += static_cast<char16_t>(kDigits[(value >> shift) & 0xF]);
-    out += u';';
+    for (; *ascii; ++ascii)
+        out += static_cast<char16_t>(*ascii);
 }
 
-// Appends the code units of `c`, read at `start` by ReadXMLChar.
-void AppendChar(std::u16string& out, const char16_t* start, char32_t c)
+void Put(std::string& out, const char* ascii)
+{
+    out += ascii;
+}
+
+// The code point `c`, read at `start`: UTF-16 as it stood, or UTF-8.
+void PutChar(std::u16string& out, const char16_t* start, char32_t c)
 {
     if (c >= 0x10000)
         out.append(start, 2);
     else
         out += static_cast<char16_t>(c);
+}
+
+void PutChar(std::string& out, const char16_t*, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        const char bytes[] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 2);
+    } else if (c < 0x10000) {
+        const char bytes[] = {static_cast<char>(0xE0 | (c >> 12)),
+                              static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                              static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[] = {
+            static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+template <class Out>
+void PutHex(Out& out, unsigned value, int digits)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    char text[12] = "&#x";
+    int n = 3;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        text[n++] = kDigits[(value >> shift) & 0xF];
+    text[n++] = ';';
+    text[n] = '\0';
+    Put(out, text);
+}
+
+// The escaping of the table at the top of the header.
+template <class Out>
+void Escape(Out& out, const char16_t* text, std::size_t length, bool encodeWhitespaces)
+{
+    const char16_t* p = text;
+    const char16_t* end = text + length;
+    while (p < end) {
+        const char16_t unit = *p;
+        if (unit < 0x80) {
+            ++p;
+            switch (kAsciiClass[unit]) {
+            case 0:
+                out += static_cast<typename Out::value_type>(unit);
+                continue;
+            case 1:
+                Put(out, unit == '<'    ? "&lt;"
+                         : unit == '&'  ? "&amp;"
+                         : unit == '>'  ? "&gt;"
+                         : unit == '"'  ? "&quot;"
+                         : unit == ';'  ? "&#x3b;"
+                         : unit == '\r' ? "&#x0d;"
+                                        : "&#x0a;");
+                continue;
+            case 2:
+                if (unit == '\t' || unit == 0x7F)
+                    PutHex(out, unit, 2);
+                else
+                    PutChar(out, nullptr, 0xFFFD); // forbidden in XML 1.0
+                continue;
+            default:
+                Put(out, encodeWhitespaces ? "&#x20;" : " ");
+                continue;
+            }
+        }
+        const char16_t* start = p;
+        const char32_t c = vosk::ReadXMLChar(p, end);
+        if (c <= 0x9F)
+            PutHex(out, c, 2);
+        else if (c >= 0xE000 && c <= 0xF8FF)
+            PutHex(out, c, 4);
+        else
+            PutChar(out, start, c);
+    }
+}
+
+template <class Out>
+void Sanitize(Out& out, const char16_t* text, std::size_t length)
+{
+    const char16_t* p = text;
+    const char16_t* end = text + length;
+    while (p < end) {
+        const char16_t* start = p;
+        PutChar(out, start, vosk::ReadXMLChar(p, end));
+    }
 }
 
 } // namespace
@@ -92,67 +190,22 @@ Streams::TextWriteStreamT<char16_t>& operator<<(Streams::TextWriteStreamT<char16
 
 void AppendEncoded(std::u16string& out, const char16_t* text, std::size_t length, bool encodeWhitespaces)
 {
-    const char16_t* p = text;
-    const char16_t* end = text + length;
-    while (p < end) {
-        const char16_t* start = p;
-        const char32_t c = vosk::ReadXMLChar(p, end);
-        switch (c) {
-        case '<':
-            out += u"&lt;";
-            continue;
-        case '&':
-            out += u"&amp;";
-            continue;
-        case '>':
-            out += u"&gt;";
-            continue;
-        case '"':
-            out += u"&quot;";
-            continue;
-        case '\r':
-            out += u"&#x0d;";
-            continue;
-        case '\n':
-            out += u"&#x0a;";
-            continue;
-        case ';':
-            out += u"&#x3b;";
-            continue;
-        case ' ':
-            if (encodeWhitespaces) {
-                out += u"&#x20;";
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-            AppendHex(out, c, 2);
-        else if (c >= 0xE000 && c <= 0xF8FF)
-            AppendHex(out, c, 4);
-        else
-            AppendChar(out, start, c);
-    }
+    Escape(out, text, length, encodeWhitespaces);
+}
+
+void AppendEncodedUTF8(std::string& out, const char16_t* text, std::size_t length, bool encodeWhitespaces)
+{
+    Escape(out, text, length, encodeWhitespaces);
 }
 
 void AppendSanitized(std::u16string& out, const char16_t* text, std::size_t length)
 {
-    const char16_t* p = text;
-    const char16_t* end = text + length;
-    while (p < end) {
-        const char16_t* start = p;
-        AppendChar(out, start, vosk::ReadXMLChar(p, end));
-    }
+    Sanitize(out, text, length);
 }
 
-void WriteUTF8(Streams::TextWriteStreamT<char>& out, const char16_t* text, std::size_t length)
+void AppendSanitizedUTF8(std::string& out, const char16_t* text, std::size_t length)
 {
-    if (length == 0)
-        return;
-    const std::string bytes = platform::Encode(65001, std::u16string_view(text, length));
-    out.WriteString(bytes.data(), static_cast<int>(bytes.size()));
+    Sanitize(out, text, length);
 }
 
 void WriteEncodedUTF16(const Textura::LightStringT<char16_t>& text, Streams::TextWriteStreamT<char16_t>& out,
@@ -172,15 +225,17 @@ void WriteEncodedUTF16(const Textura::LightStringT<char16_t>& text,
     WriteEncodedUTF16(text, *out, encodeWhitespaces);
 }
 
-void WriteEncodedUTF8(std::u16string& scratch, const Textura::LightStringT<char16_t>& text,
+void WriteEncodedUTF8(XMLScratch& scratch, const Textura::LightStringT<char16_t>& text,
                       Streams::TextWriteStreamT<char>& out, bool encodeWhitespaces)
 {
-    scratch.clear();
-    AppendEncoded(scratch, text.c_str(), static_cast<std::size_t>(text.Length()), encodeWhitespaces);
-    WriteUTF8(out, scratch.data(), scratch.size());
+    scratch.bytes.clear();
+    AppendEncodedUTF8(scratch.bytes, text.c_str(), static_cast<std::size_t>(text.Length()),
+                      encodeWhitespaces);
+    if (!scratch.bytes.empty())
+        out.WriteString(scratch.bytes.data(), static_cast<int>(scratch.bytes.size()));
 }
 
-void WriteEncodedUTF8(std::u16string& scratch, const Textura::LightStringT<char16_t>& text,
+void WriteEncodedUTF8(XMLScratch& scratch, const Textura::LightStringT<char16_t>& text,
                       const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& out, bool encodeWhitespaces)
 {
     WriteEncodedUTF8(scratch, text, *out, encodeWhitespaces);
@@ -189,7 +244,7 @@ void WriteEncodedUTF8(std::u16string& scratch, const Textura::LightStringT<char1
 void _WriteEncodedUTF8(const Textura::LightStringT<char16_t>& text, Streams::TextWriteStreamT<char>& out,
                        bool encodeWhitespaces)
 {
-    std::u16string scratch;
+    XMLScratch scratch;
     WriteEncodedUTF8(scratch, text, out, encodeWhitespaces);
 }
 

@@ -42,15 +42,22 @@ Streams::TextWriteStreamT<char>& operator<<(Streams::TextWriteStreamT<char>& str
 Streams::TextWriteStreamT<char16_t>& operator<<(Streams::TextWriteStreamT<char16_t>& stream,
                                                 XMLEncoding value);
 
-// Appends `text`, escaped, to `out`. The core of every function below.
+// The buffers that escaping reuses from call to call: UTF-16 and UTF-8 output and
+// UTF-16 work text. An owner keeps one for its whole life; they are cleared, never shrunk.
+struct XMLScratch
+{
+    std::u16string units;
+    std::string bytes;
+    std::u16string work;
+};
+
+// Append `text`, escaped, to `out`: as UTF-16, or converted to UTF-8 in the same pass.
 void AppendEncoded(std::u16string& out, const char16_t* text, std::size_t length, bool encodeWhitespaces);
-
-// Appends `text` with only the forbidden characters replaced: for text that is
-// written unescaped (names of element trees, CDATA, comments, raw text).
+void AppendEncodedUTF8(std::string& out, const char16_t* text, std::size_t length, bool encodeWhitespaces);
+// Append `text` with only the forbidden characters replaced: for text that is written
+// unescaped (names of element trees, CDATA, comments, raw text).
 void AppendSanitized(std::u16string& out, const char16_t* text, std::size_t length);
-
-// Writes UTF-16 code units to a narrow stream as UTF-8.
-void WriteUTF8(Streams::TextWriteStreamT<char>& out, const char16_t* text, std::size_t length);
+void AppendSanitizedUTF8(std::string& out, const char16_t* text, std::size_t length);
 
 void WriteEncodedUTF16(const Textura::LightStringT<char16_t>& text, Streams::TextWriteStreamT<char16_t>& out,
                        bool encodeWhitespaces);
@@ -58,10 +65,10 @@ void WriteEncodedUTF16(const Textura::LightStringT<char16_t>& text,
                        const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& out,
                        bool encodeWhitespaces);
 
-// Escapes into `scratch` (reused: cleared, never shrunk) and writes the result as UTF-8.
-void WriteEncodedUTF8(std::u16string& scratch, const Textura::LightStringT<char16_t>& text,
+// Escapes through `scratch` and writes the result as UTF-8.
+void WriteEncodedUTF8(XMLScratch& scratch, const Textura::LightStringT<char16_t>& text,
                       Streams::TextWriteStreamT<char>& out, bool encodeWhitespaces);
-void WriteEncodedUTF8(std::u16string& scratch, const Textura::LightStringT<char16_t>& text,
+void WriteEncodedUTF8(XMLScratch& scratch, const Textura::LightStringT<char16_t>& text,
                       const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& out, bool encodeWhitespaces);
 // The same with a scratch buffer of the call's own.
 void _WriteEncodedUTF8(const Textura::LightStringT<char16_t>& text, Streams::TextWriteStreamT<char>& out,

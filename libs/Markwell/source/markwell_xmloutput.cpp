@@ -5,56 +5,55 @@ namespace Markwell {
 void XMLOutput::Markup(const char* ascii)
 {
     if (m_pNarrow) {
-        m_pNarrow->WriteString(ascii);
+        m_Scratch.bytes += ascii;
         return;
     }
-    char16_t wide[32];
-    int n = 0;
-    for (; *ascii; ++ascii) {
-        wide[n++] = static_cast<char16_t>(*ascii);
-        if (n == 32) {
-            m_pWide->WriteString(wide, n);
-            n = 0;
-        }
-    }
-    if (n > 0)
-        m_pWide->WriteString(wide, n);
+    for (; *ascii; ++ascii)
+        m_Scratch.units += static_cast<char16_t>(*ascii);
 }
 
 void XMLOutput::Markup(char ascii)
 {
     if (m_pNarrow)
-        m_pNarrow->WriteChar(ascii);
+        m_Scratch.bytes += ascii;
     else
-        m_pWide->WriteChar(static_cast<char16_t>(ascii));
+        m_Scratch.units += static_cast<char16_t>(ascii);
 }
 
 void XMLOutput::Escaped(const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces)
 {
-    m_pScratch->clear();
-    AppendEncoded(*m_pScratch, text.c_str(), static_cast<std::size_t>(text.Length()), encodeWhitespaces);
-    FlushScratch();
+    const auto length = static_cast<std::size_t>(text.Length());
+    if (m_pNarrow)
+        AppendEncodedUTF8(m_Scratch.bytes, text.c_str(), length, encodeWhitespaces);
+    else
+        AppendEncoded(m_Scratch.units, text.c_str(), length, encodeWhitespaces);
 }
 
 void XMLOutput::Plain(const Textura::LightStringT<char16_t>& text)
 {
-    m_pScratch->clear();
-    AppendSanitized(*m_pScratch, text.c_str(), static_cast<std::size_t>(text.Length()));
-    FlushScratch();
+    const auto length = static_cast<std::size_t>(text.Length());
+    if (m_pNarrow)
+        AppendSanitizedUTF8(m_Scratch.bytes, text.c_str(), length);
+    else
+        AppendSanitized(m_Scratch.units, text.c_str(), length);
 }
 
-void XMLOutput::FlushScratch()
+void XMLOutput::Flush()
 {
-    if (m_pScratch->empty())
-        return;
-    if (m_pNarrow)
-        WriteUTF8(*m_pNarrow, m_pScratch->data(), m_pScratch->size());
-    else
-        m_pWide->WriteString(m_pScratch->data(), static_cast<int>(m_pScratch->size()));
+    if (m_pNarrow) {
+        if (!m_Scratch.bytes.empty())
+            m_pNarrow->WriteString(m_Scratch.bytes.data(), static_cast<int>(m_Scratch.bytes.size()));
+        m_Scratch.bytes.clear();
+    } else {
+        if (!m_Scratch.units.empty())
+            m_pWide->WriteString(m_Scratch.units.data(), static_cast<int>(m_Scratch.units.size()));
+        m_Scratch.units.clear();
+    }
 }
 
 void XMLOutput::EndOfLine()
 {
+    Flush();
     if (m_pNarrow)
         m_pNarrow->WriteEndOfLine();
     else
@@ -63,6 +62,7 @@ void XMLOutput::EndOfLine()
 
 void XMLOutput::Indent()
 {
+    Flush();
     if (m_pNarrow)
         m_pNarrow->Indent();
     else
@@ -71,6 +71,7 @@ void XMLOutput::Indent()
 
 void XMLOutput::Unindent()
 {
+    Flush();
     if (m_pNarrow)
         m_pNarrow->Unindent();
     else

@@ -72,5 +72,4 @@ protected:
     Holdwell::RefPtr<XMLWriteStream> m_pXMLWriteStream;
 };
 
-
 } // namespace Markwell

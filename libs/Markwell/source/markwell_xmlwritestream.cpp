@@ -210,7 +210,7 @@ void XMLWriteStream::BeginWriteComment(const Textura::LightStringT<char16_t>& te
     if (lineBreak)
         out.EndOfLine();
     // A comment may not hold "--" nor end in "-": a space goes between.
-    std::u16string& body = out.Scratch();
+    std::u16string& body = out.Work();
     body.clear();
     AppendSanitized(body, text.c_str(), static_cast<std::size_t>(text.Length()));
     for (std::size_t i = 1; i < body.size(); ++i) {
@@ -219,7 +219,7 @@ void XMLWriteStream::BeginWriteComment(const Textura::LightStringT<char16_t>& te
     }
     if (!body.empty() && body.back() == u'-')
         body += u' ';
-    out.FlushScratch();
+    out.Plain(Textura::LightStringT<char16_t>(body.data(), static_cast<int>(body.size())));
 }
 
 void XMLWriteStream::EndWriteComment(bool lineBreak)
@@ -245,12 +245,12 @@ void XMLWriteStream::WriteCData(const Textura::LightStringT<char16_t>& text)
         out.Indent();
     }
     // "]]>" would end the section: it is split over two.
-    std::u16string& body = out.Scratch();
+    std::u16string& body = out.Work();
     body.clear();
     AppendSanitized(body, text.c_str(), static_cast<std::size_t>(text.Length()));
     for (std::size_t at = body.find(u"]]>"); at != std::u16string::npos; at = body.find(u"]]>", at + 15))
         body.replace(at, 3, u"]]]]><![CDATA[>");
-    out.FlushScratch();
+    out.Plain(Textura::LightStringT<char16_t>(body.data(), static_cast<int>(body.size())));
     if (multiLine)
         out.Unindent();
     out.Markup("]]>");

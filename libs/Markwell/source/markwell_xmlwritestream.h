@@ -113,7 +113,7 @@ private:
     Holdwell::CoPtr<Streams::TextWriteStreamT<char>> m_pNarrow;
     Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> m_pWide;
     bool m_bEncodeWhitespaces = false;
-    std::u16string m_Scratch;
+    XMLScratch m_Scratch;
     vosk::ArrayT<Textura::StringT<char16_t>> m_Open; // innermost last
     bool m_bStartTagOpen = false;
     bool m_bAtStart = true;

@@ -82,7 +82,7 @@ TEST(XMLEncoding, EscapingLeavesTheNumberFormattingAlone)
 TEST(XMLEncoding, Utf8OutputConvertsAfterEscapingAndReusesTheScratch)
 {
     auto memory = NarrowMemory();
-    std::u16string scratch;
+    Markwell::XMLScratch scratch;
     Markwell::WriteEncodedUTF8(scratch, u"\xE9<", Narrow(memory), false);
     Markwell::WriteEncodedUTF8(scratch, u"\xD83D\xDE00", Narrow(memory), false);
     Markwell::_WriteEncodedUTF8(u"a b", Narrow(memory), true);
