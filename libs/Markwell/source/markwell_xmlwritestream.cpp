@@ -142,7 +142,9 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
         Faulter::ThrowException("Attempt to close not opened element.");
     const Textura::StringT<char16_t> pending = m_Open.GetLast();
     m_Open.RemoveLast();
-    if (name.Length() != 0 && Textura::StringT<char16_t>(name) != pending)
+    const std::u16string_view given(name.c_str(), static_cast<std::size_t>(name.Length()));
+    if (!given.empty() &&
+        given != std::u16string_view(pending.c_str(), static_cast<std::size_t>(pending.Length())))
         Faulter::ThrowException(u"Attempt to close element %s when %s is pending.",
                                 Textura::StringT<char16_t>(name).c_str(), pending.c_str());
     XMLOutput out = Out();
@@ -357,6 +359,17 @@ void XMLWriteStream::WriteAttribute(const Name& name, short value)
 void XMLWriteStream::WriteAttribute(const Name& name, int value)
 {
     WriteAttribute(name, static_cast<long long>(value));
+}
+
+// std::int64_t is long here, __int64 elsewhere: both widths have their overload.
+void XMLWriteStream::WriteAttribute(const Name& name, long value)
+{
+    WriteAttribute(name, static_cast<long long>(value));
+}
+
+void XMLWriteStream::WriteAttribute(const Name& name, unsigned long value)
+{
+    WriteAttribute(name, static_cast<unsigned long long>(value));
 }
 
 void XMLWriteStream::WriteAttribute(const Name& name, long long value)

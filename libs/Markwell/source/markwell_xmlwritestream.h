@@ -87,9 +87,11 @@ public:
     void WriteAttribute(const Name& name, bool value);
     void WriteAttribute(const Name& name, short value);
     void WriteAttribute(const Name& name, int value);
+    void WriteAttribute(const Name& name, long value);
     void WriteAttribute(const Name& name, long long value);
     void WriteAttribute(const Name& name, unsigned short value);
     void WriteAttribute(const Name& name, unsigned int value);
+    void WriteAttribute(const Name& name, unsigned long value);
     void WriteAttribute(const Name& name, unsigned long long value);
     void WriteAttribute(const Holdwell::RefPtr<XMLAttribute>& attribute);
     void WriteAttributeIfNotEmpty(const Name& name, const Textura::LightStringT<char16_t>& value);

@@ -57,6 +57,7 @@ TEST(XMLWriteStream, AttributeValuesByType)
     doc.xml.WriteAttribute(u"i", -5);
     doc.xml.WriteAttribute(u"s", static_cast<short>(-32768));
     doc.xml.WriteAttribute(u"u", 18446744073709551615ull);
+    doc.xml.WriteAttribute(u"l", std::int64_t{-9223372036854775807 - 1});
     doc.xml.WriteAttribute(u"c", u'<');
     doc.xml.WriteAttributeHex(u"h1", 255);
     doc.xml.WriteAttributeHex(u"h2", 0);
@@ -65,10 +66,10 @@ TEST(XMLWriteStream, AttributeValuesByType)
     doc.xml.WriteRawAttribute(u"raw", u"&amp;");
     doc.xml.WriteAttribute(Holdwell::RefPtr<Markwell::XMLAttribute>(new Markwell::XMLAttribute(u"o", u"v")));
     doc.xml.EndWriteElement(u"e");
-    EXPECT_EQ(
-        "<e b=\"true\" i=\"-5\" s=\"-32768\" u=\"18446744073709551615\" c=\"&lt;\" h1=\"0xFF\" h2=\"0x0\" "
-        "h3=\"0x-1\" raw=\"&amp;\" o=\"v\"/>",
-        doc.Text());
+    EXPECT_EQ("<e b=\"true\" i=\"-5\" s=\"-32768\" u=\"18446744073709551615\" l=\"-9223372036854775808\" "
+              "c=\"&lt;\" h1=\"0xFF\" h2=\"0x0\" "
+              "h3=\"0x-1\" raw=\"&amp;\" o=\"v\"/>",
+              doc.Text());
 }
 
 TEST(XMLWriteStream, EncodeWhitespacesIsTheWritersUnlessTheCallSaysOtherwise)
