@@ -1,0 +1,64 @@
+// What receives the events of an XML parse, and the attribute list of one start
+// element.
+#pragma once
+
+#include <Holdwell_RefPtr.h>
+#include <Textura_LightString.h>
+
+#include <atomic>
+
+namespace platform::xml {
+class Attributes;
+}
+
+namespace Markwell {
+
+using XMLView = Textura::LightStringT<char16_t>;
+
+// The attributes of one start element as views into the parser's memory, namespace
+// declarations ("xmlns", "xmlns:p") among them. Valid during the start-element call
+// only: copy what is needed later. Indexes run from 0 to Count() - 1 in document order.
+class XMLElementAttributes
+{
+public:
+    explicit XMLElementAttributes(const platform::xml::Attributes* attributes) : m_pAttributes(attributes) {}
+    XMLElementAttributes(const XMLElementAttributes&) = delete;
+    XMLElementAttributes& operator=(const XMLElementAttributes&) = delete;
+
+    int Count() const;
+    XMLView GetQName(int index) const;
+    XMLView GetValue(int index) const;
+    void Get(int index, XMLView& qName, XMLView& value) const;
+    // The index of the attribute with this qualified name, or -1.
+    int Find(const XMLView& qName) const;
+
+    Holdwell::RefPtr<XMLElementAttributes> Self() const;
+    void AddRef() const { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The parse owns the object: the last release only counts.
+    void Release() const { m_nRefCount.fetch_sub(1, std::memory_order_acq_rel); }
+
+private:
+    const platform::xml::Attributes& Bound() const;
+
+    const platform::xml::Attributes* m_pAttributes;
+    mutable std::atomic<int> m_nRefCount{1};
+};
+
+using XMLAttributesPtr = Holdwell::RefPtr<XMLElementAttributes>;
+
+class XMLContentHandler
+{
+public:
+    virtual void DoCharacters(const XMLView& text) = 0;
+    virtual void DoEndDocument() = 0;
+    virtual void DoEndElement(const XMLView& namespaceURI, const XMLView& localName,
+                              const XMLView& qName) = 0;
+    virtual void DoStartDocument() = 0;
+    virtual void DoStartElement(const XMLView& namespaceURI, const XMLView& localName, const XMLView& qName,
+                                XMLAttributesPtr attributes) = 0;
+
+protected:
+    virtual ~XMLContentHandler() = default;
+};
+
+} // namespace Markwell

@@ -1,0 +1,70 @@
+#include "markwell_xmlreaderimplbase.h"
+
+namespace Markwell {
+
+namespace {
+
+std::u16string_view Key(const XMLView& name)
+{
+    return std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
+}
+
+std::u16string Key(const Textura::StringT<char16_t>& name)
+{
+    return std::u16string(name.c_str(), static_cast<std::size_t>(name.Length()));
+}
+
+template <class Registry>
+bool Unregister(Registry& registry, const XMLView& qName)
+{
+    const auto found = registry.find(Key(qName));
+    if (found == registry.end())
+        return false;
+    registry.erase(found);
+    return true;
+}
+
+} // namespace
+
+void XMLReaderImplBase::RegisterStartElementHandler(const Textura::StringT<char16_t>& qName,
+                                                    StartHandler handler)
+{
+    m_StartElementHandlers[Key(qName)] = std::move(handler);
+}
+
+void XMLReaderImplBase::RegisterEndElementHandler(const Textura::StringT<char16_t>& qName, EndHandler handler)
+{
+    m_EndElementHandlers[Key(qName)] = std::move(handler);
+}
+
+bool XMLReaderImplBase::UnregisterStartElementHandler(const XMLView& qName)
+{
+    return Unregister(m_StartElementHandlers, qName);
+}
+
+bool XMLReaderImplBase::UnregisterEndElementHandler(const XMLView& qName)
+{
+    return Unregister(m_EndElementHandlers, qName);
+}
+
+void XMLReaderImplBase::StartElement(const XMLView& namespaceURI, const XMLView& localName,
+                                     const XMLView& qName, const XMLAttributesPtr& attributes)
+{
+    const auto found = m_StartElementHandlers.find(Key(qName));
+    if (found != m_StartElementHandlers.end())
+        found->second(this, attributes);
+    else
+        DoStartElement(namespaceURI, localName, qName, attributes);
+}
+
+void XMLReaderImplBase::EndElement(const XMLView& namespaceURI, const XMLView& localName,
+                                   const XMLView& qName)
+{
+    const auto found = m_EndElementHandlers.find(Key(qName));
+    if (found != m_EndElementHandlers.end())
+        found->second(this);
+    else
+        DoEndElement(namespaceURI, localName, qName);
+}
+
+} // namespace Markwell
