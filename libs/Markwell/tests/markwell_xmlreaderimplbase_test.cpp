@@ -1,6 +1,7 @@
 #include "markwell_TestSupport.h"
 
 #include <markwell_xmlreaderimplbase.h>
+#include <markwell_xmltoken.h>
 
 #include <platform/xmlsax.h>
 
@@ -149,6 +150,24 @@ TEST(XMLElementAttributes, AnUnboundListIsABrokenInvariant)
     Markwell::XMLElementAttributes unbound(nullptr);
     EXPECT_NE(std::string::npos,
               MarkwellTest::Raised([&] { unbound.Count(); }).find("m_pAttributes.IsBound()"));
+}
+
+TEST(XMLToken, CopiesShareTheValueAndCompareNamesExactly)
+{
+    const Markwell::XMLToken token(u"kx:Doc", ZEPT::IValuePtr(new ZEPT::Value<int>(7)));
+    const Markwell::XMLToken copy = token;
+    EXPECT_EQ(token.GetValue().GetValue().Get(), copy.GetValue().GetValue().Get());
+    EXPECT_TRUE(copy == XMLView(u"kx:Doc"));
+    EXPECT_FALSE(copy == XMLView(u"Doc"));
+    EXPECT_TRUE(Markwell::XMLToken(u"e").GetValue().IsNull());
+}
+
+TEST(XMLSpec, TypesAndValues)
+{
+    EXPECT_EQ(Markwell::XMLSpec::tFileName, Markwell::XMLSpec::FileName(u"a.xml").GetType());
+    EXPECT_EQ(Textura::StringT<char16_t>(u"a.xml"), Markwell::XMLSpec::FileName(u"a.xml").GetValue());
+    EXPECT_EQ(Markwell::XMLSpec::tString, Markwell::XMLSpec::String(u"<a/>").GetType());
+    EXPECT_EQ(Textura::StringT<char16_t>(u"<a/>"), Markwell::XMLSpec::String(u"<a/>").GetValue());
 }
 
 } // namespace
