@@ -1,5 +1,9 @@
 #include "markwell_xmlreaderimplbase.h"
 
+#include "markwell_xmlreaderwrapper.h"
+
+#include <Faulter_Errors.h>
+
 namespace Markwell {
 
 namespace {
@@ -25,6 +29,31 @@ bool Unregister(Registry& registry, const XMLView& qName)
 }
 
 } // namespace
+
+Textura::StringT<char16_t> XMLReaderImplBase::Format(const char16_t* format, platform::FormatArgs args)
+{
+    Textura::StringT<char16_t> text;
+    if (format)
+        text.FormatV(format, args);
+    return text;
+}
+
+XMLReaderWrapper& XMLReaderImplBase::Reader() const
+{
+    if (!m_pReader)
+        Faulter::ThrowAssertException("m_pReader != NULL", "source\\markwell_xmlreaderimplbase", __LINE__);
+    return *m_pReader;
+}
+
+void XMLReaderImplBase::_Error(const Textura::StringT<char16_t>& message)
+{
+    Reader()._Error(message);
+}
+
+void XMLReaderImplBase::_Warning(const Textura::StringT<char16_t>& message)
+{
+    Reader()._Warning(message);
+}
 
 void XMLReaderImplBase::RegisterStartElementHandler(const Textura::StringT<char16_t>& qName,
                                                     StartHandler handler)

@@ -19,6 +19,8 @@
 
 namespace Markwell {
 
+class XMLReaderWrapper;
+
 class XMLReaderImplBase : public XMLContentHandler
 {
 public:
@@ -26,6 +28,23 @@ public:
     using EndHandler = std::function<void(XMLReaderImplBase*)>;
 
     XMLReaderImplBase() = default;
+    explicit XMLReaderImplBase(XMLReaderWrapper* reader) : m_pReader(reader) {}
+    ~XMLReaderImplBase() override = default;
+    void SetReader(XMLReaderWrapper* reader) { m_pReader = reader; }
+
+    // Report to the front reader, which adds the current line and column.
+    template <class... A>
+    void Error(const char16_t* format, const A&... args)
+    {
+        _Error(Format(format, platform::PackedFormatArgs<A...>(args...).args()));
+    }
+    template <class... A>
+    void Warning(const char16_t* format, const A&... args)
+    {
+        _Warning(Format(format, platform::PackedFormatArgs<A...>(args...).args()));
+    }
+    void _Error(const Textura::StringT<char16_t>& message);
+    void _Warning(const Textura::StringT<char16_t>& message);
 
     // A second handler for a name replaces the first.
     void RegisterStartElementHandler(const Textura::StringT<char16_t>& qName, StartHandler handler);
@@ -46,6 +65,10 @@ protected:
     int m_nCompletionStatus = 0;
 
 private:
+    static Textura::StringT<char16_t> Format(const char16_t* format, platform::FormatArgs args);
+    XMLReaderWrapper& Reader() const;
+
+    XMLReaderWrapper* m_pReader = nullptr;
     // Looked up by view, without making a string.
     struct Hash
     {

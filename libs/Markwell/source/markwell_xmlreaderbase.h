@@ -1,0 +1,120 @@
+// The reading frame through which every XML input of the system is parsed: the SAX
+// reader turns the input into five hooks (start and end document, start and end
+// element, characters); whatever a hook raises, and whatever the parser finds wrong,
+// reaches the reader base's error model.
+//
+// With m_bThrowErrors (the default) the first error stops the parse and is raised
+// after it, with code, line, column and the failed input (URL or text) as context.
+// With it cleared every error goes to OnError and into the error list, and the parse
+// goes on where it can (schema violations always can). An abort is no error: the read
+// returns true and IsAborted() says so. The end event fires however a read ends.
+//
+// Input is never fetched from the network; DTDs and external entities are refused
+// and entity expansion is bounded.
+#pragma once
+
+#include "markwell_xmlcontenthandler.h"
+#include "markwell_xmlencoding.h"
+
+#include <Lexmoor_Reader.h>
+#include <vosk_Arrays.h>
+
+#include <memory>
+
+namespace platform::xml {
+class SaxReader;
+}
+
+namespace Markwell {
+
+// A parse error with its position; the context is always empty.
+class XMLExceptionInfo : public Lexmoor::ReaderExceptionInfo
+{
+public:
+    XMLExceptionInfo(int line, int column, const Textura::StringT<char>& message)
+        : ReaderExceptionInfo(line, column, message, Textura::StringT<char>())
+    {}
+    XMLExceptionInfo(int code, int line, int column, const Textura::StringT<char>& message)
+        : ReaderExceptionInfo(code, line, column, message, Textura::StringT<char>())
+    {}
+};
+
+class XMLReaderBase : public XMLContentHandler, public Lexmoor::ReaderBase
+{
+public:
+    XMLReaderBase();
+    ~XMLReaderBase() override;
+
+    // Each runs one parse and returns true when it finished or was aborted.
+    bool ReadFromURL(const XMLView& url);
+    // Validates against the schema; clears m_bThrowErrors for good, so that every
+    // violation is reported. Later reads of this reader validate too.
+    bool ValidateFromURL(const XMLView& url, const XMLView& schemaLocation, const XMLView& namespaceURI);
+    bool ReadFromString(const XMLView& text);
+    bool ReadFromString(const Textura::LightStringT<char>& text);
+    // UTF-16 when the bytes start with FF FE or look like UTF-16 markup, else UTF-8.
+    bool ReadFromByteArray(const void* data, int byteCount);
+    bool ReadFromByteArray(const void* data, int byteCount, XMLEncoding encoding);
+    bool ReadFromByteArray(const vosk::ArrayT<unsigned char>& bytes);
+    bool ReadFromByteArray(const vosk::ArrayT<unsigned char>& bytes, XMLEncoding encoding);
+
+    int GetErrorCount() const { return m_Errors.Count(); }
+    InfoPtr GetError(int index) const { return m_Errors[index]; }
+    void GetErrorMessages(vosk::ArrayT<Textura::StringT<char16_t>>& messages) const;
+    bool IsAborted() const { return m_bAborted; }
+    // Stops the parse at the next event; the read still returns true.
+    void HandleAbort();
+    void ResetErrorInfo();
+
+    // For hooks: report with the parser's current line and column.
+    template <class... A>
+    void Error(const char16_t* format, const A&... args)
+    {
+        _Error(Format(format, platform::PackedFormatArgs<A...>(args...).args()));
+    }
+    template <class... A>
+    void Warning(const char16_t* format, const A&... args)
+    {
+        _Warning(Format(format, platform::PackedFormatArgs<A...>(args...).args()));
+    }
+    void _Error(const Textura::StringT<char16_t>& message);
+    void _Warning(const Textura::StringT<char16_t>& message);
+    int GetLine() const;
+    int GetColumn() const;
+
+    // The number of line feeds of the input: the upper bound of progress.
+    int CalcEndLineCount(const void* data, int byteCount, XMLEncoding encoding);
+    int CalcEndLineCountInFile(const XMLView& fileName);
+
+protected:
+    // What a hook failure means; answers true when the parse may go on.
+    virtual bool HandleException(const InfoPtr& info);
+
+private:
+    class Events;
+    friend class Events;
+    enum class Source
+    {
+        File,
+        Text,
+        Bytes
+    };
+
+    static Textura::StringT<char16_t> Format(const char16_t* format, platform::FormatArgs args);
+    bool Read(Source source, const void* data, std::size_t size, XMLEncoding encoding);
+    void ParserError(int code, int line, int column, const Textura::StringT<char16_t>& message);
+    void HandleResult();
+    void Collect(const InfoPtr& info);
+
+    std::unique_ptr<Events> m_pEvents;
+    std::unique_ptr<platform::xml::SaxReader> m_pSAXReader;
+    bool m_bAborted = false;
+    bool m_bCollectErrors = true;
+    Textura::StringT<char16_t> m_strErrorSource;
+    InfoPtr m_pPendingException;
+    vosk::ArrayT<InfoPtr> m_Errors;
+    int m_nEndLineCount = 0;
+    long long m_nElementCount = 0;
+};
+
+} // namespace Markwell

@@ -1,0 +1,263 @@
+#include "markwell_TestSupport.h"
+
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmlreaderwrapper.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Markwell::XMLView;
+using InfoPtr = Lexmoor::ReaderBase::InfoPtr;
+
+std::string Narrow(const XMLView& text)
+{
+    return std::string(text.c_str(), text.c_str() + text.Length());
+}
+
+class CatalogReader;
+
+// <Catalog><Item/>...</Catalog>: "Item" and "Stop" have handlers, "Abort" aborts,
+// anything else is an unrecognized element.
+class CatalogImpl : public Markwell::XMLReaderImplBase
+{
+public:
+    explicit CatalogImpl(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader)
+    {
+        RegisterStartElementHandler(u"Catalog", [](XMLReaderImplBase*, const auto&) {});
+        RegisterEndElementHandler(u"Catalog", [](XMLReaderImplBase*) {});
+        RegisterStartElementHandler(
+            u"Item", [](XMLReaderImplBase* self, const Markwell::XMLAttributesPtr& a) {
+                if (a->Find(u"id") < 0)
+                    Markwell::ErrAttributeMissing(u"Item", u"id");
+                static_cast<CatalogImpl*>(self)->seen.push_back(Narrow(a->GetValue(a->Find(u"id"))));
+            });
+        RegisterEndElementHandler(u"Item", [](XMLReaderImplBase*) {});
+        RegisterStartElementHandler(u"Stop", [](XMLReaderImplBase*, const auto&) {});
+        RegisterEndElementHandler(u"Stop", [](XMLReaderImplBase* self) {
+            static_cast<CatalogImpl*>(self)->m_nCompletionStatus = 2;
+        });
+    }
+
+    void DoCharacters(const XMLView&) override {}
+    void DoStartDocument() override {}
+    void DoEndDocument() override {}
+    void DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
+                        Markwell::XMLAttributesPtr) override;
+    void DoEndElement(const XMLView&, const XMLView&, const XMLView&) override {}
+
+    std::vector<std::string> seen;
+};
+
+class CatalogReader : public Markwell::XMLReaderWrapper
+{
+public:
+    CatalogReader()
+    {
+        m_pImpl.reset(new CatalogImpl(this));
+        OnEnd.Bind<CatalogReader, &CatalogReader::Ended>(this);
+    }
+    CatalogImpl& Impl() { return static_cast<CatalogImpl&>(*m_pImpl); }
+    void ListenForErrors() { OnError.Bind<CatalogReader, &CatalogReader::Errored>(this); }
+    void ListenForProgress() { OnProgress.Bind<CatalogReader, &CatalogReader::Progressed>(this); }
+
+    int ends = 0;
+    std::vector<std::string> errors;
+    std::vector<long long> progress;
+
+private:
+    void Ended(Lexmoor::ReaderBase*) { ++ends; }
+    void Errored(Lexmoor::ReaderBase*, int line, int column, const InfoPtr& info)
+    {
+        errors.push_back(std::to_string(line) + ":" + std::to_string(column) + " " + info->GetMessage());
+    }
+    void Progressed(Lexmoor::ReaderBase*, long long position, long long, long long maximum)
+    {
+        progress.insert(progress.end(), {position, maximum});
+    }
+};
+
+void CatalogImpl::DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
+                                 Markwell::XMLAttributesPtr)
+{
+    if (Narrow(qName) == "Abort") {
+        Faulter::Abort();
+    }
+    Markwell::ErrUnrecognizedElement(qName);
+}
+
+using Reader = Holdwell::AutoObjectBase<CatalogReader>;
+
+// The information of the error a read raises.
+InfoPtr RaisedInfo(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const Faulter::InformativeException& e) {
+        return e.GetExceptionInfo();
+    }
+    return InfoPtr();
+}
+
+class XMLReaderFrame : public ::testing::Test
+{
+protected:
+    XMLReaderFrame()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "markwell-XXXXXX").string();
+        m_Folder = ::mkdtemp(pattern.data());
+    }
+    ~XMLReaderFrame() override { std::filesystem::remove_all(m_Folder); }
+
+    Textura::StringT<char16_t> File(const char* name, const std::string& content) const
+    {
+        std::ofstream(m_Folder / name, std::ios::binary) << content;
+        const std::string path = (m_Folder / name).string();
+        return Textura::StringT<char16_t>(std::u16string(path.begin(), path.end()).c_str());
+    }
+
+    std::filesystem::path m_Folder;
+};
+
+TEST_F(XMLReaderFrame, AHookErrorIsRaisedAfterTheParseWithLineColumnAndTheURL)
+{
+    std::string xml = "<Catalog>\n";
+    for (int line = 2; line < 12; ++line)
+        xml += "<Item id='" + std::to_string(line) + "'/>\n";
+    xml += "  <Item/>\n</Catalog>\n";
+    const auto url = File("c.xml", xml);
+    Reader reader;
+    const InfoPtr info = RaisedInfo([&] { reader.ReadFromURL(url); });
+    const auto* error = dynamic_cast<const Lexmoor::ReaderExceptionInfo*>(info.Get());
+    ASSERT_NE(nullptr, error);
+    EXPECT_STREQ("Missing attribute 'id' for element 'Item'.", error->GetMessage());
+    EXPECT_EQ(12, error->GetLine());
+    EXPECT_EQ(8, error->GetPos());
+    EXPECT_EQ(0, error->GetErrorCode());
+    EXPECT_EQ(Narrow(XMLView(url)), std::string(error->GetContext().c_str()));
+    EXPECT_EQ(1, reader.ends);
+    EXPECT_EQ(1, reader.GetErrorCount());
+}
+
+TEST_F(XMLReaderFrame, AParserErrorCarriesTheParsersCodeAndPosition)
+{
+    Reader reader;
+    const InfoPtr info = RaisedInfo([&] { reader.ReadFromString(u"<Catalog>\n<Item id='1'></Catalog>"); });
+    const auto* error = dynamic_cast<const Lexmoor::ReaderExceptionInfo*>(info.Get());
+    ASSERT_NE(nullptr, error);
+    EXPECT_EQ(2, error->GetLine());
+    EXPECT_NE(0, error->GetErrorCode());
+    EXPECT_EQ("<Catalog>\n<Item id='1'></Catalog>", std::string(error->GetContext().c_str()));
+    EXPECT_EQ((std::vector<std::string>{"1"}), reader.Impl().seen);
+}
+
+TEST_F(XMLReaderFrame, WithThrowErrorsOffEveryErrorReachesTheEvent)
+{
+    Reader reader;
+    reader.m_bThrowErrors = false;
+    reader.ListenForErrors();
+    EXPECT_TRUE(
+        reader.ReadFromString(u"<Catalog><Item/><kx:Item xmlns:kx='urn:k'/><Item id='3'/></Catalog>"));
+    EXPECT_EQ((std::vector<std::string>{"1:15 Missing attribute 'id' for element 'Item'.",
+                                        "1:42 Unrecognized element 'kx:Item'."}),
+              reader.errors);
+    EXPECT_EQ((std::vector<std::string>{"3"}), reader.Impl().seen);
+    EXPECT_EQ(2, reader.GetErrorCount());
+}
+
+TEST_F(XMLReaderFrame, AnAbortReturnsTrueAndStillEnds)
+{
+    Reader reader;
+    EXPECT_TRUE(reader.ReadFromString(u"<Catalog><Item id='1'/><Abort/><Item id='2'/></Catalog>"));
+    EXPECT_TRUE(reader.IsAborted());
+    EXPECT_EQ(1, reader.ends);
+    EXPECT_EQ(0, reader.GetErrorCount());
+    EXPECT_EQ((std::vector<std::string>{"1"}), reader.Impl().seen);
+}
+
+TEST_F(XMLReaderFrame, CompletionStatusTwoStopsTheParseAndIsResetAfterIt)
+{
+    Reader reader;
+    EXPECT_TRUE(reader.ReadFromString("<Catalog><Item id='1'/><Stop/><Item id='2'/></Catalog>"));
+    EXPECT_TRUE(reader.IsAborted());
+    EXPECT_EQ(0, reader.Impl().GetCompletionStatus());
+    EXPECT_EQ((std::vector<std::string>{"1"}), reader.Impl().seen);
+}
+
+TEST_F(XMLReaderFrame, ProgressEveryHundredElementsAndAtTheEnd)
+{
+    std::string xml = "<Catalog>\n";
+    for (int i = 0; i < 250; ++i)
+        xml += "<Item id='x'/>\n";
+    xml += "</Catalog>\n";
+    Reader reader;
+    reader.ListenForProgress();
+    EXPECT_TRUE(reader.ReadFromByteArray(xml.data(), static_cast<int>(xml.size())));
+    EXPECT_EQ((std::vector<long long>{101, 252, 201, 252, 252, 252}), reader.progress);
+}
+
+TEST_F(XMLReaderFrame, SchemaValidationReportsEveryViolationAndGoesOn)
+{
+    const auto schema = File("c.xsd", R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="Catalog"><xs:complexType><xs:sequence>
+    <xs:element name="Item" maxOccurs="unbounded"><xs:complexType>
+      <xs:attribute name="id" type="xs:int" use="required"/>
+    </xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>)");
+    const auto url = File("v.xml", "<Catalog><Item id='1'/><Item id='x'/><Item id='y'/></Catalog>");
+    Reader reader;
+    reader.ListenForErrors();
+    EXPECT_FALSE(reader.ValidateFromURL(url, schema, u""));
+    EXPECT_EQ(2u, reader.errors.size());
+    EXPECT_EQ(2, reader.GetErrorCount());
+    EXPECT_EQ((std::vector<std::string>{"1", "x", "y"}), reader.Impl().seen);
+}
+
+TEST_F(XMLReaderFrame, HostileInputFailsCleanly)
+{
+    const auto secret = File("secret.txt", "TOP-SECRET");
+    const std::string path = Narrow(XMLView(secret));
+    const std::u16string xxe = u"<!DOCTYPE Catalog [<!ENTITY x SYSTEM 'file://" +
+                               std::u16string(path.begin(), path.end()) +
+                               u"'>]><Catalog><Item id='&x;'/></Catalog>";
+    std::u16string laughs = u"<!DOCTYPE Catalog [<!ENTITY a0 'ha'>";
+    for (int i = 1; i < 12; ++i) {
+        const std::u16string n = u"a" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+                                 std::u16string(1, static_cast<char16_t>(u'A' + i));
+        laughs += u"<!ENTITY " + n + u" '";
+        const std::u16string prev =
+            i == 1 ? u"a0"
+                   : u"a" + std::u16string(1, static_cast<char16_t>(u'0' + (i - 1) % 10)) +
+                         std::u16string(1, static_cast<char16_t>(u'A' + i - 1));
+        for (int k = 0; k < 10; ++k)
+            laughs += u"&" + prev + u";";
+        laughs += u"'>";
+    }
+    laughs += u"]><Catalog><Item id='&a1L;'/></Catalog>";
+    for (const std::u16string& hostile : {xxe, laughs}) {
+        Reader reader;
+        const InfoPtr info =
+            RaisedInfo([&] { reader.ReadFromString(XMLView(hostile.data(), int(hostile.size()))); });
+        ASSERT_TRUE(info);
+        EXPECT_EQ(std::string::npos, std::string(info->GetMessage()).find("TOP-SECRET"));
+        EXPECT_TRUE(reader.Impl().seen.empty());
+        EXPECT_EQ(1, reader.ends);
+    }
+}
+
+TEST_F(XMLReaderFrame, AMissingFileIsRaisedBeforeAnyEvent)
+{
+    Reader reader;
+    EXPECT_NE("<nothing raised>",
+              MarkwellTest::Raised([&] { reader.ReadFromURL(File("x", "") + u"-missing"); }));
+    EXPECT_EQ(0, reader.ends);
+}
+
+} // namespace
