@@ -4,6 +4,7 @@
 
 #include <Holdwell_RefPtr.h>
 #include <Textura_LightString.h>
+#include <Textura_String.h>
 
 #include <atomic>
 
@@ -14,6 +15,10 @@ class Attributes;
 namespace Markwell {
 
 using XMLView = Textura::LightStringT<char16_t>;
+
+// The text of a printf-style format (a null format gives an empty text), for the
+// Error and Warning of the readers.
+Textura::StringT<char16_t> FormatXMLMessage(const char16_t* format, platform::FormatArgs args);
 
 // The attributes of one start element as views into the parser's memory, namespace
 // declarations ("xmlns", "xmlns:p") among them. Valid during the start-element call

@@ -135,14 +135,6 @@ XMLReaderBase::XMLReaderBase()
 
 XMLReaderBase::~XMLReaderBase() = default;
 
-Textura::StringT<char16_t> XMLReaderBase::Format(const char16_t* format, platform::FormatArgs args)
-{
-    Textura::StringT<char16_t> text;
-    if (format)
-        text.FormatV(format, args);
-    return text;
-}
-
 bool XMLReaderBase::ReadFromURL(const XMLView& url)
 {
     return Read(Source::File, url.c_str(), static_cast<std::size_t>(url.Length()), XMLUTF16);

@@ -70,12 +70,12 @@ public:
     template <class... A>
     void Error(const char16_t* format, const A&... args)
     {
-        _Error(Format(format, platform::PackedFormatArgs<A...>(args...).args()));
+        _Error(FormatXMLMessage(format, platform::PackedFormatArgs<A...>(args...).args()));
     }
     template <class... A>
     void Warning(const char16_t* format, const A&... args)
     {
-        _Warning(Format(format, platform::PackedFormatArgs<A...>(args...).args()));
+        _Warning(FormatXMLMessage(format, platform::PackedFormatArgs<A...>(args...).args()));
     }
     void _Error(const Textura::StringT<char16_t>& message);
     void _Warning(const Textura::StringT<char16_t>& message);
@@ -100,7 +100,6 @@ private:
         Bytes
     };
 
-    static Textura::StringT<char16_t> Format(const char16_t* format, platform::FormatArgs args);
     bool Read(Source source, const void* data, std::size_t size, XMLEncoding encoding);
     void ParserError(int code, int line, int column, const Textura::StringT<char16_t>& message);
     void HandleResult();

@@ -30,7 +30,7 @@ bool Unregister(Registry& registry, const XMLView& qName)
 
 } // namespace
 
-Textura::StringT<char16_t> XMLReaderImplBase::Format(const char16_t* format, platform::FormatArgs args)
+Textura::StringT<char16_t> FormatXMLMessage(const char16_t* format, platform::FormatArgs args)
 {
     Textura::StringT<char16_t> text;
     if (format)

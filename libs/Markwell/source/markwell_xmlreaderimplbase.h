@@ -36,12 +36,12 @@ public:
     template <class... A>
     void Error(const char16_t* format, const A&... args)
     {
-        _Error(Format(format, platform::PackedFormatArgs<A...>(args...).args()));
+        _Error(FormatXMLMessage(format, platform::PackedFormatArgs<A...>(args...).args()));
     }
     template <class... A>
     void Warning(const char16_t* format, const A&... args)
     {
-        _Warning(Format(format, platform::PackedFormatArgs<A...>(args...).args()));
+        _Warning(FormatXMLMessage(format, platform::PackedFormatArgs<A...>(args...).args()));
     }
     void _Error(const Textura::StringT<char16_t>& message);
     void _Warning(const Textura::StringT<char16_t>& message);
@@ -65,7 +65,6 @@ protected:
     int m_nCompletionStatus = 0;
 
 private:
-    static Textura::StringT<char16_t> Format(const char16_t* format, platform::FormatArgs args);
     XMLReaderWrapper& Reader() const;
 
     XMLReaderWrapper* m_pReader = nullptr;
