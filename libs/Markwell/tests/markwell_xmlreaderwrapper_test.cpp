@@ -1,6 +1,7 @@
 #include "markwell_TestSupport.h"
 
 #include <markwell_xmlhelpers.h>
+#include <markwell_xmlreader.h>
 #include <markwell_xmlreaderwrapper.h>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,43 @@ TEST_F(XMLReaderFrame, AMissingFileIsRaisedBeforeAnyEvent)
     EXPECT_NE("<nothing raised>",
               MarkwellTest::Raised([&] { reader.ReadFromURL(File("x", "") + u"-missing"); }));
     EXPECT_EQ(0, reader.ends);
+}
+
+// Records the events of the event reader.
+class EventLog
+{
+public:
+    void Start(Markwell::XMLReader*, const XMLView& uri, const XMLView& local, const XMLView& qName,
+               Markwell::XMLAttributesPtr attributes)
+    {
+        log.push_back("<" + Narrow(qName) + " " + Narrow(local) + " {" + Narrow(uri) + "} " +
+                      std::to_string(attributes->Count()));
+    }
+    void End(Markwell::XMLReader* reader, const XMLView&, const XMLView&, const XMLView& qName)
+    {
+        log.push_back("</" + Narrow(qName));
+        reader->Error(u"%s at the end", u"reported");
+    }
+    void Text(Markwell::XMLReader*, const XMLView& text) { log.push_back("text " + Narrow(text)); }
+    void Failed(Lexmoor::ReaderBase*, int line, int column, const InfoPtr& info)
+    {
+        log.push_back(std::to_string(line) + ":" + std::to_string(column) + " " + info->GetMessage());
+    }
+
+    std::vector<std::string> log;
+};
+
+TEST(XMLReader, FiresTheEventsAssignedAndReportsWithThePosition)
+{
+    EventLog events;
+    Holdwell::AutoObjectBase<Markwell::XMLReader> reader;
+    reader.OnStartElement.Bind<EventLog, &EventLog::Start>(&events);
+    reader.OnEndElement.Bind<EventLog, &EventLog::End>(&events);
+    reader.OnCharacters.Bind<EventLog, &EventLog::Text>(&events);
+    reader.OnError.Bind<EventLog, &EventLog::Failed>(&events);
+    EXPECT_TRUE(reader.ReadFromString(u"<kx:a xmlns:kx='urn:k' b='1'>t</kx:a>"));
+    EXPECT_EQ((std::vector<std::string>{"<kx:a a {urn:k} 2", "text t", "</kx:a", "1:38 reported at the end"}),
+              events.log);
 }
 
 } // namespace
