@@ -156,6 +156,16 @@ bool XMLReaderBase::ReadFromString(const XMLView& text)
     return Read(Source::Text, text.c_str(), static_cast<std::size_t>(text.Length()) * 2, XMLUTF16);
 }
 
+bool XMLReaderBase::ReadFromBSTR(BSTR text)
+{
+    return ReadFromString(XMLView(text ? text : u"", static_cast<int>(SysStringLen(text))));
+}
+
+int XMLReaderBase::CalcEndLineCountInBSTR(BSTR text)
+{
+    return CalcEndLineCount(text ? text : u"", static_cast<int>(SysStringLen(text)) * 2, XMLUTF16);
+}
+
 bool XMLReaderBase::ReadFromString(const Textura::LightStringT<char>& text)
 {
     return ReadFromByteArray(text.c_str(), text.Length(), XMLUTF8);

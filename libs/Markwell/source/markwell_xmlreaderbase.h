@@ -17,6 +17,7 @@
 #include "markwell_xmlencoding.h"
 
 #include <Lexmoor_Reader.h>
+#include <platform/bstr.h>
 #include <vosk_Arrays.h>
 
 #include <memory>
@@ -52,6 +53,8 @@ public:
     bool ValidateFromURL(const XMLView& url, const XMLView& schemaLocation, const XMLView& namespaceURI);
     bool ReadFromString(const XMLView& text);
     bool ReadFromString(const Textura::LightStringT<char>& text);
+    // The characters of the BSTR, read in place (a null BSTR is empty text).
+    bool ReadFromBSTR(BSTR text);
     // UTF-16 when the bytes start with FF FE or look like UTF-16 markup, else UTF-8.
     bool ReadFromByteArray(const void* data, int byteCount);
     bool ReadFromByteArray(const void* data, int byteCount, XMLEncoding encoding);
@@ -85,6 +88,7 @@ public:
     // The number of line feeds of the input: the upper bound of progress.
     int CalcEndLineCount(const void* data, int byteCount, XMLEncoding encoding);
     int CalcEndLineCountInFile(const XMLView& fileName);
+    int CalcEndLineCountInBSTR(BSTR text);
 
 protected:
     // What a hook failure means; answers true when the parse may go on.

@@ -182,6 +182,16 @@ TEST_F(XMLReaderFrame, AnAbortReturnsTrueAndStillEnds)
     EXPECT_EQ((std::vector<std::string>{"1"}), reader.Impl().seen);
 }
 
+TEST_F(XMLReaderFrame, ABSTRIsReadInPlace)
+{
+    Reader reader;
+    const BSTR text = SysAllocString(u"<Catalog><Item id='b'/></Catalog>");
+    EXPECT_TRUE(reader.ReadFromBSTR(text));
+    EXPECT_EQ(0, reader.CalcEndLineCountInBSTR(text));
+    SysFreeString(text);
+    EXPECT_EQ((std::vector<std::string>{"b"}), reader.Impl().seen);
+}
+
 TEST_F(XMLReaderFrame, CompletionStatusTwoStopsTheParseAndIsResetAfterIt)
 {
     Reader reader;
