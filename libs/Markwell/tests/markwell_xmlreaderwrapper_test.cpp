@@ -169,7 +169,29 @@ TEST_F(XMLReaderFrame, WithThrowErrorsOffEveryErrorReachesTheEvent)
                                         "1:42 Unrecognized element 'kx:Item'."}),
               reader.errors);
     EXPECT_EQ((std::vector<std::string>{"3"}), reader.Impl().seen);
-    EXPECT_EQ(2, reader.GetErrorCount());
+    vosk::ArrayT<Textura::StringT<char16_t>> messages;
+    reader.GetErrorMessages(messages);
+    ASSERT_EQ(2, messages.Count());
+    EXPECT_EQ(Textura::StringT<char16_t>(u"Unrecognized element 'kx:Item'."), messages[1]);
+}
+
+TEST_F(XMLReaderFrame, AWarningRaisesOnlyWithThrowWarnings)
+{
+    class Warner : public Markwell::XMLReader
+    {
+    public:
+        void DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
+                            Markwell::XMLAttributesPtr) override
+        {
+            Warning(u"odd element %s", Textura::StringT<char16_t>(qName).c_str());
+        }
+    };
+    Holdwell::AutoObjectBase<Warner> reader;
+    EXPECT_TRUE(reader.ReadFromString(u"<a/>"));
+    reader.m_bThrowWarnings = true;
+    const InfoPtr info = RaisedInfo([&] { reader.ReadFromString(u"<a/>"); });
+    ASSERT_TRUE(info);
+    EXPECT_STREQ("odd element a", info->GetMessage());
 }
 
 TEST_F(XMLReaderFrame, AnAbortReturnsTrueAndStillEnds)
