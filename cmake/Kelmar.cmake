@@ -30,6 +30,13 @@ if(NOT TARGET kelmar_templates)
     target_include_directories(kelmar_templates INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../libs/vosk/source)
 endif()
 
+# Header-only helpers every test program may use (testing/include/kelmar/testing).
+# Each header includes only what it needs, so a test uses those whose libraries it links.
+if(NOT TARGET kelmar_testing)
+    add_library(kelmar_testing INTERFACE)
+    target_include_directories(kelmar_testing INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../testing/include)
+endif()
+
 # kelmar_deliverable(<Name> SOURCES <files...> [LINKS <deliverables...>]
 #                    [PLATFORM <stand-ins...>] [PACKAGES <imported targets...>])
 # Declares a deliverable as a shared library whose public headers are its source/ folder.
@@ -72,14 +79,15 @@ function(kelmar_platform name)
 endfunction()
 
 # kelmar_tests(<target> SOURCES <files...> [LIBS <more targets...>])
-# A GoogleTest program <target>_tests, registered with ctest under the label <target>.
+# A GoogleTest program <target>_tests, registered with ctest under the label <target>,
+# with the shared test helpers (kelmar_testing) at hand.
 function(kelmar_tests target)
     if(NOT KELMAR_TESTS)
         return()
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target}_tests ${ARG_SOURCES})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} kelmar_testing GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target}_tests PRIVATE
         KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${target}_tests

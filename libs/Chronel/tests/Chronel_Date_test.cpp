@@ -195,7 +195,7 @@ TEST(Date, LeapYearsAndMonthLengths)
     EXPECT_FALSE(IsLeapYear(1700, Date::calAuto));
     EXPECT_TRUE(IsLeapYear(-4, Date::calJulian));
     EXPECT_FALSE(IsLeapYear(-1, Date::calJulian)); // the year as given, not astronomical
-    EXPECT_EQ(ChronelTest::AssertionText("calendar == Date::calJulian"),
+    EXPECT_EQ(ChronelTest::AssertionHead("calendar == Date::calJulian"),
               ChronelTest::RaisedAssertion([] { IsLeapYear(2000, static_cast<Date::CalendarEnum>(5)); }));
     EXPECT_EQ(29, GetLastDayOfMonth(2000, 2));
     EXPECT_EQ(28, GetLastDayOfMonth(1900, 2));
@@ -240,9 +240,9 @@ TEST(Date, ArithmeticOnDayNumbers)
     date.SubtractYears(10);
     EXPECT_EQ(Date(1995, 1, 1, Date::calAuto), date);
     Date empty;
-    EXPECT_EQ(ChronelTest::AssertionText("!IsEmpty()"),
+    EXPECT_EQ(ChronelTest::AssertionHead("!IsEmpty()"),
               ChronelTest::RaisedAssertion([&] { empty.AddDays(1); }));
-    EXPECT_EQ(ChronelTest::AssertionText("!IsEmpty()"),
+    EXPECT_EQ(ChronelTest::AssertionHead("!IsEmpty()"),
               ChronelTest::RaisedAssertion([&] { empty.SubtractDays(1); }));
 }
 
@@ -304,6 +304,6 @@ TEST(Date, ReadResultsRaiseTheirMessages)
               RaisedText([] { Date::HandleReadResult(Date::srAmbiguousFormat); }));
     Date::HandleReadResult(Date::srOK);
     EXPECT_EQ(
-        ChronelTest::AssertionText("result == Date::srAmbiguousFormat"),
+        ChronelTest::AssertionHead("result == Date::srAmbiguousFormat"),
         ChronelTest::RaisedAssertion([] { Date::HandleReadResult(static_cast<Date::StreamReadResult>(9)); }));
 }

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <Chronel_DateTime.h>
-#include <Faulter_Errors.h>
 #include <Textura_String.h>
 
-#include <platform/locale.h>
 #include <platform/registry.h>
 #include <platform/registry_testing.h>
 #include <platform/resources.h>
+
+#include <kelmar/testing/PinnedLocale.h>
+#include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
@@ -22,34 +23,11 @@
 
 namespace ChronelTest {
 
-inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo();
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return {};
-}
-
-inline int RaisedCode(const std::function<void()>& raise)
-{
-    zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> withCode(Raised(raise));
-    return withCode ? withCode->GetErrorCode() : -1;
-}
-
-inline std::string RaisedText(const std::function<void()>& raise)
-{
-    Faulter::ExceptionInfoPtr info = Raised(raise);
-    return info ? info->GetMessage() : std::string("<nothing raised>");
-}
-
-// The start of an assertion text, up to the file name.
-inline std::string AssertionText(const std::string& condition)
-{
-    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=";
-}
+using KelmarTest::AssertionHead;
+using KelmarTest::PinnedLocale;
+using KelmarTest::Raised;
+using KelmarTest::RaisedCode;
+using KelmarTest::RaisedText;
 
 // The raised text up to the file name of an assertion.
 inline std::string RaisedAssertion(const std::function<void()>& raise)
@@ -77,15 +55,6 @@ inline std::u16string Widened(const std::string& s)
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
     return out;
 }
-
-class PinnedLocale
-{
-public:
-    explicit PinnedLocale(platform::LCID lcid) { platform::SetUserDefaultLCID(lcid); }
-    ~PinnedLocale() { platform::SetUserDefaultLCID(0); }
-    PinnedLocale(const PinnedLocale&) = delete;
-    PinnedLocale& operator=(const PinnedLocale&) = delete;
-};
 
 // Pins the TZ variable for the life of a scope.
 class PinnedTimeZone

@@ -1,12 +1,13 @@
 // Helpers of the registry library's tests: a private registry and raised errors.
 #pragma once
 
-#include <Faulter_Errors.h>
 #include <Hivemark_RegKey.h>
 #include <Textura_String.h>
 
 #include <platform/registry.h>
 #include <platform/registry_testing.h>
+
+#include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,7 @@
 
 namespace HivemarkTest {
 
-inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo();
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return {};
-}
-
-inline std::string RaisedText(const std::function<void()>& raise)
-{
-    Faulter::ExceptionInfoPtr info = Raised(raise);
-    return info ? info->GetMessage() : std::string("<nothing raised>");
-}
+using KelmarTest::RaisedText;
 
 // The assertion's condition line, or the whole text when it is no assertion.
 inline std::string RaisedAssertion(const std::function<void()>& raise)

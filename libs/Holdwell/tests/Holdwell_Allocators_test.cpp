@@ -100,7 +100,7 @@ TEST(FastMemAllocator, RefusesBadSizes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HoldwellTest::AssertionText(c.condition, "holdwell_allocators", c.line),
-                  HoldwellTest::ErrorText([&] { FastMemAllocator a(c.objectSize, c.perBlock, c.initial); }));
+                  HoldwellTest::RaisedText([&] { FastMemAllocator a(c.objectSize, c.perBlock, c.initial); }));
 }
 
 TEST(MemoryFigures, AreThoseOfTheMachine)

@@ -184,7 +184,7 @@ TEST(AggregatedUnknown, ForwardsToTheOuterObjectAndAssertsWithoutOne)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HoldwellTest::AssertionText("m_pUnkOuter != NULL", "holdwell_comobj", c.line),
-                  HoldwellTest::ErrorText(c.call));
+                  HoldwellTest::RaisedText(c.call));
 }
 
 TEST(CompareGUIDs, OrdersByTheFirstDifferingByte)

@@ -12,7 +12,7 @@ namespace {
 
 using namespace Holdwell;
 using HoldwellTest::AssertionText;
-using HoldwellTest::ErrorText;
+using HoldwellTest::RaisedText;
 
 TEST(PointerErrors, EachFunctionRaisesItsText)
 {
@@ -36,7 +36,7 @@ TEST(PointerErrors, EachFunctionRaisesItsText)
          "Attempt to dereference null pointer " + std::string(10239 - 36, 't')},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.message, ErrorText(c.raise));
+        EXPECT_EQ(c.message, RaisedText(c.raise));
 }
 
 TEST(PtrArray, GrowsFindsAndRemoves)

@@ -107,7 +107,7 @@ TEST(ThreadMutexLock, HoldsForTheScopeOnEveryPath)
     EXPECT_EQ(0, mutex.GetLockCount());
 
     EXPECT_EQ(HoldwellTest::AssertionText("m_pMutex != NULL", "Holdwell_MultiThreading", 83),
-              HoldwellTest::ErrorText([] { ThreadMutexLock lock(nullptr, __FILE__, __LINE__); }));
+              HoldwellTest::RaisedText([] { ThreadMutexLock lock(nullptr, __FILE__, __LINE__); }));
 
     FakeMutex fake(true);
     FakeMutex other(false);

@@ -87,7 +87,7 @@ namespace {
 
 using namespace Holdwell;
 using HoldwellTest::AssertionText;
-using HoldwellTest::ErrorText;
+using HoldwellTest::RaisedText;
 
 std::string NullText(const std::string& type, const std::string& file, int line)
 {
@@ -130,7 +130,7 @@ TEST(SmartPointers, AccessThroughAnEmptyPointerNamesTheTypeAndTheCheck)
          NullText("Holdwell::Private::RefAdapter<Kit::Data> const*", "Holdwell_RefDataPtr", 333)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.message, ErrorText(c.access));
+        EXPECT_EQ(c.message, RaisedText(c.access));
 }
 
 TEST(CoPtr, CopiesCountAndConversionsAskTheObject)
@@ -155,10 +155,10 @@ TEST(CoPtr, CopiesCountAndConversionsAskTheObject)
     EXPECT_TRUE(CoPtr<IBar>(CoPtr<IFoo>()).IsNull()); // nothing to ask
     EXPECT_EQ("Could not cast from Holdwell::CoPtr<IFoo> to Holdwell::CoPtr<IMissing>\r\n\r\n"
               "FILE=Holdwell_CoPtr\r\nLINE=512",
-              ErrorText([&] { CoPtr<IMissing> missing(foo); }));
+              RaisedText([&] { CoPtr<IMissing> missing(foo); }));
     EXPECT_EQ("Could not cast from Holdwell::CoPtrC<IFoo> to Holdwell::CoPtrC<IMissing>\r\n\r\n"
               "FILE=Holdwell_CoPtr\r\nLINE=1073",
-              ErrorText([&] { CoPtrC<IMissing> missing{CoPtrC<IFoo>(foo)}; }));
+              RaisedText([&] { CoPtrC<IMissing> missing{CoPtrC<IFoo>(foo)}; }));
     EXPECT_EQ(1, object->GetRefCount()); // a failed conversion leaves no reference behind
     foo.Reset();
     EXPECT_EQ(1, destroyed);
@@ -185,7 +185,7 @@ TEST(RefPtr, AdoptsOrAddsAReferenceAndCastsAtRunTime)
     RefPtr<Kit::Widget> plain(new Kit::Widget);
     EXPECT_EQ("Could not cast from Holdwell::RefPtr<Kit::Widget> to Holdwell::RefPtr<Kit::Gadget>\r\n\r\n"
               "FILE=Holdwell_RefPtr\r\nLINE=788",
-              ErrorText([&] { RefPtr<Kit::Gadget> wrong(plain); }));
+              RaisedText([&] { RefPtr<Kit::Gadget> wrong(plain); }));
     EXPECT_TRUE(RefPtr<Kit::Gadget>(RefPtr<Kit::Widget>()).IsNull());
 }
 
@@ -253,13 +253,13 @@ TEST(AutoPtr, ARawPointerHeldElsewhereIsRefused)
     AutoPtr<Kit::Node> owner(new Kit::Node("n", nullptr));
     AutoPtr<Kit::Node> second = owner; // count 2
     EXPECT_EQ(AssertionText(message, "Holdwell_AutoPtr", 67),
-              ErrorText([&] { AutoPtr<Kit::Node> again(owner.Get()); }));
+              RaisedText([&] { AutoPtr<Kit::Node> again(owner.Get()); }));
     const std::string messageC =
         "Incorrect attachment of raw pointer of class Kit::Node to AutoPointer of class "
         "Holdwell::AutoPtrC<Kit::Node>.\r\nReferenced object is already managed by "
         "another AutoPointer.";
     EXPECT_EQ(AssertionText(messageC, "Holdwell_AutoPtr", 575),
-              ErrorText([&] { AutoPtrC<Kit::Node> again(owner.Get()); }));
+              RaisedText([&] { AutoPtrC<Kit::Node> again(owner.Get()); }));
     EXPECT_EQ(2, owner->GetRefCount_()); // nothing adopted
 
     // A class that counts its pointers is refused even while only one holds it.
@@ -279,7 +279,7 @@ TEST(AutoPtr, ConversionsCastAtRunTime)
     AutoPtr<Kit::Node> node(new Kit::Node("node", nullptr));
     EXPECT_EQ("Invalid typecast from Holdwell::AutoPtr<Kit::Node> to Holdwell::AutoPtr<Kit::Leaf>\r\n\r\n"
               "FILE: Holdwell_AutoPtr\r\nLINE: 1023",
-              ErrorText([&] { AutoPtr<Kit::Leaf> wrong(node); }));
+              RaisedText([&] { AutoPtr<Kit::Leaf> wrong(node); }));
     EXPECT_EQ(1, node->GetRefCount_());
 }
 

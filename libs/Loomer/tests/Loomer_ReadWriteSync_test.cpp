@@ -16,7 +16,7 @@ using Loomer::ReadRequest;
 using Loomer::ReadWriteSync;
 using Loomer::ReadWriteSyncPtr;
 using Loomer::WriteRequest;
-using LoomerTest::ErrorText;
+using LoomerTest::RaisedText;
 using LoomerTest::Eventually;
 
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
@@ -156,7 +156,7 @@ TEST_F(RWLock, ATimedOutRequestRaisesAndLeavesTheQueueAsItWas)
     ASSERT_TRUE(holder.WaitGranted());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("Request::AddToQueue_ - timeout occurred",
-              ErrorText([&] { WriteRequest late(m_Lock.Get(), 2); }));
+              RaisedText([&] { WriteRequest late(m_Lock.Get(), 2); }));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_EQ(1, m_Lock->GetRequestCount());
 }

@@ -13,7 +13,7 @@ namespace {
 
 using Loomer::Event;
 using Loomer::ProcessMutex;
-using LoomerTest::ErrorText;
+using LoomerTest::RaisedText;
 using LoomerTest::Helper;
 using LoomerTest::UniqueName;
 
@@ -74,8 +74,8 @@ TEST(Event, CopiesShareTheEventAndAnEmptyOneRaises)
 
     Event empty;
     EXPECT_FALSE(empty.IsWaiting());
-    EXPECT_EQ("The handle is invalid.", ErrorText([&] { Event copyOfEmpty(empty); }));
-    EXPECT_EQ("The handle is invalid.", ErrorText([&] { empty.Set(); }));
+    EXPECT_EQ("The handle is invalid.", RaisedText([&] { Event copyOfEmpty(empty); }));
+    EXPECT_EQ("The handle is invalid.", RaisedText([&] { empty.Set(); }));
 }
 
 TEST(Event, NamedEventsOfOneNameAreOneEvent)
@@ -109,8 +109,8 @@ TEST(ProcessMutex, ReleaseByAThreadThatDoesNotOwnItRaises)
 {
     ProcessMutex mutex(false);
     std::string text;
-    std::thread([&] { text = ErrorText([&] { mutex.ReleaseMutex(); }); }).join();
-    EXPECT_NE("<nothing thrown>", text);
+    std::thread([&] { text = RaisedText([&] { mutex.ReleaseMutex(); }); }).join();
+    EXPECT_NE("<nothing raised>", text);
 }
 
 TEST(ProcessMutex, MutexOfAThreadThatEndedIsHandedOnAsAbandoned)
@@ -199,7 +199,7 @@ TEST(SingleInstance, RegisteringANameTakenAlreadyIsABrokenAssumption)
     Loomer::SingleInstance first(Str(name)), second(Str(name));
     first.Register(nullptr);
     EXPECT_TRUE(second.PrevInstanceIsRunning());
-    const std::string text = ErrorText([&] { second.Register(nullptr); });
+    const std::string text = RaisedText([&] { second.Register(nullptr); });
     EXPECT_EQ(0u, text.find("ASSERTION FAILED:\r\n\r\n::GetLastError() != ERROR_ALREADY_EXISTS\r\n\r\nFILE="
                             "source\\loomer_singleinstance\r\nLINE="))
         << text;

@@ -2,18 +2,15 @@
 // (the test helper program) driven through pipes.
 #pragma once
 
-#include <Faulter_Errors.h>
-
-#include <gtest/gtest.h>
+#include <kelmar/testing/Eventually.h>
+#include <kelmar/testing/Raised.h>
 
 #include <barrier>
-#include <chrono>
 #include <csignal>
-#include <functional>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,34 +18,9 @@ extern char** environ;
 
 namespace LoomerTest {
 
-inline std::string ErrorText(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return "<nothing thrown>";
-}
-
-inline std::string AssertionText(const std::string& condition, const std::string& file, int line)
-{
-    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=" + file +
-           "\r\nLINE=" + std::to_string(line);
-}
-
-// Polls `condition` until it holds; the bound only keeps a broken build from hanging.
-inline bool Eventually(const std::function<bool()>& condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using KelmarTest::AssertionText;
+using KelmarTest::Eventually;
+using KelmarTest::RaisedText;
 
 // A unique name per test run, so that parallel runs do not meet.
 inline std::u16string UniqueName(const char* what)

@@ -12,7 +12,7 @@ namespace {
 using Loomer::Event;
 using Loomer::Thread;
 using Loomer::ThreadPtr;
-using LoomerTest::ErrorText;
+using LoomerTest::RaisedText;
 using LoomerTest::Eventually;
 
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
@@ -91,10 +91,10 @@ TEST_F(Threads, SuspendingARunningThreadAndKillingOneRaise)
     });
     thread->Resume();
     ASSERT_TRUE(started.WaitFor(kInfinite));
-    EXPECT_EQ("The request is not supported.", ErrorText([&] { thread->Suspend(); }));
+    EXPECT_EQ("The request is not supported.", RaisedText([&] { thread->Suspend(); }));
     EXPECT_EQ(Loomer::stRunning, thread->GetState());
-    EXPECT_EQ("The request is not supported.", ErrorText([&] { thread->TerminateForcibly(1); }));
-    EXPECT_EQ("The request is not supported.", ErrorText([&] { Loomer::TerminateAllThreads(0, true); }));
+    EXPECT_EQ("The request is not supported.", RaisedText([&] { thread->TerminateForcibly(1); }));
+    EXPECT_EQ("The request is not supported.", RaisedText([&] { Loomer::TerminateAllThreads(0, true); }));
     EXPECT_TRUE(Loomer::IsAnyThreadRunning());
     finish.Set();
     EXPECT_TRUE(thread->WaitFor(kInfinite));
@@ -249,7 +249,7 @@ TEST_F(Threads, SetStateMapsToTheOperations)
     EXPECT_TRUE(thread->WaitFor(kInfinite));
     EXPECT_EQ(
         LoomerTest::AssertionText("newValue == stTerminated", "source\\loomer_threads", 0).substr(0, 50),
-        ErrorText([&] { thread->SetState(static_cast<Loomer::ThreadStateEnum>(7)); }).substr(0, 50));
+        RaisedText([&] { thread->SetState(static_cast<Loomer::ThreadStateEnum>(7)); }).substr(0, 50));
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-using LoomerTest::ErrorText;
+using LoomerTest::RaisedText;
 using LoomerTest::Eventually;
 using Clock = std::chrono::steady_clock;
 
@@ -324,7 +324,7 @@ TEST(WinTimer, AHandlerExceptionLeavesThroughThePump)
     recorder.raise = true;
     Loomer::ITimerPtr timer = StartWinTimer(recorder);
     WaitUntilDue();
-    EXPECT_EQ("tick failed", ErrorText([] { platform::ProcessMessages(); }));
+    EXPECT_EQ("tick failed", RaisedText([] { platform::ProcessMessages(); }));
     recorder.raise = false;
     WaitUntilDue();
     platform::ProcessMessages(); // the timer goes on

@@ -1,24 +1,21 @@
 // Helpers of the Squeezel tests: byte strings, a scratch folder and whole-file access.
 #pragma once
 
-#include <Faulter_Errors.h>
 #include <Streams_DynamicMemStreams.h>
 #include <Streams_MemStreams.h>
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 namespace SqueezelTest {
 
@@ -87,53 +84,26 @@ inline std::string SampleData(std::size_t size)
     return data;
 }
 
-// The message of the error that `raise` raises ("<nothing raised>" when none).
-inline std::string RaisedText(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    return "<nothing raised>";
-}
+using KelmarTest::RaisedText;
+using KelmarTest::ReadFile;
+using KelmarTest::WriteFile;
 
 // A fresh folder, removed with everything in it at the end of the test.
-class ScratchFolder
+class ScratchFolder : public KelmarTest::TemporaryFolder
 {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "squeezel-XXXXXX").string();
-        m_Path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(m_Path); }
+    ScratchFolder() : TemporaryFolder("squeezel") {}
 
-    std::filesystem::path Path(const std::string& name) const { return m_Path / name; }
     Textura::StringT<char16_t> Name(const std::string& name) const { return Wide(Path(name).string()); }
     // The names in the folder.
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_Path))
+        for (const auto& entry : std::filesystem::directory_iterator(Root()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-
-private:
-    std::filesystem::path m_Path;
 };
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 } // namespace SqueezelTest

@@ -1,13 +1,11 @@
 // Helpers of the Textura tests.
 #pragma once
 
-#include <Faulter_Errors.h>
-
-#include <platform/locale.h>
+#include <kelmar/testing/PinnedLocale.h>
+#include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace TexturaTest {
@@ -26,15 +24,11 @@ std::string Narrowed(const T* p, int n)
     return p ? std::string(p, p + n) : std::string();
 }
 
-// Pins the user's locale for the life of a scope; linguistic results depend on it.
-class PinnedLocale
-{
-public:
-    explicit PinnedLocale(platform::LCID lcid) { platform::SetUserDefaultLCID(lcid); }
-    ~PinnedLocale() { platform::SetUserDefaultLCID(0); }
-    PinnedLocale(const PinnedLocale&) = delete;
-    PinnedLocale& operator=(const PinnedLocale&) = delete;
-};
+using KelmarTest::AssertionText;
+using KelmarTest::PinnedLocale;
+using KelmarTest::Raised;
+using KelmarTest::RaisedCode;
+using KelmarTest::RaisedText;
 
 // A test over both character widths, in the German locale.
 template <class T>
@@ -45,38 +39,5 @@ protected:
 };
 
 using CharTypes = ::testing::Types<char, char16_t>;
-
-// Runs `raise` and returns the information of the error it raises (empty, with a
-// test failure, when it raises none).
-inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo();
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return {};
-}
-
-// The error code of the raised error, or -1 when it carries none.
-inline int RaisedCode(const std::function<void()>& raise)
-{
-    zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> withCode(Raised(raise));
-    return withCode ? withCode->GetErrorCode() : -1;
-}
-
-inline std::string RaisedText(const std::function<void()>& raise)
-{
-    Faulter::ExceptionInfoPtr info = Raised(raise);
-    return info ? info->GetMessage() : std::string("<nothing raised>");
-}
-
-// The assertion text the error library builds.
-inline std::string AssertionText(const std::string& condition, const std::string& file, int line)
-{
-    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=" + file +
-           "\r\nLINE=" + std::to_string(line);
-}
 
 } // namespace TexturaTest

@@ -14,7 +14,7 @@
 namespace {
 
 using voskTest::AssertionHead;
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using voskTest::Heavy;
 using voskTest::StartsWith;
 using voskTest::Walk;
@@ -248,7 +248,7 @@ TEST(ArrayT, RemoveDuplicatesKeepsOneOfEachRun)
     array.RemoveDuplicates(IntCompare());
     EXPECT_EQ(Contents(array), (Ints{1, 2, 3}));
     vosk::ArrayT<int> unsorted = Make<int>({2, 1});
-    EXPECT_TRUE(StartsWith(ErrorText([&] { unsorted.RemoveDuplicates(IntCompare()); }),
+    EXPECT_TRUE(StartsWith(RaisedText([&] { unsorted.RemoveDuplicates(IntCompare()); }),
                            AssertionHead("compareResult <= 0", "vosk_Arrays")));
     EXPECT_EQ(Contents(unsorted), (Ints{2, 1}));
 }
@@ -281,7 +281,7 @@ TEST(ArrayT, RemoveDuplicatesKeepsTheLastOfARunAndStopsAtDisorder)
         for (const std::string& text : c.input)
             array.Add(text + Heavy(0)); // on the heap: a lost element shows under the sanitizer
         if (c.raises)
-            EXPECT_TRUE(StartsWith(ErrorText([&] { array.RemoveDuplicates(KeyCompare()); }),
+            EXPECT_TRUE(StartsWith(RaisedText([&] { array.RemoveDuplicates(KeyCompare()); }),
                                    AssertionHead("compareResult <= 0", "vosk_Arrays")));
         else
             array.RemoveDuplicates(KeyCompare());
@@ -325,7 +325,7 @@ TEST(ArrayT, ChecksRaiseTheirConditionAndLeaveTheArrayUnchanged)
         {"nCount >= 0", [&] { array.RemoveAt(0, -1); }},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(StartsWith(ErrorText(c.call), AssertionHead(c.condition, "vosk_Arrays"))) << c.condition;
+        EXPECT_TRUE(StartsWith(RaisedText(c.call), AssertionHead(c.condition, "vosk_Arrays"))) << c.condition;
     EXPECT_EQ(Contents(array), (Ints{1, 2}));
     EXPECT_EQ(array.GetAllocatedCount(), 2);
     EXPECT_EQ(empty.GetData(), nullptr);
@@ -339,7 +339,7 @@ TEST(ArrayIteratorT, PositionsOnNullEmptyAndFilledArrays)
     EXPECT_FALSE(none.AtFirst());
     EXPECT_FALSE(none.AtLast());
     EXPECT_TRUE(
-        StartsWith(ErrorText([&] { none.c_At(); }), AssertionHead("m_pArray != NULL", "vosk_Arrays")));
+        StartsWith(RaisedText([&] { none.c_At(); }), AssertionHead("m_pArray != NULL", "vosk_Arrays")));
     none.ResetToLast();
     EXPECT_EQ(none.GetIndex(), 0);
 
@@ -355,7 +355,7 @@ TEST(ArrayIteratorT, PositionsOnNullEmptyAndFilledArrays)
     it.Prev();
     EXPECT_TRUE(it.AtBegin());
     EXPECT_TRUE(it.AtEnd());
-    EXPECT_TRUE(StartsWith(ErrorText([&] { it.c_At(); }), AssertionHead("0 <= index", "vosk_Arrays")));
+    EXPECT_TRUE(StartsWith(RaisedText([&] { it.c_At(); }), AssertionHead("0 <= index", "vosk_Arrays")));
     it.ResetToLast();
     EXPECT_TRUE(it.AtLast());
     EXPECT_EQ(voskTest::WalkBack(it), (Ints{6, 5, 4}));

@@ -14,7 +14,7 @@
 namespace {
 
 using voskTest::AssertionText;
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using Texts = std::vector<std::string>;
 
 // A pooled object: carries its key (a position) and its link, which is destroyed
@@ -75,7 +75,7 @@ TEST(PoolT, ObjectsAreFoundByKeyUntilTheyAreDestroyed)
     EXPECT_EQ(watcher.events, (Texts{"add 40", "remove 40"}));
     EXPECT_FALSE(pool.Find(40LL, found));
     EXPECT_EQ(pool.GetCount(), 0);
-    EXPECT_EQ(ErrorText([&] { pool.Attach(nullptr); }), AssertionText("p != 0", "vosk_Pools", 181));
+    EXPECT_EQ(RaisedText([&] { pool.Attach(nullptr); }), AssertionText("p != 0", "vosk_Pools", 181));
 }
 
 TEST(PoolLinkT, MoveToRefusesAWrongExpectationAndMovesBetweenPools)
@@ -131,7 +131,7 @@ TEST(PoolLinkT, AnObjectTheRegistryRefusesIsInNoPool)
     pool.OnAdd.Bind<StrictWatcher, &StrictWatcher::Added>(&watcher);
     pool.OnRemove.Bind<StrictWatcher, &StrictWatcher::Removed>(&watcher);
     Holdwell::RefPtr<Strict> refused(new Strict(-1));
-    EXPECT_EQ(ErrorText([&] { pool.Attach(&refused->link); }),
+    EXPECT_EQ(RaisedText([&] { pool.Attach(&refused->link); }),
               AssertionText("hashValue >= 0", "vosk_HashTables", 497));
     EXPECT_EQ(refused->link.GetPool(), nullptr);
     EXPECT_EQ(pool.GetCount(), 0);
@@ -228,7 +228,7 @@ TEST(CacheT, TrimmingWithoutListenersEmptyAndCapacityChecks)
     full.Empty();
     EXPECT_EQ(watcher.events, (Texts{"remove a", "remove b", "remove c"}));
     EXPECT_EQ(full.Count(), 0);
-    EXPECT_EQ(ErrorText([&] { full.SetCapacity(-1); }), AssertionText("newValue >= 0", "vosk_Caches", 855));
+    EXPECT_EQ(RaisedText([&] { full.SetCapacity(-1); }), AssertionText("newValue >= 0", "vosk_Caches", 855));
     EXPECT_EQ(full.GetCapacity(), 5);
 
     Cache none(0); // keeps nothing

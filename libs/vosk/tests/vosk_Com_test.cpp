@@ -84,7 +84,7 @@ TEST(ComString, NullIsEmptyAndTheOutParameterMustBeFree)
 
     *s.GetAddress() = SysAllocString(u"out");
     EXPECT_EQ(3, s.Length());
-    const std::string error = voskTest::ErrorText([&] { s.GetAddress(); });
+    const std::string error = voskTest::RaisedText([&] { s.GetAddress(); });
     EXPECT_TRUE(voskTest::StartsWith(error, voskTest::AssertionHead("m_bstr == 0", "vosk_ComString.cpp")))
         << error;
 

@@ -16,7 +16,7 @@
 namespace {
 
 using voskTest::AssertionText;
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using voskTest::Walk;
 using voskTest::WalkBack;
 using Texts = std::vector<std::string>;
@@ -146,12 +146,12 @@ TEST(HashListT, RemovalsAndTheLazilyMadeList)
     EXPECT_EQ(never.GetCount(), 0);
     EXPECT_TRUE(never.IsEmpty());
     EXPECT_FALSE(never.Remove(Key("a")));
-    EXPECT_EQ(ErrorText([&] { never.MoveToHead(HashList::Iterator()); }),
+    EXPECT_EQ(RaisedText([&] { never.MoveToHead(HashList::Iterator()); }),
               AssertionText("!m_pList.IsEmpty()", "vosk_HashLists", 887));
-    EXPECT_EQ(ErrorText([&] { never.Move(HashList::Iterator(), HashList::Iterator(), true); }),
+    EXPECT_EQ(RaisedText([&] { never.Move(HashList::Iterator(), HashList::Iterator(), true); }),
               AssertionText("!m_pList.IsEmpty()", "vosk_HashLists", 917));
     EXPECT_TRUE(never.GetFirst().AtEnd()); // makes the empty list
-    EXPECT_EQ(ErrorText([&] { never.MoveToHead(HashList::Iterator()); }),
+    EXPECT_EQ(RaisedText([&] { never.MoveToHead(HashList::Iterator()); }),
               AssertionText("it.BelongsTo(*this)", "vosk_Lists", 1269)); // now the list's own check
 
     HashList one = Make({"a"});
@@ -234,7 +234,7 @@ TEST(HashMapT, IteratorsVisitEveryPairOrKeyOnce)
     EXPECT_EQ(seen.size(), 20u);
     for (const auto& [key, square] : seen)
         EXPECT_EQ(square, std::stoi(key) * std::stoi(key));
-    EXPECT_EQ(ErrorText([&] { pairs.c_At(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 100));
+    EXPECT_EQ(RaisedText([&] { pairs.c_At(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 100));
 
     vosk::IteratorT_<Key> keys{vosk::HashMapKeyIteratorT<Key, int>(&map)};
     Texts texts;
@@ -273,7 +273,7 @@ TEST(HashBag, CountsOccurrencesAndWalksThemTogether)
     EXPECT_TRUE(it.AtLast());
     it.Next();
     EXPECT_TRUE(it.AtEnd());
-    EXPECT_EQ(ErrorText([&] { it.Next(); }), AssertionText("!m_Iterator.AtEnd()", "vosk_HashBags", 50));
+    EXPECT_EQ(RaisedText([&] { it.Next(); }), AssertionText("!m_Iterator.AtEnd()", "vosk_HashBags", 50));
     EXPECT_TRUE(vosk::HashBag<Key>().GetFirst().AtEnd());
 }
 

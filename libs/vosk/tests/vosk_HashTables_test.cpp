@@ -15,7 +15,7 @@
 namespace {
 
 using voskTest::AssertionText;
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using voskTest::Walk;
 using voskTest::WalkBack;
 using Ints = std::vector<int>;
@@ -215,10 +215,10 @@ TEST(HashTableT, IteratorsVisitEveryElementOnceEitherWay)
     IntTable::Iterator end = table.GetLast();
     end.Next();
     EXPECT_TRUE(end.AtEnd());
-    EXPECT_EQ(ErrorText([&] { end.Next(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 115));
-    EXPECT_EQ(ErrorText([&] { end.Prev(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 125));
-    EXPECT_EQ(ErrorText([&] { end.c_At(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 100));
-    EXPECT_EQ(ErrorText([&] { end.At(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 261));
+    EXPECT_EQ(RaisedText([&] { end.Next(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 115));
+    EXPECT_EQ(RaisedText([&] { end.Prev(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 125));
+    EXPECT_EQ(RaisedText([&] { end.c_At(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 100));
+    EXPECT_EQ(RaisedText([&] { end.At(); }), AssertionText("m_pItem != 0", "vosk_HashTables", 261));
     end.Reset();
     EXPECT_TRUE(end.AtFirst());
 
@@ -277,13 +277,13 @@ TEST(HashTableT, NegativeHashesRaiseBeforeTheTableChanges)
         {1237, [&] { table.RemoveByKey(static_cast<short>(-1)); }},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorText(c.call), AssertionText("hashValue >= 0", "vosk_HashTables", c.line));
+        EXPECT_EQ(RaisedText(c.call), AssertionText("hashValue >= 0", "vosk_HashTables", c.line));
     EXPECT_EQ(Walk(table.GetFirst()), Ints{4});
-    EXPECT_EQ(ErrorText([&] { table.RemoveItem_(-1, nullptr); }),
+    EXPECT_EQ(RaisedText([&] { table.RemoveItem_(-1, nullptr); }),
               AssertionText("nBucketIndex >= 0", "vosk_HashTables", 1267));
-    EXPECT_EQ(ErrorText([&] { table.RemoveItem_(table.GetNumberOfBuckets(), nullptr); }),
+    EXPECT_EQ(RaisedText([&] { table.RemoveItem_(table.GetNumberOfBuckets(), nullptr); }),
               AssertionText("nBucketIndex < m_nNumberOfBuckets", "vosk_HashTables", 1268));
-    EXPECT_EQ(ErrorText([&] { table.RemoveItem_(0, nullptr); }),
+    EXPECT_EQ(RaisedText([&] { table.RemoveItem_(0, nullptr); }),
               AssertionText("pItem != 0", "vosk_HashTables", 1269));
     EXPECT_EQ(table.GetCount(), 1);
 }
@@ -302,7 +302,7 @@ TEST(HashTableT, RehashWithABrokenHashLosesNoElement)
     for (int i = 0; i < 7; ++i)
         table.Add(i);
     TurningTraits::turned = 3;
-    EXPECT_EQ(ErrorText([&] { table.Add(7); }), AssertionText("hashValue >= 0", "vosk_HashTables", 1171));
+    EXPECT_EQ(RaisedText([&] { table.Add(7); }), AssertionText("hashValue >= 0", "vosk_HashTables", 1171));
     TurningTraits::turned = -1;
     EXPECT_EQ(table.GetNumberOfBuckets(), 13);
     EXPECT_EQ(table.GetCount(), 7);

@@ -31,7 +31,7 @@ PLATFORM_DEFINE_UUID(IColour, 0x5E1D7A20, 0x0002, 0x4A10, 0x91, 0, 0, 0, 0, 0, 0
 namespace {
 
 using voskTest::AssertionText;
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using voskTest::Walk;
 using Ints = std::vector<int>;
 
@@ -77,7 +77,7 @@ TEST(IteratorT_, EmptyHandleIsAnIteratorOverNothing)
         {312, [&] { empty++; }},      {322, [&] { *empty; }},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorText(c.call), AssertionText("!m_pIt.IsEmpty()", "vosk_Iterators", c.line));
+        EXPECT_EQ(RaisedText(c.call), AssertionText("!m_pIt.IsEmpty()", "vosk_Iterators", c.line));
 }
 
 TEST(BiIteratorT_, EmptyHandleIsAnIteratorOverNothing)
@@ -103,7 +103,7 @@ TEST(BiIteratorT_, EmptyHandleIsAnIteratorOverNothing)
         {585, [&] { *empty; }},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorText(c.call), AssertionText("!m_pIt.IsEmpty()", "vosk_Iterators", c.line));
+        EXPECT_EQ(RaisedText(c.call), AssertionText("!m_pIt.IsEmpty()", "vosk_Iterators", c.line));
 }
 
 TEST(IteratorT_, HandlesOwnTheirPositionAndCopiesClone)
@@ -196,10 +196,10 @@ TEST(InserterT_, EmptyHandleRefusesAllButCloning)
     vosk::InserterT_<const int&> empty;
     EXPECT_TRUE(empty.IsEmpty());
     Holdwell::RefPtr<vosk::InserterT<const int&>> clone = empty.CreateInserterClone();
-    EXPECT_EQ(ErrorText([&] { clone->Count(); }), AssertionText("!m_pIns.IsEmpty()", "vosk_Inserters", 29));
-    EXPECT_EQ(ErrorText([&] { empty.Add(1); }), AssertionText("!m_pIns.IsEmpty()", "vosk_Inserters", 21));
-    EXPECT_EQ(ErrorText([&] { empty.Count(); }), AssertionText("!m_pIns.IsEmpty()", "vosk_Inserters", 29));
-    EXPECT_EQ(ErrorText([&] { empty.Empty(); }), AssertionText("!m_pIns.IsEmpty()", "vosk_Inserters", 47));
+    EXPECT_EQ(RaisedText([&] { clone->Count(); }), AssertionText("!m_pIns.IsEmpty()", "vosk_Inserters", 29));
+    EXPECT_EQ(RaisedText([&] { empty.Add(1); }), AssertionText("!m_pIns.IsEmpty()", "vosk_Inserters", 21));
+    EXPECT_EQ(RaisedText([&] { empty.Count(); }), AssertionText("!m_pIns.IsEmpty()", "vosk_Inserters", 29));
+    EXPECT_EQ(RaisedText([&] { empty.Empty(); }), AssertionText("!m_pIns.IsEmpty()", "vosk_Inserters", 47));
 }
 
 // A producer takes the handle by value and may copy it.
@@ -261,7 +261,7 @@ TEST(InserterAdapterT, ConvertsOnAddAndDeliversNothingWhenTheConversionFails)
     vosk::InserterAdapterT<IntoColours, Holdwell::CoPtr<IUnknown>> refusing{
         IntoColours(vosk::ListInserterT(&colours))};
     Holdwell::RefPtr<vosk::InserterT<Holdwell::CoPtr<IUnknown>>> clone = refusing.CreateInserterClone();
-    const std::string text = ErrorText([&] { clone->Add(square); });
+    const std::string text = RaisedText([&] { clone->Add(square); });
     EXPECT_EQ(text.rfind("Could not cast from Holdwell::CoPtr<IUnknown> to Holdwell::CoPtr<IColour>", 0), 0u)
         << text;
     EXPECT_EQ(refusing.Count(), 0);

@@ -10,7 +10,7 @@
 namespace {
 
 using voskTest::AssertionText;
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using voskTest::Walk;
 using voskTest::WalkBack;
 using List = vosk::ListT<std::string>;
@@ -181,7 +181,7 @@ TEST(ListT, ChecksRaiseTheirConditionAndLeaveTheListUnchanged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(ErrorText(c.call), AssertionText(c.condition, "vosk_Lists", c.line));
+        EXPECT_EQ(RaisedText(c.call), AssertionText(c.condition, "vosk_Lists", c.line));
     }
     ExpectList(list, {"a", "b"});
     ExpectList(empty, {});

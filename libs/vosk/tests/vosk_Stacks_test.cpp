@@ -11,7 +11,7 @@
 namespace {
 
 using voskTest::AssertionHead;
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using voskTest::StartsWith;
 using voskTest::Walk;
 using voskTest::WalkBack;
@@ -19,7 +19,7 @@ using Texts = std::vector<std::string>;
 
 bool Raises(const std::function<void()>& call, const char* condition, const char* file = "vosk_Arrays")
 {
-    const std::string text = ErrorText(call);
+    const std::string text = RaisedText(call);
     const bool match = StartsWith(text, AssertionHead(condition, file));
     if (!match)
         ADD_FAILURE() << text;

@@ -1,41 +1,21 @@
 // Helpers of the container tests.
 #pragma once
 
-#include <Faulter_Errors.h>
+#include <kelmar/testing/Raised.h>
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace voskTest {
 
-// The message of the error `raise` throws ("<nothing thrown>" with a test failure
-// when it throws none).
-inline std::string ErrorText(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return "<nothing thrown>";
-}
-
-// The assertion text the error library builds.
-inline std::string AssertionText(const std::string& condition, const std::string& file, int line)
-{
-    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=" + file +
-           "\r\nLINE=" + std::to_string(line);
-}
+using KelmarTest::AssertionText;
+using KelmarTest::RaisedText;
 
 // The condition and file of an assertion text, without its line (for the checks
 // whose line is the template's own).
 inline std::string AssertionHead(const std::string& condition, const std::string& file)
 {
-    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=" + file + "\r\nLINE=";
+    return KelmarTest::AssertionHead(condition) + file + "\r\nLINE=";
 }
 
 inline bool StartsWith(const std::string& text, const std::string& head)

@@ -12,7 +12,7 @@
 
 namespace {
 
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using Texts = std::vector<std::string>;
 
 class Journal : public vosk::SupportTransactions
@@ -55,18 +55,18 @@ TEST(TransactionT, CommitOrRollbackOnlyWhileOpen)
     Journal journal;
     vosk::TransactionT<vosk::SupportTransactions*> transaction(&journal);
     transaction.Commit();
-    EXPECT_EQ(ErrorText([&] { transaction.Commit(); }),
+    EXPECT_EQ(RaisedText([&] { transaction.Commit(); }),
               "A transaction that is not open cannot be committed.");
-    EXPECT_EQ(ErrorText([&] { transaction.Rollback(); }),
+    EXPECT_EQ(RaisedText([&] { transaction.Rollback(); }),
               "A transaction that is not open cannot be rolled back.");
     EXPECT_EQ(transaction.GetState(), transaction.tsCommitted);
     transaction.Begin(&journal); // again after a commit
-    EXPECT_EQ(ErrorText([&] { transaction.Begin(&journal); }),
+    EXPECT_EQ(RaisedText([&] { transaction.Begin(&journal); }),
               "A transaction cannot begin while it is open.");
     transaction.Rollback();
     EXPECT_EQ(journal.calls, (Texts{"begin", "commit", "begin", "rollback"}));
     vosk::TransactionT<vosk::SupportTransactions*> never;
-    EXPECT_EQ(ErrorText([&] { never.Commit(); }), "A transaction that is not open cannot be committed.");
+    EXPECT_EQ(RaisedText([&] { never.Commit(); }), "A transaction that is not open cannot be committed.");
 }
 
 // The COM form, held by a counted pointer that the transaction releases.

@@ -14,7 +14,7 @@
 namespace {
 
 using voskTest::AssertionText;
-using voskTest::ErrorText;
+using voskTest::RaisedText;
 using Texts = std::vector<std::string>;
 
 std::vector<std::string>* g_log = nullptr;
@@ -235,17 +235,17 @@ TEST_F(Trees, MovingUnderItselfOrADescendantIsRefusedWithNothingChanged)
     auto n = Grow(tree, "A{C{D}}");
     const NodePtr a = n["A"], c = n["C"], d = n["D"];
     const std::string before = Shape(tree);
-    EXPECT_EQ(ErrorText([&] { c->AddChild(c); }), "A tree node cannot be its own parent.");
-    EXPECT_EQ(ErrorText([&] { a->GetFirstChild()->GetFirstChild()->AddChild(a); }),
+    EXPECT_EQ(RaisedText([&] { c->AddChild(c); }), "A tree node cannot be its own parent.");
+    EXPECT_EQ(RaisedText([&] { a->GetFirstChild()->GetFirstChild()->AddChild(a); }),
               "A tree node cannot become a child of its own descendant.");
-    EXPECT_EQ(ErrorText([&] { d->AddChild(c); }), "A tree node cannot become a child of its own descendant.");
+    EXPECT_EQ(RaisedText([&] { d->AddChild(c); }), "A tree node cannot become a child of its own descendant.");
     EXPECT_EQ(Shape(tree), before);
     EXPECT_EQ(c->GetParent(), a);
-    EXPECT_EQ(ErrorText([&] { a->AddChild(NodePtr()); }),
+    EXPECT_EQ(RaisedText([&] { a->AddChild(NodePtr()); }),
               AssertionText("!pNodeToAdd.IsEmpty()", "vosk_Trees", 987));
-    EXPECT_EQ(ErrorText([&] { tree.AddNode(NodePtr()); }),
+    EXPECT_EQ(RaisedText([&] { tree.AddNode(NodePtr()); }),
               AssertionText("!pNodeToAdd.IsEmpty()", "vosk_Trees", 2664));
-    EXPECT_EQ(ErrorText([&] { a->AddChild(d, tree.GetRoots().GetFirst(), true); }),
+    EXPECT_EQ(RaisedText([&] { a->AddChild(d, tree.GetRoots().GetFirst(), true); }),
               AssertionText("targetLocation.BelongsTo(m_Children)", "vosk_Trees", 941));
     EXPECT_EQ(Shape(tree), before);
 }
@@ -374,8 +374,8 @@ TEST_F(Trees, IteratorsWalkTheirRangeInPreOrder)
     below.ResetToLast();
     below.Next();
     EXPECT_TRUE(below.AtEnd());
-    EXPECT_EQ(ErrorText([&] { below.Next(); }), AssertionText("ValidNode(m_pCurrNode)", "vosk_Trees", 335));
-    EXPECT_EQ(ErrorText([&] { below.Prev(); }), AssertionText("ValidNode(m_pCurrNode)", "vosk_Trees", 345));
+    EXPECT_EQ(RaisedText([&] { below.Next(); }), AssertionText("ValidNode(m_pCurrNode)", "vosk_Trees", 335));
+    EXPECT_EQ(RaisedText([&] { below.Prev(); }), AssertionText("ValidNode(m_pCurrNode)", "vosk_Trees", 345));
 
     vosk::Trees::TreeIteratorT<Identity> leaf(&tree, c, NodePtr());
     leaf.ResetToFirst();
@@ -430,14 +430,14 @@ TEST_F(Trees, NextNodeUpToDepthAndRootNodeLookup)
     EXPECT_EQ(b->GetNextNodeUpToDepth(a, 1), d); // c lies two levels below a
     EXPECT_EQ(b->GetNextNodeUpToDepth(a, 2), c);
     EXPECT_TRUE(d->GetNextNodeUpToDepth(a, 5).IsNull()); // e is outside a
-    EXPECT_EQ(ErrorText([&] { a->GetNextNodeUpToDepth(a, -1); }),
+    EXPECT_EQ(RaisedText([&] { a->GetNextNodeUpToDepth(a, -1); }),
               AssertionText("nDepth >= 0", "vosk_Trees", 1551));
 
     EXPECT_EQ(tree.GetRootNode(1), e);
     EXPECT_TRUE(tree.GetRootNode(2).IsNull());
-    EXPECT_EQ(ErrorText([&] { tree.GetRootNode(-1); }), AssertionText("index >= 0", "vosk_Trees", 2884));
+    EXPECT_EQ(RaisedText([&] { tree.GetRootNode(-1); }), AssertionText("index >= 0", "vosk_Trees", 2884));
     const Tree& constant = tree;
-    EXPECT_EQ(ErrorText([&] { constant.GetRootNode(-1); }), AssertionText("index >= 0", "vosk_Trees", 2899));
+    EXPECT_EQ(RaisedText([&] { constant.GetRootNode(-1); }), AssertionText("index >= 0", "vosk_Trees", 2899));
     EXPECT_EQ(d->GetPrevSibling(), b);
     EXPECT_TRUE(d->GetNextSibling().IsNull());
     EXPECT_TRUE(c->IsDescendantOf(a));

@@ -1,5 +1,7 @@
 #include <vosk_XMLWriteStream.h>
 
+#include "vosk_TestSupport.h"
+
 #include <Faulter_Errors.h>
 #include <Streams_DynamicMemTypedStreams.h>
 
@@ -8,6 +10,8 @@
 #include <string>
 
 namespace {
+
+using voskTest::RaisedText;
 
 // A writer into memory; Text() is what it wrote.
 struct Document
@@ -25,16 +29,6 @@ struct Document
     Holdwell::CoPtr<Streams::DynamicMemTextWriteStreamT<char>> memory;
     vosk::IXMLWriteStreamPtr xml;
 };
-
-std::string Raised(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    return "<nothing thrown>";
-}
 
 TEST(XMLWriteStream, WritesNestedElementsOneStartTagALine)
 {
@@ -83,15 +77,15 @@ TEST(XMLWriteStream, CharactersOutsideTheCodePageBecomeReferences)
 TEST(XMLWriteStream, MisuseIsABrokenInvariant)
 {
     Document doc;
-    EXPECT_NE(std::string::npos, Raised([&] { doc.xml->CloseElement(); }).find("m_Open.Count() > 0"));
+    EXPECT_NE(std::string::npos, RaisedText([&] { doc.xml->CloseElement(); }).find("m_Open.Count() > 0"));
     EXPECT_NE(std::string::npos,
-              Raised([&] { doc.xml->WriteAttribute(u"a", u"b"); }).find("m_bStartTagOpen"));
+              RaisedText([&] { doc.xml->WriteAttribute(u"a", u"b"); }).find("m_bStartTagOpen"));
     doc.xml->OpenElement(u"e");
     doc.xml->OpenElement(u"f");
     doc.xml->CloseElement();
     EXPECT_NE(std::string::npos,
-              Raised([&] { doc.xml->WriteAttribute(u"a", u"b"); }).find("m_bStartTagOpen"));
-    EXPECT_EQ("The code page 37 has no XML encoding name.", Raised([] { Document ebcdic(37); }));
+              RaisedText([&] { doc.xml->WriteAttribute(u"a", u"b"); }).find("m_bStartTagOpen"));
+    EXPECT_EQ("The code page 37 has no XML encoding name.", RaisedText([] { Document ebcdic(37); }));
 }
 
 } // namespace

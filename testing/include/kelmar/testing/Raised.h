@@ -1,0 +1,59 @@
+// What a test sees of a raised error: its information, code and message, and the
+// text the error library builds for a failed assertion.
+#pragma once
+
+#include <Faulter_Errors.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace KelmarTest {
+
+// Runs `raise` and returns the information of the error it raises (empty, with a
+// test failure, when it raises none).
+inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
+{
+    try {
+        raise();
+    } catch (const Faulter::InformativeException& e) {
+        return e.GetExceptionInfo();
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return {};
+}
+
+// The error code of the raised error, or -1 when it carries none.
+inline int RaisedCode(const std::function<void()>& raise)
+{
+    zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> withCode(Raised(raise));
+    return withCode ? withCode->GetErrorCode() : -1;
+}
+
+// The message of the raised error ("<nothing raised>", with a test failure, when
+// `raise` raises none).
+inline std::string RaisedText(const std::function<void()>& raise)
+{
+    try {
+        raise();
+    } catch (const Faulter::InformativeException& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return "<nothing raised>";
+}
+
+// The start of an assertion text, up to its file name.
+inline std::string AssertionHead(const std::string& condition)
+{
+    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=";
+}
+
+// The whole assertion text the error library builds.
+inline std::string AssertionText(const std::string& condition, const std::string& file, int line)
+{
+    return AssertionHead(condition) + file + "\r\nLINE=" + std::to_string(line);
+}
+
+} // namespace KelmarTest
