@@ -4,6 +4,8 @@
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_MemTypedStreams.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,15 +23,7 @@ std::string Std(const StringA& s)
     return std::string(s.c_str(), s.Length());
 }
 
-std::string RaisedText(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo()->GetMessage();
-    }
-    return "<nothing raised>";
-}
+using KelmarTest::RaisedText;
 
 // A program "prog.exe" that counts its runs and may know one option and one parameter.
 class Program : public Application

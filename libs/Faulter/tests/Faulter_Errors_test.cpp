@@ -10,12 +10,12 @@
 namespace {
 
 using namespace Faulter;
-using FaulterTest::Caught;
+using FaulterTest::Raised;
 using FaulterTest::ScopedLogger;
 
 std::string MessageOf(const std::function<void()>& raise)
 {
-    const ExceptionInfoPtr info = Caught(raise);
+    const ExceptionInfoPtr info = Raised(raise);
     return info ? std::string(info->GetMessage(), static_cast<std::size_t>(info->GetMessageLength()))
                 : "<none>";
 }
@@ -55,7 +55,7 @@ TEST(Raising, AppExceptionsAndCodesKeepWhatTheyAreGiven)
     } catch (const AppException& e) {
         EXPECT_STREQ("2 Dokumente", e.what());
     }
-    const ExceptionInfoPtr info = Caught([] { ThrowExceptionWithCode_(-7, "abc", 2); });
+    const ExceptionInfoPtr info = Raised([] { ThrowExceptionWithCode_(-7, "abc", 2); });
     zunt::Pointers::RefPtr<IExceptionWithCodeInfo> code(info);
     ASSERT_FALSE(code.IsNull());
     EXPECT_EQ(-7, code->GetErrorCode());
@@ -124,7 +124,7 @@ TEST(SystemErrors, CarryTheWindowsCodeAndText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const ExceptionInfoPtr info = Caught([&] { ThrowSysError(c.code); });
+        const ExceptionInfoPtr info = Raised([&] { ThrowSysError(c.code); });
         zunt::Pointers::RefPtr<IExceptionWithCodeInfo> code(info);
         ASSERT_FALSE(code.IsNull());
         EXPECT_EQ(static_cast<int>(c.code), code->GetErrorCode());
@@ -134,11 +134,11 @@ TEST(SystemErrors, CarryTheWindowsCodeAndText)
 
 TEST(SystemErrors, WithAFormatTheTextStandsAloneWithoutCode)
 {
-    const ExceptionInfoPtr info = Caught([] { ThrowSysError(5, "Cannot open %s (%d)", "a.txt", 5); });
+    const ExceptionInfoPtr info = Raised([] { ThrowSysError(5, "Cannot open %s (%d)", "a.txt", 5); });
     EXPECT_STREQ("Cannot open a.txt (5)", info->GetMessage());
     EXPECT_TRUE(zunt::Pointers::RefPtr<IExceptionWithCodeInfo>(info).IsNull());
 
-    EXPECT_STREQ("Access is denied.", Caught([] { ThrowSysErrorWithParams(5, "unused"); })->GetMessage());
+    EXPECT_STREQ("Access is denied.", Raised([] { ThrowSysErrorWithParams(5, "unused"); })->GetMessage());
 }
 
 TEST(SystemErrors, GetSysMessageFitsTheBuffer)

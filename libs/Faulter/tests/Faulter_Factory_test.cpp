@@ -16,7 +16,7 @@
 namespace {
 
 using namespace Faulter;
-using FaulterTest::Caught;
+using FaulterTest::Raised;
 using FaulterTest::ScopedLogger;
 using FaulterTest::Written;
 
@@ -73,7 +73,7 @@ TEST(DefaultFactory, AbortsAreThrownSilentlyAndOtherErrorsAreLoggedOnce)
 
 TEST(DefaultFactory, ThrowExceptionCarriesAGenericExceptionInfo)
 {
-    const ExceptionInfoPtr info = Caught([] { ThrowException("Value %d", 3); });
+    const ExceptionInfoPtr info = Raised([] { ThrowException("Value %d", 3); });
     EXPECT_NE(nullptr, dynamic_cast<GenericExceptionInfo*>(info.Get()));
     EXPECT_TRUE(zunt::Pointers::RefPtr<IExceptionWithCodeInfo>(info).IsNull());
 }
@@ -129,13 +129,13 @@ TEST_F(FactoryRestorer, RaisingNeverReturnsWithAnEmptyOrBrokenFactory)
 {
     SetExceptionFactory(nullptr);
     EXPECT_TRUE(GetExceptionFactory().IsNull());
-    EXPECT_STREQ("x", Caught([] { ThrowException("x"); })->GetMessage());
+    EXPECT_STREQ("x", Raised([] { ThrowException("x"); })->GetMessage());
     EXPECT_THROW(Abort(), AbortException);
 
     zunt::Pointers::RefPtr<ReturningFactory> factory(new ReturningFactory);
     SetExceptionFactory(factory);
     EXPECT_THROW(ThrowAppException("a%d", 1), AppException);
-    EXPECT_STREQ("b", Caught([] { ThrowException("b"); })->GetMessage());
+    EXPECT_STREQ("b", Raised([] { ThrowException("b"); })->GetMessage());
     EXPECT_THROW(ThrowSysError(5, "c"), InformativeException);
     EXPECT_THROW(Abort(), AbortException);
     // The installed factory was asked first, each time (the built-in handling of the
@@ -290,7 +290,7 @@ TEST(DefaultFactory, ALoggerThatFailsNeitherRecursesNorReplacesTheError)
 {
     zunt::Pointers::RefPtr<FailingLogger> logger(new FailingLogger);
     const ErrorLoggerPtr previous = SetErrorLogger(logger);
-    EXPECT_STREQ("the error", Caught([] { ThrowException("the error"); })->GetMessage());
+    EXPECT_STREQ("the error", Raised([] { ThrowException("the error"); })->GetMessage());
     EXPECT_EQ(1, logger->calls);
     SetErrorLogger(previous);
 }

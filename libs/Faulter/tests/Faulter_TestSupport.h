@@ -4,6 +4,8 @@
 
 #include "Faulter_Errors.h"
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -64,18 +66,6 @@ private:
     Faulter::ErrorLoggerPtr m_previous;
 };
 
-// Runs `raise` and returns the information of the InformativeException it throws
-// (empty, with a test failure, when it throws nothing).
-template <class F>
-Faulter::ExceptionInfoPtr Caught(F&& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo();
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return {};
-}
+using KelmarTest::Raised;
 
 } // namespace FaulterTest
