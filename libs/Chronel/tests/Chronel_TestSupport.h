@@ -5,12 +5,12 @@
 #include <Chronel_DateTime.h>
 #include <Textura_String.h>
 
-#include <platform/registry.h>
 #include <platform/registry_testing.h>
-#include <platform/resources.h>
 
 #include <kelmar/testing/PinnedLocale.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,12 @@
 namespace ChronelTest {
 
 using KelmarTest::AssertionHead;
+using KelmarTest::Narrow;
 using KelmarTest::PinnedLocale;
 using KelmarTest::Raised;
 using KelmarTest::RaisedCode;
 using KelmarTest::RaisedText;
+using KelmarTest::Wide;
 
 // The raised text up to the file name of an assertion.
 inline std::string RaisedAssertion(const std::function<void()>& raise)
@@ -35,16 +37,6 @@ inline std::string RaisedAssertion(const std::function<void()>& raise)
     const std::string text = RaisedText(raise);
     const std::size_t file = text.find("FILE=");
     return file == std::string::npos ? text : text.substr(0, file + 5);
-}
-
-inline std::string Narrow(const Textura::StringT<char>& s)
-{
-    return s.IsEmpty() ? std::string() : std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
-}
-
-inline std::u16string Wide(const Textura::StringT<char16_t>& s)
-{
-    return s.IsEmpty() ? std::u16string() : std::u16string(s.c_str(), static_cast<std::size_t>(s.Length()));
 }
 
 // ASCII or Windows-1252 text as the wide string it stands for.
@@ -87,17 +79,7 @@ private:
 class ResourceLanguage
 {
 public:
-    explicit ResourceLanguage(const std::u16string& extension)
-    {
-        platform::HKEY key = nullptr;
-        EXPECT_EQ(0u, platform::RegCreateKeyEx(platform::HKEY_CURRENT_USER, u"Software\\Borland\\Locales", 0,
-                                               nullptr, 0, platform::KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        const std::u16string program = platform::ModuleFileName(nullptr);
-        EXPECT_EQ(0u, platform::RegSetValueEx(key, program.c_str(), 0, platform::REG_SZ,
-                                              reinterpret_cast<const std::uint8_t*>(extension.c_str()),
-                                              static_cast<std::uint32_t>(2 * (extension.size() + 1))));
-        platform::RegCloseKey(key);
-    }
+    explicit ResourceLanguage(const std::u16string& extension) { KelmarTest::SetResourceLanguage(extension); }
 
 private:
     platform::TemporaryRegistry m_registry;

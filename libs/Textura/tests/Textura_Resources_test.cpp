@@ -2,6 +2,9 @@
 
 #include "Textura_Resources.h"
 
+#include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/Text.h>
+
 #include <platform/registry.h>
 #include <platform/registry_testing.h>
 #include <platform/syserror.h>
@@ -42,31 +45,11 @@ const platform::ResourceRegistration kResources(kStrings, kData, platform::kLang
 class ResourceTest : public ::testing::Test
 {
 protected:
-    // The locale extension registered for this program.
-    void SetExtension(const std::u16string& extension)
-    {
-        platform::HKEY key = nullptr;
-        ASSERT_EQ(0u, platform::RegCreateKeyEx(platform::HKEY_CURRENT_USER, u"Software\\Borland\\Locales", 0,
-                                               nullptr, 0, platform::KEY_ALL_ACCESS, nullptr, &key, nullptr));
-        const std::u16string program = platform::ModuleFileName(nullptr);
-        ASSERT_EQ(0u, platform::RegSetValueEx(key, program.c_str(), 0, platform::REG_SZ,
-                                              reinterpret_cast<const std::uint8_t*>(extension.c_str()),
-                                              static_cast<std::uint32_t>(2 * (extension.size() + 1))));
-        platform::RegCloseKey(key);
-    }
-
     platform::TemporaryRegistry m_registry;
 };
 
-std::u16string Wide(const StringW& s)
-{
-    return s.IsEmpty() ? std::u16string() : std::u16string(s.c_str(), static_cast<std::size_t>(s.Length()));
-}
-
-std::string Narrow(const StringA& s)
-{
-    return s.IsEmpty() ? std::string() : std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
-}
+using KelmarTest::Narrow;
+using KelmarTest::Wide;
 
 TEST_F(ResourceTest, TheLocaleExtensionSelectsTheTable)
 {
@@ -88,7 +71,7 @@ TEST_F(ResourceTest, TheLocaleExtensionSelectsTheTable)
                                                c.extension + std::char_traits<char16_t>::length(c.extension))
                                  : "none");
         if (c.extension)
-            SetExtension(c.extension);
+            KelmarTest::SetResourceLanguage(c.extension);
         EXPECT_EQ(c.expected, Wide(_LoadResStrW(IDS_GREETING)));
         EXPECT_EQ(c.expected, Wide(_LoadResStrFromModuleW(PLATFORM_THIS_MODULE(), IDS_GREETING)));
         EXPECT_EQ(c.expected, Wide(TEXTURA_RES_STR_W(IDS_GREETING)));
@@ -104,7 +87,7 @@ TEST_F(ResourceTest, TheErrorLibraryTakesItsAssertionTextFromTheSameSetting)
     EXPECT_EQ(TexturaTest::AssertionText("Unknown assertion (keine weitergehende Information verf\xFCgbar)",
                                          "f.cpp", 3),
               unknownAssertion());
-    SetExtension(u"ENU");
+    KelmarTest::SetResourceLanguage(u"ENU");
     EXPECT_EQ(TexturaTest::AssertionText("Unknown assertion (no further information available)", "f.cpp", 3),
               unknownAssertion());
 }
