@@ -4,6 +4,9 @@
 
 #include <platform/thread.h>
 
+#include <kelmar/testing/Eventually.h>
+#include <kelmar/testing/Text.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,19 +33,14 @@ protected:
 
     static std::string Report()
     {
-        Textura::StringT<char> xml = Loomtrace::GetThreadDebugger()->GetThreadLocksXML();
-        return std::string(xml.c_str() ? xml.c_str() : "", xml.Length());
+        return KelmarTest::Narrow(Loomtrace::GetThreadDebugger()->GetThreadLocksXML());
     }
 
-    // Polls the records until `needle` shows in the report; the bound only keeps
-    // a broken build from hanging.
+    // Waits until `needle` shows in the report.
     static void WaitForReport(const std::string& needle)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (Report().find(needle) == std::string::npos) {
-            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "never appeared: " << needle;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(KelmarTest::Eventually([&] { return Report().find(needle) != std::string::npos; }))
+            << "never appeared: " << needle;
     }
 };
 

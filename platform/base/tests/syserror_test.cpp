@@ -1,5 +1,7 @@
 #include "platform/syserror.h"
 
+#include <kelmar/testing/Files.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -39,8 +41,8 @@ TEST(SysError, ErrnoMapsToTheWindowsCodes)
 
 TEST(SysError, MissingFileAndMissingFolderAreTold)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("syserror_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const KelmarTest::TemporaryFolder folder("syserror");
+    const std::filesystem::path& dir = folder.Root();
     std::string missingFile = (dir / "nothing.txt").string();
     std::string missingFolder = (dir / "nowhere" / "nothing.txt").string();
     EXPECT_EQ(2u, WinErrorFromErrno(ENOENT, missingFile.c_str()));
@@ -48,7 +50,6 @@ TEST(SysError, MissingFileAndMissingFolderAreTold)
     EXPECT_EQ(2u, WinErrorFromErrno(ENOENT));
     EXPECT_STREQ("The system cannot find the file specified.", SysErrorText(2));
     EXPECT_STREQ("The system cannot find the path specified.", SysErrorText(3));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(SysError, UnknownCodesHaveNoText)

@@ -4,6 +4,8 @@
 
 #include "platform/msgloop.h"
 
+#include <kelmar/testing/Eventually.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -85,17 +87,6 @@ inline bool Readable(int fd, std::chrono::milliseconds wait = 0ms)
     return ::poll(&p, 1, static_cast<int>(wait.count())) == 1 && (p.revents & POLLIN);
 }
 
-// Polls `done` until it holds; gives up after a generous limit (a failure, never
-// a time measurement).
-inline bool Eventually(const std::function<bool()>& done)
-{
-    const auto limit = Clock::now() + 20s;
-    while (!done()) {
-        if (Clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using KelmarTest::Eventually;
 
 } // namespace msgloop_test
