@@ -1,8 +1,14 @@
 // FileStreamCore: one open file and the byte-level stream contract on it.
 //
-// The core does no buffering: every read or write of a non-zero count is one system
-// call. It caches the position and the size, so that position queries, the end test
-// and the bytes-left count make no system call; a read is clipped to the cached size.
+// Writes are not buffered: every write of a non-zero count is one system call. Reads
+// go through a read-ahead block of 64 KiB, so that small sequential reads cost a copy
+// and not a system call each; a read of a block or more goes straight to the caller.
+// Nothing of it shows: position queries report the logical position, a seek within
+// the block only moves in it (any other seek drops it), and a write, SetEndOfFile,
+// UpdateFileByteSize or Handle first drops the block and puts the system's offset
+// back at the logical position. The core caches the position and the size, so that
+// position queries, the end test and the bytes-left count make no system call; a
+// read, read-ahead included, is clipped to the cached size.
 // The cached size follows the core's own writes and seeks to the end; a change made
 // by someone else is seen after the next refresh (UpdateFileByteSize, a seek by 0
 // from the end, a short read or write, SetEndOfFile, Open).
@@ -26,6 +32,7 @@
 #include <Textura_String.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace Streams {
 
@@ -77,7 +84,8 @@ public:
     void Close();
 
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
-    HANDLE Handle() const { return m_hFile; }
+    // The handle, its offset at the logical position.
+    HANDLE Handle() const;
     Textura::StringT<char16_t> FileName() const { return m_sFileName; }
     std::uint32_t GetAccessMode() const { return m_dwAccessMode; }
 
@@ -126,6 +134,17 @@ private:
     // recorded (and raised by the policy), and -1 returned.
     template <class Call>
     long Transfer_(Call call);
+    // Copies up to count bytes at the position out of the read-ahead block and moves
+    // past them; the number copied.
+    int TakeAhead_(char* pBytes, long long count);
+    // Forgets the read-ahead block and seeks the system's offset back to the logical
+    // position; the system's code when it refuses, else NO_ERROR.
+    std::uint32_t DropAhead_() const;
+    // DropAhead_ before a write or a seek: a refusal is refreshed and failed like a
+    // failed transfer, and false returned.
+    bool Resync_();
+
+    static constexpr int kAheadSize = 64 * 1024;
 
     Textura::StringT<char16_t> m_sFileName;
     std::uint32_t m_dwAccessMode = 0;
@@ -135,6 +154,12 @@ private:
     mutable std::uint32_t m_dwLastError = NO_ERROR;
     bool m_bThrowExceptions = true;
     bool m_bIgnoreErrorsOnClose = false;
+    // The read-ahead block: bytes [m_nAheadBegin, m_nAheadBegin + m_nAheadFill) of the
+    // file. While m_nAheadFill is not 0 the cached position lies in that range or at
+    // its end, and the system's offset stands at its end.
+    std::unique_ptr<char[]> m_pAhead;
+    mutable long long m_nAheadBegin = 0;
+    mutable int m_nAheadFill = 0;
 };
 
 } // namespace Streams

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -198,6 +199,8 @@ void FileStreamCore::Close()
     m_nFileBytePos = -1;
     m_nFileByteSize = -1;
     m_dwLastError = NO_ERROR;
+    m_nAheadFill = 0;
+    m_pAhead.reset();
     if (code != NO_ERROR)
         Fail_(code);
 }
@@ -216,11 +219,53 @@ void FileStreamCore::Refresh_() const
         m_nFileByteSize = -1;
         return;
     }
+    // Where the system refuses to seek back, its offset is what gets reported.
+    DropAhead_();
     const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
     struct stat st
     {};
     m_nFileBytePos = pos;
     m_nFileByteSize = ::fstat(m_hFile, &st) == 0 ? st.st_size : -1;
+}
+
+FileStreamCore::HANDLE FileStreamCore::Handle() const
+{
+    // Whoever works on the handle itself finds its offset where the core's position is.
+    DropAhead_();
+    return m_hFile;
+}
+
+std::uint32_t FileStreamCore::DropAhead_() const
+{
+    if (m_nAheadFill == 0)
+        return NO_ERROR;
+    const long long end = m_nAheadBegin + m_nAheadFill;
+    m_nAheadFill = 0;
+    if (m_nFileBytePos == end || ::lseek(m_hFile, static_cast<off_t>(m_nFileBytePos), SEEK_SET) >= 0)
+        return NO_ERROR;
+    return platform::WinErrorFromErrno(errno);
+}
+
+bool FileStreamCore::Resync_()
+{
+    const std::uint32_t code = DropAhead_();
+    if (code == NO_ERROR)
+        return true;
+    Refresh_();
+    Fail_(code);
+    return false;
+}
+
+int FileStreamCore::TakeAhead_(char* pBytes, long long count)
+{
+    const long long offset = m_nFileBytePos - m_nAheadBegin;
+    const long long available = m_nAheadFill - offset;
+    if (m_nAheadFill == 0 || available <= 0)
+        return 0;
+    const int taken = static_cast<int>(count < available ? count : available);
+    std::memcpy(pBytes, m_pAhead.get() + offset, static_cast<std::size_t>(taken));
+    m_nFileBytePos += taken;
+    return taken;
 }
 
 int FileStreamCore::PosByte32() const
@@ -255,6 +300,19 @@ long long FileStreamCore::Seek_(long long distance, SeekDir origin, bool low32)
         STREAMS_CHECK(val == dirEnd, kSourceFile);
         whence = SEEK_END;
     }
+    }
+    // A target inside the read-ahead block only moves the position.
+    long long target = distance;
+    if (m_nAheadFill != 0 && whence != SEEK_END &&
+        (whence == SEEK_SET || !__builtin_add_overflow(m_nFileBytePos, distance, &target)) &&
+        target >= m_nAheadBegin && target <= m_nAheadBegin + m_nAheadFill &&
+        (!low32 || target < 0xFFFFFFFFLL)) {
+        m_nFileBytePos = target;
+        return low32 ? static_cast<int>(static_cast<std::uint32_t>(target)) : target;
+    }
+    if (!Resync_()) {
+        m_nFileBytePos = -1;
+        return -1;
     }
     const off_t before = ::lseek(m_hFile, 0, SEEK_CUR);
     off_t pos = ::lseek(m_hFile, static_cast<off_t>(distance), whence);
@@ -313,13 +371,36 @@ int FileStreamCore::SoftReadBytes(char* pBytes, int nByteCount)
     const long long wanted = nByteCount < left ? nByteCount : left;
     if (wanted <= 0)
         return 0;
-    const ssize_t got = Transfer_([&] { return ::read(m_hFile, pBytes, static_cast<std::size_t>(wanted)); });
-    if (got < 0)
-        return 0;
-    m_nFileBytePos += got;
-    if (got < wanted)
+    int done = TakeAhead_(pBytes, wanted);
+    if (done == wanted)
+        return done;
+    // The block is used up and the system's offset stands at the position. The rest
+    // comes in one system call: straight into pBytes when it fills a block, else into
+    // a new block clipped to the cached size.
+    m_nAheadFill = 0;
+    const long long rest = wanted - done;
+    if (rest >= kAheadSize) {
+        const ssize_t got =
+            Transfer_([&] { return ::read(m_hFile, pBytes + done, static_cast<std::size_t>(rest)); });
+        if (got < 0)
+            return done;
+        m_nFileBytePos += got;
+        done += static_cast<int>(got);
+    } else {
+        if (!m_pAhead)
+            m_pAhead = std::make_unique<char[]>(kAheadSize);
+        const long long size = left - done < kAheadSize ? left - done : kAheadSize;
+        const ssize_t got =
+            Transfer_([&] { return ::read(m_hFile, m_pAhead.get(), static_cast<std::size_t>(size)); });
+        if (got < 0)
+            return done;
+        m_nAheadBegin = m_nFileBytePos;
+        m_nAheadFill = static_cast<int>(got);
+        done += TakeAhead_(pBytes + done, rest);
+    }
+    if (done < wanted)
         Refresh_();
-    return static_cast<int>(got);
+    return done;
 }
 
 int FileStreamCore::ReadBytes(char* pBytes, int nByteCount)
@@ -335,7 +416,7 @@ int FileStreamCore::SoftWriteBytes(const char* pBytes, int nByteCount)
     STREAMS_CHECK(nByteCount >= 0, kSourceFile);
     CheckTransfer_();
     STREAMS_CHECK((m_dwAccessMode & amWrite) != 0, kSourceFile);
-    if (nByteCount == 0)
+    if (nByteCount == 0 || !Resync_())
         return 0;
     const ssize_t put =
         Transfer_([&] { return ::write(m_hFile, pBytes, static_cast<std::size_t>(nByteCount)); });
@@ -374,6 +455,8 @@ void FileStreamCore::SetEndOfFile()
 {
     STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
     STREAMS_CHECK((m_dwAccessMode & amWrite) != 0, kSourceFile);
+    if (!Resync_())
+        return;
     const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
     if (pos < 0 || ::ftruncate(m_hFile, pos) != 0) {
         // Refreshed without the seek that a recorded code would refuse, so that with
@@ -409,11 +492,14 @@ void FileStreamCore::UpdateFileByteSize() const
         m_nFileByteSize = -1;
         return;
     }
+    // A refresh sees what others wrote since: the read-ahead block may hold their
+    // bytes' old values.
+    const std::uint32_t code = DropAhead_();
     struct stat st
     {};
-    if (::fstat(m_hFile, &st) != 0) {
+    if (code != NO_ERROR || ::fstat(m_hFile, &st) != 0) {
         m_nFileByteSize = -1;
-        Fail_(platform::WinErrorFromErrno(errno));
+        Fail_(code != NO_ERROR ? code : platform::WinErrorFromErrno(errno));
         return;
     }
     m_dwLastError = NO_ERROR;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -245,6 +246,163 @@ TEST_F(FileStreams, SetEndOfFileAndSeekToTheEndRefreshTheSize)
     EXPECT_EQ(4, core.GetByteSize());
     EXPECT_EQ(6, core.SeekByte64(0, dirEnd));
     EXPECT_EQ(6, core.GetByteSize());
+}
+
+// ---- sequential reads served from memory ----
+//
+// Files larger than the read-ahead block, with bytes that differ from one block to
+// the next, so that a byte served from the wrong offset shows.
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 31 + (i >> 9)) & 0xFF);
+    return bytes;
+}
+
+// The next `count` bytes read with SoftReadBytes, as many as came.
+std::string Next(FileStreamCore& core, int count)
+{
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    bytes.resize(static_cast<std::size_t>(core.SoftReadBytes(bytes.data(), count)));
+    return bytes;
+}
+
+TEST_F(FileStreams, ReadsOfEverySizeFollowTheFileAcrossBlockBoundaries)
+{
+    const std::string file = Pattern(300000);
+    Put("big", file);
+    FileStreamCore core;
+    core.Open(Name(PathOf("big")), amRead, crOpenExisting, smShareRead);
+    // Small, block-sized, larger than a block, and a last one clipped at the end.
+    const int counts[] = {1, 7, 65528, 65536, 65537, 3, 100000, 1, 2000, 100000};
+    std::size_t at = 0;
+    for (const int count : counts) {
+        SCOPED_TRACE(count);
+        const std::string want = file.substr(at, static_cast<std::size_t>(count));
+        EXPECT_EQ(want, Next(core, count));
+        at += want.size();
+        EXPECT_EQ(static_cast<long long>(at), core.PosByte64());
+        EXPECT_EQ(static_cast<long long>(file.size() - at), core.GetBytesLeft());
+    }
+    EXPECT_TRUE(core.AtEnd());
+    EXPECT_EQ(300000, core.GetByteSize());
+    core.SeekByte64(-10, dirEnd);
+    char got[100];
+    EXPECT_EQ(ReadBeyond("FileStreamCore::ReadBytes", 90), RaisedText([&] { core.ReadBytes(got, 100); }));
+    EXPECT_EQ(file.substr(299990), std::string(got, 10));
+}
+
+TEST_F(FileStreams, SeeksIntoAndOutOfTheReadAheadReadTheRightBytes)
+{
+    const std::string file = Pattern(200000);
+    Put("seek", file);
+    FileStreamCore core;
+    core.Open(Name(PathOf("seek")), amRead, crOpenExisting, smShareRead);
+    ASSERT_EQ(file.substr(0, 10), Next(core, 10));
+    struct Step
+    {
+        long long distance;
+        SeekDir origin;
+        bool low32;
+        long long position; // where the seek lands, and the next 6 bytes are read from
+    };
+    const Step steps[] = {
+        {3, dirBegin, true, 3},            // back inside the block
+        {-5, dirCur, false, 4},            // 9 - 5
+        {65536, dirBegin, false, 65536},   // the end of the block
+        {-65536, dirCur, true, 6},         // out of the new block, backwards
+        {100000, dirBegin, false, 100000}, // and forwards
+        {-99990, dirCur, false, 16},
+        {-6, dirEnd, false, 199994},   // the end
+        {-200000, dirEnd, true, 0},    // and the start
+        {40000, dirCur, false, 40006}, // forwards inside the block
+        {-40000, dirCur, true, 12},
+        {250000, dirBegin, false, 250000}, // past the end: nothing to read
+        {0, dirCur, false, 250000},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.position);
+        const long long landed = step.low32 ? core.SeekByte32(static_cast<int>(step.distance), step.origin)
+                                            : core.SeekByte64(step.distance, step.origin);
+        EXPECT_EQ(step.position, landed);
+        EXPECT_EQ(step.position, core.PosByte64());
+        const std::size_t from = static_cast<std::size_t>(std::min<long long>(step.position, 200000));
+        EXPECT_EQ(file.substr(from, 6), Next(core, 6));
+    }
+    // A refused seek from inside a block: recorded, position unknown.
+    core.SeekByte64(10, dirBegin);
+    ASSERT_EQ(file.substr(10, 4), Next(core, 4));
+    core.SetThrowExceptions(false);
+    EXPECT_EQ(-1, core.SeekByte64(-15, dirCur));
+    EXPECT_EQ(131u, core.LastError());
+    EXPECT_EQ(-1, core.PosByte64());
+    core.ClearLastError();
+    EXPECT_EQ(12, core.SeekByte64(12, dirBegin));
+    EXPECT_EQ(file.substr(12, 4), Next(core, 4));
+}
+
+TEST_F(FileStreams, InterleavedReadsAndWritesOnOneCoreLandWhereThePositionIs)
+{
+    const std::string file = Pattern(100000);
+    Put("rw", file);
+    std::string expected = file;
+    FileStreamCore core;
+    core.Open(Name(PathOf("rw")), amRead | amWrite, crOpenExisting, smShareRead);
+    EXPECT_EQ(file.substr(0, 10), Next(core, 10));
+    EXPECT_EQ(10, ::lseek(core.Handle(), 0, SEEK_CUR)); // the handle's offset is the position
+    core.WriteBytes("WXYZ!", 5);
+    expected.replace(10, 5, "WXYZ!");
+    EXPECT_EQ(15, core.PosByte64());
+    EXPECT_EQ(Get("rw"), expected); // another reader sees the write where it belongs
+    EXPECT_EQ(expected.substr(15, 10), Next(core, 10));
+    core.SeekByte64(8, dirBegin);
+    EXPECT_EQ(expected.substr(8, 10), Next(core, 10)); // our own write, read back
+    core.SeekByte64(70000, dirBegin);
+    EXPECT_EQ(expected.substr(70000, 3), Next(core, 3));
+    core.WriteBytes("tail", 4);
+    expected.replace(70003, 4, "tail");
+    core.SetEndOfFile();
+    expected.resize(70007);
+    EXPECT_EQ(70007, core.GetByteSize());
+    EXPECT_TRUE(core.AtEnd());
+    core.SeekByte64(69990, dirBegin);
+    EXPECT_EQ(expected.substr(69990), Next(core, 100));
+    // SetEndOfFile in the middle of a block cuts the file at the position.
+    core.SeekByte64(5, dirBegin);
+    EXPECT_EQ(expected.substr(5, 5), Next(core, 5));
+    core.SetEndOfFile();
+    EXPECT_EQ(10, core.GetByteSize());
+    core.Close();
+    EXPECT_EQ(expected.substr(0, 10), Get("rw"));
+}
+
+TEST_F(FileStreams, BytesAnotherWriterAddsAreSeenAfterARefreshAsWithoutReadAhead)
+{
+    Put("grow", "abc");
+    FileStreamCore core;
+    core.Open(Name(PathOf("grow")), amRead, crOpenExisting, smShareRead);
+    EXPECT_EQ("abc", Next(core, 100));
+    EXPECT_TRUE(core.AtEnd());
+    std::ofstream(PathOf("grow"), std::ios::binary | std::ios::app) << "defgh";
+    EXPECT_TRUE(core.AtEnd()); // the cached size still ends the file
+    EXPECT_EQ("", Next(core, 100));
+    core.UpdateFileByteSize();
+    EXPECT_EQ(8, core.GetByteSize());
+    EXPECT_FALSE(core.AtEnd());
+    EXPECT_EQ("de", Next(core, 2));
+
+    // Bytes changed ahead of the position while they sit in the block: a refresh
+    // of the size reads them again.
+    {
+        std::fstream other(PathOf("grow"), std::ios::binary | std::ios::in | std::ios::out);
+        other.seekp(6);
+        other << "GH";
+    }
+    core.UpdateFileByteSize();
+    EXPECT_EQ("fGH", Next(core, 100));
+    EXPECT_TRUE(core.AtEnd());
 }
 
 TEST_F(FileStreams, PreconditionsRaiseTheirAssertions)
