@@ -1,8 +1,9 @@
 // Reading the records of an index-sized file (8 MB of records of a 64-bit key, a
 // 32-bit count and a 16-bit flag word), against fread of each value from the same
-// file: ReadValue straight on the file core (which does not buffer: one system call
-// per value), and ReadValue over a binary memory stream after one read of the whole
-// file.
+// file: ReadValue straight on the file core (served from its read-ahead block), and
+// ReadValue over a binary memory stream after one read of the whole file. A third
+// pair reads the same file in blocks of 1 MiB, larger than the read-ahead block, which
+// go from the system straight into the caller's buffer.
 #include "bench_files.h"
 
 #include <Streams_DynamicMemTypedStreams.h>
@@ -91,5 +92,35 @@ void BM_ReadValuesLoaded__fread(benchmark::State& state)
         benchmark::DoNotOptimize(SumRecordsWithFread());
 }
 BENCHMARK(BM_ReadValuesLoaded__fread)->Unit(benchmark::kMillisecond);
+
+constexpr int kBlock = 1 << 20;
+
+void BM_ReadBlocksFile(benchmark::State& state)
+{
+    std::string block(kBlock, '\0');
+    for (auto _ : state) {
+        StreamsBench::FileBinaryReader in(IndexPath());
+        Streams::FileStreamCore* core = in.GetCore();
+        long long total = 0;
+        while (const int got = core->SoftReadBytes(block.data(), kBlock))
+            total += got + block[0];
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ReadBlocksFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadBlocksFile__fread(benchmark::State& state)
+{
+    std::string block(kBlock, '\0');
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(IndexPath().c_str(), "rb");
+        long long total = 0;
+        while (const std::size_t got = std::fread(block.data(), 1, kBlock, f))
+            total += static_cast<long long>(got) + block[0];
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ReadBlocksFile__fread)->Unit(benchmark::kMillisecond);
 
 } // namespace
