@@ -555,21 +555,7 @@ private:
             auto* core = Core_();
             const c* first = reinterpret_cast<const c*>(core->ReadPtr_());
             const c* last = first + WholeCharsLeft_(core);
-            const c* p = first;
-            if constexpr (std::is_same_v<Delimiter, c>) {
-                if constexpr (sizeof(c) == 1) {
-                    const void* hit = p < last ? std::memchr(p, static_cast<unsigned char>(delimiter),
-                                                             static_cast<std::size_t>(last - p))
-                                               : nullptr;
-                    p = hit ? static_cast<const c*>(hit) : last;
-                } else {
-                    while (p < last && *p != delimiter)
-                        ++p;
-                }
-            } else {
-                while (p < last && !delimiter(*p))
-                    ++p;
-            }
+            const c* p = Find_(first, last, delimiter);
             s.Copy(first, static_cast<int>(p - first));
             const bool found = p < last;
             core->Advance_(static_cast<long long>(p - first + (found && past ? 1 : 0)) * kSize);
@@ -580,9 +566,8 @@ private:
             Block_ block;
             for (;;) {
                 const int got = this->SoftReadChars(block.chars, Block_::kChars);
-                int n = 0;
-                while (n < got && !IsDelimiter_(block.chars[n], delimiter))
-                    ++n;
+                const int n =
+                    static_cast<int>(Find_(block.chars, block.chars + got, delimiter) - block.chars);
                 s += LightString(block.chars, n);
                 if (n < got) {
                     Private::Unread(Core_(), (got - n - (past ? 1 : 0)) * kSize);
@@ -594,8 +579,27 @@ private:
         }
     }
 
-    static bool IsDelimiter_(c ch, c delimiter) { return ch == delimiter; }
-    static bool IsDelimiter_(c ch, Predicate delimiter) { return delimiter(ch); }
+    // The first delimiter in [first, last), or last.
+    template <class Delimiter>
+    static const c* Find_(const c* first, const c* last, Delimiter delimiter)
+    {
+        const c* p = first;
+        if constexpr (std::is_same_v<Delimiter, c>) {
+            if constexpr (sizeof(c) == 1) {
+                const void* hit = p < last ? std::memchr(p, static_cast<unsigned char>(delimiter),
+                                                         static_cast<std::size_t>(last - p))
+                                           : nullptr;
+                p = hit ? static_cast<const c*>(hit) : last;
+            } else {
+                while (p < last && *p != delimiter)
+                    ++p;
+            }
+        } else {
+            while (p < last && !delimiter(*p))
+                ++p;
+        }
+        return p;
+    }
 
     // What the scans over cores that are not in place read at once: 2048 bytes and one
     // character more.
