@@ -2,16 +2,18 @@
 //
 // Writes are not buffered: every write of a non-zero count is one system call. Reads
 // go through a read-ahead block of 64 KiB, so that small sequential reads cost a copy
-// and not a system call each; a read of a block or more goes straight to the caller.
-// Nothing of it shows: position queries report the logical position, a seek within
-// the block only moves in it (any other seek drops it), and a write, SetEndOfFile,
-// UpdateFileByteSize or Handle first drops the block and puts the system's offset
-// back at the logical position. The core caches the position and the size, so that
-// position queries, the end test and the bytes-left count make no system call; a
-// read, read-ahead included, is clipped to the cached size.
+// and not a system call each; what a read wants beyond the block, when it is 64 KiB or
+// more, goes straight into the caller's buffer. Position queries report the logical
+// position, a seek within the block only moves in it (any other seek drops it), and a
+// write, SetEndOfFile, UpdateFileByteSize or Handle first drops the block and puts
+// the system's offset back at the logical position. The core caches the position and
+// the size, so that position queries, the end test and the bytes-left count make no
+// system call; a read, read-ahead included, is clipped to the cached size.
 // The cached size follows the core's own writes and seeks to the end; a change made
 // by someone else is seen after the next refresh (UpdateFileByteSize, a seek by 0
-// from the end, a short read or write, SetEndOfFile, Open).
+// from the end, a short read or write, SetEndOfFile, Open). Bytes that someone else
+// rewrites while they sit in the block are read anew after UpdateFileByteSize or a
+// seek out of the block.
 //
 // Error policy: with exceptions on (the default) a failure of the system is raised
 // at once with its Windows code; with them off it is only recorded (LastError), the
