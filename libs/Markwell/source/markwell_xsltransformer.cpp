@@ -1,0 +1,404 @@
+#include "markwell_xsltransformer.h"
+
+#include "markwell_domdocument.h"
+#include "markwell_domsupport.h"
+
+#include <Faulter_Errors.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Folders.h>
+#include <Pathwise_Paths.h>
+#include <Vexbind_COMID.h>
+#include <platform/codepage.h>
+#include <platform/syserror.h>
+
+#include <libxml/tree.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Markwell {
+
+using platform::xml::XmlError;
+using Private::Str;
+using Private::View;
+
+namespace {
+
+bool IsValidUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int n;
+        char32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            n = 1, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false;
+        for (int k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string Utf8(const Textura::LightStringT<char16_t>& s)
+{
+    return platform::ToUtf8(View(s));
+}
+
+// Removes a temporary file when it goes out of scope, whatever happened.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(Textura::StringT<char16_t> path) : m_path(std::move(path)) {}
+    ~TemporaryFile() { ::unlink(Utf8(m_path).c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const Textura::StringT<char16_t>& Path() const { return m_path; }
+
+private:
+    Textura::StringT<char16_t> m_path;
+};
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+std::u16string DecodeProcessOutput(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return platform::FromUtf8(bytes.substr(3));
+    if (bytes.starts_with("\xFF\xFE"))
+        return platform::Decode(platform::kCpUtf16LE, bytes.substr(2));
+    if (bytes.starts_with("\xFE\xFF"))
+        return platform::Decode(platform::kCpUtf16BE, bytes.substr(2));
+    if (IsValidUtf8(bytes))
+        return platform::FromUtf8(bytes);
+    return platform::Decode(platform::kCp1252, bytes);
+}
+
+// ---------------------------------------------------------------------------
+// In process
+
+XSLTransformer1::XSLTransformer1(const XMLSpec& styleSheet, bool resolveExternals)
+{
+    platform::xml::Document document;
+    platform::xml::LoadOptions options;
+    options.allowExternals = resolveExternals;
+    options.preserveWhiteSpace = true; // the compiler strips what XSLT says; xsl:text keeps its blanks
+    if (!Private::LoadSpec(document, styleSheet, options, "xsl", false))
+        Faulter::ThrowException("Couldn't load XSLT script");
+    try {
+        m_processor = platform::xml::XslTransformer::FromDocument(document);
+    } catch (const XmlError& e) {
+        Private::RaiseXmlError(e);
+    }
+}
+
+Holdwell::CoPtr<IXSLTransformer> XSLTransformer1::Create(const XMLSpec& styleSheet, bool resolveExternals)
+{
+    return Holdwell::CoPtr<IXSLTransformer>(
+        new Holdwell::UnknownImplT<XSLTransformer1>(styleSheet, resolveExternals));
+}
+
+HRESULT XSLTransformer1::QueryInterface_(REFIID iid, void** object)
+{
+    return Holdwell::AnswerInterface<IXSLTransformer>(iid, this, object) ? S_OK : E_NOINTERFACE;
+}
+
+void XSLTransformer1::AddStringParameter(const Textura::StringT<char16_t>& name,
+                                         const Textura::StringT<char16_t>& value)
+try {
+    m_processor->SetStringParameter(View(name), View(value));
+} catch (const XmlError& e) {
+    Private::RaiseXmlError(e);
+}
+
+void XSLTransformer1::AddIntegerParameter(const Textura::StringT<char16_t>& name, int value)
+try {
+    m_processor->SetNumberParameter(View(name), value);
+} catch (const XmlError& e) {
+    Private::RaiseXmlError(e);
+}
+
+void XSLTransformer1::Reset()
+{
+    m_processor->ClearParameters();
+}
+
+platform::xml::Document XSLTransformer1::PrepareInput(const XMLSpec& input, bool resolveExternals) const
+{
+    platform::xml::Document document;
+    platform::xml::LoadOptions options;
+    options.allowExternals = resolveExternals;
+    if (!Private::LoadSpec(document, input, options, "xml", true))
+        Faulter::ThrowException("Couldn't load XML file");
+    return document;
+}
+
+Textura::StringT<char16_t> XSLTransformer1::TransformToStringW(const XMLSpec& input, bool resolveExternals)
+{
+    const platform::xml::Document document = PrepareInput(input, resolveExternals);
+    try {
+        return Str(m_processor->TransformToText(document));
+    } catch (const XmlError& e) {
+        Private::RaiseXmlError(e);
+    }
+}
+
+Textura::StringT<char> XSLTransformer1::TransformToStringA(const XMLSpec& input, bool resolveExternals)
+{
+    const platform::xml::Document document = PrepareInput(input, resolveExternals);
+    try {
+        const std::string bytes = m_processor->TransformToBytes(document);
+        return Textura::StringT<char>(bytes.data(), static_cast<int>(bytes.size()));
+    } catch (const XmlError& e) {
+        Private::RaiseXmlError(e);
+    }
+}
+
+void XSLTransformer1::TransformToFile(const XMLSpec& input, const Textura::StringT<char16_t>& outputFile,
+                                      bool resolveExternals)
+{
+    const platform::xml::Document document = PrepareInput(input, resolveExternals);
+    try {
+        m_processor->TransformToFile(document, View(outputFile));
+    } catch (const XmlError& e) {
+        Private::RaiseXmlError(e);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Through the Java processor
+
+XSLTransformer2::XSLTransformer2(const XMLSpec& styleSheet, bool /*resolveExternals*/)
+    : m_strStyleSheet(styleSheet.GetValue()), m_strResultFile(GenerateFilePath())
+{}
+
+XSLTransformer2::~XSLTransformer2()
+{
+    ::unlink(Utf8(m_strResultFile).c_str());
+}
+
+HRESULT XSLTransformer2::QueryInterface_(REFIID iid, void** object)
+{
+    return Holdwell::AnswerInterface<IXSLTransformer>(iid, this, object) ? S_OK : E_NOINTERFACE;
+}
+
+void XSLTransformer2::AddStringParameter(const Textura::StringT<char16_t>& name,
+                                         const Textura::StringT<char16_t>& value)
+{
+    // The processor takes "name=value" arguments; a name that is not an XML name
+    // could be read as an option or an expression.
+    const std::string utf8 = Utf8(name);
+    if (utf8.empty() || xmlValidateQName(reinterpret_cast<const xmlChar*>(utf8.c_str()), 0) != 0)
+        Faulter::ThrowException(u"Invalid XSLT parameter name %s", name.SQuote());
+    m_Parameters[std::u16string(View(name))] = value;
+}
+
+void XSLTransformer2::AddIntegerParameter(const Textura::StringT<char16_t>& name, int value)
+{
+    const std::string text = std::to_string(value);
+    AddStringParameter(name, Str(std::u16string(text.begin(), text.end())));
+}
+
+Textura::StringT<char16_t> XSLTransformer2::TransformToStringW(const XMLSpec& input, bool resolveExternals)
+{
+    TransformToFile(input, m_strResultFile, resolveExternals);
+    return GetFileConentW(m_strResultFile);
+}
+
+Textura::StringT<char> XSLTransformer2::TransformToStringA(const XMLSpec& input, bool resolveExternals)
+{
+    TransformToFile(input, m_strResultFile, resolveExternals);
+    return GetFileConentA(m_strResultFile);
+}
+
+void XSLTransformer2::TransformToFile(const XMLSpec& input, const Textura::StringT<char16_t>& outputFile,
+                                      bool resolveExternals)
+{
+    const TemporaryFile copy(GenerateFilePath());
+    SaveToFile(input, copy.Path(), resolveExternals);
+    LaunchCommand(PrepareCommand(copy.Path(), outputFile));
+}
+
+void XSLTransformer2::SaveToFile(const XMLSpec& input, const Textura::StringT<char16_t>& path,
+                                 bool resolveExternals) const
+{
+    if (input.GetType() != XMLSpec::tFileName)
+        Faulter::ThrowException("Input file is not specified");
+    DOM::XMLDocument(input, resolveExternals).WriteToFile(path);
+}
+
+Textura::StringT<char16_t> XSLTransformer2::GenerateFilePath()
+{
+    const Textura::StringT<char16_t> name = Pathwise::CombineFileNameExt(
+        Vexbind::COMID::Generate().GetString(), Textura::StringT<char16_t>(u"xml"));
+    return Pathwise::CombineDirFileName(Pathwise::GetTempFolder(), name);
+}
+
+std::vector<Textura::StringT<char16_t>>
+XSLTransformer2::PrepareCommand(const Textura::StringT<char16_t>& inputFile,
+                                const Textura::StringT<char16_t>& outputFile) const
+{
+    std::vector<Textura::StringT<char16_t>> args = {m_strJava,
+                                                    u"-Xms64m",
+                                                    u"-Xmx384m",
+                                                    u"-jar",
+                                                    m_strJarPath,
+                                                    Textura::StringT<char16_t>(u"-s:") + inputFile,
+                                                    Textura::StringT<char16_t>(u"-xsl:") + m_strStyleSheet,
+                                                    Textura::StringT<char16_t>(u"-o:") + outputFile};
+    for (const auto& [name, value] : m_Parameters)
+        args.push_back(Str(name) + Textura::StringT<char16_t>(u"=") + value);
+    return args;
+}
+
+void XSLTransformer2::LaunchCommand(const std::vector<Textura::StringT<char16_t>>& command) const
+{
+    std::vector<std::string> args;
+    for (const auto& arg : command)
+        args.push_back(Utf8(arg));
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        Faulter::ThrowException("Create saxon transformation process failed (%d)",
+                                static_cast<int>(platform::WinErrorFromErrno(errno)));
+    Fd readEnd(ends[0]);
+    Fd writeEnd(ends[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, so that a stop reaches everything the processor started.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        Faulter::ThrowException("Create saxon transformation process failed (%d)",
+                                static_cast<int>(platform::WinErrorFromErrno(spawned)));
+    writeEnd.Close();
+
+    // Collect all output until the pipe closes and the process has ended, or until
+    // the time limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nTimeLimitMs);
+    std::string output;
+    bool open = true;
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0)
+            break;
+        if (open) {
+            pollfd p = {readEnd.Get(), POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            if (ready > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
+                if (n > 0)
+                    output.append(buffer, static_cast<std::size_t>(n));
+                else if (n == 0 || errno != EINTR)
+                    open = false;
+            }
+            continue;
+        }
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            ended = true;
+        else
+            ::usleep(static_cast<useconds_t>(std::min<long long>(left, 20) * 1000));
+    }
+    if (!ended) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        Faulter::ThrowException("Saxon transformation process stopped after %d ms", m_nTimeLimitMs);
+    }
+    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (succeeded)
+        return;
+    if (!output.empty()) {
+        const std::u16string text = DecodeProcessOutput(output);
+        Faulter::ThrowException_(text.c_str(), static_cast<int>(text.size()));
+    }
+    if (WIFEXITED(status))
+        Faulter::ThrowException("Saxon transformation process failed with exit code %d", WEXITSTATUS(status));
+    Faulter::ThrowException("Saxon transformation process ended by signal %d", WTERMSIG(status));
+}
+
+Textura::StringT<char> XSLTransformer2::GetFileConentA(const Textura::StringT<char16_t>& path)
+{
+    std::ifstream file(Utf8(path), std::ios::binary);
+    if (!file)
+        Faulter::ThrowSysErrorV(platform::WinErrorFromErrno(errno), u"Couldn't open file %s",
+                                platform::PackedFormatArgs<Textura::StringT<char16_t>>(path).args());
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return Textura::StringT<char>(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+Textura::StringT<char16_t> XSLTransformer2::GetFileConentW(const Textura::StringT<char16_t>& path)
+{
+    const Textura::StringT<char> bytes = GetFileConentA(path);
+    return Str(DecodeProcessOutput(
+        std::string_view(bytes.c_str() ? bytes.c_str() : "", static_cast<std::size_t>(bytes.Length()))));
+}
+
+} // namespace Markwell
