@@ -19,6 +19,9 @@
 
 #include <Textura_String.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,5 +64,82 @@ inline const char16_t* WriteJobFlag(bool value)
 {
     return value ? u"true" : u"false";
 }
+
+// Writes the job through an XML write stream (BeginWriteElement, WriteAttribute,
+// EndWriteElement): the root with its three flags, the three paths (also when
+// empty), then the parameters in list order when there are any.
+template <class Stream>
+void WriteConversionJob(Stream& stream, const ConversionJob& job)
+{
+    using namespace JobNames;
+    stream.BeginWriteElement(kRoot);
+    stream.WriteAttribute(kSendOutputToSystem, WriteJobFlag(job.m_bSendOutputToSystem));
+    stream.WriteAttribute(kExitAfterConvertion, WriteJobFlag(job.m_bExitAfterConvertion));
+    stream.WriteAttribute(kDeleteSourceAfterConversion, WriteJobFlag(job.m_bDeleteSourceDataAfterConversion));
+    const std::pair<const char16_t*, const Textura::StringT<char16_t>*> files[] = {
+        {kXMLFile, &job.m_strXMLFileName},
+        {kXSLTFile, &job.m_strXSLTFileName},
+        {kOutputFile, &job.m_strOutputFileName}};
+    for (const auto& [element, path] : files) {
+        stream.BeginWriteElement(element);
+        stream.WriteAttribute(kPath, *path);
+        stream.EndWriteElement(element);
+    }
+    if (!job.m_Parameters.empty()) {
+        stream.BeginWriteElement(kParameters);
+        for (const JobParameter& parameter : job.m_Parameters) {
+            stream.BeginWriteElement(kParameter);
+            stream.WriteAttribute(kName, parameter.first);
+            stream.WriteAttribute(kValue, parameter.second);
+            stream.EndWriteElement(kParameter);
+        }
+        stream.EndWriteElement(kParameters);
+    }
+    stream.EndWriteElement(kRoot);
+}
+
+// A format fault found while reading a job, with the arguments of the reading
+// frame's error of the same name: MustBeRootElement, InvalidRootElement,
+// UnrecognizedElement and ElementNotOpen (element); ParentElementExpected
+// (element, expected parent); AttributeMissing (element, attribute);
+// ElementNotClosed (the innermost open element).
+struct JobFault
+{
+    enum Kind
+    {
+        None,
+        MustBeRootElement,
+        InvalidRootElement,
+        ParentElementExpected,
+        AttributeMissing,
+        UnrecognizedElement,
+        ElementNotOpen,
+        ElementNotClosed
+    };
+    Kind kind = None;
+    std::u16string element;
+    std::u16string other;
+
+    explicit operator bool() const { return kind != None; }
+};
+
+// Collects a job from the start and end elements of a read, by qualified name.
+// It is not emptied between reads; a failed read keeps what came before the fault.
+class ConversionJobCollector
+{
+public:
+    // The value of the element's attribute of that name; empty when it is absent.
+    using AttributeLookup = std::function<std::u16string_view(std::u16string_view name)>;
+
+    JobFault StartElement(std::u16string_view qName, const AttributeLookup& attribute);
+    JobFault EndElement(std::u16string_view qName);
+    const ConversionJob& Job() const { return m_job; }
+
+private:
+    JobFault CheckParent(std::u16string_view qName, std::u16string_view parent) const;
+
+    ConversionJob m_job;
+    std::vector<std::u16string> m_open; // names of the open elements, innermost last
+};
 
 } // namespace Markwell
