@@ -1,5 +1,6 @@
 #include "markwell_xmlconfig.h"
 
+#include "markwell_domsupport.h"
 #include "markwell_xmlhelpers.h"
 
 namespace Markwell {
