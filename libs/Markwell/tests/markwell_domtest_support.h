@@ -1,18 +1,16 @@
-// Helpers of the DOM and XSLT tests: text in both widths, the message of a raised
-// error, and a temporary folder removed afterwards.
+// Helpers of the DOM, XSLT and job tests: text in both widths, the message of a
+// raised error, and a temporary folder removed afterwards.
 #pragma once
 
-#include <Faulter_Errors.h>
-#include <Faulter_ExceptionInfo.h>
 #include <Textura_String.h>
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <iterator>
 #include <string>
 
 namespace MarkwellDomTest {
@@ -38,59 +36,31 @@ inline std::string A(const Textura::LightStringT<char>& s)
     return s.IsEmpty() ? std::string() : std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
 }
 
-// The narrow message raised by `raise`.
 inline std::string Raised(const std::function<void()>& raise)
 {
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        const char* text = e.GetExceptionInfo()->GetMessage();
-        return text ? text : "";
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return {};
+    return KelmarTest::RaisedText(raise);
 }
 
+// A temporary folder with paths as narrow text, files written and read whole.
 class TempFolder
 {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "markwell-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    std::string Path() const { return m_folder.Root().string(); }
+    std::string operator/(const std::string& name) const { return m_folder.Path(name).string(); }
     std::string File(const std::string& name, const std::string& content) const
     {
-        std::ofstream(*this / name, std::ios::binary) << content;
+        KelmarTest::WriteFile(m_folder.Path(name), content);
         return *this / name;
     }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream s;
-        s << file.rdbuf();
-        return s.str();
-    }
+    static std::string Read(const std::string& path) { return KelmarTest::ReadFile(path); }
     int Count() const
     {
-        int n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_path))
-            ++n;
-        return n;
+        const std::filesystem::directory_iterator entries(m_folder.Root());
+        return static_cast<int>(std::distance(begin(entries), end(entries)));
     }
 
 private:
-    std::string m_path;
+    KelmarTest::TemporaryFolder m_folder{"markwell"};
 };
 
 } // namespace MarkwellDomTest
