@@ -115,8 +115,9 @@ private:
     PairList::const_iterator m_Current;
 };
 
-// The two set classes: Interface is IProperties (read-only) or IEditProperties.
-template <class Interface>
+// The reading half of both set classes: Interface is IProperties (read-only) or
+// IEditProperties, Final the class that Clone makes.
+template <class Interface, class Final>
 class PropertySet : public Holdwell::UnknownImplBase, public Interface, public vosk::ICloneable
 {
     static constexpr bool kEditable = std::is_same_v<Interface, IEditProperties>;
@@ -138,20 +139,9 @@ public:
     }
     int PropertyCount() const override { return m_Map.Count(); }
 
-    void Empty() requires kEditable { m_Map.Empty(); }
-    void RemoveProperty(const Textura::LightStringT<char16_t>& name) requires kEditable
-    {
-        m_Map.Remove(name);
-    }
-    void SetProperty(const Textura::StringT<char16_t>& name, const VariantValue& value) requires kEditable
-    {
-        m_Map.Set(name, value);
-    }
-
     Holdwell::CoPtr<IUnknown> Clone() const override
     {
-        Holdwell::CoPtr<IUnknown> copy(
-            static_cast<Interface*>(new Holdwell::UnknownImplT<PropertySet>(m_Map)));
+        Holdwell::CoPtr<IUnknown> copy(static_cast<Interface*>(new Holdwell::UnknownImplT<Final>(m_Map)));
         return copy;
     }
 
@@ -174,11 +164,28 @@ private:
             return false;
     }
 
+protected:
     OrderedProperties m_Map;
 };
 
-using Properties = PropertySet<IProperties>;
-using EditProperties = PropertySet<IEditProperties>;
+class Properties : public PropertySet<IProperties, Properties>
+{
+public:
+    using PropertySet::PropertySet;
+};
+
+class EditProperties : public PropertySet<IEditProperties, EditProperties>
+{
+public:
+    using PropertySet::PropertySet;
+
+    void Empty() override { m_Map.Empty(); }
+    void RemoveProperty(const Textura::LightStringT<char16_t>& name) override { m_Map.Remove(name); }
+    void SetProperty(const Textura::StringT<char16_t>& name, const VariantValue& value) override
+    {
+        m_Map.Set(name, value);
+    }
+};
 
 // Steps 2 and 3 of a typed read: the value as T, or the default.
 template <class T>
