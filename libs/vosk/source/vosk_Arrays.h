@@ -1,9 +1,12 @@
 // ArrayT: the contiguous, growing array. Elements live by value in one block from
 // malloc; the block is sized by Holdwell::GetAlignedAllocByteCount (power-of-two
 // byte sizes below 1 MiB), which is what makes repeated Add cheap, and it shrinks
-// only when RemoveAll (or destruction) frees it. Elements move one at a time through
-// their own assignment, never by raw memory copy, so counted and owning element
-// types stay consistent.
+// only when RemoveAll (or destruction) frees it. Beyond 1 MiB that rule adds at most
+// 1 MiB at a time, so an array that grows there takes half its capacity again
+// instead, keeping appends amortised constant time. Elements move one at a time
+// through their own assignment, so counted and owning element types stay
+// consistent; only types whose assignment is a plain byte copy (trivially copyable)
+// are moved in bulk with memcpy/memmove, which nobody can tell apart.
 //
 // Beside it: ArrayIteratorT (both iterator interfaces over one array and an index)
 // and ArrayInserterT (appends). Both keep only the array's address and go through it
@@ -22,12 +25,14 @@
 #include <Holdwell_DPtr.h>
 #include <Holdwell_RefDataPtr.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vosk {
@@ -166,7 +171,27 @@ public:
         return m_pElements[m_nCount - 1];
     }
 
-    void Add(const T& value) { InsertAt(m_nCount, value); }
+    void Add(const T& value)
+    {
+        const int count = m_nCount;
+        if (count < m_nAllocated) {
+            // Nothing shifts, so `value` may be one of the elements.
+            T* const slot = m_pElements + count;
+            if constexpr (!kZeroIsDefault)
+                ConstructElements(slot, 1);
+            if constexpr (kBitwise) {
+                // The assignment cannot throw; counting after it spares reading the
+                // count back after a store that may alias it.
+                *slot = value;
+                m_nCount = count + 1;
+            } else {
+                m_nCount = count + 1;
+                *slot = value;
+            }
+            return;
+        }
+        InsertAt(m_nCount, value);
+    }
 
     // An index past the end extends the array with default-constructed elements.
     void InsertAt(int nIndex, const T& value)
@@ -184,17 +209,14 @@ public:
             ConstructElements(m_pElements + m_nCount, newCount - m_nCount);
             const int oldCount = m_nCount;
             m_nCount = newCount;
-            for (int i = oldCount - 1; i >= firstMoved; --i)
-                m_pElements[i + 1] = std::move(m_pElements[i]);
+            MoveElements(m_pElements + firstMoved + 1, m_pElements + firstMoved, oldCount - firstMoved);
             m_pElements[nIndex] = value;
             return;
         }
-        Block block(CapacityFor(newCount), newCount);
-        for (int i = m_nCount - 1; i >= firstMoved; --i)
-            block.elements[i + 1] = std::move(m_pElements[i]);
+        Block block(GrowthCapacity(newCount), newCount, m_nCount);
+        MoveElements(block.elements + firstMoved + 1, m_pElements + firstMoved, m_nCount - firstMoved);
         block.elements[nIndex] = value;
-        for (int i = firstMoved - 1; i >= 0; --i)
-            block.elements[i] = std::move(m_pElements[i]);
+        MoveElements(block.elements, m_pElements, firstMoved);
         Install(block);
     }
 
@@ -208,11 +230,16 @@ public:
             m_pElements[nIndex] = value;
             return;
         }
-        Block block(CapacityFor(newCount), newCount);
-        block.elements[nIndex] = value;
-        for (int i = 0; i < m_nCount; ++i) {
-            if (i != nIndex)
-                block.elements[i] = std::move(m_pElements[i]);
+        Block block(GrowthCapacity(newCount), newCount, m_nCount);
+        if constexpr (kBitwise) {
+            MoveElements(block.elements, m_pElements, m_nCount);
+            block.elements[nIndex] = value;
+        } else {
+            block.elements[nIndex] = value;
+            for (int i = 0; i < m_nCount; ++i) {
+                if (i != nIndex)
+                    block.elements[i] = std::move(m_pElements[i]);
+            }
         }
         Install(block);
     }
@@ -225,8 +252,7 @@ public:
         nCount = Min(nCount, m_nCount - nIndex);
         if (nCount == 0)
             return;
-        for (int i = nIndex + nCount; i < m_nCount; ++i)
-            m_pElements[i - nCount] = std::move(m_pElements[i]);
+        MoveElements(m_pElements + nIndex, m_pElements + nIndex + nCount, m_nCount - nIndex - nCount);
         DestructElements(m_pElements + m_nCount - nCount, nCount);
         m_nCount -= nCount;
     }
@@ -236,8 +262,7 @@ public:
     void RemoveAll()
     {
         if (m_pElements) {
-            DestructElements(m_pElements, m_nCount);
-            std::free(m_pElements);
+            FreeElements(m_pElements, m_nCount);
         }
         m_pElements = nullptr;
         m_nCount = 0;
@@ -263,7 +288,7 @@ public:
     {
         VOSK_ASSERT(nNewCount >= 0, "nNewCount >= 0", Private::kArraysFile, __LINE__);
         if (nNewCount > m_nAllocated) {
-            Block block(CapacityFor(nNewCount), nNewCount);
+            Block block(GrowthCapacity(nNewCount), nNewCount, m_nCount);
             MoveAll(block);
             Install(block);
             return;
@@ -277,9 +302,7 @@ public:
         VOSK_ASSERT(nNewCount >= 0, "nNewCount >= 0", Private::kArraysFile, __LINE__);
         if (m_nAllocated >= nNewCount)
             return;
-        Block block(CapacityFor(nNewCount), m_nCount);
-        MoveAll(block);
-        Install(block);
+        Regrow(CapacityFor(nNewCount));
     }
 
     // Moves one element to a new index, shifting the ones between.
@@ -292,10 +315,10 @@ public:
         if (srcIndex == dstIndex)
             return;
         T moved(std::move(m_pElements[srcIndex]));
-        for (int i = srcIndex - 1; i >= dstIndex; --i)
-            m_pElements[i + 1] = std::move(m_pElements[i]);
-        for (int i = srcIndex + 1; i <= dstIndex; ++i)
-            m_pElements[i - 1] = std::move(m_pElements[i]);
+        if (dstIndex < srcIndex)
+            MoveElements(m_pElements + dstIndex + 1, m_pElements + dstIndex, srcIndex - dstIndex);
+        else
+            MoveElements(m_pElements + srcIndex, m_pElements + srcIndex + 1, dstIndex - srcIndex);
         m_pElements[dstIndex] = std::move(moved);
     }
 
@@ -313,13 +336,13 @@ public:
         if (&other == this) {
             ArrayT doubled;
             doubled.Reserve(Private::CountSum(m_nCount, m_nCount));
-            doubled.AppendElements(*this);
-            doubled.AppendElements(*this);
+            doubled.AppendElements(m_pElements, m_nCount);
+            doubled.AppendElements(m_pElements, m_nCount);
             Swap(doubled);
             return;
         }
-        Reserve(Private::CountSum(m_nCount, other.m_nCount));
-        AppendElements(other);
+        ReserveToGrow(Private::CountSum(m_nCount, other.m_nCount));
+        AppendElements(other.m_pElements, other.m_nCount);
     }
     template <class Traits>
     void Append(const HashTableT<T, Traits>& table)
@@ -349,8 +372,7 @@ public:
         }
         Empty();
         Reserve(nCount);
-        for (int i = 0; i < nCount; ++i)
-            Add(pElements[i]);
+        AppendElements(pElements, nCount);
     }
 
     // In-place quicksort with a comparator (an object with Compare(a, b) answering
@@ -433,16 +455,18 @@ public:
 
 private:
     // A new block with its first `count` slots constructed; freed with its elements
-    // unless installed.
+    // unless installed. The caller assigns to the first `assigned` slots at once, so
+    // for types whose default is zero bytes those are left for it to fill.
     struct Block
     {
-        Block(int capacityIn, int countIn) : capacity(capacityIn)
+        Block(int capacityIn, int countIn, int assigned = 0) : capacity(capacityIn)
         {
             elements = static_cast<T*>(std::malloc(static_cast<std::size_t>(capacity) * sizeof(T)));
             if (!elements)
                 throw std::bad_alloc();
+            const int skipped = kZeroIsDefault ? Min(assigned, countIn) : 0;
             try {
-                ConstructElements(elements, countIn);
+                ConstructElements(elements + skipped, countIn - skipped);
             } catch (...) {
                 std::free(elements);
                 throw;
@@ -452,8 +476,7 @@ private:
         ~Block()
         {
             if (elements) {
-                DestructElements(elements, count);
-                std::free(elements);
+                FreeElements(elements, count);
             }
         }
         Block(const Block&) = delete;
@@ -464,8 +487,66 @@ private:
         int count = 0;
     };
 
+    // Assignment is a byte copy: elements may move in bulk.
+    static constexpr bool kBitwise = std::is_trivially_copyable_v<T> &&
+                                     std::is_trivially_copy_assignable_v<T> &&
+                                     std::is_trivially_move_assignable_v<T>;
+    // Zero bytes are a default-constructed element, and a slot may be filled by
+    // assignment without constructing it first. (Member pointers are left out: their
+    // null is not zero bytes.)
+    static constexpr bool kZeroIsDefault =
+        std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T> || std::is_null_pointer_v<T>;
+
+    static constexpr long long kMiB = 1048576;
+
     static int Min(int a, int b) { return a < b ? a : b; }
     static int Max(int a, int b) { return a > b ? a : b; }
+
+    // The capacity for growing to n elements: the allocation rule, but beyond 1 MiB
+    // at least half the present capacity again.
+    int GrowthCapacity(int n) const
+    {
+        constexpr long long kSize = static_cast<long long>(sizeof(T));
+        const int exact = CapacityFor(n);
+        // The rule rounds up by at most 1 MiB, so this many elements still fit in int.
+        const long long wanted = std::min(m_nAllocated + m_nAllocated / 2LL, (INT_MAX - kMiB) / kSize);
+        if (exact * kSize <= kMiB || wanted <= exact)
+            return exact;
+        return CapacityFor(static_cast<int>(wanted));
+    }
+
+    // Room for n elements for an append that may be one of many.
+    void ReserveToGrow(int n)
+    {
+        if (m_nAllocated < n)
+            Regrow(GrowthCapacity(n));
+    }
+
+    // A block of the given capacity takes over every element.
+    void Regrow(int capacity)
+    {
+        Block block(capacity, m_nCount, m_nCount);
+        MoveAll(block);
+        Install(block);
+    }
+
+    // Assigns the n elements from src to the n slots at dst, which may overlap: the
+    // order of the assignments is the one in which no source is overwritten first.
+    static void MoveElements(T* dst, T* src, int n)
+    {
+        if (n <= 0 || dst == src)
+            return;
+        if constexpr (kBitwise) {
+            std::memmove(static_cast<void*>(dst), static_cast<const void*>(src),
+                         static_cast<std::size_t>(n) * sizeof(T));
+        } else if (std::less<T*>()(dst, src)) {
+            for (int i = 0; i < n; ++i)
+                dst[i] = std::move(src[i]);
+        } else {
+            for (int i = n - 1; i >= 0; --i)
+                dst[i] = std::move(src[i]);
+        }
+    }
 
     // Zero bytes, then a default-constructed element in each slot, first to last.
     static void ConstructElements(T* p, int n)
@@ -473,6 +554,8 @@ private:
         if (n <= 0)
             return;
         std::memset(static_cast<void*>(p), 0, static_cast<std::size_t>(n) * sizeof(T));
+        if constexpr (kZeroIsDefault)
+            return;
         int i = 0;
         try {
             for (; i < n; ++i)
@@ -491,6 +574,16 @@ private:
             p[i].~T();
         std::memset(static_cast<void*>(p), 0, static_cast<std::size_t>(n) * sizeof(T));
     }
+    // Destroys the elements of a block and frees it; zero bytes in storage about to be
+    // freed would be written for nobody.
+    static void FreeElements(T* p, int n)
+    {
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            for (int i = 0; i < n; ++i)
+                p[i].~T();
+        }
+        std::free(p);
+    }
 
     bool Holds(const T* p) const
     {
@@ -504,11 +597,7 @@ private:
     }
 
     // The old elements into the same indexes of the block (which holds at least as many).
-    void MoveAll(Block& block)
-    {
-        for (int i = 0; i < m_nCount; ++i)
-            block.elements[i] = std::move(m_pElements[i]);
-    }
+    void MoveAll(Block& block) { MoveElements(block.elements, m_pElements, m_nCount); }
 
     // Element src moves down to dst (dst <= src).
     void Keep(int dst, int src)
@@ -536,11 +625,21 @@ private:
         m_nCount = nNewCount;
     }
 
-    void AppendElements(const ArrayT& other)
+    // Copies of n elements that are not among the live ones; the capacity suffices.
+    void AppendElements(const T* p, int n)
     {
-        const int count = other.m_nCount;
-        for (int i = 0; i < count; ++i)
-            Add(other.m_pElements[i]);
+        if constexpr (kBitwise) {
+            if (n <= 0)
+                return;
+            if constexpr (!kZeroIsDefault)
+                ConstructElements(m_pElements + m_nCount, n);
+            std::memmove(static_cast<void*>(m_pElements + m_nCount), static_cast<const void*>(p),
+                         static_cast<std::size_t>(n) * sizeof(T));
+            m_nCount += n;
+        } else {
+            for (int i = 0; i < n; ++i)
+                Add(p[i]);
+        }
     }
 
     static void SwapElements(T* a, T* b)

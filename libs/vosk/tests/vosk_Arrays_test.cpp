@@ -331,6 +331,130 @@ TEST(ArrayT, ChecksRaiseTheirConditionAndLeaveTheArrayUnchanged)
     EXPECT_EQ(empty.GetData(), nullptr);
 }
 
+TEST(ArrayT, GrowthBeyondOneMiBTakesHalfTheCapacityAgain)
+{
+    vosk::ArrayT<unsigned char> bytes;
+    bytes.SetCount(1 << 20);
+    Ints capacities;
+    for (int i = 0; i < (3 << 20); ++i) {
+        bytes.Add(static_cast<unsigned char>(i));
+        if (capacities.empty() || capacities.back() != bytes.GetAllocatedCount())
+            capacities.push_back(bytes.GetAllocatedCount());
+    }
+    EXPECT_EQ(capacities, (Ints{1114112, 2097152, 3211264, 5242880}));
+    EXPECT_EQ(bytes[(1 << 20) + 5], 5);
+    EXPECT_EQ(bytes[(4 << 20) - 1], 0xFF);
+
+    vosk::ArrayT<int> ints;
+    ints.SetCount(1 << 18);
+    EXPECT_EQ(ints.GetAllocatedCount(), 278528);
+    ints.Resize(278529); // the rule alone would give 294912
+    EXPECT_EQ(ints.GetAllocatedCount(), 524288);
+    ints.Append(ints); // built aside, by the rule alone
+    EXPECT_EQ(ints.GetAllocatedCount(), 589824);
+    ints.SetCount(589824);
+    ints.Append(Make<int>({1, 2, 3})); // the rule alone would give 655360
+    EXPECT_EQ(ints.GetAllocatedCount(), 917504);
+    EXPECT_EQ(ints.GetLast(), 3);
+    ints.Reserve(917505); // asked for: the rule alone
+    EXPECT_EQ(ints.GetAllocatedCount(), 1048576);
+    EXPECT_EQ(ints.GetLast(), 3);
+}
+
+// Element types that move as plain bytes take bulk copies; the results must be those
+// of element-by-element assignment, for types whose default is zero bytes and for
+// those with a constructor of their own.
+struct Tagged
+{
+    int value = -1;
+    bool operator==(const Tagged&) const = default;
+};
+
+template <class T>
+class ArrayOfBytewiseElements : public testing::Test
+{};
+using BytewiseTypes = testing::Types<int, Tagged>;
+TYPED_TEST_SUITE(ArrayOfBytewiseElements, BytewiseTypes);
+
+TYPED_TEST(ArrayOfBytewiseElements, AgreeWithTheStandardVectorOnRandomEdits)
+{
+    using T = TypeParam;
+    std::mt19937 random(5);
+    vosk::ArrayT<T> array;
+    std::vector<T> model;
+    for (int step = 0; step < 3000; ++step) {
+        const int count = static_cast<int>(model.size());
+        const int at = static_cast<int>(random() % (count + 3));
+        const T value{static_cast<int>(step)};
+        switch (random() % 9) {
+        case 0:
+            array.InsertAt(at, value);
+            if (at > count)
+                model.resize(at);
+            model.insert(model.begin() + at, value);
+            break;
+        case 1:
+            array.SetAtGrow(at, value);
+            if (at >= count)
+                model.resize(at + 1);
+            model[at] = value;
+            break;
+        case 2: {
+            const int n = static_cast<int>(random() % 4);
+            array.RemoveAt(at, n);
+            const int first = std::min(at, count);
+            model.erase(model.begin() + first, model.begin() + std::min(count, first + n));
+            break;
+        }
+        case 3:
+            if (count > 0) {
+                const int src = at % count;
+                const int dst = static_cast<int>(random() % count);
+                array.Move(src, dst);
+                const T moved = model[src];
+                model.erase(model.begin() + src);
+                model.insert(model.begin() + dst, moved);
+            }
+            break;
+        case 4:
+            if (count > 0 && count < 500) {
+                array.Add(array[at % count]); // an element of the array itself
+                model.push_back(model[at % count]);
+            } else if (count > 0) {
+                array.InsertAt(0, array[count - 1]); // shifts the referenced element
+                model.insert(model.begin(), model[count - 1]);
+            }
+            break;
+        case 5:
+            if (count < 300) {
+                array.Append(array);
+                model.insert(model.end(), model.begin(), model.end());
+            }
+            break;
+        case 6:
+            if (count > 2) {
+                array.Assign(array.GetData() + 1, count - 2); // overlapping source
+                model = std::vector<T>(model.begin() + 1, model.end() - 1);
+            }
+            break;
+        case 7:
+            array.Resize(at);
+            model.resize(at);
+            break;
+        default: {
+            vosk::ArrayT<T> copy(array);
+            copy.Add(value);
+            array = copy;
+            model.push_back(value);
+            break;
+        }
+        }
+        ASSERT_EQ(Contents(array), model) << "step " << step;
+    }
+    array.SetCount(array.GetAllocatedCount() + 1); // nothing old survives
+    EXPECT_EQ(Contents(array), std::vector<T>(array.Count()));
+}
+
 TEST(ArrayIteratorT, PositionsOnNullEmptyAndFilledArrays)
 {
     vosk::ArrayIteratorT<int> none(nullptr);
