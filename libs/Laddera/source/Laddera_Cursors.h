@@ -273,17 +273,23 @@ protected:
     }
 
     // Adds elements while there is one, `within` (when given) matches, and the count
-    // allows; `match` (when given) picks which of them are added and counted.
+    // allows; `match` (when given) picks which of them are added and counted. A walk
+    // past more nodes than the file can hold ends with a corruption error.
     template <class Collection>
     void Collect(Collection& collection, Compare* within, Compare* match, int count, bool forward)
     {
         LADDERA_CURSOR_LOCK(m_pList);
         BringUpToDate();
         collection.clear();
+        // Without a count the walk would go round a circle of links for ever.
+        const long long bound = m_pList->MaxDataNodes_();
+        long long visited = 0;
         while (count != 0) {
             Node* x = m_pCurrent.Get();
             if (x->IsTerminator() || (within && within->Compare(x) != 0))
                 break;
+            if (++visited > bound)
+                ErrCorruptRecord(x->GetPosition(), "leads back into the chain of nodes");
             if (!match || match->Compare(x) == 0) {
                 collection.push_back(x->GetElement());
                 if (count > 0)

@@ -224,6 +224,14 @@ public:
     // Counts the outermost commits since the list was made: cursors re-seek when it moved.
     unsigned long long GetCommitCount_() const { return m_nCommitCount; }
     Holdwell::ThreadMutex* GetMutex_() const { return &m_Mutex; }
+    // No chain of nodes is longer than the stream has room for records (each takes at
+    // least kMinRecordSize bytes behind the sentinels): a walk that passes more has met
+    // a circle that a damaged file links.
+    long long MaxDataNodes_() const
+    {
+        const long long dataStart = m_nTailRef + 8 + 16LL * SKIPLIST_MAXLEVEL;
+        return m_nStreamSize > dataStart ? (m_nStreamSize - dataStart) / kMinRecordSize : 0;
+    }
 
     NodeRef CreateNode(int level)
     {
@@ -590,7 +598,7 @@ public:
     void CheckInvariants(const Textura::StringT<char>& name)
     {
         LADDERA_LIST_LOCK();
-        const long long bound = MaxDataNodes();
+        const long long bound = MaxDataNodes_();
         long long visited = 0;
         // Nodes are held while in use: a load may push them out of the read cache.
         for (NodeRef x = m_pHead; x != m_pTail;) {
@@ -697,7 +705,7 @@ private:
             return;
         // A damaged file can link a level in a circle: no level holds more nodes than
         // the stream has room for.
-        const long long bound = MaxDataNodes();
+        const long long bound = MaxDataNodes_();
         long long steps = 0;
         while (n && (forward ? CompareKeyWithNode_(argument, n.Get()) > 0
                              : CompareKeyWithNode_(argument, n.Get()) < 0)) {
@@ -721,13 +729,6 @@ private:
         LADDERA_LIST_CHECK(p != nullptr, "!p.IsEmpty()");
         pNode = NodeRef(p, true);
         return p != (forward ? m_pTail.Get() : m_pHead.Get()) && CompareKeyWithNode_(argument, p) == 0;
-    }
-
-    // Every data record takes at least kMinRecordSize bytes behind the sentinels.
-    long long MaxDataNodes() const
-    {
-        const long long dataStart = m_nTailRef + 8 + 16LL * SKIPLIST_MAXLEVEL;
-        return m_nStreamSize > dataStart ? (m_nStreamSize - dataStart) / kMinRecordSize : 0;
     }
 
     bool CopyElementOut(bool found, const NodeRef& node, Element& element)

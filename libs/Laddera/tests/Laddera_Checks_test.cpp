@@ -1,11 +1,13 @@
 #include "Laddera_TestSupport.h"
 
+#include <Laddera_Cursors.h>
 #include <Laddera_SkipListT.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,9 @@ TEST(SkipListChecks, ACyclicChainEndsWithAnError)
     // A search for a key above the circle ends the same way.
     EXPECT_EQ(cycle, ErrorText([&] { list.Insert(7, Wide("d")); }));
     EXPECT_FALSE(list.InTransaction());
+    // So does a cursor reading everything without a limit.
+    std::vector<TestTraits::Element> all;
+    EXPECT_EQ(cycle, ErrorText([&] { Laddera::CursorT<TestTraits>::First(&list).GetAll(all); }));
 }
 
 } // namespace
