@@ -2,6 +2,8 @@
 // in-memory SQLite table with the same rows (WITHOUT ROWID, the ID as key and a
 // 16-byte BLOB), for 10^4 and 10^5 elements. Random insertion runs with 1, 100 and
 // 10,000 insertions per transaction. Neither side syncs: both live in memory.
+#include "Laddera_BenchIds.h"
+
 #include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
@@ -18,20 +20,14 @@
 
 namespace {
 
+using LadderaBench::Shuffled;
+
 using Traits = KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>;
 using List = Laddera::SkipListT<Traits>;
 using Cursor = Laddera::CursorT<Traits>;
 using Stream = Holdwell::CoPtr<Streams::IBinaryReadWriteStream>;
 
 const std::string kValue = "0123456789abcdef";
-
-std::vector<int> Shuffled(int n)
-{
-    std::vector<int> ids(static_cast<std::size_t>(n));
-    std::iota(ids.begin(), ids.end(), 1);
-    std::shuffle(ids.begin(), ids.end(), std::mt19937(42));
-    return ids;
-}
 
 // A list in memory holding `ids`, inserted `perTransaction` at a time.
 struct ListRig

@@ -12,6 +12,8 @@
 // cursor scans on a reopened file. The writing cases report bytes/element: the size
 // of the files once the last transaction committed. Commits that sync spend their
 // time waiting, not computing: compare these cases by real time.
+#include "Laddera_BenchIds.h"
+
 #include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
@@ -35,6 +37,9 @@
 
 namespace {
 
+using LadderaBench::Ascending;
+using LadderaBench::Shuffled;
+
 namespace fs = std::filesystem;
 
 using Traits = KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>;
@@ -45,21 +50,6 @@ using Stream = Holdwell::CoPtr<Streams::IBinaryReadWriteStream>;
 constexpr int kAppendsPerTransaction = 1000;
 constexpr int kScanLength = 1000;
 const std::string kValue = "0123456789abcdef";
-
-std::vector<int> Shuffled(int n)
-{
-    std::vector<int> ids(static_cast<std::size_t>(n));
-    std::iota(ids.begin(), ids.end(), 1);
-    std::shuffle(ids.begin(), ids.end(), std::mt19937(42));
-    return ids;
-}
-
-std::vector<int> Ascending(int n)
-{
-    std::vector<int> ids(static_cast<std::size_t>(n));
-    std::iota(ids.begin(), ids.end(), 1);
-    return ids;
-}
 
 // The byte order that sorts IDs as numbers under memcmp.
 std::string BigEndian(int id)
@@ -478,9 +468,11 @@ void RegisterCase(const std::string& name, void (*args)(benchmark::internal::Ben
     add(name + "__lmdb", pick(std::type_identity<LmdbRig>()));
 }
 
+// 10^6 elements only for appends: random insertion into the list at that size takes
+// about a minute per case, and the reading cases fill their files that way.
 void AppendArgs(benchmark::internal::Benchmark* b)
 {
-    for (int n : {10000, 100000})
+    for (int n : {10000, 100000, 1000000})
         for (int sync : {1, 0})
             b->Args({n, sync});
 }
