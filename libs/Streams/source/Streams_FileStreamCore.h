@@ -147,6 +147,8 @@ private:
     bool Resync_();
 
     static constexpr int kAheadSize = 64 * 1024;
+    // Reads that must follow one another before the core reads ahead.
+    static constexpr int kSequentialReadsBeforeAhead = 2;
 
     Textura::StringT<char16_t> m_sFileName;
     std::uint32_t m_dwAccessMode = 0;
@@ -162,6 +164,10 @@ private:
     std::unique_ptr<char[]> m_pAhead;
     mutable long long m_nAheadBegin = 0;
     mutable int m_nAheadFill = 0;
+    // The span of the last read and how many reads in a row continued the one before.
+    long long m_nLastReadBegin = -1;
+    long long m_nLastReadEnd = -1;
+    int m_nSequentialReads = 0;
 };
 
 } // namespace Streams

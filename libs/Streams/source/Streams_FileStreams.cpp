@@ -371,15 +371,30 @@ int FileStreamCore::SoftReadBytes(char* pBytes, int nByteCount)
     const long long wanted = nByteCount < left ? nByteCount : left;
     if (wanted <= 0)
         return 0;
+    // Reading ahead pays only for sequential reads: a read that starts inside or at
+    // the end of the one before continues a run, anything else (the record reads of
+    // an index file) starts a new one and is served exactly.
+    const long long start = m_nFileBytePos;
+    m_nSequentialReads = start >= m_nLastReadBegin && start <= m_nLastReadEnd ? m_nSequentialReads + 1 : 0;
+    const struct RememberRead
+    {
+        FileStreamCore& core;
+        long long start;
+        ~RememberRead()
+        {
+            core.m_nLastReadBegin = start;
+            core.m_nLastReadEnd = core.m_nFileBytePos;
+        }
+    } remember{*this, start};
     int done = TakeAhead_(pBytes, wanted);
     if (done == wanted)
         return done;
     // The block is used up and the system's offset stands at the position. The rest
-    // comes in one system call: straight into pBytes when it fills a block, else into
-    // a new block clipped to the cached size.
+    // comes in one system call: straight into pBytes when it fills a block or the
+    // reads are not sequential, else into a new block clipped to the cached size.
     m_nAheadFill = 0;
     const long long rest = wanted - done;
-    if (rest >= kAheadSize) {
+    if (rest >= kAheadSize || m_nSequentialReads < kSequentialReadsBeforeAhead) {
         const ssize_t got =
             Transfer_([&] { return ::read(m_hFile, pBytes + done, static_cast<std::size_t>(rest)); });
         if (got < 0)

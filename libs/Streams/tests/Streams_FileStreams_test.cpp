@@ -405,6 +405,27 @@ TEST_F(FileStreams, BytesAnotherWriterAddsAreSeenAfterARefreshAsWithoutReadAhead
     EXPECT_TRUE(core.AtEnd());
 }
 
+// Records read here and there (an index file's nodes) are read exactly as asked: no
+// block is read ahead until reads follow one another, so bytes another writer changes
+// next to a record are seen by the next read.
+TEST_F(FileStreams, ScatteredReadsReadNoMoreThanAsked)
+{
+    Put("records", "0123456789abcdefghij");
+    FileStreamCore core;
+    core.Open(Name(PathOf("records")), amRead, crOpenExisting, smShareRead);
+    core.SeekByte64(10, dirBegin);
+    EXPECT_EQ("ab", Next(core, 2));
+    core.SeekByte64(2, dirBegin);
+    EXPECT_EQ("23", Next(core, 2));
+    {
+        std::fstream other(PathOf("records"), std::ios::binary | std::ios::in | std::ios::out);
+        other.seekp(4);
+        other << "XY";
+    }
+    EXPECT_EQ("XY", Next(core, 2)); // the rest of the record, read anew
+    EXPECT_EQ("6789", Next(core, 4));
+}
+
 TEST_F(FileStreams, PreconditionsRaiseTheirAssertions)
 {
     Put("p", "data");
