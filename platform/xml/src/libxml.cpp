@@ -23,6 +23,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::xml {
 
 XmlError::XmlError(ErrorInfo info) : XmlError(std::vector<ErrorInfo>{std::move(info)}) {}
@@ -339,6 +343,19 @@ std::size_t Decode(const unsigned char* p, std::size_t n, char16_t* out)
     const unsigned char* end = p + n;
     char16_t* d = out;
     while (p < end) {
+#if defined(__SSE2__)
+        // Runs of ASCII, the bulk of most documents, are widened sixteen bytes at a time.
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(bytes) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
+            d += 16;
+            p += 16;
+        }
+#endif
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);

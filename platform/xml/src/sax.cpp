@@ -40,38 +40,48 @@ HandlerException::HandlerException(std::exception_ptr original, int line, int co
 
 namespace {
 
+// The three views of an element or attribute name the handler receives.
+struct QualifiedName
+{
+    std::u16string_view qName, localName, uri;
+};
+
 // Converted names by the parser's interned strings. During a parse the parser
 // hands out one pointer per name from its dictionary, and the dictionary lives as
-// long as the parse, so a lookup is one hash of a pointer pair. Names from any
-// other dictionary are converted each time (Scratch).
+// long as the parse, so an element or attribute name with its namespace is found
+// by one hash of three pointers. Names from any other dictionary are converted
+// each time (scratch).
 class NameCache
 {
 public:
-    // "prefix:local" or "local" (prefix may be null)
-    std::u16string_view QName(const xmlChar* prefix, const xmlChar* local)
+    // "prefix:local" or "local" (prefix may be null), local and namespace.
+    const QualifiedName& Name(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
-        return Lookup(prefix, local, [&](std::u16string& out) {
+        return Lookup(prefix, local, uri, [&](Entry& e) {
             if (prefix) {
-                out = detail::ToUtf16(prefix);
-                out += u':';
+                e.qName = detail::ToUtf16(prefix);
+                e.qName += u':';
             }
-            out += detail::ToUtf16(local);
+            std::size_t at = e.qName.size();
+            detail::AppendUtf16(e.qName, reinterpret_cast<const char*>(local),
+                                std::strlen(reinterpret_cast<const char*>(local)));
+            e.uri = detail::ToUtf16(uri);
+            e.name = {e.qName, std::u16string_view(e.qName).substr(at), uri ? e.uri : std::u16string_view()};
         });
     }
-    std::u16string_view Plain(const xmlChar* text)
-    {
-        return Lookup(nullptr, text, [&](std::u16string& out) { out = detail::ToUtf16(text); });
-    }
-    // "xmlns" or "xmlns:prefix"
-    std::u16string_view Xmlns(const xmlChar* prefix)
+    // The declaration of prefix (null: the default namespace) as an attribute:
+    // "xmlns" or "xmlns:prefix".
+    const QualifiedName& Xmlns(const xmlChar* prefix)
     {
         static const xmlChar kMarker[] = "xmlns";
-        return Lookup(kMarker, prefix, [&](std::u16string& out) {
-            out = u"xmlns";
+        return Lookup(kMarker, prefix, nullptr, [&](Entry& e) {
+            e.qName = u"xmlns";
             if (prefix) {
-                out += u':';
-                out += detail::ToUtf16(prefix);
+                e.qName += u':';
+                e.qName += detail::ToUtf16(prefix);
             }
+            std::u16string_view q = e.qName;
+            e.name = {q, prefix ? q.substr(6) : q, u"http://www.w3.org/2000/xmlns/"};
         });
     }
 
@@ -80,61 +90,71 @@ public:
     void Begin(const void* dictionary)
     {
         m_cached = dictionary == m_dictionary;
-        m_scratch.clear();
+        if (!m_scratch.empty())
+            m_scratch.clear();
     }
     void Reset(const void* dictionary)
     {
         m_dictionary = dictionary;
         m_slots.assign(kInitialSlots, Slot{});
-        m_values.clear();
+        m_entries.clear();
         m_used = 0;
     }
 
 private:
+    struct Entry
+    {
+        std::u16string qName, uri;
+        QualifiedName name; // views of the strings above
+    };
     struct Slot
     {
         const void* a = nullptr;
         const void* b = nullptr;
-        std::size_t value = 0; // index + 1 into m_values; 0: empty
+        const void* c = nullptr;
+        const QualifiedName* name = nullptr; // null: empty
     };
     static constexpr std::size_t kInitialSlots = 256;
 
-    static std::size_t Hash(const void* a, const void* b)
+    static std::size_t Hash(const void* a, const void* b, const void* c)
     {
         auto x = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ULL;
         auto y = reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4FULL;
-        return static_cast<std::size_t>((x ^ y) >> 17);
+        auto z = reinterpret_cast<std::uintptr_t>(c) * 0x165667B19E3779F9ULL;
+        return static_cast<std::size_t>((x ^ y ^ z) >> 17);
     }
 
     template <class Make>
-    std::u16string_view Lookup(const void* a, const void* b, Make make)
+    const QualifiedName& Lookup(const void* a, const void* b, const void* c, Make make)
     {
         if (!m_cached) {
-            make(m_scratch.emplace_back());
-            return m_scratch.back();
+            Entry& e = m_scratch.emplace_back();
+            make(e);
+            return e.name;
         }
         std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = Hash(a, b) & mask;; i = (i + 1) & mask) {
-            Slot& slot = m_slots[i];
-            if (slot.value == 0)
+        for (std::size_t i = Hash(a, b, c) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.name)
                 break;
-            if (slot.a == a && slot.b == b)
-                return m_values[slot.value - 1];
+            if (slot.a == a && slot.b == b && slot.c == c)
+                return *slot.name;
         }
-        make(m_values.emplace_back());
+        Entry& e = m_entries.emplace_back();
+        make(e);
         if (++m_used * 2 > m_slots.size())
             Grow();
-        Insert(a, b, m_values.size());
-        return m_values.back();
+        Insert(Slot{a, b, c, &e.name});
+        return e.name;
     }
 
-    void Insert(const void* a, const void* b, std::size_t value)
+    void Insert(const Slot& slot)
     {
         std::size_t mask = m_slots.size() - 1;
-        std::size_t i = Hash(a, b) & mask;
-        while (m_slots[i].value != 0)
+        std::size_t i = Hash(slot.a, slot.b, slot.c) & mask;
+        while (m_slots[i].name)
             i = (i + 1) & mask;
-        m_slots[i] = Slot{a, b, value};
+        m_slots[i] = slot;
     }
 
     void Grow()
@@ -142,15 +162,15 @@ private:
         std::vector<Slot> old = std::move(m_slots);
         m_slots.assign(old.size() * 2, Slot{});
         for (const Slot& slot : old)
-            if (slot.value != 0)
-                Insert(slot.a, slot.b, slot.value);
+            if (slot.name)
+                Insert(slot);
     }
 
     const void* m_dictionary = nullptr;
     bool m_cached = false;
     std::vector<Slot> m_slots;
-    std::deque<std::u16string> m_values;  // stable addresses
-    std::deque<std::u16string> m_scratch; // stable addresses
+    std::deque<Entry> m_entries; // stable addresses
+    std::deque<Entry> m_scratch; // stable addresses
     std::size_t m_used = 0;
 };
 
@@ -219,7 +239,6 @@ struct SaxReader::Impl
     UnitBuffer text;
     UnitBuffer values;
     Attributes attributes;
-    std::vector<std::size_t> valueEnds;
 
     std::vector<Attributes::Item>& Items() { return attributes.m_items; }
 
@@ -337,7 +356,8 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     Impl* impl = Impl::Enter(ctx);
     if (!impl)
         return;
-    // Values first into one buffer, views after it: the buffer may move while it grows.
+    // All values go into one buffer, reserved for all of them before the first is
+    // decoded so that the views stay valid.
     std::size_t bytes = 0;
     for (int i = 0; i < nbNamespaces; ++i)
         if (const xmlChar* ns = namespaces[2 * i + 1])
@@ -347,49 +367,30 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     if (!impl->Delivered(bytes))
         return;
     char16_t* out = impl->values.Reserve(bytes);
-    std::size_t used = 0;
-    impl->valueEnds.clear();
-    for (int i = 0; i < nbNamespaces; ++i) {
-        const char* ns = reinterpret_cast<const char*>(namespaces[2 * i + 1]);
-        used += ns ? detail::DecodeUtf8(ns, std::strlen(ns), out + used) : 0;
-        impl->valueEnds.push_back(used);
-    }
-    for (int i = 0; i < nbAttributes; ++i) {
-        const xmlChar* const* a = attributes + 5 * i;
-        used += detail::DecodeUtf8(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]),
-                                   out + used);
-        impl->valueEnds.push_back(used);
-    }
+    auto value = [&](const xmlChar* text, std::size_t n) {
+        std::size_t units = detail::DecodeUtf8(reinterpret_cast<const char*>(text), n, out);
+        std::u16string_view v(out, units);
+        out += units;
+        return v;
+    };
 
     auto& items = impl->Items();
     items.clear();
-    std::u16string_view all(out, used);
-    std::size_t start = 0, k = 0;
-    auto next = [&] {
-        std::u16string_view v = all.substr(start, impl->valueEnds[k] - start);
-        start = impl->valueEnds[k++];
-        return v;
-    };
     for (int i = 0; i < nbNamespaces; ++i) {
-        const xmlChar* nsPrefix = namespaces[2 * i];
-        std::u16string_view qName = impl->names.Xmlns(nsPrefix);
-        std::u16string_view local = nsPrefix ? qName.substr(6) : qName;
-        items.push_back({qName, local, u"http://www.w3.org/2000/xmlns/", next()});
+        const xmlChar* ns = namespaces[2 * i + 1];
+        const QualifiedName& name = impl->names.Xmlns(namespaces[2 * i]);
+        items.push_back({name.qName, name.localName, name.uri,
+                         value(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0)});
     }
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
-        std::u16string_view qName = impl->names.QName(a[1], a[0]);
-        std::u16string_view local = a[1] ? impl->names.Plain(a[0]) : qName;
-        std::u16string_view attrUri =
-            a[2] ? std::u16string_view(impl->names.Plain(a[2])) : std::u16string_view();
-        items.push_back({qName, local, attrUri, next()});
+        const QualifiedName& name = impl->names.Name(a[1], a[0], a[2]);
+        items.push_back(
+            {name.qName, name.localName, name.uri, value(a[3], static_cast<std::size_t>(a[4] - a[3]))});
     }
 
-    std::u16string_view qName = impl->names.QName(prefix, localname);
-    std::u16string_view local = prefix ? impl->names.Plain(localname) : qName;
-    std::u16string_view elementUri =
-        uri ? std::u16string_view(impl->names.Plain(uri)) : std::u16string_view();
-    impl->Call([&] { impl->handler.StartElement(elementUri, local, qName, impl->attributes); });
+    const QualifiedName& name = impl->names.Name(prefix, localname, uri);
+    impl->Call([&] { impl->handler.StartElement(name.uri, name.localName, name.qName, impl->attributes); });
     items.clear();
 }
 
@@ -398,11 +399,8 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     Impl* impl = Impl::Enter(ctx);
     if (!impl)
         return;
-    std::u16string_view qName = impl->names.QName(prefix, localname);
-    std::u16string_view local = prefix ? impl->names.Plain(localname) : qName;
-    std::u16string_view elementUri =
-        uri ? std::u16string_view(impl->names.Plain(uri)) : std::u16string_view();
-    impl->Call([&] { impl->handler.EndElement(elementUri, local, qName); });
+    const QualifiedName& name = impl->names.Name(prefix, localname, uri);
+    impl->Call([&] { impl->handler.EndElement(name.uri, name.localName, name.qName); });
 }
 
 void OnCharacters(void* ctx, const xmlChar* ch, int len)

@@ -61,6 +61,80 @@ TEST(SaxReader, AttributeViewsGiveLocalNameAndNamespace)
                                                 "b|b|", "find b=2 z=-1"}));
 }
 
+// Names repeat and are converted once per parse: a prefix bound again to another
+// namespace must still give each element, end tag and attribute its own.
+TEST(SaxReader, PrefixBoundAgainGivesTheInnerNamespace)
+{
+    struct Handler : ISaxHandler
+    {
+        std::vector<std::string> seen;
+        void StartElement(std::u16string_view uri, std::u16string_view local, std::u16string_view qName,
+                          const Attributes& a) override
+        {
+            std::string line = "<" + U8(qName) + "|" + U8(local) + "|" + U8(uri);
+            for (int i = 0; i < a.Count(); ++i)
+                line += " " + U8(a.QName(i)) + "|" + U8(a.LocalName(i)) + "|" + U8(a.Uri(i)) + "=" +
+                        U8(a.Value(i));
+            seen.push_back(line);
+        }
+        void EndElement(std::u16string_view uri, std::u16string_view local,
+                        std::u16string_view qName) override
+        {
+            seen.push_back("</" + U8(qName) + "|" + U8(local) + "|" + U8(uri));
+        }
+    } h;
+    SaxReader reader(h);
+    ParseResult result = reader.ParseMemory(R"(<p:a xmlns:p="urn:1" p:x="1"><p:a xmlns:p="urn:2" p:x="2"/>)"
+                                            R"(<p:a p:x="3"/><a xmlns="urn:3"/><a/></p:a>)");
+    ASSERT_EQ(result.status, ParseStatus::Ok);
+    EXPECT_EQ(h.seen, (std::vector<std::string>{
+                          "<p:a|a|urn:1 xmlns:p|p|http://www.w3.org/2000/xmlns/=urn:1 p:x|x|urn:1=1",
+                          "<p:a|a|urn:2 xmlns:p|p|http://www.w3.org/2000/xmlns/=urn:2 p:x|x|urn:2=2",
+                          "</p:a|a|urn:2",
+                          "<p:a|a|urn:1 p:x|x|urn:1=3",
+                          "</p:a|a|urn:1",
+                          "<a|a|urn:3 xmlns|xmlns|http://www.w3.org/2000/xmlns/=urn:3",
+                          "</a|a|urn:3",
+                          "<a|a|",
+                          "</a|a|",
+                          "</p:a|a|urn:1",
+                      }));
+}
+
+// Text is converted in blocks of ASCII with the rest one character at a time:
+// characters of every length at every position of a run, in names, values and text.
+TEST(SaxReader, NonAsciiCharactersAtEveryPositionOfAnAsciiRun)
+{
+    const std::string wide[] = {"\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}; // ü € 😀
+    for (const std::string& c : wide) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            std::string text = std::string(at, 'a') + c + std::string(40 - at, 'b') + c;
+            std::string name = "n" + text;
+            std::string xml = "<" + name + " " + name + "=\"" + text + "\">" + text + "</" + name + ">";
+            Recorder r;
+            SaxReader reader(r);
+            ParseResult result = reader.ParseMemory(xml);
+            ASSERT_EQ(result.status, ParseStatus::Ok) << xml;
+            EXPECT_EQ(r.events,
+                      (std::vector<std::string>{"doc{", "<" + name + " {}" + name + " " + name + "=" + text,
+                                                "text:" + text, "</" + name, "}doc"}))
+                << xml;
+        }
+    }
+    // One long run, also through the text form (UTF-16 in, converted by libxml2 to UTF-8).
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += i % 97 == 0 ? "\xE2\x82\xAC" : i % 13 == 0 ? "\xC3\xBC" : "x";
+    for (bool asText : {false, true}) {
+        Recorder r;
+        SaxReader reader(r);
+        std::string xml = "<r>" + text + "</r>";
+        ParseResult result = asText ? reader.ParseText(U16(xml)) : reader.ParseMemory(xml);
+        ASSERT_EQ(result.status, ParseStatus::Ok);
+        EXPECT_EQ(r.events, (std::vector<std::string>{"doc{", "<r {}r", "text:" + text, "</r", "}doc"}));
+    }
+}
+
 TEST(SaxReader, TextWhiteSpaceAndCDataArriveAsCharactersWhileCommentsAndPIsAreDropped)
 {
     Recorder r;
