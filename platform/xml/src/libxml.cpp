@@ -344,34 +344,30 @@ std::size_t Decode(const unsigned char* p, std::size_t n, char16_t* out)
     char16_t* d = out;
     while (p < end) {
 #if defined(__SSE2__)
-        // Runs of ASCII, the bulk of most documents, are widened sixteen bytes at a time.
+        // Runs of ASCII, the bulk of most documents, are widened sixteen bytes at a
+        // time. A block is stored whole even where it holds other bytes: out has
+        // room for a unit per byte, and the units after the ASCII are written again.
         const __m128i zero = _mm_setzero_si128();
         while (end - p >= 16) {
             __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(bytes) != 0)
-                break;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
-            d += 16;
-            p += 16;
+            int high = _mm_movemask_epi8(bytes);
+            int ascii = high == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(high));
+            d += ascii;
+            p += ascii;
+            if (ascii < 16)
+                break;
         }
 #endif
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            for (int i = 0; i < 8; ++i)
-                d[i] = p[i];
-            d += 8;
-            p += 8;
-        }
+        while (p < end && *p < 0x80)
+            *d++ = *p++;
         if (p >= end)
             break;
         unsigned c = *p;
-        if (c < 0x80) {
-            *d++ = static_cast<char16_t>(c);
-            ++p;
+        if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F)); // the common two-byte form
+            p += 2;
             continue;
         }
         std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
