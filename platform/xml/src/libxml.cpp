@@ -359,6 +359,33 @@ std::size_t Decode(const unsigned char* p, std::size_t n, char16_t* out)
             if (ascii < 16)
                 break;
         }
+        // A short ASCII rest (white space between tags, most attribute values) is
+        // checked and widened as two blocks that may overlap.
+        std::size_t left = static_cast<std::size_t>(end - p);
+        if (left >= 4 && left < 16) {
+            if (left >= 8) {
+                __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+                __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 8));
+                if (_mm_movemask_epi8(_mm_or_si128(head, tail)) == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(head, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + left - 8), _mm_unpacklo_epi8(tail, zero));
+                    d += left;
+                    break;
+                }
+            } else {
+                std::uint32_t head, tail;
+                std::memcpy(&head, p, 4);
+                std::memcpy(&tail, end - 4, 4);
+                if (((head | tail) & 0x80808080u) == 0) {
+                    for (std::size_t i = 0; i < 4; ++i) {
+                        d[i] = p[i];
+                        d[left - 4 + i] = end[i - 4];
+                    }
+                    d += left;
+                    break;
+                }
+            }
+        }
 #endif
         while (p < end && *p < 0x80)
             *d++ = *p++;

@@ -102,22 +102,27 @@ TEST(SaxReader, PrefixBoundAgainGivesTheInnerNamespace)
 }
 
 // Text is converted in blocks of ASCII with the rest one character at a time:
-// characters of every length at every position of a run, in names, values and text.
+// characters of every length at every position of a run, and ASCII runs of every
+// length, in names, values and text.
 TEST(SaxReader, NonAsciiCharactersAtEveryPositionOfAnAsciiRun)
 {
     const std::string wide[] = {"\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}; // ü € 😀
     for (const std::string& c : wide) {
         for (std::size_t at = 0; at <= 40; ++at) {
-            std::string text = std::string(at, 'a') + c + std::string(40 - at, 'b') + c;
+            std::string text =
+                std::string(at, 'a') + c + std::string(40 - at, 'b') + c + std::string(at, 'z');
             std::string name = "n" + text;
-            std::string xml = "<" + name + " " + name + "=\"" + text + "\">" + text + "</" + name + ">";
+            std::string ascii(at, 'v');
+            std::string xml =
+                "<" + name + " " + name + "=\"" + text + "\" v=\"" + ascii + "\">" + text + "</" + name + ">";
             Recorder r;
             SaxReader reader(r);
             ParseResult result = reader.ParseMemory(xml);
             ASSERT_EQ(result.status, ParseStatus::Ok) << xml;
             EXPECT_EQ(r.events,
-                      (std::vector<std::string>{"doc{", "<" + name + " {}" + name + " " + name + "=" + text,
-                                                "text:" + text, "</" + name, "}doc"}))
+                      (std::vector<std::string>{
+                          "doc{", "<" + name + " {}" + name + " " + name + "=" + text + " v=" + ascii,
+                          "text:" + text, "</" + name, "}doc"}))
                 << xml;
         }
     }
