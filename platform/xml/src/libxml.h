@@ -5,6 +5,7 @@
 
 #include "platform/xmlerror.h"
 #include "platform/xmlsax.h"
+#include "utf8decode.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -103,11 +104,9 @@ xmlParserInputBufferPtr MemoryBuffer(std::string_view bytes);
 // declaration says (nothing for Auto).
 void ForceEncoding(xmlParserCtxtPtr ctxt, InputEncoding encoding);
 
-// Conversions. libxml2's text is valid UTF-8; anything else becomes U+FFFD.
+// Conversions (DecodeUtf8 in utf8decode.h). libxml2's text is valid UTF-8;
+// anything else becomes U+FFFD.
 void AppendUtf16(std::u16string& out, const char* utf8, std::size_t n);
-// Decodes into out, which has room for n units (UTF-8 never has more UTF-16 units
-// than bytes); returns the number of units written.
-std::size_t DecodeUtf8(const char* utf8, std::size_t n, char16_t* out);
 std::u16string ToUtf16(const xmlChar* utf8);
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view text);
