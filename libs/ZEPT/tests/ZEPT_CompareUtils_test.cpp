@@ -48,7 +48,7 @@ TEST(ComparisonOperators, CodesOutsideTheTableRaiseAssertions)
         return text.substr(0, text.find("\r\nLINE="));
     };
     const auto expected = [](const std::string& condition) {
-        return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=source\\zept_compareutils";
+        return KelmarTest::AssertionHead(condition) + "source\\zept_compareutils";
     };
     EXPECT_EQ(expected("0 <= (int)kind"), raised([] { GetOperator(static_cast<ComparisonKindEnum>(-1)); }));
     EXPECT_EQ(expected("(int)kind < sizeof(g_ComparisonOperators) / sizeof(g_ComparisonOperators[0])"),

@@ -1,4 +1,5 @@
-// Helpers of the ZEPT tests: raised texts, strings as standard strings, values.
+// Helpers of the ZEPT tests: values and their conversions; raised texts and strings
+// as standard strings come from the shared test helpers.
 #pragma once
 
 #include <ZEPT_Value.h>
@@ -8,32 +9,16 @@
 #include <Faulter_Errors.h>
 #include <Faulter_Exceptions.h>
 
-#include <gtest/gtest.h>
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
 
-#include <functional>
-#include <string>
+#include <gtest/gtest.h>
 
 namespace ZeptTest {
 
-inline std::string RaisedText(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo()->GetMessage();
-    }
-    return "<nothing raised>";
-}
-
-inline std::string Narrow(const Textura::StringT<char>& s)
-{
-    return s.IsEmpty() ? std::string() : std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
-}
-
-inline std::u16string Wide(const Textura::StringT<char16_t>& s)
-{
-    return s.IsEmpty() ? std::u16string() : std::u16string(s.c_str(), static_cast<std::size_t>(s.Length()));
-}
+using KelmarTest::Narrow;
+using KelmarTest::RaisedText;
+using KelmarTest::Wide;
 
 template <class T>
 ZEPT::IValuePtr Make(const T& payload)
