@@ -120,11 +120,11 @@ TEST(BinaryKeys, ComponentComparerReadsStringsSkipsIntsAndChecksTheEnds)
     const vosk::BinaryKey one = Key("07");
     vosk::BinaryKeyComponentComparer e(one, one);
     EXPECT_EQ(0, e.CompareInt());
-    EXPECT_EQ(0u, ErrorText([&] {
+    EXPECT_EQ(0u, RaisedText([&] {
                       e.CompareInt();
                   }).find(AssertionHead("m_ptr1 + sizeof(IntType) <= m_endPtr1", "vosk_BinaryKeys")));
     EXPECT_EQ(0u,
-              ErrorText([&] { e.Skip(1); }).find(AssertionHead("m_ptr1 <= m_endPtr1", "vosk_BinaryKeys")));
+              RaisedText([&] { e.Skip(1); }).find(AssertionHead("m_ptr1 <= m_endPtr1", "vosk_BinaryKeys")));
 }
 
 TEST(BinaryKeys, CompareAdaptersCompareTheirKeyWithANode)
@@ -147,7 +147,7 @@ TEST(BinaryKeys, CompareAdaptersCompareTheirKeyWithANode)
     Holdwell::RefPtr<Laddera::NodeCompare<T>> combined(
         new Laddera::CombinedCompare<T, Element>(byDoc, &element));
     EXPECT_EQ(1, Sign(combined->Compare(node))); // in the document info, after its element
-    EXPECT_EQ(0u, ErrorText([&] {
+    EXPECT_EQ(0u, RaisedText([&] {
                       byDoc->Compare(nullptr);
                   }).find(AssertionHead("pNode != NULL", "Laddera_Compares")));
 }

@@ -353,7 +353,7 @@ TEST(SkipListChanges, AFailedInnerChangeKeepsTheOuterTransactionFromCommitting)
         EXPECT_ANY_THROW(list.InsertNode(&empty, 3, Wide("c")));
         EXPECT_EQ("The skip list transaction cannot be committed: a change inside it failed and was rolled "
                   "back. Roll the transaction back.",
-                  ErrorText([&] { t.Commit(); }));
+                  RaisedText([&] { t.Commit(); }));
     }
     EXPECT_FALSE(list.InTransaction());
     EXPECT_EQ(before, f.backing.Bytes());

@@ -77,7 +77,7 @@ TEST(SkipListChecks, TheOrderErrorShowsBothNodes)
                                  "  m_ForwardNodes= { 465(TAIL) }\r\n"
                                  "\r\n"
                                  "}";
-    EXPECT_EQ(expected, ErrorText([&] { f.list.CheckInvariants("m_Zones"); }));
+    EXPECT_EQ(expected, RaisedText([&] { f.list.CheckInvariants("m_Zones"); }));
 }
 
 TEST(SkipListChecks, ABreakAboveLevelZeroNamesThatPair)
@@ -85,7 +85,7 @@ TEST(SkipListChecks, ABreakAboveLevelZeroNamesThatPair)
     // 50 -> 60 -> 40 on level 0; 50 -> 40 on levels 1 to 3: the level-3 link of 50
     // is met first.
     Appended f({{4, 50, "a"}, {1, 60, "b"}, {4, 40, "c"}});
-    const std::string message = ErrorText([&] { f.list.CheckInvariants("m_DocInfosByID"); });
+    const std::string message = RaisedText([&] { f.list.CheckInvariants("m_DocInfosByID"); });
     const std::string node1 = "Node1=NodeT(" + Address(f.nodes[0]) + ") {\r\n  m_nStreamRef=905\r\n";
     const std::string node2 = "Node2=NodeT(" + Address(f.nodes[2]) + ") {\r\n  m_nStreamRef=1417\r\n";
     EXPECT_NE(std::string::npos, message.find(node1)) << message;
@@ -128,13 +128,13 @@ TEST(SkipListChecks, ACyclicChainEndsWithAnError)
     list.SetStream(backing.Interface());
     const std::string cycle =
         "Skip list file is corrupt: the record at position 905 leads back into the chain of nodes.";
-    EXPECT_EQ(cycle, ErrorText([&] { list.CheckInvariants("m_Zones"); }));
+    EXPECT_EQ(cycle, RaisedText([&] { list.CheckInvariants("m_Zones"); }));
     // A search for a key above the circle ends the same way.
-    EXPECT_EQ(cycle, ErrorText([&] { list.Insert(7, Wide("d")); }));
+    EXPECT_EQ(cycle, RaisedText([&] { list.Insert(7, Wide("d")); }));
     EXPECT_FALSE(list.InTransaction());
     // So does a cursor reading everything without a limit.
     std::vector<TestTraits::Element> all;
-    EXPECT_EQ(cycle, ErrorText([&] { Laddera::CursorT<TestTraits>::First(&list).GetAll(all); }));
+    EXPECT_EQ(cycle, RaisedText([&] { Laddera::CursorT<TestTraits>::First(&list).GetAll(all); }));
 }
 
 } // namespace

@@ -81,13 +81,13 @@ TEST(SkipListCursors, AnEmptyListHasNothingToStepTo)
     EXPECT_TRUE(c.AtTail());
     EXPECT_FALSE(c.HasElement());
     EXPECT_EQ("Laddera::CursorT: failed to peek current element - cursor positioned beyond end of data.",
-              ErrorText([&] { c.GetElement(); }));
+              RaisedText([&] { c.GetElement(); }));
     EXPECT_EQ(0, c.MoveNext(5));
     EXPECT_TRUE(c.AtTail());
     EXPECT_EQ(0, c.MovePrev(1));
     EXPECT_TRUE(c.AtHead());
     EXPECT_EQ("Laddera::CursorT: failed to peek current element - cursor positioned beyond start of data.",
-              ErrorText([&] { c.GetElement(); }));
+              RaisedText([&] { c.GetElement(); }));
 }
 
 TEST(SkipListCursors, MovesCountTheStepsThatLandOnElements)
@@ -222,7 +222,7 @@ TEST(SkipListCursors, RangeCursorsPlaceTheirNode)
     EXPECT_TRUE(r.IsBeforeRange());
     EXPECT_EQ(
         "Laddera::RangeCursorT: failed to peek current element - cursor positioned beyond start of data.",
-        ErrorText([&] { r.GetElement(); }));
+        RaisedText([&] { r.GetElement(); }));
     r.MovePrev(5);
     EXPECT_TRUE(r.AtHead());
     EXPECT_TRUE(r.IsAtRangeStart());
@@ -231,7 +231,7 @@ TEST(SkipListCursors, RangeCursorsPlaceTheirNode)
     EXPECT_TRUE(r.IsAfterRange());
     EXPECT_TRUE(r.IsAtRangeEnd());
     EXPECT_EQ("Laddera::RangeCursorT: failed to peek current element - cursor positioned beyond end of data.",
-              ErrorText([&] { r.GetElement(); }));
+              RaisedText([&] { r.GetElement(); }));
     EXPECT_TRUE(r.SeekLast());
     RangeCursor copy(r);
     EXPECT_EQ("c", Narrow(copy.GetElement()));

@@ -18,13 +18,13 @@ using IDList = Laddera::SkipListT<ByID>;
 TEST(LadderaErrors, MessagesNameTheCursorAndTheNodes)
 {
     EXPECT_EQ("cursor: failed to peek current element - cursor positioned beyond end of data.",
-              ErrorText([] { Laddera::ErrPeekElementAtTail("cursor"); }));
+              RaisedText([] { Laddera::ErrPeekElementAtTail("cursor"); }));
     EXPECT_EQ("cursor: failed to peek current element - cursor positioned beyond start of data.",
-              ErrorText([] { Laddera::ErrPeekElementAtHead("cursor"); }));
+              RaisedText([] { Laddera::ErrPeekElementAtHead("cursor"); }));
     EXPECT_EQ(": SkipList nodes order is broken.\r\nNode1=a\r\nNode2=b",
-              ErrorText([] { Laddera::ErrSortOrderBroken("", "a", "b"); }));
+              RaisedText([] { Laddera::ErrSortOrderBroken("", "a", "b"); }));
     EXPECT_EQ("list: SkipList nodes order is broken.\r\nNode1=a\r\nb\r\nNode2=c",
-              ErrorText([] { Laddera::ErrSortOrderBroken("list", "a\nb", "c"); }));
+              RaisedText([] { Laddera::ErrSortOrderBroken("list", "a\nb", "c"); }));
 }
 
 // A list file with one by-ID node (ID 7, key AB) at 901, patched at `offset`.
@@ -87,7 +87,7 @@ TEST(LadderaErrors, ACorruptFileGivesAClearErrorNotACrash)
         Backing b(c.file);
         ByID traits;
         IDList list(&traits);
-        const std::string text = ErrorText([&] {
+        const std::string text = RaisedText([&] {
             list.SetStream(b.Interface());
             for (auto* node = list.GetHead_()->GetNext(0); node != list.GetTail_(); node = node->GetNext(0))
                 node->GetElement();

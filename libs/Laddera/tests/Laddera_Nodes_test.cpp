@@ -52,7 +52,7 @@ TEST_F(NodeLinks, LinkRefusesWhatWouldBreakTheList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.check);
-        EXPECT_EQ(0u, ErrorText(c.link).find(AssertionHead(c.check, "Laddera_Nodes")));
+        EXPECT_EQ(0u, RaisedText(c.link).find(AssertionHead(c.check, "Laddera_Nodes")));
     }
     Node::Link(3, head, tail); // head and tail of one list link at any level
 }
@@ -117,7 +117,7 @@ TEST_F(NodeLinks, TheReadCacheKeepsTheMostRecentlyLoadedNodes)
     for (auto* n = reopened.GetHead_()->GetNext(0); n != reopened.GetTail_(); n = n->GetNext(0))
         ++walked;
     EXPECT_EQ(5, walked);
-    EXPECT_EQ(0u, ErrorText([&] {
+    EXPECT_EQ(0u, RaisedText([&] {
                       reopened.SetReadCacheSize(-1);
                   }).find(AssertionHead("newValue >= 0", "vosk_Caches")));
 }

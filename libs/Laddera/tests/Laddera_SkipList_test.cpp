@@ -220,7 +220,7 @@ TEST(SkipListNodes, WriteNodeLinksChangesOnlyTheLinkBytes)
         if (inTransaction)
             list.BeginTransaction();
         // The tail no longer follows the node at level 1, so the node may point elsewhere.
-        EXPECT_EQ(0u, ErrorText([&] {
+        EXPECT_EQ(0u, RaisedText([&] {
                           node->SetForwardRef(1, 1);
                       }).find(AssertionHead("p->m_BackwardNodes[nIndex] != this", "Laddera_Nodes")));
         Laddera::NodeT<ByID>::Link(1, list.GetHead_(), list.GetTail_());
@@ -319,8 +319,8 @@ TEST(SkipListTransactions, CommitAndRollbackNeedAnOpenTransaction)
     IDList list(&traits);
     list.SetStream(b.Interface());
     const std::string head = AssertionHead("m_nTransactionLevel > 0", "Laddera_SkipListT");
-    EXPECT_EQ(0u, ErrorText([&] { list.CommitTransaction(); }).find(head));
-    EXPECT_EQ(0u, ErrorText([&] { list.RollbackTransaction(); }).find(head));
+    EXPECT_EQ(0u, RaisedText([&] { list.CommitTransaction(); }).find(head));
+    EXPECT_EQ(0u, RaisedText([&] { list.RollbackTransaction(); }).find(head));
     EXPECT_EQ(0, list.GetTransactionLevel());
 }
 
@@ -332,11 +332,11 @@ TEST(SkipListTransactions, TransactionObjectsRefuseStepsOutOfTurn)
     list.SetStream(b.Interface());
     {
         Laddera::TransactionT<ByID> t(&list);
-        EXPECT_EQ("A transaction cannot begin while it is open.", ErrorText([&] { t.Begin(&list); }));
+        EXPECT_EQ("A transaction cannot begin while it is open.", RaisedText([&] { t.Begin(&list); }));
         EXPECT_EQ(1, list.GetTransactionLevel());
         t.Commit();
-        EXPECT_EQ("A transaction that is not open cannot be committed.", ErrorText([&] { t.Commit(); }));
-        EXPECT_EQ("A transaction that is not open cannot be rolled back.", ErrorText([&] { t.Rollback(); }));
+        EXPECT_EQ("A transaction that is not open cannot be committed.", RaisedText([&] { t.Commit(); }));
+        EXPECT_EQ("A transaction that is not open cannot be rolled back.", RaisedText([&] { t.Rollback(); }));
         t.Begin(&list); // again after a commit
         Append(list, 1, 1, Key("01"));
     } // left open: rolled back
@@ -360,7 +360,7 @@ TEST(SkipListRepairs, AFailedWriteOutLeavesTheListFlaggedAndRefusingChanges)
     {
         Laddera::TransactionT<ByID> t(&list);
         Append(list, 1, 1, Key("01"));
-        EXPECT_EQ("disk full", ErrorText([&] { t.Commit(); }));
+        EXPECT_EQ("disk full", RaisedText([&] { t.Commit(); }));
         EXPECT_EQ(1, list.GetTransactionLevel());
     }
     b.Core().m_nFailAtWrite = 0;
@@ -370,8 +370,8 @@ TEST(SkipListRepairs, AFailedWriteOutLeavesTheListFlaggedAndRefusingChanges)
     EXPECT_EQ(0, list.GetTransactionLevel());
     EXPECT_FALSE(list.IsConsistent());
     EXPECT_EQ('\0', b.Bytes()[0]);
-    EXPECT_EQ(refusal, ErrorText([&] { list.BeginTransaction(); }));
-    EXPECT_EQ(refusal, ErrorText([&] { list.WriteNode(list.GetHead_()); }));
+    EXPECT_EQ(refusal, RaisedText([&] { list.BeginTransaction(); }));
+    EXPECT_EQ(refusal, RaisedText([&] { list.WriteNode(list.GetHead_()); }));
     list.SetStream(b.Interface());
     EXPECT_FALSE(list.IsConsistent());
     list.BeginTransaction(); // a fresh attach may change it again
@@ -395,7 +395,7 @@ TEST(SkipListRepairs, AnOutermostRollbackWithChangesMakesEveryNodeStale)
     EXPECT_NE(held.Get(), fresh);
     EXPECT_EQ(Key("01"), fresh->GetElement());
     EXPECT_EQ(fresh, list.GetHead_()->GetNext(0));
-    EXPECT_EQ(0u, ErrorText([&] {
+    EXPECT_EQ(0u, RaisedText([&] {
                       list.WriteNode(held.Get());
                   }).find(AssertionHead("pNode->GetGeneration_() == m_nGeneration", "Laddera_SkipListT")));
 }
@@ -436,7 +436,7 @@ TEST(SkipListRepairs, SetStreamInsideATransactionChangesNothing)
     list.SetStream(b.Interface());
     list.BeginTransaction();
     Append(list, 1, 1, Key("01"));
-    EXPECT_EQ(0u, ErrorText([&] {
+    EXPECT_EQ(0u, RaisedText([&] {
                       list.SetStream(other.Interface());
                   }).find(AssertionHead("m_nTransactionLevel == 0", "Laddera_SkipListT")));
     EXPECT_EQ(3, list.GetQueuedRecordCount());

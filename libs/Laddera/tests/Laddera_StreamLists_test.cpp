@@ -180,9 +180,9 @@ TEST(StreamLists, IteratorsWalkBothWaysAndStopAtTheEnds)
     it.Next();
     EXPECT_TRUE(it.AtEnd());
     EXPECT_EQ("StreamListIteratorT<Elem,Traits>::Next: the iterator is at its end.",
-              ErrorText([&] { it.Next(); }));
+              RaisedText([&] { it.Next(); }));
     EXPECT_EQ("StreamListIteratorT<Elem,Traits>::cref_At: the iterator is at its end.",
-              ErrorText([&] { it.cref_At(); }));
+              RaisedText([&] { it.cref_At(); }));
     EXPECT_EQ(0, copy.c_At().doc);
     Iterator last(&r.list, true);
     EXPECT_EQ(2, last.cref_At().doc);
@@ -191,7 +191,7 @@ TEST(StreamLists, IteratorsWalkBothWaysAndStopAtTheEnds)
     last.Prev();
     EXPECT_TRUE(last.AtBegin());
     EXPECT_EQ("StreamListIteratorT<Elem,Traits>::Prev: the iterator is before its beginning.",
-              ErrorText([&] { last.Prev(); }));
+              RaisedText([&] { last.Prev(); }));
 }
 
 TEST(StreamLists, CopiesOnOnePageKeepTheirElementsWhenOneMovesOn)
@@ -233,7 +233,7 @@ TEST(StreamLists, ACorruptPageIsRefused)
         storage.Attach(r.backing.Interface());
         List list(&storage);
         list.Restore(2, kPage1, kPage1);
-        EXPECT_EQ(c.message, ErrorText([&] { Iterator it(&list, false); }));
+        EXPECT_EQ(c.message, RaisedText([&] { Iterator it(&list, false); }));
     }
 }
 
@@ -246,7 +246,7 @@ TEST(StreamLists, PagesLinkedInACircleEndRemovalWithAnError)
     r.backing.Bytes().replace(second + 8, 8, Le64(kPage1)); // the second page's next is the first
     r.list.Restore(2, kPage1, second);
     EXPECT_EQ("Stream list file is corrupt: the page at position 17 leads back into its own list.",
-              ErrorText([&] { r.list.RemoveAll([](const DocPointer&) { return false; }); }));
+              RaisedText([&] { r.list.RemoveAll([](const DocPointer&) { return false; }); }));
 }
 
 TEST(StreamLists, AWrongSignatureIsRefused)
@@ -254,7 +254,7 @@ TEST(StreamLists, AWrongSignatureIsRefused)
     Rig r;
     r.backing.Bytes()[13] = 'X';
     Storage storage(&r.traits);
-    EXPECT_EQ("bad signature", ErrorText([&] { storage.Attach(r.backing.Interface()); }));
+    EXPECT_EQ("bad signature", RaisedText([&] { storage.Attach(r.backing.Interface()); }));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <Streams_Errors.h>
 #include <Streams_Objects.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,22 +23,12 @@
 
 namespace LadderaTest {
 
-// The message of the error `raise` throws.
-inline std::string ErrorText(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return "<nothing thrown>";
-}
+using KelmarTest::RaisedText;
 
 // The assertion text without its line.
 inline std::string AssertionHead(const std::string& condition, const std::string& file)
 {
-    return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=" + file + "\r\nLINE=";
+    return KelmarTest::AssertionHead(condition) + file + "\r\nLINE=";
 }
 
 // "2A 00 01" -> the bytes.
