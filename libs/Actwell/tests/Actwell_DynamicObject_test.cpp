@@ -61,7 +61,8 @@ TEST(DynamicObject, NamesResolveIgnoringCaseButTheTableIsCaseSensitive)
     EXPECT_EQ(DISPID_UNKNOWN, id);
     EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, counter->GetIDsOfNames(IID_IDispatch, names, 1, 0, &id));
 
-    EXPECT_EQ("Method add not found", Caught([&] { counter->AddMethodParameter(u"add", u"value", VT_I4); }));
+    EXPECT_EQ("Method add not found",
+              RaisedText([&] { counter->AddMethodParameter(u"add", u"value", VT_I4); }));
 }
 
 TEST(DynamicObject, TypeInfoIndexIdentityAndEmpty)

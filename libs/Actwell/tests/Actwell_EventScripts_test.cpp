@@ -61,7 +61,7 @@ TEST(EventScriptCollection, LanguageChangesCopyAndEmptyKeepWhatTheyShould)
     vosk::ArrayT<String> names;
     scripts.GetEventNames(names);
     EXPECT_EQ(2, names.Count());
-    EXPECT_EQ("!strLanguage.IsEmpty()", Caught([&] {
+    EXPECT_EQ("!strLanguage.IsEmpty()", RaisedText([&] {
                                             scripts.SetLanguage(String());
                                         }).substr(21, std::string("!strLanguage.IsEmpty()").size()));
 

@@ -42,7 +42,7 @@ TEST(ScriptControl, CompileErrorsCarryLineAndColumnOrThePrefixAlone)
 {
     const ScriptControlPtr control = Actwell::NewScriptControl();
     const std::string message =
-        Caught([&] { control->SetCode(u"Sub Main()\r\nDim a\r\na = (1 +\r\nEnd Sub\r\n"); });
+        RaisedText([&] { control->SetCode(u"Sub Main()\r\nDim a\r\na = (1 +\r\nEnd Sub\r\n"); });
     EXPECT_EQ(0u, message.find("ScriptControl error at line 3, column ")) << message;
     EXPECT_EQ('.', message.back());
 
@@ -72,7 +72,7 @@ TEST(ScriptControl, ProceduresAreFoundByExactNameAndArgumentCount)
                           Case{u"", true, "ScriptControl error: Procedure not found - Main(Param_1)."}}) {
         control->SetCode(code);
         EXPECT_EQ(c.expected,
-                  Caught([&] { control->Execute(c.withArgument ? &argument : nullptr, c.name); }));
+                  RaisedText([&] { control->Execute(c.withArgument ? &argument : nullptr, c.name); }));
         EXPECT_FALSE(control->IsExecuting());
     }
     control->SetCode(code);
@@ -90,7 +90,7 @@ TEST(ScriptControl, ProceduresAreFoundByExactNameAndArgumentCount)
     EXPECT_TRUE(control->ValidateCodeEx(u"Sub Main()\r\nEnd Sub\r\n", error, line, column));
     EXPECT_EQ(0, line);
     EXPECT_EQ("ScriptControl error: Procedure not found - Main().",
-              Caught([&] { control->Execute(u"Main"); }));
+              RaisedText([&] { control->Execute(u"Main"); }));
 }
 
 TEST(ScriptControl, EndlessLoopEndsAtTheTimeOutAndBothLogLinesAreWritten)
@@ -101,7 +101,7 @@ TEST(ScriptControl, EndlessLoopEndsAtTheTimeOutAndBothLogLinesAreWritten)
     control->SetTimeout(100);
     EXPECT_EQ(100, control->GetTimeout());
     control->SetCode(u"Sub Spin()\r\nDo\r\nLoop\r\nEnd Sub\r\n");
-    const std::string message = Caught([&] { control->Execute(u"Spin"); });
+    const std::string message = RaisedText([&] { control->Execute(u"Spin"); });
     EXPECT_EQ(0u, message.find("ScriptControl error")) << message;
     EXPECT_NE(std::string::npos, message.find("timed out")) << message;
     EXPECT_FALSE(control->IsExecuting());
@@ -122,12 +122,12 @@ TEST(ScriptControl, RunTimeErrorNamesTheFunction)
 {
     const ScriptControlPtr control = Actwell::NewScriptControl();
     control->SetCode(u"Sub Main()\r\nDim x\r\nx = 1 / 0\r\nEnd Sub\r\n");
-    const std::string message = Caught([&] { control->Execute(u"Main"); });
+    const std::string message = RaisedText([&] { control->Execute(u"Main"); });
     EXPECT_EQ(0u, message.find("ScriptControl error at line 3, column ")) << message;
     // Without a line the prefix stands alone, naming the function.
     control->SetLanguage(u"JScript");
     control->SetCode(u"function Main() { throw 'x'; }");
-    const std::string js = Caught([&] { control->Execute(u"Main"); });
+    const std::string js = RaisedText([&] { control->Execute(u"Main"); });
     EXPECT_TRUE(js == "ScriptControl error during script execution.\nFunction name: Main" ||
                 js.find("ScriptControl error at line 1, column ") == 0)
         << js;
@@ -183,7 +183,7 @@ TEST(ScriptControl, StatementsRunInAFreshEngine)
 {
     const ScriptControlPtr control = Actwell::NewScriptControl();
     control->ExecuteStatement(u"Dim x : x = 1");
-    const std::string message = Caught([&] { control->ExecuteStatement(u"x = 1 / 0"); });
+    const std::string message = RaisedText([&] { control->ExecuteStatement(u"x = 1 / 0"); });
     EXPECT_TRUE(message == "ScriptControl error during statement execution." ||
                 message.find("ScriptControl error at line 1, column ") == 0)
         << message;

@@ -30,7 +30,7 @@ TEST(ScriptProcessor, PersistentProcessorKeepsTheCodeAndTheOtherResetsIt)
             EXPECT_EQ(1, IntOf(processor->Execute(u"Main")));
         else
             EXPECT_EQ("ScriptControl error: Procedure not found - Main().",
-                      Caught([&] { processor->Execute(u"Main"); }));
+                      RaisedText([&] { processor->Execute(u"Main"); }));
     }
 }
 
@@ -41,7 +41,7 @@ TEST(ScriptProcessor, MissingProcedureKeepsTheCurrentControl)
     const ScriptControlPtr before = processor->GetCurrentControl();
     const Vexbind::ComVariant argument(3);
     EXPECT_EQ("ScriptControl error: Procedure not found - OnSave(Param_1).",
-              Caught([&] { processor->Execute(u"OnSave", &argument); }));
+              RaisedText([&] { processor->Execute(u"OnSave", &argument); }));
     EXPECT_EQ(before.Get(), processor->GetCurrentControl().Get());
     EXPECT_EQ(0, processor->GetRunningCount());
 }
@@ -131,7 +131,8 @@ TEST(ScriptProcessor, AssociationsAreFoundMadeOnceAndReplaced)
     second->UnregisterSelf();
     EXPECT_FALSE(processor->Find(u"counter", found));
 
-    const std::string message = Caught([&] { processor->RegisterObject(u"x", Actwell::ScriptAssocPtr()); });
+    const std::string message =
+        RaisedText([&] { processor->RegisterObject(u"x", Actwell::ScriptAssocPtr()); });
     EXPECT_NE(std::string::npos, message.find("!pAssoc.IsEmpty()")) << message;
     EXPECT_NE(std::string::npos, message.find("FILE=source\\actwell_scriptprocessor\r\nLINE=144")) << message;
 }

@@ -211,7 +211,7 @@ TEST(StringArray, ScriptsReadAndExtendTheCallersArray)
               Narrow(Vexbind::ComVariant(control->Execute(u"Main"), VT_BSTR).bstrVal));
     ASSERT_EQ(2, tags.Count());
     EXPECT_EQ("b", Narrow(tags[0]));
-    const std::string beyond = Caught([&] { control->Execute(u"Beyond"); });
+    const std::string beyond = RaisedText([&] { control->Execute(u"Beyond"); });
     EXPECT_EQ(0u, beyond.find("ScriptControl error at line 9, column ")) << beyond;
     control->Execute(u"Clear");
     EXPECT_TRUE(tags.IsEmpty());

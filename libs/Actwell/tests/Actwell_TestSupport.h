@@ -1,5 +1,5 @@
-// Helpers of the scripting library's tests: caught messages and the lines that a
-// run writes to the program log.
+// Helpers of the scripting library's tests: the lines that a run writes to the
+// program log, and scriptable counters.
 #pragma once
 
 #include "Actwell_DynamicObject.h"
@@ -8,6 +8,8 @@
 #include <Ledgerly_LogFile.h>
 #include <Textura_String.h>
 #include <vosk_Inserters.h>
+
+#include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
@@ -26,17 +28,7 @@ inline std::string Narrow(const String& text)
     return narrow.IsEmpty() ? std::string() : std::string(narrow.c_str(), narrow.Length());
 }
 
-// The message that `raise` throws ("<nothing thrown>" with a test failure otherwise).
-inline std::string Caught(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return "<nothing thrown>";
-}
+using KelmarTest::RaisedText;
 
 // Opens the program log in a temporary file for the test's life and collects its lines.
 class CapturedLog
