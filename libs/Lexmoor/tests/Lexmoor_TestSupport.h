@@ -6,6 +6,8 @@
 #include <Faulter_Exceptions.h>
 #include <Textura_String.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -35,16 +37,7 @@ std::string A(const Textura::StringT<T>& s)
     return A(Textura::LightStringT<T>(s));
 }
 
-inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo();
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return {};
-}
+using KelmarTest::Raised;
 
 // The message of what `raise` raised; "<none>" when it returned.
 inline std::string MessageOf(const std::function<void()>& raise)
