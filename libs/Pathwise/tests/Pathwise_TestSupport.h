@@ -6,6 +6,8 @@
 #include <Faulter_ExceptionInfo.h>
 #include <Textura_String.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,16 +31,7 @@ std::string A(const Textura::LightStringT<T>& s)
     return s.IsEmpty() ? std::string() : std::string(s.c_str(), s.c_str() + s.Length());
 }
 
-inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
-{
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo();
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return {};
-}
+using KelmarTest::Raised;
 
 inline int CodeOf(const Faulter::ExceptionInfoPtr& info)
 {
