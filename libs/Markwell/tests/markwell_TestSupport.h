@@ -6,6 +6,9 @@
 #include <Faulter_Errors.h>
 #include <Streams_DynamicMemTypedStreams.h>
 
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
+
 #include <functional>
 #include <string>
 
@@ -36,14 +39,12 @@ Wide(const Holdwell::CoPtr<Streams::DynamicMemTextWriteStreamT<char16_t>>& memor
 
 inline std::string Text(const Holdwell::CoPtr<Streams::DynamicMemTextWriteStreamT<char>>& memory)
 {
-    const Textura::StringT<char> text = memory->GetString();
-    return std::string(text.c_str() ? text.c_str() : "", static_cast<std::size_t>(text.Length()));
+    return KelmarTest::Narrow(memory->GetString());
 }
 
 inline std::u16string Text(const Holdwell::CoPtr<Streams::DynamicMemTextWriteStreamT<char16_t>>& memory)
 {
-    const Textura::StringT<char16_t> text = memory->GetString();
-    return std::u16string(text.c_str() ? text.c_str() : u"", static_cast<std::size_t>(text.Length()));
+    return KelmarTest::Wide(memory->GetString());
 }
 
 // A UTF-8 writer and a UTF-16 writer over memory.
@@ -72,12 +73,7 @@ struct Utf16Doc
 // The message of the error `raise` raises.
 inline std::string Raised(const std::function<void()>& raise)
 {
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    return "<nothing raised>";
+    return KelmarTest::RaisedText(raise);
 }
 
 } // namespace MarkwellTest
