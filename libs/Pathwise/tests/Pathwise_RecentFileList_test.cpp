@@ -58,7 +58,7 @@ TEST(RecentFileList, LimitDropsTheOldest)
 
     const auto info = Raised([&] { list.SetMaxCount(-1); });
     const std::string expected =
-        "ASSERTION FAILED:\r\n\r\nnewVal >= 0\r\n\r\nFILE=source\\pathwise_recentfilelist\r\nLINE=";
+        KelmarTest::AssertionHead("newVal >= 0") + "source\\pathwise_recentfilelist\r\nLINE=";
     EXPECT_EQ(expected, std::string(info->GetMessage()).substr(0, expected.size()));
     EXPECT_EQ(0, list.GetMaxCount());
     EXPECT_EQ((V{"e", "d"}), Entries(list));

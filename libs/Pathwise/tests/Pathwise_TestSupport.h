@@ -31,13 +31,8 @@ std::string A(const Textura::LightStringT<T>& s)
     return s.IsEmpty() ? std::string() : std::string(s.c_str(), s.c_str() + s.Length());
 }
 
+using KelmarTest::CodeOf;
 using KelmarTest::Raised;
-
-inline int CodeOf(const Faulter::ExceptionInfoPtr& info)
-{
-    const zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> code(info);
-    return code ? code->GetErrorCode() : -1;
-}
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder

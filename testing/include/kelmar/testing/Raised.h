@@ -24,11 +24,17 @@ inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
     return {};
 }
 
+// The error code an error's information carries, or -1 when it carries none.
+inline int CodeOf(const Faulter::ExceptionInfoPtr& info)
+{
+    const zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> withCode(info);
+    return withCode ? withCode->GetErrorCode() : -1;
+}
+
 // The error code of the raised error, or -1 when it carries none.
 inline int RaisedCode(const std::function<void()>& raise)
 {
-    zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> withCode(Raised(raise));
-    return withCode ? withCode->GetErrorCode() : -1;
+    return CodeOf(Raised(raise));
 }
 
 // The message of the raised error ("<nothing raised>", with a test failure, when
@@ -48,6 +54,16 @@ inline std::string RaisedText(const std::function<void()>& raise)
 inline std::string AssertionHead(const std::string& condition)
 {
     return "ASSERTION FAILED:\r\n\r\n" + condition + "\r\n\r\nFILE=";
+}
+
+// The condition of an assertion text ("ASSERTION FAILED:\r\n\r\n<condition>\r\n\r\nFILE=..."),
+// or the message marked as no assertion.
+inline std::string AssertedCondition(const std::string& message)
+{
+    const std::string head = "ASSERTION FAILED:\r\n\r\n";
+    if (message.compare(0, head.size(), head) != 0)
+        return "<not an assertion: " + message + ">";
+    return message.substr(head.size(), message.find("\r\n\r\nFILE=") - head.size());
 }
 
 // The whole assertion text the error library builds.
