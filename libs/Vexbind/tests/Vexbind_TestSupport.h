@@ -3,6 +3,8 @@
 
 #include <Faulter_Errors.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,14 +34,7 @@ inline Raised Catch(const std::function<void()>& raise)
     return {"<nothing thrown>"};
 }
 
-// The condition of an assertion text ("ASSERTION FAILED:\r\n\r\n<condition>\r\n\r\nFILE=...").
-inline std::string AssertedCondition(const std::string& message)
-{
-    const std::string head = "ASSERTION FAILED:\r\n\r\n";
-    if (message.compare(0, head.size(), head) != 0)
-        return "<not an assertion: " + message + ">";
-    return message.substr(head.size(), message.find("\r\n\r\nFILE=") - head.size());
-}
+using KelmarTest::AssertedCondition;
 
 inline std::string Narrow(const std::u16string& text)
 {
