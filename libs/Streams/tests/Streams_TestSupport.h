@@ -3,6 +3,8 @@
 
 #include <Faulter_Errors.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,11 +27,7 @@ inline std::string RaisedText(const std::function<void()>& raise)
 // ("ASSERTION FAILED:\r\n\r\n<condition>\r\n\r\nFILE=...").
 inline std::string RaisedAssertion(const std::function<void()>& raise)
 {
-    const std::string text = RaisedText(raise);
-    const std::string head = "ASSERTION FAILED:\r\n\r\n";
-    if (text.compare(0, head.size(), head) != 0)
-        return "<no assertion: " + text + ">";
-    return text.substr(head.size(), text.find("\r\n\r\nFILE=") - head.size());
+    return KelmarTest::AssertedCondition(RaisedText(raise));
 }
 
 inline std::string ReadBeyond(const std::string& operation, int count)
