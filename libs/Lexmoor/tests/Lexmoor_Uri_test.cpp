@@ -67,7 +67,7 @@ TEST(Uri, SplitsTextsIntoTheirParts)
         {"/usr/x", "file|||-1|/usr/x||"},
         {"/usr/a:b#c", "file|||-1|/usr/a:b#c||"},
         {"//server/share/dir", "file||server|-1|/share/dir|| unc"},
-        // The examples of RFC 3986, section 1.1.2.
+        // The examples of RFC 3986, section 1.1.2 (the URN with another namespace string).
         {"ftp://ftp.is.co.za/rfc/rfc1808.txt", "ftp||ftp.is.co.za|21|/rfc/rfc1808.txt||"},
         {"http://www.ietf.org/rfc/rfc2396.txt", "http||www.ietf.org|80|/rfc/rfc2396.txt||"},
         {"ldap://[2001:db8::7]/c=GB?objectClass?one", "ldap||[2001:db8::7]|-1|/c=GB|?objectClass?one|"},
@@ -75,8 +75,8 @@ TEST(Uri, SplitsTextsIntoTheirParts)
         {"news:comp.infosystems.www.servers.unix", "news||comp.infosystems.www.servers.unix|-1|||"},
         {"tel:+1-816-555-1212", "tel|||-1|+1-816-555-1212|| opaque"},
         {"telnet://192.0.2.16:80/", "telnet||192.0.2.16|80|/||"},
-        {"urn:oasis:names:specification:docbook:dtd:xml:4.1.2",
-         "urn|||-1|oasis:names:specification:docbook:dtd:xml:4.1.2|| opaque"},
+        {"urn:oasis:names:tc:docbook:dtd:xml:4.1.2",
+         "urn|||-1|oasis:names:tc:docbook:dtd:xml:4.1.2|| opaque"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.parts, Parsed(c.text)) << c.text;

@@ -83,14 +83,14 @@ constexpr ErrorEntry kErrors[] = {
     {kErrMustBeInClass, u"Must be defined inside a Class"},
     {kErrExpectedLetSetGet, u"Expected Let or Set or Get in property declaration"},
     {kErrExpectedProperty, u"Expected 'Property'"},
-    {kErrPropertyArgCount, u"Number of arguments must be consistent across properties specification"},
+    {kErrPropertyArgCount, u"Number of arguments must be consistent across property declarations"},
     {kErrMultipleDefault, u"Cannot have multiple default property/method in a Class"},
     {kErrInitTerminateArgs, u"Class initialize or terminate do not have arguments"},
     {kErrPropertyNeedsArg, u"Property Set or Let must have at least one argument"},
     {kErrUnexpectedNext, u"Unexpected 'Next'"},
     {kErrDefaultPlacement, u"'Default' can be specified only on 'Property' or 'Function' or 'Sub'"},
-    {kErrDefaultNeedsPublic, u"'Default' specification must also specify 'Public'"},
-    {kErrDefaultOnlyGet, u"'Default' specification can only be on Property Get"},
+    {kErrDefaultNeedsPublic, u"'Default' declaration must also specify 'Public'"},
+    {kErrDefaultOnlyGet, u"'Default' declaration can only be on Property Get"},
 };
 
 } // namespace
