@@ -1,10 +1,10 @@
 #include "Lexmoor_Uri.h"
 
-#include "Lexmoor_Split.h"
-
 #include <Faulter_Errors.h>
 #include <Faulter_Exceptions.h>
 #include <Textura_NumberText.h>
+#include <ZEPT_TextUtils.h>
+#include <vosk_Arrays.h>
 
 #include <vector>
 
@@ -394,7 +394,10 @@ typename UriT<T>::String UriT<T>::Reduce(String path)
 {
     path.ReplaceAllOccurrences(T('\\'), T('/'));
     std::vector<String> taken;
-    for (const String& segment : Private::SplitTrimmed(path, T('/'))) {
+    vosk::ArrayT<String> segments;
+    ZEPT::Split(path, segments, T('/'), true);
+    for (int i = 0; i < segments.Count(); ++i) {
+        const String& segment = segments[i];
         if (Equals(segment, "."))
             continue;
         if (Equals(segment, "..")) {

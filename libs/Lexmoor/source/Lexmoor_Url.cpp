@@ -1,10 +1,10 @@
 #include "Lexmoor_Url.h"
 
-#include "Lexmoor_Split.h"
-
 #include <Faulter_Errors.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
+#include <ZEPT_TextUtils.h>
+#include <vosk_Arrays.h>
 
 namespace Lexmoor {
 namespace {
@@ -340,7 +340,10 @@ void URLT<T>::SplitParams(const String& params, Params& into, T splitSymbol, T e
 {
     if (params.IsEmpty())
         Faulter::ThrowAssertException("!strParams.IsEmpty()", kUrlSource, __LINE__);
-    for (const String& item : Private::SplitTrimmed(params, splitSymbol)) {
+    vosk::ArrayT<String> items;
+    ZEPT::Split(params, items, splitSymbol, true);
+    for (int i = 0; i < items.Count(); ++i) {
+        const String& item = items[i];
         int equal = 0;
         while (equal < item.Length() && item[equal] != equalSymbol)
             ++equal;

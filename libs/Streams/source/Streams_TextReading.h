@@ -94,19 +94,7 @@ void FindEndOfLine(const c* first, const c* last, const c*& lineEnd, const c*& n
     next = nullptr;
 }
 
-// The value of a digit in radixes up to 36 (ASCII digits and letters only), or -1.
-template <class c>
-int DigitValue(c ch)
-{
-    const auto u = static_cast<std::make_unsigned_t<c>>(ch);
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'Z')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'z')
-        return u - 'a' + 10;
-    return -1;
-}
+using Textura::DigitValue;
 
 // A few characters to compare, on the stack when short.
 template <class c>

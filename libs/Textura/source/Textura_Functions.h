@@ -13,6 +13,7 @@
 #include "Textura_Compare.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Textura {
 
@@ -179,6 +180,21 @@ bool IsSpaceOrPunct(char c);
 bool IsSpaceOrPunct(char16_t c);
 bool IsCntrl(char c);
 bool IsCntrl(char16_t c);
+
+// The value of a digit in radixes up to 36 (ASCII digits and letters of either
+// case), or -1.
+template <class T>
+constexpr int DigitValue(T ch)
+{
+    const auto u = static_cast<std::make_unsigned_t<T>>(ch);
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'Z')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'z')
+        return u - 'a' + 10;
+    return -1;
+}
 
 // The CT_CTYPE1 bits (platform/chartype.h) of a byte read in the locale's ANSI code
 // page, and of a wide character.

@@ -199,17 +199,8 @@ bool StringIteratorT<T>::_GetDigit(int& digit, int radix) noexcept
 {
     if (AtEnd())
         return false;
-    const T c = *m_pCur;
-    int value;
-    if (c >= T('0') && c <= T('9'))
-        value = c - T('0');
-    else if (c >= T('A') && c <= T('Z'))
-        value = c - T('A') + 10;
-    else if (c >= T('a') && c <= T('z'))
-        value = c - T('a') + 10;
-    else
-        return false;
-    if (value >= radix)
+    const int value = DigitValue(*m_pCur);
+    if (value < 0 || value >= radix)
         return false;
     digit = value;
     ++m_pCur;

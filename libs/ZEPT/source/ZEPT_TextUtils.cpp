@@ -13,13 +13,8 @@ constexpr int kHexBytesPerLine = 70;
 
 int HexDigitValue(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
+    const int value = Textura::DigitValue(c);
+    return value < 16 ? value : -1;
 }
 
 // Calls add(byte) for each byte of the text.
