@@ -16,7 +16,7 @@ namespace ZEPT {
 template <class T>
 class Value;
 using VariantValue = Value<IValuePtr>;
-class IProperties;
+struct IProperties;
 } // namespace ZEPT
 
 // clang-format off
