@@ -27,7 +27,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../platform/resources/cmake/KelmarVersionRecor
 # Header template code that every deliverable compiles in.
 if(NOT TARGET kelmar_templates)
     add_library(kelmar_templates INTERFACE)
-    target_include_directories(kelmar_templates INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../libs/vosk/source)
+    target_include_directories(kelmar_templates INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../libs/vosk/include)
 endif()
 
 # Header-only helpers every test program may use (testing/include/kelmar/testing).
@@ -39,7 +39,8 @@ endif()
 
 # kelmar_deliverable(<Name> SOURCES <files...> [LINKS <deliverables...>]
 #                    [PLATFORM <stand-ins...>] [PACKAGES <imported targets...>])
-# Declares a deliverable as a shared library whose public headers are its source/ folder.
+# Declares a deliverable as a shared library. Its include/ folder holds its public headers
+# (the only folder its dependants see); source/ holds its .cpp files and private headers.
 # LINKS may name only what the deliverable is allowed to link (cmake/KelmarLinks.cmake).
 function(kelmar_deliverable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PLATFORM;PACKAGES" ${ARGN})
@@ -53,7 +54,10 @@ function(kelmar_deliverable name)
         endif()
     endforeach()
     add_library(${name} SHARED ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    endif()
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source)
     list(TRANSFORM ARG_PLATFORM PREPEND platform_)
     target_link_libraries(${name} PUBLIC kelmar_templates ${ARG_LINKS} ${ARG_PLATFORM} ${ARG_PACKAGES})
     set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION})
@@ -88,6 +92,10 @@ function(kelmar_tests target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target}_tests ${ARG_SOURCES})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} kelmar_testing GTest::gtest_main GTest::gmock)
+    # A library's tests may also reach its private headers.
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/source)
+        target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source)
+    endif()
     target_compile_definitions(${target}_tests PRIVATE
         KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${target}_tests
