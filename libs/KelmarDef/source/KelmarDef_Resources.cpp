@@ -1,0 +1,40 @@
+#include "KelmarDef_Resources.h"
+
+#include <Textura_Resources.h>
+
+#include <platform/resources.h>
+
+namespace KelmarDef {
+namespace Private {
+
+namespace {
+
+// Ordered by id; entries added by later units go in their place.
+constexpr platform::ResourceString kStrings[] = {
+    // The library's default language id, read as an integer when the library loads.
+    {IDS_LCID, u"0x409", u"0x409"},
+    {IDS_CANNOT_FIND_DOC_DEF, u"Dokumentdefinition %s ist in der Definitionsdatei nicht vorhanden.",
+     u"Document definition %s is not found in definition file."},
+    {IDS_CANNOT_FIND_FIELD_DEF, u"Felddefinition %s ist in der Definitionsdatei nicht vorhanden",
+     u"Field definition %s is not found in definition file"},
+    {IDS_CANNOT_FIND_SEGMENT, u"Segment %s ist in der Definitionsdatei nicht vorhanden",
+     u"Segment %s is not found in definition file"},
+};
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+constexpr const char* kSource = "source\\kelmardef";
+
+} // namespace
+
+Textura::StringT<char> LoadStringA(unsigned id, const char* idText)
+{
+    return Textura::_DbgLoadResStrFromModuleA(PLATFORM_THIS_MODULE(), id, idText, kSource, 0);
+}
+
+Textura::StringT<char16_t> LoadStringW(unsigned id, const char* idText)
+{
+    return Textura::_DbgLoadResStrFromModuleW(PLATFORM_THIS_MODULE(), id, idText, kSource, 0);
+}
+
+} // namespace Private
+} // namespace KelmarDef
