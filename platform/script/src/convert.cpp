@@ -284,6 +284,9 @@ std::int16_t ToInteger(const Value& v, const Locale& locale)
 
 std::uint8_t ToByte(const Value& v, const Locale& locale)
 {
+    // True is all bits set: 255 as a Byte.
+    if (v.type() == VarType::Boolean)
+        return v.boolVal() ? 0xFF : 0;
     std::int32_t l = ToLong(v, locale);
     if (l < 0 || l > 255)
         Raise(kErrOverflow);
@@ -321,6 +324,19 @@ double ToDate(const Value& v, const Locale& locale)
     }
 }
 
+bool BoolFromText(std::u16string_view s, const Locale& locale, bool* out)
+{
+    if (EqualsNoCase(s, u"True") || EqualsNoCase(s, u"#TRUE#") || EqualsNoCase(s, locale.trueText)) {
+        *out = true;
+        return true;
+    }
+    if (EqualsNoCase(s, u"False") || EqualsNoCase(s, u"#FALSE#") || EqualsNoCase(s, locale.falseText)) {
+        *out = false;
+        return true;
+    }
+    return false;
+}
+
 bool ToBool(const Value& v, const Locale& locale)
 {
     switch (v.type()) {
@@ -328,10 +344,9 @@ bool ToBool(const Value& v, const Locale& locale)
         return v.boolVal();
     case VarType::String: {
         std::u16string_view s = v.str().view();
-        if (EqualsNoCase(s, u"True") || EqualsNoCase(s, locale.trueText))
-            return true;
-        if (EqualsNoCase(s, u"False") || EqualsNoCase(s, locale.falseText))
-            return false;
+        bool b;
+        if (BoolFromText(s, locale, &b))
+            return b;
         double d;
         if (ParseNumber(s, locale, &d))
             return d != 0;

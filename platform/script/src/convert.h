@@ -29,6 +29,9 @@ std::uint8_t ToByte(const Value& v, const Locale& locale);     // rounds half to
 std::int64_t ToCurrency(const Value& v, const Locale& locale); // units of 1/10000
 double ToDate(const Value& v, const Locale& locale);
 bool ToBool(const Value& v, const Locale& locale);
+// The Boolean texts: "True"/"False", "#TRUE#"/"#FALSE#" and the locale's words, in
+// any case. False when the text is none of them.
+bool BoolFromText(std::u16string_view text, const Locale& locale, bool* out);
 // CStr: Empty gives "", Null raises 94.
 String ToStr(const Value& v, const Locale& locale);
 // As ToStr, but Null gives "" (the & operator and the text functions' arguments).

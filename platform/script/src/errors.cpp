@@ -23,6 +23,12 @@ constexpr ErrorEntry kErrors[] = {
     {kErrOutOfStack, u"Out of stack space"},
     {kErrProcNotDefined, u"Sub or Function not defined"},
     {51, u"Internal error"},
+    {53, u"File not found"},
+    {58, u"File already exists"},
+    {61, u"Disk full"},
+    {67, u"Too many files"},
+    {70, u"Permission denied"},
+    {76, u"Path not found"},
     {kErrObjectNotSet, u"Object variable not set"},
     {kErrForNotInitialised, u"For loop not initialized"},
     {kErrInvalidNull, u"Invalid use of Null"},
@@ -101,6 +107,34 @@ std::u16string_view ErrorText(int number)
         if (e.number == number)
             return e.text;
     return u"Unknown runtime error";
+}
+
+HResult ScriptCodeOfHResult(HResult code)
+{
+    // Win32 codes wrapped as HRESULTs (facility 7) that have a script error of their own.
+    struct Win32Entry
+    {
+        std::uint16_t win32;
+        int number;
+    };
+    static constexpr Win32Entry kWin32[] = {
+        {2, 53},               // ERROR_FILE_NOT_FOUND
+        {3, 76},               // ERROR_PATH_NOT_FOUND
+        {4, 67},               // ERROR_TOO_MANY_OPEN_FILES
+        {5, 70},               // ERROR_ACCESS_DENIED (E_ACCESSDENIED)
+        {8, kErrOutOfMemory},  // ERROR_NOT_ENOUGH_MEMORY
+        {14, kErrOutOfMemory}, // ERROR_OUTOFMEMORY (E_OUTOFMEMORY)
+        {80, 58},              // ERROR_FILE_EXISTS
+        {87, kErrInvalidCall}, // ERROR_INVALID_PARAMETER (E_INVALIDARG)
+        {112, 61},             // ERROR_DISK_FULL
+        {183, 58},             // ERROR_ALREADY_EXISTS
+    };
+    if ((code & static_cast<HResult>(0xFFFF0000u)) == static_cast<HResult>(0x80070000u)) {
+        for (const Win32Entry& e : kWin32)
+            if (e.win32 == (code & 0xFFFF))
+                return HResultFromNumber(e.number);
+    }
+    return code;
 }
 
 void Raise(int number)

@@ -106,6 +106,10 @@ constexpr std::int32_t NumberFromHResult(HResult hr)
     return (hr & static_cast<HResult>(0xFFFF0000u)) == kFacilityControl ? (hr & 0xFFFF) : hr;
 }
 
+// The code Err shows for an HRESULT: a Win32 failure (facility 7) that has a script
+// error of its own becomes that error (E_OUTOFMEMORY is 7); any other code stays.
+HResult ScriptCodeOfHResult(HResult code);
+
 // The English text of an error number; "Unknown runtime error" for numbers without one.
 std::u16string_view ErrorText(int number);
 

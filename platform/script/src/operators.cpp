@@ -286,11 +286,9 @@ LogicKind LogicKindOf(const Value& v)
 std::int32_t LogicValue(const Value& v, const Locale& locale)
 {
     if (v.IsString()) {
-        std::u16string_view s = v.str().view();
-        if (EqualsNoCase(s, u"True") || EqualsNoCase(s, locale.trueText))
-            return -1;
-        if (EqualsNoCase(s, u"False") || EqualsNoCase(s, locale.falseText))
-            return 0;
+        bool b;
+        if (BoolFromText(v.str().view(), locale, &b))
+            return b ? -1 : 0;
     }
     return ToLong(v, locale);
 }

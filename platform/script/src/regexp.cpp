@@ -245,7 +245,13 @@ public:
         }
         case kReplace: {
             String s = text(0);
-            String replacement = text(1);
+            if (args.size() < 2)
+                Raise(kErrArgCount);
+            // The replacement is converted without the Boolean words: True gives "-1".
+            const Value& with = *args[1].value;
+            String replacement = with.type() == VarType::Boolean
+                                     ? String(with.boolVal() ? std::u16string(u"-1") : std::u16string(u"0"))
+                                     : text(1);
             r = Value::Str(Replace(s.view(), replacement.view()));
             break;
         }

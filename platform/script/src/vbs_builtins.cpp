@@ -159,14 +159,26 @@ Value FnMidB(Interp& in, Frame& f, Args a, int count)
     return FnMid(in, f, chars, count);
 }
 
-bool TextCompareArg(Interp& in, Args a, int count, int i)
+// The compare argument: 0 binary, 1 text. InStr and Replace (`onlyBinaryOrText`)
+// refuse any other mode; the other functions take any mode other than 1 as binary.
+bool TextCompareArg(Interp& in, Args a, int count, int i, bool onlyBinaryOrText = false)
 {
     if (!Given(a, count, i))
         return false;
+    if (a[i].IsNull())
+        Raise(kErrInvalidNull);
     std::int32_t mode = ToLong(a[i], in.locale());
-    if (mode < 0)
+    if (mode < 0 || (onlyBinaryOrText && mode > 1))
         Raise(kErrInvalidCall);
     return mode == 1;
+}
+
+// A number argument where Null is no answer (InStrRev's start, Replace's start and count).
+std::int32_t NonNullLongArg(Interp& in, Args a, int count, int i, std::int32_t fallback)
+{
+    if (Given(a, count, i) && a[i].IsNull())
+        Raise(kErrInvalidNull);
+    return LongArg(in, a, count, i, fallback);
 }
 
 Value FnInStr(Interp& in, Frame&, Args a, int count)
@@ -185,7 +197,7 @@ Value FnInStr(Interp& in, Frame&, Args a, int count)
     if (v1.IsNull() || v2.IsNull())
         return Value::Null();
     String s1 = ToStr(v1, in.locale()), s2 = ToStr(v2, in.locale());
-    bool text = TextCompareArg(in, a, count, 3);
+    bool text = TextCompareArg(in, a, count, 3, true);
     if (static_cast<std::size_t>(start) > s1.size())
         return Value::Long(0);
     if (s2.empty())
@@ -212,7 +224,7 @@ Value FnInStrRev(Interp& in, Frame&, Args a, int count)
     if (v1.IsNull() || v2.IsNull())
         return Value::Null();
     String s1 = ToStr(v1, in.locale()), s2 = ToStr(v2, in.locale());
-    std::int32_t start = LongArg(in, a, count, 2, -1);
+    std::int32_t start = NonNullLongArg(in, a, count, 2, -1);
     if (start == 0 || start < -1)
         Raise(kErrInvalidCall);
     bool text = TextCompareArg(in, a, count, 3);
@@ -311,11 +323,11 @@ Value FnReplace(Interp& in, Frame&, Args a, int count)
     String s = ToStr(e, in.locale());
     String find = TextOrFail(in, Arg0(a, 1));
     String with = TextOrFail(in, Arg0(a, 2));
-    std::int32_t start = LongArg(in, a, count, 3, 1);
-    std::int32_t limit = LongArg(in, a, count, 4, -1);
+    std::int32_t start = NonNullLongArg(in, a, count, 3, 1);
+    std::int32_t limit = NonNullLongArg(in, a, count, 4, -1);
     if (start < 1 || limit < -1)
         Raise(kErrInvalidCall);
-    bool text = TextCompareArg(in, a, count, 5);
+    bool text = TextCompareArg(in, a, count, 5, true);
     if (static_cast<std::size_t>(start) > s.size())
         return Value::Str(String());
     std::u16string_view src = s.view().substr(start - 1);
@@ -591,7 +603,6 @@ Value FnFixInt(Interp& in, Frame&, Args a, int)
     case VarType::Empty:
         return Value::Integer(0);
     case VarType::Boolean:
-        return Value::Integer(v.boolVal() ? -1 : 0);
     case VarType::Byte:
     case VarType::Integer:
     case VarType::Long:
@@ -653,7 +664,7 @@ Value FnSgn(Interp& in, Frame&, Args a, int)
 {
     Value v = Arg0(a, 0);
     if (v.IsNull())
-        return v;
+        Raise(kErrInvalidNull);
     double d = ToDouble(v, in.locale());
     return IntegerResult(d < 0 ? -1 : (d > 0 ? 1 : 0));
 }
@@ -733,7 +744,6 @@ Value FnRound(Interp& in, Frame&, Args a, int count)
     case VarType::Empty:
         return Value::Integer(0);
     case VarType::Boolean:
-        return Value::Integer(v.boolVal() ? -1 : 0);
     case VarType::Byte:
     case VarType::Integer:
     case VarType::Long:
@@ -1067,6 +1077,10 @@ const Builtin kBuiltins[] = {
     {u"vbDefaultButton4", 0, 0, ConstInt<768>, true},
     {u"vbApplicationModal", 0, 0, ConstInt<0>, true},
     {u"vbSystemModal", 0, 0, ConstInt<4096>, true},
+    {u"vbMsgBoxHelpButton", 0, 0, ConstInt<16384>, true},
+    {u"vbMsgBoxSetForeground", 0, 0, ConstLong<65536>, true},
+    {u"vbMsgBoxRight", 0, 0, ConstLong<524288>, true},
+    {u"vbMsgBoxRtlReading", 0, 0, ConstLong<1048576>, true},
     {u"vbOK", 0, 0, ConstInt<1>, true},
     {u"vbCancel", 0, 0, ConstInt<2>, true},
     {u"vbAbort", 0, 0, ConstInt<3>, true},

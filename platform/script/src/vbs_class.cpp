@@ -261,14 +261,31 @@ private:
         if (args.empty() || args[0].value->IsMissing())
             Raise(kErrArgCount);
         std::int32_t number = ToLong(*args[0].value, locale);
+        // 1..65535 are script error numbers, negative ones HRESULTs; 0 and positive
+        // numbers beyond 16 bits are neither.
+        if (number == 0 || number > 0xFFFF)
+            Raise(kErrInvalidCall);
+        HResult code = ScriptCodeOfHResult(HResultFromNumber(number));
         auto arg = [&](std::size_t i) -> const Value* {
             return i < args.size() && !args[i].value->IsMissing() ? args[i].value : nullptr;
         };
+        // Texts not given are those Err still holds (from an earlier Raise that was
+        // not cleared), else the defaults.
+        const ErrState& previous = m_interp->err();
         ScriptError err;
-        err.code = HResultFromNumber(number);
-        err.source =
-            arg(1) ? ToStr(*arg(1), locale).str() : std::u16string(u"Microsoft VBScript runtime error");
-        err.description = arg(2) ? ToStr(*arg(2), locale).str() : std::u16string(ErrorText(number));
+        err.code = code;
+        if (arg(1))
+            err.source = ToStr(*arg(1), locale).str();
+        else if (!previous.source.empty())
+            err.source = previous.source;
+        else
+            err.source = u"Microsoft VBScript runtime error";
+        if (arg(2))
+            err.description = ToStr(*arg(2), locale).str();
+        else if (!previous.description.empty())
+            err.description = previous.description;
+        else
+            err.description = ErrorText(NumberFromHResult(code));
         if (arg(3))
             err.helpFile = ToStr(*arg(3), locale).str();
         if (arg(4))

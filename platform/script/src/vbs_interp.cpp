@@ -322,10 +322,9 @@ Value Evaluator::IndexOrDefault(Interp& in, const Value& v, std::span<const Arg>
 Object* Evaluator::ObjectOf(Interp& in, const MemberExpr* m, Frame& f, Value& holder)
 {
     holder = m->object ? in.Eval(m->object.get(), f) : f.slots[m->withSlot];
-    if (!holder.IsObject())
+    // A member of Nothing is as much an error as a member of a number: "Object required".
+    if (!holder.IsObject() || !holder.obj())
         Raise(kErrObjectRequired);
-    if (!holder.obj())
-        Raise(kErrObjectNotSet);
     return holder.obj();
 }
 
@@ -846,6 +845,10 @@ Flow Evaluator::Exec(Interp& in, const Stmt* s, Frame& f)
     case StmtKind::With: {
         const auto* w = static_cast<const WithStmt*>(s);
         f.slots[w->slot] = in.Eval(w->object.get(), f);
+        if (!f.slots[w->slot].IsObject()) {
+            f.slots[w->slot].Clear();
+            Raise(kErrObjectRequired);
+        }
         Flow flow = in.ExecBlock(w->body, f);
         f.slots[w->slot].Clear();
         return flow;

@@ -183,7 +183,8 @@ public:
             bool operandBefore =
                 !out.empty() && (out.back().kind == Tok::Literal || out.back().kind == Tok::RParen ||
                                  (out.back().kind == Tok::Name && !IsReservedKeyword(out.back().kw)));
-            if (c == u'&' && (Next(1) == u'H' || Next(1) == u'h' || Next(1) == u'O' || Next(1) == u'o' ||
+            if (c == u'&' && (((Next(1) == u'H' || Next(1) == u'h' || Next(1) == u'O' || Next(1) == u'o') &&
+                               RadixDigitsFollow()) ||
                               (!operandBefore && Next(1) >= u'0' && Next(1) <= u'7'))) {
                 ReadRadix(t);
                 out.push_back(std::move(t));
@@ -313,6 +314,27 @@ private:
             t.value = Value::Double(d);
     }
 
+    // "&h"/"&o" begins a number only when the rest of the word is digits of its radix
+    // (and perhaps a closing "&"): "x" &hi and "x" &hex join with the names hi and hex.
+    bool RadixDigitsFollow() const
+    {
+        bool hex = Next(1) == u'H' || Next(1) == u'h';
+        std::size_t p = m_pos + 2;
+        std::size_t first = p;
+        while (p < m_text.size()) {
+            char16_t c = m_text[p];
+            bool digit =
+                hex ? (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')
+                    : c >= u'0' && c <= u'9';
+            if (!digit)
+                break;
+            ++p;
+        }
+        if (p == first)
+            return false;
+        return p >= m_text.size() || !IsNameChar(m_text[p]);
+    }
+
     void ReadRadix(Token& t)
     {
         t.kind = Tok::Literal;
@@ -350,10 +372,16 @@ private:
         bool forceLong = m_pos < m_text.size() && m_text[m_pos] == u'&';
         if (forceLong)
             ++m_pos;
-        if (!forceLong && v <= 0xFFFF)
-            t.value = Value::Integer(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+        // Up to four hex digits (without "&") are a 16-bit pattern, anything longer a
+        // 32-bit one; the value then takes the smallest type that holds it, so &hFFFF
+        // and &hFFFFFFFF& are both the Integer -1 and &hFFFF& is the Long 65535.
+        std::int32_t value = !forceLong && v <= 0xFFFF
+                                 ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v))
+                                 : static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        if (value >= -32768 && value <= 32767)
+            t.value = Value::Integer(static_cast<std::int16_t>(value));
         else
-            t.value = Value::Long(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+            t.value = Value::Long(value);
     }
 
     void ReadString(Token& t)
@@ -413,7 +441,16 @@ private:
             t.kind = Tok::Dot;
             return;
         case u'=':
-            t.kind = Tok::Eq;
+            // "=>" and "=<" are old spellings of ">=" and "<="
+            if (Next(0) == u'>') {
+                ++m_pos;
+                t.kind = Tok::Ge;
+            } else if (Next(0) == u'<') {
+                ++m_pos;
+                t.kind = Tok::Le;
+            } else {
+                t.kind = Tok::Eq;
+            }
             return;
         case u'+':
             t.kind = Tok::Plus;
@@ -451,6 +488,9 @@ private:
             if (Next(0) == u'=') {
                 ++m_pos;
                 t.kind = Tok::Ge;
+            } else if (Next(0) == u'<') {
+                ++m_pos;
+                t.kind = Tok::Ne;
             } else {
                 t.kind = Tok::Gt;
             }

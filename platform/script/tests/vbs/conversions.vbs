@@ -15,6 +15,27 @@ ok CStr(1 / 3) = "0.333333333333333", "fifteen digits"
 ok CDate("1/31/2024") = #1/31/2024#, "CDate"
 ok CInt("&HFF") = 255 And CLng("&H10") = 16, "hex texts"
 ok CInt(True) = -1 And CInt(Empty) = 0, "CInt of Boolean and Empty"
+ok CByte(True) = 255 And CByte(False) = 0 And TypeName(CByte(True)) = "Byte", "CByte of True"
+
+' "#TRUE#" and "#FALSE#" are Boolean texts wherever a text is taken as a Boolean
+ok CBool("#TRUE#") And Not CBool("#FALSE#") And CBool("#true#"), "CBool of #TRUE# and #FALSE#"
+ok True = (Not "#FALSE#") And False = (Not "#TRUE#"), "Not of #TRUE# and #FALSE#"
+r = "no"
+If "#TRUE#" Then r = "yes"
+ok r = "yes", "If #TRUE#"
+r = "no"
+If Not "#FALSE#" Then r = "yes"
+ok r = "yes", "If Not #FALSE#"
+r = 0
+Do While "#TRUE#"
+    r = r + 1
+    If r = 3 Then Exit Do
+Loop
+ok r = 3, "Do While #TRUE#"
+ok True = ("#TRUE#" And True) And False = ("#FALSE#" Or False), "And and Or take #TRUE# and #FALSE#"
+
+' Round keeps a Boolean a Boolean
+ok TypeName(Round(True)) = "Boolean" And Round(True) = True And Round(False) = False, "Round of a Boolean"
 
 On Error Resume Next
 r = CInt(32768)
@@ -37,6 +58,9 @@ ok Err.Number = 13, "CBool of other text"
 Err.Clear
 r = CDate("not a date")
 ok Err.Number = 13, "CDate of other text"
+Err.Clear
+r = CBool("#TRUE")
+ok Err.Number = 13, "CBool of a half-written #TRUE#"
 On Error GoTo 0
 
 ' type tests

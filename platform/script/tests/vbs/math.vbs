@@ -40,4 +40,7 @@ ok Err.Number = 6, "Exp overflow"
 Err.Clear
 r = Round(1.5, -1)
 ok Err.Number = 5, "Round to negative decimals"
+Err.Clear
+r = Sgn(Null)
+ok Err.Number = 94, "Sgn(Null)"
 On Error GoTo 0

@@ -81,3 +81,13 @@ r = re.Test("x")
 ok Err.Number = 5017 And Err.Description = "Syntax error in regular expression", "an invalid pattern"
 ok Hex(Err.Number) = "1399", "its number"
 On Error GoTo 0
+
+' Replace takes a replacement that is no text as its number text
+re.Pattern = "b"
+re.Global = True
+ok re.Replace("abcb", True) = "a-1c-1", "a Boolean replacement"
+ok re.Replace("abc", 12) = "a12c", "a number replacement"
+
+' the message box constants
+ok vbMsgBoxHelpButton = 16384 And vbMsgBoxSetForeground = 65536, "vbMsgBoxHelpButton, vbMsgBoxSetForeground"
+ok vbMsgBoxRight = 524288 And vbMsgBoxRtlReading = 1048576, "vbMsgBoxRight, vbMsgBoxRtlReading"

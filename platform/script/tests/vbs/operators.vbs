@@ -45,6 +45,7 @@ ok -7 Mod 3 = -1, "Mod takes the dividend's sign"
 ok 5.5 Mod 3 = 0, "Mod rounds 5.5 to 6"
 ok 2 ^ 10 = 1024 And TypeName(2 ^ 2) = "Double", "power"
 ok -2 ^ 2 = -4, "unary minus binds looser than ^"
+ok -3 ^ 2 = -9 And 2 ^ -3 ^ 2 = 2 ^ -9, "-3 ^ 2 is -(3 ^ 2)"
 ok 2 ^ -1 = 0.5, "negative exponent"
 ok 2 + 3 * 4 = 14 And (2 + 3) * 4 = 20, "precedence"
 ok 10 - 2 - 3 = 5, "left associative"
@@ -115,3 +116,30 @@ Set o2 = o1
 ok o1 Is o2, "Is: same object"
 ok Not (o1 Is CreateObject("Scripting.Dictionary")), "Is: other object"
 ok Nothing Is Nothing, "Nothing Is Nothing"
+
+' the spellings the language accepts for comparisons
+ok (2 => 1) And (1 => 1) And Not (1 => 2), "=> is >="
+ok (1 =< 2) And (1 =< 1) And Not (2 =< 1), "=< is <="
+ok (1 >< 2) And Not (1 >< 1), ">< is <>"
+r = "no"
+If 3 => 3 Then r = "yes"
+ok r = "yes", "=> in If"
+
+' & directly before a name beginning with h joins with that name
+Dim hi, hello, hx
+hi = "there" : hello = "world" : hx = "!"
+ok "x" &hi = "xthere", "&hi is & hi"
+ok "x" &hello = "xworld", "&hello is & hello"
+ok "x" &hx = "x!", "&hx is & hx"
+ok "a"&hi&"b" = "athereb", "& hi & without blanks"
+
+' a hex literal takes the smallest type that holds its value
+ok VarType(&hFFF) = 2 And &hFFF = 4095, "&hFFF is an Integer"
+ok VarType(&hFFF&) = 2 And &hFFF& = 4095, "&hFFF& is an Integer"
+ok VarType(&hFFFFFFFE&) = 2 And &hFFFFFFFE& = -2, "&hFFFFFFFE& is the Integer -2"
+ok VarType(&hFFFFFFFE) = 2 And &hFFFFFFFE = -2, "&hFFFFFFFE is the Integer -2"
+ok VarType(&hFFFF&) = 3 And &hFFFF& = 65535, "&hFFFF& is the Long 65535"
+ok VarType(&h8000) = 2 And &h8000 = -32768, "&h8000 is the Integer -32768"
+ok VarType(&h10000) = 3 And &h10000 = 65536, "&h10000 is a Long"
+ok VarType(&h7FFFFFFF) = 3 And VarType(&h80000000) = 3 And &h80000000 = -2147483648, "&h80000000 is a Long"
+ok VarType(&o177777) = 2 And &o177777 = -1 And VarType(&o177777&) = 3, "octal literals likewise"

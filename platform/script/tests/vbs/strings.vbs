@@ -87,3 +87,42 @@ Dim t
 t = s
 s = s & "y"
 ok Len(t) = 1000 And Len(s) = 1001, "a shared text is not changed by appending"
+
+' compare modes other than binary and text, and Null where a number is needed
+Dim cmpErr
+On Error Resume Next
+Err.Clear
+cmpErr = InStr(1, "abc", "b", 2)
+ok Err.Number = 5, "InStr with compare mode 2"
+Err.Clear
+cmpErr = InStr(1, "abc", "b", -1)
+ok Err.Number = 5, "InStr with compare mode -1"
+Err.Clear
+cmpErr = Replace("abc", "b", "x", 1, -1, 2)
+ok Err.Number = 5, "Replace with compare mode 2"
+Err.Clear
+cmpErr = InStrRev("abc", "b", Null)
+ok Err.Number = 94, "InStrRev with a Null start"
+Err.Clear
+cmpErr = InStrRev("abc", "b", -1, Null)
+ok Err.Number = 94, "InStrRev with a Null compare mode"
+Err.Clear
+cmpErr = Replace("abc", Null, "x")
+ok Err.Number = 94, "Replace with a Null text to find"
+Err.Clear
+cmpErr = Replace("abc", "b", Null)
+ok Err.Number = 94, "Replace with a Null replacement"
+Err.Clear
+cmpErr = Replace("abc", "b", "x", Null)
+ok Err.Number = 94, "Replace with a Null start"
+Err.Clear
+cmpErr = Replace("abc", "b", "x", 1, Null)
+ok Err.Number = 94, "Replace with a Null count"
+Err.Clear
+cmpErr = Replace("abc", "b", "x", 1, -1, Null)
+ok Err.Number = 94, "Replace with a Null compare mode"
+Err.Clear
+On Error GoTo 0
+ok InStr(1, "aBc", "b", 1) = 2 And InStr(1, "aBc", "b", 0) = 0, "InStr with modes 0 and 1"
+ok Replace("aBc", "b", "x", 1, -1, 1) = "axc", "Replace with mode 1"
+ok IsNull(InStrRev(Null, "b")) And IsNull(InStrRev("abc", Null)), "InStrRev of Null texts is Null"
