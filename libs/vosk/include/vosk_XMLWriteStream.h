@@ -1,7 +1,9 @@
 // The XML write stream: writes an XML document element by element into a narrow
-// text write stream, in a given code page. Elements are opened and closed in
-// order; attributes belong to the element opened last, before anything else is
-// written into it. Each start tag begins a line, indented one step per open element:
+// text write stream, in a given code page, or into a wide text write stream.
+// Elements are opened and closed in order; attributes belong to the element opened
+// last, before anything else is written into it. Each start tag begins a line,
+// indented one step per open element, except inside an element that holds text,
+// where nothing is added to the text:
 //
 //   <?xml version="1.0" encoding="UTF-8"?>
 //   <ThreadLocks>
@@ -10,8 +12,11 @@
 //     </Thread>
 //   </ThreadLocks>
 //
-// Attribute values are escaped; characters that XML 1.0 forbids become U+FFFD, and
-// characters the code page cannot hold are written as character references.
+// Attribute values and text are escaped ("&", "<", ">", '"', tab, CR and LF as
+// references, so that they read back exactly); characters that XML 1.0 forbids
+// become U+FFFD, and characters the code page cannot hold are written as character
+// references. The declaration names the code page's encoding; over a wide stream it
+// names none (the wide text is encoded by whoever stores it).
 #pragma once
 
 #include <Holdwell_CoPtr.h>
@@ -26,9 +31,14 @@ namespace vosk {
 
 struct IXMLWriteStream : public IUnknown
 {
+    // Writes the declaration: once, before the root element. Without it the
+    // declaration is written with the root element.
+    virtual void StartDocument() = 0;
     virtual void OpenElement(const Textura::LightStringT<char16_t>& name) = 0;
     virtual void WriteAttribute(const Textura::LightStringT<char16_t>& name,
                                 const Textura::LightStringT<char16_t>& value) = 0;
+    // Character data of the innermost open element.
+    virtual void WriteText(const Textura::LightStringT<char16_t>& text) = 0;
     // Closes the element opened last: an element without content as "<name .../>".
     virtual void CloseElement() = 0;
 
@@ -48,6 +58,8 @@ char32_t ReadXMLChar(const char16_t*& p, const char16_t* end);
 // others raise). The declaration is written with the first element.
 IXMLWriteStreamPtr CreateXMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
                                         std::uint32_t codePage);
+// A writer into a wide text stream.
+IXMLWriteStreamPtr CreateXMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream);
 
 } // namespace vosk
 

@@ -34,32 +34,126 @@ bool IsXmlChar(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The reference that stands for `c` in escaped text, or null when it stands for
+// itself. Tab, CR and LF are references too: a parser keeps them only so (it
+// normalises line ends and, in attributes, white space), and the text stream would
+// turn a bare line end into CR LF and indent the next line.
+const char* ReferenceFor(char32_t c)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
+    }
+}
+
+// Where the characters go: a narrow stream in a code page, or a wide stream.
+class NarrowSink
+{
+public:
+    NarrowSink(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, std::uint32_t codePage,
+               const char* encoding)
+        : m_pStream(stream), m_nCodePage(codePage), m_pEncoding(encoding)
+    {}
+
+    Streams::TextWriteStreamT<char>& Stream() const { return *m_pStream; }
+    void WriteAscii(const char* text) { m_pStream->WriteString(text); }
+    void WriteDeclaration()
+    {
+        WriteAscii("<?xml version=\"1.0\" encoding=\"");
+        WriteAscii(m_pEncoding);
+        WriteAscii("\"?>");
+    }
+    // Whether the code page holds one character (one or two units); one it does not
+    // hold is written as a character reference.
+    bool Holds(const std::u16string& one) const
+    {
+        if (m_nCodePage == 65001)
+            return true;
+        bool lost = false;
+        platform::Encode(m_nCodePage, one, &lost);
+        return !lost;
+    }
+    void WritePlain(const std::u16string& plain)
+    {
+        const std::string bytes = platform::Encode(m_nCodePage, plain);
+        m_pStream->WriteString(bytes.data(), static_cast<int>(bytes.size()));
+    }
+
+private:
+    Holdwell::CoPtr<Streams::TextWriteStreamT<char>> m_pStream;
+    std::uint32_t m_nCodePage;
+    const char* m_pEncoding;
+};
+
+class WideSink
+{
+public:
+    explicit WideSink(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream) : m_pStream(stream)
+    {}
+
+    Streams::TextWriteStreamT<char16_t>& Stream() const { return *m_pStream; }
+    void WriteAscii(const char* text)
+    {
+        std::u16string wide;
+        for (; *text; ++text)
+            wide += static_cast<char16_t>(static_cast<unsigned char>(*text));
+        m_pStream->WriteString(wide.data(), static_cast<int>(wide.size()));
+    }
+    void WriteDeclaration() { WriteAscii("<?xml version=\"1.0\"?>"); }
+    bool Holds(const std::u16string&) const { return true; }
+    void WritePlain(const std::u16string& plain)
+    {
+        m_pStream->WriteString(plain.data(), static_cast<int>(plain.size()));
+    }
+
+private:
+    Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> m_pStream;
+};
+
+template <class Sink>
 class XMLWriteStream : public Holdwell::UnknownImplBase, public IXMLWriteStream
 {
 public:
-    XMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, std::uint32_t codePage,
-                   const char* encoding)
-        : m_pStream(stream), m_nCodePage(codePage), m_pEncoding(encoding)
-    {}
+    explicit XMLWriteStream(const Sink& sink) : m_Sink(sink) {}
+
+    void StartDocument() override
+    {
+        if (m_bDeclared)
+            Faulter::ThrowAssertException("!m_bDeclared", kSource, __LINE__);
+        m_Sink.WriteDeclaration();
+        m_bDeclared = true;
+    }
 
     void OpenElement(const Textura::LightStringT<char16_t>& name) override
     {
         if (name.Length() == 0)
             Faulter::ThrowAssertException("!name.IsEmpty()", kSource, __LINE__);
-        if (!m_bDeclared) {
-            m_pStream->WriteString("<?xml version=\"1.0\" encoding=\"");
-            m_pStream->WriteString(m_pEncoding);
-            m_pStream->WriteString("\"?>");
-            m_bDeclared = true;
-        }
+        if (!m_bDeclared)
+            StartDocument();
+        const bool inText = m_Open.Count() > 0 && m_Open[m_Open.Count() - 1].hasText;
         if (m_bStartTagOpen) {
-            m_pStream->WriteChar('>');
-            m_pStream->Indent();
+            m_Sink.Stream().WriteChar('>');
+            m_Sink.Stream().Indent();
         }
-        m_pStream->WriteEndOfLine();
-        m_pStream->WriteChar('<');
-        WriteText(name, false);
-        m_Open.Add(Textura::StringT<char16_t>(name));
+        if (!inText)
+            m_Sink.Stream().WriteEndOfLine();
+        m_Sink.Stream().WriteChar('<');
+        Write(name, false);
+        m_Open.Add(OpenElementT{Textura::StringT<char16_t>(name), false});
         m_bStartTagOpen = true;
     }
 
@@ -68,26 +162,43 @@ public:
     {
         if (!m_bStartTagOpen)
             Faulter::ThrowAssertException("m_bStartTagOpen", kSource, __LINE__);
-        m_pStream->WriteChar(' ');
-        WriteText(name, false);
-        m_pStream->WriteString("=\"");
-        WriteText(value, true);
-        m_pStream->WriteChar('"');
+        m_Sink.Stream().WriteChar(' ');
+        Write(name, false);
+        m_Sink.WriteAscii("=\"");
+        Write(value, true);
+        m_Sink.Stream().WriteChar('"');
+    }
+
+    void WriteText(const Textura::LightStringT<char16_t>& text) override
+    {
+        if (m_Open.Count() == 0)
+            Faulter::ThrowAssertException("m_Open.Count() > 0", kSource, __LINE__);
+        if (text.Length() == 0)
+            return;
+        if (m_bStartTagOpen) {
+            m_Sink.Stream().WriteChar('>');
+            m_Sink.Stream().Indent();
+            m_bStartTagOpen = false;
+        }
+        m_Open[m_Open.Count() - 1].hasText = true;
+        Write(text, true);
     }
 
     void CloseElement() override
     {
         if (m_Open.Count() == 0)
             Faulter::ThrowAssertException("m_Open.Count() > 0", kSource, __LINE__);
+        const OpenElementT& innermost = m_Open[m_Open.Count() - 1];
         if (m_bStartTagOpen) {
-            m_pStream->WriteString("/>");
+            m_Sink.WriteAscii("/>");
             m_bStartTagOpen = false;
         } else {
-            m_pStream->Unindent();
-            m_pStream->WriteEndOfLine();
-            m_pStream->WriteString("</");
-            WriteText(m_Open[m_Open.Count() - 1], false);
-            m_pStream->WriteChar('>');
+            m_Sink.Stream().Unindent();
+            if (!innermost.hasText)
+                m_Sink.Stream().WriteEndOfLine();
+            m_Sink.WriteAscii("</");
+            Write(innermost.name, false);
+            m_Sink.Stream().WriteChar('>');
         }
         m_Open.RemoveLast();
     }
@@ -102,14 +213,19 @@ protected:
     }
 
 private:
-    // Writes UTF-16 text in the code page; `escape` for attribute values.
-    void WriteText(const Textura::LightStringT<char16_t>& text, bool escape)
+    struct OpenElementT
     {
-        std::u16string plain; // characters that need no reference, encoded in one go
+        Textura::StringT<char16_t> name;
+        bool hasText;
+    };
+
+    // Writes UTF-16 text; `escape` for attribute values and character data.
+    void Write(const Textura::LightStringT<char16_t>& text, bool escape)
+    {
+        std::u16string plain; // characters that need no reference, written in one go
         auto flush = [&] {
             if (!plain.empty()) {
-                const std::string bytes = platform::Encode(m_nCodePage, plain);
-                m_pStream->WriteString(bytes.data(), static_cast<int>(bytes.size()));
+                m_Sink.WritePlain(plain);
                 plain.clear();
             }
         };
@@ -118,59 +234,26 @@ private:
         while (p < end) {
             const char16_t* start = p;
             const char32_t c = ReadXMLChar(p, end);
-            const int units = c >= 0x10000 ? 2 : 1;
-            const char* reference = nullptr;
-            if (escape) {
-                switch (c) {
-                case '&':
-                    reference = "&amp;";
-                    break;
-                case '<':
-                    reference = "&lt;";
-                    break;
-                case '>':
-                    reference = "&gt;";
-                    break;
-                case '"':
-                    reference = "&quot;";
-                    break;
-                case '\t':
-                    reference = "&#9;";
-                    break;
-                case '\n':
-                    reference = "&#10;";
-                    break;
-                case '\r':
-                    reference = "&#13;";
-                    break;
-                default:
-                    break;
-                }
-            }
+            const char* reference = escape ? ReferenceFor(c) : nullptr;
             if (reference) {
                 flush();
-                m_pStream->WriteString(reference);
+                m_Sink.WriteAscii(reference);
                 continue;
             }
             const std::u16string one =
-                units == 2 ? std::u16string(start, 2) : std::u16string(1, static_cast<char16_t>(c));
-            bool lost = false;
-            if (m_nCodePage != 65001)
-                platform::Encode(m_nCodePage, one, &lost);
-            if (lost) { // not in the code page: a character reference
-                flush();
-                m_pStream->WriteString(("&#" + std::to_string(static_cast<unsigned long>(c)) + ";").c_str());
-            } else {
+                c >= 0x10000 ? std::u16string(start, 2) : std::u16string(1, static_cast<char16_t>(c));
+            if (m_Sink.Holds(one)) {
                 plain += one;
+            } else { // not in the code page: a character reference
+                flush();
+                m_Sink.WriteAscii(("&#" + std::to_string(static_cast<unsigned long>(c)) + ";").c_str());
             }
         }
         flush();
     }
 
-    Holdwell::CoPtr<Streams::TextWriteStreamT<char>> m_pStream;
-    std::uint32_t m_nCodePage;
-    const char* m_pEncoding;
-    ArrayT<Textura::StringT<char16_t>> m_Open; // the open elements, innermost last
+    Sink m_Sink;
+    ArrayT<OpenElementT> m_Open; // the open elements, innermost last
     bool m_bDeclared = false;
     bool m_bStartTagOpen = false;
 };
@@ -192,10 +275,17 @@ IXMLWriteStreamPtr CreateXMLWriteStream(const Holdwell::CoPtr<Streams::TextWrite
         Faulter::ThrowAssertException("stream != NULL", kSource, __LINE__);
     for (const Encoding& encoding : kEncodings) {
         if (encoding.codePage == codePage)
-            return IXMLWriteStreamPtr(
-                new Holdwell::UnknownImplT<XMLWriteStream>(stream, codePage, encoding.name));
+            return IXMLWriteStreamPtr(new Holdwell::UnknownImplT<XMLWriteStream<NarrowSink>>(
+                NarrowSink(stream, codePage, encoding.name)));
     }
     Faulter::ThrowException("The code page %u has no XML encoding name.", codePage);
+}
+
+IXMLWriteStreamPtr CreateXMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream)
+{
+    if (!stream)
+        Faulter::ThrowAssertException("stream != NULL", kSource, __LINE__);
+    return IXMLWriteStreamPtr(new Holdwell::UnknownImplT<XMLWriteStream<WideSink>>(WideSink(stream)));
 }
 
 } // namespace vosk

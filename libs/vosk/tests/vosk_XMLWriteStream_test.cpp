@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +90,69 @@ TEST(XMLWriteStream, MisuseIsABrokenInvariant)
     EXPECT_NE(std::string::npos,
               RaisedText([&] { doc.xml->WriteAttribute(u"a", u"b"); }).find("m_bStartTagOpen"));
     EXPECT_EQ("The code page 37 has no XML encoding name.", RaisedText([] { Document ebcdic(37); }));
+}
+
+// What libxml2's xmllint reads at `xpath` of the document `xml` (a string value).
+std::string ReadBack(const std::string& xml, const std::string& xpath)
+{
+    char path[] = "/tmp/vosk-xml-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return "<no file>";
+    close(fd);
+    std::ofstream(path, std::ios::binary) << xml;
+    const std::string command = "xmllint --xpath 'string(" + xpath + ")' " + path + " 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    std::remove(path);
+    if (!out.empty() && out.back() == '\n') // xmllint ends its output with a line end
+        out.pop_back();
+    return out;
+}
+
+const char16_t kHostile[] = u"a<b&c]]>d\"e'f\r\ng\U0001F600h\xD800i";
+const char kHostileUtf8[] = "a<b&c]]>d\"e'f\r\ng\xF0\x9F\x98\x80h\xEF\xBF\xBDi";
+
+TEST(XMLWriteStream, TextAndAttributesReadBackThroughLibxml2)
+{
+    Document doc;
+    doc.xml->StartDocument();
+    doc.xml->OpenElement(u"root");
+    doc.xml->OpenElement(u"e");
+    doc.xml->WriteAttribute(u"a", kHostile);
+    doc.xml->WriteText(kHostile);
+    doc.xml->CloseElement();
+    doc.xml->OpenElement(u"f");
+    doc.xml->WriteText(u"x");
+    doc.xml->CloseElement();
+    doc.xml->CloseElement();
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>\r\n  <e a=\"";
+    EXPECT_EQ(head, doc.Text().substr(0, head.size()));
+    EXPECT_NE(std::string::npos, doc.Text().find("<f>x</f>\r\n</root>"));
+    EXPECT_EQ(kHostileUtf8, ReadBack(doc.Text(), "/root/e/@a"));
+    EXPECT_EQ(kHostileUtf8, ReadBack(doc.Text(), "/root/e"));
+    EXPECT_NE(std::string::npos, RaisedText([&] { doc.xml->StartDocument(); }).find("!m_bDeclared"));
+}
+
+TEST(XMLWriteStream, WideStreamWritesTheSameDocument)
+{
+    auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+    vosk::IXMLWriteStreamPtr xml =
+        vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory));
+    xml->OpenElement(u"e");
+    xml->WriteAttribute(u"a", u"<\u00E4>");
+    xml->WriteText(u"&\u20AC");
+    xml->CloseElement();
+    const Textura::StringT<char16_t> text = memory->GetString();
+    EXPECT_EQ(u"<?xml version=\"1.0\"?>\r\n<e a=\"&lt;\u00E4&gt;\">&amp;\u20AC</e>",
+              std::u16string(text.c_str(), text.Length()));
+    EXPECT_NE(std::string::npos, RaisedText([&] { xml->StartDocument(); }).find("!m_bDeclared"));
 }
 
 } // namespace
