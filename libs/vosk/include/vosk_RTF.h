@@ -1,0 +1,32 @@
+// Rich text (RTF) to plain text.
+#pragma once
+
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+
+namespace vosk {
+
+// How RTFToPlain ends a paragraph (\par, \sect, \page, a backslash before a line end)
+// or a line break (\line):
+//   0  CR LF
+//   1  CR
+//   2  LF
+// Forms 1 and 2 write one character per break, so that positions in the plain text
+// count as a rich-text caret counts them; form 2 keeps line-based markers (a line
+// feed followed by "***") readable. Any other value is taken as 0.
+enum RTFLineEndForm
+{
+    rtfLineEndCrLf = 0,
+    rtfLineEndCr = 1,
+    rtfLineEndLf = 2,
+};
+
+// The plain text of `rtf`: its visible characters with control words applied
+// (\'hh read in Windows-1252, \uN with its fallback characters skipped as \ucN says,
+// \{ \} \\ as the characters, \tab, \~ and the typographic quotes and dashes), and
+// the destination groups (\fonttbl, \colortbl, \stylesheet, \info, \pict, every
+// group opened with \*, and their kin) left out. A text that does not begin with
+// "{\rtf" comes back unchanged. Never fails: a broken text gives what could be read.
+Textura::StringT<char16_t> RTFToPlain(const Textura::LightStringT<char16_t>& rtf, int lineEndForm);
+
+} // namespace vosk

@@ -1,0 +1,56 @@
+#include <vosk_RTF.h>
+
+#include <kelmar/testing/Text.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::u16string Plain(const std::u16string& rtf, int form = vosk::rtfLineEndLf)
+{
+    return KelmarTest::Wide(
+        vosk::RTFToPlain(Textura::LightStringT<char16_t>(rtf.c_str(), static_cast<int>(rtf.size())), form));
+}
+
+TEST(RTFToPlain, SmallDocuments)
+{
+    struct Case
+    {
+        const char16_t* rtf;
+        const char16_t* plain;
+    } const cases[] = {
+        {u"{\\rtf1\\ansi alpha; beta}", u"alpha; beta"},
+        {u"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Times;}}"
+         u"{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\fs20 a\\cf1 b\\cf0 c}",
+         u"abc"},
+        {u"{\\rtf1 \\{x\\} a\\\\b}", u"{x} a\\b"},
+        {u"{\\rtf1 M\\'e4rz \\'80 \\'93q\\'94}", u"M\u00E4rz \u20AC \u201Cq\u201D"},
+        {u"{\\rtf1\\uc1 a\\u8364?b\\u-4064 ?c}", u"a\u20ACb\uF020c"},
+        {u"{\\rtf1\\uc2 \\u228\\'61\\'62x}", u"\u00E4x"},
+        {u"{\\rtf1\\uc0 \\u228 x}", u"\u00E4x"},
+        {u"{\\rtf1 one\\par two\\line three\\par\r\n}", u"one\ntwo\nthree\n"},
+        {u"{\\rtf1{\\*\\generator Writer;}{\\info{\\title T}{\\author A}}x{\\b bold{\\i both}}y}",
+         u"xboldbothy"},
+        {u"{\\rtf1{\\stylesheet{\\s0 Normal;}}a\\tab b}", u"a\tb"},
+        {u"{\\rtf1 a{\\*\\unknowndest hidden}b}", u"ab"},
+        {u"{\\rtf1 cut", u"cut"},
+        {u"{\\rtf1 a\\'4", u"a"},
+        {u"plain text \\par {x}", u"plain text \\par {x}"},
+        {u"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.plain, Plain(c.rtf)) << std::string(c.rtf, c.rtf + std::u16string(c.rtf).size());
+}
+
+TEST(RTFToPlain, LineEndForms)
+{
+    const std::u16string rtf = u"{\\rtf1 a\\par b\\line c}";
+    EXPECT_EQ(u"a\r\nb\r\nc", Plain(rtf, vosk::rtfLineEndCrLf));
+    EXPECT_EQ(u"a\rb\rc", Plain(rtf, vosk::rtfLineEndCr));
+    EXPECT_EQ(u"a\nb\nc", Plain(rtf, vosk::rtfLineEndLf));
+    EXPECT_EQ(u"a\r\nb\r\nc", Plain(rtf, 7));
+}
+
+} // namespace
