@@ -1,0 +1,48 @@
+// Field values and delimiter sets from outside: splitting and the term search never
+// fail, and a found term lies inside the working text.
+//
+// Input: byte 0 selects the mode and the position's low bits, byte 1 the count of
+// delimiter characters; then those delimiters and the text, as UTF-16 code units.
+#include <KelmarDef_DelimiterRule.h>
+#include <KelmarDef_Split.h>
+
+#include <vosk_RTF.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const KelmarDef::DelimiterModeEnum mode = (data[0] & 1) ? KelmarDef::dmBlank : KelmarDef::dmNoBlank;
+    const int delimiterCount = data[1] % 8;
+    std::size_t units = (size - 2) / 2;
+    const char16_t* chars = reinterpret_cast<const char16_t*>(data + 2);
+    char16_t buffer[4096];
+    units = units > 4096 ? 4096 : units;
+    std::memcpy(buffer, chars, units * 2);
+    const int nDelims = static_cast<int>(units) < delimiterCount ? static_cast<int>(units) : delimiterCount;
+
+    KelmarDef::DelimiterSetW set;
+    KelmarDef::StringToDelimiters(buffer, nDelims, set);
+    const Textura::StringT<char16_t> text(buffer + nDelims, static_cast<int>(units) - nDelims);
+
+    vosk::ArrayT<Textura::StringT<char16_t>> terms;
+    KelmarDef::Split(terms, text, set, false, mode, true, (data[0] & 2) != 0);
+
+    const KelmarDef::DelimiterRulePtr rule = KelmarDef::DelimiterRule::Create(false, set, mode);
+    const Textura::StringT<char16_t> working =
+        text.IsRichText() ? vosk::RTFToPlain(text, vosk::rtfLineEndLf) : text;
+    const int position = static_cast<int>(data[0] >> 2) * (working.Length() + 1) / 64 - 1;
+    int start = 0;
+    int length = 0;
+    rule->LocateTermInString(text, position, start, length);
+    if (length > 0 && (start < 0 || start + length > working.Length()))
+        std::abort();
+    const Textura::StringT<char16_t> term = rule->ExtractTermFromString(text, position);
+    if (term.Length() != (length > 0 ? length : 0))
+        std::abort();
+    return 0;
+}
