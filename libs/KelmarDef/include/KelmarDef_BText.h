@@ -1,0 +1,173 @@
+// B-text: the 8-bit markup (code page 1252) in which field texts carry special
+// characters, Greek passages and formatting switches.
+//
+//   chain        "^" and the two bytes after it (fewer at the end of the text)
+//   switches     "^fe" bold, "^ku" italic, "^ka" small capitals, "^gr" Greek;
+//                "^ma" closes the switch opened last
+//   standalone   "^BG" (U+03A8), "^pp" (the section sign, byte 0xA7)
+//   modifiers    37 codes ("^B0" acute ...) that change the character before them
+//
+// BTextConverterBase reads a text chain by chain and drives four output operations;
+// the concrete converters write RTF, Unicode or plain text. Chains, the search for
+// "^" and every key of the mapping tables are compared byte for byte.
+#pragma once
+
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <vosk_Arrays.h>
+#include <vosk_HashMaps.h>
+#include <vosk_HashTables.h>
+#include <vosk_Iterators.h>
+#include <vosk_OrderedMaps.h>
+
+namespace KelmarDef_BText {
+
+// Bit 1 bold, bit 2 italic, bit 4 small capitals (0 to 7); 8 marks invalid markup.
+using BTextStyle = int;
+inline constexpr BTextStyle kInvalidMarkupStyle = 8;
+
+// The German description of a mark ("...aigu" for "^B0"); empty for any other code.
+Textura::StringT<char16_t> GetCharDescription(const Textura::StringT<char16_t>& code);
+
+class BTextConverterBase
+{
+public:
+    using CharMapping = vosk::OrderedMapT<char, Textura::StringT<char>>;
+    using StringMapping = vosk::OrderedMapT<Textura::StringT<char>, Textura::StringT<char>>;
+    using ReplaceMap = vosk::HashMapT<int, Textura::StringT<char16_t>>;
+
+    BTextConverterBase();
+    BTextConverterBase(const BTextConverterBase&) = delete;
+    BTextConverterBase& operator=(const BTextConverterBase&) = delete;
+    virtual ~BTextConverterBase();
+
+    // Slot 0: fills the five mapping tables once per object.
+    virtual void InitMappings();
+    // Slot 1: a value description ("\u" decimal ";" or one byte) in the output encoding.
+    virtual Textura::StringT<char> EncodeWideChar(const Textura::StringT<char>& value) = 0;
+    // Slot 2: already encoded output (mapping values).
+    virtual void FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style,
+                                   bool encode) = 0;
+    // Slot 3: 8-bit text; `encode` asks to escape what the output format reserves.
+    virtual void FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style, bool encode) = 0;
+
+    // The codes a definition set allows, each without its "^"; an empty iteration
+    // brings back the fixed vocabulary.
+    void SetValidCodes(vosk::IteratorT_<Textura::StringT<char16_t>> codes);
+    void Init(const Textura::StringT<char>& text);
+    void WriteBody();
+
+    // Position of the next "^" at or after the read position (the text's length when
+    // there is none), with the chain that starts there.
+    int GetControlChain(Textura::StringT<char>& chain, bool& valid);
+    bool IsChainValid(const Textura::StringT<char>& chain) const;
+    void ProcessStandaloneChain(const Textura::StringT<char>& chain, int pos, bool& handled);
+    void ProcessDoubleCharModifierChain(const Textura::StringT<char>& chain, int pos, bool& handled);
+    void ProcessSingleCharModifierChain(const Textura::StringT<char>& chain, int pos, bool& handled);
+    bool ProcessDiacriticChars(const Textura::StringT<char>& chain, int count);
+    bool ProcessGreekCombinedChars(const Textura::StringT<char>& key, int count);
+    bool ProcessLatinCombinedChars(const Textura::StringT<char>& key, int count);
+    bool ProcessLatinDoubleCombinedChars(const Textura::StringT<char>& key, int count);
+    // Writes `count` input bytes from `start` as running text.
+    void FlushText2Stream(int start, int count);
+    void FlushGreekText2Stream(const Textura::LightStringT<char>& text, BTextStyle style);
+    bool RefreshFontModifiers(const Textura::StringT<char>& chain);
+    BTextStyle GetStyle() const;
+
+    // Output position (in the converter's units: UTF-16 units for the Unicode and
+    // plain-text converters) of each character that a chain produced in the last
+    // conversion, to that chain.
+    const ReplaceMap& GetReplaceMap() const;
+    bool IsDiacriticChar(const Textura::StringT<char>& chain) const;
+
+    void AddGreekCharMapping(char key, const Textura::StringT<char>& value);
+    void AddGreekCombinedCharMapping(const Textura::StringT<char>& key, const Textura::StringT<char>& value);
+    void AddDiacriticCharMapping(const Textura::StringT<char>& key, const Textura::StringT<char>& value);
+    void AddLatinCombinedCharMapping(const Textura::StringT<char>& key, const Textura::StringT<char>& value);
+    void AddLatinDoubleCombinedCharMapping(const Textura::StringT<char>& key,
+                                           const Textura::StringT<char>& value);
+
+    const CharMapping& GetGreekCharMapping() const { return m_GreekCharMapping; }
+    const StringMapping& GetGreekCombinedCharMapping() const { return m_GreekCombinedCharMapping; }
+    const StringMapping& GetDiacriticCharMapping() const { return m_DiacriticCharMapping; }
+    const StringMapping& GetLatinCombinedCharMapping() const { return m_LatinCombinedCharMapping; }
+    const StringMapping& GetLatinDoubleCombinedCharMapping() const
+    {
+        return m_LatinDoubleCombinedCharMapping;
+    }
+    const Textura::StringT<char>& GetInputText() const { return m_InputText; }
+    const Textura::StringT<char>& GetFontModifiers() const { return m_FontModifiers; }
+
+protected:
+    // Where the next output character goes; keys the replace map.
+    virtual int GetOutputPosition_() const { return m_OutputBuffer.Length(); }
+
+    static void SetMappingValue_(StringMapping& map, const Textura::StringT<char>& key,
+                                 const Textura::StringT<char>& value);
+
+    // The chain that produced the output from `start` on, when there is any.
+    void RecordReplacement_(int start, const Textura::StringT<char>& chain);
+    bool HasModifier_(char letter) const;
+
+    vosk::HashMapT<Textura::StringT<char>, char> m_FontModifierMap;
+    vosk::HashTableT<Textura::StringT<char>> m_StandaloneChains;
+    vosk::HashTableT<Textura::StringT<char>> m_PrefixedMarks;
+    vosk::HashTableT<Textura::StringT<char>> m_ModifierChains;
+    vosk::HashTableT<Textura::StringT<char16_t>> m_ValidCodes;
+    bool m_bMappingsFilled = false;
+    CharMapping m_GreekCharMapping;
+    StringMapping m_GreekCombinedCharMapping;
+    StringMapping m_DiacriticCharMapping;
+    StringMapping m_LatinCombinedCharMapping;
+    StringMapping m_LatinDoubleCombinedCharMapping;
+    int m_nReadPosition = 0;
+    // The replacements of the conversion in the order made; the map is built from
+    // them when it is asked for, so that converting never pays for it.
+    vosk::ArrayT<vosk::PairT<int, Textura::StringT<char>>> m_Replacements;
+    mutable ReplaceMap m_ReplaceMap;
+    mutable bool m_bReplaceMapCurrent = true;
+    Textura::StringT<char> m_Key; // scratch for table keys
+    Textura::StringT<char> m_InputText;
+    Textura::StringT<char> m_OutputBuffer;
+    // The stack of modifier letters, oldest first, with a count per letter beside it
+    // so that asking for a letter does not scan a deep stack.
+    Textura::StringT<char> m_FontModifiers;
+    int m_ModifierCounts[4] = {0, 0, 0, 0}; // B, I, K, G
+};
+
+// Unicode text: precomposed letters, combining marks and Greek letters; no styles.
+class BText2UnicodeConverter : public BTextConverterBase
+{
+public:
+    BText2UnicodeConverter() = default;
+
+    void Convert(const Textura::StringT<char>& text, Textura::StringT<char16_t>& result);
+
+    Textura::StringT<char> EncodeWideChar(const Textura::StringT<char>& value) override;
+    void FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style, bool encode) override;
+    void FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style, bool encode) override;
+    using BTextConverterBase::FlushText2Stream;
+
+protected:
+    int GetOutputPosition_() const override { return m_Output.Length(); }
+
+    // UTF-16 units written in this conversion.
+    Textura::StringT<char16_t> m_Output;
+};
+
+// Plain text: base letters only; separate marks, ligatures and accented Greek
+// letters give nothing. Index terms and sort keys are built from it.
+class BText2PlainTextConverter : public BText2UnicodeConverter
+{
+public:
+    BText2PlainTextConverter() = default;
+
+    void InitMappings() override;
+    // Every key keeps its place and gets the empty value.
+    static void CleanMap(StringMapping& map);
+};
+
+// Frees a converter made with new (nothing for null).
+void Delete_BText2RtfConverter(const BTextConverterBase* converter);
+
+} // namespace KelmarDef_BText
