@@ -24,8 +24,10 @@ namespace Laddera {
 // "Stream list file is corrupt: the page at position <position> gives a count of
 // <count>, ..." for a count below 0 or past the end of the file.
 [[noreturn]] void ErrCorruptPage(std::int64_t position, std::int32_t count);
-// "Stream list file is corrupt: a page position <position> lies past the end of the file."
-[[noreturn]] void ErrPagePastEnd(std::int64_t position);
+// "Stream list file is corrupt: a page position <position> lies outside the file's pages."
+[[noreturn]] void ErrPageOutsideFile(std::int64_t position);
+// "Stream list file is corrupt: a count of <count> elements cannot grow by <added>."
+[[noreturn]] void ErrCountOverflow(std::int32_t count, int added);
 // "Stream list file is corrupt: the page at position <position> leads back into its own list."
 [[noreturn]] void ErrPageCycle(std::int64_t position);
 // "<operation>: the iterator is at its end." and "...before its beginning."

@@ -364,6 +364,11 @@ private:
             result = CachedNeighbour(nodes, nIndex + 1);
         if (!result)
             result = m_pSkipList->GetNode(refs[nIndex]);
+        // Only the head's backward and the tail's forward links end the list; a
+        // sentinel that names no record inwards comes from a damaged file.
+        if (!result && m_bTerminatorNode &&
+            this == (forward ? m_pSkipList->GetHead_() : m_pSkipList->GetTail_()))
+            ErrCorruptRecord(m_nStreamRef, "links to no record");
         if (result) {
             // Only a damaged file links a node at a level it does not have, or two
             // nodes to one neighbour; the cache stays symmetric all the same.
@@ -371,6 +376,9 @@ private:
                 ErrCorruptRecord(result->m_nStreamRef, "is linked at a level above its own");
             if (result == (forward ? m_pSkipList->GetHead_() : m_pSkipList->GetTail_()))
                 ErrCorruptRecord(m_nStreamRef, "links to the wrong end of the list");
+            if (result->m_bTerminatorNode &&
+                (forward ? result->m_BackwardRefs : result->m_ForwardRefs)[nIndex] == -1)
+                ErrCorruptRecord(result->m_nStreamRef, "links to no record");
             NodeT** back = forward ? result->m_BackwardNodes : result->m_ForwardNodes;
             if (NodeT* other = back[nIndex]; other && other != this)
                 (forward ? other->m_ForwardNodes : other->m_BackwardNodes)[nIndex] = nullptr;

@@ -792,18 +792,20 @@ private:
         m_nCurrentLevel = level;
         m_nCount = count;
         const long long headRef = s.Pos64();
-        NodeRef head = ReadSentinel(headRef);
+        NodeRef head = ReadSentinel(headRef, true);
         const long long tailRef = s.Pos64();
-        NodeRef tail = ReadSentinel(tailRef);
+        NodeRef tail = ReadSentinel(tailRef, false);
         m_nHeadRef = headRef;
         m_nTailRef = tailRef;
         m_pHead = head;
         m_pTail = tail;
-        // The sentinels' links are checked when they are followed (GetNode): a file left
-        // by an interrupted commit opens, flagged, and its owner decides what to do.
+        // The sentinels' inner links are checked when they are followed (GetNode): a file
+        // left by an interrupted commit opens, flagged, and its owner decides what to do.
     }
 
-    NodeRef ReadSentinel(long long position)
+    // No commit ever writes anything but -1 into the head's backward or the tail's
+    // forward links: cursors know the ends by them.
+    NodeRef ReadSentinel(long long position, bool head)
     {
         std::int32_t size = 0;
         std::int32_t nLevel = 0;
@@ -813,6 +815,9 @@ private:
         NodeRef node = Node::Create(this, SKIPLIST_MAXLEVEL, true);
         node->SetPosition(position);
         node->ReadSentinelLinks(*m_pStream);
+        for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i)
+            if ((head ? node->GetBackwardRef(i) : node->GetForwardRef(i)) != -1)
+                ErrCorruptRecord(position, "links beyond the end of the list");
         return node;
     }
 

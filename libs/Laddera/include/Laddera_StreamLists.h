@@ -39,6 +39,7 @@
 #include <vosk_Transactions.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -91,13 +92,15 @@ public:
         Laddera::Records::Read(stream, m_nPrevPage);
         Laddera::Records::Read(stream, m_nNextPage);
         Laddera::Records::Read(stream, count);
-        if (count < 0 || kStreamListPageHeaderSize + static_cast<long long>(count) * kStreamListElementSize <
-                             Elem >> available)
+        // A page is read in one piece: it must fit the file and a single read.
+        const long long bytes = static_cast<long long>(count) * kStreamListElementSize<Elem>;
+        if (count < 0 || kStreamListPageHeaderSize + bytes > available ||
+            kStreamListPageHeaderSize + bytes > INT32_MAX)
             Laddera::ErrCorruptPage(position, count);
         m_nPosition = position;
         m_Elements.resize(static_cast<std::size_t>(count));
         if (count > 0)
-            stream.Read(reinterpret_cast<char*>(m_Elements.data()), count * kStreamListElementSize<Elem>);
+            stream.Read(reinterpret_cast<char*>(m_Elements.data()), static_cast<int>(bytes));
     }
 
     // Removes the matching elements, keeping the order of the others; answers how many.
@@ -144,11 +147,28 @@ public:
     Chronel::DateTime GetTimeStamp() const { return m_TimeStamp; }
     int GetQueuedPageCount() const { return m_WriteCache.Count(); }
 
+    // Page positions come from the file and from the lists' owners: before one is
+    // read or written at, it must leave room for a page header between the storage
+    // header and the end of the stream.
+    void CheckPagePosition(long long position) const
+    {
+        if (position < m_nDataStart || position > m_nEndPos - kStreamListPageHeaderSize)
+            Laddera::ErrPageOutsideFile(position);
+    }
+    // The element counter can take `added` more, and so can a list's count.
+    static void CheckCountGrowth(std::int32_t count, int added)
+    {
+        if (static_cast<long long>(count) + added > INT32_MAX)
+            Laddera::ErrCountOverflow(count, added);
+    }
+
     // The page at the position, from the write cache or the stream, into `page`
     // (whose block is reused unless another holder shares it).
     void LoadPage(PageRef& page, long long position)
     {
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        if (position < -1)
+            Laddera::ErrPageOutsideFile(position);
         ZEPT_STREAMLIST_CHECK(position >= 0, "nStreamPos >= 0");
         if (page.IsNull() || page->GetRefCount() > 1)
             page = PageRef(new Page());
@@ -158,8 +178,7 @@ public:
             page->Read(image, position, pElem->m_Bytes.Length());
             return;
         }
-        if (position >= m_nEndPos)
-            Laddera::ErrPagePastEnd(position);
+        CheckPagePosition(position);
         m_pStream->Seek64(position, Streams::dirBegin);
         page->Read(*m_pStream, position, m_nEndPos - position);
     }
@@ -233,6 +252,7 @@ private:
     {
         ZEPT_STREAMLIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        m_nDataStart = 0;
         if (!m_pStream || (m_pStream->Seek64(0, Streams::dirBegin), m_pStream->AtEnd())) {
             m_bConsistent = true;
             m_TimeStamp.GetCurrentDateTime();
@@ -240,6 +260,7 @@ private:
             if (m_pStream) {
                 WriteHeader();
                 m_nEndPos = m_pStream->Pos64();
+                m_nDataStart = m_nEndPos;
             }
             return;
         }
@@ -253,6 +274,7 @@ private:
         time.dwHighDateTime = static_cast<std::uint32_t>(static_cast<std::uint64_t>(stamp) >> 32);
         m_TimeStamp.Copy(time);
         m_pTraits->ReadServiceData(Holdwell::CoPtr<Streams::IBinaryReadStream>(m_pStream));
+        m_nDataStart = m_pStream->Pos64();
     }
 
     void WriteHeader()
@@ -300,6 +322,7 @@ private:
             return;
         }
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        CheckPagePosition(position);
         m_pStream->Seek64(position + offset, Streams::dirBegin);
         m_pStream->WriteValue(value);
     }
@@ -307,6 +330,8 @@ private:
     Traits* m_pTraits;
     Stream m_pStream;
     long long m_nEndPos = 0;
+    // Where the header ends and pages may begin.
+    long long m_nDataStart = 0;
     bool m_bConsistent = true;
     Chronel::DateTime m_TimeStamp;
     std::int32_t m_nElementCount = 0;
@@ -356,6 +381,10 @@ public:
             m_pStorage->LoadPage(page, position);
             const long long next = page->m_nNextPage;
             const long long prev = page->m_nPrevPage;
+            // Both neighbours may be written at below: checked before anything is.
+            for (long long link : {prev, next})
+                if (link != -1)
+                    m_pStorage->CheckPagePosition(link);
             const int removed = page->RemoveIf(predicate);
             total += removed;
             if (removed > 0 && page->Count() > 0) {
@@ -374,7 +403,9 @@ public:
         }
         if (direct)
             m_pStorage->EndWrite();
-        m_nCount -= total;
+        // An owner's count below what the pages held stops at 0.
+        m_nCount =
+            static_cast<std::int32_t>(std::max<long long>(0, static_cast<long long>(m_nCount) - total));
         return total;
     }
 
@@ -429,6 +460,11 @@ public:
         if (m_Page.Count() == 0)
             return;
         List& list = *m_pStreamList;
+        // The list's last page is written at and the counts grow: all checked first.
+        if (list.m_nLastPage != -1)
+            m_pStorage->CheckPagePosition(list.m_nLastPage);
+        Storage::CheckCountGrowth(m_pStorage->GetElementCount(), m_Page.Count());
+        Storage::CheckCountGrowth(list.m_nCount, m_Page.Count());
         const bool direct = !m_pStorage->InTransaction();
         if (direct)
             m_pStorage->BeginWrite();

@@ -49,11 +49,17 @@ void ErrCorruptPage(std::int64_t position, std::int32_t count)
                             count < 0 ? "below zero" : "more than the file holds");
 }
 
-void ErrPagePastEnd(std::int64_t position)
+void ErrPageOutsideFile(std::int64_t position)
 {
     Faulter::ThrowException(
-        "Stream list file is corrupt: a page position %lld lies past the end of the file.",
+        "Stream list file is corrupt: a page position %lld lies outside the file's pages.",
         static_cast<long long>(position));
+}
+
+void ErrCountOverflow(std::int32_t count, int added)
+{
+    Faulter::ThrowException("Stream list file is corrupt: a count of %d elements cannot grow by %d.",
+                            static_cast<int>(count), added);
 }
 
 void ErrPageCycle(std::int64_t position)

@@ -1,5 +1,6 @@
 #include "Laddera_TestSupport.h"
 
+#include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_Errors.h>
 #include <Laddera_SkipListT.h>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,15 @@ TEST(LadderaErrors, ACorruptFileGivesAClearErrorNotACrash)
         {"link before the list", Patched(919, Le64(5)), record + "901 links to a position outside the list."},
         {"link to itself", Patched(919, Le64(901)), record + "901 links to a position outside the list."},
         {"head links past the end", Patched(29, Le64(1 << 20)), record + "1048576 lies outside the list."},
+        {"head links to no record", Patched(21 + 8, Le64(-1)), record + "21 links to no record."},
+        {"tail links back to no record", Patched(461 + 8 + 216 + 16, Le64(-1)),
+         record + "461 links to no record."},
+        {"head links into its own record", Patched(21 + 8, Le64(37)),
+         record + "37 gives a level outside 1 to 27."},
+        {"head links backwards", Patched(21 + 8 + 216, Le64(901)),
+         record + "21 links beyond the end of the list."},
+        {"tail links forwards", Patched(461 + 8 + 8, Le64(901)),
+         record + "461 links beyond the end of the list."},
         {"head links to itself", Patched(21 + 8, Le64(21)),
          record + "21 links to the wrong end of the list."},
         {"tail links back to itself", Patched(461 + 8 + 216 + 16, Le64(461)),
@@ -95,6 +106,42 @@ TEST(LadderaErrors, ACorruptFileGivesAClearErrorNotACrash)
             list.GetTail_()->GetPrev(2);
         });
         EXPECT_EQ(c.error, text.substr(0, c.error.size()));
+    }
+}
+
+// A cursor over a list whose head names no first record stops with the corrupt-file
+// error wherever it starts, and so does a search.
+TEST(LadderaErrors, ACursorOnAHeadWithoutAFirstRecordRaises)
+{
+    using Cursor = Laddera::CursorT<ByID>;
+    const std::string error = "Skip list file is corrupt: the record at position 21 links to no record.";
+    const std::function<void(IDList&)> walks[] = {
+        [](IDList& list) {
+            std::vector<vosk::BinaryKey> all;
+            Cursor::First(&list).GetAll(all);
+        },
+        [](IDList& list) {
+            Cursor c = Cursor::Last(&list);
+            c.MovePrev(1);
+            c.MoveNext(1);
+        },
+        [](IDList& list) {
+            Laddera::CompareAdapter<ByID, std::int32_t> seven(7);
+            Cursor c = Cursor::Last(&list);
+            c.Seek(seven);
+        },
+        [](IDList& list) {
+            vosk::BinaryKey found;
+            list.FindElement(7, found);
+        },
+    };
+    const std::string file = Patched(21 + 8, Le64(-1));
+    for (const auto& walk : walks) {
+        Backing b(file);
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        EXPECT_EQ(error, RaisedText([&] { walk(list); }));
     }
 }
 

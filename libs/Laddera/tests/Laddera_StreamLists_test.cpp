@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <string>
 
 namespace {
@@ -247,6 +249,78 @@ TEST(StreamLists, PagesLinkedInACircleEndRemovalWithAnError)
     r.list.Restore(2, kPage1, second);
     EXPECT_EQ("Stream list file is corrupt: the page at position 17 leads back into its own list.",
               RaisedText([&] { r.list.RemoveAll([](const DocPointer&) { return false; }); }));
+}
+
+// Links and counts that come from a damaged file or a wrong owner's record are
+// refused before anything is written at them or sized by them: the stream keeps
+// its size, and an append writes nothing at all.
+TEST(StreamLists, DamagedLinksAndCountsAreRefusedBeforeUse)
+{
+    const long long second = kPage1 + 28; // a page of one element follows the first
+    const std::string outside = "Stream list file is corrupt: a page position ";
+    struct Case
+    {
+        const char* name;
+        std::function<void(Rig&)> damage;
+        std::function<void(Rig&)> use;
+        std::string message;
+        bool untouched; // the bytes stay exactly as they were
+    };
+    const auto removeAll = [](Rig& r) { r.list.RemoveAll([](const DocPointer&) { return true; }); };
+    const auto removeAllInTransaction = [](Rig& r) {
+        r.storage.BeginTransaction();
+        r.list.RemoveAll([](const DocPointer&) { return true; });
+        r.storage.CommitTransaction();
+    };
+    const auto append = [](Rig& r) { r.Append(9, 1); };
+    const auto patch = [](long long at, std::string bytes) {
+        return [at, bytes](Rig& r) {
+            r.backing.Bytes().replace(static_cast<std::size_t>(at), bytes.size(), bytes);
+        };
+    };
+    const Case cases[] = {
+        {"next page far past the end", patch(kPage1 + 8, Le64(1LL << 40)), removeAll,
+         outside + "1099511627776 lies outside the file's pages.", false},
+        {"next page inside the header", patch(second + 8, Le64(3)), removeAll,
+         outside + "3 lies outside the file's pages.", false},
+        {"next page below -1", patch(kPage1 + 8, Le64(-7)), removeAllInTransaction,
+         outside + "-7 lies outside the file's pages.", true},
+        {"next page in the last bytes", patch(kPage1 + 8, Le64(second + 10)), removeAllInTransaction,
+         outside + std::to_string(second + 10) + " lies outside the file's pages.", true},
+        {"owner's last page past the end", [](Rig& r) { r.list.Restore(2, kPage1, 1LL << 40); }, append,
+         outside + "1099511627776 lies outside the file's pages.", true},
+        {"element counter at its top", patch(9, Hex("FF FF FF 7F")),
+         [](Rig& r) {
+             r.storage.Attach(r.backing.Interface());
+             r.Append(9, 1);
+         },
+         "Stream list file is corrupt: a count of 2147483647 elements cannot grow by 1.", true},
+        {"owner's count at its top", [](Rig& r) { r.list.Restore(INT32_MAX, kPage1, second); }, append,
+         "Stream list file is corrupt: a count of 2147483647 elements cannot grow by 1.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.Append(0, 1);
+        r.Append(1, 1);
+        c.damage(r);
+        const std::string before = r.backing.Bytes();
+        EXPECT_EQ(c.message, RaisedText([&] { c.use(r); }));
+        EXPECT_EQ(before.size(), r.backing.Bytes().size());
+        if (c.untouched) {
+            EXPECT_EQ(before, r.backing.Bytes());
+        }
+    }
+}
+
+// A count the owner kept too low stops at zero when removal finds more.
+TEST(StreamLists, RemovalNeverTakesACountBelowZero)
+{
+    Rig r;
+    r.Append(0, 3);
+    r.list.Restore(1, kPage1, kPage1);
+    EXPECT_EQ(3, r.list.RemoveAll([](const DocPointer&) { return true; }));
+    EXPECT_EQ(0, r.list.GetCount());
 }
 
 TEST(StreamLists, AWrongSignatureIsRefused)
