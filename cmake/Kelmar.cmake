@@ -2,6 +2,10 @@
 
 function(kelmar_setup_toolchain)
     add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+    # Outside libraries' headers come in as system includes, so this holds for our own code only.
+    if(KELMAR_WERROR)
+        add_compile_options(-Werror)
+    endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         add_compile_options(-Wno-restrict) # false positives of g++ 12 inside std::string
     endif()

@@ -87,8 +87,9 @@ TEST(ReaderBase, ErrorPolicyFollowsHandlerQuietAndThrowFlag)
             EXPECT_EQ("ctx", LexmoorTest::A(info->GetContext()));
         }
         EXPECT_EQ(c.expected, outcome);
-        if (c.handler)
+        if (c.handler) {
             EXPECT_EQ(std::vector<std::string>{"error 5,6 bad"}, sink.calls);
+        }
     }
 }
 

@@ -241,8 +241,9 @@ TEST_F(RWLock, NoWriterEverOverlapsAnotherClientAlsoWhenRequestsTimeOut)
             t.join();
         EXPECT_EQ(0, overlaps) << timeout;
         EXPECT_EQ(0, m_Lock->GetRequestCount()) << timeout;
-        if (timeout == kInfinite)
+        if (timeout == kInfinite) {
             EXPECT_EQ(0, timeouts);
+        }
     }
 }
 

@@ -69,7 +69,6 @@ TYPED_TEST(Files, CreatesFoldersTopmostFirst)
 
 TYPED_TEST(Files, DeletesFilesButRefusesReadOnlyOnes)
 {
-    using T = TypeParam;
     this->m_temp.File("w.txt");
     DeleteFileA(this->P("w.txt"));
     EXPECT_FALSE(FileExists(this->P("w.txt")));

@@ -204,6 +204,7 @@ TEST(SafeArray, AttachTakesOrViewsTheArrayOfAVariant)
 
     SafeArray1 holder;
     ComVariant nullArray;
+    nullArray.parray = nullptr;
     nullArray.vt = VT_ARRAY | VT_BSTR; // an array VARIANT without an array
     holder.Attach(nullArray, true);
     EXPECT_TRUE(holder.IsEmpty());

@@ -145,8 +145,9 @@ TEST(ValueBridge, ValuesBecomeTheSystemsVariantTypes)
         SafeArrayGetUBound(array.parray, 1, &upper);
         EXPECT_EQ(0, lower);
         EXPECT_EQ(bytes.Count() - 1, upper);
-        if (bytes.Count() > 0)
+        if (bytes.Count() > 0) {
             EXPECT_EQ(0, std::memcmp("\x01\x02\x03", array.parray->pvData, 3));
+        }
     }
 
     // Objects of the system's own kind have no VARIANT form.

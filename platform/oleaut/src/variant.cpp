@@ -93,8 +93,9 @@ HRESULT BorrowValue(const VARIANT& src, VARIANT& view)
 
 void VariantInit(VARIANT* var)
 {
-    var->vt = VT_EMPTY;
-    var->wReserved1 = var->wReserved2 = var->wReserved3 = 0;
+    // All bytes, not only vt: a VARIANT whose type is set later without its value (an array type
+    // without its array, say) then reads as a null value instead of whatever the memory held.
+    std::memset(var, 0, sizeof(VARIANT));
 }
 
 HRESULT VariantClear(VARIANT* var)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -71,6 +72,20 @@ TEST(Variant, CopyDuplicatesWhatTheValueOwns)
     EXPECT_EQ(DISP_E_BADVARTYPE, VariantCopy(&copy, &bad));
     EXPECT_EQ(DISP_E_BADVARTYPE, VariantClear(&bad));
     EXPECT_EQ(S_OK, VariantCopy(&text, &text)); // copying onto itself does nothing
+}
+
+TEST(Variant, InitAndClearLeaveAllBytesZero)
+{
+    // A VARIANT given a type without its value must read a null value, not old memory.
+    static const unsigned char zero[sizeof(VARIANT)] = {};
+    VARIANT v;
+    std::memset(&v, 0xA5, sizeof v);
+    VariantInit(&v);
+    EXPECT_EQ(0, std::memcmp(&v, zero, sizeof v));
+
+    v = Str(u"abc");
+    ASSERT_EQ(S_OK, VariantClear(&v));
+    EXPECT_EQ(0, std::memcmp(&v, zero, sizeof v));
 }
 
 TEST(Variant, ByReferenceValuesAreCopiedByPointerOrByValue)
