@@ -14,10 +14,6 @@ namespace {
 
 using Chronel::Date;
 
-// Chronel keeps day numbers in 32 bits; beyond about five million years they wrap,
-// so dates built here from computed years stay inside this bound.
-constexpr std::int64_t kMaxYear = 5000000;
-
 int ClampedDifference(std::int64_t difference)
 {
     if (difference > INT_MAX)
@@ -30,14 +26,6 @@ int ClampedDifference(std::int64_t difference)
 std::uint32_t Rotl32(std::uint32_t value, int bits)
 {
     return (value << bits) | (value >> (32 - bits));
-}
-
-// 1 January or 31 December of a computed year.
-Date YearDate(std::int64_t year, int month, int day, Date::CalendarEnum calendar)
-{
-    if (year < -kMaxYear || year > kMaxYear)
-        KELMARLTM_THROW(IDS_ERR_INVALID_DATE_FORMAT);
-    return Date(static_cast<int>(year), month, day, calendar);
 }
 
 Date DayDate(std::int64_t julianDay, Date::CalendarEnum calendar)
@@ -86,6 +74,13 @@ constexpr PartBounds kPartMonths[3][4] = {
 };
 
 } // namespace
+
+Date YearDate(std::int64_t year, int month, int day, Date::CalendarEnum calendar)
+{
+    if (year < -kMaxYear || year > kMaxYear)
+        KELMARLTM_THROW(IDS_ERR_INVALID_DATE_FORMAT);
+    return Date(static_cast<int>(year), month, day, calendar);
+}
 
 // ---- TimeObject -------------------------------------------------------------------------
 

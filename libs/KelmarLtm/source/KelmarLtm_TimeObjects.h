@@ -25,6 +25,14 @@ using TimeSetPtr = Holdwell::RefPtr<TimeSet>;
 // The file name that assertion texts of this unit carry.
 inline constexpr const char* kTimeObjectsFile = "source\\kelmarltm_timeobjects";
 
+// Chronel keeps day numbers in 32 bits; beyond about five million years they wrap,
+// so dates built from computed or parsed years stay inside this bound.
+inline constexpr std::int64_t kMaxYear = 5000000;
+
+// The date of a computed or parsed year (validating month and day); a year beyond
+// kMaxYear raises "Invalid date format".
+Chronel::Date YearDate(std::int64_t year, int month, int day, Chronel::Date::CalendarEnum calendar);
+
 class TimeObject
 {
 public:
