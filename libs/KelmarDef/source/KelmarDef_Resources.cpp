@@ -19,6 +19,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"Field definition %s is not found in definition file"},
     {IDS_CANNOT_FIND_SEGMENT, u"Segment %s ist in der Definitionsdatei nicht vorhanden",
      u"Segment %s is not found in definition file"},
+    {IDS_ERR_NEGATIVE_ENUM_VALUE, u"Der Wert %d eines Eintrags des Aufz\u00E4hlungstyps %s ist negativ.",
+     u"Value %d of an item of enumeration type %s is negative."},
+    {IDS_ERR_NEGATIVE_INCREMENT_STEP, u"Die Schrittweite %d der Hochz\u00E4hlregel ist negativ.",
+     u"Step %d of the increment rule is negative."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -1,6 +1,7 @@
 // The string table of the definition library and the loaders of its texts.
 #pragma once
 
+#include <Faulter_Errors.h>
 #include <Textura_String.h>
 
 namespace KelmarDef {
@@ -12,12 +13,22 @@ enum : unsigned
     IDS_CANNOT_FIND_DOC_DEF = 1026,
     IDS_CANNOT_FIND_FIELD_DEF = 1027,
     IDS_CANNOT_FIND_SEGMENT = 1028,
+    IDS_ERR_NEGATIVE_ENUM_VALUE = 1150,
+    IDS_ERR_NEGATIVE_INCREMENT_STEP = 1151,
 };
 
 // The text of an entry of this library's table in the current language; a
 // missing entry raises the descriptive resource error naming `idText`.
 Textura::StringT<char> LoadStringA(unsigned id, const char* idText);
 Textura::StringT<char16_t> LoadStringW(unsigned id, const char* idText);
+
+// Raises the entry's text, a format, filled with the arguments.
+template <class... A>
+[[noreturn]] void ThrowResourceError(unsigned id, const char* idText, const A&... args)
+{
+    const Textura::StringT<char16_t> format = LoadStringW(id, idText);
+    Faulter::ThrowException(format.c_str(), args...);
+}
 
 } // namespace Private
 } // namespace KelmarDef

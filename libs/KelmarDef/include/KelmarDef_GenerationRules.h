@@ -1,0 +1,215 @@
+// Generation rules: small objects that produce a field's value when a document or
+// block is made as a generation copy, or when a generated value is asked for. The
+// document layer hands each rule an input (empty, or the first value of the rule's
+// SQL source) and takes its output.
+#pragma once
+
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+
+#include <platform/com.h>
+
+namespace Markwell {
+class XMLWriteStream;
+}
+namespace Vexbind {
+class ComVariant;
+}
+
+namespace KelmarDef {
+
+struct IGenerationRule : public IUnknown
+{
+    virtual void Generate(const Textura::StringT<char16_t>& input,
+                          Textura::StringT<char16_t>& output) const = 0;
+    virtual void WriteXML(Markwell::XMLWriteStream& stream) const = 0;
+
+protected:
+    ~IGenerationRule() = default;
+};
+
+// The view of a rule whose input can come from an SQL statement.
+struct IGenerationRuleWithSQLSource : public IUnknown
+{
+    virtual void Generate(const Textura::StringT<char16_t>& input,
+                          Textura::StringT<char16_t>& output) const = 0;
+    virtual Textura::StringT<char16_t> GetSqlSource() const = 0; // empty: none
+    virtual void WriteXML(Markwell::XMLWriteStream& stream) const = 0;
+
+protected:
+    ~IGenerationRuleWithSQLSource() = default;
+};
+
+using GenerationRulePtr = Holdwell::CoPtr<IGenerationRule>;
+
+// The class id of the script rule, answered with its primary interface.
+inline constexpr GUID CLSID_ScriptRule = {
+    0xA3181900, 0xAD5E, 0x4B71, {0xB7, 0x3C, 0xD5, 0x2F, 0x39, 0x05, 0x97, 0xD6}};
+
+enum PadAlignment
+{
+    paLeft = 0,
+    paRight = 1,
+};
+
+// The pad step of the copy, increment and literal rules, applied last: PadChar
+// added on the PadAlign side up to PadWidth; 0 or less turns it off.
+class PaddedRuleBase
+{
+public:
+    void SetPadChar(char16_t c) { m_PadChar = c; }
+    void SetPadWidth(int width) { m_nPadWidth = width; }
+    void SetPadAlign(int align) { m_nPadAlign = align; }
+
+protected:
+    void Pad(Textura::StringT<char16_t>& output) const;
+    void WritePadAttributes(Markwell::XMLWriteStream& stream) const;
+
+private:
+    char16_t m_PadChar = u'0';
+    int m_nPadWidth = 0;
+    int m_nPadAlign = paLeft;
+};
+
+// Empties the output.
+class EmptyRule : public Holdwell::UnknownImplBase, public IGenerationRule
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    static Holdwell::CoPtr<EmptyRule> Create();
+    void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+};
+
+// The output is Value, padded; the input is ignored.
+class LiteralRule : public Holdwell::UnknownImplBase, public IGenerationRule, public PaddedRuleBase
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    static Holdwell::CoPtr<LiteralRule> Create();
+    void SetValue(const Textura::StringT<char16_t>& value) { m_Value = value; }
+    void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    Textura::StringT<char16_t> m_Value;
+};
+
+// The output is the input, padded.
+class CopyRule : public Holdwell::UnknownImplBase,
+                 public IGenerationRule,
+                 public IGenerationRuleWithSQLSource,
+                 public PaddedRuleBase
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    static Holdwell::CoPtr<CopyRule> Create();
+    void SetSqlSource(const Textura::StringT<char16_t>& sql) { m_SqlSource = sql; }
+    Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
+    void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    Textura::StringT<char16_t> m_SqlSource;
+};
+
+// The input increased by Step (DefaultValue for an empty input), padded.
+class IncrementRule : public Holdwell::UnknownImplBase,
+                      public IGenerationRule,
+                      public IGenerationRuleWithSQLSource,
+                      public PaddedRuleBase
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    static Holdwell::CoPtr<IncrementRule> Create();
+    void SetStep(int step) { m_nStep = step; }
+    void SetDefaultValue(int value) { m_nDefaultValue = value; }
+    void SetSqlSource(const Textura::StringT<char16_t>& sql) { m_SqlSource = sql; }
+    Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
+    void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    int m_nStep = 1;
+    int m_nDefaultValue = 0;
+    Textura::StringT<char16_t> m_SqlSource;
+};
+
+// Runs FunctionName (Main when empty) of Code with the input as its one argument,
+// in a new script host per call.
+class ScriptRule : public Holdwell::UnknownImplBase,
+                   public IGenerationRule,
+                   public IGenerationRuleWithSQLSource
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    static Holdwell::CoPtr<ScriptRule> Create();
+    void SetLanguage(const Textura::StringT<char16_t>& language) { m_Language = language; }
+    void SetFunctionName(const Textura::StringT<char16_t>& name) { m_FunctionName = name; }
+    void AppendCode(const Textura::LightStringT<char16_t>& code) { m_Code += code; }
+    void SetSqlSource(const Textura::StringT<char16_t>& sql) { m_SqlSource = sql; }
+    Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
+    void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    Textura::StringT<char16_t> m_Language;
+    Textura::StringT<char16_t> m_Code;
+    Textura::StringT<char16_t> m_FunctionName;
+    Textura::StringT<char16_t> m_SqlSource;
+};
+
+// The decimal and alphabetic odometer: the text increased by `step` from its last
+// character (digits carry by 10, ASCII letters by 26 keeping their case), a carry
+// left over put in front in decimal. A step of 0, or a text with any other
+// character, leaves the text unchanged; an empty text becomes the step. A negative
+// step raises an error naming it.
+Textura::StringT<char16_t> IncrementText(const Textura::StringT<char16_t>& text, int step);
+
+// A script's result as text: a string as it is, an array of bytes as the UTF-16
+// text of those bytes, anything else through the variant conversion to a string.
+Textura::StringT<char16_t> ScriptResultToText(const Vexbind::ComVariant& result);
+
+} // namespace KelmarDef
+
+PLATFORM_DEFINE_UUID(KelmarDef::IGenerationRule, 0x722BFCC8, 0x8B31, 0x4A07, 0xBE, 0x1F, 0x24, 0xC2, 0x0E,
+                     0x71, 0x58, 0x12);
+PLATFORM_DEFINE_UUID(KelmarDef::IGenerationRuleWithSQLSource, 0xD512068C, 0x2D90, 0x4BB2, 0x8D, 0x2F, 0xA2,
+                     0xC3, 0x1D, 0xC0, 0x7F, 0xF9);

@@ -1,0 +1,320 @@
+#include <KelmarDef_ListSources.h>
+
+#include <Holdwell_Errors.h>
+#include <markwell_xmlwritestream.h>
+
+#include <platform/typename.h>
+
+#include <memory>
+#include <vector>
+
+namespace KelmarDef {
+
+namespace {
+
+// Over a copy of the values, shared by its clones: it stays valid whatever happens
+// to the list source.
+class ValuesIterator : public vosk::Private::IteratorImplT<ValuesIterator, Textura::StringT<char16_t>>
+{
+public:
+    explicit ValuesIterator(const vosk::ArrayT<Textura::StringT<char16_t>>& values)
+        : m_pValues(std::make_shared<std::vector<Textura::StringT<char16_t>>>())
+    {
+        for (int i = 0; i < values.Count(); ++i)
+            m_pValues->push_back(values[i]);
+    }
+    ValuesIterator(const ValuesIterator&) = default;
+
+    bool AtEnd() const override { return m_nIndex >= m_pValues->size(); }
+    bool AtLast() const override { return m_nIndex + 1 == m_pValues->size(); }
+    Textura::StringT<char16_t> c_At() const override { return (*m_pValues)[m_nIndex]; }
+    void Next() override { ++m_nIndex; }
+    void Reset() override { m_nIndex = 0; }
+
+private:
+    std::shared_ptr<std::vector<Textura::StringT<char16_t>>> m_pValues;
+    std::size_t m_nIndex = 0;
+};
+
+// Language and type of every kind.
+class ListSourceBase
+{
+protected:
+    explicit ListSourceBase(unsigned long lcid) : m_nLanguage(lcid) {}
+
+    void BeginElement(Markwell::XMLWriteStream& stream, const char16_t* type) const
+    {
+        stream.BeginWriteElement(u"kx:ListSource", false);
+        stream.WriteAttributeHex(u"Language", static_cast<int>(m_nLanguage));
+        stream.WriteAttribute(u"Type", type);
+    }
+
+    unsigned long m_nLanguage;
+};
+
+class EnumListSource : public Holdwell::UnknownImplBase,
+                       public IListSource,
+                       public IEnumListSource,
+                       private ListSourceBase
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit EnumListSource(unsigned long lcid) : ListSourceBase(lcid) {}
+
+    unsigned long GetLanguage() const override { return m_nLanguage; }
+    int GetType() const override { return lstEnum; }
+    void AddValue(const Textura::StringT<char16_t>& value) override { m_Values.Add(value); }
+    int GetValueCount() const override { return m_Values.Count(); }
+    void GetValues(vosk::InserterT<const Textura::StringT<char16_t>&>& out) const override
+    {
+        for (int i = 0; i < m_Values.Count(); ++i)
+            out.Add(m_Values[i]);
+    }
+    void GetValues(vosk::InserterT<Textura::StringT<char16_t>>& out) const override
+    {
+        for (int i = 0; i < m_Values.Count(); ++i)
+            out.Add(m_Values[i]);
+    }
+    vosk::IteratorT_<Textura::StringT<char16_t>> GetValuesIterator() const override
+    {
+        return vosk::IteratorT_<Textura::StringT<char16_t>>(ValuesIterator(m_Values));
+    }
+    void WriteXML(Markwell::XMLWriteStream& stream) const override
+    {
+        BeginElement(stream, u"Enum");
+        for (int i = 0; i < m_Values.Count(); ++i) {
+            stream.BeginWriteElement(u"kx:Item", false);
+            stream.WriteAttribute(u"Value", m_Values[i]);
+            stream.EndWriteElement(u"kx:Item");
+        }
+        stream.EndWriteElement(u"kx:ListSource");
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IListSource>(iid, this, object) ||
+            Holdwell::AnswerInterface<IEnumListSource>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    vosk::ArrayT<Textura::StringT<char16_t>> m_Values;
+};
+
+class SQLListSource : public Holdwell::UnknownImplBase,
+                      public IListSource,
+                      public ISQLListSource,
+                      private ListSourceBase
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit SQLListSource(unsigned long lcid) : ListSourceBase(lcid) {}
+
+    Textura::StringT<char16_t> GetFilter() const override { return m_Filter; }
+    unsigned long GetLanguage() const override { return m_nLanguage; }
+    bool GetShowNulls() const override { return m_bShowNulls; }
+    Textura::StringT<char16_t> GetSortColumns() const override { return m_SortColumns; }
+    Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
+    int GetType() const override { return lstSQL; }
+    void SetFilter(const Textura::StringT<char16_t>& filter) override { m_Filter = filter; }
+    void SetShowNulls(bool show) override { m_bShowNulls = show; }
+    void SetSortColumns(const Textura::StringT<char16_t>& columns) override { m_SortColumns = columns; }
+    void SetSqlSource(const Textura::StringT<char16_t>& sql) override { m_SqlSource = sql; }
+    void WriteXML(Markwell::XMLWriteStream& stream) const override
+    {
+        BeginElement(stream, u"SQL");
+        stream.WriteAttribute(u"SqlSource", m_SqlSource);
+        stream.WriteAttributeIfNotEmpty(u"Filter", m_Filter);
+        stream.WriteAttributeIfNotEmpty(u"SortColumns", m_SortColumns);
+        if (!m_bShowNulls)
+            stream.WriteAttribute(u"ShowNulls", false);
+        stream.EndWriteElement(u"kx:ListSource");
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IListSource>(iid, this, object) ||
+            Holdwell::AnswerInterface<ISQLListSource>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    Textura::StringT<char16_t> m_SqlSource;
+    Textura::StringT<char16_t> m_Filter;
+    Textura::StringT<char16_t> m_SortColumns;
+    bool m_bShowNulls = true;
+};
+
+class SQLListSource2 : public Holdwell::UnknownImplBase,
+                       public IListSource,
+                       public ISQLListSource2,
+                       private ListSourceBase
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    SQLListSource2(unsigned long lcid, const Textura::StringT<char16_t>& table,
+                   const Textura::StringT<char16_t>& primaryKey,
+                   const Textura::StringT<char16_t>& displayColumns, const Textura::StringT<char16_t>& filter,
+                   const Textura::StringT<char16_t>& sortColumns, bool showNulls)
+        : ListSourceBase(lcid), m_Table(table), m_PrimaryKey(primaryKey), m_DisplayColumns(displayColumns),
+          m_Filter(filter), m_SortColumns(sortColumns), m_bShowNulls(showNulls)
+    {}
+
+    Textura::StringT<char16_t> GetDisplayColumns() const override { return m_DisplayColumns; }
+    Textura::StringT<char16_t> GetFilter() const override { return m_Filter; }
+    unsigned long GetLanguage() const override { return m_nLanguage; }
+    Textura::StringT<char16_t> GetPrimaryKey() const override { return m_PrimaryKey; }
+    bool GetShowNulls() const override { return m_bShowNulls; }
+    Textura::StringT<char16_t> GetSortColumns() const override { return m_SortColumns; }
+    Textura::StringT<char16_t> GetTable() const override { return m_Table; }
+    int GetType() const override { return lstSQL2; }
+    void SetDisplayColumns(const Textura::StringT<char16_t>& columns) override { m_DisplayColumns = columns; }
+    void SetFilter(const Textura::StringT<char16_t>& filter) override { m_Filter = filter; }
+    void SetPrimaryKey(const Textura::StringT<char16_t>& key) override { m_PrimaryKey = key; }
+    void SetTable(const Textura::StringT<char16_t>& table) override { m_Table = table; }
+    void WriteXML(Markwell::XMLWriteStream& stream) const override
+    {
+        BeginElement(stream, u"SQL");
+        stream.WriteAttribute(u"Table", m_Table);
+        stream.WriteAttribute(u"PrimaryKey", m_PrimaryKey);
+        stream.WriteAttribute(u"DisplayColumns", m_DisplayColumns);
+        stream.WriteAttributeIfNotEmpty(u"Filter", m_Filter);
+        stream.WriteAttributeIfNotEmpty(u"SortColumns", m_SortColumns);
+        if (!m_bShowNulls)
+            stream.WriteAttribute(u"ShowNulls", false);
+        stream.EndWriteElement(u"kx:ListSource");
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IListSource>(iid, this, object) ||
+            Holdwell::AnswerInterface<ISQLListSource2>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    Textura::StringT<char16_t> m_Table;
+    Textura::StringT<char16_t> m_PrimaryKey;
+    Textura::StringT<char16_t> m_DisplayColumns;
+    Textura::StringT<char16_t> m_Filter;
+    Textura::StringT<char16_t> m_SortColumns;
+    bool m_bShowNulls;
+};
+
+class NoneListSource : public Holdwell::UnknownImplBase, public IListSource, private ListSourceBase
+{
+public:
+    // One IUnknown for all interface bases.
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit NoneListSource(unsigned long lcid) : ListSourceBase(lcid) {}
+
+    unsigned long GetLanguage() const override { return m_nLanguage; }
+    int GetType() const override { return lstNone; }
+    void WriteXML(Markwell::XMLWriteStream& stream) const override
+    {
+        BeginElement(stream, u"None");
+        stream.EndWriteElement(u"kx:ListSource");
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IListSource>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// The object through QueryInterface as I; a failed cast raises the cast error.
+template <class I, class C>
+Holdwell::CoPtr<I> Answered(C* made)
+{
+    const Holdwell::CoPtr<IUnknown> object(static_cast<Holdwell::UnknownImplBase*>(made));
+    void* answer = nullptr;
+    if (object->QueryInterface(uuidT<I>::uuid(), &answer) != S_OK || answer == nullptr)
+        Holdwell::ThrowError_InvalidCast_(platform::TypeName<C>().c_str(), platform::TypeName<I>().c_str());
+    return Holdwell::CoPtr<I>(static_cast<I*>(answer));
+}
+
+} // namespace
+
+Holdwell::CoPtr<IEnumListSource> CreateEnumListSource(unsigned long lcid, bool)
+{
+    return Answered<IEnumListSource>(new Holdwell::UnknownImplT<EnumListSource>(lcid));
+}
+
+Holdwell::CoPtr<ISQLListSource> CreateSQLListSource(unsigned long lcid, bool)
+{
+    return Answered<ISQLListSource>(new Holdwell::UnknownImplT<SQLListSource>(lcid));
+}
+
+Holdwell::CoPtr<ISQLListSource> CreateSQLListSource(unsigned long lcid,
+                                                    const Textura::StringT<char16_t>& sqlSource,
+                                                    const Textura::StringT<char16_t>& filter,
+                                                    const Textura::StringT<char16_t>& sortColumns,
+                                                    bool showNulls, bool threadSafe)
+{
+    const Holdwell::CoPtr<ISQLListSource> source = CreateSQLListSource(lcid, threadSafe);
+    source->SetSqlSource(sqlSource);
+    source->SetFilter(filter);
+    source->SetSortColumns(sortColumns);
+    source->SetShowNulls(showNulls);
+    return source;
+}
+
+Holdwell::CoPtr<ISQLListSource2> CreateSQLListSource2(unsigned long lcid, bool threadSafe)
+{
+    return CreateSQLListSource2(lcid, Textura::StringT<char16_t>(), Textura::StringT<char16_t>(),
+                                Textura::StringT<char16_t>(), threadSafe);
+}
+
+Holdwell::CoPtr<ISQLListSource2> CreateSQLListSource2(unsigned long lcid,
+                                                      const Textura::StringT<char16_t>& table,
+                                                      const Textura::StringT<char16_t>& primaryKey,
+                                                      const Textura::StringT<char16_t>& displayColumns,
+                                                      bool threadSafe)
+{
+    return CreateSQLListSource2(lcid, table, primaryKey, displayColumns, Textura::StringT<char16_t>(),
+                                Textura::StringT<char16_t>(), true, threadSafe);
+}
+
+Holdwell::CoPtr<ISQLListSource2> CreateSQLListSource2(
+    unsigned long lcid, const Textura::StringT<char16_t>& table, const Textura::StringT<char16_t>& primaryKey,
+    const Textura::StringT<char16_t>& displayColumns, const Textura::StringT<char16_t>& filter,
+    const Textura::StringT<char16_t>& sortColumns, bool showNulls, bool)
+{
+    return Answered<ISQLListSource2>(new Holdwell::UnknownImplT<SQLListSource2>(
+        lcid, table, primaryKey, displayColumns, filter, sortColumns, showNulls));
+}
+
+Holdwell::CoPtr<IListSource> CreateNoneListSource(unsigned long lcid, bool)
+{
+    return Answered<IListSource>(new Holdwell::UnknownImplT<NoneListSource>(lcid));
+}
+
+} // namespace KelmarDef
