@@ -155,16 +155,49 @@ std::string ShmName(const char* kind, const char16_t* name)
     return "/kelmar-" + std::to_string(getuid()) + "-" + kind + "-" + encoded;
 }
 
+// Files in /dev/shm sit in a folder every user may write to, so a name of ours may
+// have been taken by someone else (or be a link to elsewhere). A file is ours when
+// we create it (O_EXCL; shm_open adds O_NOFOLLOW) or when an existing one is a
+// regular file of our own that nobody else may open; anything else is refused with
+// error 5 rather than shared with whoever placed it there. `open` takes the flags
+// and returns a descriptor or -1 with errno set. -1 with the last error set on failure.
+int OpenOwnFile(const std::function<int(int)>& open, bool create)
+{
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    int fd = create ? open(flags | O_CREAT | O_EXCL) : -1;
+    if (fd >= 0)
+        return fd;
+    if (create && errno != EEXIST)
+        return Fail(platform::WinErrorFromErrno(errno), -1);
+    fd = open(flags);
+    if (fd < 0)
+        return Fail(errno == ELOOP ? platform::err::AccessDenied : platform::WinErrorFromErrno(errno), -1);
+    struct stat st
+    {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        close(fd);
+        return Fail(platform::err::AccessDenied, -1);
+    }
+    return fd;
+}
+
 class NamesLock
 {
 public:
     NamesLock() : m_Guard(Mutex())
     {
-        static int fd = OpenLockFile();
+        // Opened once; a failed open (a squatted name) is tried again by the next user.
+        static int fd = -1;
+        if (fd < 0) {
+            fd = OpenLockFile();
+            m_nError = fd < 0 ? platform::GetLastError() : 0;
+        }
         m_nFd = fd;
         while (m_nFd >= 0 && flock(m_nFd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
+    // 0, or the error that kept the lock file from being opened.
+    std::uint32_t Error() const { return m_nError; }
     ~NamesLock()
     {
         if (m_nFd >= 0)
@@ -180,11 +213,12 @@ private:
     static int OpenLockFile()
     {
         const std::string path = "/dev/shm/kelmar-" + std::to_string(getuid()) + "-names.lock";
-        return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return OpenOwnFile([&](int flags) { return open(path.c_str(), flags, 0600); }, true);
     }
 
     std::lock_guard<std::mutex> m_Guard; // flock does not exclude threads of one process
     int m_nFd;
+    std::uint32_t m_nError = 0;
 };
 
 class SharedBlock
@@ -211,11 +245,13 @@ public:
               const std::function<void(void*)>& initialise)
     {
         NamesLock lock;
+        if (lock.Error() != 0)
+            return Fail(lock.Error(), false);
         m_Name = name;
         m_nSize = size;
-        m_nFd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+        m_nFd = OpenOwnFile([&](int flags) { return shm_open(name.c_str(), flags, 0600); }, create);
         if (m_nFd < 0)
-            return Fail(platform::WinErrorFromErrno(errno), false);
+            return false;
         fresh = flock(m_nFd, LOCK_EX | LOCK_NB) == 0;
         if (fresh && !create) { // a file left by holders that died: nobody holds the object
             shm_unlink(name.c_str());
@@ -294,6 +330,7 @@ public:
             m_pOwn->Destroy(); // a shared block stays as other processes may use it
     }
     T* operator->() const { return m_pBlock; }
+    bool IsOpen() const { return m_pBlock != nullptr; }
 
 private:
     std::unique_ptr<T> m_pOwn;
@@ -404,7 +441,7 @@ public:
     // so what the closing thread still owns is released before the memory goes.
     ~MutexObject() override
     {
-        while (pthread_mutex_unlock(&m_Block->mutex) == 0) {
+        while (m_Block.IsOpen() && pthread_mutex_unlock(&m_Block->mutex) == 0) {
         }
     }
 

@@ -7,14 +7,17 @@
 #include <Holdwell_CoPtr.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
 
 using Loomer::Event;
 using Loomer::ProcessMutex;
-using LoomerTest::RaisedText;
 using LoomerTest::Helper;
+using LoomerTest::RaisedText;
 using LoomerTest::UniqueName;
 
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
@@ -203,6 +206,94 @@ TEST(SingleInstance, RegisteringANameTakenAlreadyIsABrokenAssumption)
     EXPECT_EQ(0u, text.find("ASSERTION FAILED:\r\n\r\n::GetLastError() != ERROR_ALREADY_EXISTS\r\n\r\nFILE="
                             "source\\loomer_singleinstance\r\nLINE="))
         << text;
+}
+
+// /dev/shm is open to every user: a name of ours that someone else placed there
+// (or a link, or a file others may open) is refused, never shared or taken for a
+// running instance.
+class SquattedName
+{
+public:
+    SquattedName(const char* kind, const std::u16string& name)
+        : m_Path("/dev/shm/kelmar-" + std::to_string(getuid()) + "-" + kind + "-" + Narrow(name))
+    {}
+    ~SquattedName() { unlink(m_Path.c_str()); }
+
+    // A file of another user, made by a child process under uid 65534; false where
+    // this process may not change its uid.
+    bool ByAnotherUser()
+    {
+        if (geteuid() != 0)
+            return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+                _exit(1);
+            const int fd = open(m_Path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 || fchmod(fd, 0666) != 0 || ftruncate(fd, 4096) != 0)
+                _exit(2);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        struct stat st
+        {};
+        EXPECT_EQ(0, stat(m_Path.c_str(), &st));
+        EXPECT_EQ(65534u, st.st_uid);
+        return true;
+    }
+    void OwnFileOfMode(mode_t mode)
+    {
+        const int fd = open(m_Path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_LE(0, fd);
+        ASSERT_EQ(0, fchmod(fd, mode));
+        ASSERT_EQ(0, ftruncate(fd, 4096));
+        close(fd);
+    }
+    void LinkTo(const std::string& target) { ASSERT_EQ(0, symlink(target.c_str(), m_Path.c_str())); }
+
+private:
+    std::string m_Path;
+};
+
+TEST(NamedObjects, ANameTakenByAnotherUserALinkOrAFileOthersMayOpenIsRefused)
+{
+    const std::string ownFile =
+        "/dev/shm/kelmar-" + std::to_string(getuid()) + "-LoomerTest.target." + std::to_string(getpid());
+    const int fd = open(ownFile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_LE(0, fd);
+    ASSERT_EQ(0, ftruncate(fd, 4096));
+    close(fd);
+    const std::function<bool(SquattedName&)> squatters[] = {
+        [](SquattedName& s) { return s.ByAnotherUser(); },
+        [](SquattedName& s) {
+            s.OwnFileOfMode(0644);
+            return true;
+        },
+        [](SquattedName& s) {
+            s.OwnFileOfMode(0606);
+            return true;
+        },
+        [&](SquattedName& s) {
+            s.LinkTo(ownFile);
+            return true;
+        },
+    };
+    int index = 0;
+    for (const auto& squat : squatters) {
+        SCOPED_TRACE(index);
+        const std::u16string name = UniqueName(("squatted" + std::to_string(index++)).c_str());
+        SquattedName mutexFile("mutex", name), blockFile("block", name);
+        if (!squat(mutexFile) || !squat(blockFile))
+            continue;
+        EXPECT_EQ("Access is denied.", RaisedText([&] { ProcessMutex mutex(Str(name), false); }));
+        EXPECT_EQ("Access is denied.", RaisedText([&] { (void)ProcessMutex::MutexExists(Str(name)); }));
+        Loomer::SingleInstance instance(Str(name));
+        EXPECT_FALSE(instance.PrevInstanceIsRunning());
+        EXPECT_EQ("Access is denied.", RaisedText([&] { instance.Register(nullptr); }));
+    }
+    unlink(ownFile.c_str());
 }
 
 TEST(SyncString, PutPeekGetEmpty)
