@@ -12,6 +12,7 @@
 #include <platform/xslt.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -105,17 +106,26 @@ public:
     void SetJarPath(const Textura::StringT<char16_t>& path) { m_strJarPath = path; }
     void SetJavaProgram(const Textura::StringT<char16_t>& program) { m_strJava = program; }
     void SetTimeLimit(int milliseconds) { m_nTimeLimitMs = milliseconds; }
+    // What the processor writes to its output and error streams is collected for the
+    // error message; past this many bytes (by default 16 MB) it is stopped and the
+    // transformation fails.
+    void SetOutputLimit(std::size_t bytes) { m_nOutputLimit = bytes; }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    class PrivateFolder;
+    void TransformToResultFile(const XMLSpec& input, bool resolveExternals);
+
     std::map<std::u16string, Textura::StringT<char16_t>> m_Parameters;
     Textura::StringT<char16_t> m_strStyleSheet;
+    std::unique_ptr<PrivateFolder> m_pResultFolder;
     Textura::StringT<char16_t> m_strResultFile;
     Textura::StringT<char16_t> m_strJarPath = DefaultJarPath();
     Textura::StringT<char16_t> m_strJava = u"java";
     int m_nTimeLimitMs = 600000;
+    std::size_t m_nOutputLimit = 16 * 1024 * 1024;
 };
 
 // Bytes a program wrote, as text: by the byte order mark, else as UTF-8 when

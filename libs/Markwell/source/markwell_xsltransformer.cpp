@@ -15,12 +15,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,18 +72,114 @@ std::string Utf8(const Textura::LightStringT<char16_t>& s)
     return platform::ToUtf8(View(s));
 }
 
-// Removes a temporary file when it goes out of scope, whatever happened.
-class TemporaryFile
+} // namespace
+
+// A folder of this user's alone (0700) in the temporary folder, for the files handed
+// to the processor; removed with everything in it when it goes, whatever happened.
+class XSLTransformer2::PrivateFolder
 {
 public:
-    explicit TemporaryFile(Textura::StringT<char16_t> path) : m_path(std::move(path)) {}
-    ~TemporaryFile() { ::unlink(Utf8(m_path).c_str()); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const Textura::StringT<char16_t>& Path() const { return m_path; }
+    PrivateFolder()
+    {
+        std::string path = Utf8(Pathwise::GetTempFolder()) + "kelmar-xslt-XXXXXX";
+        if (!::mkdtemp(path.data()))
+            Faulter::ThrowSysErrorV(
+                platform::WinErrorFromErrno(errno), u"Couldn't create folder %s",
+                platform::PackedFormatArgs<std::u16string>(platform::FromUtf8(path)).args());
+        m_path = path;
+    }
+    ~PrivateFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored); // links inside are removed, not followed
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    // A new empty file in the folder, 0600.
+    Textura::StringT<char16_t> NewFile() const
+    {
+        const Textura::StringT<char16_t> path =
+            Pathwise::CombineDirFileName(Str(platform::FromUtf8(m_path)),
+                                         Pathwise::CombineFileNameExt(Vexbind::COMID::Generate().GetString(),
+                                                                      Textura::StringT<char16_t>(u"xml")));
+        const std::string native = Utf8(path);
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            Faulter::ThrowSysErrorV(platform::WinErrorFromErrno(errno), u"Couldn't open file %s",
+                                    platform::PackedFormatArgs<Textura::StringT<char16_t>>(path).args());
+        ::close(fd);
+        return path;
+    }
 
 private:
-    Textura::StringT<char16_t> m_path;
+    std::string m_path;
+};
+
+namespace {
+
+// While a child runs, SIGCHLD must not be ignored (nor carry SA_NOCLDWAIT): the
+// kernel would reap the child and its exit status would be lost, so a failure
+// could not be told from success. The disposition is process-wide, so the
+// children of all threads share one count; the host's own disposition is put back
+// when the last of them has been waited for.
+class ChildStatusKept
+{
+public:
+    ChildStatusKept()
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        if (Count()++ != 0)
+            return;
+        struct sigaction current
+        {};
+        ::sigaction(SIGCHLD, nullptr, &current);
+        Changed() = current.sa_handler == SIG_IGN || (current.sa_flags & SA_NOCLDWAIT) != 0;
+        if (!Changed())
+            return;
+        Saved() = current;
+        struct sigaction keep = current;
+        if (keep.sa_handler == SIG_IGN)
+            keep.sa_handler = SIG_DFL;
+        keep.sa_flags &= ~SA_NOCLDWAIT;
+        ::sigaction(SIGCHLD, &keep, nullptr);
+    }
+    ~ChildStatusKept()
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        if (--Count() != 0 || !Changed())
+            return;
+        ::sigaction(SIGCHLD, &Saved(), nullptr);
+        // Children of the host that ended meanwhile would stay as zombies: a host
+        // that ignores SIGCHLD never waits for them, so they are reaped here.
+        int status = 0;
+        while (::waitpid(-1, &status, WNOHANG) > 0) {
+        }
+    }
+    ChildStatusKept(const ChildStatusKept&) = delete;
+    ChildStatusKept& operator=(const ChildStatusKept&) = delete;
+
+private:
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static int& Count()
+    {
+        static int count = 0;
+        return count;
+    }
+    static bool& Changed()
+    {
+        static bool changed = false;
+        return changed;
+    }
+    static struct sigaction& Saved()
+    {
+        static struct sigaction saved;
+        return saved;
+    }
 };
 
 class Fd
@@ -210,13 +311,10 @@ void XSLTransformer1::TransformToFile(const XMLSpec& input, const Textura::Strin
 // Through the Java processor
 
 XSLTransformer2::XSLTransformer2(const XMLSpec& styleSheet, bool /*resolveExternals*/)
-    : m_strStyleSheet(styleSheet.GetValue()), m_strResultFile(GenerateFilePath())
+    : m_strStyleSheet(styleSheet.GetValue())
 {}
 
-XSLTransformer2::~XSLTransformer2()
-{
-    ::unlink(Utf8(m_strResultFile).c_str());
-}
+XSLTransformer2::~XSLTransformer2() = default;
 
 HRESULT XSLTransformer2::QueryInterface_(REFIID iid, void** object)
 {
@@ -242,22 +340,43 @@ void XSLTransformer2::AddIntegerParameter(const Textura::StringT<char16_t>& name
 
 Textura::StringT<char16_t> XSLTransformer2::TransformToStringW(const XMLSpec& input, bool resolveExternals)
 {
-    TransformToFile(input, m_strResultFile, resolveExternals);
+    TransformToResultFile(input, resolveExternals);
     return GetFileConentW(m_strResultFile);
 }
 
 Textura::StringT<char> XSLTransformer2::TransformToStringA(const XMLSpec& input, bool resolveExternals)
 {
-    TransformToFile(input, m_strResultFile, resolveExternals);
+    TransformToResultFile(input, resolveExternals);
     return GetFileConentA(m_strResultFile);
+}
+
+// The result of the string forms stays, in a private folder, until the transformer
+// goes or a later transformation fails.
+void XSLTransformer2::TransformToResultFile(const XMLSpec& input, bool resolveExternals)
+{
+    if (!m_pResultFolder) {
+        m_pResultFolder = std::make_unique<PrivateFolder>();
+        m_strResultFile = m_pResultFolder->NewFile();
+    }
+    try {
+        TransformToFile(input, m_strResultFile, resolveExternals);
+    } catch (...) {
+        m_pResultFolder.reset();
+        m_strResultFile = Textura::StringT<char16_t>();
+        throw;
+    }
 }
 
 void XSLTransformer2::TransformToFile(const XMLSpec& input, const Textura::StringT<char16_t>& outputFile,
                                       bool resolveExternals)
 {
-    const TemporaryFile copy(GenerateFilePath());
-    SaveToFile(input, copy.Path(), resolveExternals);
-    LaunchCommand(PrepareCommand(copy.Path(), outputFile));
+    if (input.GetType() != XMLSpec::tFileName)
+        Faulter::ThrowException("Input file is not specified");
+    const PrivateFolder folder;
+    const Textura::StringT<char16_t> copy = folder.NewFile();
+    SaveToFile(input, copy, resolveExternals);
+    ::chmod(Utf8(copy).c_str(), 0600); // in case the writer replaced the file
+    LaunchCommand(PrepareCommand(copy, outputFile));
 }
 
 void XSLTransformer2::SaveToFile(const XMLSpec& input, const Textura::StringT<char16_t>& path,
@@ -319,6 +438,7 @@ void XSLTransformer2::LaunchCommand(const std::vector<Textura::StringT<char16_t>
     // A group of its own, so that a stop reaches everything the processor started.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
+    const ChildStatusKept keepStatus;
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -335,7 +455,9 @@ void XSLTransformer2::LaunchCommand(const std::vector<Textura::StringT<char16_t>
     bool open = true;
     int status = 0;
     bool ended = false;
-    while (!ended) {
+    bool statusRead = false;
+    bool tooMuch = false;
+    while (!ended && !tooMuch) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                 .count();
@@ -347,14 +469,17 @@ void XSLTransformer2::LaunchCommand(const std::vector<Textura::StringT<char16_t>
             if (ready > 0) {
                 char buffer[4096];
                 const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
-                if (n > 0)
-                    output.append(buffer, static_cast<std::size_t>(n));
-                else if (n == 0 || errno != EINTR)
+                if (n > 0) {
+                    tooMuch = output.size() + static_cast<std::size_t>(n) > m_nOutputLimit;
+                    if (!tooMuch)
+                        output.append(buffer, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EINTR)
                     open = false;
             }
             continue;
         }
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        statusRead = done == pid;
         if (done == pid || (done < 0 && errno != EINTR))
             ended = true;
         else
@@ -363,8 +488,14 @@ void XSLTransformer2::LaunchCommand(const std::vector<Textura::StringT<char16_t>
     if (!ended) {
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, &status, 0);
+        if (tooMuch)
+            Faulter::ThrowException("Saxon transformation process stopped after %d bytes of output",
+                                    static_cast<int>(std::min<std::size_t>(m_nOutputLimit, INT_MAX)));
         Faulter::ThrowException("Saxon transformation process stopped after %d ms", m_nTimeLimitMs);
     }
+    // Without its exit status (someone else reaped it) nothing says it succeeded.
+    if (!statusRead)
+        Faulter::ThrowException("Saxon transformation process ended without an exit status");
     const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (succeeded)
         return;

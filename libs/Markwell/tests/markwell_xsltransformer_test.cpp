@@ -6,6 +6,7 @@
 
 #include <platform/codepage.h>
 
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -250,6 +251,54 @@ TEST_F(XSLTransformer2Test, StopsAProcessPastTheTimeLimit)
     EXPECT_EQ("Saxon transformation process stopped after 200 ms",
               Raised([&] { t->TransformToFile(XMLSpec::FileName(W(m_input)), W(m_files / "o"), false); }));
     EXPECT_EQ(0, m_tmp.Count());
+}
+
+TEST_F(XSLTransformer2Test, OutputPastTheLimitStopsTheProcess)
+{
+    auto t = Make();
+    t->SetJavaProgram(W(FakeJava(m_files, "while :; do echo 0123456789; done")));
+    t->SetOutputLimit(100000);
+    EXPECT_EQ("Saxon transformation process stopped after 100000 bytes of output",
+              Raised([&] { t->TransformToFile(XMLSpec::FileName(W(m_input)), W(m_files / "o"), false); }));
+    EXPECT_EQ(0, m_tmp.Count());
+}
+
+// The copy of the document and the result of the string forms are private: 0600
+// files in a 0700 folder of their own.
+TEST_F(XSLTransformer2Test, FilesHandedToTheProcessorArePrivate)
+{
+    auto t = Make();
+    t->SetJavaProgram(W(FakeJava(m_files, R"X(
+for a; do case $a in -s:*) in=${a#-s:};; -o:*) out=${a#-o:};; esac; done
+stat -c %a "$in" "$(dirname "$in")" | tr '\n' ' '
+[ -e "$out" ] && stat -c %a "$out" "$(dirname "$out")" | tr '\n' ' '; exit 1)X")));
+    EXPECT_EQ("600 700 600 700 ",
+              Raised([&] { t->TransformToStringA(XMLSpec::FileName(W(m_input)), false); }));
+    EXPECT_EQ(0, m_tmp.Count());
+    const std::string out = m_files / "o";
+    EXPECT_EQ("600 700 ",
+              Raised([&] { t->TransformToFile(XMLSpec::FileName(W(m_input)), W(out), false); }).substr(0, 8));
+    EXPECT_EQ(0, m_tmp.Count());
+}
+
+// A host that ignores SIGCHLD has its children reaped by the kernel; the status of
+// the processor is still read, and the host's setting is left as it was.
+TEST_F(XSLTransformer2Test, ExitStatusIsReadWhenTheHostIgnoresSIGCHLD)
+{
+    struct sigaction ignore
+    {
+    }, previous{}, after{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, sigaction(SIGCHLD, &ignore, &previous));
+    auto t = Make();
+    t->SetJavaProgram(W(FakeJava(m_files, "exit 3")));
+    EXPECT_EQ("Saxon transformation process failed with exit code 3",
+              Raised([&] { t->TransformToFile(XMLSpec::FileName(W(m_input)), W(m_files / "o"), false); }));
+    t->SetJavaProgram(
+        W(FakeJava(m_files, R"X(for a; do case $a in -o:*) echo done > "${a#-o:}";; esac; done)X")));
+    EXPECT_EQ(u"done\n", U(t->TransformToStringW(XMLSpec::FileName(W(m_input)), false)));
+    sigaction(SIGCHLD, &previous, &after);
+    EXPECT_EQ(SIG_IGN, after.sa_handler);
 }
 
 TEST_F(XSLTransformer2Test, InputMustBeAParsableFile)
