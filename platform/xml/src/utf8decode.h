@@ -53,11 +53,12 @@ inline std::size_t DecodeUtf8(const char* utf8, std::size_t n, char16_t* out)
             } else {
                 std::uint32_t head, tail;
                 std::memcpy(&head, p, 4);
-                std::memcpy(&tail, end - 4, 4);
+                const unsigned char* last = end - 4;
+                std::memcpy(&tail, last, 4);
                 if (((head | tail) & 0x80808080u) == 0) {
                     for (std::size_t i = 0; i < 4; ++i) {
                         d[i] = p[i];
-                        d[left - 4 + i] = end[i - 4];
+                        d[left - 4 + i] = last[i];
                     }
                     d += left;
                     break;
