@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         for (int entries = 0; entries < 64 && !in->AtEnd(); ++entries) {
             const long long before = in->Pos64();
-            const bool done = reader.Decompress(name, in);
+            const bool done = reader.Decompress(name, in, 1 << 24);
             if (in->Pos64() < before + 8)
                 std::abort();
             if (!done)

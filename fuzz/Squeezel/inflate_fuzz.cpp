@@ -8,11 +8,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > (1 << 14)) // bounds what a bomb can inflate to
+    if (size > (1 << 20))
         return 0;
+    const std::uint64_t limit = 1 << 24; // what a bomb may inflate to
     Textura::StringT<char> text(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const Squeezel::Compressor compressor;
-    if (!compressor.Decompress(text)) {
+    if (!compressor.Decompress(text, limit)) {
         if (text.Length() != static_cast<int>(size) ||
             (size > 0 && std::memcmp(text.c_str(), data, size) != 0))
             std::abort();
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // What inflated compresses and inflates back to itself.
     const Textura::StringT<char> inflated = text;
-    if (!compressor.Compress(text, 3) || !compressor.Decompress(text) || !(text == inflated))
+    if (!compressor.Compress(text, 3) || !compressor.Decompress(text, limit) || !(text == inflated))
         std::abort();
     return 0;
 }

@@ -37,7 +37,11 @@ enum ZResultEnum : int
     zrMemError = -4,
     zrBufError = -5, // the input ended before the stream did
     zrAborted = -7,  // AbortProcess
+    zrTooLarge = -8, // decompression would produce more bytes than its limit allows
 };
+
+// No limit on the bytes a decompression produces.
+inline constexpr std::uint64_t kNoOutputLimit = UINT64_MAX;
 
 // Called with the share of the input consumed so far, in percent.
 using ProgressHandler = vosk::ClosureT<void(int)>;
@@ -57,7 +61,10 @@ public:
     // a ZResultEnum. With a progress handler the input is sought to its end and back
     // once, to learn its length; without one it is only read.
     int Compress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level);
-    int Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out);
+    // Fails with zrTooLarge, having written at most `outputLimit` bytes, when the
+    // stream holds more: a small input may inflate to any size.
+    int Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
+                   std::uint64_t outputLimit = kNoOutputLimit);
 
     // Safe from any thread; the operation stops after the zlib step in progress.
     void SetAbort(bool value) { m_bAbort = value; }
@@ -70,8 +77,8 @@ protected:
     virtual void DoProgress(int percent);
 
 private:
-    int Run_(bool compress, const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
-             int level);
+    int Run_(bool compress, const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level,
+             std::uint64_t outputLimit);
     int Step_(int flush);
     int Drain_();
     int Percentage_() const;
@@ -80,6 +87,8 @@ private:
     std::uint64_t m_nInputLength = 0;
     int m_nResult = zrOK;
     bool m_bCompress = false;
+    std::uint64_t m_nOutputLimit = kNoOutputLimit;
+    bool m_bTooLarge = false;
     unsigned char m_InBuffer[kBufferSize];
     std::unique_ptr<unsigned char[]> m_pOutBuffer; // kOutBufferSize bytes
     std::atomic<bool> m_bAbort{false};
@@ -94,7 +103,9 @@ private:
 // the array and string forms change their target only on success. Decompression
 // reads its input in chunks of ZCompressor::kBufferSize bytes, so the input may stand
 // up to kBufferSize - 1 bytes behind the end of the stream afterwards; bytes behind
-// the stream are ignored.
+// the stream are ignored. Every decompression takes a limit on the bytes it produces
+// and fails (false) when the stream holds more; the stream form has then written at
+// most that many.
 class Compressor
 {
 public:
@@ -108,16 +119,18 @@ public:
     }
 
     bool Compress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level) const;
-    bool Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) const;
+    bool Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
+                    std::uint64_t outputLimit = kNoOutputLimit) const;
 
     bool Compress(vosk::ArrayT<unsigned char>& data, int level) const;
-    bool Decompress(vosk::ArrayT<unsigned char>& data) const;
+    bool Decompress(vosk::ArrayT<unsigned char>& data, std::uint64_t outputLimit = kNoOutputLimit) const;
     // `source` and `target` may be one array.
-    bool Decompress(const vosk::ArrayT<unsigned char>& source, vosk::ArrayT<unsigned char>& target) const;
+    bool Decompress(const vosk::ArrayT<unsigned char>& source, vosk::ArrayT<unsigned char>& target,
+                    std::uint64_t outputLimit = kNoOutputLimit) const;
 
     // The string's bytes; the compressed form may hold any byte, zero included.
     bool Compress(Textura::StringT<char>& data, int level) const;
-    bool Decompress(Textura::StringT<char>& data) const;
+    bool Decompress(Textura::StringT<char>& data, std::uint64_t outputLimit = kNoOutputLimit) const;
 
     // Aborts the operation running now, from its progress handler or another thread;
     // on an idle compressor nothing happens.

@@ -37,8 +37,10 @@ public:
     // replaced, and leaves the input behind the entry. The content is written under a
     // temporary name beside the file and takes its name only on success: on failure
     // an existing file is left as it was. The decompression never reads past the
-    // entry (nor past a length field that is too short), so a damaged entry fails.
-    bool Decompress(Textura::StringT<char16_t> fileName, const Streams::IReadStreamPtr& in);
+    // entry (nor past a length field that is too short), so a damaged entry fails;
+    // so does one whose content would pass `outputLimit` bytes.
+    bool Decompress(Textura::StringT<char16_t> fileName, const Streams::IReadStreamPtr& in,
+                    std::uint64_t outputLimit = kNoOutputLimit);
 
     // Aborts the running compression or decompression after its current step.
     void AbortProcess() { m_Compressor.AbortProcess(); }

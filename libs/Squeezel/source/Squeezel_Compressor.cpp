@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace Squeezel {
 
 static_assert(zrStreamEnd == Z_STREAM_END && zrOK == Z_OK && zrStreamError == Z_STREAM_ERROR &&
@@ -23,12 +25,13 @@ ZCompressor::~ZCompressor() = default;
 
 int ZCompressor::Compress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level)
 {
-    return Run_(true, in, out, level);
+    return Run_(true, in, out, level, kNoOutputLimit);
 }
 
-int ZCompressor::Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out)
+int ZCompressor::Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
+                            std::uint64_t outputLimit)
 {
-    return Run_(false, in, out, 0);
+    return Run_(false, in, out, 0, outputLimit);
 }
 
 void ZCompressor::DoProgress(int percent)
@@ -57,9 +60,14 @@ int ZCompressor::Step_(int flush)
 }
 
 // Writes what the output buffer holds and empties it; the number of bytes written.
+// Output past the limit is not written: the operation is over.
 int ZCompressor::Drain_()
 {
     const int count = kOutBufferSize - static_cast<int>(m_pStream->avail_out);
+    if (m_pStream->total_out > m_nOutputLimit) {
+        m_bTooLarge = true;
+        return 0;
+    }
     if (count > 0) {
         // Exact: a short write must fail the operation, not truncate the data.
         m_pOut->Write(m_pOutBuffer.get(), count);
@@ -70,13 +78,15 @@ int ZCompressor::Drain_()
 }
 
 int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
-                      int level)
+                      int level, std::uint64_t outputLimit)
 {
     // Both streams first: an empty pointer raises before anything is touched.
     Streams::IReadStream& input = *in;
     static_cast<void>(*out);
     m_bCompress = compress;
     m_nResult = zrOK;
+    m_nOutputLimit = outputLimit;
+    m_bTooLarge = false;
     m_pIn = in;
     m_pOut = out;
 
@@ -124,11 +134,11 @@ int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const St
             break;
         m_nResult = Step_(Z_NO_FLUSH);
         Drain_();
-        if (m_nResult != Z_OK)
+        if (m_nResult != Z_OK || m_bTooLarge)
             break;
         DoProgress(Percentage_());
     }
-    while (!m_bAbort) {
+    while (!m_bAbort && !m_bTooLarge) {
         m_nResult = Step_(Z_FINISH);
         const bool outputFull = z.avail_out == 0;
         // inflate answers Z_BUF_ERROR under Z_FINISH whenever the output buffer filled
@@ -139,7 +149,7 @@ int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const St
             break;
     }
     DoProgress(Percentage_());
-    return m_bAbort ? zrAborted : m_nResult;
+    return m_bAbort ? zrAborted : m_bTooLarge ? zrTooLarge : m_nResult;
 }
 
 // ---- Compressor ----------------------------------------------------------------------
@@ -186,9 +196,10 @@ bool Compressor::Compress(const Streams::IReadStreamPtr& in, const Streams::IWri
     return Run_([&](ZCompressor& engine) { return engine.Compress(in, out, level); });
 }
 
-bool Compressor::Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) const
+bool Compressor::Decompress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out,
+                            std::uint64_t outputLimit) const
 {
-    return Run_([&](ZCompressor& engine) { return engine.Decompress(in, out); });
+    return Run_([&](ZCompressor& engine) { return engine.Decompress(in, out, outputLimit); });
 }
 
 namespace {
@@ -199,9 +210,9 @@ long long ExpectedCompressed(int size)
 {
     return size / 3 + 64;
 }
-long long ExpectedInflated(int size)
+long long ExpectedInflated(int size, std::uint64_t outputLimit)
 {
-    return 4LL * size;
+    return static_cast<long long>(std::min<std::uint64_t>(4ULL * static_cast<unsigned>(size), outputLimit));
 }
 
 } // namespace
@@ -214,17 +225,17 @@ bool Compressor::Compress(vosk::ArrayT<unsigned char>& data, int level) const
                                 });
 }
 
-bool Compressor::Decompress(vosk::ArrayT<unsigned char>& data) const
+bool Compressor::Decompress(vosk::ArrayT<unsigned char>& data, std::uint64_t outputLimit) const
 {
-    return Decompress(data, data);
+    return Decompress(data, data, outputLimit);
 }
 
-bool Compressor::Decompress(const vosk::ArrayT<unsigned char>& source,
-                            vosk::ArrayT<unsigned char>& target) const
+bool Compressor::Decompress(const vosk::ArrayT<unsigned char>& source, vosk::ArrayT<unsigned char>& target,
+                            std::uint64_t outputLimit) const
 {
-    return Private::RunInMemory(source, target, ExpectedInflated(source.Count()),
+    return Private::RunInMemory(source, target, ExpectedInflated(source.Count(), outputLimit),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
-                                    return Decompress(in, out);
+                                    return Decompress(in, out, outputLimit);
                                 });
 }
 
@@ -236,11 +247,11 @@ bool Compressor::Compress(Textura::StringT<char>& data, int level) const
                                 });
 }
 
-bool Compressor::Decompress(Textura::StringT<char>& data) const
+bool Compressor::Decompress(Textura::StringT<char>& data, std::uint64_t outputLimit) const
 {
-    return Private::RunInMemory(data, data, ExpectedInflated(data.Length()),
+    return Private::RunInMemory(data, data, ExpectedInflated(data.Length(), outputLimit),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
-                                    return Decompress(in, out);
+                                    return Decompress(in, out, outputLimit);
                                 });
 }
 

@@ -139,7 +139,8 @@ bool MultiFileCompressor::Compress(Textura::StringT<char16_t> fileName, const St
     return true;
 }
 
-bool MultiFileCompressor::Decompress(Textura::StringT<char16_t> fileName, const Streams::IReadStreamPtr& in)
+bool MultiFileCompressor::Decompress(Textura::StringT<char16_t> fileName, const Streams::IReadStreamPtr& in,
+                                     std::uint64_t outputLimit)
 {
     Streams::IReadStream& input = *in;
     unsigned char length[kLengthSize];
@@ -154,7 +155,7 @@ bool MultiFileCompressor::Decompress(Textura::StringT<char16_t> fileName, const 
     FileReplacement target(fileName);
     m_Compressor.OnProgress = OnProgress;
     const bool done = m_Compressor.Decompress(Streams::IReadStreamPtr(EntryWindow::Create(in, start, window)),
-                                              target.Stream());
+                                              target.Stream(), outputLimit);
     input.Seek64(start + window, Streams::dirBegin);
     if (done)
         target.Commit();

@@ -137,6 +137,44 @@ TEST(Compressor, EngineReportsZlibResults)
     }
 }
 
+// A few kilobytes that inflate to 4 MB of zeros: every form stops at its limit.
+TEST(Compressor, DecompressionStopsAtItsOutputLimit)
+{
+    const std::size_t size = 4 << 20;
+    std::string bomb(compressBound(size), '\0');
+    {
+        const std::string zeros(size, '\0');
+        uLongf length = bomb.size();
+        ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(bomb.data()), &length,
+                                  reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9));
+        bomb.resize(length);
+    }
+    for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{size - 1}}) {
+        SCOPED_TRACE(limit);
+        Squeezel::ZCompressor engine;
+        const auto out = Streams::DynamicMemWriteStream::Create();
+        EXPECT_EQ(Squeezel::zrTooLarge,
+                  engine.Decompress(ReadFrom(bomb), Streams::IWriteStreamPtr(out), limit));
+        EXPECT_GE(limit, static_cast<std::uint64_t>(out->GetByteSize()));
+        EXPECT_FALSE(Compressor().Decompress(ReadFrom(bomb), Streams::IWriteStreamPtr(out), limit));
+
+        vosk::ArrayT<unsigned char> array = Array(bomb), target = Array("unchanged");
+        EXPECT_FALSE(Compressor().Decompress(array, target, limit));
+        EXPECT_EQ("unchanged", Std(target));
+        EXPECT_FALSE(Compressor().Decompress(array, limit));
+        EXPECT_EQ(bomb, Std(array));
+        Textura::StringT<char> text = Narrow(bomb);
+        EXPECT_FALSE(Compressor().Decompress(text, limit));
+        EXPECT_EQ(bomb, Std(text));
+    }
+    Textura::StringT<char> text = Narrow(bomb);
+    EXPECT_TRUE(Compressor().Decompress(text, size)); // exactly the limit is allowed
+    EXPECT_EQ(static_cast<int>(size), text.Length());
+    Textura::StringT<char> empty = Narrow(kEmptyLevel9);
+    EXPECT_TRUE(Compressor().Decompress(empty, 0));
+    EXPECT_EQ(0, empty.Length());
+}
+
 TEST(Compressor, ALevelZlibRefusesIsAStreamError)
 {
     for (int level : {-2, 10}) {

@@ -149,6 +149,24 @@ private:
     MultiFileCompressor& m_Packer;
 };
 
+TEST(MultiFileCompressor, AnEntryPastTheOutputLimitFailsAndTheNextOneIsRead)
+{
+    ScratchFolder folder;
+    const std::string content = SampleData(300000);
+    WriteFile(folder.Path("a.xml"), content);
+    WriteFile(folder.Path("b.xml"), "small");
+    const std::string container = Pack(folder, {"a.xml", "b.xml"});
+    WriteFile(folder.Path("out"), "kept");
+    const Streams::IReadStreamPtr in = ReadFrom(container);
+    MultiFileCompressor unpacker;
+    EXPECT_FALSE(unpacker.Decompress(folder.Name("out"), in, content.size() - 1));
+    EXPECT_EQ("kept", ReadFile(folder.Path("out")));
+    EXPECT_EQ(8 + LengthAt(container, 0), in->Pos64()); // behind the entry all the same
+    EXPECT_TRUE(unpacker.Decompress(folder.Name("out"), in, 5));
+    EXPECT_EQ("small", ReadFile(folder.Path("out")));
+    EXPECT_EQ((std::vector<std::string>{"a.xml", "b.xml", "out"}), folder.Entries());
+}
+
 TEST(MultiFileCompressor, AnAbortedEntryKeepsLengthZero)
 {
     ScratchFolder folder;
