@@ -5,12 +5,17 @@
 //   | text            | meaning                                                     |
 //   |-----------------|-------------------------------------------------------------|
 //   | key "=" value   | one pair; "==" inside a key stands for one "="              |
+//   | key '="' q '"'  | a quoted value: q with each '"' doubled, closed by ";" or   |
+//   |                 | the end of the text                                         |
 //   | ";"             | separates pairs; none before the first or after the last    |
 //
-// Every character is taken literally (no trimming; line ends are characters). A value
-// may hold "=" but never ";". A ";" met while a key is read (before its "=") belongs
-// to the key, and a key that never meets its "=" is dropped. A key given twice keeps
-// its first place and its last value. Keys compare exactly (case matters).
+// Every character is taken literally (no trimming; line ends are characters). A plain
+// value may hold "=" but never ";" and never starts with "=" (that "=" joins the key);
+// values that would, or that start with '"', are written quoted so that they read
+// back as they were. A quote that does not close the value that way is an ordinary
+// character. A ";" met while a key is read (before its "=") belongs to the key, and a
+// key that never meets its "=" is dropped. A key given twice keeps its first place
+// and its last value. Keys compare exactly (case matters).
 #pragma once
 
 #include <Textura_String.h>
@@ -45,8 +50,8 @@ public:
     bool FindValueByKey(const Textura::LightStringT<char16_t>& key, String& value) const;
     // Absent and empty are not told apart.
     String GetValueByKey(const Textura::LightStringT<char16_t>& key) const;
-    // An existing key keeps its place; a new one goes to the end. A value holding ";"
-    // cannot be written and read back as one pair, so it is refused with an error.
+    // An existing key keeps its place; a new one goes to the end. An empty key, which
+    // the text form cannot hold, is refused with an error.
     void SetValue(const String& key, const String& value);
     void RemoveKey(const Textura::LightStringT<char16_t>& key);
 

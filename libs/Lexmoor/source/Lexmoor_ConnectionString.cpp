@@ -13,6 +13,46 @@ int CompareExactly(const Textura::LightStringT<char16_t>& a, const Textura::Ligh
     return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length());
 }
 
+// A value written in double quotes ("" for each quote inside) holds what the plain
+// form cannot: a ";" or a leading "=". It counts as quoted only when the closing
+// quote ends the value (";" or the end of the text follows); anything else is read
+// literally as before. On success `value` holds the content and `end` the closing
+// quote's index.
+bool ReadQuotedValue(const ConnectionString::String& text, int start, ConnectionString::String& value,
+                     int& end)
+{
+    ConnectionString::String content;
+    for (int i = start + 1; i < text.Length(); ++i) {
+        if (text[i] != u'"') {
+            content += text[i];
+        } else if (i + 1 < text.Length() && text[i + 1] == u'"') {
+            content += u'"';
+            ++i;
+        } else {
+            if (i + 1 < text.Length() && text[i + 1] != u';')
+                return false;
+            value = content;
+            end = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Quoted when the plain form would read back otherwise: a ";" ends the value, a
+// leading "=" joins the key, and a leading quote starts a quoted value.
+bool NeedsQuotes(const ConnectionString::String& value)
+{
+    if (value.IsEmpty())
+        return false;
+    if (value[0] == u'=' || value[0] == u'"')
+        return true;
+    for (int i = 0; i < value.Length(); ++i)
+        if (value[i] == u';')
+            return true;
+    return false;
+}
+
 } // namespace
 
 ConnectionString& ConnectionString::operator=(const ConnectionString& other)
@@ -56,8 +96,12 @@ void ConnectionString::Copy(const String& text)
                 afterEquals = true;
             }
         } else {
+            int end = 0;
             if (inValue) {
                 value += c;
+            } else if (afterEquals && c == u'"' && !key.IsEmpty() && ReadQuotedValue(text, i, value, end)) {
+                i = end;
+                inValue = true;
             } else if (afterEquals) {
                 value += c;
                 inValue = true;
@@ -104,10 +148,8 @@ ConnectionString::String ConnectionString::GetValueByKey(const Textura::LightStr
 
 void ConnectionString::SetValue(const String& key, const String& value)
 {
-    for (int i = 0; i < value.Length(); ++i)
-        if (value[i] == u';')
-            Faulter::ThrowException(u"The value of the connection setting %s holds a ';': %s",
-                                    key.SQuote().c_str(), value.SQuote().c_str());
+    if (key.IsEmpty())
+        Faulter::ThrowException(u"A connection setting needs a key: %s", value.SQuote().c_str());
     Store_(key, value);
 }
 
@@ -130,7 +172,18 @@ ConnectionString::String ConnectionString::ToString() const
             text += key[k];
         }
         text += u'=';
-        text += m_Pairs[i].second;
+        const String& value = m_Pairs[i].second;
+        if (!NeedsQuotes(value)) {
+            text += value;
+            continue;
+        }
+        text += u'"';
+        for (int k = 0; k < value.Length(); ++k) {
+            if (value[k] == u'"')
+                text += u'"';
+            text += value[k];
+        }
+        text += u'"';
     }
     return text;
 }

@@ -91,12 +91,44 @@ TEST(ConnectionString, ChangesSinglePairsInPlace)
     EXPECT_TRUE(cs.IsEmpty());
 }
 
-TEST(ConnectionString, RefusesAValueThatWouldSplitIntoMorePairs)
+// Values the plain form cannot hold are quoted and read back as one pair; a quote
+// that does not close its value stays an ordinary character.
+TEST(ConnectionString, QuotesValuesThatWouldSplitOrJoinTheKey)
 {
+    struct Case
+    {
+        const char* value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"x;Admin=1", "Password=\"x;Admin=1\";a=1"},
+        {"=secret", "Password=\"=secret\";a=1"},
+        {"\"q\"", "Password=\"\"\"q\"\"\";a=1"},
+        {"\"", "Password=\"\"\"\";a=1"},
+        {"a\"b;", "Password=\"a\"\"b;\";a=1"},
+        {"x\"", "Password=x\";a=1"},
+        {"", "Password=;a=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ConnectionString cs;
+        cs.SetValue(S<char16_t>("Password"), S<char16_t>(c.value));
+        cs.SetValue(S<char16_t>("a"), S<char16_t>("1"));
+        EXPECT_EQ(c.written, A(cs.ToString()));
+        EXPECT_EQ(std::string("Password→") + c.value + "|a→1", Pairs(ConnectionString(cs.ToString())));
+    }
+    const Case read[] = {
+        {"a=\"x\"", "a→x"},         {"a=\"x\"y;b=1", "a→\"x\"y|b→1"},
+        {"a=\"x;b=1", "a→\"x|b→1"}, {"a=x\"y\"", "a→x\"y\""},
+        {"a=\"\"", "a→"},
+    };
+    for (const Case& c : read) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.written, Pairs(ConnectionString(S<char16_t>(c.value))));
+    }
     ConnectionString cs(S<char16_t>("a=1"));
-    EXPECT_EQ(
-        "The value of the connection setting 'Password' holds a ';': 'x;Admin=1'",
-        LexmoorTest::MessageOf([&] { cs.SetValue(S<char16_t>("Password"), S<char16_t>("x;Admin=1")); }));
+    EXPECT_EQ("A connection setting needs a key: 'v'",
+              LexmoorTest::MessageOf([&] { cs.SetValue(S<char16_t>(""), S<char16_t>("v")); }));
     EXPECT_EQ("a→1", Pairs(cs));
 }
 
