@@ -146,8 +146,11 @@ public:
     // naming it, and nothing is read.
     void ReadFromFile(const LightStringT<char16_t>& name);
     void WriteTo(Streams::ITextWriteStreamAPtr stream) const;
-    // Creates the file or empties an existing one, writes and closes it; a failure to
-    // open, write or close raises the file stream's error.
+    // Writes the file under a temporary name beside it and renames it over the name
+    // (a link there is replaced, not followed; an existing file keeps its mode), so
+    // that a failure leaves the old file as it was. A failure to create, write or
+    // close raises the file stream's error; an existing file that may not be written
+    // is refused the same way.
     void WriteToFile(const LightStringT<char16_t>& name) const;
     // Replaces `text` with the content.
     void WriteToString(StringT<char>& text) const;
@@ -156,7 +159,9 @@ public:
     bool ValueExists(const LightStringT<char>& section, const LightStringT<char>& key) const override;
     void _GetValue(const LightStringT<char>& section, const LightStringT<char>& key, StringT<char>& value,
                    const LightStringT<char>& defaultValue) const override;
-    // Creates the section (at the end) when it is missing.
+    // Creates the section (at the end) when it is missing. A section name or value
+    // holding a line break, or a key holding one or "=", would not read back as
+    // written: each raises an error naming it, and nothing changes.
     void _SetValue(const LightStringT<char>& section, const LightStringT<char>& key,
                    const StringT<char>& value) override;
     bool FindSection(const LightStringT<char>& section, Holdwell::AutoPtr<IniFileSection>& found);
@@ -165,6 +170,7 @@ public:
 private:
     // One line of text, without its line end.
     void ReadLine_(LightStringT<char> line, StringT<char>& currentSection);
+    void Store_(const LightStringT<char>& section, const LightStringT<char>& key, const StringT<char>& value);
 
     vosk::ListT<Holdwell::AutoPtr<IniFileSection>> m_Sections;
 };

@@ -1,4 +1,5 @@
 #include "Pathwise_IniFile.h"
+#include "Pathwise_FileSearch.h"
 
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileTypedStreams.h>
@@ -8,7 +9,15 @@
 #include <Textura_Functions.h>
 #include <Textura_NumberText.h>
 
+#include <Faulter_Errors.h>
+
+#include <platform/syserror.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 namespace Pathwise {
 namespace {
@@ -233,8 +242,37 @@ void IniFile::_GetValue(const LightStringT<char>& section, const LightStringT<ch
         value = StringT<char>(defaultValue);
 }
 
+namespace {
+
+bool Holds(const LightStringT<char>& text, const char* characters)
+{
+    for (int i = 0; i < text.Length(); ++i)
+        for (const char* c = characters; *c; ++c)
+            if (text[i] == *c)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// What the text form cannot hold is refused, so that a value cannot end its line
+// and add sections or keys of its own, and a key reads back as the same key.
 void IniFile::_SetValue(const LightStringT<char>& section, const LightStringT<char>& key,
                         const StringT<char>& value)
+{
+    if (Holds(section, "\r\n"))
+        Faulter::ThrowException("The INI section name %s holds a line break",
+                                StringT<char>(section).SQuote());
+    if (Holds(key, "\r\n="))
+        Faulter::ThrowException("The INI key %s holds a line break or '='", StringT<char>(key).SQuote());
+    if (Holds(value, "\r\n"))
+        Faulter::ThrowException("The value of the INI key %s holds a line break",
+                                StringT<char>(key).SQuote());
+    Store_(section, key, value);
+}
+
+void IniFile::Store_(const LightStringT<char>& section, const LightStringT<char>& key,
+                     const StringT<char>& value)
 {
     Holdwell::AutoPtr<IniFileSection> found;
     if (!FindSection(section, found)) {
@@ -264,7 +302,7 @@ void IniFile::ReadLine_(LightStringT<char> line, StringT<char>& currentSection)
     const LightStringT<char> key(line.c_str(), equals);
     const StringT<char> value =
         equals < n ? StringT<char>(line.c_str() + equals + 1, n - equals - 1) : StringT<char>();
-    SetValue(currentSection, key, value);
+    Store_(currentSection, key, value);
 }
 
 void IniFile::ReadFrom(Streams::ITextReadStreamAPtr stream)
@@ -290,15 +328,55 @@ void IniFile::ReadFromFile(const LightStringT<char16_t>& name)
         Streams::smShareRead | Streams::smShareWrite, true)));
 }
 
+// The file is written beside its name under a temporary name and renamed over it:
+// a failure leaves the old file whole, and a link at the name is replaced, never
+// written through. The new file takes the old one's mode, or that of a file made
+// now (the umask applied).
 void IniFile::WriteToFile(const LightStringT<char16_t>& name) const
 {
-    const auto file = Streams::FileTextWriteStreamT<char>::Create(
-        StringT<char16_t>(name), Streams::amRead | Streams::amWrite, Streams::crCreateAlways,
-        Streams::smShareRead, true);
-    WriteTo(Streams::ITextWriteStreamAPtr(file));
-    // Closed here, not by the last reference, so that a failure to write the rest
-    // out is raised.
-    file->Close();
+    const std::string target = NativePath(name);
+    struct stat st
+    {};
+    mode_t mode = 0;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // As writing in place would, a file that may not be written is refused,
+        // with the file stream's error naming it.
+        Streams::FileTextWriteStreamT<char>::Create(StringT<char16_t>(name), Streams::amWrite,
+                                                    Streams::crOpenExisting, Streams::smShareRead, true);
+        mode = st.st_mode & 07777;
+    }
+    int folderEnd = name.Length();
+    while (folderEnd > 0 && name[folderEnd - 1] != u'/' && name[folderEnd - 1] != u'\\')
+        --folderEnd;
+    const auto file = Streams::FileTextWriteStreamT<char>::Create();
+    file->CreateTempFile(StringT<char16_t>(name.c_str(), folderEnd), Streams::amWrite, Streams::crCreateNew,
+                         Streams::smShareRead);
+    const std::string temporary = NativePath(LightStringT<char16_t>(file->FileName()));
+    try {
+        WriteTo(Streams::ITextWriteStreamAPtr(file));
+        if (mode == 0) {
+            const std::string probe = temporary + ".mode";
+            const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            mode = fd >= 0 && ::fstat(fd, &st) == 0 ? st.st_mode & 07777 : 0600;
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink(probe.c_str());
+            }
+        }
+        ::fchmod(file->GetCore()->Handle(), mode);
+        // Closed here, not by the last reference, so that a failure to write the rest
+        // out is raised.
+        file->Close();
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            Faulter::ThrowSysErrorV(
+                platform::WinErrorFromErrno(errno), u"Could not replace file '%s'",
+                platform::PackedFormatArgs<StringT<char16_t>>(StringT<char16_t>(name)).args());
+    } catch (...) {
+        file->GetCore()->SetIgnoreErrorsOnClose(true);
+        file->Close();
+        ::unlink(temporary.c_str());
+        throw;
+    }
 }
 
 void IniFile::WriteTo(Streams::ITextWriteStreamAPtr stream) const

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 using namespace Pathwise;
@@ -159,6 +164,71 @@ TEST(IniFile, Files)
         PathwiseTest::Raised([&] { back.ReadFromFile(PathwiseTest::S<char16_t>(temp / "missing.ini")); });
     EXPECT_NE(std::string::npos, std::string(info->GetMessage()).find("missing.ini")) << info->GetMessage();
     EXPECT_EQ("[B]\r\ny=2\r\n[A]\r\nx=1", Written(back));
+}
+
+// A section name, key or value that would not read back as written is refused: a
+// line break would end its line and add sections or keys of its own.
+TEST(IniFile, RefusesWhatWouldNotReadBackAsWritten)
+{
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"A", "k", "v\r\n[Admin]\r\nrights=all", "The value of the INI key 'k' holds a line break"},
+        {"A", "k", "v\n", "The value of the INI key 'k' holds a line break"},
+        {"A", "k\rx", "v", "The INI key 'k\rx' holds a line break or '='"},
+        {"A", "k=x", "v", "The INI key 'k=x' holds a line break or '='"},
+        {"A]\n[B", "k", "v", "The INI section name 'A]\n[B' holds a line break"},
+    };
+    IniFile ini;
+    ini.ReadFromString("[A]\nk=1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(std::string(c.message),
+                  PathwiseTest::Raised([&] { ini.SetValue(c.section, c.key, c.value); })->GetMessage());
+        EXPECT_EQ("[A]\r\nk=1", Written(ini));
+    }
+    ini.SetValue("A", "k", "x=y;[z]");
+    EXPECT_EQ("[A]\r\nk=x=y;[z]", Written(ini));
+}
+
+// The file is replaced whole: a link at its name is replaced, not written through,
+// an existing file keeps its mode, and nothing is left beside it.
+TEST(IniFile, WritingReplacesTheFileWholeWithoutFollowingALink)
+{
+    PathwiseTest::TempFolder temp;
+    IniFile ini;
+    ini.ReadFromString("[A]\nx=1\n");
+    const auto read = [&](const std::string& name) {
+        std::ifstream file(temp / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+
+    temp.File("elsewhere.ini", "kept");
+    std::filesystem::create_symlink(temp / "elsewhere.ini", temp / "link.ini");
+    ini.WriteToFile(PathwiseTest::S<char16_t>(temp / "link.ini"));
+    EXPECT_FALSE(std::filesystem::is_symlink(temp / "link.ini"));
+    EXPECT_EQ("[A]\r\nx=1", read("link.ini"));
+    EXPECT_EQ("kept", read("elsewhere.ini"));
+
+    temp.File("mode.ini", "old content that is longer");
+    std::filesystem::permissions(temp / "mode.ini", std::filesystem::perms(0640));
+    ini.WriteToFile(PathwiseTest::S<char16_t>(temp / "mode.ini"));
+    EXPECT_EQ("[A]\r\nx=1", read("mode.ini"));
+    EXPECT_EQ(std::filesystem::perms(0640), std::filesystem::status(temp / "mode.ini").permissions());
+
+    const auto info =
+        PathwiseTest::Raised([&] { ini.WriteToFile(PathwiseTest::S<char16_t>(temp / "missing/new.ini")); });
+    EXPECT_NE(std::string::npos, std::string(info->GetMessage()).find("missing")) << info->GetMessage();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"elsewhere.ini", "link.ini", "mode.ini"}), names);
 }
 
 TEST(IniFile, CopiedSectionsShareTheirEntries)
