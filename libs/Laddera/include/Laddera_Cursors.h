@@ -389,4 +389,34 @@ private:
     Holdwell::RefPtr<Compare> m_pRange;
 };
 
+template <class T>
+CursorT<T> SkipListT<T>::GetFirst()
+{
+    return CursorT<T>::First(this);
+}
+
+template <class T>
+CursorT<T> SkipListT<T>::GetLast()
+{
+    return CursorT<T>::Last(this);
+}
+
+template <class T>
+template <class K>
+RangeCursorT<T> SkipListT<T>::GetRangeFirst(const K& key)
+{
+    RangeCursorT<T> cursor(CursorT<T>::First(this), key);
+    cursor.SeekFirst();
+    return cursor;
+}
+
+template <class T>
+template <class K>
+RangeCursorT<T> SkipListT<T>::GetRangeLast(const K& key)
+{
+    RangeCursorT<T> cursor(CursorT<T>::Last(this), key);
+    cursor.SeekLast();
+    return cursor;
+}
+
 } // namespace Laddera

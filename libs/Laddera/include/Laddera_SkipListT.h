@@ -68,6 +68,11 @@ enum BeforeFlushNodeResultEnum
     bfnDrop = 2,    // write nothing for the node
 };
 
+template <class T>
+class CursorT;
+template <class T>
+class RangeCursorT;
+
 #define LADDERA_LIST_CHECK(cond, text) VOSK_ASSERT(cond, text, "Laddera_SkipListT", __LINE__)
 #define LADDERA_LIST_LOCK() Loomtrace::DbgThreadMutexLock lock_(&m_Mutex, "Laddera_SkipListT", __LINE__)
 
@@ -430,6 +435,20 @@ public:
         LADDERA_LIST_LOCK();
         return NodeRef(m_pTail->GetPrev(0), true);
     }
+
+    // ---- cursors (Laddera_Cursors.h defines them) ----
+
+    // On the first element, the tail when the list is empty.
+    CursorT<T> GetFirst();
+    // On the last element, the head when the list is empty.
+    CursorT<T> GetLast();
+    // Over the range of elements whose keys compare equal with `key`: on its first
+    // element (the first after the range when it is empty), respectively its last
+    // (the last before it).
+    template <class K>
+    RangeCursorT<T> GetRangeFirst(const K& key);
+    template <class K>
+    RangeCursorT<T> GetRangeLast(const K& key);
 
     // ---- change ----
 

@@ -35,12 +35,15 @@
 #include <Streams_Identities.h>
 #include <Streams_MemTypedStreams.h>
 #include <vosk_Assert.h>
+#include <vosk_Iterators.h>
 #include <vosk_StreamWriteCache.h>
 #include <vosk_Transactions.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <type_traits>
@@ -49,6 +52,28 @@
 namespace ZEPT {
 
 #define ZEPT_STREAMLIST_CHECK(cond, text) VOSK_ASSERT(cond, text, "ZEPT_StreamLists", __LINE__)
+
+// Every step of the stream lists' work (page loads, link changes, removals, the
+// write cache, iterator moves) is reported as one line of text to this hook. None
+// is set by default: then a step costs one test and nothing is formatted.
+using StreamListTraceFunction = void (*)(const char* text);
+
+inline std::atomic<StreamListTraceFunction>& StreamListTraceHook()
+{
+    static std::atomic<StreamListTraceFunction> hook{nullptr};
+    return hook;
+}
+
+template <class... Args>
+void StreamListTrace(const char* format, Args... args)
+{
+    const StreamListTraceFunction hook = StreamListTraceHook().load(std::memory_order_relaxed);
+    if (!hook)
+        return;
+    char text[512];
+    std::snprintf(text, sizeof text, format, args...);
+    hook(text);
+}
 
 // Elements are stored as their bytes.
 template <class Elem>
@@ -164,7 +189,7 @@ public:
 
     // The page at the position, from the write cache or the stream, into `page`
     // (whose block is reused unless another holder shares it).
-    void LoadPage(PageRef& page, long long position)
+    void LoadPage(PageRef& page, long long position, const char* operation = kLoadPage)
     {
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         if (position < -1)
@@ -176,16 +201,19 @@ public:
         if (m_WriteCache.Find(position, pElem) && pElem->m_Bytes.Length() > 0) {
             Streams::MemBinaryReadStream image(pElem->m_Bytes.c_str(), pElem->m_Bytes.Length());
             page->Read(image, position, pElem->m_Bytes.Length());
+            TraceLoad(operation, "WriteCache", *page);
             return;
         }
         CheckPagePosition(position);
         m_pStream->Seek64(position, Streams::dirBegin);
         page->Read(*m_pStream, position, m_nEndPos - position);
+        TraceLoad(operation, "Stream", *page);
     }
 
     // The whole page at its position: into the write cache inside a transaction.
-    void StorePage(const Page& page)
+    void StorePage(const Page& page, const char* operation = kStorePage)
     {
+        StreamListTrace("%s: StorePage(%lld)", operation, page.m_nPosition);
         if (m_nTransactionLevel > 0)
             return QueueImage(page.m_nPosition, Image(page));
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
@@ -193,8 +221,18 @@ public:
         page.Write(*m_pStream);
     }
 
-    void LinkPageToNext(long long position, long long next) { SetLink(position, 8, next); }
-    void LinkPageToPrev(long long position, long long prev) { SetLink(position, 0, prev); }
+    void LinkPageToNext(long long position, long long next)
+    {
+        SetLink(position, 8, next, "StreamListStorageT<Elem,Traits>::LinkPageToNext");
+    }
+    void LinkPageToPrev(long long position, long long prev)
+    {
+        SetLink(position, 0, prev, "StreamListStorageT<Elem,Traits>::LinkPageToPrev");
+    }
+
+    // The page buffer that removal loads every page into: kept between calls, so
+    // that a walk over a long list allocates once.
+    PageRef& GetPageBuffer_() { return m_pPage; }
 
     void BeginWrite()
     {
@@ -289,6 +327,17 @@ private:
         m_bConsistent = true;
     }
 
+    static constexpr const char* kLoadPage = "StreamListStorageT<Elem,Traits>::LoadPage";
+    static constexpr const char* kStorePage = "StreamListStorageT<Elem,Traits>::StorePage";
+
+    static void TraceLoad(const char* operation, const char* from, const Page& page)
+    {
+        StreamListTrace("%s: %s, StreamListPage::Load(%lld) -> { PrevPage=%lld, NextPage=%lld, Count=%d, "
+                        "BinarySize=%d }",
+                        operation, from, page.m_nPosition, page.m_nPrevPage, page.m_nNextPage, page.Count(),
+                        page.GetBinarySize());
+    }
+
     static Textura::StringT<char> Image(const Page& page)
     {
         Streams::DynamicMemBinaryReadWriteStream memory;
@@ -308,15 +357,18 @@ private:
     }
 
     // One link field of a page: `offset` 0 is the previous page, 8 the next.
-    void SetLink(long long position, int offset, long long value)
+    void SetLink(long long position, int offset, long long value, const char* operation)
     {
         if (m_nTransactionLevel > 0) {
             vosk::StreamWriteCacheElement* pElem = nullptr;
             if (!m_WriteCache.Find(position, pElem) || pElem->m_Bytes.Length() == 0) {
                 PageRef page;
-                LoadPage(page, position);
+                LoadPage(page, position, operation);
                 QueueImage(position, Image(*page));
                 m_WriteCache.Find(position, pElem);
+                StreamListTrace("%s: page(%lld) added to WriteCache", operation, position);
+            } else {
+                StreamListTrace("%s: page(%lld) updated in WriteCache", operation, position);
             }
             std::memcpy(pElem->m_Bytes.str() + offset, &value, 8);
             return;
@@ -337,6 +389,7 @@ private:
     std::int32_t m_nElementCount = 0;
     vosk::StreamWriteCache m_WriteCache;
     std::int32_t m_nTransactionLevel = 0;
+    PageRef m_pPage;
 };
 
 template <class Elem, class Traits>
@@ -369,8 +422,9 @@ public:
         const bool direct = !m_pStorage->InTransaction();
         if (direct)
             m_pStorage->BeginWrite();
+        static constexpr const char* kName = "StreamListT<Elem,Traits>::RemoveAll<Func>";
         int total = 0;
-        PageRef page;
+        PageRef& page = m_pStorage->GetPageBuffer_();
         // A damaged file can link pages in a circle: no list has more pages than the
         // stream has room for.
         const long long bound = m_pStorage->GetEndPos() / kStreamListPageHeaderSize + 1;
@@ -378,7 +432,7 @@ public:
         for (long long position = m_nFirstPage; position != -1;) {
             if (++pages > bound)
                 Laddera::ErrPageCycle(position);
-            m_pStorage->LoadPage(page, position);
+            m_pStorage->LoadPage(page, position, kName);
             const long long next = page->m_nNextPage;
             const long long prev = page->m_nPrevPage;
             // Both neighbours may be written at below: checked before anything is.
@@ -387,17 +441,30 @@ public:
                     m_pStorage->CheckPagePosition(link);
             const int removed = page->RemoveIf(predicate);
             total += removed;
+            if (removed == 0)
+                StreamListTrace("%s: page(%lld), nothing removed", kName, position);
+            else
+                StreamListTrace("%s: page(%lld), %d elements removed", kName, position, removed);
             if (removed > 0 && page->Count() > 0) {
-                m_pStorage->StorePage(*page);
+                m_pStorage->StorePage(*page, kName);
             } else if (page->Count() == 0) {
-                if (prev == -1)
+                StreamListTrace("%s: page(%lld) is empty, unlinking it from the page list", kName, position);
+                if (prev == -1) {
                     m_nFirstPage = next;
-                else
+                    StreamListTrace("%s: page(%lld) was first, StreamList::m_nFirstPage <- %lld", kName,
+                                    position, next);
+                } else {
+                    StreamListTrace("%s: LinkPageToNext(%lld, %lld)", kName, prev, next);
                     m_pStorage->LinkPageToNext(prev, next);
-                if (next == -1)
+                }
+                if (next == -1) {
                     m_nLastPage = prev;
-                else
+                    StreamListTrace("%s: page(%lld) was last, StreamList::m_nLastPage <- %lld", kName,
+                                    position, prev);
+                } else {
+                    StreamListTrace("%s: LinkPageToPrev(%lld, %lld)", kName, next, prev);
                     m_pStorage->LinkPageToPrev(next, prev);
+                }
             }
             position = next;
         }
@@ -448,11 +515,32 @@ public:
             Flush();
     }
 
+    // Room for `bytes` more bytes of elements, for a caller that knows how many
+    // follow; the page buffer never grows past one page. Only a transaction
+    // collects: outside one, nothing.
+    void Reserve(int bytes)
+    {
+        if (!m_pStorage->InTransaction() || bytes <= 0)
+            return;
+        const long long wanted =
+            m_Page.Count() +
+            (static_cast<long long>(bytes) + kStreamListElementSize<Elem> - 1) / kStreamListElementSize<Elem>;
+        m_Page.m_Elements.reserve(
+            static_cast<std::size_t>(std::min<long long>(wanted, kStreamListPageElements)));
+    }
+
     void Add(const Elem& element)
     {
         m_Page.m_Elements.push_back(element);
         if (m_Page.Count() == kStreamListPageElements)
             Flush();
+    }
+
+    // Every element from the iterator's current one to its end, in order.
+    void AddAll(vosk::IteratorT<Elem>& iterator)
+    {
+        while (!iterator.AtEnd())
+            Add(iterator.GetNext());
     }
 
     void Flush()
@@ -472,8 +560,11 @@ public:
         m_Page.m_nPrevPage = list.m_nLastPage;
         m_Page.m_nNextPage = -1;
         m_pStorage->AppendPage(m_Page);
-        if (list.m_nLastPage != -1)
+        if (list.m_nLastPage != -1) {
+            StreamListTrace("%s: LinkPageToNext(%lld, %lld)", "StreamListUpdateT<Elem,Traits>::Flush",
+                            list.m_nLastPage, m_Page.m_nPosition);
             m_pStorage->LinkPageToNext(list.m_nLastPage, m_Page.m_nPosition);
+        }
         if (list.m_nFirstPage == -1)
             list.m_nFirstPage = m_Page.m_nPosition;
         list.m_nLastPage = m_Page.m_nPosition;
@@ -517,13 +608,15 @@ public:
     void Reset() { ResetToFirst(); }
     void ResetToFirst()
     {
-        Load(m_pList->GetFirstPage());
+        Load(m_pList->GetFirstPage(), "StreamListIteratorT<Elem,Traits>::ResetToFirst");
         m_nPos = 0;
+        TracePos("StreamListIteratorT<Elem,Traits>::ResetToFirst");
     }
     void ResetToLast()
     {
-        Load(m_pList->GetLastPage());
+        Load(m_pList->GetLastPage(), "StreamListIteratorT<Elem,Traits>::ResetToLast");
         m_nPos = m_pPage->Count() - 1;
+        TracePos("StreamListIteratorT<Elem,Traits>::ResetToLast");
     }
 
     bool AtEnd() const
@@ -542,33 +635,40 @@ public:
         if (AtEnd())
             Laddera::ErrIteratorAtEnd("StreamListIteratorT<Elem,Traits>::Next");
         if (m_nPos + 1 == m_pPage->Count() && m_pPage->m_nNextPage != -1) {
-            Load(m_pPage->m_nNextPage);
+            Load(m_pPage->m_nNextPage, "StreamListIteratorT<Elem,Traits>::Next");
             m_nPos = 0;
         } else {
             ++m_nPos;
         }
+        TracePos("StreamListIteratorT<Elem,Traits>::Next");
     }
     void Prev()
     {
         if (AtBegin())
             Laddera::ErrIteratorAtBegin("StreamListIteratorT<Elem,Traits>::Prev");
         if (m_nPos == 0 && m_pPage->m_nPrevPage != -1) {
-            Load(m_pPage->m_nPrevPage);
+            Load(m_pPage->m_nPrevPage, "StreamListIteratorT<Elem,Traits>::Prev");
             m_nPos = m_pPage->Count() - 1;
         } else {
             --m_nPos;
         }
+        TracePos("StreamListIteratorT<Elem,Traits>::Prev");
     }
 
     const Elem& cref_At() const { return At("StreamListIteratorT<Elem,Traits>::cref_At"); }
     Elem c_At() const { return At("StreamListIteratorT<Elem,Traits>::c_At"); }
 
 private:
-    void Load(long long position)
+    void Load(long long position, const char* operation)
     {
-        m_pList->GetStorage()->LoadPage(m_pPage, position);
+        m_pList->GetStorage()->LoadPage(m_pPage, position, operation);
         ZEPT_STREAMLIST_CHECK(!m_pPage.IsNull(), "!m_pPage.IsEmpty()");
         ZEPT_STREAMLIST_CHECK(m_pPage->Count() > 0, "m_pPage->Count() > 0");
+    }
+    void TracePos(const char* operation) const
+    {
+        StreamListTrace("%s(this=%p): page(%lld), m_nPos <- %d", operation, static_cast<const void*>(this),
+                        m_pPage->m_nPosition, m_nPos);
     }
 
     const Elem& At(const char* operation) const

@@ -1,5 +1,7 @@
 #include "Laddera_TestSupport.h"
 
+#include <kelmar/testing/Text.h>
+
 #include <Laddera_Cursors.h>
 #include <Laddera_SkipListT.h>
 
@@ -103,13 +105,13 @@ TEST(SkipListChecks, SentinelNeighboursEndTheLinkLists)
     EXPECT_EQ("NodeT(" + Address(f.nodes[0]) +
                   ") {\r\n  m_nStreamRef=905\r\n  m_ElementKey='8'\r\n  m_Element=x\r\n  m_nLevel=2\r\n"
                   "  m_BackwardNodes= { 25(HEAD) }\r\n  m_ForwardNodes= { 465(TAIL) }\r\n\r\n}",
-              std::string(text.c_str()));
+              KelmarTest::Narrow(text));
     f.list.DebugWriteNode(f.list.GetHead_(), text);
     EXPECT_EQ(
         "NodeT(" + Address(f.list.GetHead_()) +
             ") {\r\n  HEAD\r\n  m_nStreamRef=25\r\n  m_nLevel=27\r\n  m_ForwardNodes= { 905, 905, 465(TAIL) }"
             "\r\n\r\n}",
-        std::string(text.c_str()));
+        KelmarTest::Narrow(text));
 }
 
 TEST(SkipListChecks, ACyclicChainEndsWithAnError)

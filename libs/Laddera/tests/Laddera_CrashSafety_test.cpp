@@ -3,6 +3,8 @@
 // one that reads as consistent and is not.
 #include "Laddera_TestSupport.h"
 
+#include <kelmar/testing/Files.h>
+
 #include <Laddera_SkipListT.h>
 
 #include <gtest/gtest.h>
@@ -110,17 +112,15 @@ std::vector<std::string> Walk(List& list)
         if (steps > list.GetCount())
             return {"<endless walk>"};
         const auto& text = node->GetElement();
-        out.push_back(std::to_string(node->GetElementKey()) + "=" +
-                      std::string(text.c_str(), text.c_str() + text.Length()));
+        out.push_back(std::to_string(node->GetElementKey()) + "=" + Narrow(text));
     }
     return out;
 }
 
 TEST(SkipListCrashSafety, ACommitKilledAtAnyWriteLeavesOldNewOrFlaggedState)
 {
-    char dir[] = "/tmp/laddera-crash-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(dir));
-    const std::string path = std::string(dir) + "/list";
+    const KelmarTest::TemporaryFolder folder("laddera-crash");
+    const std::string path = folder.Path("list").string();
     const std::vector<std::string> oldState = {"last id 1", "1=a"};
     const std::vector<std::string> newState = {"last id 3", "1=b", "2=cc", "3=dd"};
     int flagged = 0;
@@ -170,8 +170,6 @@ TEST(SkipListCrashSafety, ACommitKilledAtAnyWriteLeavesOldNewOrFlaggedState)
     // at 0, the last too (the byte 1, torn to nothing).
     EXPECT_GT(k, 5);
     EXPECT_EQ(k - 2, flagged);
-    ::unlink(path.c_str());
-    ::rmdir(dir);
 }
 
 } // namespace

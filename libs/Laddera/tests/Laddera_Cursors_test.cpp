@@ -237,6 +237,42 @@ TEST(SkipListCursors, RangeCursorsPlaceTheirNode)
     EXPECT_EQ("c", Narrow(copy.GetElement()));
 }
 
+TEST(SkipListCursors, TheListHandsOutCursorsAtItsEndsAndAroundARange)
+{
+    CursorFixture empty({});
+    EXPECT_TRUE(empty.list.GetFirst().AtTail());
+    EXPECT_TRUE(empty.list.GetLast().AtHead());
+    EXPECT_TRUE(empty.list.GetRangeFirst(20).AtTail());
+    EXPECT_TRUE(empty.list.GetRangeLast(20).AtHead());
+
+    // Keys 10, 20, 20, 30: a run of equal keys, as appends at the end make them.
+    CursorFixture f({"a"});
+    {
+        Laddera::TransactionT<TestTraits> t(&f.list);
+        Append(f.list, 2, 20, Wide("b"));
+        Append(f.list, 1, 20, Wide("c"));
+        Append(f.list, 3, 30, Wide("d"));
+        t.Commit();
+    }
+    EXPECT_EQ("a", Narrow(f.list.GetFirst().GetElement()));
+    EXPECT_EQ("d", Narrow(f.list.GetLast().GetElement()));
+    RangeCursor first = f.list.GetRangeFirst(20);
+    EXPECT_EQ("b", Narrow(first.GetElement()));
+    EXPECT_TRUE(first.IsAtRangeStart());
+    EXPECT_FALSE(first.IsAtRangeEnd());
+    RangeCursor last = f.list.GetRangeLast(20);
+    EXPECT_EQ("c", Narrow(last.GetElement()));
+    EXPECT_TRUE(last.IsAtRangeEnd());
+    // An empty range: the first cursor stands after it, the last before it.
+    RangeCursor after = f.list.GetRangeFirst(25);
+    EXPECT_TRUE(after.IsAfterRange());
+    EXPECT_EQ("d", Narrow(static_cast<Cursor&>(after).GetElement()));
+    RangeCursor before = f.list.GetRangeLast(25);
+    EXPECT_TRUE(before.IsBeforeRange());
+    before.MoveNext(1);
+    EXPECT_TRUE(before.IsAfterRange());
+}
+
 TEST(SkipListCursors, ACommittedRemovalSendsTheCursorToTheNextKey)
 {
     CursorFixture f({"a", "b", "c", "d"});

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vosk_Arrays.h>
+
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -249,6 +253,114 @@ TEST(StreamLists, PagesLinkedInACircleEndRemovalWithAnError)
     r.list.Restore(2, kPage1, second);
     EXPECT_EQ("Stream list file is corrupt: the page at position 17 leads back into its own list.",
               RaisedText([&] { r.list.RemoveAll([](const DocPointer&) { return false; }); }));
+}
+
+TEST(StreamLists, AddAllTakesAnIteratorToItsEndAndReserveChangesNoBytes)
+{
+    vosk::ArrayT<DocPointer> docs;
+    for (int i = 0; i < 1500; ++i)
+        docs.Add({i, -i});
+    // The same elements, in a transaction or not, with room reserved or not.
+    std::vector<std::string> files;
+    for (bool transaction : {false, true}) {
+        for (int reserve : {0, 8 * 1500, -3}) {
+            Rig r;
+            if (transaction)
+                r.storage.BeginTransaction();
+            {
+                Update update(&r.list, "test", __LINE__);
+                update.Reserve(reserve);
+                update.Add({-1, 1});
+                update.Reserve(reserve);
+                vosk::ArrayIteratorT<DocPointer> it(&docs, 500);
+                update.AddAll(it);
+                EXPECT_TRUE(it.AtEnd());
+            }
+            if (transaction)
+                r.storage.CommitTransaction();
+            EXPECT_EQ(1001, r.list.GetCount());
+            std::vector<int> expected = {-1};
+            for (int i = 500; i < 1500; ++i)
+                expected.push_back(i);
+            EXPECT_EQ(expected, r.Docs());
+            std::string bytes = r.backing.Bytes();
+            bytes.replace(1, 8, 8, '\0'); // the time stamp
+            files.push_back(bytes);
+        }
+    }
+    for (const std::string& file : files)
+        EXPECT_EQ(files.front(), file);
+}
+
+TEST(StreamLists, RemovalLoadsEveryPageIntoTheStoragesOneBuffer)
+{
+    Rig r;
+    EXPECT_TRUE(r.storage.GetPageBuffer_().IsNull());
+    r.Append(0, 2500);
+    r.list.RemoveAll([](const DocPointer& d) { return d.doc % 2 == 0; });
+    const auto* buffer = r.storage.GetPageBuffer_().Get();
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(kPage3, buffer->m_nPosition); // the last page loaded
+    r.list.RemoveAll([](const DocPointer& d) { return d.doc % 3 == 0; });
+    EXPECT_EQ(buffer, r.storage.GetPageBuffer_().Get());
+    // An iterator standing on the buffer's page keeps it: removal takes a new one.
+    ZEPT::StreamListPageT<DocPointer, SignTraits>* held = nullptr;
+    {
+        ZEPT::StreamListStorageT<DocPointer, SignTraits>::PageRef keep = r.storage.GetPageBuffer_();
+        held = keep.Get();
+        r.list.RemoveAll([](const DocPointer&) { return false; });
+        EXPECT_NE(held, r.storage.GetPageBuffer_().Get());
+        EXPECT_EQ(kPage3, keep->m_nPosition);
+    }
+}
+
+std::vector<std::string>* g_pTrace = nullptr;
+
+TEST(StreamLists, EveryStepIsReportedToTheTraceHook)
+{
+    std::vector<std::string> trace;
+    g_pTrace = &trace;
+    ZEPT::StreamListTraceHook() = [](const char* text) { g_pTrace->push_back(text); };
+    Rig r;
+    r.Append(0, 1);
+    r.Append(1, 1); // pages at 17 and 45, 28 bytes each
+    r.list.RemoveAll([](const DocPointer& d) { return d.doc == 1; });
+    r.storage.BeginTransaction();
+    r.Append(2, 1); // at 73
+    std::string self;
+    {
+        Iterator it(&r.list, false);
+        it.Next();
+        char text[64];
+        std::snprintf(text, sizeof text, "%p", static_cast<const void*>(&it));
+        self = text;
+    }
+    r.storage.CommitTransaction();
+    ZEPT::StreamListTraceHook() = nullptr;
+    r.Append(3, 1);
+    const std::string remove = "StreamListT<Elem,Traits>::RemoveAll<Func>: ";
+    const std::vector<std::string> expected = {
+        "StreamListUpdateT<Elem,Traits>::Flush: LinkPageToNext(17, 45)",
+        remove + "Stream, StreamListPage::Load(17) -> { PrevPage=-1, NextPage=45, Count=1, BinarySize=28 }",
+        remove + "page(17), nothing removed",
+        remove + "Stream, StreamListPage::Load(45) -> { PrevPage=17, NextPage=-1, Count=1, BinarySize=28 }",
+        remove + "page(45), 1 elements removed",
+        remove + "page(45) is empty, unlinking it from the page list",
+        remove + "LinkPageToNext(17, -1)",
+        remove + "page(45) was last, StreamList::m_nLastPage <- 17",
+        "StreamListUpdateT<Elem,Traits>::Flush: LinkPageToNext(17, 73)",
+        "StreamListStorageT<Elem,Traits>::LinkPageToNext: Stream, StreamListPage::Load(17) -> { PrevPage=-1, "
+        "NextPage=-1, Count=1, BinarySize=28 }",
+        "StreamListStorageT<Elem,Traits>::LinkPageToNext: page(17) added to WriteCache",
+        "StreamListIteratorT<Elem,Traits>::ResetToFirst: WriteCache, StreamListPage::Load(17) -> { "
+        "PrevPage=-1, "
+        "NextPage=73, Count=1, BinarySize=28 }",
+        "StreamListIteratorT<Elem,Traits>::ResetToFirst(this=" + self + "): page(17), m_nPos <- 0",
+        "StreamListIteratorT<Elem,Traits>::Next: WriteCache, StreamListPage::Load(73) -> { PrevPage=17, "
+        "NextPage=-1, Count=1, BinarySize=28 }",
+        "StreamListIteratorT<Elem,Traits>::Next(this=" + self + "): page(73), m_nPos <- 0",
+    };
+    EXPECT_EQ(expected, trace);
 }
 
 // Links and counts that come from a damaged file or a wrong owner's record are
