@@ -1,0 +1,75 @@
+// Helpers of the query model's tests: an XML writer into memory and libxml2's
+// reading of what it wrote.
+#pragma once
+
+#include <Askwell_QueryParam.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <markwell_xmlwritestream.h>
+
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace AskwellTest {
+
+using KelmarTest::AssertedCondition;
+using KelmarTest::RaisedText;
+
+struct XmlDocument
+{
+    XmlDocument()
+        : memory(Streams::DynamicMemTextWriteStreamT<char>::Create()),
+          xml(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), false)
+    {}
+    std::string Text() const
+    {
+        const Textura::StringT<char> text = memory->GetString();
+        return std::string(text.IsEmpty() ? "" : text.c_str(), text.Length());
+    }
+
+    Holdwell::CoPtr<Streams::DynamicMemTextWriteStreamT<char>> memory;
+    Markwell::XMLWriteStream xml;
+};
+
+// What libxml2's xmllint reads at `xpath` of `xml` (a string value, UTF-8).
+inline std::string ReadBack(const std::string& xml, const std::string& xpath)
+{
+    char path[] = "/tmp/askwell-xml-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return "<no file>";
+    close(fd);
+    std::ofstream(path, std::ios::binary) << xml;
+    const std::string command = "xmllint --xpath 'string(" + xpath + ")' " + path + " 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    std::remove(path);
+    if (!out.empty() && out.back() == '\n') // xmllint ends its output with a line end
+        out.pop_back();
+    return out;
+}
+
+inline std::u16string Wide(const Textura::StringT<char16_t>& s)
+{
+    return std::u16string(s.IsEmpty() ? u"" : s.c_str(), s.Length());
+}
+
+inline Holdwell::CoPtr<Askwell::IQueryParam> Param(const char16_t* name, const char* type,
+                                                   const char16_t* text)
+{
+    return Holdwell::CoPtr<Askwell::IQueryParam>(
+        Askwell::QueryParam::Create(name, Askwell::QueryValue(Askwell::QueryParam::CreateValue(type, text))));
+}
+
+} // namespace AskwellTest
