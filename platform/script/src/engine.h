@@ -47,6 +47,9 @@ public:
     virtual std::vector<ProcedureInfo> Procedures() = 0;
     // Milliseconds a call may take; 0 or less: no limit.
     virtual void SetTimeout(long milliseconds) = 0;
+    // Bytes the scripts' values may hold together (by default 512 MB); beyond it
+    // they fail with "Out of memory".
+    virtual void SetMemoryLimit(std::size_t bytes) = 0;
     virtual void SetCreateObject(CreateObjectFn fn) = 0;
     // Whether scripts may show message boxes (MsgBox, InputBox); when not, those
     // fail with "Permission denied" (70).

@@ -21,6 +21,7 @@ public:
     bool Running() const override { return m_interp.Running(); }
     std::vector<ProcedureInfo> Procedures() override { return m_interp.Procedures(); }
     void SetTimeout(long milliseconds) override { m_interp.SetTimeout(milliseconds); }
+    void SetMemoryLimit(std::size_t bytes) override { m_interp.SetMemoryLimit(bytes); }
     void SetCreateObject(CreateObjectFn fn) override { m_interp.SetCreateObject(std::move(fn)); }
     void SetOwnerWindow(void* owner) override { m_interp.SetOwnerWindow(owner); }
     void SetAllowUI(bool allow) override

@@ -11,6 +11,7 @@
 #include "convert.h"
 #include "datetime.h"
 #include "locale_info.h"
+#include "run_limits.h"
 #include "script_objects.h"
 #include "text.h"
 
@@ -29,13 +30,24 @@ class JsEngine;
 }
 
 bool PlatformScriptDuktapeTimedOut(void* heapUserData);
+int PlatformScriptDuktapeNativeCheck(void* heapUserData);
 
 namespace platform::script {
 
 namespace {
 
-// Memory a script may take: beyond it allocations fail and Duktape raises an error.
-constexpr std::size_t kHeapLimit = std::size_t(512) << 20;
+// Memory a script may take unless the host sets another limit: beyond it
+// allocations fail and Duktape raises an error.
+constexpr std::size_t kHeapLimit = MemoryAccount::kDefaultLimit;
+
+// Finalizers that run when the heap is destroyed get the engine's time-out, or this
+// much when it has none, so that one looping for ever cannot hang Reset.
+constexpr long kFinalizerTimeoutMs = 10000;
+
+// Allocations at least this large check the clock each time; smaller ones every
+// kAllocCheckInterval-th time.
+constexpr std::size_t kLargeAlloc = std::size_t(64) << 10;
+constexpr std::uint32_t kAllocCheckInterval = 256;
 
 constexpr const char* kHostPointer = "\xFF"
                                      "host";
@@ -157,14 +169,20 @@ public:
     bool Running() const override { return m_runDepth > 0; }
     std::vector<ProcedureInfo> Procedures() override;
     void SetTimeout(long milliseconds) override { m_timeoutMs = milliseconds; }
+    void SetMemoryLimit(std::size_t bytes) override { m_heapLimit = bytes; }
     void SetCreateObject(CreateObjectFn fn) override { m_createObject = std::move(fn); }
     void SetAllowUI(bool) override {} // JScript has no message boxes of its own
     void SetOwnerWindow(void*) override {}
 
     bool TimedOut()
     {
+        if (m_destroying)
+            return std::chrono::steady_clock::now() > m_deadline;
         return m_runDepth > 0 && m_timeoutMs > 0 && std::chrono::steady_clock::now() > m_deadline;
     }
+    // Duktape's check on entering native recursion (calls, regular expression
+    // matching, JSON): time runs out inside built-in work too.
+    bool NativeCheckFails() { return (++m_nativeChecks & 0x3F) == 0 && TimedOut(); }
 
     // ---- used by the bridge functions ----
     void PushValue(const Value& v);
@@ -186,13 +204,37 @@ private:
     struct RunScope
     {
         JsEngine& e;
-        explicit RunScope(JsEngine& engine) : e(engine)
+        RunContextScope context;
+        explicit RunScope(JsEngine& engine) : e(engine), context(&engine.m_runContext)
         {
             if (e.m_runDepth++ == 0 && e.m_timeoutMs > 0)
                 e.m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(e.m_timeoutMs);
         }
         ~RunScope() { --e.m_runDepth; }
     };
+    // While Duktape runs script code under a protected call, an allocation after the
+    // time is up fails, so that built-in work that allocates as it goes (a join of a
+    // huge array) ends; outside them (reading the result or the error) allocations
+    // never fail for time.
+    struct ProtectedScope
+    {
+        JsEngine& e;
+        bool saved;
+        explicit ProtectedScope(JsEngine& engine) : e(engine), saved(engine.m_protected)
+        {
+            e.m_protected = true;
+        }
+        ~ProtectedScope() { e.m_protected = saved; }
+    };
+    static void CheckTimeOf(void* engine);
+    bool AllocationTooLate(std::size_t size)
+    {
+        if (!m_protected || m_destroying)
+            return false;
+        if (size < kLargeAlloc && (++m_allocChecks % kAllocCheckInterval) != 0)
+            return false;
+        return TimedOut();
+    }
 
     void CreateHeap();
     void DestroyHeap();
@@ -209,6 +251,12 @@ private:
     long m_timeoutMs = 0;
     std::chrono::steady_clock::time_point m_deadline;
     int m_runDepth = 0;
+    bool m_protected = false;
+    bool m_destroying = false;
+    std::uint32_t m_nativeChecks = 0;
+    std::uint32_t m_allocChecks = 0;
+    RunContext m_runContext{nullptr, &JsEngine::CheckTimeOf, this};
+    std::size_t m_heapLimit = kHeapLimit;
     std::size_t m_allocated = 0;
     bool m_broken = false;
     CreateObjectFn m_createObject;
@@ -622,7 +670,7 @@ private:
 void* JsEngine::Alloc(void* udata, duk_size_t size)
 {
     auto* e = static_cast<JsEngine*>(udata);
-    if (size > kHeapLimit || e->m_allocated + size > kHeapLimit)
+    if (size > e->m_heapLimit || e->m_allocated + size > e->m_heapLimit || e->AllocationTooLate(size))
         return nullptr;
     auto* h = static_cast<AllocHeader*>(std::malloc(sizeof(AllocHeader) + size));
     if (!h)
@@ -642,7 +690,8 @@ void* JsEngine::Realloc(void* udata, void* ptr, duk_size_t size)
         Free(udata, ptr);
         return nullptr;
     }
-    if (size > h->size && (size > kHeapLimit || e->m_allocated + (size - h->size) > kHeapLimit))
+    if (size > h->size && (size > e->m_heapLimit || e->m_allocated + (size - h->size) > e->m_heapLimit ||
+                           e->AllocationTooLate(size)))
         return nullptr;
     std::size_t old = h->size;
     auto* n = static_cast<AllocHeader*>(std::realloc(h, sizeof(AllocHeader) + size));
@@ -683,11 +732,31 @@ void JsEngine::DestroyHeap()
     m_procedures.clear();
     m_tracker.ReleaseAll();
     if (m_ctx) {
+        // Destroying the heap runs the finalizers of the objects still alive: they run
+        // against a deadline of their own, and one that loops ends with the time-out
+        // error, which Duktape ignores for a finalizer, so destruction goes on.
+        bool wasDestroying = m_destroying;
+        m_destroying = true;
+        m_deadline = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(m_timeoutMs > 0 ? m_timeoutMs : kFinalizerTimeoutMs);
         try {
             duk_destroy_heap(m_ctx);
         } catch (...) {
         }
+        m_destroying = wasDestroying;
         m_ctx = nullptr;
+    }
+}
+
+void JsEngine::CheckTimeOf(void* engine)
+{
+    if (static_cast<JsEngine*>(engine)->TimedOut()) {
+        ScriptError e;
+        e.code = kHrTimeout;
+        e.description = u"Script execution timed out";
+        e.source = u"Microsoft JScript runtime error";
+        e.uncatchable = true;
+        throw e;
     }
 }
 
@@ -922,7 +991,12 @@ void JsEngine::CompileAndRun(std::u16string_view code, const char* name, duk_uin
             duk_set_top(ctx, base);
             throw e;
         }
-        if (duk_pcall(ctx, 0) != 0) {
+        int rc;
+        {
+            ProtectedScope inScript(*this);
+            rc = duk_pcall(ctx, 0);
+        }
+        if (rc != 0) {
             ScriptError e = TakeError(false);
             duk_set_top(ctx, base);
             throw e;
@@ -992,7 +1066,12 @@ Value JsEngine::Run(std::u16string_view name, std::span<Value> args)
     for (const Value& v : args)
         PushValue(v);
     try {
-        if (duk_pcall(ctx, static_cast<duk_idx_t>(args.size())) != 0) {
+        int rc;
+        {
+            ProtectedScope inScript(*this);
+            rc = duk_pcall(ctx, static_cast<duk_idx_t>(args.size()));
+        }
+        if (rc != 0) {
             ScriptError e = TakeError(false);
             duk_set_top(ctx, base);
             throw e;
@@ -1072,4 +1151,9 @@ std::unique_ptr<ScriptEngine> CreateJsEngine()
 bool PlatformScriptDuktapeTimedOut(void* heapUserData)
 {
     return static_cast<platform::script::JsEngine*>(heapUserData)->TimedOut();
+}
+
+int PlatformScriptDuktapeNativeCheck(void* heapUserData)
+{
+    return static_cast<platform::script::JsEngine*>(heapUserData)->NativeCheckFails() ? 1 : 0;
 }

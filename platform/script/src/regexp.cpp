@@ -9,6 +9,7 @@
 
 #include "convert.h"
 #include "locale_info.h"
+#include "run_limits.h"
 #include "script_objects.h"
 #include "text.h"
 
@@ -324,13 +325,15 @@ private:
     }
 
     // Every match (only the first unless Global); after an empty match the search
-    // goes on one unit further, so that it always ends.
+    // goes on one unit further, so that it always ends. Each match is bounded by the
+    // match limit, and the running engine's time-out is checked before each one, so
+    // that a pattern that needs many steps per match ends with the script's time.
     template <class F>
     void ForEachMatch(std::u16string_view subject, F&& f)
     {
         std::size_t pos = 0;
         MatchInfo m;
-        while (pos <= subject.size() && MatchAt(subject, pos, m)) {
+        while (pos <= subject.size() && (CheckRunTime(), MatchAt(subject, pos, m))) {
             f(m);
             if (!m_global)
                 break;

@@ -1,10 +1,12 @@
 #include "value.h"
 
 #include "object.h"
+#include "run_limits.h"
 #include "text.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace platform::script {
 
@@ -19,23 +21,48 @@ String::String(std::u16string_view text)
     std::memcpy(m_rep->chars(), text.data(), text.size() * sizeof(char16_t));
 }
 
+namespace {
+
+constexpr std::size_t RepBytes(std::size_t capacity)
+{
+    return 32 + (capacity + 1) * sizeof(char16_t);
+}
+
+} // namespace
+
 String::Rep* String::Allocate(std::size_t capacity)
 {
+    static_assert(sizeof(Rep) <= 32);
+    std::size_t bytes = RepBytes(capacity);
+    MemoryAccount* account = CurrentMemoryAccount();
+    if (account)
+        account->Charge(bytes);
     void* p = std::malloc(sizeof(Rep) + (capacity + 1) * sizeof(char16_t));
-    if (!p)
+    if (!p) {
+        if (account)
+            account->Refund(bytes);
         Raise(kErrOutOfMemory);
+    }
     Rep* rep = static_cast<Rep*>(p);
     rep->refs = 1;
     rep->length = 0;
     rep->capacity = static_cast<std::uint32_t>(capacity);
+    rep->account = account;
+    if (account)
+        account->AddRef();
     rep->chars()[capacity] = 0;
     return rep;
 }
 
 void String::Drop() noexcept
 {
-    if (m_rep && --m_rep->refs == 0)
+    if (m_rep && --m_rep->refs == 0) {
+        if (MemoryAccount* account = m_rep->account) {
+            account->Refund(RepBytes(m_rep->capacity));
+            account->Release();
+        }
         std::free(m_rep);
+    }
     m_rep = nullptr;
 }
 
@@ -86,10 +113,31 @@ ArrayData* ArrayData::Create(const std::vector<ArrayBound>& bounds)
     }
     if (total > kMaxArrayElements)
         Raise(kErrOutOfMemory);
-    auto* a = new ArrayData;
+    std::unique_ptr<ArrayData> a(new ArrayData);
+    a->Charge(total);
     a->bounds = bounds;
     a->elements.resize(total);
-    return a;
+    return a.release();
+}
+
+ArrayData::~ArrayData()
+{
+    if (m_account) {
+        m_account->Refund(m_charged);
+        m_account->Release();
+    }
+}
+
+void ArrayData::Charge(std::size_t count)
+{
+    MemoryAccount* account = CurrentMemoryAccount();
+    if (!account)
+        return;
+    std::size_t bytes = sizeof(ArrayData) + count * sizeof(Value);
+    account->Charge(bytes);
+    account->AddRef();
+    m_account = account;
+    m_charged = bytes;
 }
 
 ArrayData* ArrayData::Vector(std::size_t count)
@@ -99,11 +147,12 @@ ArrayData* ArrayData::Vector(std::size_t count)
 
 ArrayData* ArrayData::Clone() const
 {
-    auto* a = new ArrayData;
+    std::unique_ptr<ArrayData> a(new ArrayData);
+    a->Charge(elements.size());
     a->bounds = bounds;
     a->elements = elements;
     a->fixedSize = fixedSize;
-    return a;
+    return a.release();
 }
 
 std::size_t ArrayData::Offset(const std::int32_t* indexes, std::size_t count) const

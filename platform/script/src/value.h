@@ -19,6 +19,7 @@
 
 namespace platform::script {
 
+class MemoryAccount;
 class Object;
 class Value;
 
@@ -44,7 +45,8 @@ enum class VarType : std::uint16_t
 
 // Longest string a script may build (characters) and most elements of one array:
 // beyond them a script gets "Out of string space" / "Out of memory", never an
-// allocation the size of whatever number it computed.
+// allocation the size of whatever number it computed. All strings and arrays
+// together are held to the running engine's memory account (run_limits.h).
 inline constexpr std::size_t kMaxStringLength = std::size_t(1) << 26;
 inline constexpr std::size_t kMaxArrayElements = std::size_t(1) << 24;
 
@@ -97,6 +99,7 @@ private:
         std::uint32_t length;
         std::uint32_t capacity;
         std::uint32_t pad;
+        MemoryAccount* account; // charged for the buffer, or null
         char16_t* chars() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
     };
     static Rep* Allocate(std::size_t capacity);
@@ -122,6 +125,11 @@ public:
     std::vector<ArrayBound> bounds;
     std::vector<Value> elements;
 
+    ArrayData() = default;
+    ArrayData(const ArrayData&) = delete;
+    ArrayData& operator=(const ArrayData&) = delete;
+    ~ArrayData();
+
     // Checks the element count against kMaxArrayElements (error 7) and creates them Empty.
     static ArrayData* Create(const std::vector<ArrayBound>& bounds);
     static ArrayData* Vector(std::size_t count); // one dimension, lower bound 0
@@ -130,6 +138,13 @@ public:
     std::size_t Offset(const std::int32_t* indexes, std::size_t count) const;
     void AddRef() noexcept { ++refs; }
     void Release() noexcept;
+
+private:
+    // Charges the current account for `count` elements (raises 7 beyond its limit).
+    void Charge(std::size_t count);
+
+    MemoryAccount* m_account = nullptr;
+    std::size_t m_charged = 0;
 };
 
 class Value

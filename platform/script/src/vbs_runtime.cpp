@@ -15,11 +15,13 @@ namespace platform::script::vbs {
 Object* CreateErrObject(Interp* interp);
 void ResolveExpression(Interp& interp, Module& holder, Expr* e, Frame* caller);
 
-// The outermost entry into the interpreter sets the deadline and the stack limit.
+// The outermost entry into the interpreter sets the deadline and the stack limit;
+// every entry makes this interpreter's limits those of the thread.
 struct Interp::RunScope
 {
     Interp& in;
-    explicit RunScope(Interp& interp) : in(interp)
+    RunContextScope context;
+    explicit RunScope(Interp& interp) : in(interp), context(&interp.m_runContext)
     {
         if (in.m_runDepth++ == 0)
             in.StartRun();
@@ -27,8 +29,9 @@ struct Interp::RunScope
     ~RunScope() { --in.m_runDepth; }
 };
 
-Interp::Interp() : m_lcid(UserDefaultLcid()), m_locale(&LocaleFor(m_lcid))
+Interp::Interp() : m_memory(MemoryAccount::Create()), m_lcid(UserDefaultLcid()), m_locale(&LocaleFor(m_lcid))
 {
+    m_runContext = RunContext{m_memory.get(), &Interp::CheckTimeOf, this};
     m_errObject = RefPtr<Object>(CreateErrObject(this));
 }
 

@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "locale_info.h"
 #include "object.h"
+#include "run_limits.h"
 #include "text.h"
 #include "vbs_ast.h"
 
@@ -150,6 +151,11 @@ public:
     // Milliseconds a run may take; 0 or less: no limit.
     void SetTimeout(long milliseconds) { m_timeoutMs = milliseconds; }
     long Timeout() const { return m_timeoutMs; }
+    // Bytes the strings and arrays of the scripts may hold together (by default
+    // MemoryAccount::kDefaultLimit); beyond it they get "Out of memory" (7).
+    void SetMemoryLimit(std::size_t bytes) { m_memory->SetLimit(bytes); }
+    std::size_t MemoryLimit() const { return m_memory->Limit(); }
+    std::size_t MemoryUsed() const { return m_memory->Used(); }
     void SetMessageBox(MessageBoxFn fn) { m_messageBox = std::move(fn); }
     // The window message boxes belong to (the control's site window).
     void SetOwnerWindow(void* owner) { m_owner = owner; }
@@ -201,12 +207,15 @@ private:
     void LoadModule(std::shared_ptr<Module> module, Frame* caller);
     void RunGlobalCode(Procedure& code, Frame* outer);
     void CheckTimeSlow();
+    static void CheckTimeOf(void* interp) { static_cast<Interp*>(interp)->CheckTimeSlow(); }
     void StartRun();
     struct RunScope;
 
     std::unordered_map<std::u16string, std::unique_ptr<GlobalSymbol>, NoCaseHash, NoCaseEqual> m_symbols;
     std::vector<std::shared_ptr<Module>> m_modules;
     std::vector<NamedItem> m_namedItems;
+    RefPtr<MemoryAccount> m_memory;
+    RunContext m_runContext;
     ErrState m_err;
     RefPtr<Object> m_errObject;
     std::uint32_t m_lcid;

@@ -2,10 +2,13 @@
 // a script error, never in a crash, a hang or an allocation the size of whatever
 // the script computed.
 #include "engine.h"
+#include "vbs_runtime.h"
 
 #include "platform/codepage.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace platform::script;
 
@@ -86,6 +89,101 @@ TEST(ScriptRobustness, GrowthStopsAtTheLimits)
     js->SetTimeout(20000);
     EXPECT_NE(ErrorNumber(*js, u"var s = 'x';\nfor (;;) s += s;\n"), 0);
     EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
+}
+
+TEST(ScriptRobustness, VbsMemoryIsBoundedAcrossAllValues)
+{
+    {
+        vbs::Interp interp;
+        EXPECT_EQ(interp.MemoryLimit(), std::size_t(512) << 20);
+    }
+    struct Case
+    {
+        const char* what;
+        std::u16string_view code;
+    } cases[] = {
+        {"a string doubled and kept",
+         u"s = \"x\"\nDim a(40)\nFor i = 0 To 40\n  s = s & s\n  a(i) = s\nNext\n"},
+        {"an array doubled", u"a = Array(1)\nDo\n  ReDim Preserve a(UBound(a) * 2 + 1)\nLoop\n"},
+        {"copies of an array",
+         u"ReDim a(100000)\nDim b(1000)\nFor i = 0 To 1000\n  b(i) = a\n  b(i)(0) = i\nNext\n"},
+    };
+    for (const Case& c : cases) {
+        vbs::Interp interp;
+        interp.SetMemoryLimit(std::size_t(32) << 20);
+        int number = 0;
+        try {
+            interp.AddCode(c.code);
+        } catch (const ScriptError& e) {
+            number = NumberFromHResult(e.code);
+            EXPECT_EQ(e.description, u"Out of memory") << c.what;
+        }
+        EXPECT_EQ(number, kErrOutOfMemory) << c.what;
+        EXPECT_LE(interp.MemoryUsed(), std::size_t(32) << 20) << c.what;
+        interp.Reset();
+        EXPECT_EQ(interp.MemoryUsed(), 0u) << c.what << ": every value gave its memory back";
+        interp.AddCode(u"x = Space(1000)\n");
+        EXPECT_GT(interp.MemoryUsed(), 2000u) << c.what << ": the engine goes on";
+    }
+
+    // The same limit for JScript's heap.
+    auto js = CreateJsEngine();
+    js->SetMemoryLimit(std::size_t(16) << 20);
+    js->SetTimeout(20000);
+    EXPECT_EQ(ErrorNumber(*js,
+                          u"(function () {\n  var a = [], s = 'x';\n  for (var i = 0; i < 10; i++) s += s;\n"
+                          u"  for (;;) a.push(s + a.length);\n})();\n"),
+              5022);
+    EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
+}
+
+// Built-in work that takes long without returning to the interpreter still ends at
+// the time-out: a global regular expression whose pattern needs millions of steps
+// per match over a 2,000-character text, and a join of a huge array.
+TEST(ScriptRobustness, TheTimeoutHoldsInsideBuiltIns)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case
+    {
+        bool vbs;
+        std::u16string_view code;
+    } cases[] = {
+        {true, u"Set re = New RegExp\nre.Pattern = \"(?:a|a){1,18}c|a\"\nre.Global = True\n"
+               u"x = re.Replace(String(2000, \"a\"), \"b\")\n"},
+        {true, u"Set re = New RegExp\nre.Pattern = \"(?:a|a){1,18}c|a\"\nre.Global = True\n"
+               u"Set x = re.Execute(String(2000, \"a\"))\n"},
+        {false, u"var x = new Array(2001).join('a').replace(/(?:a|a){1,18}c|a/g, 'b');\n"},
+        {false, u"var x = /(?:a|a){1,40}c/.test(new Array(41).join('a'));\n"},
+        {false, u"var a = [];\na.length = 100000000;\nvar x = a.join(',');\n"},
+        {false, u"var re = new ActiveXObject('VBScript.RegExp');\nre.Pattern = '(?:a|a){1,18}c|a';\n"
+                u"re.Global = true;\nvar x = re.Replace(new Array(2001).join('a'), 'b');\n"},
+    };
+    for (const Case& c : cases) {
+        auto engine = c.vbs ? CreateVbsEngine() : CreateJsEngine();
+        engine->SetTimeout(300);
+        Clock::time_point start = Clock::now();
+        EXPECT_EQ(ErrorNumber(*engine, c.code), kHrTimeout) << platform::ToUtf8(c.code);
+        // Without the checks these take from 20 to 100 seconds; the bound only has to
+        // tell a check that holds from one that does not.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(15)) << platform::ToUtf8(c.code);
+        Value sum = engine->Eval(u"1 + 1");
+        EXPECT_EQ(c.vbs ? sum.i2() : sum.i4(), 2) << "the engine goes on";
+    }
+}
+
+TEST(ScriptRobustness, AFinalizerLoopingForEverCannotHangResetOrDestruction)
+{
+    for (std::u16string_view finalizer :
+         {u"function () { for (;;) {} }", u"function () { for (;;) { try { for (;;) {} } catch (e) {} } }"}) {
+        std::u16string code = u"var keep = {};\nDuktape.fin(keep, " + std::u16string(finalizer) + u");\n";
+        auto js = CreateJsEngine();
+        js->SetTimeout(200);
+        ASSERT_EQ(ErrorNumber(*js, code), 0);
+        js->Reset();
+        EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2) << "the engine goes on after Reset";
+        ASSERT_EQ(ErrorNumber(*js, code), 0);
+        js.reset(); // destruction ends as well
+    }
 }
 
 TEST(ScriptRobustness, ObjectsOutliveTheirEngine)
