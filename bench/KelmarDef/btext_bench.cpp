@@ -1,6 +1,6 @@
-// B-text conversion of 1 MB of field text, without markup and with a chain every
-// eight bytes, against glibc's iconv turning the same bytes from CP1252 into
-// UTF-16LE (the work of a converter that knows no markup).
+// B-text conversion (Unicode, plain text, RTF) of 1 MB of field text, without
+// markup and with a chain every eight bytes, against glibc's iconv turning the same
+// bytes from CP1252 into UTF-16LE (the work of a converter that knows no markup).
 #include <KelmarDef_BText.h>
 
 #include <benchmark/benchmark.h>
@@ -108,6 +108,35 @@ void BM_PlainTextMarkup__iconv(benchmark::State& s)
     Iconv(s, MarkupText());
 }
 
+void Rtf(benchmark::State& state, const std::string& text)
+{
+    KelmarDef_BText::BText2RtfConverter converter;
+    const Textura::StringT<char> input(text.data(), static_cast<int>(text.size()));
+    Textura::StringT<char> out;
+    for (auto _ : state) {
+        converter.Convert(input, out);
+        benchmark::DoNotOptimize(out.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
+}
+
+void BM_RtfPlain(benchmark::State& s)
+{
+    Rtf(s, PlainText());
+}
+void BM_RtfPlain__iconv(benchmark::State& s)
+{
+    Iconv(s, PlainText());
+}
+void BM_RtfMarkup(benchmark::State& s)
+{
+    Rtf(s, MarkupText());
+}
+void BM_RtfMarkup__iconv(benchmark::State& s)
+{
+    Iconv(s, MarkupText());
+}
+
 // A new converter's first conversion fills its 634 table entries.
 void BM_FirstConversion(benchmark::State& state)
 {
@@ -123,6 +152,10 @@ void BM_FirstConversion(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FirstConversion);
+BENCHMARK(BM_RtfPlain);
+BENCHMARK(BM_RtfPlain__iconv);
+BENCHMARK(BM_RtfMarkup);
+BENCHMARK(BM_RtfMarkup__iconv);
 BENCHMARK(BM_UnicodePlain);
 BENCHMARK(BM_UnicodePlain__iconv);
 BENCHMARK(BM_UnicodeMarkup);

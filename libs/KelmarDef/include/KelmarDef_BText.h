@@ -29,6 +29,11 @@ inline constexpr BTextStyle kInvalidMarkupStyle = 8;
 // The German description of a mark ("...aigu" for "^B0"); empty for any other code.
 Textura::StringT<char16_t> GetCharDescription(const Textura::StringT<char16_t>& code);
 
+// Checks the characters of a text: control bytes, two blanks in a row, unbalanced
+// brackets and double quotes. On false `message` holds the first fault (German,
+// code page 1252); on true it is left as it was.
+bool ValidateChars(const Textura::StringT<char>& text, Textura::StringT<char>& message);
+
 class BTextConverterBase
 {
 public:
@@ -98,7 +103,27 @@ public:
     const Textura::StringT<char>& GetInputText() const { return m_InputText; }
     const Textura::StringT<char>& GetFontModifiers() const { return m_FontModifiers; }
 
+    // ---- validation (messages in German, code page 1252) ----
+
+    // Reads the chains as a conversion would; false with the first fault.
+    bool CheckSyntax(const Textura::StringT<char>& text, Textura::StringT<char>& message);
+    // Openings and closings balance (their order is not considered, the valid codes
+    // are not read).
+    bool ValidateFormattingMarkers(const Textura::StringT<char>& text) const;
+    bool ValidateFormattingMarkers(const Textura::StringT<char>& text, int& depth) const;
+    // The text from a "^" to its end starts with a switch or an allowed code.
+    bool isValidSequence(const Textura::StringT<char>& rest) const;
+    // Appends the position of every "^" that starts no valid sequence.
+    void ValidateSymbols(const Textura::StringT<char>& text, vosk::ArrayT<int>& positions) const;
+    void ValidateBText(const Textura::StringT<char>& text,
+                       vosk::ArrayT<Textura::StringT<char>>& messages) const;
+    void ValidateCharacters(const Textura::StringT<char>& text,
+                            vosk::HashMapT<int, Textura::StringT<char>>& faults,
+                            vosk::ArrayT<Textura::StringT<char>>& messages) const;
+
 protected:
+    bool IsValidSequence_(const char* rest, int length) const;
+
     // Where the next output character goes; keys the replace map.
     virtual int GetOutputPosition_() const { return m_OutputBuffer.Length(); }
 
@@ -167,7 +192,52 @@ public:
     static void CleanMap(StringMapping& map);
 };
 
-// Frees a converter made with new (nothing for null).
+// A complete RTF document for the data grids: running text escaped, the switches as
+// character formatting, mapped characters as RTF Unicode escapes ("\u263;") and
+// invalid markup in red. Bytes 128 to 255 are written unescaped; the header names
+// code page 0, which the reader on the other side takes as 1252.
+class BText2RtfConverter : public BTextConverterBase
+{
+public:
+    BText2RtfConverter();
+    ~BText2RtfConverter() override;
+
+    // In points; the style strings carry twice the size (RTF counts half points).
+    void SetFontSize(int size);
+    // The empty name brings back "Arial Unicode MS".
+    void SetFontName(const Textura::StringT<char>& name);
+    void Convert(const Textura::StringT<char>& text, Textura::StringT<char>& rtf);
+    // The text without redundant switches: a switch opened again inside itself is
+    // dissolved and neighbouring passages of one switch are merged. A text with
+    // invalid markup or a switch left open comes back unchanged.
+    Textura::StringT<char> NormalizeText(const Textura::StringT<char>& text);
+    // The codes of the mapping tables by group, for a character palette; a
+    // character listed under an earlier group is not listed again.
+    void GetChars(vosk::ArrayT<Textura::StringT<char16_t>>& codes,
+                  vosk::ArrayT<Textura::StringT<char16_t>>& groupNames, vosk::ArrayT<int>& groupStarts);
+
+    Textura::StringT<char> EncodeWideChar(const Textura::StringT<char>& value) override;
+    void FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style, bool encode) override;
+    void FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style, bool encode) override;
+    using BTextConverterBase::FlushText2Stream;
+
+    void WriteHeader();
+    void WriteFooter();
+    void WriteStyle(BTextStyle style);
+    Textura::StringT<char> EncodeContentChars(const Textura::LightStringT<char>& text) const;
+
+private:
+    void AppendEncoded_(const Textura::LightStringT<char>& text);
+
+    int m_nCurrentStyle = -1;
+    Textura::StringT<char> m_FontName;
+    int m_nFontSize = -1;
+    Textura::StringT<char> m_StyleStrings[9];
+    vosk::HashMapT<char, Textura::StringT<char>> m_EscapeMap;
+};
+
+// Free a converter made with new (nothing for null).
 void Delete_BText2RtfConverter(const BTextConverterBase* converter);
+void Delete_BText2RtfConverter(const BText2RtfConverter* converter);
 
 } // namespace KelmarDef_BText

@@ -23,6 +23,11 @@ constexpr platform::ResourceString kStrings[] = {
      u"Value %d of an item of enumeration type %s is negative."},
     {IDS_ERR_NEGATIVE_INCREMENT_STEP, u"Die Schrittweite %d der Hochz\u00E4hlregel ist negativ.",
      u"Step %d of the increment rule is negative."},
+    // Group names of the B-text character palette.
+    {IDS_BTEXT_DIACRITICAL_MARKS, u"Diakritische Zeichen", u"Combining Diacritical Marks"},
+    {IDS_BTEXT_LATIN, u"Lateinisch", u"Latin"},
+    {IDS_BTEXT_GREEK, u"Griechisch", u"Greek"},
+    {IDS_BTEXT_GREEK_EXTENDED, u"Griechisch, erweitert", u"Greek Extended"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

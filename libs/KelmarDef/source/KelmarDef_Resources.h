@@ -15,6 +15,10 @@ enum : unsigned
     IDS_CANNOT_FIND_SEGMENT = 1028,
     IDS_ERR_NEGATIVE_ENUM_VALUE = 1150,
     IDS_ERR_NEGATIVE_INCREMENT_STEP = 1151,
+    IDS_BTEXT_DIACRITICAL_MARKS = 3001,
+    IDS_BTEXT_LATIN = 3002,
+    IDS_BTEXT_GREEK = 3003,
+    IDS_BTEXT_GREEK_EXTENDED = 3004,
 };
 
 // The text of an entry of this library's table in the current language; a
