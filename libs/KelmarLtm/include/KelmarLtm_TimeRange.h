@@ -58,6 +58,9 @@ public:
     TimeRange(const Chronel::Date& start, const Chronel::Date& end);
     // Shares the object.
     explicit TimeRange(const TimeObjectPtr& object);
+    // An empty range, then FromString.
+    TimeRange(const Textura::StringT<char16_t>& text, unsigned long lcid);
+    TimeRange(const Textura::StringT<char16_t>& text, unsigned long lcid, Faulter::ExceptionInfoPtr& info);
     ~TimeRange();
 
     void Empty();
@@ -112,6 +115,56 @@ public:
     void Validate() const;
     // The same, with the error stored in `info` instead of raised.
     void Validate(Faulter::ExceptionInfoPtr& info) const;
+
+    // ---- text in dating-expression syntax ---------------------------------------------
+    // Text that is empty or only white space leaves the range as it was. A parse error
+    // (or a text that means no date) empties it; a compile error leaves it as it was.
+    void FromString(const Textura::StringT<char16_t>& text, unsigned long lcid);
+    void FromString(const Textura::StringT<char16_t>& text, unsigned long lcid,
+                    Faulter::ExceptionInfoPtr& info);
+
+    // ---- text forms ---------------------------------------------------------------------
+    // Dates day first with the locale's date separator ("05.03.1950" for 1031).
+    void Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream, unsigned long lcid) const;
+    void Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> stream, unsigned long lcid) const;
+    void Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> stream, unsigned long lcid, char16_t c1,
+               char16_t c2) const;
+    void WriteYear(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> stream, unsigned long lcid) const;
+    void WriteYear(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> stream, unsigned long lcid,
+                   char16_t c1, char16_t c2) const;
+    Textura::StringT<char16_t> ToString(unsigned long lcid) const;
+    Textura::StringT<char16_t> ToString(unsigned long lcid, char16_t c1, char16_t c2) const;
+    Textura::StringT<char16_t> ToStringYear(unsigned long lcid) const;
+    Textura::StringT<char16_t> ToStringYear(unsigned long lcid, char16_t c1, char16_t c2) const;
+    Textura::StringT<char16_t> ToStringYMD(unsigned long lcid) const;
+    void ToStringYMD(Textura::StringT<char>& text, unsigned long lcid) const;
+    void ToStringYMD(Textura::StringT<char16_t>& text, unsigned long lcid) const;
+    void DbgWrite(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> stream, unsigned long lcid) const;
+    Textura::StringT<char16_t> GetDbgString(unsigned long lcid) const;
+
+    // ---- binary forms -------------------------------------------------------------------
+    int GetBinaryStreamSize() const;
+    void WriteTo(Holdwell::CoPtr<Streams::BinaryWriteStreamT<Streams::null_t>> stream) const;
+    void WriteTo(Streams::DynamicMemBinaryWriteStream& stream) const;
+    // Replaces the range only once the whole value was read; a short or malformed value
+    // raises the stream's read error and leaves the range as it was.
+    void ReadFrom(Holdwell::CoPtr<Streams::BinaryReadStreamT<Streams::null_t>> stream);
+    void ReadFrom(Streams::MemBinaryReadStream& stream);
+    void WriteInterval(Holdwell::CoPtr<Streams::BinaryWriteStreamT<Streams::null_t>> stream) const;
+    void WriteInterval(Streams::DynamicMemBinaryWriteStream& stream) const;
+    void WriteReverseInterval(Holdwell::CoPtr<Streams::BinaryWriteStreamT<Streams::null_t>> stream) const;
+    void WriteReverseInterval(Streams::DynamicMemBinaryWriteStream& stream) const;
+    // The interval form, or with `endFirst` the reverse interval form.
+    void WriteKey(vosk::BinaryKeyWriteStream* stream, bool endFirst) const;
+
+    template <class Stream>
+    void WriteToBinaryStream(Stream& stream) const;
+    template <class Stream>
+    void ReadFromBinaryStream(Stream& stream);
+    template <class Stream>
+    void WriteIntervalToBinaryStream(Stream& stream) const;
+    template <class Stream>
+    void WriteReverseIntervalToBinaryStream(Stream& stream) const;
 
     const TimeObjectPtr& GetObject_() const { return m_pObject; }
 

@@ -7,6 +7,7 @@
 //   int32, big-endian            most significant byte first (orders non-negatives)
 //   int32, not big-endian        memory order, least significant byte first
 //   bool                         01 true, 00 false
+//   byte                         the byte as it is
 //   double, big-endian           order-preserving: the IEEE bits with the sign bit
 //                                flipped (all bits flipped for negatives), most
 //                                significant byte first
@@ -121,6 +122,8 @@ public:
         Append(reinterpret_cast<const char*>(bytes), 4);
     }
     void Put(bool value) { Append(value ? "\x01" : "\x00", 1); }
+    // One byte as it is (a code or a flag of a composite value).
+    void PutByte(unsigned char value) { Append(reinterpret_cast<const char*>(&value), 1); }
     void Put(double value, bool bigEndian)
     {
         std::uint64_t bits;
