@@ -1,0 +1,174 @@
+// A recording dynamic-request service for the tests of request-based services: every
+// executed request is recorded (URI, namespace, name, a copy of its parameters), and
+// its results come from a script per URI and request name: a result set, an error
+// raised with a text, or a function that fills the results. A request without a
+// script is answered with no results.
+//
+// For test programs that link the query library.
+#pragma once
+
+#include <Askwell_Object.h>
+#include <Askwell_RequestInterfaces.h>
+#include <Faulter_Errors.h>
+#include <ZEPT_Properties.h>
+#include <ZEPT_Value.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KelmarTest {
+
+class FakeRequestService : public Holdwell::UnknownImplBase, public Askwell::IDynamicRequestService
+{
+public:
+    ASKWELL_UNKNOWN_IMPL
+
+    struct Executed
+    {
+        std::u16string uri;
+        std::u16string ns;
+        std::u16string name;
+        Holdwell::CoPtr<ZEPT::IEditProperties> params; // a copy; null when the request had none
+    };
+    using Answer = std::function<void(const Askwell::IDynamicRequest& request,
+                                      Holdwell::CoPtr<ZEPT::IEditProperties>& results)>;
+
+    static Holdwell::CoPtr<FakeRequestService> Create()
+    {
+        return Holdwell::CoPtr<FakeRequestService>(new FakeRequestService);
+    }
+
+    void SetResults(const std::u16string& uri, const std::u16string& name,
+                    Holdwell::CoPtr<ZEPT::IEditProperties> results)
+    {
+        m_Answers[{uri, name}] = [results](const Askwell::IDynamicRequest&,
+                                           Holdwell::CoPtr<ZEPT::IEditProperties>& out) { out = results; };
+    }
+    // The one result "Result".
+    void SetResult(const std::u16string& uri, const std::u16string& name, const Askwell::QueryValue& value)
+    {
+        const Holdwell::CoPtr<ZEPT::IEditProperties> results = ZEPT::CreateEditProperties();
+        results->SetProperty(u"Result", value);
+        SetResults(uri, name, results);
+    }
+    void SetError(const std::u16string& uri, const std::u16string& name, const std::string& message)
+    {
+        m_Answers[{uri, name}] = [message](const Askwell::IDynamicRequest&,
+                                           Holdwell::CoPtr<ZEPT::IEditProperties>&) {
+            Faulter::ThrowException("%s", message.c_str());
+        };
+    }
+    void SetAnswer(const std::u16string& uri, const std::u16string& name, Answer answer)
+    {
+        m_Answers[{uri, name}] = std::move(answer);
+    }
+
+    const std::vector<Executed>& GetExecuted() const { return m_Executed; }
+    void ClearExecuted() { m_Executed.clear(); }
+
+    Holdwell::CoPtr<Askwell::IDynamicRequest> CreateRequest() override;
+
+    // Records the request and answers it from the script.
+    void Execute(const Askwell::IDynamicRequest& request, Holdwell::CoPtr<ZEPT::IEditProperties>& results)
+    {
+        const Holdwell::CoPtrC<ZEPT::IProperties> params = request.GetParams();
+        m_Executed.push_back(
+            {Wide(request.GetURI()), Wide(request.GetNamespace()), Wide(request.GetName()),
+             params ? ZEPT::CopyProperties(params) : Holdwell::CoPtr<ZEPT::IEditProperties>()});
+        const auto answer = m_Answers.find({Wide(request.GetURI()), Wide(request.GetName())});
+        if (answer != m_Answers.end())
+            answer->second(request, results);
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<Askwell::IDynamicRequestService>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    static std::u16string Wide(const Textura::StringT<char16_t>& s)
+    {
+        return std::u16string(s.IsEmpty() ? u"" : s.c_str(), s.Length());
+    }
+
+    std::map<std::pair<std::u16string, std::u16string>, Answer> m_Answers;
+    std::vector<Executed> m_Executed;
+};
+
+// The request of the fake service; it keeps its service alive.
+class FakeRequest : public Holdwell::UnknownImplBase, public Askwell::IDynamicRequest
+{
+public:
+    ASKWELL_UNKNOWN_IMPL
+
+    explicit FakeRequest(Holdwell::CoPtr<FakeRequestService> service) : m_pService(std::move(service)) {}
+
+    bool ContainsParam(const Textura::LightStringT<char16_t>& name) const override
+    {
+        return m_pParams && ZEPT::ContainsProperty(Holdwell::CoPtrC<ZEPT::IProperties>(m_pParams), name);
+    }
+    void Execute() override { m_pService->Execute(*this, m_pResults); }
+    Textura::StringT<char16_t> GetName() const override { return m_Name; }
+    Textura::StringT<char16_t> GetNamespace() const override { return m_Namespace; }
+    Askwell::QueryValue GetParam(const Textura::LightStringT<char16_t>& name) const override
+    {
+        return m_pParams ? ZEPT::GetProperty(Holdwell::CoPtrC<ZEPT::IProperties>(m_pParams), name)
+                         : Askwell::QueryValue();
+    }
+    Holdwell::CoPtrC<ZEPT::IProperties> GetParams() const override
+    {
+        return Holdwell::CoPtrC<ZEPT::IProperties>(m_pParams);
+    }
+    Askwell::QueryValue GetResult(const Textura::LightStringT<char16_t>& name) const override
+    {
+        return m_pResults ? ZEPT::GetProperty(Holdwell::CoPtrC<ZEPT::IProperties>(m_pResults), name)
+                          : Askwell::QueryValue();
+    }
+    Holdwell::CoPtrC<ZEPT::IProperties> GetResults() const override
+    {
+        return Holdwell::CoPtrC<ZEPT::IProperties>(m_pResults);
+    }
+    Textura::StringT<char16_t> GetURI() const override { return m_URI; }
+    void SetName(const Textura::StringT<char16_t>& name) override { m_Name = name; }
+    void SetNamespace(const Textura::StringT<char16_t>& ns) override { m_Namespace = ns; }
+    void SetParam(const Textura::StringT<char16_t>& name, const Askwell::QueryValue& value) override
+    {
+        if (!m_pParams)
+            m_pParams = ZEPT::CreateEditProperties();
+        m_pParams->SetProperty(name, value);
+    }
+    void SetParams(Holdwell::CoPtr<ZEPT::IEditProperties> params) override { m_pParams = std::move(params); }
+    void SetURI(const Textura::StringT<char16_t>& uri) override { m_URI = uri; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<Askwell::IDynamicRequest>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    Holdwell::CoPtr<FakeRequestService> m_pService;
+    Textura::StringT<char16_t> m_URI;
+    Textura::StringT<char16_t> m_Name;
+    Textura::StringT<char16_t> m_Namespace;
+    Holdwell::CoPtr<ZEPT::IEditProperties> m_pParams;
+    Holdwell::CoPtr<ZEPT::IEditProperties> m_pResults;
+};
+
+inline Holdwell::CoPtr<Askwell::IDynamicRequest> FakeRequestService::CreateRequest()
+{
+    return Holdwell::CoPtr<Askwell::IDynamicRequest>(
+        new FakeRequest(Holdwell::CoPtr<FakeRequestService>(this, true)));
+}
+
+} // namespace KelmarTest
