@@ -1,0 +1,182 @@
+// Tags: the types of fields. A tag has an ID, a value type and size, how it is shown
+// and edited, labels and hints per language, value lists per language, the thesaurus
+// that controls it, and who may edit it. The definition set holds the tags; field
+// definitions refer to them.
+#pragma once
+
+#include <KelmarDef_Enums.h>
+#include <KelmarDef_ListSources.h>
+
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <vosk_Iterators.h>
+#include <vosk_ObjectWithID.h>
+#include <vosk_Pairs.h>
+
+#include <map>
+#include <vector>
+
+namespace Markwell {
+class XMLWriteStream;
+}
+
+namespace KelmarDef {
+
+// The current user, as the document layer's session supplies it.
+struct IUserInfoProvider : public IUnknown
+{
+    // The names of the user's groups.
+    virtual vosk::IteratorT_<Textura::StringT<char16_t>> GetUserGroups() const = 0;
+
+protected:
+    ~IUserInfoProvider() = default;
+};
+
+using LanguageText = vosk::PairT<unsigned long, Textura::StringT<char16_t>>;
+using LanguageListSource = vosk::PairT<unsigned long, Holdwell::CoPtr<IListSource>>;
+
+struct ITag : public IUnknown
+{
+    // Ordinal, case-sensitive comparisons of the ID: negative, 0 or positive.
+    virtual int CompareID(const Textura::LightStringT<char16_t>& id) const = 0;
+    virtual int CompareID(const Textura::StringT<char16_t>& id) const = 0;
+    virtual int CompareID(const char16_t* id) const = 0;
+    virtual int CompareID(const Holdwell::CoPtr<ITag>& other) const = 0;
+    virtual int CompareID(const Holdwell::CoPtrC<ITag>& other) const = 0;
+    // 0 when the ID begins with the text.
+    virtual int CompareIDPrefix(const Textura::StringT<char16_t>& prefix) const = 0;
+    virtual AllowEditingTypeEnum GetAllowEditing() const = 0;
+    virtual ComboBoxStyleEnum GetComboBoxStyle() const = 0;
+    virtual Textura::StringT<char16_t> GetDisplayHint(unsigned long lcid) const = 0;
+    virtual int GetDisplayHintCount() const = 0;
+    virtual vosk::IteratorT_<LanguageText> GetDisplayHintsIterator() const = 0;
+    virtual Textura::StringT<char16_t> GetDisplayLabel(unsigned long lcid) const = 0;
+    virtual int GetDisplayLabelCount() const = 0;
+    virtual vosk::IteratorT_<LanguageText> GetDisplayLabelsIterator() const = 0;
+    virtual DisplayTypeEnum GetDisplayType() const = 0;
+    virtual Textura::StringT<char16_t> GetID() const = 0;
+    virtual int GetIDHashValue() const = 0;
+    virtual Holdwell::CoPtr<IListSource> GetListSource(unsigned long lcid) = 0;
+    virtual Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const = 0;
+    virtual int GetListSourceCount() const = 0;
+    virtual bool GetIgnoreCRLF() const = 0;
+    virtual vosk::IteratorT_<LanguageListSource> GetListSourcesIterator() const = 0;
+    virtual int GetSize() const = 0;
+    virtual FieldTypeEnum GetType() const = 0;
+    virtual Textura::StringT<char16_t> GetThesaurusName() const = 0;
+    virtual bool IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user) const = 0;
+    // Another value empties the groups allowed to edit.
+    virtual void SetAllowEditing(AllowEditingTypeEnum value) = 0;
+    virtual void SetComboBoxStyle(ComboBoxStyleEnum value) = 0;
+    // An empty text removes the language's entry.
+    virtual void SetDisplayHint(unsigned long lcid, const Textura::StringT<char16_t>& hint) = 0;
+    virtual void SetDisplayLabel(unsigned long lcid, const Textura::StringT<char16_t>& label) = 0;
+    virtual void SetDisplayType(DisplayTypeEnum value) = 0;
+    // Makes editing a matter of these groups, in their order.
+    virtual void SetGroupsAllowedToEdit(const vosk::IteratorT_<Textura::StringT<char16_t>>& groups) = 0;
+    virtual void SetID(const Textura::StringT<char16_t>& id) = 0;
+    virtual void SetIgnoreCRLF(bool value) = 0;
+    // A null list source removes the language's entry.
+    virtual void SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source) = 0;
+    // A negative size fails the assertion "newVal >= 0".
+    virtual void SetSize(int size) = 0;
+    virtual void SetType(const FieldTypeEnum& type) = 0;
+    virtual void SetThesaurusName(const Textura::StringT<char16_t>& name) = 0;
+    // "kx:Tag" with its attributes, labels, hints and list sources.
+    virtual void WriteXML(Markwell::XMLWriteStream& stream) const = 0;
+
+protected:
+    ~ITag() = default;
+};
+
+using TagPtr = Holdwell::CoPtr<ITag>;
+using TagPtrC = Holdwell::CoPtrC<ITag>;
+
+// A new tag: ttText, size 0, etAllow, stDropDownList, dtUndefined; the flag has no
+// effect on a tag.
+TagPtr CreateTag(bool threadSafe);
+
+// The words of the definition format for the enumerations a tag writes.
+const char16_t* FieldTypeXMLText(FieldTypeEnum type);
+const char16_t* DisplayTypeXMLText(DisplayTypeEnum type);
+const char16_t* ComboBoxStyleXMLText(ComboBoxStyleEnum style);
+
+class TagImpl : public Holdwell::UnknownImplBase, public vosk::IObjectWithID, public ITag
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    int CompareID(const Textura::LightStringT<char16_t>& id) const override;
+    int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override;
+    int CompareID(const Textura::StringT<char16_t>& id) const override;
+    int CompareID(const char16_t* id) const override;
+    int CompareID(const Holdwell::CoPtr<ITag>& other) const override;
+    int CompareID(const Holdwell::CoPtrC<ITag>& other) const override;
+    int CompareIDPrefix(const Textura::StringT<char16_t>& prefix) const override;
+    AllowEditingTypeEnum GetAllowEditing() const override { return m_AllowEditing; }
+    ComboBoxStyleEnum GetComboBoxStyle() const override { return m_ComboBoxStyle; }
+    Textura::StringT<char16_t> GetDisplayHint(unsigned long lcid) const override;
+    int GetDisplayHintCount() const override { return static_cast<int>(m_Hints.size()); }
+    vosk::IteratorT_<LanguageText> GetDisplayHintsIterator() const override;
+    Textura::StringT<char16_t> GetDisplayLabel(unsigned long lcid) const override;
+    int GetDisplayLabelCount() const override { return static_cast<int>(m_Labels.size()); }
+    vosk::IteratorT_<LanguageText> GetDisplayLabelsIterator() const override;
+    DisplayTypeEnum GetDisplayType() const override { return m_DisplayType; }
+    Textura::StringT<char16_t> GetID() const override { return m_ID; }
+    int GetIDHashValue() const override { return m_ID.GetHashValue(); }
+    Holdwell::CoPtr<IListSource> GetListSource(unsigned long lcid) override;
+    Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const override;
+    int GetListSourceCount() const override { return static_cast<int>(m_ListSources.size()); }
+    bool GetIgnoreCRLF() const override { return m_bIgnoreCRLF; }
+    vosk::IteratorT_<LanguageListSource> GetListSourcesIterator() const override;
+    int GetSize() const override { return m_nSize; }
+    FieldTypeEnum GetType() const override { return m_Type; }
+    Textura::StringT<char16_t> GetThesaurusName() const override { return m_ThesaurusName; }
+    bool IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user) const override;
+    void SetAllowEditing(AllowEditingTypeEnum value) override;
+    void SetComboBoxStyle(ComboBoxStyleEnum value) override { m_ComboBoxStyle = value; }
+    void SetDisplayHint(unsigned long lcid, const Textura::StringT<char16_t>& hint) override;
+    void SetDisplayLabel(unsigned long lcid, const Textura::StringT<char16_t>& label) override;
+    void SetDisplayType(DisplayTypeEnum value) override { m_DisplayType = value; }
+    void SetGroupsAllowedToEdit(const vosk::IteratorT_<Textura::StringT<char16_t>>& groups) override;
+    void SetID(const Textura::StringT<char16_t>& id) override { m_ID = id; }
+    void SetIgnoreCRLF(bool value) override { m_bIgnoreCRLF = value; }
+    void SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source) override;
+    void SetSize(int size) override;
+    void SetType(const FieldTypeEnum& type) override { m_Type = type; }
+    void SetThesaurusName(const Textura::StringT<char16_t>& name) override { m_ThesaurusName = name; }
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;
+
+    // The groups allowed to edit, in the order they were given.
+    std::vector<Textura::StringT<char16_t>> GetGroupsAllowedToEdit() const { return m_Groups; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    Textura::StringT<char16_t> m_ID;
+    FieldTypeEnum m_Type = ttText;
+    int m_nSize = 0;
+    AllowEditingTypeEnum m_AllowEditing = etAllow;
+    std::vector<Textura::StringT<char16_t>> m_Groups;
+    std::map<unsigned long, Textura::StringT<char16_t>> m_Labels; // ascending language: the XML order
+    std::map<unsigned long, Textura::StringT<char16_t>> m_Hints;
+    DisplayTypeEnum m_DisplayType = dtUndefined;
+    ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
+    std::map<unsigned long, Holdwell::CoPtr<IListSource>> m_ListSources;
+    Textura::StringT<char16_t> m_ThesaurusName;
+    bool m_bIgnoreCRLF = false;
+};
+
+} // namespace KelmarDef
+
+PLATFORM_DEFINE_UUID(KelmarDef::ITag, 0xe8b76a7d, 0xd80f, 0x40a3, 0x99, 0x84, 0xa8, 0xfb, 0x6d, 0xee, 0x97,
+                     0x46);
+PLATFORM_DEFINE_UUID(KelmarDef::TagImpl, 0xfd2dbb4c, 0xf20c, 0x4792, 0x96, 0xed, 0xd0, 0x5d, 0x57, 0xbb, 0xd6,
+                     0xdb);
+PLATFORM_DEFINE_UUID(KelmarDef::IUserInfoProvider, 0x5C0F3E61, 0x2B7A, 0x4D19, 0x8F, 0x43, 0x7E, 0x21, 0x9A,
+                     0x06, 0xD5, 0x8C);
