@@ -1,5 +1,7 @@
 // The service environment of a session or server: services are looked up by
-// interface id at each use and not kept by the caller.
+// interface id at each use and not kept by the caller. A class that implements
+// GetService(iid, service) hides the typed look-ups below from its own name lookup;
+// it brings them back with `using vosk::IServiceEnvironment::GetService;`.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
