@@ -9,11 +9,12 @@
 #include <Textura_String.h>
 #include <vosk_Inserters.h>
 
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,8 +25,7 @@ using String = Textura::StringT<char16_t>;
 
 inline std::string Narrow(const String& text)
 {
-    const Textura::StringT<char> narrow(text);
-    return narrow.IsEmpty() ? std::string() : std::string(narrow.c_str(), narrow.Length());
+    return KelmarTest::Narrow(Textura::StringT<char>(text));
 }
 
 using KelmarTest::RaisedText;
@@ -36,18 +36,11 @@ class CapturedLog
 public:
     CapturedLog()
     {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("actwell-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".log");
-        Ledgerly::OpenLogFile(String(m_path.string().c_str()), 100, Ledgerly::GetDefaultFlushTimerInterval());
+        Ledgerly::OpenLogFile(String(m_folder.Path("actwell.log").string().c_str()), 100,
+                              Ledgerly::GetDefaultFlushTimerInterval());
         Ledgerly::Set_AccumulateLines(true);
     }
-    ~CapturedLog()
-    {
-        Ledgerly::CloseLogFile();
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
-    }
+    ~CapturedLog() { Ledgerly::CloseLogFile(); }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
 
@@ -63,7 +56,7 @@ public:
     }
 
 private:
-    std::filesystem::path m_path;
+    KelmarTest::TemporaryFolder m_folder{"actwell"};
 };
 
 // A counter with the property "Count" and the method "Add", recording what reached vInvoke.

@@ -7,10 +7,10 @@
 #include <Streams_MemTypedStreams.h>
 #include <Streams_TextStreams.h>
 
+#include <kelmar/testing/Files.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -249,9 +249,8 @@ TEST(CSVWriter, OutputReadsTheSameInOtherCsvReaders)
 
 TEST(CSVFiles, WrittenFileReadsBackAndAMissingFileRaises)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lexmoor-XXXXXX").string();
-    const std::filesystem::path folder = mkdtemp(pattern.data());
-    const std::string name = (folder / "hits.csv").string();
+    const KelmarTest::TemporaryFolder folder("lexmoor");
+    const std::string name = folder.Path("hits.csv").string();
     const Textura::StringT<char16_t> wideName(name.c_str());
     {
         CSVWriter writer{Textura::LightStringT<char16_t>(wideName)};
@@ -265,10 +264,9 @@ TEST(CSVFiles, WrittenFileReadsBackAndAMissingFileRaises)
     EXPECT_TRUE(reader->ReadFromURL(wideName));
     EXPECT_EQ((Lines{{"1", "a b"}, {"2", "c\\d\ne"}}), collector.lines);
 
-    const Textura::StringT<char16_t> missing((folder / "missing.csv").string().c_str());
+    const Textura::StringT<char16_t> missing(folder.Path("missing.csv").string().c_str());
     EXPECT_NE(std::string::npos,
               LexmoorTest::MessageOf([&] { reader->ReadFromURL(missing); }).find("missing.csv"));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

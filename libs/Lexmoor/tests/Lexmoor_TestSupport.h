@@ -42,12 +42,7 @@ using KelmarTest::Raised;
 // The message of what `raise` raised; "<none>" when it returned.
 inline std::string MessageOf(const std::function<void()>& raise)
 {
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    return "<none>";
+    return KelmarTest::RaisedTextOr(raise, "<none>");
 }
 
 } // namespace LexmoorTest

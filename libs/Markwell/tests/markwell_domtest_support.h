@@ -5,6 +5,7 @@
 #include <Textura_String.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,12 @@ inline Textura::StringT<char16_t> W(const std::string& ascii)
 
 inline std::u16string U(const Textura::LightStringT<char16_t>& s)
 {
-    return s.IsEmpty() ? std::u16string() : std::u16string(s.c_str(), static_cast<std::size_t>(s.Length()));
+    return KelmarTest::Wide(Textura::StringT<char16_t>(s));
 }
 
 inline std::string A(const Textura::LightStringT<char>& s)
 {
-    return s.IsEmpty() ? std::string() : std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
+    return KelmarTest::Narrow(Textura::StringT<char>(s));
 }
 
 inline std::string Raised(const std::function<void()>& raise)

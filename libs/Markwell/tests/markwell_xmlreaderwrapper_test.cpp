@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <kelmar/testing/Files.h>
+
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,32 +97,20 @@ using Reader = Holdwell::AutoObjectBase<CatalogReader>;
 // The information of the error a read raises.
 InfoPtr RaisedInfo(const std::function<void()>& read)
 {
-    try {
-        read();
-    } catch (const Faulter::InformativeException& e) {
-        return e.GetExceptionInfo();
-    }
-    return InfoPtr();
+    return KelmarTest::Raised(read);
 }
 
 class XMLReaderFrame : public ::testing::Test
 {
 protected:
-    XMLReaderFrame()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "markwell-XXXXXX").string();
-        m_Folder = ::mkdtemp(pattern.data());
-    }
-    ~XMLReaderFrame() override { std::filesystem::remove_all(m_Folder); }
-
     Textura::StringT<char16_t> File(const char* name, const std::string& content) const
     {
-        std::ofstream(m_Folder / name, std::ios::binary) << content;
-        const std::string path = (m_Folder / name).string();
+        KelmarTest::WriteFile(m_Folder.Path(name), content);
+        const std::string path = m_Folder.Path(name).string();
         return Textura::StringT<char16_t>(std::u16string(path.begin(), path.end()).c_str());
     }
 
-    std::filesystem::path m_Folder;
+    KelmarTest::TemporaryFolder m_Folder{"markwell"};
 };
 
 TEST_F(XMLReaderFrame, AHookErrorIsRaisedAfterTheParseWithLineColumnAndTheURL)

@@ -4,11 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
+#include <kelmar/testing/Files.h>
 
 namespace {
 
@@ -54,25 +50,14 @@ public:
 class XMLWriter2Test : public ::testing::Test
 {
 protected:
-    XMLWriter2Test()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "markwell-XXXXXX").string();
-        m_Folder = ::mkdtemp(pattern.data());
-    }
-    ~XMLWriter2Test() override { std::filesystem::remove_all(m_Folder); }
-
     Textura::StringT<char16_t> Name(const char* name) const
     {
-        const std::string path = (m_Folder / name).string();
+        const std::string path = m_Folder.Path(name).string();
         return Textura::StringT<char16_t>(std::u16string(path.begin(), path.end()).c_str());
     }
-    std::string Bytes(const char* name) const
-    {
-        std::ifstream file(m_Folder / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+    std::string Bytes(const char* name) const { return KelmarTest::ReadFile(m_Folder.Path(name)); }
 
-    std::filesystem::path m_Folder;
+    KelmarTest::TemporaryFolder m_Folder{"markwell"};
 };
 
 TEST_F(XMLWriter2Test, Utf8FileStartsWithTheByteOrderMarkAndTheDeclaration)
@@ -99,10 +84,7 @@ TEST_F(XMLWriter2Test, Utf16FileStartsWithFFFE)
 
 TEST_F(XMLWriter2Test, WriterBaseReplacesTheFileAndEncodesSpaces)
 {
-    {
-        std::ofstream old(m_Folder / "l.xml");
-        old << "a much longer earlier content that must not survive";
-    }
+    KelmarTest::WriteFile(m_Folder.Path("l.xml"), "a much longer earlier content that must not survive");
     Holdwell::AutoPtr<ListWriter> writer(new ListWriter());
     writer->Write(Name("l.xml"), Markwell::XMLUTF8);
     EXPECT_EQ("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<List n=\"a&#x20;b\"/>",

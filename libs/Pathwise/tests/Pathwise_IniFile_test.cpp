@@ -2,6 +2,7 @@
 
 #include "Pathwise_IniFile.h"
 
+#include <kelmar/testing/PinnedLocale.h>
 #include <platform/locale.h>
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST(IniFile, TypedValues)
     ini.SetValue("W", "s", "text");
     EXPECT_EQ("[W]\r\nb=true\r\ni=-5\r\nd=2.500000\r\ns=text", Written(ini).substr(Written(ini).find("[W]")));
 
-    platform::SetUserDefaultLCID(platform::kLcidGermanGermany);
+    const KelmarTest::PinnedLocale german(platform::kLcidGermanGermany);
     Chronel::DateTime when, back;
     when.Combine(2004, 3, 5, 14, 7, 9, 0);
     ini.SetValue("W", "when", when);
@@ -142,7 +143,6 @@ TEST(IniFile, TypedValues)
     EXPECT_EQ(when, back);
     ini.GetValue("W", "s", back, when); // not a date: the default
     EXPECT_EQ(when, back);
-    platform::SetUserDefaultLCID(0);
 }
 
 TEST(IniFile, Files)

@@ -1,29 +1,17 @@
-#include "Pathwise_Paths.h"
+#include "Pathwise_TestSupport.h"
 
-#include <Faulter_Errors.h>
+#include "Pathwise_Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 namespace {
 
 using namespace Pathwise;
-
-template <class T>
-StringT<T> S(const std::string& ascii)
-{
-    const std::basic_string<T> text(ascii.begin(), ascii.end());
-    return StringT<T>(text.c_str(), static_cast<int>(text.size()));
-}
-
-template <class T>
-std::string A(const LightStringT<T>& s)
-{
-    return s.IsEmpty() ? std::string() : std::string(s.c_str(), s.c_str() + s.Length());
-}
+using PathwiseTest::A;
+using PathwiseTest::S;
 
 std::string Slashed(std::string s)
 {
@@ -205,15 +193,10 @@ TYPED_TEST(Paths, ConfinedCombinationStaysInsideTheFolder)
              {"sub/./x/", "/srv/in/sub/x/"},
          })
         EXPECT_EQ(out, A<T>(CombineDirFileNameConfined(S<T>("/srv/in"), S<T>(name)))) << name;
-    for (const std::string name : {"../etc/passwd", "a/../../x", "\\..\\x", "C:..\\x"}) {
-        try {
-            CombineDirFileNameConfined(S<T>("/srv/in"), S<T>(name));
-            ADD_FAILURE() << name << " was accepted";
-        } catch (const Faulter::InformativeException& e) {
-            EXPECT_EQ("The file name '" + name + "' leads outside the folder '/srv/in'.",
-                      e.GetExceptionInfo()->GetMessage());
-        }
-    }
+    for (const std::string name : {"../etc/passwd", "a/../../x", "\\..\\x", "C:..\\x"})
+        EXPECT_EQ("The file name '" + name + "' leads outside the folder '/srv/in'.",
+                  KelmarTest::RaisedText([&] { CombineDirFileNameConfined(S<T>("/srv/in"), S<T>(name)); }))
+            << name;
 }
 
 TEST(Paths, InternetAddressesAreJoinedAsTheyAre)

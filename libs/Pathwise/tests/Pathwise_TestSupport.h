@@ -6,13 +6,12 @@
 #include <Faulter_ExceptionInfo.h>
 #include <Textura_String.h>
 
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -34,36 +33,22 @@ std::string A(const Textura::LightStringT<T>& s)
 using KelmarTest::CodeOf;
 using KelmarTest::Raised;
 
-// A fresh folder under the temporary folder, removed with everything in it.
+// A fresh folder under the temporary folder, removed with everything in it, with paths
+// as narrow text.
 class TempFolder
 {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pathwise-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
     void File(const std::string& name, const std::string& content = "x") const
     {
-        std::ofstream(*this / name) << content;
+        KelmarTest::WriteFile(*this / name, content);
     }
     void Folder(const std::string& name) const { std::filesystem::create_directories(*this / name); }
 
 private:
-    std::string m_path;
+    KelmarTest::TemporaryFolder m_folder{"pathwise"};
+    std::string m_path = m_folder.Root().string();
 };
 
 } // namespace PathwiseTest

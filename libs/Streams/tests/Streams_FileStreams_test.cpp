@@ -3,6 +3,8 @@
 #include <Streams_FileStreams.h>
 #include <Streams_FileTypedStreams.h>
 
+#include <kelmar/testing/Files.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,15 +28,6 @@ namespace fs = std::filesystem;
 class FileStreams : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/streams_test_XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string PathOf(const std::string& leaf) const { return m_dir + "/" + leaf; }
     static Textura::StringT<char16_t> Name(const std::string& path)
     {
@@ -42,15 +35,12 @@ protected:
     }
     void Put(const std::string& leaf, const std::string& content) const
     {
-        std::ofstream(PathOf(leaf), std::ios::binary) << content;
+        KelmarTest::WriteFile(PathOf(leaf), content);
     }
-    std::string Get(const std::string& leaf) const
-    {
-        std::ifstream in(PathOf(leaf), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Get(const std::string& leaf) const { return KelmarTest::ReadFile(PathOf(leaf)); }
 
-    std::string m_dir;
+    const KelmarTest::TemporaryFolder m_folder{"streams_test"};
+    const std::string m_dir = m_folder.Root().string();
 };
 
 // ---- opening ----

@@ -15,12 +15,7 @@ namespace StreamsTest {
 // The message of the error that `raise` raises ("<nothing raised>" when none).
 inline std::string RaisedText(const std::function<void()>& raise)
 {
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        return e.what();
-    }
-    return "<nothing raised>";
+    return KelmarTest::RaisedTextOr(raise, "<nothing raised>");
 }
 
 // The condition of the assertion error that `raise` raises, cut from the message

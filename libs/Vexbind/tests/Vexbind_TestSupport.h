@@ -21,17 +21,12 @@ struct Raised
 // What `raise` throws ("<nothing thrown>" with a test failure when it throws none).
 inline Raised Catch(const std::function<void()>& raise)
 {
-    try {
-        raise();
-    } catch (const Faulter::InformativeException& e) {
-        Raised r{e.what()};
-        zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> code(e.GetExceptionInfo());
-        if (!code.IsNull())
-            r.code = code->GetErrorCode();
-        return r;
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return {"<nothing thrown>"};
+    const Faulter::ExceptionInfoPtr info = KelmarTest::Raised(raise);
+    if (!info)
+        return {"<nothing thrown>"};
+    // A code of -1 is a code here (HRESULTs are negative), so CodeOf's "none" does not serve.
+    const zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> withCode(info);
+    return {info->GetMessage(), withCode ? withCode->GetErrorCode() : 0};
 }
 
 using KelmarTest::AssertedCondition;

@@ -1,5 +1,6 @@
 #include "ZEPT_TestSupport.h"
 
+#include <kelmar/testing/PinnedLocale.h>
 #include <platform/locale.h>
 
 #include <set>
@@ -417,7 +418,7 @@ TEST(ConversionRules, DateTimesPrintTheirDisplayFormAndConvertToNoNumber)
 
 TEST(ConversionRules, TextReadsDateTimesOfTheUsersLocale)
 {
-    platform::SetUserDefaultLCID(1031);
+    const KelmarTest::PinnedLocale german(1031);
     const auto at = [](int y, int mo, int d, int h, int mi) {
         Chronel::DateTime moment;
         moment.Combine(y, mo, d, h, mi, 0, 0);
@@ -443,5 +444,4 @@ TEST(ConversionRules, TextReadsDateTimesOfTheUsersLocale)
     Chronel::DateTime moment;
     moment.Combine(2004, 3, 5, 14, 7, 9, 45);
     EXPECT_EQ(0, Make(moment)->Compare(Text(As<StringW>(Make(moment)).c_str())));
-    platform::SetUserDefaultLCID(0);
 }

@@ -26,7 +26,11 @@ public:
     }
     ~TemporaryFolder()
     {
+        // A test may leave read-only entries behind; they must not keep the folder alive.
         std::error_code ignored;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(m_path, ignored);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;

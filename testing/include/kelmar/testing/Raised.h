@@ -50,6 +50,18 @@ inline std::string RaisedText(const std::function<void()>& raise)
     return "<nothing raised>";
 }
 
+// The message of the raised error, or `none` when `raise` returns: for a call that may
+// or may not raise.
+inline std::string RaisedTextOr(const std::function<void()>& raise, const std::string& none)
+{
+    try {
+        raise();
+    } catch (const Faulter::InformativeException& e) {
+        return e.what();
+    }
+    return none;
+}
+
 // The start of an assertion text, up to its file name.
 inline std::string AssertionHead(const std::string& condition)
 {
