@@ -8,8 +8,9 @@
 // the root is compiled under a CompilationContext.
 //
 // Bounded work on any text: brackets nest at most kMaxDepth deep and a text holds
-// at most kMaxItems items, both counted over the whole text; beyond them the text
-// is "too complex" like any other parse error.
+// at most kMaxItems items, both counted over the whole text, and precompiling makes
+// at most kMaxPrecompiledNodes nodes; beyond them the text is "too complex" like any
+// other parse error.
 #pragma once
 
 #include <KelmarLtm_Expressions.h>
@@ -27,6 +28,9 @@ class Parser
 public:
     static constexpr int kMaxDepth = 100;
     static constexpr int kMaxItems = 1000;
+    // Nodes that precompiling may make: distributing over nested lists multiplies
+    // their members.
+    static constexpr int kMaxPrecompiledNodes = 10000;
 
     // Told of each error with the position in the text without comments; the parse
     // then goes on as each step allows. Without one, an error is raised (its message

@@ -1,5 +1,6 @@
 #include <KelmarLtm_Expressions.h>
 
+#include "KelmarLtm_Budget.h"
 #include "KelmarLtm_Resources.h"
 #include "KelmarLtm_TimeObjects.h"
 
@@ -108,16 +109,43 @@ Holdwell::AutoPtr<T> SelfOf(T* node)
     return self;
 }
 
+// Nodes made while precompiling spend the budget of the thread's parse, if any:
+// distributing products and parts over nested lists multiplies the members, so a
+// short text could otherwise ask for millions of nodes.
+thread_local int t_nPrecompileBudget = -1;
+
+template <class T, class... A>
+Holdwell::AutoPtr<T> Made(A&&... args)
+{
+    if (t_nPrecompileBudget >= 0 && t_nPrecompileBudget-- == 0)
+        KELMARLTM_THROW(IDS_ERR_EXPRESSION_TOO_COMPLEX);
+    return NewExpression<T>(std::forward<A>(args)...);
+}
+
 // Wraps a rewritten list or span in brackets when its holder binds tighter than
 // `limit`, so that the holder does not take it apart again.
 ExpressionPtr Bracketed(const ExpressionPtr& node, int priority, int limit)
 {
     if (node && priority > limit)
-        return NewExpression<Brackets>(node);
+        return Made<Brackets>(node);
     return node;
 }
 
 } // namespace
+
+namespace Private {
+
+PrecompileBudget::PrecompileBudget(int nodes) : m_nFormer(t_nPrecompileBudget)
+{
+    t_nPrecompileBudget = nodes;
+}
+
+PrecompileBudget::~PrecompileBudget()
+{
+    t_nPrecompileBudget = m_nFormer;
+}
+
+} // namespace Private
 
 // ---- Expression -------------------------------------------------------------------------
 
@@ -465,14 +493,14 @@ ExpressionPtr Modification::Precompile(int priority)
         const BinaryOperator& operand = As<BinaryOperator>(m_pExpression);
         const int holder = group ? 400 : 600;
         const ExpressionPtr left =
-            NewExpression<Modification>(m_ModificationType, operand.GetLeft())->Precompile(holder);
+            Made<Modification>(m_ModificationType, operand.GetLeft())->Precompile(holder);
         const ExpressionPtr right =
-            NewExpression<Modification>(m_ModificationType, operand.GetRight())->Precompile(holder);
+            Made<Modification>(m_ModificationType, operand.GetRight())->Precompile(holder);
         ExpressionPtr rewritten;
         if (group)
-            rewritten = NewExpression<Group>(left, right);
+            rewritten = Made<Group>(left, right);
         else
-            rewritten = NewExpression<Interval>(left, right);
+            rewritten = Made<Interval>(left, right);
         return Bracketed(rewritten->Precompile(priority), priority, holder);
     }
     return Expression::Self();
@@ -513,15 +541,15 @@ ExpressionPtr Interval::Precompile(int priority)
     if (m_pLeft && m_pLeft->IsGroup()) {
         const ExpressionPtr group = m_pLeft;
         Group& g = As<Group>(group);
-        g.SetLeft(NewExpression<Interval>(g.GetLeft(), m_pRight));
-        g.SetRight(NewExpression<Interval>(g.GetRight(), m_pRight));
+        g.SetLeft(Made<Interval>(g.GetLeft(), m_pRight));
+        g.SetRight(Made<Interval>(g.GetRight(), m_pRight));
         return group->Precompile(priority);
     }
     if (m_pRight && m_pRight->IsGroup()) {
         const ExpressionPtr group = m_pRight;
         Group& g = As<Group>(group);
-        g.SetLeft(NewExpression<Interval>(m_pLeft, g.GetLeft()));
-        g.SetRight(NewExpression<Interval>(m_pLeft, g.GetRight()));
+        g.SetLeft(Made<Interval>(m_pLeft, g.GetLeft()));
+        g.SetRight(Made<Interval>(m_pLeft, g.GetRight()));
         return group->Precompile(priority);
     }
     return Expression::Self();
@@ -650,8 +678,8 @@ ExpressionPtr Concat::Precompile(int priority)
                 if (first && first->IsLiteral() && EqualsIC(As<Literal>(first).GetText(), u"des"))
                     subject = As<Concat>(m_pRight).GetRight();
             }
-            const ExpressionPtr number = NewExpression<Literal>(String(quarter == 1 ? u"1" : u"4"));
-            return NewExpression<Part>(number, ptQuarter, subject)->Precompile(priority);
+            const ExpressionPtr number = Made<Literal>(String(quarter == 1 ? u"1" : u"4"));
+            return Made<Part>(number, ptQuarter, subject)->Precompile(priority);
         }
     }
     if (m_pRight)
@@ -662,7 +690,7 @@ ExpressionPtr Concat::Precompile(int priority)
         String joined = As<Literal>(m_pLeft).GetText();
         joined += u" ";
         joined += As<Literal>(m_pRight).GetText();
-        return NewExpression<Literal>(joined)->Precompile(priority);
+        return Made<Literal>(joined)->Precompile(priority);
     }
     return Expression::Self();
 }
@@ -705,7 +733,7 @@ ExpressionPtr Distribute(Node& node, ExpressionPtr& left, ExpressionPtr& right, 
             String joined = As<Literal>(left).GetText();
             joined += u" ";
             joined += As<Literal>(right).GetText();
-            return NewExpression<Literal>(joined);
+            return Made<Literal>(joined);
         }
     }
     const ExpressionPtr a = Unwrapped(left);
@@ -734,9 +762,9 @@ ExpressionPtr Distribute(Node& node, ExpressionPtr& left, ExpressionPtr& right, 
     first = first->Precompile(holder);
     ExpressionPtr rewritten;
     if (group)
-        rewritten = NewExpression<Group>(first, second);
+        rewritten = Made<Group>(first, second);
     else
-        rewritten = NewExpression<Interval>(first, second);
+        rewritten = Made<Interval>(first, second);
     return Bracketed(rewritten->Precompile(priority), priority, holder);
 }
 
@@ -745,7 +773,7 @@ ExpressionPtr Distribute(Node& node, ExpressionPtr& left, ExpressionPtr& right, 
 ExpressionPtr Multiply::Precompile(int priority)
 {
     return Distribute(*this, m_pLeft, m_pRight, priority, [](const ExpressionPtr& l, const ExpressionPtr& r) {
-        return ExpressionPtr(NewExpression<Multiply>(l, r));
+        return ExpressionPtr(Made<Multiply>(l, r));
     });
 }
 
@@ -773,7 +801,7 @@ ExpressionPtr Part::Precompile(int priority)
     const PartTypeEnum type = m_PartType;
     return Distribute(*this, m_pLeft, m_pRight, priority,
                       [type](const ExpressionPtr& l, const ExpressionPtr& r) {
-                          return ExpressionPtr(NewExpression<Part>(l, type, r));
+                          return ExpressionPtr(Made<Part>(l, type, r));
                       });
 }
 

@@ -1,5 +1,6 @@
 #include <KelmarLtm_Parser.h>
 
+#include "KelmarLtm_Budget.h"
 #include "KelmarLtm_Resources.h"
 
 #include <Faulter_Errors.h>
@@ -136,8 +137,10 @@ void Parser::Run_(ExpressionPtr* expression, bool precompile)
 {
     *expression = nullptr;
     ExpressionPtr tree = GetExpression();
-    if (tree && precompile)
+    if (tree && precompile) {
+        const Private::PrecompileBudget budget(kMaxPrecompiledNodes);
         tree = tree->Precompile(0);
+    }
     *expression = tree;
 }
 

@@ -214,6 +214,15 @@ TEST(DatingParser, BoundedWorkOnAnyText)
         words += u"x ";
     EXPECT_EQ("Expression is too complex|empty", run(words));
 
+    // Products over nested lists multiply their members: 30 x 30 x 30 nodes are more
+    // than precompiling may make.
+    std::u16string members = u"1";
+    for (int i = 2; i <= 30; ++i)
+        members += u", " + std::u16string(1, char16_t(u'0' + i % 10));
+    const std::u16string list30 = u"[" + members + u"]";
+    EXPECT_EQ("Expression is too complex|empty", run(u"[[" + list30 + u" " + list30 + u"] " + list30 + u"]"));
+    EXPECT_EQ("Operator expected between date values|unchanged", run(list30 + u" " + list30));
+
     // Numbers too large for their arithmetic give the invalid errors.
     EXPECT_EQ("Invalid date format|unchanged", run(u"99999999. Jh."));
     EXPECT_EQ("Invalid date format|unchanged", run(u"um 2147483647"));
