@@ -60,16 +60,16 @@ private:
 };
 
 // The key tag with which access-control lists hash their entries by trustee. It is
-// both the attribute (an entry pointer answers its SIDSpec through GetSIDSpec()) and
+// both the attribute (an entry pointer answers its SIDSpec through GetSID()) and
 // the traits of the SIDSpec values, so a table of entries is
 // vosk::HashTableTraits_ByAttr<P, Attribute_SIDSpec, Attribute_SIDSpec>, and a table
 // of SIDSpecs takes it as its traits directly.
 struct Attribute_SIDSpec
 {
     template <class P>
-    static const SIDSpec& Get(const P& p)
+    static SIDSpec Get(const P& p)
     {
-        return p->GetSIDSpec();
+        return p->GetSID();
     }
     static int HashValue(const SIDSpec& sid) { return sid.GetHashValue(); }
     static bool Equal(const SIDSpec& a, const SIDSpec& b) { return SIDSpec::Compare(a, b) == 0; }

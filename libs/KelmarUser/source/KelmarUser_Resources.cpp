@@ -18,6 +18,7 @@ constexpr platform::ResourceString kStrings[] = {
      u"Could not create user with duplicate id %s"},
     {IDS_DUPLICATE_USER_NAME, u"Benutzer mit doppeltem Namen %s konnte nicht angelegt werden",
      u"Could not create user with duplicate name %s"},
+    {IDS_CURRENT_USER, u"Aktueller Benutzer", u"Current user"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

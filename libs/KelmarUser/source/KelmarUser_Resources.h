@@ -12,6 +12,7 @@ enum : unsigned
     IDS_DUPLICATE_GROUP_NAME = 1002,
     IDS_DUPLICATE_USER_ID = 1003,
     IDS_DUPLICATE_USER_NAME = 1004,
+    IDS_CURRENT_USER = 1005,
 };
 
 // The text of an entry in the current language; a missing entry raises the

@@ -1,0 +1,84 @@
+#include "kelmaruser_model.h"
+
+#include <Faulter_Errors.h>
+#include <ZEPT_Properties.h>
+
+#include <platform/chartype.h>
+
+namespace KelmarUser {
+namespace Private {
+
+std::u16string IDKey(const StringW& id)
+{
+    return std::u16string(id.c_str(), static_cast<std::size_t>(id.Length()));
+}
+
+std::u16string NameKey(const StringW& name)
+{
+    return platform::FoldCase(std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())));
+}
+
+StringW FromKey(const std::u16string& key)
+{
+    return StringW(key.c_str(), static_cast<int>(key.size()));
+}
+
+MemberBase::MemberBase(UserService* service, SharedMutex mutex)
+    : m_pService(service), m_pMutex(std::move(mutex))
+{}
+
+MemberBase::MemberBase(UserService* service, SharedMutex mutex,
+                       const Holdwell::CoPtrC<ZEPT::IProperties>& row)
+    : m_pService(service), m_pMutex(std::move(mutex))
+{
+    m_ID = ZEPT::GetStringProperty(row, u"ID", StringW());
+    m_Name = ZEPT::GetStringProperty(row, u"NAME", StringW());
+    m_Descr = ZEPT::GetStringProperty(row, u"DESCR", StringW());
+}
+
+UserService& MemberBase::Service() const
+{
+    if (!m_pService)
+        Faulter::ThrowException(u"The user or group '%s' is no longer held by its user service.",
+                                IDKey(m_ID));
+    return *m_pService;
+}
+
+template <class T>
+void NameListT<T>::Add(const Holdwell::CoPtr<T>& object)
+{
+    const std::u16string key = NameKey(object->GetNameText_());
+    auto found = m_Index.find(key);
+    if (found != m_Index.end()) {
+        m_List.splice(m_List.end(), m_List, found->second);
+        return;
+    }
+    m_List.push_back(object);
+    m_Index.emplace(key, std::prev(m_List.end()));
+}
+
+template <class T>
+void NameListT<T>::Remove(T* object, const StringW& name)
+{
+    auto found = m_Index.find(NameKey(name));
+    if (found == m_Index.end() || found->second->Get() != object)
+        return;
+    m_List.erase(found->second);
+    m_Index.erase(found);
+}
+
+template <class T>
+bool NameListT<T>::Find(const StringW& name, Holdwell::CoPtr<T>& object) const
+{
+    auto found = m_Index.find(NameKey(name));
+    if (found == m_Index.end())
+        return false;
+    object = *found->second;
+    return true;
+}
+
+template class NameListT<User>;
+template class NameListT<Group>;
+
+} // namespace Private
+} // namespace KelmarUser
