@@ -35,6 +35,7 @@
 #include "Laddera_Compares.h"
 #include "Laddera_DebugText.h"
 #include "Laddera_Errors.h"
+#include "Laddera_FileView.h"
 #include "Laddera_InsertPoint.h"
 #include "Laddera_Levels.h"
 #include "Laddera_Nodes.h"
@@ -46,13 +47,16 @@
 #include <Holdwell_RefPtr.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_FileStreamCore.h>
 #include <Streams_Identities.h>
 #include <Streams_MemTypedStreams.h>
+#include <Streams_Objects.h>
 #include <vosk_Caches.h>
 #include <vosk_Pools.h>
 #include <vosk_StreamWriteCache.h>
 #include <vosk_Transactions.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -112,6 +116,9 @@ public:
         m_bWriteFailed = false;
         m_bInnerChangeFailed = false;
         m_pStream = stream;
+        // Node records of a file are read around the stream: mapped, or with pread.
+        Streams::FileStreamCore* core = m_pStream ? Streams::FileStreamCoreOf(m_pStream.Get()) : nullptr;
+        m_FileView.Attach(core && core->IsOpen() ? core->Handle() : -1);
         m_nStreamSize = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
         Open();
     }
@@ -971,6 +978,8 @@ private:
 
     NodeRef ReadRecordFromStream(long long position)
     {
+        if (m_FileView.IsAttached())
+            return ReadRecordFromFile(position);
         char first[kMinRecordSize];
         m_pStream->Seek64(position, Streams::dirBegin);
         m_pStream->Read(first, kMinRecordSize);
@@ -986,6 +995,49 @@ private:
         std::memcpy(bytes, first, kMinRecordSize);
         m_pStream->Read(bytes + kMinRecordSize, size - kMinRecordSize);
         return ReadRecord(position, bytes, size);
+    }
+
+    // The record straight from the file: in place from the mapping, else with one
+    // pread for most records (a second one for the rest of a long record).
+    NodeRef ReadRecordFromFile(long long position)
+    {
+        const long long available = m_nStreamSize - position;
+        if (available < kMinRecordSize)
+            ErrCorruptRecord(position, "runs past the end of the file");
+        if (m_FileView.CanMap()) {
+            if (const char* first = m_FileView.Bytes(position, kMinRecordSize)) {
+                std::int32_t size;
+                std::memcpy(&size, first, 4);
+                if (size <= kMinRecordSize)
+                    return ReadRecord(position, first, kMinRecordSize);
+                const char* whole = size <= available ? m_FileView.Bytes(position, size) : nullptr;
+                if (!whole)
+                    ErrCorruptRecord(position, "runs past the end of the file");
+                return ReadRecord(position, whole, size);
+            }
+            if (m_FileView.CanMap())
+                ErrCorruptRecord(position, "runs past the end of the file");
+        }
+        constexpr int kFirstRead = 2 * kMinRecordSize;
+        char first[kFirstRead];
+        const int got =
+            m_FileView.ReadAt(position, first, static_cast<int>(std::min<long long>(kFirstRead, available)));
+        if (got < kMinRecordSize)
+            ErrCorruptRecord(position, "runs past the end of the file");
+        std::int32_t size;
+        std::memcpy(&size, first, 4);
+        if (size <= kMinRecordSize)
+            return ReadRecord(position, first, kMinRecordSize);
+        if (size <= got)
+            return ReadRecord(position, first, size);
+        if (size > available)
+            ErrCorruptRecord(position, "runs past the end of the file");
+        Textura::StringT<char> whole;
+        whole.Alloc(size);
+        std::memcpy(whole.str(), first, static_cast<std::size_t>(got));
+        if (m_FileView.ReadAt(position + got, whole.str() + got, size - got) != size - got)
+            ErrCorruptRecord(position, "runs past the end of the file");
+        return ReadRecord(position, whole.c_str(), size);
     }
 
     // Decodes a record from `count` bytes (its content size, or the 256 bytes of a
@@ -1068,6 +1120,7 @@ private:
     bool m_bInnerChangeFailed = false;
     unsigned long long m_nCommitCount = 0;
     LevelSource m_LevelSource;
+    FileView m_FileView;
 };
 
 // A scoped transaction on one list: rolled back when left open.

@@ -38,6 +38,14 @@
 
 namespace Streams {
 
+class FileStreamCore;
+
+// Asked of an object whose core is a file core, this id answers that core (with a
+// reference on the object): for readers that go around the stream to the file
+// itself, through FileStreamCoreOf.
+inline constexpr IID IID_FileStreamCore_ = {
+    0x4E2B9C61, 0x7D3A, 0x4F08, {0xB5, 0x1C, 0x92, 0x6E, 0x0A, 0x47, 0xD3, 0x18}};
+
 // The bottom of every implementation chain: gives the layers GetCore(), which is the
 // owner's (the interface part's stored core, or the stream class's own).
 template <class Owner, class I>
@@ -188,6 +196,13 @@ public:
             *object = static_cast<C*>(this);
             return S_OK;
         }
+        if constexpr (std::is_base_of_v<FileStreamCore, Core>) {
+            if (IsEqualGUID(iid, IID_FileStreamCore_)) {
+                AddRef();
+                *object = static_cast<FileStreamCore*>(&m_Core);
+                return S_OK;
+            }
+        }
         *object = nullptr;
         return E_NOINTERFACE;
     }
@@ -232,5 +247,16 @@ private:
     Core m_Core;
     std::tuple<StreamInterfaceImpl<Is, Core>...> m_Parts;
 };
+
+// The file core behind a stream object, or null when its core is no file core. The
+// pointer is valid while the object lives.
+inline FileStreamCore* FileStreamCoreOf(IUnknown* stream)
+{
+    void* core = nullptr;
+    if (!stream || FAILED(stream->QueryInterface(IID_FileStreamCore_, &core)) || !core)
+        return nullptr;
+    stream->Release();
+    return static_cast<FileStreamCore*>(core);
+}
 
 } // namespace Streams

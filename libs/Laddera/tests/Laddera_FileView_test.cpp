@@ -1,0 +1,229 @@
+// Node records of a list in a real file are read around its stream: from a
+// read-only mapping that follows the file's growth, or with pread.
+#include "Laddera_TestSupport.h"
+
+#include <Laddera_Cursors.h>
+#include <Laddera_ElementTraits.h>
+#include <Laddera_FileView.h>
+#include <Laddera_SkipListT.h>
+#include <Streams_FileTypedStreams.h>
+
+#include <kelmar/testing/Files.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using ByID = KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>;
+using IDList = Laddera::SkipListT<ByID>;
+
+// A file core that counts the reads and seeks made through it.
+class CountingFileCore : public Streams::FileStreamCore
+{
+public:
+    int m_nReads = 0;
+    int m_nSeeks = 0;
+
+    int SoftReadBytes(char* bytes, int count)
+    {
+        ++m_nReads;
+        return FileStreamCore::SoftReadBytes(bytes, count);
+    }
+    int ReadBytes(char* bytes, int count)
+    {
+        ++m_nReads;
+        return FileStreamCore::ReadBytes(bytes, count);
+    }
+    int SeekByte32(int distance, Streams::SeekDir origin)
+    {
+        ++m_nSeeks;
+        return FileStreamCore::SeekByte32(distance, origin);
+    }
+    long long SeekByte64(long long distance, Streams::SeekDir origin)
+    {
+        ++m_nSeeks;
+        return FileStreamCore::SeekByte64(distance, origin);
+    }
+};
+
+class CountingFileStream
+    : public Streams::StreamClassT<CountingFileStream, CountingFileCore, Streams::IReadStream,
+                                   Streams::IWriteStream, Streams::IReadWriteStream,
+                                   Streams::IBinaryReadStream, Streams::IBinaryWriteStream,
+                                   Streams::IBinaryReadWriteStream>,
+      public Streams::FileStreamClassImplT<CountingFileStream>,
+      public Streams::FileReadWriteStreamImpl<CountingFileStream>
+{
+    using CreateMode = Streams::CreateMode;
+    STREAMS_FILE_CLASS_MEMBERS(CountingFileStream)
+};
+
+Holdwell::CoPtr<CountingFileStream> OpenFile(const std::string& path)
+{
+    const Textura::StringT<char16_t> name(std::u16string(path.begin(), path.end()).c_str());
+    return CountingFileStream::Create(name, Streams::amRead | Streams::amWrite, Streams::crOpenAlways, 0,
+                                      true);
+}
+
+Holdwell::CoPtr<Streams::IBinaryReadWriteStream> Interface(const Holdwell::CoPtr<CountingFileStream>& s)
+{
+    return Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(s);
+}
+
+vosk::BinaryKey Value(int id)
+{
+    const std::string text =
+        "value " + std::to_string(id) + std::string(static_cast<std::size_t>(id % 7), '*');
+    return vosk::BinaryKey(text.data(), static_cast<int>(text.size()));
+}
+
+void Fill(IDList& list, int from, int to)
+{
+    Laddera::TransactionT<ByID> t(&list);
+    for (int id = from; id <= to; ++id)
+        list.Insert(id, Value(id));
+    t.Commit();
+}
+
+TEST(SkipListFileView, LookupsAndScansOfAMappedFileMakeNoStreamReads)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    const std::string path = folder.Path("list").string();
+    {
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(Interface(OpenFile(path)));
+        Fill(list, 1, 3000);
+    }
+    auto stream = OpenFile(path);
+    ByID traits;
+    IDList list(&traits);
+    list.SetReadCacheSize(10);
+    list.SetStream(Interface(stream));
+    CountingFileCore& core = *stream->GetCore();
+    core.m_nReads = 0;
+    core.m_nSeeks = 0;
+    std::mt19937 random(3);
+    for (int i = 0; i < 300; ++i) {
+        const int id = static_cast<int>(random() % 3000) + 1;
+        vosk::BinaryKey found;
+        ASSERT_TRUE(list.FindElement(id, found));
+        EXPECT_EQ(Value(id), found);
+    }
+    std::vector<vosk::BinaryKey> all;
+    list.GetFirst().GetAll(all);
+    ASSERT_EQ(3000u, all.size());
+    EXPECT_EQ(Value(2999), all[2998]);
+    EXPECT_EQ(0, core.m_nReads);
+    EXPECT_EQ(0, core.m_nSeeks);
+}
+
+TEST(SkipListFileView, AFileThatGrowsIsMappedAnewAndReadWhole)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    const std::string path = folder.Path("list").string();
+    ByID traits;
+    IDList list(&traits);
+    list.SetReadCacheSize(0);
+    list.SetStream(Interface(OpenFile(path)));
+    Fill(list, 1, 100);
+    // A second list on the same file grows it under the first one's mapping.
+    {
+        ByID otherTraits;
+        IDList other(&otherTraits);
+        other.SetStream(Interface(OpenFile(path)));
+        vosk::BinaryKey found;
+        EXPECT_TRUE(other.FindElement(50, found));
+        Fill(other, 101, 2000);
+    }
+    list.SetStream(Interface(OpenFile(path)));
+    for (int id = 1; id <= 2000; id += 37) {
+        vosk::BinaryKey found;
+        ASSERT_TRUE(list.FindElement(id, found)) << id;
+        EXPECT_EQ(Value(id), found);
+    }
+    // The list's own commits grow it as well.
+    Fill(list, 2001, 4000);
+    std::vector<vosk::BinaryKey> all;
+    list.GetFirst().GetAll(all);
+    ASSERT_EQ(4000u, all.size());
+    EXPECT_EQ(Value(4000), all.back());
+}
+
+// One writer commits batches while readers look up what was committed: every
+// committed element is found, whole.
+TEST(SkipListFileView, ReadersFindEveryCommittedElementWhileTheFileGrows)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    ByID traits;
+    IDList list(&traits);
+    list.SetReadCacheSize(20);
+    list.SetStream(Interface(OpenFile(folder.Path("list").string())));
+    std::atomic<int> committed{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread writer([&] {
+        std::mt19937 random(11);
+        for (int batch = 0; batch < 40; ++batch) {
+            const int from = committed.load() + 1;
+            Fill(list, from, from + 49 + static_cast<int>(random() % 50));
+            committed = from + 49;
+        }
+        done = true;
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&, r] {
+            std::mt19937 random(static_cast<unsigned>(r));
+            while (!done.load()) {
+                const int top = committed.load();
+                if (top == 0)
+                    continue;
+                const int id = static_cast<int>(random() % static_cast<unsigned>(top)) + 1;
+                vosk::BinaryKey found;
+                if (!list.FindElement(id, found) || !(found == Value(id)))
+                    ++failures;
+            }
+        });
+    }
+    writer.join();
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(0, failures.load());
+}
+
+TEST(SkipListFileView, AFileThatCannotBeMappedIsReadWithPread)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    KelmarTest::WriteFile(folder.Path("bytes"), "0123456789");
+    auto stream = OpenFile(folder.Path("bytes").string());
+    Laddera::FileView view;
+    view.Attach(stream->GetCore()->Handle());
+    EXPECT_EQ(std::string("3456"), std::string(view.Bytes(3, 4), 4));
+    EXPECT_EQ(nullptr, view.Bytes(8, 4));
+    char bytes[8] = {};
+    EXPECT_EQ(3, view.ReadAt(7, bytes, 8));
+    EXPECT_EQ(std::string("789"), std::string(bytes, 3));
+    // A pipe has no pages to map: only pread is left, and it answers nothing.
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    view.Attach(fds[0]);
+    EXPECT_EQ(nullptr, view.Bytes(0, 1));
+    EXPECT_FALSE(view.CanMap());
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+} // namespace
+
+// clang-format off
+PLATFORM_DEFINE_UUID(CountingFileStream, 0x3F6A2D19, 0x84C1, 0x4E7B, 0xA2, 0x5D, 0x19, 0xE0, 0x6B, 0x34, 0xC8, 0x72);
+// clang-format on
