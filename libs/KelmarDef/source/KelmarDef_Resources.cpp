@@ -1,6 +1,13 @@
 #include "KelmarDef_Resources.h"
 
+#include <KelmarDef_DefinitionSet.h>
+
+#include <Faulter_Errors.h>
 #include <Textura_Resources.h>
+#include <Vexbind_CoInit.h>
+#include <vosk_Messages.h>
+
+#include <memory>
 
 #include <platform/resources.h>
 
@@ -33,6 +40,31 @@ const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEngli
 
 constexpr const char* kSource = "source\\kelmardef";
 
+// Resource 1025 as an integer ("0x" marks hexadecimal).
+unsigned long ReadDefaultLanguage()
+{
+    const Textura::StringT<char16_t> text =
+        Textura::_DbgLoadResStrFromModuleW(PLATFORM_THIS_MODULE(), IDS_LCID, "IDS_LCID", kSource, 0);
+    int value = 0;
+    if (!text.ToInt(value, 0, 0, true))
+        Faulter::ThrowException(u"Cannot convert to integer: %s", text);
+    return static_cast<unsigned long>(value);
+}
+
+// The library's COM scope, opened when it loads and closed when it unloads; a
+// loading thread that already runs in another model keeps its own.
+struct LibraryComScope
+{
+    LibraryComScope()
+    {
+        try {
+            scope = std::make_unique<Vexbind::CoInit>(COINIT_APARTMENTTHREADED);
+        } catch (...) {
+        }
+    }
+    std::unique_ptr<Vexbind::CoInit> scope;
+};
+
 } // namespace
 
 Textura::StringT<char> LoadStringA(unsigned id, const char* idText)
@@ -46,4 +78,15 @@ Textura::StringT<char16_t> LoadStringW(unsigned id, const char* idText)
 }
 
 } // namespace Private
+
+// Set once when the library loads (this unit's constants come first, so the string
+// table is registered by then); Linux has no thread attach that would set it again.
+int MID_KELMARDEF_DEFINITIONSET_LANGUAGE_CHANGED = vosk::Messages_::GenerateMessageID_();
+
+namespace {
+const Private::LibraryComScope kComScope;
+} // namespace
+
 } // namespace KelmarDef
+
+unsigned long LCID_KELMAR_DEFAULT = KelmarDef::Private::ReadDefaultLanguage();

@@ -1,0 +1,77 @@
+// The definitions that a definition set holds besides tags, delimiter rules and
+// enumeration types, as far as the set itself needs them. Each grows to its full
+// interface with its own unit; the set reaches them only through what is here.
+#pragma once
+
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Loomer_MTRefObject.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+
+#include <platform/com.h>
+
+namespace KelmarDef {
+
+struct IDefinitionSet;
+
+// A field definition of a segment's field tree.
+class FieldDef : public Loomer::MTRefObject
+{
+public:
+    explicit FieldDef(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+    ~FieldDef() override = default;
+};
+using FieldDefPtr = Holdwell::AutoPtr<FieldDef>;
+using FieldDefPtrC = Holdwell::AutoPtrC<FieldDef>;
+
+// A section of an index definition.
+class IndexSection : public Loomer::MTRefObject
+{
+public:
+    explicit IndexSection(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+    ~IndexSection() override = default;
+    virtual Textura::StringT<char16_t> GetID() const = 0;
+};
+
+// An index definition: its ID, its attachment to a set (which files it in the set's
+// table) and the look-up of its sections.
+class IndexDef : public Loomer::MTRefObject
+{
+public:
+    explicit IndexDef(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+    ~IndexDef() override = default;
+    virtual Textura::StringT<char16_t> GetID() const = 0;
+    // Takes the definition out of its former set's table and enters it into the new
+    // set's (none for null).
+    virtual void SetDefinitionSet(IDefinitionSet* set) = 0;
+    virtual bool Find(const Textura::StringT<char16_t>& sectionID, Holdwell::AutoPtr<IndexSection>& out) = 0;
+};
+
+// A block definition: the ID by which the set files it.
+struct IBlockDef : public IUnknown
+{
+    virtual Textura::StringT<char16_t> GetID() const = 0;
+
+protected:
+    ~IBlockDef() = default;
+};
+
+// A document definition: the ID of its root block definition, its SQL destination
+// and whether it holds a segment.
+struct IDocumentDef : public IUnknown
+{
+    virtual Textura::StringT<char16_t> GetID() const = 0;
+    virtual Textura::StringT<char16_t> GetSqlDest() const = 0;
+    virtual bool ContainsSegment(const Textura::LightStringT<char16_t>& segmentID) const = 0;
+
+protected:
+    ~IDocumentDef() = default;
+};
+
+} // namespace KelmarDef
+
+PLATFORM_DEFINE_UUID(KelmarDef::IDocumentDef, 0xb3c2e372, 0x963d, 0x416b, 0x8c, 0xfd, 0xe5, 0x85, 0x48, 0xc5,
+                     0x3f, 0x0c);
+PLATFORM_DEFINE_UUID(KelmarDef::IBlockDef, 0x10916344, 0x659b, 0x4cd8, 0xaa, 0x18, 0xab, 0x3d, 0xd8, 0x37,
+                     0x70, 0xa3);

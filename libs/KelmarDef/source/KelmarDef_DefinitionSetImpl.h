@@ -1,0 +1,158 @@
+// The one implementation of IDefinitionSet, with the direct table access through
+// which segments, document, block and index definitions file themselves when their
+// set changes, and the definition-file reader and writer reach the set.
+#pragma once
+
+#include <KelmarDef_DefinitionSet.h>
+
+#include <Actwell_ScriptableObject.h>
+#include <Holdwell_ComObj.h>
+#include <Holdwell_MultiThreading.h>
+#include <vosk_Messages.h>
+#include <vosk_Updatable.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace KelmarDef {
+
+// Keys of the tables that ignore case: the text after simple case folding.
+std::u16string FoldedKey(const Textura::LightStringT<char16_t>& text);
+std::u16string ExactKey(const Textura::LightStringT<char16_t>& text);
+
+class DefinitionSetImpl : public Holdwell::UnknownImplBase, public IDefinitionSet
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit DefinitionSetImpl(bool threadSafe);
+    ~DefinitionSetImpl() override;
+
+    // The implementation behind a set's interface (null for null); another class
+    // raises the invalid-cast error.
+    static DefinitionSetImpl* From(IDefinitionSet* set);
+    static const DefinitionSetImpl* From(const IDefinitionSet* set);
+
+    Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
+
+    void AddDelimiterRule(Holdwell::AutoPtr<DelimiterRule> rule) override;
+    void AttachIndexDef(Holdwell::AutoPtr<IndexDef> indexDef) override;
+    void AttachSegment(Holdwell::CoPtr<ISegment> segment) override;
+    void AddTag(Holdwell::CoPtr<ITag> tag) override;
+    void AddEnumTypeDef(Holdwell::AutoPtr<EnumTypeDef> type) override;
+    bool HasDocumentDefWithSqlDest(const LightString& sqlDest) override;
+    void Clear() override;
+    bool FindBlockDef(const LightString& id, Holdwell::CoPtr<IBlockDef>& out) override;
+    bool FindBlockDef(const LightString& id, Holdwell::CoPtrC<IBlockDef>& out) const override;
+    bool FindEnumTypeDef(const LightString& id, Holdwell::AutoPtrC<EnumTypeDef>& out) const override;
+    bool FindDelimiterRule(const LightString& id, Holdwell::AutoPtr<DelimiterRule>& out) override;
+    bool FindDelimiterRule(const LightString& id, Holdwell::AutoPtrC<DelimiterRule>& out) const override;
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtr<IDocumentDef>& out) override;
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtrC<IDocumentDef>& out) const override;
+    bool FindFieldDef(const String& path, Holdwell::AutoPtr<FieldDef>& out) override;
+    bool FindFieldDef(const String& path, Holdwell::AutoPtrC<FieldDef>& out) const override;
+    bool FindIndexDef(const String& id, Holdwell::AutoPtr<IndexDef>& out) override;
+    bool FindIndexDef(const String& id, Holdwell::AutoPtrC<IndexDef>& out) const override;
+    bool FindSegment(const LightString& id, Holdwell::CoPtr<ISegment>& out) override;
+    bool FindSegment(const LightString& id, Holdwell::CoPtrC<ISegment>& out) const override;
+    bool FindTag(const LightString& id, Holdwell::CoPtr<ITag>& out) override;
+    bool FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out) override;
+    bool FindDocumentDefBySqlDest(const LightString& sqlDest, Holdwell::CoPtr<IDocumentDef>& out) override;
+    bool FindDocumentDefBySqlDest(const LightString& sqlDest,
+                                  Holdwell::CoPtrC<IDocumentDef>& out) const override;
+    bool FindIndexSection(const String& id, Holdwell::AutoPtr<IndexSection>& out) override;
+    bool FindIndexSection(const String& id, Holdwell::AutoPtrC<IndexSection>& out) const override;
+    bool FindQuestionMarkTerms(const String& rule, QuestionMarkTermsPtr& out) override;
+    String GetAbstract() const override;
+    vosk::IteratorT_<Holdwell::AutoPtrC<DelimiterRule>> GetDelimiterRulesIterator() const override;
+    int GetDelimiterRuleCount() const override;
+    Holdwell::CoPtr<IDocumentDef> GetDocumentDef(const LightString& id) override;
+    Holdwell::CoPtrC<IDocumentDef> GetDocumentDef(const LightString& id) const override;
+    int GetDocumentDefCount() const override;
+    vosk::IteratorT_<Holdwell::CoPtr<IDocumentDef>> GetDocumentDefsIterator() const override;
+    void GetDocumentDefs(vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&> out) const override;
+    void GetDocumentDefsBySegment(const LightString& segmentID,
+                                  vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&> out) const override;
+    int GetEnumTypeDefCount() const override;
+    vosk::IteratorT_<Holdwell::AutoPtrC<EnumTypeDef>> GetEnumTypeDefsIterator() const override;
+    int GetIndexDefCount() const override;
+    vosk::IteratorT_<Holdwell::AutoPtrC<IndexDef>> GetIndexDefsIterator() const override;
+    void GetIndexDefs(vosk::InserterT_<const Holdwell::AutoPtrC<IndexDef>&> out) const override;
+    unsigned long GetLanguage() const override;
+    String GetName() const override;
+    Holdwell::AutoPtr<Actwell::ScriptStorage> GetScriptStorage() override;
+    Holdwell::AutoPtrC<Actwell::ScriptStorage> GetScriptStorage() const override;
+    int GetSegmentCount() const override;
+    vosk::IteratorT_<Holdwell::CoPtr<ISegment>> GetSegmentsIterator() const override;
+    int GetTagCount() const override;
+    int GetTagIDCount(const LightString& id) const override;
+    vosk::IteratorT_<Holdwell::CoPtr<ITag>> GetTagsIterator() const override;
+    String GetTitle() const override;
+    bool IsMainDefinitionSet() const override;
+    bool IsStorageDefinitionSet() const override;
+    bool IsThreadSafe() const override { return true; }
+    void ReadFromURL(const String& url) override;
+    vosk::IteratorT_<String> GetBTextValidCodesIterator() const override;
+    bool AddBTextValidCode(const String& code) override;
+    bool RemoveTag(Holdwell::CoPtr<ITag> tag) override;
+    void SetLanguage(unsigned long lcid) override;
+    void SetName(const String& name) override;
+    void SetQuestionMarkTerms(const String& rule, QuestionMarkTermsPtr terms) override;
+    void SetScriptStorage(Holdwell::AutoPtr<Actwell::ScriptStorage> storage) override;
+    void WriteToXMLStream(Holdwell::RefPtr<Markwell::XMLWriteStream> stream) override;
+
+    // ---- direct table access --------------------------------------------------------
+    // Inserting keeps an entry present under the same key (false); removing takes
+    // out only the entry that is this very object.
+    bool InsertSegment_(const Holdwell::CoPtr<ISegment>& segment);
+    void RemoveSegment_(const ISegment* segment);
+    bool InsertDocumentDef_(const Holdwell::CoPtr<IDocumentDef>& documentDef);
+    void RemoveDocumentDef_(const IDocumentDef* documentDef);
+    bool InsertBlockDef_(const Holdwell::CoPtr<IBlockDef>& blockDef);
+    void RemoveBlockDef_(const IBlockDef* blockDef);
+    bool InsertIndexDef_(const Holdwell::AutoPtr<IndexDef>& indexDef);
+    void RemoveIndexDef_(const IndexDef* indexDef);
+    void SetTitle_(const String& title);
+    void SetAbstract_(const String& text);
+    std::vector<std::pair<String, QuestionMarkTermsPtr>> GetQuestionMarkRules_() const;
+    // The updatable part, for owners that follow its notifications.
+    vosk::UpdatablePart& GetUpdatablePart_() { return *m_pUpdatable; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    void NotifyChanged();
+    Holdwell::CoPtr<vosk::IUpdatable> Updatable();
+
+    mutable Holdwell::ThreadMutex m_Mutex;
+    vosk::Messages_::CoBroadcasterT<DefinitionSetImpl> m_Broadcaster;
+    std::unique_ptr<vosk::UpdatablePart> m_pUpdatable;
+    unsigned long m_nLanguage;
+    String m_Abstract;
+    String m_Title;
+    String m_Name;
+    std::unordered_map<std::u16string, Holdwell::CoPtr<ITag>> m_Tags;             // exact ID
+    std::unordered_map<std::u16string, Holdwell::CoPtr<ITag>> m_TagsIC;           // folded ID
+    std::unordered_map<std::u16string, int> m_TagIDCounts;                        // folded ID
+    std::unordered_map<std::u16string, QuestionMarkTermsPtr> m_QuestionMarkRules; // exact name
+    std::unordered_map<std::u16string, Holdwell::CoPtr<ISegment>> m_Segments;
+    std::unordered_map<std::u16string, Holdwell::CoPtr<IBlockDef>> m_BlockDefs;
+    std::unordered_map<std::u16string, Holdwell::CoPtr<IDocumentDef>> m_DocumentDefs;
+    std::unordered_map<std::u16string, Holdwell::AutoPtr<DelimiterRule>> m_DelimiterRules;
+    std::unordered_map<std::u16string, Holdwell::AutoPtr<IndexDef>> m_IndexDefs;
+    std::unordered_map<std::u16string, Holdwell::AutoPtr<EnumTypeDef>> m_EnumTypes;
+    Holdwell::AutoPtr<Actwell::ScriptStorage> m_pScriptStorage;
+    std::vector<String> m_BTextCodes; // in the order added
+    std::unordered_set<std::u16string> m_BTextCodeKeys;
+};
+
+} // namespace KelmarDef
+
+PLATFORM_DEFINE_UUID(KelmarDef::DefinitionSetImpl, 0x4095d2d1, 0xe2d6, 0x4c08, 0xb6, 0x02, 0x5b, 0x81, 0x8c,
+                     0xe3, 0x50, 0xb4);

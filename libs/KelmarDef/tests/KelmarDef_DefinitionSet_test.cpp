@@ -1,0 +1,320 @@
+#include "KelmarDef_DefinitionSetImpl.h"
+#include "KelmarDef_TestSupport.h"
+
+#include <KelmarDef_DefinitionSet.h>
+
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace KelmarDef;
+using namespace KelmarDefTest;
+using KelmarTest::Wide;
+
+namespace {
+
+class FakeDocumentDef : public Holdwell::UnknownImplBase, public IDocumentDef
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    FakeDocumentDef(std::u16string id, std::u16string sqlDest, std::u16string segment)
+        : m_ID(std::move(id)), m_SqlDest(std::move(sqlDest)), m_Segment(std::move(segment))
+    {}
+    Textura::StringT<char16_t> GetID() const override { return S(m_ID); }
+    Textura::StringT<char16_t> GetSqlDest() const override { return S(m_SqlDest); }
+    bool ContainsSegment(const Textura::LightStringT<char16_t>& id) const override
+    {
+        return std::u16string(id.c_str(), static_cast<std::size_t>(id.Length())) == m_Segment;
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<IDocumentDef>(iid, this, object) ? S_OK : E_NOINTERFACE;
+    }
+
+private:
+    std::u16string m_ID, m_SqlDest, m_Segment;
+};
+
+Holdwell::CoPtr<IDocumentDef> MakeDocumentDef(std::u16string id, std::u16string sqlDest,
+                                              std::u16string segment = u"")
+{
+    const Holdwell::CoPtr<FakeDocumentDef> def(
+        new Holdwell::UnknownImplT<FakeDocumentDef>(std::move(id), std::move(sqlDest), std::move(segment)));
+    return Holdwell::CoPtr<IDocumentDef>(static_cast<IDocumentDef*>(def.Get()), true);
+}
+
+// An index definition that files itself as the real one does.
+class FakeIndexDef : public IndexDef
+{
+public:
+    explicit FakeIndexDef(std::u16string id) : IndexDef(true), m_ID(std::move(id)) {}
+    Textura::StringT<char16_t> GetID() const override { return S(m_ID); }
+    void SetDefinitionSet(IDefinitionSet* set) override
+    {
+        if (m_pSet)
+            DefinitionSetImpl::From(m_pSet)->RemoveIndexDef_(this);
+        m_pSet = set;
+        if (set)
+            DefinitionSetImpl::From(set)->InsertIndexDef_(Self());
+    }
+    bool Find(const Textura::StringT<char16_t>&, Holdwell::AutoPtr<IndexSection>&) override { return false; }
+    IDefinitionSet* m_pSet = nullptr;
+
+private:
+    Holdwell::AutoPtr<IndexDef> Self()
+    {
+        Holdwell::AutoPtr<IndexDef> self;
+        self.Attach(this, true);
+        return self;
+    }
+    std::u16string m_ID;
+};
+
+TagPtr Tag(const std::u16string& id)
+{
+    const TagPtr tag = CreateTag(false);
+    tag->SetID(S(id));
+    return tag;
+}
+
+TEST(DefinitionSet, NewSetAndMissingKeys)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    EXPECT_TRUE(set->IsThreadSafe());
+    EXPECT_EQ(0x409u, set->GetLanguage());
+    EXPECT_EQ(0x409u, LCID_KELMAR_DEFAULT);
+    const DefinitionSetPtrC constSet(set);
+    EXPECT_EQ("Document definition 'X' is not found in definition file.",
+              KelmarTest::RaisedText([&] { GetDocumentDef(constSet, u"X"); }));
+    EXPECT_EQ("Document definition 'X' is not found in definition file.",
+              KelmarTest::RaisedText([&] { set->GetDocumentDef(u"X"); }));
+    EXPECT_EQ("Field definition 'S/F' is not found in definition file",
+              KelmarTest::RaisedText([&] { GetFieldDef(constSet, u"S/F"); }));
+    EXPECT_EQ("Segment 'X' is not found in definition file",
+              KelmarTest::RaisedText([&] { GetSegment(constSet, u"X"); }));
+    set->SetName(u"maindefinitionset");
+    EXPECT_FALSE(set->IsMainDefinitionSet());
+    set->SetName(u"MainDefinitionSet");
+    EXPECT_TRUE(set->IsMainDefinitionSet());
+    set->SetName(u"KelmarStorageDefinitionSet");
+    EXPECT_TRUE(set->IsStorageDefinitionSet());
+
+    Holdwell::AutoPtr<FieldDef> field;
+    for (const char16_t* path : {u"", u"/", u"   ", u"//S/F", u"/Nowhere/F", u" /  /F"})
+        EXPECT_FALSE(set->FindFieldDef(S(path), field))
+            << std::string(path, path + std::u16string(path).size());
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedText([&] { set->ReadFromURL(u"file.xml"); }).find("'file.xml'"));
+}
+
+TEST(DefinitionSet, TagsWhoseIDsDifferInCase)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(true);
+    const TagPtr first = Tag(u"Title");
+    const TagPtr second = Tag(u"TITLE");
+    set->AddTag(first);
+    set->AddTag(second);
+    TagPtr found;
+    ASSERT_TRUE(set->FindTag(u"Title", found));
+    EXPECT_EQ(first.Get(), found.Get());
+    ASSERT_TRUE(set->FindTag(u"TITLE", found));
+    EXPECT_EQ(second.Get(), found.Get());
+    EXPECT_FALSE(set->FindTag(u"title", found));
+    EXPECT_TRUE(found.IsNull());
+    ASSERT_TRUE(set->FindTagIgnoreCase(u"tItLe", found));
+    EXPECT_EQ(first.Get(), found.Get());
+    EXPECT_EQ(2, set->GetTagCount());
+    EXPECT_EQ(2, set->GetTagIDCount(u"title"));
+
+    // Removing the first: the second takes the entry ignoring case.
+    EXPECT_TRUE(set->RemoveTag(first));
+    ASSERT_TRUE(set->FindTagIgnoreCase(u"title", found));
+    EXPECT_EQ(second.Get(), found.Get());
+    EXPECT_FALSE(set->FindTag(u"Title", found));
+    EXPECT_EQ(1, set->GetTagCount());
+    EXPECT_EQ(1, set->GetTagIDCount(u"TITLE"));
+    EXPECT_FALSE(set->RemoveTag(first));
+    EXPECT_FALSE(set->RemoveTag(TagPtr()));
+
+    // A present ID keeps the first tag and still counts.
+    set->AddTag(Tag(u"TITLE"));
+    ASSERT_TRUE(set->FindTag(u"TITLE", found));
+    EXPECT_EQ(second.Get(), found.Get());
+    EXPECT_EQ(2, set->GetTagIDCount(u"Title"));
+}
+
+TEST(DefinitionSet, PresentKeysKeepTheFirstObject)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    const DelimiterRulePtr rule = DelimiterRule::Create(true, DelimiterSetW());
+    rule->SetID(u"R");
+    set->AddDelimiterRule(rule);
+    const DelimiterRulePtr other = DelimiterRule::Create(true, DelimiterSetW());
+    other->SetID(u"r");
+    set->AddDelimiterRule(other);
+    DelimiterRulePtr foundRule;
+    ASSERT_TRUE(set->FindDelimiterRule(u"r", foundRule));
+    EXPECT_EQ(rule.Get(), foundRule.Get());
+    EXPECT_EQ(1, set->GetDelimiterRuleCount());
+
+    const EnumTypeDefPtr type = EnumTypeDef::Create(u"DocumentStatus", true);
+    set->AddEnumTypeDef(type);
+    set->AddEnumTypeDef(EnumTypeDef::Create(u"DOCUMENTSTATUS", true));
+    EnumTypeDefPtrC foundType;
+    ASSERT_TRUE(set->FindEnumTypeDef(u"documentstatus", foundType));
+    EXPECT_EQ(type.Get(), foundType.Get());
+
+    EXPECT_TRUE(set->AddBTextValidCode(u"ab"));
+    EXPECT_FALSE(set->AddBTextValidCode(u"ab"));
+    EXPECT_TRUE(set->AddBTextValidCode(u"AB"));
+
+    QuestionMarkTermsPtr terms(new QuestionMarkTermsHashMap);
+    terms->Set(S(u"?"), S(u"unknown"));
+    set->SetQuestionMarkTerms(u"Q", terms);
+    QuestionMarkTermsPtr found;
+    ASSERT_TRUE(set->FindQuestionMarkTerms(u"Q", found));
+    EXPECT_EQ(u"unknown", Wide(found->Get(S(u"?"))));
+    EXPECT_FALSE(set->FindQuestionMarkTerms(u"q", found));
+    QuestionMarkTermsPtr replaced(new QuestionMarkTermsHashMap);
+    set->SetQuestionMarkTerms(u"Q", replaced);
+    ASSERT_TRUE(set->FindQuestionMarkTerms(u"Q", found));
+    EXPECT_EQ(0, found->GetCount());
+    set->SetQuestionMarkTerms(u"Q", QuestionMarkTermsPtr());
+    EXPECT_FALSE(set->FindQuestionMarkTerms(u"Q", found));
+}
+
+struct Changes
+{
+    std::vector<std::string> calls;
+    void Before() { calls.push_back("begin"); }
+    void Changed() { calls.push_back("changed"); }
+    void After() { calls.push_back("end"); }
+};
+
+TEST(DefinitionSet, AdditionsAndClearNotifyInOneBracket)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(true);
+    DefinitionSetImpl* impl = DefinitionSetImpl::From(set.Get());
+    Changes changes;
+    impl->GetUpdatablePart_().OnBeforeChange.Bind<Changes, &Changes::Before>(&changes);
+    impl->GetUpdatablePart_().OnChanged.Bind<Changes, &Changes::Changed>(&changes);
+    impl->GetUpdatablePart_().OnAfterChange.Bind<Changes, &Changes::After>(&changes);
+    set->AddTag(Tag(u"A"));
+    set->AddTag(Tag(u"A")); // also for a present key
+    EXPECT_EQ((std::vector<std::string>{"begin", "end", "changed", "begin", "end", "changed"}),
+              changes.calls);
+    changes.calls.clear();
+
+    set->SetName(u"Name");
+    set->AddBTextValidCode(u"c");
+    set->SetQuestionMarkTerms(u"Q", QuestionMarkTermsPtr(new QuestionMarkTermsHashMap));
+    set->SetLanguage(0x407);
+    const DelimiterRulePtr rule = DelimiterRule::Create(true, DelimiterSetW());
+    set->AddDelimiterRule(rule);
+    set->AddEnumTypeDef(EnumTypeDef::Create(u"E", true));
+    impl->InsertDocumentDef_(MakeDocumentDef(u"Doc", u"DOCS"));
+    const Holdwell::AutoPtr<FakeIndexDef> index(new Holdwell::AutoObjectBase<FakeIndexDef>(u"FieldIndex"));
+    set->AttachIndexDef(Holdwell::AutoPtr<IndexDef>(index));
+    EXPECT_EQ(1, set->GetIndexDefCount());
+    changes.calls.clear();
+
+    set->Clear();
+    EXPECT_EQ((std::vector<std::string>{"begin", "end", "changed"}), changes.calls);
+    EXPECT_EQ(0, set->GetTagCount());
+    EXPECT_EQ(0, set->GetTagIDCount(u"A"));
+    EXPECT_EQ(0, set->GetDelimiterRuleCount());
+    EXPECT_EQ(0, set->GetEnumTypeDefCount());
+    EXPECT_EQ(0, set->GetDocumentDefCount());
+    EXPECT_EQ(0, set->GetIndexDefCount());
+    EXPECT_EQ(0, set->GetSegmentCount());
+    EXPECT_EQ(nullptr, index->m_pSet);
+    EXPECT_EQ(u"Name", Wide(set->GetName()));
+    EXPECT_EQ(0x407u, set->GetLanguage());
+    EXPECT_FALSE(set->GetBTextValidCodesIterator().AtEnd());
+    QuestionMarkTermsPtr terms;
+    EXPECT_TRUE(set->FindQuestionMarkTerms(u"Q", terms));
+}
+
+class Listener : public Holdwell::UnknownImplBase
+{
+public:
+    vosk::Messages_::CoReceiverT<Listener> m_Receiver{
+        GetUnknown_(), &vosk::Messages_::CoReceiverT<Listener>::Thunk<&Listener::OnMessage>, this};
+    std::vector<int> ids;
+    Holdwell::CoPtr<vosk::Messages_::IReceiver> Receiver()
+    {
+        return Holdwell::CoPtr<vosk::Messages_::IReceiver>(&m_Receiver, true);
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return m_Receiver.QueryInterface_(iid, object);
+    }
+
+private:
+    void OnMessage(const vosk::Messages_::MessagePtr& message) { ids.push_back(message->GetID()); }
+};
+
+TEST(DefinitionSet, LanguageChangesAreBroadcast)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(true);
+    void* answer = nullptr;
+    ASSERT_EQ(S_OK, set->QueryInterface(uuidT<vosk::Messages_::IBroadcaster>::uuid(), &answer));
+    const Holdwell::CoPtr<vosk::Messages_::IBroadcaster> broadcaster(
+        static_cast<vosk::Messages_::IBroadcaster*>(answer));
+    Holdwell::CoPtr<Listener> listener(new Holdwell::UnknownImplT<Listener>());
+    broadcaster->BindReceiver(listener->Receiver(), true);
+    set->SetLanguage(0x409);
+    EXPECT_TRUE(listener->ids.empty());
+    set->SetLanguage(0x407);
+    EXPECT_EQ((std::vector<int>{MID_KELMARDEF_DEFINITIONSET_LANGUAGE_CHANGED}), listener->ids);
+    listener = Holdwell::CoPtr<Listener>(); // leaves while bound
+    set->SetLanguage(0x40C);
+    EXPECT_EQ(0x40Cu, set->GetLanguage());
+}
+
+TEST(DefinitionSet, DocumentDefinitions)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    DefinitionSetImpl* impl = DefinitionSetImpl::From(set.Get());
+    const auto fonds = MakeDocumentDef(u"FONDS", u"DOCS", u"Series");
+    EXPECT_TRUE(impl->InsertDocumentDef_(fonds));
+    EXPECT_FALSE(impl->InsertDocumentDef_(MakeDocumentDef(u"fonds", u"OTHER")));
+    impl->InsertDocumentDef_(MakeDocumentDef(u"Item", u"ITEMS"));
+    Holdwell::CoPtr<IDocumentDef> found;
+    ASSERT_TRUE(set->FindDocumentDef(u"fonds", found));
+    EXPECT_EQ(fonds.Get(), found.Get());
+    EXPECT_TRUE(set->HasDocumentDefWithSqlDest(u"DOCS"));
+    EXPECT_FALSE(set->FindDocumentDefBySqlDest(u"docs", found));
+    EXPECT_TRUE(found.IsNull());
+
+    vosk::ArrayT<Holdwell::CoPtr<IDocumentDef>> defs;
+    defs.Add(fonds);
+    defs.Add(fonds);
+    defs.Add(fonds);
+    set->GetDocumentDefs(vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&>(
+        vosk::ArrayInserterT<Holdwell::CoPtr<IDocumentDef>>(&defs)));
+    EXPECT_EQ(2, defs.Count());
+    set->GetDocumentDefsBySegment(u"Series", vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&>(
+                                                 vosk::ArrayInserterT<Holdwell::CoPtr<IDocumentDef>>(&defs)));
+    ASSERT_EQ(1, defs.Count());
+    EXPECT_EQ(fonds.Get(), defs[0].Get());
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedText([&] {
+                  set->GetDocumentDefs(vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&>());
+              }).find("!m_pIns.IsEmpty()"));
+    impl->RemoveDocumentDef_(MakeDocumentDef(u"FONDS", u"").Get()); // another object: nothing removed
+    EXPECT_EQ(2, set->GetDocumentDefCount());
+    impl->RemoveDocumentDef_(fonds.Get());
+    EXPECT_EQ(1, set->GetDocumentDefCount());
+}
+
+} // namespace
