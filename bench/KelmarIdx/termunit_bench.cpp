@@ -1,0 +1,136 @@
+// A cached query term compared with 100,000 terms, and the sort keys of 100,000
+// fresh terms, against ICU: ucol_getSortKey under "de" and memcmp of the keys.
+#include <KelmarIdx_TermUnit.h>
+
+#include <benchmark/benchmark.h>
+
+#include <unicode/ucol.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTerms = 100000;
+
+const std::vector<std::u16string>& Texts()
+{
+    static const std::vector<std::u16string> texts = [] {
+        std::mt19937 random(5);
+        const std::u16string letters = u"abcdefghijklmnopqrstuvwxyz\u00e4\u00f6\u00fc";
+        std::vector<std::u16string> list;
+        for (int i = 0; i < kTerms; ++i) {
+            std::u16string s(1, static_cast<char16_t>(u'A' + random() % 26));
+            for (int j = 0, n = 3 + static_cast<int>(random() % 9); j < n; ++j)
+                s += letters[random() % letters.size()];
+            list.push_back(s);
+        }
+        return list;
+    }();
+    return texts;
+}
+
+std::vector<KelmarIdx::TermUnit> Units()
+{
+    std::vector<KelmarIdx::TermUnit> units;
+    for (const auto& text : Texts())
+        units.emplace_back(Textura::StringT<char16_t>(text.c_str(), static_cast<int>(text.size())),
+                           KelmarDef::ttText);
+    return units;
+}
+
+template <bool kSearch>
+void Compare(benchmark::State& state)
+{
+    const std::vector<KelmarIdx::TermUnit> units = Units();
+    for (const auto& unit : units) // the descriptors' keys are cached, as in an index
+        kSearch ? unit.UpdateCachedSearchKey(1031, 0x1000, false)
+                : unit.UpdateCachedSortKey(1031, 0x1000, false);
+    const KelmarIdx::TermUnit query(u"Mueller", KelmarDef::ttText);
+    for (auto _ : state) {
+        long long sum = 0;
+        for (const auto& unit : units)
+            sum += kSearch ? query.SearchCompareEx(1031, 0x1000, false, unit)
+                           : query.SortCompareEx(1031, 0x1000, false, unit);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void IcuCompare(benchmark::State& state)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("de", &status);
+    std::vector<std::string> keys;
+    uint8_t buffer[256];
+    for (const auto& text : Texts()) {
+        const int32_t n = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(text.data()),
+                                          static_cast<int32_t>(text.size()), buffer, sizeof buffer);
+        keys.emplace_back(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+    }
+    const std::u16string queryText = u"Mueller";
+    const int32_t qn = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(queryText.data()),
+                                       static_cast<int32_t>(queryText.size()), buffer, sizeof buffer);
+    const std::string query(reinterpret_cast<const char*>(buffer), static_cast<size_t>(qn));
+    for (auto _ : state) {
+        long long sum = 0;
+        for (const auto& key : keys)
+            sum += std::memcmp(query.data(), key.data(), std::min(query.size(), key.size()));
+        benchmark::DoNotOptimize(sum);
+    }
+    ucol_close(collator);
+}
+
+void BM_FreshKeys(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const auto& text : Texts()) {
+            const KelmarIdx::TermUnit unit(
+                Textura::StringT<char16_t>(text.c_str(), static_cast<int>(text.size())), KelmarDef::ttText);
+            unit.UpdateCachedSortKey(1031, 0x1000, false);
+            benchmark::DoNotOptimize(unit.GetCachedSortKey().c_str());
+        }
+    }
+}
+
+void BM_FreshKeys__icu(benchmark::State& state)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("de", &status);
+    uint8_t buffer[256];
+    for (auto _ : state) {
+        for (const auto& text : Texts()) {
+            const int32_t n = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(text.data()),
+                                              static_cast<int32_t>(text.size()), buffer, sizeof buffer);
+            benchmark::DoNotOptimize(n);
+        }
+    }
+    ucol_close(collator);
+}
+
+void BM_SortCompare(benchmark::State& s)
+{
+    Compare<false>(s);
+}
+void BM_SortCompare__icu(benchmark::State& s)
+{
+    IcuCompare(s);
+}
+void BM_SearchCompare(benchmark::State& s)
+{
+    Compare<true>(s);
+}
+void BM_SearchCompare__icu(benchmark::State& s)
+{
+    IcuCompare(s);
+}
+
+} // namespace
+
+BENCHMARK(BM_SortCompare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortCompare__icu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCompare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCompare__icu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshKeys__icu)->Unit(benchmark::kMillisecond);

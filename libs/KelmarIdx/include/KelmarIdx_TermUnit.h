@@ -1,0 +1,169 @@
+// Index terms: a text with a value type and the symbols left out of its text keys,
+// with the keys the index orders and finds descriptors by.
+//
+// Stored key (WriteKey; a file format, appended after the descriptor's location):
+//
+//   type          condition              bytes
+//   ttAlphaNum    always                 01, the alphanumeric component
+//   ttInteger     the text reads         02, the value (negated when reversed) as int32, big-endian
+//   ttFloat       the text reads         03, vosk's order-preserving double of the value
+//                                        (negated when reversed)
+//   ttTimeRange   the text parses        04, the range's key (reverse form when reversed)
+//   otherwise                            00, the text component
+//
+// Text component: the locale sort key of the text, each byte complemented when
+// reversed, then 00. Alphanumeric component: the text component of the text with
+// every digit run prefixed by its length as three decimal digits (001 to 999), the
+// runs in reverse order when reversed.
+//
+// The cached sort and search keys order two terms of one type as their stored keys
+// do: a non-textual term's cached key starts with 01 when its text reads as its
+// type and 00 when it does not (then the text's key follows); text keys are
+// complemented when reversed.
+#pragma once
+
+#include <KelmarDef_Enums.h>
+
+#include <Holdwell_RefObject.h>
+#include <Streams_Interfaces.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <vosk_Arrays.h>
+#include <vosk_BinaryKeys.h>
+#include <vosk_HashLists.h>
+#include <vosk_Iterators.h>
+
+namespace KelmarLtm {
+class TimeRange;
+}
+
+namespace KelmarIdx {
+
+// Separates an index's label from its id ("@").
+extern const Textura::LightStringT<char16_t> g_strIndexIDDelimiter;
+
+using ExcludeSymbols = vosk::HashListT<char16_t>;
+
+// Key writers that turn texts into locale sort keys (search keys) with string sort.
+class BinarySortKeyWriteStream : public vosk::BinaryKeyWriteStream
+{
+public:
+    explicit BinarySortKeyWriteStream(unsigned long language);
+    ~BinarySortKeyWriteStream() override;
+
+    void PutString(const Textura::StringT<char16_t>& text, bool invert) override;
+    void PutString(const Textura::StringT<char>& text, bool invert) override;
+    void SetExcludeSymbols(vosk::IteratorT_<char16_t> symbols);
+
+protected:
+    virtual Textura::StringT<char> MakeKey_(const Textura::StringT<char16_t>& text) const;
+    virtual Textura::StringT<char> MakeKey_(const Textura::StringT<char>& text) const;
+    void PutKey_(Textura::StringT<char> key, bool invert);
+
+    ExcludeSymbols m_ExcludeSymbols;
+};
+
+class BinarySearchKeyWriteStream : public BinarySortKeyWriteStream
+{
+public:
+    explicit BinarySearchKeyWriteStream(unsigned long language);
+
+protected:
+    Textura::StringT<char> MakeKey_(const Textura::StringT<char16_t>& text) const override;
+    Textura::StringT<char> MakeKey_(const Textura::StringT<char>& text) const override;
+};
+
+// Splits a text into runs of the digits 0-9 and runs of other code units, in order.
+void SplitAlphaNum(const Textura::StringT<char16_t>& text, vosk::ArrayT<Textura::StringT<char16_t>>& parts,
+                   vosk::ArrayT<bool>& isDigitRun);
+// Writes the alphanumeric component of a text through the stream's PutString.
+void WriteTerm_AlphaNum(const Textura::StringT<char16_t>& text, vosk::BinaryKeyWriteStream* stream,
+                        bool reversed);
+
+class TermUnit : public Holdwell::RefObject
+{
+public:
+    TermUnit();
+    TermUnit(const Textura::StringT<char16_t>& term, KelmarDef::FieldTypeEnum type);
+    TermUnit(const TermUnit& other);
+    TermUnit& operator=(const TermUnit& other);
+    ~TermUnit() override;
+    void Swap(TermUnit& other);
+
+    const Textura::StringT<char16_t>& GetTerm() const { return m_Term; }
+    KelmarDef::FieldTypeEnum GetTermType() const { return m_TermType; }
+    // A text equal code unit for code unit keeps the caches.
+    void SetTerm(const Textura::StringT<char16_t>& term);
+    void SetTermType(KelmarDef::FieldTypeEnum type);
+    void AppendToTerm(char16_t c);
+    void AppendToTerm(const Textura::LightStringT<char16_t>& text);
+    // Empty text of type ttText; the excluded symbols stay.
+    void Empty();
+    // Keys cached before keep the symbols they were made with.
+    void SetExludeSymbols(vosk::IteratorT_<char16_t> symbols);
+    vosk::IteratorT_<char16_t> GetExcludeSymbols() const;
+    // Bytes of the unit in the index files: the type byte, a 32-bit count and the
+    // UTF-16 units.
+    int GetBinaryStreamSize() const { return 1 + 4 + 2 * m_Term.Length(); }
+    // The single interval from the first start to the last end of the text read as a
+    // dating expression; empty when it does not read.
+    KelmarLtm::TimeRange GetTimeInterval(unsigned long language) const;
+
+    void WriteKey(vosk::BinaryKeyWriteStream* stream, bool reversed) const;
+    void UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const;
+    void UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const;
+    void UpdateCachedExpandedTerm() const;
+    const Textura::StringT<char>& GetCachedSortKey() const { return m_SortKey.bytes; }
+    const Textura::StringT<char>& GetCachedSearchKey() const { return m_SearchKey.bytes; }
+    const Textura::StringT<char16_t>& GetCachedExpandedTerm() const { return m_ExpandedTerm; }
+    bool IsSortKeyValid() const { return m_SortKey.valid; }
+    bool IsSearchKeyValid() const { return m_SearchKey.valid; }
+    bool IsExpandedTermValid() const { return m_ExpandedTermValid; }
+
+    // Negative, 0 or positive as this term sorts before, equal to or after `other`;
+    // the partial forms answer 0 for a match.
+    int SortCompareEx(unsigned long language, unsigned long flags, bool reversed,
+                      const TermUnit& other) const;
+    int SearchCompareEx(unsigned long language, unsigned long flags, bool reversed,
+                        const TermUnit& other) const;
+    int SortComparePartialEx(unsigned long language, unsigned long flags, bool reversed,
+                             const TermUnit& other) const;
+    int SearchComparePartialEx(unsigned long language, unsigned long flags, bool reversed,
+                               const TermUnit& other) const;
+    int SortComparePartialRightEx(unsigned long language, unsigned long flags, bool reversed,
+                                  const TermUnit& other) const;
+    int SortComparePartialBothSidesEx(unsigned long language, unsigned long flags, bool reversed,
+                                      const TermUnit& other) const;
+
+    // TermUnit{ "text", type } (the type only when it is not ttText).
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const;
+    void dbg_WriteContentTo(Streams::ITextWriteStreamAPtr stream) const;
+
+private:
+    struct CachedKey
+    {
+        Textura::StringT<char> bytes;
+        unsigned flags = 0;
+        unsigned language = 0;
+        bool reversed = false;
+        bool valid = false;
+    };
+
+    void Invalidate_();
+    bool IsTextual_() const;
+    // The sort key (search key with `search`) of `text` as this term's type keys it.
+    Textura::StringT<char> BuildKey_(const Textura::StringT<char16_t>& text, unsigned long language,
+                                     unsigned long flags, bool reversed, bool search) const;
+    int ComparePartial_(unsigned long language, unsigned long flags, bool reversed, const TermUnit& other,
+                        bool search) const;
+
+    Textura::StringT<char16_t> m_Term;
+    KelmarDef::FieldTypeEnum m_TermType = KelmarDef::ttText;
+    mutable CachedKey m_SortKey;
+    mutable CachedKey m_SearchKey;
+    mutable Textura::StringT<char16_t> m_ExpandedTerm;
+    mutable bool m_ExpandedTermValid = false;
+    ExcludeSymbols m_ExcludeSymbols;
+};
+
+} // namespace KelmarIdx
