@@ -1,0 +1,43 @@
+#include <Lexmoor_SqlName.h>
+
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(SqlName, RefusesOnlyWhatCouldLeaveTheQuoting)
+{
+    struct Case
+    {
+        const char16_t* name;
+        bool safe;
+    } const cases[] = {
+        {u"TITLE", true},   {u"Doc Title", true},  {u"dbo.DOCS", true},
+        {u"key-col", true}, {u"@var#1$", true},    {u"[My Table]", true},
+        {u"", true},        {u"\u00C4mter", true}, {u"A;DROP TABLE T", false},
+        {u"A'", false},     {u"A\"B", false},      {u"A`B", false},
+        {u"[A]]", false},   {u"[dbo].[T]", false}, {u"A]", false},
+        {u"[A", false},     {u"A--", false},       {u"A/*x", false},
+        {u"x*/", false},    {u"A\nB", false},      {u"A\rB", false},
+        {u"A\tB", false},   {u"A\u2028B", false},  {u"a-b-c", true},
+        {u"a/b", true},
+    };
+    for (const Case& c : cases) {
+        const Textura::LightStringT<char16_t> name(c.name);
+        EXPECT_EQ(c.safe, Lexmoor::IsSafeSqlName(name)) << std::string(c.name, c.name + name.Length());
+    }
+    const char16_t nul[] = {u'A', 0, u'B'};
+    EXPECT_FALSE(Lexmoor::IsSafeSqlName(Textura::LightStringT<char16_t>(nul, 3)));
+}
+
+TEST(SqlName, CheckRaisesNamingTheNameAndItsOwner)
+{
+    Lexmoor::CheckSqlName(u"DOCS", u"Title");
+    EXPECT_EQ("SQL name 'A;B' of 'Title' is not allowed: it could change the statement it is used in.",
+              KelmarTest::RaisedText([] { Lexmoor::CheckSqlName(u"A;B", u"Title"); }));
+}
+
+} // namespace
