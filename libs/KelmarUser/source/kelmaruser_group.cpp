@@ -91,31 +91,16 @@ bool Group::IsNew() const
 
 void Group::SetDescr(const StringW& descr)
 {
-    GROUP_LOCK;
-    UserService& service = Service();
-    if (Textura::StrCompareBinary(descr.c_str(), descr.Length(), m_Descr.c_str(), m_Descr.Length()) == 0)
-        return;
-    UserService::Transaction transaction(service.Transactions_());
-    m_Descr = descr;
-    service.MarkModified_(this);
-    transaction.Commit();
+    SetText_(this, m_Descr, descr, kFile);
 }
 
 void Group::SetName(const StringW& name)
 {
-    GROUP_LOCK;
-    UserService& service = Service();
-    if (Textura::StrCompareBinary(name.c_str(), name.Length(), m_Name.c_str(), m_Name.Length()) == 0)
-        return;
-    UserService::Transaction transaction(service.Transactions_());
-    const StringW oldName = m_Name;
-    m_Name = name;
-    service.Renamed_(this, oldName);
-    service.MarkModified_(this);
+    SetText_(this, m_Name, name, kFile);
     // The administrator flag follows the group's name.
+    GROUP_LOCK;
     for (const auto& entry : m_Users)
         entry.second->RecomputeAdmin_();
-    transaction.Commit();
 }
 
 void Group::LockDirty()

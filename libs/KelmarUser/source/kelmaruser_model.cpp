@@ -45,6 +45,25 @@ UserService& MemberBase::Service() const
 }
 
 template <class T>
+void MemberBase::SetText_(T* self, StringW& field, const StringW& value, const char* file)
+{
+    Loomtrace::DbgThreadMutexLock lock(Mutex(), file, __LINE__);
+    UserService& service = Service();
+    if (Textura::StrCompareBinary(value.c_str(), value.Length(), field.c_str(), field.Length()) == 0)
+        return;
+    UserService::Transaction transaction(service.Transactions_());
+    const StringW old = field;
+    field = value;
+    if (&field == &m_Name)
+        service.Renamed_(self, old);
+    service.MarkModified_(self);
+    transaction.Commit();
+}
+
+template void MemberBase::SetText_(User*, StringW&, const StringW&, const char*);
+template void MemberBase::SetText_(Group*, StringW&, const StringW&, const char*);
+
+template <class T>
 void NameListT<T>::Add(const Holdwell::CoPtr<T>& object)
 {
     const std::u16string key = NameKey(object->GetNameText_());

@@ -88,6 +88,10 @@ protected:
 
     // Raises the detached-object error when the service no longer holds this object.
     UserService& Service() const;
+    // Replaces the name or the description: nothing when the text is the same to the
+    // code unit, else in a service transaction, marking the object modified.
+    template <class T>
+    void SetText_(T* self, StringW& field, const StringW& value, const char* file);
     Holdwell::ThreadMutex* Mutex() const { return m_pMutex.get(); }
 
     UserService* m_pService;

@@ -156,28 +156,12 @@ bool User::IsRepresenting() const
 
 void User::SetDescr(const StringW& descr)
 {
-    USER_LOCK;
-    UserService& service = Service();
-    if (Textura::StrCompareBinary(descr.c_str(), descr.Length(), m_Descr.c_str(), m_Descr.Length()) == 0)
-        return;
-    UserService::Transaction transaction(service.Transactions_());
-    m_Descr = descr;
-    service.MarkModified_(this);
-    transaction.Commit();
+    SetText_(this, m_Descr, descr, kFile);
 }
 
 void User::SetName(const StringW& name)
 {
-    USER_LOCK;
-    UserService& service = Service();
-    if (Textura::StrCompareBinary(name.c_str(), name.Length(), m_Name.c_str(), m_Name.Length()) == 0)
-        return;
-    UserService::Transaction transaction(service.Transactions_());
-    const StringW oldName = m_Name;
-    m_Name = name;
-    service.Renamed_(this, oldName);
-    service.MarkModified_(this);
-    transaction.Commit();
+    SetText_(this, m_Name, name, kFile);
 }
 
 void User::SetGroups(vosk::IteratorT_<GroupID> ids)
