@@ -1,5 +1,6 @@
 #include <Askwell_Query.h>
 #include <Askwell_XMLConstants.h>
+#include <Lexmoor_SqlName.h>
 
 #include "Askwell_TestSupport.h"
 
@@ -64,6 +65,22 @@ TEST(SelectQuery, RawAndGeneratedText)
     EXPECT_EQ(
         u"SELECT * FROM {T} WHERE NOTE = 'a\nb'",
         Wide(SelectQuery(u"T", FilterPtr(Filter::Create(u"NOTE = 'a\nb'")), u"", false).GetRawCommandText()));
+}
+
+// Table names reach a select query only through the one check of SQL names: a name
+// it passes stays whole inside the generator's quoting, and the names that could
+// leave it are refused before they get there.
+TEST(SelectQuery, ACheckedTableNameStaysInsideItsQuoting)
+{
+    const Holdwell::CoPtr<BracketGenerator> generator(new BracketGenerator);
+    for (const char16_t* name : {u"DOCS", u"dbo.Akte Titel", u"A-B@#$"}) {
+        ASSERT_TRUE(Lexmoor::IsSafeSqlName(name));
+        EXPECT_EQ(u"SELECT * FROM [" + std::u16string(name) + u"]",
+                  Wide(SelectQuery(name, nullptr, u"", false)
+                           .GetCommandText(Holdwell::CoPtrC<Askwell::ICommandTextGenerator>(generator))));
+    }
+    for (const char16_t* name : {u"T]; DROP TABLE X --", u"T' OR '1'='1", u"T\nGO", u"T/*"})
+        EXPECT_FALSE(Lexmoor::IsSafeSqlName(name));
 }
 
 TEST(Queries, CopyParams)
