@@ -22,6 +22,11 @@ struct IEditProperties;
 
 namespace Askwell {
 
+// The scheme and host of the XML namespace of every request service of the system;
+// a service's namespace is this followed by its path ("/Kelmar/<Service>/XMLSchema"),
+// the same on every client and server.
+inline constexpr char16_t g_ServiceNamespaceBase[] = u"http://www.kelmar.org";
+
 struct IStringset : public IUnknown
 {
     // True when the cursor is past the last string.

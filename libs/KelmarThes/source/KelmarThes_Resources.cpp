@@ -1,0 +1,37 @@
+#include "KelmarThes_Resources.h"
+
+#include <Textura_Resources.h>
+
+#include <platform/resources.h>
+
+namespace KelmarThes {
+namespace Private {
+
+namespace {
+
+constexpr platform::ResourceString kStrings[] = {
+    {IDS_NOT_UNIQUE_DESC_NAME,
+     u"Thesaurusknoten mit Name=%s kann nicht hinzugefügt werden, weil dieser Name bereits von einem anderen "
+     u"Knoten verwendet wird.",
+     u"Thesaurus node with Name=%s cannot be added, because this Name already used by another node."},
+    {IDS_INCONSISTENT_THES_DATA, u"Thesaurus kann nicht geladen werden. Die Daten sind inkonsistent.",
+     u"Thesaurus cannot be loaded. Data are inconsistent."},
+    {IDS_THE_SAME_PARENT, u"'%s' kann nicht sein eigener Vorgänger sein.",
+     u"'%s' cannot be own predecessor."},
+    {IDS_LOOP_REFERENCE,
+     u"'%s' kann nicht Nachfolger von '%s' sein, weil der erste bereits Vorgänger des letzten ist.",
+     u"'%s' cannot be descendant of '%s', because the first already ancestor of the last."},
+};
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+constexpr const char* kSource = "source\\kelmarthes_thesaurus";
+
+} // namespace
+
+Textura::StringT<char> LoadStringA(unsigned id, const char* idText)
+{
+    return Textura::_DbgLoadResStrFromModuleA(PLATFORM_THIS_MODULE(), id, idText, kSource, 0);
+}
+
+} // namespace Private
+} // namespace KelmarThes
