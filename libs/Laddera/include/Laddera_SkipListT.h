@@ -346,6 +346,8 @@ public:
 
     // Forwards from the head for the last node below the key on each level, backwards
     // from the tail for the first node above it: a run of equal keys ends up between.
+    // When no node has the key, the first node above it on each level is the next of
+    // the last one below: the second search is left out.
     template <class K>
     void FillInsertPoint_(const K& key, InsertPoint* pInsertPoint)
     {
@@ -357,6 +359,12 @@ public:
         for (int i = top; i >= 0; --i) {
             Advance(key, x, i, last, true);
             pInsertPoint->forwardUpdate[i] = x;
+        }
+        Node* following = pInsertPoint->forwardUpdate[0]->GetNext(0);
+        if (following && CompareKeyWithNode_(key, following) < 0) {
+            for (int i = top; i >= 0; --i)
+                pInsertPoint->backwardUpdate[i] = NodeRef(pInsertPoint->forwardUpdate[i]->GetNext(i), true);
+            return;
         }
         x = m_pTail;
         last = nullptr;
@@ -953,26 +961,22 @@ private:
     // bytes of its position. The queued buffer moves into the memory stream and back.
     void QueueRecord(Node* pNode, bool linksOnly)
     {
-        Streams::DynamicMemBinaryReadWriteStream memory;
         vosk::StreamWriteCacheElement* pElem = nullptr;
         const bool queued = m_WriteCache.Find(pNode->GetPosition(), pElem);
-        if (queued) {
-            if (!linksOnly)
-                pElem->m_Bytes.Alloc(0);
-            memory.SwapBuffer(pElem->m_Bytes);
-            memory.Seek64(0, Streams::dirBegin);
-        }
-        if (queued && linksOnly)
+        if (queued && linksOnly) {
+            Streams::MemBinaryReadWriteStream memory(pElem->m_Bytes.str(), pElem->m_Bytes.Length());
             pNode->RewriteLinks(memory);
-        else
-            pNode->WriteRecord(memory);
-        Textura::StringT<char> bytes;
-        memory.SwapBuffer(bytes);
-        const long long length = bytes.Length();
-        if (queued)
-            pElem->m_Bytes = bytes;
-        else
-            m_WriteCache.Add(vosk::StreamWriteCacheElement(pNode->GetPosition(), bytes));
+            return;
+        }
+        // The whole record, into a buffer of its exact size.
+        const int length = std::max(pNode->GetStreamSize(), kMinRecordSize);
+        if (!queued) {
+            m_WriteCache.Add(vosk::StreamWriteCacheElement(pNode->GetPosition(), Textura::StringT<char>()));
+            m_WriteCache.Find(pNode->GetPosition(), pElem);
+        }
+        pElem->m_Bytes.Alloc(length);
+        Streams::MemBinaryWriteStream memory(pElem->m_Bytes.str(), length);
+        pNode->WriteRecord(memory);
         RaiseStreamSize(pNode->GetPosition() + length);
     }
 

@@ -178,4 +178,26 @@ TEST(StreamWriteCache, WritesEveryQueuedRecordOnceAndSkipsEmptiedOnes)
     EXPECT_EQ((std::vector<std::string>{"w1+2", "w6+2"}), b.Core().m_Log.entries);
 }
 
+// Records that lie end to end go out as one write; a gap or an emptied record
+// between them starts a new one.
+TEST(StreamWriteCache, RecordsEndToEndAreWrittenAsOneRun)
+{
+    Backing b(std::string(12, '.'));
+    vosk::StreamWriteCache cache;
+    cache.Add({4, "cc"});
+    cache.Add({0, "aa"});
+    cache.Add({2, "b"});
+    cache.Add({3, "X"});
+    cache.Add({6, "dd"});
+    cache.Add({9, "e"});
+    cache.Add({10, "f"});
+    vosk::StreamWriteCacheElement* found = nullptr;
+    ASSERT_TRUE(cache.Find(3, found));
+    found->m_Bytes.Empty();
+    cache.Flush(b.stream);
+    EXPECT_TRUE(cache.IsEmpty());
+    EXPECT_EQ("aab.ccdd.ef.", b.Bytes());
+    EXPECT_EQ((std::vector<std::string>{"w0+3", "w4+4", "w9+2"}), b.Core().m_Log.entries);
+}
+
 } // namespace

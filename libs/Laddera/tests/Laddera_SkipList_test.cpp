@@ -305,9 +305,10 @@ TEST(SkipListTransactions, ACommitWritesRecordsThenHeaderThenTheConsistentByte)
     Append(list, 1, 1, u"x");
     b.Core().m_Log = {};
     list.CommitTransaction();
-    // Head at 25, tail at 465, the new node at 905; header fields from 1.
-    const std::vector<std::string> expected = {"w0+1", "sync",  "w25+440", "w465+440", "w905+256", "w1+8",
-                                               "w9+4", "w13+4", "w17+8",   "sync",     "w0+1",     "sync"};
+    // Head at 25, tail at 465 and the new node at 905 lie end to end: one write.
+    // Then the header fields from 1.
+    const std::vector<std::string> expected = {"w0+1",  "sync",  "w25+1136", "w1+8", "w9+4",
+                                               "w13+4", "w17+8", "sync",     "w0+1", "sync"};
     EXPECT_EQ(expected, b.Core().m_Log.entries);
     EXPECT_EQ('\x01', b.Bytes()[0]);
 }

@@ -3,13 +3,16 @@
 // (Find) and changes the queued bytes in place, or adds a new record; a record
 // whose bytes are emptied is skipped when the cache is written.
 //
-// Flush writes in ascending position order, so a file is written front to back.
+// Flush writes in ascending position order, so a file is written front to back, and
+// records that lie end to end go out as one write.
 #pragma once
 
 #include <Textura_String.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace vosk {
@@ -56,11 +59,7 @@ public:
     {
         if (!OnBeforeFlush)
             return;
-        std::vector<std::int64_t> positions;
-        positions.reserve(m_Elements.size());
-        for (const auto& entry : m_Elements)
-            positions.push_back(entry.first);
-        for (std::int64_t position : positions) {
+        for (std::int64_t position : SortedPositions()) {
             StreamWriteCacheElement* element;
             if (Find(position, element) && element->m_Bytes.Length() > 0)
                 OnBeforeFlush(OnBeforeFlushData, nullptr, element);
@@ -73,14 +72,37 @@ public:
     template <class Stream>
     void Flush(const Stream& stream)
     {
-        while (!m_Elements.empty()) {
-            const auto it = m_Elements.begin();
-            const Textura::StringT<char>& bytes = it->second.m_Bytes;
-            if (bytes.Length() > 0) {
-                stream->Seek64(it->first, {});
-                stream->Write(bytes.c_str(), bytes.Length());
+        const std::vector<std::int64_t> positions = SortedPositions();
+        std::vector<char> run;
+        for (std::size_t i = 0; i < positions.size();) {
+            const StreamWriteCacheElement& first = m_Elements.find(positions[i])->second;
+            if (first.m_Bytes.Length() == 0) {
+                m_Elements.erase(positions[i++]);
+                continue;
             }
-            m_Elements.erase(it);
+            // The records that follow end to end, up to a bounded run.
+            std::size_t j = i + 1;
+            std::int64_t end = positions[i] + first.m_Bytes.Length();
+            for (; j < positions.size() && positions[j] == end && end - positions[i] < kMaxRun; ++j) {
+                const int length = m_Elements.find(positions[j])->second.m_Bytes.Length();
+                if (length == 0)
+                    break;
+                end += length;
+            }
+            stream->Seek64(positions[i], {});
+            if (j == i + 1) {
+                stream->Write(first.m_Bytes.c_str(), first.m_Bytes.Length());
+            } else {
+                run.resize(static_cast<std::size_t>(end - positions[i]));
+                for (std::size_t k = i; k < j; ++k) {
+                    const Textura::StringT<char>& bytes = m_Elements.find(positions[k])->second.m_Bytes;
+                    std::memcpy(run.data() + (positions[k] - positions[i]), bytes.c_str(),
+                                static_cast<std::size_t>(bytes.Length()));
+                }
+                stream->Write(run.data(), static_cast<int>(run.size()));
+            }
+            for (; i < j; ++i)
+                m_Elements.erase(positions[i]);
         }
     }
 
@@ -88,7 +110,20 @@ public:
     void* OnBeforeFlushData = nullptr;
 
 private:
-    std::map<std::int64_t, StreamWriteCacheElement> m_Elements;
+    static constexpr std::int64_t kMaxRun = 16 << 20;
+
+    std::vector<std::int64_t> SortedPositions() const
+    {
+        std::vector<std::int64_t> positions;
+        positions.reserve(m_Elements.size());
+        for (const auto& entry : m_Elements)
+            positions.push_back(entry.first);
+        std::sort(positions.begin(), positions.end());
+        return positions;
+    }
+
+    // Records stay where they are until erased: Find's pointers survive growth.
+    std::unordered_map<std::int64_t, StreamWriteCacheElement> m_Elements;
 };
 
 } // namespace vosk
