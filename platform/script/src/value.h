@@ -9,6 +9,7 @@
 
 #include "errors.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace platform::script {
+
+static_assert(std::endian::native == std::endian::little, "Value keeps narrow members in the low bytes");
 
 class MemoryAccount;
 class Object;
@@ -169,36 +172,15 @@ public:
     ~Value() { Clear(); }
 
     static Value Null() { return Value(VarType::Null); }
-    static Value Boolean(bool b)
-    {
-        Value v(VarType::Boolean);
-        v.m_i2 = b ? -1 : 0;
-        return v;
-    }
-    static Value Integer(std::int16_t i)
-    {
-        Value v(VarType::Integer);
-        v.m_i2 = i;
-        return v;
-    }
-    static Value Long(std::int32_t i)
-    {
-        Value v(VarType::Long);
-        v.m_i4 = i;
-        return v;
-    }
-    static Value Byte(std::uint8_t b)
-    {
-        Value v(VarType::Byte);
-        v.m_ui1 = b;
-        return v;
-    }
-    static Value Single(float f)
-    {
-        Value v(VarType::Single);
-        v.m_r4 = f;
-        return v;
-    }
+    // The small subtypes are stored as the whole 8-byte word (their bits, zero above
+    // them, which is where the narrower union members read them on this little-endian
+    // target): a value written in one store is read back and moved in one load, where
+    // a narrow store followed by the 8-byte load of a move stalls the processor.
+    static Value Boolean(bool b) { return Value(VarType::Boolean, b ? 0xFFFF : 0); }
+    static Value Integer(std::int16_t i) { return Value(VarType::Integer, static_cast<std::uint16_t>(i)); }
+    static Value Long(std::int32_t i) { return Value(VarType::Long, static_cast<std::uint32_t>(i)); }
+    static Value Byte(std::uint8_t b) { return Value(VarType::Byte, b); }
+    static Value Single(float f) { return Value(VarType::Single, std::bit_cast<std::uint32_t>(f)); }
     static Value Double(double d)
     {
         Value v(VarType::Double);
@@ -219,9 +201,7 @@ public:
     }
     static Value Error(std::int32_t scode)
     {
-        Value v(VarType::Error);
-        v.m_i4 = scode;
-        return v;
+        return Value(VarType::Error, static_cast<std::uint32_t>(scode));
     }
     static Value Str(String s)
     {
@@ -291,6 +271,7 @@ public:
 
 private:
     explicit Value(VarType t) noexcept : m_type(t), m_i8(0) {}
+    Value(VarType t, std::int64_t bits) noexcept : m_type(t), m_i8(bits) {}
     void CopyFrom(const Value& other) noexcept;
     void ClearSlow() noexcept;
 

@@ -75,9 +75,13 @@ struct NameExpr : Expr
 {
     std::u16string name;
     BindKind bind = BindKind::Unresolved;
-    int slot = -1;                  // Local, Param, Result, Field, Dynamic (the implicit local), Outer
-    bool outerIsParam = false;      // Outer: the slot is a parameter of the calling frame
-    bool isConst = false;           // Local: a Const of the procedure
+    int slot = -1;             // Local, Param, Result, Field, Dynamic (the implicit local), Outer
+    bool outerIsParam = false; // Outer: the slot is a parameter of the calling frame
+    bool isConst = false;      // Local: a Const of the procedure
+    // Dynamic: the interpreter's globals generation at which the name was last found
+    // to be the implicit local (no global of that name); while the globals stay as
+    // they were, it is read as a slot without looking again.
+    mutable std::uint32_t localGeneration = 0;
     GlobalSymbol* symbol = nullptr; // Global, Dynamic
     const Builtin* builtin = nullptr;
     Procedure* procedure = nullptr; // Result: the function itself; Method: the member's getter/method
@@ -161,8 +165,10 @@ struct AssignStmt : Stmt
     ExprPtr target;
     ExprPtr value;
     bool isSet = false;
-    // `s = s & x` on a plain variable: appended in place (see the interpreter).
+    // `s = s & x & y ...` on a plain variable, where no piece can touch s: the pieces
+    // (x, y, ... in order) are appended in place (see the interpreter).
     bool appendsToItself = false;
+    std::vector<const Expr*> appendPieces;
     AssignStmt() : Stmt(StmtKind::Assign) {}
 };
 

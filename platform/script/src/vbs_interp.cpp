@@ -92,6 +92,39 @@ public:
     static Value InvokeMember(Interp& in, const MemberExpr* m, Frame& f, std::uint16_t flags,
                               std::span<const Arg> args, bool wantResult);
     static Object* ObjectOf(Interp& in, const MemberExpr* m, Frame& f, Value& holder);
+    static Flow ExecSelfAppend(Interp& in, const AssignStmt* a, Frame& f);
+    // A Dynamic name's implicit local when the globals are as they were when it was
+    // last found to be one; null when it has to be looked up.
+    static Value* KnownImplicitLocal(Interp& in, const NameExpr* n, Frame& f)
+    {
+        return n->localGeneration == in.m_globalsGeneration && !f.explicitNames ? &f.slots[n->slot] : nullptr;
+    }
+    // The value of a literal or of a variable of the frame where it lies; null for
+    // anything that has to be evaluated.
+    static const Value* Peek(Interp& in, const Expr* e, Frame& f)
+    {
+        if (e->kind == ExprKind::Literal)
+            return &static_cast<const LiteralExpr*>(e)->value;
+        if (e->kind != ExprKind::Name)
+            return nullptr;
+        const auto* n = static_cast<const NameExpr*>(e);
+        switch (n->bind) {
+        case BindKind::Local:
+        case BindKind::Result:
+            return &f.slots[n->slot];
+        case BindKind::Param:
+            return f.params[n->slot];
+        case BindKind::Global:
+            return n->symbol->kind == GlobalSymbol::Kind::Variable ||
+                           n->symbol->kind == GlobalSymbol::Kind::Const
+                       ? &n->symbol->value
+                       : nullptr;
+        case BindKind::Dynamic:
+            return KnownImplicitLocal(in, n, f);
+        default:
+            return nullptr;
+        }
+    }
     static Value IndexOrDefault(Interp& in, const Value& v, std::span<const Arg> args, std::uint16_t flags);
     static Value CallMethodMember(Interp& in, const NameExpr* n, Frame& f, std::span<const Arg> args);
     static Value ReadGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Frame& f);
@@ -148,8 +181,11 @@ Value* Evaluator::Locate(Interp& in, const Expr* e, Frame& f)
         return &f.me->Fields()[n->slot];
     case BindKind::Outer:
         return OuterSlot(n, f);
-    case BindKind::Global:
     case BindKind::Dynamic:
+        if (Value* local = KnownImplicitLocal(in, n, f))
+            return local;
+        return GlobalSlot(in, n, f);
+    case BindKind::Global:
         return GlobalSlot(in, n, f);
     default:
         return nullptr;
@@ -173,9 +209,12 @@ Value* Evaluator::GlobalSlot(Interp& in, const NameExpr* n, Frame& f)
         return nullptr;
     if (f.explicitNames)
         RaiseNamed(kErrUndefinedVariable, n->name);
-    if (n->bind == BindKind::Dynamic)
+    if (n->bind == BindKind::Dynamic) {
+        n->localGeneration = in.GlobalsGeneration();
         return &f.slots[n->slot];
+    }
     s->kind = GlobalSymbol::Kind::Variable;
+    in.GlobalsChanged();
     return &s->value;
 }
 
@@ -204,8 +243,10 @@ Value Evaluator::ReadGlobal(Interp& in, GlobalSymbol* s, const NameExpr* n, Fram
     }
     if (f.explicitNames)
         RaiseNamed(kErrUndefinedVariable, n->name);
-    if (n->bind == BindKind::Dynamic)
+    if (n->bind == BindKind::Dynamic) {
+        n->localGeneration = in.GlobalsGeneration();
         return f.slots[n->slot];
+    }
     return Value();
 }
 
@@ -225,8 +266,11 @@ Value Evaluator::EvalName(Interp& in, const NameExpr* n, Frame& f)
         return CallMethodMember(in, n, f, {});
     case BindKind::Builtin:
         return CallBuiltin(in, n->builtin, f, nullptr, n);
-    case BindKind::Global:
     case BindKind::Dynamic:
+        if (Value* local = KnownImplicitLocal(in, n, f))
+            return *local;
+        return ReadGlobal(in, n->symbol, n, f);
+    case BindKind::Global:
         return ReadGlobal(in, n->symbol, n, f);
     default:
         RaiseNamed(kErrUndefinedVariable, n->name);
@@ -654,8 +698,22 @@ Value Interp::Eval(const Expr* e, Frame& f)
         const auto* b = static_cast<const BinaryExpr*>(e);
         if (b->depth > 64)
             CheckStack();
-        Value l = Eval(b->left.get(), f);
-        Value r = Eval(b->right.get(), f);
+        // Variables and literals are read where they lie instead of being copied. The
+        // left one only when the right cannot change it meanwhile (a call could, through
+        // a ByRef argument), so it is still the value it had when the language reads it.
+        Value leftTemp, rightTemp;
+        const Value* right = Evaluator::Peek(*this, b->right.get(), f);
+        const Value* left = right ? Evaluator::Peek(*this, b->left.get(), f) : nullptr;
+        if (!left) {
+            leftTemp = Eval(b->left.get(), f);
+            left = &leftTemp;
+        }
+        if (!right) {
+            rightTemp = Eval(b->right.get(), f);
+            right = &rightTemp;
+        }
+        const Value& l = *left;
+        const Value& r = *right;
         switch (b->op) {
         case Op::Add:
         case Op::Sub:
@@ -740,32 +798,58 @@ Flow Interp::ExecBlock(const Block& block, Frame& f)
     return Flow::Normal;
 }
 
+// `s = s & p1 & p2 ...`: when s holds a string, every piece is evaluated and
+// converted first (they are free of side effects, so the order is the language's,
+// and a failing conversion leaves s as it was), then appended to s's own buffer,
+// which grows geometrically: no copy of the whole string per piece or per statement.
+// Otherwise the chain is evaluated as written.
+Flow Evaluator::ExecSelfAppend(Interp& in, const AssignStmt* a, Frame& f)
+{
+    Value* slot = Locate(in, a->target.get(), f);
+    if (!slot || !slot->IsString()) {
+        Assign(in, a->target.get(), in.Eval(a->value.get(), f), false, f);
+        return Flow::Normal;
+    }
+    const std::size_t count = a->appendPieces.size();
+    Value inlineValues[6];
+    std::unique_ptr<Value[]> heapValues;
+    Value* values = inlineValues;
+    if (count > std::size(inlineValues)) {
+        heapValues = std::make_unique<Value[]>(count);
+        values = heapValues.get();
+    }
+    const Locale& locale = in.locale();
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = in.Eval(a->appendPieces[i], f);
+        if (!values[i].IsString())
+            values[i] = Value::Str(ToStrOrEmpty(values[i], locale));
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        slot->str().Append(values[i].str().view());
+    return Flow::Normal;
+}
+
 Flow Evaluator::Exec(Interp& in, const Stmt* s, Frame& f)
 {
     switch (s->kind) {
     case StmtKind::Assign: {
         const auto* a = static_cast<const AssignStmt*>(s);
-        if (a->appendsToItself) {
-            const auto* concat = static_cast<const BinaryExpr*>(a->value.get());
-            Value right = in.Eval(concat->right.get(), f);
-            Value* slot = Locate(in, a->target.get(), f);
-            if (slot && slot->IsString()) {
-                String tail = ToStrOrEmpty(right, in.locale());
-                slot->str().Append(tail.view());
-                return Flow::Normal;
-            }
-            Value left = in.Eval(concat->left.get(), f);
-            Assign(in, a->target.get(), Concatenate(left, right, in.locale()), false, f);
-            return Flow::Normal;
-        }
+        if (a->appendsToItself)
+            return ExecSelfAppend(in, a, f);
         const Expr* t = a->target.get();
         if (t->kind == ExprKind::Name && !a->isSet) {
             const auto* n = static_cast<const NameExpr*>(t);
-            if (n->bind == BindKind::Local && !n->isConst) {
+            if ((n->bind == BindKind::Local && !n->isConst) || n->bind == BindKind::Dynamic) {
                 Value v = in.Eval(a->value.get(), f);
                 if (v.IsObject())
                     v = Plain(v);
-                f.slots[n->slot] = std::move(v);
+                // A Dynamic name is looked at only now: evaluating may have changed the globals.
+                Value* slot = n->bind == BindKind::Local ? &f.slots[n->slot] : KnownImplicitLocal(in, n, f);
+                if (!slot) {
+                    Assign(in, t, std::move(v), false, f);
+                    return Flow::Normal;
+                }
+                *slot = std::move(v);
                 return Flow::Normal;
             }
         }
@@ -891,9 +975,10 @@ void Evaluator::ExecReDim(Interp& in, const ReDimStmt* s, Frame& f)
             bounds.push_back({0, static_cast<std::uint32_t>(upper + 1)});
         }
         const auto* n = static_cast<const NameExpr*>(item.variable.get());
-        Value* v = n->bind == BindKind::Global && n->symbol->kind == GlobalSymbol::Kind::Undefined
-                       ? (n->symbol->kind = GlobalSymbol::Kind::Variable, &n->symbol->value)
-                       : Locate(in, n, f);
+        Value* v =
+            n->bind == BindKind::Global && n->symbol->kind == GlobalSymbol::Kind::Undefined
+                ? (n->symbol->kind = GlobalSymbol::Kind::Variable, in.GlobalsChanged(), &n->symbol->value)
+                : Locate(in, n, f);
         if (!v)
             RaiseNamed(kErrIllegalAssignment, n->name);
         if (v->IsArray() && (v->arr()->fixedSize || v->arr()->locks))
@@ -952,10 +1037,16 @@ Flow Evaluator::ExecFor(Interp& in, const ForStmt* s, Frame& f)
     bool down = ToDouble(step, locale) < 0;
     bool fast = IsIntegral(to) && IsIntegral(step);
     long long toI = fast ? ToLong(to, locale) : 0, stepI = fast ? ToLong(step, locale) : 0;
+    // A variable of the frame stays where it is for the whole loop; any other (a
+    // global, a field) is looked up again each time round.
+    const auto* name = static_cast<const NameExpr*>(s->variable.get());
+    bool stable =
+        name->bind == BindKind::Local || name->bind == BindKind::Result || name->bind == BindKind::Param;
     for (;;) {
         in.CheckTime();
-        // The variable is read again each time round: the body may change it.
-        var = Locate(in, s->variable.get(), f);
+        // The variable's value is read again each time round: the body may change it.
+        if (!stable)
+            var = Locate(in, s->variable.get(), f);
         if (fast && (var->type() == VarType::Integer || var->type() == VarType::Long)) {
             long long cur = var->type() == VarType::Integer ? var->i2() : var->i4();
             if (down ? cur < toI : cur > toI)
@@ -970,7 +1061,8 @@ Flow Evaluator::ExecFor(Interp& in, const ForStmt* s, Frame& f)
             return Flow::Normal;
         if (flow != Flow::Normal)
             return flow;
-        var = Locate(in, s->variable.get(), f);
+        if (!stable)
+            var = Locate(in, s->variable.get(), f);
         if (fast && var->type() == VarType::Integer && step.type() == VarType::Integer) {
             int next = var->i2() + step.i2();
             *var = next == static_cast<std::int16_t>(next) ? Value::Integer(static_cast<std::int16_t>(next))

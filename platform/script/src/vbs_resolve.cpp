@@ -21,8 +21,11 @@ public:
             m_declared.insert(p->name);
         for (const auto& c : module.classes)
             m_declared.insert(c->name);
-        for (const VarDecl& d : module.globals)
+        for (const VarDecl& d : module.globals) {
             m_declared.insert(d.name);
+            if (!d.isConst)
+                m_moduleVariables.insert(d.name);
+        }
     }
 
     void Run()
@@ -391,20 +394,37 @@ private:
         }
     }
 
-    // `s = s & x` where x cannot touch s: see AssignStmt::appendsToItself.
-    bool IsSelfAppend(const AssignStmt* a) const
+    // `s = s & x & y ...` where no piece can touch s (each is free of side effects):
+    // see AssignStmt::appendsToItself. `&` is left-associative, so the chain is the
+    // left spine of Concat nodes ending in s; the pieces are their right operands.
+    bool IsSelfAppend(AssignStmt* a) const
     {
+        a->appendPieces.clear();
         if (a->isSet || a->target->kind != ExprKind::Name || a->value->kind != ExprKind::Binary)
             return false;
+        // A global not declared yet is taken too (the module's own Dim declares it
+        // only when the module runs): the interpreter looks at what it holds.
         const auto* target = static_cast<const NameExpr*>(a->target.get());
-        const auto* concat = static_cast<const BinaryExpr*>(a->value.get());
-        if (concat->op != Op::Concat || concat->left->kind != ExprKind::Name)
+        bool undeclaredGlobal =
+            target->bind == BindKind::Global && target->symbol->kind == GlobalSymbol::Kind::Undefined;
+        if ((!IsPlainVariable(target) && !undeclaredGlobal) || target->isConst)
             return false;
-        const auto* left = static_cast<const NameExpr*>(concat->left.get());
-        if (!IsPlainVariable(target) || target->bind != left->bind || target->slot != left->slot ||
-            target->symbol != left->symbol || target->isConst)
+        std::vector<const Expr*> pieces;
+        const Expr* e = a->value.get();
+        while (e->kind == ExprKind::Binary && static_cast<const BinaryExpr*>(e)->op == Op::Concat) {
+            const auto* concat = static_cast<const BinaryExpr*>(e);
+            if (!IsPure(concat->right.get()))
+                return false;
+            pieces.push_back(concat->right.get());
+            e = concat->left.get();
+        }
+        if (pieces.empty() || e->kind != ExprKind::Name)
             return false;
-        return IsPure(concat->right.get());
+        const auto* left = static_cast<const NameExpr*>(e);
+        if (target->bind != left->bind || target->slot != left->slot || target->symbol != left->symbol)
+            return false;
+        a->appendPieces.assign(pieces.rbegin(), pieces.rend());
+        return true;
     }
 
     static bool IsPlainVariable(const NameExpr* n)
@@ -422,18 +442,27 @@ private:
         }
     }
 
-    static bool IsPure(const Expr* e)
+    // Whether reading the name has no side effects: a variable, a constant, or a
+    // global this module declares with Dim (a variable once the module runs).
+    bool IsPureName(const NameExpr* n) const
+    {
+        if (n->bind == BindKind::Builtin)
+            return n->builtin->pure;
+        if (IsPlainVariable(n))
+            return true;
+        if (n->bind != BindKind::Global)
+            return false;
+        return n->symbol->kind == GlobalSymbol::Kind::Const ||
+               (n->symbol->kind == GlobalSymbol::Kind::Undefined && m_moduleVariables.contains(n->name));
+    }
+
+    bool IsPure(const Expr* e) const
     {
         switch (e->kind) {
         case ExprKind::Literal:
             return true;
-        case ExprKind::Name: {
-            const auto* n = static_cast<const NameExpr*>(e);
-            if (n->bind == BindKind::Builtin)
-                return n->builtin->pure;
-            return IsPlainVariable(n) ||
-                   (n->bind == BindKind::Global && n->symbol->kind == GlobalSymbol::Kind::Const);
-        }
+        case ExprKind::Name:
+            return IsPureName(static_cast<const NameExpr*>(e));
         case ExprKind::Unary:
             return IsPure(static_cast<const UnaryExpr*>(e)->operand.get());
         case ExprKind::Binary: {
@@ -468,6 +497,7 @@ private:
     std::vector<int> m_withSlots;
     std::unordered_map<std::u16string, int, NoCaseHash, NoCaseEqual> m_implicit;
     std::unordered_set<std::u16string, NoCaseHash, NoCaseEqual> m_declared;
+    std::unordered_set<std::u16string, NoCaseHash, NoCaseEqual> m_moduleVariables;
 };
 
 } // namespace

@@ -104,6 +104,7 @@ bool Interp::FindGlobalMember(std::u16string_view name, Object** object, DispId*
 void Interp::LoadModule(std::shared_ptr<Module> module, Frame* caller)
 {
     Resolve(*module, caller);
+    GlobalsChanged();
     for (auto& p : module->procedures) {
         GlobalSymbol* s = Symbol(p->name);
         s->kind = GlobalSymbol::Kind::Procedure;
@@ -214,6 +215,7 @@ void Interp::AddObject(std::u16string_view name, Object* object, bool addMembers
 {
     GlobalSymbol* s = Symbol(name);
     s->kind = GlobalSymbol::Kind::NamedItem;
+    GlobalsChanged();
     s->procedure = nullptr;
     s->cls = nullptr;
     s->value = Value::Obj(object);
@@ -242,6 +244,7 @@ void Interp::Reset()
     }
     m_tracker.ReleaseAll();
     m_symbols.clear();
+    GlobalsChanged();
     m_modules.clear();
     m_err.Clear();
 }

@@ -187,6 +187,11 @@ public:
 
     ObjectTracker* Tracker() { return &m_tracker; }
 
+    // Counts changes to what global names stand for (declarations, named objects,
+    // names becoming variables): see NameExpr::localGeneration.
+    std::uint32_t GlobalsGeneration() const { return m_globalsGeneration; }
+    void GlobalsChanged() { ++m_globalsGeneration; }
+
     // Global symbols by name; Find returns null for unknown names.
     GlobalSymbol* FindSymbol(std::u16string_view name) const;
     GlobalSymbol* Symbol(std::u16string_view name);
@@ -223,6 +228,7 @@ private:
     long m_timeoutMs = 0;
     std::chrono::steady_clock::time_point m_deadline;
     std::uint32_t m_ticks = 0;
+    std::uint32_t m_globalsGeneration = 1;
     int m_runDepth = 0;
     int m_callDepth = 0;
     const char* m_stackLimit = nullptr;

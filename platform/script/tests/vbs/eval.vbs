@@ -59,3 +59,24 @@ Replaceable
 ok stillRunning, "a procedure that replaces itself finishes"
 Replaceable
 ok replacedRan, "the replacement runs next time"
+
+' undeclared names in a procedure: its own variables, unless a global of the name exists
+Dim lateSeen
+Sub UsesImplicit()
+    lateName = 1
+    lateName = lateName + 1
+    lateSeen = lateName
+    ExecuteGlobal "Dim lateName : lateName = 40"
+    lateName = lateName + 2
+End Sub
+UsesImplicit
+ok lateSeen = 2, "an undeclared name is the procedure's own variable"
+ok lateName = 42, "once a global of the name exists, the name is the global"
+Function CountsImplicitly(n)
+    implicitTotal = 0
+    For implicitIndex = 1 To n
+        implicitTotal = implicitTotal + implicitIndex
+    Next
+    CountsImplicitly = implicitTotal
+End Function
+ok CountsImplicitly(100) = 5050 And IsEmpty(implicitTotal) And IsEmpty(implicitIndex), "implicit locals in a loop stay local"

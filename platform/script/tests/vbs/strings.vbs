@@ -126,3 +126,38 @@ On Error GoTo 0
 ok InStr(1, "aBc", "b", 1) = 2 And InStr(1, "aBc", "b", 0) = 0, "InStr with modes 0 and 1"
 ok Replace("aBc", "b", "x", 1, -1, 1) = "axc", "Replace with mode 1"
 ok IsNull(InStrRev(Null, "b")) And IsNull(InStrRev("abc", Null)), "InStrRev of Null texts is Null"
+
+' a chain of & onto the variable it assigns appends in place and means what it says
+Dim chain, kept, piece
+chain = "ab"
+chain = chain & "-" & chain & "-" & Len(chain)
+ok chain = "ab-ab-2", "pieces that read the variable see its value before the statement"
+kept = chain
+chain = chain & "+" & 1.5 & Null & True
+ok chain = "ab-ab-2+1.5True" And kept = "ab-ab-2", "a copy taken before keeps its value"
+chain = Empty
+chain = chain & "x" & 1
+ok chain = "x1" And TypeName(chain) = "String", "a chain onto Empty"
+chain = 12
+chain = chain & 3 & "4"
+ok chain = "1234", "a chain onto a number"
+chain = "start"
+On Error Resume Next
+chain = chain & "more" & Array(1) & "end"
+ok Err.Number = 13 And chain = "start", "a piece that cannot be text leaves the variable as it was"
+Err.Clear
+On Error GoTo 0
+chain = ""
+For piece = 1 To 2000
+    chain = chain & piece Mod 10 & ","
+Next
+ok Len(chain) = 4000 And Left(chain, 6) = "1,2,3," And Right(chain, 4) = "9,0,", "a long chain built in a loop"
+Function Built(n)
+    Dim i, s
+    s = ""
+    For i = 1 To n
+        s = s & "<" & i & ">"
+    Next
+    Built = s
+End Function
+ok Built(3) = "<1><2><3>", "a chain on a local"
