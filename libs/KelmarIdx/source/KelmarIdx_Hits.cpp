@@ -1,0 +1,324 @@
+// Term hits and document hits.
+#include <KelmarIdx_Hits.h>
+
+#include <Holdwell_ComObj.h>
+#include <Textura_Compare.h>
+#include <ZEPT_Value.h>
+#include <markwell_xmlwritestream.h>
+
+namespace KelmarIdx {
+namespace {
+
+using StringA = Textura::StringT<char>;
+using StringW = Textura::StringT<char16_t>;
+
+constexpr std::uint32_t kIgnoreCaseStringSort = 0x1001;
+
+int CompareLabels(std::uint32_t locale, const StringW& label, const Textura::LightStringT<char16_t>& text)
+{
+    return Textura::StrCompareEx(locale, kIgnoreCaseStringSort, label.c_str(), label.Length(), text.c_str(),
+                                 text.Length());
+}
+
+int CompareKeys(const StringW& key, const Textura::LightStringT<char16_t>& text)
+{
+    return Textura::StrCompare(key.c_str(), key.Length(), text.c_str(), text.Length());
+}
+
+// The text in the ANSI code page between single quotes.
+StringA Quoted(const StringW& text)
+{
+    return StringA(text).SQuote();
+}
+
+class TermHit : public Holdwell::UnknownImplBase,
+                public ITermHit,
+                public Streams::ITextDebugStreamable,
+                public IReliableIndexItem
+{
+public:
+    int CompareDisplayLabel(std::uint32_t locale, const Textura::LightStringT<char16_t>& text) const override
+    {
+        return CompareLabels(locale, m_DisplayLabel, text);
+    }
+    int CompareDisplayLabel(std::uint32_t locale, const TermHitPtrC& other) const override
+    {
+        const StringW label = other->GetDisplayLabel();
+        return CompareLabels(locale, m_DisplayLabel, label);
+    }
+    int CompareDocKey(const Textura::LightStringT<char16_t>& text) const override
+    {
+        return CompareKeys(m_DocKey, text);
+    }
+    int CompareDocKey(const TermHitPtrC& other) const override
+    {
+        const StringW key = other->GetDocKey();
+        return CompareKeys(m_DocKey, key);
+    }
+    int GetBlockInfoID() const override { return m_BlockInfoID; }
+    StringW GetBlockKey() const override { return m_BlockKey; }
+    StringW GetDisplayLabel() const override { return m_DisplayLabel; }
+    int GetDocInfoID() const override { return m_DocInfoID; }
+    StringW GetDocKey() const override { return m_DocKey; }
+    StringW GetDocTypeDescr() const override { return m_DocTypeDescr; }
+    StringW GetTermPath() const override { return m_TermPath; }
+    int GetZoneID() const override { return m_ZoneID; }
+    int GetTermAdjacency() const override { return m_TermAdjacency; }
+    void SetBlockInfoID(int value) override { m_BlockInfoID = value; }
+    void SetBlockKey(const StringW& value) override { m_BlockKey = value; }
+    void SetDisplayLabel(const StringW& value) override { m_DisplayLabel = value; }
+    void SetDocInfoID(int value) override { m_DocInfoID = value; }
+    void SetDocKey(const StringW& value) override { m_DocKey = value; }
+    void SetDocTypeDescr(const StringW& value) override { m_DocTypeDescr = value; }
+    void SetReliable(bool value) override { m_Reliable = value; }
+    void SetTermPath(const StringW& value) override { m_TermPath = value; }
+    void SetTermAdjacency(int value) override { m_TermAdjacency = value; }
+    void SetZoneID(int value) override { m_ZoneID = value; }
+
+    void WriteToXML(Markwell::XMLWriteStream& stream) const override
+    {
+        stream.BeginWriteElement(u"TermHit");
+        stream.WriteAttribute(u"DocInfoID", m_DocInfoID);
+        stream.WriteAttribute(u"BlockInfoID", m_BlockInfoID);
+        stream.WriteAttribute(u"ZoneID", m_ZoneID);
+        stream.WriteAttribute(u"TermAdjacency", m_TermAdjacency);
+        stream.WriteAttribute(u"DocKey", m_DocKey);
+        stream.WriteAttribute(u"BlockKey", m_BlockKey);
+        stream.WriteAttribute(u"DocTypeDescr", m_DocTypeDescr);
+        stream.WriteAttribute(u"DisplayLabel", m_DisplayLabel);
+        stream.WriteAttribute(u"TermPath", m_TermPath);
+        if (!m_Reliable)
+            stream.WriteAttribute(u"Reliable", u"false");
+        stream.EndWriteElement(u"TermHit");
+    }
+
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override
+    {
+        StringA text = StringA("TermHit(DocKey=") + Quoted(m_DocKey) + ", BlockKey=" + Quoted(m_BlockKey) +
+                       ", TermPath=" + Quoted(m_TermPath) + ", TermAdjacency=";
+        StringA number;
+        number.FromInt(m_TermAdjacency);
+        text += number;
+        if (!m_DocTypeDescr.IsEmpty())
+            text += StringA(", DocTypeDescr=") + Quoted(m_DocTypeDescr);
+        text += ")";
+        stream->WriteString(text);
+    }
+
+    bool IsReliable() const override { return m_Reliable; }
+
+    int m_DocInfoID = 0;
+    int m_BlockInfoID = 0;
+    int m_ZoneID = 0;
+    int m_TermAdjacency = 0;
+    StringW m_DocKey;
+    StringW m_BlockKey;
+    StringW m_DocTypeDescr;
+    StringW m_DisplayLabel;
+    StringW m_TermPath;
+    bool m_Reliable = true;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<ITermHit>(iid, this, object) ||
+            Holdwell::AnswerInterface<Streams::ITextDebugStreamable>(iid, this, object) ||
+            Holdwell::AnswerInterface<IReliableIndexItem>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+class DocumentHit : public Holdwell::UnknownImplBase,
+                    public IDocumentHit,
+                    public Streams::ITextDebugStreamable
+{
+public:
+    int CompareDisplayLabel(std::uint32_t locale, const Textura::LightStringT<char16_t>& text) const override
+    {
+        return CompareLabels(locale, m_DisplayLabel, text);
+    }
+    int CompareDisplayLabel(std::uint32_t locale, const DocumentHitPtrC& other) const override
+    {
+        const StringW label = other->GetDisplayLabel();
+        return CompareLabels(locale, m_DisplayLabel, label);
+    }
+    int CompareDocKey(const Textura::LightStringT<char16_t>& text) const override
+    {
+        return CompareKeys(m_DocKey, text);
+    }
+    int CompareDocKey(const DocumentHitPtrC& other) const override
+    {
+        const StringW key = other->GetDocKey();
+        return CompareKeys(m_DocKey, key);
+    }
+    StringW GetBlockKey() const override { return m_BlockKey; }
+    StringW GetDisplayLabel() const override { return m_DisplayLabel; }
+    int GetDocInfoID() const override { return m_DocInfoID; }
+    StringW GetDocKey() const override { return m_DocKey; }
+    StringW GetDocTypeDescr() const override { return m_DocTypeDescr; }
+    StringW GetTermPath() const override { return m_TermPath; }
+    void SetBlockKey(const StringW& value) override { m_BlockKey = value; }
+    void SetDisplayLabel(const StringW& value) override { m_DisplayLabel = value; }
+    void SetDocInfoID(int value) override { m_DocInfoID = value; }
+    void SetDocKey(const StringW& value) override { m_DocKey = value; }
+    void SetDocTypeDescr(const StringW& value) override { m_DocTypeDescr = value; }
+    void SetTermPath(const StringW& value) override { m_TermPath = value; }
+
+    void WriteToXML(Markwell::XMLWriteStream& stream) const override
+    {
+        stream.BeginWriteElement(u"DocumentHit");
+        stream.WriteAttribute(u"DocInfoID", m_DocInfoID);
+        stream.WriteAttribute(u"DocKey", m_DocKey);
+        stream.WriteAttribute(u"BlockKey", m_BlockKey);
+        stream.WriteAttribute(u"DocTypeDescr", m_DocTypeDescr);
+        stream.WriteAttribute(u"DisplayLabel", m_DisplayLabel);
+        stream.WriteAttributeIfNotEmpty(u"TermPath", m_TermPath);
+        stream.EndWriteElement(u"DocumentHit");
+    }
+
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override
+    {
+        StringA text = StringA("DocumentHit(DocKey=") + Quoted(m_DocKey) + ", BlockKey=" + Quoted(m_BlockKey);
+        if (!m_DocTypeDescr.IsEmpty())
+            text += StringA(", DocTypeDescr=") + Quoted(m_DocTypeDescr);
+        text += ")";
+        stream->WriteString(text);
+    }
+
+    int m_DocInfoID = 0;
+    StringW m_DocKey;
+    StringW m_BlockKey;
+    StringW m_DocTypeDescr;
+    StringW m_DisplayLabel;
+    StringW m_TermPath;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IDocumentHit>(iid, this, object) ||
+            Holdwell::AnswerInterface<Streams::ITextDebugStreamable>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+class MatchReliableIndexItem : public Holdwell::UnknownImplBase, public vosk::_IMatch
+{
+public:
+    bool Match(Holdwell::CoPtrC<IUnknown> item) const override
+    {
+        const Holdwell::CoPtrC<IReliableIndexItem> reliable(item);
+        return reliable->IsReliable();
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<vosk::_IMatch>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+template <class T>
+T Read(const Holdwell::CoPtrC<ZEPT::IProperties>& properties, const char16_t* name)
+{
+    T value{};
+    ZEPT::Convert(value, ZEPT::GetProperty(properties, name));
+    return value;
+}
+
+} // namespace
+
+TermHitPtr CreateTermHit()
+{
+    return TermHitPtr(new Holdwell::UnknownImplT<TermHit>);
+}
+
+TermHitPtr CreateTermHit(int docInfoID, int blockInfoID, int zoneID, int termAdjacency, const StringW& docKey,
+                         const StringW& blockKey, const StringW& docTypeDescr, const StringW& displayLabel,
+                         const StringW& termPath, bool reliable)
+{
+    auto* hit = new Holdwell::UnknownImplT<TermHit>;
+    const TermHitPtr result(hit);
+    hit->m_DocInfoID = docInfoID;
+    hit->m_BlockInfoID = blockInfoID;
+    hit->m_ZoneID = zoneID;
+    hit->m_TermAdjacency = termAdjacency;
+    hit->m_DocKey = docKey;
+    hit->m_BlockKey = blockKey;
+    hit->m_DocTypeDescr = docTypeDescr;
+    hit->m_DisplayLabel = displayLabel;
+    hit->m_TermPath = termPath;
+    hit->m_Reliable = reliable;
+    return result;
+}
+
+TermHitPtr CreateTermHit(Holdwell::CoPtrC<ZEPT::IProperties> properties)
+{
+    if (!properties)
+        return TermHitPtr();
+    // Read in this order: a set without "Reliable" fails on it first.
+    const bool reliable = Read<bool>(properties, u"Reliable");
+    const StringW termPath = Read<StringW>(properties, u"TermPath");
+    const StringW displayLabel = Read<StringW>(properties, u"DisplayLabel");
+    const StringW docTypeDescr = Read<StringW>(properties, u"DocTypeDescr");
+    const StringW blockKey = Read<StringW>(properties, u"BlockKey");
+    const StringW docKey = Read<StringW>(properties, u"DocKey");
+    const int termAdjacency = Read<int>(properties, u"TermAdjacency");
+    const int zoneID = Read<int>(properties, u"ZoneID");
+    const int blockInfoID = Read<int>(properties, u"BlockInfoID");
+    const int docInfoID = Read<int>(properties, u"DocInfoID");
+    return CreateTermHit(docInfoID, blockInfoID, zoneID, termAdjacency, docKey, blockKey, docTypeDescr,
+                         displayLabel, termPath, reliable);
+}
+
+Holdwell::CoPtrC<ZEPT::IProperties> TermHitPropertiesAdapter(TermHitPtrC hit)
+{
+    if (!hit)
+        return Holdwell::CoPtrC<ZEPT::IProperties>();
+    const Holdwell::CoPtrC<IReliableIndexItem> reliable(hit);
+    const ZEPT::IEditPropertiesPtr set = ZEPT::CreateEditProperties();
+    set->SetProperty(u"DocInfoID", ZEPT::VariantValue(hit->GetDocInfoID()));
+    set->SetProperty(u"BlockInfoID", ZEPT::VariantValue(hit->GetBlockInfoID()));
+    set->SetProperty(u"ZoneID", ZEPT::VariantValue(hit->GetZoneID()));
+    set->SetProperty(u"TermAdjacency", ZEPT::VariantValue(hit->GetTermAdjacency()));
+    set->SetProperty(u"DocKey", ZEPT::VariantValue(hit->GetDocKey()));
+    set->SetProperty(u"BlockKey", ZEPT::VariantValue(hit->GetBlockKey()));
+    set->SetProperty(u"DocTypeDescr", ZEPT::VariantValue(hit->GetDocTypeDescr()));
+    set->SetProperty(u"DisplayLabel", ZEPT::VariantValue(hit->GetDisplayLabel()));
+    set->SetProperty(u"TermPath", ZEPT::VariantValue(hit->GetTermPath()));
+    set->SetProperty(u"Reliable", ZEPT::VariantValue(reliable->IsReliable()));
+    return Holdwell::CoPtrC<ZEPT::IProperties>(set);
+}
+
+DocumentHitPtr CreateDocumentHit()
+{
+    return DocumentHitPtr(new Holdwell::UnknownImplT<DocumentHit>);
+}
+
+DocumentHitPtr CreateDocumentHit(int docInfoID, const StringW& docKey, const StringW& blockKey,
+                                 const StringW& docTypeDescr, const StringW& displayLabel,
+                                 const StringW& termPath)
+{
+    auto* hit = new Holdwell::UnknownImplT<DocumentHit>;
+    const DocumentHitPtr result(hit);
+    hit->m_DocInfoID = docInfoID;
+    hit->m_DocKey = docKey;
+    hit->m_BlockKey = blockKey;
+    hit->m_DocTypeDescr = docTypeDescr;
+    hit->m_DisplayLabel = displayLabel;
+    hit->m_TermPath = termPath;
+    return result;
+}
+
+Holdwell::CoPtr<vosk::_IMatch> CreateMatchReliableIndexItem()
+{
+    return Holdwell::CoPtr<vosk::_IMatch>(new Holdwell::UnknownImplT<MatchReliableIndexItem>);
+}
+
+} // namespace KelmarIdx
