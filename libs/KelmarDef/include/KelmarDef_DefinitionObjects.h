@@ -5,6 +5,7 @@
 
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_RefObject.h>
 #include <Loomer_MTRefObject.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
@@ -69,8 +70,79 @@ protected:
     ~IDocumentDef() = default;
 };
 
+// The members that segments hold. Each gets its operations with its own unit; until
+// then a segment keeps none of them and its look-ups for them find nothing.
+class View : public Loomer::MTRefObject
+{
+protected:
+    explicit View(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+};
+class Reference : public Loomer::MTRefObject
+{
+protected:
+    explicit Reference(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+};
+class VirtualIndexTerm : public Loomer::MTRefObject
+{
+protected:
+    explicit VirtualIndexTerm(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+};
+class FrameDefNode : public Loomer::MTRefObject
+{
+protected:
+    explicit FrameDefNode(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+};
+class FrameDef : public FrameDefNode
+{
+protected:
+    explicit FrameDef(bool threadSafe) : FrameDefNode(threadSafe) {}
+};
+class FrameDefConditionalGroup : public FrameDefNode
+{
+protected:
+    explicit FrameDefConditionalGroup(bool threadSafe) : FrameDefNode(threadSafe) {}
+};
+class FrameDefTree : public Loomer::MTRefObject
+{
+protected:
+    explicit FrameDefTree(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+};
+class SqlDestTable : public Loomer::MTRefObject
+{
+protected:
+    explicit SqlDestTable(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+};
+class IndexEntry : public Loomer::MTRefObject
+{
+protected:
+    explicit IndexEntry(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+};
+namespace PathPanelMask {
+class Expression : public Holdwell::RefObject
+{
+protected:
+    Expression() = default;
+};
+} // namespace PathPanelMask
+
+struct ICompoundTitle : public IUnknown
+{
+protected:
+    ~ICompoundTitle() = default;
+};
+
+struct IParagraphDef : public IUnknown
+{
+protected:
+    ~IParagraphDef() = default;
+};
+
 } // namespace KelmarDef
 
+PLATFORM_DEFINE_UUID(KelmarDef::ICompoundTitle, 0x3423ccbf, 0x7825, 0x4d69, 0x8f, 0x47, 0x96, 0x0b, 0x66,
+                     0xec, 0x4d, 0x94);
+PLATFORM_DEFINE_UUID(KelmarDef::IParagraphDef, 0xCFAFD89A, 0x7E44, 0x45FB, 0xA8, 0xAA, 0x9F, 0xB1, 0xA2, 0x64,
+                     0x84, 0xD1);
 PLATFORM_DEFINE_UUID(KelmarDef::IDocumentDef, 0xb3c2e372, 0x963d, 0x416b, 0x8c, 0xfd, 0xe5, 0x85, 0x48, 0xc5,
                      0x3f, 0x0c);
 PLATFORM_DEFINE_UUID(KelmarDef::IBlockDef, 0x10916344, 0x659b, 0x4cd8, 0xaa, 0x18, 0xab, 0x3d, 0xd8, 0x37,

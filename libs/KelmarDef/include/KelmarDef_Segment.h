@@ -184,6 +184,9 @@ protected:
 using SegmentPtr = Holdwell::CoPtr<ISegment>;
 using SegmentPtrC = Holdwell::CoPtrC<ISegment>;
 
+// A new, empty, detached segment; the flag enables its lock.
+SegmentPtr CreateSegment(bool threadSafe);
+
 } // namespace KelmarDef
 
 PLATFORM_DEFINE_UUID(KelmarDef::ISegment, 0xDD3F5D8C, 0xDC8E, 0x415C, 0x86, 0x58, 0x32, 0xF4, 0x2D, 0x7D,

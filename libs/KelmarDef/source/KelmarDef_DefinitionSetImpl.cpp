@@ -2,6 +2,7 @@
 
 #include "KelmarDef_Ordinal.h"
 #include "KelmarDef_Resources.h"
+#include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_SnapshotIterator.h"
 
 #include <Holdwell_Errors.h>
@@ -45,6 +46,23 @@ void EraseObject(Map& map, const T* object)
         if (it->second.Get() == object) {
             map.erase(it);
             return;
+        }
+    }
+}
+
+// Segments that point back to a set which no longer holds them forget it.
+void ReleaseSegments(std::unordered_map<std::u16string, Holdwell::CoPtr<ISegment>>& segments,
+                     const IDefinitionSet* set)
+{
+    std::vector<Holdwell::CoPtr<ISegment>> held;
+    for (const auto& entry : segments)
+        held.push_back(entry.second);
+    segments.clear();
+    for (const auto& segment : held) {
+        void* impl = nullptr;
+        if (segment->QueryInterface(uuidT<SegmentImpl>::uuid(), &impl) == S_OK && impl) {
+            const Holdwell::CoPtr<SegmentImpl> owned(static_cast<SegmentImpl*>(impl));
+            owned->ForgetDefinitionSet_(set);
         }
     }
 }
@@ -131,7 +149,7 @@ DefinitionSetImpl::~DefinitionSetImpl()
     m_DelimiterRules.clear();
     m_DocumentDefs.clear();
     m_BlockDefs.clear();
-    m_Segments.clear();
+    ReleaseSegments(m_Segments, this);
     m_TagIDCounts.clear();
     m_TagsIC.clear();
     m_Tags.clear();
@@ -285,7 +303,7 @@ void DefinitionSetImpl::Clear()
     m_IndexDefs.clear();
     m_DelimiterRules.clear();
     m_BlockDefs.clear();
-    m_Segments.clear();
+    ReleaseSegments(m_Segments, this);
     m_Tags.clear();
     m_TagsIC.clear();
     m_TagIDCounts.clear();

@@ -1,0 +1,715 @@
+#include "KelmarDef_SegmentImpl.h"
+
+#include "KelmarDef_DefinitionSetImpl.h"
+#include "KelmarDef_Ordinal.h"
+#include "KelmarDef_SnapshotIterator.h"
+
+#include <Faulter_Errors.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <markwell_xmlwritestream.h>
+
+#include <algorithm>
+
+namespace KelmarDef {
+
+namespace {
+
+constexpr const char* kFile = "kelmardef_segmentimpl";
+
+template <class V>
+void EraseObject(std::vector<V>& items, const void* object)
+{
+    const auto it = std::find_if(items.begin(), items.end(), [&](const V& v) { return v.Get() == object; });
+    if (it != items.end())
+        items.erase(it);
+}
+
+template <class T, class V>
+vosk::IteratorT_<T> Items(const std::vector<V>& items)
+{
+    return Private::Snapshot(std::vector<T>(items.begin(), items.end()));
+}
+
+} // namespace
+
+SegmentPtr CreateSegment(bool threadSafe)
+{
+    const Holdwell::CoPtr<SegmentImpl> segment(new Holdwell::UnknownImplT<SegmentImpl>(threadSafe));
+    return SegmentPtr(static_cast<ISegment*>(segment.Get()), true);
+}
+
+// ---- scripts ----------------------------------------------------------------------------
+
+Actwell::ScriptableObjectBase::String Segment_ScriptableObjectBase::GetFunctionName(const String& event) const
+{
+    return m_pSegment->GetID() + u"_" + event;
+}
+
+Actwell::ScriptableObjectBase::String
+Segment_ScriptableObjectBase::GetScriptRootPath(const String& groupId) const
+{
+    if (groupId.IsEmpty() ||
+        Private::OrdinalCompare(groupId, Textura::LightStringT<char16_t>(u"Everyone")) == 0)
+        return String(u"/Scripts/Segments/");
+    return String(u"/Scripts/Groups/") + groupId + u"/Segments/";
+}
+
+Actwell::ScriptableObjectBase::String Segment_ScriptableObjectBase::GetScriptPath(const String& groupId) const
+{
+    return GetScriptRootPath(groupId) + m_pSegment->GetID();
+}
+
+Actwell::ScriptStoragePtr Segment_ScriptableObjectBase::GetScriptStorage() const
+{
+    const Holdwell::CoPtr<IDefinitionSet> set = m_pSegment->GetDefinitionSet();
+    return set.IsNull() ? Actwell::ScriptStoragePtr() : set->GetScriptStorage();
+}
+
+void Segment_ScriptableObjectBase::SetScriptEvents()
+{
+    EmptyScriptCollection();
+    AddEventName(u"OnInitializeTagID");
+    AddEventName(u"Public");
+}
+
+// ---- identity ---------------------------------------------------------------------------
+
+SegmentImpl::SegmentImpl(bool threadSafe)
+    : m_Mutex(threadSafe), m_bThreadSafe(threadSafe),
+      m_pScriptObject(new Holdwell::AutoObjectBase<Segment_ScriptableObjectBase>(this))
+{}
+
+SegmentImpl::~SegmentImpl() = default;
+
+HRESULT SegmentImpl::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<ISegment>(iid, this, object) ||
+        Holdwell::AnswerInterface<vosk::IObjectWithID>(iid, this, object))
+        return S_OK;
+    if (IsEqualGUID(iid, uuidT<SegmentImpl>::uuid())) {
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+int SegmentImpl::CompareID(const LightString& id) const
+{
+    return Private::OrdinalCompare(m_ID, id);
+}
+
+int SegmentImpl::CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const
+{
+    return Private::OrdinalCompare(m_ID, other->GetID());
+}
+
+int SegmentImpl::CompareID(const Holdwell::CoPtr<ISegment>& other) const
+{
+    return Private::OrdinalCompare(m_ID, other->GetID());
+}
+
+int SegmentImpl::CompareID(const Holdwell::CoPtrC<ISegment>& other) const
+{
+    return Private::OrdinalCompare(m_ID, other->GetID());
+}
+
+ISegment::String SegmentImpl::TagID(const Holdwell::CoPtr<ITag>& tag)
+{
+    return tag.IsNull() ? String() : tag->GetID();
+}
+
+ISegment::String SegmentImpl::GetKeyTagID() const
+{
+    return TagID(m_pKeyTag);
+}
+
+ISegment::String SegmentImpl::GetTitleTag1ID() const
+{
+    return TagID(m_pTitleTags[0]);
+}
+
+ISegment::String SegmentImpl::GetTitleTag2ID() const
+{
+    return TagID(m_pTitleTags[1]);
+}
+
+ISegment::String SegmentImpl::GetTitleTag3ID() const
+{
+    return TagID(m_pTitleTags[2]);
+}
+
+// ---- labels -----------------------------------------------------------------------------
+
+ISegment::String SegmentImpl::GetDisplayLabel(unsigned long lcid) const
+{
+    const auto it = m_Labels.find(lcid);
+    return it == m_Labels.end() ? String() : it->second;
+}
+
+int SegmentImpl::GetDisplayLabelCount() const
+{
+    return static_cast<int>(m_Labels.size());
+}
+
+vosk::IteratorT_<vosk::PairT<unsigned long, ISegment::String>> SegmentImpl::GetDisplayLabelsIterator() const
+{
+    std::vector<vosk::PairT<unsigned long, String>> items;
+    for (const auto& [lcid, label] : m_Labels)
+        items.emplace_back(lcid, label);
+    return Private::Snapshot(std::move(items));
+}
+
+void SegmentImpl::SetDisplayLabel(unsigned long lcid, const String& label)
+{
+    if (label.IsEmpty())
+        m_Labels.erase(lcid);
+    else
+        m_Labels[lcid] = label;
+}
+
+// ---- definition set ---------------------------------------------------------------------
+
+Holdwell::CoPtr<IDefinitionSet> SegmentImpl::GetDefinitionSet()
+{
+    return Holdwell::CoPtr<IDefinitionSet>(m_pDefinitionSet, true);
+}
+
+Holdwell::CoPtrC<IDefinitionSet> SegmentImpl::GetDefinitionSet() const
+{
+    return Holdwell::CoPtrC<IDefinitionSet>(m_pDefinitionSet, true);
+}
+
+void SegmentImpl::SetDefinitionSet(IDefinitionSet* set)
+{
+    if (set == m_pDefinitionSet)
+        return;
+    // The segment keeps itself alive while it leaves its old set's table.
+    const Holdwell::CoPtr<ISegment> self(static_cast<ISegment*>(this), true);
+    if (m_pDefinitionSet)
+        DefinitionSetImpl::From(m_pDefinitionSet)->RemoveSegment_(this);
+    m_pDefinitionSet = set;
+    if (set)
+        DefinitionSetImpl::From(set)->InsertSegment_(self);
+}
+
+// ---- column groups ----------------------------------------------------------------------
+
+bool SegmentImpl::FindColumnDefGroup(const LightString& name, Holdwell::AutoPtrC<ColumnDefGroup>& out) const
+{
+    const auto it =
+        m_ColumnGroups.find(std::u16string(name.c_str(), static_cast<std::size_t>(name.Length())));
+    if (it == m_ColumnGroups.end()) {
+        out = Holdwell::AutoPtrC<ColumnDefGroup>();
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+int SegmentImpl::GetColumnDefGroupCount() const
+{
+    return static_cast<int>(m_ColumnGroups.size());
+}
+
+vosk::IteratorT_<vosk::PairT<ISegment::String, Holdwell::AutoPtr<ColumnDefGroup>>>
+SegmentImpl::GetColumnDefGroupsIterator() const
+{
+    std::vector<vosk::PairT<String, Holdwell::AutoPtr<ColumnDefGroup>>> items;
+    for (const auto& [name, group] : m_ColumnGroups)
+        items.emplace_back(String(name.c_str(), static_cast<int>(name.size())), group);
+    return Private::Snapshot(std::move(items));
+}
+
+Holdwell::AutoPtr<ColumnDefGroup> SegmentImpl::GetColumnDefGroup(const LightString& name)
+{
+    const auto it =
+        m_ColumnGroups.find(std::u16string(name.c_str(), static_cast<std::size_t>(name.Length())));
+    return it == m_ColumnGroups.end() ? Holdwell::AutoPtr<ColumnDefGroup>() : it->second;
+}
+
+Holdwell::AutoPtrC<ColumnDefGroup> SegmentImpl::GetColumnDefGroup(const LightString& name) const
+{
+    return const_cast<SegmentImpl*>(this)->GetColumnDefGroup(name);
+}
+
+void SegmentImpl::SetColumnDefGroup(const LightString& name, Holdwell::AutoPtr<ColumnDefGroup> group)
+{
+    const std::u16string key(name.c_str(), static_cast<std::size_t>(name.Length()));
+    if (group.IsNull())
+        m_ColumnGroups.erase(key);
+    else
+        m_ColumnGroups[key] = group;
+}
+
+// ---- scripts ----------------------------------------------------------------------------
+
+Holdwell::AutoPtr<Actwell::ScriptableObjectBase> SegmentImpl::GetScriptableObject()
+{
+    return Holdwell::AutoPtr<Actwell::ScriptableObjectBase>(m_pScriptObject);
+}
+
+Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> SegmentImpl::GetScriptableObject() const
+{
+    return Holdwell::AutoPtrC<Actwell::ScriptableObjectBase>(m_pScriptObject);
+}
+
+// ---- XML --------------------------------------------------------------------------------
+
+void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    stream.BeginWriteElement(u"kx:Segment", false);
+    stream.WriteAttribute(u"ID", m_ID);
+    stream.WriteAttributeIfNotEmpty(u"KeyTag", GetKeyTagID());
+    stream.WriteAttributeIfNotEmpty(u"TitleTag1", GetTitleTag1ID());
+    stream.WriteAttributeIfNotEmpty(u"TitleTag2", GetTitleTag2ID());
+    stream.WriteAttributeIfNotEmpty(u"TitleTag3", GetTitleTag3ID());
+    if (!m_pTitleRule.IsNull())
+        stream.WriteAttribute(u"TitleTagsDelimiterRule", m_pTitleRule->GetID());
+    for (const auto& [lcid, label] : m_Labels) {
+        stream.BeginWriteElement(u"kx:DisplayLabel", false);
+        stream.WriteAttributeHex(u"Language", static_cast<int>(lcid));
+        stream.WriteAttribute(u"Value", label);
+        stream.EndWriteElement(u"kx:DisplayLabel");
+    }
+    if (!m_ColumnGroups.empty()) {
+        stream.BeginWriteElement(u"kx:GridColumnDefs", false);
+        for (const auto& entry : m_ColumnGroups)
+            entry.second->WriteXML(stream);
+        stream.EndWriteElement(u"kx:GridColumnDefs");
+    }
+    stream.EndWriteElement(u"kx:Segment");
+}
+
+// ---- members kept by identity until their own units give them IDs ------------------------
+
+void SegmentImpl::AddCompoundTitle(unsigned long lcid, Holdwell::CoPtr<ICompoundTitle> title)
+{
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    m_CompoundTitles[lcid] = title;
+}
+
+void SegmentImpl::AddParagraphDef(Holdwell::CoPtr<IParagraphDef> paragraph)
+{
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    if (std::none_of(m_Paragraphs.begin(), m_Paragraphs.end(),
+                     [&](const Holdwell::CoPtr<IParagraphDef>& p) { return p.Get() == paragraph.Get(); }))
+        m_Paragraphs.push_back(paragraph);
+}
+
+void SegmentImpl::SetPrimaryRefField(const LightString&) {}
+
+void SegmentImpl::AddFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
+{
+    m_FieldDefs.push_back(fieldDef);
+}
+
+void SegmentImpl::RemoveFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
+{
+    EraseObject(m_FieldDefs, fieldDef.Get());
+}
+
+void SegmentImpl::AddView(Holdwell::AutoPtr<View> view)
+{
+    m_Views.push_back(view);
+}
+
+void SegmentImpl::RemoveView(Holdwell::AutoPtr<View> view)
+{
+    EraseObject(m_Views, view.Get());
+}
+
+void SegmentImpl::AddReference(Holdwell::AutoPtr<Reference> reference)
+{
+    m_References.push_back(reference);
+}
+
+void SegmentImpl::RemoveReference(Holdwell::AutoPtr<Reference> reference)
+{
+    EraseObject(m_References, reference.Get());
+}
+
+void SegmentImpl::AddFrameDef(Holdwell::AutoPtr<FrameDef> frame)
+{
+    m_FrameNodes.push_back(Holdwell::AutoPtr<FrameDefNode>(frame));
+}
+
+void SegmentImpl::AddFrameDefConditionalGroup(Holdwell::AutoPtr<FrameDefConditionalGroup> group)
+{
+    m_FrameNodes.push_back(Holdwell::AutoPtr<FrameDefNode>(group));
+}
+
+void SegmentImpl::RemoveFrameDefNode(Holdwell::AutoPtr<FrameDefNode> node)
+{
+    EraseObject(m_FrameNodes, node.Get());
+}
+
+void SegmentImpl::AttachVirtualIndexTerm(Holdwell::AutoPtr<VirtualIndexTerm> term)
+{
+    m_VirtualIndexTerms.push_back(term);
+}
+
+void SegmentImpl::DetachVirtualIndexTerm(Holdwell::AutoPtr<VirtualIndexTerm> term)
+{
+    EraseObject(m_VirtualIndexTerms, term.Get());
+}
+
+Holdwell::CoPtr<ICompoundTitle> SegmentImpl::CreateCompoundTitle(unsigned long)
+{
+    Faulter::ThrowException(u"Segment %s cannot create compound titles in this build.", m_ID.SQuote());
+}
+
+bool SegmentImpl::ContainsRootFieldDef(const LightString&) const
+{
+    return false;
+}
+
+bool SegmentImpl::CompoundTitleContainsField(unsigned long, const LightString&) const
+{
+    return false;
+}
+
+bool SegmentImpl::FindFieldDefByPath(const LightString&, Holdwell::AutoPtr<FieldDef>& out, bool)
+{
+    out = Holdwell::AutoPtr<FieldDef>();
+    return false;
+}
+
+bool SegmentImpl::FindFieldDefByPath(const LightString&, Holdwell::AutoPtrC<FieldDef>& out, bool) const
+{
+    out = Holdwell::AutoPtrC<FieldDef>();
+    return false;
+}
+
+bool SegmentImpl::GetDetailTagColumn(const LightString&, String& out) const
+{
+    out = String();
+    return false;
+}
+
+bool SegmentImpl::GetDetailNumberColumn(const LightString&, String& out) const
+{
+    out = String();
+    return false;
+}
+
+bool SegmentImpl::FindIndexEntry(const LightString&, Holdwell::AutoPtrC<IndexEntry>& out) const
+{
+    out = Holdwell::AutoPtrC<IndexEntry>();
+    return false;
+}
+
+bool SegmentImpl::FindFieldDef(const LightString&, Holdwell::AutoPtr<FieldDef>& out)
+{
+    out = Holdwell::AutoPtr<FieldDef>();
+    return false;
+}
+
+bool SegmentImpl::FindFieldDefIC(const LightString&, Holdwell::AutoPtr<FieldDef>& out)
+{
+    out = Holdwell::AutoPtr<FieldDef>();
+    return false;
+}
+
+bool SegmentImpl::FindParagraphDef(const LightString&, Holdwell::CoPtr<IParagraphDef>& out)
+{
+    out = Holdwell::CoPtr<IParagraphDef>();
+    return false;
+}
+
+bool SegmentImpl::FindParagraphDef(const LightString&, Holdwell::CoPtrC<IParagraphDef>& out) const
+{
+    out = Holdwell::CoPtrC<IParagraphDef>();
+    return false;
+}
+
+bool SegmentImpl::FindReference(const LightString&, Holdwell::AutoPtr<Reference>& out)
+{
+    out = Holdwell::AutoPtr<Reference>();
+    return false;
+}
+
+bool SegmentImpl::FindReference(const LightString&, Holdwell::AutoPtrC<Reference>& out) const
+{
+    out = Holdwell::AutoPtrC<Reference>();
+    return false;
+}
+
+bool SegmentImpl::FindReferenceByFieldTagID(const LightString&, Holdwell::AutoPtr<Reference>& out)
+{
+    out = Holdwell::AutoPtr<Reference>();
+    return false;
+}
+
+bool SegmentImpl::FindReferenceByFieldTagID(const LightString&, Holdwell::AutoPtrC<Reference>& out) const
+{
+    out = Holdwell::AutoPtrC<Reference>();
+    return false;
+}
+
+bool SegmentImpl::FindRootFieldDef(const LightString&, Holdwell::AutoPtr<FieldDef>& out)
+{
+    out = Holdwell::AutoPtr<FieldDef>();
+    return false;
+}
+
+bool SegmentImpl::FindRootFieldDefIC(const LightString&, Holdwell::AutoPtr<FieldDef>& out)
+{
+    out = Holdwell::AutoPtr<FieldDef>();
+    return false;
+}
+
+bool SegmentImpl::FindSqlDestTable(const LightString&, Holdwell::AutoPtr<SqlDestTable>& out)
+{
+    out = Holdwell::AutoPtr<SqlDestTable>();
+    return false;
+}
+
+bool SegmentImpl::FindSqlDestTable(const LightString&, Holdwell::AutoPtrC<SqlDestTable>& out) const
+{
+    out = Holdwell::AutoPtrC<SqlDestTable>();
+    return false;
+}
+
+bool SegmentImpl::FindView(const LightString&, Holdwell::AutoPtr<View>& out, bool)
+{
+    out = Holdwell::AutoPtr<View>();
+    return false;
+}
+
+bool SegmentImpl::FindView(const LightString&, Holdwell::AutoPtrC<View>& out, bool) const
+{
+    out = Holdwell::AutoPtrC<View>();
+    return false;
+}
+
+bool SegmentImpl::FindVirtualIndexTerm(const LightString&, Holdwell::AutoPtr<VirtualIndexTerm>& out)
+{
+    out = Holdwell::AutoPtr<VirtualIndexTerm>();
+    return false;
+}
+
+bool SegmentImpl::FindVirtualIndexTerm(const LightString&, Holdwell::AutoPtrC<VirtualIndexTerm>& out) const
+{
+    out = Holdwell::AutoPtrC<VirtualIndexTerm>();
+    return false;
+}
+
+ISegment::String SegmentImpl::GetBlockKeyColumn(const LightString&) const
+{
+    return String();
+}
+
+ISegment::String SegmentImpl::GetCompoundTitle(unsigned long, EvalContextBase*) const
+{
+    return String();
+}
+
+int SegmentImpl::GetCompoundTitleCount() const
+{
+    return static_cast<int>(m_CompoundTitles.size());
+}
+
+ISegment::String SegmentImpl::GetDocKeyColumn(const LightString&) const
+{
+    return String();
+}
+
+void SegmentImpl::GetFieldDefCaptions(vosk::InserterT<const String&>& out, unsigned long) const
+{
+    out.Empty();
+}
+
+vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetFieldDefsIterator() const
+{
+    return Items<Holdwell::AutoPtr<FieldDef>>(m_FieldDefs);
+}
+
+Holdwell::AutoPtr<FrameDefTree> SegmentImpl::GetFrameDefTree()
+{
+    return Holdwell::AutoPtr<FrameDefTree>();
+}
+
+Holdwell::AutoPtrC<FrameDefTree> SegmentImpl::GetFrameDefTree() const
+{
+    return Holdwell::AutoPtrC<FrameDefTree>();
+}
+
+void SegmentImpl::GetGenerationRuleFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out)
+{
+    out.Empty();
+}
+
+void SegmentImpl::GetGenerationRuleFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<FieldDef>&>& out) const
+{
+    out.Empty();
+}
+
+vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetGenerationRuleFieldDefsIterator() const
+{
+    return vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>>();
+}
+
+vosk::IteratorT_<Holdwell::CoPtr<IParagraphDef>> SegmentImpl::GetParagraphDefsIterator() const
+{
+    return Items<Holdwell::CoPtr<IParagraphDef>>(m_Paragraphs);
+}
+
+int SegmentImpl::GetParagraphDefCount() const
+{
+    return static_cast<int>(m_Paragraphs.size());
+}
+
+ISegment::String SegmentImpl::GetParentBlockKeyColumn(const LightString&) const
+{
+    return String();
+}
+
+int SegmentImpl::GetPathPanelMaskCount() const
+{
+    return 0;
+}
+
+Holdwell::AutoPtr<PathPanelMask::Expression> SegmentImpl::GetPathPanelMask(unsigned long) const
+{
+    return Holdwell::AutoPtr<PathPanelMask::Expression>();
+}
+
+vosk::IteratorT_<vosk::PairT<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>>>
+SegmentImpl::GetPathPanelMasksIterator() const
+{
+    return vosk::IteratorT_<vosk::PairT<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>>>();
+}
+
+vosk::IteratorT_<Holdwell::AutoPtr<Reference>> SegmentImpl::GetReferencesIterator() const
+{
+    return Items<Holdwell::AutoPtr<Reference>>(m_References);
+}
+
+vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsTableIterator() const
+{
+    return Items<Holdwell::AutoPtr<FieldDef>>(m_FieldDefs);
+}
+
+int SegmentImpl::GetRootFieldDefCount() const
+{
+    return static_cast<int>(m_FieldDefs.size());
+}
+
+void SegmentImpl::GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out)
+{
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    out.Empty();
+    for (const auto& field : m_FieldDefs)
+        out.Add(field);
+}
+
+void SegmentImpl::GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<FieldDef>&>& out) const
+{
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    out.Empty();
+    for (const auto& field : m_FieldDefs)
+        out.Add(Holdwell::AutoPtrC<FieldDef>(field));
+}
+
+vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsIterator() const
+{
+    return Items<Holdwell::AutoPtr<FieldDef>>(m_FieldDefs);
+}
+
+vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> SegmentImpl::GetSqlDestTablesIterator() const
+{
+    return vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>>();
+}
+
+Holdwell::AutoPtrC<View> SegmentImpl::GetView(int index) const
+{
+    return const_cast<SegmentImpl*>(this)->GetView(index);
+}
+
+Holdwell::AutoPtr<View> SegmentImpl::GetView(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_Views.size()))
+        Faulter::ThrowAssertException("nIndex < m_nCount", kFile, __LINE__);
+    return m_Views[static_cast<std::size_t>(index)];
+}
+
+void SegmentImpl::GetViews(ViewArray& out) const
+{
+    out.RemoveAll();
+    for (const auto& view : m_Views)
+        out.Add(view);
+}
+
+vosk::IteratorT_<Holdwell::AutoPtr<View>> SegmentImpl::GetViewsIterator() const
+{
+    return Items<Holdwell::AutoPtr<View>>(m_Views);
+}
+
+int SegmentImpl::GetViewCount() const
+{
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    return static_cast<int>(m_Views.size());
+}
+
+void SegmentImpl::GetVirtualIndexTerms(vosk::ArrayT<Holdwell::AutoPtr<VirtualIndexTerm>>& out) const
+{
+    out.RemoveAll();
+    for (const auto& term : m_VirtualIndexTerms)
+        out.Add(term);
+}
+
+void SegmentImpl::GetVirtualIndexTerms(vosk::ArrayT<Holdwell::AutoPtrC<VirtualIndexTerm>>& out) const
+{
+    out.RemoveAll();
+    for (const auto& term : m_VirtualIndexTerms)
+        out.Add(Holdwell::AutoPtrC<VirtualIndexTerm>(term));
+}
+
+void SegmentImpl::GetVirtualIndexTerms(vosk::InserterT<const Holdwell::AutoPtr<VirtualIndexTerm>&>& out) const
+{
+    out.Empty();
+    for (const auto& term : m_VirtualIndexTerms)
+        out.Add(term);
+}
+
+void SegmentImpl::GetVirtualIndexTerms(
+    vosk::InserterT<const Holdwell::AutoPtrC<VirtualIndexTerm>&>& out) const
+{
+    out.Empty();
+    for (const auto& term : m_VirtualIndexTerms)
+        out.Add(Holdwell::AutoPtrC<VirtualIndexTerm>(term));
+}
+
+int SegmentImpl::GetVirtualIndexTermCount() const
+{
+    return static_cast<int>(m_VirtualIndexTerms.size());
+}
+
+vosk::IteratorT_<Holdwell::AutoPtr<VirtualIndexTerm>> SegmentImpl::GetVirtualIndexTermsIterator() const
+{
+    return Items<Holdwell::AutoPtr<VirtualIndexTerm>>(m_VirtualIndexTerms);
+}
+
+bool SegmentImpl::HasBlockKeyColumn(const LightString&) const
+{
+    return false;
+}
+
+bool SegmentImpl::HasDocKeyColumn(const LightString&) const
+{
+    return false;
+}
+
+bool SegmentImpl::HasParentBlockKeyColumn(const LightString&) const
+{
+    return false;
+}
+
+bool SegmentImpl::IsPrimaryRefField(const LightString&) const
+{
+    return false;
+}
+
+} // namespace KelmarDef

@@ -1,0 +1,219 @@
+// The one implementation of ISegment and the script object every segment makes.
+#pragma once
+
+#include <KelmarDef_ColumnDefs.h>
+#include <KelmarDef_Segment.h>
+
+#include <Actwell_ScriptableObject.h>
+#include <Holdwell_ComObj.h>
+#include <Holdwell_MemPtr.h>
+#include <Holdwell_MultiThreading.h>
+#include <Holdwell_RefObject.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace KelmarDef {
+
+class SegmentImpl;
+
+// Names and stores a segment's scripts: "OnInitializeTagID" and "Public", below
+// "/Scripts/Segments/" or a user group's "/Scripts/Groups/<group>/Segments/".
+class Segment_ScriptableObjectBase : public Actwell::ScriptableObjectBase, public Holdwell::RefObject
+{
+public:
+    explicit Segment_ScriptableObjectBase(SegmentImpl* segment) : m_pSegment(segment) {}
+
+    String GetFunctionName(const String& event) const override;
+    String GetScriptPath(const String& groupId) const override;
+    String GetScriptRootPath(const String& groupId) const override;
+    Actwell::ScriptStoragePtr GetScriptStorage() const override;
+    void SetScriptEvents() override;
+
+private:
+    SegmentImpl* m_pSegment; // the owner; it outlives this object's use through it
+};
+
+class SegmentImpl : public Holdwell::UnknownImplBase, public vosk::IObjectWithID, public ISegment
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    using LightString = ISegment::LightString;
+    using String = ISegment::String;
+
+    explicit SegmentImpl(bool threadSafe);
+    ~SegmentImpl() override;
+
+    Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
+    bool IsThreadSafe() const { return m_bThreadSafe; }
+    // The set is going away or no longer holds the segment: the back pointer must not
+    // outlive it.
+    void ForgetDefinitionSet_(const IDefinitionSet* set)
+    {
+        if (m_pDefinitionSet == set)
+            m_pDefinitionSet = nullptr;
+    }
+    // Marks that a field writes to a destination with an SQL source.
+    void SetHasSqlSource() { m_bHasSqlSource = true; }
+
+    // vosk::IObjectWithID
+    int CompareID(const LightString& id) const override;
+    int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override;
+    String GetID() const override { return m_ID; }
+    int GetIDHashValue() const override { return m_ID.GetHashValue(); }
+
+    // ISegment
+    void AddCompoundTitle(unsigned long lcid, Holdwell::CoPtr<ICompoundTitle> title) override;
+    void AddParagraphDef(Holdwell::CoPtr<IParagraphDef> paragraph) override;
+    void SetPrimaryRefField(const LightString& fieldPath) override;
+    void AddFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef) override;
+    void AddView(Holdwell::AutoPtr<View> view) override;
+    int CompareID(const Holdwell::CoPtr<ISegment>& other) const override;
+    int CompareID(const Holdwell::CoPtrC<ISegment>& other) const override;
+    bool ContainsRootFieldDef(const LightString& tagID) const override;
+    bool CompoundTitleContainsField(unsigned long lcid, const LightString& tagID) const override;
+    Holdwell::CoPtr<ICompoundTitle> CreateCompoundTitle(unsigned long lcid) override;
+    vosk::IteratorT_<vosk::PairT<unsigned long, String>> GetDisplayLabelsIterator() const override;
+    bool FindColumnDefGroup(const LightString& name, Holdwell::AutoPtrC<ColumnDefGroup>& out) const override;
+    bool FindFieldDefByPath(const LightString& path, Holdwell::AutoPtr<FieldDef>& out,
+                            bool rootOnly) override;
+    bool FindFieldDefByPath(const LightString& path, Holdwell::AutoPtrC<FieldDef>& out,
+                            bool rootOnly) const override;
+    bool GetDetailTagColumn(const LightString& table, String& out) const override;
+    bool GetDetailNumberColumn(const LightString& table, String& out) const override;
+    bool FindIndexEntry(const LightString& id, Holdwell::AutoPtrC<IndexEntry>& out) const override;
+    bool FindFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out) override;
+    bool FindFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out) override;
+    bool FindParagraphDef(const LightString& id, Holdwell::CoPtr<IParagraphDef>& out) override;
+    bool FindParagraphDef(const LightString& id, Holdwell::CoPtrC<IParagraphDef>& out) const override;
+    bool FindReference(const LightString& id, Holdwell::AutoPtr<Reference>& out) override;
+    bool FindReference(const LightString& id, Holdwell::AutoPtrC<Reference>& out) const override;
+    bool FindReferenceByFieldTagID(const LightString& tagID, Holdwell::AutoPtr<Reference>& out) override;
+    bool FindReferenceByFieldTagID(const LightString& tagID,
+                                   Holdwell::AutoPtrC<Reference>& out) const override;
+    bool FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out) override;
+    bool FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out) override;
+    bool FindSqlDestTable(const LightString& table, Holdwell::AutoPtr<SqlDestTable>& out) override;
+    bool FindSqlDestTable(const LightString& table, Holdwell::AutoPtrC<SqlDestTable>& out) const override;
+    bool FindView(const LightString& id, Holdwell::AutoPtr<View>& out, bool exact) override;
+    bool FindView(const LightString& id, Holdwell::AutoPtrC<View>& out, bool exact) const override;
+    bool FindVirtualIndexTerm(const LightString& primaryFieldTagID,
+                              Holdwell::AutoPtr<VirtualIndexTerm>& out) override;
+    bool FindVirtualIndexTerm(const LightString& primaryFieldTagID,
+                              Holdwell::AutoPtrC<VirtualIndexTerm>& out) const override;
+    String GetBlockKeyColumn(const LightString& table) const override;
+    String GetCompoundTitle(unsigned long lcid, EvalContextBase* context) const override;
+    int GetCompoundTitleCount() const override;
+    Holdwell::CoPtr<IDefinitionSet> GetDefinitionSet() override;
+    Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const override;
+    String GetDisplayLabel(unsigned long lcid) const override;
+    int GetDisplayLabelCount() const override;
+    String GetDocKeyColumn(const LightString& table) const override;
+    void GetFieldDefCaptions(vosk::InserterT<const String&>& out, unsigned long lcid) const override;
+    vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> GetFieldDefsIterator() const override;
+    Holdwell::AutoPtr<FrameDefTree> GetFrameDefTree() override;
+    Holdwell::AutoPtrC<FrameDefTree> GetFrameDefTree() const override;
+    void GetGenerationRuleFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out) override;
+    void GetGenerationRuleFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<FieldDef>&>& out) const override;
+    vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> GetGenerationRuleFieldDefsIterator() const override;
+    int GetColumnDefGroupCount() const override;
+    vosk::IteratorT_<vosk::PairT<String, Holdwell::AutoPtr<ColumnDefGroup>>>
+    GetColumnDefGroupsIterator() const override;
+    Holdwell::AutoPtr<ColumnDefGroup> GetColumnDefGroup(const LightString& name) override;
+    Holdwell::AutoPtrC<ColumnDefGroup> GetColumnDefGroup(const LightString& name) const override;
+    Holdwell::CoPtrC<ITag> GetKeyTag() const override { return m_pKeyTag; }
+    String GetKeyTagID() const override;
+    vosk::IteratorT_<Holdwell::CoPtr<IParagraphDef>> GetParagraphDefsIterator() const override;
+    int GetParagraphDefCount() const override;
+    String GetParentBlockKeyColumn(const LightString& table) const override;
+    int GetPathPanelMaskCount() const override;
+    Holdwell::AutoPtr<PathPanelMask::Expression> GetPathPanelMask(unsigned long lcid) const override;
+    vosk::IteratorT_<vosk::PairT<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>>>
+    GetPathPanelMasksIterator() const override;
+    vosk::IteratorT_<Holdwell::AutoPtr<Reference>> GetReferencesIterator() const override;
+    vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> GetRootFieldDefsTableIterator() const override;
+    int GetRootFieldDefCount() const override;
+    void GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out) override;
+    void GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<FieldDef>&>& out) const override;
+    vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> GetRootFieldDefsIterator() const override;
+    Holdwell::AutoPtr<Actwell::ScriptableObjectBase> GetScriptableObject() override;
+    Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> GetScriptableObject() const override;
+    vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> GetSqlDestTablesIterator() const override;
+    bool HasSqlSource() const override { return m_bHasSqlSource; }
+    Holdwell::CoPtrC<ITag> GetTitleTag1() const override { return m_pTitleTags[0]; }
+    String GetTitleTag1ID() const override;
+    Holdwell::CoPtrC<ITag> GetTitleTag2() const override { return m_pTitleTags[1]; }
+    String GetTitleTag2ID() const override;
+    Holdwell::CoPtrC<ITag> GetTitleTag3() const override { return m_pTitleTags[2]; }
+    String GetTitleTag3ID() const override;
+    Holdwell::AutoPtrC<DelimiterRule> GetTitleTagsDelimiterRule() const override { return m_pTitleRule; }
+    Holdwell::AutoPtrC<View> GetView(int index) const override;
+    Holdwell::AutoPtr<View> GetView(int index) override;
+    void GetViews(ViewArray& out) const override;
+    vosk::IteratorT_<Holdwell::AutoPtr<View>> GetViewsIterator() const override;
+    int GetViewCount() const override;
+    void GetVirtualIndexTerms(vosk::ArrayT<Holdwell::AutoPtr<VirtualIndexTerm>>& out) const override;
+    void GetVirtualIndexTerms(vosk::ArrayT<Holdwell::AutoPtrC<VirtualIndexTerm>>& out) const override;
+    void
+    GetVirtualIndexTerms(vosk::InserterT<const Holdwell::AutoPtr<VirtualIndexTerm>&>& out) const override;
+    void
+    GetVirtualIndexTerms(vosk::InserterT<const Holdwell::AutoPtrC<VirtualIndexTerm>&>& out) const override;
+    int GetVirtualIndexTermCount() const override;
+    vosk::IteratorT_<Holdwell::AutoPtr<VirtualIndexTerm>> GetVirtualIndexTermsIterator() const override;
+    bool HasBlockKeyColumn(const LightString& table) const override;
+    bool HasDocKeyColumn(const LightString& table) const override;
+    bool HasParentBlockKeyColumn(const LightString& table) const override;
+    bool IsPrimaryRefField(const LightString& fieldPath) const override;
+    void RemoveFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef) override;
+    void SetDefinitionSet(IDefinitionSet* set) override;
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;
+    void SetID(const String& id) override { m_ID = id; }
+    void SetKeyTag(Holdwell::CoPtr<ITag> tag) override { m_pKeyTag = tag; }
+    void SetTitleTag1(Holdwell::CoPtr<ITag> tag) override { m_pTitleTags[0] = tag; }
+    void SetTitleTag2(Holdwell::CoPtr<ITag> tag) override { m_pTitleTags[1] = tag; }
+    void SetTitleTag3(Holdwell::CoPtr<ITag> tag) override { m_pTitleTags[2] = tag; }
+    void SetTitleTagsDelimiterRule(Holdwell::AutoPtrC<DelimiterRule> rule) override { m_pTitleRule = rule; }
+    void AddReference(Holdwell::AutoPtr<Reference> reference) override;
+    void AddFrameDef(Holdwell::AutoPtr<FrameDef> frame) override;
+    void AddFrameDefConditionalGroup(Holdwell::AutoPtr<FrameDefConditionalGroup> group) override;
+    void AttachVirtualIndexTerm(Holdwell::AutoPtr<VirtualIndexTerm> term) override;
+    void RemoveReference(Holdwell::AutoPtr<Reference> reference) override;
+    void RemoveFrameDefNode(Holdwell::AutoPtr<FrameDefNode> node) override;
+    void DetachVirtualIndexTerm(Holdwell::AutoPtr<VirtualIndexTerm> term) override;
+    void SetColumnDefGroup(const LightString& name, Holdwell::AutoPtr<ColumnDefGroup> group) override;
+    void SetDisplayLabel(unsigned long lcid, const String& label) override;
+    void RemoveView(Holdwell::AutoPtr<View> view) override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    static String TagID(const Holdwell::CoPtr<ITag>& tag);
+
+    mutable Holdwell::ThreadMutex m_Mutex;
+    bool m_bThreadSafe;
+    IDefinitionSet* m_pDefinitionSet = nullptr; // not owned: the set holds the segment
+    String m_ID;
+    std::map<unsigned long, String> m_Labels; // ascending language: the XML order
+    Holdwell::CoPtr<ITag> m_pKeyTag;
+    Holdwell::CoPtr<ITag> m_pTitleTags[3];
+    std::vector<Holdwell::AutoPtr<FieldDef>> m_FieldDefs;
+    std::map<std::u16string, Holdwell::AutoPtr<ColumnDefGroup>> m_ColumnGroups; // ordinal name order
+    std::vector<Holdwell::AutoPtr<View>> m_Views;
+    std::vector<Holdwell::AutoPtr<Reference>> m_References;
+    std::vector<Holdwell::AutoPtr<VirtualIndexTerm>> m_VirtualIndexTerms;
+    std::vector<Holdwell::AutoPtr<FrameDefNode>> m_FrameNodes;
+    std::vector<Holdwell::CoPtr<IParagraphDef>> m_Paragraphs;
+    std::map<unsigned long, Holdwell::CoPtr<ICompoundTitle>> m_CompoundTitles;
+    Holdwell::AutoPtr<Segment_ScriptableObjectBase> m_pScriptObject;
+    Holdwell::AutoPtrC<DelimiterRule> m_pTitleRule;
+    bool m_bHasSqlSource = false;
+};
+
+} // namespace KelmarDef
+
+PLATFORM_DEFINE_UUID(KelmarDef::SegmentImpl, 0xDF9BD3F7, 0x761B, 0x4523, 0xA6, 0x5B, 0x8F, 0x66, 0xCD, 0x3C,
+                     0x88, 0x2C);
