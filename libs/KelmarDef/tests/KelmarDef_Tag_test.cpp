@@ -1,6 +1,8 @@
 #include "KelmarDef_SnapshotIterator.h"
 #include "KelmarDef_TestSupport.h"
 
+#include <kelmar/testing/Files.h>
+
 #include <KelmarDef_Tag.h>
 
 #include <kelmar/testing/Raised.h>
@@ -163,9 +165,9 @@ TEST(Tag, PythonReadsBackWhatATagWrites)
     const std::string xml = "<r xmlns:kx=\"urn:kx\">" +
                             WrittenXML([&](Markwell::XMLWriteStream& stream) { tag->WriteXML(stream); }) +
                             "</r>";
-    const std::string dir = testing::TempDir();
-    const std::string file = dir + "/kelmardef_tag.xml";
-    std::ofstream(file, std::ios::binary) << xml;
+    const KelmarTest::TemporaryFolder folder("kelmardef-tag");
+    const std::string file = folder.Path("tag.xml").string();
+    KelmarTest::WriteFile(file, xml);
     const std::string command =
         "python3 -c \"import sys, xml.etree.ElementTree as E; t = E.parse(sys.argv[1]).getroot()[0]; "
         "l = t.find('{urn:kx}DisplayLabel'); "
@@ -178,7 +180,6 @@ TEST(Tag, PythonReadsBackWhatATagWrites)
     pclose(pipe);
     const std::string quoted = "'a\"b\\'c<d&e;f\\r\\ng\\th'";
     EXPECT_EQ("(" + quoted + ", " + quoted + ", " + quoted + ")", std::string(buffer, n));
-    std::remove(file.c_str());
 }
 
 } // namespace
