@@ -70,6 +70,12 @@ void MakeLower(char* s, int n);
 void MakeLower(char16_t* s, int n);
 void MakeUpper(char* s, int n);
 void MakeUpper(char16_t* s, int n);
+// Simple case folding, the one by which StrCompareIC ignores case and _HashValueIC
+// hashes; narrow text is folded in Windows-1252, a byte whose folding that code page
+// lacks kept as it is. Unlike upper-casing it unites "ß" with "ẞ" and "k" with the
+// Kelvin sign.
+void MakeFolded(char* s, int n);
+void MakeFolded(char16_t* s, int n);
 void MakeReverse(char* s, int n);
 void MakeReverse(char16_t* s, int n);
 // The first character of each run of non-space characters upper case, the rest lower.

@@ -1,5 +1,7 @@
 #include "Textura_Compare.h"
 
+#include "Textura_Functions.h"
+
 #include <platform/chartype.h>
 #include <platform/codepage.h>
 #include <platform/locale.h>
@@ -120,11 +122,8 @@ std::uint32_t PartHash(const char16_t* p, int n)
 // A byte folded in Windows-1252, entering the hash as _HashValue takes bytes.
 std::uint32_t FoldedUnit(char c)
 {
-    const char16_t folded =
-        static_cast<char16_t>(platform::FoldCaseChar(platform::AnsiToWide(static_cast<unsigned char>(c))));
-    const char back = platform::WideToAnsi(folded);
-    const bool exact = platform::AnsiToWide(static_cast<unsigned char>(back)) == folded;
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(exact ? back : c)));
+    MakeFolded(&c, 1);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
 }
 
 std::uint32_t FoldedHash(const char* p, int n)
@@ -140,7 +139,7 @@ std::uint32_t FoldedHash(const char16_t* p, int n)
     if (!p || n <= 0)
         return 0;
     std::u16string folded(p, static_cast<std::size_t>(n));
-    platform::FoldCaseInPlace(folded.data(), folded.size());
+    MakeFolded(folded.data(), n);
     return RawHash(folded.data(), n);
 }
 

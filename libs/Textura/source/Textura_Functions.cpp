@@ -421,6 +421,21 @@ void MakeUpper(char16_t* s, int n)
     if (s && n > 0)
         platform::CharUpperBuffW(s, static_cast<std::uint32_t>(n));
 }
+void MakeFolded(char* s, int n)
+{
+    for (int i = 0; s && i < n; ++i) {
+        const auto folded = static_cast<char16_t>(
+            platform::FoldCaseChar(platform::AnsiToWide(static_cast<unsigned char>(s[i]))));
+        const char back = platform::WideToAnsi(folded);
+        if (platform::AnsiToWide(static_cast<unsigned char>(back)) == folded)
+            s[i] = back;
+    }
+}
+void MakeFolded(char16_t* s, int n)
+{
+    if (s && n > 0)
+        platform::FoldCaseInPlace(s, static_cast<std::size_t>(n));
+}
 void MakeReverse(char* s, int n)
 {
     Reverse(s, n);

@@ -2,8 +2,11 @@
 // them. Strings are looked up with strings, views or zero-terminated texts alike.
 //
 // Whether case counts or not, equality is ordinal (code unit for code unit, after
-// upper-casing when case is ignored), never linguistic: texts that a table calls
-// equal always hash alike, so it never holds two of them.
+// simple case folding when case is ignored), never linguistic: texts that a table
+// calls equal always hash alike, so it never holds two of them. The folding is the one
+// by which Textura::StrCompareIC ignores case, so texts that differ only in case are
+// one key exactly when StrCompareIC calls them equal ("ß" and "ẞ" are, "Straße" and
+// "STRASSE" are not).
 #pragma once
 
 #include "vosk_HashTraits.h"
@@ -28,25 +31,25 @@ Textura::LightStringT<T> TextView(const K& key)
     return Textura::LightStringT<T>(key);
 }
 
-// An upper-cased copy of a text, on the stack when it is short.
+// A case-folded copy of a text, on the stack when it is short.
 template <class T>
-class UpperCopyT
+class FoldedCopyT
 {
 public:
-    explicit UpperCopyT(const Textura::LightStringT<T>& text) : m_nLength(text.Length())
+    explicit FoldedCopyT(const Textura::LightStringT<T>& text) : m_nLength(text.Length())
     {
         T* chars = m_small;
         if (m_nLength > kSmall) {
-            m_large.reset(new T[m_nLength]);
+            m_large = std::make_unique<T[]>(static_cast<std::size_t>(m_nLength));
             chars = m_large.get();
         }
         if (m_nLength > 0)
             std::memcpy(chars, text.c_str(), m_nLength * sizeof(T));
-        Textura::MakeUpper(chars, m_nLength);
+        Textura::MakeFolded(chars, m_nLength);
         m_pChars = chars;
     }
-    UpperCopyT(const UpperCopyT&) = delete;
-    UpperCopyT& operator=(const UpperCopyT&) = delete;
+    FoldedCopyT(const FoldedCopyT&) = delete;
+    FoldedCopyT& operator=(const FoldedCopyT&) = delete;
 
     const T* Chars() const { return m_pChars; }
     int Length() const { return m_nLength; }
@@ -68,8 +71,8 @@ bool SameUnits(const T* a, int n, const T* b, int m)
 } // namespace Private
 
 // S is the string type (Textura::StringT of char or char16_t). With bIgnoreCase the
-// hash is that of the upper-cased text, and two texts are equal when their
-// upper-cased forms are.
+// hash is that of the case-folded text (Textura::_HashValueIC), and two texts are
+// equal when their folded forms are.
 template <class S, bool bIgnoreCase = false>
 struct HashTableTraits_String
 {
@@ -85,8 +88,7 @@ struct HashTableTraits_String
             if constexpr (!bIgnoreCase) {
                 return text.GetHashValue();
             } else {
-                const Private::UpperCopyT<Char> upper(text);
-                return Textura::_HashValue(upper.Chars(), upper.Length());
+                return Textura::_HashValueIC(text.c_str(), text.Length());
             }
         }
     }
@@ -103,8 +105,8 @@ struct HashTableTraits_String
         if constexpr (!bIgnoreCase) {
             return false;
         } else {
-            const Private::UpperCopyT<Char> upperA(a), upperB(b);
-            return Private::SameUnits(upperA.Chars(), upperA.Length(), upperB.Chars(), upperB.Length());
+            const Private::FoldedCopyT<Char> foldedA(a), foldedB(b);
+            return Private::SameUnits(foldedA.Chars(), foldedA.Length(), foldedB.Chars(), foldedB.Length());
         }
     }
 };

@@ -5,6 +5,10 @@
 
 #include <Holdwell_RefCounted.h>
 #include <Holdwell_RefPtr.h>
+#include <Textura_Compare.h>
+
+#include <kelmar/testing/PinnedLocale.h>
+#include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
 
@@ -41,10 +45,75 @@ TEST(HashTableTraits_String, IgnoringCaseKeepsTheFirstSpelling)
     EXPECT_TRUE(narrow.Add("caf\xE9"));
     EXPECT_TRUE(narrow.Contains("CAF\xC9"));
 
-    // Long texts are upper-cased outside the stack buffer.
+    // Long texts are folded outside the stack buffer.
     const std::u16string longLower(200, u'x'), longUpper(200, u'X');
     EXPECT_TRUE(words.Add(longLower.c_str()));
     EXPECT_TRUE(words.Contains(longUpper.c_str()));
+}
+
+// Ignoring case, a table and StrCompareIC agree on every pair: one key exactly when
+// the compare calls the texts equal, and equal keys hash alike.
+template <class S>
+void ExpectOneKeyExactlyWhenEqualIgnoringCase(const typename S::CharType* a, const typename S::CharType* b,
+                                              bool equal)
+{
+    using Traits = vosk::HashTableTraits_String<S, true>;
+    const S left(a), right(b);
+    EXPECT_EQ(equal, Textura::StrCompareIC(left.c_str(), left.Length(), right.c_str(), right.Length()) == 0);
+    EXPECT_EQ(equal, Traits::Equal(left, right));
+    EXPECT_EQ(equal, Traits::Equal(right, left));
+    if (equal) {
+        EXPECT_EQ(Traits::HashValue(left), Traits::HashValue(right));
+    }
+    vosk::HashTableT<S, Traits> table;
+    EXPECT_TRUE(table.Add(left));
+    EXPECT_EQ(equal, table.Contains(right));
+    EXPECT_EQ(!equal, table.Add(right));
+}
+
+TEST(HashTableTraits_String, IgnoringCaseOneKeyExactlyWhenStrCompareICCallsThemEqual)
+{
+    const KelmarTest::PinnedLocale english(1033);
+    const struct
+    {
+        const char16_t* a;
+        const char16_t* b;
+        bool equal;
+    } wide[] = {
+        {u"Word", u"wORD", true},
+        {u"\u00DF", u"\u1E9E", true},           // ß and capital ẞ: upper-casing keeps them apart
+        {u"stra\u00DFe", u"STRA\u1E9EE", true}, // Straße, STRAẞE
+        {u"Stra\u00DFe", u"STRASSE", false},    // full folding would unite them, simple does not
+        {u"k", u"\u212A", true},                // the Kelvin sign
+        {u"\u00E5", u"\u212B", true},           // å and the Angstrom sign
+        {u"\u03C3", u"\u03C2", true},           // σ and final ς
+        {u"\u03A3", u"\u03C2", true},           // Σ and ς
+        {u"\u01C4", u"\u01C5", true},           // Ǆ and ǅ
+        {u"i", u"\u0130", false},               // İ has no simple folding
+        {u"I", u"\u0131", false},               // nor does dotless ı fold to I
+        {u"\U00010400", u"\U00010428", true},   // Deseret capital and small long I, beyond the BMP
+        {u"a", u"b", false},
+    };
+    for (const auto& c : wide) {
+        SCOPED_TRACE(KelmarTest::Narrow(Textura::StringA(StringW(c.a) + u" / " + c.b)));
+        ExpectOneKeyExactlyWhenEqualIgnoringCase<StringW>(c.a, c.b, c.equal);
+    }
+    // Narrow text folds in Windows-1252.
+    const struct
+    {
+        const char* a;
+        const char* b;
+        bool equal;
+    } narrow[] = {
+        {"caf\xE9", "CAF\xC9", true}, // é, É
+        {"\xFF", "\x9F", true},       // ÿ, Ÿ
+        {"\x9A", "\x8A", true},       // š, Š
+        {"gro\xDF", "GROSS", false},  // groß
+    };
+    for (const auto& c : narrow) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        ExpectOneKeyExactlyWhenEqualIgnoringCase<StringA>(c.a, c.b, c.equal);
+    }
 }
 
 TEST(HashTableTraits_Default, StringsCountCaseAndCompareTheirCodeUnits)
