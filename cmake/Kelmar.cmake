@@ -102,10 +102,19 @@ function(kelmar_tests target)
     endif()
     target_compile_definitions(${target}_tests PRIVATE
         KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    # Tests whose names hold "Concurrency" also carry the label <target>.concurrency,
+    # which the tsan preset runs (ctest -L takes a regular expression, so -L <target>
+    # still finds them).
     gtest_discover_tests(${target}_tests
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
+        TEST_FILTER "-*Concurrency*"
         PROPERTIES LABELS ${target})
+    gtest_discover_tests(${target}_tests
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        TEST_FILTER "*Concurrency*"
+        PROPERTIES LABELS ${target}.concurrency)
 endfunction()
 
 # kelmar_bench(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program.

@@ -7,7 +7,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include "platform/script.h"
+
 #include "convert.h"
+#include "dispatch_bridge.h"
 #include "locale_info.h"
 #include "run_limits.h"
 #include "script_objects.h"
@@ -418,6 +421,20 @@ private:
 RefPtr<Object> CreateRegExp(std::uint32_t lcid)
 {
     return RefPtr<Object>(new RegExp(lcid));
+}
+
+HRESULT CreateRegExpObject(REFCLSID clsid, REFIID iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (clsid != CLSID_RegExp)
+        return REGDB_E_CLASSNOTREG;
+    RefPtr<Object> regExp = CreateRegExp(UserDefaultLcid());
+    IDispatch* dispatch = DispatchOf(regExp.get());
+    HRESULT hr = dispatch->QueryInterface(iid, out);
+    dispatch->Release();
+    return hr;
 }
 
 } // namespace platform::script

@@ -123,7 +123,23 @@ PLATFORM_DEFINE_UUID(IScriptProcedureCollection, 0x70841C71, 0x067D, 0x11D0, 0x9
 PLATFORM_DEFINE_UUID(IScriptProcedure, 0x70841C73, 0x067D, 0x11D0, 0x95, 0xD8, 0x00, 0xA0, 0x24, 0x63, 0xAB,
                      0x28);
 
+// VBScript.RegExp and the id of its dual interface IRegExp2.
+inline constexpr CLSID CLSID_RegExp = {
+    0x3F4DACA4, 0x160D, 0x11D2, {0xA8, 0xE9, 0x00, 0x10, 0x4B, 0x36, 0x5C, 0x9F}};
+inline constexpr IID IID_IRegExp2 = {
+    0x3F4DACB0, 0x160D, 0x11D2, {0xA8, 0xE9, 0x00, 0x10, 0x4B, 0x36, 0x5C, 0x9F}};
+
 namespace platform::script {
+
+// A new VBScript.RegExp object (one reference) outside any script, as the
+// interpreter's own: IDispatch with Pattern, IgnoreCase, Global, Multiline, Test,
+// Execute and Replace, texts converted under the user's locale. Errors arrive as
+// DISP_E_EXCEPTION whose EXCEPINFO carries VBScript's code and text (an invalid
+// pattern: 0x800A1399 "Syntax error in regular expression"; a match past the match
+// or depth limit: 0x800A001C). One object serves one thread at a time. Only
+// IDispatch (and IUnknown) are answered: the dual IRegExp2 table does not exist
+// here. REGDB_E_CLASSNOTREG for another class id.
+HRESULT CreateRegExpObject(REFCLSID clsid, REFIID iid, void** out);
 
 // A new control (one reference) without a language. REGDB_E_CLASSNOTREG for
 // another class id; E_NOINTERFACE when it does not answer `iid`.

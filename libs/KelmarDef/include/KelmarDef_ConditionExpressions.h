@@ -1,0 +1,385 @@
+// Condition trees: what definitions state as "Status eq 'final' and NOT
+// MatchRegExp(Date, '^[0-9]{4}$')" to make a field required, a frame group visible or
+// a mask branch chosen. The parser places each node by its priority (a higher one
+// binds more tightly):
+//
+//   node                                   priority
+//   literals, field references, variables,  1000
+//   method calls
+//   Parentheses                             900
+//   Concat "+"                              800
+//   Comparison eq ne le lt ge gt            700
+//   BoolNot "NOT"                           650
+//   BoolAnd "AND"                           600
+//   BoolOr "OR"                             500
+//
+// Evaluation hands every node's value out as a new literal that nobody else holds
+// (a StringLiteral or a BoolLiteral), so a caller may change it. Comparisons are
+// always textual, under the user's collation.
+//
+// Trees are shared: field definitions hand one parsed tree to every caller, and a
+// server evaluates it from many threads. Evaluation therefore only reads the nodes
+// and never copies pointers to them; the one piece of state a node builds lazily,
+// the regular expression of MatchRegExp, is made and used under the node's lock.
+#pragma once
+
+#include <KelmarDef_EvalContextBaseForExpr.h>
+
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_RefObject.h>
+#include <Streams_Interfaces.h>
+#include <Textura_String.h>
+#include <vosk_Arrays.h>
+
+#include <cstdint>
+#include <mutex>
+
+struct IDispatch;
+
+namespace KelmarDef::ConditionExpressions {
+
+class Expression;
+class Literal;
+class StringLiteral;
+class BoolLiteral;
+class Method;
+
+using ExpressionPtr = Holdwell::AutoPtr<Expression>;
+using LiteralPtr = Holdwell::AutoPtr<Literal>;
+using StringLiteralPtr = Holdwell::AutoPtr<StringLiteral>;
+using BoolLiteralPtr = Holdwell::AutoPtr<BoolLiteral>;
+using MethodPtr = Holdwell::AutoPtr<Method>;
+using ExpressionArray = vosk::ArrayT<ExpressionPtr>;
+using TextA = Streams::TextWriteStreamT<char>;
+using TextW = Streams::TextWriteStreamT<char16_t>;
+
+enum : int
+{
+    PRIORITY_TERM = 1000,
+    PRIORITY_PARENTHESES = 900,
+    PRIORITY_CONCAT = 800,
+    PRIORITY_COMPARISON = 700,
+    PRIORITY_BOOL_NOT = 650,
+    PRIORITY_BOOL_AND = 600,
+    PRIORITY_BOOL_OR = 500,
+};
+
+// Comparison codes.
+enum : std::uint32_t
+{
+    CMP_EQ = 1,
+    CMP_NE = 2,
+    CMP_LE = 3,
+    CMP_LT = 4,
+    CMP_GE = 5,
+    CMP_GT = 6,
+};
+
+// A new node of class T held by its first pointer.
+template <class T, class... A>
+Holdwell::AutoPtr<T> New(A&&... args)
+{
+    return Holdwell::AutoPtr<T>(new T(std::forward<A>(args)...));
+}
+
+class Expression : public virtual Holdwell::RefObjectBase
+{
+public:
+    virtual ~Expression();
+
+    // Only a field reference rewrites itself; composite nodes do not pass it on.
+    virtual void AddIndexToRepeatedGroupField(int index);
+    virtual void DbgWrite(TextA& stream) const = 0;
+    virtual void DbgWrite(TextW& stream) const = 0;
+    // Replaces `result` by a new literal holding this node's value.
+    virtual void Evaluate(const EvalContextBase& context, LiteralPtr& result) const = 0;
+    virtual int GetPriority() const = 0;
+    virtual bool IsBinaryExpression() const { return false; }
+    virtual bool IsComplete() const = 0;
+    virtual bool IsLiteral() const { return false; }
+    virtual bool IsFieldRef() const { return false; }
+    virtual bool IsParentheses() const { return false; }
+    virtual bool IsTerm() const { return false; }
+    virtual bool IsUnaryExpression() const { return false; }
+    virtual bool IsVariable() const { return false; }
+
+    // The tree's value as a truth value: a text counts by its truth words, else by
+    // not being empty. `result` is the value the evaluation starts from.
+    void Evaluate(const EvalContextBase& context, bool& result) const;
+    // The tree's value as a text; a truth value raises the invalid-cast error.
+    void Evaluate(const EvalContextBase& context, Textura::StringT<char16_t>& result) const;
+    // The stored text form, which the condition parser reads back.
+    Textura::StringT<char16_t> GetDbgString() const;
+};
+
+class Term : public Expression
+{
+public:
+    bool IsComplete() const override { return true; }
+    bool IsTerm() const override { return true; }
+};
+
+class Literal : public Term
+{
+public:
+    int GetPriority() const override { return PRIORITY_TERM; }
+    bool IsLiteral() const override { return true; }
+
+    virtual BoolLiteralPtr AsBoolLiteral() = 0;
+    virtual StringLiteralPtr AsStringLiteral() = 0;
+    virtual bool IsBoolLiteral() const { return false; }
+    virtual bool IsStringLiteral() const { return false; }
+};
+
+class StringLiteral : public Holdwell::RefObject, public Literal
+{
+public:
+    StringLiteral();
+    explicit StringLiteral(const Textura::StringT<char16_t>& value);
+
+    void DbgWrite(TextA& stream) const override;
+    void DbgWrite(TextW& stream) const override;
+    void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    bool IsStringLiteral() const override { return true; }
+    BoolLiteralPtr AsBoolLiteral() override;
+    StringLiteralPtr AsStringLiteral() override { return Self(); }
+
+    const Textura::StringT<char16_t>& GetValue() const { return m_Value; }
+    void SetValue(const Textura::StringT<char16_t>& value) { m_Value = value; }
+    StringLiteralPtr Self();
+
+    // The truth value of a text: "true"/"yes"/"false"/"no" as leading letters in any
+    // case, a lone t/y/f/n, a leading integer (0 is false); any other text is true
+    // unless it is empty.
+    static bool ToBool(const Textura::StringT<char16_t>& text);
+
+private:
+    Textura::StringT<char16_t> m_Value;
+};
+
+class BoolLiteral : public Holdwell::RefObject, public Literal
+{
+public:
+    explicit BoolLiteral(bool value);
+
+    void DbgWrite(TextA& stream) const override;
+    void DbgWrite(TextW& stream) const override;
+    void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    bool IsBoolLiteral() const override { return true; }
+    BoolLiteralPtr AsBoolLiteral() override { return Self(); }
+    StringLiteralPtr AsStringLiteral() override;
+
+    bool GetValue() const { return m_Value; }
+    void SetValue(bool value) { m_Value = value; }
+    BoolLiteralPtr Self();
+
+private:
+    bool m_Value;
+};
+
+// A field named by its tag path as written, block selectors (":ROOTBLOCK:",
+// ":PARENTBLOCK:") included; the context resolves them.
+class FieldRef : public Holdwell::RefObject, public Term
+{
+public:
+    // Asserts "!m_strTagIDPath.IsEmpty()".
+    explicit FieldRef(const Textura::StringT<char16_t>& tagIDPath);
+
+    // Replaces a bracketed repetition index in the path by `index` (none below 1).
+    void AddIndexToRepeatedGroupField(int index) override;
+    void DbgWrite(TextA& stream) const override;
+    void DbgWrite(TextW& stream) const override;
+    void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    int GetPriority() const override { return PRIORITY_TERM; }
+    bool IsFieldRef() const override { return true; }
+
+    const Textura::StringT<char16_t>& GetTagIDPath() const { return m_strTagIDPath; }
+
+private:
+    Textura::StringT<char16_t> m_strTagIDPath;
+};
+
+// "$name$": a value the context supplies; a name it does not know reads as false.
+class Variable : public Holdwell::RefObject, public Term
+{
+public:
+    explicit Variable(const Textura::StringT<char16_t>& name);
+
+    void DbgWrite(TextA& stream) const override;
+    void DbgWrite(TextW& stream) const override;
+    void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    int GetPriority() const override { return PRIORITY_TERM; }
+    bool IsVariable() const override { return true; }
+
+    const Textura::StringT<char16_t>& GetName() const { return m_Name; }
+
+private:
+    Textura::StringT<char16_t> m_Name;
+};
+
+class Parentheses : public Holdwell::RefObject, public Term
+{
+public:
+    Parentheses();
+    // Asserts "!pExpression.IsEmpty()".
+    explicit Parentheses(const ExpressionPtr& pExpression);
+
+    void DbgWrite(TextA& stream) const override;
+    void DbgWrite(TextW& stream) const override;
+    void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    int GetPriority() const override { return PRIORITY_PARENTHESES; }
+    bool IsParentheses() const override { return true; }
+
+    ExpressionPtr GetExpression() const { return m_pExpr; }
+    void SetExpression(const ExpressionPtr& pExpression) { m_pExpr = pExpression; }
+
+private:
+    ExpressionPtr m_pExpr;
+};
+
+// A method call; MatchRegExp is the only method.
+class Method : public Holdwell::RefObject, public Term
+{
+public:
+    // Raises "%s: Method name is empty." for an empty name.
+    explicit Method(const Textura::StringT<char16_t>& name);
+
+    // Written as the call the parser reads: the name, "(", the parameters joined by
+    // ",", ")".
+    void DbgWrite(TextA& stream) const override;
+    void DbgWrite(TextW& stream) const override;
+    int GetPriority() const override { return PRIORITY_TERM; }
+    virtual int GetExpectedParamCount() const = 0;
+
+    // "MatchRegExp" (exact case) gives a MatchRegExp node; any other name raises
+    // "Method %s is unsupported".
+    static MethodPtr Create(const Textura::StringT<char16_t>& name);
+    // Raises "Method %s parameters error. Expected %u parameter(s), got %u." unless
+    // the count is the expected one; the parameters are shared, not copied.
+    void SetParams(const ExpressionArray& params);
+    const ExpressionArray& GetParams() const { return m_Params; }
+    const Textura::StringT<char16_t>& GetName() const { return m_Name; }
+
+protected:
+    ExpressionArray m_Params;
+    Textura::StringT<char16_t> m_Name;
+};
+
+// MatchRegExp(term, regexp): whether the VBScript regular expression matches
+// anywhere in the text, case-sensitively. Both parameters must evaluate to texts.
+class Method_MatchRegExp : public Method
+{
+public:
+    Method_MatchRegExp();
+    ~Method_MatchRegExp() override;
+
+    void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    int GetExpectedParamCount() const override { return 2; }
+
+    bool Match(const Textura::StringT<char16_t>& text, const Textura::StringT<char16_t>& pattern) const;
+
+private:
+    // The regular-expression object with the pattern it was last given: a pattern
+    // is compiled (and checked) once per text, and every match runs under the lock,
+    // since the object keeps its match state.
+    mutable std::mutex m_Lock;
+    mutable Holdwell::CoPtr<IDispatch> m_pRegExp;
+    mutable Textura::StringT<char16_t> m_Pattern;
+    mutable bool m_bPatternSet = false;
+    mutable std::int32_t m_DispIds[4] = {}; // Pattern, IgnoreCase, Global, Test
+    bool m_bCaseSensitive = true;
+};
+
+class UnaryExpression : public Expression
+{
+public:
+    UnaryExpression();
+    explicit UnaryExpression(const ExpressionPtr& pExpr);
+
+    bool IsComplete() const override;
+    bool IsUnaryExpression() const override { return true; }
+
+    ExpressionPtr GetExpr() const { return m_pExpr; }
+    void SetExpr(const ExpressionPtr& pExpr) { m_pExpr = pExpr; }
+
+protected:
+    ExpressionPtr m_pExpr;
+};
+
+class BoolNot : public Holdwell::RefObject, public UnaryExpression
+{
+public:
+    BoolNot() = default;
+    explicit BoolNot(const ExpressionPtr& pExpr) : UnaryExpression(pExpr) {}
+
+    void DbgWrite(TextA& stream) const override;
+    void DbgWrite(TextW& stream) const override;
+    void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    int GetPriority() const override { return PRIORITY_BOOL_NOT; }
+};
+
+class BinaryExpression : public Expression
+{
+public:
+    BinaryExpression();
+    BinaryExpression(const ExpressionPtr& pLeft, const ExpressionPtr& pRight);
+
+    bool IsBinaryExpression() const override { return true; }
+    bool IsComplete() const override;
+
+    ExpressionPtr GetLeft() const { return m_pLeftExpr; }
+    ExpressionPtr GetRight() const { return m_pRightExpr; }
+    void SetLeft(const ExpressionPtr& pExpr) { m_pLeftExpr = pExpr; }
+    void SetRight(const ExpressionPtr& pExpr) { m_pRightExpr = pExpr; }
+
+protected:
+    // Asserts that both operands are present and bind at least as tightly as
+    // `priority`.
+    void CheckOperands(int priority) const;
+
+    ExpressionPtr m_pLeftExpr;
+    ExpressionPtr m_pRightExpr;
+};
+
+class Comparison : public Holdwell::RefObject, public BinaryExpression
+{
+public:
+    explicit Comparison(std::uint32_t code);
+    Comparison(std::uint32_t code, const ExpressionPtr& pLeft, const ExpressionPtr& pRight);
+
+    void DbgWrite(TextA& stream) const override;
+    void DbgWrite(TextW& stream) const override;
+    void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    int GetPriority() const override { return PRIORITY_COMPARISON; }
+
+    std::uint32_t GetCode() const { return m_Code; }
+
+private:
+    template <class S>
+    void Write(S& stream) const;
+
+    std::uint32_t m_Code;
+};
+
+#define KELMARDEF_CONDITION_BINARY(Name, Priority)                                                           \
+    class Name : public Holdwell::RefObject, public BinaryExpression                                         \
+    {                                                                                                        \
+    public:                                                                                                  \
+        Name() = default;                                                                                    \
+        Name(const ExpressionPtr& pLeft, const ExpressionPtr& pRight) : BinaryExpression(pLeft, pRight) {}   \
+        explicit Name(const ExpressionPtr& pLeft) : BinaryExpression(pLeft, ExpressionPtr()) {}              \
+                                                                                                             \
+        void DbgWrite(TextA& stream) const override;                                                         \
+        void DbgWrite(TextW& stream) const override;                                                         \
+        void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;                    \
+        int GetPriority() const override { return Priority; }                                                \
+    };
+
+KELMARDEF_CONDITION_BINARY(Concat, PRIORITY_CONCAT)
+KELMARDEF_CONDITION_BINARY(BoolAnd, PRIORITY_BOOL_AND)
+KELMARDEF_CONDITION_BINARY(BoolOr, PRIORITY_BOOL_OR)
+
+#undef KELMARDEF_CONDITION_BINARY
+
+} // namespace KelmarDef::ConditionExpressions
