@@ -178,10 +178,40 @@ private:
     xmlSaveCtxtPtr m_ctxt;
 };
 
+// libxml2 writes every non-ASCII character of an attribute value as a character
+// reference when the document names no encoding (one built in memory or loaded from
+// text). The serialised text holds every character, so for the time of a
+// serialisation such a document is taken as UTF-8, the encoding the text is made from.
+class EncodingForSerialising
+{
+public:
+    explicit EncodingForSerialising(xmlDocPtr doc) : m_doc(doc && !doc->encoding ? doc : nullptr)
+    {
+        if (m_doc) {
+            m_doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
+            if (!m_doc->encoding)
+                throw std::bad_alloc();
+        }
+    }
+    ~EncodingForSerialising()
+    {
+        if (m_doc) {
+            xmlFree(const_cast<xmlChar*>(m_doc->encoding));
+            m_doc->encoding = nullptr;
+        }
+    }
+    EncodingForSerialising(const EncodingForSerialising&) = delete;
+    EncodingForSerialising& operator=(const EncodingForSerialising&) = delete;
+
+private:
+    xmlDocPtr m_doc;
+};
+
 std::u16string NodeXml(xmlNodePtr node)
 {
     detail::ErrorCollector collector;
     detail::OperationScope scope(false, collector);
+    const EncodingForSerialising encoding(node->doc);
     Serialiser out("UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     if (IsDocument(node)) {
         std::u16string text;

@@ -96,6 +96,42 @@ TEST(Dom, SavesInTheEncodingGiven)
     }
 }
 
+// Attribute values read as written: blanks and every character the output holds as
+// themselves, references only where the encoding lacks the character or XML needs one
+// (markup, and tab and line ends, which reading would turn into spaces). A line end
+// follows the root's end tag. Whatever the form, the value reads back unchanged.
+TEST(Dom, AttributeValuesKeepTheCharactersTheOutputHolds)
+{
+    const std::u16string value = u"a  b\u00A0\u00E9\u20AC\U0001F600\t\n<&>\"'";
+    Document built;
+    Node root = built.CreateElement(u"r");
+    built.AppendChild(root);
+    root.SetAttribute(u"v", value);
+    const std::u16string escapes = u"&#9;&#10;&lt;&amp;&gt;&quot;'";
+    EXPECT_EQ(U8(root.Xml()), U8(u"<r v=\"a  b\u00A0\u00E9\u20AC\U0001F600" + escapes + u"\"/>"));
+    EXPECT_EQ(U8(built.Xml()), U8(u"<r v=\"a  b\u00A0\u00E9\u20AC\U0001F600" + escapes + u"\"/>\r\n"));
+
+    const struct
+    {
+        const char16_t* encoding;
+        std::string element;
+    } cases[] = {
+        {u"UTF-8", "<r v=\"a  b\xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" + U8(escapes) + "\"/>\n"},
+        {u"ISO-8859-1", "<r v=\"a  b\xA0\xE9&#8364;&#128512;" + U8(escapes) + "\"/>\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = built.SaveToBytes(c.encoding);
+        ASSERT_GE(bytes.size(), c.element.size()) << U8(c.encoding);
+        EXPECT_EQ(bytes.substr(bytes.size() - c.element.size()), c.element) << U8(c.encoding);
+        Document again;
+        ASSERT_TRUE(again.LoadBytes(bytes)) << U8(c.encoding);
+        EXPECT_EQ(again.DocumentElement()->GetAttribute(u"v"), std::optional<std::u16string>(value));
+    }
+    Document fromText;
+    ASSERT_TRUE(fromText.LoadXml(built.Xml()));
+    EXPECT_EQ(fromText.DocumentElement()->GetAttribute(u"v"), std::optional<std::u16string>(value));
+}
+
 // The request body the WebDAV client builds: a declaration, then elements in the
 // namespace "DAV:" under the prefix D.
 TEST(Dom, BuildsADocumentWithDeclarationAndNamespacedElements)
