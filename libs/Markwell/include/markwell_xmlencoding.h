@@ -49,6 +49,11 @@ struct XMLScratch
     std::u16string units;
     std::string bytes;
     std::u16string work;
+    // Inside a comment "--" may not appear: while `inComment` is set, whatever is written
+    // gets a space between two hyphens, also across writes (`lastHyphen`: the last
+    // character written was one).
+    bool inComment = false;
+    bool lastHyphen = false;
 };
 
 // Append `text`, escaped, to `out`: as UTF-16, or converted to UTF-8 in the same pass.

@@ -38,8 +38,44 @@ void XMLOutput::Plain(const Textura::LightStringT<char16_t>& text)
         AppendSanitized(m_Scratch.units, text.c_str(), length);
 }
 
+namespace {
+
+// A space between every two hyphens of `text`, the last character written before it
+// counting as its predecessor. A hyphen is one unit in UTF-16 and one byte in UTF-8.
+template <class String>
+void SeparateHyphens(String& text, bool& lastHyphen)
+{
+    String separated;
+    bool changed = false;
+    bool previous = lastHyphen;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool hyphen = text[i] == '-';
+        if (hyphen && previous) {
+            if (!changed) {
+                separated.assign(text, 0, i);
+                changed = true;
+            }
+            separated += ' ';
+        }
+        if (changed)
+            separated += text[i];
+        previous = hyphen;
+    }
+    lastHyphen = previous;
+    if (changed)
+        text.swap(separated);
+}
+
+} // namespace
+
 void XMLOutput::Flush()
 {
+    if (m_Scratch.inComment) {
+        if (m_pNarrow)
+            SeparateHyphens(m_Scratch.bytes, m_Scratch.lastHyphen);
+        else
+            SeparateHyphens(m_Scratch.units, m_Scratch.lastHyphen);
+    }
     if (m_pNarrow) {
         if (!m_Scratch.bytes.empty())
             m_pNarrow->WriteString(m_Scratch.bytes.data(), static_cast<int>(m_Scratch.bytes.size()));
@@ -58,6 +94,7 @@ void XMLOutput::EndOfLine()
         m_pNarrow->WriteEndOfLine();
     else
         m_pWide->WriteEndOfLine();
+    m_Scratch.lastHyphen = false;
 }
 
 void XMLOutput::Indent()

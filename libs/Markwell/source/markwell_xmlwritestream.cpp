@@ -47,6 +47,8 @@ void XMLWriteStream::Reset()
     m_bStartTagOpen = false;
     m_bAtStart = true;
     m_bWritingComment = false;
+    m_Scratch.inComment = false;
+    m_Scratch.lastHyphen = false;
 }
 
 void XMLWriteStream::SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
@@ -211,17 +213,12 @@ void XMLWriteStream::BeginWriteComment(const Textura::LightStringT<char16_t>& te
     out.Markup("<!-- ");
     if (lineBreak)
         out.EndOfLine();
-    // A comment may not hold "--" nor end in "-": a space goes between.
-    std::u16string& body = out.Work();
-    body.clear();
-    AppendSanitized(body, text.c_str(), static_cast<std::size_t>(text.Length()));
-    for (std::size_t i = 1; i < body.size(); ++i) {
-        if (body[i] == u'-' && body[i - 1] == u'-')
-            body.insert(i, 1, u' ');
-    }
-    if (!body.empty() && body.back() == u'-')
-        body += u' ';
-    out.Plain(Textura::LightStringT<char16_t>(body.data(), static_cast<int>(body.size())));
+    // From here to the closing everything written, the text and whatever the caller
+    // writes inside the comment, gets a space between two hyphens (XMLOutput::Flush).
+    out.Flush();
+    m_Scratch.inComment = true;
+    m_Scratch.lastHyphen = false;
+    out.Plain(text);
 }
 
 void XMLWriteStream::EndWriteComment(bool lineBreak)
@@ -231,6 +228,12 @@ void XMLWriteStream::EndWriteComment(bool lineBreak)
     XMLOutput out = Out();
     if (lineBreak)
         out.EndOfLine();
+    out.Flush();
+    // Nor may the comment end in a hyphen.
+    if (m_Scratch.lastHyphen)
+        out.Markup(' ');
+    m_Scratch.inComment = false;
+    m_Scratch.lastHyphen = false;
     out.Markup(m_pNarrow ? " -->" : "-->");
     m_bWritingComment = false;
 }

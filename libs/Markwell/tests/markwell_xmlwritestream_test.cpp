@@ -160,6 +160,37 @@ TEST(XMLWriteStream, CommentsCannotHoldADoubleHyphen)
     EXPECT_EQ(u"<!-- a- -b- -->", doc.Text());
 }
 
+// Whatever is written inside an open comment, a commented-out element included, gets
+// a space between two hyphens, also where they meet across two writes.
+TEST(XMLWriteStream, NothingWrittenInsideACommentHoldsADoubleHyphen)
+{
+    Utf8Doc narrow;
+    narrow.xml.BeginWriteElement(u"r");
+    narrow.xml.BeginWriteComment(u"old-", false);
+    narrow.xml.BeginWriteElement(u"e", false);
+    narrow.xml.WriteAttribute(u"v", u"a--b");
+    narrow.xml.WriteText(u"-x--");
+    narrow.xml.EndWriteElement();
+    narrow.xml.EndWriteComment(false);
+    narrow.xml.EndWriteElement();
+    EXPECT_EQ("<r>\r\n"
+              "  <!-- old-\r\n"
+              "  <e v=\"a- -b\">-x- -\r\n"
+              "  </e> -->\r\n"
+              "</r>",
+              narrow.Text());
+    EXPECT_TRUE(IsWellFormed(narrow.Text().data(), narrow.Text().size(), "UTF-8"));
+
+    Utf16Doc wide;
+    wide.xml.BeginWriteElement(u"r");
+    wide.xml.BeginWriteComment(u"a-", false);
+    wide.xml.WriteText(u"-b-");
+    wide.xml.EndWriteComment(false);
+    wide.xml.WriteText(u"--"); // outside the comment hyphens stay as they are
+    wide.xml.EndWriteElement();
+    EXPECT_EQ(u"<r>\r\n  <!-- a- -b- -->--\r\n</r>", wide.Text());
+}
+
 TEST(XMLWriteStream, ElementTreesAndTextElements)
 {
     Utf8Doc doc;
