@@ -141,8 +141,7 @@ public:
                                                                         true))
                     : Stream(NoSyncFileStream::Create(name, mode, Streams::crOpenAlways, 0, true));
         m_pList = std::make_unique<List>(&m_Traits);
-        // The read cache the index gives its by-ID lists.
-        m_pList->SetReadCacheSize(500);
+        // The default read cache: 2 MiB and the upper levels.
         m_pList->SetStream(stream);
     }
 
@@ -468,28 +467,27 @@ void RegisterCase(const std::string& name, void (*args)(benchmark::internal::Ben
     add(name + "__lmdb", pick(std::type_identity<LmdbRig>()));
 }
 
-// 10^6 elements only for appends: random insertion into the list at that size takes
-// about a minute per case, and the reading cases fill their files that way.
 void AppendArgs(benchmark::internal::Benchmark* b)
 {
     for (int n : {10000, 100000, 1000000})
         for (int sync : {1, 0})
             b->Args({n, sync});
 }
-// One insertion per transaction only for 10^4 elements: with syncing, 10^5 commits
-// take minutes on every engine.
+// One insertion per transaction only for 10^4 elements, and 10^6 elements only with
+// 10,000 per transaction: with syncing, 10^5 commits take minutes on every engine.
 void InsertArgs(benchmark::internal::Benchmark* b)
 {
     for (int sync : {1, 0}) {
         for (int n : {10000, 100000})
             for (int per : {100, 10000})
                 b->Args({n, per, sync});
+        b->Args({1000000, 10000, sync});
         b->Args({10000, 1, sync});
     }
 }
 void ReadArgs(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10000)->Arg(100000);
+    b->Arg(10000)->Arg(100000)->Arg(1000000);
 }
 
 const bool registered = [] {

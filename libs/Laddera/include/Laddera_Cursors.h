@@ -281,6 +281,10 @@ protected:
         LADDERA_CURSOR_LOCK(m_pList);
         BringUpToDate();
         collection.clear();
+        if (!within && !match && m_pList->CanWalkFile_()) {
+            m_pCurrent = m_pList->CollectFromFile_(m_pCurrent, collection, count, forward);
+            return;
+        }
         // Without a count the walk would go round a circle of links for ever.
         const long long bound = m_pList->MaxDataNodes_();
         long long visited = 0;

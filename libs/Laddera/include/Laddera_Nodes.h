@@ -110,6 +110,18 @@ public:
         ::operator delete(static_cast<void*>(this));
     }
     int GetRefCount_() const { return m_nRefCount; }
+    // What the node takes in memory, about: its block, key and content.
+    int GetMemoryBytes_() const
+    {
+        int bytes = static_cast<int>(BlockSize(m_nLevel));
+        if (!m_bTerminatorNode)
+            bytes +=
+                GetTraits()->KeyStreamSize(m_ElementKey) + GetTraits()->ContentStreamSize(m_ElementContent);
+        return bytes;
+    }
+    // Set by the read cache when it takes the node.
+    int GetCacheBytes_() const { return m_nCacheBytes; }
+    void SetCacheBytes_(int bytes) { m_nCacheBytes = bytes; }
 
     // ---- per-level links ----
 
@@ -419,6 +431,7 @@ private:
     // The list's generation when the node was made: a rollback or a new stream makes
     // every older node stale.
     unsigned m_nGeneration;
+    int m_nCacheBytes = 0;
     long long* m_ForwardRefs;
     long long* m_BackwardRefs;
     NodeT** m_ForwardNodes;

@@ -57,11 +57,13 @@
 #include <vosk_Transactions.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace Laddera {
 
@@ -88,6 +90,7 @@ public:
     using NodeRef = Holdwell::RefPtr<Node>;
     using Stream = Holdwell::CoPtr<Streams::IBinaryReadWriteStream>;
     using Key = typename T::ElementKey;
+    using Content = typename T::ElementContent;
     using Element = typename T::Element;
     using InsertPoint = InsertPointT<T>;
     using BeforeFlushNodeFunction = void (*)(void* data, SkipListT* list, Node* node,
@@ -95,7 +98,10 @@ public:
 
     explicit SkipListT(T* pTraits) : m_pTraits(pTraits), m_Mutex(true)
     {
-        m_NodeCache.SetCapacity(100);
+        // Bounded by bytes unless a count is set.
+        m_NodeCache.SetCapacity(INT32_MAX);
+        m_NodeCache.OnRemove.template Bind<SkipListT, &SkipListT::NodeUncached>(this);
+        m_UpperNodes.SetLimitActive(false);
         m_WriteCache.OnBeforeFlush = &SkipListT::BeforeFlushRecord;
         m_WriteCache.OnBeforeFlushData = this;
     }
@@ -110,7 +116,7 @@ public:
     {
         LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
-        m_NodeCache.Empty();
+        EmptyNodeCaches();
         m_WriteCache.Empty();
         ++m_nGeneration;
         m_bWriteFailed = false;
@@ -159,7 +165,18 @@ public:
         if (newValue == 0)
             m_NodeCache.SetCapacity(1);
     }
+    // The bytes the read cache may hold (nodes with their keys and contents, about);
+    // 2 MiB unless set. The upper levels of the list are kept besides.
+    void SetReadCacheBytes(long long newValue)
+    {
+        LADDERA_LIST_LOCK();
+        m_nReadCacheBytes = newValue;
+        TrimNodeCache();
+    }
+    long long GetReadCacheBytes() const { return m_nCachedBytes; }
     int GetReadCacheCount() const { return m_NodeCache.Count(); }
+    // Nodes kept for the levels a search starts on: see PinLevel.
+    int GetUpperNodeCount() const { return m_UpperNodes.Count(); }
     int GetQueuedRecordCount() const { return m_WriteCache.Count(); }
 
     // ---- transactions ----
@@ -206,7 +223,7 @@ public:
             return;
         }
         m_WriteCache.Empty();
-        m_NodeCache.Empty();
+        EmptyNodeCaches();
         EnableNodeCache();
         ++m_nGeneration;
         // After a failed write-out the file may hold half a commit: it is not read
@@ -245,6 +262,76 @@ public:
         return m_nStreamSize > dataStart ? (m_nStreamSize - dataStart) / kMinRecordSize : 0;
     }
 
+    // Outside transactions everything in memory is in the file as well: a walk may
+    // read the mapped records without making nodes of them.
+    bool CanWalkFile_() const
+    {
+        return m_nTransactionLevel == 0 && m_WriteCache.IsEmpty() && !m_bWriteFailed &&
+               m_FileView.IsAttached() && m_FileView.CanMap();
+    }
+
+    // From `start` along level 0, the elements of up to `count` nodes (all when
+    // negative) decoded straight from the mapped records; answers the node after
+    // the last one collected, which is the only node made. See CanWalkFile_.
+    template <class Collection>
+    NodeRef CollectFromFile_(const NodeRef& start, Collection& collection, int count, bool forward)
+    {
+        if (start->IsTerminator() || count == 0)
+            return start;
+        collection.push_back(start->GetElement());
+        if (count > 0)
+            --count;
+        long long position = forward ? start->GetForwardRef(0) : start->GetBackwardRef(0);
+        const long long bound = MaxDataNodes_();
+        long long visited = 1;
+        Key key{};
+        Content content{};
+        Element element{};
+        while (count != 0 && position != m_nHeadRef && position != m_nTailRef) {
+            if (++visited > bound)
+                ErrCorruptRecord(position, "leads back into the chain of nodes");
+            if (position < m_nHeadRef || position >= m_nStreamSize)
+                ErrCorruptRecord(position, "lies outside the list");
+            const long long available = m_nStreamSize - position;
+            const char* bytes =
+                available >= kMinRecordSize ? m_FileView.Bytes(position, kMinRecordSize) : nullptr;
+            if (!bytes)
+                ErrCorruptRecord(position, "runs past the end of the file");
+            std::int32_t size;
+            std::int32_t level;
+            std::memcpy(&size, bytes, 4);
+            std::memcpy(&level, bytes + 4, 4);
+            if (level < 1 || level > SKIPLIST_MAXLEVEL)
+                ErrCorruptRecord(position, "gives a level outside 1 to 27");
+            if (size < 8 + 16 * level)
+                ErrCorruptRecord(position, "gives a size that does not fit its level");
+            if (size > kMinRecordSize) {
+                bytes = size <= available ? m_FileView.Bytes(position, size) : nullptr;
+                if (!bytes)
+                    ErrCorruptRecord(position, "runs past the end of the file");
+            }
+            Streams::MemBinaryReadStream body(bytes, size);
+            body.Seek64(8, Streams::dirBegin);
+            m_pTraits->EmptyElementContent(content);
+            m_pTraits->ReadKey(body, key);
+            m_pTraits->ReadContent(body, content);
+            const long long links = body.Pos64();
+            if (links + 16LL * level != size)
+                ErrCorruptRecord(position, "holds fields that do not add up to its size");
+            long long next;
+            std::memcpy(&next, bytes + links + (forward ? 0 : 8 * level), 8);
+            CheckLink(position, next);
+            m_pTraits->EmptyElement(element);
+            if (!m_pTraits->ElementContentIsEmpty(content))
+                m_pTraits->ReadElement(content, element);
+            collection.push_back(element);
+            if (count > 0)
+                --count;
+            position = next;
+        }
+        return NodeRef(GetNode(position), true);
+    }
+
     NodeRef CreateNode(int level)
     {
         LADDERA_LIST_CHECK(level >= 1 && level <= SKIPLIST_MAXLEVEL,
@@ -260,7 +347,7 @@ public:
         pNode->SetPosition(m_nStreamSize);
         ForgetStale(m_nStreamSize);
         m_NodePool.Attach(&pNode->GetPoolLink_());
-        m_NodeCache.Add(NodeRef(pNode, true));
+        CacheNode(NodeRef(pNode, true));
     }
 
     // The node at a position: from memory, from a queued record or from the stream.
@@ -270,8 +357,14 @@ public:
         if (position == -1)
             return nullptr;
         NodeRef found;
-        if (m_NodePool.Find(position, found) && found->GetGeneration_() == m_nGeneration)
+        if (m_NodePool.Find(position, found) && found->GetGeneration_() == m_nGeneration) {
+            // A use: the node moves to the front of the read cache.
+            if (m_NodeCache.IsLimitActive()) {
+                NodeRef used;
+                m_NodeCache.Find(position, used);
+            }
             return found.Get();
+        }
         ForgetStale(position);
         if (position == m_nHeadRef && m_pHead)
             return m_pHead.Get();
@@ -289,7 +382,7 @@ public:
             node = ReadRecordFromStream(position);
         }
         m_NodePool.Attach(&node->GetPoolLink_());
-        m_NodeCache.Add(node);
+        CacheNode(node);
         return node.Get();
     }
 
@@ -513,7 +606,7 @@ public:
                 RelocateNode(n);
             } else {
                 WriteNode(n);
-                m_NodeCache.Add(NodeRef(n, true));
+                CacheNode(NodeRef(n, true));
             }
         } else {
             const int level = ChooseNodeLevel(key);
@@ -559,7 +652,7 @@ public:
         LADDERA_LIST_CHECK(!pNode.IsNull(), "!pNode.IsEmpty()");
         LADDERA_LIST_CHECK(pNode != m_pHead.Get(), "pNode != m_pHead");
         LADDERA_LIST_CHECK(pNode != m_pTail.Get(), "pNode != m_pTail");
-        m_NodeCache.Remove(pNode->GetPosition());
+        UncacheNode(pNode->GetPosition());
         for (int i = 0; i < pNode->GetLevel(); ++i) {
             Node* p = pNode->GetPrev(i);
             Node* s = pNode->GetNext(i);
@@ -585,7 +678,7 @@ public:
         const NodeRef keep(pNode, true);
         if (pNode->GetPosition() != -1) {
             // The hash of the cache and the pool is the position: out before it changes.
-            m_NodeCache.Remove(pNode->GetPosition());
+            UncacheNode(pNode->GetPosition());
             DropQueuedRecord_(pNode);
         }
         PlaceNode_(pNode);
@@ -919,7 +1012,65 @@ private:
         m_NodeCache.SetLimitActive(true);
         while (m_NodeCache.Count() > m_NodeCache.GetCapacity())
             m_NodeCache.DiscardOne();
+        // The list grew: nodes below the new pin level join the others.
+        const int pin = PinLevel();
+        if (pin > m_nPinnedLevel) {
+            std::vector<NodeRef> lower;
+            for (auto it = m_UpperNodes.GetIterator(); it.IsValid(); it.Prev())
+                if (it.cref_At()->GetLevel() < pin)
+                    lower.push_back(it.cref_At());
+            for (const NodeRef& node : lower) {
+                m_UpperNodes.Remove(node->GetPosition());
+                CacheNode(node);
+            }
+        }
+        m_nPinnedLevel = pin;
+        TrimNodeCache();
     }
+
+    // Nodes of this level and above are kept apart from the read cache, so that every
+    // search starts in memory: about 2,048 of them at most, whatever the list's size.
+    int PinLevel() const
+    {
+        int level = 2;
+        while (level < SKIPLIST_MAXLEVEL && (m_nCount >> (level - 1)) > kUpperNodes)
+            ++level;
+        return level;
+    }
+
+    void CacheNode(const NodeRef& node)
+    {
+        if (node->GetLevel() >= std::max(m_nPinnedLevel, PinLevel())) {
+            m_UpperNodes.Add(node);
+            return;
+        }
+        if (m_NodeCache.Add(node)) {
+            node->SetCacheBytes_(node->GetMemoryBytes_());
+            m_nCachedBytes += node->GetCacheBytes_();
+        }
+        TrimNodeCache();
+    }
+    void UncacheNode(long long position)
+    {
+        if (!m_NodeCache.Remove(position))
+            m_UpperNodes.Remove(position);
+    }
+    void EmptyNodeCaches()
+    {
+        m_NodeCache.Empty();
+        m_UpperNodes.Empty();
+        m_nPinnedLevel = 0;
+    }
+    // Drops the least recently used nodes while the cache holds more bytes than it
+    // may; the node used last always stays (its caller has no reference yet).
+    void TrimNodeCache()
+    {
+        if (!m_NodeCache.IsLimitActive())
+            return;
+        while (m_nCachedBytes > m_nReadCacheBytes && m_NodeCache.Count() > 1)
+            m_NodeCache.DiscardOne();
+    }
+    void NodeUncached(NodeCache*, const NodeRef& node) { m_nCachedBytes -= node->GetCacheBytes_(); }
 
     void CheckWritable(Node* pNode)
     {
@@ -1114,6 +1265,11 @@ private:
     long long m_nTailRef = 0;
     NodePool m_NodePool;
     NodeCache m_NodeCache;
+    NodeCache m_UpperNodes;
+    long long m_nReadCacheBytes = 2 << 20;
+    long long m_nCachedBytes = 0;
+    int m_nPinnedLevel = 0;
+    static constexpr long long kUpperNodes = 2048;
     std::int32_t m_nTransactionLevel = 0;
     vosk::StreamWriteCache m_WriteCache;
     bool m_bConsistent = true;

@@ -124,6 +124,27 @@ TEST(SkipListFileView, LookupsAndScansOfAMappedFileMakeNoStreamReads)
     EXPECT_EQ(Value(2999), all[2998]);
     EXPECT_EQ(0, core.m_nReads);
     EXPECT_EQ(0, core.m_nSeeks);
+    // Bulk reads stop where a walk node by node would.
+    Laddera::CompareAdapter<ByID, std::int32_t> at100(100);
+    Laddera::CursorT<ByID> c = list.GetFirst();
+    c.Seek(at100);
+    c.GetAll(all, 50);
+    ASSERT_EQ(50u, all.size());
+    EXPECT_EQ(Value(100), all.front());
+    EXPECT_EQ(Value(149), all.back());
+    EXPECT_EQ(Value(150), c.GetElement());
+    c.GetAllBackward(all, 10);
+    ASSERT_EQ(10u, all.size());
+    EXPECT_EQ(Value(141), all.back());
+    EXPECT_EQ(Value(140), c.GetElement());
+    c.GetAllBackward(all);
+    EXPECT_EQ(140u, all.size());
+    EXPECT_TRUE(c.AtHead());
+    c.MoveLast();
+    c.MovePrev(2);
+    c.GetAll(all);
+    EXPECT_EQ((std::vector<vosk::BinaryKey>{Value(2998), Value(2999), Value(3000)}), all);
+    EXPECT_TRUE(c.AtTail());
 }
 
 TEST(SkipListFileView, AFileThatGrowsIsMappedAnewAndReadWhole)
@@ -198,6 +219,46 @@ TEST(SkipListFileView, ReadersFindEveryCommittedElementWhileTheFileGrows)
     for (std::thread& t : readers)
         t.join();
     EXPECT_EQ(0, failures.load());
+}
+
+// Walking mapped records checks them as reading nodes does.
+TEST(SkipListFileView, ABulkReadOfADamagedFileRaises)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    const std::string path = folder.Path("list").string();
+    {
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(Interface(OpenFile(path)));
+        Fill(list, 1, 5);
+    }
+    const std::string file = KelmarTest::ReadFile(path);
+    // ID k's record is at 901 + 256 (k - 1); "value 3***" puts its links 26 bytes in.
+    const long long third = 901 + 512;
+    const std::string record = "Skip list file is corrupt: the record at position ";
+    const struct
+    {
+        long long at;
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {third + 26, LadderaTest::Le64(901), record + "1413 leads back into the chain of nodes."},
+        {third + 26, LadderaTest::Le64(1 << 30), record + "1413 links to a position outside the list."},
+        {third + 4, LadderaTest::Hex("00 00 00 00"), record + "1413 gives a level outside 1 to 27."},
+        {third, LadderaTest::Hex("FF 00 00 00"),
+         record + "1413 holds fields that do not add up to its size."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::string damaged = file;
+        damaged.replace(static_cast<std::size_t>(c.at), c.bytes.size(), c.bytes);
+        KelmarTest::WriteFile(path, damaged);
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(Interface(OpenFile(path)));
+        std::vector<vosk::BinaryKey> all;
+        EXPECT_EQ(c.error, KelmarTest::RaisedText([&] { list.GetFirst().GetAll(all); }));
+    }
 }
 
 TEST(SkipListFileView, AFileThatCannotBeMappedIsReadWithPread)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 
@@ -120,6 +122,50 @@ TEST_F(NodeLinks, TheReadCacheKeepsTheMostRecentlyLoadedNodes)
     EXPECT_EQ(0u, RaisedText([&] {
                       reopened.SetReadCacheSize(-1);
                   }).find(AssertionHead("newValue >= 0", "vosk_Caches")));
+}
+
+// A node in use stays while others come and go; the bytes the cache holds stay
+// within its budget; the upper levels stay whatever the budget.
+TEST_F(NodeLinks, TheReadCacheKeepsWhatIsUsedWithinItsBytesAndTheUpperLevels)
+{
+    for (int id = 1; id <= 40; ++id)
+        Append(list, id % 10 == 0 ? 4 : 1, id, vosk::BinaryKey("K", 1));
+    IDList reopened(&traits);
+    reopened.SetStream(b.Interface());
+    reopened.SetReadCacheSize(3);
+    std::vector<long long> positions;
+    for (auto* n = reopened.GetHead_()->GetNext(0); n != reopened.GetTail_(); n = n->GetNext(0))
+        positions.push_back(n->GetPosition());
+    ASSERT_EQ(40u, positions.size());
+    // The four level-4 nodes are kept apart from the three the cache holds.
+    EXPECT_EQ(4, reopened.GetUpperNodeCount());
+    EXPECT_EQ(3, reopened.GetReadCacheCount());
+    b.Core().m_Log = {};
+    for (long long at : positions) {
+        if (at != positions[9] && at != positions[19] && at != positions[29] && at != positions[39])
+            continue;
+        reopened.GetNode(at);
+    }
+    EXPECT_TRUE(b.Core().m_Log.entries.empty());
+    // positions[0] is used between every other load: it is never read again.
+    for (std::size_t i = 1; i < 9; ++i) {
+        reopened.GetNode(positions[i]);
+        reopened.GetNode(positions[0]);
+    }
+    const std::string first = "r" + std::to_string(positions[0]) + "+";
+    EXPECT_EQ(1, std::count_if(b.Core().m_Log.entries.begin(), b.Core().m_Log.entries.end(),
+                               [&](const std::string& e) { return e.rfind(first, 0) == 0; }));
+    EXPECT_EQ(9u, b.Core().m_Log.readSizes.size());
+    // A budget in bytes: as many nodes as fit, at least the last one used.
+    const long long nodeBytes = reopened.GetNode(positions[1])->GetMemoryBytes_();
+    reopened.SetReadCacheSize(1000);
+    reopened.SetReadCacheBytes(5 * nodeBytes);
+    for (std::size_t i = 0; i < 9; ++i)
+        reopened.GetNode(positions[i]);
+    EXPECT_EQ(5, reopened.GetReadCacheCount());
+    EXPECT_EQ(5 * nodeBytes, reopened.GetReadCacheBytes());
+    reopened.SetReadCacheBytes(0);
+    EXPECT_EQ(1, reopened.GetReadCacheCount());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vosk {
@@ -59,11 +60,9 @@ public:
     {
         if (!OnBeforeFlush)
             return;
-        for (std::int64_t position : SortedPositions()) {
-            StreamWriteCacheElement* element;
-            if (Find(position, element) && element->m_Bytes.Length() > 0)
-                OnBeforeFlush(OnBeforeFlushData, nullptr, element);
-        }
+        for (const Entry& entry : SortedEntries())
+            if (entry.second->m_Bytes.Length() > 0)
+                OnBeforeFlush(OnBeforeFlushData, nullptr, entry.second);
     }
 
     // Stream: a pointer to anything with Seek64(offset, origin 0) and Write(bytes,
@@ -72,38 +71,46 @@ public:
     template <class Stream>
     void Flush(const Stream& stream)
     {
-        const std::vector<std::int64_t> positions = SortedPositions();
+        const std::vector<Entry> entries = SortedEntries();
         std::vector<char> run;
-        for (std::size_t i = 0; i < positions.size();) {
-            const StreamWriteCacheElement& first = m_Elements.find(positions[i])->second;
-            if (first.m_Bytes.Length() == 0) {
-                m_Elements.erase(positions[i++]);
-                continue;
-            }
-            // The records that follow end to end, up to a bounded run.
-            std::size_t j = i + 1;
-            std::int64_t end = positions[i] + first.m_Bytes.Length();
-            for (; j < positions.size() && positions[j] == end && end - positions[i] < kMaxRun; ++j) {
-                const int length = m_Elements.find(positions[j])->second.m_Bytes.Length();
-                if (length == 0)
-                    break;
-                end += length;
-            }
-            stream->Seek64(positions[i], {});
-            if (j == i + 1) {
-                stream->Write(first.m_Bytes.c_str(), first.m_Bytes.Length());
-            } else {
-                run.resize(static_cast<std::size_t>(end - positions[i]));
-                for (std::size_t k = i; k < j; ++k) {
-                    const Textura::StringT<char>& bytes = m_Elements.find(positions[k])->second.m_Bytes;
-                    std::memcpy(run.data() + (positions[k] - positions[i]), bytes.c_str(),
-                                static_cast<std::size_t>(bytes.Length()));
+        std::size_t i = 0;
+        try {
+            while (i < entries.size()) {
+                const Textura::StringT<char>& first = entries[i].second->m_Bytes;
+                if (first.Length() == 0) {
+                    ++i;
+                    continue;
                 }
-                stream->Write(run.data(), static_cast<int>(run.size()));
+                // The records that follow end to end, up to a bounded run.
+                const std::int64_t start = entries[i].first;
+                std::size_t j = i + 1;
+                std::int64_t end = start + first.Length();
+                for (; j < entries.size() && entries[j].first == end && end - start < kMaxRun; ++j) {
+                    const int length = entries[j].second->m_Bytes.Length();
+                    if (length == 0)
+                        break;
+                    end += length;
+                }
+                stream->Seek64(start, {});
+                if (j == i + 1) {
+                    stream->Write(first.c_str(), first.Length());
+                } else {
+                    run.resize(static_cast<std::size_t>(end - start));
+                    for (std::size_t k = i; k < j; ++k) {
+                        const Textura::StringT<char>& bytes = entries[k].second->m_Bytes;
+                        std::memcpy(run.data() + (entries[k].first - start), bytes.c_str(),
+                                    static_cast<std::size_t>(bytes.Length()));
+                    }
+                    stream->Write(run.data(), static_cast<int>(run.size()));
+                }
+                i = j;
             }
-            for (; i < j; ++i)
-                m_Elements.erase(positions[i]);
+        } catch (...) {
+            for (std::size_t k = 0; k < i; ++k)
+                m_Elements.erase(entries[k].first);
+            throw;
         }
+        m_Elements.clear();
     }
 
     BeforeFlushFunction OnBeforeFlush = nullptr;
@@ -112,14 +119,17 @@ public:
 private:
     static constexpr std::int64_t kMaxRun = 16 << 20;
 
-    std::vector<std::int64_t> SortedPositions() const
+    using Entry = std::pair<std::int64_t, StreamWriteCacheElement*>;
+
+    std::vector<Entry> SortedEntries()
     {
-        std::vector<std::int64_t> positions;
-        positions.reserve(m_Elements.size());
-        for (const auto& entry : m_Elements)
-            positions.push_back(entry.first);
-        std::sort(positions.begin(), positions.end());
-        return positions;
+        std::vector<Entry> entries;
+        entries.reserve(m_Elements.size());
+        for (auto& element : m_Elements)
+            entries.emplace_back(element.first, &element.second);
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        return entries;
     }
 
     // Records stay where they are until erased: Find's pointers survive growth.
