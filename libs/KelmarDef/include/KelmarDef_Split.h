@@ -102,8 +102,27 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
     if (mode != dmNoBlank && mode != dmBlank)
         Faulter::ThrowAssertException("delimiterMode == dmNoBlank", "KelmarDef_Split", 231);
 
+    // Membership of the delimiter set, by table for the usual ASCII delimiters.
+    bool ascii[128] = {};
+    bool allAscii = true;
+    for (auto it = delimiters.GetFirst(); it.IsValid(); ++it) {
+        const c d = it.cref_At();
+        if (static_cast<unsigned>(d) < 128)
+            ascii[static_cast<unsigned>(d)] = true;
+        else
+            allAscii = false;
+    }
+    auto isDelimiter = [&](c ch) {
+        if (static_cast<unsigned>(ch) < 128)
+            return ascii[static_cast<unsigned>(ch)];
+        return !allAscii && delimiters.Contains(ch);
+    };
+
     start = stream.PosChar32();
-    std::basic_string<c> chars; // the characters read since the first non-blank one
+    // The characters read since the first non-blank one; the buffer is kept per
+    // thread so that reading a term allocates nothing but the term.
+    thread_local std::basic_string<c> chars;
+    chars.clear();
     bool leading = true;
     bool previousBlank = false;
     int n = 0; // how many of `chars` make the term
@@ -143,7 +162,7 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
         }
 
         if (mode == dmBlank) {
-            if (previousBlank && delimiters.Contains(ch) && (stream.AtEnd() || stream.IsNext(isSpace))) {
+            if (previousBlank && isDelimiter(ch) && (stream.AtEnd() || stream.IsNext(isSpace))) {
                 if (stream.AtEnd() && n > 1)
                     n = n - 1;
                 else if (n < 3)
@@ -153,7 +172,7 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
                 break;
             }
             previousBlank = isSpace(ch);
-        } else if (delimiters.Contains(ch)) {
+        } else if (isDelimiter(ch)) {
             n = n < 2 ? 0 : n - 1;
             break;
         }
