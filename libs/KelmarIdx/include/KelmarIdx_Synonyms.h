@@ -31,6 +31,8 @@ using SynonymWordPtr = Holdwell::AutoPtr<SynonymWord>;
 using SynonymWordPtrC = Holdwell::AutoPtrC<SynonymWord>;
 using SynonymRingPtr = Holdwell::AutoPtr<SynonymRing>;
 using SynonymRingPtrC = Holdwell::AutoPtrC<SynonymRing>;
+using SynonymSetPtr = Holdwell::AutoPtr<SynonymSet>;
+using SynonymSetPtrC = Holdwell::AutoPtrC<SynonymSet>;
 
 class SynonymWord : public Loomer::MTRefObject
 {
