@@ -3,6 +3,7 @@
 // identity). Reading a missing key adds it, as the original object does.
 #include "convert.h"
 #include "locale_info.h"
+#include "run_limits.h"
 #include "script_objects.h"
 #include "text.h"
 
@@ -130,9 +131,14 @@ public:
                 Raise(kErrElementNotFound);
             if (Find(*args[1].value) != m_entries.end())
                 Raise(kErrKeyExists);
+            Value key = Plain(*args[1].value);
+            Key normal = Normalise(key);
+            std::size_t before = EntryBytes(*it);
+            m_memory.Charge(128 + normal.text.size() * sizeof(char16_t));
+            m_memory.Refund(before);
             m_index.erase(it->normal);
-            it->key = Plain(*args[1].value);
-            it->normal = Normalise(it->key);
+            it->key = std::move(key);
+            it->normal = std::move(normal);
             m_index.emplace(it->normal, it);
             return;
         }
@@ -142,6 +148,7 @@ public:
             if (it == m_entries.end())
                 Raise(kErrElementNotFound);
             m_index.erase(it->normal);
+            m_memory.Refund(EntryBytes(*it));
             m_entries.erase(it);
             break;
         }
@@ -241,9 +248,14 @@ private:
         return it == m_index.end() ? m_entries.end() : it->second;
     }
 
+    // What an entry holds besides its values' own strings and arrays: the list node,
+    // the index node and the normalised key text.
+    static std::size_t EntryBytes(const Entry& e) { return 128 + e.normal.text.size() * sizeof(char16_t); }
+
     void Insert(const Value& key, const Value& item)
     {
         Entry e{key, item, Normalise(key)};
+        m_memory.Charge(EntryBytes(e));
         m_entries.push_back(std::move(e));
         auto last = std::prev(m_entries.end());
         m_index.emplace(last->normal, last);
@@ -273,10 +285,13 @@ private:
         m_index.clear();
         Entries dying;
         dying.swap(m_entries);
+        for (const Entry& e : dying)
+            m_memory.Refund(EntryBytes(e));
     }
 
     const Locale& m_locale;
     bool m_textMode = false;
+    MemoryCharge m_memory;
     Entries m_entries;
     std::unordered_map<Key, Entries::iterator, KeyHash> m_index;
 };

@@ -27,6 +27,12 @@ inline constexpr DispId kDispIdNewEnum = -4;
 
 class Enumerator;
 
+// Runs `destroy(p)` for an object whose last reference went. Destroying an object
+// releases what it holds, which may destroy more (a chain of class instances, an
+// array of arrays of arrays): the outermost destruction on a thread runs those that
+// follow from it one after another instead of nested as deep as the chain is long.
+void DestroyFlat(void* p, void (*destroy)(void*)) noexcept;
+
 class Object
 {
 public:
@@ -73,7 +79,8 @@ public:
 protected:
     virtual ~Object() = default;
     // Destroys the object; a script class instance first runs Class_Terminate.
-    virtual void LastRelease() { delete this; }
+    virtual void LastRelease() { DestroyFlat(this, &DestroyObject); }
+    static void DestroyObject(void* p) { delete static_cast<Object*>(p); }
 
     std::uint32_t m_refs = 1;
 };

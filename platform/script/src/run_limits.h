@@ -45,6 +45,25 @@ private:
     std::size_t m_used = 0;
 };
 
+// Bytes an object holds against the account that was current when it was made
+// (none outside every engine), given back as the object lets them go or dies.
+class MemoryCharge
+{
+public:
+    MemoryCharge() noexcept;
+    ~MemoryCharge();
+    MemoryCharge(const MemoryCharge&) = delete;
+    MemoryCharge& operator=(const MemoryCharge&) = delete;
+
+    // "Out of memory" (7) when the account's limit would be passed.
+    void Charge(std::size_t bytes);
+    void Refund(std::size_t bytes) noexcept;
+
+private:
+    MemoryAccount* m_account;
+    std::size_t m_bytes = 0;
+};
+
 struct RunContext
 {
     MemoryAccount* memory = nullptr;

@@ -174,7 +174,35 @@ std::size_t ArrayData::Offset(const std::int32_t* indexes, std::size_t count) co
 void ArrayData::Release() noexcept
 {
     if (--refs == 0)
-        delete this;
+        DestroyFlat(this, [](void* p) { delete static_cast<ArrayData*>(p); });
+}
+
+namespace {
+
+thread_local bool tDestroying = false;
+thread_local std::vector<std::pair<void*, void (*)(void*)>> tPendingDestruction;
+
+} // namespace
+
+void DestroyFlat(void* p, void (*destroy)(void*)) noexcept
+{
+    if (tDestroying) {
+        try {
+            tPendingDestruction.emplace_back(p, destroy);
+            return;
+        } catch (...) {
+            destroy(p); // no room to queue it: nested after all
+            return;
+        }
+    }
+    tDestroying = true;
+    destroy(p);
+    while (!tPendingDestruction.empty()) {
+        auto [next, destroyNext] = tPendingDestruction.back();
+        tPendingDestruction.pop_back();
+        destroyNext(next);
+    }
+    tDestroying = false;
 }
 
 bool Value::IsNumericType() const noexcept

@@ -25,6 +25,7 @@ ScriptInstance::ScriptInstance(Interp* interp, ClassDef* cls, std::shared_ptr<Mo
     : TrackedObject(interp->Tracker()), m_interp(interp), m_cls(cls), m_module(std::move(module)),
       m_fields(cls->fields.size())
 {
+    m_memory.Charge(sizeof(ScriptInstance) + m_fields.size() * sizeof(Value));
     for (std::size_t i = 0; i < cls->fields.size(); ++i)
         if (cls->fields[i].isArray)
             m_fields[i] = DeclaredArray(cls->fields[i]);
@@ -52,7 +53,7 @@ void ScriptInstance::LastRelease()
         if (--m_refs != 0)
             return; // Class_Terminate stored a reference to the instance
     }
-    delete this;
+    DestroyFlat(this, &DestroyObject);
 }
 
 DispId ScriptInstance::GetIdOfName(std::u16string_view name)

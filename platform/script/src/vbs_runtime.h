@@ -96,6 +96,7 @@ private:
     Interp* m_interp;
     ClassDef* m_cls;
     std::shared_ptr<Module> m_module;
+    MemoryCharge m_memory;
     std::vector<Value> m_fields;
     bool m_terminated = false;
 };

@@ -107,6 +107,11 @@ TEST(ScriptRobustness, VbsMemoryIsBoundedAcrossAllValues)
         {"an array doubled", u"a = Array(1)\nDo\n  ReDim Preserve a(UBound(a) * 2 + 1)\nLoop\n"},
         {"copies of an array",
          u"ReDim a(100000)\nDim b(1000)\nFor i = 0 To 1000\n  b(i) = a\n  b(i)(0) = i\nNext\n"},
+        {"a dictionary filled",
+         u"Set d = CreateObject(\"Scripting.Dictionary\")\nDo\n  d.Add i, i\n  i = i + 1\nLoop\n"},
+        {"a chain of instances",
+         u"Class Node\n  Public nxt\nEnd Class\nSet head = Nothing\nDo\n  Set n = New Node\n  Set n.nxt "
+         u"= head\n  Set head = n\nLoop\n"},
     };
     for (const Case& c : cases) {
         vbs::Interp interp;
@@ -183,6 +188,24 @@ TEST(ScriptRobustness, AFinalizerLoopingForEverCannotHangResetOrDestruction)
         EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2) << "the engine goes on after Reset";
         ASSERT_EQ(ErrorNumber(*js, code), 0);
         js.reset(); // destruction ends as well
+    }
+}
+
+TEST(ScriptRobustness, LongChainsOfValuesAreReleasedWithoutNesting)
+{
+    // Releasing the head of a chain releases the next link from inside the release of
+    // the one before: as deep as the chain unless the releases are queued.
+    for (std::u16string_view code : {
+             u"Class Node\n  Public nxt\nEnd Class\nSet head = Nothing\nFor i = 1 To 300000\n"
+             u"  Set n = New Node\n  Set n.nxt = head\n  Set head = n\nNext\nSet n = Nothing\nSet head = "
+             u"Nothing\n",
+             u"a = Empty\nFor i = 1 To 300000\n  a = Array(a)\nNext\na = Empty\n",
+             u"Set d = Nothing\nFor i = 1 To 300000\n  Set e = CreateObject(\"Scripting.Dictionary\")\n"
+             u"  e.Add \"next\", d\n  Set d = e\nNext\nSet e = Nothing\nSet d = Nothing\n",
+         }) {
+        auto vbs = CreateVbsEngine();
+        vbs->SetTimeout(60000);
+        EXPECT_EQ(ErrorNumber(*vbs, code), 0) << platform::ToUtf8(code);
     }
 }
 
