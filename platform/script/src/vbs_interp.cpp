@@ -72,6 +72,33 @@ Value ElementOf(const Value& array, std::span<const Arg> args, const Locale& loc
 } // namespace
 
 // The evaluator's operations; a friend of Interp, so that they reach its state.
+namespace {
+
+// Integer and Long operands of + and - are by far the most common: no promotion
+// table is needed unless the result leaves Long. False when the operands or the
+// result are of another kind; `out` may be one of the operands.
+[[gnu::always_inline]] inline bool IntegerSum(Op op, const Value& l, const Value& r, Value& out)
+{
+    if ((l.type() != VarType::Integer && l.type() != VarType::Long) ||
+        (r.type() != VarType::Integer && r.type() != VarType::Long))
+        return false;
+    long long x = l.type() == VarType::Integer ? l.i2() : l.i4();
+    long long y = r.type() == VarType::Integer ? r.i2() : r.i4();
+    long long sum = op == Op::Add ? x + y : x - y;
+    bool bothInteger = l.type() == VarType::Integer && r.type() == VarType::Integer;
+    if (bothInteger && sum >= -32768 && sum <= 32767) {
+        out = Value::Integer(static_cast<std::int16_t>(sum));
+        return true;
+    }
+    if (sum >= INT32_MIN && sum <= INT32_MAX) {
+        out = Value::Long(static_cast<std::int32_t>(sum));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 class Evaluator
 {
 public:
@@ -93,6 +120,7 @@ public:
                               std::span<const Arg> args, bool wantResult);
     static Object* ObjectOf(Interp& in, const MemberExpr* m, Frame& f, Value& holder);
     static Flow ExecSelfAppend(Interp& in, const AssignStmt* a, Frame& f);
+    static Flow ExecAssign(Interp& in, const AssignStmt* a, Frame& f);
     // A Dynamic name's implicit local when the globals are as they were when it was
     // last found to be one; null when it has to be looked up.
     static Value* KnownImplicitLocal(Interp& in, const NameExpr* n, Frame& f)
@@ -716,21 +744,12 @@ Value Interp::Eval(const Expr* e, Frame& f)
         const Value& r = *right;
         switch (b->op) {
         case Op::Add:
-        case Op::Sub:
-            // Integer and Long operands are by far the most common: no promotion
-            // table needed unless the result leaves Long.
-            if ((l.type() == VarType::Integer || l.type() == VarType::Long) &&
-                (r.type() == VarType::Integer || r.type() == VarType::Long)) {
-                long long x = l.type() == VarType::Integer ? l.i2() : l.i4();
-                long long y = r.type() == VarType::Integer ? r.i2() : r.i4();
-                long long sum = b->op == Op::Add ? x + y : x - y;
-                bool bothInteger = l.type() == VarType::Integer && r.type() == VarType::Integer;
-                if (bothInteger && sum >= -32768 && sum <= 32767)
-                    return Value::Integer(static_cast<std::int16_t>(sum));
-                if (sum >= INT32_MIN && sum <= INT32_MAX)
-                    return Value::Long(static_cast<std::int32_t>(sum));
-            }
-            return Arithmetic(b->op, l, r, locale());
+        case Op::Sub: {
+            Value sum;
+            if (!IntegerSum(b->op, l, r, sum))
+                sum = Arithmetic(b->op, l, r, locale());
+            return sum;
+        }
         case Op::Mul:
         case Op::Div:
         case Op::IntDiv:
@@ -829,33 +848,51 @@ Flow Evaluator::ExecSelfAppend(Interp& in, const AssignStmt* a, Frame& f)
     return Flow::Normal;
 }
 
+// Kept out of Exec, so that Exec's frame stays small for the other statements.
+Flow Evaluator::ExecAssign(Interp& in, const AssignStmt* a, Frame& f)
+{
+    if (a->appendsToItself)
+        return ExecSelfAppend(in, a, f);
+    const Expr* t = a->target.get();
+    if (t->kind == ExprKind::Name && !a->isSet) {
+        const auto* n = static_cast<const NameExpr*>(t);
+        if (a->value->kind == ExprKind::Binary) {
+            // `i = i + 1`, `n = n - k` on numbers of the frame: straight into the variable
+            // (reading the operands in place has no side effects).
+            const auto* b = static_cast<const BinaryExpr*>(a->value.get());
+            Value* slot = n->bind == BindKind::Local && !n->isConst ? &f.slots[n->slot]
+                          : n->bind == BindKind::Dynamic            ? KnownImplicitLocal(in, n, f)
+                                                                    : nullptr;
+            if (slot && (b->op == Op::Add || b->op == Op::Sub)) {
+                const Value* r = Peek(in, b->right.get(), f);
+                const Value* l = r ? Peek(in, b->left.get(), f) : nullptr;
+                if (l && IntegerSum(b->op, *l, *r, *slot))
+                    return Flow::Normal;
+            }
+        }
+        if ((n->bind == BindKind::Local && !n->isConst) || n->bind == BindKind::Dynamic) {
+            Value v = in.Eval(a->value.get(), f);
+            if (v.IsObject())
+                v = Plain(v);
+            // A Dynamic name is looked at only now: evaluating may have changed the globals.
+            Value* slot = n->bind == BindKind::Local ? &f.slots[n->slot] : KnownImplicitLocal(in, n, f);
+            if (!slot) {
+                Assign(in, t, std::move(v), false, f);
+                return Flow::Normal;
+            }
+            *slot = std::move(v);
+            return Flow::Normal;
+        }
+    }
+    Assign(in, t, in.Eval(a->value.get(), f), a->isSet, f);
+    return Flow::Normal;
+}
+
 Flow Evaluator::Exec(Interp& in, const Stmt* s, Frame& f)
 {
     switch (s->kind) {
-    case StmtKind::Assign: {
-        const auto* a = static_cast<const AssignStmt*>(s);
-        if (a->appendsToItself)
-            return ExecSelfAppend(in, a, f);
-        const Expr* t = a->target.get();
-        if (t->kind == ExprKind::Name && !a->isSet) {
-            const auto* n = static_cast<const NameExpr*>(t);
-            if ((n->bind == BindKind::Local && !n->isConst) || n->bind == BindKind::Dynamic) {
-                Value v = in.Eval(a->value.get(), f);
-                if (v.IsObject())
-                    v = Plain(v);
-                // A Dynamic name is looked at only now: evaluating may have changed the globals.
-                Value* slot = n->bind == BindKind::Local ? &f.slots[n->slot] : KnownImplicitLocal(in, n, f);
-                if (!slot) {
-                    Assign(in, t, std::move(v), false, f);
-                    return Flow::Normal;
-                }
-                *slot = std::move(v);
-                return Flow::Normal;
-            }
-        }
-        Assign(in, t, in.Eval(a->value.get(), f), a->isSet, f);
-        return Flow::Normal;
-    }
+    case StmtKind::Assign:
+        return ExecAssign(in, static_cast<const AssignStmt*>(s), f);
     case StmtKind::Call:
         in.CheckStack();
         Call(in, static_cast<const CallStmt*>(s)->call.get(), f, true);
