@@ -25,6 +25,7 @@
 
 #include <KelmarDef_EvalContextBaseForExpr.h>
 
+#include <Faulter_Errors.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_RefObject.h>
@@ -381,5 +382,11 @@ KELMARDEF_CONDITION_BINARY(BoolAnd, PRIORITY_BOOL_AND)
 KELMARDEF_CONDITION_BINARY(BoolOr, PRIORITY_BOOL_OR)
 
 #undef KELMARDEF_CONDITION_BINARY
+
+// Places `node` into the tree `tree` by the priorities and returns the new root;
+// operators of equal priority group to the right. Raises "Operator expected" for
+// an operand where an operator must come, and "Expression is not complete." when an
+// operator would take an operand that still lacks one of its own.
+ExpressionPtr CombineExpressions(ExpressionPtr tree, ExpressionPtr node);
 
 } // namespace KelmarDef::ConditionExpressions

@@ -712,3 +712,75 @@ void BoolOr::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 }
 
 } // namespace KelmarDef::ConditionExpressions
+
+// ---- placing nodes --------------------------------------------------------------------
+
+namespace KelmarDef::ConditionExpressions {
+
+namespace {
+
+[[noreturn]] void ErrOperatorExpected()
+{
+    Faulter::ThrowException(u"Operator expected");
+}
+
+[[noreturn]] void ErrNotComplete()
+{
+    Faulter::ThrowException(u"Expression is not complete.");
+}
+
+BinaryExpression& AsBinary(const ExpressionPtr& node)
+{
+    return dynamic_cast<BinaryExpression&>(*node);
+}
+
+} // namespace
+
+ExpressionPtr CombineExpressions(ExpressionPtr tree, ExpressionPtr node)
+{
+    if (tree->IsTerm()) {
+        if (!node->IsBinaryExpression())
+            ErrOperatorExpected();
+        AsBinary(node).SetLeft(tree);
+        return node;
+    }
+    if (node->GetPriority() < tree->GetPriority()) {
+        if (!tree->IsComplete())
+            ErrNotComplete();
+        if (!node->IsBinaryExpression())
+            ErrOperatorExpected();
+        AsBinary(node).SetLeft(tree);
+        return node;
+    }
+    // The node goes into the open side of the root: the operand of NOT, else the
+    // right operand.
+    UnaryExpression* unary = tree->IsUnaryExpression() ? &dynamic_cast<UnaryExpression&>(*tree) : nullptr;
+    const ExpressionPtr open = unary ? unary->GetExpr() : AsBinary(tree).GetRight();
+    ExpressionPtr placed;
+    if (open.IsNull()) {
+        placed = node;
+    } else if (open->IsTerm()) {
+        if (!node->IsBinaryExpression())
+            ErrOperatorExpected();
+        AsBinary(node).SetLeft(open);
+        placed = node;
+    } else if (open->IsUnaryExpression()) {
+        placed = CombineExpressions(open, node);
+    } else if (open->GetPriority() < node->GetPriority()) {
+        placed = CombineExpressions(open, node);
+    } else {
+        if (!open->IsComplete())
+            ErrNotComplete();
+        if (!node->IsBinaryExpression())
+            ErrOperatorExpected();
+        AsBinary(node).SetLeft(open);
+        placed = node;
+    }
+    if (unary)
+        unary->SetExpr(placed);
+    else
+        AsBinary(tree).SetRight(placed);
+    return tree;
+}
+
+} // namespace KelmarDef::ConditionExpressions

@@ -26,10 +26,28 @@ constexpr platform::ResourceString kStrings[] = {
      u"Field definition %s is not found in definition file"},
     {IDS_CANNOT_FIND_SEGMENT, u"Segment %s ist in der Definitionsdatei nicht vorhanden",
      u"Segment %s is not found in definition file"},
+    // Condition texts.
+    {IDS_ERR_EXPRESSION_EXPECTED, u"Ausdruck erwartet", u"Expression expected"},
+    {IDS_ERR_UNEXPECTED_CLOSING_PARANTHESIS, u"Unerwartete schlie\u00DFende Klammer",
+     u"Unexpected closing parenthesis"},
+    {IDS_ERR_LITERAL_EXPECTED, u"Literal erwartet", u"Literal expected"},
+    {IDS_ERR_UNEXPECTED_EXPRESSION, u"Unerwarteter Ausdruck in der Anweisung: %s",
+     u"Unexpected expression in statement: %s"},
+    {IDS_ERR_UNCLOSED_VALUE, u"Nicht abgeschlossener Feldwert in der Anweisung: %s",
+     u"Unclosed field value in statement: %s"},
+    {IDS_ERR_INVALID_BLOCK_PATH, u"Ung\u00FCltiger Blockpfad in der Anweisung: %s",
+     u"Invalid Block path in statement: %s"},
+    {IDS_ERR_FIELD_DEF_NOT_FOUND, u"Felddefinition %s nicht gefunden", u"Field definition %s not found"},
+    {IDS_ERR_FIELD_REFERENCE_EXPECTED, u"Feldreferenz erwartet", u"Field reference expected"},
     {IDS_ERR_NEGATIVE_ENUM_VALUE, u"Der Wert %d eines Eintrags des Aufz\u00E4hlungstyps %s ist negativ.",
      u"Value %d of an item of enumeration type %s is negative."},
     {IDS_ERR_NEGATIVE_INCREMENT_STEP, u"Die Schrittweite %d der Hochz\u00E4hlregel ist negativ.",
      u"Step %d of the increment rule is negative."},
+    {IDS_ERR_EXPRESSION_TOO_DEEP,
+     u"Der Ausdruck ist an Position %d zu tief verschachtelt (mehr als %d Operatoren, Klammern und "
+     u"Methoden).",
+     u"The expression is nested too deeply at position %d (more than %d operators, parentheses and "
+     u"methods)."},
     // Group names of the B-text character palette.
     {IDS_BTEXT_DIACRITICAL_MARKS, u"Diakritische Zeichen", u"Combining Diacritical Marks"},
     {IDS_BTEXT_LATIN, u"Lateinisch", u"Latin"},
