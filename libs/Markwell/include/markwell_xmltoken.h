@@ -15,6 +15,8 @@ namespace Markwell {
 class XMLToken
 {
 public:
+    // An empty name and value: what an array of tokens grows by.
+    XMLToken() : m_Value(ZEPT::IValuePtr()) {}
     explicit XMLToken(const Textura::StringT<char16_t>& name) : m_Name(name), m_Value(ZEPT::IValuePtr()) {}
     XMLToken(const Textura::StringT<char16_t>& name, const ZEPT::IValuePtr& value)
         : m_Name(name), m_Value(value)

@@ -6,6 +6,7 @@
 #include <Holdwell_Errors.h>
 #include <Pathwise_Files.h>
 #include <platform/codepage.h>
+#include <platform/stream.h>
 
 namespace Markwell {
 
@@ -22,6 +23,20 @@ void RaiseXmlError(const XmlError& error)
     Faulter::ThrowException_(message.c_str(), static_cast<int>(message.size()));
 }
 
+// Everything a sequential stream gives, up to its end or its first failure.
+std::string ReadWhole(const Holdwell::CoPtr<ISequentialStream>& stream)
+{
+    std::string bytes;
+    char block[4096];
+    for (;;) {
+        ULONG done = 0;
+        const HRESULT hr = stream->Read(block, sizeof block, &done);
+        bytes.append(block, done);
+        if (hr != S_OK || done == 0)
+            return bytes;
+    }
+}
+
 bool LoadSpec(platform::xml::Document& document, const XMLSpec& source,
               const platform::xml::LoadOptions& options, const char* what, bool acceptStream)
 {
@@ -35,18 +50,21 @@ bool LoadSpec(platform::xml::Document& document, const XMLSpec& source,
         return document.LoadXml(View(value), options);
     case XMLSpec::tSeqStream:
         if (acceptStream) {
-            const auto& stream = static_cast<const XMLSeqStreamSpec&>(source);
-            if (!stream.IsUnicode())
-                return document.LoadBytes(stream.GetBytes(), options);
-            // The bytes are UTF-16 whatever the declaration says.
-            const std::string_view bytes = stream.GetBytes();
+            const auto& spec = static_cast<const XMLSeqStreamSpec&>(source);
+            const std::string bytes =
+                ReadWhole(Holdwell::CoPtr<ISequentialStream>(spec.GetStreamInterface()));
+            if (!spec.IsUnicode())
+                return document.LoadBytes(bytes, options);
+            // UTF-16 whatever the declaration says; the stream put a mark in front, and the
+            // data may carry its own.
             std::u16string text(bytes.size() / 2, u'\0');
             for (std::size_t i = 0; i < text.size(); ++i)
                 text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                                 static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-            if (!text.empty() && text.front() == u'\xFEFF')
-                text.erase(0, 1);
-            return document.LoadXml(text, options);
+            std::size_t marks = 0;
+            while (marks < 2 && marks < text.size() && text[marks] == u'\xFEFF')
+                ++marks;
+            return document.LoadXml(std::u16string_view(text).substr(marks), options);
         }
         break;
     }

@@ -71,6 +71,7 @@ TEST(DOMDocument, LoadErrors)
 {
     TempFolder temp;
     const std::string missing = temp / "none.xml";
+    const vosk::ArrayT<unsigned char> bytes = Bytes("<a/>");
     const struct
     {
         XMLSpec spec;
@@ -79,7 +80,7 @@ TEST(DOMDocument, LoadErrors)
         {XMLSpec::FileName(W(missing)), "Couldn't open xml file " + missing},
         {XMLSpec::String(W("<a><b></a>")), "Couldn't load XML file"},
         {XMLSpec::String(W("")), "Couldn't load XML file"},
-        {XMLSeqStreamSpec("<a/>", false), "Unsupported XMLSpec type: 2 for XML input."},
+        {XMLSeqStreamSpec(bytes, false), "Unsupported XMLSpec type: 2 for XML input."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.message, Raised([&] { XMLDocument(c.spec, false); }));

@@ -6,6 +6,7 @@
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
+#include <vosk_Arrays.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,15 @@ inline std::u16string U(const Textura::LightStringT<char16_t>& s)
 inline std::string A(const Textura::LightStringT<char>& s)
 {
     return KelmarTest::Narrow(Textura::StringT<char>(s));
+}
+
+// The bytes of a text, for inputs read in place.
+inline vosk::ArrayT<unsigned char> Bytes(const std::string& text)
+{
+    vosk::ArrayT<unsigned char> bytes;
+    for (const char c : text)
+        bytes.Add(static_cast<unsigned char>(c));
+    return bytes;
 }
 
 inline std::string Raised(const std::function<void()>& raise)

@@ -85,7 +85,9 @@ TEST(XSLTransformer1, BytesInTheOutputEncodingAndNodeSet)
 <xsl:variable name="v"><x>é</x><x>b</x></xsl:variable>
 <xsl:template match="/"><r n="{count(msxsl:node-set($v)/x)}"><xsl:value-of select="msxsl:node-set($v)/x[1]"/></r></xsl:template>
 </xsl:stylesheet>)X");
-    const XMLSeqStreamSpec input(std::string("\xFF\xFE<\0a\0/\0>\0", 10), true);
+    // UTF-16 with a mark of its own: the stream puts a second one in front.
+    const vosk::ArrayT<unsigned char> bytes = Bytes(std::string("\xFF\xFE<\0a\0/\0>\0", 10));
+    const XMLSeqStreamSpec input(bytes, true);
     EXPECT_EQ("<r n=\"2\">\xE9</r>\n", A(t->TransformToStringA(input, false)));
     EXPECT_EQ(u"<r n=\"2\">é</r>\n", U(t->TransformToStringW(input, false)));
 }
@@ -111,13 +113,14 @@ TEST(XSLTransformer1, Errors)
 {
     TempFolder temp;
     const std::string missing = temp / "none.xsl";
+    const vosk::ArrayT<unsigned char> bytes = Bytes("<a/>");
     const struct
     {
         const XMLSpec& spec;
         std::string message;
     } cases[] = {
         {XMLSpec::FileName(W(missing)), "Couldn't open xsl file " + missing},
-        {XMLSeqStreamSpec("<a/>", false), "Unsupported XMLSpec type: 2 for XSL input."},
+        {XMLSeqStreamSpec(bytes, false), "Unsupported XMLSpec type: 2 for XSL input."},
         {XMLSpec::String(W("<xsl:")), "Couldn't load XSLT script"},
     };
     for (const auto& c : cases)
