@@ -255,6 +255,30 @@ Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> SegmentImpl::GetScriptableObje
     return Holdwell::AutoPtrC<Actwell::ScriptableObjectBase>(m_pScriptObject);
 }
 
+// ---- conditions -----------------------------------------------------------------------
+
+bool SegmentImpl::FindCachedCondition_(const LightString& text,
+                                       ConditionExpressions::ExpressionPtr& out) const
+{
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    const auto it = m_Conditions.find(std::u16string(text.c_str(), static_cast<std::size_t>(text.Length())));
+    if (it == m_Conditions.end()) {
+        out = ConditionExpressions::ExpressionPtr();
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+ConditionExpressions::ExpressionPtr
+SegmentImpl::CacheCondition_(const LightString& text, ConditionExpressions::ExpressionPtr expression)
+{
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    return m_Conditions
+        .emplace(std::u16string(text.c_str(), static_cast<std::size_t>(text.Length())), expression)
+        .first->second;
+}
+
 // ---- XML --------------------------------------------------------------------------------
 
 void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const

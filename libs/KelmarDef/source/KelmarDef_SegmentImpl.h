@@ -2,6 +2,7 @@
 #pragma once
 
 #include <KelmarDef_ColumnDefs.h>
+#include <KelmarDef_ConditionExpressions.h>
 #include <KelmarDef_Segment.h>
 
 #include <Actwell_ScriptableObject.h>
@@ -56,6 +57,13 @@ public:
         if (m_pDefinitionSet == set)
             m_pDefinitionSet = nullptr;
     }
+    // The parsed conditions of the segment's field definitions, by their exact text,
+    // under the segment's lock: a text parses once however many field definitions
+    // and threads ask for it. Caching keeps a tree already held for the text and
+    // answers the one held.
+    bool FindCachedCondition_(const LightString& text, ConditionExpressions::ExpressionPtr& out) const;
+    ConditionExpressions::ExpressionPtr CacheCondition_(const LightString& text,
+                                                        ConditionExpressions::ExpressionPtr expression);
     // Marks that a field writes to a destination with an SQL source.
     void SetHasSqlSource() { m_bHasSqlSource = true; }
 
@@ -211,6 +219,7 @@ private:
     Holdwell::AutoPtr<Segment_ScriptableObjectBase> m_pScriptObject;
     Holdwell::AutoPtrC<DelimiterRule> m_pTitleRule;
     bool m_bHasSqlSource = false;
+    std::map<std::u16string, ConditionExpressions::ExpressionPtr> m_Conditions;
 };
 
 } // namespace KelmarDef

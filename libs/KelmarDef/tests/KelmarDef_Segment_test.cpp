@@ -143,4 +143,22 @@ TEST(Segment, Scripts)
     EXPECT_EQ(u"Public", Wide(names[1]));
 }
 
+TEST(Segment, ConditionCacheKeepsOneTreePerText)
+{
+    const SegmentPtr segment = Segment(u"S");
+    void* answer = nullptr;
+    ASSERT_EQ(S_OK, segment->QueryInterface(uuidT<SegmentImpl>::uuid(), &answer));
+    const Holdwell::CoPtr<SegmentImpl> impl(static_cast<SegmentImpl*>(answer));
+    using namespace KelmarDef::ConditionExpressions;
+    ExpressionPtr found;
+    EXPECT_FALSE(impl->FindCachedCondition_(u"Title", found));
+    const ExpressionPtr first(new Holdwell::AutoObjectBase<FieldRef>(S(u"Title")));
+    const ExpressionPtr second(new Holdwell::AutoObjectBase<FieldRef>(S(u"Title")));
+    EXPECT_EQ(first.Get(), impl->CacheCondition_(u"Title", first).Get());
+    EXPECT_EQ(first.Get(), impl->CacheCondition_(u"Title", second).Get());
+    ASSERT_TRUE(impl->FindCachedCondition_(u"Title", found));
+    EXPECT_EQ(first.Get(), found.Get());
+    EXPECT_FALSE(impl->FindCachedCondition_(u"title", found));
+}
+
 } // namespace
