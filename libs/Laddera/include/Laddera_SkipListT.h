@@ -199,7 +199,9 @@ public:
                 ErrWriteOutFailed();
             if (m_bInnerChangeFailed)
                 ErrInnerChangeFailed();
-            m_WriteCache.BeforeFlush();
+            // Only an owner's hook has anything to do with the queued records.
+            if (OnBeforeFlushNode)
+                m_WriteCache.BeforeFlush();
             m_TimeStamp.GetCurrentDateTime();
             WriteOutBracketed();
             ++m_nCommitCount;
@@ -993,7 +995,13 @@ private:
         s.WriteValue(false);
         s.Flush();
         if (!m_WriteCache.IsEmpty())
-            m_WriteCache.Flush(m_pStream);
+            m_WriteCache.Flush(m_pStream, [this](long long position, char* bytes, int count) {
+                // Unchanged bytes between two records, written again as they are.
+                const char* file = m_FileView.CanMap() ? m_FileView.Bytes(position, count) : nullptr;
+                if (file)
+                    std::memcpy(bytes, file, static_cast<std::size_t>(count));
+                return file != nullptr;
+            });
         s.Seek64(1, Streams::dirBegin);
         s.WriteValue(static_cast<long long>(m_TimeStamp.GetValue()));
         m_pTraits->WriteHeader(Holdwell::CoPtr<Streams::IBinaryWriteStream>(m_pStream).Get());

@@ -200,4 +200,33 @@ TEST(StreamWriteCache, RecordsEndToEndAreWrittenAsOneRun)
     EXPECT_EQ((std::vector<std::string>{"w0+3", "w4+4", "w9+2"}), b.Core().m_Log.entries);
 }
 
+// Given the bytes between, records close together go out in one write as well.
+TEST(StreamWriteCache, AShortGapThatTheOwnerFillsJoinsTwoRuns)
+{
+    Backing b(std::string(8210, '.'));
+    vosk::StreamWriteCache cache;
+    cache.Add({0, "aa"});
+    cache.Add({5, "bb"});
+    cache.Add({4096 + 7, "cc"}); // a gap of 4096 bytes: still joined
+    cache.Add({8202, "d"});      // a gap of 4097 bytes: a new write
+    std::vector<std::string> asked;
+    cache.Flush(b.stream, [&](std::int64_t position, char* bytes, int count) {
+        asked.push_back(std::to_string(position) + "+" + std::to_string(count));
+        std::memset(bytes, '-', static_cast<std::size_t>(count));
+        return true;
+    });
+    EXPECT_EQ((std::vector<std::string>{"2+3", "7+4096"}), asked);
+    EXPECT_EQ((std::vector<std::string>{"w0+4105", "w8202+1"}), b.Core().m_Log.entries);
+    EXPECT_EQ("aa---bb" + std::string(4096, '-') + "cc", b.Bytes().substr(0, 4105));
+    EXPECT_EQ('d', b.Bytes()[8202]);
+    // Refused gaps leave the records apart.
+    b.Core().m_Log = {};
+    cache.Add({0, "xx"});
+    cache.Add({3, "y"});
+    cache.Add({4, "z"});
+    cache.Flush(b.stream, [](std::int64_t, char*, int) { return false; });
+    EXPECT_EQ((std::vector<std::string>{"w0+2", "w3+2"}), b.Core().m_Log.entries);
+    EXPECT_EQ("xx-yz", b.Bytes().substr(0, 5));
+}
+
 } // namespace

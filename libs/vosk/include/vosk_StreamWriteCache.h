@@ -4,7 +4,8 @@
 // whose bytes are emptied is skipped when the cache is written.
 //
 // Flush writes in ascending position order, so a file is written front to back, and
-// records that lie end to end go out as one write.
+// records that lie end to end (or, when the owner can give the bytes between, close
+// together) go out as one write.
 #pragma once
 
 #include <Textura_String.h>
@@ -71,6 +72,15 @@ public:
     template <class Stream>
     void Flush(const Stream& stream)
     {
+        Flush(stream, [](std::int64_t, char*, int) { return false; });
+    }
+
+    // The same, where `fill(position, bytes, count)` may give the stream's present
+    // bytes of a short gap between two records (true when it did): the gap is then
+    // written again as it is, and both records go out in one write.
+    template <class Stream, class Fill>
+    void Flush(const Stream& stream, Fill fill)
+    {
         const std::vector<Entry> entries = SortedEntries();
         std::vector<char> run;
         std::size_t i = 0;
@@ -81,15 +91,27 @@ public:
                     ++i;
                     continue;
                 }
-                // The records that follow end to end, up to a bounded run.
+                // The records that follow end to end or across a short gap that `fill`
+                // gives, up to a bounded run.
                 const std::int64_t start = entries[i].first;
                 std::size_t j = i + 1;
                 std::int64_t end = start + first.Length();
-                for (; j < entries.size() && entries[j].first == end && end - start < kMaxRun; ++j) {
+                run.clear();
+                for (; j < entries.size() && end - start < kMaxRun; ++j) {
                     const int length = entries[j].second->m_Bytes.Length();
-                    if (length == 0)
+                    const std::int64_t gap = entries[j].first - end;
+                    if (length == 0 || gap < 0 || gap > kMaxGap)
                         break;
-                    end += length;
+                    if (gap > 0) {
+                        if (run.empty())
+                            run.assign(first.c_str(), first.c_str() + first.Length());
+                        run.resize(static_cast<std::size_t>(end - start + gap));
+                        if (!fill(end, run.data() + (end - start), static_cast<int>(gap))) {
+                            run.resize(static_cast<std::size_t>(end - start));
+                            break;
+                        }
+                    }
+                    end += gap + length;
                 }
                 stream->Seek64(start, {});
                 if (j == i + 1) {
@@ -118,6 +140,7 @@ public:
 
 private:
     static constexpr std::int64_t kMaxRun = 16 << 20;
+    static constexpr std::int64_t kMaxGap = 4096;
 
     using Entry = std::pair<std::int64_t, StreamWriteCacheElement*>;
 
