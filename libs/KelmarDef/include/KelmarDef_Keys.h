@@ -1,0 +1,77 @@
+// Document and block keys: fixed-layout texts of a type, a number and a suffix.
+//
+//   | positions | part   | form                                                 |
+//   |-----------|--------|------------------------------------------------------|
+//   | 0–7       | type   | trimmed of spaces, padded right with spaces to 8     |
+//   | 8–15      | number | trimmed of spaces, padded left with "0" to 8         |
+//   | 16–47     | suffix | trimmed of spaces, not padded; absent when empty     |
+//
+// Formatting never shortens a part: a type or number longer than 8 characters stays
+// whole and shifts what follows. The code of a key is number and suffix together
+// (from position 8, at most 40 characters). The empty text is the empty key. Keys
+// are compared and hashed by their text, exactly. The traits only keep document and
+// block keys apart as types.
+#pragma once
+
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+
+#include <type_traits>
+
+namespace KelmarDef {
+
+struct DocKeyTraits
+{};
+struct BlockKeyTraits
+{};
+
+template <class Traits>
+class KeyT
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using LightString = Textura::LightStringT<char16_t>;
+
+    KeyT() = default;
+    KeyT(const LightString& type, const LightString& code);
+    // Normalises a key text: trimmed, then type, number and suffix cut at their
+    // positions and formatted; a text of spaces is the empty key.
+    explicit KeyT(const LightString& text);
+
+    static String Copy_(const LightString& type, String code);
+    static String Copy_(const LightString& type, const LightString& number, const LightString& suffix);
+    static String FormatType(const LightString& part);
+    static String FormatNumber(const LightString& part);
+    static String FormatSuffix(const LightString& part);
+
+    // The first 8 characters without trailing spaces (document keys only).
+    LightString GetType_() const requires std::is_same_v<Traits, DocKeyTraits>;
+    String GetType() const requires std::is_same_v<Traits, DocKeyTraits>;
+    String GetCode() const;
+    String GetSuffix() const;
+
+    bool IsEmpty() const { return m_Text.IsEmpty(); }
+    const String& GetText() const { return m_Text; }
+    int GetHashValue() const { return m_Text.GetHashValue(); }
+
+    friend bool operator==(const KeyT& a, const KeyT& b)
+    {
+        return a.m_Text.Length() == b.m_Text.Length() &&
+               (a.m_Text.Length() == 0 || std::char_traits<char16_t>::compare(
+                                              a.m_Text.c_str(), b.m_Text.c_str(), a.m_Text.Length()) == 0);
+    }
+
+private:
+    String m_Text;
+};
+
+using DocKey = KeyT<DocKeyTraits>;
+using BlockKey = KeyT<BlockKeyTraits>;
+
+extern template class KeyT<DocKeyTraits>;
+extern template class KeyT<BlockKeyTraits>;
+
+// True for "RootProp" and "PropSet" exactly: the key ranges common to all users.
+bool IsCommonKeyRange(const Textura::StringT<char16_t>& name);
+
+} // namespace KelmarDef
