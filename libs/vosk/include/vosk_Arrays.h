@@ -190,6 +190,17 @@ public:
             }
             return;
         }
+        if constexpr (kZeroIsDefault) {
+            // Grown here rather than through InsertAt: the array's address then
+            // reaches no function that is not inlined, so a loop of Adds may keep
+            // the count and the block in registers.
+            const T copy = value; // `value` may be an element of the old block
+            const int newCount = Private::CountSum(count, 1);
+            ReallocateScalars(GrowthCapacity(newCount));
+            m_pElements[count] = copy;
+            m_nCount = newCount;
+            return;
+        }
         InsertAt(m_nCount, value);
     }
 
@@ -525,9 +536,24 @@ private:
     // A block of the given capacity takes over every element.
     void Regrow(int capacity)
     {
+        if constexpr (kZeroIsDefault) {
+            ReallocateScalars(capacity);
+            return;
+        }
         Block block(capacity, m_nCount, m_nCount);
         MoveAll(block);
         Install(block);
+    }
+
+    // Scalars move with their block: realloc may extend it in place or (for large
+    // blocks) remap its pages instead of copying them.
+    void ReallocateScalars(int capacity)
+    {
+        void* block = std::realloc(m_pElements, static_cast<std::size_t>(capacity) * sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        m_pElements = static_cast<T*>(block);
+        m_nAllocated = capacity;
     }
 
     // Assigns the n elements from src to the n slots at dst, which may overlap: the

@@ -23,16 +23,33 @@ namespace vosk {
 template <class T>
 struct HashTraits;
 
+namespace Private {
+
+// A 32-bit finaliser: every input bit affects every output bit, so that keys that
+// differ only in high bits (addresses, shifted ids) still spread over the buckets.
+// Inline: every lookup of an integer key runs it.
+inline unsigned int Mix(unsigned int x)
+{
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+} // namespace Private
+
 template <>
 struct HashTraits<unsigned int>
 {
-    static int HashValue(unsigned int value);
+    static int HashValue(unsigned int value) { return static_cast<int>(Private::Mix(value) & 0x7FFFFFFFu); }
 };
 
 template <>
 struct HashTraits<unsigned short>
 {
-    static int HashValue(unsigned short value);
+    static int HashValue(unsigned short value) { return static_cast<int>(Private::Mix(value) & 0x7FFFFFFFu); }
 };
 
 namespace Private {

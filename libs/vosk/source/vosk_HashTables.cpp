@@ -14,18 +14,6 @@ constexpr int kBucketCounts[] = {
     6151,    12289,    24593,    49157,    98317,     196613,    393241,    786433,    1572869,   3145739,
     6291469, 12582917, 25165843, 50331653, 100663319, 201326611, 402653189, 805306457, 1610612741};
 
-// A 32-bit finaliser: every input bit affects every output bit, so that keys that
-// differ only in high bits (addresses, shifted ids) still spread over the buckets.
-unsigned int Mix(unsigned int x)
-{
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
-}
-
 } // namespace
 
 // The rule: the smallest count of the table that holds the required count, asked for
@@ -45,16 +33,6 @@ bool AdjustNumberOfBuckets_(int nRequiredCount, int nNumberOfBuckets, int& newNu
         return false;
     newNumberOfBuckets = buckets;
     return true;
-}
-
-int HashTraits<unsigned int>::HashValue(unsigned int value)
-{
-    return static_cast<int>(Mix(value) & 0x7FFFFFFFu);
-}
-
-int HashTraits<unsigned short>::HashValue(unsigned short value)
-{
-    return static_cast<int>(Mix(value) & 0x7FFFFFFFu);
 }
 
 } // namespace vosk
