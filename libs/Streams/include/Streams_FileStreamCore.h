@@ -115,6 +115,27 @@ public:
     void UpdateFileBytePos() const;
     void UpdateFileByteSize() const;
 
+    // The bytes of the read-ahead block from the position on, for scans that look
+    // for a delimiter without copying: their count (0 when the block does not hold
+    // the position) and where they start. SkipAhead_ consumes n of them (n no more
+    // than the count) as a read of them would.
+    int AheadView_(const char*& bytes) const
+    {
+        const long long offset = m_nFileBytePos - m_nAheadBegin;
+        if (m_nAheadFill == 0 || m_dwLastError != NO_ERROR || offset < 0 || offset >= m_nAheadFill)
+            return 0;
+        bytes = m_pAhead.get() + offset;
+        return m_nAheadFill - static_cast<int>(offset);
+    }
+    void SkipAhead_(int n)
+    {
+        m_nLastReadBegin = m_nFileBytePos;
+        m_nFileBytePos += n;
+        m_nLastReadEnd = m_nFileBytePos;
+        m_nSequentialReads = m_nSequentialReads < kSequentialReadsBeforeAhead ? kSequentialReadsBeforeAhead
+                                                                              : m_nSequentialReads;
+    }
+
     std::uint32_t LastError() const { return m_dwLastError; }
     bool Failed() const { return m_dwLastError != NO_ERROR; }
     bool OK() const { return m_dwLastError == NO_ERROR; }

@@ -553,6 +553,22 @@ private:
             s.Empty();
             Block_ block;
             for (;;) {
+                if constexpr (kSize == 1 && requires(const char* bytes) { Core_()->AheadView_(bytes); }) {
+                    // A file core's read-ahead block is searched where it lies.
+                    const char* bytes = nullptr;
+                    const int n = Core_()->AheadView_(bytes);
+                    if (n > 0) {
+                        const c* first = reinterpret_cast<const c*>(bytes);
+                        const c* p = Find_(first, first + n, delimiter);
+                        const int length = static_cast<int>(p - first);
+                        s += LightString(first, length);
+                        const bool found = length < n;
+                        Core_()->SkipAhead_(length + (found && past ? 1 : 0));
+                        if (found)
+                            return;
+                        continue;
+                    }
+                }
                 const int got = this->SoftReadChars(block.chars, Block_::kChars);
                 const int n =
                     static_cast<int>(Find_(block.chars, block.chars + got, delimiter) - block.chars);
