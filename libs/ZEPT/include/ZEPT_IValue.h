@@ -47,6 +47,9 @@ public:
     // Negative, 0 or positive: this value against `other` read as this value's type,
     // or, where that does not convert, the two type names.
     virtual int Compare(const IValuePtrC& other) const = 0;
+    // The same for a value held as IValuePtr, without the reference that making an
+    // IValuePtrC of it would take and give back.
+    int Compare(const IValuePtr& other) const;
     // A new conversion object for the payload type; it holds no reference to this value.
     virtual Holdwell::CoPtrC<IUnknown> GetConversion() const = 0;
     virtual std::uint32_t GetHashValue() const = 0;
@@ -69,6 +72,34 @@ public:
 protected:
     ~IValue() = default; // destroyed by the last Release
 };
+
+namespace Private {
+
+// A value seen as IValuePtrC for the length of a call without counting a reference:
+// the caller's own reference keeps the value alive meanwhile, and the borrowed one
+// is never released.
+class BorrowedValue
+{
+public:
+    explicit BorrowedValue(const IValue* value) : m_Ptr(value, false) {}
+    ~BorrowedValue() {}
+    BorrowedValue(const BorrowedValue&) = delete;
+    BorrowedValue& operator=(const BorrowedValue&) = delete;
+    const IValuePtrC& Get() const { return m_Ptr; }
+
+private:
+    union
+    {
+        IValuePtrC m_Ptr;
+    };
+};
+
+} // namespace Private
+
+inline int IValue::Compare(const IValuePtr& other) const
+{
+    return Compare(Private::BorrowedValue(other.Get()).Get());
+}
 
 // Reads a value as T. `typeTag` is always null; it only tells the CanConvert of the
 // many IConversion bases of one object apart.

@@ -404,6 +404,17 @@ bool CanConvert(const IValuePtrC& source)
 }
 
 template <class T>
+void Convert(T& out, const IValuePtrC& source);
+
+// The same for a source held as IValuePtr, without the reference that making an
+// IValuePtrC of it would take and give back.
+template <class T>
+void Convert(T& out, const IValuePtr& source)
+{
+    Convert(out, Private::BorrowedValue(source.Get()).Get());
+}
+
+template <class T>
 void Convert(T& out, const IValuePtrC& source)
 {
     if constexpr (std::is_same_v<T, IValuePtr>) {
@@ -516,9 +527,9 @@ inline Textura::StringT<char> SourceClassName(const IValue& source)
     X(StringA)                                                                                               \
     X(StringW)                                                                                               \
     X(signed char)                                                                                           \
-    X(unsigned char) X(short) X(unsigned short) X(int) X(unsigned int) X(long long) X(unsigned long long)    \
-        X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)                                         \
-            X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
+    X(unsigned char)                                                                                         \
+    X(short) X(unsigned short) X(int) X(unsigned int) X(long long) X(unsigned long long) X(float) X(double)  \
+        X(bool) X(Chronel::DateTime) X(ByteArray) X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
 #define ZEPT_EXTERN_VALUE(T) extern template class Value<T>;
 ZEPT_VALUE_INSTANCES(ZEPT_EXTERN_VALUE)
 #undef ZEPT_EXTERN_VALUE
