@@ -12,6 +12,7 @@
 #include "platform/syserror.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 
 #include <array>
 #include <atomic>
@@ -49,6 +50,93 @@ UCollator* OpenCollator(const char* icuLocale, bool numeric)
     return collator;
 }
 
+// The order of texts of ASCII characters alone under a collator that orders them as
+// the root collation does: one collation element per character (none for the
+// ignorable controls), all with the same secondary weight. Two such texts compare
+// by their primary weights, then by their tertiary weights, as ICU compares their
+// elements level by level; the table is only built after checking each of those
+// properties on the collator itself, so that its answers are the collator's.
+struct AsciiOrder
+{
+    std::uint16_t primary[128]; // 0: ignorable
+    std::uint8_t tertiary[128];
+
+    // The order of two ASCII texts: negative, 0 or positive.
+    int Compare(std::u16string_view a, std::u16string_view b) const
+    {
+        std::size_t i = 0, j = 0;
+        int tertiaryOrder = 0;
+        for (;;) {
+            while (i < a.size() && primary[a[i]] == 0)
+                ++i;
+            while (j < b.size() && primary[b[j]] == 0)
+                ++j;
+            if (i == a.size() || j == b.size())
+                break;
+            const unsigned pa = primary[a[i]], pb = primary[b[j]];
+            if (pa != pb)
+                return pa < pb ? -1 : 1;
+            if (tertiaryOrder == 0 && tertiary[a[i]] != tertiary[b[j]])
+                tertiaryOrder = tertiary[a[i]] < tertiary[b[j]] ? -1 : 1;
+            ++i;
+            ++j;
+        }
+        if (i < a.size())
+            return 1; // b ran out of weights first
+        if (j < b.size())
+            return -1;
+        return tertiaryOrder;
+    }
+
+    // Null when the collator orders ASCII in any other way (a tailoring, numeric
+    // order, a case level, French secondaries, another strength or handling of
+    // punctuation): those texts then go to the collator.
+    static std::unique_ptr<AsciiOrder> For(const UCollator* collator)
+    {
+        int32_t length = 0;
+        ucol_getRules(collator, &length);
+        UErrorCode status = U_ZERO_ERROR;
+        const auto is = [&](UColAttribute attribute, UColAttributeValue value) {
+            return ucol_getAttribute(collator, attribute, &status) == value;
+        };
+        if (length != 0 || !is(UCOL_STRENGTH, UCOL_TERTIARY) || !is(UCOL_NUMERIC_COLLATION, UCOL_OFF) ||
+            !is(UCOL_CASE_LEVEL, UCOL_OFF) || !is(UCOL_CASE_FIRST, UCOL_OFF) ||
+            !is(UCOL_FRENCH_COLLATION, UCOL_OFF) || !is(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE) ||
+            U_FAILURE(status))
+            return nullptr;
+        auto order = std::make_unique<AsciiOrder>();
+        int32_t secondary = -1;
+        for (char16_t c = 0; c < 128; ++c) {
+            UCollationElements* elements = ucol_openElements(collator, &c, 1, &status);
+            if (U_FAILURE(status))
+                return nullptr;
+            int32_t first = 0, count = 0;
+            for (int32_t ce; (ce = ucol_next(elements, &status)) != UCOL_NULLORDER && U_SUCCESS(status);)
+                if (ce != 0 && count++ == 0)
+                    first = ce;
+            ucol_closeElements(elements);
+            if (U_FAILURE(status) || count > 1)
+                return nullptr;
+            order->primary[c] = count == 0 ? 0 : static_cast<std::uint16_t>(ucol_primaryOrder(first));
+            order->tertiary[c] = count == 0 ? 0 : static_cast<std::uint8_t>(ucol_tertiaryOrder(first));
+            if (count == 0)
+                continue;
+            if (order->primary[c] == 0 || (secondary >= 0 && ucol_secondaryOrder(first) != secondary))
+                return nullptr;
+            secondary = ucol_secondaryOrder(first);
+        }
+        return order;
+    }
+};
+
+bool IsAscii(std::u16string_view text)
+{
+    char16_t any = 0;
+    for (char16_t c : text)
+        any |= c;
+    return any < 0x80;
+}
+
 // The collators of one thread. Entries are keyed by ICU's locale name, which
 // bounds them by the locales that LCIDs can name (unknown LCIDs share the root
 // entry); a few recent LCIDs are remembered to skip the name lookup, and the
@@ -69,10 +157,12 @@ public:
     // opened.
     UCollator* Get(LCID lcid, bool numeric)
     {
-        if (haveLast_ && lcid == lastLcid_ && numeric == lastNumeric_)
-            return entries_[lastEntry_].collator;
+        if (haveLast_ && lcid == lastLcid_ && numeric == lastNumeric_) [[likely]]
+            return lastCollator_;
         return Find(lcid, numeric);
     }
+    // The ASCII order of the collator Get returned last, or null.
+    const AsciiOrder* LastAsciiOrder() const { return lastAscii_; }
 
 private:
     struct Entry
@@ -80,6 +170,7 @@ private:
         std::string locale;
         bool numeric;
         UCollator* collator;
+        std::unique_ptr<AsciiOrder> ascii;
     };
     struct Recent
     {
@@ -89,7 +180,9 @@ private:
         std::size_t entry = 0;
     };
 
-    UCollator* Find(LCID asked, bool numeric)
+    // Out of line, so that the check of the last collator stays small enough to be
+    // inlined into every compare.
+    [[gnu::noinline]] UCollator* Find(LCID asked, bool numeric)
     {
         LCID lcid = ResolveLCID(asked);
         for (const Recent& recent : recent_)
@@ -101,7 +194,7 @@ private:
             UCollator* collator = OpenCollator(locale.c_str(), numeric);
             if (!collator)
                 return Root(locale, numeric); // not remembered: the next call tries again
-            entries_.push_back({locale, numeric, collator});
+            entries_.push_back({locale, numeric, collator, AsciiOrder::For(collator)});
         }
         recent_[next_] = {true, lcid, numeric, index};
         next_ = (next_ + 1) % recent_.size();
@@ -116,7 +209,9 @@ private:
         lastLcid_ = asked;
         lastNumeric_ = numeric;
         lastEntry_ = entry;
-        return entries_[entry].collator;
+        lastCollator_ = entries_[entry].collator;
+        lastAscii_ = entries_[entry].ascii.get();
+        return lastCollator_;
     }
 
     // The root collation in place of a locale's that failed to open; nullptr when
@@ -130,8 +225,10 @@ private:
             UCollator* collator = OpenCollator("root", numeric);
             if (!collator)
                 return nullptr;
-            entries_.push_back({"root", numeric, collator});
+            entries_.push_back({"root", numeric, collator, AsciiOrder::For(collator)});
         }
+        haveLast_ = false; // the next call looks the locale up again
+        lastAscii_ = entries_[index].ascii.get();
         return entries_[index].collator;
     }
 
@@ -150,6 +247,8 @@ private:
     LCID lastLcid_ = 0;
     bool lastNumeric_ = false;
     std::size_t lastEntry_ = 0;
+    UCollator* lastCollator_ = nullptr;
+    const AsciiOrder* lastAscii_ = nullptr;
 };
 
 // Everything a thread keeps, in one object: each access to a thread_local of a
@@ -184,8 +283,11 @@ struct ThreadState
 // of short words close to ICU's own speed. The owner deletes the state when the
 // thread ends; calls made after that (from other thread_local destructors) get a
 // fresh state of their own.
-thread_local ThreadState* tState = nullptr;
-thread_local bool tStateGone = false;
+// The initial-exec model reaches them with one load from the thread pointer instead
+// of a call into the dynamic linker per compare; the library is linked into the
+// programs that use it, never loaded later with dlopen.
+[[gnu::tls_model("initial-exec")]] thread_local ThreadState* tState = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool tStateGone = false;
 
 struct ThreadStateOwner
 {
@@ -203,8 +305,15 @@ class StateFor
 public:
     StateFor() : state_(tState)
     {
-        if (state_)
+        if (state_) [[likely]]
             return;
+        Start();
+    }
+    ThreadState* operator->() const { return state_; }
+
+private:
+    [[gnu::noinline]] void Start()
+    {
         if (tStateGone) {
             temporary_ = std::make_unique<ThreadState>();
             state_ = temporary_.get();
@@ -213,9 +322,7 @@ public:
         thread_local ThreadStateOwner owner;
         state_ = tState = owner.state.get();
     }
-    ThreadState* operator->() const { return state_; }
 
-private:
     ThreadState* state_;
     std::unique_ptr<ThreadState> temporary_;
 };
@@ -243,18 +350,25 @@ int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16
         return CSTR_EQUAL;
     StateFor state;
     std::u16string_view pa = a, pb = b;
-    if (TransformFlags(flags) != 0) {
+    const bool prepared = TransformFlags(flags) != 0;
+    if (prepared) {
         pa = PrepareText(a, flags, state->textA);
         pb = PrepareText(b, flags, state->textB);
         if (SameUnits(pa, pb))
             return CSTR_EQUAL;
     }
     int order;
-    if (UCollator* collator = state->CollatorFor(lcid, flags))
-        order = ucol_strcoll(collator, Units(pa), Length(pa), Units(pb), Length(pb));
-    else
+    if (UCollator* collator = state->CollatorFor(lcid, flags)) {
+        const AsciiOrder* ascii = state->collators.LastAsciiOrder();
+        if (ascii && IsAscii(pa) && IsAscii(pb))
+            order = ascii->Compare(pa, pb);
+        else
+            order = ucol_strcoll(collator, Units(pa), Length(pa), Units(pb), Length(pb));
+    } else {
         order = Utf16Compare(pa.data(), pa.size(), pb.data(), pb.size());
-    state->Trim();
+    }
+    if (prepared) // only the prepared texts use the scratch space
+        state->Trim();
     return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
 }
 

@@ -237,6 +237,81 @@ TEST(Compare, OrdersAsIcuCollationOfTheLocale)
     }
 }
 
+// Texts of ASCII characters alone take a fast path; it must answer exactly as the
+// collator does. Every pair of a random mix of German, English and non-Latin words
+// and of ASCII texts with every kind of character (controls, blanks, punctuation,
+// digits, both cases) is checked against ICU set up as the system's collator, in
+// locales without and with a tailoring.
+TEST(Compare, AsciiTextsOrderExactlyAsTheCollator)
+{
+    std::mt19937 random(3301);
+    std::vector<std::u16string> words(kWords);
+    const std::vector<std::u16string> others = {u"archive",
+                                                u"Archive",
+                                                u"ARCHIVE",
+                                                u"arch-ive",
+                                                u"arch ive",
+                                                u"archives",
+                                                u"record",
+                                                u"Record's",
+                                                u"re-cord",
+                                                u"index",
+                                                u"Index",
+                                                u"in dex",
+                                                u"x",
+                                                u"X",
+                                                u"x1",
+                                                u"x10",
+                                                u"x2",
+                                                u"v",
+                                                u"w",
+                                                u"vw",
+                                                u"aa",
+                                                u"ab",
+                                                u"ch",
+                                                u"cz",
+                                                u"\u0391\u03C1\u03C7\u03B5\u03AF\u03BF",
+                                                u"\u0410\u0440\u0445\u0438\u0432",
+                                                u"\u6587\u66F8",
+                                                u"\u0623\u0631\u0634\u064A\u0641",
+                                                u"\u05D0\u05E8\u05DB\u05D9\u05D5\u05DF"};
+    words.insert(words.end(), others.begin(), others.end());
+    const std::u16string letters = u"aAbBcCeEhHsSvVwWzZ";
+    for (int i = 0; i < 220; ++i) {
+        std::u16string text;
+        const int length = 1 + static_cast<int>(random() % 8);
+        for (int k = 0; k < length; ++k)
+            text += random() % 3 == 0 ? static_cast<char16_t>(random() % 128)
+                                      : letters[random() % letters.size()];
+        words.push_back(text);
+    }
+    for (auto [lcid, icuLocale] :
+         {std::pair{kGerman, "de_DE"}, std::pair{kEnglish, "en_US"}, std::pair{kSwedish, "sv_SE"}}) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* reference = ucol_open(icuLocale, &status);
+        ucol_setAttribute(reference, UCOL_STRENGTH, UCOL_TERTIARY, &status);
+        ucol_setAttribute(reference, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        ucol_setAttribute(reference, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (const auto& a : words)
+            for (const auto& b : words) {
+                const int expected = Sign(ucol_strcoll(reference, a.data(), static_cast<int32_t>(a.size()),
+                                                       b.data(), static_cast<int32_t>(b.size())));
+                const int got = CompareStringW(lcid, SORT_STRINGSORT, a.data(), static_cast<int>(a.size()),
+                                               b.data(), static_cast<int>(b.size())) -
+                                CSTR_EQUAL;
+                if (got != expected) {
+                    ADD_FAILURE() << icuLocale << ": " << ::testing::PrintToString(a) << " vs "
+                                  << ::testing::PrintToString(b) << ": " << got << ", the collator "
+                                  << expected;
+                    ucol_close(reference);
+                    return;
+                }
+            }
+        ucol_close(reference);
+    }
+}
+
 struct CompareCase
 {
     LCID lcid;
