@@ -3,8 +3,12 @@
 #include "platform/assert.h"
 #include "platform/codepage.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace platform {
 namespace {
@@ -24,9 +28,62 @@ struct Spec
     char conv = 0;
 };
 
+// Where formatted text goes: a std::basic_string, or a caller's buffer (BufferOut)
+// with the same append operations. Ch is the output's character type.
+template <class Out>
+using CharOf = typename Out::value_type;
+
+// The caller's buffer of FormatTo: takes what fits (room - 1 units and the
+// terminating zero) and counts the whole length, so that no string is built.
 template <class Ch>
-void AppendAscii(std::basic_string<Ch>& out, const char* s, std::size_t n)
+class BufferOut
 {
+public:
+    using value_type = Ch;
+    BufferOut(Ch* buffer, std::size_t room) : m_buffer(room > 0 ? buffer : nullptr), m_room(room) {}
+
+    void append(const Ch* s, std::size_t n)
+    {
+        const std::size_t fits = Fits(n);
+        if (fits > 0)
+            std::memcpy(m_buffer + m_size, s, fits * sizeof(Ch));
+        m_size += n;
+    }
+    void append(std::size_t count, Ch c)
+    {
+        const std::size_t fits = Fits(count);
+        for (std::size_t i = 0; i < fits; ++i)
+            m_buffer[m_size + i] = c;
+        m_size += count;
+    }
+    void push_back(Ch c) { append(std::size_t{1}, c); }
+
+    // Ends the text in the buffer; the whole length.
+    std::size_t Finish()
+    {
+        if (m_buffer)
+            m_buffer[m_size < m_room - 1 ? m_size : m_room - 1] = Ch(0);
+        return m_size;
+    }
+
+private:
+    std::size_t Fits(std::size_t n) const
+    {
+        if (!m_buffer || m_size >= m_room - 1)
+            return 0;
+        const std::size_t left = m_room - 1 - m_size;
+        return n < left ? n : left;
+    }
+
+    Ch* m_buffer;
+    std::size_t m_room;
+    std::size_t m_size = 0;
+};
+
+template <class Out>
+void AppendAscii(Out& out, const char* s, std::size_t n)
+{
+    using Ch = CharOf<Out>;
     if constexpr (std::is_same_v<Ch, char>) {
         out.append(s, n);
     } else {
@@ -35,8 +92,8 @@ void AppendAscii(std::basic_string<Ch>& out, const char* s, std::size_t n)
     }
 }
 
-template <class Ch>
-void Pad(std::basic_string<Ch>& out, std::size_t count, Ch c)
+template <class Out, class Ch>
+void Pad(Out& out, std::size_t count, Ch c)
 {
     out.append(count, c);
 }
@@ -61,8 +118,8 @@ int IntArg(FormatArgs args, std::size_t& index)
 }
 
 // snprintf of one numeric conversion into `out`, with a stack buffer for the usual size.
-template <class Ch, class V>
-void AppendNumber(std::basic_string<Ch>& out, const char* spec, V value)
+template <class Out, class V>
+void AppendNumber(Out& out, const char* spec, V value)
 {
     char local[128];
     int n = std::snprintf(local, sizeof local, spec, value);
@@ -77,18 +134,24 @@ void AppendNumber(std::basic_string<Ch>& out, const char* spec, V value)
     AppendAscii(out, big.data(), static_cast<std::size_t>(n));
 }
 
-// Builds "%<flags><width>.<precision><length><conv>" for snprintf.
-std::string CSpec(const Spec& s, const char* length, char conv)
+// Builds "%<flags><width>.<precision><length><conv>" for snprintf into `spec`
+// (room for 40 characters: width and precision have at most 7 digits each).
+void CSpec(char (&spec)[40], const Spec& s, const char* length, char conv)
 {
-    std::string c = "%";
-    c.append(s.flags, s.nFlags);
+    char* p = spec;
+    *p++ = '%';
+    for (int i = 0; i < s.nFlags; ++i)
+        *p++ = s.flags[i];
     if (s.width >= 0)
-        c += std::to_string(s.width);
-    if (s.precision >= 0)
-        c += "." + std::to_string(s.precision);
-    c += length;
-    c += conv;
-    return c;
+        p = std::to_chars(p, p + 8, s.width).ptr;
+    if (s.precision >= 0) {
+        *p++ = '.';
+        p = std::to_chars(p, p + 8, s.precision).ptr;
+    }
+    while (*length)
+        *p++ = *length++;
+    *p++ = conv;
+    *p = '\0';
 }
 
 unsigned long long MaskToSize(unsigned long long v, int size)
@@ -106,8 +169,69 @@ long long SignExtend(unsigned long long v, int size)
     return static_cast<long long>(v << shift) >> shift;
 }
 
-template <class Ch>
-void AppendInteger(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a)
+// printf's integer conversions (d i u o x X) with every flag, width and precision,
+// written here rather than through snprintf: the digits, then the sign or "0x",
+// zeros for the precision (or for the width with "0"), blanks for the width.
+template <class Out>
+void AppendIntegerText(Out& out, const Spec& s, bool negative, unsigned long long magnitude)
+{
+    bool plus = false, space = false, alternate = false, zero = false;
+    for (int i = 0; i < s.nFlags; ++i) {
+        plus |= s.flags[i] == '+';
+        space |= s.flags[i] == ' ';
+        alternate |= s.flags[i] == '#';
+        zero |= s.flags[i] == '0';
+    }
+    const char conv = s.conv;
+    const bool isSigned = conv == 'd' || conv == 'i';
+    const unsigned base = conv == 'o' ? 8 : conv == 'x' || conv == 'X' ? 16 : 10;
+    const char* const digitSet = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[24]; // backwards
+    int count = 0;
+    if (base == 10) { // a division by a constant is a multiplication
+        for (unsigned long long v = magnitude; v != 0; v /= 10)
+            digits[count++] = static_cast<char>('0' + v % 10);
+    } else {
+        const unsigned shift = base == 16 ? 4 : 3;
+        for (unsigned long long v = magnitude; v != 0; v >>= shift)
+            digits[count++] = digitSet[v & (base - 1)];
+    }
+    int shown = s.precision >= 0 ? (count > s.precision ? count : s.precision) : (count > 0 ? count : 1);
+    if (alternate && conv == 'o' && shown <= count)
+        shown = count + 1; // the first digit is a 0
+    char prefix[2];
+    int prefixLength = 0;
+    if (isSigned && negative)
+        prefix[prefixLength++] = '-';
+    else if (isSigned && plus)
+        prefix[prefixLength++] = '+';
+    else if (isSigned && space)
+        prefix[prefixLength++] = ' ';
+    else if (alternate && base == 16 && magnitude != 0) {
+        prefix[prefixLength++] = '0';
+        prefix[prefixLength++] = conv;
+    }
+    const std::size_t length = static_cast<std::size_t>(prefixLength + shown);
+    const std::size_t width = s.width > 0 ? static_cast<std::size_t>(s.width) : 0;
+    const std::size_t pad = width > length ? width - length : 0;
+    const bool zeroPad = zero && !s.leftAlign && s.precision < 0;
+    using Ch = CharOf<Out>;
+    if (!s.leftAlign && !zeroPad)
+        Pad(out, pad, Ch(' '));
+    AppendAscii(out, prefix, static_cast<std::size_t>(prefixLength));
+    if (zeroPad)
+        Pad(out, pad, Ch('0'));
+    Pad(out, static_cast<std::size_t>(shown - count), Ch('0'));
+    char forwards[24];
+    for (int i = 0; i < count; ++i)
+        forwards[i] = digits[count - 1 - i];
+    AppendAscii(out, forwards, static_cast<std::size_t>(count));
+    if (s.leftAlign)
+        Pad(out, pad, Ch(' '));
+}
+
+template <class Out>
+void AppendInteger(Out& out, const Spec& s, const FormatArg& a)
 {
     unsigned long long bits;
     int size;
@@ -142,22 +266,53 @@ void AppendInteger(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a
         size = 2;
     else if (s.shortCount >= 2)
         size = 1;
-    if (s.conv == 'd' || s.conv == 'i')
-        AppendNumber(out, CSpec(s, "ll", 'd').c_str(), SignExtend(bits, size));
-    else
-        AppendNumber(out, CSpec(s, "ll", s.conv).c_str(), MaskToSize(bits, size));
+    if (s.conv == 'd' || s.conv == 'i') {
+        const long long value = SignExtend(bits, size);
+        const bool negative = value < 0;
+        AppendIntegerText(out, s, negative,
+                          negative ? 0ULL - static_cast<unsigned long long>(value)
+                                   : static_cast<unsigned long long>(value));
+    } else {
+        AppendIntegerText(out, s, false, MaskToSize(bits, size));
+    }
 }
 
-template <class Ch>
-void AppendFloat(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a)
+template <class Out>
+void AppendFloat(Out& out, const Spec& s, const FormatArg& a)
 {
     PLATFORM_ASSERT(a.kind == FormatArg::Kind::Float && "floating conversion takes a floating argument",
                     kFile);
-    AppendNumber(out, CSpec(s, "", s.conv).c_str(), a.f);
+    // The common "%f", "%.2f" and "%8.3f" of finite values come from to_chars, whose
+    // fixed form with a precision is exactly rounded as glibc's is; flags other than
+    // "-" and other forms go through snprintf.
+    if ((s.conv == 'f' || s.conv == 'F') && std::isfinite(a.f) &&
+        (s.nFlags == 0 || (s.nFlags == 1 && s.leftAlign))) {
+        const int precision = s.precision >= 0 ? s.precision : 6;
+        char local[128];
+        const std::to_chars_result done =
+            precision <= 60
+                ? std::to_chars(local, local + sizeof local, a.f, std::chars_format::fixed, precision)
+                : std::to_chars_result{nullptr, std::errc::value_too_large};
+        if (done.ec == std::errc()) {
+            using Ch = CharOf<Out>;
+            const std::size_t n = static_cast<std::size_t>(done.ptr - local);
+            const std::size_t width = s.width > 0 ? static_cast<std::size_t>(s.width) : 0;
+            const std::size_t pad = width > n ? width - n : 0;
+            if (!s.leftAlign)
+                Pad(out, pad, Ch(' '));
+            AppendAscii(out, local, n);
+            if (s.leftAlign)
+                Pad(out, pad, Ch(' '));
+            return;
+        }
+    }
+    char spec[40];
+    CSpec(spec, s, "", s.conv);
+    AppendNumber(out, spec, a.f);
 }
 
-template <class Ch>
-void AppendPadded(std::basic_string<Ch>& out, const Spec& s, const Ch* text, std::size_t n)
+template <class Out, class Ch>
+void AppendPadded(Out& out, const Spec& s, const Ch* text, std::size_t n)
 {
     std::size_t width = s.width > 0 ? static_cast<std::size_t>(s.width) : 0;
     std::size_t pad = width > n ? width - n : 0;
@@ -180,9 +335,10 @@ std::size_t BoundedLength(const T* s, std::size_t length, int precision)
     return n;
 }
 
-template <class Ch>
-void AppendText(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a)
+template <class Out>
+void AppendText(Out& out, const Spec& s, const FormatArg& a)
 {
+    using Ch = CharOf<Out>;
     static const char kNull[] = "(null)";
     std::basic_string<Ch> converted;
     const Ch* text = nullptr;
@@ -236,9 +392,10 @@ void AppendText(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a)
 
 // 'c' of the format's own width, 'C' of the other one (a narrow format's "%lc" is
 // wide, a wide format's "%hc" narrow). The argument's own type wins for characters.
-template <class Ch>
-void AppendChar(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a, bool otherWidth)
+template <class Out>
+void AppendChar(Out& out, const Spec& s, const FormatArg& a, bool otherWidth)
 {
+    using Ch = CharOf<Out>;
     Ch c;
     switch (a.kind) {
     case FormatArg::Kind::NarrowChar:
@@ -278,9 +435,10 @@ void AppendChar(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a, b
     AppendPadded(out, s, &c, 1);
 }
 
-template <class Ch>
-void AppendPointer(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a)
+template <class Out>
+void AppendPointer(Out& out, const Spec& s, const FormatArg& a)
 {
+    using Ch = CharOf<Out>;
     unsigned long long v;
     if (a.kind == FormatArg::Kind::Pointer)
         v = reinterpret_cast<std::uintptr_t>(a.p);
@@ -296,8 +454,8 @@ void AppendPointer(std::basic_string<Ch>& out, const Spec& s, const FormatArg& a
     AppendPadded(out, s, wide, 16);
 }
 
-template <class Ch>
-void FormatImpl(std::basic_string<Ch>& out, const Ch* f, FormatArgs args)
+template <class Out, class Ch>
+void FormatImpl(Out& out, const Ch* f, FormatArgs args)
 {
     if (!f)
         return;
@@ -443,14 +601,26 @@ void FormatImpl(std::basic_string<Ch>& out, const Ch* f, FormatArgs args)
 template <class Ch>
 std::size_t FormatToImpl(Ch* buffer, std::size_t room, const Ch* format, FormatArgs args)
 {
-    std::basic_string<Ch> out;
-    FormatImpl(out, format, args);
-    if (buffer && room > 0) {
-        std::size_t n = out.size() < room - 1 ? out.size() : room - 1;
-        std::memcpy(buffer, out.data(), n * sizeof(Ch));
-        buffer[n] = Ch(0);
+    // Written straight into the buffer unless the format or a text argument lies in
+    // it: that text would be overwritten while it is read.
+    const auto inBuffer = [&](const void* p) {
+        return buffer && p && !std::less<const void*>()(p, buffer) &&
+               std::less<const void*>()(p, buffer + room);
+    };
+    bool overlap = inBuffer(format);
+    for (const FormatArg& a : args)
+        overlap |= (a.kind == FormatArg::Kind::NarrowText && inBuffer(a.s)) ||
+                   (a.kind == FormatArg::Kind::WideText && inBuffer(a.ws));
+    if (overlap) {
+        std::basic_string<Ch> text;
+        FormatImpl(text, format, args);
+        BufferOut<Ch> out(buffer, room);
+        out.append(text.data(), text.size());
+        return out.Finish();
     }
-    return out.size();
+    BufferOut<Ch> out(buffer, room);
+    FormatImpl(out, format, args);
+    return out.Finish();
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,60 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"%a", "%a", 1.0}, NumberCase{"%f", "%f", std::nan("")}, NumberCase{"%f", "%f", -INFINITY},
         NumberCase{"%010.3f", "%010.3f", -1.5}, NumberCase{"100%% %d", "100%% %d", 5}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return "case" + std::to_string(info.index); });
+
+// The integer conversions are written without snprintf: every combination of flags,
+// width and precision, over values at the edges of each size, agrees with glibc.
+TEST(Format, IntegerConversionsAgreeWithGlibcForEveryFlagWidthAndPrecision)
+{
+    const char* const flagSets[] = {"", "-", "+", " ", "#", "0", "-0", "+0", " 0", "#0", "-#", "+ ", "-+#0 "};
+    const char* const widths[] = {"", "1", "5", "12", "25"};
+    const char* const precisions[] = {"", ".", ".0", ".1", ".4", ".15"};
+    const long long values[] = {0,   1,    -1,     7,       -7,      42,        255,
+                                256, 4095, -65536, INT_MAX, INT_MIN, LLONG_MAX, LLONG_MIN};
+    int checked = 0;
+    for (const char* flags : flagSets)
+        for (const char* width : widths)
+            for (const char* precision : precisions)
+                for (char conv : {'d', 'i', 'u', 'o', 'x', 'X'})
+                    for (long long value : values) {
+                        const std::string spec = std::string("[%") + flags + width + precision;
+                        char expected[128];
+                        std::snprintf(expected, sizeof expected, (spec + "ll" + conv + "]").c_str(), value);
+                        ASSERT_EQ(expected, Format((spec + "ll" + conv + "]").c_str(), value))
+                            << spec << conv;
+                        if (value >= INT_MIN && value <= INT_MAX) {
+                            std::snprintf(expected, sizeof expected, (spec + conv + "]").c_str(),
+                                          static_cast<int>(value));
+                            ASSERT_EQ(expected, Format((spec + conv + "]").c_str(), static_cast<int>(value)))
+                                << spec << conv;
+                        }
+                        ++checked;
+                    }
+    EXPECT_EQ(13 * 5 * 6 * 6 * 14, checked);
+}
+
+// Fixed notation of finite values is written without snprintf: random values of
+// every magnitude, halfway cases included, agree with glibc at every precision.
+TEST(Format, FixedNotationAgreesWithGlibc)
+{
+    std::mt19937_64 random(1998);
+    std::vector<double> values = {0.0,   -0.0, 0.5,         1.5,  2.5,   0.125,
+                                  0.995, 1e-7, 123456789.0, 1e22, 1e300, -2.675};
+    for (int i = 0; i < 3000; ++i) {
+        double v;
+        const std::uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v) && std::fabs(v) < 1e40)
+            values.push_back(v);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000) / 1000);
+    }
+    for (double v : values)
+        for (const char* spec : {"%f", "%.0f", "%.1f", "%.2f", "%.3f", "%.17f", "%12.4f", "%-12.2f|", "%F"}) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, spec, v);
+            ASSERT_EQ(expected, Format(spec, v)) << spec << " " << v;
+        }
+}
 
 TEST(Format, StarWidthAndPrecisionTakeArguments)
 {
