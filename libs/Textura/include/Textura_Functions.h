@@ -178,14 +178,88 @@ bool GetDefaultAnsiCodePageForLocale(LCID locale, int& cp);
 // their Unicode properties (space: White_Space; punctuation: P* and S*; control:
 // Cc and Cf).
 
-bool IsSpace(char c);
-bool IsSpace(char16_t c);
-bool IsPunct(char c);
-bool IsPunct(char16_t c);
-bool IsSpaceOrPunct(char c);
-bool IsSpaceOrPunct(char16_t c);
-bool IsCntrl(char c);
-bool IsCntrl(char16_t c);
+// The ASCII classes are decided inline (the parsers test every character); wide
+// characters beyond ASCII ask the platform.
+namespace Private {
+
+enum : unsigned char
+{
+    kClassSpace = 1,
+    kClassPunct = 2,
+    kClassCntrl = 4,
+};
+
+constexpr unsigned char AsciiClasses(unsigned c)
+{
+    unsigned char classes = 0;
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D))
+        classes |= kClassSpace;
+    if (c < 0x20 || c == 0x7F)
+        classes |= kClassCntrl;
+    if ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+        (c >= 0x7B && c <= 0x7E))
+        classes |= kClassPunct;
+    return classes;
+}
+
+struct AsciiClassTable
+{
+    unsigned char classes[128];
+};
+
+inline constexpr AsciiClassTable kAsciiClassTable = [] {
+    AsciiClassTable table{};
+    for (unsigned c = 0; c < 128; ++c)
+        table.classes[c] = AsciiClasses(c);
+    return table;
+}();
+
+bool HasWideClass(char16_t c, unsigned char classes); // c from 0x80
+
+inline bool HasClass(char c, unsigned char classes)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x80 && (kAsciiClassTable.classes[u] & classes) != 0;
+}
+inline bool HasClass(char16_t c, unsigned char classes)
+{
+    return c < 0x80 ? (kAsciiClassTable.classes[c] & classes) != 0 : HasWideClass(c, classes);
+}
+
+} // namespace Private
+
+inline bool IsSpace(char c)
+{
+    return Private::HasClass(c, Private::kClassSpace);
+}
+inline bool IsSpace(char16_t c)
+{
+    return Private::HasClass(c, Private::kClassSpace);
+}
+inline bool IsPunct(char c)
+{
+    return Private::HasClass(c, Private::kClassPunct);
+}
+inline bool IsPunct(char16_t c)
+{
+    return Private::HasClass(c, Private::kClassPunct);
+}
+inline bool IsSpaceOrPunct(char c)
+{
+    return Private::HasClass(c, Private::kClassSpace | Private::kClassPunct);
+}
+inline bool IsSpaceOrPunct(char16_t c)
+{
+    return Private::HasClass(c, Private::kClassSpace | Private::kClassPunct);
+}
+inline bool IsCntrl(char c)
+{
+    return Private::HasClass(c, Private::kClassCntrl);
+}
+inline bool IsCntrl(char16_t c)
+{
+    return Private::HasClass(c, Private::kClassCntrl);
+}
 
 // The value of a digit in radixes up to 36 (ASCII digits and letters of either
 // case), or -1.

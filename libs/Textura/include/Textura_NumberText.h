@@ -99,10 +99,20 @@ public:
         if (!AtEnd())
             ++m_pCur;
     }
-    void SkipSpaces();
+    void SkipSpaces()
+    {
+        while (!AtEnd() && IsSpace(*m_pCur))
+            ++m_pCur;
+    }
 
     // Consumes c when it is the current character.
-    bool PeekFor(T c) noexcept;
+    bool PeekFor(T c) noexcept
+    {
+        if (AtEnd() || *m_pCur != c)
+            return false;
+        ++m_pCur;
+        return true;
+    }
     // Consumes a run of c; count is its length (0 when false).
     bool PeekFor(T c, int& count) noexcept;
     // Consumes the next characters when they compare equal to the n characters of s

@@ -267,42 +267,9 @@ int Terminated(T* dst, int length)
 
 // ---- character classes -----------------------------------------------------------
 
-enum : unsigned char
-{
-    kSpace = 1,
-    kPunct = 2,
-    kCntrl = 4,
-};
-
-// The C locale's classes of the ASCII characters; Unicode's properties agree.
-constexpr auto kAsciiClasses = [] {
-    std::array<unsigned char, 128> table{};
-    for (int c = 0; c < 128; ++c) {
-        if (c == ' ' || (c >= 0x09 && c <= 0x0D))
-            table[c] |= kSpace;
-        if (c < 0x20 || c == 0x7F)
-            table[c] |= kCntrl;
-        if ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-            (c >= 0x7B && c <= 0x7E))
-            table[c] |= kPunct;
-    }
-    return table;
-}();
-
-bool HasClass(char c, unsigned char cls)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x80 && (kAsciiClasses[u] & cls) != 0;
-}
-
-bool HasClass(char16_t c, unsigned char cls)
-{
-    if (c < 0x80)
-        return (kAsciiClasses[c] & cls) != 0;
-    const std::uint16_t bits = platform::GetCharType1(c);
-    return ((cls & kSpace) && (bits & platform::C1_SPACE)) ||
-           ((cls & kPunct) && (bits & platform::C1_PUNCT)) || ((cls & kCntrl) && (bits & platform::C1_CNTRL));
-}
+constexpr unsigned char kSpace = Private::kClassSpace;
+constexpr unsigned char kPunct = Private::kClassPunct;
+constexpr unsigned char kCntrl = Private::kClassCntrl;
 
 } // namespace
 
@@ -624,38 +591,17 @@ bool GetDefaultAnsiCodePageForLocale(LCID locale, int& cp)
     return true;
 }
 
-bool IsSpace(char c)
+namespace Private {
+
+// The wide classes by Unicode's properties (the platform's character types).
+bool HasWideClass(char16_t c, unsigned char cls)
 {
-    return HasClass(c, kSpace);
+    const std::uint16_t bits = platform::GetCharType1(c);
+    return ((cls & kSpace) && (bits & platform::C1_SPACE)) ||
+           ((cls & kPunct) && (bits & platform::C1_PUNCT)) || ((cls & kCntrl) && (bits & platform::C1_CNTRL));
 }
-bool IsSpace(char16_t c)
-{
-    return HasClass(c, kSpace);
-}
-bool IsPunct(char c)
-{
-    return HasClass(c, kPunct);
-}
-bool IsPunct(char16_t c)
-{
-    return HasClass(c, kPunct);
-}
-bool IsSpaceOrPunct(char c)
-{
-    return HasClass(c, kSpace | kPunct);
-}
-bool IsSpaceOrPunct(char16_t c)
-{
-    return HasClass(c, kSpace | kPunct);
-}
-bool IsCntrl(char c)
-{
-    return HasClass(c, kCntrl);
-}
-bool IsCntrl(char16_t c)
-{
-    return HasClass(c, kCntrl);
-}
+
+} // namespace Private
 
 std::uint16_t GetCharType(LCID locale, char c)
 {

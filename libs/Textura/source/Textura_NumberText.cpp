@@ -141,22 +141,6 @@ void StringInserterT<T>::PutFloat(double value) noexcept
 // ---- iterator -------------------------------------------------------------------------
 
 template <class T>
-void StringIteratorT<T>::SkipSpaces()
-{
-    while (!AtEnd() && IsSpace(*m_pCur))
-        ++m_pCur;
-}
-
-template <class T>
-bool StringIteratorT<T>::PeekFor(T c) noexcept
-{
-    if (AtEnd() || *m_pCur != c)
-        return false;
-    ++m_pCur;
-    return true;
-}
-
-template <class T>
 bool StringIteratorT<T>::PeekFor(T c, int& count) noexcept
 {
     count = 0;
