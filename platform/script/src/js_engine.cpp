@@ -169,7 +169,11 @@ public:
     bool Running() const override { return m_runDepth > 0; }
     std::vector<ProcedureInfo> Procedures() override;
     void SetTimeout(long milliseconds) override { m_timeoutMs = milliseconds; }
-    void SetMemoryLimit(std::size_t bytes) override { m_heapLimit = bytes; }
+    void SetMemoryLimit(std::size_t bytes) override
+    {
+        m_heapLimit = bytes;
+        m_valueMemory->SetLimit(bytes);
+    }
     void SetCreateObject(CreateObjectFn fn) override { m_createObject = std::move(fn); }
     void SetAllowUI(bool) override {} // JScript has no message boxes of its own
     void SetOwnerWindow(void*) override {}
@@ -255,7 +259,10 @@ private:
     bool m_destroying = false;
     std::uint32_t m_nativeChecks = 0;
     std::uint32_t m_allocChecks = 0;
-    RunContext m_runContext{nullptr, &JsEngine::CheckTimeOf, this};
+    // The engine's own values outside Duktape's heap (what script-made Dictionary and
+    // RegExp objects hold) have a limit of their own, the same as the heap's.
+    RefPtr<MemoryAccount> m_valueMemory{MemoryAccount::Create()};
+    RunContext m_runContext{m_valueMemory.get(), &JsEngine::CheckTimeOf, this};
     std::size_t m_heapLimit = kHeapLimit;
     std::size_t m_allocated = 0;
     bool m_broken = false;

@@ -140,6 +140,11 @@ TEST(ScriptRobustness, VbsMemoryIsBoundedAcrossAllValues)
                           u"  for (;;) a.push(s + a.length);\n})();\n"),
               5022);
     EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
+    // Values held outside Duktape's heap, by objects the script made, have the limit too.
+    EXPECT_EQ(ErrorNumber(*js, u"(function () {\n  var d = new ActiveXObject('Scripting.Dictionary');\n"
+                               u"  for (var i = 0; ; i++) d.Add(i, 'value ' + i);\n})();\n"),
+              kErrOutOfMemory);
+    EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
 }
 
 // Built-in work that takes long without returning to the interpreter still ends at
