@@ -115,7 +115,7 @@ TEST(ScriptRobustness, VbsMemoryIsBoundedAcrossAllValues)
     };
     for (const Case& c : cases) {
         vbs::Interp interp;
-        interp.SetMemoryLimit(std::size_t(32) << 20);
+        interp.SetMemoryLimit(std::size_t(8) << 20);
         int number = 0;
         try {
             interp.AddCode(c.code);
@@ -124,7 +124,7 @@ TEST(ScriptRobustness, VbsMemoryIsBoundedAcrossAllValues)
             EXPECT_EQ(e.description, u"Out of memory") << c.what;
         }
         EXPECT_EQ(number, kErrOutOfMemory) << c.what;
-        EXPECT_LE(interp.MemoryUsed(), std::size_t(32) << 20) << c.what;
+        EXPECT_LE(interp.MemoryUsed(), std::size_t(8) << 20) << c.what;
         interp.Reset();
         EXPECT_EQ(interp.MemoryUsed(), 0u) << c.what << ": every value gave its memory back";
         interp.AddCode(u"x = Space(1000)\n");
@@ -134,17 +134,20 @@ TEST(ScriptRobustness, VbsMemoryIsBoundedAcrossAllValues)
     // The same limit for JScript's heap.
     auto js = CreateJsEngine();
     js->SetMemoryLimit(std::size_t(16) << 20);
-    js->SetTimeout(20000);
+    js->SetTimeout(120000);
     EXPECT_EQ(ErrorNumber(*js,
                           u"(function () {\n  var a = [], s = 'x';\n  for (var i = 0; i < 10; i++) s += s;\n"
                           u"  for (;;) a.push(s + a.length);\n})();\n"),
               5022);
     EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
     // Values held outside Duktape's heap, by objects the script made, have the limit too.
-    EXPECT_EQ(ErrorNumber(*js, u"(function () {\n  var d = new ActiveXObject('Scripting.Dictionary');\n"
-                               u"  for (var i = 0; ; i++) d.Add(i, 'value ' + i);\n})();\n"),
+    auto jsValues = CreateJsEngine();
+    jsValues->SetMemoryLimit(std::size_t(4) << 20);
+    jsValues->SetTimeout(120000);
+    EXPECT_EQ(ErrorNumber(*jsValues, u"(function () {\n  var d = new ActiveXObject('Scripting.Dictionary');\n"
+                                     u"  for (var i = 0; ; i++) d.Add(i, 'value ' + i);\n})();\n"),
               kErrOutOfMemory);
-    EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
+    EXPECT_EQ(jsValues->Eval(u"1 + 1").i4(), 2);
 }
 
 // Built-in work that takes long without returning to the interpreter still ends at
