@@ -4,6 +4,7 @@
 #include "com_object.h"
 #include "dispatch_bridge.h"
 #include "engine.h"
+#include "run_limits.h"
 #include "text.h"
 
 #include <atomic>
@@ -368,6 +369,7 @@ private:
         if (!m_engine)
             return;
         m_engine->SetTimeout(m_timeout);
+        m_engine->SetMemoryLimit(m_memoryLimit);
         m_engine->SetAllowUI(m_allowUI);
         m_engine->SetOwnerWindow(reinterpret_cast<void*>(m_site));
     }
@@ -413,10 +415,27 @@ private:
     ScriptErrorImpl* m_error;
     std::intptr_t m_site = 0;
     LONG m_timeout = kDefaultTimeout;
+    std::size_t m_memoryLimit = MemoryAccount::kDefaultLimit;
     bool m_allowUI = true;
+
+public:
+    void SetMemoryLimit(std::size_t bytes)
+    {
+        m_memoryLimit = bytes;
+        Configure();
+    }
 };
 
 } // namespace
+
+HRESULT SetScriptMemoryLimit(IScriptControl* control, std::size_t bytes)
+{
+    auto* ours = dynamic_cast<ScriptControlImpl*>(control);
+    if (!ours || bytes == 0)
+        return E_INVALIDARG;
+    ours->SetMemoryLimit(bytes);
+    return S_OK;
+}
 
 HRESULT CreateScriptControl(REFCLSID clsid, REFIID iid, void** out)
 {

@@ -215,6 +215,29 @@ TEST(ScriptControl, EndlessLoopsEndAtTheTimeout)
     }
 }
 
+TEST(ScriptControl, TheMemoryLimitIsSettableAndHolds)
+{
+    for (std::u16string_view language : {u"VBScript", u"JScript"}) {
+        Control control(language);
+        ASSERT_EQ(platform::script::SetScriptMemoryLimit(control.operator->(), std::size_t(8) << 20), S_OK);
+        HRESULT hr = control.Add(
+            language == u"VBScript"
+                ? u"s = String(100000, \"x\")\nDim a(1000)\nFor i = 0 To 1000\n  a(i) = s & i\nNext\n"
+                : u"(function () { var a = [], s = new Array(100001).join('x');\n"
+                  u"  for (var i = 0; i <= 1000; i++) a.push(s + i); })();\n");
+        EXPECT_TRUE(FAILED(hr)) << U8(language);
+        if (language == u"VBScript") {
+            EXPECT_EQ(hr, static_cast<HRESULT>(0x800A0007));
+            EXPECT_EQ(control.Error().description, u"Out of memory");
+        }
+        // The limit stays through a change of language, and the control goes on.
+        control->put_Language(Bstr(language));
+        EXPECT_TRUE(FAILED(control.Add(u"x = String(5000000, \"x\")\n")) || language == u"JScript");
+        EXPECT_EQ(control.Eval(u"1 + 1"), u"2");
+    }
+    EXPECT_EQ(platform::script::SetScriptMemoryLimit(nullptr, 1), E_INVALIDARG);
+}
+
 // ---- procedures, Run, Eval, ExecuteStatement ----
 
 TEST(ScriptControl, ProceduresListNamesArgumentsAndReturnValues)

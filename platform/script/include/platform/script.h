@@ -145,4 +145,10 @@ HRESULT CreateRegExpObject(REFCLSID clsid, REFIID iid, void** out);
 // another class id; E_NOINTERFACE when it does not answer `iid`.
 HRESULT CreateScriptControl(REFCLSID clsid, REFIID iid, void** out);
 
+// The memory the scripts of a control made by CreateScriptControl may hold (512 MB
+// unless set; it stays through changes of Language): VBScript's strings, arrays,
+// Dictionary entries and class instances together, JScript's heap. Past it a
+// script fails with "Out of memory" (7). E_INVALIDARG for another control or 0.
+HRESULT SetScriptMemoryLimit(IScriptControl* control, std::size_t bytes);
+
 } // namespace platform::script
