@@ -117,12 +117,9 @@ class IndexEntry : public Loomer::MTRefObject
 protected:
     explicit IndexEntry(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
 };
+// Masks are KelmarDef_PathPanelMaskExpressions.h.
 namespace PathPanelMask {
-class Expression : public Holdwell::RefObject
-{
-protected:
-    Expression() = default;
-};
+class Expression;
 } // namespace PathPanelMask
 
 struct ICompoundTitle : public IUnknown

@@ -83,6 +83,15 @@ enum DelimiterModeEnum
 };
 
 // An access level.
+// Where a mask separator's text goes: after a non-empty left operand, before a
+// non-empty right one, or only between two non-empty operands.
+enum SeparatorMode
+{
+    smLeft = 0,
+    smRight = 1,
+    smBoth = 2,
+};
+
 enum AccessType
 {
     None = 0,
@@ -107,6 +116,7 @@ KELMARDEF_DECLARE_ENUM_TEXTS(AllowEditingTypeEnum)
 KELMARDEF_DECLARE_ENUM_TEXTS(ParagraphLocationEnum)
 KELMARDEF_DECLARE_ENUM_TEXTS(DelimiterModeEnum)
 KELMARDEF_DECLARE_ENUM_TEXTS(AccessType)
+KELMARDEF_DECLARE_ENUM_TEXTS(SeparatorMode)
 
 #undef KELMARDEF_DECLARE_ENUM_TEXTS
 

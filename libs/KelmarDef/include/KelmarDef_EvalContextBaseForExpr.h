@@ -123,4 +123,32 @@ private:
     ObjectStack m_Stack;
 };
 
+// Rewrites the tag path of a field to the repetition of the repeated group being
+// evaluated: Persons.Name inside the third repetition of Persons reads
+// Persons[2].Name. It reads the scopes that mask nodes push on the context's stack;
+// the document layer's context uses it to locate fields. Made for one call.
+class EvalContextStackProcessor
+{
+public:
+    // A null segment is replaced by the context's.
+    EvalContextStackProcessor(const EvalContextBase& context, Holdwell::CoPtrC<ISegment> segment);
+    ~EvalContextStackProcessor();
+    EvalContextStackProcessor(const EvalContextStackProcessor&) = delete;
+    EvalContextStackProcessor& operator=(const EvalContextStackProcessor&) = delete;
+
+    // Against every repeated group on the stack, the innermost first; false and an
+    // empty result on an empty stack. A path that names a repetition already ("["
+    // and "]") comes back unchanged, and so does a top-level field of the segment.
+    bool NormalizeTagPath(const Textura::StringT<char16_t>& path, Textura::StringT<char16_t>& normalized);
+    // Against the group one stack value holds; false for another value or a path
+    // outside the group. A field the segment lacks raises
+    // "FieldDef %s is not found in segment %s.".
+    bool NormalizeTagPathInGroup(const ZEPT::VariantValue& group, const Textura::StringT<char16_t>& path,
+                                 Textura::StringT<char16_t>& normalized);
+
+private:
+    Holdwell::CoPtrC<ISegment> m_pSegment;
+    const EvalContextBase* m_pContext;
+};
+
 } // namespace KelmarDef

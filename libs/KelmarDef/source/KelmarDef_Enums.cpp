@@ -89,6 +89,7 @@ const NameTable<ParagraphLocationEnum> kParagraphLocations{"CurrentLevel", "Root
                                                            "NewBlockOnly", "RootSubBlock"};
 const NameTable<DelimiterModeEnum> kDelimiterModes{"NoBlank", "Blank"};
 const NameTable<AccessType> kAccessTypes{"None", "Read", "Write", "Full"};
+const NameTable<SeparatorMode> kSeparatorModes{"Left", "Right", "Both"};
 
 } // namespace
 
@@ -126,6 +127,7 @@ KELMARDEF_DEFINE_ENUM_TEXTS(AllowEditingTypeEnum, kAllowEditingTypes)
 KELMARDEF_DEFINE_ENUM_TEXTS(ParagraphLocationEnum, kParagraphLocations)
 KELMARDEF_DEFINE_ENUM_TEXTS(DelimiterModeEnum, kDelimiterModes)
 KELMARDEF_DEFINE_ENUM_TEXTS(AccessType, kAccessTypes)
+KELMARDEF_DEFINE_ENUM_TEXTS(SeparatorMode, kSeparatorModes)
 
 #undef KELMARDEF_DEFINE_ENUM_TEXTS
 

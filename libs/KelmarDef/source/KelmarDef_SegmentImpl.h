@@ -3,6 +3,7 @@
 
 #include <KelmarDef_ColumnDefs.h>
 #include <KelmarDef_ConditionExpressions.h>
+#include <KelmarDef_PathPanelMaskExpressions.h>
 #include <KelmarDef_Segment.h>
 
 #include <Actwell_ScriptableObject.h>
