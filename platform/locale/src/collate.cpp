@@ -14,6 +14,7 @@
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -64,6 +65,15 @@ struct AsciiOrder
     // The order of two ASCII texts: negative, 0 or positive.
     int Compare(std::u16string_view a, std::u16string_view b) const
     {
+        // A common start gives both texts the same weights: the order is that of
+        // what follows it.
+        const std::size_t common = static_cast<std::size_t>(
+            std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())),
+                          b.begin())
+                .first -
+            a.begin());
+        a.remove_prefix(common);
+        b.remove_prefix(common);
         std::size_t i = 0, j = 0;
         int tertiaryOrder = 0;
         for (;;) {
