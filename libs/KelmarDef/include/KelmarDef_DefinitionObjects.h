@@ -58,11 +58,14 @@ protected:
     ~IBlockDef() = default;
 };
 
-// A document definition: the ID of its root block definition, its SQL destination
-// and whether it holds a segment.
+// A document definition: the ID of its root block definition, its display label (the
+// root's label in a language), the SQL table that holds its documents, and whether it
+// holds a segment.
 struct IDocumentDef : public IUnknown
 {
     virtual Textura::StringT<char16_t> GetID() const = 0;
+    virtual Textura::StringT<char16_t> GetDisplayLabel(LCID language) const = 0;
+    // The name of the SQL table that holds documents of this type.
     virtual Textura::StringT<char16_t> GetSqlDest() const = 0;
     virtual bool ContainsSegment(const Textura::LightStringT<char16_t>& segmentID) const = 0;
 

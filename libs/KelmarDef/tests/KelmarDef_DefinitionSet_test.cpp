@@ -26,6 +26,10 @@ public:
         : m_ID(std::move(id)), m_SqlDest(std::move(sqlDest)), m_Segment(std::move(segment))
     {}
     Textura::StringT<char16_t> GetID() const override { return S(m_ID); }
+    Textura::StringT<char16_t> GetDisplayLabel(LCID language) const override
+    {
+        return language == 0x407 ? S(u"Dokument " + m_ID) : S(u"Document " + m_ID);
+    }
     Textura::StringT<char16_t> GetSqlDest() const override { return S(m_SqlDest); }
     bool ContainsSegment(const Textura::LightStringT<char16_t>& id) const override
     {
