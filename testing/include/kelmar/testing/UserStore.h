@@ -152,8 +152,8 @@ protected:
     }
 };
 
-// Offers the client agent (unless taken away), the event source and the user
-// service once one is set.
+// Offers the client agent (unless taken away), the event source, the user service
+// once one is set, and whatever else a test offers by interface id.
 class Environment : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
 {
 public:
@@ -166,6 +166,12 @@ public:
     ClientAgent& Agent() { return static_cast<ClientAgent&>(*m_pAgent); }
     void RemoveAgent() { m_pAgent = nullptr; }
     void SetUserService(const Holdwell::CoPtr<KelmarUser::IUserService>& service) { m_pUsers = service; }
+    void Offer(const GUID& iid, IUnknown* service)
+    {
+        m_Offers.emplace_back(iid, Holdwell::CoPtr<IUnknown>(service, true));
+    }
+    // Services that hold the environment themselves must be let go before it ends.
+    void ClearOffers() { m_Offers.clear(); }
     Holdwell::CoPtr<vosk::IEventSource> Events() const
     {
         return Holdwell::CoPtr<vosk::IEventSource>(m_pEvents);
@@ -180,6 +186,9 @@ public:
             return m_pEvents->QueryInterface(iid, service);
         if (IsEqualGUID(iid, uuidT<KelmarUser::IUserService>::uuid()) && m_pUsers)
             return m_pUsers->QueryInterface(iid, service);
+        for (const auto& offer : m_Offers)
+            if (IsEqualGUID(iid, offer.first))
+                return offer.second->QueryInterface(iid, service);
         return E_NOINTERFACE;
     }
 
@@ -196,6 +205,7 @@ private:
     Holdwell::CoPtr<KelmarUser::IClientAgent> m_pAgent;
     Holdwell::CoPtr<IUnknown> m_pEvents;
     Holdwell::CoPtr<KelmarUser::IUserService> m_pUsers;
+    std::vector<std::pair<GUID, Holdwell::CoPtr<IUnknown>>> m_Offers;
 };
 
 // Rows of a vector that outlives the walk.

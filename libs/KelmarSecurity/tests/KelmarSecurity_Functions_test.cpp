@@ -1,0 +1,426 @@
+#include "KelmarSecurity_TestSupport.h"
+
+#include <Actwell_ScriptableObject.h>
+#include <KelmarDef_DefinitionObjects.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DelimiterRule.h>
+#include <KelmarDef_EnumTypeDef.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_Tag.h>
+#include <KelmarSecurity_Functions.h>
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ResourceLanguage.h>
+
+#include <map>
+
+// The definition set of these tests answers one document type, "AKTE", labelled
+// "Akte" in the set's language; every other member of the interface is inert.
+namespace KelmarSecurityTest {
+namespace {
+
+using namespace KelmarSecurity;
+using namespace KelmarDef;
+
+class FakeDocumentDef : public Holdwell::UnknownImplBase, public IDocumentDef
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    StringW label = u"Akte";
+    StringW GetID() const override { return StringW(u"AKTE"); }
+    StringW GetDisplayLabel(LCID language) const override
+    {
+        return language == 1031 ? label : StringW(u"File");
+    }
+    StringW GetSqlDest() const override { return StringW(u"AKTEN"); }
+    bool ContainsSegment(const Textura::LightStringT<char16_t>&) const override { return false; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IDocumentDef>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+class FakeDefinitionSet : public Holdwell::UnknownImplBase, public IDefinitionSet
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    Holdwell::CoPtr<FakeDocumentDef> akte{new Holdwell::UnknownImplT<FakeDocumentDef>};
+    unsigned long language = 1031;
+
+    bool FindDoc(const LightString& id, Holdwell::CoPtrC<IDocumentDef>& out) const
+    {
+        if (StringW(id) != StringW(u"AKTE"))
+            return false;
+        out = Holdwell::CoPtrC<IDocumentDef>(akte.Get(), true);
+        return true;
+    }
+
+    void AddDelimiterRule(Holdwell::AutoPtr<DelimiterRule> rule) override {}
+    void AttachIndexDef(Holdwell::AutoPtr<IndexDef> indexDef) override {}
+    void AttachSegment(Holdwell::CoPtr<ISegment> segment) override {}
+    void AddTag(Holdwell::CoPtr<ITag> tag) override {}
+    void AddEnumTypeDef(Holdwell::AutoPtr<EnumTypeDef> type) override {}
+    bool HasDocumentDefWithSqlDest(const LightString& sqlDest) override { return {}; }
+    void Clear() override {}
+    bool FindBlockDef(const LightString& id, Holdwell::CoPtr<IBlockDef>& out) override { return {}; }
+    bool FindBlockDef(const LightString& id, Holdwell::CoPtrC<IBlockDef>& out) const override { return {}; }
+    bool FindEnumTypeDef(const LightString& id, Holdwell::AutoPtrC<EnumTypeDef>& out) const override
+    {
+        return {};
+    }
+    bool FindDelimiterRule(const LightString& id, Holdwell::AutoPtr<DelimiterRule>& out) override
+    {
+        return {};
+    }
+    bool FindDelimiterRule(const LightString& id, Holdwell::AutoPtrC<DelimiterRule>& out) const override
+    {
+        return {};
+    }
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtr<IDocumentDef>& out) override { return {}; }
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtrC<IDocumentDef>& out) const override
+    {
+        return FindDoc(id, out);
+    }
+    bool FindFieldDef(const String& path, Holdwell::AutoPtr<FieldDef>& out) override { return {}; }
+    bool FindFieldDef(const String& path, Holdwell::AutoPtrC<FieldDef>& out) const override { return {}; }
+    bool FindIndexDef(const String& id, Holdwell::AutoPtr<IndexDef>& out) override { return {}; }
+    bool FindIndexDef(const String& id, Holdwell::AutoPtrC<IndexDef>& out) const override { return {}; }
+    bool FindSegment(const LightString& id, Holdwell::CoPtr<ISegment>& out) override { return {}; }
+    bool FindSegment(const LightString& id, Holdwell::CoPtrC<ISegment>& out) const override { return {}; }
+    bool FindTag(const LightString& id, Holdwell::CoPtr<ITag>& out) override { return {}; }
+    bool FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out) override { return {}; }
+    bool FindDocumentDefBySqlDest(const LightString& sqlDest, Holdwell::CoPtr<IDocumentDef>& out) override
+    {
+        return {};
+    }
+    bool FindDocumentDefBySqlDest(const LightString& sqlDest,
+                                  Holdwell::CoPtrC<IDocumentDef>& out) const override
+    {
+        return {};
+    }
+    bool FindIndexSection(const String& id, Holdwell::AutoPtr<IndexSection>& out) override { return {}; }
+    bool FindIndexSection(const String& id, Holdwell::AutoPtrC<IndexSection>& out) const override
+    {
+        return {};
+    }
+    bool FindQuestionMarkTerms(const String& rule, QuestionMarkTermsPtr& out) override { return {}; }
+    String GetAbstract() const override { return {}; }
+    vosk::IteratorT_<Holdwell::AutoPtrC<DelimiterRule>> GetDelimiterRulesIterator() const override
+    {
+        return {};
+    }
+    int GetDelimiterRuleCount() const override { return {}; }
+    Holdwell::CoPtr<IDocumentDef> GetDocumentDef(const LightString& id) override { return {}; }
+    Holdwell::CoPtrC<IDocumentDef> GetDocumentDef(const LightString& id) const override { return {}; }
+    int GetDocumentDefCount() const override { return {}; }
+    vosk::IteratorT_<Holdwell::CoPtr<IDocumentDef>> GetDocumentDefsIterator() const override { return {}; }
+    void GetDocumentDefs(vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&> out) const override {}
+    void GetDocumentDefsBySegment(const LightString& segmentID,
+                                  vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&> out) const override
+    {}
+    int GetEnumTypeDefCount() const override { return {}; }
+    vosk::IteratorT_<Holdwell::AutoPtrC<EnumTypeDef>> GetEnumTypeDefsIterator() const override { return {}; }
+    int GetIndexDefCount() const override { return {}; }
+    vosk::IteratorT_<Holdwell::AutoPtrC<IndexDef>> GetIndexDefsIterator() const override { return {}; }
+    void GetIndexDefs(vosk::InserterT_<const Holdwell::AutoPtrC<IndexDef>&> out) const override {}
+    unsigned long GetLanguage() const override { return language; }
+    String GetName() const override { return {}; }
+    Holdwell::AutoPtr<Actwell::ScriptStorage> GetScriptStorage() override { return {}; }
+    Holdwell::AutoPtrC<Actwell::ScriptStorage> GetScriptStorage() const override { return {}; }
+    int GetSegmentCount() const override { return {}; }
+    vosk::IteratorT_<Holdwell::CoPtr<ISegment>> GetSegmentsIterator() const override { return {}; }
+    int GetTagCount() const override { return {}; }
+    int GetTagIDCount(const LightString& id) const override { return {}; }
+    vosk::IteratorT_<Holdwell::CoPtr<ITag>> GetTagsIterator() const override { return {}; }
+    String GetTitle() const override { return {}; }
+    bool IsMainDefinitionSet() const override { return {}; }
+    bool IsStorageDefinitionSet() const override { return {}; }
+    bool IsThreadSafe() const override { return {}; }
+    void ReadFromURL(const String& url) override {}
+    vosk::IteratorT_<String> GetBTextValidCodesIterator() const override { return {}; }
+    bool AddBTextValidCode(const String& code) override { return {}; }
+    bool RemoveTag(Holdwell::CoPtr<ITag> tag) override { return {}; }
+    void SetLanguage(unsigned long lcid) override {}
+    void SetName(const String& name) override {}
+    void SetQuestionMarkTerms(const String& rule, QuestionMarkTermsPtr terms) override {}
+    void SetScriptStorage(Holdwell::AutoPtr<Actwell::ScriptStorage> storage) override {}
+    void WriteToXMLStream(Holdwell::RefPtr<Markwell::XMLWriteStream> stream) override {}
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IDefinitionSet>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// A recording store that answers owners and lists from maps.
+class AccessStore : public Holdwell::UnknownImplBase, public ISecurityServiceImpl
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    std::map<std::u16string, std::u16string> owners;
+    std::map<std::u16string, DACLPtrC> lists;
+    int calls = 0;
+
+    void CheckDACLTablesFormat(vosk::IteratorT_<StringW>, vosk::InserterT_<const StringW&>) override {}
+    bool FindDocumentDACL(const DocKey&, DACLPtrC&) override { return false; }
+    DACLPtrC GetDocumentDACL(const DocKey& key) override
+    {
+        ++calls;
+        auto found = lists.find(KelmarTest::Wide(key.GetText()));
+        return found == lists.end() ? DACLPtrC(CreateDACL()) : found->second;
+    }
+    KelmarUser::UserID GetDocumentOwner(const DocKey& key) override
+    {
+        ++calls;
+        return KelmarUser::UserID(StringW(owners[KelmarTest::Wide(key.GetText())].c_str()));
+    }
+    DACLPtrC GetTableDACL(const StringW&) override { return DACLPtrC(CreateDACL()); }
+    void RebuildDocumentPermissionsForUser(const KelmarUser::UserID&) override {}
+    void RebuildDocumentPermissionsForUser(const KelmarUser::UserID&, vosk::IteratorT_<StringW>) override {}
+    void UpdateEffectiveUserDocumentPermissions(const KelmarUser::UserID&, const DocKey&) override {}
+    void UpdateSecurity(vosk::IteratorT_<vosk::PairT<DocKey, KelmarUser::UserID>>, vosk::IteratorT_<StringW>,
+                        vosk::IteratorT_<StringW>, vosk::IteratorT_<vosk::PairT<DocKey, DACLPtrC>>,
+                        vosk::IteratorT_<vosk::PairT<StringW, DACLPtrC>>,
+                        vosk::IteratorT_<vosk::PairT<StringW, StringW>>) override
+    {}
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<ISecurityServiceImpl>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// The users of UsersFixture, the definition set above and the security service
+// over the store, all offered by one environment.
+class AccessTest : public UsersFixture
+{
+protected:
+    AccessTest()
+    {
+        env_->SetUserService(users_);
+        env_->Offer(uuidT<IDefinitionSet>::uuid(), set_->GetUnknown_());
+        security_ =
+            Create_SecurityService(env_.Get(), Holdwell::CoPtr<ISecurityServiceImpl>(store_.Get(), true));
+        env_->Offer(uuidT<ISecurityService>::uuid(), security_.Get());
+        store_->owners[u"AKTE    00000001"] = u"u1";
+    }
+    ~AccessTest() override
+    {
+        env_->SetUserService(nullptr);
+        env_->ClearOffers();
+    }
+
+    Holdwell::CoPtr<FakeDefinitionSet> set_{new Holdwell::UnknownImplT<FakeDefinitionSet>};
+    Holdwell::CoPtr<AccessStore> store_{new Holdwell::UnknownImplT<AccessStore>};
+    Holdwell::CoPtr<ISecurityService> security_;
+    const DocKey stored_{StringW(u"AKTE    00000001")};
+};
+
+KelmarUser::UserID U(const char16_t* id)
+{
+    return KelmarUser::UserID(StringW(id));
+}
+
+std::string Reason(const AccessInfo& info)
+{
+    std::string out;
+    for (char16_t c : KelmarTest::Wide(info.GetReason()))
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+TEST_F(AccessTest, MissingUserKeyOrDefinition)
+{
+    AccessInfo info;
+    EXPECT_FALSE(HasAccess(env_.Get(), atRead, stored_, false, KelmarUser::UserID(), &info));
+    EXPECT_EQ(Reason(info),
+              "Could not determine access permissions for the document because the user identifier "
+              "is not specified");
+    EXPECT_FALSE(HasAccess(env_.Get(), atRead, DocKey(), false, U(u"u1"), &info));
+    EXPECT_EQ(Reason(info),
+              "Could not determine access permissions for the document because the document key is "
+              "empty");
+    EXPECT_EQ(store_->calls, 0) << "no service was asked";
+    EXPECT_TRUE(HasAccess(env_.Get(), atChangePermissions, DocKey(StringW(u"OTHER   00000001")), false,
+                          U(u"u6"), nullptr));
+}
+
+TEST_F(AccessTest, TheChecksInTheirOrder)
+{
+    const DocKey missing(StringW(u"AKTE    00000009"));
+    struct Case
+    {
+        const char* what;
+        AccessTypeEnum access;
+        const DocKey* key;
+        bool isNew;
+        const char16_t* user;
+        std::vector<std::pair<SIDSpec, KelmarDef::AccessType>> entries;
+        bool granted;
+        const char* reason; // when refused
+    };
+    const Case cases[] = {
+        {"a stored document without owner",
+         atRead,
+         &missing,
+         false,
+         u"u1",
+         {},
+         false,
+         "Akte-document with key 'AKTE    00000009' is not found in database."},
+        {"an administrator, new document, permissions",
+         atChangePermissions,
+         &missing,
+         true,
+         u"u3",
+         {},
+         true,
+         ""},
+        {"an unknown user", atRead, &stored_, false, u"x", {}, false, "User 'x' is not found in database."},
+        {"a new document may be read", atRead, &missing, true, u"u6", {}, true, ""},
+        {"a new document may be deleted", atDelete, &missing, true, u"u6", {}, true, ""},
+        {"but not have its permissions changed", atChangePermissions, &missing, true, u"u6", {}, false, ""},
+        {"the owner, whatever the list",
+         atDelete,
+         &stored_,
+         false,
+         u"u1",
+         {{UserSID(u"u1"), KelmarDef::None}},
+         true,
+         ""},
+        {"write grants delete",
+         atDelete,
+         &stored_,
+         false,
+         u"u6",
+         {{UserSID(u"u6"), KelmarDef::Write}},
+         true,
+         ""},
+        {"write grants permissions",
+         atChangePermissions,
+         &stored_,
+         false,
+         u"u6",
+         {{UserSID(u"u6"), KelmarDef::Write}},
+         true,
+         ""},
+        {"a denying list, read",
+         atRead,
+         &stored_,
+         false,
+         u"u6",
+         {{UserSID(u"u6"), KelmarDef::None}},
+         false,
+         "User 'fritz' has no permissions to read Akte-document with key 'AKTE    00000001'."},
+        {"a denying list, write",
+         atWrite,
+         &stored_,
+         false,
+         u"u6",
+         {{UserSID(u"u6"), KelmarDef::Read}},
+         false,
+         "User 'fritz' has no permissions to write into Akte-document with key 'AKTE    00000001'."},
+        {"a denying list, permissions",
+         atChangePermissions,
+         &stored_,
+         false,
+         u"u6",
+         {{UserSID(u"u6"), KelmarDef::Read}},
+         false,
+         "User 'fritz' has no permissions to write into Akte-document with key 'AKTE    00000001'."},
+        {"a denying list, delete",
+         atDelete,
+         &stored_,
+         false,
+         u"u6",
+         {{UserSID(u"u6"), KelmarDef::Read}},
+         false,
+         "User 'fritz' has no permissions to delete Akte-document with key 'AKTE    00000001'."},
+        {"a silent list leaves it to the table default",
+         atChangePermissions,
+         &stored_,
+         false,
+         u"u6",
+         {{UserSID(u"u2"), KelmarDef::None}},
+         true,
+         ""},
+    };
+    for (const Case& c : cases) {
+        const Holdwell::CoPtr<IDACL> dacl = CreateDACL();
+        for (const auto& entry : c.entries)
+            dacl->AddACE(entry.first, entry.second);
+        store_->lists[u"AKTE    00000001"] = DACLPtrC(dacl);
+        security_->DiscardCache();
+        AccessInfo info;
+        info.SetReason(u"");
+        EXPECT_EQ(HasAccess(env_.Get(), c.access, *c.key, c.isNew, U(c.user), &info), c.granted) << c.what;
+        EXPECT_EQ(Reason(info), c.reason) << c.what;
+    }
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] {
+                  HasAccess(env_.Get(), static_cast<AccessTypeEnum>(7), stored_, false, U(u"u6"), nullptr);
+              })),
+              "accessType == atDelete");
+}
+
+TEST_F(AccessTest, TheLabelFallsBackToTheTypeAndTheTextsAreGermanToo)
+{
+    set_->akte->label = u"";
+    AccessInfo info;
+    EXPECT_FALSE(HasAccess(env_.Get(), atRead, DocKey(StringW(u"AKTE    00000009")), false, U(u"u1"), &info));
+    EXPECT_EQ(Reason(info), "AKTE-document with key 'AKTE    00000009' is not found in database.");
+    KelmarTest::SetResourceLanguage(u"DEU");
+    EXPECT_FALSE(HasAccess(env_.Get(), atRead, stored_, false, U(u"x"), &info));
+    EXPECT_EQ(KelmarTest::Wide(info.GetReason()), u"Benutzer 'x' ist in der Datenbank nicht vorhanden.");
+}
+
+TEST_F(AccessTest, EveryoneAndTheTableDefaults)
+{
+    struct Case
+    {
+        std::vector<std::pair<SIDSpec, KelmarDef::AccessType>> entries;
+        bool read, save;
+    };
+    const Case cases[] = {
+        {{{SIDSpec::Everyone(), KelmarDef::Write}}, true, true},
+        {{{SIDSpec::Everyone(), KelmarDef::Read}}, true, false},
+        {{{UserSID(u"u1"), KelmarDef::None}}, true, true}, // no everyone entry: the table default
+    };
+    for (const Case& c : cases) {
+        const Holdwell::CoPtr<IDACL> dacl = CreateDACL();
+        for (const auto& entry : c.entries)
+            dacl->AddACE(entry.first, entry.second);
+        store_->lists[u"AKTE    00000001"] = DACLPtrC(dacl);
+        security_->DiscardCache();
+        EXPECT_EQ(CanEveryoneReadDocument(env_.Get(), stored_), c.read);
+        EXPECT_EQ(CanEveryoneSaveDocument(env_.Get(), stored_), c.save);
+    }
+    EXPECT_EQ(GetDefaultTableAccessType(env_.Get(), u"AKTE"), KelmarDef::Full);
+    EXPECT_EQ(GetDefaultTableAccessType(env_.Get(), u"NONE"), KelmarDef::Full);
+    EXPECT_EQ(GetDefaultAccessTypeForTable(u"AKTEN"), KelmarDef::Full);
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] {
+                  GetAllowTableAccessByDefault(env_.Get(), u"AKTE", static_cast<AccessTypeEnum>(4));
+              })),
+              "access == KelmarSecurity::atChangePermissions");
+}
+
+} // namespace
+} // namespace KelmarSecurityTest
