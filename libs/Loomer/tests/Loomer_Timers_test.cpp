@@ -326,9 +326,10 @@ TEST(WinTimer, AHandlerExceptionLeavesThroughThePump)
     WaitUntilDue();
     EXPECT_EQ("tick failed", RaisedText([] { platform::ProcessMessages(); }));
     recorder.raise = false;
+    const int before = recorder.Count();
     WaitUntilDue();
-    platform::ProcessMessages(); // the timer goes on
-    EXPECT_EQ(2, recorder.Count());
+    platform::ProcessMessages(); // the timer goes on (a loaded machine may let more than one tick fall due)
+    EXPECT_GT(recorder.Count(), before);
 }
 
 TEST(WinTimer, ChangingTheIntervalRestartsItAndTheSameIntervalChangesNothing)
