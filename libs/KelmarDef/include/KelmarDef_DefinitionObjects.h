@@ -3,6 +3,8 @@
 // interface with its own unit; the set reaches them only through what is here.
 #pragma once
 
+#include <KelmarDef_FieldDef.h>
+
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_RefObject.h>
@@ -15,16 +17,6 @@
 namespace KelmarDef {
 
 struct IDefinitionSet;
-
-// A field definition of a segment's field tree.
-class FieldDef : public Loomer::MTRefObject
-{
-public:
-    explicit FieldDef(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-    ~FieldDef() override = default;
-};
-using FieldDefPtr = Holdwell::AutoPtr<FieldDef>;
-using FieldDefPtrC = Holdwell::AutoPtrC<FieldDef>;
 
 // A section of an index definition.
 class IndexSection : public Loomer::MTRefObject

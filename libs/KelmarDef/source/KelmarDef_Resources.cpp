@@ -18,6 +18,13 @@ namespace {
 
 // Ordered by id; entries added by later units go in their place.
 constexpr platform::ResourceString kStrings[] = {
+    // Masters of field definitions.
+    {IDS_ERR_MASTER_FIELDDEF_RECURSION_1,
+     u"Die Master-Felddefinition darf nicht von sich selbst abh\u00E4ngen",
+     u"Master field definition may not depend on itself"},
+    {IDS_ERR_MASTER_FIELDDEF_RECURSION_2,
+     u"Die Master-Felddefinition darf nicht von ihrer abh\u00E4ngigen Felddefinition abh\u00E4ngen",
+     u"Master field definition may not depend on it's dependant field definition"},
     // The library's default language id, read as an integer when the library loads.
     {IDS_LCID, u"0x409", u"0x409"},
     {IDS_CANNOT_FIND_DOC_DEF, u"Dokumentdefinition %s ist in der Definitionsdatei nicht vorhanden.",

@@ -30,6 +30,46 @@ vosk::IteratorT_<T> Items(const std::vector<V>& items)
     return Private::Snapshot(std::vector<T>(items.begin(), items.end()));
 }
 
+template <class T, class K, class V>
+vosk::IteratorT_<T> Values(const std::map<K, V>& items)
+{
+    std::vector<T> values;
+    for (const auto& item : items)
+        values.push_back(item.second);
+    return Private::Snapshot(std::move(values));
+}
+
+std::u16string FieldKey(const FieldDef* field, bool ignoreCase)
+{
+    const Holdwell::CoPtrC<ITag> tag = field->GetTag();
+    const Textura::StringT<char16_t> id = tag.IsNull() ? Textura::StringT<char16_t>() : tag->GetID();
+    return ignoreCase ? FoldedKey(id) : ExactKey(id);
+}
+
+// The first holder of a key keeps it.
+template <class Table>
+void Enter(Table& table, FieldDef* field, bool ignoreCase)
+{
+    table.emplace(FieldKey(field, ignoreCase), field->Self());
+}
+
+// Only an entry that holds the leaving field definition goes.
+template <class Table>
+void Leave(Table& table, FieldDef* field, bool ignoreCase)
+{
+    const auto it = table.find(FieldKey(field, ignoreCase));
+    if (it != table.end() && it->second.Get() == field)
+        table.erase(it);
+}
+
+template <class Table>
+bool Lookup(const Table& table, const std::u16string& key, Holdwell::AutoPtr<FieldDef>& out)
+{
+    const auto it = table.find(key);
+    out = it == table.end() ? Holdwell::AutoPtr<FieldDef>() : it->second;
+    return !out.IsNull();
+}
+
 } // namespace
 
 SegmentPtr CreateSegment(bool threadSafe)
@@ -76,10 +116,16 @@ void Segment_ScriptableObjectBase::SetScriptEvents()
 
 SegmentImpl::SegmentImpl(bool threadSafe)
     : m_Mutex(threadSafe), m_bThreadSafe(threadSafe),
+      m_pFieldDefTree(new Holdwell::AutoObjectBase<FieldDefTree>(this, threadSafe)),
       m_pScriptObject(new Holdwell::AutoObjectBase<Segment_ScriptableObjectBase>(this))
 {}
 
-SegmentImpl::~SegmentImpl() = default;
+SegmentImpl::~SegmentImpl()
+{
+    // The field definitions leave while the tables they leave still exist; one held
+    // elsewhere is then in no tree and has no segment.
+    m_pFieldDefTree->Clear_();
+}
 
 HRESULT SegmentImpl::QueryInterface_(REFIID iid, void** object)
 {
@@ -326,12 +372,53 @@ void SegmentImpl::SetPrimaryRefField(const LightString&) {}
 
 void SegmentImpl::AddFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
 {
-    m_FieldDefs.push_back(fieldDef);
+    m_pFieldDefTree->AddNode(fieldDef);
 }
 
 void SegmentImpl::RemoveFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
 {
-    EraseObject(m_FieldDefs, fieldDef.Get());
+    if (!fieldDef.IsNull() && fieldDef->GetTree() == m_pFieldDefTree.Get() && fieldDef->IsRoot())
+        fieldDef->Detach();
+}
+
+void SegmentImpl::FieldDefEntered_(FieldDef* field)
+{
+    Enter(m_AllFields, field, false);
+    Enter(m_AllFieldsIC, field, true);
+    if (field->GetGenerationRuleCount() > 0)
+        AddGenerationRuleFieldDef_(field);
+}
+
+void SegmentImpl::FieldDefLeft_(FieldDef* field)
+{
+    Leave(m_AllFields, field, false);
+    Leave(m_AllFieldsIC, field, true);
+    if (field->GetGenerationRuleCount() > 0)
+        RemoveGenerationRuleFieldDef_(field);
+}
+
+void SegmentImpl::RootFieldDefEntered_(FieldDef* field)
+{
+    Enter(m_RootFieldsIC, field, true);
+    Enter(m_RootFieldsExact, field, false);
+}
+
+void SegmentImpl::RootFieldDefLeft_(FieldDef* field)
+{
+    Leave(m_RootFieldsIC, field, true);
+    Leave(m_RootFieldsExact, field, false);
+}
+
+void SegmentImpl::AddGenerationRuleFieldDef_(FieldDef* field)
+{
+    if (std::none_of(m_GenerationRuleFields.begin(), m_GenerationRuleFields.end(),
+                     [&](const Holdwell::AutoPtr<FieldDef>& f) { return f.Get() == field; }))
+        m_GenerationRuleFields.push_back(field->Self());
+}
+
+void SegmentImpl::RemoveGenerationRuleFieldDef_(FieldDef* field)
+{
+    EraseObject(m_GenerationRuleFields, field);
 }
 
 void SegmentImpl::AddView(Holdwell::AutoPtr<View> view)
@@ -384,9 +471,9 @@ Holdwell::CoPtr<ICompoundTitle> SegmentImpl::CreateCompoundTitle(unsigned long)
     Faulter::ThrowException(u"Segment %s cannot create compound titles in this build.", m_ID.SQuote());
 }
 
-bool SegmentImpl::ContainsRootFieldDef(const LightString&) const
+bool SegmentImpl::ContainsRootFieldDef(const LightString& tagID) const
 {
-    return false;
+    return m_RootFieldsExact.count(ExactKey(tagID)) != 0;
 }
 
 bool SegmentImpl::CompoundTitleContainsField(unsigned long, const LightString&) const
@@ -424,16 +511,14 @@ bool SegmentImpl::FindIndexEntry(const LightString&, Holdwell::AutoPtrC<IndexEnt
     return false;
 }
 
-bool SegmentImpl::FindFieldDef(const LightString&, Holdwell::AutoPtr<FieldDef>& out)
+bool SegmentImpl::FindFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    out = Holdwell::AutoPtr<FieldDef>();
-    return false;
+    return Lookup(m_AllFields, ExactKey(tagID), out);
 }
 
-bool SegmentImpl::FindFieldDefIC(const LightString&, Holdwell::AutoPtr<FieldDef>& out)
+bool SegmentImpl::FindFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    out = Holdwell::AutoPtr<FieldDef>();
-    return false;
+    return Lookup(m_AllFieldsIC, FoldedKey(tagID), out);
 }
 
 bool SegmentImpl::FindParagraphDef(const LightString&, Holdwell::CoPtr<IParagraphDef>& out)
@@ -472,16 +557,14 @@ bool SegmentImpl::FindReferenceByFieldTagID(const LightString&, Holdwell::AutoPt
     return false;
 }
 
-bool SegmentImpl::FindRootFieldDef(const LightString&, Holdwell::AutoPtr<FieldDef>& out)
+bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    out = Holdwell::AutoPtr<FieldDef>();
-    return false;
+    return Lookup(m_RootFieldsExact, ExactKey(tagID), out);
 }
 
-bool SegmentImpl::FindRootFieldDefIC(const LightString&, Holdwell::AutoPtr<FieldDef>& out)
+bool SegmentImpl::FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    out = Holdwell::AutoPtr<FieldDef>();
-    return false;
+    return Lookup(m_RootFieldsIC, FoldedKey(tagID), out);
 }
 
 bool SegmentImpl::FindSqlDestTable(const LightString&, Holdwell::AutoPtr<SqlDestTable>& out)
@@ -547,7 +630,7 @@ void SegmentImpl::GetFieldDefCaptions(vosk::InserterT<const String&>& out, unsig
 
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetFieldDefsIterator() const
 {
-    return Items<Holdwell::AutoPtr<FieldDef>>(m_FieldDefs);
+    return Values<Holdwell::AutoPtr<FieldDef>>(m_AllFields);
 }
 
 Holdwell::AutoPtr<FrameDefTree> SegmentImpl::GetFrameDefTree()
@@ -563,16 +646,20 @@ Holdwell::AutoPtrC<FrameDefTree> SegmentImpl::GetFrameDefTree() const
 void SegmentImpl::GetGenerationRuleFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out)
 {
     out.Empty();
+    for (const auto& field : m_GenerationRuleFields)
+        out.Add(field);
 }
 
 void SegmentImpl::GetGenerationRuleFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<FieldDef>&>& out) const
 {
     out.Empty();
+    for (const auto& field : m_GenerationRuleFields)
+        out.Add(Holdwell::AutoPtrC<FieldDef>(field));
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetGenerationRuleFieldDefsIterator() const
 {
-    return vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>>();
+    return Items<Holdwell::AutoPtr<FieldDef>>(m_GenerationRuleFields);
 }
 
 vosk::IteratorT_<Holdwell::CoPtr<IParagraphDef>> SegmentImpl::GetParagraphDefsIterator() const
@@ -613,19 +700,27 @@ vosk::IteratorT_<Holdwell::AutoPtr<Reference>> SegmentImpl::GetReferencesIterato
 
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsTableIterator() const
 {
-    return Items<Holdwell::AutoPtr<FieldDef>>(m_FieldDefs);
+    return Values<Holdwell::AutoPtr<FieldDef>>(m_RootFieldsExact);
+}
+
+std::vector<Holdwell::AutoPtr<FieldDef>> SegmentImpl::RootFieldDefs_() const
+{
+    std::vector<Holdwell::AutoPtr<FieldDef>> roots;
+    for (auto it = m_pFieldDefTree->GetRoots().GetFirst(); it.IsValid(); it.Next())
+        roots.push_back(it.cref_At());
+    return roots;
 }
 
 int SegmentImpl::GetRootFieldDefCount() const
 {
-    return static_cast<int>(m_FieldDefs.size());
+    return m_pFieldDefTree->GetRoots().GetCount();
 }
 
 void SegmentImpl::GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out)
 {
     const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
     out.Empty();
-    for (const auto& field : m_FieldDefs)
+    for (const auto& field : RootFieldDefs_())
         out.Add(field);
 }
 
@@ -633,13 +728,13 @@ void SegmentImpl::GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<Fiel
 {
     const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
     out.Empty();
-    for (const auto& field : m_FieldDefs)
+    for (const auto& field : RootFieldDefs_())
         out.Add(Holdwell::AutoPtrC<FieldDef>(field));
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsIterator() const
 {
-    return Items<Holdwell::AutoPtr<FieldDef>>(m_FieldDefs);
+    return Private::Snapshot(RootFieldDefs_());
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> SegmentImpl::GetSqlDestTablesIterator() const

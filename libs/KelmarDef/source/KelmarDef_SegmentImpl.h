@@ -65,6 +65,17 @@ public:
     bool FindCachedCondition_(const LightString& text, ConditionExpressions::ExpressionPtr& out) const;
     ConditionExpressions::ExpressionPtr CacheCondition_(const LightString& text,
                                                         ConditionExpressions::ExpressionPtr expression);
+    // The field-definition tree's notifications: a field definition entered or left
+    // the tree (at any depth) or its top level. Each table keeps the first holder of a
+    // key, and a leaving field definition takes out only entries that hold itself.
+    void FieldDefEntered_(FieldDef* field);
+    void FieldDefLeft_(FieldDef* field);
+    void RootFieldDefEntered_(FieldDef* field);
+    void RootFieldDefLeft_(FieldDef* field);
+    // The field definitions with generation rules, each once.
+    void AddGenerationRuleFieldDef_(FieldDef* field);
+    void RemoveGenerationRuleFieldDef_(FieldDef* field);
+    FieldDefTree* GetFieldDefTree_() const { return m_pFieldDefTree.Get(); }
     // Marks that a field writes to a destination with an SQL source.
     void SetHasSqlSource() { m_bHasSqlSource = true; }
 
@@ -201,6 +212,7 @@ protected:
 
 private:
     static String TagID(const Holdwell::CoPtr<ITag>& tag);
+    std::vector<Holdwell::AutoPtr<FieldDef>> RootFieldDefs_() const;
 
     mutable Holdwell::ThreadMutex m_Mutex;
     bool m_bThreadSafe;
@@ -209,7 +221,13 @@ private:
     std::map<unsigned long, String> m_Labels; // ascending language: the XML order
     Holdwell::CoPtr<ITag> m_pKeyTag;
     Holdwell::CoPtr<ITag> m_pTitleTags[3];
-    std::vector<Holdwell::AutoPtr<FieldDef>> m_FieldDefs;
+    Holdwell::AutoPtr<FieldDefTree> m_pFieldDefTree;
+    using FieldTable = std::map<std::u16string, Holdwell::AutoPtr<FieldDef>>;
+    FieldTable m_AllFields;       // exact tag ID
+    FieldTable m_AllFieldsIC;     // folded tag ID
+    FieldTable m_RootFieldsIC;    // folded tag ID, top level
+    FieldTable m_RootFieldsExact; // exact tag ID, top level
+    std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
     std::map<std::u16string, Holdwell::AutoPtr<ColumnDefGroup>> m_ColumnGroups; // ordinal name order
     std::vector<Holdwell::AutoPtr<View>> m_Views;
     std::vector<Holdwell::AutoPtr<Reference>> m_References;

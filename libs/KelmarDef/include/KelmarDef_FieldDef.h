@@ -1,0 +1,272 @@
+// The field definition: what one field of a segment is (its tag, how it is shown and
+// edited, its children, master and dependents, generation rules, list sources, index
+// entries and required condition, its names and its event scripts), and the tree in
+// which a segment holds its field definitions.
+#pragma once
+
+#include <KelmarDef_ConditionExpressions.h>
+#include <KelmarDef_Enums.h>
+#include <KelmarDef_GenerationRules.h>
+#include <KelmarDef_ListSources.h>
+#include <KelmarDef_Tag.h>
+
+#include <Actwell_ScriptableObject.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_MultiThreading.h>
+#include <Loomer_MTRefObject.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <vosk_Iterators.h>
+#include <vosk_Trees.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace KelmarDef {
+
+class FieldDef;
+class FieldDefTree;
+class IndexEntry;
+class SegmentImpl;
+struct IDefinitionSet;
+struct ISegment;
+struct IParagraphDef;
+
+// Siblings are keyed by their exact tag ID (a field definition without a tag by the
+// empty ID): no parent holds two children with one tag ID.
+struct FieldDefTreeTraits : vosk::Trees::TreeTraitsBaseT<FieldDef, FieldDefTree, Holdwell::AutoPtr<FieldDef>>
+{
+    static int HashValue(const FieldDef* p);
+    static bool Equal(const FieldDef* a, const FieldDef* b);
+};
+
+class FieldDef : public vosk::Trees::TreeNodeT<FieldDefTreeTraits>,
+                 public Loomer::MTRefObject,
+                 public Actwell::ScriptableObjectBase
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using LightString = Textura::LightStringT<char16_t>;
+    using Ptr = Holdwell::AutoPtr<FieldDef>;
+    using PtrC = Holdwell::AutoPtrC<FieldDef>;
+
+    explicit FieldDef(bool threadSafe);
+    ~FieldDef() override;
+    static Ptr Create(bool threadSafe);
+
+    Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
+
+    // ---- identity
+    Ptr Self();
+    PtrC Self() const;
+    Holdwell::CoPtr<ITag> GetTag() { return m_pTag; }
+    Holdwell::CoPtrC<ITag> GetTag() const { return m_pTag; }
+    void SetTag(Holdwell::CoPtr<ITag> tag) { m_pTag = tag; }
+    // Fails "!m_pTag.IsEmpty()" without a tag.
+    String GetTagID() const;
+    int CompareTagID(const LightString& id) const;
+    FieldTypeEnum GetType() const;
+    // Empty while the field definition is in no segment's tree.
+    Holdwell::CoPtr<ISegment> GetSegment();
+    Holdwell::CoPtrC<ISegment> GetSegment() const;
+    Holdwell::CoPtr<IDefinitionSet> GetDefinitionSet();
+    Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const;
+    Holdwell::AutoPtr<Actwell::ScriptableObjectBase> GetScriptableObject();
+    Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> GetScriptableObject() const;
+
+    // ---- display settings; most fall back to the tag, never to another language
+    DisplayTypeEnum GetDisplayType() const;
+    void SetDisplayType(DisplayTypeEnum value) { m_DisplayType = value; }
+    // The tag's style whenever there is a tag.
+    ComboBoxStyleEnum GetComboBoxStyle() const;
+    void SetComboBoxStyle(ComboBoxStyleEnum value) { m_ComboBoxStyle = value; }
+    String GetDisplayLabel(unsigned long lcid) const;
+    // An empty text removes the language's own label.
+    void SetDisplayLabel(unsigned long lcid, const String& label);
+    int GetDisplayLabelCount() const;
+    vosk::IteratorT_<LanguageText> GetDisplayLabelsIterator() const;
+    String GetDisplayHint(unsigned long lcid) const;
+    void SetDisplayHint(unsigned long lcid, const String& hint);
+    vosk::IteratorT_<LanguageText> GetDisplayHintsIterator() const;
+    // Own texts only.
+    String GetEmptyDisplayValue(unsigned long lcid) const;
+    void SetEmptyDisplayValue(unsigned long lcid, const String& text);
+    vosk::IteratorT_<LanguageText> GetEmptyDisplayValuesIterator() const;
+    String GetImageData() const { return m_ImageData; }
+    void SetImageData(const String& data) { m_ImageData = data; }
+    bool IsImageRef() const { return GetDisplayType() == dtImageRef; }
+    bool IsReference() const { return GetDisplayType() == dtReference; }
+    bool IsRichText() const;
+
+    // ---- flags and limits
+    bool IsRepeated() const { return m_bRepeated; }
+    void SetIsRepeated(bool value) { m_bRepeated = value; }
+    bool GetNotifyOnChange() const { return m_bNotifyOnChange; }
+    void SetNotifyOnChange(bool value) { m_bNotifyOnChange = value; }
+    bool IsSensitive() const { return m_bSensitive; }
+    void SetSensitive(bool value) { m_bSensitive = value; }
+    bool IsPrimaryRefField() const { return m_bPrimaryRefField; }
+    void SetIsPrimaryRefField(bool value) { m_bPrimaryRefField = value; }
+    int GetMaxOccurs() const { return m_nMaxOccurs; }
+    // Anything below -1 (not set) is stored as -1.
+    void SetMaxOccurs(int value) { m_nMaxOccurs = value < -1 ? -1 : value; }
+    bool GetConcatenateValues() const { return m_bConcatenateValues; }
+    void SetConcatenateValues(bool value) { m_bConcatenateValues = value; }
+    bool GetRootSqlDest() const { return m_bRootSqlDest; }
+    void SetRootSqlDest(bool value) { m_bRootSqlDest = value; }
+    bool GetSqlDestIgnoreParent() const { return m_bSqlDestIgnoreParent; }
+    void SetSqlDestIgnoreParent(bool value) { m_bSqlDestIgnoreParent = value; }
+
+    // ---- editing
+    AllowEditingTypeEnum GetAllowEditing() const { return m_AllowEditing; }
+    // Another value empties the groups allowed to edit; the current one keeps them.
+    void SetAllowEditing(AllowEditingTypeEnum value);
+    std::vector<String> GetGroupsAllowedToEdit() const { return m_GroupsAllowedToEdit; }
+    void SetGroupsAllowedToEdit(const vosk::IteratorT_<String>& groups);
+    bool IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user) const;
+
+    // ---- required condition
+    void SetRequiredCondition(ConditionExpressions::ExpressionPtr condition) { m_pRequired = condition; }
+    Holdwell::AutoPtrC<ConditionExpressions::Expression> GetRequiredCondition() const { return m_pRequired; }
+    bool IsRequired(const EvalContextBase& context) const;
+
+    // ---- children (attached and detached through the tree node)
+    bool FindChildFieldDef(const LightString& tagID, Ptr& out) const;
+    bool FindChildFieldDef(const LightString& tagID, PtrC& out) const;
+    bool FindChildFieldDefIC(const LightString& tagID, Ptr& out) const;
+    bool FindChildFieldDefIC(const LightString& tagID, PtrC& out) const;
+    bool ContainsChildFieldDef(const LightString& tagID) const;
+    bool ContainsChildFieldDefs() const { return !GetChildren().IsEmpty(); }
+    bool IsGroup() const { return ContainsChildFieldDefs(); }
+    int GetChildFieldDefsCount() const;
+    vosk::IteratorT_<Ptr> GetChildFieldDefsIterator() const;
+    bool FindFirstChildImageRef(PtrC& out) const;
+    void ChildAdded(FieldDef* child) override;
+    void ChildRemoved(FieldDef* child) override;
+
+    // ---- master and dependents; the masters never form a cycle
+    Ptr GetMasterFieldDef();
+    PtrC GetMasterFieldDef() const;
+    // Raises 1010 for this very field definition and 1011 for one that depends on it.
+    void SetMasterFieldDef(FieldDef* master);
+    void AddDependentFieldDef(Ptr dependent);
+    void RemoveDependentFieldDef(Ptr dependent);
+    void GetDependentFieldDefs(vosk::InserterT<const Ptr&>& out) const;
+    vosk::IteratorT_<Ptr> GetDependentFieldDefsIterator() const;
+    bool DependsOn(const PtrC& other) const;
+
+    // ---- generation rules: a field definition with rules is listed by its segment
+    void AddGenerationRule(Holdwell::CoPtr<IGenerationRule> rule);
+    void RemoveGenerationRule(Holdwell::CoPtr<IGenerationRule> rule);
+    int GetGenerationRuleCount() const;
+    void GetGenerationRules(vosk::InserterT<const Holdwell::CoPtr<IGenerationRule>&>& out);
+    void GetGenerationRules(vosk::InserterT<const Holdwell::CoPtrC<IGenerationRule>&>& out) const;
+    vosk::IteratorT_<Holdwell::CoPtr<IGenerationRule>> GetGenerationRulesIterator() const;
+
+    // ---- index entries (an entry files itself through these two)
+    void AttachIndexEntry_(Holdwell::AutoPtr<IndexEntry> entry);
+    void DetachIndexEntry_(const IndexEntry* entry);
+    void GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtr<IndexEntry>&>& out);
+    void GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtrC<IndexEntry>&>& out) const;
+    vosk::IteratorT_<Holdwell::AutoPtr<IndexEntry>> GetIndexEntriesIterator() const;
+    int GetIndexEntryCount() const { return static_cast<int>(m_IndexEntries.size()); }
+    // The entries' own links back are left as they are.
+    void RemoveIndexEntries();
+
+    // ---- list sources
+    Holdwell::CoPtr<IListSource> GetListSource(unsigned long lcid);
+    Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const;
+    // An empty pointer removes the language's own source.
+    void SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source);
+    int GetListSourceCount() const { return static_cast<int>(m_ListSources.size()); }
+    vosk::IteratorT_<LanguageListSource> GetListSourcesIterator() const;
+
+    // ---- concatenated display of a group
+    void AddConcatenatedDisplayTagID(const String& tagID);
+    // Adds the IDs of a ";"-separated list, each trimmed of blanks; empty ones are left out.
+    void SetConcatenatedDisplayString(const LightString& text);
+    String GetConcatenatedDisplayString() const;
+    bool IsConcatenatedDisplayDefined() const;
+    bool IsChildInConcatenatedDisplay(const LightString& tagID) const;
+
+    // ---- names and structure
+    // The tag IDs from the top level down, joined by ".".
+    String GetTagPath() const;
+    String GetPathNoSegment() const { return GetTagPath(); }
+    // "<segment>/<tag path>", the tag path alone without a segment.
+    String GetPath() const;
+    int ComparePath(const LightString& path) const;
+    int ComparePath(const PtrC& other) const;
+    // "kelmar://<tag path>/".
+    String GetURL() const;
+    // Same tag ID and the same direct children by tag ID, in any order.
+    bool ContentIsEqualWith(const PtrC& other) const;
+
+    // ---- scripts
+    String GetFunctionName(const String& event) const override;
+    String GetScriptPath(const String& groupId) const override;
+    String GetScriptRootPath(const String& groupId) const override;
+    Actwell::ScriptStoragePtr GetScriptStorage() const override;
+    void SetScriptEvents() override;
+
+private:
+    SegmentImpl* SegmentImpl_() const;
+    bool FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& out) const;
+
+    mutable Holdwell::ThreadMutex m_Mutex;
+    std::map<std::u16string, FieldDef*> m_ChildrenIC; // folded tag ID; the first child holds a key
+    ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
+    bool m_bConcatenateValues = false;
+    std::vector<Ptr> m_Dependents;
+    std::map<unsigned long, String> m_Hints;
+    std::map<unsigned long, String> m_Labels;
+    DisplayTypeEnum m_DisplayType = dtUndefined;
+    std::map<unsigned long, String> m_EmptyDisplayValues;
+    std::vector<Holdwell::CoPtr<IGenerationRule>> m_GenerationRules;
+    std::vector<Holdwell::AutoPtr<IndexEntry>> m_IndexEntries;
+    std::map<unsigned long, Holdwell::CoPtr<IListSource>> m_ListSources;
+    FieldDef* m_pMaster = nullptr; // not owned; the master clears it when it goes
+    int m_nMaxOccurs = -1;
+    AllowEditingTypeEnum m_AllowEditing = etUndefined;
+    std::vector<String> m_GroupsAllowedToEdit;
+    bool m_bRootSqlDest = true;
+    bool m_bSqlDestIgnoreParent = false;
+    Holdwell::CoPtr<ITag> m_pTag;
+    std::shared_ptr<std::set<std::u16string>> m_pConcatenatedDisplay; // made at the first addition
+    bool m_bPrimaryRefField = false;
+    ConditionExpressions::ExpressionPtr m_pRequired;
+    bool m_bRepeated = false;
+    bool m_bNotifyOnChange = false;
+    bool m_bSensitive = false;
+    String m_ImageData;
+};
+
+using FieldDefPtr = Holdwell::AutoPtr<FieldDef>;
+using FieldDefPtrC = Holdwell::AutoPtrC<FieldDef>;
+
+// The tree of a segment's field definitions. Whatever enters or leaves it, at any
+// depth, is entered into or taken out of the segment's look-up tables.
+class FieldDefTree : public vosk::Trees::TreeT<FieldDefTreeTraits>, public Loomer::MTRefObject
+{
+public:
+    FieldDefTree(SegmentImpl* segment, bool threadSafe);
+    ~FieldDefTree() override;
+
+    SegmentImpl* GetSegment_() const { return m_pSegment; }
+    // Detaches every top-level field definition and forgets the segment.
+    void Clear_();
+
+    void Added(FieldDef* node) override;
+    void Removed(FieldDef* node) override;
+    void RootAdded(FieldDef* node) override;
+    void RootRemoved(FieldDef* node) override;
+
+private:
+    SegmentImpl* m_pSegment; // not owned: the segment holds the tree
+};
+
+} // namespace KelmarDef

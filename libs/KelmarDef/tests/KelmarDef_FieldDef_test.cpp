@@ -1,0 +1,464 @@
+#include "KelmarDef_SegmentImpl.h"
+#include "KelmarDef_SnapshotIterator.h"
+#include "KelmarDef_TestSupport.h"
+
+#include <KelmarDef_DefinitionObjects.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_GenerationRules.h>
+#include <KelmarDef_Segment.h>
+
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace KelmarDef;
+using namespace KelmarDefTest;
+using KelmarTest::Wide;
+
+namespace {
+
+TagPtr Tag(const std::u16string& id)
+{
+    const TagPtr tag = CreateTag(false);
+    tag->SetID(S(id));
+    return tag;
+}
+
+FieldDefPtr Field(const std::u16string& tagID, bool threadSafe = false)
+{
+    const FieldDefPtr field = FieldDef::Create(threadSafe);
+    field->SetTag(Tag(tagID));
+    return field;
+}
+
+SegmentPtr Segment(const std::u16string& id, bool threadSafe = false)
+{
+    const SegmentPtr segment = CreateSegment(threadSafe);
+    segment->SetID(S(id));
+    return segment;
+}
+
+vosk::IteratorT_<Textura::StringT<char16_t>> Names(std::vector<std::u16string> names)
+{
+    std::vector<Textura::StringT<char16_t>> texts;
+    for (const auto& n : names)
+        texts.push_back(S(n));
+    return Private::Snapshot(std::move(texts));
+}
+
+class User : public Holdwell::UnknownImplBase, public IUserInfoProvider
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    explicit User(std::vector<std::u16string> groups) : m_Groups(std::move(groups)) {}
+    vosk::IteratorT_<Textura::StringT<char16_t>> GetUserGroups() const override { return Names(m_Groups); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<IUserInfoProvider>(iid, this, object) ? S_OK : E_NOINTERFACE;
+    }
+
+private:
+    std::vector<std::u16string> m_Groups;
+};
+
+Holdwell::CoPtrC<IUserInfoProvider> MakeUser(std::vector<std::u16string> groups)
+{
+    const Holdwell::CoPtr<User> user(new Holdwell::UnknownImplT<User>(std::move(groups)));
+    return Holdwell::CoPtrC<IUserInfoProvider>(static_cast<IUserInfoProvider*>(user.Get()), true);
+}
+
+std::vector<std::u16string> TagIDs(vosk::IteratorT_<FieldDefPtr> it)
+{
+    std::vector<std::u16string> ids;
+    for (; !it.AtEnd(); it.Next())
+        ids.push_back(Wide(it.c_At()->GetTagID()));
+    return ids;
+}
+
+bool Finds(const SegmentPtr& segment, const std::u16string& id, bool ignoreCase, const FieldDefPtr& expected)
+{
+    FieldDefPtr found;
+    const bool result =
+        ignoreCase ? segment->FindFieldDefIC(S(id), found) : segment->FindFieldDef(S(id), found);
+    return result && found.Get() == expected.Get();
+}
+
+bool FindsRoot(const SegmentPtr& segment, const std::u16string& id, const FieldDefPtr& expected)
+{
+    FieldDefPtr found;
+    return segment->FindRootFieldDefIC(S(id), found) && found.Get() == expected.Get();
+}
+
+} // namespace
+
+TEST(FieldDef, NewFieldDefinitionDefaults)
+{
+    const FieldDefPtr field = FieldDef::Create(false);
+    EXPECT_EQ(dtUndefined, field->GetDisplayType());
+    EXPECT_EQ(stDropDownList, field->GetComboBoxStyle());
+    EXPECT_EQ(-1, field->GetMaxOccurs());
+    EXPECT_EQ(etUndefined, field->GetAllowEditing());
+    EXPECT_TRUE(field->GetRootSqlDest());
+    EXPECT_FALSE(field->GetSqlDestIgnoreParent() || field->GetConcatenateValues() || field->IsRepeated() ||
+                 field->GetNotifyOnChange() || field->IsSensitive() || field->IsPrimaryRefField());
+    EXPECT_EQ(0, field->GetChildFieldDefsCount());
+    EXPECT_EQ(0, field->GetGenerationRuleCount());
+    EXPECT_EQ(0, field->GetIndexEntryCount());
+    EXPECT_EQ(0, field->GetListSourceCount());
+    EXPECT_EQ(0, field->GetDisplayLabelCount());
+    EXPECT_FALSE(field->IsConcatenatedDisplayDefined());
+    EXPECT_TRUE(field->GetMasterFieldDef().IsNull());
+    EXPECT_TRUE(field->GetSegment().IsNull());
+    EXPECT_TRUE(field->GetDefinitionSet().IsNull());
+    EXPECT_TRUE(field->GetScriptStorage().IsNull());
+    EXPECT_TRUE(field->GetImageData().IsEmpty());
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedText([&] { field->GetTagID(); }).find("!m_pTag.IsEmpty()"));
+
+    field->SetMaxOccurs(-5);
+    EXPECT_EQ(-1, field->GetMaxOccurs());
+    field->SetMaxOccurs(0);
+    EXPECT_EQ(0, field->GetMaxOccurs());
+}
+
+TEST(FieldDef, FallsBackToItsTagPerLanguage)
+{
+    const TagPtr tag = Tag(u"Title");
+    tag->SetDisplayType(dtMemo);
+    tag->SetComboBoxStyle(stSimple);
+    tag->SetDisplayLabel(0x409, u"Title");
+    tag->SetDisplayLabel(0x407, u"Titel");
+    tag->SetDisplayHint(0x409, u"The title");
+    const ListSourcePtr tagSource(CreateNoneListSource(0x409, false));
+    tag->SetListSource(0x409, tagSource);
+    const FieldDefPtr field = FieldDef::Create(false);
+    field->SetTag(tag);
+
+    EXPECT_EQ(dtMemo, field->GetDisplayType());
+    field->SetDisplayType(dtEdit);
+    EXPECT_EQ(dtEdit, field->GetDisplayType());
+    field->SetComboBoxStyle(stDropDown);
+    EXPECT_EQ(stSimple, field->GetComboBoxStyle()); // always the tag's when there is one
+    EXPECT_EQ(2, field->GetDisplayLabelCount());
+
+    field->SetDisplayLabel(0x407, u"Eigener Titel");
+    field->SetDisplayHint(0x407, u"Hinweis");
+    const ListSourcePtr ownSource(CreateNoneListSource(0x407, false));
+    field->SetListSource(0x407, ownSource);
+    struct Case
+    {
+        unsigned long lcid;
+        std::u16string label, hint;
+        const IListSource* source;
+    };
+    const Case cases[] = {
+        {0x409, u"Title", u"The title", tagSource.Get()},
+        {0x407, u"Eigener Titel", u"Hinweis", ownSource.Get()},
+        {0x40C, u"", u"", nullptr}, // no fall-back to another language
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lcid);
+        EXPECT_EQ(c.label, Wide(field->GetDisplayLabel(c.lcid)));
+        EXPECT_EQ(c.hint, Wide(field->GetDisplayHint(c.lcid)));
+        EXPECT_EQ(c.source, field->GetListSource(c.lcid).Get());
+    }
+    EXPECT_EQ(1, field->GetDisplayLabelCount()); // own labels only, once there is one
+    field->SetDisplayLabel(0x407, u"");
+    EXPECT_EQ(u"Titel", Wide(field->GetDisplayLabel(0x407)));
+    EXPECT_EQ(2, field->GetDisplayLabelCount());
+
+    const FieldDefPtr untagged = FieldDef::Create(false);
+    untagged->SetComboBoxStyle(stDropDown);
+    EXPECT_EQ(stDropDown, untagged->GetComboBoxStyle());
+    EXPECT_EQ(0, untagged->GetDisplayLabelCount());
+}
+
+TEST(FieldDef, EditingRule)
+{
+    const TagPtr tag = Tag(u"A");
+    tag->SetAllowEditing(etForbid);
+    const FieldDefPtr field = FieldDef::Create(false);
+    field->SetTag(tag);
+    const auto userB = MakeUser({u"X", u"B"});
+    const auto userLowerA = MakeUser({u"a"});
+    EXPECT_FALSE(field->IsEditingAllowed(userB)); // etUndefined: the tag's test
+    field->SetAllowEditing(etAllow);
+    EXPECT_TRUE(field->IsEditingAllowed(Holdwell::CoPtrC<IUserInfoProvider>()));
+    field->SetAllowEditing(etForbid);
+    EXPECT_FALSE(field->IsEditingAllowed(userB));
+    field->SetGroupsAllowedToEdit(Names({u"A", u"B"}));
+    EXPECT_EQ(etGroupsAllowedToEdit, field->GetAllowEditing());
+    EXPECT_TRUE(field->IsEditingAllowed(userB));
+    EXPECT_FALSE(field->IsEditingAllowed(Holdwell::CoPtrC<IUserInfoProvider>()));
+    EXPECT_FALSE(field->IsEditingAllowed(userLowerA));
+
+    field->SetAllowEditing(etGroupsAllowedToEdit);
+    EXPECT_EQ(2u, field->GetGroupsAllowedToEdit().size());
+    field->SetAllowEditing(etAllow);
+    EXPECT_TRUE(field->GetGroupsAllowedToEdit().empty());
+
+    const FieldDefPtr untagged = FieldDef::Create(false);
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedText([&] { untagged->IsEditingAllowed(userB); }).find("!m_pTag.IsEmpty()"));
+}
+
+TEST(FieldDef, MastersNeverFormACycle)
+{
+    const FieldDefPtr a = Field(u"A"), b = Field(u"B"), c = Field(u"C");
+    b->SetMasterFieldDef(a.Get());
+    a->AddDependentFieldDef(b); // the current master again: nothing changes
+    c->SetMasterFieldDef(b.Get());
+    EXPECT_EQ((std::vector<std::u16string>{u"B"}), TagIDs(a->GetDependentFieldDefsIterator()));
+    EXPECT_TRUE(c->DependsOn(a));
+    EXPECT_FALSE(a->DependsOn(c));
+
+    a->AddDependentFieldDef(c);
+    EXPECT_EQ(a.Get(), c->GetMasterFieldDef().Get());
+    EXPECT_EQ((std::vector<std::u16string>{u"B", u"C"}), TagIDs(a->GetDependentFieldDefsIterator()));
+    EXPECT_TRUE(TagIDs(b->GetDependentFieldDefsIterator()).empty());
+
+    c->SetMasterFieldDef(b.Get());
+    EXPECT_EQ("Master field definition may not depend on it's dependant field definition",
+              KelmarTest::RaisedText([&] { a->SetMasterFieldDef(c.Get()); }));
+    EXPECT_EQ("Master field definition may not depend on itself",
+              KelmarTest::RaisedText([&] { a->SetMasterFieldDef(a.Get()); }));
+    EXPECT_TRUE(a->GetMasterFieldDef().IsNull());
+    EXPECT_EQ((std::vector<std::u16string>{u"C"}), TagIDs(b->GetDependentFieldDefsIterator()));
+
+    b->SetMasterFieldDef(nullptr);
+    EXPECT_TRUE(TagIDs(a->GetDependentFieldDefsIterator()).empty());
+    a->AddDependentFieldDef(b);
+    a->RemoveDependentFieldDef(c); // not its dependent: nothing
+    EXPECT_EQ(b.Get(), c->GetMasterFieldDef().Get());
+    a->RemoveDependentFieldDef(b);
+    EXPECT_TRUE(b->GetMasterFieldDef().IsNull());
+}
+
+TEST(FieldDef, ADependentOutlivesItsMaster)
+{
+    const FieldDefPtr dependent = Field(u"B");
+    {
+        const FieldDefPtr master = Field(u"A");
+        dependent->SetMasterFieldDef(master.Get());
+    }
+    EXPECT_TRUE(dependent->GetMasterFieldDef().IsNull());
+    EXPECT_FALSE(dependent->DependsOn(FieldDefPtrC()));
+}
+
+TEST(FieldDef, TheTreeKeepsTheSegmentsTables)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr group = Field(u"G"), x = Field(u"X"), y = Field(u"Y");
+    group->AddChild(x);
+    group->AddChild(y);
+    segment->AddFieldDef(group);
+    EXPECT_EQ(3, static_cast<SegmentImpl*>(segment.Get())->GetFieldDefTree_()->GetNodeCount());
+    for (const auto& field : {group, x, y}) {
+        const std::u16string id = Wide(field->GetTagID());
+        EXPECT_TRUE(Finds(segment, id, false, field));
+        EXPECT_TRUE(Finds(segment, u"" + std::u16string(1, static_cast<char16_t>(id[0] + 32)), true, field));
+    }
+    EXPECT_TRUE(FindsRoot(segment, u"g", group));
+    EXPECT_FALSE(FindsRoot(segment, u"X", x));
+    EXPECT_EQ(segment.Get(), x->GetSegment().Get());
+    EXPECT_EQ(u"S/G.X", Wide(x->GetPath()));
+
+    const FieldDefPtr top = Field(u"T");
+    segment->AddFieldDef(top);
+    EXPECT_TRUE(segment->ContainsRootFieldDef(S(u"T")));
+    group->AddChild(top);
+    EXPECT_FALSE(segment->ContainsRootFieldDef(S(u"T")));
+    EXPECT_FALSE(FindsRoot(segment, u"T", top));
+    EXPECT_TRUE(Finds(segment, u"T", false, top));
+    EXPECT_EQ((std::vector<std::u16string>{u"G"}), TagIDs(segment->GetRootFieldDefsIterator()));
+    EXPECT_EQ((std::vector<std::u16string>{u"G"}), TagIDs(segment->GetRootFieldDefsTableIterator()));
+    EXPECT_EQ(1, segment->GetRootFieldDefCount());
+
+    segment->RemoveFieldDef(x); // not top-level: stays
+    EXPECT_TRUE(Finds(segment, u"X", false, x));
+    segment->RemoveFieldDef(group);
+    EXPECT_EQ(0, static_cast<SegmentImpl*>(segment.Get())->GetFieldDefTree_()->GetNodeCount());
+    EXPECT_FALSE(Finds(segment, u"X", false, x));
+    EXPECT_TRUE(x->GetSegment().IsNull());
+    EXPECT_EQ(u"G.X", Wide(x->GetPath()));
+}
+
+TEST(FieldDef, TagIDsThatDifferInCase)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr date = Field(u"Date"), upper = Field(u"DATE");
+    segment->AddFieldDef(date);
+    segment->AddFieldDef(upper);
+    EXPECT_EQ(2, segment->GetRootFieldDefCount());
+    EXPECT_TRUE(Finds(segment, u"Date", false, date));
+    EXPECT_TRUE(Finds(segment, u"DATE", false, upper));
+    EXPECT_TRUE(Finds(segment, u"date", true, date));
+    EXPECT_TRUE(FindsRoot(segment, u"DATE", date));
+
+    // The one that never got the case-ignoring entries leaves: the first keeps them.
+    segment->RemoveFieldDef(upper);
+    EXPECT_TRUE(Finds(segment, u"DATE", true, date));
+    EXPECT_TRUE(FindsRoot(segment, u"date", date));
+    EXPECT_FALSE(Finds(segment, u"DATE", false, upper));
+
+    // One tag ID in two groups: the second holder leaving keeps the first's entry.
+    const FieldDefPtr g1 = Field(u"G1"), g2 = Field(u"G2"), x1 = Field(u"X"), x2 = Field(u"X");
+    g1->AddChild(x1);
+    g2->AddChild(x2);
+    segment->AddFieldDef(g1);
+    segment->AddFieldDef(g2);
+    x2->Detach();
+    EXPECT_TRUE(Finds(segment, u"X", false, x1));
+    EXPECT_TRUE(Finds(segment, u"x", true, x1));
+}
+
+TEST(FieldDef, GenerationRulesRegisterWithTheSegment)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr field = Field(u"A");
+    const Holdwell::CoPtr<IGenerationRule> rule1(EmptyRule::Create()), rule2(EmptyRule::Create());
+    field->AddGenerationRule(rule1);
+    field->AddGenerationRule(rule2);
+    segment->AddFieldDef(field);
+    EXPECT_EQ((std::vector<std::u16string>{u"A"}), TagIDs(segment->GetGenerationRuleFieldDefsIterator()));
+    field->RemoveGenerationRule(rule1);
+    EXPECT_EQ(1, static_cast<int>(TagIDs(segment->GetGenerationRuleFieldDefsIterator()).size()));
+    field->RemoveGenerationRule(rule2);
+    EXPECT_TRUE(TagIDs(segment->GetGenerationRuleFieldDefsIterator()).empty());
+    field->AddGenerationRule(rule1);
+    field->AddGenerationRule(rule2);
+    EXPECT_EQ((std::vector<std::u16string>{u"A"}), TagIDs(segment->GetGenerationRuleFieldDefsIterator()));
+    segment->RemoveFieldDef(field);
+    EXPECT_TRUE(TagIDs(segment->GetGenerationRuleFieldDefsIterator()).empty());
+    EXPECT_EQ(2, field->GetGenerationRuleCount());
+}
+
+TEST(FieldDef, NamesAndScripts)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr a = Field(u"A"), b = Field(u"B");
+    a->AddChild(b);
+    EXPECT_EQ(u"A.B", Wide(b->GetPath())); // no segment yet
+    EXPECT_EQ("!pSegment.IsEmpty()",
+              KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { b->GetFunctionName(u"OnExit"); })));
+    segment->AddFieldDef(a);
+    EXPECT_EQ(u"A.B", Wide(b->GetTagPath()));
+    EXPECT_EQ(u"A.B", Wide(b->GetPathNoSegment()));
+    EXPECT_EQ(u"S/A.B", Wide(b->GetPath()));
+    EXPECT_EQ(u"kelmar://A.B/", Wide(b->GetURL()));
+    EXPECT_EQ(0, b->ComparePath(S(u"S/A.B")));
+    EXPECT_LT(b->ComparePath(S(u"S/A.C")), 0);
+    EXPECT_GT(b->ComparePath(a), 0);
+    EXPECT_EQ(0, b->ComparePath(FieldDefPtrC(b)));
+
+    EXPECT_EQ(u"/Scripts/Fields/", Wide(b->GetScriptRootPath(S(u""))));
+    EXPECT_EQ(u"/Scripts/Fields/", Wide(b->GetScriptRootPath(S(u"Everyone"))));
+    EXPECT_EQ(u"/Scripts/Groups/Staff/Fields/", Wide(b->GetScriptRootPath(S(u"Staff"))));
+    EXPECT_EQ(u"S_A_OnExit", Wide(a->GetFunctionName(S(u"OnExit"))));
+    EXPECT_EQ(u"/Scripts/Groups/Staff/Fields/S/A", Wide(a->GetScriptPath(S(u"Staff"))));
+    EXPECT_EQ(a.Get(), dynamic_cast<const FieldDef*>(a->GetScriptableObject().Get()));
+}
+
+TEST(FieldDef, ConcatenatedDisplayAndEquality)
+{
+    const FieldDefPtr a = Field(u"A");
+    a->AddChild(Field(u"B"));
+    a->AddChild(Field(u"C"));
+    EXPECT_TRUE(a->IsChildInConcatenatedDisplay(S(u"B"))); // no set: every child
+    a->SetConcatenatedDisplayString(S(u" A ; B ;; C "));
+    EXPECT_EQ(u"A;B;C", Wide(a->GetConcatenatedDisplayString()));
+    a->SetConcatenatedDisplayString(S(u""));
+    EXPECT_EQ(u"A;B;C", Wide(a->GetConcatenatedDisplayString()));
+    EXPECT_TRUE(a->IsConcatenatedDisplayDefined());
+    EXPECT_TRUE(a->IsChildInConcatenatedDisplay(S(u"B")));
+    EXPECT_FALSE(a->IsChildInConcatenatedDisplay(S(u"A"))); // in the set, but no child
+
+    const FieldDefPtr other = Field(u"A");
+    other->AddChild(Field(u"C"));
+    other->AddChild(Field(u"B"));
+    EXPECT_TRUE(a->ContentIsEqualWith(other));
+    const FieldDefPtr different = Field(u"A");
+    different->AddChild(Field(u"B"));
+    different->AddChild(Field(u"D"));
+    EXPECT_FALSE(a->ContentIsEqualWith(different));
+    EXPECT_FALSE(a->ContentIsEqualWith(FieldDefPtrC()));
+    EXPECT_TRUE(a->ContentIsEqualWith(a));
+}
+
+TEST(FieldDef, ChildrenByTagID)
+{
+    const FieldDefPtr group = Field(u"G");
+    const FieldDefPtr date = Field(u"Date"), upper = Field(u"DATE"), image = Field(u"Img");
+    group->AddChild(date);
+    group->AddChild(upper);
+    EXPECT_FALSE(group->AddChild(Field(u"Date"))); // one tag ID per parent
+    FieldDefPtr found;
+    EXPECT_TRUE(group->FindChildFieldDef(S(u"DATE"), found));
+    EXPECT_EQ(upper.Get(), found.Get());
+    EXPECT_FALSE(group->FindChildFieldDef(S(u"date"), found));
+    EXPECT_TRUE(found.IsNull());
+    EXPECT_TRUE(group->FindChildFieldDefIC(S(u"date"), found));
+    EXPECT_EQ(date.Get(), found.Get());
+    date->Detach();
+    EXPECT_TRUE(group->FindChildFieldDefIC(S(u"date"), found));
+    EXPECT_EQ(upper.Get(), found.Get());
+
+    FieldDefPtrC firstImage;
+    EXPECT_FALSE(group->FindFirstChildImageRef(firstImage));
+    image->SetDisplayType(dtImageRef);
+    group->AddChild(image);
+    EXPECT_TRUE(group->FindFirstChildImageRef(firstImage));
+    EXPECT_EQ(image.Get(), firstImage.Get());
+    EXPECT_EQ((std::vector<std::u16string>{u"DATE", u"Img"}), TagIDs(group->GetChildFieldDefsIterator()));
+    EXPECT_TRUE(group->IsGroup());
+}
+
+TEST(FieldDef, ScriptEventsInOrder)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr field = Field(u"A");
+    segment->AddFieldDef(field);
+    field->SetScriptEvents();
+    const auto collection = field->GetScriptCollection(S(u""), Actwell::sstCommonAndUser);
+    ASSERT_FALSE(collection.IsNull());
+    vosk::ArrayT<Textura::StringT<char16_t>> names;
+    collection->GetEventNames(names);
+    std::vector<std::u16string> listed;
+    for (int i = 0; i < names.Count(); ++i)
+        listed.push_back(Wide(names[i]));
+    EXPECT_EQ((std::vector<std::u16string>{u"OnEnter", u"OnExit", u"OnClick", u"OnDblClick", u"OnInitialize",
+                                           u"OnValueChange", u"Public"}),
+              listed);
+}
+
+TEST(FieldDef, ConcurrencyLockedReaders)
+{
+    const SegmentPtr segment = Segment(u"S", true);
+    const FieldDefPtr group = Field(u"G", true);
+    for (const char16_t* id : {u"A", u"B", u"C"})
+        group->AddChild(Field(id, true));
+    segment->AddFieldDef(group);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (group->GetDisplayType() != dtUndefined || group->ComparePath(S(u"S/G")) != 0 ||
+                    TagIDs(group->GetChildFieldDefsIterator()).size() != 3)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+}
