@@ -604,8 +604,8 @@ std::size_t FormatToImpl(Ch* buffer, std::size_t room, const Ch* format, FormatA
     // Written straight into the buffer unless the format or a text argument lies in
     // it: that text would be overwritten while it is read.
     const auto inBuffer = [&](const void* p) {
-        return buffer && p && !std::less<const void*>()(p, buffer) &&
-               std::less<const void*>()(p, buffer + room);
+        const auto start = reinterpret_cast<std::uintptr_t>(buffer), at = reinterpret_cast<std::uintptr_t>(p);
+        return buffer && p && at >= start && (at - start) / sizeof(Ch) < room;
     };
     bool overlap = inBuffer(format);
     for (const FormatArg& a : args)

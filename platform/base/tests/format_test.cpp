@@ -248,6 +248,20 @@ TEST(FormatTo, CutsAtTheRoomAndReportsTheWholeLength)
     EXPECT_EQ(u"12", std::u16string(wide));
 }
 
+// The text is written into the buffer as it is made, except where the format or a
+// text argument lies in the buffer itself.
+TEST(FormatTo, ABufferThatHoldsAnArgumentOrTheFormatIsWrittenAfterwards)
+{
+    char buffer[32] = "abc";
+    platform::PackedFormatArgs<const char*, const char*> args(buffer, buffer + 1);
+    EXPECT_EQ(6u, platform::FormatTo(buffer, sizeof buffer, "%s-%s", args.args()));
+    EXPECT_STREQ("abc-bc", buffer);
+    std::strcpy(buffer, "<%d>");
+    platform::PackedFormatArgs<int> n(42);
+    EXPECT_EQ(4u, platform::FormatTo(buffer, sizeof buffer, buffer, n.args()));
+    EXPECT_STREQ("<42>", buffer);
+}
+
 TEST(Format, HugeWidthsAreCapped)
 {
     std::string text = Format("%999999999d", 1);
