@@ -133,6 +133,10 @@ public:
     void SetRequiredCondition(ConditionExpressions::ExpressionPtr condition) { m_pRequired = condition; }
     Holdwell::AutoPtrC<ConditionExpressions::Expression> GetRequiredCondition() const { return m_pRequired; }
     bool IsRequired(const EvalContextBase& context) const;
+    // The parsed condition, from the segment's cache or parsed now (field references
+    // must name field definitions of the segment); may be empty. Parser errors pass.
+    Holdwell::AutoPtrC<ConditionExpressions::Expression>
+    GetConditionExpression(const LightString& text) const;
 
     // ---- children (attached and detached through the tree node)
     bool FindChildFieldDef(const LightString& tagID, Ptr& out) const;

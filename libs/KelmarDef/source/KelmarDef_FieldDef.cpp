@@ -6,6 +6,7 @@
 #include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_Segment.h>
 
@@ -314,6 +315,26 @@ bool FieldDef::IsRequired(const EvalContextBase& context) const
     bool result = false;
     m_pRequired->Evaluate(context, result);
     return result;
+}
+
+Holdwell::AutoPtrC<ConditionExpressions::Expression>
+FieldDef::GetConditionExpression(const LightString& text) const
+{
+    FIELDDEF_LOCK();
+    const Holdwell::CoPtrC<ISegment> pSegment = GetSegment();
+    pSegment->GetID(); // no segment: the null-pointer error
+    SegmentImpl* segment = SegmentImpl_();
+    ConditionExpressions::ExpressionPtr expression;
+    if (segment->FindCachedCondition_(text, expression))
+        return expression;
+    ConditionExpressions::Parser parser([segment](const String& tagPath) {
+        Holdwell::AutoPtr<FieldDef> field;
+        return segment->FindFieldDefByPath(tagPath, field, false);
+    });
+    parser.Run(String(text), expression);
+    if (expression.IsNull())
+        return expression;
+    return segment->CacheCondition_(text, expression);
 }
 
 // ---- children ------------------------------------------------------------------------------

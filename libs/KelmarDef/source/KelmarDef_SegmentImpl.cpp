@@ -8,6 +8,8 @@
 #include <Loomtrace_ThreadDebugger.h>
 #include <markwell_xmlwritestream.h>
 
+#include <Textura_Functions.h>
+
 #include <algorithm>
 
 namespace KelmarDef {
@@ -368,7 +370,12 @@ void SegmentImpl::AddParagraphDef(Holdwell::CoPtr<IParagraphDef> paragraph)
         m_Paragraphs.push_back(paragraph);
 }
 
-void SegmentImpl::SetPrimaryRefField(const LightString&) {}
+void SegmentImpl::SetPrimaryRefField(const LightString& fieldPath)
+{
+    Holdwell::AutoPtr<FieldDef> field;
+    if (FindFieldDefByPath(fieldPath, field, false))
+        field->SetIsPrimaryRefField(true);
+}
 
 void SegmentImpl::AddFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
 {
@@ -481,16 +488,69 @@ bool SegmentImpl::CompoundTitleContainsField(unsigned long, const LightString&) 
     return false;
 }
 
-bool SegmentImpl::FindFieldDefByPath(const LightString&, Holdwell::AutoPtr<FieldDef>& out, bool)
+// Tag IDs joined by ".", each perhaps followed by an index in brackets that is
+// skipped unread. An element that names nothing is joined with the next one, so that
+// a tag ID holding a "." is found whole.
+bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtr<FieldDef>& out, bool rootOnly)
 {
     out = Holdwell::AutoPtr<FieldDef>();
-    return false;
+    const char16_t* const begin = path.c_str();
+    const char16_t* const end = begin + path.Length();
+    const auto skipSpace = [end](const char16_t*& p) {
+        while (p < end && Textura::IsSpace(*p))
+            ++p;
+    };
+    Holdwell::AutoPtr<FieldDef> current;
+    bool first = true;
+    const char16_t* cursor = begin;
+    skipSpace(cursor);
+    const char16_t* elementStart = cursor;
+    while (cursor < end) {
+        const char16_t* nameStart = cursor;
+        while (cursor < end && *cursor != u'.' && *cursor != u'[')
+            ++cursor;
+        if (cursor == nameStart && current.IsNull())
+            return false;
+        const String element(elementStart, static_cast<int>(cursor - elementStart));
+        if (cursor < end) {
+            const char16_t taken = *cursor++;
+            skipSpace(cursor);
+            if (taken == u'[') {
+                while (cursor < end && *cursor != u']')
+                    ++cursor;
+                if (cursor == end)
+                    Faulter::ThrowException(u"Unclosed brackets in FieldPath: %s", String(path).SQuote());
+                ++cursor;
+            }
+            if (cursor < end && *cursor == u'.')
+                ++cursor;
+        }
+        Holdwell::AutoPtr<FieldDef> found;
+        bool resolved;
+        if (first)
+            resolved = FindRootFieldDef(element, found) || (!rootOnly && FindFieldDef(element, found));
+        else
+            resolved = current->FindChildFieldDef(element, found);
+        if (resolved) {
+            current = found;
+            elementStart = cursor;
+            first = false;
+        } else if (cursor >= end) {
+            return false;
+        }
+        skipSpace(cursor);
+    }
+    out = current;
+    return !out.IsNull();
 }
 
-bool SegmentImpl::FindFieldDefByPath(const LightString&, Holdwell::AutoPtrC<FieldDef>& out, bool) const
+bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtrC<FieldDef>& out,
+                                     bool rootOnly) const
 {
-    out = Holdwell::AutoPtrC<FieldDef>();
-    return false;
+    Holdwell::AutoPtr<FieldDef> found;
+    const bool result = const_cast<SegmentImpl*>(this)->FindFieldDefByPath(path, found, rootOnly);
+    out = found;
+    return result;
 }
 
 bool SegmentImpl::GetDetailTagColumn(const LightString&, String& out) const
@@ -623,9 +683,27 @@ ISegment::String SegmentImpl::GetDocKeyColumn(const LightString&) const
     return String();
 }
 
-void SegmentImpl::GetFieldDefCaptions(vosk::InserterT<const String&>& out, unsigned long) const
+// "<tag ID>", or "<tag ID> <label>" when the label in the language is not the ID,
+// ordered by tag ID ignoring case.
+void SegmentImpl::GetFieldDefCaptions(vosk::InserterT<const String&>& out, unsigned long lcid) const
 {
     out.Empty();
+    std::vector<Holdwell::AutoPtr<FieldDef>> fields;
+    for (const auto& entry : m_AllFields)
+        fields.push_back(entry.second);
+    std::sort(fields.begin(), fields.end(),
+              [](const auto& a, const auto& b) { return FieldKey(a.Get(), true) < FieldKey(b.Get(), true); });
+    for (const auto& field : fields) {
+        const Holdwell::CoPtrC<ITag> tag = field->GetTag();
+        if (tag.IsNull())
+            continue;
+        const String id = tag->GetID();
+        const String label = tag->GetDisplayLabel(lcid);
+        if (!label.IsEmpty() && Private::OrdinalCompare(label, id) == 0)
+            out.Add(id);
+        else
+            out.Add(id + u" " + label);
+    }
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetFieldDefsIterator() const
@@ -826,9 +904,10 @@ bool SegmentImpl::HasParentBlockKeyColumn(const LightString&) const
     return false;
 }
 
-bool SegmentImpl::IsPrimaryRefField(const LightString&) const
+bool SegmentImpl::IsPrimaryRefField(const LightString& fieldPath) const
 {
-    return false;
+    Holdwell::AutoPtrC<FieldDef> field;
+    return FindFieldDefByPath(fieldPath, field, false) && field->IsPrimaryRefField();
 }
 
 } // namespace KelmarDef

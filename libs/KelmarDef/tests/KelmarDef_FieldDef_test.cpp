@@ -462,3 +462,92 @@ TEST(FieldDef, ConcurrencyLockedReaders)
         thread.join();
     EXPECT_EQ(0, failures.load());
 }
+
+TEST(FieldDef, FieldPaths)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr g = Field(u"G"), f = Field(u"F"), dotted = Field(u"A.B"), t = Field(u"T");
+    g->AddChild(f);
+    g->AddChild(dotted);
+    segment->AddFieldDef(g);
+    segment->AddFieldDef(t);
+    segment->SetDefinitionSet(set.Get());
+
+    struct Case
+    {
+        std::u16string path;
+        const FieldDef* anywhere; // rootOnly false
+        const FieldDef* rootOnly;
+    };
+    const Case cases[] = {
+        {u"", nullptr, nullptr},       {u".", nullptr, nullptr},     {u"[1]G", nullptr, nullptr},
+        {u"T.", t.Get(), t.Get()},     {u"F", f.Get(), nullptr},     {u"G[1].F", f.Get(), f.Get()},
+        {u"G[1]F", f.Get(), f.Get()},  {u" G.F", f.Get(), f.Get()},  {u"G.A.B", dotted.Get(), dotted.Get()},
+        {u"G.Nope", nullptr, nullptr}, {u"G.F.X", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+        FieldDefPtr found;
+        EXPECT_EQ(c.anywhere != nullptr, segment->FindFieldDefByPath(S(c.path), found, false));
+        EXPECT_EQ(c.anywhere, found.Get());
+        FieldDefPtrC constFound;
+        EXPECT_EQ(c.rootOnly != nullptr,
+                  SegmentPtrC(segment)->FindFieldDefByPath(S(c.path), constFound, true));
+        EXPECT_EQ(c.rootOnly, constFound.Get());
+    }
+    FieldDefPtr found;
+    EXPECT_EQ("Unclosed brackets in FieldPath: 'G[1.F'",
+              KelmarTest::RaisedText([&] { segment->FindFieldDefByPath(S(u"G[1.F"), found, false); }));
+
+    for (const char16_t* path : {u"/S/F", u" S/F", u"S/F"}) {
+        EXPECT_TRUE(set->FindFieldDef(S(path), found));
+        EXPECT_EQ(f.Get(), found.Get());
+    }
+    EXPECT_FALSE(set->FindFieldDef(S(u"//S/F"), found));
+
+    EXPECT_FALSE(segment->IsPrimaryRefField(S(u"G.F")));
+    segment->SetPrimaryRefField(S(u"G[2].F"));
+    segment->SetPrimaryRefField(S(u"G.Nope")); // ignored
+    EXPECT_TRUE(f->IsPrimaryRefField());
+    EXPECT_TRUE(segment->IsPrimaryRefField(S(u"F")));
+    EXPECT_FALSE(segment->IsPrimaryRefField(S(u"Nope")));
+    segment->SetDefinitionSet(nullptr);
+}
+
+TEST(FieldDef, CaptionsOfASegment)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr b = Field(u"b"), a = Field(u"A"), c = Field(u"C");
+    a->GetTag()->SetDisplayLabel(0x409, u"A");
+    c->GetTag()->SetDisplayLabel(0x409, u"Century");
+    segment->AddFieldDef(b);
+    segment->AddFieldDef(a);
+    a->AddChild(c);
+    segment->AddFieldDef(FieldDef::Create(false)); // no tag: no caption
+    vosk::ArrayT<Textura::StringT<char16_t>> captions;
+    captions.Add(S(u"old"));
+    vosk::ArrayInserterT<Textura::StringT<char16_t>> inserter(&captions);
+    segment->GetFieldDefCaptions(inserter, 0x409);
+    std::vector<std::u16string> listed;
+    for (int i = 0; i < captions.Count(); ++i)
+        listed.push_back(Wide(captions[i]));
+    EXPECT_EQ((std::vector<std::u16string>{u"A", u"b ", u"C Century"}), listed);
+}
+
+TEST(FieldDef, ConditionsParseOncePerSegment)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr a = Field(u"A"), b = Field(u"B");
+    segment->AddFieldDef(a);
+    segment->AddFieldDef(b);
+    const auto first = a->GetConditionExpression(S(u"A eq 'x'"));
+    ASSERT_FALSE(first.IsNull());
+    EXPECT_EQ(first.Get(), b->GetConditionExpression(S(u"A eq 'x'")).Get());
+    EXPECT_TRUE(a->GetConditionExpression(S(u"")).IsNull());
+    EXPECT_EQ("Field definition 'Nope' not found",
+              KelmarTest::RaisedText([&] { a->GetConditionExpression(S(u"Nope eq 'x'")); }));
+    EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
+                                     Field(u"X")->GetConditionExpression(S(u"A eq 'x'"));
+                                 }).find("ISegment"));
+}
