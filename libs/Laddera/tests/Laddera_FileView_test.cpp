@@ -242,6 +242,8 @@ TEST(SkipListFileView, ABulkReadOfADamagedFileRaises)
         ByID traits;
         IDList list(&traits);
         list.SetStream(Interface(OpenFile(path)));
+        // Level 1 everywhere, so that every record has the smallest size.
+        list.SetLevelSource([] { return std::int32_t{2147483647}; });
         Fill(list, 1, 5);
     }
     const std::string file = KelmarTest::ReadFile(path);
