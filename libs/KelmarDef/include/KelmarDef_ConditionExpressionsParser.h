@@ -38,6 +38,9 @@ public:
 
     Parser();
     explicit Parser(FieldLookup lookup);
+    // Field references must name field definitions of the segment (found as the
+    // segment's FindFieldDefByPath finds them, top-level tag IDs first).
+    explicit Parser(Holdwell::CoPtrC<ISegment> segment);
     ~Parser();
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;

@@ -1,6 +1,7 @@
 #include "KelmarDef_ConditionExpressionsParser.h"
 
 #include "KelmarDef_Resources.h"
+#include "KelmarDef_Segment.h"
 
 #include <Textura_Functions.h>
 
@@ -42,6 +43,13 @@ private:
 
 Parser::Parser() = default;
 Parser::Parser(FieldLookup lookup) : m_Lookup(std::move(lookup)) {}
+Parser::Parser(Holdwell::CoPtrC<ISegment> segment)
+    : m_Lookup([segment](const Textura::StringT<char16_t>& path) {
+          Holdwell::AutoPtrC<FieldDef> fieldDef;
+          return !segment.IsNull() && segment->FindFieldDefByPath(path, fieldDef, false);
+      })
+{}
+
 Parser::~Parser() = default;
 
 void Parser::Run(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream, ExpressionPtr& result)

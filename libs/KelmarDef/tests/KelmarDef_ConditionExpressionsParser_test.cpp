@@ -1,4 +1,5 @@
 #include <KelmarDef_ConditionExpressionsParser.h>
+#include <KelmarDef_Segment.h>
 
 #include <Streams_MemTypedStreams.h>
 
@@ -164,6 +165,18 @@ TEST(ConditionParser, BindingByPriority)
     for (const auto& c : cases)
         EXPECT_EQ(c.shape, Shape(Parse(c.text, true)))
             << KelmarTest::Narrow(Textura::StringT<char>(S(c.text)));
+}
+
+TEST(ConditionParser, ChecksFieldReferencesAgainstASegment)
+{
+    const KelmarDef::SegmentPtr segment = KelmarDef::CreateSegment(false);
+    segment->SetID(S(u"Series"));
+    ExpressionPtr tree;
+    Parser parser{Holdwell::CoPtrC<KelmarDef::ISegment>(segment)};
+    EXPECT_EQ("Field definition 'Title' not found",
+              KelmarTest::RaisedText([&] { parser.Run(S(u"Title eq 'x'"), tree); }));
+    parser.Run(S(u"'a' eq $x$"), tree);
+    EXPECT_EQ(u"'a' eq $x$", Wide(tree->GetDbgString()));
 }
 
 TEST(ConditionParser, ReadsFromAStream)
