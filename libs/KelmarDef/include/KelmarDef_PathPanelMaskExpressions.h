@@ -29,6 +29,7 @@
 
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
+#include <Streams_Interfaces.h>
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
@@ -39,6 +40,8 @@ class IndexTerms;
 class RepeatedGroup;
 using ExpressionPtr = Holdwell::AutoPtr<Expression>;
 using StringList = vosk::ArrayT<Textura::StringT<char16_t>>;
+using TextA = Streams::TextWriteStreamT<char>;
+using TextW = Streams::TextWriteStreamT<char16_t>;
 using KelmarDef::SeparatorMode;
 using KelmarDef::smBoth;
 using KelmarDef::smLeft;
@@ -105,6 +108,11 @@ public:
 
     // Places `node` in this tree and returns the new root.
     virtual ExpressionPtr AppendRight(ExpressionPtr node) = 0;
+    // The debug text (diagnostics) and the simple text (the mask syntax).
+    virtual void DbgWrite(TextA& stream) const = 0;
+    virtual void DbgWrite(TextW& stream) const = 0;
+    virtual void WriteToSimple(TextA& stream) const = 0;
+    virtual void WriteToSimple(TextW& stream) const = 0;
     // Appends the tag id paths an evaluation in `context` reads.
     virtual void CollectFieldTagIDs(EvalContextBase& context, StringList& tagIDs) const;
     // One text; true when the node is present.
@@ -128,7 +136,22 @@ public:
     virtual void ProcessExpressions(ProcessExpressionFunctor& functor);
 
     ExpressionPtr Self();
+    Textura::StringT<char16_t> GetDbgString() const;
+    Textura::StringT<char16_t> GetSimpleString() const;
 };
+
+// The four writing forms of a concrete node, all through its Write.
+#define KELMARDEF_MASK_WRITES                                                                                \
+    void DbgWrite(TextA& stream) const override;                                                             \
+    void DbgWrite(TextW& stream) const override;                                                             \
+    void WriteToSimple(TextA& stream) const override;                                                        \
+    void WriteToSimple(TextW& stream) const override;                                                        \
+                                                                                                             \
+private:                                                                                                     \
+    template <class S>                                                                                       \
+    void Write(S& stream, bool simple) const;                                                                \
+                                                                                                             \
+public:
 
 class Term : public Expression
 {
@@ -167,6 +190,7 @@ protected:
 class Literal : public Holdwell::RefObject, public Term
 {
 public:
+    KELMARDEF_MASK_WRITES
     explicit Literal(const Textura::StringT<char16_t>& value) : m_Value(value) {}
 
     using Expression::Evaluate;
@@ -182,6 +206,7 @@ private:
 class Field : public Holdwell::RefObject, public Term
 {
 public:
+    KELMARDEF_MASK_WRITES
     enum EvaluateResultModeEnum
     {
         ermUndefined = 0,
@@ -214,6 +239,7 @@ private:
 class DataLink : public Holdwell::RefObject, public Term
 {
 public:
+    KELMARDEF_MASK_WRITES
     // Parses the data path; a text that gives none or gives no text raises the data
     // path's error ("Expression expected", "Expression must have string result").
     explicit DataLink(const Textura::StringT<char16_t>& dataPath);
@@ -245,6 +271,7 @@ protected:
 class Parentheses : public Holdwell::RefObject, public InnerTerm
 {
 public:
+    KELMARDEF_MASK_WRITES
     Parentheses() = default;
     // Asserts "!pExpression.IsEmpty()".
     explicit Parentheses(ExpressionPtr expression);
@@ -260,6 +287,7 @@ public:
 class Wrap : public Holdwell::RefObject, public InnerTerm
 {
 public:
+    KELMARDEF_MASK_WRITES
     Wrap(const Textura::StringT<char16_t>& prefix, const Textura::StringT<char16_t>& postfix)
         : m_Prefix(prefix), m_Postfix(postfix)
     {}
@@ -283,6 +311,7 @@ private:
 class IndexTerms : public Holdwell::RefObject, public InnerTerm
 {
 public:
+    KELMARDEF_MASK_WRITES
     explicit IndexTerms(const Textura::StringT<char16_t>& tagIDPath) : m_TagIDPath(tagIDPath) {}
     IndexTerms(ExpressionPtr expression, const Textura::StringT<char16_t>& tagIDPath)
         : InnerTerm(expression), m_TagIDPath(tagIDPath)
@@ -305,6 +334,7 @@ private:
 class RepeatedGroup : public Holdwell::RefObject, public InnerTerm
 {
 public:
+    KELMARDEF_MASK_WRITES
     explicit RepeatedGroup(const Textura::StringT<char16_t>& tagIDPath) : m_TagIDPath(tagIDPath) {}
     RepeatedGroup(ExpressionPtr expression, const Textura::StringT<char16_t>& tagIDPath)
         : InnerTerm(expression), m_TagIDPath(tagIDPath)
@@ -328,6 +358,7 @@ private:
 class Truncate : public Holdwell::RefObject, public InnerTerm
 {
 public:
+    KELMARDEF_MASK_WRITES
     explicit Truncate(int maxLength) : m_nMaxLength(maxLength) {}
     Truncate(ExpressionPtr expression, int maxLength, bool ellipsis)
         : InnerTerm(expression), m_nMaxLength(maxLength), m_bEllipsis(ellipsis)
@@ -352,6 +383,7 @@ private:
 class IfOperator : public Holdwell::RefObject, public Term
 {
 public:
+    KELMARDEF_MASK_WRITES
     // Asserts "!m_pConditionExpression.IsEmpty()".
     IfOperator(ConditionExpressions::ExpressionPtr condition, ExpressionPtr trueExpression,
                ExpressionPtr falseExpression);
@@ -383,6 +415,7 @@ private:
 class Separator : public Holdwell::RefObject, public BinaryExpression
 {
 public:
+    KELMARDEF_MASK_WRITES
     Separator() = default;
     explicit Separator(const Textura::StringT<char16_t>& value) : m_Value(value) {}
     Separator(ExpressionPtr left, const Textura::StringT<char16_t>& value,
@@ -408,6 +441,7 @@ private:
     class Name : public Holdwell::RefObject, public BinaryExpression                                         \
     {                                                                                                        \
     public:                                                                                                  \
+        KELMARDEF_MASK_WRITES                                                                                \
         Name() = default;                                                                                    \
         Name(ExpressionPtr left, ExpressionPtr right) : BinaryExpression(left, right) {}                     \
         explicit Name(ExpressionPtr left) : BinaryExpression(left, ExpressionPtr()) {}                       \

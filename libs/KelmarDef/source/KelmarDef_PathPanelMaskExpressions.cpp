@@ -7,6 +7,8 @@
 #include <Faulter_Errors.h>
 #include <Textura_Functions.h>
 
+#include <platform/messagebox.h>
+
 #include <string>
 
 namespace KelmarDef {
@@ -533,6 +535,12 @@ const ExpressionPtr& IfOperator::Select(EvalContextBase& context) const
 {
     bool holds = false;
     m_pConditionExpression->Evaluate(context, holds);
+    // One diagnostic line per evaluation, built only when someone reads it.
+    if (platform::IsDebugOutputOn()) {
+        const Textura::StringT<char16_t> line =
+            GetSimpleString() + u"), result: " + (holds ? u"true" : u"false");
+        platform::OutputDebugString(line.c_str());
+    }
     return holds ? m_pTrueExpression : m_pFalseExpression;
 }
 

@@ -2,11 +2,14 @@
 #include <KelmarDef_PathPanelMaskExpressions.h>
 #include <KelmarDef_Segment.h>
 
+#include <Streams_DynamicMemTypedStreams.h>
+
 #include <kelmar/testing/PinnedLocale.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
+#include <platform/messagebox.h>
 
 #include <map>
 #include <string>
@@ -423,6 +426,80 @@ TEST(PathPanelMask, DataLinksRefuseWhatGivesNoText)
     EXPECT_EQ("Expression expected", RaisedText([] { New<DataLink>(S(u"")); }));
     EXPECT_EQ("Expression must have string result", RaisedText([] { New<DataLink>(S(u"Block('b')")); }));
     EXPECT_TRUE(New<DataLink>(S(u"Block('b').Field('f')"))->IsDataLink());
+}
+
+std::string NarrowForm(const ExpressionPtr& tree, bool simple)
+{
+    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    const Holdwell::CoPtr<TextA> writer(memory);
+    if (simple)
+        tree->WriteToSimple(*writer);
+    else
+        tree->DbgWrite(*writer);
+    return KelmarTest::Narrow(memory->GetString());
+}
+
+TEST(PathPanelMask, TextForms)
+{
+    Holdwell::AutoPtr<Wrap> wrap = New<Wrap>(S(u"<"), S(u">"));
+    wrap->SetExpression(Fld(u"W"));
+    const ExpressionPtr chain = If(u"C eq 'c'", Lit(u"T"), If(u"D eq 'd'", Lit(u"U"), Lit(u"V")));
+    const struct
+    {
+        ExpressionPtr tree;
+        const char* debug;
+        const char* simple;
+    } cases[] = {
+        {Lit(u"it's"), "'it''s'", "'it''s'"},
+        {Fld(u"Persons.Name"), "Field('Persons.Name')", "Field(Persons.Name)"},
+        {ExpressionPtr(New<DataLink>(S(u"Block('b').Field('f')"))), "DataLink(Block('b') . Field('f'))",
+         "DataLink(Block('b') . Field('f'))"},
+        {ExpressionPtr(New<Parentheses>(Lit(u"x"))), "'(''x'')'", "('x')"},
+        {ExpressionPtr(wrap), "'('<,>,Field('W')')'", "(<,>,Field(W))"},
+        {Terms(u"K"), "' IndexTerms( TagID='K'')'", "IndexTerms( TagID='K')"},
+        {Terms(u"K", Fld(u"K"), u"; "), "' IndexTerms( TagID='K' Delimiter='; 'Field('K')')'",
+         "IndexTerms( TagID='K' Delimiter='; 'Field(K))"},
+        {ExpressionPtr(New<RepeatedGroup>(S(u"G"))), "' RepeatedGroup( TagID='G'')'",
+         "RepeatedGroup( TagID='G')"},
+        {ExpressionPtr(New<Truncate>(Lit(u"x"), 5, false)), " Truncate( MaxLength='5', Ellipsis='false''x')",
+         " Truncate( MaxLength='5', Ellipsis='false''x')"},
+        {chain, "if[C eq 'c']{'T'}else if[D eq 'd']{'U'}else{'V'}",
+         "if[C eq 'c']{'T'}else if[D eq 'd']{'U'}else{'V'}"},
+        {If(u"C eq 'c'", ExpressionPtr(), ExpressionPtr()), "if[C eq 'c']{}", "if[C eq 'c']{}"},
+        {Sep(u", ", Lit(u"a"), Lit(u"b"), smLeft), "'a' ', ' 'b'", "'a' [, ] 'b'"},
+        {Sep(u", ", Lit(u"a"), Lit(u"b"), smRight), "'a' ', ' 'b'", "'a' [, ] 'b'"},
+        {Build({Lit(u"a"), Lit(u"b")}), "'a', 'b'", "'a' 'b'"},
+        {ExpressionPtr(New<Concat>(Lit(u"a"), Lit(u"b"))), "('a' & 'b')", "'a' & 'b'"},
+        {ExpressionPtr(New<Alter>(Lit(u"a"), Lit(u"b"))), "('a' | 'b')", "'a' | 'b'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.debug, KelmarTest::Narrow(Textura::StringT<char>(c.tree->GetDbgString())));
+        EXPECT_EQ(c.simple, KelmarTest::Narrow(Textura::StringT<char>(c.tree->GetSimpleString())));
+        EXPECT_EQ(c.debug, NarrowForm(c.tree, false));
+        EXPECT_EQ(c.simple, NarrowForm(c.tree, true));
+    }
+    EXPECT_EQ("!m_pRightExpr.IsEmpty()", KelmarTest::AssertedCondition(RaisedText(
+                                             [] { ExpressionPtr(New<Glue>(Lit(u"a")))->GetDbgString(); })));
+}
+
+std::u16string g_DebugLines;
+void RecordDebugLine(const char16_t* text)
+{
+    g_DebugLines += text;
+    g_DebugLines += u"\n";
+}
+
+TEST(PathPanelMask, ConditionalsWriteOneDiagnosticLineWhenOutputIsOn)
+{
+    KelmarTest::PinnedLocale locale(1033);
+    MaskContext context;
+    context.values = {{u"A", u"yes"}};
+    const ExpressionPtr tree = If(u"A eq 'yes'", Lit(u"T"), ExpressionPtr());
+    g_DebugLines.clear();
+    const auto previous = platform::SetDebugOutputHook(&RecordDebugLine);
+    EXPECT_EQ(u"T", Text(tree, context).second);
+    platform::SetDebugOutputHook(previous);
+    EXPECT_EQ(u"if[A eq 'yes']{'T'}), result: true\n", g_DebugLines);
 }
 
 // Concurrency: one shared mask, two threads, each against its own context.

@@ -100,6 +100,14 @@ void OutputDebugString(const char16_t* text)
     g_debugOutput.load()(text ? text : u"");
 }
 
+bool IsDebugOutputOn()
+{
+    if (g_debugOutput.load() != &DefaultDebugOutput)
+        return true;
+    const char* on = std::getenv("KELMAR_DEBUG_OUTPUT");
+    return on && *on;
+}
+
 void OutputDebugStringA(const char* text)
 {
     const std::u16string wide = Decode(kCpAcp, text ? text : "");

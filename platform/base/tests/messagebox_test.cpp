@@ -101,4 +101,19 @@ TEST(DebugOutput, AnInstalledHookReceivesTheText)
     EXPECT_EQ(hook, SetDebugOutputHook(nullptr));
 }
 
+TEST(DebugOutput, IsOnWithAHookOrTheEnvironmentVariable)
+{
+    ::unsetenv("KELMAR_DEBUG_OUTPUT");
+    EXPECT_FALSE(IsDebugOutputOn());
+    ::setenv("KELMAR_DEBUG_OUTPUT", "", 1);
+    EXPECT_FALSE(IsDebugOutputOn());
+    ::setenv("KELMAR_DEBUG_OUTPUT", "1", 1);
+    EXPECT_TRUE(IsDebugOutputOn());
+    ::unsetenv("KELMAR_DEBUG_OUTPUT");
+    SetDebugOutputHook([](const char16_t*) {});
+    EXPECT_TRUE(IsDebugOutputOn());
+    SetDebugOutputHook(nullptr);
+    EXPECT_FALSE(IsDebugOutputOn());
+}
+
 } // namespace

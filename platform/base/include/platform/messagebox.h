@@ -79,5 +79,8 @@ int DefaultMessageBoxAnswer(std::uint32_t style);
 
 void OutputDebugString(const char16_t* text);
 void OutputDebugStringA(const char* text);
+// Whether debug output goes anywhere (a hook is installed, or KELMAR_DEBUG_OUTPUT is
+// set), so that callers build costly lines only when someone reads them.
+bool IsDebugOutputOn();
 
 } // namespace platform
