@@ -45,8 +45,8 @@ public:
     static String FormatSuffix(const LightString& part);
 
     // The first 8 characters without trailing spaces (document keys only).
-    LightString GetType_() const requires std::is_same_v<Traits, DocKeyTraits>;
-    String GetType() const requires std::is_same_v<Traits, DocKeyTraits>;
+    LightString GetType_() const requires std::is_same_v<Traits, DocKeyTraits> { return TypeOf_(m_Text); }
+    String GetType() const requires std::is_same_v<Traits, DocKeyTraits> { return String(TypeOf_(m_Text)); }
     String GetCode() const;
     String GetSuffix() const;
 
@@ -62,6 +62,8 @@ public:
     }
 
 private:
+    static LightString TypeOf_(const String& text);
+
     String m_Text;
 };
 

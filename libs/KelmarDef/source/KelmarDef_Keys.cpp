@@ -96,20 +96,13 @@ typename KeyT<Traits>::String KeyT<Traits>::FormatSuffix(const LightString& part
 }
 
 template <class Traits>
-typename KeyT<Traits>::LightString
-KeyT<Traits>::GetType_() const requires std::is_same_v<Traits, DocKeyTraits>
+typename KeyT<Traits>::LightString KeyT<Traits>::TypeOf_(const String& text)
 {
-    LightString type = Left(LightString(m_Text), 8);
+    LightString type = Left(LightString(text), 8);
     int length = type.Length();
     while (length > 0 && type.c_str()[length - 1] == u' ')
         --length;
     return LightString(type.c_str(), length);
-}
-
-template <class Traits>
-typename KeyT<Traits>::String KeyT<Traits>::GetType() const requires std::is_same_v<Traits, DocKeyTraits>
-{
-    return String(GetType_());
 }
 
 template <class Traits>
