@@ -102,11 +102,6 @@ class FrameDefTree : public Loomer::MTRefObject
 protected:
     explicit FrameDefTree(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
 };
-class SqlDestTable : public Loomer::MTRefObject
-{
-protected:
-    explicit SqlDestTable(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-};
 class IndexEntry : public Loomer::MTRefObject
 {
 protected:

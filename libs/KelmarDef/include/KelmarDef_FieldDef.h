@@ -8,6 +8,7 @@
 #include <KelmarDef_Enums.h>
 #include <KelmarDef_GenerationRules.h>
 #include <KelmarDef_ListSources.h>
+#include <KelmarDef_SqlDest.h>
 #include <KelmarDef_Tag.h>
 
 #include <Actwell_ScriptableObject.h>
@@ -181,6 +182,39 @@ public:
     // The entries' own links back are left as they are.
     void RemoveIndexEntries();
 
+    // ---- SQL destinations
+    // One destination from the column text of a "kx:SqlDest" element
+    // ("[table.]column[=value part]"; of several ";"-separated entries the last
+    // counts); a key column "table.column" must name the destination's table
+    // (1039-1043).
+    void AddSqlDest(const LightString& columnText, const LightString& condition,
+                    const LightString& docKeyColumn, const LightString& blockKeyColumn,
+                    const LightString& detailTagColumn, const LightString& detailNumberColumn,
+                    const LightString& parentBlockKeyColumn, const LightString& sourceFields, bool sortValues,
+                    bool removeDuplicateValues, bool sqlSource);
+    // One parsed destination: its table joins the segment's (non-empty key columns
+    // replace the table's); a destination with the content of one held is dropped.
+    // Every name passes the SQL-name check first.
+    void AddSqlDest(const LightString& table, const LightString& column, const LightString& valuePart,
+                    const LightString& condition, const LightString& docKeyColumn,
+                    const LightString& blockKeyColumn, const LightString& detailTagColumn,
+                    const LightString& detailNumberColumn, const LightString& parentBlockKeyColumn,
+                    const vosk::IteratorT_<String>& sourceFields, bool sortValues, bool removeDuplicateValues,
+                    bool sqlSource);
+    // The destinations of a field's "SqlDest" text ("[condition] T1.A=StartDate;
+    // T2.B"), with key-column texts such as "DK;T2.DK2" (1038 for two defaults),
+    // all read and checked before the first is added.
+    void AddSqlDests(const LightString& text, const LightString& docKeyColumns,
+                     const LightString& blockKeyColumns, const LightString& parentBlockKeyColumns,
+                     const LightString& sourceFields, bool sortValues, bool removeDuplicateValues);
+    void GetSqlDests(vosk::InserterT<const Holdwell::AutoPtrC<SqlDest>&>& out) const;
+    vosk::IteratorT_<Holdwell::AutoPtr<SqlDest>> GetSqlDestsIterator() const;
+    int GetSqlDestCount() const { return static_cast<int>(m_SqlDests.size()); }
+    bool HasSqlDests() const { return !m_SqlDests.empty(); }
+    // That very object, not one of equal content.
+    bool ContainsSqlDest(const SqlDest& dest) const;
+    void RemoveSqlDests();
+
     // ---- list sources
     Holdwell::CoPtr<IListSource> GetListSource(unsigned long lcid);
     Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const;
@@ -239,6 +273,7 @@ private:
     std::vector<String> m_GroupsAllowedToEdit;
     bool m_bRootSqlDest = true;
     bool m_bSqlDestIgnoreParent = false;
+    std::vector<Holdwell::AutoPtr<SqlDest>> m_SqlDests; // no two of equal content
     Holdwell::CoPtr<ITag> m_pTag;
     std::shared_ptr<std::set<std::u16string>> m_pConcatenatedDisplay; // made at the first addition
     bool m_bPrimaryRefField = false;

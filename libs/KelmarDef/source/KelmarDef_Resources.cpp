@@ -46,6 +46,35 @@ constexpr platform::ResourceString kStrings[] = {
      u"Invalid Block path in statement: %s"},
     {IDS_ERR_FIELD_DEF_NOT_FOUND, u"Felddefinition %s nicht gefunden", u"Field definition %s not found"},
     {IDS_ERR_FIELD_REFERENCE_EXPECTED, u"Feldreferenz erwartet", u"Field reference expected"},
+    // SQL destinations.
+    {IDS_DEFAULT_KEYCOL_ALREADY_DEFINED,
+     u"Die Standard-Schl\u00FCsselspalte ist bereits definiert [%s].\nNeue Schl\u00FCsselspalte: %s",
+     u"Default KeyColumn already defined [%s].\nNew KeyColumn string: %s"},
+    {IDS_DIFFERNT_SQLDEST_DOCKEYCOLUMN,
+     u"F\u00FCr SqlDest und das Attribut DocKeyColumn k\u00F6nnen keine verschiedenen Tabellennamen "
+     u"verwendet werden.\n\nTabellenname von SqlDest: %s\nTabellenname von DocKeyColumn: %s",
+     u"It is impossible to use different table names for SqlDest and DocKeyColumn attribute.\n\nSqlDest "
+     u"table name: %s\nDocKeyColumn table name: %s"},
+    {IDS_DIFFERNT_SQLDEST_BLOCKEYCOLUMN,
+     u"F\u00FCr SqlDest und das Attribut BlockKeyColumn k\u00F6nnen keine verschiedenen Tabellennamen "
+     u"verwendet werden.\n\nTabellenname von SqlDest: %s\nTabellenname von BlockKeyColumn: %s",
+     u"It is impossible to use different table names for SqlDest and BlockKeyColumn attribute.\n\nSqlDest "
+     u"table name: %s\nBlockKeyColumn table name: %s"},
+    {IDS_DIFFERNT_SQLDEST_DETAILTAGCOLUMN,
+     u"F\u00FCr SqlDest und das Attribut DetailTagColumn k\u00F6nnen keine verschiedenen Tabellennamen "
+     u"verwendet werden.\n\nTabellenname von SqlDest: %s\nTabellenname von DetailTagColumn: %s",
+     u"It is impossible to use different table names for SqlDest and DetailTagColumn attribute.\n\nSqlDest "
+     u"table name: %s\nDetailTagColumn table name: %s"},
+    {IDS_DIFFERNT_SQLDEST_DETAILNUMBERCOLUMN,
+     u"F\u00FCr SqlDest und das Attribut DetailNumberColumn k\u00F6nnen keine verschiedenen Tabellennamen "
+     u"verwendet werden.\n\nTabellenname von SqlDest: %s\nTabellenname von DetailNumberColumn: %s",
+     u"It is impossible to use different table names for SqlDest and DetailNumberColumn "
+     u"attribute.\n\nSqlDest table name: %s\nDetailNumberColumn table name: %s"},
+    {IDS_DIFFERNT_SQLDEST_PARENTBLOCKKEYCOLUMN,
+     u"F\u00FCr SqlDest und das Attribut ParentBlockKeyColumn k\u00F6nnen keine verschiedenen Tabellennamen "
+     u"verwendet werden.\n\nTabellenname von SqlDest: %s\nTabellenname von ParentBlockKeyColumn: %s",
+     u"It is impossible to use different table names for SqlDest and ParentBlockKeyColumn "
+     u"attribute.\n\nSqlDest table name: %s\nParentBlockKeyColumn table name: %s"},
     {IDS_ERR_NEGATIVE_ENUM_VALUE, u"Der Wert %d eines Eintrags des Aufz\u00E4hlungstyps %s ist negativ.",
      u"Value %d of an item of enumeration type %s is negative."},
     {IDS_ERR_NEGATIVE_INCREMENT_STEP, u"Die Schrittweite %d der Hochz\u00E4hlregel ist negativ.",

@@ -553,16 +553,18 @@ bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtrC
     return result;
 }
 
-bool SegmentImpl::GetDetailTagColumn(const LightString&, String& out) const
+bool SegmentImpl::GetDetailTagColumn(const LightString& table, String& out) const
 {
-    out = String();
-    return false;
+    const SqlDestTable* found = SqlDestTable_(table);
+    out = found ? found->GetDetailTagColumn() : String();
+    return !out.IsEmpty();
 }
 
-bool SegmentImpl::GetDetailNumberColumn(const LightString&, String& out) const
+bool SegmentImpl::GetDetailNumberColumn(const LightString& table, String& out) const
 {
-    out = String();
-    return false;
+    const SqlDestTable* found = SqlDestTable_(table);
+    out = found ? found->GetDetailNumberColumn() : String();
+    return !out.IsEmpty();
 }
 
 bool SegmentImpl::FindIndexEntry(const LightString&, Holdwell::AutoPtrC<IndexEntry>& out) const
@@ -627,16 +629,38 @@ bool SegmentImpl::FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr
     return Lookup(m_RootFieldsIC, FoldedKey(tagID), out);
 }
 
-bool SegmentImpl::FindSqlDestTable(const LightString&, Holdwell::AutoPtr<SqlDestTable>& out)
+bool SegmentImpl::FindSqlDestTable(const LightString& table, Holdwell::AutoPtr<SqlDestTable>& out)
 {
-    out = Holdwell::AutoPtr<SqlDestTable>();
-    return false;
+    const auto it = m_SqlDestTables.find(ExactKey(table));
+    out = it == m_SqlDestTables.end() ? Holdwell::AutoPtr<SqlDestTable>() : it->second;
+    return !out.IsNull();
 }
 
-bool SegmentImpl::FindSqlDestTable(const LightString&, Holdwell::AutoPtrC<SqlDestTable>& out) const
+bool SegmentImpl::FindSqlDestTable(const LightString& table, Holdwell::AutoPtrC<SqlDestTable>& out) const
 {
-    out = Holdwell::AutoPtrC<SqlDestTable>();
-    return false;
+    Holdwell::AutoPtr<SqlDestTable> found;
+    const bool result = const_cast<SegmentImpl*>(this)->FindSqlDestTable(table, found);
+    out = found;
+    return result;
+}
+
+const SqlDestTable* SegmentImpl::SqlDestTable_(const LightString& table) const
+{
+    const auto it = m_SqlDestTables.find(ExactKey(table));
+    return it == m_SqlDestTables.end() ? nullptr : it->second.Get();
+}
+
+void SegmentImpl::MergeSqlDestTable_(const String& table, const String& docKeyColumn,
+                                     const String& blockKeyColumn, const String& detailTagColumn,
+                                     const String& detailNumberColumn, const String& parentBlockKeyColumn)
+{
+    auto& entry = m_SqlDestTables[ExactKey(table)];
+    if (entry.IsNull())
+        entry = SqlDestTable::Create(table, docKeyColumn, blockKeyColumn, detailTagColumn, detailNumberColumn,
+                                     parentBlockKeyColumn);
+    else
+        entry->MergeKeyColumns_(docKeyColumn, blockKeyColumn, detailTagColumn, detailNumberColumn,
+                                parentBlockKeyColumn);
 }
 
 bool SegmentImpl::FindView(const LightString&, Holdwell::AutoPtr<View>& out, bool)
@@ -663,9 +687,10 @@ bool SegmentImpl::FindVirtualIndexTerm(const LightString&, Holdwell::AutoPtrC<Vi
     return false;
 }
 
-ISegment::String SegmentImpl::GetBlockKeyColumn(const LightString&) const
+ISegment::String SegmentImpl::GetBlockKeyColumn(const LightString& table) const
 {
-    return String();
+    const SqlDestTable* found = SqlDestTable_(table);
+    return found ? found->GetBlockKeyColumn() : String();
 }
 
 ISegment::String SegmentImpl::GetCompoundTitle(unsigned long, EvalContextBase*) const
@@ -678,9 +703,10 @@ int SegmentImpl::GetCompoundTitleCount() const
     return static_cast<int>(m_CompoundTitles.size());
 }
 
-ISegment::String SegmentImpl::GetDocKeyColumn(const LightString&) const
+ISegment::String SegmentImpl::GetDocKeyColumn(const LightString& table) const
 {
-    return String();
+    const SqlDestTable* found = SqlDestTable_(table);
+    return found ? found->GetDocKeyColumn() : String();
 }
 
 // "<tag ID>", or "<tag ID> <label>" when the label in the language is not the ID,
@@ -750,9 +776,10 @@ int SegmentImpl::GetParagraphDefCount() const
     return static_cast<int>(m_Paragraphs.size());
 }
 
-ISegment::String SegmentImpl::GetParentBlockKeyColumn(const LightString&) const
+ISegment::String SegmentImpl::GetParentBlockKeyColumn(const LightString& table) const
 {
-    return String();
+    const SqlDestTable* found = SqlDestTable_(table);
+    return found ? found->GetParentBlockKeyColumn() : String();
 }
 
 int SegmentImpl::GetPathPanelMaskCount() const
@@ -817,7 +844,7 @@ vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsItera
 
 vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> SegmentImpl::GetSqlDestTablesIterator() const
 {
-    return vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>>();
+    return Values<Holdwell::AutoPtr<SqlDestTable>>(m_SqlDestTables);
 }
 
 Holdwell::AutoPtrC<View> SegmentImpl::GetView(int index) const
@@ -889,19 +916,19 @@ vosk::IteratorT_<Holdwell::AutoPtr<VirtualIndexTerm>> SegmentImpl::GetVirtualInd
     return Items<Holdwell::AutoPtr<VirtualIndexTerm>>(m_VirtualIndexTerms);
 }
 
-bool SegmentImpl::HasBlockKeyColumn(const LightString&) const
+bool SegmentImpl::HasBlockKeyColumn(const LightString& table) const
 {
-    return false;
+    return !GetBlockKeyColumn(table).IsEmpty();
 }
 
-bool SegmentImpl::HasDocKeyColumn(const LightString&) const
+bool SegmentImpl::HasDocKeyColumn(const LightString& table) const
 {
-    return false;
+    return !GetDocKeyColumn(table).IsEmpty();
 }
 
-bool SegmentImpl::HasParentBlockKeyColumn(const LightString&) const
+bool SegmentImpl::HasParentBlockKeyColumn(const LightString& table) const
 {
-    return false;
+    return !GetParentBlockKeyColumn(table).IsEmpty();
 }
 
 bool SegmentImpl::IsPrimaryRefField(const LightString& fieldPath) const

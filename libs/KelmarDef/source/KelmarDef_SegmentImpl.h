@@ -76,6 +76,11 @@ public:
     void AddGenerationRuleFieldDef_(FieldDef* field);
     void RemoveGenerationRuleFieldDef_(FieldDef* field);
     FieldDefTree* GetFieldDefTree_() const { return m_pFieldDefTree.Get(); }
+    // The destination table of that exact name gets the key columns that are not
+    // empty; a new name makes a new table.
+    void MergeSqlDestTable_(const String& table, const String& docKeyColumn, const String& blockKeyColumn,
+                            const String& detailTagColumn, const String& detailNumberColumn,
+                            const String& parentBlockKeyColumn);
     // Marks that a field writes to a destination with an SQL source.
     void SetHasSqlSource() { m_bHasSqlSource = true; }
 
@@ -213,6 +218,7 @@ protected:
 private:
     static String TagID(const Holdwell::CoPtr<ITag>& tag);
     std::vector<Holdwell::AutoPtr<FieldDef>> RootFieldDefs_() const;
+    const SqlDestTable* SqlDestTable_(const LightString& table) const;
 
     mutable Holdwell::ThreadMutex m_Mutex;
     bool m_bThreadSafe;
@@ -228,6 +234,7 @@ private:
     FieldTable m_RootFieldsIC;    // folded tag ID, top level
     FieldTable m_RootFieldsExact; // exact tag ID, top level
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
+    std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>> m_SqlDestTables;  // exact table name
     std::map<std::u16string, Holdwell::AutoPtr<ColumnDefGroup>> m_ColumnGroups; // ordinal name order
     std::vector<Holdwell::AutoPtr<View>> m_Views;
     std::vector<Holdwell::AutoPtr<Reference>> m_References;
