@@ -8,6 +8,7 @@
 
 #include <Chronel_DateTime.h>
 #include <Holdwell_CoPtr.h>
+#include <Textura_Compare.h>
 #include <Textura_String.h>
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
@@ -19,6 +20,14 @@ struct IProperties;
 }
 
 namespace KelmarThes {
+
+// Code unit for code unit: IDs and values compare so (the linguistic comparison
+// would take texts that differ only in ignorable characters as equal).
+inline bool SameUnits(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b)
+{
+    return a.Length() == b.Length() &&
+           Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
 
 struct IThesNode;
 struct IThesaurus;
@@ -51,7 +60,7 @@ struct Link
 
     friend bool operator==(const Link& a, const Link& b)
     {
-        return a.m_Type == b.m_Type && a.m_IDFrom == b.m_IDFrom && a.m_IDTo == b.m_IDTo;
+        return a.m_Type == b.m_Type && SameUnits(a.m_IDFrom, b.m_IDFrom) && SameUnits(a.m_IDTo, b.m_IDTo);
     }
 
     Textura::StringT<char16_t> m_IDFrom;

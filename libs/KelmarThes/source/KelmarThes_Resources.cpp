@@ -21,12 +21,25 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_LOOP_REFERENCE,
      u"'%s' kann nicht Nachfolger von '%s' sein, weil der erste bereits Vorgänger des letzten ist.",
      u"'%s' cannot be descendant of '%s', because the first already ancestor of the last."},
+    {IDS_NODE_DETACHED,
+     u"Thesaurusknoten mit ID=%s gehört keinem Thesaurus mehr an; er muss neu gelesen werden.",
+     u"Thesaurus node with ID=%s is no longer part of a thesaurus; read it again."},
+    {IDS_THESAURUS_DETACHED,
+     u"Thesaurus mit Namen=%s gehört keinem Thesaurusdienst mehr an; er muss neu geholt werden.",
+     u"Thesaurus with Name=%s no longer belongs to a thesaurus service; get it again."},
+    {IDS_UNKNOWN_LINK_TYPE, u"Unbekannter Verknüpfungstyp %s zwischen ID_FROM = %s und ID_TO = %s.",
+     u"Unknown link type %s between ID_FROM = %s and ID_TO = %s."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
 constexpr const char* kSource = "source\\kelmarthes_thesaurus";
 
 } // namespace
+
+Textura::StringT<char16_t> LoadStringW(unsigned id, const char* idText)
+{
+    return Textura::_DbgLoadResStrFromModuleW(PLATFORM_THIS_MODULE(), id, idText, kSource, 0);
+}
 
 Textura::StringT<char> LoadStringA(unsigned id, const char* idText)
 {

@@ -12,11 +12,15 @@ enum : unsigned
     IDS_INCONSISTENT_THES_DATA = 1001,
     IDS_THE_SAME_PARENT = 1002,
     IDS_LOOP_REFERENCE = 1003,
+    IDS_NODE_DETACHED = 1004,
+    IDS_THESAURUS_DETACHED = 1005,
+    IDS_UNKNOWN_LINK_TYPE = 1006,
 };
 
 // The text of an entry in the current language, narrow in the ANSI code page; a
 // missing entry raises the resource error naming `idText`.
 Textura::StringT<char> LoadStringA(unsigned id, const char* idText);
+Textura::StringT<char16_t> LoadStringW(unsigned id, const char* idText);
 
 } // namespace Private
 } // namespace KelmarThes

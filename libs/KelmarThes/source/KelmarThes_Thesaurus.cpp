@@ -1,405 +1,982 @@
-// The request vocabulary of the thesaurus store: link types, records and the
-// requests themselves.
+// The thesaurus: node table, lazy loading, look-up, paths, counts, lock, save, and
+// the editing of links with its change bookkeeping.
+#include "KelmarThes_ThesaurusImpl.h"
+
+#include "KelmarThes_Clock.h"
 #include "KelmarThes_Requests.h"
+#include "KelmarThes_Resources.h"
 #include "KelmarThes_ThesService.h"
 
-#include <Askwell_IteratorStringset.h>
-#include <Askwell_QueryParam.h>
-#include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <KelmarThes_Records.h>
+#include <KelmarThes_StandaloneStringWIterator.h>
+#include <KelmarThes_ThesIterator.h>
+#include <Vexbind_COMID.h>
 #include <ZEPT_Properties.h>
-#include <ZEPT_TypeNames.h>
-#include <ZEPT_Value.h>
-#include <vosk_HashMaps.h>
+
+#include <unordered_set>
+#include <vector>
 
 namespace KelmarThes {
 
-// ---- link types ---------------------------------------------------------------------
+// ---- the clock ---------------------------------------------------------------------------
+
+namespace Private {
+
+namespace {
+Chronel::DateTime SystemNow()
+{
+    return Chronel::DateTime::Now();
+}
+ClockFunction g_Clock = &SystemNow;
+} // namespace
+
+Chronel::DateTime Now()
+{
+    return g_Clock();
+}
+
+ClockFunction SetClock(ClockFunction clock)
+{
+    const ClockFunction previous = g_Clock;
+    g_Clock = clock ? clock : &SystemNow;
+    return previous;
+}
+
+} // namespace Private
 
 namespace {
 
-using StringA = Textura::StringT<char>;
-using StringW = Textura::StringT<char16_t>;
+constexpr const char* kSource = "source\\kelmarthes_thesaurus";
 
-// The four maps between the link types and their texts. Built when the library is
-// loaded and read-only until it is unloaded, so readers on any thread need no lock.
-struct LinkTypeTables
+using String = Textura::StringT<char16_t>;
+using Row = Holdwell::CoPtrC<ZEPT::IProperties>;
+using NodePtr = Holdwell::CoPtr<ThesNode>;
+
+#define KELMARTHES_ASSERT(cond, text)                                                                        \
+    do {                                                                                                     \
+        if (!(cond)) [[unlikely]]                                                                            \
+            ::Faulter::ThrowAssertException(text, kSource, __LINE__);                                        \
+    } while (0)
+
+Textura::StringT<char> NarrowText(const String& text)
 {
-    LinkTypeTables()
-    {
-        static constexpr struct
-        {
-            LinkTypeEnum value;
-            const char* narrow;
-            const char16_t* wide;
-        } kRows[] = {{ParentChild, "ParentChild", u"ParentChild"},
-                     {SeeAlso, "SeeAlso", u"SeeAlso"},
-                     {Synonym, "Synonym", u"Synonym"}};
-        for (const auto& row : kRows) {
-            toNarrow.Set(row.value, StringA(row.narrow));
-            toWide.Set(row.value, StringW(row.wide));
-            fromNarrow.Set(StringA(row.narrow), row.value);
-            fromWide.Set(StringW(row.wide), row.value);
-        }
-    }
+    return Textura::StringT<char>(text);
+}
 
-    vosk::HashMapT<int, StringA> toNarrow;
-    vosk::HashMapT<int, StringW> toWide;
-    vosk::HashMapT<StringA, int> fromNarrow;
-    vosk::HashMapT<StringW, int> fromWide;
+// The search results: rows whose node joins the candidates.
+class RowInserter : public vosk::Private::CountedT<vosk::InserterT<const Row&>>
+{
+public:
+    using Receive = void (*)(Thesaurus& thes, const Row& row, std::vector<NodePtr>& candidates);
+
+    RowInserter(Thesaurus* thes, std::vector<NodePtr>* candidates, Receive receive)
+        : m_pThes(thes), m_pCandidates(candidates), m_Receive(receive)
+    {}
+    void Add(const Row& row) override { m_Receive(*m_pThes, row, *m_pCandidates); }
+    int Count() const override { return static_cast<int>(m_pCandidates->size()); }
+    Holdwell::RefPtr<vosk::InserterT<const Row&>> CreateInserterClone() const override
+    {
+        return Holdwell::RefPtr<vosk::InserterT<const Row&>>(
+            new RowInserter(m_pThes, m_pCandidates, m_Receive));
+    }
+    void Empty() override { m_pCandidates->clear(); }
+
+private:
+    Thesaurus* m_pThes;
+    std::vector<NodePtr>* m_pCandidates;
+    Receive m_Receive;
 };
 
-const LinkTypeTables g_LinkTypes;
+std::vector<NodePtr> Counted(const RawThesNodeList& list)
+{
+    std::vector<NodePtr> nodes;
+    nodes.reserve(static_cast<size_t>(list.GetCount()));
+    for (auto it = list.GetFirst(); !it.AtEnd(); it.Next())
+        nodes.emplace_back(it.c_At(), true);
+    return nodes;
+}
 
 } // namespace
 
-StringA EnumToStringA(LinkTypeEnum value)
+// ---- life -------------------------------------------------------------------------------
+
+Thesaurus::Thesaurus(ThesService* service, const String& id, bool isNew)
+    : m_pService(service), m_bNew(isNew), m_ID(id), m_nRootNodeCount(isNew ? 0 : -1),
+      m_bRootNodesLoaded(isNew), m_nTreeNodeCount(isNew ? 0 : -1), m_bAllDataLoaded(isNew)
 {
-    return g_LinkTypes.toNarrow.Get(static_cast<int>(value));
+    if (m_pService)
+        m_pService->Register(this);
 }
 
-StringW EnumToStringW(LinkTypeEnum value)
+Thesaurus::~Thesaurus()
 {
-    return g_LinkTypes.toWide.Get(static_cast<int>(value));
+    DropNodes();
+    for (auto it = m_CreatedNodes.GetFirst(); !it.AtEnd(); it.Next())
+        it.c_At()->Detach();
+    m_CreatedNodes.RemoveAll();
+    if (m_pService)
+        m_pService->Forget(this);
 }
 
-bool StringAToEnum(const Textura::LightStringT<char>& text, LinkTypeEnum& value)
+HRESULT Thesaurus::QueryInterface_(REFIID iid, void** object)
 {
-    int found = 0;
-    if (!g_LinkTypes.fromNarrow.Lookup(StringA(text), found))
+    if (Holdwell::AnswerInterface<IThesaurus>(iid, this, object) ||
+        Holdwell::AnswerInterface<IThesSaveSource>(iid, this, object) ||
+        Holdwell::AnswerInterface<vosk::ILockDirty>(iid, this, object))
+        return S_OK;
+    if (IsEqualGUID(iid, uuidT<Thesaurus>::uuid())) {
+        AddRef();
+        *object = static_cast<IThesaurus*>(this);
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+Holdwell::CoPtr<Thesaurus> Thesaurus::From(const Holdwell::CoPtrC<IThesaurus>& thesaurus)
+{
+    if (!thesaurus)
+        return {};
+    void* object = nullptr;
+    if (FAILED(const_cast<IThesaurus*>(thesaurus.Get())->QueryInterface(uuidT<Thesaurus>::uuid(), &object)) ||
+        !object)
+        Holdwell::ThrowError_InvalidCast_("Holdwell::CoPtr<KelmarThes::IThesaurus>",
+                                          "Holdwell::CoPtr<KelmarThes::Thesaurus>");
+    return Holdwell::CoPtr<Thesaurus>(static_cast<Thesaurus*>(static_cast<IThesaurus*>(object)));
+}
+
+ThesService& Thesaurus::Service() const
+{
+    if (!m_pService)
+        Faulter::ThrowException(
+            Private::LoadStringW(Private::IDS_THESAURUS_DETACHED, "IDS_THESAURUS_DETACHED").c_str(),
+            m_Name.SQuote());
+    return *m_pService;
+}
+
+void Thesaurus::DropNodes()
+{
+    for (auto it = m_Nodes.GetFirst(); !it.AtEnd(); it.Next())
+        it.c_At()->Detach();
+    m_Nodes.RemoveAll();
+}
+
+bool Thesaurus::HoldsNode(const ThesNode* node) const
+{
+    NodePtr held;
+    return node && m_Nodes.Lookup(node->m_ID, held) && held.Get() == node;
+}
+
+void Thesaurus::Enter(ThesNode* node)
+{
+    // A detached node, or one of another thesaurus, is no node of this one.
+    if (node->m_pThes != this)
+        Faulter::ThrowException(Private::LoadStringW(Private::IDS_NODE_DETACHED, "IDS_NODE_DETACHED").c_str(),
+                                node->m_ID.SQuote());
+    NodePtr held;
+    if (m_Nodes.Lookup(node->m_ID, held)) {
+        if (held.Get() != node)
+            Faulter::ThrowException(
+                Private::LoadStringA(Private::IDS_NOT_UNIQUE_DESC_NAME, "IDS_NOT_UNIQUE_DESC_NAME").c_str(),
+                NarrowText(node->m_ID).SQuote());
+        return;
+    }
+    m_Nodes.Add(NodePtr(node, true));
+    m_CreatedNodes.Remove(node);
+}
+
+// ---- IThesaurus ---------------------------------------------------------------------------
+
+IThesNodePtr Thesaurus::CreateNode(const String& descriptor, String id)
+{
+    if (id.IsEmpty()) {
+        id = Vexbind::COMID::Generate().GetString();
+    } else {
+        IThesNodePtr present;
+        bool taken = FindNodeByID(id, present);
+        for (auto it = m_CreatedNodes.GetFirst(); !taken && !it.AtEnd(); it.Next())
+            taken = SameUnits(it.c_At()->m_ID, id);
+        if (taken)
+            Faulter::ThrowException(
+                Private::LoadStringA(Private::IDS_NOT_UNIQUE_DESC_NAME, "IDS_NOT_UNIQUE_DESC_NAME").c_str(),
+                NarrowText(id).SQuote());
+    }
+    const NodePtr node(new ThesNode(this, id, true));
+    node->SetDescriptor(descriptor);
+    m_CreatedNodes.Add(node.Get());
+    return IThesNodePtr(node.Get(), true);
+}
+
+bool Thesaurus::FindNodeByID(const String& id, IThesNodePtr& node)
+{
+    node = nullptr;
+    NodePtr held;
+    if (m_Nodes.Lookup(id, held)) {
+        node = IThesNodePtr(held.Get(), true);
+        return true;
+    }
+    if (m_bAllDataLoaded)
         return false;
-    value = static_cast<LinkTypeEnum>(found);
+    Requests::Record record;
+    if (!Requests::FindNodeByID(Service(), id, record))
+        return false;
+    return LoadNode(record, node);
+}
+
+bool Thesaurus::LoadNode(Holdwell::CoPtrC<ZEPT::IProperties> record, IThesNodePtr& node)
+{
+    NodePtr found;
+    if (!LoadNodeFromRecord(record, found)) {
+        node = nullptr;
+        return false;
+    }
+    node = IThesNodePtr(found.Get(), true);
     return true;
 }
 
-bool StringWToEnum(const Textura::LightStringT<char16_t>& text, LinkTypeEnum& value)
+bool Thesaurus::LoadNodeFromRecord(const Row& record, NodePtr& node)
 {
-    int found = 0;
-    if (!g_LinkTypes.fromWide.Lookup(StringW(text), found))
+    const String id = ZEPT::GetStringProperty(record, u"ID", String());
+    if (m_Nodes.Lookup(id, node))
+        return true;
+    node = nullptr;
+    if (m_DeletedNodeIDs.Contains(id))
         return false;
-    value = static_cast<LinkTypeEnum>(found);
+    const NodeRecord values = ReadNodeRecord(record);
+    const NodePtr made(new ThesNode(this, id, false));
+    m_Nodes.Add(made);
+    {
+        const vosk::LockDirty guard(static_cast<vosk::ILockDirty*>(made.Get()));
+        made->SetDescriptor(values.m_Descriptor);
+        made->SetComment(values.m_Comment);
+        made->SetCreationDate(values.m_CreationDate);
+        made->SetOrigID(values.m_OrigID);
+        made->m_nChildCount = values.m_nChildCount;
+        made->m_nParentLinkCount = values.m_nParentLinkCount;
+        made->m_nExternLinkCount = values.m_nExternLinkCount;
+    }
+    node = made;
     return true;
 }
 
-vosk::IteratorT_<StringA> LinkTypeEnum_GetEnumStringsA()
+void Thesaurus::LoadRootNodes()
 {
-    return vosk::IteratorT_<StringA>(vosk::HashMapKeyIteratorT<StringA, int>(&g_LinkTypes.fromNarrow));
+    if (m_bRootNodesLoaded)
+        return;
+    RawThesNodeList* target = &m_RootNodes;
+    struct Receiver : vosk::Private::CountedT<vosk::InserterT<const Row&>>
+    {
+        Receiver(Thesaurus* t, RawThesNodeList* l) : thes(t), list(l) {}
+        void Add(const Row& row) override
+        {
+            NodePtr node;
+            if (thes->LoadNodeFromRecord(row, node))
+                list->AddTail(node.Get());
+        }
+        int Count() const override { return list->GetCount(); }
+        Holdwell::RefPtr<vosk::InserterT<const Row&>> CreateInserterClone() const override
+        {
+            return Holdwell::RefPtr<vosk::InserterT<const Row&>>(new Receiver(thes, list));
+        }
+        void Empty() override { list->RemoveAll(); }
+        Thesaurus* thes;
+        RawThesNodeList* list;
+    } receiver(this, target);
+    receiver.Empty();
+    Requests::ReadRows(Requests::LoadRootNodes(Service(), m_ID), receiver);
+    m_nRootNodeCount = m_RootNodes.GetCount();
+    m_bRootNodesLoaded = true;
 }
 
-vosk::IteratorT_<StringW> LinkTypeEnum_GetEnumStringsW()
+NodePtr Thesaurus::GetFirstRootNode()
 {
-    return vosk::IteratorT_<StringW>(vosk::HashMapKeyIteratorT<StringW, int>(&g_LinkTypes.fromWide));
+    LoadRootNodes();
+    return m_RootNodes.IsEmpty() ? NodePtr() : NodePtr(m_RootNodes.GetFirst().c_At(), true);
 }
 
-int HashTableTraits_Link::HashValue(const Link& link)
+NodePtr Thesaurus::GetLastRootNode()
 {
-    std::uint32_t h = 0;
-    const auto mix = [&h](std::uint32_t v) {
-        h ^= v;
-        h = (h << 5) | (h >> 27);
-    };
-    for (int i = 0; i < link.m_IDFrom.Length(); ++i)
-        mix(link.m_IDFrom.c_str()[i]);
-    for (int i = 0; i < link.m_IDTo.Length(); ++i)
-        mix(link.m_IDTo.c_str()[i]);
-    mix(static_cast<std::uint32_t>(link.m_Type));
-    return static_cast<int>(h & 0x7FFFFFFF);
+    LoadRootNodes();
+    return m_RootNodes.IsEmpty() ? NodePtr() : NodePtr(m_RootNodes.GetLast().c_At(), true);
 }
 
-// ---- records --------------------------------------------------------------------------
-
-const Textura::LightStringT<char16_t> g_ThesServiceURI(u"Kelmar/ThesService");
-const Textura::LightStringT<char16_t> g_RootMarkerID(u"0");
-
-StringW GetThesServiceNamespace()
+NodePtr Thesaurus::GetNextRootNode(ThesNode* node)
 {
-    return StringW(Askwell::g_ServiceNamespaceBase) + StringW(u"/Kelmar/ThesService/XMLSchema");
+    KELMARTHES_ASSERT(node != nullptr, "pNode != 0");
+    LoadRootNodes();
+    RawThesNodeList::Iterator it;
+    if (!m_RootNodes.Find(node, it))
+        return {};
+    it.Next();
+    return it.AtEnd() ? NodePtr() : NodePtr(it.c_At(), true);
 }
 
-NodeRecord ReadNodeRecord(const Holdwell::CoPtrC<ZEPT::IProperties>& record)
+NodePtr Thesaurus::GetPrevRootNode(ThesNode* node)
 {
-    NodeRecord node;
-    node.m_ID = ZEPT::GetStringProperty(record, u"ID", StringW());
-    node.m_Descriptor = ZEPT::GetStringProperty(record, u"DESCR", StringW());
-    node.m_CreationDate = ZEPT::GetDateTimeProperty(record, u"CRDATE", Chronel::DateTime());
-    node.m_OrigID = ZEPT::GetStringProperty(record, u"ORIG_ID", StringW());
-    node.m_nChildCount = ZEPT::GetIntProperty(record, u"CHILD_COUNT", 0);
-    node.m_nParentLinkCount = ZEPT::GetIntProperty(record, u"PARENT_LINK_COUNT", 0);
-    node.m_nExternLinkCount = ZEPT::GetIntProperty(record, u"EXTERN_LINK_COUNT", 0);
-    // A comment is stored as a binary column and may come back null or as bytes: any
-    // value without a text form reads as no comment.
-    node.m_Comment = ZEPT::GetStringProperty(record, u"THES_COMMENT", StringW());
-    return node;
+    KELMARTHES_ASSERT(node != nullptr, "pNode != 0");
+    LoadRootNodes();
+    RawThesNodeList::Iterator it;
+    if (!m_RootNodes.Find(node, it))
+        return {};
+    it.Prev();
+    return it.AtBegin() ? NodePtr() : NodePtr(it.c_At(), true);
 }
 
-bool LinkRecord::IsRootLink() const
+void Thesaurus::GetChildNodes(NodeInserter& nodes, IThesNodePtr parent)
 {
-    return m_RelType == StringW(u"ParentChild") && m_IDFrom == StringW(g_RootMarkerID);
+    if (parent) {
+        ThesNode::From(parent)->GetChildNodes(nodes);
+        return;
+    }
+    LoadRootNodes();
+    nodes.Empty();
+    for (const NodePtr& root : Counted(m_RootNodes))
+        nodes.Add(IThesNodePtr(root.Get(), true));
 }
 
-LinkRecord ReadLinkRecord(const Holdwell::CoPtrC<ZEPT::IProperties>& record)
+int Thesaurus::GetRootNodeCount()
 {
-    LinkRecord link;
-    link.m_RelType = ZEPT::GetStringProperty(record, u"REL_TYPE", StringW());
-    link.m_IDTo = ZEPT::GetStringProperty(record, u"ID_TO", StringW());
-    link.m_IDFrom = ZEPT::GetStringProperty(record, u"ID_FROM", StringW());
-    return link;
+    if (m_nRootNodeCount < 0)
+        m_nRootNodeCount = Requests::GetRootNodeCount(Service(), m_ID);
+    return m_nRootNodeCount;
 }
 
-Holdwell::CoPtrC<ZEPT::IProperties> ThesNode2Prop_AdapterTraits::Convert(const IThesNode* node)
+int Thesaurus::GetTreeNodeCount()
 {
-    const Holdwell::CoPtr<ZEPT::IEditProperties> record = ZEPT::CreateEditProperties();
-    const Holdwell::CoPtrC<IThesaurus> thesaurus = node->GetThesaurus();
-    record->SetProperty(u"ID", ZEPT::VariantValue(node->GetID()));
-    record->SetProperty(u"THES_ID", ZEPT::VariantValue(thesaurus ? thesaurus->GetID() : StringW()));
-    record->SetProperty(u"DESCR", ZEPT::VariantValue(node->GetDescriptor()));
-    record->SetProperty(u"THES_COMMENT", ZEPT::VariantValue(node->GetComment()));
-    record->SetProperty(u"CRDATE", ZEPT::VariantValue(node->GetCreationDate()));
-    record->SetProperty(u"ORIG_ID", ZEPT::VariantValue(node->GetOrigID()));
-    record->SetProperty(u"CHILD_COUNT", ZEPT::VariantValue(node->GetChildCount()));
-    record->SetProperty(u"PARENT_LINK_COUNT", ZEPT::VariantValue(node->GetParentLinkCount()));
-    record->SetProperty(u"EXTERN_LINK_COUNT", ZEPT::VariantValue(node->GetExternLinkCount()));
-    record->SetProperty(u"IsNew", ZEPT::VariantValue(node->IsNew()));
-    return Holdwell::CoPtrC<ZEPT::IProperties>(record);
+    if (m_nTreeNodeCount < 0)
+        m_nTreeNodeCount = Requests::GetTreeNodeCount(Service(), m_ID);
+    return m_nTreeNodeCount;
 }
 
-Holdwell::CoPtrC<ZEPT::IProperties> Link2Prop_AdapterTraits::Convert(const Link& link)
+void Thesaurus::Lock()
 {
-    const Holdwell::CoPtr<ZEPT::IEditProperties> record = ZEPT::CreateEditProperties();
-    record->SetProperty(u"IDFrom", ZEPT::VariantValue(link.m_IDFrom));
-    record->SetProperty(u"IDTo", ZEPT::VariantValue(link.m_IDTo));
-    record->SetProperty(u"RelType", ZEPT::VariantValue(EnumToStringW(link.m_Type)));
-    return Holdwell::CoPtrC<ZEPT::IProperties>(record);
+    Requests::SetThesLock(Service(), m_Name, true);
 }
 
-// ---- requests -------------------------------------------------------------------------
+void Thesaurus::Unlock()
+{
+    Requests::SetThesLock(Service(), m_Name, false);
+}
 
-namespace Requests {
+void Thesaurus::SetName(const String& name)
+{
+    if (SameUnits(name, m_Name))
+        return;
+    const String old = m_Name;
+    m_Name = name;
+    if (m_pService)
+        m_pService->Renamed(this, old);
+    SetDirty(true);
+}
+
+void Thesaurus::SetChangeDate(const Chronel::DateTime& date)
+{
+    if (date == m_ChangeDate)
+        return;
+    m_ChangeDate = date;
+    SetDirty(true);
+}
+
+void Thesaurus::SetCreationDate(const Chronel::DateTime& date)
+{
+    if (date == m_CreationDate)
+        return;
+    m_CreationDate = date;
+    SetDirty(true);
+}
+
+ThesIterator Thesaurus::GetIterator(const String& idPath)
+{
+    return ThesIterator(Holdwell::CoPtrC<IThesaurus>(static_cast<IThesaurus*>(this), true), idPath);
+}
+
+// ---- paths and searches ---------------------------------------------------------------------
 
 namespace {
 
-using Request = Holdwell::CoPtr<Askwell::IDynamicRequest>;
-
-Request Make(ThesService& service, const char16_t* name)
+// The paths of `node`, recursively upwards; a parent already on the way up is not
+// taken again, so a cycle in stored data ends the walk.
+void CollectPaths(ThesNode* node, std::vector<ThesNode*>& way, std::vector<PathInfo>& out)
 {
-    Request request = service.CreateRequest();
-    request->SetName(String(name));
-    return request;
-}
-
-template <class T>
-void Param(const Request& request, const char16_t* name, const T& value)
-{
-    request->SetParam(String(name), Askwell::QueryValue(value));
-}
-
-template <class T>
-T Result(const Request& request, const char16_t* name)
-{
-    T value{};
-    ZEPT::Convert(value, request->GetResult(name));
-    return value;
-}
-
-// A result holding a set or a record: the interface I of the object it holds, with
-// the conversion errors of the values when it is null or holds anything else.
-template <class I>
-Holdwell::CoPtr<I> InterfaceResult(const Request& request, const char16_t* name)
-{
-    const Askwell::QueryValue value = request->GetResult(name);
-    const char* typeName = ZEPT::TypeNameT<Holdwell::CoPtr<I>>::Get().c_str();
-    if (value.IsNull())
-        ZEPT::ErrConvertNullVariant(typeName);
-    const Holdwell::CoPtr<I> object = Askwell::ValueInterface<I>(value);
-    if (!object)
-        ZEPT::ErrConvert(typeName, value.GetTypeName().c_str());
-    return object;
-}
-
-Dataset ReadDataset(const Request& request, const char16_t* name)
-{
-    return InterfaceResult<Askwell::IDataset>(request, name);
-}
-
-// True and the record "Properties" when "Result" is true; "Properties" is not read
-// otherwise.
-bool FoundRecord(const Request& request, Record& record)
-{
-    record = Record();
-    if (!Result<bool>(request, u"Result"))
-        return false;
-    record = Record(InterfaceResult<ZEPT::IProperties>(request, u"Properties"));
-    return true;
-}
-
-Dataset NodesOfThesaurus(ThesService& service, const char16_t* name, const String& thesID)
-{
-    const Request request = Make(service, name);
-    Param(request, u"THES_ID", thesID);
-    request->Execute();
-    return ReadDataset(request, u"Result");
+    node->LoadParentNodes();
+    const std::vector<NodePtr> parents = Counted(node->m_ParentList);
+    way.push_back(node);
+    bool any = false;
+    for (const NodePtr& parent : parents) {
+        if (std::find(way.begin(), way.end(), parent.Get()) != way.end())
+            continue;
+        any = true;
+        std::vector<PathInfo> above;
+        CollectPaths(parent.Get(), way, above);
+        for (const PathInfo& path : above)
+            out.emplace_back(path.m_IDPath + String(u"\\") + node->GetID(),
+                             path.m_DescrPath + String(u"\\") + node->GetDescriptor());
+    }
+    way.pop_back();
+    if (!any)
+        out.emplace_back(node->GetID(), node->GetDescriptor());
 }
 
 } // namespace
 
-bool FindNodeByID(ThesService& service, const String& id, Record& record)
+void Thesaurus::AppendPaths(PathInserter& paths, ThesNode* node)
 {
-    const Request request = Make(service, u"FindNodeByID");
-    Param(request, u"ID", id);
-    request->Execute();
-    return FoundRecord(request, record);
+    std::vector<ThesNode*> way;
+    std::vector<PathInfo> found;
+    CollectPaths(node, way, found);
+    for (const PathInfo& path : found)
+        paths.Add(path);
 }
 
-static Dataset SearchByDescriptor(ThesService& service, const char16_t* name, const String& thesID,
-                                  const String& descriptor)
+void Thesaurus::GetPaths(PathInserter& paths, const String& id)
 {
-    const Request request = Make(service, name);
-    Param(request, u"THES_ID", thesID);
-    Param(request, u"DESCR", descriptor);
-    request->Execute();
-    return ReadDataset(request, u"Result");
+    paths.Empty();
+    IThesNodePtr node;
+    if (FindNodeByID(id, node))
+        AppendPaths(paths, ThesNode::From(node).Get());
 }
 
-Dataset AppendNodesByDescriptor(ThesService& service, const String& thesID, const String& descriptor)
+bool Thesaurus::FindPathsByDescriptor(const String& descriptor, PathInserter& paths)
 {
-    return SearchByDescriptor(service, u"AppendNodesByDescriptor", thesID, descriptor);
+    paths.Empty();
+    std::vector<NodePtr> candidates;
+    for (auto it = m_Nodes.GetFirst(); !it.AtEnd(); it.Next()) {
+        const NodePtr& node = it.cref_At();
+        if (node->m_nParentLinkCount >= 1 && node->m_Descriptor.CompareIC(descriptor) == 0)
+            candidates.push_back(node);
+    }
+    if (!m_bAllDataLoaded) {
+        RowInserter receiver(this, &candidates,
+                             [](Thesaurus& thes, const Row& row, std::vector<NodePtr>& out) {
+                                 if (ZEPT::GetIntProperty(row, u"PARENT_LINK_COUNT", 0) <= 0)
+                                     return;
+                                 NodePtr held;
+                                 if (thes.m_Nodes.Lookup(ZEPT::GetStringProperty(row, u"ID", String()), held))
+                                     return; // judged above by its values in memory
+                                 if (thes.LoadNodeFromRecord(row, held))
+                                     out.push_back(held);
+                             });
+        Requests::ReadRows(Requests::AppendNodesByDescriptor(Service(), m_ID, descriptor), receiver);
+    }
+    for (const NodePtr& node : candidates)
+        AppendPaths(paths, node.Get());
+    return paths.Count() > 0;
 }
 
-Dataset AppendNodesBySynonymTarget(ThesService& service, const String& thesID, const String& descriptor)
+bool Thesaurus::FindPathsBySynonym(const String& descriptor, PathInserter& paths)
 {
-    return SearchByDescriptor(service, u"AppendNodesBySynonymTarget", thesID, descriptor);
-}
-
-void GetAllThesData(ThesService& service, const String& thesID, Dataset& nodes, Dataset& links)
-{
-    const Request request = Make(service, u"GetAllThesData");
-    Param(request, u"THES_ID", thesID);
-    request->Execute();
-    Dataset readNodes = ReadDataset(request, u"Nodes");
-    links = ReadDataset(request, u"NodeLinks");
-    nodes = std::move(readNodes);
-}
-
-static int CountOfThesaurus(ThesService& service, const char16_t* name, const String& thesID)
-{
-    const Request request = Make(service, name);
-    Param(request, u"THES_ID", thesID);
-    request->Execute();
-    return Result<int>(request, u"Result");
-}
-
-int GetRootNodeCount(ThesService& service, const String& thesID)
-{
-    return CountOfThesaurus(service, u"GetRootNodeCount", thesID);
-}
-
-int GetTreeNodeCount(ThesService& service, const String& thesID)
-{
-    return CountOfThesaurus(service, u"GetTreeNodeCount", thesID);
-}
-
-void SetThesLock(ThesService& service, const String& thesName, bool lock)
-{
-    const Request request = Make(service, u"SetThesLock");
-    Param(request, u"THES_NAME", thesName);
-    Param(request, u"LOCK", lock);
-    request->Execute();
-}
-
-void SaveThesaurus(ThesService& service, const IThesSaveSource& source)
-{
-    const Request request = Make(service, u"SaveThesaurus");
-    Param(request, u"ID", source.GetID());
-    Param(request, u"Name", source.GetName());
-    Param(request, u"SaveDate", source.GetSaveDate());
-    Param(request, u"IsNew", source.IsNew());
-    Param(request, u"IsDirty", source.IsDirty());
-    // The sets wrap the source's live iterators; the source stays alive and unchanged
-    // while the request executes.
-    const Holdwell::CoPtrC<IUnknown> owner(&source, true);
-    const auto rows = [&](const char16_t* name, const vosk::IteratorT_<Record>& it) {
-        if (!it.AtEnd())
-            Param(request, name, Askwell::WrapAsDataset(it, owner));
+    paths.Empty();
+    // Targets by ID, in the order they were found.
+    std::vector<NodePtr> targets;
+    std::unordered_set<ThesNode*> seen;
+    const auto add = [&](const NodePtr& node) {
+        if (seen.insert(node.Get()).second)
+            targets.push_back(node);
     };
-    rows(u"DeletedLinks", source.GetDeletedLinks());
-    const vosk::IteratorT_<String> deletedNodes = source.GetDeletedThesNodes();
-    if (!deletedNodes.AtEnd())
-        Param(request, u"DeletedThesNodes", Askwell::IteratorStringsetT<String>::Create(deletedNodes));
-    rows(u"DirtyThesNodes", source.GetDirtyThesNodes());
-    rows(u"InsertedLinks", source.GetInsertedLinks());
-    request->Execute();
+    // In memory: the nodes whose synonym list is loaded are judged by it as it is.
+    for (auto it = m_Nodes.GetFirst(); !it.AtEnd(); it.Next()) {
+        const NodePtr& node = it.cref_At();
+        if (!node->m_Lists[ThesNode::kSynonyms].loaded)
+            continue;
+        for (auto s = node->m_SynonymList.GetFirst(); !s.AtEnd(); s.Next())
+            if (s.c_At()->m_Descriptor.CompareIC(descriptor) == 0) {
+                add(node);
+                break;
+            }
+    }
+    if (!m_bAllDataLoaded) {
+        // A row counts unless its node was judged above; a node in memory whose
+        // synonym list is not loaded is found through its row.
+        std::vector<NodePtr> fromStore;
+        RowInserter receiver(
+            this, &fromStore, [](Thesaurus& thes, const Row& row, std::vector<NodePtr>& out) {
+                const String id = ZEPT::GetStringProperty(row, u"ID", String());
+                const String synID = ZEPT::GetStringProperty(row, u"SynID", String());
+                if (thes.m_DeletedNodeIDs.Contains(id) || thes.m_DeletedNodeIDs.Contains(synID))
+                    return;
+                NodePtr held;
+                if (thes.m_Nodes.Lookup(id, held) && held->m_Lists[ThesNode::kSynonyms].loaded)
+                    return;
+                if (thes.LoadNodeFromRecord(row, held))
+                    out.push_back(held);
+            });
+        Requests::ReadRows(Requests::AppendNodesBySynonymTarget(Service(), m_ID, descriptor), receiver);
+        for (const NodePtr& node : fromStore)
+            add(node);
+    }
+    for (const NodePtr& node : targets)
+        AppendPaths(paths, node.Get());
+    return paths.Count() > 0;
 }
 
-Chronel::DateTime GetThesaurusChangeDate(ThesService& service, const String& thesID)
+// ---- refresh, full load, reset, save -----------------------------------------------------------
+
+Chronel::DateTime Thesaurus::GetStoredChangeDate()
 {
-    const Request request = Make(service, u"GetThesaurusChangeDate");
-    Param(request, u"ID", thesID);
-    request->Execute();
-    return Result<Chronel::DateTime>(request, u"Result");
+    if (m_bNew)
+        return {};
+    return Requests::GetThesaurusChangeDate(Service(), m_ID);
 }
 
-Dataset LoadRootNodes(ThesService& service, const String& thesID)
+bool Thesaurus::RefreshIfChanged()
 {
-    return NodesOfThesaurus(service, u"LoadRootNodes", thesID);
+    if (m_bNew && !m_Nodes.IsEmpty()) {
+        Reset();
+        return true;
+    }
+    if (m_ChangeDate < GetStoredChangeDate()) {
+        Reset();
+        return true;
+    }
+    return false;
 }
 
-Dataset LoadNodes(ThesService& service, NodeList list, const String& thesID, const String& nodeID)
+void Thesaurus::Reset()
 {
-    static constexpr struct
-    {
-        const char16_t* request;
-        const char16_t* idParam;
-    } kLists[] = {{u"LoadParentNodes", u"ID_TO"},
-                  {u"LoadChildNodes", u"ID_FROM"},
-                  {u"LoadSeeAlsoNodes", u"ID_FROM"},
-                  {u"LoadSynonymNodes", u"ID_FROM"},
-                  {u"LoadSynonymBackNodes", u"ID_TO"}};
-    const auto& entry = kLists[static_cast<int>(list)];
-    const Request request = Make(service, entry.request);
-    Param(request, u"THES_ID", thesID);
-    Param(request, entry.idParam, nodeID);
-    request->Execute();
-    return ReadDataset(request, u"Result");
+    m_bDirty = false;
+    m_nRootNodeCount = m_nTreeNodeCount = m_bNew ? 0 : -1;
+    m_bRootNodesLoaded = m_bAllDataLoaded = m_bNew;
+    m_RootNodes.RemoveAll();
+    m_DirtyNodes.RemoveAll();
+    m_DeletedNodeIDs.RemoveAll();
+    m_InsertedLinks.RemoveAll();
+    m_DeletedLinks.RemoveAll();
+    DropNodes();
 }
 
-Holdwell::CoPtr<Askwell::IStringset> GetThesauriNames(ThesService& service)
+void Thesaurus::BecomeNew(const Chronel::DateTime& now)
 {
-    const Request request = Make(service, u"GetThesauriNames");
-    request->Execute();
-    return InterfaceResult<Askwell::IStringset>(request, u"Result");
+    m_bNew = true;
+    Reset();
+    m_ChangeDate = now;
+    m_CreationDate = now;
 }
 
-bool ThesaurusWithNameExists(ThesService& service, const String& name)
+void Thesaurus::LoadAllData()
 {
-    const Request request = Make(service, u"ThesaurusWithNameExists");
-    Param(request, u"NAME", name);
-    request->Execute();
-    return Result<bool>(request, u"Result");
-}
-
-void RemoveThesaurusByName(ThesService& service, const String& name)
-{
-    const Request request = Make(service, u"RemoveThesaurusByName");
-    Param(request, u"Name", name);
-    request->Execute();
-}
-
-bool FindThesaurusByName(ThesService& service, const String& name, Record& record)
-{
-    const Request request = Make(service, u"FindThesaurusByName");
-    Param(request, u"NAME", name);
-    request->Execute();
-    return FoundRecord(request, record);
-}
-
-void ReadRows(const Dataset& rows, vosk::InserterT<const Holdwell::CoPtrC<ZEPT::IProperties>&>& receiver)
-{
-    if (!rows)
+    if (m_bAllDataLoaded)
         return;
-    for (; !rows->AtEnd(); rows->Next())
-        receiver.Add(rows->Peek());
+    if (IsDirty())
+        Faulter::ThrowException(
+            Private::LoadStringW(Private::IDS_INCONSISTENT_THES_DATA, "IDS_INCONSISTENT_THES_DATA").c_str());
+    Reset();
+    Requests::Dataset nodes, links;
+    Requests::GetAllThesData(Service(), m_ID, nodes, links);
+    for (; !nodes->AtEnd(); nodes->Next()) {
+        NodePtr node;
+        LoadNodeFromRecord(nodes->Peek(), node);
+    }
+    for (; !links->AtEnd(); links->Next()) {
+        const LinkRecord link = ReadLinkRecord(links->Peek());
+        const bool root = link.IsRootLink();
+        NodePtr from, to;
+        if (!root && !m_Nodes.Lookup(link.m_IDFrom, from))
+            Faulter::ThrowException(u"Could not resolve '%s' link with ID_FROM = '%s'", link.m_RelType,
+                                    link.m_IDFrom);
+        if (!m_Nodes.Lookup(link.m_IDTo, to))
+            Faulter::ThrowException(u"Could not resolve '%s' link with ID_TO = '%s'", link.m_RelType,
+                                    link.m_IDTo);
+        LinkTypeEnum type = ParentChild;
+        if (!StringWToEnum(link.m_RelType, type))
+            Faulter::ThrowException(
+                Private::LoadStringW(Private::IDS_UNKNOWN_LINK_TYPE, "IDS_UNKNOWN_LINK_TYPE").c_str(),
+                link.m_RelType.SQuote(), link.m_IDFrom.SQuote(), link.m_IDTo.SQuote());
+        if (root) {
+            m_RootNodes.AddTail(to.Get());
+        } else if (type == ParentChild) {
+            from->m_ChildList.AddTail(to.Get());
+            to->m_ParentList.AddTail(from.Get());
+        } else if (type == Synonym) {
+            from->m_SynonymList.AddTail(to.Get());
+            to->m_SynonymBackList.AddTail(from.Get());
+        } else {
+            from->m_SeeAlsoList.AddTail(to.Get());
+        }
+    }
+    for (auto it = m_Nodes.GetFirst(); !it.AtEnd(); it.Next()) {
+        ThesNode* node = it.c_At().Get();
+        for (ThesNode::List& list : node->m_Lists)
+            list.loaded = true;
+        SortByDescriptor(node->m_ChildList);
+    }
+    m_nRootNodeCount = m_RootNodes.GetCount();
+    m_bRootNodesLoaded = true;
+    SortByDescriptor(m_RootNodes);
+    m_bAllDataLoaded = true;
 }
 
-} // namespace Requests
+void Thesaurus::Save()
+{
+    if (!m_bNew && !m_bDirty)
+        return;
+    // A failed save leaves the dates as they were, so that a later refresh still sees
+    // another user's save and the next attempt sends the same changes.
+    const Chronel::DateTime previous = m_ChangeDate;
+    std::vector<ThesNode*> dated;
+    m_ChangeDate = Private::Now();
+    for (auto it = m_DirtyNodes.GetFirst(); !it.AtEnd(); it.Next())
+        if (it.c_At()->m_CreationDate.IsEmpty()) {
+            it.c_At()->m_CreationDate = m_ChangeDate;
+            dated.push_back(it.c_At());
+        }
+    try {
+        Requests::SaveThesaurus(Service(), *this);
+    } catch (...) {
+        m_ChangeDate = previous;
+        for (ThesNode* node : dated)
+            node->m_CreationDate = Chronel::DateTime();
+        throw;
+    }
+    for (auto it = m_DirtyNodes.GetFirst(); !it.AtEnd(); it.Next())
+        it.c_At()->m_bNew = false;
+    m_bDirty = false;
+    m_bNew = false;
+    m_DirtyNodes.RemoveAll();
+    m_DeletedNodeIDs.RemoveAll();
+    m_InsertedLinks.RemoveAll();
+    m_DeletedLinks.RemoveAll();
+}
+
+// ---- IThesSaveSource ----------------------------------------------------------------------------
+
+vosk::IteratorT_<Row> Thesaurus::GetDeletedLinks() const
+{
+    return vosk::IteratorT_<Row>(
+        vosk::IteratorAdapterT<HashTable_Link::Iterator, Row, Link2Prop_AdapterTraits>(
+            m_DeletedLinks.GetFirst()));
+}
+
+vosk::IteratorT_<String> Thesaurus::GetDeletedThesNodes() const
+{
+    return vosk::IteratorT_<String>(StandaloneStringWIterator(vosk::IteratorT_<String>(
+        vosk::IteratorAdapterT<HashTable_StringW::Iterator, String, vosk::Private::SameValue>(
+            m_DeletedNodeIDs.GetFirst()))));
+}
+
+vosk::IteratorT_<Row> Thesaurus::GetDirtyThesNodes() const
+{
+    return vosk::IteratorT_<Row>(
+        vosk::IteratorAdapterT<RawThesNodeTable::Iterator, Row, ThesNode2Prop_AdapterTraits>(
+            m_DirtyNodes.GetFirst()));
+}
+
+vosk::IteratorT_<Row> Thesaurus::GetInsertedLinks() const
+{
+    return vosk::IteratorT_<Row>(
+        vosk::IteratorAdapterT<HashTable_Link::Iterator, Row, Link2Prop_AdapterTraits>(
+            m_InsertedLinks.GetFirst()));
+}
+
+// ---- change bookkeeping ---------------------------------------------------------------------------
+
+void Thesaurus::SetDirty(bool dirty)
+{
+    if (m_nDirtyLockCount == 0)
+        m_bDirty = dirty;
+}
+
+void Thesaurus::SetNodeDirty(ThesNode* node, bool dirty)
+{
+    if (!HoldsNode(node) || node->m_nDirtyLockCount > 0)
+        return;
+    if (!dirty) {
+        m_DirtyNodes.Remove(node);
+        return;
+    }
+    m_DirtyNodes.Add(node);
+    SetDirty(true);
+}
+
+bool Thesaurus::IsNodeDirty(const ThesNode* node) const
+{
+    return m_DirtyNodes.Contains(const_cast<ThesNode*>(node));
+}
+
+void Thesaurus::InsertLink(const Link& link)
+{
+    m_InsertedLinks.Add(link);
+}
+
+void Thesaurus::RemoveLink(const Link& link)
+{
+    m_InsertedLinks.Remove(link);
+    m_DeletedLinks.Add(link);
+}
+
+void Thesaurus::RaiseTreeCount(int delta)
+{
+    if (m_nTreeNodeCount >= 0)
+        m_nTreeNodeCount += delta;
+}
+
+void Thesaurus::SortByDescriptor(RawThesNodeList& list)
+{
+    list.Sort([](ThesNode* a, ThesNode* b) { return a->m_Descriptor.Compare(b->m_Descriptor); });
+}
+
+// ---- link editing ---------------------------------------------------------------------------------
+
+void Thesaurus::AddRoot(IThesNodePtr node)
+{
+    AddRoot(ThesNode::From(node).Get());
+}
+
+void Thesaurus::RemoveRoot(IThesNodePtr node)
+{
+    RemoveRoot(ThesNode::From(node).Get());
+}
+
+void Thesaurus::AddRoot(ThesNode* node)
+{
+    KELMARTHES_ASSERT(node != nullptr, "pNewRoot != 0");
+    Enter(node);
+    LoadRootNodes();
+    if (!m_RootNodes.AddTail(node))
+        return;
+    ++m_nRootNodeCount;
+    if (node->m_nParentLinkCount == 0)
+        RaiseTreeCount(1);
+    ++node->m_nParentLinkCount;
+    ++node->m_nExternLinkCount;
+    SetNodeDirty(node, true);
+    InsertLink(Link(String(g_RootMarkerID), node->m_ID, ParentChild));
+    SetDirty(true);
+    SortByDescriptor(m_RootNodes);
+}
+
+bool Thesaurus::RemoveRoot(ThesNode* node)
+{
+    KELMARTHES_ASSERT(node != nullptr, "pRoot != 0");
+    LoadRootNodes();
+    if (!m_RootNodes.Contains(node))
+        return false;
+    if (node->m_nExternLinkCount == 1)
+        return DeleteNode(node);
+    m_RootNodes.Remove(node);
+    --m_nRootNodeCount;
+    if (--node->m_nParentLinkCount == 0)
+        RaiseTreeCount(-1);
+    if (node->m_nExternLinkCount > 0)
+        --node->m_nExternLinkCount;
+    SetNodeDirty(node, true);
+    RemoveLink(Link(String(g_RootMarkerID), node->m_ID, ParentChild));
+    SetDirty(true);
+    return true;
+}
+
+void Thesaurus::AddChild(ThesNode* parent, ThesNode* child)
+{
+    KELMARTHES_ASSERT(parent != nullptr, "pParent != 0");
+    KELMARTHES_ASSERT(child != nullptr, "pChild != 0");
+    Enter(parent);
+    Enter(child);
+    if (parent == child)
+        Faulter::ThrowException(
+            Private::LoadStringA(Private::IDS_THE_SAME_PARENT, "IDS_THE_SAME_PARENT").c_str(),
+            NarrowText(child->m_Descriptor));
+    if (parent->IsDescendantOf(IThesNodePtrC(child, true)))
+        Faulter::ThrowException(
+            Private::LoadStringA(Private::IDS_LOOP_REFERENCE, "IDS_LOOP_REFERENCE").c_str(),
+            NarrowText(child->m_Descriptor), NarrowText(parent->m_Descriptor));
+    parent->LoadChildNodes();
+    if (parent->m_ChildList.Contains(child))
+        return;
+    child->LoadParentNodes();
+    KELMARTHES_ASSERT(!child->m_ParentList.Contains(parent), "!pChild->m_ParentList.Contains(pParent)");
+    parent->m_ChildList.AddTail(child);
+    ++parent->m_nChildCount;
+    SetNodeDirty(parent, true);
+    child->m_ParentList.AddTail(parent);
+    if (child->m_nParentLinkCount == 0)
+        RaiseTreeCount(1);
+    ++child->m_nParentLinkCount;
+    ++child->m_nExternLinkCount;
+    SetNodeDirty(child, true);
+    InsertLink(Link(parent->m_ID, child->m_ID, ParentChild));
+    SetDirty(true);
+    SortByDescriptor(parent->m_ChildList);
+}
+
+bool Thesaurus::UnlinkChild(ThesNode* parent, ThesNode* child, bool orphanRule)
+{
+    KELMARTHES_ASSERT(parent != nullptr, "pParent != 0");
+    KELMARTHES_ASSERT(child != nullptr, "pChild != 0");
+    parent->LoadChildNodes();
+    if (!parent->m_ChildList.Contains(child))
+        return false;
+    if (orphanRule && child->m_nExternLinkCount == 1)
+        return DeleteNode(child);
+    child->LoadParentNodes();
+    KELMARTHES_ASSERT(child->m_ParentList.Contains(parent), "pChild->m_ParentList.Contains(pParent)");
+    parent->m_ChildList.Remove(child);
+    --parent->m_nChildCount;
+    SetNodeDirty(parent, true);
+    child->m_ParentList.Remove(parent);
+    if (--child->m_nParentLinkCount == 0)
+        RaiseTreeCount(-1);
+    if (child->m_nExternLinkCount > 0)
+        --child->m_nExternLinkCount;
+    SetNodeDirty(child, true);
+    RemoveLink(Link(parent->m_ID, child->m_ID, ParentChild));
+    SetDirty(true);
+    return true;
+}
+
+bool Thesaurus::RemoveChild(ThesNode* parent, ThesNode* child)
+{
+    const NodePtr keep(child, true);
+    const bool removed = UnlinkChild(parent, child, false);
+    if (removed && child->m_nParentLinkCount == 0)
+        AddRoot(child);
+    return removed;
+}
+
+void Thesaurus::AddSeeAlso(ThesNode* first, ThesNode* second)
+{
+    KELMARTHES_ASSERT(first != nullptr, "p1 != 0");
+    KELMARTHES_ASSERT(second != nullptr, "p2 != 0");
+    if (first == second)
+        return; // a node is no see-also partner of itself: one link would count twice
+    Enter(first);
+    Enter(second);
+    first->LoadSeeAlsoNodes();
+    if (!first->m_SeeAlsoList.AddTail(second))
+        return;
+    ++first->m_nExternLinkCount;
+    SetNodeDirty(first, true);
+    second->LoadSeeAlsoNodes();
+    second->m_SeeAlsoList.AddTail(first);
+    ++second->m_nExternLinkCount;
+    SetNodeDirty(second, true);
+    InsertLink(Link(first->m_ID, second->m_ID, SeeAlso));
+    InsertLink(Link(second->m_ID, first->m_ID, SeeAlso));
+    SetDirty(true);
+}
+
+bool Thesaurus::RemoveSeeAlso(ThesNode* first, ThesNode* second)
+{
+    KELMARTHES_ASSERT(first != nullptr, "p1 != 0");
+    KELMARTHES_ASSERT(second != nullptr, "p2 != 0");
+    first->LoadSeeAlsoNodes();
+    if (!first->m_SeeAlsoList.Contains(second))
+        return false;
+    if (first->m_nExternLinkCount == 1)
+        return DeleteNode(first);
+    if (second->m_nExternLinkCount == 1)
+        return DeleteNode(second);
+    second->LoadSeeAlsoNodes();
+    KELMARTHES_ASSERT(second->m_SeeAlsoList.Contains(first), "p2->m_SeeAlsoList.Contains(p1)");
+    first->m_SeeAlsoList.Remove(second);
+    if (first->m_nExternLinkCount > 0) {
+        --first->m_nExternLinkCount;
+        SetNodeDirty(first, true);
+    }
+    second->m_SeeAlsoList.Remove(first);
+    if (second->m_nExternLinkCount > 0) {
+        --second->m_nExternLinkCount;
+        SetNodeDirty(second, true);
+    }
+    RemoveLink(Link(first->m_ID, second->m_ID, SeeAlso));
+    RemoveLink(Link(second->m_ID, first->m_ID, SeeAlso));
+    SetDirty(true);
+    return true;
+}
+
+void Thesaurus::AddSynonym(ThesNode* node, ThesNode* synonym)
+{
+    KELMARTHES_ASSERT(node != nullptr, "pNode != 0");
+    KELMARTHES_ASSERT(synonym != nullptr, "pSynonym != 0");
+    if (node == synonym)
+        return; // a node holding itself would never be held alone
+    Enter(node);
+    Enter(synonym);
+    node->LoadSynonymNodes();
+    if (!node->m_SynonymList.AddTail(synonym))
+        return;
+    SetNodeDirty(node, true);
+    synonym->LoadSynonymBackNodes();
+    synonym->m_SynonymBackList.AddTail(node);
+    ++synonym->m_nExternLinkCount;
+    SetNodeDirty(synonym, true);
+    InsertLink(Link(node->m_ID, synonym->m_ID, Synonym));
+    SetDirty(true);
+}
+
+bool Thesaurus::RemoveSynonym(ThesNode* node, ThesNode* synonym)
+{
+    KELMARTHES_ASSERT(node != nullptr, "pNode != 0");
+    KELMARTHES_ASSERT(synonym != nullptr, "pSynonym != 0");
+    node->LoadSynonymNodes();
+    if (!node->m_SynonymList.Contains(synonym))
+        return false;
+    if (synonym->m_nExternLinkCount == 1)
+        return DeleteNode(synonym);
+    synonym->LoadSynonymBackNodes();
+    KELMARTHES_ASSERT(synonym->m_SynonymBackList.Contains(node),
+                      "pSynonym->m_SynonymBackList.Contains(pNode)");
+    node->m_SynonymList.Remove(synonym);
+    synonym->m_SynonymBackList.Remove(node);
+    if (synonym->m_nExternLinkCount > 0) {
+        --synonym->m_nExternLinkCount;
+        SetNodeDirty(synonym, true);
+    }
+    RemoveLink(Link(node->m_ID, synonym->m_ID, Synonym));
+    SetDirty(true);
+    return true;
+}
+
+bool Thesaurus::DeleteNode(ThesNode* node)
+{
+    KELMARTHES_ASSERT(node != nullptr, "pNode != 0");
+    // A node whose deletion is under way is not entered again (a parent/child cycle
+    // in stored data leads back to it).
+    if (!HoldsNode(node) || m_Deleting.Contains(node))
+        return false;
+    const NodePtr keep(node, true);
+    m_Deleting.Add(node);
+    struct Done
+    {
+        Thesaurus* thes;
+        ThesNode* node;
+        ~Done() { thes->m_Deleting.Remove(node); }
+    } done{this, node};
+    SetNodeDirty(node, false);
+    const vosk::LockDirty guard(static_cast<vosk::ILockDirty*>(node));
+    node->m_nExternLinkCount = 0;
+    RemoveRoot(node);
+    node->LoadChildNodes();
+    // The walks go over counted copies; a node that an earlier step deleted has left
+    // the thesaurus with its links and is passed over.
+    for (const NodePtr& child : Counted(node->m_ChildList)) {
+        if (!HoldsNode(child.Get()))
+            continue;
+        if (child->m_nParentLinkCount == 1 && DeleteNode(child.Get()))
+            continue;
+        UnlinkChild(node, child.Get(), true);
+    }
+    node->LoadParentNodes();
+    for (const NodePtr& parent : Counted(node->m_ParentList))
+        if (HoldsNode(parent.Get()))
+            UnlinkChild(parent.Get(), node, true);
+    node->LoadSeeAlsoNodes();
+    for (const NodePtr& partner : Counted(node->m_SeeAlsoList))
+        if (HoldsNode(partner.Get()))
+            RemoveSeeAlso(node, partner.Get());
+    node->LoadSynonymNodes();
+    for (const NodePtr& synonym : Counted(node->m_SynonymList))
+        if (HoldsNode(synonym.Get()))
+            RemoveSynonym(node, synonym.Get());
+    node->LoadSynonymBackNodes();
+    for (const NodePtr& holder : Counted(node->m_SynonymBackList))
+        if (HoldsNode(holder.Get()))
+            RemoveSynonym(holder.Get(), node);
+    m_DeletedNodeIDs.Add(node->m_ID);
+    m_Nodes.Remove(keep);
+    SetDirty(true);
+    // Whoever still holds the node can no longer link it back into the thesaurus.
+    node->Detach();
+    return true;
+}
+
 } // namespace KelmarThes

@@ -599,6 +599,17 @@ public:
                                               [&](const auto& each) { return each.name == name; }));
     }
     MemoryThesStore& Store() { return *m_pStore; }
+    // Answers the request by the store again (after a scripted error or result).
+    void Bind(const std::u16string& name)
+    {
+        m_pRequests->SetAnswer(u"Kelmar/ThesService", name,
+                               [handler = m_pHandler](const Askwell::IDynamicRequest& request,
+                                                      Holdwell::CoPtr<ZEPT::IEditProperties>& results) {
+                                   handler->HandleRequest(
+                                       results, Holdwell::CoPtrC<Askwell::IDynamicRequest>(&request, true),
+                                       Holdwell::CoPtr<IUnknown>());
+                               });
+    }
     int Session() const { return m_nSession; }
     // Ends the session: its locks count as absent from now on.
     void EndSession() { m_pStore->EndSession(m_nSession); }
@@ -623,14 +634,7 @@ private:
             Holdwell::CoPtr<Askwell::IDynamicRequestHandler>(new MemoryThesHandler(m_pStore, m_nSession));
         m_pRequests = KelmarTest::FakeRequestService::Create();
         for (const std::u16string& name : RequestNames())
-            m_pRequests->SetAnswer(u"Kelmar/ThesService", name,
-                                   [handler = m_pHandler](const Askwell::IDynamicRequest& request,
-                                                          Holdwell::CoPtr<ZEPT::IEditProperties>& results) {
-                                       handler->HandleRequest(
-                                           results,
-                                           Holdwell::CoPtrC<Askwell::IDynamicRequest>(&request, true),
-                                           Holdwell::CoPtr<IUnknown>());
-                                   });
+            Bind(name);
     }
 
     std::shared_ptr<MemoryThesStore> m_pStore;

@@ -82,4 +82,81 @@ private:
     }
 };
 
+struct FixtureNode
+{
+    std::u16string id, descr;
+    int createdDay = 1;
+};
+struct FixtureLink
+{
+    std::u16string from, to, type;
+};
+
+// Stores a thesaurus with consistent counts: a node's child count is its outgoing
+// parent/child links, its parent link count the incoming ones (the root link
+// included), its extern link count those plus the see-also and synonym links ending
+// at it.
+inline void StoreThesaurus(MemoryThesStore& store, const std::u16string& thesID, const std::u16string& name,
+                           const std::vector<FixtureNode>& nodes, const std::vector<FixtureLink>& links,
+                           int changedDay = 10)
+{
+    store.AddThesaurus(thesID, name, Day(changedDay));
+    for (const FixtureNode& node : nodes) {
+        StoredNode& stored = store.AddNode(thesID, node.id, node.descr, node.createdDay);
+        for (const FixtureLink& link : links) {
+            if (link.type == u"ParentChild" && link.from == node.id)
+                ++stored.childCount;
+            if (link.to == node.id) {
+                ++stored.externLinkCount;
+                if (link.type == u"ParentChild")
+                    ++stored.parentLinkCount;
+            }
+        }
+    }
+    for (const FixtureLink& link : links)
+        store.AddLink(link.from, link.to, link.type);
+}
+
+// "Places" (T1): roots Europa (R1) and Asien (R2); Zürich (C1) under both, Bern (C2)
+// and Basel (C3) under Europa; Berna (S1) a synonym of Bern, Genf (L1) Bern's
+// see-also partner, both in no tree.
+inline void StorePlaces(MemoryThesStore& store)
+{
+    StoreThesaurus(store, u"T1", u"Places",
+                   {{u"R1", u"Europa", 3},
+                    {u"R2", u"Asien", 1},
+                    {u"C1", u"Zürich", 2},
+                    {u"C2", u"Bern", 4},
+                    {u"C3", u"Basel", 7},
+                    {u"S1", u"Berna", 5},
+                    {u"L1", u"Genf", 6}},
+                   {{u"0", u"R1", u"ParentChild"},
+                    {u"0", u"R2", u"ParentChild"},
+                    {u"R1", u"C1", u"ParentChild"},
+                    {u"R2", u"C1", u"ParentChild"},
+                    {u"R1", u"C2", u"ParentChild"},
+                    {u"R1", u"C3", u"ParentChild"},
+                    {u"C2", u"S1", u"Synonym"},
+                    {u"C2", u"L1", u"SeeAlso"},
+                    {u"L1", u"C2", u"SeeAlso"}});
+}
+
+// Nodes by an inserter, as their descriptors or IDs.
+using NodeArray = vosk::ArrayT<KelmarThes::IThesNodePtr>;
+inline std::vector<std::u16string> Descriptors(const NodeArray& nodes)
+{
+    std::vector<std::u16string> out;
+    for (int i = 0; i < nodes.Count(); ++i)
+        out.push_back(U(nodes[i]->GetDescriptor()));
+    return out;
+}
+template <class Fill>
+std::vector<std::u16string> DescriptorsOf(Fill fill)
+{
+    NodeArray nodes;
+    vosk::ArrayInserterT<KelmarThes::IThesNodePtr> inserter(&nodes);
+    fill(inserter);
+    return Descriptors(nodes);
+}
+
 } // namespace KelmarThesTest

@@ -16,6 +16,9 @@
 
 #include <Holdwell_DPtr.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vosk {
 
 namespace Private {
@@ -242,6 +245,26 @@ public:
         if (!it.IsValid())
             return false;
         return Remove(it.cref_At());
+    }
+
+    // Orders the elements in place by `compare(a, b)`, a three-way comparison
+    // (negative, 0, positive); elements that compare equal end in no particular order.
+    // The items move rather than being made anew, so iterators and the index stay
+    // valid; a comparison that raises leaves every element in the list.
+    template <class Compare>
+    void Sort(Compare compare)
+    {
+        if (GetCount() < 2)
+            return;
+        std::vector<ListItem<T>*> items;
+        items.reserve(static_cast<size_t>(GetCount()));
+        for (ListItem<T>* item = m_pList->GetFirstIterator().GetItem_(); item; item = item->m_pNext)
+            items.push_back(item);
+        std::stable_sort(items.begin(), items.end(), [&compare](const ListItem<T>* a, const ListItem<T>* b) {
+            return compare(a->m_Value, b->m_Value) < 0;
+        });
+        for (ListItem<T>* item : items)
+            m_pList->MoveToTail(ListIteratorT<T>(&*m_pList, item));
     }
 
     // Removes every element; the list object stays.

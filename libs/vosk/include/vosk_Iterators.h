@@ -226,6 +226,10 @@ public:
 
     T operator*() const { return Checked(585)->c_At(); }
 
+protected:
+    // The held iterator, for handles that know its class (null when none is held).
+    BiIteratorT<T>* GetIterator_() const noexcept { return m_pIt.Get(); }
+
 private:
     BiIteratorT<T>* Checked(int line) const
     {

@@ -180,6 +180,32 @@ TEST(HashListT, CopiesAreIndependent)
     EXPECT_NE(element, &On(source, "2").cref_At());
 }
 
+TEST(HashListT, SortOrdersInPlaceKeepingIteratorsAndIndex)
+{
+    const auto byText = [](const Key& a, const Key& b) { return a.text.compare(b.text); };
+    HashList list = Make({"d", "b", "e", "a", "c"});
+    const HashList::Iterator onB = On(list, "b");
+    list.Sort(byText);
+    EXPECT_EQ(Contents(list), (Texts{"a", "b", "c", "d", "e"}));
+    // The iterator still stands on its element, now between its new neighbours.
+    EXPECT_EQ(onB.cref_At().text, "b");
+    HashList::Iterator next = onB;
+    next.Next();
+    EXPECT_EQ(next.cref_At().text, "c");
+    EXPECT_TRUE(list.Remove(Key("c")));
+    EXPECT_FALSE(list.AddTail("a")); // the index still finds every element
+    EXPECT_EQ(Contents(list), (Texts{"b", "d", "e", "a"}));
+    // Descending, and the trivial lists.
+    list.Sort([&](const Key& a, const Key& b) { return -byText(a, b); });
+    EXPECT_EQ(Contents(list), (Texts{"e", "d", "b", "a"}));
+    HashList empty;
+    empty.Sort(byText);
+    EXPECT_EQ(Contents(empty), Texts{});
+    HashList one = Make({"x"});
+    one.Sort(byText);
+    EXPECT_EQ(Contents(one), Texts{"x"});
+}
+
 TEST(HashListInserterT, AddMovesPresentValuesToTheEnd)
 {
     HashList list = Make({"a", "b"});
