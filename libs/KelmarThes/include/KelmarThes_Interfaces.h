@@ -184,7 +184,7 @@ struct IThesService : public IUnknown
     ExpandDescriptor(const Textura::StringT<char16_t>& thesName,
                      const Textura::StringT<char16_t>& descriptor) = 0;
     // Empties the receiver, then adds the stored names in the store's order.
-    virtual void GetThesauriNames(const vosk::InserterT<Textura::StringT<char16_t>>& names) = 0;
+    virtual void GetThesauriNames(const vosk::InserterT<const Textura::StringT<char16_t>&>& names) = 0;
     // Never empty: a name the store does not know gives a new thesaurus.
     virtual IThesaurusPtr GetThesaurus(const Textura::StringT<char16_t>& name) = 0;
     virtual void RemoveThesaurusByName(const Textura::StringT<char16_t>& name) = 0;

@@ -131,12 +131,14 @@ IThesaurusPtr ThesService::GetThesaurus(const String& name)
     return IThesaurusPtr(static_cast<IThesaurus*>(Thesaurus_(name).Get()), true);
 }
 
-void ThesService::GetThesauriNames(const vosk::InserterT<String>& names)
+void ThesService::GetThesauriNames(const vosk::InserterT<const String&>& names)
 {
     KELMARTHES_LOCK();
-    vosk::InserterT_<String> receiver(names);
+    vosk::InserterT_<const String&> receiver(names);
     receiver.Empty();
-    Askwell::AppendFromStringset(receiver, Requests::GetThesauriNames(*this));
+    const Holdwell::CoPtr<Askwell::IStringset> stored = Requests::GetThesauriNames(*this);
+    for (; !stored->AtEnd(); stored->Next())
+        receiver.Add(stored->Peek());
 }
 
 void ThesService::RemoveThesaurusByName(const String& name)

@@ -45,7 +45,7 @@ public:
     vosk::IteratorT_<Textura::StringT<char16_t>>
     ExpandDescriptor(const Textura::StringT<char16_t>& thesName,
                      const Textura::StringT<char16_t>& descriptor) override;
-    void GetThesauriNames(const vosk::InserterT<Textura::StringT<char16_t>>& names) override;
+    void GetThesauriNames(const vosk::InserterT<const Textura::StringT<char16_t>&>& names) override;
     IThesaurusPtr GetThesaurus(const Textura::StringT<char16_t>& name) override;
     void RemoveThesaurusByName(const Textura::StringT<char16_t>& name) override;
     bool ThesaurusWithNameExists(const Textura::StringT<char16_t>& name) override;
