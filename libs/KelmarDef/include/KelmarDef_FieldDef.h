@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+namespace Markwell {
+class XMLWriteStream;
+}
+
 namespace KelmarDef {
 
 class FieldDef;
@@ -102,6 +106,11 @@ public:
     bool IsImageRef() const { return GetDisplayType() == dtImageRef; }
     bool IsReference() const { return GetDisplayType() == dtReference; }
     bool IsRichText() const;
+    bool IsParagraph() const { return !m_pParagraph.IsNull(); }
+    Holdwell::CoPtrC<IParagraphDef> GetParagraphDef() const { return m_pParagraph; }
+    // Links the field to a paragraph: an undefined display type becomes RichEdit1,
+    // any display type but RichEdit1 raises 1021.
+    void SetParagraphDef(Holdwell::CoPtrC<IParagraphDef> paragraph);
 
     // ---- flags and limits
     bool IsRepeated() const { return m_bRepeated; }
@@ -244,6 +253,10 @@ public:
     // Same tag ID and the same direct children by tag ID, in any order.
     bool ContentIsEqualWith(const PtrC& other) const;
 
+    // ---- writing
+    // "kx:FieldDef" with its subtree; fails "!m_pTag.IsEmpty()" without a tag.
+    void WriteXML(Markwell::XMLWriteStream& stream) const;
+
     // ---- scripts
     String GetFunctionName(const String& event) const override;
     String GetScriptPath(const String& groupId) const override;
@@ -278,6 +291,7 @@ private:
     std::shared_ptr<std::set<std::u16string>> m_pConcatenatedDisplay; // made at the first addition
     bool m_bPrimaryRefField = false;
     ConditionExpressions::ExpressionPtr m_pRequired;
+    Holdwell::CoPtrC<IParagraphDef> m_pParagraph;
     bool m_bRepeated = false;
     bool m_bNotifyOnChange = false;
     bool m_bSensitive = false;
@@ -298,6 +312,8 @@ public:
     SegmentImpl* GetSegment_() const { return m_pSegment; }
     // Detaches every top-level field definition and forgets the segment.
     void Clear_();
+    // "kx:FieldDefs" around the top-level field definitions; nothing without any.
+    void WriteXML(Markwell::XMLWriteStream& stream) const;
 
     void Added(FieldDef* node) override;
     void Removed(FieldDef* node) override;

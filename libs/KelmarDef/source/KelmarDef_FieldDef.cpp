@@ -12,6 +12,8 @@
 
 #include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
+#include <Textura_Compare.h>
+#include <markwell_xmlwritestream.h>
 
 #include <algorithm>
 
@@ -816,6 +818,117 @@ void FieldDefTree::RootRemoved(FieldDef* node)
     TreeT::RootRemoved(node);
     if (m_pSegment)
         m_pSegment->RootFieldDefLeft_(node);
+}
+
+} // namespace KelmarDef
+
+namespace KelmarDef {
+
+void FieldDef::SetParagraphDef(Holdwell::CoPtrC<IParagraphDef> paragraph)
+{
+    if (GetDisplayType() == dtUndefined)
+        m_DisplayType = dtRichEdit1;
+    const DisplayTypeEnum type = GetDisplayType();
+    if (type != dtRichEdit1)
+        Private::ThrowResourceError(Private::IDS_ERR_CAN_NOT_SET_PARAGRAPH, "IDS_ERR_CAN_NOT_SET_PARAGRAPH",
+                                    GetTagID(), String(DisplayTypeXMLText(type)));
+    m_pParagraph = paragraph;
+}
+
+void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    FIELDDEF_ASSERT(!m_pTag.IsNull(), "!m_pTag.IsEmpty()");
+    stream.BeginWriteElement(u"kx:FieldDef", false);
+    stream.WriteAttribute(u"Tag", m_pTag->GetID());
+    if (m_AllowEditing == etAllow || m_AllowEditing == etForbid) {
+        stream.WriteAttribute(u"AllowEditing", m_AllowEditing == etAllow);
+    } else if (m_AllowEditing == etGroupsAllowedToEdit) {
+        std::vector<String> groups = m_GroupsAllowedToEdit;
+        std::sort(groups.begin(), groups.end(), [](const String& a, const String& b) {
+            return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length()) < 0;
+        });
+        String text(u"GROUPS(");
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (i > 0)
+                text += u",";
+            text += groups[i];
+        }
+        text += u")";
+        stream.WriteAttribute(u"AllowEditing", text);
+    }
+    if (m_bConcatenateValues)
+        stream.WriteAttribute(u"ConcatenateValues", true);
+    if (IsConcatenatedDisplayDefined())
+        stream.WriteAttribute(u"ConcatenatedDisplay", GetConcatenatedDisplayString());
+    if (!m_bRootSqlDest)
+        stream.WriteAttribute(u"RootSqlDest", false);
+    if (m_pMaster)
+        stream.WriteAttribute(u"DependsOn", m_pMaster->GetTagID());
+    if (m_DisplayType != dtUndefined && m_DisplayType != dtReference &&
+        !(m_DisplayType == dtRichEdit1 && IsParagraph()))
+        stream.WriteAttribute(u"DisplayType", DisplayTypeXMLText(m_DisplayType));
+    if (m_nMaxOccurs != -1)
+        stream.WriteAttribute(u"MaxOccurs", m_nMaxOccurs);
+    if (m_bSensitive)
+        stream.WriteAttribute(u"Sensitive", true);
+    if (!m_pRequired.IsNull())
+        stream.WriteAttribute(u"Required", m_pRequired->GetDbgString());
+    if (m_bRepeated && !IsGroup())
+        stream.WriteAttribute(u"Repeated", true);
+    if (m_bNotifyOnChange)
+        stream.WriteAttribute(u"NotifyOnChange", true);
+    // What the reader reads and the element would otherwise lose.
+    if (m_ComboBoxStyle != stDropDownList)
+        stream.WriteAttribute(u"ComboBoxStyle", ComboBoxStyleXMLText(m_ComboBoxStyle));
+    if (m_bSqlDestIgnoreParent)
+        stream.WriteAttribute(u"SqlDestIgnoreParent", true);
+    stream.WriteAttributeIfNotEmpty(u"ImageData", m_ImageData);
+
+    const std::pair<const char16_t*, const std::map<unsigned long, String>*> texts[] = {
+        {u"kx:DisplayLabel", &m_Labels},
+        {u"kx:DisplayHint", &m_Hints},
+        {u"kx:EmptyDisplay", &m_EmptyDisplayValues}};
+    for (const auto& [element, map] : texts) {
+        for (const auto& [lcid, text] : *map) {
+            stream.BeginWriteElement(element, false);
+            stream.WriteAttributeHex(u"Language", static_cast<int>(lcid));
+            stream.WriteAttribute(u"Value", text);
+            stream.EndWriteElement(element);
+        }
+    }
+    if (!m_SqlDests.empty()) {
+        std::vector<Holdwell::AutoPtr<SqlDest>> dests = m_SqlDests;
+        std::sort(dests.begin(), dests.end(),
+                  [](const auto& a, const auto& b) { return a->CompareContent(*b) < 0; });
+        const Holdwell::CoPtrC<ISegment> segment = GetSegment();
+        for (const auto& dest : dests) {
+            Holdwell::AutoPtrC<SqlDestTable> pSqlDestTable;
+            segment->FindSqlDestTable(dest->GetTableName(), pSqlDestTable);
+            FIELDDEF_ASSERT(!pSqlDestTable.IsNull(), "!pSqlDestTable.IsEmpty()");
+            dest->WriteXML(stream, pSqlDestTable);
+        }
+    }
+    for (const auto& entry : m_ListSources)
+        entry.second->WriteXML(stream);
+    if (!m_GenerationRules.empty()) {
+        stream.BeginWriteElement(u"kx:GenerationRules", false);
+        for (const auto& rule : m_GenerationRules)
+            rule->WriteXML(stream);
+        stream.EndWriteElement(u"kx:GenerationRules");
+    }
+    for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next())
+        it.cref_At()->WriteXML(stream);
+    stream.EndWriteElement(u"kx:FieldDef");
+}
+
+void FieldDefTree::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    if (GetRoots().IsEmpty())
+        return;
+    stream.BeginWriteElement(u"kx:FieldDefs", false);
+    for (auto it = GetRoots().GetFirst(); it.IsValid(); it.Next())
+        it.cref_At()->WriteXML(stream);
+    stream.EndWriteElement(u"kx:FieldDefs");
 }
 
 } // namespace KelmarDef

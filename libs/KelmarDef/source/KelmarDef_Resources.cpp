@@ -25,6 +25,10 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_ERR_MASTER_FIELDDEF_RECURSION_2,
      u"Die Master-Felddefinition darf nicht von ihrer abh\u00E4ngigen Felddefinition abh\u00E4ngen",
      u"Master field definition may not depend on it's dependant field definition"},
+    {IDS_ERR_CAN_NOT_SET_PARAGRAPH,
+     u"Die Absatzverkn\u00FCpfung der Felddefinition %s kann nicht gesetzt werden, weil ihr Anzeigetyp %s "
+     u"falsch ist",
+     u"Can't set paragraph link to FieldDef %s because it has wrong DisplayType %s"},
     // The library's default language id, read as an integer when the library loads.
     {IDS_LCID, u"0x409", u"0x409"},
     {IDS_CANNOT_FIND_DOC_DEF, u"Dokumentdefinition %s ist in der Definitionsdatei nicht vorhanden.",

@@ -351,6 +351,7 @@ void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const
             entry.second->WriteXML(stream);
         stream.EndWriteElement(u"kx:GridColumnDefs");
     }
+    m_pFieldDefTree->WriteXML(stream);
     stream.EndWriteElement(u"kx:Segment");
 }
 

@@ -2,6 +2,7 @@
 #include "KelmarDef_SnapshotIterator.h"
 #include "KelmarDef_TestSupport.h"
 
+#include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_DefinitionObjects.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
@@ -550,4 +551,146 @@ TEST(FieldDef, ConditionsParseOncePerSegment)
     EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
                                      Field(u"X")->GetConditionExpression(S(u"A eq 'x'"));
                                  }).find("ISegment"));
+}
+
+namespace {
+
+class Paragraph : public Holdwell::UnknownImplBase, public IParagraphDef
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<IParagraphDef>(iid, this, object) ? S_OK : E_NOINTERFACE;
+    }
+};
+
+// The written text without the line breaks and indentation between elements.
+std::string Flat(const std::string& text)
+{
+    std::string flat;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") == 0) {
+            i += 2;
+            while (i < text.size() && text[i] == ' ')
+                ++i;
+            --i;
+            continue;
+        }
+        flat += text[i];
+    }
+    return flat;
+}
+
+Holdwell::CoPtrC<IParagraphDef> MakeParagraph()
+{
+    const Holdwell::CoPtr<Paragraph> paragraph(new Holdwell::UnknownImplT<Paragraph>());
+    return Holdwell::CoPtrC<IParagraphDef>(static_cast<IParagraphDef*>(paragraph.Get()), true);
+}
+
+} // namespace
+
+TEST(FieldDef, ParagraphLinks)
+{
+    const FieldDefPtr field = Field(u"A");
+    field->SetParagraphDef(MakeParagraph());
+    EXPECT_EQ(dtRichEdit1, field->GetDisplayType());
+    EXPECT_TRUE(field->IsParagraph());
+    const FieldDefPtr memo = Field(u"M");
+    memo->SetDisplayType(dtMemo);
+    EXPECT_EQ("Can't set paragraph link to FieldDef M because it has wrong DisplayType Memo",
+              KelmarTest::RaisedText([&] { memo->SetParagraphDef(MakeParagraph()); }));
+    EXPECT_FALSE(memo->IsParagraph());
+}
+
+TEST(FieldDef, WritesItsElement)
+{
+    EXPECT_EQ("<kx:FieldDef Tag=\"A\"/>", Written(*Field(u"A")));
+    EXPECT_EQ("!m_pTag.IsEmpty()", KelmarTest::AssertedCondition(
+                                       KelmarTest::RaisedText([&] { Written(*FieldDef::Create(false)); })));
+
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr master = Field(u"M"), full = Field(u"F&\"x\" y");
+    full->GetTag()->SetDisplayLabel(0x409, u"Inherited");
+    segment->AddFieldDef(master);
+    segment->AddFieldDef(full);
+    full->SetGroupsAllowedToEdit(Names({u"Staff", u"Admin"}));
+    full->SetConcatenateValues(true);
+    full->SetConcatenatedDisplayString(S(u"B;C"));
+    full->SetRootSqlDest(false);
+    full->SetMasterFieldDef(master.Get());
+    full->SetDisplayType(dtRichEdit1);
+    full->SetMaxOccurs(0);
+    full->SetSensitive(true);
+    ConditionExpressions::ExpressionPtr condition;
+    ConditionExpressions::Parser().Run(S(u"M eq 'a<b'"), condition);
+    full->SetRequiredCondition(condition);
+    full->SetIsRepeated(true);
+    full->SetNotifyOnChange(true);
+    full->SetComboBoxStyle(stSimple);
+    full->SetSqlDestIgnoreParent(true);
+    full->SetImageData(u"img");
+    full->SetDisplayLabel(0x407, u"Eigen");
+    full->SetDisplayHint(0x409, u"Hint");
+    full->SetEmptyDisplayValue(0x409, u"-");
+    full->AddSqlDest(S(u"T.Z"), S(u""), S(u""), S(u""), S(u""), S(u""), S(u""), S(u""), true, true, false);
+    full->AddSqlDest(S(u"T.A"), S(u""), S(u""), S(u""), S(u""), S(u""), S(u""), S(u""), true, true, false);
+    full->AddGenerationRule(Holdwell::CoPtr<IGenerationRule>(EmptyRule::Create()));
+    EXPECT_EQ(
+        "<kx:FieldDef Tag=\"F&amp;&quot;x&quot; y\" AllowEditing=\"GROUPS(Admin,Staff)\" "
+        "ConcatenateValues=\"true\" ConcatenatedDisplay=\"B&#x3b;C\" RootSqlDest=\"false\" DependsOn=\"M\" "
+        "DisplayType=\"RichEdit1\" MaxOccurs=\"0\" Sensitive=\"true\" Required=\"M eq 'a&lt;b'\" "
+        "Repeated=\"true\" NotifyOnChange=\"true\" ComboBoxStyle=\"Simple\" SqlDestIgnoreParent=\"true\" "
+        "ImageData=\"img\">"
+        "<kx:DisplayLabel Language=\"0x407\" Value=\"Eigen\"/>"
+        "<kx:DisplayHint Language=\"0x409\" Value=\"Hint\"/>"
+        "<kx:EmptyDisplay Language=\"0x409\" Value=\"-\"/>"
+        "<kx:SqlDest Column=\"T.A\" SortValues=\"true\"/>"
+        "<kx:SqlDest Column=\"T.Z\" SortValues=\"true\"/>"
+        "<kx:GenerationRules>" +
+            Flat(Written(*EmptyRule::Create())) +
+            "</kx:GenerationRules>"
+            "</kx:FieldDef>",
+        Flat(Written(*full)));
+
+    const struct
+    {
+        DisplayTypeEnum type;
+        bool paragraph, repeatedGroup;
+        std::string expected;
+    } cases[] = {
+        {dtReference, false, false, "<kx:FieldDef Tag=\"A\"/>"},
+        {dtRichEdit1, true, false, "<kx:FieldDef Tag=\"A\"/>"},
+        {dtRichEdit1, false, false, "<kx:FieldDef Tag=\"A\" DisplayType=\"RichEdit1\"/>"},
+        {dtUndefined, false, true, "<kx:FieldDef Tag=\"A\"><kx:FieldDef Tag=\"C\"/></kx:FieldDef>"},
+    };
+    for (const auto& c : cases) {
+        const FieldDefPtr field = Field(u"A");
+        field->SetDisplayType(c.type);
+        if (c.paragraph)
+            field->SetParagraphDef(MakeParagraph());
+        if (c.repeatedGroup) {
+            field->SetIsRepeated(true);
+            field->AddChild(Field(u"C"));
+        }
+        EXPECT_EQ(c.expected, Flat(Written(*field)));
+    }
+    const FieldDefPtr none = Field(u"A");
+    none->SetAllowEditing(etGroupsAllowedToEdit);
+    EXPECT_EQ("<kx:FieldDef Tag=\"A\" AllowEditing=\"GROUPS()\"/>", Written(*none));
+
+    const SegmentPtr nested = Segment(u"N");
+    EXPECT_EQ("<kx:Segment ID=\"N\"/>", Written(*nested));
+    const FieldDefPtr g = Field(u"G");
+    g->AddChild(Field(u"X"));
+    g->AddChild(Field(u"Y"));
+    nested->AddFieldDef(g);
+    nested->AddFieldDef(Field(u"T"));
+    EXPECT_EQ("<kx:Segment ID=\"N\"><kx:FieldDefs><kx:FieldDef Tag=\"G\"><kx:FieldDef Tag=\"X\"/>"
+              "<kx:FieldDef Tag=\"Y\"/></kx:FieldDef><kx:FieldDef Tag=\"T\"/></kx:FieldDefs></kx:Segment>",
+              Flat(Written(*nested)));
 }
