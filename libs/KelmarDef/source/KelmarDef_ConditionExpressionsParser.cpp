@@ -44,11 +44,14 @@ private:
 Parser::Parser() = default;
 Parser::Parser(FieldLookup lookup) : m_Lookup(std::move(lookup)) {}
 Parser::Parser(Holdwell::CoPtrC<ISegment> segment)
-    : m_Lookup([segment](const Textura::StringT<char16_t>& path) {
-          Holdwell::AutoPtrC<FieldDef> fieldDef;
-          return !segment.IsNull() && segment->FindFieldDefByPath(path, fieldDef, false);
-      })
-{}
+{
+    // Without a segment every field reference is accepted.
+    if (!segment.IsNull())
+        m_Lookup = [segment](const Textura::StringT<char16_t>& path) {
+            Holdwell::AutoPtrC<FieldDef> fieldDef;
+            return segment->FindFieldDefByPath(path, fieldDef, false);
+        };
+}
 
 Parser::~Parser() = default;
 
