@@ -2,6 +2,7 @@
 
 #include "KelmarDef_DefinitionSetImpl.h"
 #include "KelmarDef_Ordinal.h"
+#include "KelmarDef_ParagraphDef.h"
 #include "KelmarDef_Resources.h"
 #include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_SnapshotIterator.h"
@@ -108,6 +109,16 @@ FieldDef::FieldDef(bool threadSafe) : Loomer::MTRefObject(threadSafe), m_Mutex(t
 
 FieldDef::~FieldDef()
 {
+    // The paragraph may outlive the field definition (the segment holds it too).
+    if (!m_pParagraph.IsNull()) {
+        void* object = nullptr;
+        if (SUCCEEDED(const_cast<IParagraphDef*>(m_pParagraph.Get())
+                          ->QueryInterface(uuidT<ParagraphDef>::uuid(), &object))) {
+            ParagraphDef* paragraph = static_cast<ParagraphDef*>(object);
+            paragraph->ForgetFieldDef_(this);
+            paragraph->Release();
+        }
+    }
     // A dependent may outlive its master (held elsewhere): it must not keep pointing here.
     for (const Ptr& dependent : m_Dependents) {
         if (dependent->m_pMaster == this)

@@ -555,20 +555,6 @@ TEST(FieldDef, ConditionsParseOncePerSegment)
 
 namespace {
 
-class Paragraph : public Holdwell::UnknownImplBase, public IParagraphDef
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<IParagraphDef>(iid, this, object) ? S_OK : E_NOINTERFACE;
-    }
-};
-
 // The written text without the line breaks and indentation between elements.
 std::string Flat(const std::string& text)
 {
@@ -586,24 +572,19 @@ std::string Flat(const std::string& text)
     return flat;
 }
 
-Holdwell::CoPtrC<IParagraphDef> MakeParagraph()
-{
-    const Holdwell::CoPtr<Paragraph> paragraph(new Holdwell::UnknownImplT<Paragraph>());
-    return Holdwell::CoPtrC<IParagraphDef>(static_cast<IParagraphDef*>(paragraph.Get()), true);
-}
-
 } // namespace
 
 TEST(FieldDef, ParagraphLinks)
 {
     const FieldDefPtr field = Field(u"A");
-    field->SetParagraphDef(MakeParagraph());
+    const IParagraphDefPtr paragraph = CreateParagraph(false, field);
+    EXPECT_EQ(paragraph.Get(), field->GetParagraphDef().Get());
     EXPECT_EQ(dtRichEdit1, field->GetDisplayType());
     EXPECT_TRUE(field->IsParagraph());
     const FieldDefPtr memo = Field(u"M");
     memo->SetDisplayType(dtMemo);
     EXPECT_EQ("Can't set paragraph link to FieldDef M because it has wrong DisplayType Memo",
-              KelmarTest::RaisedText([&] { memo->SetParagraphDef(MakeParagraph()); }));
+              KelmarTest::RaisedText([&] { CreateParagraph(false, memo); }));
     EXPECT_FALSE(memo->IsParagraph());
 }
 
@@ -672,7 +653,7 @@ TEST(FieldDef, WritesItsElement)
         const FieldDefPtr field = Field(u"A");
         field->SetDisplayType(c.type);
         if (c.paragraph)
-            field->SetParagraphDef(MakeParagraph());
+            CreateParagraph(false, field);
         if (c.repeatedGroup) {
             field->SetIsRepeated(true);
             field->AddChild(Field(u"C"));
