@@ -70,6 +70,8 @@ protected:
 class View : public Loomer::MTRefObject
 {
 public:
+    // The ID of the view that shows every field.
+    static const char16_t* GetAllFieldsViewID() { return u"All Fields"; }
     virtual Textura::StringT<char16_t> GetID() const = 0;
     // Whether the view shows the field definition with exactly this tag ID.
     virtual bool ContainsFieldDef(const Textura::LightStringT<char16_t>& tagID) const = 0;

@@ -250,6 +250,9 @@ public:
     int ComparePath(const PtrC& other) const;
     // "kelmar://<tag path>/".
     String GetURL() const;
+    // Shown in that view of the segment: always for "" and the all-fields view, never
+    // for a view the segment does not have.
+    bool BelongsToFormat(const LightString& viewID) const;
     // Same tag ID and the same direct children by tag ID, in any order.
     bool ContentIsEqualWith(const PtrC& other) const;
 

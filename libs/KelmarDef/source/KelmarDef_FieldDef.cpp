@@ -729,6 +729,18 @@ String FieldDef::GetURL() const
     return String(u"kelmar://") + GetTagPath() + u"/";
 }
 
+bool FieldDef::BelongsToFormat(const LightString& viewID) const
+{
+    if (viewID.Length() == 0 || Private::OrdinalCompare(viewID, LightString(View::GetAllFieldsViewID())) == 0)
+        return true;
+    FIELDDEF_LOCK();
+    const Holdwell::CoPtrC<ISegment> segment = GetSegment();
+    Holdwell::AutoPtrC<View> view;
+    if (!segment->FindView(viewID, view, true))
+        return false;
+    return view->ContainsFieldDef(GetTagID());
+}
+
 bool FieldDef::ContentIsEqualWith(const PtrC& other) const
 {
     if (other.IsNull())

@@ -664,16 +664,23 @@ void SegmentImpl::MergeSqlDestTable_(const String& table, const String& docKeyCo
                                 parentBlockKeyColumn);
 }
 
-bool SegmentImpl::FindView(const LightString&, Holdwell::AutoPtr<View>& out, bool)
+// The views by ID in any case; the first of two IDs that differ only in case wins.
+bool SegmentImpl::FindView(const LightString& id, Holdwell::AutoPtr<View>& out, bool)
 {
-    out = Holdwell::AutoPtr<View>();
-    return false;
+    const std::u16string key = FoldedKey(id);
+    const auto it = std::find_if(m_Views.begin(), m_Views.end(), [&](const Holdwell::AutoPtr<View>& view) {
+        return FoldedKey(view->GetID()) == key;
+    });
+    out = it == m_Views.end() ? Holdwell::AutoPtr<View>() : *it;
+    return !out.IsNull();
 }
 
-bool SegmentImpl::FindView(const LightString&, Holdwell::AutoPtrC<View>& out, bool) const
+bool SegmentImpl::FindView(const LightString& id, Holdwell::AutoPtrC<View>& out, bool exact) const
 {
-    out = Holdwell::AutoPtrC<View>();
-    return false;
+    Holdwell::AutoPtr<View> found;
+    const bool result = const_cast<SegmentImpl*>(this)->FindView(id, found, exact);
+    out = found;
+    return result;
 }
 
 bool SegmentImpl::FindVirtualIndexTerm(const LightString&, Holdwell::AutoPtr<VirtualIndexTerm>& out)

@@ -675,3 +675,60 @@ TEST(FieldDef, WritesItsElement)
               "<kx:FieldDef Tag=\"Y\"/></kx:FieldDef><kx:FieldDef Tag=\"T\"/></kx:FieldDefs></kx:Segment>",
               Flat(Written(*nested)));
 }
+
+namespace {
+
+class TestView : public View
+{
+public:
+    TestView(std::u16string id, std::vector<std::u16string> fields)
+        : View(true), m_ID(std::move(id)), m_Fields(std::move(fields))
+    {}
+    Textura::StringT<char16_t> GetID() const override { return S(m_ID); }
+    bool ContainsFieldDef(const Textura::LightStringT<char16_t>& tagID) const override
+    {
+        const std::u16string id(tagID.c_str(), static_cast<std::size_t>(tagID.Length()));
+        return std::find(m_Fields.begin(), m_Fields.end(), id) != m_Fields.end();
+    }
+
+private:
+    std::u16string m_ID;
+    std::vector<std::u16string> m_Fields;
+};
+
+} // namespace
+
+TEST(FieldDef, BelongsToFormatConcurrency)
+{
+    const SegmentPtr segment = Segment(u"S", true);
+    const FieldDefPtr field = Field(u"A", true);
+    segment->AddFieldDef(field);
+    segment->AddView(Holdwell::AutoPtr<View>(
+        new Holdwell::AutoObjectBase<TestView>(u"Short", std::vector<std::u16string>{u"A"})));
+    segment->AddView(Holdwell::AutoPtr<View>(
+        new Holdwell::AutoObjectBase<TestView>(u"Long", std::vector<std::u16string>{u"B"})));
+    const struct
+    {
+        std::u16string view;
+        bool belongs;
+    } cases[] = {{u"", true}, {u"All Fields", true}, {u"Short", true}, {u"Long", false}, {u"Unknown", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.belongs, field->BelongsToFormat(S(c.view))) << std::string(c.view.begin(), c.view.end());
+    EXPECT_TRUE(Field(u"X")->BelongsToFormat(S(u"All Fields")));
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedText([&] { Field(u"X")->BelongsToFormat(S(u"Short")); }).find("ISegment"));
+
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (!field->BelongsToFormat(S(u"Short")) || field->BelongsToFormat(S(u"Long")))
+                    ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+}
