@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -731,4 +734,59 @@ TEST(FieldDef, BelongsToFormatConcurrency)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(0, failures.load());
+}
+
+namespace {
+
+std::string Prop(xmlNodePtr node, const char* name)
+{
+    xmlChar* value = xmlGetProp(node, BAD_CAST name);
+    const std::string text = value ? reinterpret_cast<const char*>(value) : "<none>";
+    xmlFree(value);
+    return text;
+}
+
+xmlNodePtr Child(xmlNodePtr node, const char* name)
+{
+    for (xmlNodePtr child = xmlFirstElementChild(node); child; child = xmlNextElementSibling(child)) {
+        if (std::string(reinterpret_cast<const char*>(child->name)) == name)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(FieldDef, LibXml2ReadsBackWhatTheElementsHold)
+{
+    const std::u16string hostile = u"a\"b'c<d&e f";
+    const std::string narrow = "a\"b'c<d&e f";
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr field = Field(hostile);
+    segment->AddFieldDef(field);
+    field->SetDisplayLabel(0x409, S(hostile));
+    field->SetConcatenatedDisplayString(S(hostile));
+    ConditionExpressions::ExpressionPtr condition;
+    ConditionExpressions::Parser().Run(S(u"X eq 'a\"b<c&d'"), condition);
+    field->SetRequiredCondition(condition);
+    field->AddSqlDest(S(u"T"), S(u"C"), S(u""), S(hostile), S(u""), S(u""), S(u""), S(u""), S(u""),
+                      Names({hostile, u"second"}), true, true, false);
+    const IParagraphDefPtr paragraph = CreateParagraph(false, field);
+
+    const std::string xml = "<r xmlns:kx=\"urn:kx\">" + Written(*field) + Written(*paragraph) + "</r>";
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "field.xml", "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    ASSERT_NE(nullptr, doc) << xml;
+    xmlNodePtr element = xmlFirstElementChild(xmlDocGetRootElement(doc));
+    EXPECT_EQ(narrow, Prop(element, "Tag"));
+    EXPECT_EQ(narrow, Prop(element, "ConcatenatedDisplay"));
+    EXPECT_EQ(KelmarTest::Narrow(Textura::StringT<char>(condition->GetDbgString())),
+              Prop(element, "Required"));
+    EXPECT_EQ(narrow, Prop(Child(element, "DisplayLabel"), "Value"));
+    xmlNodePtr dest = Child(element, "SqlDest");
+    ASSERT_NE(nullptr, dest);
+    EXPECT_EQ(narrow, Prop(dest, "Condition"));
+    EXPECT_EQ(narrow + ";second", Prop(dest, "SourceFields"));
+    EXPECT_EQ(narrow, Prop(xmlNextElementSibling(element), "FieldDef"));
+    xmlFreeDoc(doc);
 }
