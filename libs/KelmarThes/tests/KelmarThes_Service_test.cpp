@@ -251,7 +251,7 @@ TEST_F(ServiceTest, ExpandDescriptorEndsOnAStoredCycle)
     EXPECT_EQ((Set{u"Alpha", u"Beta", u"Gamma"}), Strings(service->ExpandDescriptor(u"Kreis", u"Beta")));
 }
 
-TEST_F(ServiceTest, OneServiceOnManyThreads)
+TEST_F(ServiceTest, ConcurrencyOfOneServiceOnManyThreads)
 {
     const Set europa = Strings(service->ExpandDescriptor(u"Places", u"Europa"));
     ASSERT_EQ((Set{u"Europa", u"Zürich", u"Bern", u"Basel", u"Berna"}), europa);

@@ -130,7 +130,7 @@ TEST_F(UserFunctionsTest, AnEmptyServiceIsANullPointer)
     EXPECT_EQ(text.rfind("Attempt to dereference null pointer", 0), 0u) << text;
 }
 
-TEST_F(UserFunctionsTest, AnIDIteratorKeepsTheServiceLockedUntilReleased)
+TEST_F(UserFunctionsTest, ConcurrencyOfAnIDIteratorThatKeepsTheServiceLocked)
 {
     auto ids = GetUserIDs(service_);
     auto other = std::async(std::launch::async, [this] { return UserExists(service_, U(u"u1")); });

@@ -291,7 +291,7 @@ TEST_F(UserServiceTest, LoadingSkipsWhatItCannotPlaceAndKeepsNothingOfAFailedLoa
     EXPECT_EQ(U8(User(u"u1")->GetName()), "renamed");
 }
 
-TEST_F(UserServiceTest, EnumerationsKeepTheServiceLocked)
+TEST_F(UserServiceTest, ConcurrencyOfEnumerationsThatKeepTheServiceLocked)
 {
     auto users = service_->GetUsers();
     auto other = std::async(std::launch::async, [this] {
