@@ -107,7 +107,7 @@ public:
     bool IsReference() const { return GetDisplayType() == dtReference; }
     bool IsRichText() const;
     bool IsParagraph() const { return !m_pParagraph.IsNull(); }
-    Holdwell::CoPtrC<IParagraphDef> GetParagraphDef() const { return m_pParagraph; }
+    Holdwell::CoPtrC<IParagraphDef> GetParagraphDef() const;
     // Links the field to a paragraph: an undefined display type becomes RichEdit1,
     // any display type but RichEdit1 raises 1021.
     void SetParagraphDef(Holdwell::CoPtrC<IParagraphDef> paragraph);

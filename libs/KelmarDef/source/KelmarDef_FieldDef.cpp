@@ -847,6 +847,11 @@ void FieldDefTree::RootRemoved(FieldDef* node)
 
 namespace KelmarDef {
 
+Holdwell::CoPtrC<IParagraphDef> FieldDef::GetParagraphDef() const
+{
+    return m_pParagraph;
+}
+
 void FieldDef::SetParagraphDef(Holdwell::CoPtrC<IParagraphDef> paragraph)
 {
     if (GetDisplayType() == dtUndefined)
