@@ -6,6 +6,7 @@
 // Input: the first byte chooses the error hook (odd: installed), the rest is the
 // text, one character per byte (Latin-1).
 #include <KelmarDef_PathPanelMaskParser.h>
+#include <KelmarDef_Segment.h>
 
 #include <Faulter_Errors.h>
 

@@ -41,12 +41,17 @@ std::vector<String> SplitTrimmedAt(const LightString& text, char16_t separator)
 {
     std::vector<String> parts;
     const char16_t* p = text.c_str();
+    if (!p)
+        return parts;
     const char16_t* const end = p + text.Length();
-    while (p <= end) {
+    // The last part ends at the text's end; no pointer ever passes it.
+    for (;;) {
         const char16_t* stop = std::find(p, end, separator);
         const String part = TrimSpace(p, stop);
         if (!part.IsEmpty())
             parts.push_back(part);
+        if (stop == end)
+            break;
         p = stop + 1;
     }
     return parts;
