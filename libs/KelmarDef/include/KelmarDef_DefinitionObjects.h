@@ -3,6 +3,7 @@
 // interface with its own unit; the set reaches them only through what is here.
 #pragma once
 
+#include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_FieldDef.h>
 
 #include <Holdwell_AutoPtr.h>
@@ -25,6 +26,8 @@ public:
     explicit IndexSection(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
     ~IndexSection() override = default;
     virtual Textura::StringT<char16_t> GetID() const = 0;
+    // The rule that splits values into the section's terms; empty when none.
+    virtual Holdwell::AutoPtrC<DelimiterRule> GetDelimiterRule() const { return {}; }
 };
 
 // An index definition: its ID, its attachment to a set (which files it in the set's
@@ -111,6 +114,10 @@ protected:
 };
 class IndexEntry : public Loomer::MTRefObject
 {
+public:
+    // The section the entry files its terms in; empty when none.
+    virtual Holdwell::AutoPtrC<IndexSection> GetIndexSection() const { return {}; }
+
 protected:
     explicit IndexEntry(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
 };
