@@ -18,6 +18,7 @@
 namespace KelmarDef {
 
 struct IDefinitionSet;
+struct ISegment;
 
 // A section of an index definition.
 class IndexSection : public Loomer::MTRefObject
@@ -44,21 +45,28 @@ public:
     virtual bool Find(const Textura::StringT<char16_t>& sectionID, Holdwell::AutoPtr<IndexSection>& out) = 0;
 };
 
-// A block definition: the ID by which the set files it.
+// A block definition: the ID by which the set files it and the segment whose fields
+// its blocks hold.
 struct IBlockDef : public IUnknown
 {
     virtual Textura::StringT<char16_t> GetID() const = 0;
+    // Empty while no segment is set.
+    virtual Holdwell::CoPtr<ISegment> GetSegment() = 0;
+    virtual Holdwell::CoPtrC<ISegment> GetSegment() const = 0;
 
 protected:
     ~IBlockDef() = default;
 };
 
 // A document definition: the ID of its root block definition, its display label (the
-// root's label in a language), the SQL table that holds its documents, and whether it
-// holds a segment.
+// root's label in a language), the SQL table that holds its documents, whether it
+// holds a segment, and its root block definition.
 struct IDocumentDef : public IUnknown
 {
     virtual Textura::StringT<char16_t> GetID() const = 0;
+    // Empty while no root block definition is set.
+    virtual Holdwell::CoPtr<IBlockDef> GetRootBlockDef() = 0;
+    virtual Holdwell::CoPtrC<IBlockDef> GetRootBlockDef() const = 0;
     virtual Textura::StringT<char16_t> GetDisplayLabel(LCID language) const = 0;
     // The name of the SQL table that holds documents of this type.
     virtual Textura::StringT<char16_t> GetSqlDest() const = 0;

@@ -13,6 +13,7 @@
 // block keys apart as types.
 #pragma once
 
+#include <Holdwell_CoPtr.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
@@ -72,6 +73,16 @@ using BlockKey = KeyT<BlockKeyTraits>;
 
 extern template class KeyT<DocKeyTraits>;
 extern template class KeyT<BlockKeyTraits>;
+
+struct IDefinitionSet;
+struct IDocumentDef;
+
+// The two conversions keep number and suffix and exchange only the type: the
+// document type (the document definition's ID) for the ID of the segment of the
+// document's root block definition, and back. Both fail "!pDocDef.IsEmpty()" when
+// the document definition is missing (not in the set, or null).
+BlockKey DocKeyToRootBlockKey(const DocKey& key, const Holdwell::CoPtrC<IDefinitionSet>& set);
+DocKey RootBlockKeyToDocKey(const BlockKey& key, const Holdwell::CoPtrC<IDocumentDef>& pDocDef);
 
 // True for "RootProp" and "PropSet" exactly: the key ranges common to all users.
 bool IsCommonKeyRange(const Textura::StringT<char16_t>& name);

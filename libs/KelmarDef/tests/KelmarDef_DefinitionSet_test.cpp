@@ -35,6 +35,8 @@ public:
     {
         return std::u16string(id.c_str(), static_cast<std::size_t>(id.Length())) == m_Segment;
     }
+    Holdwell::CoPtr<IBlockDef> GetRootBlockDef() override { return {}; }
+    Holdwell::CoPtrC<IBlockDef> GetRootBlockDef() const override { return {}; }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override

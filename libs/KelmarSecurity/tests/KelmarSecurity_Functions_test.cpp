@@ -35,6 +35,8 @@ public:
     }
     StringW GetSqlDest() const override { return StringW(u"AKTEN"); }
     bool ContainsSegment(const Textura::LightStringT<char16_t>&) const override { return false; }
+    Holdwell::CoPtr<IBlockDef> GetRootBlockDef() override { return {}; }
+    Holdwell::CoPtrC<IBlockDef> GetRootBlockDef() const override { return {}; }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
