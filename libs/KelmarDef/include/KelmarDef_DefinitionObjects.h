@@ -5,6 +5,7 @@
 
 #include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_FieldDef.h>
+#include <KelmarDef_IndexSection.h>
 
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
@@ -19,17 +20,6 @@ namespace KelmarDef {
 
 struct IDefinitionSet;
 struct ISegment;
-
-// A section of an index definition.
-class IndexSection : public Loomer::MTRefObject
-{
-public:
-    explicit IndexSection(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-    ~IndexSection() override = default;
-    virtual Textura::StringT<char16_t> GetID() const = 0;
-    // The rule that splits values into the section's terms; empty when none.
-    virtual Holdwell::AutoPtrC<DelimiterRule> GetDelimiterRule() const { return {}; }
-};
 
 // An index definition: its ID, its attachment to a set (which files it in the set's
 // table) and the look-up of its sections.

@@ -1,0 +1,171 @@
+#include <KelmarDef_IndexSection.h>
+
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KelmarDef;
+using String = Textura::StringT<char16_t>;
+
+constexpr unsigned long kGerman = 0x407;
+
+// The texts compared here are ASCII, except where a case says otherwise.
+std::string Ascii(const String& s)
+{
+    std::string out;
+    for (const char16_t c : KelmarTest::Wide(s))
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+IndexSectionPtr Section(const char16_t* id, bool favorite = false, const char16_t* germanLabel = u"")
+{
+    const IndexSectionPtr section = IndexSection::Create(false);
+    section->SetID(String(id));
+    section->SetFavorite(favorite);
+    section->SetDisplayLabel(kGerman, String(germanLabel));
+    return section;
+}
+
+std::string Sorted(std::vector<IndexSectionPtr> sections, const IndexSection::Comparer& comparer)
+{
+    std::sort(sections.begin(), sections.end(),
+              [&](const IndexSectionPtr& a, const IndexSectionPtr& b) { return comparer.Compare(a, b) < 0; });
+    std::string out;
+    for (const IndexSectionPtr& s : sections)
+        out += (out.empty() ? "" : ",") + Ascii(s->GetID());
+    return out;
+}
+
+TEST(IndexSection, NewSectionAndItsRule)
+{
+    const IndexSectionPtr section = IndexSection::Create(false);
+    EXPECT_TRUE(section->GetID().IsEmpty());
+    EXPECT_EQ(ttText, section->GetType());
+    EXPECT_TRUE(section->GetDelimiterRule().IsNull());
+    EXPECT_EQ(dmNoBlank, section->GetDelimiterMode());
+    EXPECT_EQ(0, section->GetDelimiters().GetCount());
+    EXPECT_TRUE(section->GetDelimitersAsString().IsEmpty());
+    EXPECT_EQ(-1, section->GetMinTermLength());
+    EXPECT_EQ(-1, section->GetMaxTermLength());
+    EXPECT_FALSE(section->IsFavorite());
+    EXPECT_FALSE(section->GetAllowCheckAgainstCandidates());
+    EXPECT_FALSE(section->IsIconClass());
+
+    DelimiterSetW set;
+    set.AddTail(u';');
+    set.AddTail(u' ');
+    section->SetDelimiterRule(DelimiterRule::Create(false, set, dmBlank));
+    EXPECT_EQ(dmBlank, section->GetDelimiterMode());
+    EXPECT_EQ(2, section->GetDelimiters().GetCount());
+    EXPECT_EQ(Ascii(section->GetDelimiterRule()->GetDelimitersAsString()),
+              Ascii(section->GetDelimitersAsString()));
+    // The exclude-symbols rule is a rule of its own, not the splitting rule.
+    EXPECT_TRUE(section->GetExcludeSymbols().IsNull());
+}
+
+TEST(IndexSection, IDsCompareOrdinally)
+{
+    struct Case
+    {
+        const char16_t* a;
+        const char16_t* b;
+        int expected;
+    };
+    const Case cases[] = {
+        {u"Persons", u"Persons", 0},
+        {u"a", u"B", 1},
+        {u"B", u"a", -1},
+        {u"ab", u"abc", -1},
+        {u"abc", u"ab", 1},
+        {u"\u00C4", u"B", 1},
+        {u"", u"a", -1},
+        {u"", u"", 0},
+        // A high surrogate (0xD83D) against a unit above it (0xFF21): unsigned units decide.
+        {u"\U0001F600", u"\uFF21", -1},
+    };
+    for (const Case& c : cases) {
+        const IndexSectionPtr a = Section(c.a);
+        EXPECT_EQ(c.expected, a->CompareID(*Section(c.b))) << Ascii(String(c.a));
+        EXPECT_EQ(c.expected, a->CompareID(Textura::LightStringT<char16_t>(c.b)));
+    }
+}
+
+TEST(IndexSection, DisplayLabelsPerLanguage)
+{
+    const IndexSectionPtr section = Section(u"P", false, u"Personen");
+    section->SetDisplayLabel(0x409, String(u"Persons"));
+    EXPECT_EQ("Personen", Ascii(section->GetDisplayLabel(kGerman)));
+    EXPECT_EQ("Persons", Ascii(section->GetDisplayLabel(0x409)));
+    EXPECT_TRUE(section->GetDisplayLabel(0x40C).IsEmpty());
+    ASSERT_EQ(2u, section->GetDisplayLabels().size());
+    EXPECT_EQ(0x407u, section->GetDisplayLabels().begin()->first);
+
+    section->SetDisplayLabel(0x409, String());
+    EXPECT_EQ(1u, section->GetDisplayLabels().size());
+    EXPECT_TRUE(section->GetDisplayLabel(0x409).IsEmpty());
+
+    // German order puts the umlaut with its base letter and lower case with upper case,
+    // unlike the order of code units.
+    EXPECT_EQ(
+        -1,
+        Section(u"x", false, u"\u00C4pfel")->CompareDisplayLabel(*Section(u"y", false, u"Birnen"), kGerman));
+    EXPECT_EQ(-1, Section(u"x", false, u"apfel")
+                      ->CompareDisplayLabel(Textura::LightStringT<char16_t>(u"Birne"), kGerman));
+    EXPECT_EQ(0, Section(u"x", false, u"Apfel")
+                     ->CompareDisplayLabel(Textura::LightStringT<char16_t>(u"Apfel"), kGerman));
+    // A missing label is empty and sorts first; two missing labels are equal.
+    EXPECT_EQ(-1, Section(u"x")->CompareDisplayLabel(*Section(u"y", false, u"A"), kGerman));
+    EXPECT_EQ(0, Section(u"x")->CompareDisplayLabel(*Section(u"y"), 0x409));
+}
+
+TEST(IndexSection, ComparerKeepsFavouritesOnTop)
+{
+    const std::vector<IndexSectionPtr> sections{Section(u"B"), Section(u"D", true), Section(u"A"),
+                                                Section(u"C", true)};
+    IndexSection::Comparer comparer(kGerman, IndexSection::cmpByID, true, false);
+    EXPECT_EQ("C,D,A,B", Sorted(sections, comparer));
+    comparer.ToggleDirection();
+    EXPECT_TRUE(comparer.IsReversed());
+    EXPECT_EQ("D,C,B,A", Sorted(sections, comparer));
+    comparer.SetKeepFavoriteSectionsOnTop(false);
+    EXPECT_EQ("D,C,B,A",
+              Sorted({Section(u"B"), Section(u"D", true), Section(u"A"), Section(u"C", true)}, comparer));
+    EXPECT_EQ("D,C,B,A", Sorted(sections, comparer));
+    comparer.SetReversed(false);
+    EXPECT_EQ("A,B,C,D", Sorted(sections, comparer));
+
+    // Mixed constness answers the same.
+    EXPECT_EQ(-1, comparer.Compare(IndexSectionPtrC(sections[2]), sections[0]));
+    EXPECT_EQ(-1, comparer.Compare(IndexSectionPtrC(sections[2]), IndexSectionPtrC(sections[0])));
+}
+
+TEST(IndexSection, ComparerByLabelAndItsType)
+{
+    const std::vector<IndexSectionPtr> sections{
+        Section(u"1", false, u"Zebra"), Section(u"2", false, u"\u00C4rger"), Section(u"3", false, u"birne")};
+    IndexSection::Comparer comparer(kGerman, IndexSection::cmpByDisplayLabel, false, true);
+    EXPECT_EQ("1,3,2", Sorted(sections, comparer));
+
+    // The same type keeps the direction; another type clears it.
+    comparer.SetCompareType(IndexSection::cmpByDisplayLabel);
+    EXPECT_TRUE(comparer.IsReversed());
+    EXPECT_EQ("1,3,2", Sorted(sections, comparer));
+    comparer.SetCompareType(IndexSection::cmpByID);
+    EXPECT_FALSE(comparer.IsReversed());
+    EXPECT_EQ("1,2,3", Sorted(sections, comparer));
+
+    comparer.SetCompareType(static_cast<IndexSection::CompareTypeEnum>(7));
+    EXPECT_EQ("m_CompareType == IndexSection::cmpByDisplayLabel",
+              KelmarTest::AssertedCondition(
+                  KelmarTest::RaisedText([&] { comparer.Compare(sections[0], sections[1]); })));
+}
+
+} // namespace
