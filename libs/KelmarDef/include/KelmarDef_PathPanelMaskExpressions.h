@@ -33,6 +33,10 @@
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
+namespace Markwell {
+class XMLWriteStream;
+}
+
 namespace KelmarDef::PathPanelMask {
 
 class Expression;
@@ -113,6 +117,8 @@ public:
     virtual void DbgWrite(TextW& stream) const = 0;
     virtual void WriteToSimple(TextA& stream) const = 0;
     virtual void WriteToSimple(TextW& stream) const = 0;
+    // The node's elements of the mask XML form, at the stream's position.
+    virtual void WriteXML(Markwell::XMLWriteStream& stream) const = 0;
     // Appends the tag id paths an evaluation in `context` reads.
     virtual void CollectFieldTagIDs(EvalContextBase& context, StringList& tagIDs) const;
     // One text; true when the node is present.
@@ -146,6 +152,7 @@ public:
     void DbgWrite(TextW& stream) const override;                                                             \
     void WriteToSimple(TextA& stream) const override;                                                        \
     void WriteToSimple(TextW& stream) const override;                                                        \
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;                                          \
                                                                                                              \
 private:                                                                                                     \
     template <class S>                                                                                       \

@@ -4,6 +4,7 @@
 
 #include <Faulter_Errors.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <markwell_xmlwritestream.h>
 
 #include <string>
 
@@ -273,5 +274,170 @@ void Alter::Write(S& stream, bool simple) const
     WriteOperator(stream, m_pLeftExpr, " | ", m_pRightExpr, simple);
 }
 KELMARDEF_MASK_DEFINE_WRITES(Alter)
+
+// The XML form. Containers write their inner expression as children; the
+// operators write left operand, marker element, right operand as siblings, so
+// that the reader's joining of sibling terms rebuilds the same tree.
+
+namespace {
+
+void ChildXML(Markwell::XMLWriteStream& stream, const ExpressionPtr& child)
+{
+    if (!child.IsNull())
+        child->WriteXML(stream);
+}
+
+} // namespace
+
+void Literal::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    stream.BeginWriteElement(u"kx:Literal");
+    stream.WriteAttribute(u"Value", m_Value);
+    stream.EndWriteElement(u"kx:Literal");
+}
+
+// The result mode and the implicit-child flag are written as the reader's own
+// attributes, so that a compound title read and written again keeps them; the
+// defaults (undefined mode, flag on) write nothing.
+void Field::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    stream.BeginWriteElement(u"kx:Field");
+    stream.WriteAttribute(u"TagIDPath", m_TagIDPath);
+    if (m_EvaluateResultMode == ermFirstTermOnly)
+        stream.WriteAttribute(u"FirstTermOnly", true);
+    else if (m_EvaluateResultMode == ermAllTerms)
+        stream.WriteAttribute(u"FirstTermOnly", false);
+    if (!m_bImplicitRepeatedGroupChild)
+        stream.WriteAttribute(u"ImplicitRepeatedGroupChild", false);
+    stream.EndWriteElement(u"kx:Field");
+}
+
+void DataLink::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+    {
+        const Holdwell::CoPtr<TextW> writer(memory);
+        m_pDataPathExpr->WriteToSimple(*writer);
+    }
+    stream.BeginWriteElement(u"kx:DataLink");
+    stream.WriteAttribute(u"DataPath", memory->GetString());
+    stream.EndWriteElement(u"kx:DataLink");
+}
+
+void Parentheses::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    const Expression& inner = *m_pExpression;
+    stream.BeginWriteElement(u"kx:Group");
+    inner.WriteXML(stream);
+    stream.EndWriteElement(u"kx:Group");
+}
+
+void Wrap::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    const Expression& inner = *m_pExpression;
+    stream.BeginWriteElement(u"kx:Wrap");
+    stream.WriteAttributeIfNotEmpty(u"Prefix", m_Prefix);
+    stream.WriteAttributeIfNotEmpty(u"Postfix", m_Postfix);
+    inner.WriteXML(stream);
+    stream.EndWriteElement(u"kx:Wrap");
+}
+
+void IndexTerms::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    stream.BeginWriteElement(u"kx:IndexTerms");
+    stream.WriteAttribute(u"TagIDPath", m_TagIDPath);
+    stream.WriteAttributeIfNotEmpty(u"Delimiter", m_Delimiter);
+    ChildXML(stream, m_pExpression);
+    stream.EndWriteElement(u"kx:IndexTerms");
+}
+
+void RepeatedGroup::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    stream.BeginWriteElement(u"kx:RepeatedGroup");
+    stream.WriteAttribute(u"TagIDPath", m_TagIDPath);
+    stream.WriteAttributeIfNotEmpty(u"Delimiter", m_Delimiter);
+    ChildXML(stream, m_pExpression);
+    stream.EndWriteElement(u"kx:RepeatedGroup");
+}
+
+void Truncate::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    stream.BeginWriteElement(u"kx:Truncate");
+    stream.WriteAttribute(u"MaxLength", m_nMaxLength);
+    if (!m_bEllipsis)
+        stream.WriteAttribute(u"Ellipsis", false);
+    ChildXML(stream, m_pExpression);
+    stream.EndWriteElement(u"kx:Truncate");
+}
+
+// One "kx:If" for the whole chain: its true branch, then an empty "kx:ElseIf"
+// with the condition of every conditional in the false-branch chain followed by
+// that conditional's true branch, then an empty "kx:Else" and a last branch.
+void IfOperator::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    stream.BeginWriteElement(u"kx:If");
+    stream.WriteAttribute(u"Cond", m_pConditionExpression->GetDbgString());
+    ChildXML(stream, m_pTrueExpression);
+    const IfOperator* node = this;
+    while (!node->m_pFalseExpression.IsNull()) {
+        const ExpressionPtr& rest = node->m_pFalseExpression;
+        if (!rest->IsIfOperator()) {
+            stream.BeginWriteElement(u"kx:Else");
+            stream.EndWriteElement(u"kx:Else");
+            rest->WriteXML(stream);
+            break;
+        }
+        node = dynamic_cast<const IfOperator*>(rest.Get());
+        stream.BeginWriteElement(u"kx:ElseIf");
+        stream.WriteAttribute(u"Cond", node->m_pConditionExpression->GetDbgString());
+        stream.EndWriteElement(u"kx:ElseIf");
+        ChildXML(stream, node->m_pTrueExpression);
+    }
+    stream.EndWriteElement(u"kx:If");
+}
+
+void Separator::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    CheckOperands();
+    m_pLeftExpr->WriteXML(stream);
+    stream.BeginWriteElement(u"kx:Separator");
+    stream.WriteAttribute(u"Value", m_Value);
+    if (m_Mode != smBoth)
+        stream.WriteAttribute(u"Mode", EnumToStringW(m_Mode));
+    stream.EndWriteElement(u"kx:Separator");
+    m_pRightExpr->WriteXML(stream);
+}
+
+void Glue::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    CheckOperands();
+    m_pLeftExpr->WriteXML(stream);
+    m_pRightExpr->WriteXML(stream);
+}
+
+namespace {
+
+void OperatorXML(Markwell::XMLWriteStream& stream, const ExpressionPtr& left, const char16_t* marker,
+                 const ExpressionPtr& right)
+{
+    left->WriteXML(stream);
+    stream.BeginWriteElement(marker);
+    stream.EndWriteElement(marker);
+    right->WriteXML(stream);
+}
+
+} // namespace
+
+void Concat::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    CheckOperands();
+    OperatorXML(stream, m_pLeftExpr, u"kx:And", m_pRightExpr);
+}
+
+void Alter::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    CheckOperands();
+    OperatorXML(stream, m_pLeftExpr, u"kx:Or", m_pRightExpr);
+}
 
 } // namespace KelmarDef::PathPanelMask

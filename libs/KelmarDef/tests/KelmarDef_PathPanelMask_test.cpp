@@ -1,6 +1,7 @@
 #include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_PathPanelMaskExpressions.h>
 #include <KelmarDef_Segment.h>
+#include <KelmarDef_XMLPPLWriter.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
 
@@ -9,6 +10,9 @@
 #include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <markwell_xmlwritestream.h>
 #include <platform/messagebox.h>
 
 #include <map>
@@ -535,6 +539,139 @@ TEST(PathPanelMask, ConcurrencySharedMaskTree)
         thread.join();
     EXPECT_EQ(0, wrong[0]);
     EXPECT_EQ(0, wrong[1]);
+}
+
+// The UTF-8 text of a node's XML form, without the line breaks between elements.
+std::string XMLOf(const ExpressionPtr& tree)
+{
+    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    {
+        Markwell::XMLWriteStream xml(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), false);
+        xml.SetIgnoreIndents(true);
+        tree->WriteXML(xml);
+    }
+    std::string text = KelmarTest::Narrow(memory->GetString());
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 2);
+    return text;
+}
+
+TEST(PathPanelMask, XMLForms)
+{
+    Holdwell::AutoPtr<Wrap> wrap = New<Wrap>(S(u"<"), S(u""));
+    wrap->SetExpression(Fld(u"W"));
+    Holdwell::AutoPtr<Field> first = New<Field>(S(u"F"));
+    first->SetEvaluateResultMode(Field::ermFirstTermOnly);
+    Holdwell::AutoPtr<Field> all = New<Field>(S(u"F"));
+    all->SetEvaluateResultMode(Field::ermAllTerms);
+    all->SetImplicitRepeatedGroupChild(false);
+    Holdwell::AutoPtr<RepeatedGroup> group = New<RepeatedGroup>(Fld(u"G.A"), S(u"G"));
+    group->SetDelimiter(S(u"; "));
+    const ExpressionPtr chain = If(u"C eq 'c'", Lit(u"T"), If(u"D eq 'd'", ExpressionPtr(), Lit(u"V")));
+    const struct
+    {
+        ExpressionPtr tree;
+        const char* xml;
+    } cases[] = {
+        {Lit(u"a\"b<c&d'"), R"(<kx:Literal Value="a&quot;b&lt;c&amp;d'"/>)"},
+        {Lit(u""), R"(<kx:Literal Value=""/>)"},
+        {Fld(u"P.N"), R"(<kx:Field TagIDPath="P.N"/>)"},
+        {ExpressionPtr(first), R"(<kx:Field TagIDPath="F" FirstTermOnly="true"/>)"},
+        {ExpressionPtr(all),
+         R"(<kx:Field TagIDPath="F" FirstTermOnly="false" ImplicitRepeatedGroupChild="false"/>)"},
+        {ExpressionPtr(New<DataLink>(S(u"Block('b').Field('f')"))),
+         R"x(<kx:DataLink DataPath="Block('b') . Field('f')"/>)x"},
+        {ExpressionPtr(New<Parentheses>(Lit(u"x"))), R"(<kx:Group><kx:Literal Value="x"/></kx:Group>)"},
+        {ExpressionPtr(wrap), R"(<kx:Wrap Prefix="&lt;"><kx:Field TagIDPath="W"/></kx:Wrap>)"},
+        {Terms(u"K"), R"(<kx:IndexTerms TagIDPath="K"/>)"},
+        {Terms(u"K", Fld(u"K"), u", "),
+         R"(<kx:IndexTerms TagIDPath="K" Delimiter=", "><kx:Field TagIDPath="K"/></kx:IndexTerms>)"},
+        {ExpressionPtr(New<RepeatedGroup>(S(u"G"))), R"(<kx:RepeatedGroup TagIDPath="G"/>)"},
+        {ExpressionPtr(group),
+         R"(<kx:RepeatedGroup TagIDPath="G" Delimiter="&#x3b; "><kx:Field TagIDPath="G.A"/></kx:RepeatedGroup>)"},
+        {ExpressionPtr(New<Truncate>(7)), R"(<kx:Truncate MaxLength="7"/>)"},
+        {ExpressionPtr(New<Truncate>(Lit(u"x"), 5, false)),
+         R"(<kx:Truncate MaxLength="5" Ellipsis="false"><kx:Literal Value="x"/></kx:Truncate>)"},
+        {If(u"C eq 'c'", ExpressionPtr(), ExpressionPtr()), R"(<kx:If Cond="C eq 'c'"/>)"},
+        {chain, R"(<kx:If Cond="C eq 'c'"><kx:Literal Value="T"/><kx:ElseIf Cond="D eq 'd'"/>)"
+                R"(<kx:Else/><kx:Literal Value="V"/></kx:If>)"},
+        {Sep(u", ", Lit(u"a"), Lit(u"b"), smBoth),
+         R"(<kx:Literal Value="a"/><kx:Separator Value=", "/><kx:Literal Value="b"/>)"},
+        {Sep(u"", Lit(u"a"), Lit(u"b"), smLeft),
+         R"(<kx:Literal Value="a"/><kx:Separator Value="" Mode="Left"/><kx:Literal Value="b"/>)"},
+        {Sep(u"-", Lit(u"a"), Lit(u"b"), smRight),
+         R"(<kx:Literal Value="a"/><kx:Separator Value="-" Mode="Right"/><kx:Literal Value="b"/>)"},
+        {Build({Lit(u"a"), Fld(u"B")}), R"(<kx:Literal Value="a"/><kx:Field TagIDPath="B"/>)"},
+        {ExpressionPtr(New<Concat>(Lit(u"a"), Lit(u"b"))),
+         R"(<kx:Literal Value="a"/><kx:And/><kx:Literal Value="b"/>)"},
+        {ExpressionPtr(New<Alter>(Lit(u"a"), ExpressionPtr(New<Concat>(Lit(u"b"), Lit(u"c"))))),
+         R"(<kx:Literal Value="a"/><kx:Or/><kx:Literal Value="b"/><kx:And/><kx:Literal Value="c"/>)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.xml, XMLOf(c.tree));
+}
+
+// "null" for the assertion of a dereferenced empty node pointer, else the text.
+std::string NullData(const std::string& text)
+{
+    return text.find("Attempt to dereference NULL AutoPointer of class Holdwell::AutoPtr") !=
+                   std::string::npos
+               ? "null"
+               : text;
+}
+
+TEST(PathPanelMask, XMLFormsNeedCompleteTrees)
+{
+    EXPECT_EQ("!m_pRightExpr.IsEmpty()", KelmarTest::AssertedCondition(RaisedText(
+                                             [] { XMLOf(ExpressionPtr(New<Concat>(Lit(u"a")))); })));
+    EXPECT_EQ("null", NullData(RaisedText([] { XMLOf(ExpressionPtr(New<Parentheses>())); })));
+    EXPECT_EQ("null", NullData(RaisedText([] { XMLOf(ExpressionPtr(New<Wrap>(S(u"<"), S(u">")))); })));
+}
+
+// The writer's document is well-formed XML that libxml2 reads with the texts written.
+TEST(PathPanelMask, XMLPPLWriterWritesADocument)
+{
+    const ExpressionPtr mask = If(u"A eq 'x&y'", Sep(u" <&> ", Lit(u"\"q\""), Fld(u"A"), smBoth), Lit(u"z"));
+    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    Holdwell::AutoPtr<XMLPPLWriter> writer(new XMLPPLWriter(false));
+    writer->BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), true);
+    writer->Write(mask);
+    writer->EndWrite();
+    const std::string xml = KelmarTest::Narrow(memory->GetString());
+
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "mask.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    ASSERT_NE(nullptr, doc) << xml;
+    const auto prop = [](xmlNodePtr node, const char* name) {
+        xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+        std::string text = value ? reinterpret_cast<const char*>(value) : "<none>";
+        xmlFree(value);
+        return text;
+    };
+    const auto qualified = [](xmlNodePtr node) {
+        return std::string(node->ns && node->ns->prefix ? reinterpret_cast<const char*>(node->ns->prefix)
+                                                        : "") +
+               ":" + reinterpret_cast<const char*>(node->name);
+    };
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    EXPECT_EQ("kx:PathPanelMask", qualified(root));
+    ASSERT_NE(nullptr, root->nsDef);
+    EXPECT_STREQ("x-schema:PathPanelMask-schema.xml", reinterpret_cast<const char*>(root->nsDef->href));
+    EXPECT_EQ(nullptr, root->properties);
+    std::vector<std::string> seen;
+    xmlNodePtr conditional = xmlFirstElementChild(root);
+    ASSERT_NE(nullptr, conditional);
+    EXPECT_EQ(nullptr, xmlNextElementSibling(conditional));
+    EXPECT_EQ("kx:If", qualified(conditional));
+    EXPECT_EQ("A eq 'x&y'", prop(conditional, "Cond"));
+    for (xmlNodePtr node = xmlFirstElementChild(conditional); node; node = xmlNextElementSibling(node))
+        seen.push_back(qualified(node) + "=" + prop(node, "Value"));
+    EXPECT_EQ((std::vector<std::string>{"kx:Literal=\"q\"", "kx:Separator= <&> ", "kx:Field=<none>",
+                                        "kx:Else=<none>", "kx:Literal=z"}),
+              seen);
+    xmlFreeDoc(doc);
+
+    EXPECT_EQ("null", NullData(RaisedText([&] { writer->Write(Holdwell::AutoPtrC<Expression>()); })));
 }
 
 } // namespace
