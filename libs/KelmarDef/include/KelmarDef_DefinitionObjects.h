@@ -43,6 +43,18 @@ struct IBlockDef : public IUnknown
     // Empty while no segment is set.
     virtual Holdwell::CoPtr<ISegment> GetSegment() = 0;
     virtual Holdwell::CoPtrC<ISegment> GetSegment() const = 0;
+    // Ordinal after simple case folding; negative, 0 or positive.
+    virtual int CompareID(const Textura::LightStringT<char16_t>& id) const = 0;
+    // The segment's ID; fails as a null pointer without segment.
+    virtual Textura::StringT<char16_t> GetSegmentID() const = 0;
+    // Without labels of its own, the segment's label (fails without segment);
+    // otherwise its own for the language, empty when it has none for it.
+    virtual Textura::StringT<char16_t> GetDisplayLabel(LCID language) const = 0;
+    virtual int GetDisplayLabelCount() const = 0;
+    // An empty label removes the language's entry.
+    virtual void SetDisplayLabel(LCID language, const Textura::StringT<char16_t>& label) = 0;
+    virtual void SetID(const Textura::StringT<char16_t>& id) = 0;
+    virtual void SetSegment(Holdwell::CoPtr<ISegment> segment) = 0;
 
 protected:
     ~IBlockDef() = default;
@@ -61,6 +73,22 @@ struct IDocumentDef : public IUnknown
     // The name of the SQL table that holds documents of this type.
     virtual Textura::StringT<char16_t> GetSqlDest() const = 0;
     virtual bool ContainsSegment(const Textura::LightStringT<char16_t>& segmentID) const = 0;
+    // The root's comparison of IDs.
+    virtual int CompareID(const Textura::LightStringT<char16_t>& id) const = 0;
+    virtual bool ContainsBlockDef(const Textura::LightStringT<char16_t>& id) const = 0;
+    // The segment of the first block definition whose segment ID equals the one sought,
+    // respecting case; the out pointer is emptied when there is none.
+    virtual bool FindSegment(const Textura::LightStringT<char16_t>& segmentID,
+                             Holdwell::CoPtrC<ISegment>& out) const = 0;
+    virtual bool HasRootBlockDef() const = 0;
+    // Empty when not attached.
+    virtual Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const = 0;
+    // Leaves the former set's tables (only the entries that are these very objects)
+    // and enters the new set's (none for null); an entry present there stays.
+    virtual void SetDefinitionSet(IDefinitionSet* set) = 0;
+    // Replaces the root block definition (not empty), in the set's tables too.
+    virtual void SetRootBlockDef(Holdwell::CoPtr<IBlockDef> root) = 0;
+    virtual void SetSqlDest(const Textura::StringT<char16_t>& table) = 0;
 
 protected:
     ~IDocumentDef() = default;
@@ -170,6 +198,10 @@ using IParagraphDefPtrC = Holdwell::CoPtrC<IParagraphDef>;
 // A paragraph for the field definition, which then holds it (1021 for a field whose
 // display type is neither undefined nor RichEdit1).
 IParagraphDefPtr CreateParagraph(bool threadSafe, Holdwell::AutoPtr<FieldDef> fieldDef);
+
+// Empty definitions: no ID, segment, labels, root, set or SQL table.
+Holdwell::CoPtr<IBlockDef> CreateBlockDef(bool threadSafe);
+Holdwell::CoPtr<IDocumentDef> CreateDocumentDef(bool threadSafe);
 
 } // namespace KelmarDef
 

@@ -293,8 +293,13 @@ void DefinitionSetImpl::Clear()
         vosk::IUpdatable* updatable;
         ~End() { updatable->EndUpdate(); }
     } end{updatable.Get()};
+    // Detaching takes each document and index definition out of its table: walk copies.
+    std::vector<Holdwell::CoPtr<IDocumentDef>> documentDefs;
+    for (const auto& entry : m_DocumentDefs)
+        documentDefs.push_back(entry.second);
+    for (const auto& documentDef : documentDefs)
+        documentDef->SetDefinitionSet(nullptr);
     m_DocumentDefs.clear();
-    // Detaching takes each index definition out of this table: walk a copy.
     std::vector<Holdwell::AutoPtr<IndexDef>> indexDefs;
     for (const auto& entry : m_IndexDefs)
         indexDefs.push_back(entry.second);

@@ -37,6 +37,17 @@ public:
     }
     Holdwell::CoPtr<IBlockDef> GetRootBlockDef() override { return {}; }
     Holdwell::CoPtrC<IBlockDef> GetRootBlockDef() const override { return {}; }
+    int CompareID(const Textura::LightStringT<char16_t>&) const override { return 1; }
+    bool ContainsBlockDef(const Textura::LightStringT<char16_t>&) const override { return false; }
+    bool FindSegment(const Textura::LightStringT<char16_t>&, Holdwell::CoPtrC<ISegment>&) const override
+    {
+        return false;
+    }
+    bool HasRootBlockDef() const override { return false; }
+    Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const override { return {}; }
+    void SetDefinitionSet(IDefinitionSet*) override {}
+    void SetRootBlockDef(Holdwell::CoPtr<IBlockDef>) override {}
+    void SetSqlDest(const Textura::StringT<char16_t>&) override {}
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override

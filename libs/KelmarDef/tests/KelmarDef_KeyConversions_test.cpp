@@ -1,5 +1,4 @@
-#include "KelmarDef_DefinitionSetImpl.h"
-
+#include <KelmarDef_DefinitionObjects.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarDef_Segment.h>
@@ -8,8 +7,6 @@
 #include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 using namespace KelmarDef;
 using KelmarTest::AssertedCondition;
@@ -20,68 +17,24 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 
-// A block definition that answers only its segment.
-class FakeBlockDef : public Holdwell::UnknownImplBase, public IBlockDef
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    Holdwell::CoPtr<ISegment> segment;
-    String GetID() const override { return String(u"Root"); }
-    Holdwell::CoPtr<ISegment> GetSegment() override { return segment; }
-    Holdwell::CoPtrC<ISegment> GetSegment() const override { return segment; }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<IBlockDef>(iid, this, object) ? S_OK : E_NOINTERFACE;
-    }
-};
-
-// A document definition that answers its ID and its root block definition.
-class FakeDocumentDef : public Holdwell::UnknownImplBase, public IDocumentDef
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    std::u16string id;
-    Holdwell::CoPtr<IBlockDef> root;
-    String GetID() const override { return String(id.c_str()); }
-    String GetDisplayLabel(LCID) const override { return {}; }
-    String GetSqlDest() const override { return {}; }
-    bool ContainsSegment(const Textura::LightStringT<char16_t>&) const override { return false; }
-    Holdwell::CoPtr<IBlockDef> GetRootBlockDef() override { return root; }
-    Holdwell::CoPtrC<IBlockDef> GetRootBlockDef() const override { return root; }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<IDocumentDef>(iid, this, object) ? S_OK : E_NOINTERFACE;
-    }
-};
-
+// A set holding the document definition Fonds, whose root block definition Fonds
+// holds the segment FONDSSEG.
 struct Fixture
 {
     DefinitionSetPtr set = CreateDefinitionSet(true);
-    Holdwell::CoPtr<FakeDocumentDef> doc{new Holdwell::UnknownImplT<FakeDocumentDef>};
-    Holdwell::CoPtr<FakeBlockDef> block{new Holdwell::UnknownImplT<FakeBlockDef>};
+    Holdwell::CoPtr<IDocumentDef> doc = CreateDocumentDef(true);
+    Holdwell::CoPtr<IBlockDef> block = CreateBlockDef(true);
 
     Fixture()
     {
         SegmentPtr segment = CreateSegment(true);
         segment->SetID(String(u"FONDSSEG"));
-        block->segment = segment;
-        doc->id = u"Fonds";
-        doc->root = Holdwell::CoPtr<IBlockDef>(static_cast<IBlockDef*>(block.Get()), true);
-        DefinitionSetImpl::From(set.Get())->InsertDocumentDef_(
-            Holdwell::CoPtr<IDocumentDef>(static_cast<IDocumentDef*>(doc.Get()), true));
+        block->SetID(String(u"Fonds"));
+        block->SetSegment(segment);
+        doc->SetRootBlockDef(block);
+        doc->SetDefinitionSet(set.Get());
     }
-    Holdwell::CoPtrC<IDocumentDef> DocDef() const
-    {
-        return Holdwell::CoPtrC<IDocumentDef>(static_cast<const IDocumentDef*>(doc.Get()), true);
-    }
+    ~Fixture() { doc->SetDefinitionSet(nullptr); }
 };
 
 TEST(KeyConversions, ExchangeOnlyTheType)
@@ -91,9 +44,9 @@ TEST(KeyConversions, ExchangeOnlyTheType)
     const DocKey key(u"FONDS", u"00000042X1");
     const BlockKey root = DocKeyToRootBlockKey(key, f.set);
     EXPECT_EQ(u"FONDSSEG00000042X1", Wide(root.GetText()));
-    EXPECT_EQ(u"Fonds   00000042X1", Wide(RootBlockKeyToDocKey(root, f.DocDef()).GetText()));
+    EXPECT_EQ(u"Fonds   00000042X1", Wide(RootBlockKeyToDocKey(root, f.doc).GetText()));
     const DocKey exact(u"Fonds", u"7");
-    EXPECT_TRUE(exact == RootBlockKeyToDocKey(DocKeyToRootBlockKey(exact, f.set), f.DocDef()));
+    EXPECT_TRUE(exact == RootBlockKeyToDocKey(DocKeyToRootBlockKey(exact, f.set), f.doc));
 }
 
 TEST(KeyConversions, MissingDefinitionsFail)
@@ -104,9 +57,55 @@ TEST(KeyConversions, MissingDefinitionsFail)
     EXPECT_EQ("!pDocDef.IsEmpty()", AssertedCondition(RaisedText([&] {
                   RootBlockKeyToDocKey(BlockKey(u"FONDSSEG", u"1"), Holdwell::CoPtrC<IDocumentDef>());
               })));
-    // A document definition without root block definition fails as a null pointer.
-    f.doc->root = Holdwell::CoPtr<IBlockDef>();
+    // A root block definition without segment fails as a null pointer.
+    f.block->SetSegment(Holdwell::CoPtr<ISegment>());
     EXPECT_NE("", RaisedText([&] { DocKeyToRootBlockKey(DocKey(u"Fonds", u"1"), f.set); }));
+}
+
+TEST(DocumentDefs, AnswerThroughTheirRootAndFileInTheSet)
+{
+    Fixture f;
+    EXPECT_EQ(0, f.doc->CompareID(u"FONDS"));
+    EXPECT_TRUE(f.doc->ContainsBlockDef(u"fonds"));
+    EXPECT_EQ(u"Fonds", Wide(f.doc->GetID()));
+    EXPECT_TRUE(f.doc->ContainsSegment(u"FONDSSEG"));
+    Holdwell::CoPtrC<ISegment> segment = f.block->GetSegment();
+    EXPECT_FALSE(f.doc->FindSegment(u"fondsseg", segment)); // respects case
+    EXPECT_TRUE(segment.IsNull());
+
+    // Labels: the segment's while the block has none of its own.
+    Holdwell::CoPtr<ISegment>(f.block->GetSegment())->SetDisplayLabel(0x407, String(u"Bestand"));
+    EXPECT_EQ(u"Bestand", Wide(f.doc->GetDisplayLabel(0x407)));
+    f.block->SetDisplayLabel(0x409, String(u"Fonds label"));
+    EXPECT_EQ(u"", Wide(f.doc->GetDisplayLabel(0x407)));
+    EXPECT_EQ(u"Fonds label", Wide(f.doc->GetDisplayLabel(0x409)));
+    f.block->SetDisplayLabel(0x409, String());
+    EXPECT_EQ(u"Bestand", Wide(f.doc->GetDisplayLabel(0x407)));
+
+    // Attaching files the definition and its root; moving leaves the first set.
+    Holdwell::CoPtr<IDocumentDef> found;
+    Holdwell::CoPtr<IBlockDef> foundBlock;
+    EXPECT_TRUE(f.set->FindDocumentDef(u"fonds", found));
+    EXPECT_TRUE(f.set->FindBlockDef(u"FONDS", foundBlock));
+    DefinitionSetPtr other = CreateDefinitionSet(true);
+    f.doc->SetDefinitionSet(other.Get());
+    EXPECT_FALSE(f.set->FindDocumentDef(u"fonds", found));
+    EXPECT_FALSE(f.set->FindBlockDef(u"Fonds", foundBlock));
+    EXPECT_TRUE(other->FindDocumentDef(u"Fonds", found));
+    EXPECT_TRUE(other->FindBlockDef(u"Fonds", foundBlock));
+    f.doc->SetDefinitionSet(nullptr);
+    EXPECT_EQ(0, other->GetDocumentDefCount());
+    EXPECT_FALSE(other->FindBlockDef(u"Fonds", foundBlock));
+
+    // An SQL table by name, for the set's look-up.
+    f.doc->SetSqlDest(String(u"DOCS"));
+    f.doc->SetDefinitionSet(f.set.Get());
+    EXPECT_TRUE(f.set->HasDocumentDefWithSqlDest(u"DOCS"));
+
+    // Clearing the set detaches the definition.
+    f.set->Clear();
+    EXPECT_TRUE(f.doc->GetDefinitionSet().IsNull());
+    EXPECT_FALSE(f.set->FindBlockDef(u"Fonds", foundBlock));
 }
 
 } // namespace
