@@ -5,6 +5,7 @@
 
 #include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_FieldDef.h>
+#include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_IndexSection.h>
 
 #include <Holdwell_AutoPtr.h>
@@ -137,15 +138,6 @@ class FrameDefTree : public Loomer::MTRefObject
 {
 protected:
     explicit FrameDefTree(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-};
-class IndexEntry : public Loomer::MTRefObject
-{
-public:
-    // The section the entry files its terms in; empty when none.
-    virtual Holdwell::AutoPtrC<IndexSection> GetIndexSection() const { return {}; }
-
-protected:
-    explicit IndexEntry(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
 };
 // Masks are KelmarDef_PathPanelMaskExpressions.h.
 namespace PathPanelMask {

@@ -12,9 +12,11 @@
 #include <Textura_String.h>
 
 #include <map>
+#include <vector>
 
 namespace KelmarDef {
 
+class IndexEntry;
 class IndexSection;
 using IndexSectionPtr = Holdwell::AutoPtr<IndexSection>;
 using IndexSectionPtrC = Holdwell::AutoPtrC<IndexSection>;
@@ -59,7 +61,7 @@ public:
         bool m_KeepFavoritesOnTop;
     };
 
-    explicit IndexSection(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+    explicit IndexSection(bool threadSafe);
     ~IndexSection() override;
 
     static IndexSectionPtr Create(bool threadSafe);
@@ -121,8 +123,20 @@ public:
     int CompareDisplayLabel(const Textura::LightStringT<char16_t>& label, unsigned long language) const;
     int CompareDisplayLabel(const IndexSection& other, unsigned long language) const;
 
+    // Binds the entry to this section (IndexEntry::SetIndexSection).
+    void Add(Holdwell::AutoPtr<IndexEntry> entry);
+    // Unbinds the entry when it is bound to this section; otherwise nothing.
+    void Remove(Holdwell::AutoPtr<IndexEntry> entry);
+    // The bound entries in order of binding.
+    const std::vector<Holdwell::AutoPtr<IndexEntry>>& GetIndexEntries() const { return m_IndexEntries; }
+    int GetIndexEntryCount() const { return static_cast<int>(m_IndexEntries.size()); }
+    // Kept by IndexEntry::SetIndexSection.
+    void AttachIndexEntry_(Holdwell::AutoPtr<IndexEntry> entry);
+    void DetachIndexEntry_(const IndexEntry* entry);
+
 private:
     Textura::StringT<char16_t> m_ID;
+    std::vector<Holdwell::AutoPtr<IndexEntry>> m_IndexEntries;
     FieldTypeEnum m_Type = ttText;
     Textura::StringT<char16_t> m_HierarchicalDelimiter;
     std::map<unsigned long, Textura::StringT<char16_t>> m_Labels;

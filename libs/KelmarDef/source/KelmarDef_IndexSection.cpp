@@ -1,10 +1,16 @@
 #include <KelmarDef_IndexSection.h>
 
+#include "KelmarDef_Ordinal.h"
+
+#include <KelmarDef_IndexEntry.h>
+
 #include <KelmarDef_Split.h>
 
 #include <Faulter_Errors.h>
 #include <Holdwell_RefObject.h>
 #include <Textura_Compare.h>
+
+#include <algorithm>
 
 namespace KelmarDef {
 
@@ -14,18 +20,6 @@ constexpr const char* kFile = "source\\kelmardef_indexsection";
 
 using String = Textura::StringT<char16_t>;
 
-int CompareOrdinal(const char16_t* a, int n, const char16_t* b, int m)
-{
-    const int common = n < m ? n : m;
-    for (int i = 0; i < common; ++i) {
-        const auto x = static_cast<std::uint16_t>(a[i]);
-        const auto y = static_cast<std::uint16_t>(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return n == m ? 0 : (n < m ? -1 : 1);
-}
-
 int CompareLabels(const String& a, const Textura::LightStringT<char16_t>& b, unsigned long language)
 {
     return Textura::StrCompareEx(static_cast<Textura::LCID>(language), Textura::SORT_STRINGSORT, a.c_str(),
@@ -34,7 +28,37 @@ int CompareLabels(const String& a, const Textura::LightStringT<char16_t>& b, uns
 
 } // namespace
 
-IndexSection::~IndexSection() = default;
+IndexSection::IndexSection(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+
+IndexSection::~IndexSection()
+{
+    for (const Holdwell::AutoPtr<IndexEntry>& entry : m_IndexEntries)
+        entry->SectionGone_(this);
+}
+
+void IndexSection::Add(Holdwell::AutoPtr<IndexEntry> entry)
+{
+    entry->SetIndexSection(this);
+}
+
+void IndexSection::Remove(Holdwell::AutoPtr<IndexEntry> entry)
+{
+    if (entry && entry->GetIndexSection().Get() == this)
+        entry->SetIndexSection(nullptr);
+}
+
+void IndexSection::AttachIndexEntry_(Holdwell::AutoPtr<IndexEntry> entry)
+{
+    m_IndexEntries.push_back(std::move(entry));
+}
+
+void IndexSection::DetachIndexEntry_(const IndexEntry* entry)
+{
+    const auto it = std::find_if(m_IndexEntries.begin(), m_IndexEntries.end(),
+                                 [&](const Holdwell::AutoPtr<IndexEntry>& e) { return e.Get() == entry; });
+    if (it != m_IndexEntries.end())
+        m_IndexEntries.erase(it);
+}
 
 IndexSectionPtr IndexSection::Create(bool threadSafe)
 {
@@ -44,7 +68,7 @@ IndexSectionPtr IndexSection::Create(bool threadSafe)
 int IndexSection::CompareID(const Textura::LightStringT<char16_t>& id) const
 {
     const String own = GetID();
-    return CompareOrdinal(own.c_str(), own.Length(), id.c_str(), id.Length());
+    return Private::OrdinalCompare(own.c_str(), own.Length(), id.c_str(), id.Length());
 }
 
 int IndexSection::CompareID(const IndexSection& other) const
