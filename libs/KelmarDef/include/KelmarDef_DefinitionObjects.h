@@ -90,6 +90,11 @@ struct IDocumentDef : public IUnknown
     // Replaces the root block definition (not empty), in the set's tables too.
     virtual void SetRootBlockDef(Holdwell::CoPtr<IBlockDef> root) = 0;
     virtual void SetSqlDest(const Textura::StringT<char16_t>& table) = 0;
+    // "T.C1, T.C2": for each tag ID in order, the first column of its root-segment field
+    // stored in the table (this definition's own for an empty name); a field stored
+    // elsewhere adds nothing; a tag ID without field definition raises.
+    virtual Textura::StringT<char16_t> GetSQLColumnList(vosk::IteratorT_<Textura::StringT<char16_t>> tagIDs,
+                                                        const Textura::StringT<char16_t>& table) const = 0;
 
 protected:
     ~IDocumentDef() = default;

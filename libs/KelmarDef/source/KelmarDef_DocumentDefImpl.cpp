@@ -5,7 +5,10 @@
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_Segment.h>
 
+#include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_SqlDest.h>
 
 #include <vector>
 
@@ -85,6 +88,33 @@ public:
             DefinitionSetImpl::From(m_pSet)->InsertBlockDef_(m_pRoot);
     }
     void SetSqlDest(const String& table) override { m_SqlDest = table; }
+    String GetSQLColumnList(vosk::IteratorT_<String> tagIDs, const String& table) const override
+    {
+        const Holdwell::CoPtrC<IBlockDef> root = m_pRoot;
+        const Holdwell::CoPtrC<ISegment> constSegment = root->GetSegment();
+        // The segment's look-ups are not const; they change nothing.
+        ISegment* segment = const_cast<ISegment*>(constSegment.operator->());
+        const String tableName = table.IsEmpty() ? m_SqlDest : table;
+        String result;
+        for (; !tagIDs.AtEnd(); tagIDs.Next()) {
+            const String tagID = tagIDs.c_At();
+            Holdwell::AutoPtr<FieldDef> fieldDef;
+            if (!segment->FindFieldDef(tagID, fieldDef))
+                Faulter::ThrowException(u"Could not find field definition with type %s.", tagID.SQuote());
+            for (auto it = fieldDef->GetSqlDestsIterator(); !it.AtEnd(); it.Next()) {
+                const Holdwell::AutoPtr<SqlDest> dest = it.c_At();
+                if (Private::OrdinalCompare(dest->GetTableName(), tableName) != 0)
+                    continue;
+                if (!result.IsEmpty())
+                    result += u", ";
+                result += dest->GetTableName();
+                result += u".";
+                result += dest->GetColumnName();
+                break;
+            }
+        }
+        return result;
+    }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override

@@ -1,7 +1,11 @@
+#include "KelmarDef_SnapshotIterator.h"
+
 #include <KelmarDef_DefinitionObjects.h>
 #include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarDef_Segment.h>
+#include <KelmarDef_Tag.h>
 
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
@@ -106,6 +110,41 @@ TEST(DocumentDefs, AnswerThroughTheirRootAndFileInTheSet)
     f.set->Clear();
     EXPECT_TRUE(f.doc->GetDefinitionSet().IsNull());
     EXPECT_FALSE(f.set->FindBlockDef(u"Fonds", foundBlock));
+}
+
+TEST(DocumentDefs, SQLColumnList)
+{
+    Fixture f;
+    f.doc->SetSqlDest(String(u"DOCS"));
+    Holdwell::CoPtr<ISegment> segment = f.block->GetSegment();
+    // TITLE and DATE in DOCS; OTHER only elsewhere; MULTI first elsewhere, then twice in DOCS.
+    const std::pair<const char16_t*, std::vector<const char16_t*>> fields[] = {
+        {u"TITLE", {u"DOCS.TITLE"}},
+        {u"DATE", {u"DOCS.DATE"}},
+        {u"OTHER", {u"ELSE.OTHER"}},
+        {u"MULTI", {u"ELSE.M0", u"DOCS.M1", u"DOCS.M2"}},
+    };
+    for (const auto& [id, dests] : fields) {
+        const FieldDefPtr field = FieldDef::Create(true);
+        const TagPtr tag = CreateTag(true);
+        tag->SetID(id);
+        field->SetTag(tag);
+        segment->AddFieldDef(field);
+        for (const char16_t* dest : dests)
+            field->AddSqlDest(String(dest), String(u""), String(u""), String(u""), String(u""), String(u""),
+                              String(u""), String(u""), true, true, false);
+    }
+    auto list = [&](std::vector<String> ids, const char16_t* table) {
+        return Wide(f.doc->GetSQLColumnList(Private::Snapshot(std::move(ids)), String(table)));
+    };
+    EXPECT_EQ(u"DOCS.TITLE, DOCS.DATE", list({String(u"TITLE"), String(u"DATE")}, u""));
+    EXPECT_EQ(u"DOCS.TITLE, DOCS.DATE", list({String(u"TITLE"), String(u"OTHER"), String(u"DATE")}, u"DOCS"));
+    EXPECT_EQ(u"DOCS.M1", list({String(u"MULTI")}, u""));
+    EXPECT_EQ(u"ELSE.OTHER, ELSE.M0", list({String(u"TITLE"), String(u"OTHER"), String(u"MULTI")}, u"ELSE"));
+    EXPECT_EQ(u"", list({}, u""));
+    EXPECT_EQ("Could not find field definition with type 'X'.", RaisedText([&] {
+                  list({String(u"TITLE"), String(u"X")}, u"");
+              }));
 }
 
 } // namespace

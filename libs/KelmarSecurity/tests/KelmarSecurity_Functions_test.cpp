@@ -48,6 +48,11 @@ public:
     void SetDefinitionSet(IDefinitionSet*) override {}
     void SetRootBlockDef(Holdwell::CoPtr<IBlockDef>) override {}
     void SetSqlDest(const Textura::StringT<char16_t>&) override {}
+    Textura::StringT<char16_t> GetSQLColumnList(vosk::IteratorT_<Textura::StringT<char16_t>>,
+                                                const Textura::StringT<char16_t>&) const override
+    {
+        return {};
+    }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
