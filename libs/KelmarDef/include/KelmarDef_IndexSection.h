@@ -14,6 +14,10 @@
 #include <map>
 #include <vector>
 
+namespace Markwell {
+class XMLWriteStream;
+}
+
 namespace KelmarDef {
 
 class IndexEntry;
@@ -122,6 +126,12 @@ public:
     // missing label counts as empty, which sorts first.
     int CompareDisplayLabel(const Textura::LightStringT<char16_t>& label, unsigned long language) const;
     int CompareDisplayLabel(const IndexSection& other, unsigned long language) const;
+
+    // One "kx:IndexSection" element. The exclude-symbols rule is written (as
+    // "ExcludeSymbols" with the rule's ID) only into files, not into the text an index
+    // definition's checksum is taken over, so that checksums of stored indexes stay.
+    // Sections hold no children here, so `sorted` changes nothing yet.
+    void WriteXML(Markwell::XMLWriteStream& stream, bool sorted, bool checksumText = false) const;
 
     // Binds the entry to this section (IndexEntry::SetIndexSection).
     void Add(Holdwell::AutoPtr<IndexEntry> entry);

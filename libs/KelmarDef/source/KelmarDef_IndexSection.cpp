@@ -9,6 +9,7 @@
 #include <Faulter_Errors.h>
 #include <Holdwell_RefObject.h>
 #include <Textura_Compare.h>
+#include <markwell_xmlwritestream.h>
 
 #include <algorithm>
 
@@ -120,6 +121,48 @@ int IndexSection::CompareDisplayLabel(const IndexSection& other, unsigned long l
 {
     const String theirs = other.GetDisplayLabel(language);
     return CompareDisplayLabel(Textura::LightStringT<char16_t>(theirs), language);
+}
+
+void IndexSection::WriteXML(Markwell::XMLWriteStream& stream, bool, bool checksumText) const
+{
+    static const char16_t* const kTypes[] = {u"Text", u"AlphaNumeric", u"Integer", u"Float", u"TimeRange"};
+    stream.BeginWriteElement(u"kx:IndexSection", false);
+    stream.WriteAttribute(u"ID", GetID());
+    if (m_Type > ttText && m_Type <= ttTimeRange)
+        stream.WriteAttribute(u"Type", kTypes[m_Type]);
+    stream.WriteAttributeIfNotEmpty(u"ThesaurusName", m_ThesName);
+    const DelimiterRulePtrC rule = GetDelimiterRule();
+    if (rule) {
+        if (rule->GetID().IsEmpty()) {
+            if (rule->GetDelimiterMode() != dmNoBlank)
+                stream.WriteAttribute(u"DelimiterMode", u"Blank");
+            if (rule->GetDelimitersCount() > 0)
+                stream.WriteAttribute(u"Delimiters", GetDelimitersAsString(), true);
+        } else {
+            stream.WriteAttribute(u"DelimiterRule", rule->GetID());
+        }
+    }
+    if (!checksumText && m_ExcludeSymbols && !m_ExcludeSymbols->GetID().IsEmpty())
+        stream.WriteAttribute(u"ExcludeSymbols", m_ExcludeSymbols->GetID());
+    if (m_Favorite)
+        stream.WriteAttribute(u"Favorite", true);
+    if (m_AllowCheckAgainstCandidates)
+        stream.WriteAttribute(u"AllowVerification", true);
+    if (m_MinTermLength >= 0)
+        stream.WriteAttribute(u"MinTermLength", m_MinTermLength);
+    if (m_MaxTermLength >= 0)
+        stream.WriteAttribute(u"MaxTermLength", m_MaxTermLength);
+    stream.WriteAttributeIfNotEmpty(u"ReversedTo", m_ReversedSectionID);
+    stream.WriteAttributeIfNotEmpty(u"HierarchicalDescriptorDelimiter", m_HierarchicalDelimiter);
+    if (m_IconClass)
+        stream.WriteAttribute(u"IconClass", true);
+    for (const auto& label : m_Labels) {
+        stream.BeginWriteElement(u"kx:DisplayLabel", false);
+        stream.WriteAttributeHex(u"Language", static_cast<int>(label.first));
+        stream.WriteAttribute(u"Value", label.second);
+        stream.EndWriteElement(u"kx:DisplayLabel");
+    }
+    stream.EndWriteElement(u"kx:IndexSection");
 }
 
 IndexSection::Comparer::Comparer(unsigned long language, CompareTypeEnum compareType,

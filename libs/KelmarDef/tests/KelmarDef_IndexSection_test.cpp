@@ -1,3 +1,5 @@
+#include "KelmarDef_TestSupport.h"
+
 #include <KelmarDef_IndexSection.h>
 
 #include <kelmar/testing/Raised.h>
@@ -166,6 +168,58 @@ TEST(IndexSection, ComparerByLabelAndItsType)
     EXPECT_EQ("m_CompareType == IndexSection::cmpByDisplayLabel",
               KelmarTest::AssertedCondition(
                   KelmarTest::RaisedText([&] { comparer.Compare(sections[0], sections[1]); })));
+}
+
+std::string Written(const IndexSection& section, bool checksumText = false)
+{
+    return KelmarDefTest::WrittenXML(
+        [&](Markwell::XMLWriteStream& xml) { section.WriteXML(xml, true, checksumText); });
+}
+
+TEST(IndexSection, WritesItsElement)
+{
+    const IndexSectionPtr section = Section(u"P");
+    EXPECT_EQ("<kx:IndexSection ID=\"P\"/>", Written(*section));
+
+    DelimiterSetW set;
+    set.AddTail(u' ');
+    set.AddTail(u';');
+    section->SetDelimiterRule(DelimiterRule::Create(false, set, dmBlank));
+    section->SetMinTermLength(0);
+    section->SetDisplayLabel(0x409, String(u"Persons"));
+    section->SetDisplayLabel(kGerman, String(u"Personen"));
+    EXPECT_EQ("<kx:IndexSection ID=\"P\" DelimiterMode=\"Blank\" Delimiters=\"&#x20;&#x3b;\" "
+              "MinTermLength=\"0\">\r\n"
+              "  <kx:DisplayLabel Language=\"0x407\" Value=\"Personen\"/>\r\n"
+              "  <kx:DisplayLabel Language=\"0x409\" Value=\"Persons\"/>\r\n</kx:IndexSection>",
+              Written(*section));
+
+    const IndexSectionPtr full = Section(u"Q", true);
+    full->SetType(ttTimeRange);
+    full->SetThesName(String(u"Thes"));
+    DelimiterSetW semicolon;
+    semicolon.AddTail(u';');
+    const DelimiterRulePtr named = DelimiterRule::Create(false, semicolon, dmNoBlank);
+    named->SetID(String(u"semi"));
+    full->SetDelimiterRule(named);
+    full->SetAllowCheckAgainstCandidates(true);
+    full->SetMaxTermLength(10);
+    full->SetReversedSectionID(String(u"R"));
+    full->SetHierarchicalDescriptorDelimiter(String(u"--"));
+    full->SetIconClass(true);
+    const std::string head =
+        "<kx:IndexSection ID=\"Q\" Type=\"TimeRange\" ThesaurusName=\"Thes\" DelimiterRule=\"semi\"";
+    const std::string tail =
+        " Favorite=\"true\" AllowVerification=\"true\" MaxTermLength=\"10\" ReversedTo=\"R\" "
+        "HierarchicalDescriptorDelimiter=\"--\" IconClass=\"true\"/>";
+    EXPECT_EQ(head + tail, Written(*full));
+
+    // The exclude-symbols rule goes into files but not into checksum text.
+    const DelimiterRulePtr exclude = DelimiterRule::Create(false, semicolon, dmNoBlank);
+    exclude->SetID(String(u"punct"));
+    full->SetExcludeSymbols(exclude);
+    EXPECT_EQ(head + " ExcludeSymbols=\"punct\"" + tail, Written(*full));
+    EXPECT_EQ(head + tail, Written(*full, true));
 }
 
 } // namespace
