@@ -1,5 +1,6 @@
 #include "KelmarDef_DefinitionSetImpl.h"
 #include "KelmarDef_Ordinal.h"
+#include "KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_DefinitionObjects.h>
 #include <KelmarDef_DefinitionSet.h>
@@ -86,6 +87,7 @@ public:
         m_pRoot = std::move(root);
         if (m_pSet)
             DefinitionSetImpl::From(m_pSet)->InsertBlockDef_(m_pRoot);
+        EnsureDocKeyColumn();
     }
     void SetSqlDest(const String& table) override { m_SqlDest = table; }
     String GetSQLColumnList(vosk::IteratorT_<String> tagIDs, const String& table) const override
@@ -134,6 +136,25 @@ private:
     Holdwell::CoPtr<IDocumentDef> Self()
     {
         return Holdwell::CoPtr<IDocumentDef>(static_cast<IDocumentDef*>(this), true);
+    }
+    // The root segment's destination table of this definition's SQL table keeps its
+    // document key in a column: "DOCKEY" unless one is named already.
+    void EnsureDocKeyColumn()
+    {
+        const Holdwell::CoPtr<ISegment> segment = m_pRoot->GetSegment();
+        if (segment.IsNull())
+            return;
+        Holdwell::AutoPtr<SqlDestTable> table;
+        if (segment->FindSqlDestTable(m_SqlDest, table)) {
+            if (table->GetDocKeyColumn().IsEmpty())
+                table->SetDocKeyColumn_(String(u"DOCKEY"));
+            return;
+        }
+        void* impl = nullptr;
+        if (segment->QueryInterface(uuidT<SegmentImpl>::uuid(), &impl) == S_OK && impl) {
+            const Holdwell::CoPtr<SegmentImpl> owned(static_cast<SegmentImpl*>(impl));
+            owned->MergeSqlDestTable_(m_SqlDest, String(u"DOCKEY"), String(), String(), String(), String());
+        }
     }
     void Leave()
     {

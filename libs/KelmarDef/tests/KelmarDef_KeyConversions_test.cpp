@@ -5,6 +5,7 @@
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarDef_Segment.h>
+#include <KelmarDef_SqlDest.h>
 #include <KelmarDef_Tag.h>
 
 #include <kelmar/testing/Raised.h>
@@ -145,6 +146,38 @@ TEST(DocumentDefs, SQLColumnList)
     EXPECT_EQ("Could not find field definition with type 'X'.", RaisedText([&] {
                   list({String(u"TITLE"), String(u"X")}, u"");
               }));
+}
+
+TEST(DocumentDefs, SettingTheRootGivesItsTableADocumentKeyColumn)
+{
+    struct Case
+    {
+        const char16_t* existing; // null: no entry for the table yet
+        const char16_t* expected;
+    };
+    const Case cases[] = {{nullptr, u"DOCKEY"}, {u"", u"DOCKEY"}, {u"DOCNO", u"DOCNO"}};
+    for (const Case& c : cases) {
+        Holdwell::CoPtr<IBlockDef> block = CreateBlockDef(true);
+        block->SetID(String(u"Fonds"));
+        SegmentPtr segment = CreateSegment(true);
+        segment->SetID(String(u"FONDSSEG"));
+        block->SetSegment(segment);
+        if (c.existing) {
+            const FieldDefPtr field = FieldDef::Create(true);
+            const TagPtr tag = CreateTag(true);
+            tag->SetID(u"F");
+            field->SetTag(tag);
+            segment->AddFieldDef(field);
+            field->AddSqlDest(String(u"DOCS.F"), String(u""), String(c.existing), String(u""), String(u""),
+                              String(u""), String(u""), String(u""), true, true, false);
+        }
+        Holdwell::CoPtr<IDocumentDef> doc = CreateDocumentDef(true);
+        doc->SetSqlDest(String(u"DOCS"));
+        doc->SetRootBlockDef(block);
+        Holdwell::AutoPtr<SqlDestTable> table;
+        ASSERT_TRUE(segment->FindSqlDestTable(u"DOCS", table));
+        EXPECT_EQ(c.expected, Wide(table->GetDocKeyColumn()));
+    }
 }
 
 } // namespace
