@@ -127,6 +127,10 @@ public:
     int CompareDisplayLabel(const Textura::LightStringT<char16_t>& label, unsigned long language) const;
     int CompareDisplayLabel(const IndexSection& other, unsigned long language) const;
 
+    // A new section (thread-safe count, in no tree) with this one's fields under the
+    // given ID and type. The entry list is shared: the entries still point back here.
+    IndexSectionPtr CreateCopy(Textura::StringT<char16_t> id, FieldTypeEnum type) const;
+
     // One "kx:IndexSection" element. The exclude-symbols rule is written (as
     // "ExcludeSymbols" with the rule's ID) only into files, not into the text an index
     // definition's checksum is taken over, so that checksums of stored indexes stay.

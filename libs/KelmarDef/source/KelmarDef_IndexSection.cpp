@@ -123,6 +123,27 @@ int IndexSection::CompareDisplayLabel(const IndexSection& other, unsigned long l
     return CompareDisplayLabel(Textura::LightStringT<char16_t>(theirs), language);
 }
 
+IndexSectionPtr IndexSection::CreateCopy(String id, FieldTypeEnum type) const
+{
+    const IndexSectionPtr copy = Create(true);
+    IndexSection& c = *copy;
+    c.m_HierarchicalDelimiter = m_HierarchicalDelimiter;
+    c.m_Labels = m_Labels;
+    c.m_DelimiterRule = m_DelimiterRule;
+    c.m_ExcludeSymbols = m_ExcludeSymbols;
+    c.m_IndexEntries = m_IndexEntries;
+    c.m_MinTermLength = m_MinTermLength;
+    c.m_MaxTermLength = m_MaxTermLength;
+    c.m_ReversedSectionID = m_ReversedSectionID;
+    c.m_AllowCheckAgainstCandidates = m_AllowCheckAgainstCandidates;
+    c.m_Favorite = m_Favorite;
+    c.m_IconClass = m_IconClass;
+    c.m_ThesName = m_ThesName;
+    c.m_ID = id;
+    c.m_Type = type;
+    return copy;
+}
+
 void IndexSection::WriteXML(Markwell::XMLWriteStream& stream, bool, bool checksumText) const
 {
     static const char16_t* const kTypes[] = {u"Text", u"AlphaNumeric", u"Integer", u"Float", u"TimeRange"};

@@ -60,6 +60,26 @@ TEST(IndexEntry, BindsToSectionsAndFields)
     EXPECT_EQ(0, b->GetIndexEntryCount());
 }
 
+TEST(IndexEntry, ACopiedSectionSharesItsEntries)
+{
+    const IndexSectionPtr original = Section(u"A");
+    original->SetFavorite(true);
+    original->SetMaxTermLength(7);
+    original->SetDisplayLabel(0x407, String(u"Anna"));
+    const FieldDefPtr f = FieldDef::Create(false);
+    const IndexEntryPtr entry = IndexEntry::Create(false, original, f);
+    const IndexSectionPtr copy = original->CreateCopy(String(u"B"), ttInteger);
+    EXPECT_EQ(u"B", KelmarTest::Wide(copy->GetID()));
+    EXPECT_EQ(ttInteger, copy->GetType());
+    EXPECT_TRUE(copy->IsFavorite());
+    EXPECT_EQ(7, copy->GetMaxTermLength());
+    EXPECT_EQ(u"Anna", KelmarTest::Wide(copy->GetDisplayLabel(0x407)));
+    EXPECT_EQ(u"A", KelmarTest::Wide(original->GetID()));
+    ASSERT_EQ(1, copy->GetIndexEntryCount());
+    EXPECT_EQ(entry.Get(), copy->GetIndexEntries()[0].Get());
+    EXPECT_EQ(original.Get(), entry->GetIndexSection().Get());
+}
+
 TEST(IndexEntry, CreateNeedsBothPartners)
 {
     EXPECT_EQ("!pIndexSection.IsEmpty()", KelmarTest::AssertedCondition(KelmarTest::RaisedText([] {
