@@ -24,6 +24,7 @@
 
 #include <KelmarDef_Enums.h>
 
+#include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
 #include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
@@ -80,11 +81,23 @@ void SplitAlphaNum(const Textura::StringT<char16_t>& text, vosk::ArrayT<Textura:
 void WriteTerm_AlphaNum(const Textura::StringT<char16_t>& text, vosk::BinaryKeyWriteStream* stream,
                         bool reversed);
 
+} // namespace KelmarIdx
+
+namespace KelmarDef {
+class IndexSection;
+}
+
+namespace KelmarIdx {
+
 class TermUnit : public Holdwell::RefObject
 {
 public:
     TermUnit();
     TermUnit(const Textura::StringT<char16_t>& term, KelmarDef::FieldTypeEnum type);
+    // The section's exclude-symbol rule, when it has one, gives the excluded symbols;
+    // a null section or one without the rule leaves them empty.
+    TermUnit(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+             const Textura::StringT<char16_t>& term, KelmarDef::FieldTypeEnum type);
     TermUnit(const TermUnit& other);
     TermUnit& operator=(const TermUnit& other);
     ~TermUnit() override;

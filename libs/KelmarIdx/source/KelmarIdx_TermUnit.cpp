@@ -4,6 +4,8 @@
 #include <KelmarIdx_TermUnit.h>
 
 #include <KelmarDef_BText.h>
+#include <KelmarDef_DelimiterRule.h>
+#include <KelmarDef_IndexSection.h>
 #include <KelmarDef_StrHelpers.h>
 #include <KelmarLtm_TimeRange.h>
 
@@ -239,6 +241,16 @@ void WriteTerm_AlphaNum(const StringW& text, vosk::BinaryKeyWriteStream* stream,
 TermUnit::TermUnit() = default;
 
 TermUnit::TermUnit(const StringW& term, KelmarDef::FieldTypeEnum type) : m_Term(term), m_TermType(type) {}
+
+TermUnit::TermUnit(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, const StringW& term,
+                   KelmarDef::FieldTypeEnum type)
+    : m_Term(term), m_TermType(type)
+{
+    if (!section)
+        return;
+    if (const KelmarDef::DelimiterRulePtrC rule = section->GetExcludeSymbols())
+        m_ExcludeSymbols = rule->GetDelimiters();
+}
 
 TermUnit::TermUnit(const TermUnit& other)
     : Holdwell::RefObject(), m_Term(other.m_Term), m_TermType(other.m_TermType), m_SortKey(other.m_SortKey),

@@ -1,5 +1,7 @@
 #include <KelmarIdx_TermUnit.h>
 
+#include <KelmarDef_DelimiterRule.h>
+#include <KelmarDef_IndexSection.h>
 #include <KelmarDef_StrHelpers.h>
 
 #include <kelmar/testing/Raised.h>
@@ -144,6 +146,27 @@ TEST(KelmarIdxTermUnit, AlphaNumericTerms)
         longRun.UpdateCachedSortKey(kGerman, kCase, false);
         EXPECT_TRUE(longRun.IsSortKeyValid());
     }
+}
+
+TEST(KelmarIdxTermUnit, ASectionsExcludeSymbols)
+{
+    auto symbols = [](const TermUnit& unit) {
+        std::u16string text;
+        for (auto it = unit.GetExcludeSymbols(); !it.AtEnd(); it.Next())
+            text += it.c_At();
+        return text;
+    };
+    const KelmarDef::IndexSectionPtr section = KelmarDef::IndexSection::Create(false);
+    EXPECT_EQ(symbols(TermUnit(KelmarDef::IndexSectionPtrC(section), StringW(u"a-b"), KelmarDef::ttText)),
+              u"");
+    KelmarDef::DelimiterSetW excluded;
+    excluded.AddTail(u'-');
+    excluded.AddTail(u'/');
+    section->SetExcludeSymbols(KelmarDef::DelimiterRule::Create(false, excluded, KelmarDef::dmNoBlank));
+    const TermUnit unit(KelmarDef::IndexSectionPtrC(section), StringW(u"a-b"), KelmarDef::ttText);
+    EXPECT_EQ(symbols(unit), u"-/");
+    EXPECT_EQ(Wide(unit.GetTerm()), u"a-b");
+    EXPECT_EQ(symbols(TermUnit(KelmarDef::IndexSectionPtrC(), StringW(u"a"), KelmarDef::ttText)), u"");
 }
 
 TEST(KelmarIdxTermUnit, Caches)
