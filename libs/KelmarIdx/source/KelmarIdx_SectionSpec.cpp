@@ -1,4 +1,4 @@
-// Section specifications and descriptor locations.
+// Section specs (a section named by its label and ID) and descriptor locations.
 #include "KelmarIdx_Resources.h"
 
 #include <KelmarIdx_SectionSpec.h>
