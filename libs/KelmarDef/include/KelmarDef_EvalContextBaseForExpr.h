@@ -141,7 +141,8 @@ public:
     // and "]") comes back unchanged, and so does a top-level field of the segment.
     bool NormalizeTagPath(const Textura::StringT<char16_t>& path, Textura::StringT<char16_t>& normalized);
     // Against the group one stack value holds; false for another value or a path
-    // outside the group. A field the segment lacks raises
+    // outside the group. A bare child tag ID ("Name") belongs to the group that its
+    // field definition's parent names. A field the segment lacks raises
     // "FieldDef %s is not found in segment %s.".
     bool NormalizeTagPathInGroup(const ZEPT::VariantValue& group, const Textura::StringT<char16_t>& path,
                                  Textura::StringT<char16_t>& normalized);

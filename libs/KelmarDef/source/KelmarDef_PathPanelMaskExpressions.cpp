@@ -75,22 +75,28 @@ bool EvalContextStackProcessor::NormalizeTagPathInGroup(const ZEPT::VariantValue
     const PathPanelMask::IterationScope* scope = PathPanelMask::IterationScope::From(group);
     if (!scope || !scope->GetRepeatedGroup())
         return false;
+    // The field's parent definition lets a bare child tag ID ("Name") be placed in
+    // its group; without a segment only paths that name the group can be.
+    Holdwell::AutoPtrC<FieldDef> parent;
     if (!m_pSegment.IsNull() && !Contains(path, u':')) {
         Holdwell::AutoPtrC<FieldDef> fieldDef;
         if (!m_pSegment->FindFieldDefByPath(RemoveIndexFromRepeatedGroupPath(path), fieldDef, false))
             Faulter::ThrowException(u"FieldDef %s is not found in segment %s.", path.SQuote(),
                                     m_pSegment->GetID().SQuote());
-        // The parent field definition comes with the field-definition tree; until
-        // then a bare child tag ID is not rewritten through it.
+        parent = fieldDef->GetParent();
     }
     const Textura::StringT<char16_t> groupPath = scope->GetTagIDPath();
-    if (!(TagPathToTagParentID(path) == groupPath))
+    const bool belongs =
+        TagPathToTagParentID(path) == groupPath || (!parent.IsNull() && parent->GetTagID() == groupPath);
+    if (!belongs)
         return false;
     const Textura::StringT<char16_t> indexed = scope->GetTagIDPathWithCurrentGroupIndex();
     if (Contains(path, u'.'))
         normalized = TagPathToTagID(indexed) + u"." + TagPathToTagID(path);
-    else
+    else if (parent.IsNull())
         normalized = indexed;
+    else
+        normalized = indexed + u"." + TagPathToTagID(path);
     return !normalized.IsEmpty();
 }
 

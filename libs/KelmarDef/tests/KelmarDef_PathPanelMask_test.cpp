@@ -1,6 +1,8 @@
 #include <KelmarDef_ConditionExpressionsParser.h>
+#include <KelmarDef_FieldDef.h>
 #include <KelmarDef_PathPanelMaskExpressions.h>
 #include <KelmarDef_Segment.h>
+#include <KelmarDef_Tag.h>
 #include <KelmarDef_XMLPPLWriter.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
@@ -404,6 +406,56 @@ TEST(PathPanelMask, StackProcessorRewritesPathsToTheRepetition)
     EXPECT_EQ("FieldDef 'X' is not found in segment 'Series'.",
               RaisedText([&] { processor.NormalizeTagPath(S(u"X"), out); }));
     EXPECT_FALSE(processor.NormalizeTagPath(S(u":ROOTBLOCK:X"), out));
+}
+
+// A bare child tag ID is placed in its group through its field definition's parent.
+TEST(PathPanelMask, StackProcessorPlacesABareChildThroughItsParent)
+{
+    const KelmarDef::SegmentPtr segment = KelmarDef::CreateSegment(false);
+    segment->SetID(S(u"Series"));
+    auto field = [](const std::u16string& id) {
+        const KelmarDef::TagPtr tag = KelmarDef::CreateTag(false);
+        tag->SetID(S(id));
+        const Holdwell::AutoPtr<KelmarDef::FieldDef> def = KelmarDef::FieldDef::Create(false);
+        def->SetTag(tag);
+        return def;
+    };
+    const Holdwell::AutoPtr<KelmarDef::FieldDef> persons = field(u"Persons");
+    persons->AddChild(field(u"Name"));
+    const Holdwell::AutoPtr<KelmarDef::FieldDef> places = field(u"Places");
+    places->AddChild(field(u"Street"));
+    segment->AddFieldDef(persons);
+    segment->AddFieldDef(places);
+    segment->AddFieldDef(field(u"Title"));
+
+    MaskContext context;
+    const Holdwell::AutoPtr<RepeatedGroup> group = New<RepeatedGroup>(S(u"Persons"));
+    const Holdwell::AutoPtr<IterationScope> scope = New<IterationScope>(nullptr, group.Get());
+    context.Push(ZEPT::VariantValue(Holdwell::AutoPtr<Holdwell::RefObjectBase>(scope)));
+    struct Case
+    {
+        int index;
+        std::u16string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {2, u"Name", "true Persons[2].Name"},
+        {2, u"Persons.Name", "true Persons[2].Name"},
+        {2, u"Persons", "true Persons[2]"},
+        {0, u"Name", "true Persons.Name"},
+        {0, u"Persons.Name", "true Persons.Name"},
+        {0, u"Persons", "true Persons"},
+        {2, u"Street", "false "},
+        {2, u"Title", "true Title"},
+    };
+    for (const Case& c : cases) {
+        scope->SetCurrentGroupIndex(c.index);
+        EvalContextStackProcessor processor(context, Holdwell::CoPtrC<KelmarDef::ISegment>(segment));
+        Textura::StringT<char16_t> out(u"stale");
+        const bool found = processor.NormalizeTagPath(S(c.path), out);
+        EXPECT_EQ(c.expected, (found ? "true " : "false ") + KelmarTest::Narrow(Textura::StringT<char>(out)))
+            << KelmarTest::Narrow(Textura::StringT<char>(S(c.path))) << " at " << c.index;
+    }
 }
 
 TEST(PathPanelMask, CollectFieldTagIDs)
