@@ -4,41 +4,48 @@ namespace Markwell {
 
 void XMLReaderWrapper::DoStartDocument()
 {
-    if (m_pImpl)
-        m_pImpl->DoStartDocument();
+    if (XMLReaderImplBase* handler = GetCurrentHandler())
+        handler->DoStartDocument();
 }
 
 void XMLReaderWrapper::DoEndDocument()
 {
-    if (m_pImpl)
-        m_pImpl->DoEndDocument();
+    if (XMLReaderImplBase* handler = GetCurrentHandler())
+        handler->DoEndDocument();
 }
 
 void XMLReaderWrapper::DoCharacters(const XMLView& text)
 {
-    if (m_pImpl)
-        m_pImpl->DoCharacters(text);
+    if (XMLReaderImplBase* handler = GetCurrentHandler())
+        handler->DoCharacters(text);
 }
 
 void XMLReaderWrapper::DoStartElement(const XMLView& namespaceURI, const XMLView& localName,
                                       const XMLView& qName, XMLAttributesPtr attributes)
 {
-    if (m_pImpl)
-        m_pImpl->StartElement(namespaceURI, localName, qName, attributes);
+    if (XMLReaderImplBase* handler = GetCurrentHandler())
+        handler->StartElement(namespaceURI, localName, qName, attributes);
 }
 
 void XMLReaderWrapper::DoEndElement(const XMLView& namespaceURI, const XMLView& localName,
                                     const XMLView& qName)
 {
-    if (!m_pImpl)
+    XMLReaderImplBase* handler = GetCurrentHandler();
+    if (!handler)
         return;
-    m_pImpl->EndElement(namespaceURI, localName, qName);
-    if (m_pImpl->GetCompletionStatus() == 2)
+    handler->EndElement(namespaceURI, localName, qName);
+    if (handler->GetCompletionStatus() == 2)
         HandleAbort();
 }
 
 void XMLReaderWrapper::DoEnd()
 {
+    // A read that stopped while the second handler was current must not leave the
+    // next document to it.
+    if (m_pCurrent) {
+        m_pCurrent->Reset();
+        m_pCurrent = nullptr;
+    }
     if (m_pImpl)
         m_pImpl->Reset();
     XMLReaderBase::DoEnd();

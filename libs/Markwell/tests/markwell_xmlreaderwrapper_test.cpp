@@ -280,6 +280,98 @@ TEST_F(XMLReaderFrame, AMissingFileIsRaisedBeforeAnyEvent)
     EXPECT_EQ(0, reader.ends);
 }
 
+// <Catalog> whose <Nested> stretches go to a second handler of the front reader: it
+// records what it sees, fails on <Bad/>, stops the parse on <Halt/>, and reports
+// status 1 when its <Nested> ends.
+class NestedImpl : public Markwell::XMLReaderImplBase
+{
+public:
+    explicit NestedImpl(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader) {}
+    void DoCharacters(const XMLView& text) override { seen.push_back("text " + Narrow(text)); }
+    void DoStartDocument() override {}
+    void DoEndDocument() override {}
+    void DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
+                        Markwell::XMLAttributesPtr) override
+    {
+        if (Narrow(qName) == "Bad")
+            Markwell::ErrUnrecognizedElement(qName);
+        seen.push_back("<" + Narrow(qName));
+        ++m_nDepth;
+    }
+    void DoEndElement(const XMLView&, const XMLView&, const XMLView& qName) override
+    {
+        if (Narrow(qName) == "Halt")
+            m_nCompletionStatus = 2;
+        else if (--m_nDepth == 0)
+            m_nCompletionStatus = 1;
+    }
+    void Reset() override
+    {
+        XMLReaderImplBase::Reset();
+        m_nDepth = 0;
+        ++resets;
+    }
+
+    std::vector<std::string> seen;
+    int resets = 0;
+
+private:
+    int m_nDepth = 0;
+};
+
+class SplitReader : public CatalogReader
+{
+public:
+    SplitReader() : m_Nested(this) {}
+
+    void DoStartElement(const XMLView& uri, const XMLView& local, const XMLView& qName,
+                        Markwell::XMLAttributesPtr attributes) override
+    {
+        if (Narrow(qName) == "Nested")
+            SetCurrentHandler(&m_Nested);
+        CatalogReader::DoStartElement(uri, local, qName, attributes);
+    }
+    void DoEndElement(const XMLView& uri, const XMLView& local, const XMLView& qName) override
+    {
+        CatalogReader::DoEndElement(uri, local, qName);
+        if (GetCurrentHandler() == &m_Nested && m_Nested.GetCompletionStatus() == 1) {
+            m_Nested.Reset();
+            SetCurrentHandler(nullptr);
+        }
+    }
+
+    NestedImpl m_Nested;
+};
+
+TEST_F(XMLReaderFrame, ASecondHandlerTakesAStretchAndHandsBack)
+{
+    Holdwell::AutoObjectBase<SplitReader> reader;
+    EXPECT_TRUE(reader.ReadFromString(
+        u"<Catalog><Item id='1'/><Nested><Item id='n'>t</Item></Nested><Item id='2'/></Catalog>"));
+    EXPECT_EQ((std::vector<std::string>{"1", "2"}), reader.Impl().seen);
+    EXPECT_EQ((std::vector<std::string>{"<Nested", "<Item", "text t"}), reader.m_Nested.seen);
+    EXPECT_EQ(1, reader.m_Nested.resets); // handing back; the read ended with it no longer current
+}
+
+TEST_F(XMLReaderFrame, EveryReadEndsWithTheOwnHandlerCurrent)
+{
+    Holdwell::AutoObjectBase<SplitReader> reader;
+    EXPECT_NE("<nothing raised>", MarkwellTest::Raised([&] {
+                  reader.ReadFromString(u"<Catalog><Nested><Bad/></Nested></Catalog>");
+              }));
+    EXPECT_EQ(1, reader.m_Nested.resets);
+    EXPECT_TRUE(reader.ReadFromString(u"<Catalog><Item id='3'/></Catalog>"));
+    EXPECT_EQ((std::vector<std::string>{"3"}), reader.Impl().seen);
+    EXPECT_EQ((std::vector<std::string>{"<Nested"}), reader.m_Nested.seen);
+
+    // Status 2 of the second handler stops the parse as the own handler's does.
+    EXPECT_TRUE(reader.ReadFromString(u"<Catalog><Nested><Halt/></Nested><Item id='4'/></Catalog>"));
+    EXPECT_TRUE(reader.IsAborted());
+    EXPECT_EQ((std::vector<std::string>{"3"}), reader.Impl().seen);
+    EXPECT_TRUE(reader.ReadFromString(u"<Catalog><Item id='5'/></Catalog>"));
+    EXPECT_EQ((std::vector<std::string>{"3", "5"}), reader.Impl().seen);
+}
+
 // Records the events of the event reader.
 class EventLog
 {
