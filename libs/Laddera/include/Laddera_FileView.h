@@ -1,12 +1,14 @@
 // FileView: the bytes of a list's file read without going through its stream.
 //
-// A file that can be mapped is read through a read-only shared mapping of its
-// whole length: a read is a bounds check and a pointer, no system call. The list
-// writes through its stream and the mapping sees those writes at once (one page
-// cache); a read past the mapped length, as after a commit that grew the file or
-// another writer's, asks the file for its size and maps it again, so a reader never
-// touches a byte past the mapping's end. A file that cannot be mapped is read with
-// one pread per request, never a seek.
+// A file that can be mapped is read through a read-only shared mapping: a read is a
+// bounds check and a pointer, no system call. The list writes through its stream and
+// the mapping sees those writes at once (one page cache). The mapping reserves
+// address space past the file's end (twice its length, 64 MiB at least), so that a
+// file that grows, by the list's own commits or another writer's, is mostly read on
+// in the same mapping: a read past the known length asks the file for its size once
+// and maps anew only when the file has outgrown the reservation. Only bytes below the
+// size the file last reported are touched (a page past a file's end faults). A file
+// that cannot be mapped is read with one pread per request, never a seek.
 #pragma once
 
 #include <Textura_String.h>
@@ -49,13 +51,16 @@ public:
     int GetMapCount() const { return m_nMapCount; }
 
 private:
-    // Maps the file's current length when it covers `end`; false when it does not or
-    // the file cannot be mapped.
+    // Takes the file's current length when it covers `end`, mapping it anew when it
+    // outgrew the reservation; false when it does not cover `end` or the file cannot
+    // be mapped.
     bool Remap(long long end);
 
     int m_nFd = -1;
     const char* m_pData = nullptr;
+    // The bytes known to lie inside the file, and the address space reserved.
     long long m_nMapped = 0;
+    long long m_nReserved = 0;
     bool m_bUnmappable = false;
     int m_nMapCount = 0;
 };

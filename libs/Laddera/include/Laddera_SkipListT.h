@@ -178,6 +178,8 @@ public:
     // Nodes kept for the levels a search starts on: see PinLevel.
     int GetUpperNodeCount() const { return m_UpperNodes.Count(); }
     int GetQueuedRecordCount() const { return m_WriteCache.Count(); }
+    // How often the list's file was mapped: see FileView.
+    int GetFileMapCount_() const { return m_FileView.GetMapCount(); }
 
     // ---- transactions ----
 

@@ -1,5 +1,6 @@
 #include "Laddera_FileView.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/mman.h>
@@ -7,6 +8,12 @@
 #include <unistd.h>
 
 namespace Laddera {
+
+namespace {
+
+constexpr long long kMinReserve = 64LL << 20;
+
+} // namespace
 
 void FileView::Attach(int fd)
 {
@@ -18,9 +25,10 @@ void FileView::Attach(int fd)
 void FileView::Detach()
 {
     if (m_pData)
-        ::munmap(const_cast<char*>(m_pData), static_cast<std::size_t>(m_nMapped));
+        ::munmap(const_cast<char*>(m_pData), static_cast<std::size_t>(m_nReserved));
     m_pData = nullptr;
     m_nMapped = 0;
+    m_nReserved = 0;
     m_nFd = -1;
 }
 
@@ -36,15 +44,23 @@ bool FileView::Remap(long long end)
     const long long size = static_cast<long long>(st.st_size);
     if (size < end)
         return false;
-    void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, m_nFd, 0);
+    if (m_pData && size <= m_nReserved) {
+        m_nMapped = size;
+        return true;
+    }
+    const long long page = ::sysconf(_SC_PAGESIZE);
+    const long long wanted = std::max(2 * size, kMinReserve);
+    const long long reserve = (wanted + page - 1) / page * page;
+    void* data = ::mmap(nullptr, static_cast<std::size_t>(reserve), PROT_READ, MAP_SHARED, m_nFd, 0);
     if (data == MAP_FAILED) {
         m_bUnmappable = true;
         return false;
     }
     if (m_pData)
-        ::munmap(const_cast<char*>(m_pData), static_cast<std::size_t>(m_nMapped));
+        ::munmap(const_cast<char*>(m_pData), static_cast<std::size_t>(m_nReserved));
     m_pData = static_cast<const char*>(data);
     m_nMapped = size;
+    m_nReserved = reserve;
     ++m_nMapCount;
     return true;
 }

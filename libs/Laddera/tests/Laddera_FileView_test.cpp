@@ -171,12 +171,16 @@ TEST(SkipListFileView, AFileThatGrowsIsMappedAnewAndReadWhole)
         ASSERT_TRUE(list.FindElement(id, found)) << id;
         EXPECT_EQ(Value(id), found);
     }
-    // The list's own commits grow it as well.
+    // The list's own commits grow it as well, inside the address space the mapping
+    // reserved: it is not mapped anew.
+    const int maps = list.GetFileMapCount_();
+    EXPECT_EQ(1, maps);
     Fill(list, 2001, 4000);
     std::vector<vosk::BinaryKey> all;
     list.GetFirst().GetAll(all);
     ASSERT_EQ(4000u, all.size());
     EXPECT_EQ(Value(4000), all.back());
+    EXPECT_EQ(maps, list.GetFileMapCount_());
     // As the list grows, the levels kept in memory rise: their number stays bounded.
     for (int from = 4001; from <= 12000; from += 2000)
         Fill(list, from, from + 1999);
@@ -273,6 +277,30 @@ TEST(SkipListFileView, ABulkReadOfADamagedFileRaises)
         std::vector<vosk::BinaryKey> all;
         EXPECT_EQ(c.error, KelmarTest::RaisedText([&] { list.GetFirst().GetAll(all); }));
     }
+}
+
+// Growth inside the reserved address space is read on in place; a file that outgrows
+// it is mapped anew; bytes past the file's end are never handed out.
+TEST(SkipListFileView, TheMappingReservesRoomToGrowInto)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    KelmarTest::WriteFile(folder.Path("bytes"), "0123456789");
+    auto stream = OpenFile(folder.Path("bytes").string());
+    const int fd = stream->GetCore()->Handle();
+    Laddera::FileView view;
+    view.Attach(fd);
+    EXPECT_EQ(std::string("3456"), std::string(view.Bytes(3, 4), 4));
+    EXPECT_EQ(nullptr, view.Bytes(9, 2));
+    ASSERT_EQ(3, ::pwrite(fd, "abc", 3, 10));
+    EXPECT_EQ(std::string("9abc"), std::string(view.Bytes(9, 4), 4));
+    EXPECT_EQ(1, view.GetMapCount());
+    const long long big = 65LL << 20;
+    ASSERT_EQ(0, ::ftruncate(fd, big));
+    ASSERT_EQ(1, ::pwrite(fd, "z", 1, big - 1));
+    EXPECT_EQ('z', *view.Bytes(big - 1, 1));
+    EXPECT_EQ(2, view.GetMapCount());
+    EXPECT_EQ(std::string("9abc"), std::string(view.Bytes(9, 4), 4));
+    EXPECT_EQ(nullptr, view.Bytes(big, 1));
 }
 
 TEST(SkipListFileView, AFileThatCannotBeMappedIsReadWithPread)
