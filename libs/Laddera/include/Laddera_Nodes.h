@@ -207,9 +207,15 @@ public:
         LADDERA_NODE_CHECK(!m_bTerminatorNode, "!m_bTerminatorNode");
         return m_ElementKey;
     }
-    // The stored form is made again from the new element before the next write.
+    // The stored form is made again from the new element before the next write. A
+    // node queued for the commit leaves its queued form with the list until then.
     void SetElement(const Key& key, const Element& element)
     {
+        if (m_nQueueState == kQueued && !m_bFormKept) {
+            EnsureElementContent();
+            m_pSkipList->KeepQueuedForm_(this, m_ElementKey, m_ElementContent);
+            m_bFormKept = true;
+        }
         m_ElementKey = key;
         m_Element = element;
         GetTraits()->EmptyElementContent(m_ElementContent);
@@ -226,6 +232,7 @@ public:
         return m_Element;
     }
     const Content& GetElementContent_() const { return m_ElementContent; }
+    const Key& GetElementKey_() const { return m_ElementKey; }
     void EmptyElementContent_() { GetTraits()->EmptyElementContent(m_ElementContent); }
     bool ElementIsEmpty_() const { return GetTraits()->ElementIsEmpty(m_Element); }
 
@@ -243,30 +250,56 @@ public:
 
     int GetStreamSize()
     {
-        int size = 8 + 16 * m_nLevel;
-        if (!m_bTerminatorNode) {
+        if (!m_bTerminatorNode)
             EnsureElementContent();
-            size +=
-                GetTraits()->KeyStreamSize(m_ElementKey) + GetTraits()->ContentStreamSize(m_ElementContent);
-        }
+        return StreamSizeWith(m_ElementKey, m_ElementContent);
+    }
+    // The content size of the record with this key and content (a sentinel has neither).
+    int StreamSizeWith(const Key& key, const Content& content) const
+    {
+        int size = 8 + 16 * m_nLevel;
+        if (!m_bTerminatorNode)
+            size += GetTraits()->KeyStreamSize(key) + GetTraits()->ContentStreamSize(content);
         return size;
     }
 
     template <class S>
     void WriteRecord(S& stream)
     {
+        if (!m_bTerminatorNode)
+            EnsureElementContent();
+        WriteRecordWith(stream, m_ElementKey, m_ElementContent);
+    }
+    // The record with this key and content and the node's links.
+    template <class S>
+    void WriteRecordWith(S& stream, const Key& key, const Content& content)
+    {
         static constexpr char kZeros[kMinRecordSize] = {};
-        const int size = GetStreamSize();
+        const int size = StreamSizeWith(key, content);
         stream.WriteValue(static_cast<std::int32_t>(size));
         stream.WriteValue(static_cast<std::int32_t>(m_nLevel));
         if (!m_bTerminatorNode) {
-            GetTraits()->WriteKey(stream, m_ElementKey);
-            GetTraits()->WriteContent(stream, m_ElementContent);
+            GetTraits()->WriteKey(stream, key);
+            GetTraits()->WriteContent(stream, content);
         }
         stream.WriteArray(m_ForwardRefs, 2 * m_nLevel);
         if (size < kMinRecordSize)
             stream.Write(kZeros, kMinRecordSize - size);
     }
+
+    // ---- the queue of a transaction's changed nodes (SkipListT::QueueRecord) ----
+
+    enum QueueStateEnum : std::uint8_t
+    {
+        kNotQueued = 0, // not in the queue
+        kQueued = 1,    // in the queue: the commit writes its record
+        kDropped = 2,   // in the queue, but written by nobody
+    };
+    QueueStateEnum GetQueueState_() const { return m_nQueueState; }
+    void SetQueueState_(QueueStateEnum state) { m_nQueueState = state; }
+    // Whether the list keeps the key and content queued before a SetElement.
+    bool IsFormKept_() const { return m_bFormKept; }
+    void SetFormKept_(bool kept) { m_bFormKept = kept; }
 
     // Fields 3 to 6 into a fresh data node.
     template <class S>
@@ -432,6 +465,8 @@ private:
     // every older node stale.
     unsigned m_nGeneration;
     int m_nCacheBytes = 0;
+    QueueStateEnum m_nQueueState = kNotQueued;
+    bool m_bFormKept = false;
     long long* m_ForwardRefs;
     long long* m_BackwardRefs;
     NodeT** m_ForwardNodes;

@@ -15,10 +15,10 @@
 // A new list is 901 + H bytes. Positions are sint64 offsets, -1 for none; records
 // only ever go at the end, and space is never reused.
 //
-// Changes happen inside transactions, which nest by counting. Node records written
-// during a transaction are queued in the write cache, one per position; the
-// outermost commit writes them out in this order, so that no crash can leave a
-// file that reads as consistent and is not:
+// Changes happen inside transactions, which nest by counting. A transaction queues
+// the nodes it changes, each once; the outermost commit writes their records out,
+// sorted by position, in this order, so that no crash can leave a file that reads
+// as consistent and is not:
 //
 //   1. consistent byte 0, synced            a crash from here on leaves the flag at 0
 //   2. the queued records
@@ -46,14 +46,12 @@
 #include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefPtr.h>
 #include <Loomtrace_ThreadDebugger.h>
-#include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileStreamCore.h>
 #include <Streams_Identities.h>
 #include <Streams_MemTypedStreams.h>
 #include <Streams_Objects.h>
 #include <vosk_Caches.h>
 #include <vosk_Pools.h>
-#include <vosk_StreamWriteCache.h>
 #include <vosk_Transactions.h>
 
 #include <algorithm>
@@ -63,6 +61,8 @@
 #include <exception>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Laddera {
@@ -102,8 +102,6 @@ public:
         m_NodeCache.SetCapacity(INT32_MAX);
         m_NodeCache.OnRemove.template Bind<SkipListT, &SkipListT::NodeUncached>(this);
         m_UpperNodes.SetLimitActive(false);
-        m_WriteCache.OnBeforeFlush = &SkipListT::BeforeFlushRecord;
-        m_WriteCache.OnBeforeFlushData = this;
     }
     SkipListT(const SkipListT&) = delete;
     SkipListT& operator=(const SkipListT&) = delete;
@@ -117,7 +115,7 @@ public:
         LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
         EmptyNodeCaches();
-        m_WriteCache.Empty();
+        ClearQueue();
         ++m_nGeneration;
         m_bWriteFailed = false;
         m_bInnerChangeFailed = false;
@@ -177,7 +175,7 @@ public:
     int GetReadCacheCount() const { return m_NodeCache.Count(); }
     // Nodes kept for the levels a search starts on: see PinLevel.
     int GetUpperNodeCount() const { return m_UpperNodes.Count(); }
-    int GetQueuedRecordCount() const { return m_WriteCache.Count(); }
+    int GetQueuedRecordCount() const { return m_nQueued; }
     // How often the list's file was mapped: see FileView.
     int GetFileMapCount_() const { return m_FileView.GetMapCount(); }
 
@@ -201,11 +199,13 @@ public:
                 ErrWriteOutFailed();
             if (m_bInnerChangeFailed)
                 ErrInnerChangeFailed();
+            SortQueue();
             // Only an owner's hook has anything to do with the queued records.
             if (OnBeforeFlushNode)
-                m_WriteCache.BeforeFlush();
+                AskBeforeFlush();
             m_TimeStamp.GetCurrentDateTime();
             WriteOutBracketed();
+            ClearQueue();
             ++m_nCommitCount;
             EnableNodeCache();
         }
@@ -222,11 +222,11 @@ public:
             return;
         }
         m_bInnerChangeFailed = false;
-        if (m_WriteCache.IsEmpty() && !m_bWriteFailed) {
+        if (m_Queue.empty() && !m_bWriteFailed) {
             EnableNodeCache();
             return;
         }
-        m_WriteCache.Empty();
+        ClearQueue();
         EmptyNodeCaches();
         EnableNodeCache();
         ++m_nGeneration;
@@ -270,8 +270,8 @@ public:
     // read the mapped records without making nodes of them.
     bool CanWalkFile_() const
     {
-        return m_nTransactionLevel == 0 && m_WriteCache.IsEmpty() && !m_bWriteFailed &&
-               m_FileView.IsAttached() && m_FileView.CanMap();
+        return m_nTransactionLevel == 0 && m_Queue.empty() && !m_bWriteFailed && m_FileView.IsAttached() &&
+               m_FileView.CanMap();
     }
 
     // From `start` along level 0, the elements of up to `count` nodes (all when
@@ -354,8 +354,8 @@ public:
         CacheNode(NodeRef(pNode, true));
     }
 
-    // The node at a position: from memory, from a queued record or from the stream.
-    // Not counted: a node just read stays alive through the read cache.
+    // The node at a position: from memory or from the stream (a queued node is in
+    // memory). Not counted: a node just read stays alive through the read cache.
     Node* GetNode(long long position)
     {
         if (position == -1)
@@ -376,15 +376,7 @@ public:
             return m_pTail.Get();
         if (position < m_nHeadRef || position >= m_nStreamSize)
             ErrCorruptRecord(position, "lies outside the list");
-        NodeRef node;
-        vosk::StreamWriteCacheElement* pWriteCacheElem = nullptr;
-        if (m_WriteCache.Find(position, pWriteCacheElem)) {
-            LADDERA_LIST_CHECK(pWriteCacheElem->m_Bytes.Length() > 0,
-                               "pWriteCacheElem->m_Bytes.Length() > 0");
-            node = ReadRecord(position, pWriteCacheElem->m_Bytes.c_str(), pWriteCacheElem->m_Bytes.Length());
-        } else {
-            node = ReadRecordFromStream(position);
-        }
+        NodeRef node = ReadRecordFromStream(position);
         m_NodePool.Attach(&node->GetPoolLink_());
         CacheNode(node);
         return node.Get();
@@ -396,15 +388,23 @@ public:
     // Only the positions of the node's existing record.
     void WriteNodeLinks(Node* pNode) { Write(pNode, true); }
 
-    // A removed node's queued record is emptied, so that the commit writes nothing
+    // A removed node's queued record is dropped, so that the commit writes nothing
     // for a record no other record links to.
     void DropQueuedRecord_(Node* pNode)
     {
         LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
-        vosk::StreamWriteCacheElement* pElem = nullptr;
-        if (m_WriteCache.Find(pNode->GetPosition(), pElem))
-            pElem->m_Bytes.Empty();
+        if (pNode->GetQueueState_() == Node::kQueued) {
+            pNode->SetQueueState_(Node::kDropped);
+            --m_nQueued;
+        }
         pNode->GetPoolLink_().SetPool(nullptr);
+    }
+
+    // Called by a queued node's SetElement: the commit writes the key and content
+    // queued so far unless the node is written again (or rebuilt before the flush).
+    void KeepQueuedForm_(Node* pNode, const Key& key, const Content& content)
+    {
+        m_QueuedForms.emplace(pNode, QueuedForm{key, content});
     }
 
     // Insertion and removal keep the count; it is written with the next commit.
@@ -978,7 +978,9 @@ private:
                 Node::Link(i, m_pHead.Get(), m_pTail.Get());
             WriteNodeLinks(m_pHead.Get());
             WriteNodeLinks(m_pTail.Get());
+            SortQueue();
             WriteOutBracketed();
+            ClearQueue();
         } catch (...) {
             --m_nTransactionLevel;
             throw;
@@ -996,14 +998,7 @@ private:
         s.Seek64(0, Streams::dirBegin);
         s.WriteValue(false);
         s.Flush();
-        if (!m_WriteCache.IsEmpty())
-            m_WriteCache.Flush(m_pStream, [this](long long position, char* bytes, int count) {
-                // Unchanged bytes between two records, written again as they are.
-                const char* file = m_FileView.CanMap() ? m_FileView.Bytes(position, count) : nullptr;
-                if (file)
-                    std::memcpy(bytes, file, static_cast<std::size_t>(count));
-                return file != nullptr;
-            });
+        WriteQueuedRecords();
         s.Seek64(1, Streams::dirBegin);
         s.WriteValue(static_cast<long long>(m_TimeStamp.GetValue()));
         m_pTraits->WriteHeader(Holdwell::CoPtr<Streams::IBinaryWriteStream>(m_pStream).Get());
@@ -1118,27 +1113,137 @@ private:
         RaiseStreamSize(m_pStream->Pos64());
     }
 
-    // Inside a transaction: the node's record, or only its links, into the queued
-    // bytes of its position. The queued buffer moves into the memory stream and back.
+    // Inside a transaction: the node joins the queue (once); the commit writes its
+    // whole record. Only a whole write takes a new key and content into the record.
     void QueueRecord(Node* pNode, bool linksOnly)
     {
-        vosk::StreamWriteCacheElement* pElem = nullptr;
-        const bool queued = m_WriteCache.Find(pNode->GetPosition(), pElem);
-        if (queued && linksOnly) {
-            Streams::MemBinaryReadWriteStream memory(pElem->m_Bytes.str(), pElem->m_Bytes.Length());
-            pNode->RewriteLinks(memory);
-            return;
+        const auto state = pNode->GetQueueState_();
+        if (state == Node::kNotQueued)
+            m_Queue.emplace_back(pNode, true);
+        if (state != Node::kQueued)
+            ++m_nQueued;
+        pNode->SetQueueState_(Node::kQueued);
+        if (!linksOnly && pNode->IsFormKept_()) {
+            m_QueuedForms.erase(pNode);
+            pNode->SetFormKept_(false);
         }
-        // The whole record, into a buffer of its exact size.
-        const int length = std::max(pNode->GetStreamSize(), kMinRecordSize);
-        if (!queued) {
-            m_WriteCache.Add(vosk::StreamWriteCacheElement(pNode->GetPosition(), Textura::StringT<char>()));
-            m_WriteCache.Find(pNode->GetPosition(), pElem);
+        if (!linksOnly || state != Node::kQueued)
+            RaiseStreamSize(pNode->GetPosition() + QueuedRecordLength(pNode));
+    }
+
+    // The key and content the commit writes for a queued data node.
+    std::pair<const Key*, const Content*> QueuedFormOf(Node* pNode)
+    {
+        if (pNode->IsFormKept_()) {
+            const QueuedForm& kept = m_QueuedForms.at(pNode);
+            return {&kept.key, &kept.content};
         }
-        pElem->m_Bytes.Alloc(length);
-        Streams::MemBinaryWriteStream memory(pElem->m_Bytes.str(), length);
-        pNode->WriteRecord(memory);
-        RaiseStreamSize(pNode->GetPosition() + length);
+        if (!pNode->IsTerminator())
+            pNode->EnsureElementContent();
+        return {&pNode->GetElementKey_(), &pNode->GetElementContent_()};
+    }
+    int QueuedRecordLength(Node* pNode)
+    {
+        const auto form = QueuedFormOf(pNode);
+        return std::max(pNode->StreamSizeWith(*form.first, *form.second), kMinRecordSize);
+    }
+
+    // The queued nodes in the order of their positions, for the hook and the write-out.
+    void SortQueue()
+    {
+        m_Sorted.clear();
+        for (const NodeRef& node : m_Queue)
+            if (node->GetQueueState_() == Node::kQueued)
+                m_Sorted.push_back(node.Get());
+        std::sort(m_Sorted.begin(), m_Sorted.end(),
+                  [](const Node* a, const Node* b) { return a->GetPosition() < b->GetPosition(); });
+    }
+
+    void AskBeforeFlush()
+    {
+        for (Node* pNode : m_Sorted) {
+            if (pNode->IsTerminator() || pNode->GetQueueState_() != Node::kQueued)
+                continue;
+            BeforeFlushNodeResultEnum action = bfnWrite;
+            OnBeforeFlushNode(OnBeforeFlushNodeData, this, pNode, action);
+            if (action == bfnRebuild) {
+                if (pNode->IsFormKept_()) {
+                    m_QueuedForms.erase(pNode);
+                    pNode->SetFormKept_(false);
+                }
+                if (!pNode->ElementIsEmpty_())
+                    pNode->EmptyElementContent_();
+            } else if (action == bfnDrop) {
+                pNode->SetQueueState_(Node::kDropped);
+                --m_nQueued;
+            }
+        }
+    }
+
+    // Step 2 of the write-out: the sorted records, made straight into one buffer per
+    // run of records that lie end to end or across a short gap, whose unchanged bytes
+    // the mapped file gives; one write per run. Records that overlap (a record made
+    // longer in place) go out one after the other, the later one last.
+    void WriteQueuedRecords()
+    {
+        Streams::IBinaryReadWriteStream& s = *m_pStream;
+        long long start = -1;
+        long long end = -1;
+        const auto writeRun = [&] {
+            if (start < 0)
+                return;
+            s.Seek64(start, Streams::dirBegin);
+            s.Write(m_RunBuffer.data(), static_cast<int>(end - start));
+            start = -1;
+        };
+        for (Node* pNode : m_Sorted) {
+            if (pNode->GetQueueState_() != Node::kQueued)
+                continue;
+            const auto form = QueuedFormOf(pNode);
+            const int size = pNode->StreamSizeWith(*form.first, *form.second);
+            const int length = std::max(size, kMinRecordSize);
+            const long long position = pNode->GetPosition();
+            if (start >= 0) {
+                const long long gap = position - end;
+                bool join = gap >= 0 && gap <= kMaxGap && end - start < kMaxRun;
+                if (join && gap > 0) {
+                    const char* file = m_FileView.CanMap() ? m_FileView.Bytes(end, gap) : nullptr;
+                    join = file != nullptr;
+                    if (join) {
+                        ReserveRun(position - start);
+                        std::memcpy(m_RunBuffer.data() + (end - start), file, static_cast<std::size_t>(gap));
+                    }
+                }
+                if (!join)
+                    writeRun();
+            }
+            if (start < 0)
+                start = position;
+            ReserveRun(position - start + length);
+            Streams::MemBinaryWriteStream memory(m_RunBuffer.data() + (position - start), length);
+            pNode->WriteRecordWith(memory, *form.first, *form.second);
+            end = position + length;
+        }
+        writeRun();
+    }
+    void ReserveRun(long long bytes)
+    {
+        if (static_cast<long long>(m_RunBuffer.size()) < bytes)
+            m_RunBuffer.resize(
+                static_cast<std::size_t>(std::max(bytes, 2 * static_cast<long long>(m_RunBuffer.size()))));
+    }
+
+    // After the write-out or a rollback: no node is queued any more.
+    void ClearQueue()
+    {
+        for (const NodeRef& node : m_Queue) {
+            node->SetQueueState_(Node::kNotQueued);
+            node->SetFormKept_(false);
+        }
+        m_Queue.clear();
+        m_Sorted.clear();
+        m_QueuedForms.clear();
+        m_nQueued = 0;
     }
 
     NodeRef ReadRecordFromStream(long long position)
@@ -1239,31 +1344,6 @@ private:
             ErrCorruptRecord(position, "links to a position outside the list");
     }
 
-    static void BeforeFlushRecord(void* data, void*, vosk::StreamWriteCacheElement* pElem)
-    {
-        static_cast<SkipListT*>(data)->BeforeFlushRecord_(*pElem);
-    }
-    void BeforeFlushRecord_(vosk::StreamWriteCacheElement& elem)
-    {
-        Node* pNode = GetNode(elem.m_nPosition);
-        LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
-        if (pNode->IsTerminator())
-            return;
-        BeforeFlushNodeResultEnum action = bfnWrite;
-        if (OnBeforeFlushNode)
-            OnBeforeFlushNode(OnBeforeFlushNodeData, this, pNode, action);
-        if (action == bfnRebuild) {
-            if (!pNode->ElementIsEmpty_())
-                pNode->EmptyElementContent_();
-            Streams::DynamicMemBinaryReadWriteStream memory;
-            pNode->WriteRecord(memory);
-            elem.m_Bytes.Empty();
-            memory.SwapBuffer(elem.m_Bytes);
-        } else if (action == bfnDrop) {
-            elem.m_Bytes.Empty();
-        }
-    }
-
     T* m_pTraits;
     Stream m_pStream;
     long long m_nStreamSize = 0;
@@ -1281,7 +1361,20 @@ private:
     int m_nPinnedLevel = 0;
     static constexpr long long kUpperNodes = 2048;
     std::int32_t m_nTransactionLevel = 0;
-    vosk::StreamWriteCache m_WriteCache;
+    // The nodes the open transaction changed, each once (see QueueRecord); the forms
+    // queued before a SetElement; the queue sorted for the write-out; its run buffer.
+    struct QueuedForm
+    {
+        Key key;
+        Content content;
+    };
+    std::vector<NodeRef> m_Queue;
+    int m_nQueued = 0;
+    std::unordered_map<Node*, QueuedForm> m_QueuedForms;
+    std::vector<Node*> m_Sorted;
+    std::vector<char> m_RunBuffer;
+    static constexpr long long kMaxGap = 4096;
+    static constexpr long long kMaxRun = 16 << 20;
     bool m_bConsistent = true;
     Chronel::DateTime m_TimeStamp;
     mutable Holdwell::ThreadMutex m_Mutex;

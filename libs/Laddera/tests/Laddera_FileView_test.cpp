@@ -25,12 +25,25 @@ namespace {
 using ByID = KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>;
 using IDList = Laddera::SkipListT<ByID>;
 
-// A file core that counts the reads and seeks made through it.
+// A file core that counts the reads and seeks made through it and notes its writes
+// ("<position>+<count>").
 class CountingFileCore : public Streams::FileStreamCore
 {
 public:
     int m_nReads = 0;
     int m_nSeeks = 0;
+    std::vector<std::string> m_Writes;
+
+    int SoftWriteBytes(const char* bytes, int count)
+    {
+        m_Writes.push_back(std::to_string(PosByte64()) + "+" + std::to_string(count));
+        return FileStreamCore::SoftWriteBytes(bytes, count);
+    }
+    int WriteBytes(const char* bytes, int count)
+    {
+        m_Writes.push_back(std::to_string(PosByte64()) + "+" + std::to_string(count));
+        return FileStreamCore::WriteBytes(bytes, count);
+    }
 
     int SoftReadBytes(char* bytes, int count)
     {
@@ -301,6 +314,57 @@ TEST(SkipListFileView, TheMappingReservesRoomToGrowInto)
     EXPECT_EQ(2, view.GetMapCount());
     EXPECT_EQ(std::string("9abc"), std::string(view.Bytes(9, 4), 4));
     EXPECT_EQ(nullptr, view.Bytes(big, 1));
+}
+
+// A commit writes the records it changed in runs: records close together go out in
+// one write with the unchanged bytes between them, records far apart in two.
+TEST(SkipListFileView, ACommitWritesNearbyRecordsAsOneRun)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    const std::string path = folder.Path("list").string();
+    auto stream = OpenFile(path);
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(Interface(stream));
+    // Level 1 everywhere: ID k's record lies at 901 + 256 (k - 1).
+    list.SetLevelSource([] { return std::int32_t{2147483647}; });
+    Fill(list, 1, 20);
+    const std::string before = KelmarTest::ReadFile(path);
+    const auto at = [](int id) { return std::to_string(901 + 256 * (id - 1)); };
+    const struct
+    {
+        std::vector<int> ids;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {{5, 7}, {at(5) + "+768"}},
+        {{5, 19}, {at(5) + "+3840"}},
+        {{1, 20}, {at(1) + "+256", at(20) + "+256"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writes.front());
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id : c.ids) {
+            const std::string text = "VALUE " + std::to_string(id) + std::string(id % 7, '*');
+            list.Insert(id, vosk::BinaryKey(text.data(), static_cast<int>(text.size())));
+        }
+        stream->GetCore()->m_Writes.clear();
+        t.Commit();
+        std::vector<std::string> records;
+        for (const std::string& w : stream->GetCore()->m_Writes)
+            if (std::stoll(w) >= 901)
+                records.push_back(w);
+        EXPECT_EQ(c.writes, records);
+        for (int id : c.ids) {
+            list.Insert(id, Value(id));
+        }
+    }
+    // Put back as they were, the records are the bytes they were: the gaps too.
+    const std::string after = KelmarTest::ReadFile(path);
+    EXPECT_EQ(before.substr(901), after.substr(901));
+    std::vector<vosk::BinaryKey> all;
+    list.GetFirst().GetAll(all);
+    ASSERT_EQ(20u, all.size());
+    EXPECT_EQ(Value(7), all[6]);
 }
 
 TEST(SkipListFileView, AFileThatCannotBeMappedIsReadWithPread)
