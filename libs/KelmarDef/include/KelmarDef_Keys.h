@@ -87,4 +87,18 @@ DocKey RootBlockKeyToDocKey(const BlockKey& key, const Holdwell::CoPtrC<IDocumen
 // True for "RootProp" and "PropSet" exactly: the key ranges common to all users.
 bool IsCommonKeyRange(const Textura::StringT<char16_t>& name);
 
+// The longest parts (spaces at both ends not counted) that read back as they were
+// given: a longer type or number shifts what follows, so that the key names another
+// type or number, and a longer suffix is cut. Making a key never checks; what gives
+// the parts checks them when it takes them in.
+inline constexpr int KEY_TYPE_LENGTH = 8;
+inline constexpr int KEY_NUMBER_LENGTH = 8;
+inline constexpr int KEY_SUFFIX_LENGTH = 32;
+// Raise "Key number '<number>' is longer than 8 characters." and "Key suffix
+// '<suffix>' is longer than 32 characters." for longer parts.
+void CheckKeyNumber(const Textura::LightStringT<char16_t>& number);
+void CheckKeySuffix(const Textura::LightStringT<char16_t>& suffix);
+// The length of a part as it is formatted.
+int KeyPartLength(const Textura::LightStringT<char16_t>& part);
+
 } // namespace KelmarDef

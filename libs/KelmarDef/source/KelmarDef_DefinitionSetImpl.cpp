@@ -1,5 +1,6 @@
 #include "KelmarDef_DefinitionSetImpl.h"
 
+#include "KelmarDef_DocumentDefImpl.h"
 #include "KelmarDef_Ordinal.h"
 #include "KelmarDef_Resources.h"
 #include "KelmarDef_SegmentImpl.h"
@@ -62,6 +63,23 @@ void ReleaseSegments(std::unordered_map<std::u16string, Holdwell::CoPtr<ISegment
         void* impl = nullptr;
         if (segment->QueryInterface(uuidT<SegmentImpl>::uuid(), &impl) == S_OK && impl) {
             const Holdwell::CoPtr<SegmentImpl> owned(static_cast<SegmentImpl*>(impl));
+            owned->ForgetDefinitionSet_(set);
+        }
+    }
+}
+
+// Document definitions that outlive the set forget it.
+void ReleaseDocumentDefs(std::unordered_map<std::u16string, Holdwell::CoPtr<IDocumentDef>>& documentDefs,
+                         const IDefinitionSet* set)
+{
+    std::vector<Holdwell::CoPtr<IDocumentDef>> held;
+    for (const auto& entry : documentDefs)
+        held.push_back(entry.second);
+    documentDefs.clear();
+    for (const auto& documentDef : held) {
+        void* impl = nullptr;
+        if (documentDef->QueryInterface(uuidT<DocumentDefImpl>::uuid(), &impl) == S_OK && impl) {
+            const Holdwell::CoPtr<DocumentDefImpl> owned(static_cast<DocumentDefImpl*>(impl));
             owned->ForgetDefinitionSet_(set);
         }
     }
@@ -147,7 +165,7 @@ DefinitionSetImpl::~DefinitionSetImpl()
     m_EnumTypes.clear();
     m_IndexDefs.clear();
     m_DelimiterRules.clear();
-    m_DocumentDefs.clear();
+    ReleaseDocumentDefs(m_DocumentDefs, this);
     m_BlockDefs.clear();
     ReleaseSegments(m_Segments, this);
     m_TagIDCounts.clear();

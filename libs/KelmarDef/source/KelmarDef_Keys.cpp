@@ -1,5 +1,7 @@
 #include "KelmarDef_Keys.h"
 
+#include "KelmarDef_Resources.h"
+
 #include <algorithm>
 #include <string>
 
@@ -129,6 +131,25 @@ bool IsCommonKeyRange(const Textura::StringT<char16_t>& name)
                std::char_traits<char16_t>::compare(text.c_str(), other.c_str(), text.Length()) == 0;
     };
     return is(u"RootProp") || is(u"PropSet");
+}
+
+int KeyPartLength(const LightString& part)
+{
+    return Trim(part).Length();
+}
+
+void CheckKeyNumber(const LightString& number)
+{
+    if (KeyPartLength(number) > KEY_NUMBER_LENGTH)
+        Private::ThrowResourceError(Private::IDS_ERR_KEY_NUMBER_TOO_LONG, "IDS_ERR_KEY_NUMBER_TOO_LONG",
+                                    String(number).SQuote());
+}
+
+void CheckKeySuffix(const LightString& suffix)
+{
+    if (KeyPartLength(suffix) > KEY_SUFFIX_LENGTH)
+        Private::ThrowResourceError(Private::IDS_ERR_KEY_SUFFIX_TOO_LONG, "IDS_ERR_KEY_SUFFIX_TOO_LONG",
+                                    String(suffix).SQuote());
 }
 
 } // namespace KelmarDef

@@ -88,6 +88,20 @@ constexpr platform::ResourceString kStrings[] = {
      u"Methoden).",
      u"The expression is nested too deeply at position %d (more than %d operators, parentheses and "
      u"methods)."},
+    // Parts of document and block keys.
+    {IDS_ERR_DOC_TYPE_TOO_LONG,
+     u"Dokumentdefinition %s: ihre ID ist der Typ ihrer Dokumentschl\u00FCssel und darf h\u00F6chstens 8 "
+     u"Zeichen haben.",
+     u"Document definition %s: its ID is the type of its document keys and may have at most 8 characters."},
+    {IDS_ERR_ROOT_SEGMENT_TOO_LONG,
+     u"Segment %s des Wurzelblocks der Dokumentdefinition %s: seine ID ist der Typ der Schl\u00FCssel des "
+     u"Wurzelblocks und darf h\u00F6chstens 8 Zeichen haben.",
+     u"Segment %s of the root block of document definition %s: its ID is the type of the root block's keys "
+     u"and may have at most 8 characters."},
+    {IDS_ERR_KEY_NUMBER_TOO_LONG, u"Die Schl\u00FCsselnummer %s ist l\u00E4nger als 8 Zeichen.",
+     u"Key number %s is longer than 8 characters."},
+    {IDS_ERR_KEY_SUFFIX_TOO_LONG, u"Das Schl\u00FCsselsuffix %s ist l\u00E4nger als 32 Zeichen.",
+     u"Key suffix %s is longer than 32 characters."},
     // Group names of the B-text character palette.
     {IDS_BTEXT_DIACRITICAL_MARKS, u"Diakritische Zeichen", u"Combining Diacritical Marks"},
     {IDS_BTEXT_LATIN, u"Lateinisch", u"Latin"},

@@ -16,60 +16,22 @@ using KelmarTest::Wide;
 
 namespace {
 
-class FakeDocumentDef : public Holdwell::UnknownImplBase, public IDocumentDef
+// A document definition whose root block definition has the ID, its SQL table and,
+// unless empty, a segment of the ID.
+Holdwell::CoPtr<IDocumentDef> MakeDocumentDef(const std::u16string& id, const std::u16string& sqlDest,
+                                              const std::u16string& segment = u"")
 {
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    FakeDocumentDef(std::u16string id, std::u16string sqlDest, std::u16string segment)
-        : m_ID(std::move(id)), m_SqlDest(std::move(sqlDest)), m_Segment(std::move(segment))
-    {}
-    Textura::StringT<char16_t> GetID() const override { return S(m_ID); }
-    Textura::StringT<char16_t> GetDisplayLabel(LCID language) const override
-    {
-        return language == 0x407 ? S(u"Dokument " + m_ID) : S(u"Document " + m_ID);
+    const Holdwell::CoPtr<IBlockDef> root = CreateBlockDef(false);
+    root->SetID(S(id));
+    if (!segment.empty()) {
+        const SegmentPtr rootSegment = CreateSegment(false);
+        rootSegment->SetID(S(segment));
+        root->SetSegment(rootSegment);
     }
-    Textura::StringT<char16_t> GetSqlDest() const override { return S(m_SqlDest); }
-    bool ContainsSegment(const Textura::LightStringT<char16_t>& id) const override
-    {
-        return std::u16string(id.c_str(), static_cast<std::size_t>(id.Length())) == m_Segment;
-    }
-    Holdwell::CoPtr<IBlockDef> GetRootBlockDef() override { return {}; }
-    Holdwell::CoPtrC<IBlockDef> GetRootBlockDef() const override { return {}; }
-    int CompareID(const Textura::LightStringT<char16_t>&) const override { return 1; }
-    bool ContainsBlockDef(const Textura::LightStringT<char16_t>&) const override { return false; }
-    bool FindSegment(const Textura::LightStringT<char16_t>&, Holdwell::CoPtrC<ISegment>&) const override
-    {
-        return false;
-    }
-    bool HasRootBlockDef() const override { return false; }
-    Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const override { return {}; }
-    void SetDefinitionSet(IDefinitionSet*) override {}
-    void SetRootBlockDef(Holdwell::CoPtr<IBlockDef>) override {}
-    void SetSqlDest(const Textura::StringT<char16_t>&) override {}
-    Textura::StringT<char16_t> GetSQLColumnList(vosk::IteratorT_<Textura::StringT<char16_t>>,
-                                                const Textura::StringT<char16_t>&) const override
-    {
-        return {};
-    }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<IDocumentDef>(iid, this, object) ? S_OK : E_NOINTERFACE;
-    }
-
-private:
-    std::u16string m_ID, m_SqlDest, m_Segment;
-};
-
-Holdwell::CoPtr<IDocumentDef> MakeDocumentDef(std::u16string id, std::u16string sqlDest,
-                                              std::u16string segment = u"")
-{
-    const Holdwell::CoPtr<FakeDocumentDef> def(
-        new Holdwell::UnknownImplT<FakeDocumentDef>(std::move(id), std::move(sqlDest), std::move(segment)));
-    return Holdwell::CoPtr<IDocumentDef>(static_cast<IDocumentDef*>(def.Get()), true);
+    const Holdwell::CoPtr<IDocumentDef> def = CreateDocumentDef(false);
+    def->SetSqlDest(S(sqlDest));
+    def->SetRootBlockDef(root);
+    return def;
 }
 
 // An index definition that files itself as the real one does.
@@ -241,7 +203,7 @@ TEST(DefinitionSet, AdditionsAndClearNotifyInOneBracket)
     const DelimiterRulePtr rule = DelimiterRule::Create(true, DelimiterSetW());
     set->AddDelimiterRule(rule);
     set->AddEnumTypeDef(EnumTypeDef::Create(u"E", true));
-    impl->InsertDocumentDef_(MakeDocumentDef(u"Doc", u"DOCS"));
+    MakeDocumentDef(u"Doc", u"DOCS")->SetDefinitionSet(set.Get());
     const Holdwell::AutoPtr<FakeIndexDef> index(new Holdwell::AutoObjectBase<FakeIndexDef>(u"FieldIndex"));
     set->AttachIndexDef(Holdwell::AutoPtr<IndexDef>(index));
     EXPECT_EQ(1, set->GetIndexDefCount());
@@ -303,21 +265,33 @@ TEST(DefinitionSet, LanguageChangesAreBroadcast)
     EXPECT_EQ(0x40Cu, set->GetLanguage());
 }
 
+// The set's look-ups of document definitions, with documents filed as they attach.
 TEST(DefinitionSet, DocumentDefinitions)
 {
     const DefinitionSetPtr set = CreateDefinitionSet(false);
-    DefinitionSetImpl* impl = DefinitionSetImpl::From(set.Get());
     const auto fonds = MakeDocumentDef(u"FONDS", u"DOCS", u"Series");
-    EXPECT_TRUE(impl->InsertDocumentDef_(fonds));
-    EXPECT_FALSE(impl->InsertDocumentDef_(MakeDocumentDef(u"fonds", u"OTHER")));
-    impl->InsertDocumentDef_(MakeDocumentDef(u"Item", u"ITEMS"));
+    const auto other = MakeDocumentDef(u"fonds", u"OTHER", u"Series");
+    const auto item = MakeDocumentDef(u"Item", u"ITEMS", u"ITEM");
+    for (const auto& def : {fonds, other, item})
+        def->SetDefinitionSet(set.Get());
+    EXPECT_EQ(2, set->GetDocumentDefCount());
     Holdwell::CoPtr<IDocumentDef> found;
     ASSERT_TRUE(set->FindDocumentDef(u"fonds", found));
     EXPECT_EQ(fonds.Get(), found.Get());
+    Holdwell::CoPtrC<IDocumentDef> constFound;
+    ASSERT_TRUE(DefinitionSetPtrC(set)->FindDocumentDef(u"Fonds", constFound));
+    EXPECT_EQ(fonds.Get(), constFound.Get());
+    EXPECT_EQ(item.Get(), set->GetDocumentDef(u"ITEM").Get());
+
+    // By SQL table: exactly, case included.
     EXPECT_TRUE(set->HasDocumentDefWithSqlDest(u"DOCS"));
+    EXPECT_FALSE(set->HasDocumentDefWithSqlDest(u"OTHER")); // never filed: its ID was taken
+    ASSERT_TRUE(DefinitionSetPtrC(set)->FindDocumentDefBySqlDest(u"ITEMS", constFound));
+    EXPECT_EQ(item.Get(), constFound.Get());
     EXPECT_FALSE(set->FindDocumentDefBySqlDest(u"docs", found));
     EXPECT_TRUE(found.IsNull());
 
+    // The lists empty their destination first.
     vosk::ArrayT<Holdwell::CoPtr<IDocumentDef>> defs;
     defs.Add(fonds);
     defs.Add(fonds);
@@ -325,18 +299,36 @@ TEST(DefinitionSet, DocumentDefinitions)
     set->GetDocumentDefs(vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&>(
         vosk::ArrayInserterT<Holdwell::CoPtr<IDocumentDef>>(&defs)));
     EXPECT_EQ(2, defs.Count());
-    set->GetDocumentDefsBySegment(u"Series", vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&>(
-                                                 vosk::ArrayInserterT<Holdwell::CoPtr<IDocumentDef>>(&defs)));
-    ASSERT_EQ(1, defs.Count());
-    EXPECT_EQ(fonds.Get(), defs[0].Get());
+    EXPECT_EQ(2, [&] {
+        int n = 0;
+        for (auto it = set->GetDocumentDefsIterator(); !it.AtEnd(); it.Next())
+            ++n;
+        return n;
+    }());
+    const auto bySegment = [&](const char16_t* segment) {
+        set->GetDocumentDefsBySegment(segment,
+                                      vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&>(
+                                          vosk::ArrayInserterT<Holdwell::CoPtr<IDocumentDef>>(&defs)));
+        return defs.Count() == 1 ? defs[0].Get() : nullptr;
+    };
+    EXPECT_EQ(fonds.Get(), bySegment(u"Series"));
+    EXPECT_EQ(nullptr, bySegment(u"series")); // segments of a document respect case
+    EXPECT_EQ(0, defs.Count());
     EXPECT_NE(std::string::npos,
               KelmarTest::RaisedText([&] {
                   set->GetDocumentDefs(vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&>());
               }).find("!m_pIns.IsEmpty()"));
-    impl->RemoveDocumentDef_(MakeDocumentDef(u"FONDS", u"").Get()); // another object: nothing removed
-    EXPECT_EQ(2, set->GetDocumentDefCount());
-    impl->RemoveDocumentDef_(fonds.Get());
+
+    // Leaving takes out only the very object: the other "fonds" takes nothing with it.
+    other->SetDefinitionSet(nullptr);
+    EXPECT_TRUE(set->FindDocumentDef(u"FONDS", found));
+    Holdwell::CoPtr<IBlockDef> block;
+    EXPECT_TRUE(set->FindBlockDef(u"FONDS", block));
+    EXPECT_EQ(fonds->GetRootBlockDef().Get(), block.Get());
+    fonds->SetDefinitionSet(nullptr);
     EXPECT_EQ(1, set->GetDocumentDefCount());
+    EXPECT_FALSE(set->FindBlockDef(u"FONDS", block));
+    item->SetDefinitionSet(nullptr);
 }
 
 } // namespace

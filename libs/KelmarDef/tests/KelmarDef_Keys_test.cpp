@@ -1,5 +1,6 @@
 #include <KelmarDef_Keys.h>
 
+#include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,19 @@ TEST(Keys, CommonKeyRanges)
     EXPECT_TRUE(KelmarDef::IsCommonKeyRange(u"PropSet"));
     for (const char16_t* name : {u"rootprop", u"PROPSET", u"", u"RootProp "})
         EXPECT_FALSE(KelmarDef::IsCommonKeyRange(name));
+}
+
+// A part longer than its place would read back as another key: the parts that
+// callers take in are checked (spaces at both ends do not count), making a key is not.
+TEST(Keys, PartsThatWouldNotReadBack)
+{
+    KelmarDef::CheckKeyNumber(u" 12345678 ");
+    KelmarDef::CheckKeySuffix(u"12345678901234567890123456789012");
+    EXPECT_EQ("Key number '123456789' is longer than 8 characters.",
+              KelmarTest::RaisedText([] { KelmarDef::CheckKeyNumber(u"123456789"); }));
+    EXPECT_EQ(
+        "Key suffix '123456789012345678901234567890123' is longer than 32 characters.",
+        KelmarTest::RaisedText([] { KelmarDef::CheckKeySuffix(u"123456789012345678901234567890123"); }));
 }
 
 } // namespace

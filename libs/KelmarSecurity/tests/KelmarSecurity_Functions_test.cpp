@@ -21,47 +21,22 @@ namespace {
 using namespace KelmarSecurity;
 using namespace KelmarDef;
 
-class FakeDocumentDef : public Holdwell::UnknownImplBase, public IDocumentDef
+// The document type "AKTE": a real document definition, labelled "Akte" in German
+// and "File" in English.
+struct Akte
 {
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    StringW label = u"Akte";
-    StringW GetID() const override { return StringW(u"AKTE"); }
-    StringW GetDisplayLabel(LCID language) const override
-    {
-        return language == 1031 ? label : StringW(u"File");
-    }
-    StringW GetSqlDest() const override { return StringW(u"AKTEN"); }
-    bool ContainsSegment(const Textura::LightStringT<char16_t>&) const override { return false; }
-    Holdwell::CoPtr<IBlockDef> GetRootBlockDef() override { return {}; }
-    Holdwell::CoPtrC<IBlockDef> GetRootBlockDef() const override { return {}; }
-    int CompareID(const Textura::LightStringT<char16_t>&) const override { return 1; }
-    bool ContainsBlockDef(const Textura::LightStringT<char16_t>&) const override { return false; }
-    bool FindSegment(const Textura::LightStringT<char16_t>&, Holdwell::CoPtrC<ISegment>&) const override
-    {
-        return false;
-    }
-    bool HasRootBlockDef() const override { return false; }
-    Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const override { return {}; }
-    void SetDefinitionSet(IDefinitionSet*) override {}
-    void SetRootBlockDef(Holdwell::CoPtr<IBlockDef>) override {}
-    void SetSqlDest(const Textura::StringT<char16_t>&) override {}
-    Textura::StringT<char16_t> GetSQLColumnList(vosk::IteratorT_<Textura::StringT<char16_t>>,
-                                                const Textura::StringT<char16_t>&) const override
-    {
-        return {};
-    }
+    Holdwell::CoPtr<IDocumentDef> def = CreateDocumentDef(false);
+    Holdwell::CoPtr<IBlockDef> root = CreateBlockDef(false);
 
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
+    Akte()
     {
-        if (Holdwell::AnswerInterface<IDocumentDef>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
+        root->SetID(StringW(u"AKTE"));
+        root->SetDisplayLabel(1031, StringW(u"Akte"));
+        root->SetDisplayLabel(1033, StringW(u"File"));
+        def->SetSqlDest(StringW(u"AKTEN"));
+        def->SetRootBlockDef(root);
     }
+    void SetLabel(const StringW& label) { root->SetDisplayLabel(1031, label); }
 };
 
 class FakeDefinitionSet : public Holdwell::UnknownImplBase, public IDefinitionSet
@@ -71,14 +46,14 @@ public:
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
-    Holdwell::CoPtr<FakeDocumentDef> akte{new Holdwell::UnknownImplT<FakeDocumentDef>};
+    Akte akte;
     unsigned long language = 1031;
 
     bool FindDoc(const LightString& id, Holdwell::CoPtrC<IDocumentDef>& out) const
     {
         if (StringW(id) != StringW(u"AKTE"))
             return false;
-        out = Holdwell::CoPtrC<IDocumentDef>(akte.Get(), true);
+        out = akte.def;
         return true;
     }
 
@@ -401,7 +376,7 @@ TEST_F(AccessTest, TheChecksInTheirOrder)
 
 TEST_F(AccessTest, TheLabelFallsBackToTheTypeAndTheTextsAreGermanToo)
 {
-    set_->akte->label = u"";
+    set_->akte.SetLabel(StringW(u""));
     AccessInfo info;
     EXPECT_FALSE(HasAccess(env_.Get(), atRead, DocKey(StringW(u"AKTE    00000009")), false, U(u"u1"), &info));
     EXPECT_EQ(Reason(info), "AKTE-document with key 'AKTE    00000009' is not found in database.");
