@@ -7,6 +7,7 @@
 #include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
+#include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_IndexSection.h>
 
@@ -23,20 +24,6 @@ namespace KelmarDef {
 
 struct IDefinitionSet;
 struct ISegment;
-
-// An index definition: its ID, its attachment to a set (which files it in the set's
-// table) and the look-up of its sections.
-class IndexDef : public Loomer::MTRefObject
-{
-public:
-    explicit IndexDef(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-    ~IndexDef() override = default;
-    virtual Textura::StringT<char16_t> GetID() const = 0;
-    // Takes the definition out of its former set's table and enters it into the new
-    // set's (none for null).
-    virtual void SetDefinitionSet(IDefinitionSet* set) = 0;
-    virtual bool Find(const Textura::StringT<char16_t>& sectionID, Holdwell::AutoPtr<IndexSection>& out) = 0;
-};
 
 // The members that segments hold. Each gets its operations with its own unit; until
 // then a segment keeps none of them and its look-ups for them find nothing.

@@ -181,9 +181,12 @@ public:
     void GetGenerationRules(vosk::InserterT<const Holdwell::CoPtrC<IGenerationRule>&>& out) const;
     vosk::IteratorT_<Holdwell::CoPtr<IGenerationRule>> GetGenerationRulesIterator() const;
 
-    // ---- index entries (an entry files itself through these two)
+    // ---- index entries (an entry files itself through these two, which also file it
+    // in the segment's table of entries)
     void AttachIndexEntry_(Holdwell::AutoPtr<IndexEntry> entry);
     void DetachIndexEntry_(const IndexEntry* entry);
+    // Some entry's section ID equals it exactly.
+    bool ContainsIndexEntry(const LightString& sectionID) const;
     void GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtr<IndexEntry>&>& out);
     void GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtrC<IndexEntry>&>& out) const;
     vosk::IteratorT_<Holdwell::AutoPtr<IndexEntry>> GetIndexEntriesIterator() const;
@@ -266,6 +269,9 @@ public:
     String GetScriptRootPath(const String& groupId) const override;
     Actwell::ScriptStoragePtr GetScriptStorage() const override;
     void SetScriptEvents() override;
+
+    // The segment whose tree holds the field definition; null when none.
+    SegmentImpl* GetSegmentImpl_() const { return SegmentImpl_(); }
 
 private:
     SegmentImpl* SegmentImpl_() const;

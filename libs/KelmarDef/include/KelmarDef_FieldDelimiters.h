@@ -3,6 +3,9 @@
 // entries first reach it.
 #pragma once
 
+#include <KelmarDef_DelimiterRule.h>
+#include <KelmarDef_Enums.h>
+
 #include <Holdwell_AutoPtr.h>
 #include <Textura_String.h>
 #include <vosk_Inserters.h>
@@ -22,5 +25,22 @@ bool GetMultDescListFromValue(vosk::InserterT<const Textura::StringT<char16_t>&>
 // The first delimiter of the field's first rule with delimiters, as shown between
 // descriptors (with a blank on each side in blank mode); empty when there is none.
 Textura::StringT<char16_t> GetFirstDelimRuleByTagID(const Holdwell::AutoPtrC<FieldDef>& fieldDef);
+
+namespace DelimiterHelper {
+
+// The rule of the first section of the field's index entries whose rule has at least
+// one delimiter; false (and `rule` empty) when there is none. Entries whose section has
+// gone are passed over; an empty field fails "!fieldDef.IsEmpty()", an empty entry
+// "!pIndexEntry.IsEmpty()".
+bool FindDelimRuleForFieldDef(const Holdwell::AutoPtrC<FieldDef>& fieldDef, DelimiterRulePtrC& rule);
+
+// Empties `out` and fills it with the characters of that rule, with its mode, or else
+// those of `defaultDelims` with dmNoBlank; true when `out` then holds any. An empty
+// field fails "!pFieldDef.IsEmpty()".
+bool FindDelimsForFieldDef(const Holdwell::AutoPtrC<FieldDef>& fieldDef,
+                           vosk::InserterT_<const char16_t&> out, DelimiterModeEnum& mode,
+                           const Textura::StringT<char16_t>& defaultDelims);
+
+} // namespace DelimiterHelper
 
 } // namespace KelmarDef

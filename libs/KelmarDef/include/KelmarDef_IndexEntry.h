@@ -34,11 +34,15 @@ public:
                                 Holdwell::AutoPtr<FieldDef> fieldDef);
 
     // The section the entry files its terms in; empty when none.
-    virtual IndexSectionPtrC GetIndexSection() const;
-    // Leaves the former section's list of entries and joins the new one's (none for null).
+    IndexSectionPtr GetIndexSection();
+    IndexSectionPtrC GetIndexSection() const;
+    // Leaves the former section's list of entries and joins the new one's (none for
+    // null). Bound to a field of a segment, the entry also moves to the new ID's key of
+    // the segment's table of entries.
     void SetIndexSection(IndexSection* section);
     Holdwell::AutoPtr<FieldDef> GetFieldDef() const;
-    // Leaves the former field's list of entries and joins the new one's (none for null).
+    // Leaves the former field's list of entries and joins the new one's (none for
+    // null); their segments' tables follow.
     void SetFieldDef(FieldDef* fieldDef);
 
     // The section's ID; without a section these raise the null-pointer error.
@@ -58,9 +62,14 @@ public:
     // "kx:IndexEntry" with "Section", and "CheckOnSave"/"VerificationOnly" "true" when set.
     void WriteXML(Markwell::XMLWriteStream& stream) const;
 
-    // Called by a section that goes while the entry is still bound to it: the back
-    // pointer would dangle otherwise.
-    void SectionGone_(const IndexSection* section);
+    // Called by a section that goes while the entry may still be bound to it (copies
+    // share entries): the back pointer would dangle otherwise. True when it was bound.
+    bool SectionGone_(const IndexSection* section);
+    // The same for a field definition that goes.
+    void FieldGone_(const FieldDef* fieldDef);
+    // Files the entry again in its field's segment under its present section ID (none
+    // without a section).
+    void Refile_();
 
 private:
     IndexEntryPtr Self();

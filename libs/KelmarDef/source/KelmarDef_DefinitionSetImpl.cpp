@@ -158,11 +158,14 @@ DefinitionSetImpl::DefinitionSetImpl(bool threadSafe)
 
 DefinitionSetImpl::~DefinitionSetImpl()
 {
-    // Unlike Clear, destruction leaves the index definitions' own back pointers alone.
+    // Unlike Clear, destruction announces nothing to the index definitions; but one
+    // held elsewhere must not keep pointing here.
     m_BTextCodeKeys.clear();
     m_BTextCodes.clear();
     m_pScriptStorage = Holdwell::AutoPtr<Actwell::ScriptStorage>();
     m_EnumTypes.clear();
+    for (const auto& entry : m_IndexDefs)
+        entry.second->ForgetDefinitionSet_(this);
     m_IndexDefs.clear();
     m_DelimiterRules.clear();
     ReleaseDocumentDefs(m_DocumentDefs, this);

@@ -9,6 +9,7 @@
 
 #include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_Segment.h>
 
 #include <Faulter_Errors.h>
@@ -90,6 +91,24 @@ std::u16string TrimBlanks(std::u16string text)
     return text.substr(first, last - first + 1);
 }
 
+// Ascending by section ID (locale order, case-sensitive). An entry whose section has
+// gone names nothing a reader could bind again and is left out.
+void WriteIndexEntries(const std::vector<Holdwell::AutoPtr<IndexEntry>>& entries,
+                       Markwell::XMLWriteStream& stream)
+{
+    std::vector<std::pair<String, const IndexEntry*>> sorted;
+    for (const Holdwell::AutoPtr<IndexEntry>& entry : entries) {
+        const IndexSectionPtrC section = entry->GetIndexSection();
+        if (!section.IsNull())
+            sorted.emplace_back(section->GetID(), entry.Get());
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return Textura::StrCompare(a.first.c_str(), a.first.Length(), b.first.c_str(), b.first.Length()) < 0;
+    });
+    for (const auto& item : sorted)
+        item.second->WriteXML(stream);
+}
+
 } // namespace
 
 int FieldDefTreeTraits::HashValue(const FieldDef* p)
@@ -124,6 +143,9 @@ FieldDef::~FieldDef()
         if (dependent->m_pMaster == this)
             dependent->m_pMaster = nullptr;
     }
+    // So may an index entry, which its section holds.
+    for (const Holdwell::AutoPtr<IndexEntry>& entry : m_IndexEntries)
+        entry->FieldGone_(this);
 }
 
 FieldDefPtr FieldDef::Create(bool threadSafe)
@@ -577,17 +599,33 @@ vosk::IteratorT_<Holdwell::CoPtr<IGenerationRule>> FieldDef::GetGenerationRulesI
 
 void FieldDef::AttachIndexEntry_(Holdwell::AutoPtr<IndexEntry> entry)
 {
-    if (std::none_of(m_IndexEntries.begin(), m_IndexEntries.end(),
-                     [&](const Holdwell::AutoPtr<IndexEntry>& e) { return e.Get() == entry.Get(); }))
-        m_IndexEntries.push_back(entry);
+    if (std::any_of(m_IndexEntries.begin(), m_IndexEntries.end(),
+                    [&](const Holdwell::AutoPtr<IndexEntry>& e) { return e.Get() == entry.Get(); }))
+        return;
+    m_IndexEntries.push_back(entry);
+    if (SegmentImpl* segment = SegmentImpl_())
+        segment->EnterIndexEntry_(entry.Get());
 }
 
 void FieldDef::DetachIndexEntry_(const IndexEntry* entry)
 {
     const auto it = std::find_if(m_IndexEntries.begin(), m_IndexEntries.end(),
                                  [&](const Holdwell::AutoPtr<IndexEntry>& e) { return e.Get() == entry; });
-    if (it != m_IndexEntries.end())
-        m_IndexEntries.erase(it);
+    if (it == m_IndexEntries.end())
+        return;
+    const Holdwell::AutoPtr<IndexEntry> keep = *it;
+    m_IndexEntries.erase(it);
+    if (SegmentImpl* segment = SegmentImpl_())
+        segment->LeaveIndexEntry_(entry);
+}
+
+bool FieldDef::ContainsIndexEntry(const LightString& sectionID) const
+{
+    return std::any_of(m_IndexEntries.begin(), m_IndexEntries.end(),
+                       [&](const Holdwell::AutoPtr<IndexEntry>& e) {
+                           const IndexSectionPtrC section = e->GetIndexSection();
+                           return !section.IsNull() && section->CompareID(sectionID) == 0;
+                       });
 }
 
 void FieldDef::GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtr<IndexEntry>&>& out)
@@ -938,6 +976,7 @@ void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
     }
     for (const auto& entry : m_ListSources)
         entry.second->WriteXML(stream);
+    WriteIndexEntries(m_IndexEntries, stream);
     if (!m_GenerationRules.empty()) {
         stream.BeginWriteElement(u"kx:GenerationRules", false);
         for (const auto& rule : m_GenerationRules)

@@ -5,6 +5,7 @@
 #include "KelmarDef_FieldDef.h"
 #include "KelmarDef_Split.h"
 
+#include <Faulter_Errors.h>
 #include <Textura_Compare.h>
 
 #include <vector>
@@ -12,6 +13,8 @@
 namespace KelmarDef {
 
 namespace {
+
+constexpr const char* kFile = "kelmardef_taghelpers";
 
 using String = Textura::StringT<char16_t>;
 
@@ -77,5 +80,49 @@ String GetFirstDelimRuleByTagID(const Holdwell::AutoPtrC<FieldDef>& fieldDef)
     }
     return String();
 }
+
+namespace DelimiterHelper {
+
+bool FindDelimRuleForFieldDef(const Holdwell::AutoPtrC<FieldDef>& fieldDef, DelimiterRulePtrC& rule)
+{
+    if (fieldDef.IsNull())
+        Faulter::ThrowAssertException("!fieldDef.IsEmpty()", kFile, __LINE__);
+    rule = DelimiterRulePtrC();
+    for (auto it = fieldDef->GetIndexEntriesIterator(); !it.AtEnd(); it.Next()) {
+        const Holdwell::AutoPtrC<IndexEntry> entry(it.c_At());
+        if (entry.IsNull())
+            Faulter::ThrowAssertException("!pIndexEntry.IsEmpty()", kFile, __LINE__);
+        const Holdwell::AutoPtrC<IndexSection> section = entry->GetIndexSection();
+        if (section.IsNull())
+            continue;
+        const DelimiterRulePtrC candidate = section->GetDelimiterRule();
+        if (!candidate.IsNull() && candidate->GetDelimitersCount() > 0) {
+            rule = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FindDelimsForFieldDef(const Holdwell::AutoPtrC<FieldDef>& fieldDef,
+                           vosk::InserterT_<const char16_t&> out, DelimiterModeEnum& mode,
+                           const String& defaultDelims)
+{
+    if (fieldDef.IsNull())
+        Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
+    out.Empty();
+    DelimiterRulePtrC rule;
+    String delimiters = defaultDelims;
+    mode = dmNoBlank;
+    if (FindDelimRuleForFieldDef(fieldDef, rule)) {
+        delimiters = rule->GetDelimitersAsString();
+        mode = rule->GetDelimiterMode();
+    }
+    for (int i = 0; i < delimiters.Length(); ++i)
+        out.Add(delimiters.c_str()[i]);
+    return out.Count() > 0;
+}
+
+} // namespace DelimiterHelper
 
 } // namespace KelmarDef

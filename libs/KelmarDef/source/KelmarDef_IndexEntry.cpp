@@ -1,6 +1,7 @@
 #include <KelmarDef_IndexEntry.h>
 
 #include "KelmarDef_Ordinal.h"
+#include "KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_FieldDef.h>
 
@@ -38,12 +39,14 @@ IndexEntryPtr IndexEntry::Self()
     return self;
 }
 
+IndexSectionPtr IndexEntry::GetIndexSection()
+{
+    return m_pSection ? m_pSection->Self() : IndexSectionPtr();
+}
+
 IndexSectionPtrC IndexEntry::GetIndexSection() const
 {
-    IndexSectionPtr section;
-    if (m_pSection)
-        section.Attach(m_pSection.Get(), true);
-    return IndexSectionPtrC(section);
+    return const_cast<IndexEntry*>(this)->GetIndexSection();
 }
 
 void IndexEntry::SetIndexSection(IndexSection* section)
@@ -57,12 +60,32 @@ void IndexEntry::SetIndexSection(IndexSection* section)
     m_pSection = section;
     if (section)
         section->AttachIndexEntry_(keep);
+    // The segment keys its table by the section's ID: left under the old key, the
+    // entry would be found for a section it no longer feeds.
+    Refile_();
 }
 
-void IndexEntry::SectionGone_(const IndexSection* section)
+bool IndexEntry::SectionGone_(const IndexSection* section)
 {
-    if (m_pSection.Get() == section)
-        m_pSection = nullptr;
+    if (m_pSection.Get() != section)
+        return false;
+    m_pSection = nullptr;
+    return true;
+}
+
+void IndexEntry::FieldGone_(const FieldDef* fieldDef)
+{
+    if (m_pFieldDef.Get() == fieldDef)
+        m_pFieldDef = nullptr;
+}
+
+void IndexEntry::Refile_()
+{
+    SegmentImpl* segment = m_pFieldDef ? m_pFieldDef->GetSegmentImpl_() : nullptr;
+    if (!segment)
+        return;
+    segment->LeaveIndexEntry_(this);
+    segment->EnterIndexEntry_(this);
 }
 
 Holdwell::AutoPtr<FieldDef> IndexEntry::GetFieldDef() const

@@ -72,6 +72,23 @@ bool Lookup(const Table& table, const std::u16string& key, Holdwell::AutoPtr<Fie
     return !out.IsNull();
 }
 
+// The first entry in the field's subtree, in tree order, whose section's folded ID is
+// `key`, other than `leaving`.
+IndexEntry* FindEntryOfKey(const FieldDef* field, const std::u16string& key, const IndexEntry* leaving)
+{
+    for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next()) {
+        const Holdwell::AutoPtr<IndexEntry> entry = it.c_At();
+        const IndexSectionPtrC section = entry->GetIndexSection();
+        if (entry.Get() != leaving && !section.IsNull() && FoldedKey(section->GetID()) == key)
+            return entry.Get();
+    }
+    for (auto child = field->GetChildren().GetFirst(); child.IsValid(); child.Next()) {
+        if (IndexEntry* found = FindEntryOfKey(child.cref_At().Get(), key, leaving))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 SegmentPtr CreateSegment(bool threadSafe)
@@ -395,6 +412,8 @@ void SegmentImpl::FieldDefEntered_(FieldDef* field)
     Enter(m_AllFieldsIC, field, true);
     if (field->GetGenerationRuleCount() > 0)
         AddGenerationRuleFieldDef_(field);
+    for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
+        EnterIndexEntry_(it.c_At().Get());
 }
 
 void SegmentImpl::FieldDefLeft_(FieldDef* field)
@@ -403,6 +422,39 @@ void SegmentImpl::FieldDefLeft_(FieldDef* field)
     Leave(m_AllFieldsIC, field, true);
     if (field->GetGenerationRuleCount() > 0)
         RemoveGenerationRuleFieldDef_(field);
+    for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
+        LeaveIndexEntry_(it.c_At().Get());
+}
+
+void SegmentImpl::EnterIndexEntry_(IndexEntry* entry)
+{
+    const IndexSectionPtrC section = entry->GetIndexSection();
+    if (section.IsNull())
+        return;
+    Holdwell::AutoPtr<IndexEntry> held;
+    held.Attach(entry, true);
+    m_IndexEntries.emplace(FoldedKey(section->GetID()), Holdwell::AutoPtrC<IndexEntry>(held));
+}
+
+void SegmentImpl::LeaveIndexEntry_(const IndexEntry* entry)
+{
+    // By identity: the entry may have lost its section or changed it since it entered.
+    const auto it = std::find_if(m_IndexEntries.begin(), m_IndexEntries.end(),
+                                 [&](const auto& item) { return item.second.Get() == entry; });
+    if (it == m_IndexEntries.end())
+        return;
+    const std::u16string key = it->first;
+    m_IndexEntries.erase(it);
+    // Another field of the segment may feed the same section: the first one in tree
+    // order takes the key.
+    for (const auto& root : RootFieldDefs_()) {
+        if (IndexEntry* heir = FindEntryOfKey(root.Get(), key, entry)) {
+            Holdwell::AutoPtr<IndexEntry> held;
+            held.Attach(heir, true);
+            m_IndexEntries.emplace(key, Holdwell::AutoPtrC<IndexEntry>(held));
+            return;
+        }
+    }
 }
 
 void SegmentImpl::RootFieldDefEntered_(FieldDef* field)
@@ -568,10 +620,11 @@ bool SegmentImpl::GetDetailNumberColumn(const LightString& table, String& out) c
     return !out.IsEmpty();
 }
 
-bool SegmentImpl::FindIndexEntry(const LightString&, Holdwell::AutoPtrC<IndexEntry>& out) const
+bool SegmentImpl::FindIndexEntry(const LightString& id, Holdwell::AutoPtrC<IndexEntry>& out) const
 {
-    out = Holdwell::AutoPtrC<IndexEntry>();
-    return false;
+    const auto it = m_IndexEntries.find(FoldedKey(id));
+    out = it == m_IndexEntries.end() ? Holdwell::AutoPtrC<IndexEntry>() : it->second;
+    return !out.IsNull();
 }
 
 bool SegmentImpl::FindFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)

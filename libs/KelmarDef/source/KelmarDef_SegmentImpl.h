@@ -72,6 +72,11 @@ public:
     void FieldDefLeft_(FieldDef* field);
     void RootFieldDefEntered_(FieldDef* field);
     void RootFieldDefLeft_(FieldDef* field);
+    // The index entries of the segment's field definitions by section ID ignoring case.
+    // The first entry of an ID holds the key; one without section has none. A leaving
+    // entry takes out only itself, and another entry of the same ID then takes the key.
+    void EnterIndexEntry_(IndexEntry* entry);
+    void LeaveIndexEntry_(const IndexEntry* entry);
     // The field definitions with generation rules, each once.
     void AddGenerationRuleFieldDef_(FieldDef* field);
     void RemoveGenerationRuleFieldDef_(FieldDef* field);
@@ -234,6 +239,7 @@ private:
     FieldTable m_RootFieldsIC;    // folded tag ID, top level
     FieldTable m_RootFieldsExact; // exact tag ID, top level
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
+    std::map<std::u16string, Holdwell::AutoPtrC<IndexEntry>> m_IndexEntries;    // folded section ID
     std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>> m_SqlDestTables;  // exact table name
     std::map<std::u16string, Holdwell::AutoPtr<ColumnDefGroup>> m_ColumnGroups; // ordinal name order
     std::vector<Holdwell::AutoPtr<View>> m_Views;

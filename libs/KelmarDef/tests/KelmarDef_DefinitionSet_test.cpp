@@ -34,33 +34,6 @@ Holdwell::CoPtr<IDocumentDef> MakeDocumentDef(const std::u16string& id, const st
     return def;
 }
 
-// An index definition that files itself as the real one does.
-class FakeIndexDef : public IndexDef
-{
-public:
-    explicit FakeIndexDef(std::u16string id) : IndexDef(true), m_ID(std::move(id)) {}
-    Textura::StringT<char16_t> GetID() const override { return S(m_ID); }
-    void SetDefinitionSet(IDefinitionSet* set) override
-    {
-        if (m_pSet)
-            DefinitionSetImpl::From(m_pSet)->RemoveIndexDef_(this);
-        m_pSet = set;
-        if (set)
-            DefinitionSetImpl::From(set)->InsertIndexDef_(Self());
-    }
-    bool Find(const Textura::StringT<char16_t>&, Holdwell::AutoPtr<IndexSection>&) override { return false; }
-    IDefinitionSet* m_pSet = nullptr;
-
-private:
-    Holdwell::AutoPtr<IndexDef> Self()
-    {
-        Holdwell::AutoPtr<IndexDef> self;
-        self.Attach(this, true);
-        return self;
-    }
-    std::u16string m_ID;
-};
-
 TagPtr Tag(const std::u16string& id)
 {
     const TagPtr tag = CreateTag(false);
@@ -204,8 +177,9 @@ TEST(DefinitionSet, AdditionsAndClearNotifyInOneBracket)
     set->AddDelimiterRule(rule);
     set->AddEnumTypeDef(EnumTypeDef::Create(u"E", true));
     MakeDocumentDef(u"Doc", u"DOCS")->SetDefinitionSet(set.Get());
-    const Holdwell::AutoPtr<FakeIndexDef> index(new Holdwell::AutoObjectBase<FakeIndexDef>(u"FieldIndex"));
-    set->AttachIndexDef(Holdwell::AutoPtr<IndexDef>(index));
+    const IndexDefPtr index = IndexDef::Create(true);
+    index->SetID(u"FieldIndex");
+    set->AttachIndexDef(index);
     EXPECT_EQ(1, set->GetIndexDefCount());
     changes.calls.clear();
 
@@ -218,7 +192,7 @@ TEST(DefinitionSet, AdditionsAndClearNotifyInOneBracket)
     EXPECT_EQ(0, set->GetDocumentDefCount());
     EXPECT_EQ(0, set->GetIndexDefCount());
     EXPECT_EQ(0, set->GetSegmentCount());
-    EXPECT_EQ(nullptr, index->m_pSet);
+    EXPECT_TRUE(index->GetDefinitionSet().IsNull());
     EXPECT_EQ(u"Name", Wide(set->GetName()));
     EXPECT_EQ(0x407u, set->GetLanguage());
     EXPECT_FALSE(set->GetBTextValidCodesIterator().AtEnd());

@@ -3,12 +3,17 @@
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_Tag.h>
+
+#include <kelmar/testing/PinnedLocale.h>
 
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +135,117 @@ TEST(IndexEntry, WritesItsElement)
     entry->SetVerificationOnly(true);
     EXPECT_EQ("<kx:IndexEntry Section=\"P &amp; &quot;Q&quot;\" VerificationOnly=\"true\"/>",
               KelmarDefTest::Written(*entry));
+}
+
+FieldDefPtr Field(const char16_t* tagID)
+{
+    const FieldDefPtr field = FieldDef::Create(false);
+    const TagPtr tag = CreateTag(false);
+    tag->SetID(String(tagID));
+    field->SetTag(tag);
+    return field;
+}
+
+// The entry the segment's table holds for the ID (null: none).
+const IndexEntry* Filed(const SegmentPtr& segment, const char16_t* id)
+{
+    Holdwell::AutoPtrC<IndexEntry> found;
+    const bool result = segment->FindIndexEntry(Textura::LightStringT<char16_t>(id), found);
+    EXPECT_EQ(result, !found.IsNull());
+    return found.Get();
+}
+
+TEST(IndexEntry, TheSegmentFilesEntriesBySectionIgnoringCase)
+{
+    const SegmentPtr segment = CreateSegment(false);
+    const FieldDefPtr f = Field(u"F"), g = Field(u"G"), child = Field(u"C");
+    g->AddChild(child);
+    segment->AddFieldDef(f);
+    segment->AddFieldDef(g);
+    const IndexSectionPtr upper = Section(u"Persons"), lower = Section(u"persons"),
+                          places = Section(u"Places");
+
+    const IndexEntryPtr first = IndexEntry::Create(false, upper, f);
+    EXPECT_EQ(first.Get(), Filed(segment, u"PERSONS"));
+    // Another case of the same ID shares the key; the first entry keeps it.
+    const IndexEntryPtr second = IndexEntry::Create(false, lower, child);
+    EXPECT_NE(0, first->CompareID(IndexEntryPtrC(second)));
+    EXPECT_EQ(first.Get(), Filed(segment, u"persons"));
+
+    // Leaving its field, an entry takes out only itself; the other one takes the key.
+    first->SetFieldDef(nullptr);
+    EXPECT_EQ(second.Get(), Filed(segment, u"Persons"));
+    second->SetFieldDef(f.Get());
+    EXPECT_EQ(second.Get(), Filed(segment, u"Persons"));
+    EXPECT_EQ(0, child->GetIndexEntryCount());
+    EXPECT_EQ(1, f->GetIndexEntryCount());
+    EXPECT_TRUE(f->ContainsIndexEntry(Textura::LightStringT<char16_t>(u"persons")));
+    EXPECT_FALSE(f->ContainsIndexEntry(Textura::LightStringT<char16_t>(u"Persons")));
+
+    // Moved to another section while bound, the entry leaves the old ID's key and
+    // takes the new one's.
+    second->SetIndexSection(places.Get());
+    EXPECT_EQ(nullptr, Filed(segment, u"persons"));
+    EXPECT_EQ(second.Get(), Filed(segment, u"places"));
+
+    // A field that leaves the segment takes its entries along, one that enters brings them.
+    const IndexEntryPtr third = IndexEntry::Create(false, upper, child);
+    segment->RemoveFieldDef(g);
+    EXPECT_EQ(nullptr, Filed(segment, u"Persons"));
+    EXPECT_EQ(1, child->GetIndexEntryCount());
+    segment->AddFieldDef(g);
+    EXPECT_EQ(third.Get(), Filed(segment, u"Persons"));
+
+    // A section that goes takes its entries' keys with it.
+    const FieldDefPtr h = Field(u"H");
+    segment->AddFieldDef(h);
+    IndexSectionPtr passing = Section(u"Passing");
+    const IndexEntryPtr orphan = IndexEntry::Create(false, passing, h);
+    EXPECT_EQ(orphan.Get(), Filed(segment, u"Passing"));
+    passing = IndexSectionPtr();
+    EXPECT_EQ(nullptr, Filed(segment, u"Passing"));
+    EXPECT_EQ(1, h->GetIndexEntryCount());
+}
+
+TEST(IndexEntry, FieldsWriteTheirEntriesBySectionID)
+{
+    const KelmarTest::PinnedLocale locale(0x409);
+    const SegmentPtr segment = CreateSegment(false);
+    const FieldDefPtr field = Field(u"F");
+    segment->AddFieldDef(field);
+    std::vector<IndexSectionPtr> sections;
+    for (const char16_t* id : {u"b", u"C", u"a"}) {
+        sections.push_back(Section(id));
+        IndexEntry::Create(false, sections.back(), field);
+    }
+    sections[0]->GetIndexEntries()[0]->SetCheckOnSave(true);
+    field->AddChild(Field(u"X"));
+    EXPECT_EQ("<kx:FieldDef Tag=\"F\">\r\n"
+              "  <kx:IndexEntry Section=\"a\"/>\r\n"
+              "  <kx:IndexEntry Section=\"b\" CheckOnSave=\"true\"/>\r\n"
+              "  <kx:IndexEntry Section=\"C\"/>\r\n"
+              "  <kx:FieldDef Tag=\"X\"/>\r\n"
+              "</kx:FieldDef>",
+              KelmarDefTest::Written(*field));
+
+    // An entry whose section has gone names nothing: the field still writes, without it.
+    sections.erase(sections.begin());
+    EXPECT_EQ("<kx:FieldDef Tag=\"F\">\r\n"
+              "  <kx:IndexEntry Section=\"a\"/>\r\n"
+              "  <kx:IndexEntry Section=\"C\"/>\r\n"
+              "  <kx:FieldDef Tag=\"X\"/>\r\n"
+              "</kx:FieldDef>",
+              KelmarDefTest::Written(*field));
+}
+
+TEST(IndexEntry, AFieldThatGoesLeavesNoBackPointer)
+{
+    const IndexSectionPtr section = Section(u"A");
+    FieldDefPtr field = FieldDef::Create(false);
+    const IndexEntryPtr entry = IndexEntry::Create(false, section, field);
+    field = FieldDefPtr();
+    EXPECT_TRUE(entry->GetFieldDef().IsNull());
+    EXPECT_EQ(section.Get(), entry->GetIndexSection().Get());
 }
 
 } // namespace

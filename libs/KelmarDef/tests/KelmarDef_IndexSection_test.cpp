@@ -1,5 +1,7 @@
 #include "KelmarDef_TestSupport.h"
 
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexSection.h>
 
 #include <kelmar/testing/Raised.h>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +223,121 @@ TEST(IndexSection, WritesItsElement)
     full->SetExcludeSymbols(exclude);
     EXPECT_EQ(head + " ExcludeSymbols=\"punct\"" + tail, Written(*full));
     EXPECT_EQ(head + tail, Written(*full, true));
+}
+
+// A section at the root of an index definition.
+struct InDef
+{
+    explicit InDef(const char16_t* id = u"Persons") : def(IndexDef::Create(false)), section(Section(id))
+    {
+        def->SetID(String(u"Main"));
+        def->Add(section);
+    }
+    IndexDefPtr def;
+    IndexSectionPtr section;
+};
+
+TEST(IndexSection, TermsTrimmedToTheBoundsInForce)
+{
+    struct Case
+    {
+        int sectionMin, sectionMax, defMin, defMax;
+        std::u16string term, expected;
+    };
+    const Case cases[] = {
+        {-1, -1, 3, 10, u"ab", u""},
+        {-1, -1, 3, 10, u"abc", u"abc"},
+        {-1, -1, 3, 10, u"abcdefghijkl", u"abcdefghij(...)"},
+        {-1, -1, 3, 0, u"abcdefghijkl", u"abcdefghijkl"},
+        {-1, -1, 3, -5, u"abcdefghijkl", u"abcdefghijkl"},
+        {-1, 0, 3, 10, u"abcdefghijkl", u"abcdefghijkl"}, // the section's own 0: no limit
+        {1, 4, 3, 10, u"ab", u"ab"},
+        {1, 4, 3, 10, u"abcde", u"abcd(...)"},
+        {0, -1, 3, 10, u"", u""},
+        // Never half a character: a pair that the limit would cut stays out whole.
+        {-1, -1, 0, 3, u"ab\U0001F600c", u"ab(...)"},
+        {-1, -1, 0, 4, u"ab\U0001F600c", u"ab\U0001F600(...)"},
+    };
+    for (const Case& c : cases) {
+        const InDef fixture;
+        fixture.section->SetMinTermLength(c.sectionMin);
+        fixture.section->SetMaxTermLength(c.sectionMax);
+        fixture.def->SetMinTermLength(c.defMin);
+        fixture.def->SetMaxTermLength(c.defMax);
+        const String term(c.term.c_str(), static_cast<int>(c.term.size()));
+        EXPECT_EQ(c.expected, KelmarTest::Wide(fixture.section->GetTermTrimmedToBounds(term))) << Ascii(term);
+    }
+    EXPECT_EQ("!pIndexDef.IsEmpty()", KelmarTest::AssertedCondition(KelmarTest::RaisedText(
+                                          [] { Section(u"X")->GetTermTrimmedToBounds(String(u"a")); })));
+}
+
+TEST(IndexSection, HierarchicalDelimiterFallsBackOnlyWhenInherited)
+{
+    const InDef fixture;
+    fixture.def->SetHierarchicalDescriptorDelimiter(String(u"/"));
+    EXPECT_EQ("/", Ascii(fixture.section->GetHierarchicalDescriptorDelimiter(true)));
+    EXPECT_EQ("", Ascii(fixture.section->GetHierarchicalDescriptorDelimiter(false)));
+    fixture.section->SetHierarchicalDescriptorDelimiter(String(u"--"));
+    EXPECT_EQ("--", Ascii(fixture.section->GetHierarchicalDescriptorDelimiter(true)));
+    EXPECT_EQ("--", Ascii(fixture.section->GetHierarchicalDescriptorDelimiter(false)));
+
+    const IndexSectionPtr loose = Section(u"X");
+    EXPECT_EQ("", Ascii(loose->GetHierarchicalDescriptorDelimiter(false)));
+    EXPECT_EQ("!pIndexDef.IsEmpty()", KelmarTest::AssertedCondition(KelmarTest::RaisedText(
+                                          [&] { loose->GetHierarchicalDescriptorDelimiter(true); })));
+}
+
+TEST(IndexSection, LanguageAndLabelOfTheSet)
+{
+    const InDef fixture;
+    fixture.section->SetDisplayLabel(kGerman, String(u"Personen"));
+    EXPECT_EQ(LCID_KELMAR_DEFAULT, fixture.section->GetLanguage());
+    EXPECT_TRUE(fixture.section->GetDefinitionSet().IsNull());
+    EXPECT_TRUE(fixture.section->GetScriptStorage().IsNull());
+    EXPECT_EQ("!pDefinitionSet.IsEmpty()", KelmarTest::AssertedCondition(KelmarTest::RaisedText(
+                                               [&] { fixture.section->GetDisplayLabel(); })));
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    set->AttachIndexDef(fixture.def);
+    set->SetLanguage(kGerman);
+    EXPECT_EQ(kGerman, fixture.section->GetLanguage());
+    EXPECT_EQ("Personen", Ascii(fixture.section->GetDisplayLabel()));
+    set->SetLanguage(0x409);
+    EXPECT_EQ("", Ascii(fixture.section->GetDisplayLabel()));
+}
+
+TEST(IndexSection, Scripts)
+{
+    const InDef fixture;
+    const IndexSectionPtr& s = fixture.section;
+    EXPECT_EQ("Persons_OnAddIndexTermManually", Ascii(s->GetFunctionName(String(u"OnAddIndexTermManually"))));
+    EXPECT_EQ("Function Persons_OnAddIndexTermManually(IndexTerm)\r\n"
+              "  Persons_OnAddIndexTermManually = IndexTerm\r\nEnd Function",
+              Ascii(s->GenerateEmptyFunction(String(u"OnAddIndexTermManually"), String(u"VBScript"))));
+    EXPECT_EQ("function Persons_OnAddIndexTermManually() {\r\n}",
+              Ascii(s->GenerateEmptyFunction(String(u"OnAddIndexTermManually"), String(u"JScript"))));
+    EXPECT_EQ("Sub Persons_Public()\r\nEnd Sub",
+              Ascii(s->GenerateEmptyFunction(String(u"Public"), String(u"VBScript"))));
+    const struct
+    {
+        const char16_t* group;
+        const char* root;
+    } roots[] = {
+        {u"", "/Scripts/IndexSections/"},
+        {u"Everyone", "/Scripts/IndexSections/"},
+        {u"everyone", "/Scripts/Groups/everyone/IndexSections/"},
+        {u"Staff", "/Scripts/Groups/Staff/IndexSections/"},
+    };
+    for (const auto& r : roots) {
+        EXPECT_EQ(r.root, Ascii(s->GetScriptRootPath(String(r.group))));
+        EXPECT_EQ(std::string(r.root) + "Main/Persons", Ascii(s->GetScriptPath(String(r.group))));
+    }
+    s->SetScriptEvents();
+    EXPECT_TRUE(s->GetScriptableObject().Get() == static_cast<Actwell::ScriptableObjectBase*>(s.Get()));
+
+    const IndexSectionPtr loose = Section(u"X");
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { loose->GetFunctionName(String(u"Public")); }, [&] { loose->GetScriptPath(String()); }})
+        EXPECT_EQ("!pIndexDef.IsEmpty()", KelmarTest::AssertedCondition(KelmarTest::RaisedText(call)));
 }
 
 } // namespace
