@@ -191,7 +191,7 @@ public:
     void GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtrC<IndexEntry>&>& out) const;
     vosk::IteratorT_<Holdwell::AutoPtr<IndexEntry>> GetIndexEntriesIterator() const;
     int GetIndexEntryCount() const { return static_cast<int>(m_IndexEntries.size()); }
-    // The entries' own links back are left as they are.
+    // The entries leave the segment's table and forget this field definition.
     void RemoveIndexEntries();
 
     // ---- SQL destinations

@@ -647,7 +647,16 @@ vosk::IteratorT_<Holdwell::AutoPtr<IndexEntry>> FieldDef::GetIndexEntriesIterato
 
 void FieldDef::RemoveIndexEntries()
 {
+    // The entries live on in their sections: pointing back here, they would dangle once
+    // this field definition goes.
+    const std::vector<Holdwell::AutoPtr<IndexEntry>> entries = std::move(m_IndexEntries);
     m_IndexEntries.clear();
+    SegmentImpl* segment = SegmentImpl_();
+    for (const Holdwell::AutoPtr<IndexEntry>& entry : entries) {
+        entry->FieldGone_(this);
+        if (segment)
+            segment->LeaveIndexEntry_(entry.Get());
+    }
 }
 
 // ---- list sources --------------------------------------------------------------------------

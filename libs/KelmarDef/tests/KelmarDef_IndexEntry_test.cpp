@@ -246,6 +246,18 @@ TEST(IndexEntry, AFieldThatGoesLeavesNoBackPointer)
     field = FieldDefPtr();
     EXPECT_TRUE(entry->GetFieldDef().IsNull());
     EXPECT_EQ(section.Get(), entry->GetIndexSection().Get());
+
+    // Nor one that drops its entries first.
+    const SegmentPtr segment = CreateSegment(false);
+    field = Field(u"F");
+    segment->AddFieldDef(field);
+    const IndexEntryPtr dropped = IndexEntry::Create(false, section, field);
+    field->RemoveIndexEntries();
+    EXPECT_EQ(nullptr, Filed(segment, u"A"));
+    segment->RemoveFieldDef(field);
+    field = FieldDefPtr();
+    EXPECT_TRUE(dropped->GetFieldDef().IsNull());
+    EXPECT_EQ(2, section->GetIndexEntryCount());
 }
 
 } // namespace
