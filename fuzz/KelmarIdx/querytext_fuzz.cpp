@@ -5,11 +5,30 @@
 #include <KelmarIdx_SectionSpec.h>
 
 #include <Faulter_Exceptions.h>
-
-#include <cstdlib>
+#include <Textura_Compare.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+bool HasBracket(const Textura::StringT<char16_t>& text)
+{
+    for (int i = 0; i < text.Length(); ++i)
+        if (text[i] == u'[' || text[i] == u']')
+            return true;
+    return false;
+}
+
+// Code unit for code unit (a locale comparison ignores some characters).
+bool Same(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b)
+{
+    return a.Length() == b.Length() &&
+           Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,14 +40,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     KelmarIdx::ContainsLeftHandAsterisk(text);
 
-    // A section from "label" or "label[id]": set whole, or left as it was.
+    // A section from "label" or "label[id]": set whole (the text is exactly the
+    // label, or the label and the ID in brackets), or left as it was.
     KelmarIdx::SectionSpec spec(u"L", u"I");
     try {
         spec.SetSectionFromString(text);
-        if (spec.GetDisplayLabel().IsEmpty())
+        const Textura::StringT<char16_t> label = spec.GetDisplayLabel();
+        const Textura::StringT<char16_t> id = spec.GetID();
+        Textura::StringT<char16_t> whole = label;
+        if (!id.IsEmpty())
+            whole += Textura::StringT<char16_t>(u"[") + id + u"]";
+        if (label.IsEmpty() || HasBracket(label) || HasBracket(id) || !Same(whole, text))
             std::abort();
     } catch (const Faulter::InformativeException&) {
-        if (!(spec.GetDisplayLabel() == u"L") || !(spec.GetID() == u"I"))
+        if (!Same(spec.GetDisplayLabel(), u"L") || !Same(spec.GetID(), u"I"))
             std::abort();
     }
     KelmarIdx::ExportFormatType format = KelmarIdx::etXML;

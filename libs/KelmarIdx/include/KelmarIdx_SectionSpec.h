@@ -1,25 +1,38 @@
 // A section of an index named by value: its display label in one language and its
 // ID, with a cache of the label's sort key; and a descriptor's location, a section
-// and a parent descriptor (0 at the top of the section).
+// and a parent descriptor (0 at the top of the section); and the two orders of
+// section lists, by ID or by specification, optionally with the favourites first.
 //
 // Binary form (index files): the label, then the ID, each a 32-bit count and the
 // UTF-16 units; a location adds the parent ID as a 32-bit integer.
 // Text form (the query language): "label" or "label[id]".
 #pragma once
 
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
 #include <Streams_Interfaces.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
 #include <cstdint>
 
+namespace KelmarDef {
+class IndexSection;
+}
+
 namespace KelmarIdx {
+
+struct ISection;
+struct IDescriptor;
 
 class SectionSpec
 {
 public:
     SectionSpec() = default;
     SectionSpec(const Textura::StringT<char16_t>& displayLabel, const Textura::StringT<char16_t>& id);
+    // The label the section keeps for exactly that language (empty when it keeps
+    // none; no other language is tried) and the section's ID.
+    SectionSpec(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, unsigned long language);
 
     Textura::StringT<char16_t> GetDisplayLabel() const { return m_DisplayLabel; }
     Textura::StringT<char16_t> GetID() const { return m_ID; }
@@ -68,6 +81,14 @@ public:
     DescriptorLocation(const SectionSpec& spec, int parentDescriptorID)
         : m_SectionSpec(spec), m_ParentDescriptorID(parentDescriptorID)
     {}
+    // The top of the section.
+    explicit DescriptorLocation(const Holdwell::CoPtrC<ISection>& section);
+    // The place of the descriptor's children.
+    explicit DescriptorLocation(const Holdwell::CoPtrC<IDescriptor>& descriptor);
+    // In the section, under the descriptor when one is given; the descriptor must be
+    // of that section (the same section object).
+    DescriptorLocation(const Holdwell::CoPtrC<ISection>& section,
+                       const Holdwell::CoPtrC<IDescriptor>& descriptor);
 
     void Copy(const SectionSpec& spec, int parentDescriptorID)
     {
@@ -91,6 +112,26 @@ public:
 private:
     SectionSpec m_SectionSpec;
     int m_ParentDescriptorID = 0;
+};
+
+// Orders sections by ID, in the German locale whatever the index's language. With
+// m_FavoritesFirst the favourite sections come first (each section must then have
+// its index section).
+struct Section_CompareByID
+{
+    int Compare(const Holdwell::CoPtrC<ISection>& a, const Holdwell::CoPtrC<ISection>& b) const;
+
+    bool m_FavoritesFirst = false;
+};
+
+// Orders sections by specification (label in m_Language, then ID), favourites first
+// as above.
+struct Section_CompareByKey
+{
+    int Compare(const Holdwell::CoPtrC<ISection>& a, const Holdwell::CoPtrC<ISection>& b) const;
+
+    std::uint32_t m_Language = 0;
+    bool m_FavoritesFirst = false;
 };
 
 } // namespace KelmarIdx

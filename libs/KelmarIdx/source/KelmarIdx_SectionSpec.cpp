@@ -1,8 +1,11 @@
-// Section specs (a section named by its label and ID) and descriptor locations.
+// Section specs (a section named by its label and ID) and the orders of section
+// lists.
 #include "KelmarIdx_Resources.h"
 
+#include <KelmarIdx_IndexInterfaces.h>
 #include <KelmarIdx_SectionSpec.h>
 
+#include <KelmarDef_IndexSection.h>
 #include <KelmarDef_StrHelpers.h>
 
 #include <Faulter_Errors.h>
@@ -19,6 +22,15 @@ constexpr std::uint32_t kStringSort = 0x1000;
 constexpr std::uint32_t kIgnoreCase = 0x1001;
 constexpr Textura::LCID kGerman = 1031;
 
+// -1 when only a is a favourite, 1 when only b is, else 0. A section without its
+// index section raises the null-pointer error.
+int FavoritesFirst(const Holdwell::CoPtrC<ISection>& a, const Holdwell::CoPtrC<ISection>& b)
+{
+    const bool aFavorite = a->GetIndexSection()->IsFavorite();
+    const bool bFavorite = b->GetIndexSection()->IsFavorite();
+    return bFavorite - aFavorite;
+}
+
 int Partial(Textura::LCID language, std::uint32_t flags, const StringW& own,
             const Textura::LightStringT<char16_t>& text)
 {
@@ -30,6 +42,10 @@ int Partial(Textura::LCID language, std::uint32_t flags, const StringW& own,
 
 SectionSpec::SectionSpec(const StringW& displayLabel, const StringW& id)
     : m_DisplayLabel(displayLabel), m_ID(id)
+{}
+
+SectionSpec::SectionSpec(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, unsigned long language)
+    : m_DisplayLabel(section->GetDisplayLabel(language)), m_ID(section->GetID())
 {}
 
 void SectionSpec::SetDisplayLabel(const StringW& label)
@@ -155,37 +171,26 @@ void SectionSpec::dbg_WriteContentTo(Streams::ITextWriteStreamAPtr stream) const
     stream->WriteString(StringA("\"") + StringA(m_DisplayLabel) + "\", \"" + StringA(m_ID) + "\"");
 }
 
-int DescriptorLocation::Compare(unsigned long language, const DescriptorLocation& other) const
+int Section_CompareByID::Compare(const Holdwell::CoPtrC<ISection>& a,
+                                 const Holdwell::CoPtrC<ISection>& b) const
 {
-    const int sections = m_SectionSpec.Compare(language, other.m_SectionSpec);
-    if (sections != 0)
-        return sections;
-    return (m_ParentDescriptorID > other.m_ParentDescriptorID) -
-           (m_ParentDescriptorID < other.m_ParentDescriptorID);
+    if (m_FavoritesFirst) {
+        const int favorites = FavoritesFirst(a, b);
+        if (favorites != 0)
+            return favorites;
+    }
+    return a->CompareID(b->GetID());
 }
 
-int DescriptorLocation::CompareSectionDisplayLabel(unsigned long language,
-                                                   const Textura::LightStringT<char16_t>& text) const
+int Section_CompareByKey::Compare(const Holdwell::CoPtrC<ISection>& a,
+                                  const Holdwell::CoPtrC<ISection>& b) const
 {
-    return m_SectionSpec.CompareLabel(language, text);
-}
-
-int DescriptorLocation::CompareSectionDisplayLabel(unsigned long language,
-                                                   const DescriptorLocation& other) const
-{
-    return m_SectionSpec.CompareLabel(language, other.m_SectionSpec);
-}
-
-int DescriptorLocation::CompareSectionDisplayLabelPartial(unsigned long language,
-                                                          const Textura::LightStringT<char16_t>& text) const
-{
-    return m_SectionSpec.CompareLabelPartial(language, text);
-}
-
-int DescriptorLocation::CompareSectionDisplayLabelPartial(unsigned long language,
-                                                          const DescriptorLocation& other) const
-{
-    return m_SectionSpec.CompareLabelPartial(language, other.m_SectionSpec);
+    if (m_FavoritesFirst) {
+        const int favorites = FavoritesFirst(a, b);
+        if (favorites != 0)
+            return favorites;
+    }
+    return a->CompareKey(m_Language, b->GetSectionSpec());
 }
 
 } // namespace KelmarIdx

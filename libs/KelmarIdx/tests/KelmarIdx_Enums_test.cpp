@@ -72,21 +72,40 @@ TEST(KelmarIdxEnums, TextForms)
     EXPECT_EQ(All(TruncateStatusEnum_GetEnumStringsW()).size(), 2u);
     EXPECT_EQ(All(ExportFormatType_GetEnumStringsA()).size(), 4u);
     EXPECT_EQ(All(ExportFormatType_GetEnumStringsW()).size(), 4u);
+}
 
-    // Read from many threads at once.
+// The tables are only read after load: every conversion may run on many threads at
+// once (the tsan preset runs this test).
+TEST(KelmarIdxEnums, ConcurrencyOfConversions)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 500;
     std::vector<std::thread> threads;
-    std::vector<int> ok(4, 0);
-    for (int t = 0; t < 4; ++t)
+    std::vector<int> ok(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 2000; ++i) {
-                ExportFormatType value;
-                ok[t] += StringWToEnum(Textura::LightStringT<char16_t>(u"etXML"), value) && value == etXML &&
-                         EnumToStringA(etKelmar3Plain) == "etKelmar3Plain";
+            for (int i = 0; i < kRounds; ++i) {
+                const auto format = static_cast<ExportFormatType>((t + i) % 4);
+                ExportFormatType wide = etKelmar3Plain;
+                ExportFormatType narrow = etKelmar3Plain;
+                TruncateStatusEnum truncate = tsTruncated;
+                ComparisonCaseEnum comparison = ccCaseSensitive;
+                const bool all =
+                    StringWToEnum(Textura::LightStringT<char16_t>(EnumToStringW(format)), wide) &&
+                    StringAToEnum(Textura::LightStringT<char>(EnumToStringA(format)), narrow) &&
+                    StringWToEnum(Textura::LightStringT<char16_t>(u"tsAllRequestedRange"), truncate) &&
+                    StringAToEnum(Textura::LightStringT<char>("ccCaseInsensitive"), comparison) &&
+                    !StringAToEnum(Textura::LightStringT<char>("etxml"), narrow) &&
+                    EnumToStringA(static_cast<ComparisonCaseEnum>(2)).IsEmpty() &&
+                    All(ExportFormatType_GetEnumStringsW()).size() == 4 &&
+                    All(TruncateStatusEnum_GetEnumStringsA()).size() == 2;
+                ok[t] += all && wide == format && narrow == format && truncate == tsAllRequestedRange &&
+                         comparison == ccCaseInsensitive;
             }
         });
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(ok, std::vector<int>(4, 2000));
+    EXPECT_EQ(ok, std::vector<int>(kThreads, kRounds));
 }
 
 TEST(KelmarIdxEnums, LeftHandAsterisk)
