@@ -142,6 +142,7 @@ Holdwell::CoPtrC<ISegment> GetSegment(DefinitionSetPtrC set, const Textura::Ligh
 
 // The definition-file reader and writer reach the set through these, once their unit
 // has registered itself; until then both raise an error naming the missing format.
+// A null function leaves the one registered before.
 using DefinitionSetReadFn = void (*)(IDefinitionSet* set, const Textura::StringT<char16_t>& url,
                                      bool threadSafe);
 using DefinitionSetWriteFn = void (*)(const IDefinitionSet* set,

@@ -111,8 +111,11 @@ std::u16string ExactKey(const Textura::LightStringT<char16_t>& text)
 
 void RegisterDefinitionFileFormat(DefinitionSetReadFn read, DefinitionSetWriteFn write)
 {
-    g_Read = read;
-    g_Write = write;
+    // Reader and writer register from their own units: a null keeps the other's.
+    if (read)
+        g_Read = read;
+    if (write)
+        g_Write = write;
 }
 
 DefinitionSetPtr CreateDefinitionSet(bool threadSafe)
@@ -782,6 +785,18 @@ void DefinitionSetImpl::RemoveIndexDef_(const IndexDef* indexDef)
 {
     KELMARDEF_SET_LOCK();
     EraseObject(m_IndexDefs, indexDef);
+}
+
+void DefinitionSetImpl::ClearTexts_()
+{
+    KELMARDEF_SET_LOCK();
+    m_Name = String();
+    m_Title = String();
+    m_Abstract = String();
+    m_QuestionMarkRules.clear();
+    m_BTextCodes.clear();
+    m_BTextCodeKeys.clear();
+    NotifyChanged();
 }
 
 void DefinitionSetImpl::SetTitle_(const String& title)

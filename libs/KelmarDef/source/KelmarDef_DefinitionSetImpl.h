@@ -117,6 +117,8 @@ public:
     void RemoveBlockDef_(const IBlockDef* blockDef);
     bool InsertIndexDef_(const Holdwell::AutoPtr<IndexDef>& indexDef);
     void RemoveIndexDef_(const IndexDef* indexDef);
+    // Empties what Clear keeps: name, title, abstract, question-mark rules, valid codes.
+    void ClearTexts_();
     void SetTitle_(const String& title);
     void SetAbstract_(const String& text);
     std::vector<std::pair<String, QuestionMarkTermsPtr>> GetQuestionMarkRules_() const;

@@ -1,79 +1,13 @@
+#include "KelmarDef_NameTable.h"
+
 #include <KelmarDef_Enums.h>
-
-#include <vosk_HashMaps.h>
-
-#include <initializer_list>
+#include <KelmarDef_XMLDefNames.h>
 
 namespace KelmarDef {
 
 namespace {
 
-// The four maps of one enumeration: value to text and text to value, narrow and
-// wide. Built once when the library loads and only read afterwards.
-template <class E>
-class NameTable
-{
-public:
-    NameTable(std::initializer_list<const char*> texts)
-    {
-        int value = 0;
-        for (const char* text : texts) {
-            const Textura::StringT<char> narrow(text);
-            const Textura::StringT<char16_t> wide(narrow.c_str(), narrow.Length());
-            m_Narrow.Set(value, narrow);
-            m_Wide.Set(value, wide);
-            m_NarrowValues.Set(narrow, value);
-            m_WideValues.Set(wide, value);
-            ++value;
-        }
-    }
-
-    Textura::StringT<char> ToStringA(E value) const
-    {
-        Textura::StringT<char> text;
-        m_Narrow.Lookup(static_cast<int>(value), text);
-        return text;
-    }
-    Textura::StringT<char16_t> ToStringW(E value) const
-    {
-        Textura::StringT<char16_t> text;
-        m_Wide.Lookup(static_cast<int>(value), text);
-        return text;
-    }
-    template <class C, class Map>
-    static bool ToEnum(const Map& map, const Textura::LightStringT<C>& text, E& out)
-    {
-        int value = 0;
-        if (!map.Lookup(text, value))
-            return false;
-        out = static_cast<E>(value);
-        return true;
-    }
-    bool ToEnum(const Textura::LightStringT<char>& text, E& out) const
-    {
-        return ToEnum(m_NarrowValues, text, out);
-    }
-    bool ToEnum(const Textura::LightStringT<char16_t>& text, E& out) const
-    {
-        return ToEnum(m_WideValues, text, out);
-    }
-    vosk::IteratorT_<Textura::StringT<char>> StringsA() const
-    {
-        return vosk::IteratorT_<Textura::StringT<char>>(
-            vosk::HashMapKeyIteratorT<Textura::StringT<char>, int>(&m_NarrowValues));
-    }
-    vosk::IteratorT_<Textura::StringT<char16_t>> StringsW() const
-    {
-        return vosk::IteratorT_<Textura::StringT<char16_t>>(
-            vosk::HashMapKeyIteratorT<Textura::StringT<char16_t>, int>(&m_WideValues));
-    }
-
-private:
-    vosk::HashMapT<int, Textura::StringT<char>> m_Narrow;
-    vosk::HashMapT<int, Textura::StringT<char16_t>> m_Wide;
-    vosk::HashMapT<Textura::StringT<char>, int> m_NarrowValues;
-    vosk::HashMapT<Textura::StringT<char16_t>, int> m_WideValues;
-};
+using Private::NameTable;
 
 // Namespace-scope constants of this one unit: built in this order when the library
 // loads, before any export can run, and destroyed in reverse order.
@@ -90,6 +24,19 @@ const NameTable<ParagraphLocationEnum> kParagraphLocations{"CurrentLevel", "Root
 const NameTable<DelimiterModeEnum> kDelimiterModes{"NoBlank", "Blank"};
 const NameTable<AccessType> kAccessTypes{"None", "Read", "Write", "Full"};
 const NameTable<SeparatorMode> kSeparatorModes{"Left", "Right", "Both"};
+
+// The bare names of the definition format.
+const NameTable<DelimiterModeEnum> kXMLDelimiterModes{"NoBlank", "Blank"};
+const NameTable<FieldTypeEnum> kXMLFieldTypes{"Text", "AlphaNumeric", "Integer", "Float", "TimeRange"};
+const NameTable<DisplayTypeEnum> kXMLDisplayTypes{"Undefined", "ComboBox",  "Edit",      "Memo",
+                                                  "RichEdit",  "RichEdit1", "CheckBox",  "ImageRef",
+                                                  "Reference", "HyperLink", "IconClass", "BText"};
+const NameTable<ComboBoxStyleEnum> kXMLComboBoxStyles{"Simple", "DropDown", "DropDownList"};
+const NameTable<IndexDefTypeEnum> kXMLIndexDefTypes{"Kelmar", "Archive", "CrossArchive"};
+const NameTable<PadAlignment> kXMLPadAlignments{"Left", "Right"};
+const NameTable<ColSizingMode> kXMLColSizingModes{"Default", "Absolute", "Relative"};
+const NameTable<ColTextAlignment> kXMLColTextAlignments{"Left", "Right"};
+const NameTable<ColumnDataType> kXMLColumnDataTypes{"String", "TimeRange", "Integer"};
 
 } // namespace
 
@@ -130,6 +77,36 @@ KELMARDEF_DEFINE_ENUM_TEXTS(AccessType, kAccessTypes)
 KELMARDEF_DEFINE_ENUM_TEXTS(SeparatorMode, kSeparatorModes)
 
 #undef KELMARDEF_DEFINE_ENUM_TEXTS
+
+#define KELMARDEF_DEFINE_XML_NAMES(E, table)                                                                 \
+    Textura::StringT<char> EnumToXMLStringA(E value)                                                         \
+    {                                                                                                        \
+        return table.ToStringA(value);                                                                       \
+    }                                                                                                        \
+    Textura::StringT<char16_t> EnumToXMLStringW(E value)                                                     \
+    {                                                                                                        \
+        return table.ToStringW(value);                                                                       \
+    }                                                                                                        \
+    bool XMLStringAToEnum(const Textura::LightStringT<char>& text, E& out)                                   \
+    {                                                                                                        \
+        return table.ToEnum(text, out);                                                                      \
+    }                                                                                                        \
+    bool XMLStringWToEnum(const Textura::LightStringT<char16_t>& text, E& out)                               \
+    {                                                                                                        \
+        return table.ToEnum(text, out);                                                                      \
+    }
+
+KELMARDEF_DEFINE_XML_NAMES(DelimiterModeEnum, kXMLDelimiterModes)
+KELMARDEF_DEFINE_XML_NAMES(FieldTypeEnum, kXMLFieldTypes)
+KELMARDEF_DEFINE_XML_NAMES(DisplayTypeEnum, kXMLDisplayTypes)
+KELMARDEF_DEFINE_XML_NAMES(ComboBoxStyleEnum, kXMLComboBoxStyles)
+KELMARDEF_DEFINE_XML_NAMES(IndexDefTypeEnum, kXMLIndexDefTypes)
+KELMARDEF_DEFINE_XML_NAMES(PadAlignment, kXMLPadAlignments)
+KELMARDEF_DEFINE_XML_NAMES(ColSizingMode, kXMLColSizingModes)
+KELMARDEF_DEFINE_XML_NAMES(ColTextAlignment, kXMLColTextAlignments)
+KELMARDEF_DEFINE_XML_NAMES(ColumnDataType, kXMLColumnDataTypes)
+
+#undef KELMARDEF_DEFINE_XML_NAMES
 
 #define KELMARDEF_DEFINE_ENUM_STREAMING(E)                                                                   \
     Streams::TextWriteStreamT<char>& operator<<(Streams::TextWriteStreamT<char>& stream, E value)            \

@@ -18,6 +18,21 @@ namespace {
 
 // Ordered by id; entries added by later units go in their place.
 constexpr platform::ResourceString kStrings[] = {
+    // The definition reader's reports.
+    {IDS_ERR_ONE_CHAR_ONLY, u"Der Wert des Attributs %s des Elements %s darf nur ein Zeichen enthalten.",
+     u"The value of attribute %s of element %s must contain only one char."},
+    {IDS_WARN_ELEMENT_IGNORED, u"Das XML-Element %s wird ignoriert.", u"XML element %s is ignored."},
+    {IDS_WARN_ELEMENT_DEPRECATED, u"Das Element %s ist veraltet und wird ignoriert.",
+     u"Usage of %s element is deprecated. Ignored."},
+    {IDS_ERR_INVALID_DELIMITER_RULE, u"Die Trennzeichenregel %s ist nicht definiert.",
+     u"DelimiterRule %s is not defined."},
+    {IDS_ERR_INVALID_FIELDDEF, u"Das Segment %s enth\u00E4lt keine Felddefinition %s.",
+     u"Segment %s does not contain FieldDef %s."},
+    {IDS_ERR_INVALID_INDEX_SECTION, u"Der Indexabschnitt %s ist nicht definiert.",
+     u"Index section %s is not defined."},
+    {IDS_ERR_INVALID_SEGMENT, u"Das Segment %s ist nicht definiert.", u"Segment %s is not defined."},
+    {IDS_ERR_INVALID_SHORTCUT, u"Das Tastenk\u00FCrzel %s ist ung\u00FCltig.", u"Shortcut %s is invalid."},
+    {IDS_ERR_INVALID_TAG, u"Der Tag %s ist nicht definiert.", u"Tag %s is not defined."},
     // Masters of field definitions.
     {IDS_ERR_MASTER_FIELDDEF_RECURSION_1,
      u"Die Master-Felddefinition darf nicht von sich selbst abh\u00E4ngen",
@@ -25,10 +40,41 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_ERR_MASTER_FIELDDEF_RECURSION_2,
      u"Die Master-Felddefinition darf nicht von ihrer abh\u00E4ngigen Felddefinition abh\u00E4ngen",
      u"Master field definition may not depend on it's dependant field definition"},
+    {IDS_WARN_FIELDDEF_EXISTS_IN_FIELDDEF,
+     u"Die Felddefinition %s konnte nicht angelegt werden. Die Felddefinition %s enth\u00E4lt sie bereits.",
+     u"FieldDef %s could not be created. Such FieldDef already exists in FieldDef %s."},
+    {IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT,
+     u"Die Felddefinition %s konnte nicht angelegt werden. Das Segment %s enth\u00E4lt sie bereits.",
+     u"FieldDef %s could not be created. Such FieldDef already exists in Segment %s."},
+    {IDS_ERR_INVALID_INDEX_ENTRY,
+     u"Ein Indexeintrag muss auf einen Indexabschnitt desselben Datentyps wie seine Felddefinition "
+     u"verweisen\r\n Kontext: Segment=%s, Felddefinition=%s, Indexeintrag(Indexabschnitt=%s)",
+     u"IndexEntry should refer to IndexSection of the same datatype as it's FieldDef\r\n Context: "
+     u"Segment=%s, FieldDef=%s, IndexEntry(IndexSection=%s)"},
+    {IDS_ERR_INVALID_REVERSED_ID,
+     u"Der Indexabschnitt %s verweist im Attribut ReversedTo auf den nicht vorhandenen Indexabschnitt %s",
+     u"IndexSection %s refers to non-existing IndexSection %s in ReversedTo attribute"},
+    {IDS_ERR_MISPLACED_SOURCE_INDEXES,
+     u"Die Indexdefinition %s muss vom Typ 'CrossArchive' sein, um SourceIndexes-Definitionen zu enthalten",
+     u"IndexDef %s must be of 'CrossArchive' type to contain SourceIndexes definitions"},
+    {IDS_WARN_DUPLICATE_TAG, u"Doppelte Tag-Definition: %s", u"Duplicate tag definition: %s"},
+    {IDS_ERR_INVALID_VIEWREF, u"Ung\u00FCltiger Verweis auf eine Ansicht: %s", u"Invalid View reference: %s"},
     {IDS_ERR_CAN_NOT_SET_PARAGRAPH,
      u"Die Absatzverkn\u00FCpfung der Felddefinition %s kann nicht gesetzt werden, weil ihr Anzeigetyp %s "
      u"falsch ist",
      u"Can't set paragraph link to FieldDef %s because it has wrong DisplayType %s"},
+    {IDS_ERR_INDEX_ENTRY_DOUBLED,
+     u"Der Indexeintrag mit ID=%s ist in Felddefinition=%s, Segment=%s doppelt vorhanden",
+     u"IndexEntry with ID=%s is doubled in FieldDef=%s, Segment=%s"},
+    {IDS_ERR_VIRTUAL_INDEX_TERM_IS_EMPTY,
+     u"Der virtuelle Indexbegriff (Indexabschnitt ID=%s, Segment=%s) muss eine Begriffsdefinition in der "
+     u"Sprache 'Mask' enthalten.",
+     u"VirtualIndexTerm (Index section ID=%s, Segment=%s) must contain term definition in 'Mask' language."},
+    {IDS_ERR_INVALID_NAMESPACE,
+     u"Der Kelmar-Definitionsnamensraum xmlns:kx=%s stimmt nicht mit dem unterst\u00FCtzten %s \u00FCberein."
+     u"\r\n Bitte verwenden Sie den unterst\u00FCtzten, um unvorhersehbare Fehler zu vermeiden.",
+     u"The Kelmar definition NameSpace xmlns:kx=%s doesn't match the supported one %s.\r\n To avoid "
+     u"unpredictable errors please use the supported one."},
     // The library's default language id, read as an integer when the library loads.
     {IDS_LCID, u"0x409", u"0x409"},
     {IDS_CANNOT_FIND_DOC_DEF, u"Dokumentdefinition %s ist in der Definitionsdatei nicht vorhanden.",
@@ -37,6 +83,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"Field definition %s is not found in definition file"},
     {IDS_CANNOT_FIND_SEGMENT, u"Segment %s ist in der Definitionsdatei nicht vorhanden",
      u"Segment %s is not found in definition file"},
+    {IDS_WARN_DUPLICATE_TAG_IGNORE_CASE,
+     u"Doppelte Tag-Definitionen (Vergleich ohne Ber\u00FCcksichtigung der Gro\u00DF-/Kleinschreibung): %s "
+     u"und %s",
+     u"Duplicate tag definitions (case-insensitive comparison): %s and %s"},
     // Condition texts.
     {IDS_ERR_EXPRESSION_EXPECTED, u"Ausdruck erwartet", u"Expression expected"},
     {IDS_ERR_UNEXPECTED_CLOSING_PARANTHESIS, u"Unerwartete schlie\u00DFende Klammer",
@@ -79,6 +129,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"verwendet werden.\n\nTabellenname von SqlDest: %s\nTabellenname von ParentBlockKeyColumn: %s",
      u"It is impossible to use different table names for SqlDest and ParentBlockKeyColumn "
      u"attribute.\n\nSqlDest table name: %s\nParentBlockKeyColumn table name: %s"},
+    // Views of segments.
+    {IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT,
+     u"Der in der Ansicht verwendete Tag %s ist in der Definitionsdatei definiert, aber nicht im Segment %s.",
+     u"Tag %s used in view is defined in definition file but it is not defined in the segment %s."},
     {IDS_ERR_NEGATIVE_ENUM_VALUE, u"Der Wert %d eines Eintrags des Aufz\u00E4hlungstyps %s ist negativ.",
      u"Value %d of an item of enumeration type %s is negative."},
     {IDS_ERR_NEGATIVE_INCREMENT_STEP, u"Die Schrittweite %d der Hochz\u00E4hlregel ist negativ.",
@@ -102,6 +156,8 @@ constexpr platform::ResourceString kStrings[] = {
      u"Key number %s is longer than 8 characters."},
     {IDS_ERR_KEY_SUFFIX_TOO_LONG, u"Das Schl\u00FCsselsuffix %s ist l\u00E4nger als 32 Zeichen.",
      u"Key suffix %s is longer than 32 characters."},
+    {IDS_ERR_QUESTION_MARK_RULE_EXISTS, u"Die Fragezeichenregel mit dem Namen %s existiert bereits.",
+     u"QuestionMarkRule with name %s already exist."},
     // Group names of the B-text character palette.
     {IDS_BTEXT_DIACRITICAL_MARKS, u"Diakritische Zeichen", u"Combining Diacritical Marks"},
     {IDS_BTEXT_LATIN, u"Lateinisch", u"Latin"},

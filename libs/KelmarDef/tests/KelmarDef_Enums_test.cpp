@@ -1,4 +1,5 @@
 #include <KelmarDef_Enums.h>
+#include <KelmarDef_XMLDefNames.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
 
@@ -137,6 +138,47 @@ TEST(DefinitionEnums, ListingYieldsEachTextOnce)
               display);
     EXPECT_EQ((std::multiset<std::string>{"None", "Read", "Write", "Full"}),
               Listed<AccessType>(AccessType_GetEnumStringsA()));
+}
+
+// The bare names of the definition format, both ways, narrow and wide.
+template <class E>
+void CheckXMLNames(const std::vector<std::string>& names)
+{
+    for (int value = 0; value < static_cast<int>(names.size()); ++value) {
+        const E e = static_cast<E>(value);
+        const std::u16string wide = Widened(names[value]);
+        EXPECT_EQ(names[value], Narrow(EnumToXMLStringA(e)));
+        EXPECT_EQ(wide, Wide(EnumToXMLStringW(e)));
+        E back = static_cast<E>(99);
+        EXPECT_TRUE(XMLStringAToEnum(Textura::LightStringT<char>(names[value].c_str()), back));
+        EXPECT_EQ(e, back) << names[value];
+        back = static_cast<E>(99);
+        EXPECT_TRUE(XMLStringWToEnum(Textura::LightStringT<char16_t>(wide.c_str()), back));
+        EXPECT_EQ(e, back) << names[value];
+    }
+    EXPECT_EQ(u"", Wide(EnumToXMLStringW(static_cast<E>(names.size()))));
+    EXPECT_EQ("", Narrow(EnumToXMLStringA(static_cast<E>(-1))));
+}
+
+TEST(DefinitionEnums, TheDefinitionFormatsBareNames)
+{
+    CheckXMLNames<DelimiterModeEnum>({"NoBlank", "Blank"});
+    CheckXMLNames<FieldTypeEnum>({"Text", "AlphaNumeric", "Integer", "Float", "TimeRange"});
+    CheckXMLNames<DisplayTypeEnum>({"Undefined", "ComboBox", "Edit", "Memo", "RichEdit", "RichEdit1",
+                                    "CheckBox", "ImageRef", "Reference", "HyperLink", "IconClass", "BText"});
+    CheckXMLNames<ComboBoxStyleEnum>({"Simple", "DropDown", "DropDownList"});
+    CheckXMLNames<IndexDefTypeEnum>({"Kelmar", "Archive", "CrossArchive"});
+    CheckXMLNames<PadAlignment>({"Left", "Right"});
+    CheckXMLNames<ColSizingMode>({"Default", "Absolute", "Relative"});
+    CheckXMLNames<ColTextAlignment>({"Left", "Right"});
+    CheckXMLNames<ColumnDataType>({"String", "TimeRange", "Integer"});
+
+    // Exactly the member names: another case, a blank, the prefixed form are none.
+    for (const char16_t* text : {u"text", u" Text", u"Text ", u"ttText", u""}) {
+        FieldTypeEnum out = ttFloat;
+        EXPECT_FALSE(XMLStringWToEnum(Textura::LightStringT<char16_t>(text), out));
+        EXPECT_EQ(ttFloat, out);
+    }
 }
 
 } // namespace

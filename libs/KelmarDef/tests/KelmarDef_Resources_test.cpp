@@ -37,6 +37,8 @@ TEST(KelmarDefResources, TextsInBothLanguages)
          u"Felddefinition %s ist in der Definitionsdatei nicht vorhanden"},
         {IDS_CANNOT_FIND_SEGMENT, u"Segment %s is not found in definition file",
          u"Segment %s ist in der Definitionsdatei nicht vorhanden"},
+        {IDS_ERR_INVALID_TAG, u"Tag %s is not defined.", u"Der Tag %s ist nicht definiert."},
+        {IDS_WARN_DUPLICATE_TAG, u"Duplicate tag definition: %s", u"Doppelte Tag-Definition: %s"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.english, Text(c.id, platform::kLangIdEnglish)) << c.id;

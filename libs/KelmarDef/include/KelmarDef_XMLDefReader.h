@@ -1,0 +1,145 @@
+// The reader of the XML definition format: fills a definition set from a document
+// whose root is "kx:DefinitionSet".
+//
+// XMLDefReader is the public face (a Markwell front reader); XMLDefReaderImpl, its
+// content handler, keeps one token per open element, checks each element's place,
+// and hands each element of the format to the code of its section. Every read
+// clears the set first and keeps it inside one update, so the set's receivers see
+// exactly one change per read, whether it succeeds or fails; nothing read before a
+// failure is taken out again.
+//
+// Errors and warnings follow the reader base: with m_bThrowErrors (the default) the
+// first error ends the read; with it cleared every error goes to OnError and the read
+// goes on with the next event. Unknown elements are skipped with one warning for the
+// outermost.
+#pragma once
+
+#include <KelmarDef_DefinitionSet.h>
+
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <markwell_xmlreaderwrapper.h>
+#include <markwell_xmltoken.h>
+#include <vosk_Stacks.h>
+
+#include <platform/bstr.h>
+
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+
+namespace KelmarDef {
+
+namespace Private {
+struct XMLDefElement;
+}
+
+class XMLDefReaderImpl : public Markwell::XMLReaderImplBase
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using LightString = Textura::LightStringT<char16_t>;
+    using TokenStack = vosk::StackT<Markwell::XMLToken>;
+
+    // Registers the elements that start (or end) through the base's handlers.
+    explicit XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader);
+    ~XMLDefReaderImpl() override;
+
+    void SetDefinitionSet(const DefinitionSetPtr& set) { m_pDef = set; }
+    const DefinitionSetPtr& GetDefinitionSet() const { return m_pDef; }
+    // One token per open element the reader accepted or ignored; Peek(0) is the
+    // parent of the element being started.
+    TokenStack& GetTokenStack() { return m_TokenStack; }
+    const TokenStack& GetTokenStack() const { return m_TokenStack; }
+
+    void DoCharacters(const Markwell::XMLView& text) override;
+    void DoEndDocument() override {}
+    void DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                      const Markwell::XMLView& qName) override;
+    void DoStartDocument() override {}
+    void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
+    // Status 0, both stacks and every section's read state emptied.
+    void Reset() override;
+
+    // What a section keeps for the length of one read (pending references, IDs seen):
+    // made empty on first use, dropped by Reset.
+    template <class State>
+    State& GetReadState()
+    {
+        std::shared_ptr<void>& slot = m_ReadStates[std::type_index(typeid(State))];
+        if (!slot)
+            slot = std::make_shared<State>();
+        return *static_cast<State*>(slot.get());
+    }
+
+    // The reports of the format's references, each name in single quotes.
+    [[noreturn]] void ErrInvalidDelimiterRule(const LightString& id) const;
+    [[noreturn]] void ErrInvalidFieldDef(const LightString& segmentID, const LightString& tagID) const;
+    [[noreturn]] void ErrInvalidIndexSection(const LightString& id) const;
+    [[noreturn]] void ErrInvalidSegment(const LightString& id) const;
+    [[noreturn]] void ErrInvalidShortCut(const LightString& shortcut) const;
+    [[noreturn]] void ErrInvalidTag(const LightString& id) const;
+    [[noreturn]] void ErrInvalidIndexEntryType(const LightString& segmentID, const LightString& tagID,
+                                               const LightString& sectionID) const;
+    [[noreturn]] void ErrInvalidReversedSectionID(const LightString& sectionID,
+                                                  const LightString& missingID) const;
+    [[noreturn]] void ErrMisplacedSourceIndexes(const LightString& indexDefID) const;
+    [[noreturn]] void ErrInvalidViewRef(const LightString& viewID) const;
+    // Filled entry ID first: "IndexEntry with ID=<entry> is doubled in FieldDef=<field>, Segment=<segment>".
+    [[noreturn]] void ErrIndexEntryDoubled(const LightString& segmentID, const LightString& tagID,
+                                           const LightString& entryID) const;
+    [[noreturn]] void ErrInvalidVirtualIndexTerm(const LightString& sectionID,
+                                                 const LightString& segmentID) const;
+
+private:
+    void StartElement_(const Private::XMLDefElement& element, const Markwell::XMLView& qName,
+                       const Markwell::XMLAttributesPtr& attributes);
+    void StartRegistered_(const Private::XMLDefElement& element,
+                          const Markwell::XMLAttributesPtr& attributes);
+    void StartUnknown_(const Markwell::XMLView& qName);
+    void CheckPlace_(const Private::XMLDefElement& element, int parentDepth) const;
+    void EndRegistered_(const Private::XMLDefElement& element);
+
+    TokenStack m_TokenStack;
+    // The open elements inside an unknown element, the unknown element included.
+    TokenStack m_IgnoredStack;
+    DefinitionSetPtr m_pDef;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_ReadStates;
+};
+
+class XMLDefReader : public Markwell::XMLReaderWrapper
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    // The flag is the thread-safety of the sets read into; the reader itself serves
+    // one thread at a time.
+    explicit XMLDefReader(bool threadSafe);
+    ~XMLDefReader() override;
+
+    // Each returns true when the document was read to its end (or the read was
+    // aborted), false when it stopped on an error with m_bThrowErrors cleared. An
+    // empty set fails the assertion "!pDef.IsEmpty()" before anything is touched.
+    bool ReadFromURL(const String& url, const DefinitionSetPtr& set);
+    // Narrow text is UTF-8.
+    bool ReadFromString(const Textura::LightStringT<char>& text, const DefinitionSetPtr& set);
+    bool ReadFromString(const Textura::LightStringT<char16_t>& text, const DefinitionSetPtr& set);
+    bool ReadFromBSTR(BSTR text, const DefinitionSetPtr& set);
+
+    void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
+    void DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                      const Markwell::XMLView& qName) override;
+
+    XMLDefReaderImpl& GetContentHandler() { return *m_pContentHandler; }
+
+private:
+    template <class Parse>
+    bool Read_(const DefinitionSetPtr& set, const Parse& parse);
+
+    XMLDefReaderImpl* m_pContentHandler; // owned by m_pImpl
+    DefinitionSetPtr m_pDef;             // the set of the last read
+};
+
+} // namespace KelmarDef

@@ -1,0 +1,220 @@
+// What the sections of the definition reader plug into its frame: one table entry per
+// element of the format, and the helpers every section uses for attributes, value
+// forms and the objects that tokens carry.
+//
+// A section unit lists its elements in a constant array and registers it with one
+// namespace-scope XMLDefElements constant; the frame finds an element by its
+// qualified name (exact code units) and
+//   1. checks its place: the root element needs an empty token stack, every other
+//      element a non-empty one and, unless it may stand anywhere, an allowed parent
+//      (a parent by name, or one whose entry takes display texts or list sources);
+//   2. calls its start function, which reads the attributes, builds or finds the
+//      object and answers what the element's token carries (nothing: empty);
+//   3. pushes the token, at the end pops it and calls the end function with it.
+// Entries marked registeredStart go through the base's element handlers instead: the
+// token is pushed first and the checks come after it, so a failing element still
+// has a token for its closing tag. Entries marked registeredEnd end without the check
+// against the ignored-element stack.
+//
+// Display texts and list sources are set through their parent: "kx:DisplayLabel"
+// under "kx:Tag" calls the tag entry's setDisplayLabel with the tag's token, and the
+// parent decides its object and its default language.
+#pragma once
+
+#include <KelmarDef_ListSources.h>
+#include <KelmarDef_XMLDefNames.h>
+#include <KelmarDef_XMLDefReader.h>
+
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <ZEPT_Value.h>
+#include <markwell_xmlcontenthandler.h>
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmltoken.h>
+
+#include <platform/typename.h>
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace KelmarDef {
+namespace Private {
+
+// A "kx:DisplayLabel", "kx:DisplayHint" or "kx:EmptyDisplay" as its parent receives
+// it; without a readable "Language" the parent applies its default.
+struct XMLDefDisplayText
+{
+    bool languageGiven = false;
+    unsigned long language = 0;
+    Textura::StringT<char16_t> value;        // empty: remove the language's entry
+    Textura::StringT<char16_t> abbreviation; // only read under "kx:EnumItem"
+
+    unsigned long LanguageOr(unsigned long fallback) const { return languageGiven ? language : fallback; }
+};
+
+struct XMLDefElement
+{
+    using Start = ZEPT::IValuePtr (*)(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                      const Markwell::XMLAttributesPtr& attributes);
+    using End = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token);
+    using Characters = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token,
+                                const Markwell::XMLView& text);
+    using SetText = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token,
+                             const XMLDefDisplayText& text);
+    using SetListSource = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token,
+                                   unsigned long language, const ListSourcePtr& source);
+
+    // Where the element may stand.
+    enum class Place
+    {
+        Root,               // only as the document's root
+        Named,              // under one of `parents`
+        Anywhere,           // under any element, not as the root
+        LabelHolder,        // under an element whose entry has setDisplayLabel
+        HintHolder,         // ... setDisplayHint
+        EmptyDisplayHolder, // ... setEmptyDisplay
+        ListSourceHolder,   // ... setListSource
+    };
+
+    const char16_t* name;
+    Place place = Place::Named;
+    // The parents the report names, in its order; the rest null.
+    std::array<const char16_t*, 7> parents{};
+    Start start = nullptr;           // null: a token without object
+    End end = nullptr;               // null: nothing at the end
+    Characters characters = nullptr; // null: character data is ignored
+    SetText setDisplayLabel = nullptr;
+    SetText setDisplayHint = nullptr;
+    SetText setEmptyDisplay = nullptr;
+    SetListSource setListSource = nullptr;
+    bool registeredStart = false;
+    bool registeredEnd = false;
+};
+
+// The registration of one section's elements, made once when the library loads.
+class XMLDefElements
+{
+public:
+    template <std::size_t N>
+    explicit XMLDefElements(const XMLDefElement (&elements)[N])
+    {
+        for (const XMLDefElement& element : elements)
+            Add(element);
+    }
+
+    // Null for a name that is no element of the format.
+    static const XMLDefElement* Find(const Markwell::XMLView& qName);
+    static std::vector<const XMLDefElement*> All();
+
+private:
+    static void Add(const XMLDefElement& element);
+};
+
+// The attributes of one element, copied out of the parser's memory. A value that is
+// empty counts as absent. Names compare exactly.
+class XMLDefAttributes
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    // Every attribute must be one of `known`, else the unrecognized-attribute error.
+    XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+                     std::initializer_list<const char16_t*> known);
+    // Takes the attributes among `wanted` and ignores the others.
+    static XMLDefAttributes Lenient(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+                                    std::initializer_list<const char16_t*> wanted);
+
+    bool Has(const char16_t* name) const { return !Get(name).IsEmpty(); }
+    // Empty when absent.
+    String Get(const char16_t* name) const;
+    // The missing-attribute error when absent.
+    String Required(const char16_t* name) const;
+    // Read as an integer with automatic radix; the fallback when absent or unreadable.
+    unsigned long Language(const char16_t* name, unsigned long fallback) const;
+    bool ReadLanguage(const char16_t* name, unsigned long& out) const;
+    // False when absent; the invalid-value error for a text that is no boolean.
+    bool Bool(const char16_t* name, bool& out) const;
+    // False when absent; the invalid-value error for a text that does not read.
+    bool Int(const char16_t* name, int& out) const;
+    // False when absent; the invalid-value error for a text that is no member name.
+    template <class E>
+    bool Enum(const char16_t* name, E& out) const;
+
+    [[noreturn]] void ErrInvalidValue(const char16_t* name) const;
+    const char16_t* GetElement() const { return m_Element; }
+
+private:
+    XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
+
+    const char16_t* m_Element;
+    std::vector<std::pair<const char16_t*, String>> m_Values;
+};
+
+// The boolean and integer readers of the format (Textura's, from the first non-blank).
+bool ReadXMLBool(const Textura::LightStringT<char16_t>& text, bool& out);
+bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out);
+
+// ---- the objects of tokens ----------------------------------------------------------
+
+ZEPT::IValuePtr TokenValueOf(const Holdwell::AutoPtr<Holdwell::RefObjectBase>& object);
+ZEPT::IValuePtr TokenValueOf(const Holdwell::CoPtr<IUnknown>& object);
+ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text);
+
+template <class T>
+ZEPT::IValuePtr TokenValue(const Holdwell::AutoPtr<T>& object)
+{
+    return TokenValueOf(Holdwell::AutoPtr<Holdwell::RefObjectBase>(object));
+}
+template <class I>
+ZEPT::IValuePtr TokenValue(const Holdwell::CoPtr<I>& object)
+{
+    return TokenValueOf(
+        Holdwell::CoPtr<IUnknown>(object.Get() ? static_cast<IUnknown*>(object.Get()) : nullptr, true));
+}
+
+Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken& token);
+Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token);
+[[noreturn]] void ErrTokenType_(const std::string& target, const Markwell::XMLToken& token);
+
+// The object a token carries, as the type the caller expects: an empty token raises
+// ZEPT's null-variant error, an object of another type its conversion error.
+template <class T>
+Holdwell::AutoPtr<T> TokenObject(const Markwell::XMLToken& token)
+{
+    const Holdwell::AutoPtr<Holdwell::RefObjectBase> base = TokenObject_(token);
+    T* object = dynamic_cast<T*>(base.Get());
+    if (!object)
+        ErrTokenType_(platform::TypeName<Holdwell::AutoPtr<T>>(), token);
+    return Holdwell::AutoPtr<T>(base);
+}
+template <class I>
+Holdwell::CoPtr<I> TokenInterface(const Markwell::XMLToken& token)
+{
+    const Holdwell::CoPtr<IUnknown> unknown = TokenInterface_(token);
+    void* object = nullptr;
+    if (unknown->QueryInterface(uuidT<I>::uuid(), &object) != S_OK || !object)
+        ErrTokenType_(platform::TypeName<Holdwell::CoPtr<I>>(), token);
+    return Holdwell::CoPtr<I>(static_cast<I*>(object));
+}
+Textura::StringT<char16_t> TokenText(const Markwell::XMLToken& token);
+
+// ---- enumeration attributes -----------------------------------------------------------
+
+template <class E>
+bool XMLDefAttributes::Enum(const char16_t* name, E& out) const
+{
+    const String text = Get(name);
+    if (text.IsEmpty())
+        return false;
+    if (!XMLStringWToEnum(Textura::LightStringT<char16_t>(text.c_str(), text.Length()), out))
+        ErrInvalidValue(name);
+    return true;
+}
+
+} // namespace Private
+} // namespace KelmarDef

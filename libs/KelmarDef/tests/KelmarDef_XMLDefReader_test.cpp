@@ -1,0 +1,212 @@
+#include "KelmarDef_XMLDefReaderTestSupport.h"
+
+#include <kelmar/testing/Files.h>
+
+#include <gtest/gtest.h>
+
+#include <platform/bstr.h>
+
+using namespace KelmarDef;
+using namespace KelmarDefTest;
+
+namespace {
+
+struct FailureCase
+{
+    std::string xml;
+    std::string failure; // "<line of the offending start tag>: <message>", or "read"
+};
+
+TEST(XMLDefReaderFrame, EachPlaceAndAttributeReportNamesTheLineOfItsStartTag)
+{
+    const FailureCase cases[] = {
+        {"<kx:ContentInfo xmlns:kx='urn:x'/>", "1: Element 'kx:ContentInfo' is not valid as root element."},
+        {Document("<kx:ContentInfo/>\n<kx:DefinitionSet Name='B'/>"),
+         "3: Element 'kx:DefinitionSet' must be a root element."},
+        {Document("<kx:Title>t</kx:Title>"),
+         "2: 'kx:Title' element must have parent element of type 'kx:ContentInfo'."},
+        {"<kx:DefinitionSet xmlns:kx='" + NameSpace() + "'/>",
+         "1: Missing attribute 'Name' for element 'kx:DefinitionSet'."},
+        {"<kx:DefinitionSet xmlns:kx='" + NameSpace() + "' Name=''/>",
+         "1: Missing attribute 'Name' for element 'kx:DefinitionSet'."},
+        // The parser refuses a namespace of blanks before the reader sees it.
+        {"<kx:DefinitionSet xmlns:kx='  ' Name='A'/>", "1: xmlns:kx: '  ' is not a valid URI"},
+        {Document("<kx:BTextValidCodes>\n<kx:Code Value='ab' Extra='1'/></kx:BTextValidCodes>"),
+         "3: Unrecognized attribute 'Extra' of 'kx:Code' element."},
+        {Document("<kx:BTextValidCodes>\n<kx:Code/></kx:BTextValidCodes>"),
+         "3: Missing attribute 'Value' for element 'kx:Code'."},
+        {Document("<kx:BTextValidCodes>\n<kx:Code Value=''/></kx:BTextValidCodes>"),
+         "3: Missing attribute 'Value' for element 'kx:Code'."},
+        // Further attributes of the root and of the content information are ignored.
+        {Document("<kx:ContentInfo Version='2'><kx:Title Lang='de'/><kx:Format x='1'>any</kx:Format>"
+                  "<kx:Generator/><kx:CreationDate>yesterday</kx:CreationDate><kx:SourceDocument/>"
+                  "</kx:ContentInfo><kx:BTextValidCodes Sorted='no'/>",
+                  " Version='1.1' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"),
+         "read"},
+    };
+    for (const FailureCase& c : cases)
+        EXPECT_EQ(c.failure, ReadFailure(c.xml)) << c.xml;
+}
+
+TEST(XMLDefReaderFrame, AForeignNamespaceIsReportedThroughTheErrorPolicy)
+{
+    const std::string xml = "<kx:DefinitionSet xmlns:kx='urn:x' Name='A'>\n"
+                            "<kx:BTextValidCodes><kx:Code Value='ab'/></kx:BTextValidCodes>\n"
+                            "</kx:DefinitionSet>";
+    const std::string report =
+        "The Kelmar definition NameSpace xmlns:kx='urn:x' doesn't match the supported one '" + NameSpace() +
+        "'.\r\n To avoid unpredictable errors please use the supported one.";
+    EXPECT_EQ("1: " + report, ReadFailure(xml));
+
+    ReportingReader reader;
+    reader.KeepReading();
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    EXPECT_TRUE(reader.Read(xml, set));
+    EXPECT_EQ(std::vector<std::string>{"1: " + report}, reader.errors);
+    EXPECT_EQ("name=A\ntitle=\nabstract=\ncodes=ab;", SetText(set));
+}
+
+TEST(XMLDefReaderFrame, UnknownElementsAreSkippedWithOneWarningForTheOutermost)
+{
+    ReportingReader reader;
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    // The definition namespace bound to another prefix: nothing of the document is known.
+    EXPECT_TRUE(reader.Read("<k:DefinitionSet xmlns:k='" + NameSpace() +
+                                "' Name='A'>\n"
+                                "<k:BTextValidCodes><k:Code Value='ab'/></k:BTextValidCodes>\n"
+                                "</k:DefinitionSet>",
+                            set));
+    EXPECT_EQ(std::vector<std::string>{"1: XML element 'k:DefinitionSet' is ignored."}, reader.warnings);
+    EXPECT_EQ("name=\ntitle=\nabstract=\ncodes=", SetText(set));
+
+    // Unknown children of an unknown element warn no more; a known one fails its
+    // parent check. The next read starts afresh.
+    reader.warnings.clear();
+    reader.RaiseErrors();
+    EXPECT_EQ(
+        "4: 'kx:Code' element must have parent element of type 'kx:BTextValidCodes'.",
+        ReadFailure(reader.Reader(),
+                    Document("<kx:Extension>\n<kx:Part><x/></kx:Part>\n<kx:Code Value='a'/></kx:Extension>"),
+                    set));
+    EXPECT_EQ(std::vector<std::string>{"2: XML element 'kx:Extension' is ignored."}, reader.warnings);
+    EXPECT_TRUE(reader.Read(Document("<kx:BTextValidCodes><kx:Code Value='b'/></kx:BTextValidCodes>"), set));
+    EXPECT_EQ("name=Set\ntitle=\nabstract=\ncodes=b;", SetText(set));
+}
+
+TEST(XMLDefReaderFrame, TheRetiredViewFormatWarnsAtEveryOccurrence)
+{
+    ReportingReader reader;
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    EXPECT_TRUE(
+        reader.Read(Document("<kx:ContentInfo><kx:ViewFormat Kind='x'>text</kx:ViewFormat></kx:ContentInfo>\n"
+                             "<kx:ViewFormat/>"),
+                    set));
+    const std::string warning = ": Usage of kx:ViewFormat element is deprecated. Ignored.";
+    EXPECT_EQ((std::vector<std::string>{"2" + warning, "3" + warning}), reader.warnings);
+}
+
+TEST(XMLDefReaderFrame, ContentInformationAndValidCodes)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    const std::string xml = Document(
+        "<kx:ContentInfo><kx:Title>first</kx:Title><kx:Title> a &amp; b </kx:Title>"
+        "<kx:Abstract>line 1\nline &lt;2&gt;</kx:Abstract><kx:Format>KELMAR-DEF1-XML-1.1.3</kx:Format>"
+        "</kx:ContentInfo>\n<kx:BTextValidCodes><kx:Code Value='^a'/><kx:Code Value='bc'/>"
+        "<kx:Code Value='^a'/></kx:BTextValidCodes>");
+    EXPECT_TRUE(reader.ReadFromString(Textura::LightStringT<char>(xml.c_str(), int(xml.size())), set));
+    EXPECT_EQ("name=Set\ntitle= a & b \nabstract=line 1\nline <2>\ncodes=^a;bc;", SetText(set));
+}
+
+TEST(XMLDefReaderFrame, EverySourceGivesTheSameSetAndEachReadReplacesTheWholeContent)
+{
+    const std::string xml = Document("<kx:ContentInfo><kx:Title>T</kx:Title><kx:Abstract>A</kx:Abstract>"
+                                     "</kx:ContentInfo>\n<kx:BTextValidCodes><kx:Code Value='x1'/>"
+                                     "</kx:BTextValidCodes>");
+    const std::u16string wide = U16(xml);
+    KelmarTest::TemporaryFolder folder("kelmardef");
+    KelmarTest::WriteFile(folder.Path("d.xml"), xml);
+    const std::string path = folder.Path("d.xml").string();
+
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    std::vector<std::string> texts;
+    // A set full of another document's content first: every read clears it.
+    const auto previous = [&] {
+        const std::string other =
+            Document("<kx:ContentInfo><kx:Title>old</kx:Title><kx:Abstract>old</kx:Abstract>"
+                     "</kx:ContentInfo><kx:BTextValidCodes><kx:Code Value='old'/>"
+                     "</kx:BTextValidCodes>");
+        reader.ReadFromString(Textura::LightStringT<char>(other.c_str(), int(other.size())), set);
+        DefinitionSetImpl::From(set.Get())->SetQuestionMarkTerms(
+            u"Q", QuestionMarkTermsPtr(new QuestionMarkTermsHashMap));
+    };
+    previous();
+    EXPECT_TRUE(reader.ReadFromURL(S(U16(path)), set));
+    texts.push_back(SetText(set));
+    previous();
+    EXPECT_TRUE(reader.ReadFromString(Textura::LightStringT<char>(xml.c_str(), int(xml.size())), set));
+    texts.push_back(SetText(set));
+    previous();
+    EXPECT_TRUE(reader.ReadFromString(Textura::LightStringT<char16_t>(wide.c_str(), int(wide.size())), set));
+    texts.push_back(SetText(set));
+    previous();
+    const BSTR text = SysAllocString(wide.c_str());
+    EXPECT_TRUE(reader.ReadFromBSTR(text, set));
+    SysFreeString(text);
+    texts.push_back(SetText(set));
+    // The set's own read-from-URL goes through this reader.
+    previous();
+    set->ReadFromURL(S(U16(path)));
+    texts.push_back(SetText(set));
+    for (const std::string& read : texts)
+        EXPECT_EQ("name=Set\ntitle=T\nabstract=A\ncodes=x1;", read);
+}
+
+struct Changes
+{
+    int count = 0;
+    void Changed() { ++count; }
+};
+
+TEST(XMLDefReaderFrame, AReadIsOneChangeForTheSetsReceiversAlsoWhenItFails)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    Changes changes;
+    DefinitionSetImpl::From(set.Get())->GetUpdatablePart_().OnChanged.Bind<Changes, &Changes::Changed>(
+        &changes);
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    const std::string good =
+        Document("<kx:BTextValidCodes><kx:Code Value='a'/><kx:Code Value='b'/></kx:BTextValidCodes>");
+    EXPECT_TRUE(reader.ReadFromString(Textura::LightStringT<char>(good.c_str(), int(good.size())), set));
+    EXPECT_EQ(1, changes.count);
+    EXPECT_EQ("2: Missing attribute 'Value' for element 'kx:Code'.",
+              ReadFailure(reader,
+                          Document("<kx:BTextValidCodes><kx:Code Value='a'/><kx:Code/></kx:BTextValidCodes>"),
+                          set));
+    EXPECT_EQ(2, changes.count);
+    EXPECT_EQ("name=Set\ntitle=\nabstract=\ncodes=a;", SetText(set)); // what was read before the error stays
+
+    // An empty set fails before anything is touched.
+    EXPECT_EQ("!pDef.IsEmpty()", KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] {
+                  reader.ReadFromString(Textura::LightStringT<char>("<a/>"), DefinitionSetPtr());
+              })));
+    EXPECT_EQ(2, changes.count);
+}
+
+TEST(XMLDefReaderFrame, WithErrorsKeptAMisplacedElementIsReportedAtItsStartAndItsEnd)
+{
+    ReportingReader reader;
+    reader.KeepReading();
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    EXPECT_TRUE(reader.Read(Document("<kx:ContentInfo>\n<kx:Code Value='a'/>\n</kx:ContentInfo>\n"
+                                     "<kx:BTextValidCodes><kx:Code Value='b'/></kx:BTextValidCodes>"),
+                            set));
+    EXPECT_EQ((std::vector<std::string>{
+                  "3: 'kx:Code' element must have parent element of type 'kx:BTextValidCodes'.",
+                  "3: Missing closing tag for element 'kx:ContentInfo'."}),
+              reader.errors);
+    EXPECT_EQ("name=Set\ntitle=\nabstract=\ncodes=b;", SetText(set));
+}
+
+} // namespace
