@@ -1,11 +1,16 @@
 // NodeT: one node of a skip list in memory, the image of its record in the file.
 //
-// A node is one allocation: the fixed fields, then four arrays of m_nLevel entries
-// (forward positions, backward positions, forward node pointers, backward node
-// pointers). Links are positions; the node pointers only cache neighbours that are
+// A node is one allocation of exactly its size: the fixed fields, then four arrays
+// of m_nLevel entries: forward node pointers (first: a search follows them), forward
+// positions, backward positions (the two as the record holds them), backward node
+// pointers. Links are positions; the node pointers only cache neighbours that are
 // loaded, without holding them. The cache is kept symmetric (X's forward pointer at
 // level i is Y exactly when Y's backward pointer at i is X), so a node that dies
 // clears the pointers its neighbours hold to it and nobody follows a stale pointer.
+//
+// The list finds nodes by position in a table of its own and keeps the ones it
+// caches on chains through the nodes themselves (see SkipListT): a node that dies
+// leaves the table; a chain holds a reference, so no node dies on a chain.
 //
 // Reference counts are plain integers: nodes are touched only under their list's
 // mutex. The last Release overwrites the block with 0xCC before freeing it, so a
@@ -17,11 +22,8 @@
 
 #include <Streams_Interfaces.h>
 
-#include <Holdwell_Allocators.h>
-#include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefPtr.h>
 #include <vosk_Assert.h>
-#include <vosk_Pools.h>
 
 #include <cstdint>
 #include <cstring>
@@ -40,36 +42,6 @@ class SkipListT;
 template <class T>
 class NodeT;
 
-// Nodes, node references and bare positions hash by the low word of the position and
-// are the same entry when the whole positions are equal.
-template <class T>
-struct NodeHashTraits
-{
-    static long long PositionOf(const NodeT<T>* p) { return p->GetPosition(); }
-    static long long PositionOf(const Holdwell::RefPtr<NodeT<T>>& p) { return p->GetPosition(); }
-    static long long PositionOf(long long position) { return position; }
-
-    template <class K>
-    static int HashValue(const K& key)
-    {
-        return static_cast<int>(static_cast<unsigned long long>(PositionOf(key)) & 0x7FFFFFFF);
-    }
-    template <class E, class K>
-    static bool Equal(const E& element, const K& key)
-    {
-        return PositionOf(element) == PositionOf(key);
-    }
-};
-
-template <class T>
-struct NodePoolTraits
-{
-    using Object = NodeT<T>;
-    using HashTraits = NodeHashTraits<T>;
-    using Mutex = Holdwell::FakeMutex;
-    using Lock = Holdwell::FakeMutexLock;
-};
-
 #define LADDERA_NODE_CHECK(cond, text) VOSK_ASSERT(cond, text, "Laddera_Nodes", __LINE__)
 
 template <class T>
@@ -82,7 +54,6 @@ public:
     using Element = typename T::Element;
     using List = SkipListT<T>;
     using Ref = Holdwell::RefPtr<NodeT>;
-    using PoolLink = vosk::Pools::PoolLinkT<Ref, NodePoolTraits<T>>;
 
     NodeT(const NodeT&) = delete;
     NodeT& operator=(const NodeT&) = delete;
@@ -103,7 +74,8 @@ public:
         if (--m_nRefCount > 0)
             return;
         DetachNeighbours();
-        m_PoolLink.SetPool(nullptr);
+        if (m_bRegistered)
+            m_pSkipList->UnregisterNode_(this);
         const std::size_t bytes = BlockSize(m_nLevel);
         this->~NodeT();
         std::memset(static_cast<void*>(this), 0xCC, bytes);
@@ -128,38 +100,38 @@ public:
     long long GetForwardRef(int nIndex) const
     {
         CheckIndex(nIndex);
-        return m_ForwardRefs[nIndex];
+        return ForwardRefs()[nIndex];
     }
     long long GetBackwardRef(int nIndex) const
     {
         CheckIndex(nIndex);
-        return m_BackwardRefs[nIndex];
+        return BackwardRefs()[nIndex];
     }
     void SetForwardRef(int nIndex, long long position)
     {
         CheckIndex(nIndex);
-        if (NodeT* p = m_ForwardNodes[nIndex]) {
+        if (NodeT* p = ForwardNodes()[nIndex]) {
             LADDERA_NODE_CHECK(p->m_MagicNumber == MAGIC_NUMBER, "p->m_MagicNumber == MAGIC_NUMBER");
-            LADDERA_NODE_CHECK(p->m_BackwardNodes[nIndex] != this, "p->m_BackwardNodes[nIndex] != this");
+            LADDERA_NODE_CHECK(p->BackwardNodes()[nIndex] != this, "p->m_BackwardNodes[nIndex] != this");
         }
-        m_ForwardRefs[nIndex] = position;
-        m_ForwardNodes[nIndex] = nullptr;
+        ForwardRefs()[nIndex] = position;
+        ForwardNodes()[nIndex] = nullptr;
     }
     void SetBackwardRef(int nIndex, long long position)
     {
         CheckIndex(nIndex);
-        if (NodeT* p = m_BackwardNodes[nIndex]) {
+        if (NodeT* p = BackwardNodes()[nIndex]) {
             LADDERA_NODE_CHECK(p->m_MagicNumber == MAGIC_NUMBER, "p->m_MagicNumber == MAGIC_NUMBER");
-            LADDERA_NODE_CHECK(p->m_ForwardNodes[nIndex] != this, "p->m_ForwardNodes[nIndex] != this");
+            LADDERA_NODE_CHECK(p->ForwardNodes()[nIndex] != this, "p->m_ForwardNodes[nIndex] != this");
         }
-        m_BackwardRefs[nIndex] = position;
-        m_BackwardNodes[nIndex] = nullptr;
+        BackwardRefs()[nIndex] = position;
+        BackwardNodes()[nIndex] = nullptr;
     }
 
-    NodeT* GetForwardNode_(int nIndex) const { return CachedNeighbour(m_ForwardNodes, nIndex); }
-    NodeT* GetBackwardNode_(int nIndex) const { return CachedNeighbour(m_BackwardNodes, nIndex); }
-    void SetForwardNode_(int nIndex, NodeT* p) { SetCachedNeighbour(m_ForwardNodes, nIndex, p); }
-    void SetBackwardNode_(int nIndex, NodeT* p) { SetCachedNeighbour(m_BackwardNodes, nIndex, p); }
+    NodeT* GetForwardNode_(int nIndex) const { return CachedNeighbour(ForwardNodes(), nIndex); }
+    NodeT* GetBackwardNode_(int nIndex) const { return CachedNeighbour(BackwardNodes(), nIndex); }
+    void SetForwardNode_(int nIndex, NodeT* p) { SetCachedNeighbour(ForwardNodes(), nIndex, p); }
+    void SetBackwardNode_(int nIndex, NodeT* p) { SetCachedNeighbour(BackwardNodes(), nIndex, p); }
 
     // The neighbour at a level, loaded when needed; null past the tail or the head.
     NodeT* GetNext(int nIndex) { return Neighbour(nIndex, true); }
@@ -182,14 +154,14 @@ public:
                            "pFwdNode != (Node*)pFwdNode->m_pSkipList->m_pHead");
         LADDERA_NODE_CHECK(nIndex < pFwdNode->m_nLevel, "nIndex < pFwdNode->m_nLevel");
         // Whoever the two pointed at before lets go of them, keeping the cache symmetric.
-        if (NodeT* old = pFwdNode->m_BackwardNodes[nIndex]; old && old != pBwdNode)
-            old->m_ForwardNodes[nIndex] = nullptr;
-        if (NodeT* old = pBwdNode->m_ForwardNodes[nIndex]; old && old != pFwdNode)
-            old->m_BackwardNodes[nIndex] = nullptr;
-        pFwdNode->m_BackwardRefs[nIndex] = pBwdNode->m_nStreamRef;
-        pFwdNode->m_BackwardNodes[nIndex] = pBwdNode;
-        pBwdNode->m_ForwardRefs[nIndex] = pFwdNode->m_nStreamRef;
-        pBwdNode->m_ForwardNodes[nIndex] = pFwdNode;
+        if (NodeT* old = pFwdNode->BackwardNodes()[nIndex]; old && old != pBwdNode)
+            old->ForwardNodes()[nIndex] = nullptr;
+        if (NodeT* old = pBwdNode->ForwardNodes()[nIndex]; old && old != pFwdNode)
+            old->BackwardNodes()[nIndex] = nullptr;
+        pFwdNode->BackwardRefs()[nIndex] = pBwdNode->m_nStreamRef;
+        pFwdNode->BackwardNodes()[nIndex] = pBwdNode;
+        pBwdNode->ForwardRefs()[nIndex] = pFwdNode->m_nStreamRef;
+        pBwdNode->ForwardNodes()[nIndex] = pFwdNode;
     }
 
     // ---- the whole node ----
@@ -199,8 +171,22 @@ public:
     void SetPosition(long long position) { m_nStreamRef = position; }
     bool IsTerminator() const { return m_bTerminatorNode; }
     List* GetSkipList() const { return m_pSkipList; }
-    PoolLink& GetPoolLink_() { return m_PoolLink; }
     unsigned GetGeneration_() const { return m_nGeneration; }
+
+    // ---- the list's bookkeeping: its table of positions and its cache chains ----
+
+    bool IsRegistered_() const { return m_bRegistered; }
+    void SetRegistered_(bool registered) { m_bRegistered = registered; }
+    enum CacheChainEnum : std::uint8_t
+    {
+        kNoChain = 0,
+        kReadChain = 1,  // the read cache, most recently used first
+        kUpperChain = 2, // the upper levels, kept
+    };
+    CacheChainEnum GetCacheChain_() const { return m_nCacheChain; }
+    void SetCacheChain_(CacheChainEnum chain) { m_nCacheChain = chain; }
+    NodeT*& CachePrev_() { return m_pCachePrev; }
+    NodeT*& CacheNext_() { return m_pCacheNext; }
 
     Key GetElementKey() const
     {
@@ -282,7 +268,7 @@ public:
             GetTraits()->WriteKey(stream, key);
             GetTraits()->WriteContent(stream, content);
         }
-        stream.WriteArray(m_ForwardRefs, 2 * m_nLevel);
+        stream.WriteArray(ForwardRefs(), 2 * m_nLevel);
         if (size < kMinRecordSize)
             stream.Write(kZeros, kMinRecordSize - size);
     }
@@ -308,7 +294,7 @@ public:
         CheckFresh();
         GetTraits()->ReadKey(stream, m_ElementKey);
         GetTraits()->ReadContent(stream, m_ElementContent);
-        Records::ReadArray(stream, m_ForwardRefs, 2 * m_nLevel);
+        Records::ReadArray(stream, ForwardRefs(), 2 * m_nLevel);
     }
 
     // The positions of a sentinel record, read behind its size and level.
@@ -316,7 +302,7 @@ public:
     void ReadSentinelLinks(S& stream)
     {
         CheckFresh();
-        Records::ReadArray(stream, m_ForwardRefs, 2 * m_nLevel);
+        Records::ReadArray(stream, ForwardRefs(), 2 * m_nLevel);
     }
 
     // Over the positions of the record that starts at the stream's position; nothing
@@ -331,35 +317,41 @@ public:
         LADDERA_NODE_CHECK(level == m_nLevel, "level == m_nLevel");
         if (!m_bTerminatorNode)
             stream.Seek64(static_cast<long long>(size) - 8 - 16LL * m_nLevel, Streams::dirCur);
-        stream.WriteArray(m_ForwardRefs, 2 * m_nLevel);
+        stream.WriteArray(ForwardRefs(), 2 * m_nLevel);
     }
 
 private:
     NodeT(List* pList, int level, bool terminator)
-        : m_PoolLink(this), m_pSkipList(pList), m_bTerminatorNode(terminator), m_nLevel(level),
-          m_nGeneration(pList->GetGeneration_())
+        : m_pSkipList(pList), m_nLevel(level), m_nGeneration(pList->GetGeneration_()),
+          m_bTerminatorNode(terminator)
     {
-        char* arrays = reinterpret_cast<char*>(this) + FixedSize();
-        m_ForwardRefs = reinterpret_cast<long long*>(arrays);
-        m_BackwardRefs = m_ForwardRefs + level;
-        m_ForwardNodes = reinterpret_cast<NodeT**>(m_BackwardRefs + level);
-        m_BackwardNodes = m_ForwardNodes + level;
-        for (int i = 0; i < 2 * level; ++i) {
-            m_ForwardRefs[i] = -1;
-            m_ForwardNodes[i] = nullptr;
+        for (int i = 0; i < level; ++i) {
+            ForwardNodes()[i] = nullptr;
+            BackwardNodes()[i] = nullptr;
         }
+        for (int i = 0; i < 2 * level; ++i)
+            ForwardRefs()[i] = -1;
     }
     ~NodeT() = default;
 
+    static_assert(sizeof(long long) == sizeof(NodeT*), "the arrays are all 8-byte entries");
     static constexpr std::size_t FixedSize()
     {
         return (sizeof(NodeT) + alignof(long long) - 1) / alignof(long long) * alignof(long long);
     }
     static std::size_t BlockSize(int level)
     {
-        const std::size_t bytes = FixedSize() + static_cast<std::size_t>(level) * 2 * (8 + sizeof(NodeT*));
-        return static_cast<std::size_t>(Holdwell::GetAlignedAllocByteCount(static_cast<int>(bytes)));
+        return FixedSize() + static_cast<std::size_t>(level) * 4 * sizeof(long long);
     }
+    // The four arrays behind the fixed fields.
+    NodeT** ForwardNodes() const
+    {
+        return reinterpret_cast<NodeT**>(const_cast<char*>(reinterpret_cast<const char*>(this)) +
+                                         FixedSize());
+    }
+    long long* ForwardRefs() const { return reinterpret_cast<long long*>(ForwardNodes() + m_nLevel); }
+    long long* BackwardRefs() const { return ForwardRefs() + m_nLevel; }
+    NodeT** BackwardNodes() const { return reinterpret_cast<NodeT**>(BackwardRefs() + m_nLevel); }
 
     T* GetTraits() const { return m_pSkipList->GetTraits(); }
 
@@ -397,8 +389,8 @@ private:
     NodeT* Neighbour(int nIndex, bool forward)
     {
         CheckIndex(nIndex);
-        NodeT** nodes = forward ? m_ForwardNodes : m_BackwardNodes;
-        const long long* refs = forward ? m_ForwardRefs : m_BackwardRefs;
+        NodeT** nodes = forward ? ForwardNodes() : BackwardNodes();
+        const long long* refs = forward ? ForwardRefs() : BackwardRefs();
         if (NodeT* p = CachedNeighbour(nodes, nIndex))
             return p;
         // A load may push this node out of the read cache; it stays until the end.
@@ -422,55 +414,56 @@ private:
             if (result == (forward ? m_pSkipList->GetHead_() : m_pSkipList->GetTail_()))
                 ErrCorruptRecord(m_nStreamRef, "links to the wrong end of the list");
             if (result->m_bTerminatorNode &&
-                (forward ? result->m_BackwardRefs : result->m_ForwardRefs)[nIndex] == -1)
+                (forward ? result->BackwardRefs() : result->ForwardRefs())[nIndex] == -1)
                 ErrCorruptRecord(result->m_nStreamRef, "links to no record");
-            NodeT** back = forward ? result->m_BackwardNodes : result->m_ForwardNodes;
+            NodeT** back = forward ? result->BackwardNodes() : result->ForwardNodes();
             if (NodeT* other = back[nIndex]; other && other != this)
-                (forward ? other->m_ForwardNodes : other->m_BackwardNodes)[nIndex] = nullptr;
+                (forward ? other->ForwardNodes() : other->BackwardNodes())[nIndex] = nullptr;
         }
         SetCachedNeighbour(nodes, nIndex, result);
         if (result)
-            SetCachedNeighbour(forward ? result->m_BackwardNodes : result->m_ForwardNodes, nIndex, this);
+            SetCachedNeighbour(forward ? result->BackwardNodes() : result->ForwardNodes(), nIndex, this);
         return result;
     }
 
     // Clears every neighbour's pointer back to this node, forward side first.
     void DetachNeighbours()
     {
+        NodeT** forward = ForwardNodes();
         for (int i = 0; i < m_nLevel; ++i) {
-            if (NodeT* p = m_ForwardNodes[i]) {
-                LADDERA_NODE_CHECK(p->m_BackwardNodes[i] == this, "p->GetBackwardNode_(i) == this");
-                p->m_BackwardNodes[i] = nullptr;
+            if (NodeT* p = forward[i]) {
+                LADDERA_NODE_CHECK(p->BackwardNodes()[i] == this, "p->GetBackwardNode_(i) == this");
+                p->BackwardNodes()[i] = nullptr;
             }
         }
+        NodeT** backward = BackwardNodes();
         for (int i = 0; i < m_nLevel; ++i) {
-            if (NodeT* p = m_BackwardNodes[i]) {
-                LADDERA_NODE_CHECK(p->m_ForwardNodes[i] == this, "p->GetForwardNode_(i) == this");
-                p->m_ForwardNodes[i] = nullptr;
+            if (NodeT* p = backward[i]) {
+                LADDERA_NODE_CHECK(p->ForwardNodes()[i] == this, "p->GetForwardNode_(i) == this");
+                p->ForwardNodes()[i] = nullptr;
             }
         }
     }
 
-    PoolLink m_PoolLink;
     std::int32_t m_nRefCount = 1;
     std::uint32_t m_MagicNumber = MAGIC_NUMBER;
     List* m_pSkipList;
-    bool m_bTerminatorNode;
-    Key m_ElementKey{};
-    Content m_ElementContent{};
-    Element m_Element{};
     long long m_nStreamRef = -1;
     std::int32_t m_nLevel;
     // The list's generation when the node was made: a rollback or a new stream makes
     // every older node stale.
     unsigned m_nGeneration;
     int m_nCacheBytes = 0;
-    QueueStateEnum m_nQueueState = kNotQueued;
+    bool m_bTerminatorNode;
+    bool m_bRegistered = false;
     bool m_bFormKept = false;
-    long long* m_ForwardRefs;
-    long long* m_BackwardRefs;
-    NodeT** m_ForwardNodes;
-    NodeT** m_BackwardNodes;
+    QueueStateEnum m_nQueueState = kNotQueued;
+    CacheChainEnum m_nCacheChain = kNoChain;
+    NodeT* m_pCachePrev = nullptr;
+    NodeT* m_pCacheNext = nullptr;
+    Key m_ElementKey{};
+    Content m_ElementContent{};
+    Element m_Element{};
 };
 
 } // namespace Laddera

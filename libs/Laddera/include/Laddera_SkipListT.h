@@ -38,6 +38,7 @@
 #include "Laddera_FileView.h"
 #include "Laddera_InsertPoint.h"
 #include "Laddera_Levels.h"
+#include "Laddera_NodeTable.h"
 #include "Laddera_Nodes.h"
 #include "Laddera_Records.h"
 
@@ -50,8 +51,6 @@
 #include <Streams_Identities.h>
 #include <Streams_MemTypedStreams.h>
 #include <Streams_Objects.h>
-#include <vosk_Caches.h>
-#include <vosk_Pools.h>
 #include <vosk_Transactions.h>
 
 #include <algorithm>
@@ -96,17 +95,19 @@ public:
     using BeforeFlushNodeFunction = void (*)(void* data, SkipListT* list, Node* node,
                                              BeforeFlushNodeResultEnum& result);
 
-    explicit SkipListT(T* pTraits) : m_pTraits(pTraits), m_Mutex(true)
-    {
-        // Bounded by bytes unless a count is set.
-        m_NodeCache.SetCapacity(INT32_MAX);
-        m_NodeCache.OnRemove.template Bind<SkipListT, &SkipListT::NodeUncached>(this);
-        m_UpperNodes.SetLimitActive(false);
-    }
+    explicit SkipListT(T* pTraits) : m_pTraits(pTraits), m_Mutex(true) {}
     SkipListT(const SkipListT&) = delete;
     SkipListT& operator=(const SkipListT&) = delete;
-    // Writes nothing: what is still queued is lost.
-    ~SkipListT() = default;
+    // Writes nothing: what is still queued is lost. Nodes held elsewhere outlive the
+    // list without reaching back to it.
+    ~SkipListT()
+    {
+        ClearQueue();
+        EmptyNodeCaches();
+        m_pHead = nullptr;
+        m_pTail = nullptr;
+        m_Nodes.Clear();
+    }
 
     // Attaches the stream and opens the list in it (creating a new list in an empty
     // stream); null detaches. Not inside a transaction.
@@ -117,6 +118,7 @@ public:
         EmptyNodeCaches();
         ClearQueue();
         ++m_nGeneration;
+        m_Nodes.Clear();
         m_bWriteFailed = false;
         m_bInnerChangeFailed = false;
         m_pStream = stream;
@@ -159,9 +161,11 @@ public:
     void SetReadCacheSize(std::int32_t newValue)
     {
         LADDERA_LIST_LOCK();
-        m_NodeCache.SetCapacity(newValue);
-        if (newValue == 0)
-            m_NodeCache.SetCapacity(1);
+        LADDERA_LIST_CHECK(newValue >= 0, "newValue >= 0");
+        m_nReadCacheCount = std::max(newValue, 1);
+        if (m_bCacheLimitActive)
+            while (m_ReadChain.count > m_nReadCacheCount)
+                DiscardOne();
     }
     // The bytes the read cache may hold (nodes with their keys and contents, about);
     // 2 MiB unless set. The upper levels of the list are kept besides.
@@ -172,9 +176,9 @@ public:
         TrimNodeCache();
     }
     long long GetReadCacheBytes() const { return m_nCachedBytes; }
-    int GetReadCacheCount() const { return m_NodeCache.Count(); }
+    int GetReadCacheCount() const { return m_ReadChain.count; }
     // Nodes kept for the levels a search starts on: see PinLevel.
-    int GetUpperNodeCount() const { return m_UpperNodes.Count(); }
+    int GetUpperNodeCount() const { return m_UpperChain.count; }
     int GetQueuedRecordCount() const { return m_nQueued; }
     // How often the list's file was mapped: see FileView.
     int GetFileMapCount_() const { return m_FileView.GetMapCount(); }
@@ -186,7 +190,7 @@ public:
         LADDERA_LIST_LOCK();
         if (m_bWriteFailed)
             ErrWriteOutFailed();
-        m_NodeCache.SetLimitActive(false);
+        m_bCacheLimitActive = false;
         ++m_nTransactionLevel;
     }
 
@@ -230,6 +234,7 @@ public:
         EmptyNodeCaches();
         EnableNodeCache();
         ++m_nGeneration;
+        m_Nodes.Clear();
         // After a failed write-out the file may hold half a commit: it is not read
         // again until a stream is attached anew.
         if (m_bWriteFailed)
@@ -349,9 +354,8 @@ public:
     {
         LADDERA_LIST_CHECK(pNode != nullptr, "pNode != NULL");
         pNode->SetPosition(m_nStreamSize);
-        ForgetStale(m_nStreamSize);
-        m_NodePool.Attach(&pNode->GetPoolLink_());
-        CacheNode(NodeRef(pNode, true));
+        m_Nodes.Add(pNode);
+        CacheNode(pNode);
     }
 
     // The node at a position: from memory or from the stream (a queued node is in
@@ -360,16 +364,15 @@ public:
     {
         if (position == -1)
             return nullptr;
-        NodeRef found;
-        if (m_NodePool.Find(position, found) && found->GetGeneration_() == m_nGeneration) {
+        if (Node* found = m_Nodes.Find(position)) {
             // A use: the node moves to the front of the read cache.
-            if (m_NodeCache.IsLimitActive()) {
-                NodeRef used;
-                m_NodeCache.Find(position, used);
+            if (m_bCacheLimitActive && found->GetCacheChain_() == Node::kReadChain &&
+                m_ReadChain.first != found) {
+                Unchain(m_ReadChain, found);
+                Chain(m_ReadChain, found, Node::kReadChain);
             }
-            return found.Get();
+            return found;
         }
-        ForgetStale(position);
         if (position == m_nHeadRef && m_pHead)
             return m_pHead.Get();
         if (position == m_nTailRef && m_pTail)
@@ -377,8 +380,8 @@ public:
         if (position < m_nHeadRef || position >= m_nStreamSize)
             ErrCorruptRecord(position, "lies outside the list");
         NodeRef node = ReadRecordFromStream(position);
-        m_NodePool.Attach(&node->GetPoolLink_());
-        CacheNode(node);
+        m_Nodes.Add(node.Get());
+        CacheNode(node.Get());
         return node.Get();
     }
 
@@ -397,8 +400,11 @@ public:
             pNode->SetQueueState_(Node::kDropped);
             --m_nQueued;
         }
-        pNode->GetPoolLink_().SetPool(nullptr);
+        if (pNode->IsRegistered_())
+            m_Nodes.Remove(pNode);
     }
+    // A node that dies leaves the table of positions.
+    void UnregisterNode_(Node* pNode) { m_Nodes.Remove(pNode); }
 
     // Called by a queued node's SetElement: the commit writes the key and content
     // queued so far unless the node is written again (or rebuilt before the flush).
@@ -610,7 +616,7 @@ public:
                 RelocateNode(n);
             } else {
                 WriteNode(n);
-                CacheNode(NodeRef(n, true));
+                CacheNode(n);
             }
         } else {
             const int level = ChooseNodeLevel(key);
@@ -656,7 +662,7 @@ public:
         LADDERA_LIST_CHECK(!pNode.IsNull(), "!pNode.IsEmpty()");
         LADDERA_LIST_CHECK(pNode != m_pHead.Get(), "pNode != m_pHead");
         LADDERA_LIST_CHECK(pNode != m_pTail.Get(), "pNode != m_pTail");
-        UncacheNode(pNode->GetPosition());
+        UncacheNode(pNode.Get());
         for (int i = 0; i < pNode->GetLevel(); ++i) {
             Node* p = pNode->GetPrev(i);
             Node* s = pNode->GetNext(i);
@@ -681,8 +687,8 @@ public:
         // Leaving the read cache may drop the last reference.
         const NodeRef keep(pNode, true);
         if (pNode->GetPosition() != -1) {
-            // The hash of the cache and the pool is the position: out before it changes.
-            UncacheNode(pNode->GetPosition());
+            // The table finds nodes by position: out before it changes.
+            UncacheNode(pNode);
             DropQueuedRecord_(pNode);
         }
         PlaceNode_(pNode);
@@ -816,8 +822,14 @@ public:
     void* OnBeforeFlushNodeData = nullptr;
 
 private:
-    using NodeCache = vosk::CacheT<NodeRef, NodeHashTraits<T>>;
-    using NodePool = vosk::Pools::PoolT<NodeRef, NodePoolTraits<T>>;
+    // A chain of cached nodes through the nodes (NodeT::CachePrev_ and CacheNext_),
+    // most recently added or used first; it holds one reference to each.
+    struct NodeChain
+    {
+        Node* first = nullptr;
+        Node* last = nullptr;
+        int count = 0;
+    };
 
     using Transaction = vosk::TransactionT<SkipListT*>;
 
@@ -1014,19 +1026,19 @@ private:
 
     void EnableNodeCache()
     {
-        m_NodeCache.SetLimitActive(true);
-        while (m_NodeCache.Count() > m_NodeCache.GetCapacity())
-            m_NodeCache.DiscardOne();
+        m_bCacheLimitActive = true;
+        while (m_ReadChain.count > m_nReadCacheCount)
+            DiscardOne();
         // The list grew: nodes below the new pin level join the others.
         const int pin = PinLevel();
         if (pin > m_nPinnedLevel) {
-            std::vector<NodeRef> lower;
-            for (auto it = m_UpperNodes.GetIterator(); it.IsValid(); it.Prev())
-                if (it.cref_At()->GetLevel() < pin)
-                    lower.push_back(it.cref_At());
-            for (const NodeRef& node : lower) {
-                m_UpperNodes.Remove(node->GetPosition());
-                CacheNode(node);
+            for (Node* node = m_UpperChain.first; node;) {
+                Node* next = node->CacheNext_();
+                if (node->GetLevel() < pin) {
+                    Unchain(m_UpperChain, node);
+                    ChainRead(node);
+                }
+                node = next;
             }
         }
         m_nPinnedLevel = pin;
@@ -1043,39 +1055,104 @@ private:
         return level;
     }
 
-    void CacheNode(const NodeRef& node)
+    // Puts the node on the chain its level gives, or counts a use of it. A node kept
+    // for the upper levels stays there until the pin level rises past it.
+    void CacheNode(Node* node)
     {
+        const auto chain = node->GetCacheChain_();
+        if (chain == Node::kUpperChain)
+            return;
         if (node->GetLevel() >= std::max(m_nPinnedLevel, PinLevel())) {
-            m_UpperNodes.Add(node);
+            if (chain == Node::kReadChain) {
+                Unchain(m_ReadChain, node);
+                m_nCachedBytes -= node->GetCacheBytes_();
+            } else {
+                node->AddRef();
+            }
+            Chain(m_UpperChain, node, Node::kUpperChain);
             return;
         }
-        if (m_NodeCache.Add(node)) {
-            node->SetCacheBytes_(node->GetMemoryBytes_());
-            m_nCachedBytes += node->GetCacheBytes_();
+        if (chain == Node::kReadChain) {
+            Unchain(m_ReadChain, node);
+            Chain(m_ReadChain, node, Node::kReadChain);
+            return;
         }
+        node->AddRef();
+        ChainRead(node);
+        if (m_bCacheLimitActive && m_ReadChain.count > m_nReadCacheCount)
+            DiscardOne();
         TrimNodeCache();
     }
-    void UncacheNode(long long position)
+    // Onto the front of the read cache, the chain's reference already taken.
+    void ChainRead(Node* node)
     {
-        if (!m_NodeCache.Remove(position))
-            m_UpperNodes.Remove(position);
+        Chain(m_ReadChain, node, Node::kReadChain);
+        node->SetCacheBytes_(node->GetMemoryBytes_());
+        m_nCachedBytes += node->GetCacheBytes_();
+    }
+    void UncacheNode(Node* node)
+    {
+        const auto chain = node->GetCacheChain_();
+        if (chain == Node::kNoChain)
+            return;
+        if (chain == Node::kReadChain) {
+            Unchain(m_ReadChain, node);
+            m_nCachedBytes -= node->GetCacheBytes_();
+        } else {
+            Unchain(m_UpperChain, node);
+        }
+        node->Release();
     }
     void EmptyNodeCaches()
     {
-        m_NodeCache.Empty();
-        m_UpperNodes.Empty();
+        while (m_ReadChain.last)
+            DiscardOne();
+        while (Node* node = m_UpperChain.last) {
+            Unchain(m_UpperChain, node);
+            node->Release();
+        }
         m_nPinnedLevel = 0;
+    }
+    // Drops the least recently used node.
+    void DiscardOne()
+    {
+        Node* node = m_ReadChain.last;
+        Unchain(m_ReadChain, node);
+        m_nCachedBytes -= node->GetCacheBytes_();
+        node->Release();
     }
     // Drops the least recently used nodes while the cache holds more bytes than it
     // may; the node used last always stays (its caller has no reference yet).
     void TrimNodeCache()
     {
-        if (!m_NodeCache.IsLimitActive())
+        if (!m_bCacheLimitActive)
             return;
-        while (m_nCachedBytes > m_nReadCacheBytes && m_NodeCache.Count() > 1)
-            m_NodeCache.DiscardOne();
+        while (m_nCachedBytes > m_nReadCacheBytes && m_ReadChain.count > 1)
+            DiscardOne();
     }
-    void NodeUncached(NodeCache*, const NodeRef& node) { m_nCachedBytes -= node->GetCacheBytes_(); }
+    static void Chain(NodeChain& chain, Node* node, typename Node::CacheChainEnum which)
+    {
+        node->SetCacheChain_(which);
+        node->CachePrev_() = nullptr;
+        node->CacheNext_() = chain.first;
+        if (chain.first)
+            chain.first->CachePrev_() = node;
+        else
+            chain.last = node;
+        chain.first = node;
+        ++chain.count;
+    }
+    static void Unchain(NodeChain& chain, Node* node)
+    {
+        Node* prev = node->CachePrev_();
+        Node* next = node->CacheNext_();
+        (prev ? prev->CacheNext_() : chain.first) = next;
+        (next ? next->CachePrev_() : chain.last) = prev;
+        node->CachePrev_() = nullptr;
+        node->CacheNext_() = nullptr;
+        node->SetCacheChain_(Node::kNoChain);
+        --chain.count;
+    }
 
     void CheckWritable(Node* pNode)
     {
@@ -1083,14 +1160,6 @@ private:
             ErrWriteOutFailed();
         LADDERA_LIST_CHECK(pNode->GetGeneration_() == m_nGeneration,
                            "pNode->GetGeneration_() == m_nGeneration");
-    }
-
-    // A node left over from before a rollback or a new stream gives up its position.
-    void ForgetStale(long long position)
-    {
-        NodeRef found;
-        if (m_NodePool.Find(position, found) && found->GetGeneration_() != m_nGeneration)
-            found->GetPoolLink_().SetPool(nullptr);
     }
 
     void RaiseStreamSize(long long end)
@@ -1353,9 +1422,13 @@ private:
     long long m_nHeadRef = 0;
     NodeRef m_pTail;
     long long m_nTailRef = 0;
-    NodePool m_NodePool;
-    NodeCache m_NodeCache;
-    NodeCache m_UpperNodes;
+    // Every node in memory of this generation with a position, but the sentinels.
+    NodeTableT<Node> m_Nodes;
+    NodeChain m_ReadChain;
+    NodeChain m_UpperChain;
+    // The read cache is bounded by bytes unless a count is set; not inside transactions.
+    int m_nReadCacheCount = INT32_MAX;
+    bool m_bCacheLimitActive = true;
     long long m_nReadCacheBytes = 2 << 20;
     long long m_nCachedBytes = 0;
     int m_nPinnedLevel = 0;

@@ -1,6 +1,7 @@
 #include "Laddera_TestSupport.h"
 
 #include <Laddera_ElementTraits.h>
+#include <Laddera_NodeTable.h>
 #include <Laddera_SkipListT.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -121,7 +124,7 @@ TEST_F(NodeLinks, TheReadCacheKeepsTheMostRecentlyLoadedNodes)
     EXPECT_EQ(5, walked);
     EXPECT_EQ(0u, RaisedText([&] {
                       reopened.SetReadCacheSize(-1);
-                  }).find(AssertionHead("newValue >= 0", "vosk_Caches")));
+                  }).find(AssertionHead("newValue >= 0", "Laddera_SkipListT")));
 }
 
 // A node in use stays while others come and go; the bytes the cache holds stay
@@ -166,6 +169,54 @@ TEST_F(NodeLinks, TheReadCacheKeepsWhatIsUsedWithinItsBytesAndTheUpperLevels)
     EXPECT_EQ(5 * nodeBytes, reopened.GetReadCacheBytes());
     reopened.SetReadCacheBytes(0);
     EXPECT_EQ(1, reopened.GetReadCacheCount());
+}
+
+} // namespace
+
+namespace {
+
+struct FakeNode
+{
+    long long position = 0;
+    bool registered = false;
+    long long GetPosition() const { return position; }
+    void SetRegistered_(bool r) { registered = r; }
+};
+
+// Random additions and removals against a map: a few hundred positions churned first,
+// then thousands, so that the table grows and removals shift clusters back.
+TEST(NodeTable, FindsWhatItHoldsThroughAdditionsAndRemovals)
+{
+    Laddera::NodeTableT<FakeNode> table;
+    std::vector<FakeNode> nodes(3000);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i].position = 901 + 256 * static_cast<long long>(i);
+    std::map<long long, FakeNode*> model;
+    std::mt19937 random(5);
+    for (int step = 0; step < 40000; ++step) {
+        FakeNode& node = nodes[random() % (step < 20000 ? 200 : nodes.size())];
+        if (node.registered) {
+            table.Remove(&node);
+            model.erase(node.position);
+        } else {
+            table.Add(&node);
+            model[node.position] = &node;
+        }
+        ASSERT_EQ(static_cast<int>(model.size()), table.Count());
+        if (step % 97 != 0)
+            continue;
+        for (const FakeNode& n : nodes)
+            ASSERT_EQ(n.registered ? &n : nullptr, table.Find(n.position)) << step;
+    }
+    // A second node under a position takes the first one's place.
+    FakeNode twin{nodes[0].position};
+    table.Add(&twin);
+    EXPECT_EQ(&twin, table.Find(twin.position));
+    EXPECT_FALSE(nodes[0].registered);
+    table.Clear();
+    EXPECT_EQ(0, table.Count());
+    EXPECT_FALSE(twin.registered);
+    EXPECT_EQ(nullptr, table.Find(twin.position));
 }
 
 } // namespace
