@@ -44,12 +44,21 @@ inline int CompareKeys(const Textura::StringT<char16_t>& a, const Textura::Strin
     return CompareValues(a.Length(), b.Length());
 }
 
-// Compares the sought position with a node.
+// Compares the sought position with a node. A comparer that looks at nothing but the
+// node's key says so, and compares with bare keys too: a search may then compare with
+// keys read in place from the file without making nodes.
 template <class T>
 class NodeCompare : public Holdwell::RefCounted
 {
 public:
     virtual int Compare(NodeT<T>* pNode) = 0;
+    virtual bool ComparesKeysOnly() const { return false; }
+    // Only where ComparesKeysOnly: the sign of the sought key minus `key`.
+    virtual int CompareKey(const typename T::ElementKey& key)
+    {
+        VOSK_ASSERT(false, "ComparesKeysOnly()", "Laddera_Compares", __LINE__);
+        return 0;
+    }
 };
 
 // Compares the sought position with a live element.
@@ -60,6 +69,17 @@ public:
     virtual int Compare(const typename T::Element& element) = 0;
 };
 
+// A key that is not an element comparer against a key of the list: binary-key
+// comparers by their own comparison, plain keys by CompareKeys.
+template <class T, class K>
+int CompareKeyWithKey(const K& key, const typename T::ElementKey& nodeKey)
+{
+    if constexpr (std::is_base_of_v<vosk::ICompareBinaryKey, K> && !std::is_same_v<K, typename T::ElementKey>)
+        return key.CompareBinaryKey(nodeKey);
+    else
+        return CompareKeys(key, nodeKey);
+}
+
 // A key of any kind against a node: element comparers see the node's element,
 // binary-key comparers and plain keys its key.
 template <class T, class K>
@@ -68,11 +88,8 @@ int CompareKeyWithNode(const K& key, NodeT<T>* pNode)
     VOSK_ASSERT(pNode != nullptr, "pNode != NULL", "Laddera_Compares", __LINE__);
     if constexpr (std::is_base_of_v<ElementCompare<T>, K>)
         return const_cast<K&>(key).Compare(pNode->GetElement());
-    else if constexpr (std::is_base_of_v<vosk::ICompareBinaryKey, K> &&
-                       !std::is_same_v<K, typename T::ElementKey>)
-        return key.CompareBinaryKey(pNode->GetElementKey());
     else
-        return CompareKeys(key, pNode->GetElementKey());
+        return CompareKeyWithKey<T>(key, pNode->ElementKeyRef_());
 }
 
 // A key object held by value, compared with nodes.
@@ -82,6 +99,14 @@ class CompareAdapter : public NodeCompare<T>
 public:
     explicit CompareAdapter(const K& key) : m_Key(key) {}
     int Compare(NodeT<T>* pNode) override { return CompareKeyWithNode<T>(m_Key, pNode); }
+    bool ComparesKeysOnly() const override { return !std::is_base_of_v<ElementCompare<T>, K>; }
+    int CompareKey(const typename T::ElementKey& key) override
+    {
+        if constexpr (std::is_base_of_v<ElementCompare<T>, K>)
+            return NodeCompare<T>::CompareKey(key);
+        else
+            return CompareKeyWithKey<T>(m_Key, key);
+    }
 
 private:
     K m_Key;

@@ -43,6 +43,14 @@ public:
         return Remap(position + count) ? m_pData + position : nullptr;
     }
 
+    // A hint that the bytes at `position` will be read soon; nothing where they are
+    // not mapped.
+    void Prefetch(long long position) const
+    {
+        if (position >= 0 && position < m_nMapped)
+            __builtin_prefetch(m_pData + position);
+    }
+
     // Up to `count` bytes at `position` with one pread; the number read, short at the
     // file's end.
     int ReadAt(long long position, char* bytes, int count) const;

@@ -193,6 +193,12 @@ public:
         LADDERA_NODE_CHECK(!m_bTerminatorNode, "!m_bTerminatorNode");
         return m_ElementKey;
     }
+    // The key without a copy, for comparisons while the node is held.
+    const Key& ElementKeyRef_() const
+    {
+        LADDERA_NODE_CHECK(!m_bTerminatorNode, "!m_bTerminatorNode");
+        return m_ElementKey;
+    }
     // The stored form is made again from the new element before the next write. A
     // node queued for the commit leaves its queued form with the list until then.
     void SetElement(const Key& key, const Element& element)

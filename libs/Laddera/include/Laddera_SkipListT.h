@@ -43,6 +43,7 @@
 #include "Laddera_Records.h"
 
 #include <Chronel_DateTime.h>
+#include <Faulter_Exceptions.h>
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefPtr.h>
@@ -528,6 +529,9 @@ public:
     bool FindElement(const K& key, Element& element)
     {
         LADDERA_LIST_LOCK();
+        bool found = false;
+        if (FindElementInFile(key, element, found))
+            return found;
         NodeRef node;
         return CopyElementOut(FindNode_(key, node), node, element);
     }
@@ -860,10 +864,19 @@ private:
         last = n;
     }
 
-    // A descent over all 27 levels from the head (forwards) or the tail.
+    // A descent over all 27 levels from the head (forwards) or the tail: over the
+    // mapped records where it can (DescendInFile), else over nodes.
     template <class K>
     bool Descend(const K& argument, NodeRef& pNode, bool forward)
     {
+        long long position = -1;
+        int landed = 0;
+        if (DescendInFile(argument, forward, position, landed)) {
+            // The one node made: where the cursor stands.
+            Node* p = GetNode(position);
+            pNode = NodeRef(p, true);
+            return landed == 0 && !p->IsTerminator();
+        }
         NodeRef x = forward ? m_pHead : m_pTail;
         NodeRef last;
         for (int i = SKIPLIST_MAXLEVEL - 1; i >= 0; --i)
@@ -872,6 +885,231 @@ private:
         LADDERA_LIST_CHECK(p != nullptr, "!p.IsEmpty()");
         pNode = NodeRef(p, true);
         return p != (forward ? m_pTail.Get() : m_pHead.Get()) && CompareKeyWithNode_(argument, p) == 0;
+    }
+
+    // ---- searching the mapped file ----
+    //
+    // Outside transactions every record in memory is in the file as well (see
+    // CanWalkFile_): a descent may take the upper levels over the nodes kept for them
+    // and the lower ones over the mapped records, reading only their keys and links
+    // and making no node. A record it passes is checked only as far as that reading
+    // needs; wherever something looks wrong (a level, a size, a link, a key that does
+    // not read, a chain too long) it gives up, and the caller searches over nodes,
+    // which reports the damage as every other read does.
+
+    // Whether searches for this argument can read keys from records.
+    template <class K>
+    bool CanSearchFile(const K& argument) const
+    {
+        if (!CanWalkFile_())
+            return false;
+        if constexpr (std::is_base_of_v<ElementCompare<T>, K>)
+            return false;
+        else if constexpr (std::is_base_of_v<NodeCompare<T>, K>)
+            return argument.ComparesKeysOnly();
+        else
+            return true;
+    }
+
+    template <class K>
+    int CompareWithKey(const K& argument, const Key& key) const
+    {
+        if constexpr (std::is_base_of_v<NodeCompare<T>, K>)
+            return const_cast<K&>(argument).CompareKey(key);
+        else if constexpr (std::is_base_of_v<ElementCompare<T>, K>)
+            return 0; // never searched over records (CanSearchFile)
+        else
+            return CompareKeyWithKey<T>(argument, key);
+    }
+
+    // The bytes of the record at `position` in the mapping, its size and level
+    // checked as far as reading its fields in place needs; null where they do not
+    // hold. Valid until the next read of the view.
+    const char* MappedRecord(long long position, std::int32_t& size, std::int32_t& level)
+    {
+        if (position < m_nHeadRef || position >= m_nStreamSize)
+            return nullptr;
+        const long long available = m_nStreamSize - position;
+        if (available < kMinRecordSize)
+            return nullptr;
+        const char* bytes = m_FileView.Bytes(position, kMinRecordSize);
+        if (!bytes)
+            return nullptr;
+        std::memcpy(&size, bytes, 4);
+        std::memcpy(&level, bytes + 4, 4);
+        if (level < 1 || level > SKIPLIST_MAXLEVEL || size < 8 + 16 * level)
+            return nullptr;
+        if (size > kMinRecordSize)
+            bytes = size <= available ? m_FileView.Bytes(position, size) : nullptr;
+        return bytes;
+    }
+
+    // The key of a mapped record; false where it does not read inside the record.
+    bool MappedKey(const char* bytes, std::int32_t size, std::int32_t level, Key& key)
+    {
+        Streams::MemBinaryReadStream fields(bytes + 8, size - 8 - 16 * level);
+        try {
+            m_pTraits->ReadKey(fields, key);
+        } catch (const Faulter::InformativeException&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The descent of Descend with the levels below the kept ones over the mapped
+    // records: the position of the first record not below the argument (forwards) or
+    // the last one not above it (backwards), a sentinel's when there is none, and
+    // `landed`, the sign of the argument compared with it. False, with nothing made,
+    // where the file cannot be searched so or a record looks wrong.
+    template <class K>
+    bool DescendInFile(const K& argument, bool forward, long long& result, int& landed)
+    {
+        if (!CanSearchFile(argument))
+            return false;
+        const int pin = std::max(m_nPinnedLevel, PinLevel());
+        // The upper levels over the nodes kept for them.
+        NodeRef x = forward ? m_pHead : m_pTail;
+        NodeRef last;
+        for (int i = SKIPLIST_MAXLEVEL - 1; i >= pin; --i)
+            Advance(argument, x, i, last, forward);
+        if (!last)
+            return false;
+        const long long end = forward ? m_nTailRef : m_nHeadRef;
+        const long long start = forward ? m_nHeadRef : m_nTailRef;
+        const long long bound = MaxDataNodes_();
+        // x stands on its node at first, then on the record at xAt, whose links are
+        // read from the mapping each time (a read may map the file anew). `stop` is
+        // the first position not passed on the level above: its node (`last`) or the
+        // sign of the argument compared with its record.
+        long long xAt = -1;
+        long long stop = last->GetPosition();
+        Node* stopNode = last.Get();
+        int stopCompare = 0;
+        std::int32_t size = 0;
+        std::int32_t level = 0;
+        Key key{};
+        try {
+            for (int i = pin - 1; i >= 0; --i) {
+                long long next;
+                if (xAt < 0) {
+                    next = forward ? x->GetForwardRef(i) : x->GetBackwardRef(i);
+                } else {
+                    const char* xBytes = MappedRecord(xAt, size, level);
+                    if (!xBytes || i >= level)
+                        return false;
+                    next = MappedLink(xBytes, size, level, i, forward);
+                }
+                long long steps = 0;
+                while (next != stop) {
+                    if (next == end) {
+                        stop = end;
+                        stopNode = nullptr;
+                        break;
+                    }
+                    if (next == start || ++steps > bound)
+                        return false;
+                    const char* bytes = MappedRecord(next, size, level);
+                    if (!bytes || i >= level || !MappedLinksSound(next, bytes, size, level) ||
+                        !MappedKey(bytes, size, level, key))
+                        return false;
+                    const int c = CompareWithKey(argument, key);
+                    if (forward ? c <= 0 : c >= 0) {
+                        stop = next;
+                        stopNode = nullptr;
+                        stopCompare = c;
+                        break;
+                    }
+                    xAt = next;
+                    next = MappedLink(bytes, size, level, i, forward);
+                    // The record the walk along this level is likely to read next.
+                    m_FileView.Prefetch(next);
+                }
+            }
+            if (stop == end)
+                stopCompare = forward ? -1 : 1;
+            else if (stopNode)
+                stopCompare = CompareKeyWithNode_(argument, stopNode);
+        } catch (const Faulter::InformativeException&) {
+            // A comparer's own error: the node path meets it again and raises it.
+            return false;
+        }
+        result = stop;
+        landed = stopCompare;
+        return true;
+    }
+
+    // Whether every link of a mapped record names another record of the list, as
+    // ReadRecord demands.
+    bool MappedLinksSound(long long position, const char* bytes, std::int32_t size, std::int32_t level) const
+    {
+        const char* links = bytes + size - 16 * level;
+        for (int i = 0; i < 2 * level; ++i) {
+            long long link;
+            std::memcpy(&link, links + 8 * i, 8);
+            if (link == position || link < m_nHeadRef || link >= m_nStreamSize)
+                return false;
+        }
+        return true;
+    }
+
+    // A link of a mapped record whose size and level MappedRecord checked.
+    static long long MappedLink(const char* bytes, std::int32_t size, std::int32_t level, int i, bool forward)
+    {
+        long long link;
+        std::memcpy(&link, bytes + size - 16 * level + 8 * ((forward ? 0 : level) + i), 8);
+        return link;
+    }
+
+    // FindElement outside transactions: the element decoded from the record the
+    // descent over the file lands on, checked in full, without making a node (or
+    // from its node when one is in memory). False where the file cannot be searched
+    // so or the record looks wrong: the node path then reports it.
+    template <class K>
+    bool FindElementInFile(const K& argument, Element& element, bool& found)
+    {
+        long long position = -1;
+        int landed = 0;
+        if (!DescendInFile(argument, true, position, landed))
+            return false;
+        found = landed == 0 && position != m_nTailRef;
+        if (!found) {
+            m_pTraits->EmptyElement(element);
+            return true;
+        }
+        if (Node* node = m_Nodes.Find(position)) {
+            element = node->GetElement();
+            return true;
+        }
+        return DecodeMappedElement(position, element);
+    }
+
+    // The element of the mapped record at `position`, with the checks ReadRecord
+    // makes; false where one fails.
+    bool DecodeMappedElement(long long position, Element& element)
+    {
+        std::int32_t size = 0;
+        std::int32_t level = 0;
+        const char* bytes = MappedRecord(position, size, level);
+        if (!bytes)
+            return false;
+        Key key{};
+        Content content{};
+        try {
+            Streams::MemBinaryReadStream body(bytes, size);
+            body.Seek64(8, Streams::dirBegin);
+            m_pTraits->ReadKey(body, key);
+            m_pTraits->ReadContent(body, content);
+            if (body.Pos64() + 16LL * level != size)
+                return false;
+        } catch (const Faulter::InformativeException&) {
+            return false;
+        }
+        if (!MappedLinksSound(position, bytes, size, level))
+            return false;
+        m_pTraits->EmptyElement(element);
+        if (!m_pTraits->ElementContentIsEmpty(content))
+            m_pTraits->ReadElement(content, element);
+        return true;
     }
 
     bool CopyElementOut(bool found, const NodeRef& node, Element& element)

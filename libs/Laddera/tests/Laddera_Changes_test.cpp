@@ -1,11 +1,16 @@
 #include "Laddera_TestSupport.h"
 
+#include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
+#include <Streams_FileTypedStreams.h>
+
+#include <kelmar/testing/Files.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -59,12 +64,19 @@ std::vector<std::string> Contents(const std::multimap<int, std::string>& model)
     return items;
 }
 
+// A list over a memory stream, or over a real file (read through its mapping).
 struct ListFixture
 {
     Backing backing;
+    std::unique_ptr<KelmarTest::TemporaryFolder> folder;
     TestTraits traits;
     std::unique_ptr<TestList> list;
-    explicit ListFixture(Laddera::LevelSource levels = Always(2147483647)) { Reopen(std::move(levels)); }
+    explicit ListFixture(Laddera::LevelSource levels = Always(2147483647), bool file = false)
+    {
+        if (file)
+            folder = std::make_unique<KelmarTest::TemporaryFolder>("laddera-model");
+        Reopen(std::move(levels));
+    }
     void Reopen(Laddera::LevelSource levels)
     {
         list.reset();
@@ -72,17 +84,29 @@ struct ListFixture
         list->SetLevelSource(std::move(levels));
         // A small read cache, so that loads push out nodes a change may still use.
         list->SetReadCacheSize(2);
-        list->SetStream(backing.Interface());
+        list->SetStream(folder ? FileInterface() : backing.Interface());
+    }
+    Holdwell::CoPtr<Streams::IBinaryReadWriteStream> FileInterface() const
+    {
+        const std::string path = folder->Path("list").string();
+        return Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(Streams::FileBinaryReadWriteStream::Create(
+            Textura::StringT<char16_t>(std::u16string(path.begin(), path.end()).c_str()),
+            Streams::amRead | Streams::amWrite, Streams::crOpenAlways, 0, true));
     }
 };
 
-TEST(SkipListChanges, RandomOperationsMatchAMultimapModel)
+// Over a file, searches outside transactions read the mapped records: they must find
+// what the searches over nodes find.
+class SkipListModel : public ::testing::TestWithParam<bool>
+{};
+
+TEST_P(SkipListModel, RandomOperationsMatchAMultimapModel)
 {
     std::mt19937 random(20261217);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     Laddera::LevelRandom levels(7);
     auto levelSource = [&levels] { return levels(); };
-    ListFixture f(levelSource);
+    ListFixture f(levelSource, GetParam());
     std::multimap<int, std::string> model;
     std::multimap<int, std::string> committed;
     int depth = 0;
@@ -132,6 +156,18 @@ TEST(SkipListChanges, RandomOperationsMatchAMultimapModel)
             const bool present = it != model.end() && it->first == key;
             EXPECT_EQ(present, list.FindElement(key, found));
             EXPECT_EQ(present ? it->second : "", Narrow(found));
+            // The ends of the run of equal keys, and where an empty run would be.
+            auto first = list.GetRangeFirst(key);
+            auto last = list.GetRangeLast(key);
+            EXPECT_EQ(present, first.IsInRange());
+            EXPECT_EQ(present, last.IsInRange());
+            if (present) {
+                EXPECT_EQ(it->second, Narrow(first.GetElement()));
+                EXPECT_EQ(std::prev(model.upper_bound(key))->second, Narrow(last.GetElement()));
+            } else {
+                EXPECT_EQ(it == model.end(), first.AtTail());
+                EXPECT_EQ(it == model.begin(), last.AtHead());
+            }
         }
         if (depth == 0)
             committed = model;
@@ -146,6 +182,11 @@ TEST(SkipListChanges, RandomOperationsMatchAMultimapModel)
     EXPECT_EQ(Contents(model), Contents(*f.list));
     EXPECT_TRUE(f.list->IsConsistent());
 }
+
+INSTANTIATE_TEST_SUITE_P(InMemoryAndInAFile, SkipListModel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "File" : "Memory";
+                         });
 
 TEST(SkipListSearch, EmptyListSearchesEndOnTheSentinels)
 {

@@ -367,6 +367,90 @@ TEST(SkipListFileView, ACommitWritesNearbyRecordsAsOneRun)
     EXPECT_EQ(Value(7), all[6]);
 }
 
+// Searches of a mapped file read the records they pass in place; on a damaged record
+// they leave it to the search over nodes, so that a file and the same bytes in memory
+// give the same answer or the same error.
+TEST(SkipListFileView, SearchesOfADamagedFileRaiseAsSearchesOverNodesDo)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    const std::string path = folder.Path("list").string();
+    {
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(Interface(OpenFile(path)));
+        // Level 1 everywhere, so that a search for 5 passes the records of 1 to 4.
+        list.SetLevelSource([] { return std::int32_t{2147483647}; });
+        Fill(list, 1, 6);
+    }
+    const std::string file = KelmarTest::ReadFile(path);
+    // ID k's record is at 901 + 256 (k - 1); "value 3***" puts its links 26 bytes in.
+    const long long third = 901 + 512;
+    const std::string record = "Skip list file is corrupt: the record at position ";
+    const struct
+    {
+        long long at;
+        std::string bytes;
+        std::string error; // "" for none
+    } cases[] = {
+        {third + 26, LadderaTest::Le64(901), record + "901 leads back into the chain of nodes."},
+        {third + 26, LadderaTest::Le64(1 << 30), record + "1413 links to a position outside the list."},
+        {third + 26, LadderaTest::Le64(21), record + "1413 links to the wrong end of the list."},
+        {third + 34, LadderaTest::Le64(5000), record + "1413 links to a position outside the list."},
+        {third + 4, LadderaTest::Hex("00 00 00 00"), record + "1413 gives a level outside 1 to 27."},
+        {third + 4, LadderaTest::Hex("02 00 00 00"),
+         "Streams::operator >> <Base> failed to read [sint64] from stream - data format is not valid"},
+        {third, LadderaTest::Hex("FF 00 00 00"),
+         record + "1413 holds fields that do not add up to its size."},
+        {third + 8, LadderaTest::Hex("64 00 00 00"), ""}, // an ID out of order: not found
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::string damaged = file;
+        damaged.replace(static_cast<std::size_t>(c.at), c.bytes.size(), c.bytes);
+        KelmarTest::WriteFile(path, damaged);
+        ByID traits;
+        IDList mapped(&traits);
+        mapped.SetStream(Interface(OpenFile(path)));
+        LadderaTest::Backing memory(damaged);
+        IDList nodes(&traits);
+        nodes.SetStream(memory.Interface());
+        const auto lookUp = [](IDList& list) {
+            return [&list] {
+                vosk::BinaryKey found;
+                if (!list.FindElement(5, found))
+                    Faulter::ThrowException("not found");
+            };
+        };
+        const auto seekLast = [](IDList& list) {
+            return [&list] {
+                auto c = list.GetRangeLast(std::int32_t{2});
+                if (!c.IsInRange())
+                    Faulter::ThrowException("not found");
+            };
+        };
+        const std::string expected = c.error.empty() ? "not found" : c.error;
+        EXPECT_EQ(expected, KelmarTest::RaisedTextOr(lookUp(mapped), "found"));
+        EXPECT_EQ(expected, KelmarTest::RaisedTextOr(lookUp(nodes), "found"));
+        // Backwards from the tail a search for 2 passes 6 to 3.
+        EXPECT_EQ(KelmarTest::RaisedTextOr(seekLast(nodes), "found"),
+                  KelmarTest::RaisedTextOr(seekLast(mapped), "found"));
+    }
+    // A search over the mapping reads the keys and links of the records it passes,
+    // not their contents: damage there shows where the record is landed on or read.
+    std::string damaged = file;
+    damaged.replace(third + 12, 4, LadderaTest::Hex("FF FF FF 7F"));
+    KelmarTest::WriteFile(path, damaged);
+    ByID traits;
+    IDList mapped(&traits);
+    mapped.SetStream(Interface(OpenFile(path)));
+    vosk::BinaryKey found;
+    EXPECT_TRUE(mapped.FindElement(5, found));
+    EXPECT_EQ(Value(5), found);
+    const std::string unreadable =
+        "Streams::operator >> <Base> failed to read [StringA] from stream - data format is not valid";
+    EXPECT_EQ(unreadable, KelmarTest::RaisedText([&] { mapped.FindElement(3, found); }));
+}
+
 TEST(SkipListFileView, AFileThatCannotBeMappedIsReadWithPread)
 {
     const KelmarTest::TemporaryFolder folder("laddera-view");
