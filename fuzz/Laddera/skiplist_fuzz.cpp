@@ -1,14 +1,21 @@
 // Opens a skip-list file of the by-ID binary-key kind, walks it both ways, checks its
-// order, searches it, inserts and removes through it and walks a cursor: a corrupt
-// file must end in an error, never in a crash, a hang or a huge allocation.
+// order, searches it, inserts and removes through it and walks cursors: a corrupt
+// file must end in an error, never in a crash, a hang or a huge allocation. The input
+// is opened in memory and as a real file, whose records the list reads mapped.
 #include <Faulter_Errors.h>
 #include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_FileTypedStreams.h>
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,22 +44,17 @@ void Try(F f)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Everything a list over `stream` can be asked, each error caught.
+void Exercise(Holdwell::CoPtr<Streams::IBinaryReadWriteStream> stream, const std::uint8_t* data,
+              std::size_t size)
 {
-    if (size > (1 << 20))
-        return 0;
-    auto stream = Streams::DynamicMemBinaryReadWriteStream::Create();
-    Textura::StringT<char> bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    stream->SwapBuffer(bytes);
     Traits traits;
     List list(&traits);
     list.SetLevelSource([] { return 0x7FFFFFFF; });
     try {
-        list.SetStream(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(stream));
+        list.SetStream(stream);
     } catch (const Faulter::InformativeException&) {
-        return 0;
+        return;
     }
     const long long limit = static_cast<long long>(size) / 256 + 1;
     Try([&] { Walk(list, limit, true); });
@@ -69,7 +71,57 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cursor.GetAll(got, static_cast<int>(limit));
         cursor.MovePrev(static_cast<int>(limit));
     });
+    Try([&] {
+        auto range = list.GetRangeLast(id + 2);
+        std::vector<vosk::BinaryKey> got;
+        range.GetAllBackward(got, static_cast<int>(limit));
+    });
     Try([&] { list.Insert(id, vosk::BinaryKey("k", 1)); });
     Try([&] { list.Remove(id + 1); });
+}
+
+// The input as a file of its own: the list reads it through a mapping.
+std::string FilePath()
+{
+    static const std::string path = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/laddera_fuzz.XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd != -1) {
+            ::close(fd);
+            std::atexit([] { ::unlink(FilePath().c_str()); });
+        }
+        return pattern;
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+    auto stream = Streams::DynamicMemBinaryReadWriteStream::Create();
+    Textura::StringT<char> bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    stream->SwapBuffer(bytes);
+    Exercise(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(stream), data, size);
+
+    const std::string path = FilePath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out)
+            return 0;
+    }
+    Holdwell::CoPtr<Streams::IBinaryReadWriteStream> file;
+    try {
+        file = Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(Streams::FileBinaryReadWriteStream::Create(
+            Textura::StringT<char16_t>(std::u16string(path.begin(), path.end()).c_str()),
+            Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    } catch (const Faulter::InformativeException&) {
+        return 0;
+    }
+    Exercise(file, data, size);
     return 0;
 }
