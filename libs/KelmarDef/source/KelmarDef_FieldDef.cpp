@@ -382,10 +382,21 @@ bool FieldDef::FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& o
         if (it != m_ChildrenIC.end())
             out = it->second;
     } else {
-        for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next()) {
-            if (TagKey(it.cref_At().Get()) == Exact(tagID)) {
-                out = it.cref_At().Get();
-                break;
+        // The child that holds the folded key is nearly always the one; the others
+        // are looked at only when its tag ID differs in case.
+        const auto hasTagID = [&tagID](const FieldDef* child) {
+            const Holdwell::CoPtrC<ITag> tag = child->GetTag();
+            return Private::OrdinalCompare(tag.IsNull() ? String() : tag->GetID(), tagID) == 0;
+        };
+        const auto it = m_ChildrenIC.find(FoldedKey(tagID));
+        if (it != m_ChildrenIC.end() && hasTagID(it->second)) {
+            out = it->second;
+        } else if (it != m_ChildrenIC.end()) {
+            for (auto child = GetChildren().GetFirst(); child.IsValid(); child.Next()) {
+                if (hasTagID(child.cref_At().Get())) {
+                    out = child.cref_At().Get();
+                    break;
+                }
             }
         }
     }

@@ -32,8 +32,8 @@ vosk::IteratorT_<T> Items(const std::vector<V>& items)
     return Private::Snapshot(std::vector<T>(items.begin(), items.end()));
 }
 
-template <class T, class K, class V>
-vosk::IteratorT_<T> Values(const std::map<K, V>& items)
+template <class T, class Map>
+vosk::IteratorT_<T> Values(const Map& items)
 {
     std::vector<T> values;
     for (const auto& item : items)
@@ -64,8 +64,13 @@ void Leave(Table& table, FieldDef* field, bool ignoreCase)
         table.erase(it);
 }
 
+std::u16string_view KeyView(const Textura::LightStringT<char16_t>& text)
+{
+    return std::u16string_view(text.c_str() ? text.c_str() : u"", static_cast<std::size_t>(text.Length()));
+}
+
 template <class Table>
-bool Lookup(const Table& table, const std::u16string& key, Holdwell::AutoPtr<FieldDef>& out)
+bool Lookup(const Table& table, std::u16string_view key, Holdwell::AutoPtr<FieldDef>& out)
 {
     const auto it = table.find(key);
     out = it == table.end() ? Holdwell::AutoPtr<FieldDef>() : it->second;
@@ -533,7 +538,7 @@ Holdwell::CoPtr<ICompoundTitle> SegmentImpl::CreateCompoundTitle(unsigned long)
 
 bool SegmentImpl::ContainsRootFieldDef(const LightString& tagID) const
 {
-    return m_RootFieldsExact.count(ExactKey(tagID)) != 0;
+    return m_RootFieldsExact.find(KeyView(tagID)) != m_RootFieldsExact.end();
 }
 
 bool SegmentImpl::CompoundTitleContainsField(unsigned long, const LightString&) const
@@ -564,7 +569,7 @@ bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtr<
             ++cursor;
         if (cursor == nameStart && current.IsNull())
             return false;
-        const String element(elementStart, static_cast<int>(cursor - elementStart));
+        const LightString element(elementStart, static_cast<int>(cursor - elementStart));
         if (cursor < end) {
             const char16_t taken = *cursor++;
             skipSpace(cursor);
@@ -629,7 +634,7 @@ bool SegmentImpl::FindIndexEntry(const LightString& id, Holdwell::AutoPtrC<Index
 
 bool SegmentImpl::FindFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    return Lookup(m_AllFields, ExactKey(tagID), out);
+    return Lookup(m_AllFields, KeyView(tagID), out);
 }
 
 bool SegmentImpl::FindFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
@@ -675,7 +680,7 @@ bool SegmentImpl::FindReferenceByFieldTagID(const LightString&, Holdwell::AutoPt
 
 bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    return Lookup(m_RootFieldsExact, ExactKey(tagID), out);
+    return Lookup(m_RootFieldsExact, KeyView(tagID), out);
 }
 
 bool SegmentImpl::FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)

@@ -14,6 +14,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace KelmarDef {
@@ -233,7 +235,17 @@ private:
     Holdwell::CoPtr<ITag> m_pKeyTag;
     Holdwell::CoPtr<ITag> m_pTitleTags[3];
     Holdwell::AutoPtr<FieldDefTree> m_pFieldDefTree;
-    using FieldTable = std::map<std::u16string, Holdwell::AutoPtr<FieldDef>>;
+    // Hash tables searched with a view of the key: a look-up copies no text.
+    struct FieldKeyHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view key) const
+        {
+            return std::hash<std::u16string_view>()(key);
+        }
+    };
+    using FieldTable =
+        std::unordered_map<std::u16string, Holdwell::AutoPtr<FieldDef>, FieldKeyHash, std::equal_to<>>;
     FieldTable m_AllFields;       // exact tag ID
     FieldTable m_AllFieldsIC;     // folded tag ID
     FieldTable m_RootFieldsIC;    // folded tag ID, top level

@@ -296,6 +296,41 @@ TEST(FieldDef, TheTreeKeepsTheSegmentsTables)
     EXPECT_EQ(u"G.X", Wide(x->GetPath()));
 }
 
+// A subtree that moves between parents keeps its entries; one that leaves takes all
+// of its own, at every depth.
+TEST(FieldDef, TheTablesFollowTheTreeAtEveryDepth)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr g1 = Field(u"G1"), g2 = Field(u"G2"), h = Field(u"H"), z = Field(u"Z");
+    h->AddChild(z);
+    g1->AddChild(h);
+    segment->AddFieldDef(g1);
+    segment->AddFieldDef(g2);
+    const auto path = [&](const char16_t* text) {
+        FieldDefPtr found;
+        segment->FindFieldDefByPath(S(text), found, true);
+        return found.Get();
+    };
+    EXPECT_TRUE(Finds(segment, u"z", true, z));
+    EXPECT_EQ(z.Get(), path(u"G1.H.Z"));
+
+    g2->AddChild(h);
+    EXPECT_TRUE(Finds(segment, u"Z", false, z));
+    EXPECT_TRUE(Finds(segment, u"h", true, h));
+    EXPECT_EQ(nullptr, path(u"G1.H.Z"));
+    EXPECT_EQ(z.Get(), path(u"G2[1].H[3]Z"));
+    EXPECT_EQ(u"S/G2.H.Z", Wide(z->GetPath()));
+
+    segment->RemoveFieldDef(g2);
+    for (const char16_t* id : {u"G2", u"H", u"Z"}) {
+        FieldDefPtr found;
+        EXPECT_FALSE(segment->FindFieldDefIC(S(id), found));
+        EXPECT_FALSE(segment->FindFieldDef(S(id), found));
+    }
+    EXPECT_TRUE(Finds(segment, u"G1", false, g1));
+    EXPECT_TRUE(z->GetSegment().IsNull());
+}
+
 TEST(FieldDef, TagIDsThatDifferInCase)
 {
     const SegmentPtr segment = Segment(u"S");
