@@ -1,0 +1,86 @@
+// The display texts that definition objects carry per language. Each is set on the
+// object of its parent's token through the parent's entry, which also picks the
+// language when "Language" is absent or does not read as an integer.
+//
+//   | element            | parents (those the report names)               | attributes                  |
+//   |--------------------|------------------------------------------------|-----------------------------|
+//   | "kx:DisplayLabel"  | "kx:Tag", "kx:Segment", "kx:IndexSection",     | "Language", "Value",        |
+//   |                    | "kx:FrameDef", "kx:IndexDef", "kx:FieldDef",   | "Abbreviation" (taken only  |
+//   |                    | "kx:BlockDef"; also "kx:View", "kx:EnumItem"   | under "kx:EnumItem")        |
+//   | "kx:DisplayHint"   | "kx:Tag", "kx:FieldDef"                        | "Language", "Value"         |
+//   | "kx:EmptyDisplay"  | "kx:FieldDef"                                  | "Language", "Value"         |
+//
+// An empty or absent "Value" removes the language's entry; a later one replaces it.
+#include "KelmarDef_XMLDefReaderElements.h"
+
+namespace KelmarDef {
+namespace Private {
+
+namespace {
+
+using Place = XMLDefElement::Place;
+
+XMLDefDisplayText ReadText(const XMLDefAttributes& a, bool abbreviation)
+{
+    XMLDefDisplayText text;
+    text.languageGiven = a.ReadLanguage(u"Language", text.language);
+    text.value = a.Get(u"Value");
+    if (abbreviation)
+        text.abbreviation = a.Get(u"Abbreviation");
+    return text;
+}
+
+// The setter of the parent's entry; the parent check has made sure there is one.
+template <XMLDefElement::SetText XMLDefElement::*Setter>
+void SetOnParent(XMLDefReaderImpl& reader, const XMLDefDisplayText& text)
+{
+    Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
+    const XMLDefElement* holder = XMLDefElements::Find(parent.GetName());
+    (holder->*Setter)(reader, parent, text);
+}
+
+ZEPT::IValuePtr StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                  const Markwell::XMLAttributesPtr& attributes)
+{
+    const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value", u"Abbreviation"});
+    SetOnParent<&XMLDefElement::setDisplayLabel>(reader, ReadText(a, true));
+    return {};
+}
+
+ZEPT::IValuePtr StartDisplayHint(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                 const Markwell::XMLAttributesPtr& attributes)
+{
+    const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value"});
+    SetOnParent<&XMLDefElement::setDisplayHint>(reader, ReadText(a, false));
+    return {};
+}
+
+ZEPT::IValuePtr StartEmptyDisplay(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                  const Markwell::XMLAttributesPtr& attributes)
+{
+    const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value"});
+    SetOnParent<&XMLDefElement::setEmptyDisplay>(reader, ReadText(a, false));
+    return {};
+}
+
+const XMLDefElement kElements[] = {
+    {.name = u"kx:DisplayLabel",
+     .place = Place::LabelHolder,
+     .parents = {u"kx:Tag", u"kx:Segment", u"kx:IndexSection", u"kx:FrameDef", u"kx:IndexDef", u"kx:FieldDef",
+                 u"kx:BlockDef"},
+     .start = StartDisplayLabel},
+    {.name = u"kx:DisplayHint",
+     .place = Place::HintHolder,
+     .parents = {u"kx:Tag", u"kx:FieldDef"},
+     .start = StartDisplayHint},
+    {.name = u"kx:EmptyDisplay",
+     .place = Place::EmptyDisplayHolder,
+     .parents = {u"kx:FieldDef"},
+     .start = StartEmptyDisplay},
+};
+const XMLDefElements kRegistration(kElements);
+
+} // namespace
+
+} // namespace Private
+} // namespace KelmarDef
