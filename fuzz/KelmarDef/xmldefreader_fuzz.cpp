@@ -35,7 +35,8 @@ std::string KnownDocument()
 bool ReadsKnown(XMLDefReader& reader, const DefinitionSetPtr& set)
 {
     static const std::string known = KnownDocument();
-    if (!reader.ReadFromString(Textura::LightStringT<char>(known.c_str(), static_cast<int>(known.size())), set))
+    if (!reader.ReadFromString(Textura::LightStringT<char>(known.c_str(), static_cast<int>(known.size())),
+                               set))
         return false;
     const Textura::StringT<char16_t> name = set->GetName(), title = set->GetTitle();
     return name.Length() == 5 && title.Length() == 1 && set->GetTagCount() == 0;
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.OnError.Bind<Sink, &Sink::Error>(&sink);
     }
     const DefinitionSetPtr set = CreateDefinitionSet(false);
-    const Textura::LightStringT<char> text(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
+    const Textura::LightStringT<char> text(reinterpret_cast<const char*>(data + 1),
+                                           static_cast<int>(size - 1));
     try {
         reader.ReadFromString(text, set);
     } catch (const Faulter::InformativeException&) {
