@@ -1,4 +1,3 @@
-#include "KelmarDef_DocumentDefImpl.h"
 #include "KelmarDef_SnapshotIterator.h"
 #include "KelmarDef_TestSupport.h"
 
@@ -266,6 +265,12 @@ TEST(BlockDef, TheTreeOfADocument)
     EXPECT_FALSE(AddChildBlockDef(t.root, Block(u"FONDS.series")));
     EXPECT_EQ(2, t.root->GetChildBlockDefCount());
     EXPECT_NE("", RaisedText([&] { AddChildBlockDef(t.file, t.series); })); // its own descendant
+    EXPECT_EQ("no sibling has the new ID",
+              KelmarTest::AssertedCondition(RaisedText([&] { t.ab->SetID(u"FONDS.SERIES"); })));
+    EXPECT_EQ(u"Fonds.A.B", Wide(t.ab->GetID()));
+    t.ab->SetID(u"FONDS.A.B"); // its own ID in another case
+    EXPECT_EQ((std::vector<std::u16string>{u"Fonds.Series", u"FONDS.A.B"}), ChildIDs(t.root));
+    t.ab->SetID(u"Fonds.A.B");
 
     vosk::ArrayT<BlockPtr> children;
     children.Add(t.file);
