@@ -39,16 +39,10 @@ public:
 protected:
     explicit View(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
 };
-class Reference : public Loomer::MTRefObject
-{
-protected:
-    explicit Reference(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-};
-class VirtualIndexTerm : public Loomer::MTRefObject
-{
-protected:
-    explicit VirtualIndexTerm(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-};
+// References and virtual index terms are KelmarDef_Reference.h and
+// KelmarDef_VirtualIndexTerm.h.
+class Reference;
+class VirtualIndexTerm;
 class FrameDefNode : public Loomer::MTRefObject
 {
 protected:

@@ -36,6 +36,7 @@ namespace KelmarDef {
 class FieldDef;
 class FieldDefTree;
 class IndexEntry;
+class Reference;
 class SegmentImpl;
 struct IDefinitionSet;
 struct ISegment;
@@ -258,6 +259,15 @@ public:
     bool BelongsToFormat(const LightString& viewID) const;
     // Same tag ID and the same direct children by tag ID, in any order.
     bool ContentIsEqualWith(const PtrC& other) const;
+    // The segment has a reference whose foreign key is this field's tag path; fails as
+    // a null pointer without a segment.
+    bool IsReferenceKey() const;
+    // A reference field that is not a reference's key.
+    bool IsReferenceData() const { return IsReference() && !IsReferenceKey(); }
+    // The reference of a reference field: the one it is the key of, else the one that
+    // names it among its fields (which must exist); empty for any other field.
+    Holdwell::AutoPtr<Reference> GetReference();
+    Holdwell::AutoPtrC<Reference> GetReference() const;
 
     // ---- writing
     // "kx:FieldDef" with its subtree; fails "!m_pTag.IsEmpty()" without a tag.

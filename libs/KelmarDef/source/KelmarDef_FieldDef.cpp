@@ -10,6 +10,7 @@
 #include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_IndexEntry.h>
+#include <KelmarDef_Reference.h>
 #include <KelmarDef_Segment.h>
 
 #include <Faulter_Errors.h>
@@ -812,6 +813,33 @@ bool FieldDef::ContentIsEqualWith(const PtrC& other) const
             return false;
     }
     return true;
+}
+
+bool FieldDef::IsReferenceKey() const
+{
+    const Holdwell::CoPtrC<ISegment> segment = GetSegment();
+    Holdwell::AutoPtrC<Reference> reference;
+    return segment->FindReference(GetTagPath(), reference);
+}
+
+Holdwell::AutoPtr<Reference> FieldDef::GetReference()
+{
+    Holdwell::AutoPtr<Reference> reference;
+    if (!IsReference())
+        return reference;
+    const Holdwell::CoPtr<ISegment> segment = GetSegment();
+    const String path = GetTagPath();
+    if (!segment->FindReference(path, reference)) {
+        FIELDDEF_ASSERT(IsReferenceData(), "IsReferenceData()");
+        segment->FindReferenceByFieldTagID(path, reference);
+    }
+    FIELDDEF_ASSERT(!reference.IsNull(), "!pRef.IsEmpty()");
+    return reference;
+}
+
+Holdwell::AutoPtrC<Reference> FieldDef::GetReference() const
+{
+    return const_cast<FieldDef*>(this)->GetReference();
 }
 
 // ---- scripts -------------------------------------------------------------------------------

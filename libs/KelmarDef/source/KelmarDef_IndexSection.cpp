@@ -7,6 +7,7 @@
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_Split.h>
+#include <KelmarDef_VirtualIndexTerm.h>
 
 #include <Faulter_Errors.h>
 #include <Holdwell_RefObject.h>
@@ -126,6 +127,8 @@ IndexSection::~IndexSection()
     }
     for (IndexEntry* entry : orphans)
         entry->Refile_();
+    for (const Holdwell::AutoPtr<VirtualIndexTerm>& term : m_VirtualIndexTerms)
+        term->SectionGone_(this);
 }
 
 IndexSectionPtr IndexSection::Create(bool threadSafe)

@@ -4,6 +4,9 @@
 #include "KelmarDef_Ordinal.h"
 #include "KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_Reference.h>
+#include <KelmarDef_VirtualIndexTerm.h>
+
 #include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <markwell_xmlwritestream.h>
@@ -149,6 +152,7 @@ SegmentImpl::~SegmentImpl()
     // The field definitions leave while the tables they leave still exist; one held
     // elsewhere is then in no tree and has no segment.
     m_pFieldDefTree->Clear_();
+    ReleaseMembers_();
 }
 
 HRESULT SegmentImpl::QueryInterface_(REFIID iid, void** object)
@@ -374,6 +378,8 @@ void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const
         stream.EndWriteElement(u"kx:GridColumnDefs");
     }
     m_pFieldDefTree->WriteXML(stream);
+    WriteVirtualIndexTermsXML_(stream);
+    WriteReferencesXML_(stream);
     stream.EndWriteElement(u"kx:Segment");
 }
 
@@ -496,16 +502,6 @@ void SegmentImpl::RemoveView(Holdwell::AutoPtr<View> view)
     EraseObject(m_Views, view.Get());
 }
 
-void SegmentImpl::AddReference(Holdwell::AutoPtr<Reference> reference)
-{
-    m_References.push_back(reference);
-}
-
-void SegmentImpl::RemoveReference(Holdwell::AutoPtr<Reference> reference)
-{
-    EraseObject(m_References, reference.Get());
-}
-
 void SegmentImpl::AddFrameDef(Holdwell::AutoPtr<FrameDef> frame)
 {
     m_FrameNodes.push_back(Holdwell::AutoPtr<FrameDefNode>(frame));
@@ -519,16 +515,6 @@ void SegmentImpl::AddFrameDefConditionalGroup(Holdwell::AutoPtr<FrameDefConditio
 void SegmentImpl::RemoveFrameDefNode(Holdwell::AutoPtr<FrameDefNode> node)
 {
     EraseObject(m_FrameNodes, node.Get());
-}
-
-void SegmentImpl::AttachVirtualIndexTerm(Holdwell::AutoPtr<VirtualIndexTerm> term)
-{
-    m_VirtualIndexTerms.push_back(term);
-}
-
-void SegmentImpl::DetachVirtualIndexTerm(Holdwell::AutoPtr<VirtualIndexTerm> term)
-{
-    EraseObject(m_VirtualIndexTerms, term.Get());
 }
 
 Holdwell::CoPtr<ICompoundTitle> SegmentImpl::CreateCompoundTitle(unsigned long)
@@ -654,30 +640,6 @@ bool SegmentImpl::FindParagraphDef(const LightString&, Holdwell::CoPtrC<IParagra
     return false;
 }
 
-bool SegmentImpl::FindReference(const LightString&, Holdwell::AutoPtr<Reference>& out)
-{
-    out = Holdwell::AutoPtr<Reference>();
-    return false;
-}
-
-bool SegmentImpl::FindReference(const LightString&, Holdwell::AutoPtrC<Reference>& out) const
-{
-    out = Holdwell::AutoPtrC<Reference>();
-    return false;
-}
-
-bool SegmentImpl::FindReferenceByFieldTagID(const LightString&, Holdwell::AutoPtr<Reference>& out)
-{
-    out = Holdwell::AutoPtr<Reference>();
-    return false;
-}
-
-bool SegmentImpl::FindReferenceByFieldTagID(const LightString&, Holdwell::AutoPtrC<Reference>& out) const
-{
-    out = Holdwell::AutoPtrC<Reference>();
-    return false;
-}
-
 bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
     return Lookup(m_RootFieldsExact, KeyView(tagID), out);
@@ -739,18 +701,6 @@ bool SegmentImpl::FindView(const LightString& id, Holdwell::AutoPtrC<View>& out,
     const bool result = const_cast<SegmentImpl*>(this)->FindView(id, found, exact);
     out = found;
     return result;
-}
-
-bool SegmentImpl::FindVirtualIndexTerm(const LightString&, Holdwell::AutoPtr<VirtualIndexTerm>& out)
-{
-    out = Holdwell::AutoPtr<VirtualIndexTerm>();
-    return false;
-}
-
-bool SegmentImpl::FindVirtualIndexTerm(const LightString&, Holdwell::AutoPtrC<VirtualIndexTerm>& out) const
-{
-    out = Holdwell::AutoPtrC<VirtualIndexTerm>();
-    return false;
 }
 
 ISegment::String SegmentImpl::GetBlockKeyColumn(const LightString& table) const
@@ -864,11 +814,6 @@ SegmentImpl::GetPathPanelMasksIterator() const
     return vosk::IteratorT_<vosk::PairT<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>>>();
 }
 
-vosk::IteratorT_<Holdwell::AutoPtr<Reference>> SegmentImpl::GetReferencesIterator() const
-{
-    return Items<Holdwell::AutoPtr<Reference>>(m_References);
-}
-
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsTableIterator() const
 {
     return Values<Holdwell::AutoPtr<FieldDef>>(m_RootFieldsExact);
@@ -941,45 +886,6 @@ int SegmentImpl::GetViewCount() const
 {
     const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
     return static_cast<int>(m_Views.size());
-}
-
-void SegmentImpl::GetVirtualIndexTerms(vosk::ArrayT<Holdwell::AutoPtr<VirtualIndexTerm>>& out) const
-{
-    out.RemoveAll();
-    for (const auto& term : m_VirtualIndexTerms)
-        out.Add(term);
-}
-
-void SegmentImpl::GetVirtualIndexTerms(vosk::ArrayT<Holdwell::AutoPtrC<VirtualIndexTerm>>& out) const
-{
-    out.RemoveAll();
-    for (const auto& term : m_VirtualIndexTerms)
-        out.Add(Holdwell::AutoPtrC<VirtualIndexTerm>(term));
-}
-
-void SegmentImpl::GetVirtualIndexTerms(vosk::InserterT<const Holdwell::AutoPtr<VirtualIndexTerm>&>& out) const
-{
-    out.Empty();
-    for (const auto& term : m_VirtualIndexTerms)
-        out.Add(term);
-}
-
-void SegmentImpl::GetVirtualIndexTerms(
-    vosk::InserterT<const Holdwell::AutoPtrC<VirtualIndexTerm>&>& out) const
-{
-    out.Empty();
-    for (const auto& term : m_VirtualIndexTerms)
-        out.Add(Holdwell::AutoPtrC<VirtualIndexTerm>(term));
-}
-
-int SegmentImpl::GetVirtualIndexTermCount() const
-{
-    return static_cast<int>(m_VirtualIndexTerms.size());
-}
-
-vosk::IteratorT_<Holdwell::AutoPtr<VirtualIndexTerm>> SegmentImpl::GetVirtualIndexTermsIterator() const
-{
-    return Items<Holdwell::AutoPtr<VirtualIndexTerm>>(m_VirtualIndexTerms);
 }
 
 bool SegmentImpl::HasBlockKeyColumn(const LightString& table) const

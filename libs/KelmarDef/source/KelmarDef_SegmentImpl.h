@@ -90,6 +90,11 @@ public:
                             const String& parentBlockKeyColumn);
     // Marks that a field writes to a destination with an SQL source.
     void SetHasSqlSource() { m_bHasSqlSource = true; }
+    // VirtualIndexTerm::SetSegment: the term joins the list and, by a primary field
+    // that is not empty, the table (whose first holder stays); a leaving term takes
+    // out only its own entry.
+    void VirtualIndexTermEntered_(const Holdwell::AutoPtr<VirtualIndexTerm>& term);
+    void VirtualIndexTermLeft_(const VirtualIndexTerm* term);
 
     // vosk::IObjectWithID
     int CompareID(const LightString& id) const override;
@@ -224,6 +229,10 @@ protected:
 
 private:
     static String TagID(const Holdwell::CoPtr<ITag>& tag);
+    // The members that point back to the segment forget it.
+    void ReleaseMembers_();
+    void WriteVirtualIndexTermsXML_(Markwell::XMLWriteStream& stream) const;
+    void WriteReferencesXML_(Markwell::XMLWriteStream& stream) const;
     std::vector<Holdwell::AutoPtr<FieldDef>> RootFieldDefs_() const;
     const SqlDestTable* SqlDestTable_(const LightString& table) const;
 
@@ -256,7 +265,11 @@ private:
     std::map<std::u16string, Holdwell::AutoPtr<ColumnDefGroup>> m_ColumnGroups; // ordinal name order
     std::vector<Holdwell::AutoPtr<View>> m_Views;
     std::vector<Holdwell::AutoPtr<Reference>> m_References;
+    std::map<std::u16string, Holdwell::AutoPtr<Reference>> m_ReferencesByID; // folded ID, first holder
+    std::map<std::u16string, String> m_ReferenceOfField; // exact field tag ID -> reference ID, last wins
     std::vector<Holdwell::AutoPtr<VirtualIndexTerm>> m_VirtualIndexTerms;
+    // Exact primary field as it was when the term joined.
+    std::map<std::u16string, Holdwell::AutoPtr<VirtualIndexTerm>> m_VirtualIndexTermsByField;
     std::vector<Holdwell::AutoPtr<FrameDefNode>> m_FrameNodes;
     std::vector<Holdwell::CoPtr<IParagraphDef>> m_Paragraphs;
     std::map<unsigned long, Holdwell::CoPtr<ICompoundTitle>> m_CompoundTitles;

@@ -1,0 +1,198 @@
+#include "KelmarDef_TestSupport.h"
+
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_IndexSection.h>
+#include <KelmarDef_Reference.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_VirtualIndexTerm.h>
+
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace KelmarDef;
+using namespace KelmarDefTest;
+using KelmarTest::Wide;
+
+namespace {
+
+SegmentPtr Segment(const std::u16string& id)
+{
+    const SegmentPtr segment = CreateSegment(false);
+    segment->SetID(S(id));
+    return segment;
+}
+
+// A reference with the foreign key `id` (the first field) and the further fields.
+ReferencePtr Ref(const std::u16string& id, std::vector<std::u16string> fields = {})
+{
+    const ReferencePtr reference = Reference::Create(false);
+    if (!id.empty()) {
+        reference->SetFieldSource(S(id), S(u"KEY"));
+        reference->SetForeignKey(S(id));
+    }
+    for (const auto& field : fields)
+        reference->SetFieldSource(S(field), S(u"SRC"));
+    return reference;
+}
+
+// The reference the field names, "" for none.
+const Reference* ByField(const SegmentPtr& segment, const std::u16string& tag)
+{
+    ReferencePtrC found;
+    const bool result = std::as_const(*segment).FindReferenceByFieldTagID(S(tag), found);
+    EXPECT_EQ(result, !found.IsNull());
+    return found.Get();
+}
+
+const Reference* ByID(const SegmentPtr& segment, const std::u16string& id)
+{
+    ReferencePtr found;
+    segment->FindReference(S(id), found);
+    return found.Get();
+}
+
+TEST(SegmentReferences, FoundByIDIgnoringCaseAndByFieldExactly)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const ReferencePtr first = Ref(u"K", {u"A", u"B"});
+    const ReferencePtr second = Ref(u"k", {u"B"});
+    segment->AddReference(first);
+    segment->AddReference(second);
+    EXPECT_EQ(segment.Get(), std::as_const(*first).GetSegment().Get());
+
+    std::vector<const Reference*> listed;
+    for (auto it = segment->GetReferencesIterator(); !it.AtEnd(); it.Next())
+        listed.push_back(it.c_At().Get());
+    EXPECT_EQ((std::vector<const Reference*>{first.Get(), second.Get()}), listed);
+    EXPECT_EQ(first.Get(), ByID(segment, u"k")); // the table keeps the first
+    EXPECT_EQ(first.Get(), ByField(segment, u"A"));
+    EXPECT_EQ(first.Get(), ByField(segment, u"B")); // names the ID "k", found ignoring case
+    EXPECT_EQ(nullptr, ByField(segment, u"a"));
+    EXPECT_EQ(nullptr, ByID(segment, u"X"));
+}
+
+TEST(SegmentReferences, RemovalsActOnTheVeryReference)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const ReferencePtr a = Ref(u"A", {u"F", u"G"});
+    const ReferencePtr b = Ref(u"B", {u"F"});
+    const ReferencePtr twin = Ref(u"a", {u"H"});
+    segment->AddReference(a);
+    segment->AddReference(b);
+    segment->AddReference(twin);
+    EXPECT_EQ(b.Get(), ByField(segment, u"F")); // the later reference wins
+
+    // A reference the segment does not hold changes nothing.
+    const ReferencePtr stranger = Ref(u"B", {u"F"});
+    segment->RemoveReference(stranger);
+    EXPECT_EQ(b.Get(), ByID(segment, u"B"));
+    EXPECT_EQ(b.Get(), ByField(segment, u"F"));
+
+    // B's entries go; A, which also names F, takes the field again.
+    segment->RemoveReference(b);
+    EXPECT_EQ(nullptr, ByID(segment, u"B"));
+    EXPECT_EQ(a.Get(), ByField(segment, u"F"));
+    EXPECT_TRUE(std::as_const(*b).GetSegment().IsNull());
+
+    // A's table entry passes to the twin with its ID in other case.
+    segment->RemoveReference(a);
+    EXPECT_EQ(twin.Get(), ByID(segment, u"A"));
+    EXPECT_EQ(nullptr, ByField(segment, u"F"));
+    EXPECT_EQ(nullptr, ByField(segment, u"G"));
+    EXPECT_EQ(twin.Get(), ByField(segment, u"H"));
+    EXPECT_EQ(segment.Get(), std::as_const(*twin).GetSegment().Get());
+}
+
+TEST(SegmentReferences, Preconditions)
+{
+    const SegmentPtr segment = Segment(u"S");
+    EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
+                                     segment->AddReference(ReferencePtr());
+                                 }).find("!pReference.IsEmpty()"));
+    const ReferencePtr keyless = Ref(u"", {u"F"});
+    segment->AddReference(keyless);
+    EXPECT_EQ("!strReferenceID.IsEmpty()",
+              KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { ByField(segment, u"F"); })));
+}
+
+TEST(SegmentReferences, ASegmentGoingAwayLeavesNoBackPointer)
+{
+    const ReferencePtr reference = Ref(u"K");
+    Segment(u"S")->AddReference(reference);
+    EXPECT_TRUE(std::as_const(*reference).GetSegment().IsNull());
+}
+
+TEST(SegmentReferences, FieldDefinitionsFindTheirReference)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const auto field = [&](const std::u16string& tagID, const FieldDefPtr& parent) {
+        const FieldDefPtr f = FieldDef::Create(false);
+        const TagPtr tag = CreateTag(false);
+        tag->SetID(S(tagID));
+        f->SetTag(tag);
+        f->SetDisplayType(dtReference);
+        if (parent.IsNull())
+            segment->AddFieldDef(f);
+        else
+            parent->AddChild(f);
+        return f;
+    };
+    const FieldDefPtr group = field(u"G", FieldDefPtr());
+    const FieldDefPtr key = field(u"K", group);
+    const FieldDefPtr data = field(u"D", group);
+    const FieldDefPtr loose = field(u"L", FieldDefPtr());
+    const FieldDefPtr plain = field(u"P", FieldDefPtr());
+    plain->SetDisplayType(dtEdit);
+    const ReferencePtr reference = Ref(u"G.K", {u"G.D", u"P"});
+    segment->AddReference(reference);
+
+    const struct
+    {
+        const FieldDefPtr& field;
+        bool isKey, isData;
+        const Reference* reference;
+    } cases[] = {
+        {key, true, false, reference.Get()},
+        {data, false, true, reference.Get()},
+        {plain, false, false, nullptr}, // not a reference field, though the reference names it
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.isKey, c.field->IsReferenceKey());
+        EXPECT_EQ(c.isData, c.field->IsReferenceData());
+        EXPECT_EQ(c.reference, c.field->GetReference().Get());
+        EXPECT_EQ(c.reference, std::as_const(*c.field).GetReference().Get());
+    }
+    EXPECT_EQ("!pRef.IsEmpty()",
+              KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { loose->GetReference(); })));
+    const FieldDefPtr detached = FieldDef::Create(false);
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedText([&] { detached->IsReferenceKey(); }).find("ISegment"));
+}
+
+TEST(SegmentReferences, WrittenAfterTheVirtualIndexTerms)
+{
+    const SegmentPtr segment = Segment(u"S");
+    segment->AddReference(Ref(u"K"));
+    const IndexSectionPtr section = IndexSection::Create(false);
+    section->SetID(S(u"X"));
+    const VirtualIndexTermPtr term = VirtualIndexTerm::Create(false);
+    term->SetIndexSection(section.Get());
+    segment->AttachVirtualIndexTerm(term);
+    EXPECT_EQ("<kx:Segment ID=\"S\">\r\n"
+              "  <kx:VirtualIndexTerms>\r\n"
+              "    <kx:VirtualIndexTerm Section=\"X\"/>\r\n"
+              "  </kx:VirtualIndexTerms>\r\n"
+              "  <kx:References>\r\n"
+              "    <kx:Reference SourceType=\"Document\" SourceDocumentDef=\"\" Relevance=\"Data\">\r\n"
+              "      <kx:FieldDefRef Tag=\"K\" Source=\"KEY\" ForeignKey=\"true\"/>\r\n"
+              "    </kx:Reference>\r\n"
+              "  </kx:References>\r\n"
+              "</kx:Segment>",
+              Written(*segment));
+}
+
+} // namespace
