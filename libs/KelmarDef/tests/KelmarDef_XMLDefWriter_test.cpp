@@ -1,5 +1,6 @@
 #include "KelmarDef_DefinitionSetImpl.h"
 #include "KelmarDef_TestSupport.h"
+#include "KelmarDef_XMLDefReaderTestSupport.h"
 
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
@@ -22,6 +23,7 @@
 #include <libxml/tree.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <regex>
@@ -60,6 +62,21 @@ std::string WithoutDate(const std::string& xml)
 {
     static const std::regex date("<kx:CreationDate>[^<]*</kx:CreationDate>");
     return std::regex_replace(xml, date, "<kx:CreationDate>*</kx:CreationDate>");
+}
+
+// The same for a file's bytes in either encoding: the date's characters are cut out
+// in whole code units.
+std::string WithoutDate(const std::string& bytes, Markwell::XMLEncoding encoding)
+{
+    if (encoding == Markwell::XMLUTF8)
+        return WithoutDate(bytes);
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    const std::size_t start = text.find(u"<kx:CreationDate>");
+    const std::size_t end = text.find(u"</kx:CreationDate>");
+    if (start != std::u16string::npos && end != std::u16string::npos)
+        text.erase(start, end - start);
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
 // The parsed document, freed with the object.
@@ -461,5 +478,38 @@ TEST(XMLDefWriter, XmllintAcceptsTheOutput)
         EXPECT_EQ(encoding == Markwell::XMLUTF8 ? "\xEF\xBB\xBF<?xml" : std::string("\xFF\xFE<\0", 4),
                   bytes.substr(0, encoding == Markwell::XMLUTF8 ? 8 : 4));
         EXPECT_EQ(0, std::system(("xmllint --noout " + path + " 2>&1").c_str())) << path;
+    }
+}
+
+// Read, written, read and written again: the second and third texts are the same,
+// and every read gives the same set, in both encodings. The second and third writes
+// come from sets the writer's own output made.
+TEST(XMLDefWriter, TheSampleDefinitionReachesAFixedPoint)
+{
+    const KelmarTest::PinnedLocale locale(0x409);
+    const KelmarTest::TemporaryFolder folder("kelmardef-xmldefwriter-fixed");
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    const auto read = [&](const std::string& path) {
+        const DefinitionSetPtr set = CreateDefinitionSet(false);
+        EXPECT_TRUE(reader.ReadFromURL(S(Ascii(path)), set)) << path;
+        return set;
+    };
+    for (const Markwell::XMLEncoding encoding : {Markwell::XMLUTF8, Markwell::XMLUTF16}) {
+        DefinitionSetPtr set = read(std::string(KELMAR_TEST_DATA) + "/definition.xml");
+        const std::string original = KelmarDefTest::SetText(set);
+        std::vector<std::string> written;
+        for (int round = 1; round <= 3; ++round) {
+            const std::string path = folder.Path("round" + std::to_string(round) + ".xml").string();
+            Holdwell::AutoObjectBase<XMLDefWriter> writer(false);
+            writer.BeginWriteFile(S(Ascii(path)), encoding, true);
+            writer.Write(DefinitionSetPtrC(set));
+            writer.EndWrite();
+            written.push_back(WithoutDate(KelmarTest::ReadFile(path), encoding));
+            EXPECT_EQ(0, std::system(("xmllint --noout " + path + " 2>&1").c_str())) << path;
+            set = read(path);
+            EXPECT_EQ(original, KelmarDefTest::SetText(set)) << "round " << round;
+        }
+        EXPECT_EQ(written[1], written[2]);
+        EXPECT_EQ(written[0], written[1]);
     }
 }
