@@ -1,0 +1,191 @@
+// Writing a synthetic definition set of 5,000 tags and 20,000 field definitions (200
+// segments of 100) as a definition document in UTF-8, beside libxml2's xmlTextWriter
+// writing the same elements, attributes and texts with indentation on. The peer
+// replays the document that the writer wrote once before the timing, so both write
+// exactly the same markup; the peer's walk over a flat list is the cheaper half.
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_Tag.h>
+#include <KelmarDef_XMLDefWriter.h>
+
+#include <Holdwell_RefObject.h>
+#include <Streams_DynamicMemTypedStreams.h>
+
+#include <benchmark/benchmark.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace KelmarDef;
+
+constexpr int kTags = 5000;
+constexpr int kSegments = 200;
+constexpr int kFieldsPerSegment = 100;
+
+Textura::StringT<char16_t> S(const std::string& ascii)
+{
+    const std::u16string wide(ascii.begin(), ascii.end());
+    return Textura::StringT<char16_t>(wide.c_str(), static_cast<int>(wide.size()));
+}
+
+DefinitionSetPtr SyntheticSet()
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    set->SetName(u"Synthetic");
+    std::vector<TagPtr> tags;
+    for (int i = 0; i < kTags; ++i) {
+        const TagPtr tag = CreateTag(false);
+        tag->SetID(S("Tag" + std::to_string(i)));
+        tag->SetType(i % 3 == 0 ? ttInteger : ttText);
+        tag->SetDisplayType(dtEdit);
+        tag->SetSize(80);
+        tag->SetDisplayLabel(0x409, S("Label of tag " + std::to_string(i) + " & more"));
+        tag->SetDisplayLabel(0x407, S("Beschriftung " + std::to_string(i)));
+        set->AddTag(tag);
+        tags.push_back(tag);
+    }
+    for (int s = 0; s < kSegments; ++s) {
+        const SegmentPtr segment = CreateSegment(false);
+        segment->SetID(S("Seg" + std::to_string(s)));
+        for (int f = 0; f < kFieldsPerSegment; ++f) {
+            const FieldDefPtr field = FieldDef::Create(false);
+            field->SetTag(tags[(s * kFieldsPerSegment + f) % kTags]);
+            field->SetDisplayLabel(0x409, S("Field " + std::to_string(f)));
+            field->SetMaxOccurs(f % 4 + 1);
+            segment->AddFieldDef(field);
+        }
+        set->AttachSegment(segment);
+    }
+    return set;
+}
+
+const DefinitionSetPtr& Set()
+{
+    static const DefinitionSetPtr set = SyntheticSet();
+    return set;
+}
+
+std::string WriteWithXMLDefWriter(const DefinitionSetPtr& set)
+{
+    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    Holdwell::AutoObjectBase<XMLDefWriter> writer(false);
+    writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), true);
+    writer.Write(DefinitionSetPtrC(set));
+    writer.EndWrite();
+    const Textura::StringT<char> text = memory->GetString();
+    return std::string(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
+// The document as a flat list of what a writer does: open an element, write an
+// attribute or a text, close the element.
+struct Step
+{
+    enum Kind
+    {
+        Open,
+        Attribute,
+        Text,
+        Close
+    } kind;
+    std::string name;
+    std::string value;
+};
+
+std::string QualifiedName(const xmlNs* ns, const xmlChar* name)
+{
+    std::string result = ns && ns->prefix ? reinterpret_cast<const char*>(ns->prefix) + std::string(":") : "";
+    return result + reinterpret_cast<const char*>(name);
+}
+
+void Flatten(xmlNodePtr node, std::vector<Step>& steps)
+{
+    steps.push_back({Step::Open, QualifiedName(node->ns, node->name), {}});
+    for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next)
+        steps.push_back({Step::Attribute, "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix)),
+                         reinterpret_cast<const char*>(ns->href)});
+    for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+        xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        steps.push_back({Step::Attribute, QualifiedName(attribute->ns, attribute->name),
+                         value ? reinterpret_cast<const char*>(value) : ""});
+        xmlFree(value);
+    }
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            Flatten(child, steps);
+        else if (child->type == XML_TEXT_NODE)
+            steps.push_back({Step::Text, {}, reinterpret_cast<const char*>(child->content)});
+    }
+    steps.push_back({Step::Close, {}, {}});
+}
+
+const std::vector<Step>& Steps()
+{
+    static const std::vector<Step> steps = [] {
+        const std::string xml = WriteWithXMLDefWriter(Set());
+        xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "defset.xml", nullptr,
+                                      XML_PARSE_NOBLANKS | XML_PARSE_NONET);
+        std::vector<Step> flat;
+        Flatten(xmlDocGetRootElement(doc), flat);
+        xmlFreeDoc(doc);
+        return flat;
+    }();
+    return steps;
+}
+
+void BM_WriteDefinitionSet(benchmark::State& state)
+{
+    const DefinitionSetPtr& set = Set();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string xml = WriteWithXMLDefWriter(set);
+        bytes = xml.size();
+        benchmark::DoNotOptimize(xml.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WriteDefinitionSet)->Unit(benchmark::kMillisecond);
+
+void BM_WriteDefinitionSet__xmlTextWriter(benchmark::State& state)
+{
+    const std::vector<Step>& steps = Steps();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
+        xmlTextWriterSetIndent(writer, 1);
+        xmlTextWriterStartDocument(writer, "1.0", "UTF-8", nullptr);
+        for (const Step& step : steps) {
+            switch (step.kind) {
+            case Step::Open:
+                xmlTextWriterStartElement(writer, BAD_CAST step.name.c_str());
+                break;
+            case Step::Attribute:
+                xmlTextWriterWriteAttribute(writer, BAD_CAST step.name.c_str(), BAD_CAST step.value.c_str());
+                break;
+            case Step::Text:
+                xmlTextWriterWriteString(writer, BAD_CAST step.value.c_str());
+                break;
+            case Step::Close:
+                xmlTextWriterEndElement(writer);
+                break;
+            }
+        }
+        xmlTextWriterEndDocument(writer);
+        xmlFreeTextWriter(writer);
+        bytes = static_cast<std::size_t>(xmlBufferLength(buffer));
+        benchmark::DoNotOptimize(xmlBufferContent(buffer));
+        xmlBufferFree(buffer);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WriteDefinitionSet__xmlTextWriter)->Unit(benchmark::kMillisecond);
+
+} // namespace
