@@ -3,10 +3,15 @@
 // writing the same elements, attributes and texts with indentation on. The peer
 // replays the document that the writer wrote once before the timing, so both write
 // exactly the same markup; the peer's walk over a flat list is the cheaper half.
+//
+// Loading from memory, beside a bare libxml2 SAX2 parse of the same bytes: for now
+// the tags alone (a document of the 5,000 tags as the writer writes them), the
+// sections the definition reader reads.
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_Tag.h>
+#include <KelmarDef_XMLDefReader.h>
 #include <KelmarDef_XMLDefWriter.h>
 
 #include <Holdwell_RefObject.h>
@@ -18,6 +23,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +42,7 @@ Textura::StringT<char16_t> S(const std::string& ascii)
     return Textura::StringT<char16_t>(wide.c_str(), static_cast<int>(wide.size()));
 }
 
-DefinitionSetPtr SyntheticSet()
+DefinitionSetPtr SyntheticSet(bool withSegments)
 {
     const DefinitionSetPtr set = CreateDefinitionSet(false);
     set->SetName(u"Synthetic");
@@ -52,6 +58,8 @@ DefinitionSetPtr SyntheticSet()
         set->AddTag(tag);
         tags.push_back(tag);
     }
+    if (!withSegments)
+        return set;
     for (int s = 0; s < kSegments; ++s) {
         const SegmentPtr segment = CreateSegment(false);
         segment->SetID(S("Seg" + std::to_string(s)));
@@ -69,7 +77,7 @@ DefinitionSetPtr SyntheticSet()
 
 const DefinitionSetPtr& Set()
 {
-    static const DefinitionSetPtr set = SyntheticSet();
+    static const DefinitionSetPtr set = SyntheticSet(true);
     return set;
 }
 
@@ -187,5 +195,41 @@ void BM_WriteDefinitionSet__xmlTextWriter(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_WriteDefinitionSet__xmlTextWriter)->Unit(benchmark::kMillisecond);
+
+const std::string& TagsDocument()
+{
+    static const std::string xml = WriteWithXMLDefWriter(SyntheticSet(false));
+    return xml;
+}
+
+void BM_LoadDefinitionTags(benchmark::State& state)
+{
+    const std::string& xml = TagsDocument();
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    for (auto _ : state) {
+        // Every read clears the set first.
+        reader.ReadFromString(Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())), set);
+        benchmark::DoNotOptimize(set->GetTagCount());
+    }
+    if (set->GetTagCount() != kTags)
+        state.SkipWithError("the tags did not load");
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
+}
+BENCHMARK(BM_LoadDefinitionTags)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDefinitionTags__sax(benchmark::State& state)
+{
+    const std::string& xml = TagsDocument();
+    for (auto _ : state) {
+        xmlSAXHandler handler;
+        std::memset(&handler, 0, sizeof handler);
+        handler.initialized = XML_SAX2_MAGIC;
+        benchmark::DoNotOptimize(
+            xmlSAXUserParseMemory(&handler, nullptr, xml.data(), static_cast<int>(xml.size())));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
+}
+BENCHMARK(BM_LoadDefinitionTags__sax)->Unit(benchmark::kMillisecond);
 
 } // namespace
