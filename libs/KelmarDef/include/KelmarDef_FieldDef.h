@@ -255,7 +255,8 @@ public:
     // "kelmar://<tag path>/".
     String GetURL() const;
     // Shown in that view of the segment: always for "" and the all-fields view, never
-    // for a view the segment does not have.
+    // for a view the segment does not have (the extended view falls back to the
+    // standard one, that to the short one).
     bool BelongsToFormat(const LightString& viewID) const;
     // Same tag ID and the same direct children by tag ID, in any order.
     bool ContentIsEqualWith(const PtrC& other) const;

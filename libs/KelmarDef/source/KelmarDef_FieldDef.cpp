@@ -795,7 +795,7 @@ bool FieldDef::BelongsToFormat(const LightString& viewID) const
     FIELDDEF_LOCK();
     const Holdwell::CoPtrC<ISegment> segment = GetSegment();
     Holdwell::AutoPtrC<View> view;
-    if (!segment->FindView(viewID, view, true))
+    if (!segment->FindView(viewID, view, false))
         return false;
     return view->ContainsFieldDef(GetTagID());
 }

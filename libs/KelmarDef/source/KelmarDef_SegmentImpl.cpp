@@ -274,12 +274,15 @@ bool SegmentImpl::FindColumnDefGroup(const LightString& name, Holdwell::AutoPtrC
 {
     const auto it =
         m_ColumnGroups.find(std::u16string(name.c_str(), static_cast<std::size_t>(name.Length())));
-    if (it == m_ColumnGroups.end()) {
-        out = Holdwell::AutoPtrC<ColumnDefGroup>();
-        return false;
+    if (it != m_ColumnGroups.end()) {
+        out = it->second;
+        return true;
     }
-    out = it->second;
-    return true;
+    // A name the segment has no group of gets its "Default" group.
+    const auto fallback = m_ColumnGroups.find(u"Default");
+    out = fallback == m_ColumnGroups.end() ? Holdwell::AutoPtrC<ColumnDefGroup>()
+                                           : Holdwell::AutoPtrC<ColumnDefGroup>(fallback->second);
+    return !out.IsNull();
 }
 
 int SegmentImpl::GetColumnDefGroupCount() const
@@ -378,8 +381,10 @@ void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const
         stream.EndWriteElement(u"kx:GridColumnDefs");
     }
     m_pFieldDefTree->WriteXML(stream);
+    WritePathPanelMasksXML_(stream);
     WriteVirtualIndexTermsXML_(stream);
     WriteReferencesXML_(stream);
+    WriteParagraphsXML_(stream);
     stream.EndWriteElement(u"kx:Segment");
 }
 
@@ -389,14 +394,6 @@ void SegmentImpl::AddCompoundTitle(unsigned long lcid, Holdwell::CoPtr<ICompound
 {
     const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
     m_CompoundTitles[lcid] = title;
-}
-
-void SegmentImpl::AddParagraphDef(Holdwell::CoPtr<IParagraphDef> paragraph)
-{
-    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
-    if (std::none_of(m_Paragraphs.begin(), m_Paragraphs.end(),
-                     [&](const Holdwell::CoPtr<IParagraphDef>& p) { return p.Get() == paragraph.Get(); }))
-        m_Paragraphs.push_back(paragraph);
 }
 
 void SegmentImpl::SetPrimaryRefField(const LightString& fieldPath)
@@ -628,18 +625,6 @@ bool SegmentImpl::FindFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<Fie
     return Lookup(m_AllFieldsIC, FoldedKey(tagID), out);
 }
 
-bool SegmentImpl::FindParagraphDef(const LightString&, Holdwell::CoPtr<IParagraphDef>& out)
-{
-    out = Holdwell::CoPtr<IParagraphDef>();
-    return false;
-}
-
-bool SegmentImpl::FindParagraphDef(const LightString&, Holdwell::CoPtrC<IParagraphDef>& out) const
-{
-    out = Holdwell::CoPtrC<IParagraphDef>();
-    return false;
-}
-
 bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
     return Lookup(m_RootFieldsExact, KeyView(tagID), out);
@@ -684,15 +669,23 @@ void SegmentImpl::MergeSqlDestTable_(const String& table, const String& docKeyCo
                                 parentBlockKeyColumn);
 }
 
-// The views by ID in any case; the first of two IDs that differ only in case wins.
-bool SegmentImpl::FindView(const LightString& id, Holdwell::AutoPtr<View>& out, bool)
+// The views by ID in any case, the first listed of equal IDs, so that removing a view
+// uncovers the next one of its ID. Unless `exact`, the extended view falls back to
+// the standard one and that to the short one; the fall-back names compare exactly.
+bool SegmentImpl::FindView(const LightString& id, Holdwell::AutoPtr<View>& out, bool exact)
 {
     const std::u16string key = FoldedKey(id);
     const auto it = std::find_if(m_Views.begin(), m_Views.end(), [&](const Holdwell::AutoPtr<View>& view) {
         return FoldedKey(view->GetID()) == key;
     });
     out = it == m_Views.end() ? Holdwell::AutoPtr<View>() : *it;
-    return !out.IsNull();
+    if (!out.IsNull() || exact)
+        return !out.IsNull();
+    if (Private::OrdinalCompare(id, LightString(u"Extended")) == 0)
+        return FindView(LightString(u"Standard"), out, false);
+    if (Private::OrdinalCompare(id, LightString(u"Standard")) == 0)
+        return FindView(LightString(u"Short"), out, false);
+    return false;
 }
 
 bool SegmentImpl::FindView(const LightString& id, Holdwell::AutoPtrC<View>& out, bool exact) const
@@ -782,36 +775,10 @@ vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetGenerationRuleFiel
     return Items<Holdwell::AutoPtr<FieldDef>>(m_GenerationRuleFields);
 }
 
-vosk::IteratorT_<Holdwell::CoPtr<IParagraphDef>> SegmentImpl::GetParagraphDefsIterator() const
-{
-    return Items<Holdwell::CoPtr<IParagraphDef>>(m_Paragraphs);
-}
-
-int SegmentImpl::GetParagraphDefCount() const
-{
-    return static_cast<int>(m_Paragraphs.size());
-}
-
 ISegment::String SegmentImpl::GetParentBlockKeyColumn(const LightString& table) const
 {
     const SqlDestTable* found = SqlDestTable_(table);
     return found ? found->GetParentBlockKeyColumn() : String();
-}
-
-int SegmentImpl::GetPathPanelMaskCount() const
-{
-    return 0;
-}
-
-Holdwell::AutoPtr<PathPanelMask::Expression> SegmentImpl::GetPathPanelMask(unsigned long) const
-{
-    return Holdwell::AutoPtr<PathPanelMask::Expression>();
-}
-
-vosk::IteratorT_<vosk::PairT<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>>>
-SegmentImpl::GetPathPanelMasksIterator() const
-{
-    return vosk::IteratorT_<vosk::PairT<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>>>();
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsTableIterator() const

@@ -90,6 +90,8 @@ public:
                             const String& parentBlockKeyColumn);
     // Marks that a field writes to a destination with an SQL source.
     void SetHasSqlSource() { m_bHasSqlSource = true; }
+    // Replaces the language's mask (an empty one removes it).
+    void SetPathPanelMask(unsigned long lcid, Holdwell::AutoPtr<PathPanelMask::Expression> mask);
     // VirtualIndexTerm::SetSegment: the term joins the list and, by a primary field
     // that is not empty, the table (whose first holder stays); a leaving term takes
     // out only its own entry.
@@ -233,6 +235,9 @@ private:
     void ReleaseMembers_();
     void WriteVirtualIndexTermsXML_(Markwell::XMLWriteStream& stream) const;
     void WriteReferencesXML_(Markwell::XMLWriteStream& stream) const;
+    void WritePathPanelMasksXML_(Markwell::XMLWriteStream& stream) const;
+    void WriteParagraphsXML_(Markwell::XMLWriteStream& stream) const;
+    const IParagraphDef* FindParagraphDef_(const LightString& id) const;
     std::vector<Holdwell::AutoPtr<FieldDef>> RootFieldDefs_() const;
     const SqlDestTable* SqlDestTable_(const LightString& table) const;
 
@@ -271,7 +276,8 @@ private:
     // Exact primary field as it was when the term joined.
     std::map<std::u16string, Holdwell::AutoPtr<VirtualIndexTerm>> m_VirtualIndexTermsByField;
     std::vector<Holdwell::AutoPtr<FrameDefNode>> m_FrameNodes;
-    std::vector<Holdwell::CoPtr<IParagraphDef>> m_Paragraphs;
+    std::vector<Holdwell::CoPtr<IParagraphDef>> m_Paragraphs; // no two IDs equal ignoring case
+    std::map<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>> m_PathPanelMasks;
     std::map<unsigned long, Holdwell::CoPtr<ICompoundTitle>> m_CompoundTitles;
     Holdwell::AutoPtr<Segment_ScriptableObjectBase> m_pScriptObject;
     Holdwell::AutoPtrC<DelimiterRule> m_pTitleRule;

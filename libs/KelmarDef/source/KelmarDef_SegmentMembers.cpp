@@ -1,4 +1,5 @@
-// The segment's references and virtual index terms.
+// The segment's references, virtual index terms, paragraph definitions and
+// path-panel masks.
 #include "KelmarDef_DefinitionSetImpl.h"
 #include "KelmarDef_Ordinal.h"
 #include "KelmarDef_SegmentImpl.h"
@@ -8,6 +9,7 @@
 #include <KelmarDef_VirtualIndexTerm.h>
 
 #include <Faulter_Errors.h>
+#include <Loomtrace_ThreadDebugger.h>
 #include <markwell_xmlwritestream.h>
 
 #include <algorithm>
@@ -244,6 +246,98 @@ void SegmentImpl::WriteVirtualIndexTermsXML_(Markwell::XMLWriteStream& stream) c
     for (const Holdwell::AutoPtr<VirtualIndexTerm>& term : m_VirtualIndexTerms)
         term->WriteXML(stream);
     stream.EndWriteElement(u"kx:VirtualIndexTerms");
+}
+
+// ---- paragraph definitions ----------------------------------------------------------------
+
+const IParagraphDef* SegmentImpl::FindParagraphDef_(const LightString& id) const
+{
+    const std::u16string key = FoldedKey(id);
+    for (const Holdwell::CoPtr<IParagraphDef>& paragraph : m_Paragraphs) {
+        if (FoldedKey(paragraph->GetTagID()) == key)
+            return paragraph.Get();
+    }
+    return nullptr;
+}
+
+void SegmentImpl::AddParagraphDef(Holdwell::CoPtr<IParagraphDef> paragraph)
+{
+    Check(!paragraph.IsNull(), "!pParagraphDef.IsEmpty()", __LINE__);
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    if (!FindParagraphDef_(paragraph->GetTagID()))
+        m_Paragraphs.push_back(paragraph);
+}
+
+bool SegmentImpl::FindParagraphDef(const LightString& id, Holdwell::CoPtr<IParagraphDef>& out)
+{
+    out = Holdwell::CoPtr<IParagraphDef>(const_cast<IParagraphDef*>(FindParagraphDef_(id)), true);
+    return !out.IsNull();
+}
+
+bool SegmentImpl::FindParagraphDef(const LightString& id, Holdwell::CoPtrC<IParagraphDef>& out) const
+{
+    out = Holdwell::CoPtrC<IParagraphDef>(FindParagraphDef_(id), true);
+    return !out.IsNull();
+}
+
+vosk::IteratorT_<Holdwell::CoPtr<IParagraphDef>> SegmentImpl::GetParagraphDefsIterator() const
+{
+    return Private::Snapshot(m_Paragraphs);
+}
+
+int SegmentImpl::GetParagraphDefCount() const
+{
+    return static_cast<int>(m_Paragraphs.size());
+}
+
+void SegmentImpl::WriteParagraphsXML_(Markwell::XMLWriteStream& stream) const
+{
+    if (m_Paragraphs.empty())
+        return;
+    stream.BeginWriteElement(u"kx:Paragraphs", false);
+    for (const Holdwell::CoPtr<IParagraphDef>& paragraph : m_Paragraphs)
+        paragraph->WriteXML(stream);
+    stream.EndWriteElement(u"kx:Paragraphs");
+}
+
+// ---- path-panel masks ---------------------------------------------------------------------
+
+void SegmentImpl::SetPathPanelMask(unsigned long lcid, Holdwell::AutoPtr<PathPanelMask::Expression> mask)
+{
+    m_PathPanelMasks.erase(lcid);
+    if (!mask.IsNull())
+        m_PathPanelMasks.emplace(lcid, mask);
+}
+
+int SegmentImpl::GetPathPanelMaskCount() const
+{
+    return static_cast<int>(m_PathPanelMasks.size());
+}
+
+Holdwell::AutoPtr<PathPanelMask::Expression> SegmentImpl::GetPathPanelMask(unsigned long lcid) const
+{
+    const auto it = m_PathPanelMasks.find(lcid);
+    return it == m_PathPanelMasks.end() ? Holdwell::AutoPtr<PathPanelMask::Expression>() : it->second;
+}
+
+vosk::IteratorT_<vosk::PairT<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>>>
+SegmentImpl::GetPathPanelMasksIterator() const
+{
+    std::vector<vosk::PairT<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>>> items;
+    for (const auto& [lcid, mask] : m_PathPanelMasks)
+        items.emplace_back(lcid, mask);
+    return Private::Snapshot(std::move(items));
+}
+
+// One "kx:PathPanelMask" a language, ascending, with "Language" in hexadecimal.
+void SegmentImpl::WritePathPanelMasksXML_(Markwell::XMLWriteStream& stream) const
+{
+    for (const auto& [lcid, mask] : m_PathPanelMasks) {
+        stream.BeginWriteElement(u"kx:PathPanelMask", false);
+        stream.WriteAttributeHex(u"Language", static_cast<int>(lcid));
+        mask->WriteXML(stream);
+        stream.EndWriteElement(u"kx:PathPanelMask");
+    }
 }
 
 } // namespace KelmarDef

@@ -1,7 +1,11 @@
+#include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_TestSupport.h"
 
+#include <KelmarDef_ColumnDefs.h>
+#include <KelmarDef_DefinitionObjects.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_PathPanelMaskParser.h>
 #include <KelmarDef_Reference.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_VirtualIndexTerm.h>
@@ -193,6 +197,85 @@ TEST(SegmentReferences, WrittenAfterTheVirtualIndexTerms)
               "  </kx:References>\r\n"
               "</kx:Segment>",
               Written(*segment));
+}
+
+FieldDefPtr Field(const std::u16string& tagID)
+{
+    const FieldDefPtr field = FieldDef::Create(false);
+    const TagPtr tag = CreateTag(false);
+    tag->SetID(S(tagID));
+    field->SetTag(tag);
+    return field;
+}
+
+TEST(SegmentMembers, ParagraphDefinitionsOnePerIDIgnoringCase)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const IParagraphDefPtr first = CreateParagraph(false, Field(u"Para"));
+    const IParagraphDefPtr second = CreateParagraph(false, Field(u"PARA"));
+    const IParagraphDefPtr other = CreateParagraph(false, Field(u"Other"));
+    segment->AddParagraphDef(first);
+    segment->AddParagraphDef(second); // its ID is present: not added
+    segment->AddParagraphDef(other);
+    EXPECT_EQ(2, segment->GetParagraphDefCount());
+    std::vector<const IParagraphDef*> listed;
+    for (auto it = segment->GetParagraphDefsIterator(); !it.AtEnd(); it.Next())
+        listed.push_back(it.c_At().Get());
+    EXPECT_EQ((std::vector<const IParagraphDef*>{first.Get(), other.Get()}), listed);
+    IParagraphDefPtrC found;
+    ASSERT_TRUE(std::as_const(*segment).FindParagraphDef(S(u"para"), found));
+    EXPECT_EQ(first.Get(), found.Get());
+    IParagraphDefPtr missing;
+    EXPECT_FALSE(segment->FindParagraphDef(S(u"None"), missing));
+    EXPECT_TRUE(missing.IsNull());
+    EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
+                                     segment->AddParagraphDef(IParagraphDefPtr());
+                                 }).find("!pParagraphDef.IsEmpty()"));
+}
+
+TEST(SegmentMembers, PathPanelMasksOnePerLanguage)
+{
+    const SegmentPtr segment = Segment(u"S");
+    SegmentImpl* impl = static_cast<SegmentImpl*>(segment.Get());
+    const auto mask = [](const char16_t* text) {
+        PathPanelMask::ExpressionPtr tree;
+        PathPanelMask::Parser().Run(S(text), tree);
+        return tree;
+    };
+    const PathPanelMask::ExpressionPtr german = mask(u"'de'");
+    impl->SetPathPanelMask(0x409, mask(u"'en'"));
+    impl->SetPathPanelMask(0x407, mask(u"'old'"));
+    impl->SetPathPanelMask(0x407, german);
+    EXPECT_EQ(2, segment->GetPathPanelMaskCount());
+    EXPECT_EQ(german.Get(), segment->GetPathPanelMask(0x407).Get());
+    EXPECT_TRUE(segment->GetPathPanelMask(0x40C).IsNull());
+    std::vector<unsigned long> languages;
+    for (auto it = segment->GetPathPanelMasksIterator(); !it.AtEnd(); it.Next())
+        languages.push_back(it.c_At().first);
+    EXPECT_EQ((std::vector<unsigned long>{0x407, 0x409}), languages);
+    impl->SetPathPanelMask(0x409, PathPanelMask::ExpressionPtr());
+    EXPECT_EQ(1, segment->GetPathPanelMaskCount());
+}
+
+TEST(SegmentMembers, ColumnGroupsFallBackToDefault)
+{
+    const SegmentPtr segment = Segment(u"S");
+    Holdwell::AutoPtrC<ColumnDefGroup> found;
+    EXPECT_FALSE(segment->FindColumnDefGroup(S(u"Grid"), found));
+    const ColumnDefGroupPtr fallback = ColumnDefGroup::Create(S(u"Default"), false, S(u""));
+    const ColumnDefGroupPtr grid = ColumnDefGroup::Create(S(u"Grid"), false, S(u""));
+    segment->SetColumnDefGroup(S(u"Default"), fallback);
+    segment->SetColumnDefGroup(S(u"Grid"), grid);
+    const struct
+    {
+        const char16_t* name;
+        const ColumnDefGroup* group;
+    } cases[] = {{u"Grid", grid.Get()}, {u"grid", fallback.Get()}, {u"Other", fallback.Get()}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(segment->FindColumnDefGroup(S(c.name), found));
+        EXPECT_EQ(c.group, found.Get());
+    }
+    EXPECT_TRUE(segment->GetColumnDefGroup(S(u"Other")).IsNull()); // no fall-back here
 }
 
 } // namespace
