@@ -8,6 +8,7 @@
 #include <KelmarDef_Enums.h>
 #include <KelmarDef_GenerationRules.h>
 #include <KelmarDef_ListSources.h>
+#include <KelmarDef_ShortCut.h>
 #include <KelmarDef_SqlDest.h>
 #include <KelmarDef_Tag.h>
 
@@ -18,6 +19,7 @@
 #include <Loomer_MTRefObject.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
+#include <vosk_HashTables.h>
 #include <vosk_Iterators.h>
 #include <vosk_Trees.h>
 
@@ -236,6 +238,13 @@ public:
     int GetListSourceCount() const { return static_cast<int>(m_ListSources.size()); }
     vosk::IteratorT_<LanguageListSource> GetListSourcesIterator() const;
 
+    // ---- shortcuts: one per key combination, in the table's order
+    // A shortcut whose combination is held already is dropped, whatever its value.
+    void AddShortCut(ShortCutPtr shortCut);
+    void GetShortCuts(vosk::InserterT<const ShortCutPtr&>& out) const;
+    vosk::IteratorT_<ShortCutPtr> GetShortCutsIterator() const;
+    int GetShortCutCount() const;
+
     // ---- concatenated display of a group
     void AddConcatenatedDisplayTagID(const String& tagID);
     // Adds the IDs of a ";"-separated list, each trimmed of blanks; empty ones are left out.
@@ -305,6 +314,7 @@ private:
     AllowEditingTypeEnum m_AllowEditing = etUndefined;
     std::vector<String> m_GroupsAllowedToEdit;
     bool m_bRootSqlDest = true;
+    vosk::HashTableT<ShortCutPtr, ShortCut::HashTableTraits> m_ShortCuts;
     bool m_bSqlDestIgnoreParent = false;
     std::vector<Holdwell::AutoPtr<SqlDest>> m_SqlDests; // no two of equal content
     Holdwell::CoPtr<ITag> m_pTag;

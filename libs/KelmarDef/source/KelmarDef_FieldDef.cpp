@@ -842,6 +842,33 @@ Holdwell::AutoPtrC<Reference> FieldDef::GetReference() const
     return const_cast<FieldDef*>(this)->GetReference();
 }
 
+// ---- shortcuts -----------------------------------------------------------------------------
+
+void FieldDef::AddShortCut(ShortCutPtr shortCut)
+{
+    m_ShortCuts.Add(shortCut);
+}
+
+void FieldDef::GetShortCuts(vosk::InserterT<const ShortCutPtr&>& out) const
+{
+    for (auto it = m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next())
+        out.Add(it.cref_At());
+}
+
+vosk::IteratorT_<ShortCutPtr> FieldDef::GetShortCutsIterator() const
+{
+    std::vector<ShortCutPtr> items;
+    for (auto it = m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next())
+        items.push_back(it.cref_At());
+    return Private::Snapshot(std::move(items));
+}
+
+int FieldDef::GetShortCutCount() const
+{
+    FIELDDEF_LOCK();
+    return m_ShortCuts.GetCount();
+}
+
 // ---- scripts -------------------------------------------------------------------------------
 
 String FieldDef::GetFunctionName(const String& event) const
@@ -1024,6 +1051,12 @@ void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
     }
     for (const auto& entry : m_ListSources)
         entry.second->WriteXML(stream);
+    for (auto it = m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next()) {
+        stream.BeginWriteElement(u"kx:ShortCut", false);
+        stream.WriteAttribute(u"ShortCut", it.cref_At()->GetShortCutAsString());
+        stream.WriteAttribute(u"Value", it.cref_At()->GetValue());
+        stream.EndWriteElement(u"kx:ShortCut");
+    }
     WriteIndexEntries(m_IndexEntries, stream);
     if (!m_GenerationRules.empty()) {
         stream.BeginWriteElement(u"kx:GenerationRules", false);
