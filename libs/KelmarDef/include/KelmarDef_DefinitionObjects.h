@@ -10,6 +10,7 @@
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_View.h>
 
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
@@ -27,18 +28,6 @@ struct ISegment;
 
 // The members that segments hold. Each gets its operations with its own unit; until
 // then a segment keeps none of them and its look-ups for them find nothing.
-class View : public Loomer::MTRefObject
-{
-public:
-    // The ID of the view that shows every field.
-    static const char16_t* GetAllFieldsViewID() { return u"All Fields"; }
-    virtual Textura::StringT<char16_t> GetID() const = 0;
-    // Whether the view shows the field definition with exactly this tag ID.
-    virtual bool ContainsFieldDef(const Textura::LightStringT<char16_t>& tagID) const = 0;
-
-protected:
-    explicit View(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-};
 // References and virtual index terms are KelmarDef_Reference.h and
 // KelmarDef_VirtualIndexTerm.h.
 class Reference;

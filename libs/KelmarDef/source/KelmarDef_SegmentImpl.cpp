@@ -153,6 +153,11 @@ SegmentImpl::~SegmentImpl()
     // elsewhere is then in no tree and has no segment.
     m_pFieldDefTree->Clear_();
     ReleaseMembers_();
+    // Views held elsewhere must not point to a segment that is gone.
+    for (const auto& view : m_Views) {
+        if (view->GetSegment_() == this)
+            view->SetSegment_(nullptr);
+    }
 }
 
 HRESULT SegmentImpl::QueryInterface_(REFIID iid, void** object)
@@ -384,6 +389,12 @@ void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const
     WritePathPanelMasksXML_(stream);
     WriteVirtualIndexTermsXML_(stream);
     WriteReferencesXML_(stream);
+    if (!m_Views.empty()) {
+        stream.BeginWriteElement(u"kx:Views", false);
+        for (const auto& view : m_Views)
+            view->WriteXML(stream);
+        stream.EndWriteElement(u"kx:Views");
+    }
     WriteParagraphsXML_(stream);
     stream.EndWriteElement(u"kx:Segment");
 }
@@ -491,12 +502,21 @@ void SegmentImpl::RemoveGenerationRuleFieldDef_(FieldDef* field)
 
 void SegmentImpl::AddView(Holdwell::AutoPtr<View> view)
 {
+    if (view.IsNull())
+        Faulter::ThrowAssertException("!pView.IsEmpty()", kFile, __LINE__);
     m_Views.push_back(view);
+    view->SetSegment_(this);
 }
 
+// Takes out this very view; another listed view of the same ID stays listed and
+// is found by it.
 void SegmentImpl::RemoveView(Holdwell::AutoPtr<View> view)
 {
+    if (view.IsNull())
+        Faulter::ThrowAssertException("!pView.IsEmpty()", kFile, __LINE__);
     EraseObject(m_Views, view.Get());
+    if (view->GetSegment_() == this)
+        view->SetSegment_(nullptr);
 }
 
 void SegmentImpl::AddFrameDef(Holdwell::AutoPtr<FrameDef> frame)
