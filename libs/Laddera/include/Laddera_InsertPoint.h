@@ -20,6 +20,8 @@ public:
         for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {
             forwardUpdate[i] = nullptr;
             backwardUpdate[i] = nullptr;
+            forwardAt[i] = -1;
+            backwardAt[i] = -1;
         }
     }
 
@@ -28,6 +30,11 @@ public:
     // link the new node takes over. Empty above the levels the search filled.
     NodeRef forwardUpdate[SKIPLIST_MAXLEVEL];
     NodeRef backwardUpdate[SKIPLIST_MAXLEVEL];
+    // A search over the mapped file fills level 0 with nodes and the levels above with
+    // the positions of those nodes only: an insertion makes the nodes of the levels
+    // its new node takes part in (-1: nothing found at the level).
+    long long forwardAt[SKIPLIST_MAXLEVEL];
+    long long backwardAt[SKIPLIST_MAXLEVEL];
 };
 
 } // namespace Laddera

@@ -133,6 +133,11 @@ public:
     void SetForwardNode_(int nIndex, NodeT* p) { SetCachedNeighbour(ForwardNodes(), nIndex, p); }
     void SetBackwardNode_(int nIndex, NodeT* p) { SetCachedNeighbour(BackwardNodes(), nIndex, p); }
 
+    // The cached neighbour pointer alone, unchecked: for searches, which fall back on
+    // GetNext and GetPrev when it is null. `nIndex` is below the node's level.
+    NodeT* PeekNext_(int nIndex) const { return ForwardNodes()[nIndex]; }
+    NodeT* PeekPrev_(int nIndex) const { return BackwardNodes()[nIndex]; }
+
     // The neighbour at a level, loaded when needed; null past the tail or the head.
     NodeT* GetNext(int nIndex) { return Neighbour(nIndex, true); }
     NodeT* GetPrev(int nIndex) { return Neighbour(nIndex, false); }

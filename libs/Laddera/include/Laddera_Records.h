@@ -7,6 +7,7 @@
 #include <Textura_String.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace Laddera {
 namespace Records {
@@ -49,6 +50,53 @@ void ReadArray(S& stream, long long* values, int count)
     if (!stream.ReadArray(values, count))
         Streams::ErrFailedToReadFromStream(kReadOperation, "sint64");
 }
+
+// The bytes of one record read in place, for the typed reads above: what a memory
+// stream over the same bytes reads, and false where it would fail, without making a
+// stream object per record.
+class RecordReader
+{
+public:
+    RecordReader(const char* bytes, int count) : m_pBytes(bytes), m_nCount(count) {}
+
+    bool ReadValue(std::int32_t& value) { return Take(&value, 4); }
+    bool ReadValue(long long& value) { return Take(&value, 8); }
+    bool ReadArray(long long* values, int count)
+    {
+        return count >= 0 && count <= (m_nCount - m_nPos) / 8 && Take(values, 8 * count);
+    }
+    // A length, then that many characters; on false the string is empty.
+    template <class Ch>
+    bool ReadString(Textura::StringT<Ch>& s)
+    {
+        std::int32_t length = 0;
+        if (!Take(&length, 4) || length < 0 || length > Textura::StringT<Ch>::kMaxLength ||
+            length > (m_nCount - m_nPos) / static_cast<int>(sizeof(Ch))) {
+            s.Empty();
+            return false;
+        }
+        s.Copy(reinterpret_cast<const Ch*>(m_pBytes + m_nPos), length);
+        m_nPos += length * static_cast<int>(sizeof(Ch));
+        return true;
+    }
+
+    int Pos() const { return m_nPos; }
+    void SetPos(int position) { m_nPos = position; }
+
+private:
+    bool Take(void* value, int count)
+    {
+        if (count > m_nCount - m_nPos)
+            return false;
+        std::memcpy(value, m_pBytes + m_nPos, static_cast<std::size_t>(count));
+        m_nPos += count;
+        return true;
+    }
+
+    const char* m_pBytes;
+    int m_nCount;
+    int m_nPos = 0;
+};
 
 // Stream sizes of the record forms.
 inline int StreamSize(std::int32_t)

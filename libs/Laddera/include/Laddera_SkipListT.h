@@ -320,12 +320,12 @@ public:
                 if (!bytes)
                     ErrCorruptRecord(position, "runs past the end of the file");
             }
-            Streams::MemBinaryReadStream body(bytes, size);
-            body.Seek64(8, Streams::dirBegin);
+            Records::RecordReader body(bytes, size);
+            body.SetPos(8);
             m_pTraits->EmptyElementContent(content);
             m_pTraits->ReadKey(body, key);
             m_pTraits->ReadContent(body, content);
-            const long long links = body.Pos64();
+            const long long links = body.Pos();
             if (links + 16LL * level != size)
                 ErrCorruptRecord(position, "holds fields that do not add up to its size");
             long long next;
@@ -451,11 +451,15 @@ public:
     // Forwards from the head for the last node below the key on each level, backwards
     // from the tail for the first node above it: a run of equal keys ends up between.
     // When no node has the key, the first node above it on each level is the next of
-    // the last one below: the second search is left out.
+    // the last one below: the second search is left out, and the first one may run
+    // over the mapped file (FillInsertPointInFile).
     template <class K>
     void FillInsertPoint_(const K& key, InsertPoint* pInsertPoint)
     {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
+        pInsertPoint->Clear();
+        if (FillInsertPointInFile(key, pInsertPoint))
+            return;
         pInsertPoint->Clear();
         const int top = SearchTop();
         NodeRef x = m_pHead;
@@ -519,6 +523,7 @@ public:
     bool FindNodeAndInsertPoint_(const K& key, NodeRef& pNode, InsertPoint* pInsertPoint)
     {
         FillInsertPoint_(key, pInsertPoint);
+        MakeInsertPointNodes(pInsertPoint, 0);
         Node* pResult = pInsertPoint->forwardUpdate[0]->GetNext(0);
         LADDERA_LIST_CHECK(pResult != nullptr, "pResult != NULL");
         pNode = NodeRef(pResult, true);
@@ -610,6 +615,7 @@ public:
         Transaction t(this);
         NodeRef* forwardUpdate = pInsertPoint->forwardUpdate;
         NodeRef* backwardUpdate = pInsertPoint->backwardUpdate;
+        MakeInsertPointNodes(pInsertPoint, 0);
         Node* n = forwardUpdate[0]->GetNext(0);
         bool created = false;
         if (n && n != m_pHead.Get() && n != m_pTail.Get() && CompareKeyWithNode_(key, n) == 0) {
@@ -631,6 +637,8 @@ public:
             RaiseCurrentLevel_(level);
             NodeRef node = CreateNode(level);
             node->SetElement(key, element);
+            for (int i = 1; i < level; ++i)
+                MakeInsertPointNodes(pInsertPoint, i);
             for (int i = 0; i < level; ++i) {
                 LADDERA_LIST_CHECK(
                     forwardUpdate[i]->GetForwardRef(i) != backwardUpdate[i]->GetBackwardRef(i),
@@ -897,11 +905,13 @@ private:
     // not read, a chain too long) it gives up, and the caller searches over nodes,
     // which reports the damage as every other read does.
 
-    // Whether searches for this argument can read keys from records.
+    // Whether searches for this argument can read keys from records. Inside a
+    // transaction the records of queued nodes are not written yet: a search takes
+    // those nodes (IsQueuedAt) and the mapped records of all others.
     template <class K>
     bool CanSearchFile(const K& argument) const
     {
-        if (!CanWalkFile_())
+        if (m_bWriteFailed || !m_FileView.IsAttached() || !m_FileView.CanMap())
             return false;
         if constexpr (std::is_base_of_v<ElementCompare<T>, K>)
             return false;
@@ -947,7 +957,7 @@ private:
     // The key of a mapped record; false where it does not read inside the record.
     bool MappedKey(const char* bytes, std::int32_t size, std::int32_t level, Key& key)
     {
-        Streams::MemBinaryReadStream fields(bytes + 8, size - 8 - 16 * level);
+        Records::RecordReader fields(bytes + 8, size - 8 - 16 * level);
         try {
             m_pTraits->ReadKey(fields, key);
         } catch (const Faulter::InformativeException&) {
@@ -957,33 +967,56 @@ private:
     }
 
     // The descent of Descend with the levels below the kept ones over the mapped
-    // records: the position of the first record not below the argument (forwards) or
-    // the last one not above it (backwards), a sentinel's when there is none, and
-    // `landed`, the sign of the argument compared with it. False, with nothing made,
-    // where the file cannot be searched so or a record looks wrong.
+    // records (or the nodes of queued ones): the position of the first record not
+    // below the argument (forwards) or the last one not above it (backwards), a
+    // sentinel's when there is none, and `landed`, the sign of the argument compared
+    // with it. From level `top` down; where `passed` and `stops` are given, they take
+    // the last position passed and the first one not passed on each level. False,
+    // with nothing made, where the file cannot be searched so or a record looks wrong.
     template <class K>
-    bool DescendInFile(const K& argument, bool forward, long long& result, int& landed)
+    bool DescendInFile(const K& argument, bool forward, long long& result, int& landed,
+                       int top = SKIPLIST_MAXLEVEL - 1, long long* passed = nullptr,
+                       long long* stops = nullptr)
     {
         if (!CanSearchFile(argument))
             return false;
-        const int pin = std::max(m_nPinnedLevel, PinLevel());
-        // The upper levels over the nodes kept for them.
-        NodeRef x = forward ? m_pHead : m_pTail;
-        NodeRef last;
-        for (int i = SKIPLIST_MAXLEVEL - 1; i >= pin; --i)
-            Advance(argument, x, i, last, forward);
-        if (!last)
-            return false;
+        const int pin = std::min(std::max(m_nPinnedLevel, PinLevel()), top + 1);
         const long long end = forward ? m_nTailRef : m_nHeadRef;
         const long long start = forward ? m_nHeadRef : m_nTailRef;
         const long long bound = MaxDataNodes_();
-        // x stands on its node at first, then on the record at xAt, whose links are
-        // read from the mapping each time (a read may map the file anew). `stop` is
-        // the first position not passed on the level above: its node (`last`) or the
-        // sign of the argument compared with its record.
-        long long xAt = -1;
-        long long stop = last->GetPosition();
-        Node* stopNode = last.Get();
+        // No node the search stands on leaves memory before it ends.
+        const SearchGuard guard(this);
+        // The upper levels over the nodes kept for them, as Advance walks them.
+        Node* x = forward ? m_pHead.Get() : m_pTail.Get();
+        Node* last = nullptr;
+        for (int i = top; i >= pin; --i) {
+            Node* n = Step(x, i, forward);
+            if (n != last) {
+                long long steps = 0;
+                while (n && (forward ? CompareKeyWithNode_(argument, n) > 0
+                                     : CompareKeyWithNode_(argument, n) < 0)) {
+                    if (++steps > bound)
+                        return false;
+                    x = n;
+                    n = Step(x, i, forward);
+                }
+                last = n;
+            }
+            if (!last)
+                return false;
+            if (passed) {
+                passed[i] = x->GetPosition();
+                stops[i] = last->GetPosition();
+            }
+        }
+        // x stands on a node (at first, and on queued nodes) or on the record at xAt,
+        // whose links are read from the mapping each time (a read may map the file
+        // anew). `stop` is the first position not passed on the level above: its node
+        // (`stopNode`) or the sign of the argument compared with it.
+        Node* xNode = x;
+        long long xAt = x->GetPosition();
+        long long stop = last ? last->GetPosition() : -2;
+        Node* stopNode = last;
         int stopCompare = 0;
         std::int32_t size = 0;
         std::int32_t level = 0;
@@ -991,8 +1024,10 @@ private:
         try {
             for (int i = pin - 1; i >= 0; --i) {
                 long long next;
-                if (xAt < 0) {
-                    next = forward ? x->GetForwardRef(i) : x->GetBackwardRef(i);
+                if (xNode) {
+                    if (i >= xNode->GetLevel())
+                        return false;
+                    next = forward ? xNode->GetForwardRef(i) : xNode->GetBackwardRef(i);
                 } else {
                     const char* xBytes = MappedRecord(xAt, size, level);
                     if (!xBytes || i >= level)
@@ -1008,11 +1043,21 @@ private:
                     }
                     if (next == start || ++steps > bound)
                         return false;
-                    const char* bytes = MappedRecord(next, size, level);
-                    if (!bytes || i >= level || !MappedLinksSound(next, bytes, size, level) ||
-                        !MappedKey(bytes, size, level, key))
-                        return false;
-                    const int c = CompareWithKey(argument, key);
+                    int c;
+                    Node* node = nullptr;
+                    const char* bytes = nullptr;
+                    if (IsQueuedAt(next)) {
+                        node = m_Nodes.Find(next);
+                        if (!node || i >= node->GetLevel())
+                            return false;
+                        c = CompareKeyWithNode_(argument, node);
+                    } else {
+                        bytes = MappedRecord(next, size, level);
+                        if (!bytes || i >= level || !MappedLinksSound(next, bytes, size, level) ||
+                            !MappedKey(bytes, size, level, key))
+                            return false;
+                        c = CompareWithKey(argument, key);
+                    }
                     if (forward ? c <= 0 : c >= 0) {
                         stop = next;
                         stopNode = nullptr;
@@ -1020,11 +1065,19 @@ private:
                         break;
                     }
                     xAt = next;
-                    next = MappedLink(bytes, size, level, i, forward);
+                    xNode = node;
+                    next = node ? (forward ? node->GetForwardRef(i) : node->GetBackwardRef(i))
+                                : MappedLink(bytes, size, level, i, forward);
                     // The record the walk along this level is likely to read next.
                     m_FileView.Prefetch(next);
                 }
+                if (passed) {
+                    passed[i] = xAt;
+                    stops[i] = stop;
+                }
             }
+            if (stop == -2)
+                return false;
             if (stop == end)
                 stopCompare = forward ? -1 : 1;
             else if (stopNode)
@@ -1037,6 +1090,73 @@ private:
         landed = stopCompare;
         return true;
     }
+
+    // FillInsertPoint_ over the mapped file where no node has the key: positions on
+    // every level, nodes on level 0. False where a node has the key (the node path
+    // brackets the run of equal keys) or where DescendInFile gives up.
+    template <class K>
+    bool FillInsertPointInFile(const K& key, InsertPoint* pInsertPoint)
+    {
+        long long position = -1;
+        int landed = 0;
+        if (!DescendInFile(key, true, position, landed, SearchTop(), pInsertPoint->forwardAt,
+                           pInsertPoint->backwardAt) ||
+            landed == 0)
+            return false;
+        MakeInsertPointNodes(pInsertPoint, 0);
+        return true;
+    }
+
+    // The nodes of an insert point's level that FillInsertPointInFile left as positions.
+    void MakeInsertPointNodes(InsertPoint* pInsertPoint, int i)
+    {
+        if (!pInsertPoint->forwardUpdate[i] && pInsertPoint->forwardAt[i] != -1)
+            pInsertPoint->forwardUpdate[i] = NodeRef(GetNode(pInsertPoint->forwardAt[i]), true);
+        if (!pInsertPoint->backwardUpdate[i] && pInsertPoint->backwardAt[i] != -1)
+            pInsertPoint->backwardUpdate[i] = NodeRef(GetNode(pInsertPoint->backwardAt[i]), true);
+    }
+
+    // Whether the node at `position` is queued: its record in the file is not yet what
+    // the node holds. One bit per 256 bytes of the list: records are no shorter.
+    bool IsQueuedAt(long long position) const
+    {
+        const unsigned long long index =
+            static_cast<unsigned long long>(position - m_nHeadRef) / kMinRecordSize;
+        return index < 64 * m_QueuedBits.size() && (m_QueuedBits[index / 64] >> (index % 64) & 1) != 0;
+    }
+    void MarkQueuedAt(long long position)
+    {
+        const unsigned long long index =
+            static_cast<unsigned long long>(position - m_nHeadRef) / kMinRecordSize;
+        if (index >= 64 * m_QueuedBits.size())
+            m_QueuedBits.resize(std::max<std::size_t>(index / 64 + 1, 2 * m_QueuedBits.size()));
+        m_QueuedBits[index / 64] |= 1ULL << (index % 64);
+    }
+
+    // The neighbour a search steps to: the cached pointer, else the checked load.
+    static Node* Step(Node* x, int i, bool forward)
+    {
+        Node* p = forward ? x->PeekNext_(i) : x->PeekPrev_(i);
+        return p ? p : (forward ? x->GetNext(i) : x->GetPrev(i));
+    }
+
+    // While a search runs on bare node pointers the read cache is not trimmed: every
+    // node it reached stays alive until it ends.
+    class SearchGuard
+    {
+    public:
+        explicit SearchGuard(SkipListT* pList) : m_pList(pList) { ++m_pList->m_nSearching; }
+        ~SearchGuard()
+        {
+            if (--m_pList->m_nSearching == 0)
+                m_pList->TrimNodeCache();
+        }
+        SearchGuard(const SearchGuard&) = delete;
+        SearchGuard& operator=(const SearchGuard&) = delete;
+
+    private:
+        SkipListT* m_pList;
+    };
 
     // Whether every link of a mapped record names another record of the list, as
     // ReadRecord demands.
@@ -1095,11 +1215,11 @@ private:
         Key key{};
         Content content{};
         try {
-            Streams::MemBinaryReadStream body(bytes, size);
-            body.Seek64(8, Streams::dirBegin);
+            Records::RecordReader body(bytes, size);
+            body.SetPos(8);
             m_pTraits->ReadKey(body, key);
             m_pTraits->ReadContent(body, content);
-            if (body.Pos64() + 16LL * level != size)
+            if (body.Pos() + 16LL * level != size)
                 return false;
         } catch (const Faulter::InformativeException&) {
             return false;
@@ -1317,8 +1437,6 @@ private:
         }
         node->AddRef();
         ChainRead(node);
-        if (m_bCacheLimitActive && m_ReadChain.count > m_nReadCacheCount)
-            DiscardOne();
         TrimNodeCache();
     }
     // Onto the front of the read cache, the chain's reference already taken.
@@ -1359,12 +1477,14 @@ private:
         m_nCachedBytes -= node->GetCacheBytes_();
         node->Release();
     }
-    // Drops the least recently used nodes while the cache holds more bytes than it
-    // may; the node used last always stays (its caller has no reference yet).
+    // Drops the least recently used nodes while the cache holds more nodes or bytes
+    // than it may; the node used last always stays (its caller has no reference yet).
     void TrimNodeCache()
     {
-        if (!m_bCacheLimitActive)
+        if (!m_bCacheLimitActive || m_nSearching > 0)
             return;
+        while (m_ReadChain.count > m_nReadCacheCount)
+            DiscardOne();
         while (m_nCachedBytes > m_nReadCacheBytes && m_ReadChain.count > 1)
             DiscardOne();
     }
@@ -1427,6 +1547,8 @@ private:
         const auto state = pNode->GetQueueState_();
         if (state == Node::kNotQueued)
             m_Queue.emplace_back(pNode, true);
+        if (state != Node::kQueued)
+            MarkQueuedAt(pNode->GetPosition());
         if (state != Node::kQueued)
             ++m_nQueued;
         pNode->SetQueueState_(Node::kQueued);
@@ -1551,6 +1673,7 @@ private:
         m_Sorted.clear();
         m_QueuedForms.clear();
         m_nQueued = 0;
+        std::fill(m_QueuedBits.begin(), m_QueuedBits.end(), 0);
     }
 
     NodeRef ReadRecordFromStream(long long position)
@@ -1621,7 +1744,7 @@ private:
     // short record) and checks that it holds together before anyone uses it.
     NodeRef ReadRecord(long long position, const char* bytes, int count)
     {
-        Streams::MemBinaryReadStream fields(bytes, count);
+        Records::RecordReader fields(bytes, count);
         std::int32_t size = 0;
         std::int32_t level = 0;
         Records::Read(fields, size);
@@ -1630,12 +1753,12 @@ private:
             ErrCorruptRecord(position, "gives a level outside 1 to 27");
         if (size < 8 + 16 * level || size > count)
             ErrCorruptRecord(position, "gives a size that does not fit its level");
-        Streams::MemBinaryReadStream body(bytes, size);
-        body.Seek64(8, Streams::dirBegin);
+        Records::RecordReader body(bytes, size);
+        body.SetPos(8);
         NodeRef node = Node::Create(this, level, false);
         node->SetPosition(position);
         node->ReadBody(body);
-        if (body.Pos64() != size)
+        if (body.Pos() != size)
             ErrCorruptRecord(position, "holds fields that do not add up to its size");
         for (int i = 0; i < level; ++i) {
             CheckLink(position, node->GetForwardRef(i));
@@ -1667,6 +1790,7 @@ private:
     // The read cache is bounded by bytes unless a count is set; not inside transactions.
     int m_nReadCacheCount = INT32_MAX;
     bool m_bCacheLimitActive = true;
+    int m_nSearching = 0;
     long long m_nReadCacheBytes = 2 << 20;
     long long m_nCachedBytes = 0;
     int m_nPinnedLevel = 0;
@@ -1684,6 +1808,7 @@ private:
     std::unordered_map<Node*, QueuedForm> m_QueuedForms;
     std::vector<Node*> m_Sorted;
     std::vector<char> m_RunBuffer;
+    std::vector<std::uint64_t> m_QueuedBits;
     static constexpr long long kMaxGap = 4096;
     static constexpr long long kMaxRun = 16 << 20;
     bool m_bConsistent = true;

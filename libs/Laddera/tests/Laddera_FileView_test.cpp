@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -365,6 +366,68 @@ TEST(SkipListFileView, ACommitWritesNearbyRecordsAsOneRun)
     list.GetFirst().GetAll(all);
     ASSERT_EQ(20u, all.size());
     EXPECT_EQ(Value(7), all[6]);
+}
+
+// Inside a transaction searches read the mapped records of the nodes it did not
+// change and the changed nodes themselves: they see every change made so far, and
+// after a rollback the file as it was.
+TEST(SkipListFileView, SearchesInsideATransactionSeeItsChanges)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    ByID traits;
+    IDList list(&traits);
+    list.SetReadCacheSize(50);
+    list.SetStream(Interface(OpenFile(folder.Path("list").string())));
+    Laddera::LevelRandom levels(9);
+    list.SetLevelSource([&levels] { return levels(); });
+    std::map<int, vosk::BinaryKey> model;
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id = 2; id <= 6000; id += 2) {
+            list.Insert(id, Value(id));
+            model[id] = Value(id);
+        }
+        t.Commit();
+    }
+    std::mt19937 random(17);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::map<int, vosk::BinaryKey> changed = model;
+        Laddera::TransactionT<ByID> t(&list);
+        for (int step = 0; step < 600; ++step) {
+            const int id = static_cast<int>(random() % 6100) + 1;
+            const int op = static_cast<int>(random() % 4);
+            if (op == 0) {
+                const vosk::BinaryKey value = Value(id + round);
+                list.Insert(id, value);
+                changed[id] = value;
+            } else if (op == 1) {
+                EXPECT_EQ(changed.erase(id) == 1, list.Remove(id));
+            } else {
+                vosk::BinaryKey found;
+                const auto it = changed.find(id);
+                ASSERT_EQ(it != changed.end(), list.FindElement(id, found)) << id;
+                if (it != changed.end()) {
+                    EXPECT_EQ(it->second, found);
+                }
+                auto c = list.GetRangeFirst(id);
+                EXPECT_EQ(it != changed.end(), c.IsInRange());
+            }
+        }
+        if (round % 2 == 0) {
+            t.Commit();
+            model = changed;
+        } else {
+            t.Rollback();
+        }
+        list.CheckInvariants("round");
+        std::vector<vosk::BinaryKey> all;
+        list.GetFirst().GetAll(all);
+        ASSERT_EQ(model.size(), all.size());
+        auto it = model.begin();
+        for (const vosk::BinaryKey& value : all)
+            EXPECT_EQ((it++)->second, value);
+    }
 }
 
 // Searches of a mapped file read the records they pass in place; on a damaged record
