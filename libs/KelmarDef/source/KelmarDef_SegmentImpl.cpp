@@ -701,10 +701,11 @@ bool SegmentImpl::FindView(const LightString& id, Holdwell::AutoPtr<View>& out, 
     out = it == m_Views.end() ? Holdwell::AutoPtr<View>() : *it;
     if (!out.IsNull() || exact)
         return !out.IsNull();
-    if (Private::OrdinalCompare(id, LightString(u"Extended")) == 0)
-        return FindView(LightString(u"Standard"), out, false);
-    if (Private::OrdinalCompare(id, LightString(u"Standard")) == 0)
-        return FindView(LightString(u"Short"), out, false);
+    const String standard = View::GetStandardViewID();
+    if (Private::OrdinalCompare(id, View::GetExtendedViewID()) == 0)
+        return FindView(standard, out, false);
+    if (Private::OrdinalCompare(id, standard) == 0)
+        return FindView(View::GetShortViewID(), out, false);
     return false;
 }
 

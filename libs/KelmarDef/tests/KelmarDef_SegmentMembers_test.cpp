@@ -8,6 +8,7 @@
 #include <KelmarDef_PathPanelMaskParser.h>
 #include <KelmarDef_Reference.h>
 #include <KelmarDef_Segment.h>
+#include <KelmarDef_View.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 
 #include <kelmar/testing/Raised.h>
@@ -276,6 +277,86 @@ TEST(SegmentMembers, ColumnGroupsFallBackToDefault)
         EXPECT_EQ(c.group, found.Get());
     }
     EXPECT_TRUE(segment->GetColumnDefGroup(S(u"Other")).IsNull()); // no fall-back here
+}
+
+// The view FindView gives, "" for none.
+std::u16string Found(const SegmentPtr& segment, const std::u16string& id, bool exact)
+{
+    ViewPtrC view;
+    const bool result = std::as_const(*segment).FindView(S(id), view, exact);
+    EXPECT_EQ(result, !view.IsNull());
+    return view.IsNull() ? u"" : Wide(view->GetID());
+}
+
+TEST(SegmentMembers, ViewsFallBackFromExtendedToStandardToShort)
+{
+    const SegmentPtr shortOnly = Segment(u"A");
+    shortOnly->AddView(View::Create(S(u"Short"), false));
+    const SegmentPtr standardOnly = Segment(u"B");
+    standardOnly->AddView(View::Create(S(u"Standard"), false));
+    const struct
+    {
+        const SegmentPtr& segment;
+        std::u16string id;
+        bool exact;
+        std::u16string found;
+    } cases[] = {
+        {shortOnly, u"Extended", false, u"Short"},
+        {shortOnly, u"Extended", true, u""},
+        {shortOnly, u"Standard", false, u"Short"},
+        {shortOnly, u"SHORT", true, u"Short"},   // the table ignores case
+        {standardOnly, u"extended", false, u""}, // the fall-back does not
+        {standardOnly, u"Extended", false, u"Standard"},
+        {standardOnly, u"Short", false, u""}, // no fall-back below the short view
+        {standardOnly, u"Compressed", false, u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.found, Found(c.segment, c.id, c.exact))
+            << std::string(c.id.begin(), c.id.end()) << " exact " << c.exact;
+}
+
+TEST(SegmentMembers, RemovingAViewUncoversTheNextOfItsID)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const ViewPtr first = View::Create(S(u"Short"), false);
+    const ViewPtr second = View::Create(S(u"SHORT"), false);
+    segment->AddView(first);
+    segment->AddView(second);
+    EXPECT_EQ(2, segment->GetViewCount());
+    ViewPtr found;
+    ASSERT_TRUE(segment->FindView(S(u"short"), found, true));
+    EXPECT_EQ(first.Get(), found.Get());
+    segment->RemoveView(second);
+    ASSERT_TRUE(segment->FindView(S(u"short"), found, true));
+    EXPECT_EQ(first.Get(), found.Get());
+    segment->AddView(second);
+    segment->RemoveView(first);
+    ASSERT_TRUE(segment->FindView(S(u"short"), found, true));
+    EXPECT_EQ(second.Get(), found.Get());
+}
+
+TEST(SegmentMembers, FieldsBelongToTheViewTheFallBackFinds)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr shown = Field(u"A");
+    const FieldDefPtr hidden = Field(u"B");
+    segment->AddFieldDef(shown);
+    segment->AddFieldDef(hidden);
+    const ViewPtr view = View::Create(S(u"Short"), false);
+    view->AddFieldDef(shown);
+    segment->AddView(view);
+    const struct
+    {
+        const FieldDefPtr& field;
+        std::u16string view;
+        bool belongs;
+    } cases[] = {
+        {hidden, u"", true},          {hidden, u"All Fields", true}, {shown, u"Extended", true},
+        {hidden, u"Extended", false}, {shown, u"extended", false},   {shown, u"Missing", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.belongs, c.field->BelongsToFormat(S(c.view)))
+            << std::string(c.view.begin(), c.view.end());
 }
 
 } // namespace
