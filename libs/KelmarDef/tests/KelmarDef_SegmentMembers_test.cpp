@@ -11,10 +11,12 @@
 #include <KelmarDef_View.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -357,6 +359,61 @@ TEST(SegmentMembers, FieldsBelongToTheViewTheFallBackFinds)
     for (const auto& c : cases)
         EXPECT_EQ(c.belongs, c.field->BelongsToFormat(S(c.view)))
             << std::string(c.view.begin(), c.view.end());
+}
+
+// One segment with a child of every kind writes them in the format's order, and an
+// outside XML reader reads the whole text.
+TEST(SegmentMembers, WritesEveryKindOfChildInOrder)
+{
+    const SegmentPtr segment = Segment(u"Series");
+    segment->SetDisplayLabel(0x409, S(u"Series"));
+    segment->SetDisplayLabel(0x407, S(u"Serie \"<&>\""));
+    segment->SetColumnDefGroup(S(u"Default"), ColumnDefGroup::Create(S(u"Default"), false, S(u"")));
+    const FieldDefPtr field = Field(u"Title");
+    segment->AddFieldDef(field);
+    PathPanelMask::ExpressionPtr mask;
+    PathPanelMask::Parser().Run(S(u"'Series: ' & Field(Title)"), mask);
+    static_cast<SegmentImpl*>(segment.Get())->SetPathPanelMask(0x409, mask);
+    const IndexSectionPtr section = IndexSection::Create(false);
+    section->SetID(S(u"Titles"));
+    const VirtualIndexTermPtr term = VirtualIndexTerm::Create(false);
+    term->SetIndexSection(section.Get());
+    term->SetPrimaryFieldTagID(S(u"Title"));
+    term->SetTrimSymbol(u' ');
+    term->SetPathPanelExpression(mask);
+    segment->AttachVirtualIndexTerm(term);
+    segment->AddReference(Ref(u"Title"));
+    const ReferencePtr broken = Ref(u"Other");
+    broken->SetBreakageMessage(S(u"Duplicate -- reference"));
+    segment->AddReference(broken);
+    const ViewPtr view = View::Create(S(u"Short"), false);
+    view->AddFieldDef(field);
+    segment->AddView(view);
+    const FieldDefPtr paragraphField = Field(u"Para");
+    segment->AddFieldDef(paragraphField);
+    const IParagraphDefPtr paragraph = CreateParagraph(false, paragraphField);
+    paragraph->AddView(view);
+    segment->AddParagraphDef(paragraph);
+
+    const std::string xml = "<r xmlns:kx=\"urn:kx\">" + Written(*segment) + "</r>";
+    const KelmarTest::TemporaryFolder folder("kelmardef-segment");
+    const std::string file = folder.Path("segment.xml").string();
+    KelmarTest::WriteFile(file, xml);
+    const std::string command =
+        "python3 -c \"import sys, xml.etree.ElementTree as E; s = E.parse(sys.argv[1]).getroot()[0]; "
+        "n = lambda e: e.tag.split('}')[1]; "
+        "sys.stdout.write(' '.join(n(c) for c in s) + '|' + str(len(list(s.iter()))) + '|' + "
+        "s[0].get('Value') + '|' + repr(s.find('{urn:kx}VirtualIndexTerms')[0].get('TrimSymbol')))\" " +
+        file;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    char buffer[1024] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ("DisplayLabel DisplayLabel GridColumnDefs FieldDefs PathPanelMask VirtualIndexTerms References "
+              "Views Paragraphs|27|Serie \"<&>\"|' '",
+              std::string(buffer, n))
+        << xml;
 }
 
 } // namespace
