@@ -1577,20 +1577,22 @@ private:
         return std::max(pNode->StreamSizeWith(*form.first, *form.second), kMinRecordSize);
     }
 
-    // The queued nodes in the order of their positions, for the hook and the write-out.
+    // The queued nodes in the order of their positions, for the hook and the write-out;
+    // each position beside its node, so that sorting reads no node.
     void SortQueue()
     {
         m_Sorted.clear();
         for (const NodeRef& node : m_Queue)
             if (node->GetQueueState_() == Node::kQueued)
-                m_Sorted.push_back(node.Get());
+                m_Sorted.emplace_back(node->GetPosition(), node.Get());
         std::sort(m_Sorted.begin(), m_Sorted.end(),
-                  [](const Node* a, const Node* b) { return a->GetPosition() < b->GetPosition(); });
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
     void AskBeforeFlush()
     {
-        for (Node* pNode : m_Sorted) {
+        for (const auto& entry : m_Sorted) {
+            Node* pNode = entry.second;
             if (pNode->IsTerminator() || pNode->GetQueueState_() != Node::kQueued)
                 continue;
             BeforeFlushNodeResultEnum action = bfnWrite;
@@ -1625,13 +1627,12 @@ private:
             s.Write(m_RunBuffer.data(), static_cast<int>(end - start));
             start = -1;
         };
-        for (Node* pNode : m_Sorted) {
+        for (const auto& [position, pNode] : m_Sorted) {
             if (pNode->GetQueueState_() != Node::kQueued)
                 continue;
             const auto form = QueuedFormOf(pNode);
             const int size = pNode->StreamSizeWith(*form.first, *form.second);
             const int length = std::max(size, kMinRecordSize);
-            const long long position = pNode->GetPosition();
             if (start >= 0) {
                 const long long gap = position - end;
                 bool join = gap >= 0 && gap <= kMaxGap && end - start < kMaxRun;
@@ -1806,7 +1807,7 @@ private:
     std::vector<NodeRef> m_Queue;
     int m_nQueued = 0;
     std::unordered_map<Node*, QueuedForm> m_QueuedForms;
-    std::vector<Node*> m_Sorted;
+    std::vector<std::pair<long long, Node*>> m_Sorted;
     std::vector<char> m_RunBuffer;
     std::vector<std::uint64_t> m_QueuedBits;
     static constexpr long long kMaxGap = 4096;
