@@ -142,6 +142,19 @@ constexpr platform::ResourceString kStrings[] = {
      u"Methoden).",
      u"The expression is nested too deeply at position %d (more than %d operators, parentheses and "
      u"methods)."},
+    // The mask XML reader.
+    {IDS_ERR_MASK_LEFT_PART_INVALID, u"Der linke Teil des Ausdrucks %s ist ung\u00FCltig.",
+     u"Left part of expression %s is invalid."},
+    {IDS_ERR_MASK_MAXLENGTH_NOT_POSITIVE, u"MaxLength muss positiv sein", u"MaxLength must be positive"},
+    {IDS_ERR_MASK_INVALID_CONDITION, u"Ung\u00FCltige Bedingung.", u"Invalid Condition."},
+    {IDS_ERR_MASK_EXPRESSION_NOT_COMPLETE, u"Der Ausdruck ist nicht vollst\u00E4ndig.",
+     u"Expression is not complete."},
+    {IDS_ERR_MASK_ELEMENT_EMPTY, u"Das Element %s darf nicht leer sein.", u"Element %s cannot be empty."},
+    {IDS_ERR_MASK_EMPTY, u"Die Maske darf nicht leer sein.", u"Mask may not be empty."},
+    {IDS_ERR_MASK_FIELDDEF_NOT_FOUND, u"Die Felddefinition %s ist im Segment %s nicht vorhanden.",
+     u"FieldDef %s is not found in segment %s."},
+    {IDS_ERR_MASK_TOO_MANY_ELEMENTS, u"Die Maske hat mehr als %d Elemente.",
+     u"The mask has more than %d elements."},
     // Parts of document and block keys.
     {IDS_ERR_DOC_TYPE_TOO_LONG,
      u"Dokumentdefinition %s: ihre ID ist der Typ ihrer Dokumentschl\u00FCssel und darf h\u00F6chstens 8 "
