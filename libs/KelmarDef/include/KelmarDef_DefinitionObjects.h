@@ -7,6 +7,7 @@
 #include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
+#include <KelmarDef_FrameDef.h>
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_IndexSection.h>
@@ -29,29 +30,9 @@ struct ISegment;
 // The members that segments hold. Each gets its operations with its own unit; until
 // then a segment keeps none of them and its look-ups for them find nothing.
 // References and virtual index terms are KelmarDef_Reference.h and
-// KelmarDef_VirtualIndexTerm.h.
+// KelmarDef_VirtualIndexTerm.h; frames are KelmarDef_FrameDef.h.
 class Reference;
 class VirtualIndexTerm;
-class FrameDefNode : public Loomer::MTRefObject
-{
-protected:
-    explicit FrameDefNode(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-};
-class FrameDef : public FrameDefNode
-{
-protected:
-    explicit FrameDef(bool threadSafe) : FrameDefNode(threadSafe) {}
-};
-class FrameDefConditionalGroup : public FrameDefNode
-{
-protected:
-    explicit FrameDefConditionalGroup(bool threadSafe) : FrameDefNode(threadSafe) {}
-};
-class FrameDefTree : public Loomer::MTRefObject
-{
-protected:
-    explicit FrameDefTree(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
-};
 // Masks are KelmarDef_PathPanelMaskExpressions.h.
 namespace PathPanelMask {
 class Expression;

@@ -144,6 +144,7 @@ void Segment_ScriptableObjectBase::SetScriptEvents()
 SegmentImpl::SegmentImpl(bool threadSafe)
     : m_Mutex(threadSafe), m_bThreadSafe(threadSafe),
       m_pFieldDefTree(new Holdwell::AutoObjectBase<FieldDefTree>(this, threadSafe)),
+      m_pFrameDefTree(new Holdwell::AutoObjectBase<FrameDefTree>(this, threadSafe)),
       m_pScriptObject(new Holdwell::AutoObjectBase<Segment_ScriptableObjectBase>(this))
 {}
 
@@ -158,6 +159,7 @@ SegmentImpl::~SegmentImpl()
         if (view->GetSegment_() == this)
             view->SetSegment_(nullptr);
     }
+    m_pFrameDefTree->ForgetSegment_();
 }
 
 HRESULT SegmentImpl::QueryInterface_(REFIID iid, void** object)
@@ -388,6 +390,7 @@ void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const
     m_pFieldDefTree->WriteXML(stream);
     WritePathPanelMasksXML_(stream);
     WriteVirtualIndexTermsXML_(stream);
+    m_pFrameDefTree->WriteXML(stream);
     WriteReferencesXML_(stream);
     if (!m_Views.empty()) {
         stream.BeginWriteElement(u"kx:Views", false);
@@ -519,19 +522,21 @@ void SegmentImpl::RemoveView(Holdwell::AutoPtr<View> view)
         view->SetSegment_(nullptr);
 }
 
+// A frame whose ID a top-level frame has already (ignoring case) is not added.
 void SegmentImpl::AddFrameDef(Holdwell::AutoPtr<FrameDef> frame)
 {
-    m_FrameNodes.push_back(Holdwell::AutoPtr<FrameDefNode>(frame));
+    m_pFrameDefTree->AddNode(Holdwell::AutoPtr<FrameDefNode>(frame));
 }
 
 void SegmentImpl::AddFrameDefConditionalGroup(Holdwell::AutoPtr<FrameDefConditionalGroup> group)
 {
-    m_FrameNodes.push_back(Holdwell::AutoPtr<FrameDefNode>(group));
+    m_pFrameDefTree->AddNode(Holdwell::AutoPtr<FrameDefNode>(group));
 }
 
 void SegmentImpl::RemoveFrameDefNode(Holdwell::AutoPtr<FrameDefNode> node)
 {
-    EraseObject(m_FrameNodes, node.Get());
+    if (!node.IsNull() && node->GetTree() == m_pFrameDefTree.Get())
+        node->Detach();
 }
 
 Holdwell::CoPtr<ICompoundTitle> SegmentImpl::CreateCompoundTitle(unsigned long)
@@ -769,12 +774,12 @@ vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetFieldDefsIterator(
 
 Holdwell::AutoPtr<FrameDefTree> SegmentImpl::GetFrameDefTree()
 {
-    return Holdwell::AutoPtr<FrameDefTree>();
+    return m_pFrameDefTree;
 }
 
 Holdwell::AutoPtrC<FrameDefTree> SegmentImpl::GetFrameDefTree() const
 {
-    return Holdwell::AutoPtrC<FrameDefTree>();
+    return Holdwell::AutoPtrC<FrameDefTree>(m_pFrameDefTree);
 }
 
 void SegmentImpl::GetGenerationRuleFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out)

@@ -275,7 +275,7 @@ private:
     std::vector<Holdwell::AutoPtr<VirtualIndexTerm>> m_VirtualIndexTerms;
     // Exact primary field as it was when the term joined.
     std::map<std::u16string, Holdwell::AutoPtr<VirtualIndexTerm>> m_VirtualIndexTermsByField;
-    std::vector<Holdwell::AutoPtr<FrameDefNode>> m_FrameNodes;
+    Holdwell::AutoPtr<FrameDefTree> m_pFrameDefTree;
     std::vector<Holdwell::CoPtr<IParagraphDef>> m_Paragraphs; // no two IDs equal ignoring case
     std::map<unsigned long, Holdwell::AutoPtr<PathPanelMask::Expression>> m_PathPanelMasks;
     std::map<unsigned long, Holdwell::CoPtr<ICompoundTitle>> m_CompoundTitles;
