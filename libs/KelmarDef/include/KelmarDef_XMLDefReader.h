@@ -8,6 +8,11 @@
 // exactly one change per read, whether it succeeds or fails; nothing read before a
 // failure is taken out again.
 //
+// The path-panel masks a document embeds ("kx:PathPanelMask" below a segment,
+// "kx:Mask" below a compound title or virtual index term) go to the mask reader from
+// their start tag to their own closing tag, which hands control back whatever the
+// mask reader made of them; only a mask it completed is stored.
+//
 // Errors and warnings follow the reader base: with m_bThrowErrors (the default) the
 // first error ends the read; with it cleared every error goes to OnError and the read
 // goes on with the next event. Unknown elements are skipped with one warning for the
@@ -32,6 +37,9 @@ namespace KelmarDef {
 
 namespace Private {
 struct XMLDefElement;
+}
+namespace PathPanelMask {
+class XMLPPLReaderImpl;
 }
 
 class XMLDefReaderImpl : public Markwell::XMLReaderImplBase
@@ -137,9 +145,18 @@ public:
 private:
     template <class Parse>
     bool Read_(const DefinitionSetPtr& set, const Parse& parse);
+    bool MaskCurrent_() const;
+    void StartMask_(const Markwell::XMLView& qName, const Markwell::XMLAttributesPtr& attributes);
+    // At each end tag while the mask reader is current; at the mask element's own, with
+    // `completed` false when the mask reader raised there, control goes back.
+    void EndMask_(bool completed);
 
     XMLDefReaderImpl* m_pContentHandler; // owned by m_pImpl
     DefinitionSetPtr m_pDef;             // the set of the last read
+    // Made at the first mask and kept; current only inside a mask element.
+    std::unique_ptr<PathPanelMask::XMLPPLReaderImpl> m_pMaskHandler;
+    int m_nMaskDepth = 0; // open elements of the current mask, its own included
+    unsigned long m_nMaskLanguage = 0;
 };
 
 } // namespace KelmarDef

@@ -18,10 +18,15 @@
 //
 // Display texts and list sources are set through their parent: "kx:DisplayLabel"
 // under "kx:Tag" calls the tag entry's setDisplayLabel with the tag's token, and the
-// parent decides its object and its default language.
+// parent decides its object and its default language. So are path-panel masks: the
+// front reader hands a "kx:PathPanelMask" or "kx:Mask" below an entry with setMask to
+// the mask reader, with the root name and segment the entry gives, and hands the
+// complete mask to setMask.
 #pragma once
 
 #include <KelmarDef_ListSources.h>
+#include <KelmarDef_PathPanelMaskExpressions.h>
+#include <KelmarDef_Segment.h>
 #include <KelmarDef_XMLDefNames.h>
 #include <KelmarDef_XMLDefReader.h>
 
@@ -68,6 +73,9 @@ struct XMLDefElement
                              const XMLDefDisplayText& text);
     using SetListSource = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token,
                                    unsigned long language, const ListSourcePtr& source);
+    using MaskSegment = Holdwell::CoPtrC<ISegment> (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token);
+    using SetMask = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token, unsigned long language,
+                             const PathPanelMask::ExpressionPtr& mask);
 
     // Where the element may stand.
     enum class Place
@@ -92,6 +100,11 @@ struct XMLDefElement
     SetText setDisplayHint = nullptr;
     SetText setEmptyDisplay = nullptr;
     SetListSource setListSource = nullptr;
+    // The root element of the masks below this element ("kx:PathPanelMask", "kx:Mask"),
+    // the segment whose fields they name (null: none checked) and where they go.
+    const char16_t* maskElement = nullptr;
+    MaskSegment maskSegment = nullptr;
+    SetMask setMask = nullptr;
     bool registeredStart = false;
     bool registeredEnd = false;
 };
