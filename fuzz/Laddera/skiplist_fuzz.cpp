@@ -80,21 +80,28 @@ void Exercise(Holdwell::CoPtr<Streams::IBinaryReadWriteStream> stream, const std
     Try([&] { list.Remove(id + 1); });
 }
 
-// The input as a file of its own: the list reads it through a mapping.
-std::string FilePath()
+// The input as a file of its own: the list reads it through a mapping. The file goes
+// when the process ends.
+class InputFile
 {
-    static const std::string path = [] {
+public:
+    InputFile()
+    {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/laddera_fuzz.XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd != -1) {
+        m_Path = std::string(base && *base ? base : "/tmp") + "/laddera_fuzz.XXXXXX";
+        const int fd = ::mkstemp(m_Path.data());
+        if (fd != -1)
             ::close(fd);
-            std::atexit([] { ::unlink(FilePath().c_str()); });
-        }
-        return pattern;
-    }();
-    return path;
-}
+    }
+    ~InputFile() { ::unlink(m_Path.c_str()); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
 
 } // namespace
 
@@ -107,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream->SwapBuffer(bytes);
     Exercise(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(stream), data, size);
 
-    const std::string path = FilePath();
+    static const InputFile input;
+    const std::string& path = input.Path();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
