@@ -4,6 +4,7 @@
 #include <KelmarDef_ColumnDefs.h>
 #include <KelmarDef_DefinitionObjects.h>
 #include <KelmarDef_FieldDef.h>
+#include <KelmarDef_FrameDef.h>
 #include <KelmarDef_IndexSection.h>
 #include <KelmarDef_PathPanelMaskParser.h>
 #include <KelmarDef_Reference.h>
@@ -386,6 +387,17 @@ TEST(SegmentMembers, WritesEveryKindOfChildInOrder)
     const ReferencePtr broken = Ref(u"Other");
     broken->SetBreakageMessage(S(u"Duplicate -- reference"));
     segment->AddReference(broken);
+    const Holdwell::AutoPtr<FrameDef> frame = FrameDef::Create(false);
+    frame->SetID(S(u"Main"));
+    frame->SetFileName(S(u"main.frm"));
+    segment->AddFrameDef(frame);
+    const FrameDefConditionalGroup::Ptr group = FrameDefConditionalGroup::Create(false);
+    group->SetCondition(S(u"Title eq 'x'"));
+    group->SetExpectedResult(true);
+    const Holdwell::AutoPtr<FrameDef> special = FrameDef::Create(false);
+    special->SetID(S(u"Special"));
+    group->AddFrameDef(special);
+    segment->AddFrameDefConditionalGroup(group);
     const ViewPtr view = View::Create(S(u"Short"), false);
     view->AddFieldDef(field);
     segment->AddView(view);
@@ -410,8 +422,8 @@ TEST(SegmentMembers, WritesEveryKindOfChildInOrder)
     char buffer[1024] = {};
     const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
     pclose(pipe);
-    EXPECT_EQ("DisplayLabel DisplayLabel GridColumnDefs FieldDefs PathPanelMask VirtualIndexTerms References "
-              "Views Paragraphs|27|Serie \"<&>\"|' '",
+    EXPECT_EQ("DisplayLabel DisplayLabel GridColumnDefs FieldDefs PathPanelMask VirtualIndexTerms FrameDefs "
+              "References Views Paragraphs|31|Serie \"<&>\"|' '",
               std::string(buffer, n))
         << xml;
 }
