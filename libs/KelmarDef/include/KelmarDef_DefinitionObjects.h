@@ -4,6 +4,7 @@
 // (document and block definitions: KelmarDef_DocumentDef.h).
 #pragma once
 
+#include <KelmarDef_CompoundTitle.h>
 #include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
@@ -37,12 +38,6 @@ class VirtualIndexTerm;
 namespace PathPanelMask {
 class Expression;
 } // namespace PathPanelMask
-
-struct ICompoundTitle : public IUnknown
-{
-protected:
-    ~ICompoundTitle() = default;
-};
 
 // A paragraph field's definition: the views that show the paragraph, the one of
 // them that is required, and where a new paragraph's block goes. Its ID is its
@@ -87,7 +82,5 @@ IParagraphDefPtr CreateParagraph(bool threadSafe, Holdwell::AutoPtr<FieldDef> fi
 
 } // namespace KelmarDef
 
-PLATFORM_DEFINE_UUID(KelmarDef::ICompoundTitle, 0x3423ccbf, 0x7825, 0x4d69, 0x8f, 0x47, 0x96, 0x0b, 0x66,
-                     0xec, 0x4d, 0x94);
 PLATFORM_DEFINE_UUID(KelmarDef::IParagraphDef, 0xCFAFD89A, 0x7E44, 0x45FB, 0xA8, 0xAA, 0x9F, 0xB1, 0xA2, 0x64,
                      0x84, 0xD1);

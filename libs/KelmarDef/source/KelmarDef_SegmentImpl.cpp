@@ -154,6 +154,7 @@ SegmentImpl::~SegmentImpl()
     // elsewhere is then in no tree and has no segment.
     m_pFieldDefTree->Clear_();
     ReleaseMembers_();
+    ReleaseCompoundTitles_();
     // Views held elsewhere must not point to a segment that is gone.
     for (const auto& view : m_Views) {
         if (view->GetSegment_() == this)
@@ -388,6 +389,7 @@ void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const
         stream.EndWriteElement(u"kx:GridColumnDefs");
     }
     m_pFieldDefTree->WriteXML(stream);
+    WriteCompoundTitlesXML_(stream);
     WritePathPanelMasksXML_(stream);
     WriteVirtualIndexTermsXML_(stream);
     m_pFrameDefTree->WriteXML(stream);
@@ -403,12 +405,6 @@ void SegmentImpl::WriteXML(Markwell::XMLWriteStream& stream) const
 }
 
 // ---- members kept by identity until their own units give them IDs ------------------------
-
-void SegmentImpl::AddCompoundTitle(unsigned long lcid, Holdwell::CoPtr<ICompoundTitle> title)
-{
-    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
-    m_CompoundTitles[lcid] = title;
-}
 
 void SegmentImpl::SetPrimaryRefField(const LightString& fieldPath)
 {
@@ -539,19 +535,9 @@ void SegmentImpl::RemoveFrameDefNode(Holdwell::AutoPtr<FrameDefNode> node)
         node->Detach();
 }
 
-Holdwell::CoPtr<ICompoundTitle> SegmentImpl::CreateCompoundTitle(unsigned long)
-{
-    Faulter::ThrowException(u"Segment %s cannot create compound titles in this build.", m_ID.SQuote());
-}
-
 bool SegmentImpl::ContainsRootFieldDef(const LightString& tagID) const
 {
     return m_RootFieldsExact.find(KeyView(tagID)) != m_RootFieldsExact.end();
-}
-
-bool SegmentImpl::CompoundTitleContainsField(unsigned long, const LightString&) const
-{
-    return false;
 }
 
 // Tag IDs joined by ".", each perhaps followed by an index in brackets that is
@@ -726,16 +712,6 @@ ISegment::String SegmentImpl::GetBlockKeyColumn(const LightString& table) const
 {
     const SqlDestTable* found = SqlDestTable_(table);
     return found ? found->GetBlockKeyColumn() : String();
-}
-
-ISegment::String SegmentImpl::GetCompoundTitle(unsigned long, EvalContextBase*) const
-{
-    return String();
-}
-
-int SegmentImpl::GetCompoundTitleCount() const
-{
-    return static_cast<int>(m_CompoundTitles.size());
 }
 
 ISegment::String SegmentImpl::GetDocKeyColumn(const LightString& table) const

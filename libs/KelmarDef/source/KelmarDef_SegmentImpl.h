@@ -98,6 +98,14 @@ public:
     void VirtualIndexTermEntered_(const Holdwell::AutoPtr<VirtualIndexTerm>& term);
     void VirtualIndexTermLeft_(const VirtualIndexTerm* term);
 
+    // CompoundTitleImpl::SetSegment and SetLCID, each under the segment's lock: a
+    // title enters under its language (the title held there no longer names the
+    // segment) or leaves every entry that is this very title.
+    void CompoundTitleEntered_(ICompoundTitle* title, unsigned long lcid);
+    void CompoundTitleLeft_(const ICompoundTitle* title);
+    vosk::IteratorT_<vosk::PairT<unsigned long, Holdwell::CoPtr<ICompoundTitle>>>
+    GetCompoundTitlesIterator() const;
+
     // vosk::IObjectWithID
     int CompareID(const LightString& id) const override;
     int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override;
@@ -233,6 +241,8 @@ private:
     static String TagID(const Holdwell::CoPtr<ITag>& tag);
     // The members that point back to the segment forget it.
     void ReleaseMembers_();
+    void ReleaseCompoundTitles_();
+    void WriteCompoundTitlesXML_(Markwell::XMLWriteStream& stream) const;
     void WriteVirtualIndexTermsXML_(Markwell::XMLWriteStream& stream) const;
     void WriteReferencesXML_(Markwell::XMLWriteStream& stream) const;
     void WritePathPanelMasksXML_(Markwell::XMLWriteStream& stream) const;
