@@ -122,6 +122,12 @@ TEST(ShortCut, DisplayTextsReadBackToTheSameCombination)
         EXPECT_EQ(0, back->Compare(*shortCut)) << Show(c.display);
     }
     EXPECT_EQ(u"", Wide(ShortCut::Create(false)->GetShortCutAsString()));
+    for (int n = 1; n <= 12; ++n) {
+        const std::u16string name = u"F" + Wide(Textura::StringT<char16_t>().FromInt(n));
+        const ShortCutPtr shortCut = Parsed(u"f" + name.substr(1));
+        EXPECT_EQ(platform::VK_F1 + n - 1, KeyOf(shortCut));
+        EXPECT_EQ(name, Wide(shortCut->GetShortCutAsString()));
+    }
 
     // Every character a shortcut can name, with every set of modifiers.
     for (char16_t ch = 0x21; ch < 0x7F; ++ch) {
