@@ -171,6 +171,20 @@ constexpr platform::ResourceString kStrings[] = {
      u"Key suffix %s is longer than 32 characters."},
     {IDS_ERR_QUESTION_MARK_RULE_EXISTS, u"Die Fragezeichenregel mit dem Namen %s existiert bereits.",
      u"QuestionMarkRule with name %s already exist."},
+    // Records of definition files that find no object to belong to.
+    {IDS_DEF_FMT_OUTSIDE_SEGMENT,
+     u"FMT muss innerhalb einer Segmentdefinition stehen: Zeile %d, die Ansicht %s wurde nicht angelegt.",
+     u"FMT must be inside of segment definition: line %d, view %s was not added."},
+    {IDS_DEF_DLT_OUTSIDE_SYS,
+     u"DLT muss auf die SYS-Definition folgen: Zeile %d, der Wert %s wird ignoriert.",
+     u"DLT must follow the SYS definition: line %d, value %s is ignored."},
+    {IDS_DEF_SGF_WITHOUT_FIELD,
+     u"SGF geh\u00F6rt zu keinem Feld, weil alle Tags der SGT-Definition ignoriert wurden: Zeile %d, Tags "
+     u"%s.",
+     u"SGF has no field to belong to, because every tag of the SGT definition was ignored: line %d, tags "
+     u"%s."},
+    {IDS_DEF_DTR_TWICE, u"DTR %s ist bereits definiert; die Definition in Zeile %d wird ignoriert.",
+     u"DTR %s is already defined; the definition in line %d is ignored."},
     // Group names of the B-text character palette.
     {IDS_BTEXT_DIACRITICAL_MARKS, u"Diakritische Zeichen", u"Combining Diacritical Marks"},
     {IDS_BTEXT_LATIN, u"Lateinisch", u"Latin"},
