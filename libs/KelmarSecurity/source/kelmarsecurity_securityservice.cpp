@@ -9,6 +9,7 @@
 #include <Loomtrace_ThreadDebugger.h>
 #include <vosk_EventSource.h>
 #include <vosk_ServiceEnvironment.h>
+#include <vosk_SnapshotIterator.h>
 #include <vosk_Transactions.h>
 
 #include <platform/chartype.h>
@@ -40,29 +41,6 @@ std::u16string KeyOf(const DocKey& key)
 std::u16string TableOf(const StringW& name)
 {
     return platform::FoldCase(std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())));
-}
-
-// An iterator over a vector it owns.
-template <class T>
-class OwnedIterator : public vosk::Private::IteratorImplT<OwnedIterator<T>, T>
-{
-public:
-    explicit OwnedIterator(std::vector<T> items) : m_Items(std::move(items)) {}
-    bool AtEnd() const override { return m_nIndex >= m_Items.size(); }
-    bool AtLast() const override { return m_nIndex + 1 == m_Items.size(); }
-    T c_At() const override { return m_Items[m_nIndex]; }
-    void Next() override { ++m_nIndex; }
-    void Reset() override { m_nIndex = 0; }
-
-private:
-    std::vector<T> m_Items;
-    std::size_t m_nIndex = 0;
-};
-
-template <class T>
-vosk::IteratorT_<T> Iterate(std::vector<T> items)
-{
-    return vosk::IteratorT_<T>(OwnedIterator<T>(std::move(items)));
 }
 
 // Appends what the store reports.
@@ -104,7 +82,8 @@ public:
         SERVICE_LOCK;
         std::vector<StringW> invalid;
         m_pStore->CheckDACLTablesFormat(
-            Iterate(std::vector<StringW>{StringW(u"DOCUMENT_PERMISSIONS2"), StringW(u"TABLE_PERMISSIONS2")}),
+            vosk::MakeSnapshotIterator(
+                std::vector<StringW>{StringW(u"DOCUMENT_PERMISSIONS2"), StringW(u"TABLE_PERMISSIONS2")}),
             vosk::InserterT_<const StringW&>(NameCollector(invalid)));
         if (invalid.empty())
             return;
@@ -268,9 +247,12 @@ public:
             std::vector<vosk::PairT<StringW, StringW>> copies;
             for (const auto& entry : m_Copied)
                 copies.emplace_back(entry.second.first, entry.second.second);
-            m_pStore->UpdateSecurity(Iterate(std::move(owners)), Iterate(Values(m_DeletedDocuments)),
-                                     Iterate(Values(m_DeletedTables)), Iterate(std::move(documents)),
-                                     Iterate(std::move(tables)), Iterate(std::move(copies)));
+            m_pStore->UpdateSecurity(vosk::MakeSnapshotIterator(std::move(owners)),
+                                     vosk::MakeSnapshotIterator(Values(m_DeletedDocuments)),
+                                     vosk::MakeSnapshotIterator(Values(m_DeletedTables)),
+                                     vosk::MakeSnapshotIterator(std::move(documents)),
+                                     vosk::MakeSnapshotIterator(std::move(tables)),
+                                     vosk::MakeSnapshotIterator(std::move(copies)));
             DropStaging();
             m_DocumentCache.clear();
             m_TableCache.clear();

@@ -2,7 +2,7 @@
 
 #include "KelmarUser_Resources.h"
 #include "kelmaruser_model.h"
-#include "kelmaruser_snapshot.h"
+#include <vosk_SnapshotIterator.h>
 
 #include <vosk_ServiceEnvironment.h>
 
@@ -194,7 +194,7 @@ void SetGroupsForUser(const UserServicePtrC& service, const UserID& id, vosk::It
         if (GroupNameToID(service, groupNames.c_At(), groupID))
             ids.push_back(groupID);
     }
-    user->SetGroups(Private::MakeSnapshotIterator(std::move(ids)));
+    user->SetGroups(vosk::MakeSnapshotIterator(std::move(ids)));
 }
 
 bool UserBelongsToGroup(const UserServicePtrC& service, const UserID& userID, const GroupID& groupID)

@@ -1,6 +1,6 @@
 #include "kelmaruser_model.h"
 
-#include "kelmaruser_snapshot.h"
+#include <vosk_SnapshotIterator.h>
 
 #include <Faulter_Errors.h>
 
@@ -72,7 +72,7 @@ vosk::IteratorT_<Holdwell::CoPtr<IUser>> Group::GetUsers() const
     std::vector<Holdwell::CoPtr<IUser>> users;
     for (const auto& entry : m_Users)
         users.emplace_back(entry.second, true);
-    return Loomtrace::MTIteratorT_<Holdwell::CoPtr<IUser>>(lock, MakeSnapshotIterator(std::move(users)))
+    return Loomtrace::MTIteratorT_<Holdwell::CoPtr<IUser>>(lock, vosk::MakeSnapshotIterator(std::move(users)))
         .AsIterator();
 }
 

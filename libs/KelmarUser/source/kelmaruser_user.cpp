@@ -1,7 +1,7 @@
 #include "kelmaruser_model.h"
 
 #include "KelmarUser_Digest.h"
-#include "kelmaruser_snapshot.h"
+#include <vosk_SnapshotIterator.h>
 
 #include <Faulter_Errors.h>
 
@@ -71,7 +71,8 @@ vosk::IteratorT_<Holdwell::CoPtr<IGroup>> User::GetGroups() const
     std::vector<Holdwell::CoPtr<IGroup>> groups;
     for (const auto& entry : m_Groups)
         groups.emplace_back(entry.second, true);
-    return Loomtrace::MTIteratorT_<Holdwell::CoPtr<IGroup>>(lock, MakeSnapshotIterator(std::move(groups)))
+    return Loomtrace::MTIteratorT_<Holdwell::CoPtr<IGroup>>(lock,
+                                                            vosk::MakeSnapshotIterator(std::move(groups)))
         .AsIterator();
 }
 

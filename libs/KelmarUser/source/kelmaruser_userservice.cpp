@@ -2,7 +2,7 @@
 
 #include "KelmarUser_Digest.h"
 #include "KelmarUser_Resources.h"
-#include "kelmaruser_snapshot.h"
+#include <vosk_SnapshotIterator.h>
 
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
@@ -65,7 +65,7 @@ Holdwell::CoPtr<Askwell::IDataset> RowsAsDataset(std::vector<Row> rows)
 {
     if (rows.empty())
         return Holdwell::CoPtr<Askwell::IDataset>();
-    const vosk::IteratorT_<Row> it = MakeSnapshotIterator(std::move(rows));
+    const vosk::IteratorT_<Row> it = vosk::MakeSnapshotIterator(std::move(rows));
     return Askwell::WrapAsDataset(it);
 }
 
@@ -431,7 +431,8 @@ vosk::IteratorT_<Holdwell::CoPtr<IGroup>> UserService::GetGroups() const
     std::vector<Holdwell::CoPtr<IGroup>> groups;
     for (const auto& group : m_GroupsByName.Items())
         groups.emplace_back(group.Get(), true);
-    return Loomtrace::MTIteratorT_<Holdwell::CoPtr<IGroup>>(lock, MakeSnapshotIterator(std::move(groups)))
+    return Loomtrace::MTIteratorT_<Holdwell::CoPtr<IGroup>>(lock,
+                                                            vosk::MakeSnapshotIterator(std::move(groups)))
         .AsIterator();
 }
 
@@ -442,7 +443,7 @@ vosk::IteratorT_<Holdwell::CoPtr<IUser>> UserService::GetUsers() const
     std::vector<Holdwell::CoPtr<IUser>> users;
     for (const auto& user : m_UsersByName.Items())
         users.emplace_back(user.Get(), true);
-    return Loomtrace::MTIteratorT_<Holdwell::CoPtr<IUser>>(lock, MakeSnapshotIterator(std::move(users)))
+    return Loomtrace::MTIteratorT_<Holdwell::CoPtr<IUser>>(lock, vosk::MakeSnapshotIterator(std::move(users)))
         .AsIterator();
 }
 
@@ -456,7 +457,7 @@ vosk::IteratorT_<UserID> UserService::TrustIterator_(const IDMap<IDSet>& map, co
     std::vector<UserID> ids;
     for (const std::u16string& other : found->second)
         ids.emplace_back(FromKey(other));
-    return Loomtrace::MTIteratorT_<UserID>(lock, MakeSnapshotIterator(std::move(ids))).AsIterator();
+    return Loomtrace::MTIteratorT_<UserID>(lock, vosk::MakeSnapshotIterator(std::move(ids))).AsIterator();
 }
 
 vosk::IteratorT_<UserID> UserService::GetTrustedUserIDs(const UserID& id) const

@@ -1,6 +1,6 @@
 #include "KelmarUser_TestSupport.h"
 
-#include "kelmaruser_snapshot.h"
+#include <vosk_SnapshotIterator.h>
 
 #include <KelmarUser_Functions.h>
 #include <kelmar/testing/Raised.h>
@@ -95,15 +95,13 @@ TEST_F(UserFunctionsTest, EnumerationsAndGroupAssignment)
     // keeps nothing, and the model is loaded afresh.
     const Holdwell::CoPtr<vosk::ISupportTransactions> tx(service_);
     tx->BeginTransaction();
-    SetGroupsForUser(
-        service_, U(u"u2"),
-        KelmarUser::Private::MakeSnapshotIterator(std::vector<StringW>{u"administrator", u"nothing"}));
+    SetGroupsForUser(service_, U(u"u2"),
+                     vosk::MakeSnapshotIterator(std::vector<StringW>{u"administrator", u"nothing"}));
     EXPECT_EQ(IDs(GetGroupIDsForUser(service_, U(u"u2"))), (Strings{"g2"}));
     EXPECT_TRUE(UserIsAdmin(service_, U(u"u2")));
     EXPECT_FALSE(CurrentUserIsAdmin(service_));
     const std::size_t calls = store_->calls.size();
-    SetGroupsForUser(service_, U(u"nobody"),
-                     KelmarUser::Private::MakeSnapshotIterator(std::vector<StringW>{u"Readers"}));
+    SetGroupsForUser(service_, U(u"nobody"), vosk::MakeSnapshotIterator(std::vector<StringW>{u"Readers"}));
     EXPECT_EQ(store_->calls.size(), calls);
     RemoveUserFromGroup(service_, U(u"u1"), G(u"g1"));
     EXPECT_FALSE(UserBelongsToGroup(service_, U(u"u1"), G(u"g1")));

@@ -1,6 +1,6 @@
 #include "KelmarUser_TestSupport.h"
 
-#include "kelmaruser_snapshot.h"
+#include <vosk_SnapshotIterator.h>
 
 #include <Holdwell_MultiThreading.h>
 #include <KelmarDef_LogonEvents.h>
@@ -179,7 +179,7 @@ TEST_F(UserServiceTest, SettersRecordOnlyRealChanges)
     const auto anna = User(u"u1");
     store_->calls.clear();
     anna->SetName(u"anna");
-    anna->SetGroups(KelmarUser::Private::MakeSnapshotIterator(
+    anna->SetGroups(vosk::MakeSnapshotIterator(
         std::vector<GroupID>{GroupID(StringW(u"g1")), GroupID(StringW(u"unknown"))}));
     Group(u"g1")->AddUser(anna); // already a member
     EXPECT_EQ(store_->Count("LockEdit"), 1) << "only the AddUser opened a transaction";
@@ -212,7 +212,7 @@ TEST_F(UserServiceTest, TrustsAndTheDirtyLock)
     auto tx = TransactionsPtr();
     tx->BeginTransaction();
     const auto anna = User(u"u1");
-    anna->SetTrustedUserIDs(KelmarUser::Private::MakeSnapshotIterator(
+    anna->SetTrustedUserIDs(vosk::MakeSnapshotIterator(
         std::vector<UserID>{UserID(StringW(u"u2")), UserID(StringW(u"u3")), UserID(StringW(u"zz"))}));
     {
         vosk::LockDirty guard(Holdwell::CoPtr<vosk::ILockDirty>(User(u"u2")));

@@ -3,6 +3,7 @@
 #include "vosk_Inserters.h"
 #include "vosk_Iterators.h"
 #include "vosk_Lists.h"
+#include "vosk_SnapshotIterator.h"
 
 #include <Holdwell_ComObj.h>
 
@@ -268,3 +269,22 @@ TEST(InserterAdapterT, ConvertsOnAddAndDeliversNothingWhenTheConversionFails)
 }
 
 } // namespace
+
+TEST(SnapshotIteratorT, ClonesShareTheCopyAndTheEndIsFinal)
+{
+    std::vector<int> source{1, 2, 3};
+    vosk::IteratorT_<int> it = vosk::MakeSnapshotIterator(source);
+    source.clear(); // the iterator walks its own copy
+    it.Next();
+    vosk::IteratorT_<int> clone = it; // a clone starts where its original stands
+    EXPECT_EQ(Walk(clone), (Ints{2, 3}));
+    EXPECT_EQ(Walk(it), (Ints{2, 3}));
+    it.Reset();
+    EXPECT_EQ(Walk(it), (Ints{1, 2, 3}));
+
+    vosk::IteratorT_<int> end = vosk::MakeSnapshotIterator(std::vector<int>{7});
+    end.Next();
+    end.Next(); // stays at the end
+    EXPECT_TRUE(end.AtEnd());
+    EXPECT_EQ(RaisedText([&] { end.c_At(); }), AssertionText("!AtEnd()", "vosk_SnapshotIterator", 31));
+}
