@@ -118,6 +118,7 @@ public:
         LADDERA_LIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
         EmptyNodeCaches();
         ClearQueue();
+        m_QueuedBits.clear();
         ++m_nGeneration;
         m_Nodes.Clear();
         m_bWriteFailed = false;
@@ -401,6 +402,8 @@ public:
             pNode->SetQueueState_(Node::kDropped);
             --m_nQueued;
         }
+        // Nobody links to the record any more: searches never read it.
+        MarkQueuedAt(pNode->GetPosition(), false);
         if (pNode->IsRegistered_())
             m_Nodes.Remove(pNode);
     }
@@ -1124,13 +1127,21 @@ private:
             static_cast<unsigned long long>(position - m_nHeadRef) / kMinRecordSize;
         return index < 64 * m_QueuedBits.size() && (m_QueuedBits[index / 64] >> (index % 64) & 1) != 0;
     }
-    void MarkQueuedAt(long long position)
+    void MarkQueuedAt(long long position, bool queued)
     {
+        if (position < m_nHeadRef)
+            return;
         const unsigned long long index =
             static_cast<unsigned long long>(position - m_nHeadRef) / kMinRecordSize;
-        if (index >= 64 * m_QueuedBits.size())
+        if (index >= 64 * m_QueuedBits.size()) {
+            if (!queued)
+                return;
             m_QueuedBits.resize(std::max<std::size_t>(index / 64 + 1, 2 * m_QueuedBits.size()));
-        m_QueuedBits[index / 64] |= 1ULL << (index % 64);
+        }
+        if (queued)
+            m_QueuedBits[index / 64] |= 1ULL << (index % 64);
+        else
+            m_QueuedBits[index / 64] &= ~(1ULL << (index % 64));
     }
 
     // The neighbour a search steps to: the cached pointer, else the checked load.
@@ -1548,7 +1559,7 @@ private:
         if (state == Node::kNotQueued)
             m_Queue.emplace_back(pNode, true);
         if (state != Node::kQueued)
-            MarkQueuedAt(pNode->GetPosition());
+            MarkQueuedAt(pNode->GetPosition(), true);
         if (state != Node::kQueued)
             ++m_nQueued;
         pNode->SetQueueState_(Node::kQueued);
@@ -1669,12 +1680,12 @@ private:
         for (const NodeRef& node : m_Queue) {
             node->SetQueueState_(Node::kNotQueued);
             node->SetFormKept_(false);
+            MarkQueuedAt(node->GetPosition(), false);
         }
         m_Queue.clear();
         m_Sorted.clear();
         m_QueuedForms.clear();
         m_nQueued = 0;
-        std::fill(m_QueuedBits.begin(), m_QueuedBits.end(), 0);
     }
 
     NodeRef ReadRecordFromStream(long long position)
