@@ -900,13 +900,15 @@ private:
 
     // ---- searching the mapped file ----
     //
-    // Outside transactions every record in memory is in the file as well (see
-    // CanWalkFile_): a descent may take the upper levels over the nodes kept for them
-    // and the lower ones over the mapped records, reading only their keys and links
-    // and making no node. A record it passes is checked only as far as that reading
+    // Every node in memory is in the file as well, but for the nodes an open
+    // transaction queued, whose records are not written yet: a descent may take the
+    // upper levels over the nodes kept for them and the lower ones over the mapped
+    // records (the queued nodes in place of theirs), reading only keys and links and
+    // making no node. A record it passes is checked only as far as that reading
     // needs; wherever something looks wrong (a level, a size, a link, a key that does
     // not read, a chain too long) it gives up, and the caller searches over nodes,
-    // which reports the damage as every other read does.
+    // which reports the damage as every other read does. The contents of the records
+    // passed are not read: damage there shows where a record is landed on or read.
 
     // Whether searches for this argument can read keys from records. Inside a
     // transaction the records of queued nodes are not written yet: a search takes
