@@ -1823,8 +1823,11 @@ private:
     std::vector<std::pair<long long, Node*>> m_Sorted;
     std::vector<char> m_RunBuffer;
     std::vector<std::uint64_t> m_QueuedBits;
+    // Gaps of up to a page are written again rather than split into two writes; a
+    // run stays small enough for its buffer to be in the processor's cache while the
+    // write copies it (a longer one only evicts what the searches read).
     static constexpr long long kMaxGap = 4096;
-    static constexpr long long kMaxRun = 16 << 20;
+    static constexpr long long kMaxRun = 256 << 10;
     bool m_bConsistent = true;
     Chronel::DateTime m_TimeStamp;
     mutable Holdwell::ThreadMutex m_Mutex;
