@@ -2,6 +2,7 @@
 #include "KelmarDef_TestSupport.h"
 
 #include <KelmarDef_ColumnDefs.h>
+#include <KelmarDef_CompoundTitle.h>
 #include <KelmarDef_DefinitionObjects.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_FrameDef.h>
@@ -375,6 +376,7 @@ TEST(SegmentMembers, WritesEveryKindOfChildInOrder)
     PathPanelMask::ExpressionPtr mask;
     PathPanelMask::Parser().Run(S(u"'Series: ' & Field(Title)"), mask);
     static_cast<SegmentImpl*>(segment.Get())->SetPathPanelMask(0x409, mask);
+    segment->CreateCompoundTitle(0x409)->SetMask(mask);
     const IndexSectionPtr section = IndexSection::Create(false);
     section->SetID(S(u"Titles"));
     const VirtualIndexTermPtr term = VirtualIndexTerm::Create(false);
@@ -422,9 +424,10 @@ TEST(SegmentMembers, WritesEveryKindOfChildInOrder)
     char buffer[1024] = {};
     const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
     pclose(pipe);
-    EXPECT_EQ("DisplayLabel DisplayLabel GridColumnDefs FieldDefs PathPanelMask VirtualIndexTerms FrameDefs "
-              "References Views Paragraphs|31|Serie \"<&>\"|' '",
-              std::string(buffer, n))
+    EXPECT_EQ(
+        "DisplayLabel DisplayLabel GridColumnDefs FieldDefs CompoundTitles PathPanelMask VirtualIndexTerms "
+        "FrameDefs References Views Paragraphs|37|Serie \"<&>\"|' '",
+        std::string(buffer, n))
         << xml;
 }
 
