@@ -133,6 +133,61 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT,
      u"Der in der Ansicht verwendete Tag %s ist in der Definitionsdatei definiert, aber nicht im Segment %s.",
      u"Tag %s used in view is defined in definition file but it is not defined in the segment %s."},
+    // Frames, block definitions and references of the definition reader.
+    {IDS_ERR_FRAMEDEF_EXISTS, u"Die Rahmendefinition %s ist bereits definiert.",
+     u"FrameDef %s is already defined."},
+    {IDS_ERR_BLOCKDEF_EXISTS, u"Die Blockdefinition %s ist in der Blockdefinition %s bereits definiert.",
+     u"BlockDef %s is already defined in BlockDef %s."},
+    {IDS_ERR_REFERENCE_WITHOUT_FOREIGN_KEY,
+     u"Der Verweis im Segment mit der ID %s muss einen Fremdschl\u00FCssel haben.",
+     u"Reference in segment with id %s must have foreign key."},
+    {IDS_WARN_REPEATED_PRIMARY_FIELD,
+     u"Das wiederholte Feld %s kann nicht das Prim\u00E4rfeld eines Verweises mit untergeordneten Feldern "
+     u"sein.",
+     u"Repeated field %s can't be a primary field for reference with subordinate fields."},
+    {IDS_WARN_REFERENCE_EXISTS,
+     u"Der Verweis mit der ID %s existiert im Segment %s bereits. Der Verweis wird ignoriert.",
+     u"Reference with id %s already exists in segment %s. Reference will be ignored."},
+    {IDS_WARN_FOREIGN_KEY_REPLACED,
+     u"Der Fremdschl\u00FCssel des Verweises ist bereits definiert und wird ersetzt. Alter Wert: %s, neuer "
+     u"Wert: %s",
+     u"Foreign key for reference has been already defined and will be replaced. Old value: %s, new value: "
+     u"%s"},
+    {IDS_ERR_QUESTION_MARK_RULE_MISSING, u"Die Fragezeichenregel mit dem Namen %s existiert nicht.",
+     u"QuestionMarkRule with name %s does not exist."},
+    {IDS_ERR_REFERENCES_CHECK_FAILED,
+     u"Die Pr\u00FCfung der Verweise ist fehlgeschlagen.\r\n\r\n%s\r\nAlle ung\u00FCltigen Verweise wurden "
+     u"entfernt",
+     u"References check has failed.\r\n\r\n%s\r\nAll invalid references have been removed"},
+    {IDS_REFCHECK_INVALID_SEGMENT, u"Ung\u00FCltige Segmentdefinition: %s",
+     u"Invalid segment definition: %s"},
+    {IDS_REFCHECK_BROKEN_REFERENCE, u"- Fehlerhafte Verweisdefinition: Fremdschl\u00FCssel=%s im Segment %s",
+     u"- Broken Reference definition: ForeignKey=%s in segment %s"},
+    {IDS_REFCHECK_REASON, u"- Grund: %s", u"- Reason: %s"},
+    {IDS_REFCHECK_NO_DOCUMENT_DEF, u"Die Dokumentdefinition mit id=%s wurde nicht gefunden",
+     u"Couldn't find Document definition with id=%s"},
+    {IDS_REFCHECK_NO_SEGMENT,
+     u"Das Segment mit id=%s wurde in der Dokumentdefinition mit id=%s nicht gefunden",
+     u"Couldn't find segment with id=%s in Document definition with id=%s"},
+    {IDS_REFCHECK_NO_FIELD_DEF, u"Die Felddefinition mit path=%s wurde im Segment mit id=%s nicht gefunden",
+     u"Couldn't find Field definition with path=%s in segment with id=%s"},
+    {IDS_REFCHECK_KEY_WITHOUT_SQLDEST,
+     u"Die Felddefinition mit path=%s kann nicht als Fremdschl\u00FCssel dienen, weil sie im Segment %s kein "
+     u"SqlDest hat",
+     u"You can't use Field definition with path=%s as foreign key because it hasn't any SqlDest in segment "
+     u"%s"},
+    {IDS_ERR_REFERENCE_SOURCE_NOT_FOUND,
+     u"Fehler im Segment: %s, Verweis: %s.\r\nDie Quellfelddefinition %s wurde im Quellsegment %s f\u00FCr "
+     u"den "
+     u"Tag %s nicht gefunden.",
+     u"Error in segment: %s, reference: %s.\r\nSource field definition: %s not found in source segment: %s "
+     u"for "
+     u"tag: %s."},
+    {IDS_ERR_REFERENCE_SOURCE_NO_SQLDEST,
+     u"Fehler im Segment: %s, Verweis: %s.\r\nDie Quellfelddefinition %s aus dem Quellsegment %s hat kein "
+     u"SqlDest.",
+     u"Error in segment: %s, reference: %s.\r\nSource field definition: %s from source segment: %s has no "
+     u"SqlDest."},
     {IDS_ERR_NEGATIVE_ENUM_VALUE, u"Der Wert %d eines Eintrags des Aufz\u00E4hlungstyps %s ist negativ.",
      u"Value %d of an item of enumeration type %s is negative."},
     {IDS_ERR_NEGATIVE_INCREMENT_STEP, u"Die Schrittweite %d der Hochz\u00E4hlregel ist negativ.",

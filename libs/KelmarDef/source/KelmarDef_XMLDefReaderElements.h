@@ -216,6 +216,12 @@ Holdwell::CoPtr<I> TokenInterface(const Markwell::XMLToken& token)
 }
 Textura::StringT<char16_t> TokenText(const Markwell::XMLToken& token);
 
+// The token `depth` places below the top of the stack, which the parent checks have
+// made an element of the name; a stack that is not so all the same fails the
+// assertion `text`.
+const Markwell::XMLToken& TokenAt(const XMLDefReaderImpl& reader, int depth, const char16_t* name,
+                                  const char* text, int line);
+
 // ---- enumeration attributes -----------------------------------------------------------
 
 template <class E>

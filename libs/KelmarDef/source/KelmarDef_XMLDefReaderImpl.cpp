@@ -215,6 +215,15 @@ Textura::StringT<char16_t> TokenText(const Markwell::XMLToken& token)
     return text;
 }
 
+const Markwell::XMLToken& TokenAt(const XMLDefReaderImpl& reader, int depth, const char16_t* name,
+                                  const char* text, int line)
+{
+    const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
+    if (stack.Count() <= depth || !(stack.Peek(depth) == Markwell::XMLView(name)))
+        Faulter::ThrowAssertException(text, kFile, line);
+    return stack.Peek(depth);
+}
+
 void ErrTokenType_(const std::string& target, const Markwell::XMLToken& token)
 {
     const ZEPT::IValuePtr& value = token.GetValue().GetValue();
