@@ -263,8 +263,14 @@ void ScriptRule::WriteXML(Markwell::XMLWriteStream& stream) const
     stream.WriteAttribute(u"Language", m_Language);
     stream.WriteAttributeIfNotEmpty(u"FunctionName", m_FunctionName);
     stream.WriteAttributeIfNotEmpty(u"SqlSource", m_SqlSource);
-    if (!m_Code.IsEmpty())
+    if (!m_Code.IsEmpty()) {
+        // The stream would indent every line of the code after the first, and the
+        // code would grow at every save: its lines go out as they are.
+        const bool ignoreIndents = stream.GetIgnoreIndents();
+        stream.SetIgnoreIndents(true);
         stream.WriteCData(m_Code);
+        stream.SetIgnoreIndents(ignoreIndents);
+    }
     stream.EndWriteElement(u"kx:Script");
 }
 

@@ -133,6 +133,28 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT,
      u"Der in der Ansicht verwendete Tag %s ist in der Definitionsdatei definiert, aber nicht im Segment %s.",
      u"Tag %s used in view is defined in definition file but it is not defined in the segment %s."},
+    // Field definitions in the definition reader.
+    {IDS_WARN_KEY_FIELD_REPEATED, u"Das Schl\u00FCsselfeld %s des Segments kann kein wiederholtes Feld sein.",
+     u"Key field %s of segment can't be a repeated field."},
+    {IDS_ERR_REPEATED_FIELD_IN_GROUP,
+     u"Das wiederholte Feld %s ist in der wiederholten Gruppe %s nicht erlaubt.",
+     u"Repeated field %s is not allowed inside repeated group %s."},
+    {IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE,
+     u"Doppelte Felddefinitionen (ohne Unterscheidung der Gro\u00DF-/Kleinschreibung): %s und %s im Segment "
+     u"%s",
+     u"Duplicate field definitions (case-insensitive comparison): %s and %s within segment %s"},
+    {IDS_WARN_DUPLICATE_CHILD_FIELDDEF_IGNORE_CASE,
+     u"Doppelte Felddefinitionen (ohne Unterscheidung der Gro\u00DF-/Kleinschreibung): %s und %s im Feld "
+     u"%s.%s",
+     u"Duplicate field definitions (case-insensitive comparison): %s and %s within field %s.%s"},
+    {IDS_WARN_INVALID_SOURCE_FIELDS,
+     u"Das Attribut SourceFields ist ung\u00FCltig.\r\nTagID: %s, Wert: %s\r\nGrund: %s\r\n",
+     u"SourceFields attribute is invalid.\r\nTagID: %s, value: %s\r\nReason: %s\r\n"},
+    {IDS_REASON_SOURCE_FIELDS_IN_GROUP_ONLY, u"Das Attribut %s ist nur in einer wiederholten Gruppe erlaubt.",
+     u"%s attribute allowed only in repeated group."},
+    {IDS_REASON_SOURCE_FIELD_NOT_CHILD,
+     u"Die Felddefinition mit TagID=%s ist kein Kind der Felddefinition mit TagID=%s",
+     u"FieldDef with TagID=%s is not a child of FieldDef with TagID=%s"},
     // Frames, block definitions and references of the definition reader.
     {IDS_ERR_FRAMEDEF_EXISTS, u"Die Rahmendefinition %s ist bereits definiert.",
      u"FrameDef %s is already defined."},

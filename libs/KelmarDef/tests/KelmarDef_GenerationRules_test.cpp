@@ -156,9 +156,10 @@ TEST(GenerationRules, WriteTheirElements)
     script->SetLanguage(u"VBScript");
     script->SetFunctionName(u"F");
     script->AppendCode(u"Function F(v)\r\nEnd Function");
-    // The write stream lays CDATA out on lines of its own, indented.
-    EXPECT_EQ("<kx:Script Language=\"VBScript\" FunctionName=\"F\">\r\n  <![CDATA[\r\n    Function F(v)\r\n"
-              "    End Function]]>\r\n\r\n</kx:Script>",
+    // The write stream lays CDATA out on lines of its own; the code's lines go out as
+    // they are, without the stream's indentation, so that a reread script is the same.
+    EXPECT_EQ("<kx:Script Language=\"VBScript\" FunctionName=\"F\">\r\n<![CDATA[\r\nFunction F(v)\r\n"
+              "End Function]]>\r\n\r\n</kx:Script>",
               Written(*script));
 }
 

@@ -113,7 +113,8 @@ inline std::string Unix(std::string text)
 
 // What a set holds, as text in a fixed order: name, title, abstract, valid codes,
 // then the tags, delimiter rules and enumeration types as they write themselves (by
-// ascending ID) and the question-mark rules (by name, their entries by search text).
+// ascending ID), the question-mark rules (by name, their entries by search text) and
+// the segments as they write themselves (by ascending ID).
 // Two sets that read the same hold the same text.
 inline std::string SetText(const KelmarDef::DefinitionSetPtr& set)
 {
@@ -145,6 +146,8 @@ inline std::string SetText(const KelmarDef::DefinitionSetPtr& set)
             rule += " " + entry;
         objects.emplace_back("4" + Narrowed(name), rule);
     }
+    for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next())
+        objects.emplace_back("5" + Narrowed(it.c_At()->GetID()), Written(*it.c_At()));
     std::sort(objects.begin(), objects.end());
     for (const auto& object : objects)
         text += "\n" + Unix(object.second);
@@ -202,6 +205,10 @@ inline std::string WrittenBack(const KelmarDef::DefinitionSetPtr& set)
             xml.EndWriteElement(u"kx:QuestionMarkRule");
         }
         xml.EndWriteElement(u"kx:QuestionMarkRules");
+        xml.BeginWriteElement(u"kx:Segments");
+        for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next())
+            it.c_At()->WriteXML(xml);
+        xml.EndWriteElement(u"kx:Segments");
         xml.EndWriteElement(u"kx:DefinitionSet");
     });
 }

@@ -1,0 +1,465 @@
+#include "KelmarDef_XMLDefReaderTestSupport.h"
+
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_GenerationRules.h>
+#include <KelmarDef_Segment.h>
+
+#include <gtest/gtest.h>
+
+using namespace KelmarDef;
+using namespace KelmarDefTest;
+
+namespace {
+
+// Tags and a delimiter rule on line 2; "kx:Segments" opens line 3.
+const std::string kHead =
+    "<kx:Tags><kx:Tag ID='K'/><kx:Tag ID='A'/><kx:Tag ID='a'/><kx:Tag ID='B'/>"
+    "<kx:Tag ID='G'/><kx:Tag ID='C'/><kx:Tag ID='M'/><kx:Tag ID='F'/>"
+    "<kx:Tag ID='N' Type='Integer'/><kx:Tag ID='A&amp;B'/></kx:Tags>"
+    "<kx:DelimiterRules><kx:DelimiterRule ID='Comma' Delimiters=','/></kx:DelimiterRules>";
+
+std::string Segments(const std::string& segments)
+{
+    return Document(kHead + "\n<kx:Segments>" + segments + "</kx:Segments>");
+}
+
+// A segment "S" keyed by "K" around `fields` (on line 3).
+std::string FieldsOfS(const std::string& fields)
+{
+    return Segments("<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs>" + fields + "</kx:FieldDefs></kx:Segment>");
+}
+
+struct Outcome
+{
+    std::string written; // the segments as they write themselves, in the set's order
+    std::vector<std::string> warnings;
+    std::string error; // "<line>: <message>", empty when the read succeeded
+};
+
+Outcome Read(const std::string& xml, const DefinitionSetPtr& set = CreateDefinitionSet(false))
+{
+    ReportingReader reader;
+    Outcome outcome;
+    reader.Read(xml, set);
+    for (const std::string& warning : reader.warnings) {
+        if (warning.rfind("2: ", 0) != 0) // the tags' own, "A" and "a"
+            outcome.warnings.push_back(warning);
+    }
+    if (!reader.errors.empty())
+        outcome.error = reader.errors.front();
+    for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next())
+        outcome.written += Unix(Written(*it.c_At()));
+    return outcome;
+}
+
+// The written segments, or the error.
+std::string Segment(const std::string& xml)
+{
+    const Outcome outcome = Read(xml);
+    return outcome.error.empty() ? outcome.written : outcome.error;
+}
+
+FieldDefPtr Field(const DefinitionSetPtr& set, const char16_t* path)
+{
+    FieldDefPtr field;
+    EXPECT_TRUE(set->FindFieldDef(path, field)) << Narrowed(path);
+    return field;
+}
+
+// The segments written back into a document and read again.
+std::string Reread(const std::string& written)
+{
+    return Segment(Document(kHead + "\n<kx:Segments>" + written + "</kx:Segments>"));
+}
+
+TEST(XMLDefReaderSegments, SegmentAttributes)
+{
+    struct Case
+    {
+        std::string segment;
+        std::string expected;
+    } const cases[] = {
+        {"<kx:Segment ID='S' KeyTag='k' TitleTag1='A' TitleTag2='b' TitleTag3='C' "
+         "TitleTagsDelimiterRule='Comma' UUID='{1}' OrderedFields='x'/>",
+         "<kx:Segment ID=\"S\" KeyTag=\"K\" TitleTag1=\"A\" TitleTag2=\"B\" TitleTag3=\"C\" "
+         "TitleTagsDelimiterRule=\"Comma\"/>"},
+        {"<kx:Segment ID='S'/>", "3: Missing attribute 'KeyTag' for element 'kx:Segment'."},
+        {"<kx:Segment KeyTag='K'/>", "3: Missing attribute 'ID' for element 'kx:Segment'."},
+        {"<kx:Segment ID='S' KeyTag='X'/>", "3: Tag 'X' is not defined."},
+        {"<kx:Segment ID='S' KeyTag='K' TitleTag2='Y'/>", "3: Tag 'Y' is not defined."},
+        {"<kx:Segment ID='S' KeyTag='K' TitleTagsDelimiterRule='R'/>",
+         "3: DelimiterRule 'R' is not defined."},
+        {"<kx:Segment ID='S' KeyTag='K' Key='K'/>",
+         "3: Unrecognized attribute 'Key' of 'kx:Segment' element."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, Segment(Segments(c.segment))) << c.segment;
+
+    EXPECT_EQ("2: 'kx:Segment' element must have parent element of type 'kx:Segments'.",
+              Segment(Document("<kx:Segment ID='S' KeyTag='K'/>")));
+    EXPECT_EQ("3: 'kx:FieldDefs' element must have parent element of type 'kx:Segment'.",
+              Segment(Segments("<kx:FieldDefs/>")));
+}
+
+TEST(XMLDefReaderSegments, ASegmentWritesItsChildrenInTheirOrderAndReadsBack)
+{
+    const std::string written =
+        Segment(Segments("<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='K'/></kx:FieldDefs>"
+                         "<kx:DisplayLabel Language='0x407' Value='Satz'/><kx:DisplayLabel Value='Record'/>"
+                         "</kx:Segment>"));
+    EXPECT_EQ("<kx:Segment ID=\"S\" KeyTag=\"K\">\n"
+              "  <kx:DisplayLabel Language=\"0x407\" Value=\"Satz\"/>\n"
+              "  <kx:DisplayLabel Language=\"0x409\" Value=\"Record\"/>\n"
+              "  <kx:FieldDefs>\n"
+              "    <kx:FieldDef Tag=\"K\"/>\n"
+              "  </kx:FieldDefs>\n"
+              "</kx:Segment>",
+              written);
+    EXPECT_EQ(written, Reread(written));
+}
+
+TEST(XMLDefReaderSegments, FieldDefinitionsAsOneTable)
+{
+    struct Case
+    {
+        std::string fields;
+        std::string expected; // the field definitions as written, or the error
+        std::vector<std::string> warnings;
+    } const cases[] = {
+        {"<kx:FieldDef Tag='G'><kx:FieldDef Tag='A'><kx:FieldDef Tag='B'/></kx:FieldDef></kx:FieldDef>",
+         "3: 'kx:FieldDef' element must have parent element of type 'kx:FieldDefs' or 'kx:FieldDef'."},
+        {"<kx:FieldDef Tag='K' Repeated='true'/>",
+         "<kx:FieldDef Tag=\"K\"/>",
+         {"3: Key field 'K' of segment can't be a repeated field."}},
+        {"<kx:FieldDef Tag='k' Repeated='false'/>",
+         "<kx:FieldDef Tag=\"K\"/>",
+         {"3: Key field 'k' of segment can't be a repeated field."}},
+        {"<kx:FieldDef Tag='A' Repeated='true'/>", "<kx:FieldDef Tag=\"A\" Repeated=\"true\"/>"},
+        {"<kx:FieldDef Tag='A' Repeated='maybe'/>",
+         "3: Attribute 'Repeated' of element 'kx:FieldDef' may not have value 'maybe'."},
+        {"<kx:FieldDef Tag='G'><kx:FieldDef Tag='C' Repeated='true'/></kx:FieldDef>",
+         "3: Repeated field 'C' is not allowed inside repeated group 'G'."},
+        {"<kx:FieldDef Tag='G'><kx:FieldDef Tag='C' Repeated='false'/></kx:FieldDef>",
+         "<kx:FieldDef Tag=\"G\">\n  <kx:FieldDef Tag=\"C\"/>\n</kx:FieldDef>"},
+        {"<kx:FieldDef Tag='A' Required='false'/>", "<kx:FieldDef Tag=\"A\"/>"},
+        {"<kx:FieldDef Tag='A' Required='true'/>", "<kx:FieldDef Tag=\"A\" Required=\"true\"/>"},
+        {"<kx:FieldDef Tag='B'/><kx:FieldDef Tag='A' Required=\"B eq 'x'\"/>",
+         "<kx:FieldDef Tag=\"B\"/><kx:FieldDef Tag=\"A\" Required=\"B eq 'x'\"/>"},
+        {"<kx:FieldDef Tag='A' Required='ture'/>", "3: Field definition 'ture' not found"},
+        {"<kx:FieldDef Tag='A' AllowEditing='groups(b;a)' MaxOccurs='3' DisplayType='Memo' Sensitive='1' "
+         "NotifyOnChange='yes' ConcatenateValues='true' ConcatenatedDisplay=' B ;; C'/>",
+         "<kx:FieldDef Tag=\"A\" AllowEditing=\"GROUPS(a,b)\" ConcatenateValues=\"true\" "
+         "ConcatenatedDisplay=\"B&#x3b;C\" DisplayType=\"Memo\" MaxOccurs=\"3\" Sensitive=\"true\" "
+         "NotifyOnChange=\"true\"/>"},
+        {"<kx:FieldDef Tag='A' ReadOnly='true'/>", "<kx:FieldDef Tag=\"A\" AllowEditing=\"false\"/>"},
+        {"<kx:FieldDef Tag='A' AllowEditing='GROUPS()'/>",
+         "3: Attribute 'AllowEditing' of element 'kx:FieldDef' may not have value 'GROUPS()'."},
+        {"<kx:FieldDef Tag='A' AllowEditing='true' ReadOnly='false'/>",
+         "3: Combination of values of attributes 'AllowEditing' and 'ReadOnly' is not valid in element "
+         "'kx:FieldDef'."},
+        {"<kx:FieldDef Tag='A' DisplayType='memo'/>",
+         "3: Attribute 'DisplayType' of element 'kx:FieldDef' may not have value 'memo'."},
+        {"<kx:FieldDef/>", "3: Missing attribute 'Tag' for element 'kx:FieldDef'."},
+        {"<kx:FieldDef Tag='X'/>", "3: Tag 'X' is not defined."},
+        {"<kx:FieldDef Tag='A' Colour='red'/>",
+         "3: Unrecognized attribute 'Colour' of 'kx:FieldDef' element."},
+        // An exact duplicate is dropped with what it holds; one in another case is kept.
+        {"<kx:FieldDef Tag='A'/><kx:FieldDef Tag='A' MaxOccurs='2'><kx:FieldDef Tag='B'/>"
+         "<kx:DisplayLabel Value='dropped'/></kx:FieldDef>",
+         "<kx:FieldDef Tag=\"A\"/>",
+         {"3: FieldDef 'A' could not be created. Such FieldDef already exists in Segment 'S'."}},
+        {"<kx:FieldDef Tag='A'/><kx:FieldDef Tag='a'/>",
+         "<kx:FieldDef Tag=\"A\"/><kx:FieldDef Tag=\"a\"/>",
+         {"3: Duplicate field definitions (case-insensitive comparison): 'A' and 'a' within segment 'S'"}},
+        {"<kx:FieldDef Tag='G'><kx:FieldDef Tag='A'/><kx:FieldDef Tag='A'/><kx:FieldDef "
+         "Tag='a'/></kx:FieldDef>",
+         "<kx:FieldDef Tag=\"G\">\n  <kx:FieldDef Tag=\"A\"/>\n  <kx:FieldDef Tag=\"a\"/>\n</kx:FieldDef>",
+         {"3: FieldDef 'A' could not be created. Such FieldDef already exists in FieldDef 'G'.",
+          "3: Duplicate field definitions (case-insensitive comparison): 'A' and 'a' within field 'S'.'G'"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Read(FieldsOfS(c.fields));
+        std::string fields = outcome.error;
+        if (fields.empty()) {
+            // The field definitions without the segment's frame and indentation.
+            const std::string open = "<kx:FieldDefs>\n", close = "\n  </kx:FieldDefs>";
+            const std::size_t begin = outcome.written.find(open) + open.size();
+            const std::string inner = outcome.written.substr(begin, outcome.written.find(close) - begin);
+            for (std::size_t at = 0; at < inner.size();) {
+                const std::size_t end = std::min(inner.find('\n', at), inner.size());
+                const std::string line = inner.substr(at, end - at).substr(4);
+                fields += (line.rfind("  ", 0) == 0 || line.rfind("</", 0) == 0 ? "\n" : "") + line;
+                at = end + 1;
+            }
+        }
+        EXPECT_EQ(c.expected, fields) << c.fields;
+        EXPECT_EQ(c.warnings, outcome.warnings) << c.fields;
+    }
+}
+
+TEST(XMLDefReaderSegments, FieldsKeepDocumentOrderAndAGroupReadsBackRepeated)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    const Outcome first = Read(
+        FieldsOfS("<kx:FieldDef Tag='K'/><kx:FieldDef Tag='G'><kx:FieldDef Tag='B'/><kx:FieldDef Tag='A'/>"
+                  "</kx:FieldDef><kx:FieldDef Tag='C'/>"),
+        set);
+    ASSERT_EQ("", first.error);
+    SegmentPtr segment;
+    ASSERT_TRUE(set->FindSegment(u"S", segment));
+    std::vector<std::string> order;
+    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
+        order.push_back(Narrowed(it.c_At()->GetTagID()));
+        for (auto child = it.c_At()->GetChildFieldDefsIterator(); !child.AtEnd(); child.Next())
+            order.push_back("  " + Narrowed(child.c_At()->GetTagID()));
+    }
+    EXPECT_EQ((std::vector<std::string>{"K", "G", "  B", "  A", "C"}), order);
+    EXPECT_TRUE(Field(set, u"/S/G")->IsRepeated());
+    EXPECT_EQ(std::string::npos, first.written.find("Repeated"));
+
+    const DefinitionSetPtr again = CreateDefinitionSet(false);
+    EXPECT_EQ(first.written,
+              Read(Document(kHead + "\n<kx:Segments>" + first.written + "</kx:Segments>"), again).written);
+    EXPECT_TRUE(Field(again, u"/S/G")->IsRepeated());
+}
+
+TEST(XMLDefReaderSegments, DependenciesAreResolvedAtTheEndOfTheSegment)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    const Outcome read =
+        Read(FieldsOfS("<kx:FieldDef Tag='A' DependsOn='m'/><kx:FieldDef Tag='B' DependsOn='M'/>"
+                       "<kx:FieldDef Tag='M'/>"),
+             set);
+    ASSERT_EQ("", read.error);
+    EXPECT_EQ(Field(set, u"/S/M").Get(), Field(set, u"/S/A")->GetMasterFieldDef().Get());
+    EXPECT_EQ(Field(set, u"/S/M").Get(), Field(set, u"/S/B")->GetMasterFieldDef().Get());
+    EXPECT_EQ(read.written, Reread(read.written));
+
+    EXPECT_EQ("3: Segment 'S' does not contain FieldDef 'X'.",
+              Segment(FieldsOfS("<kx:FieldDef Tag='A' DependsOn='X'/>")));
+    EXPECT_EQ("3: Master field definition may not depend on itself",
+              Segment(FieldsOfS("<kx:FieldDef Tag='A' DependsOn='A'/>")));
+    // A dependency belongs to its segment: the next one does not see it.
+    EXPECT_EQ(
+        "3: Segment 'T' does not contain FieldDef 'M'.",
+        Segment(Segments("<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='A' DependsOn='M'/>"
+                         "<kx:FieldDef Tag='M'/></kx:FieldDefs></kx:Segment>"
+                         "<kx:Segment ID='T' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='B' DependsOn='M'/>"
+                         "</kx:FieldDefs></kx:Segment>")));
+}
+
+TEST(XMLDefReaderSegments, SourceFieldsMustNameChildrenOfTheField)
+{
+    const Outcome plain = Read(FieldsOfS("<kx:FieldDef Tag='F'><kx:SqlDest Column='T.C' SourceFields='F'/>"
+                                         "</kx:FieldDef>"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"3: SourceFields attribute is invalid.\r\nTagID: 'F', value: 'F'\r\n"
+                                  "Reason: 'SourceFields' attribute allowed only in repeated group.\r\n"}),
+        plain.warnings);
+    EXPECT_EQ(std::string::npos, plain.written.find("SourceFields"));
+
+    const Outcome group = Read(FieldsOfS("<kx:FieldDef Tag='G' SqlDest='T.C' SourceFields='A;X;Y'>"
+                                         "<kx:SqlDest Column='U.C' SourceFields='B;A'/>"
+                                         "<kx:FieldDef Tag='A'/><kx:FieldDef Tag='B'/></kx:FieldDef>"));
+    EXPECT_EQ((std::vector<std::string>{"3: SourceFields attribute is invalid.\r\nTagID: 'G', value: 'X'\r\n"
+                                        "Reason: FieldDef with TagID='X' is not a child of FieldDef with "
+                                        "TagID='G'\r\n"}),
+              group.warnings);
+    EXPECT_NE(std::string::npos, group.written.find("<kx:SqlDest Column=\"T.C\"/>"));
+    EXPECT_NE(std::string::npos,
+              group.written.find("<kx:SqlDest Column=\"U.C\" SourceFields=\"B&#x3b;A\"/>"));
+}
+
+TEST(XMLDefReaderSegments, SqlDestinations)
+{
+    const std::string written = Segment(FieldsOfS(
+        "<kx:FieldDef Tag='A' SqlDest=' [ Person ] T1.NAME=Smith; T2.ID' DocKeyColumn='T1.DOCKEY;DK' "
+        "BlockKeyColumn='BK' ParentBlockKeyColumn='T2.PBK' SortValues='yes' "
+        "RemoveDuplicateValues='no'/>"
+        "<kx:FieldDef Tag='B'><kx:SqlDest Column='T3.C=1' Condition='B eq 1' DocKeyColumn='T3.DK' "
+        "BlockKeyColumn='BK' DetailTagColumn='T3.TAG' DetailNumberColumn='NUM' "
+        "ParentBlockKeyColumn='PBK'/></kx:FieldDef>"));
+    EXPECT_EQ("<kx:Segment ID=\"S\" KeyTag=\"K\">\n"
+              "  <kx:FieldDefs>\n"
+              "    <kx:FieldDef Tag=\"A\">\n"
+              "      <kx:SqlDest Condition=\"Person\" Column=\"T1.NAME=Smith\" DocKeyColumn=\"T1.DOCKEY\" "
+              "BlockKeyColumn=\"T1.BK\" SortValues=\"true\" RemoveDuplicateValues=\"false\"/>\n"
+              "      <kx:SqlDest Column=\"T2.ID\" DocKeyColumn=\"T2.DK\" BlockKeyColumn=\"T2.BK\" "
+              "ParentBlockKeyColumn=\"T2.PBK\" SortValues=\"true\" RemoveDuplicateValues=\"false\"/>\n"
+              "    </kx:FieldDef>\n"
+              "    <kx:FieldDef Tag=\"B\">\n"
+              "      <kx:SqlDest Condition=\"B eq 1\" Column=\"T3.C=1\" DocKeyColumn=\"T3.DK\" "
+              "BlockKeyColumn=\"T3.BK\" DetailTagColumn=\"T3.TAG\" DetailNumberColumn=\"T3.NUM\" "
+              "ParentBlockKeyColumn=\"T3.PBK\"/>\n"
+              "    </kx:FieldDef>\n"
+              "  </kx:FieldDefs>\n"
+              "</kx:Segment>",
+              written);
+    EXPECT_EQ(written, Reread(written));
+
+    for (const char* key :
+         {"DocKeyColumn", "BlockKeyColumn", "DetailTagColumn", "DetailNumberColumn", "ParentBlockKeyColumn"})
+        EXPECT_EQ(std::string("3: It is impossible to use different table names for SqlDest and ") + key +
+                      " attribute.\n\nSqlDest table name: T\n" + key + " table name: U",
+                  Segment(FieldsOfS(std::string("<kx:FieldDef Tag='A'><kx:SqlDest Column='T.C' ") + key +
+                                    "='U.K'/></kx:FieldDef>")));
+    EXPECT_EQ("3: Missing attribute 'Column' for element 'kx:SqlDest'.",
+              Segment(FieldsOfS("<kx:FieldDef Tag='A'><kx:SqlDest/></kx:FieldDef>")));
+    EXPECT_EQ(
+        "3: Attribute 'SqlSource' of element 'kx:SqlDest' may not have value 'x'.",
+        Segment(FieldsOfS("<kx:FieldDef Tag='A'><kx:SqlDest Column='C' SqlSource='x'/></kx:FieldDef>")));
+    EXPECT_EQ("3: 'kx:SqlDest' element must have parent element of type 'kx:FieldDef'.",
+              Segment(Segments("<kx:Segment ID='S' KeyTag='K'><kx:SqlDest Column='C'/></kx:Segment>")));
+    // A dropped duplicate takes its destinations with it.
+    const Outcome duplicate = Read(FieldsOfS("<kx:FieldDef Tag='A'/><kx:FieldDef Tag='A' SqlDest='T.C'>"
+                                             "<kx:SqlDest Column='T.D'/></kx:FieldDef>"));
+    EXPECT_EQ("", duplicate.error);
+    EXPECT_EQ(std::string::npos, duplicate.written.find("SqlDest"));
+}
+
+TEST(XMLDefReaderSegments, GenerationRules)
+{
+    const auto rules = [](const std::string& rules) {
+        const std::string written = Segment(FieldsOfS("<kx:FieldDef Tag='A'><kx:GenerationRules>" + rules +
+                                                      "</kx:GenerationRules></kx:FieldDef>"));
+        const std::size_t begin = written.find("<kx:GenerationRules>");
+        if (begin == std::string::npos)
+            return written;
+        const std::size_t end = written.find("</kx:GenerationRules>");
+        std::string inner = written.substr(begin + 20, end - begin - 20);
+        std::string compact;
+        for (char c : inner) {
+            if (c != '\n' &&
+                !(c == ' ' && (compact.empty() || compact.back() == ' ' || compact.back() == '>')))
+                compact += c;
+        }
+        return compact;
+    };
+    struct Case
+    {
+        std::string rules;
+        std::string expected;
+    } const cases[] = {
+        {"<kx:Copy/><kx:Empty/><kx:Literal Value='x'/><kx:Increment/>",
+         "<kx:Copy/><kx:Empty/><kx:Literal Value=\"x\"/><kx:Increment/>"},
+        {"<kx:Copy PadAlign='Right' PadWidth='4' PadChar='' SqlSource='SELECT 1'/>",
+         "<kx:Copy PadWidth=\"4\" PadAlign=\"Right\" SqlSource=\"SELECT 1\"/>"},
+        {"<kx:Copy PadChar='ab'/>",
+         "3: The value of attribute PadChar of element kx:Copy must contain only one char."},
+        {"<kx:Literal Value='x' PadChar='*' PadWidth='3'/>",
+         "<kx:Literal Value=\"x\" PadChar=\"*\" PadWidth=\"3\"/>"},
+        {"<kx:Literal/>", "3: Missing attribute 'Value' for element 'kx:Literal'."},
+        {"<kx:Copy PadAlign='right'/>",
+         "3: Attribute 'PadAlign' of element 'kx:Copy' may not have value 'right'."},
+        {"<kx:Increment Step='5' DefaultValue='0' PadChar='x' SqlSource='S'/>",
+         "<kx:Increment Step=\"5\" DefaultValue=\"0\" PadChar=\"x\" SqlSource=\"S\"/>"},
+        {"<kx:Increment DefaultValue='7'/>", "<kx:Increment DefaultValue=\"7\"/>"},
+        {"<kx:Increment Step='two'/>",
+         "3: Attribute 'Step' of element 'kx:Increment' may not have value 'two'."},
+        {"<kx:Empty Value=''/>", "3: Unrecognized attribute 'Value' of 'kx:Empty' element."},
+        {"<kx:Script FunctionName='F'/>", "3: Missing attribute 'Language' for element 'kx:Script'."},
+        {"<kx:Script Language='VBScript' FunctionName='F' SqlSource='S'/>",
+         "<kx:Script Language=\"VBScript\" FunctionName=\"F\" SqlSource=\"S\"/>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, rules(c.rules)) << c.rules;
+
+    EXPECT_EQ("3: 'kx:Copy' element must have parent element of type 'kx:GenerationRules'.",
+              Segment(FieldsOfS("<kx:FieldDef Tag='A'><kx:Copy/></kx:FieldDef>")));
+    EXPECT_EQ("3: 'kx:GenerationRules' element must have parent element of type 'kx:FieldDef'.",
+              Segment(Segments("<kx:Segment ID='S' KeyTag='K'><kx:GenerationRules/></kx:Segment>")));
+
+    // Each rule written reads back to the same rule.
+    const std::string written = Segment(
+        FieldsOfS("<kx:FieldDef Tag='A'><kx:GenerationRules><kx:Copy PadChar='_' PadWidth='2'/><kx:Empty/>"
+                  "<kx:Literal Value=' v ' PadAlign='Right'/><kx:Increment Step='2' DefaultValue='0'/>"
+                  "<kx:Script Language='JScript'>return 1;</kx:Script></kx:GenerationRules>"
+                  "</kx:FieldDef>"));
+    EXPECT_EQ(written, Reread(written));
+}
+
+// The script text of the first rule of field A.
+std::string ScriptOf(const std::string& script)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    const Outcome outcome = Read(FieldsOfS("<kx:FieldDef Tag='A'><kx:GenerationRules>" + script +
+                                           "</kx:GenerationRules></kx:FieldDef>"),
+                                 set);
+    if (!outcome.error.empty())
+        return outcome.error;
+    auto rules = Field(set, u"/S/A")->GetGenerationRulesIterator();
+    const std::string written = Unix(Written(*rules.c_At()));
+    const std::string open = "<![CDATA[";
+    const std::size_t begin = written.find(open);
+    if (begin == std::string::npos)
+        return "";
+    std::string code = written.substr(begin + open.size(), written.rfind("]]>") - begin - open.size());
+    return code;
+}
+
+TEST(XMLDefReaderSegments, ScriptTextIsReadWholeAndTrimmedOnce)
+{
+    // Leading white space goes, also the line break the writer puts before the code.
+    EXPECT_EQ("\nDim x\nx = 1",
+              ScriptOf("<kx:Script Language='VBScript'>\n   <![CDATA[Dim x\nx = 1]]>\n  </kx:Script>"));
+    EXPECT_EQ("If a < b Then s = \"a & b\"",
+              ScriptOf("<kx:Script Language='VBScript'>  If a &lt; b Then s = \"a &amp; b\"</kx:Script>"));
+    std::string longCode;
+    for (int i = 0; i < 400; ++i)
+        longCode += "x" + std::to_string(i) + " = a & b ";
+    longCode.pop_back();
+    EXPECT_EQ(longCode, ScriptOf("<kx:Script Language='VBScript'> <![CDATA[" + longCode + "]]></kx:Script>"));
+    EXPECT_EQ("", ScriptOf("<kx:Script Language='VBScript'>   </kx:Script>"));
+}
+
+TEST(XMLDefReaderSegments, AMultiLineScriptSurvivesRewritesUnchanged)
+{
+    const std::string first = Segment(FieldsOfS(
+        "<kx:FieldDef Tag='G'><kx:FieldDef Tag='A'><kx:GenerationRules>"
+        "<kx:Script Language='VBScript'><![CDATA[Function Main(v)\n  Main = v & \"x\"\nEnd Function]]>"
+        "</kx:Script></kx:GenerationRules></kx:FieldDef></kx:FieldDef>"));
+    EXPECT_NE(std::string::npos, first.find("Function Main(v)\n  Main = v & \"x\"\nEnd Function]]>"))
+        << first;
+    const std::string second = Reread(first);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(second, Reread(second));
+}
+
+// Everything a field definition and its parts read survives a write and a read.
+TEST(XMLDefReaderSegments, AFieldWithEveryAttributeSurvivesARoundTrip)
+{
+    const std::string written =
+        Segment(FieldsOfS("<kx:FieldDef Tag='G' ComboBoxStyle='Simple' SqlDestIgnoreParent='true' "
+                          "ImageData='&lt;img&amp;&quot;'"
+                          " RootSqlDest='false' DisplayType='ComboBox'>"
+                          "<kx:DisplayHint Value='hint'/><kx:EmptyDisplay Language='0x407' Value='leer'/>"
+                          "<kx:SqlDest Column='T.C' SourceFields='A&amp;B;C' SqlSource='true'/>"
+                          "<kx:ListSource Type='None'/>"
+                          "<kx:GenerationRules><kx:Increment DefaultValue='0'/></kx:GenerationRules>"
+                          "<kx:FieldDef Tag='A&amp;B'/><kx:FieldDef Tag='C'/></kx:FieldDef>"));
+    for (const char* part :
+         {"ComboBoxStyle=\"Simple\"", "SqlDestIgnoreParent=\"true\"", "ImageData=\"&lt;img&amp;&quot;\"",
+          "SourceFields=\"A&amp;B&#x3b;C\"", "SqlSource=\"true\"", "DefaultValue=\"0\""})
+        EXPECT_NE(std::string::npos, written.find(part)) << part << "\n" << written;
+    EXPECT_EQ(written, Reread(written));
+}
+
+// The sample file's segment, as read (its round trip is the sample's own test).
+TEST(XMLDefReaderSegments, TheSampleFilesSegment)
+{
+    const std::string path = std::string(KELMAR_TEST_DATA) + "/definition.xml";
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    ASSERT_TRUE(reader.ReadFromURL(S(U16(path)), set));
+    ASSERT_EQ(1, set->GetSegmentCount());
+    EXPECT_EQ(Field(set, u"/Unit/PLACE").Get(), Field(set, u"/Unit/DATE")->GetMasterFieldDef().Get());
+    EXPECT_TRUE(Field(set, u"/Unit/NOTE")->IsRepeated());
+    EXPECT_EQ(2, Field(set, u"/Unit/TITLE")->GetSqlDestCount());
+    EXPECT_EQ(2, Field(set, u"/Unit/NOTE.LEVEL")->GetGenerationRuleCount());
+    const std::string written = Unix(Written(*set->GetSegmentsIterator().c_At()));
+    EXPECT_NE(std::string::npos, written.find("<![CDATA[\nFunction Main(v)\n  If v < \"B\" Then Main = v & "
+                                              "\"-1\"\nEnd Function]]>"))
+        << written;
+}
+
+} // namespace
