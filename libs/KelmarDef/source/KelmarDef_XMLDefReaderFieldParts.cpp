@@ -1,8 +1,9 @@
 // What a field definition holds besides display texts and list sources: its SQL
-// destinations and its generation rules.
+// destinations, its shortcuts and its generation rules.
 //
 //   element                parent                 token
 //   "kx:SqlDest"           "kx:FieldDef"          -
+//   "kx:ShortCut"          "kx:FieldDef"          -
 //   "kx:GenerationRules"   "kx:FieldDef"          -
 //   "kx:Copy"              "kx:GenerationRules"   -
 //   "kx:Empty"             "kx:GenerationRules"   the rule
@@ -22,6 +23,7 @@
 
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_GenerationRules.h>
+#include <KelmarDef_ShortCut.h>
 
 #include <Faulter_Errors.h>
 
@@ -76,6 +78,22 @@ ZEPT::IValuePtr StartSqlDest(XMLDefReaderImpl& reader, const XMLDefElement& elem
     field->AddSqlDest(column, a.Get(u"Condition"), a.Get(u"DocKeyColumn"), a.Get(u"BlockKeyColumn"),
                       a.Get(u"DetailTagColumn"), a.Get(u"DetailNumberColumn"), a.Get(u"ParentBlockKeyColumn"),
                       a.Get(u"SourceFields"), sortValues, removeDuplicates, sqlSource);
+    return {};
+}
+
+// "ShortCut" as "Ctrl+Shift+F5" and the like; "Value" is the text it inserts.
+ZEPT::IValuePtr StartShortCut(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                              const Markwell::XMLAttributesPtr& attributes)
+{
+    const XMLDefAttributes a(element.name, attributes, {u"ShortCut", u"Value"});
+    const String text = a.Required(u"ShortCut");
+    const String value = a.Required(u"Value");
+    const ShortCutPtr shortCut = ShortCut::Create(reader.GetDefinitionSet()->IsThreadSafe());
+    if (!shortCut->InterpretString(text))
+        reader.ErrInvalidShortCut(text);
+    shortCut->SetValue(value);
+    if (const FieldDefPtr field = FieldOf(reader.GetTokenStack().Peek(0)))
+        field->AddShortCut(shortCut);
     return {};
 }
 
@@ -206,6 +224,7 @@ void EndScript(XMLDefReaderImpl& reader, Markwell::XMLToken&)
 
 const XMLDefElement kElements[] = {
     {.name = u"kx:SqlDest", .parents = {kFieldDef}, .start = StartSqlDest},
+    {.name = u"kx:ShortCut", .parents = {kFieldDef}, .start = StartShortCut},
     {.name = kGenerationRules, .parents = {kFieldDef}},
     {.name = u"kx:Copy", .parents = {kGenerationRules}, .start = StartCopy},
     {.name = u"kx:Empty", .parents = {kGenerationRules}, .start = StartEmpty},

@@ -17,12 +17,14 @@
 // fails with errors kept still matches its closing tag; its children then find a
 // token without a field definition.
 #include "KelmarDef_Resources.h"
+#include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_XMLDefReaderElements.h"
 
 #include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_Split.h>
+#include <KelmarDef_View.h>
 
 #include <Faulter_Errors.h>
 #include <vosk_Arrays.h>
@@ -149,6 +151,22 @@ void EndSegment(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
 void SetSegmentLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
 {
     TokenInterface<ISegment>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+}
+
+Holdwell::CoPtrC<ISegment> MaskSegment(XMLDefReaderImpl&, Markwell::XMLToken& token)
+{
+    return TokenInterface<ISegment>(token);
+}
+
+// One path-panel mask per language: a later one replaces the earlier.
+void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
+                      const PathPanelMask::ExpressionPtr& mask)
+{
+    const SegmentPtr segment = TokenInterface<ISegment>(token);
+    void* impl = nullptr;
+    if (segment->QueryInterface(uuidT<SegmentImpl>::uuid(), &impl) != S_OK || !impl)
+        Faulter::ThrowAssertException("segment of the library's own class", kFile, __LINE__);
+    Holdwell::CoPtr<SegmentImpl>(static_cast<SegmentImpl*>(impl))->SetPathPanelMask(language, mask);
 }
 
 // ---- kx:FieldDef --------------------------------------------------------------------------
@@ -307,7 +325,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         if (shown.IsNull())
             ThrowResourceError(IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT, "IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT",
                                tagValue.SQuote(), place.segment->GetID().SQuote());
-        // Adding it to the view comes with the views' section.
+        TokenObject<View>(reader.GetTokenStack().Peek(1))->AddFieldDef(shown);
         return TokenValue(shown);
     }
 
@@ -447,7 +465,10 @@ const XMLDefElement kElements[] = {
      .parents = {u"kx:Segments"},
      .start = StartSegment,
      .end = EndSegment,
-     .setDisplayLabel = SetSegmentLabel},
+     .setDisplayLabel = SetSegmentLabel,
+     .maskElement = u"kx:PathPanelMask",
+     .maskSegment = MaskSegment,
+     .setMask = SetPathPanelMask},
     {.name = kFieldDefs, .parents = {kSegment}},
     // Its parents are checked at its start: "kx:View" is allowed but not named.
     {.name = kFieldDef,

@@ -2,6 +2,7 @@
 
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_GenerationRules.h>
+#include <KelmarDef_PathPanelMaskExpressions.h>
 #include <KelmarDef_Segment.h>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,55 @@ TEST(XMLDefReaderSegments, ASegmentWritesItsChildrenInTheirOrderAndReadsBack)
               "  </kx:FieldDefs>\n"
               "</kx:Segment>",
               written);
+    EXPECT_EQ(written, Reread(written));
+}
+
+TEST(XMLDefReaderSegments, PathPanelMasksPerLanguage)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    const Outcome read = Read(
+        Segments("<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='A'/><kx:FieldDef Tag='B'/>"
+                 "</kx:FieldDefs>"
+                 "<kx:PathPanelMask Language='0x407'><kx:Field TagIDPath='A'/></kx:PathPanelMask>"
+                 "<kx:PathPanelMask Language='0x407'><kx:Field TagIDPath='B'/></kx:PathPanelMask>"
+                 "<kx:PathPanelMask Language='x'><kx:Field TagIDPath='A'/></kx:PathPanelMask>"
+                 "</kx:Segment>"),
+        set);
+    ASSERT_EQ("", read.error);
+    SegmentPtr segment;
+    ASSERT_TRUE(set->FindSegment(u"S", segment));
+    EXPECT_EQ(2, segment->GetPathPanelMaskCount());
+    EXPECT_EQ("Field('B')", Narrowed(segment->GetPathPanelMask(0x407)->GetDbgString()));
+    EXPECT_EQ("Field('A')", Narrowed(segment->GetPathPanelMask(LCID_KELMAR_DEFAULT)->GetDbgString()));
+    EXPECT_EQ(read.written, Reread(read.written));
+
+    // The mask reader expects "kx:PathPanelMask" there and refuses the mask at its first child.
+    EXPECT_EQ(
+        "3: Element 'kx:Field' is not valid as root element.",
+        Segment(Segments("<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='A'/></kx:FieldDefs>"
+                         "<kx:Mask><kx:Field TagIDPath='A'/></kx:Mask></kx:Segment>")));
+}
+
+TEST(XMLDefReaderSegments, ShortCuts)
+{
+    const auto shortCut = [](const std::string& attributes) {
+        const std::string written =
+            Segment(FieldsOfS("<kx:FieldDef Tag='A'><kx:ShortCut" + attributes + "/></kx:FieldDef>"));
+        const std::size_t begin = written.find("<kx:ShortCut");
+        return begin == std::string::npos ? written
+                                          : written.substr(begin, written.find("/>", begin) + 2 - begin);
+    };
+    EXPECT_EQ("<kx:ShortCut ShortCut=\"Shift+Ctrl+F5\" Value=\"\xC3\xA4\"/>",
+              shortCut(" ShortCut='ctrl + shift + F5' Value='&#xe4;'"));
+    EXPECT_EQ("3: Shortcut 'A' is invalid.", shortCut(" ShortCut='A' Value='x'"));
+    EXPECT_EQ("3: Shortcut 'Ctrl+Ctrl+A' is invalid.", shortCut(" ShortCut='Ctrl+Ctrl+A' Value='x'"));
+    EXPECT_EQ("3: Missing attribute 'Value' for element 'kx:ShortCut'.", shortCut(" ShortCut='Alt+1'"));
+    EXPECT_EQ("3: Missing attribute 'ShortCut' for element 'kx:ShortCut'.", shortCut(" Value='x'"));
+    EXPECT_EQ("3: Unrecognized attribute 'Key' of 'kx:ShortCut' element.", shortCut(" Key='F1'"));
+
+    const std::string written =
+        Segment(FieldsOfS("<kx:FieldDef Tag='A'><kx:ShortCut ShortCut='Alt+F1' Value='a'/>"
+                          "<kx:ShortCut ShortCut='Ctrl+1' Value='b'/></kx:FieldDef>"));
     EXPECT_EQ(written, Reread(written));
 }
 
