@@ -4,6 +4,7 @@
 #include <KelmarDef_GenerationRules.h>
 #include <KelmarDef_PathPanelMaskExpressions.h>
 #include <KelmarDef_Segment.h>
+#include <KelmarDef_View.h>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,46 @@ TEST(XMLDefReaderSegments, PathPanelMasksPerLanguage)
         "3: Element 'kx:Field' is not valid as root element.",
         Segment(Segments("<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='A'/></kx:FieldDefs>"
                          "<kx:Mask><kx:Field TagIDPath='A'/></kx:Mask></kx:Segment>")));
+}
+
+// Inside a view a field definition names one of the segment's own, which the view
+// shows; its SQL destinations, shortcuts and rules go to that field definition.
+TEST(XMLDefReaderSegments, AFieldDefinitionInAViewIsTheSegmentsOwn)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    const Outcome read = Read(
+        Segments(
+            "<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='G'><kx:FieldDef Tag='C'/>"
+            "</kx:FieldDef></kx:FieldDefs><kx:Views><kx:View ID='Short'>"
+            "<kx:FieldDef Tag='c' MaxOccurs='bad' Repeated='x'><kx:SqlDest Column='T.C'/>"
+            "<kx:ShortCut ShortCut='Alt+F3' Value='v'/><kx:GenerationRules><kx:Empty/></kx:GenerationRules>"
+            "</kx:FieldDef></kx:View></kx:Views></kx:Segment>"),
+        set);
+    ASSERT_EQ("", read.error);
+    SegmentPtr segment;
+    ASSERT_TRUE(set->FindSegment(u"S", segment));
+    Holdwell::AutoPtr<View> view;
+    ASSERT_TRUE(segment->FindView(u"Short", view, true));
+    EXPECT_TRUE(view->ContainsFieldDef(u"C"));
+    const FieldDefPtr field = Field(set, u"/S/G.C");
+    EXPECT_EQ(1, field->GetSqlDestCount());
+    EXPECT_EQ(1, field->GetShortCutCount());
+    EXPECT_EQ(1, field->GetGenerationRuleCount());
+    EXPECT_EQ(-1, field->GetMaxOccurs());
+    EXPECT_EQ(read.written, Reread(read.written));
+
+    const auto inView = [](const std::string& field) {
+        return Segment(
+            Segments("<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='A'/></kx:FieldDefs>"
+                     "<kx:Views><kx:View ID='Short'>" +
+                     field + "</kx:View></kx:Views></kx:Segment>"));
+    };
+    EXPECT_EQ(
+        "3: Tag 'B' used in view is defined in definition file but it is not defined in the segment 'S'.",
+        inView("<kx:FieldDef Tag='B'/>"));
+    EXPECT_EQ("3: Attribute 'RootSqlDest' of element 'kx:FieldDef' may not have value 'x'.",
+              inView("<kx:FieldDef Tag='A' RootSqlDest='x'/>"));
+    EXPECT_EQ("3: Tag 'X' is not defined.", inView("<kx:FieldDef Tag='X'/>"));
 }
 
 TEST(XMLDefReaderSegments, ShortCuts)
