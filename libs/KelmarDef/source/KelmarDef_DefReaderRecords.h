@@ -14,6 +14,7 @@
 #include <KelmarDef_IndexSection.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_Tag.h>
+#include <KelmarDef_View.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 
 #include <Holdwell_AutoPtr.h>

@@ -1,8 +1,12 @@
+#include "KelmarDef_CompoundTitleImpl.h"
 #include "KelmarDef_DefReaderTestSupport.h"
+#include "KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_PathPanelMaskExpressions.h>
+#include <KelmarDef_View.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
 #include <vosk_Updatable.h>
@@ -28,7 +32,7 @@ const std::string kStructureFile = Lines({
     "",
     "   ",
     Cols({{1, "sys"}, {5, "Kelmar"}, {14, "1.0"}, {23, "Archiv"}, {44, "keymiss"}}),
-    Cols({{1, "dlt"}, {5, "0"}}),
+    Cols({{1, "dlt"}, {5, "1"}}),
     Cols({{1, "tag"}, {5, "ID"}, {14, "Signatur"}, {32, "Text"}, {41, "20"}}),
     Cols({{1, "tag"},
           {5, "TITEL"},
@@ -52,11 +56,45 @@ const std::string kStructureFile = Lines({
     Cols({{1, "sgt"}, {9, "ID"}, {17, "TITEL"}, {25, "DAT"}}),
     Cols({{1, "sgt"}, {9, "BEM"}, {17, "GESCH"}, {25, "ICO"}, {33, "PERS"}}),
     Cols({{1, "sgf"}, {9, "NAME"}, {17, "DAT"}}),
-    Cols({{1, "dtr"}, {5, "1"}, {7, "Akte"}, {23, "AKT"}, {32, "ID"}}),
+    Cols({{1, "fmt"}, {5, "Kurz"}, {14, "AKT"}}),
+    Cols({{1, "ftg"}, {5, "ID"}, {14, "TITEL"}, {23, "PERS"}}),
+    Cols({{1, "fmt"}, {5, "Voll"}}),
+    Cols({{1, "ftg"}, {5, "ID"}, {14, "TITEL"}, {23, "DAT"}, {32, "BEM"}, {41, "GESCH"}, {50, "ICO"}}),
+    Cols({{1, "ftg"}, {5, "PERS"}}),
+    Cols({{1, "dtr"}, {5, "1"}, {7, "Akte"}, {23, "AKT"}, {32, "ID"}, {41, "Kurz"}, {59, "Voll"}}),
     Cols({{1, "dtr"}, {5, "2"}, {7, "Band"}, {23, "AKT"}, {32, "ID"}}),
     Cols({{1, "dtr"}, {5, "3"}, {7, "Heft"}, {23, "AKT"}, {32, "ID"}}),
     Cols({{1, "dtr"}, {5, "2"}, {7, "Mappe"}, {23, "AKT"}, {32, "ID"}}),
 });
+
+// The simple text of the segment's compound title in the reader's language.
+std::u16string TitleMask(const SegmentPtr& segment)
+{
+    const Holdwell::CoPtr<SegmentImpl> impl(segment);
+    for (auto titles = impl->GetCompoundTitlesIterator(); !titles.AtEnd(); titles.Next()) {
+        if (titles.c_At().first != LCID_KELMAR_DEFAULT)
+            continue;
+        const PathPanelMask::ExpressionPtr mask =
+            CompoundTitleImpl::From(titles.c_At().second.Get())->GetMask();
+        return mask.IsNull() ? u"<no mask>" : Wide(mask->GetSimpleString());
+    }
+    return u"<no title>";
+}
+
+// "<ID>:<label>:<tag IDs>" of each view.
+std::vector<std::u16string> Views(const SegmentPtr& segment)
+{
+    std::vector<std::u16string> views;
+    for (auto it = segment->GetViewsIterator(); !it.AtEnd(); it.Next()) {
+        std::u16string text =
+            Wide(it.c_At()->GetID()) + u":" + Wide(it.c_At()->GetDisplayLabel(LCID_KELMAR_DEFAULT)) + u":";
+        const std::vector<std::u16string> tags = TagIDs(it.c_At()->GetFieldDefsIterator());
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            text += (i ? u"," : u"") + tags[i];
+        views.push_back(text);
+    }
+    return views;
+}
 
 TEST(DefReader, ReadsTheStructureRecordsOfACodePage850File)
 {
@@ -105,6 +143,12 @@ TEST(DefReader, ReadsTheStructureRecordsOfACodePage850File)
     EXPECT_TRUE(persons->IsRepeated());
     EXPECT_EQ((std::vector<std::u16string>{u"NAME", u"DAT"}), TagIDs(persons->GetChildFieldDefsIterator()));
     EXPECT_EQ(u"PERS.NAME", Wide(persons->GetChildFieldDefsIterator().c_At()->GetTagPath()));
+    // "dlt 1": the title of the first two fields.
+    EXPECT_EQ(u"Field(ID) [ ~ ] Field(TITEL)", TitleMask(segment));
+    // The root's views, renamed as the document's short and extended views.
+    EXPECT_EQ((std::vector<std::u16string>{u"Short:Kurz:ID,TITEL,PERS",
+                                           u"Extended:Voll:ID,TITEL,DAT,BEM,GESCH,ICO,PERS"}),
+              Views(segment));
 
     Holdwell::CoPtr<IDocumentDef> document;
     ASSERT_TRUE(set->FindDocumentDef(u"Akte", document));
@@ -563,6 +607,109 @@ TEST(DefReader, ReadsAFileNamedByItsPath)
     TagPtr tag;
     EXPECT_TRUE(set->FindTag(u"A", tag));
     EXPECT_EQ(Utf16(path), Wide(reader->m_FileName));
+}
+
+// ---- views and compound titles --------------------------------------------------
+
+const std::string kViewHead = Lines({
+    Cols({{1, "tag"}, {5, "A"}, {32, "Text"}, {41, "5"}}),
+    Cols({{1, "tag"}, {5, "B"}, {32, "Text"}, {41, "5"}}),
+    Cols({{1, "tag"}, {5, "C"}, {32, "Text"}, {41, "5"}}),
+    Cols({{1, "seg"}, {5, "S"}, {32, "A"}}),
+    Cols({{1, "sgt"}, {9, "A"}, {17, "B"}, {25, "C"}}),
+}); // 5 lines
+
+TEST(DefReader, ViewRecordsMakeViewsOfTheirSegment)
+{
+    const auto fmt = [](const std::string& id, const std::string& segment = "") {
+        return Cols({{1, "fmt"}, {5, id}, {14, segment}});
+    };
+    const auto dtr = [](const std::string& shortView, const std::string& standard,
+                        const std::string& extended) {
+        return Cols({{1, "dtr"},
+                     {5, "1"},
+                     {7, "R"},
+                     {23, "S"},
+                     {32, "A"},
+                     {41, shortView},
+                     {50, standard},
+                     {59, extended}});
+    };
+    const struct
+    {
+        std::vector<std::string> lines;
+        std::vector<std::string> reports;
+        std::vector<std::u16string> views;
+    } cases[] = {
+        {{fmt("V", "S"), Cols({{1, "ftg"}, {5, "C"}, {14, "X"}, {23, "A"}})},
+         {"error 7:14 Invalid view field definition identifier 'X'. Segment id: 'S', View id: 'V'"},
+         {u"V:V:C,A"}},
+        {{fmt("Kurz_2"), Cols({{1, "ftg"}, {5, "X"}})}, {}, {}},
+        {{fmt("V", "T"), Cols({{1, "ftg"}, {5, "A"}})},
+         {"error 6:14 Invalid segment identifier 'T'. Expected id - 'S'. View 'V' was not added to segment."},
+         {}},
+        {{fmt("", "S")}, {"error 6:14 View identifier expected."}, {}},
+        {{Cols({{1, "ftg"}, {5, "A"}})}, {"error 6:4 FTG must be inside of view definition."}, {}},
+        // The views a document's root names take the standard names; a name the segment
+        // has already stays with its view, and the "Extended" of a view named so stays.
+        {{fmt("K"), fmt("M"), fmt("L"), dtr("K", "M", "L")},
+         {},
+         {u"Short:K:", u"Standard:M:", u"Extended:L:"}},
+        {{fmt("Short"), fmt("K"), fmt("L"), dtr("K", "", "L")},
+         {},
+         {u"Short:Short:", u"K:K:", u"Extended:L:"}},
+        {{fmt("K"), dtr("K", "Q", "")}, {}, {u"Short:K:"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        Recorder events;
+        const DefinitionSetPtr set = ReadText(kViewHead + Lines(c.lines), events);
+        EXPECT_EQ(c.reports, events.Reports());
+        SegmentPtr segment;
+        ASSERT_TRUE(set->FindSegment(u"S", segment));
+        EXPECT_EQ(c.views, Views(segment));
+    }
+    // A view needs a segment before it.
+    Recorder events;
+    ReadText(Lines({fmt("V")}), events);
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "error 1:5 FMT must be inside of segment definition: line 1, view 'V' was not "
+            "added."},
+        events.Reports());
+}
+
+TEST(DefReader, TheTitleLimitJoinsTheFirstFieldsIntoACompoundTitle)
+{
+    const std::string tags = Lines({
+        Cols({{1, "sys"}}),
+        Cols({{1, "dlt"}, {5, "2"}}),
+        Cols({{1, "tag"}, {5, "A"}, {32, "Text"}, {41, "5"}}),
+        Cols({{1, "tag"}, {5, "B"}, {32, "Text"}, {41, "5"}}),
+        Cols({{1, "tag"}, {5, "C"}, {32, "Text"}, {41, "5"}}),
+        Cols({{1, "tag"}, {5, "D"}, {32, "Text"}, {41, "5"}}),
+        Cols({{1, "tag"}, {5, "E"}, {32, "Text"}, {41, "5"}}),
+        Cols({{1, "seg"}, {5, "S"}, {32, "A"}}),
+    });
+    Recorder events;
+    const DefinitionSetPtr set = ReadText(tags + Lines({
+                                                     Cols({{1, "sgt"}, {9, "A"}, {17, "B"}}),
+                                                     Cols({{1, "sgf"}, {9, "E"}}),
+                                                     Cols({{1, "sgt"}, {9, "C"}, {17, "D"}, {25, "E"}}),
+                                                 }),
+                                          events);
+    SegmentPtr segment;
+    ASSERT_TRUE(set->FindSegment(u"S", segment));
+    EXPECT_EQ(u"Field(A) [ ~ ] Field(B) [ ~ ] Field(C)", TitleMask(segment));
+    EXPECT_EQ(1, segment->GetCompoundTitleCount());
+
+    // Without a limit there is no title.
+    const DefinitionSetPtr none =
+        ReadText(Lines({Cols({{1, "tag"}, {5, "A"}, {32, "Text"}, {41, "5"}}),
+                        Cols({{1, "seg"}, {5, "S"}, {32, "A"}}), Cols({{1, "sgt"}, {9, "A"}})}),
+                 events);
+    ASSERT_TRUE(none->FindSegment(u"S", segment));
+    EXPECT_EQ(0, segment->GetCompoundTitleCount());
 }
 
 } // namespace
