@@ -16,6 +16,7 @@
 #pragma once
 
 #include <KelmarDef_ConditionExpressions.h>
+#include <KelmarDef_TextCursor.h>
 
 #include <Holdwell_CoPtr.h>
 #include <Streams_Interfaces.h>
@@ -29,7 +30,7 @@ namespace KelmarDef::ConditionExpressions {
 // hold; a tree's depth never exceeds it. The data-path parser uses it too.
 inline constexpr int kMaxExpressionDepth = 256;
 
-class Parser
+class Parser : private Private::TextCursor
 {
 public:
     // Whether a tag path (block selectors and a leading "." removed) names a field
@@ -68,12 +69,6 @@ public:
     ExpressionPtr GetFieldRef(bool inParams);
 
 private:
-    int Pos() const { return static_cast<int>(m_pCur - m_pBegin); }
-    bool AtEnd() const { return m_pCur >= m_pEnd; }
-    void SkipBlanks();
-    bool TestChar(char16_t c) const { return !AtEnd() && *m_pCur == c; }
-    bool SkipChar(char16_t c);
-    bool SkipStringIC(const char* keyword);
     Textura::StringT<char16_t> ReadWord(bool inParams);
     bool ReadQuoted(char16_t quote, Textura::StringT<char16_t>& text);
     void CheckFieldRef(const Textura::StringT<char16_t>& word);
@@ -83,10 +78,6 @@ private:
     [[noreturn]] void ResourceError(unsigned id, const char* idText, const A&... args);
 
     FieldLookup m_Lookup;
-    Textura::StringT<char16_t> m_Text;
-    const char16_t* m_pBegin = nullptr;
-    const char16_t* m_pCur = nullptr;
-    const char16_t* m_pEnd = nullptr;
     int m_nDepth = 0;
     int m_nNodes = 0;
 };

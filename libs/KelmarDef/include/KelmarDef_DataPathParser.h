@@ -14,6 +14,7 @@
 #pragma once
 
 #include <KelmarDef_DataPathExpressions.h>
+#include <KelmarDef_TextCursor.h>
 
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_RefObject.h>
@@ -22,7 +23,7 @@
 
 namespace KelmarDef::DataPath {
 
-class Parser : public Holdwell::RefObject, public Lexmoor::ReaderBase
+class Parser : public Holdwell::RefObject, public Lexmoor::ReaderBase, private Private::TextCursor
 {
 public:
     Parser();
@@ -51,22 +52,11 @@ public:
     }
 
 private:
-    int Pos() const { return static_cast<int>(m_pCur - m_pBegin); }
-    bool AtEnd() const { return m_pCur >= m_pEnd; }
-    void SkipBlanks();
-    bool TestChar(char16_t c) const { return !AtEnd() && *m_pCur == c; }
-    bool SkipChar(char16_t c);
-    bool TestString(const char16_t* s) const;
-    bool SkipString(const char16_t* s);
     ExpressionPtr GetKeywordTerm(bool isDocument);
     // Counts a node that may deepen the tree; past the limit the error is reported
     // and the parse ends (false).
     bool Deepen();
 
-    Textura::StringT<char16_t> m_Text;
-    const char16_t* m_pBegin = nullptr;
-    const char16_t* m_pCur = nullptr;
-    const char16_t* m_pEnd = nullptr;
     int m_nDepth = 0;
     int m_nNodes = 0;
     bool m_bStopped = false;

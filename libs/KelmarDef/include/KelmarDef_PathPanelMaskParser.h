@@ -14,6 +14,7 @@
 #pragma once
 
 #include <KelmarDef_PathPanelMaskExpressions.h>
+#include <KelmarDef_TextCursor.h>
 
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_RefObject.h>
@@ -22,7 +23,7 @@
 
 namespace KelmarDef::PathPanelMask {
 
-class Parser : public Holdwell::RefObject, public Lexmoor::ReaderBase
+class Parser : public Holdwell::RefObject, public Lexmoor::ReaderBase, private Private::TextCursor
 {
 public:
     // Field paths and conditions are checked against the segment; null: no check.
@@ -45,24 +46,12 @@ public:
     void Error(int position, const Textura::StringT<char16_t>& message);
 
 private:
-    int Pos() const { return static_cast<int>(m_pCur - m_pBegin); }
-    bool AtEnd() const { return m_pCur >= m_pEnd; }
-    void SkipBlanks();
-    bool TestChar(char16_t c) const { return !AtEnd() && *m_pCur == c; }
-    bool SkipChar(char16_t c);
-    bool TestString(const char16_t* s) const;
-    bool SkipString(const char16_t* s);
-    bool SkipStringIC(const char* s);
     void Fail(const char16_t* message) { Error(Pos(), Textura::StringT<char16_t>(message)); }
     // One "[condition]{expression}" block; false after a reported error.
     bool GetBlock(ConditionExpressions::ExpressionPtr& condition, ExpressionPtr& expression);
     bool Deepen();
 
     Holdwell::CoPtrC<ISegment> m_pSegment;
-    Textura::StringT<char16_t> m_Text;
-    const char16_t* m_pBegin = nullptr;
-    const char16_t* m_pCur = nullptr;
-    const char16_t* m_pEnd = nullptr;
     int m_nParenthesisDepth = 0;
     int m_nBraceDepth = 0;
     int m_nNodes = 0;

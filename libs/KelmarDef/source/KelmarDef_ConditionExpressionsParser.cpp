@@ -21,24 +21,6 @@ constexpr Keyword kOperators[] = {
     {"lt", CMP_LT}, {"le", CMP_LE}, {"and", 0},     {"or", 0},
 };
 
-char16_t LowerAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-// Restores the nesting depth when a parenthesised condition ends, also by an error.
-class DepthScope
-{
-public:
-    explicit DepthScope(int& depth) : m_Depth(depth) { ++m_Depth; }
-    ~DepthScope() { --m_Depth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-private:
-    int& m_Depth;
-};
-
 } // namespace
 
 Parser::Parser() = default;
@@ -64,9 +46,7 @@ void Parser::Run(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream, Exp
 
 void Parser::Run(const Textura::StringT<char16_t>& text, ExpressionPtr& result)
 {
-    m_Text = text;
-    m_pBegin = m_pCur = m_Text.c_str();
-    m_pEnd = m_pBegin + m_Text.Length();
+    SetText(text);
     m_nDepth = 0;
     m_nNodes = 0;
     if (AtEnd()) {
@@ -85,30 +65,6 @@ void Parser::ResourceError(unsigned id, const char* idText, const A&... args)
 {
     const Textura::StringT<char16_t> format = Private::LoadStringW(id, idText);
     Error(Pos(), format.c_str(), args...);
-}
-
-void Parser::SkipBlanks()
-{
-    while (!AtEnd() && Textura::IsSpace(*m_pCur))
-        ++m_pCur;
-}
-
-bool Parser::SkipChar(char16_t c)
-{
-    if (!TestChar(c))
-        return false;
-    ++m_pCur;
-    return true;
-}
-
-bool Parser::SkipStringIC(const char* keyword)
-{
-    const char16_t* p = m_pCur;
-    for (; *keyword; ++keyword, ++p)
-        if (p >= m_pEnd || LowerAscii(*p) != static_cast<char16_t>(*keyword))
-            return false;
-    m_pCur = p;
-    return true;
 }
 
 Textura::StringT<char16_t> Parser::ReadWord(bool inParams)
@@ -228,7 +184,7 @@ ExpressionPtr Parser::GetParentheses()
     if (!SkipChar(u'('))
         Error(Pos(), u"Opening parenthesis expected");
     Deepen();
-    DepthScope scope(m_nDepth);
+    Private::DepthScope scope(m_nDepth);
     const ExpressionPtr inner = GetExpression();
     SkipBlanks();
     if (!SkipChar(u')'))

@@ -13,20 +13,6 @@ namespace KelmarDef::DataPath {
 
 namespace {
 
-// Restores the parenthesis depth when a parenthesised expression ends, also by an
-// error.
-class DepthScope
-{
-public:
-    explicit DepthScope(int& depth) : m_Depth(depth) { ++m_Depth; }
-    ~DepthScope() { --m_Depth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-private:
-    int& m_Depth;
-};
-
 struct ParseNextCall
 {
     Parser* parser;
@@ -82,9 +68,7 @@ void Parser::Run(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream, Exp
 
 void Parser::Run(const Textura::StringT<char16_t>& text, ExpressionPtr& tree)
 {
-    m_Text = text;
-    m_pBegin = m_pCur = m_Text.c_str();
-    m_pEnd = m_pBegin + m_Text.Length();
+    SetText(text);
     m_nDepth = 0;
     m_nNodes = 0;
     m_bStopped = false;
@@ -107,38 +91,6 @@ void Parser::Error(int position, const Textura::StringT<char16_t>& message)
     if (m_bStopped)
         return;
     DoError(-1, position, message, Textura::StringT<char16_t>(), false);
-}
-
-void Parser::SkipBlanks()
-{
-    while (!AtEnd() && Textura::IsSpace(*m_pCur))
-        ++m_pCur;
-}
-
-bool Parser::SkipChar(char16_t c)
-{
-    if (!TestChar(c))
-        return false;
-    ++m_pCur;
-    return true;
-}
-
-bool Parser::TestString(const char16_t* s) const
-{
-    const char16_t* p = m_pCur;
-    for (; *s; ++s, ++p)
-        if (p >= m_pEnd || *p != *s)
-            return false;
-    return true;
-}
-
-bool Parser::SkipString(const char16_t* s)
-{
-    if (!TestString(s))
-        return false;
-    while (*s++)
-        ++m_pCur;
-    return true;
 }
 
 bool Parser::Deepen()
@@ -246,7 +198,7 @@ ExpressionPtr Parser::GetParentheses()
         return ExpressionPtr();
     ExpressionPtr inner;
     {
-        DepthScope scope(m_nDepth);
+        Private::DepthScope scope(m_nDepth);
         inner = GetExpression(-1);
         SkipBlanks();
         if (!SkipChar(u')')) {
@@ -300,7 +252,7 @@ ExpressionPtr Parser::GetBlock()
 }
 
 // The argument of a keyword term: a complete expression with a text value.
-#define DATAPATH_CHECK_ARGUMENT(argument)                                                                   \
+#define DATAPATH_CHECK_ARGUMENT(argument)                                                                    \
     do {                                                                                                     \
         if ((argument).IsNull()) {                                                                           \
             Error(Pos(), Textura::StringT<char16_t>(u"Expression expected"));                                \

@@ -12,19 +12,6 @@ namespace KelmarDef::PathPanelMask {
 
 namespace {
 
-// Restores a depth when a construct ends, also by an error.
-class DepthScope
-{
-public:
-    explicit DepthScope(int& depth) : m_Depth(depth) { ++m_Depth; }
-    ~DepthScope() { --m_Depth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-private:
-    int& m_Depth;
-};
-
 struct ParseNextCall
 {
     Parser* parser;
@@ -35,11 +22,6 @@ struct ParseNextCall
 void InvokeParseNext(const ParseNextCall& call)
 {
     call.parser->ParseNext(*call.root, *call.more);
-}
-
-char16_t LowerAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
 } // namespace
@@ -56,9 +38,7 @@ void Parser::Run(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream, Exp
 
 void Parser::Run(const Textura::StringT<char16_t>& text, ExpressionPtr& result)
 {
-    m_Text = text;
-    m_pBegin = m_pCur = m_Text.c_str();
-    m_pEnd = m_pBegin + m_Text.Length();
+    SetText(text);
     m_nParenthesisDepth = 0;
     m_nBraceDepth = 0;
     m_nNodes = 0;
@@ -82,48 +62,6 @@ void Parser::Error(int position, const Textura::StringT<char16_t>& message)
     if (m_bStopped)
         return;
     DoError(-1, position, message, Textura::StringT<char16_t>(), false);
-}
-
-void Parser::SkipBlanks()
-{
-    while (!AtEnd() && Textura::IsSpace(*m_pCur))
-        ++m_pCur;
-}
-
-bool Parser::SkipChar(char16_t c)
-{
-    if (!TestChar(c))
-        return false;
-    ++m_pCur;
-    return true;
-}
-
-bool Parser::TestString(const char16_t* s) const
-{
-    const char16_t* p = m_pCur;
-    for (; *s; ++s, ++p)
-        if (p >= m_pEnd || *p != *s)
-            return false;
-    return true;
-}
-
-bool Parser::SkipString(const char16_t* s)
-{
-    if (!TestString(s))
-        return false;
-    while (*s++)
-        ++m_pCur;
-    return true;
-}
-
-bool Parser::SkipStringIC(const char* s)
-{
-    const char16_t* p = m_pCur;
-    for (; *s; ++s, ++p)
-        if (p >= m_pEnd || LowerAscii(*p) != static_cast<char16_t>(*s))
-            return false;
-    m_pCur = p;
-    return true;
 }
 
 bool Parser::Deepen()
@@ -236,7 +174,7 @@ ExpressionPtr Parser::GetParentheses()
         return ExpressionPtr();
     ExpressionPtr inner;
     {
-        DepthScope scope(m_nParenthesisDepth);
+        Private::DepthScope scope(m_nParenthesisDepth);
         inner = GetExpression();
         SkipBlanks();
         if (!SkipChar(u')')) {
@@ -390,7 +328,7 @@ bool Parser::GetBlock(ConditionExpressions::ExpressionPtr& condition, Expression
         return false;
     }
     {
-        DepthScope scope(m_nBraceDepth);
+        Private::DepthScope scope(m_nBraceDepth);
         expression = GetExpression();
     }
     if (m_bStopped)
@@ -441,7 +379,7 @@ ExpressionPtr Parser::GetIfOperator()
         }
         ExpressionPtr otherwise;
         {
-            DepthScope scope(m_nBraceDepth);
+            Private::DepthScope scope(m_nBraceDepth);
             otherwise = GetExpression();
         }
         if (m_bStopped)
