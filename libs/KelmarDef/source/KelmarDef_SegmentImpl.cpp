@@ -155,10 +155,14 @@ SegmentImpl::~SegmentImpl()
     m_pFieldDefTree->Clear_();
     ReleaseMembers_();
     ReleaseCompoundTitles_();
-    // Views held elsewhere must not point to a segment that is gone.
+    // Views held elsewhere must not point to a segment that is gone. They let go of
+    // their field definitions too: a paragraph field shown in its own paragraph's view
+    // holds that view through its paragraph, a cycle nothing else would break.
     for (const auto& view : m_Views) {
         if (view->GetSegment_() == this)
             view->SetSegment_(nullptr);
+        for (auto it = view->GetFieldDefsIterator(); !it.AtEnd(); it.Next())
+            view->RemoveFieldDef(it.c_At());
     }
     m_pFrameDefTree->ForgetSegment_();
 }

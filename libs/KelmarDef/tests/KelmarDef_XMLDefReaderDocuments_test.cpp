@@ -1,4 +1,5 @@
-// The references check at the end of "kx:DocumentDefs", over sets built in code.
+// The definition reader's document and block definitions, references, paragraphs and
+// views, and the references check at the end of "kx:DocumentDefs".
 #include "KelmarDef_XMLDefReaderReferencesCheck.h"
 #include "KelmarDef_XMLDefReaderTestSupport.h"
 
@@ -7,11 +8,14 @@
 #include <KelmarDef_Reference.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_Tag.h>
+#include <KelmarDef_XMLDefWriter.h>
 
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +26,21 @@ using namespace KelmarDefTest;
 namespace {
 
 using String = Textura::StringT<char16_t>;
+
+struct Case
+{
+    std::string xml;
+    std::string expected;
+};
+
+template <class Iterator>
+int Count(Iterator it)
+{
+    int count = 0;
+    for (; !it.AtEnd(); it.Next())
+        ++count;
+    return count;
+}
 
 // ---- the references check over sets built in code -------------------------------------
 
@@ -238,6 +257,453 @@ TEST(XMLDefReaderReferencesCheck, TheSecondPassStopsAtTheFirstSourceFieldItCanno
                   KelmarTest::RaisedTextOr([&] { Private::CheckReferenceSources(d.set); }, "none"));
         EXPECT_EQ(1u, Definitions::ReferenceIDs(d.s).size()) << "the second pass removes nothing";
     }
+}
+
+// ---- the reader -------------------------------------------------------------------------
+
+// Tags on line 2; the segments SRC (the root segment of D, whose field P goes to the
+// table DOCS) and S on line 3, S holding `partsOfS` after its field definitions
+// K, T, U, E (Edit), R (repeated) and the group G with its child C; the document
+// definitions on line 4.
+const std::string kTags = "<kx:Tags><kx:Tag ID='K'/><kx:Tag ID='T'/><kx:Tag ID='U'/><kx:Tag ID='E'/>"
+                          "<kx:Tag ID='R'/><kx:Tag ID='G'/><kx:Tag ID='C'/><kx:Tag ID='P'/><kx:Tag ID='X'/>"
+                          "</kx:Tags>";
+const std::string kSource = "<kx:Segment ID='SRC' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='K'/>"
+                            "<kx:FieldDef Tag='P' SqlDest='DOCS.P'/></kx:FieldDefs></kx:Segment>";
+const std::string kDocumentDefs = "<kx:DocumentDefs><kx:DocumentDef SqlDest='DOCS'>"
+                                  "<kx:BlockDef ID='D' Segment='SRC'/></kx:DocumentDef></kx:DocumentDefs>";
+
+std::string SegmentS(const std::string& parts)
+{
+    return "<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='K'/><kx:FieldDef Tag='T'/>"
+           "<kx:FieldDef Tag='U'/><kx:FieldDef Tag='E' DisplayType='Edit'/><kx:FieldDef Tag='R' "
+           "Repeated='true'/>"
+           "<kx:FieldDef Tag='G'><kx:FieldDef Tag='C'/></kx:FieldDef></kx:FieldDefs>" +
+           parts + "</kx:Segment>";
+}
+
+std::string Doc(const std::string& partsOfS, const std::string& documentDefs = kDocumentDefs)
+{
+    return Document(kTags + "\n<kx:Segments>" + kSource + SegmentS(partsOfS) + "</kx:Segments>\n" +
+                    documentDefs);
+}
+
+struct Read
+{
+    explicit Read(const std::string& xml)
+    {
+        reader.Read(xml, set);
+        if (!reader.errors.empty())
+            error = reader.errors.front();
+    }
+    ~Read() { set->Clear(); }
+
+    SegmentPtr Segment(const char16_t* id) const
+    {
+        SegmentPtr segment;
+        EXPECT_TRUE(set->FindSegment(id, segment)) << Narrowed(id);
+        return segment;
+    }
+    FieldDefPtr Field(const char16_t* path) const
+    {
+        FieldDefPtr field;
+        EXPECT_TRUE(Segment(u"S")->FindFieldDefByPath(path, field, false)) << Narrowed(path);
+        return field;
+    }
+    // S's references as they write themselves; the error when the read failed.
+    std::string References() const
+    {
+        if (!error.empty())
+            return error;
+        std::string text;
+        for (auto it = Segment(u"S")->GetReferencesIterator(); !it.AtEnd(); it.Next())
+            text += Unix(Written(*it.c_At()));
+        return text;
+    }
+
+    DefinitionSetPtr set = CreateDefinitionSet(false);
+    ReportingReader reader;
+    std::string error; // the first, as "<line>: <message>"
+};
+
+std::string Reference(const std::string& attributes, const std::string& children)
+{
+    return "<kx:References><kx:Reference" + attributes + ">" + children + "</kx:Reference></kx:References>";
+}
+
+TEST(XMLDefReaderDocuments, BlockDefinitionsTakeTheDocumentTypeIntoTheirIDs)
+{
+    const Read read(
+        Doc("", "<kx:DocumentDefs><kx:DocumentDef SqlDest='FONDS'>"
+                "<kx:BlockDef ID='Fonds' Segment='SRC' KeyTag='k'>"
+                "<kx:DisplayLabel Language='0x407' Value='Bestand'/>"
+                "<kx:BlockDef ID='Series' Segment='S'><kx:BlockDef ID='File' Segment='S' LevelTag='T'/>"
+                "</kx:BlockDef></kx:BlockDef></kx:DocumentDef></kx:DocumentDefs>"));
+    ASSERT_EQ("", read.error);
+    Holdwell::CoPtr<IBlockDef> block;
+    for (const char16_t* id : {u"Fonds", u"Fonds.Series", u"Fonds.File"})
+        EXPECT_TRUE(read.set->FindBlockDef(id, block)) << Narrowed(id);
+    Holdwell::CoPtr<IDocumentDef> fonds;
+    ASSERT_TRUE(read.set->FindDocumentDef(u"Fonds", fonds));
+    // Without "KeyTag" a block takes its segment's; "k" finds the tag K.
+    EXPECT_EQ("<kx:DocumentDef SqlDest=\"FONDS\">\n"
+              "  <kx:BlockDef ID=\"Fonds\" Segment=\"SRC\" KeyTag=\"K\">\n"
+              "    <kx:DisplayLabel Language=\"0x407\" Value=\"Bestand\"/>\n"
+              "    <kx:BlockDef ID=\"Series\" Segment=\"S\" KeyTag=\"K\">\n"
+              "      <kx:BlockDef ID=\"File\" Segment=\"S\" KeyTag=\"K\" LevelTag=\"T\"/>\n"
+              "    </kx:BlockDef>\n"
+              "  </kx:BlockDef>\n"
+              "</kx:DocumentDef>",
+              Unix(Written(*fonds)));
+    EXPECT_EQ(u"DOCKEY", KelmarTest::Wide(read.Segment(u"SRC")->GetDocKeyColumn(u"FONDS")));
+}
+
+TEST(XMLDefReaderDocuments, ASecondRootReplacesTheFirst)
+{
+    const Read read(Doc("", "<kx:DocumentDefs><kx:DocumentDef><kx:BlockDef ID='A' Segment='SRC'>"
+                            "<kx:BlockDef ID='Child' Segment='S'/></kx:BlockDef>"
+                            "<kx:BlockDef ID='B' Segment='S'/></kx:DocumentDef></kx:DocumentDefs>"));
+    ASSERT_EQ("", read.error);
+    Holdwell::CoPtr<IDocumentDef> doc;
+    Holdwell::CoPtr<IBlockDef> block;
+    EXPECT_FALSE(read.set->FindDocumentDef(u"A", doc));
+    EXPECT_FALSE(read.set->FindBlockDef(u"A.Child", block));
+    ASSERT_TRUE(read.set->FindDocumentDef(u"B", doc));
+    EXPECT_EQ(1, read.set->GetDocumentDefCount());
+    EXPECT_EQ(u"S", KelmarTest::Wide(doc->GetRootBlockDef()->GetSegmentID()));
+}
+
+TEST(XMLDefReaderDocuments, BlockDefinitionErrors)
+{
+    const auto root = [](const std::string& attributes, const std::string& children = "") {
+        return Doc("", "<kx:DocumentDefs><kx:DocumentDef><kx:BlockDef ID='D'" + attributes + ">" + children +
+                           "</kx:BlockDef></kx:DocumentDef></kx:DocumentDefs>");
+    };
+    const Case cases[] = {
+        {root(" Segment='SRC' KeyTag='T'"), "4: Segment 'SRC' does not contain FieldDef 'T'."},
+        {root(" Segment='SRC' KeyTag='Nope'"), "4: Tag 'Nope' is not defined."},
+        {root(" Segment='SRC' LevelTag='Nope'"), "4: Tag 'Nope' is not defined."},
+        {root(" Segment='Nope'"), "4: Segment 'Nope' is not defined."},
+        {root(""), "4: Missing attribute 'Segment' for element 'kx:BlockDef'."},
+        {root(" Segment='SRC' Colour='red'"), "4: Unrecognized attribute 'Colour' of 'kx:BlockDef' element."},
+        // Attributes report in document order.
+        {root(" KeyTag='Nope' Segment='Nope'"), "4: Tag 'Nope' is not defined."},
+        {root(" Segment='Nope' KeyTag='Nope'"), "4: Segment 'Nope' is not defined."},
+        {root(" Segment='SRC'",
+              "<kx:BlockDef ID='Series' Segment='S'/><kx:BlockDef ID='series' Segment='S'/>"),
+         "4: BlockDef 'D.series' is already defined in BlockDef 'D'."},
+        {Doc("", "<kx:DocumentDefs><kx:DocumentDef Table='T'/></kx:DocumentDefs>"),
+         "4: Unrecognized attribute 'Table' of 'kx:DocumentDef' element."},
+        {Doc("", "<kx:DocumentDefs><kx:BlockDef ID='D' Segment='SRC'/></kx:DocumentDefs>"),
+         "4: 'kx:BlockDef' element must have parent element of type 'kx:DocumentDef' or 'kx:BlockDef'."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Read(c.xml).error) << c.xml;
+}
+
+TEST(XMLDefReaderDocuments, ReferenceErrors)
+{
+    const std::string key = "<kx:FieldDefRef Tag='T' Source='P' ForeignKey='true'/>";
+    const std::string full = " SourceType='Document' SourceDocumentDef='D' Relevance='Data'";
+    const Case cases[] = {
+        {Reference(" SourceDocumentDef='D' Relevance='Data'", key),
+         "3: Attribute 'SourceType' of element 'kx:Reference' may not have value ''."},
+        {Reference(" SourceType='document' SourceDocumentDef='D' Relevance='Data'", key),
+         "3: Attribute 'SourceType' of element 'kx:Reference' may not have value 'document'."},
+        {Reference(" SourceType='Block' SourceDocumentDef='D' Relevance='Data'", key),
+         "3: Missing attribute 'SourceSegment' for element 'kx:Reference'."},
+        {Reference(" SourceType='Document' SourceDocumentDef='D'", key),
+         "3: Attribute 'Relevance' of element 'kx:Reference' may not have value ''."},
+        {Reference(" SourceType='Document' Relevance='Data'", key),
+         "3: Missing attribute 'SourceDocumentDef' for element 'kx:Reference'."},
+        {Reference(full + " Weight='1'", key),
+         "3: Unrecognized attribute 'Weight' of 'kx:Reference' element."},
+        {Reference(full, ""), "3: Reference in segment with id 'S' must have foreign key."},
+        {Reference(full, "<kx:FieldDefRef Tag='T' Source='P'/>"),
+         "3: Reference in segment with id 'S' must have foreign key."},
+        {Reference(full, "<kx:FieldDefRef Tag='X' Source='P' ForeignKey='true'/>"),
+         "3: Tag 'X' is not defined."},
+        {Reference(full, "<kx:FieldDefRef Source='P'/>"),
+         "3: Missing attribute 'Tag' for element 'kx:FieldDefRef'."},
+        {Reference(full, "<kx:FieldDefRef Tag='T' QuestionMarks=''/>"),
+         "3: Missing attribute 'Source' for element 'kx:FieldDefRef'."},
+        {Reference(full, "<kx:FieldDefRef Tag='T' Source='P' ForeignKey='maybe'/>"),
+         "3: Attribute 'ForeignKey' of element 'kx:FieldDefRef' may not have value 'maybe'."},
+        {Reference(full, "<kx:FieldDefRef Tag='T' Source='P' ForeignKey='true' QuestionMarkRule='Nope'/>"),
+         "3: QuestionMarkRule with name 'Nope' does not exist."},
+        {"<kx:Reference" + full + ">" + key + "</kx:Reference>",
+         "3: 'kx:Reference' element must have parent element of type 'kx:References'."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Read(Doc(c.xml)).References()) << c.xml;
+}
+
+TEST(XMLDefReaderDocuments, FieldReferences)
+{
+    const std::string head =
+        " SourceType='Block' SourceDocumentDef='D' SourceSegment='SRC' Relevance='Index'";
+    const std::string written =
+        "<kx:Reference SourceType=\"Block\" SourceDocumentDef=\"D\" SourceSegment=\"SRC\" "
+        "Relevance=\"Index\">\n";
+    const Case cases[] = {
+        // The field by its path; a foreign key of false adds nothing.
+        {Reference(head, "<kx:FieldDefRef Tag='G.C' Source='P'/><kx:FieldDefRef Tag='U' Source='K' "
+                         "ForeignKey='false'/><kx:FieldDefRef Tag='T' Source='K' ForeignKey='yes'/>"),
+         written + "  <kx:FieldDefRef Tag=\"G.C\" Source=\"P\"/>\n"
+                   "  <kx:FieldDefRef Tag=\"T\" Source=\"K\" ForeignKey=\"true\"/>\n</kx:Reference>"},
+        // "SourceSegment" of a document reference is not kept.
+        {Reference(" SourceType='Document' SourceDocumentDef='D' SourceSegment='SRC' Relevance='IndexData'",
+                   "<kx:FieldDefRef Tag='T' Source='P' ForeignKey='true' QuestionMarkRule='Marks'/>"),
+         "<kx:Reference SourceType=\"Document\" SourceDocumentDef=\"D\" Relevance=\"IndexData\">\n"
+         "  <kx:FieldDefRef Tag=\"T\" Source=\"P\" ForeignKey=\"true\" QuestionMarkRule=\"Marks\"/>\n"
+         "</kx:Reference>"},
+        // A foreign key without "Source" has an empty one.
+        {Reference(head, "<kx:FieldDefRef Tag='T' ForeignKey='true'/>"),
+         written + "  <kx:FieldDefRef Tag=\"T\" Source=\"\" ForeignKey=\"true\"/>\n</kx:Reference>"},
+        // A repeated key of a reference with one pair stays; with more it is dropped.
+        {Reference(head, "<kx:FieldDefRef Tag='R' Source='K' ForeignKey='true'/>"),
+         written + "  <kx:FieldDefRef Tag=\"R\" Source=\"K\" ForeignKey=\"true\"/>\n</kx:Reference>"},
+        {Reference(head, "<kx:FieldDefRef Tag='R' Source='K' ForeignKey='true'/><kx:FieldDefRef Tag='T' "
+                         "Source='P'/>"),
+         ""},
+    };
+    // Without document definitions: no references check.
+    for (const Case& c : cases) {
+        const std::string rules =
+            "<kx:QuestionMarkRules><kx:QuestionMarkRule Name='Marks'/></kx:QuestionMarkRules>";
+        const Read read(
+            Document(kTags + rules + "\n<kx:Segments>" + kSource + SegmentS(c.xml) + "</kx:Segments>"));
+        EXPECT_EQ(c.expected, read.References()) << c.xml;
+    }
+}
+
+TEST(XMLDefReaderDocuments, ReferenceWarningsAndTheirOutcomes)
+{
+    const std::string head = " SourceType='Document' SourceDocumentDef='D' Relevance='Data'";
+    const Read read(
+        Doc("<kx:References>"
+            "<kx:Reference" +
+            head +
+            "><kx:FieldDefRef Tag='T' Source='K' ForeignKey='true'/>"
+            "<kx:FieldDefRef Tag='U' Source='P' ForeignKey='true' QuestionMarks='false'/></kx:Reference>"
+            "<kx:Reference" +
+            head +
+            "><kx:FieldDefRef Tag='U' Source='K' ForeignKey='true'/></kx:Reference>"
+            "<kx:Reference" +
+            head +
+            "><kx:FieldDefRef Tag='R' Source='K' ForeignKey='true'/>"
+            "<kx:FieldDefRef Tag='C' Source='P'/></kx:Reference></kx:References>"));
+    ASSERT_EQ("", read.error);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "3: Foreign key for reference has been already defined and will be replaced. Old value: T, new "
+            "value: U",
+            "3: Reference with id 'K' already exists in segment S. Reference will be ignored.",
+            "3: Repeated field 'R' can't be a primary field for reference with subordinate fields."}),
+        read.reader.warnings);
+    ReferencePtr reference;
+    ASSERT_TRUE(read.Segment(u"S")->FindReference(u"U", reference));
+    EXPECT_EQ(u"P", KelmarTest::Wide(reference->GetSourceKeyTagID()));
+    EXPECT_EQ(1, Count(read.Segment(u"S")->GetReferencesIterator()));
+    // "QuestionMarks" with any value binds the default rule with its four entries.
+    EXPECT_EQ(u"QuestRule_Default", KelmarTest::Wide(reference->GetQuestionMarkRule()));
+    EXPECT_EQ(u"a)b)c,d e", KelmarTest::Wide(reference->NormalizeKey(u"a)?b?)c?,d? e")));
+    QuestionMarkTermsPtr terms;
+    ASSERT_TRUE(read.set->FindQuestionMarkTerms(u"QuestRule_Default", terms));
+    EXPECT_EQ(4, terms->GetCount());
+    // The referenced fields show as references.
+    for (const char16_t* path : {u"T", u"U"})
+        EXPECT_EQ(dtReference, read.Field(path)->GetDisplayType()) << Narrowed(path);
+}
+
+TEST(XMLDefReaderDocuments, TheReferencesCheckRunsWhenTheDocumentDefinitionsEnd)
+{
+    const std::string key = "<kx:FieldDefRef Tag='T' Source='K' ForeignKey='true'/>";
+    const std::string parts = "<kx:References>" +
+                              std::string("<kx:Reference SourceType='Document' SourceDocumentDef='Nope' "
+                                          "Relevance='Data'>") +
+                              key +
+                              "</kx:Reference><kx:Reference SourceType='Document' SourceDocumentDef='D' "
+                              "Relevance='Data'><kx:FieldDefRef Tag='U' Source='P' ForeignKey='true'/>"
+                              "</kx:Reference></kx:References>";
+    {
+        const Read read(Doc(parts));
+        EXPECT_EQ("4: " + Failed("Invalid segment definition: 'S'\r\n"
+                                 "- Broken Reference definition: ForeignKey='T' in segment ''\r\n"
+                                 "- Reason: Couldn't find Document definition with id='Nope'\r\n"),
+                  read.error);
+        EXPECT_EQ(1, Count(read.Segment(u"S")->GetReferencesIterator()));
+        EXPECT_TRUE(read.Segment(u"SRC")->IsPrimaryRefField(u"P"));
+    }
+    // Without "kx:DocumentDefs" nothing is checked.
+    EXPECT_EQ("", Read(Doc(parts, "")).error);
+    // A sound set meets the second pass: K is SRC's key, P has a destination, C none.
+    EXPECT_EQ(
+        "", Read(Doc(Reference(" SourceType='Document' SourceDocumentDef='D' Relevance='Data'", key))).error);
+    EXPECT_EQ(
+        "4: Error in segment: 'S', reference: 'T'.\r\nSource field definition: 'G.C' from source segment: "
+        "'S' has no SqlDest.",
+        Read(Doc(Reference(" SourceType='Block' SourceDocumentDef='D' SourceSegment='S' Relevance='Data'",
+                           "<kx:FieldDefRef Tag='T' Source='K' ForeignKey='true'/>"
+                           "<kx:FieldDefRef Tag='U' Source='G.C'/>"),
+                 "<kx:DocumentDefs><kx:DocumentDef SqlDest='DOCS'><kx:BlockDef ID='D' Segment='SRC'>"
+                 "<kx:BlockDef ID='S' Segment='S'/></kx:BlockDef></kx:DocumentDef></kx:DocumentDefs>"))
+            .error);
+}
+
+// S's paragraphs and views as they write themselves; the error when the read failed.
+std::string ParagraphsAndViews(const std::string& parts)
+{
+    const Read read(Doc(parts, ""));
+    if (!read.error.empty())
+        return read.error;
+    std::string text;
+    const SegmentPtr segment = read.Segment(u"S");
+    for (auto it = segment->GetViewsIterator(); !it.AtEnd(); it.Next())
+        text += Unix(Written(*it.c_At())) + "\n";
+    for (auto it = segment->GetParagraphDefsIterator(); !it.AtEnd(); it.Next())
+        text += Unix(Written(*it.c_At())) + "\n";
+    return text;
+}
+
+TEST(XMLDefReaderParagraphs, ParagraphsAndTheirViews)
+{
+    // The paragraph field U is shown in its own paragraph's view Full (a cycle of
+    // counted pointers that the segment breaks when it goes).
+    const Read read(Doc("<kx:Views><kx:View ID='Short'/><kx:View ID='Full'><kx:FieldDef Tag='U'/></kx:View>"
+                        "</kx:Views><kx:Paragraphs>"
+                        "<kx:Paragraph FieldDef='U' Location='NewBlock'><kx:ViewRef Tag='Extended'/>"
+                        "<kx:ViewRef Tag='Full' Required='true'/><kx:ViewRef Tag='Short' Required='yes'/>"
+                        "</kx:Paragraph><kx:Paragraph FieldDef='t'><kx:ViewRef Tag='Full' Required='false'/>"
+                        "</kx:Paragraph></kx:Paragraphs>",
+                        ""));
+    ASSERT_EQ("", read.error);
+    // "Extended" falls back to "Short"; a later required view replaces the earlier one.
+    std::string paragraphs;
+    for (auto it = read.Segment(u"S")->GetParagraphDefsIterator(); !it.AtEnd(); it.Next())
+        paragraphs += Unix(Written(*it.c_At())) + "\n";
+    EXPECT_EQ("<kx:Paragraph FieldDef=\"U\" Location=\"NewBlock\">\n"
+              "  <kx:ViewRef Tag=\"Short\" Required=\"true\"/>\n"
+              "  <kx:ViewRef Tag=\"Full\"/>\n"
+              "</kx:Paragraph>\n"
+              "<kx:Paragraph FieldDef=\"T\">\n"
+              "  <kx:ViewRef Tag=\"Full\"/>\n"
+              "</kx:Paragraph>\n",
+              paragraphs);
+    // A field of display type Undefined becomes RichEdit1, which it does not write.
+    EXPECT_EQ(dtRichEdit1, read.Field(u"U")->GetDisplayType());
+    EXPECT_EQ("<kx:FieldDef Tag=\"U\"/>", Unix(Written(*read.Field(u"U"))));
+}
+
+TEST(XMLDefReaderParagraphs, Errors)
+{
+    const auto paragraph = [](const std::string& attributes, const std::string& children = "") {
+        return "<kx:Views><kx:View ID='Full'/></kx:Views><kx:Paragraphs><kx:Paragraph" + attributes + ">" +
+               children + "</kx:Paragraph></kx:Paragraphs>";
+    };
+    const Case cases[] = {
+        {paragraph(" FieldDef='E'"),
+         "3: Can't set paragraph link to FieldDef E because it has wrong DisplayType Edit"},
+        {paragraph(" FieldDef='X'"), "3: Segment 'S' does not contain FieldDef 'X'."},
+        {paragraph(" FieldDef='U' Location='Nowhere'"),
+         "3: Attribute 'Location' of element 'kx:Paragraph' may not have value 'Nowhere'."},
+        {paragraph(""), "3: Missing attribute 'FieldDef' for element 'kx:Paragraph'."},
+        {paragraph(" FieldDef='U' Level='1'"),
+         "3: Unrecognized attribute 'Level' of 'kx:Paragraph' element."},
+        {paragraph(" FieldDef='U'", "<kx:ViewRef Tag='Q'/>"), "3: Invalid View reference: 'Q'"},
+        {paragraph(" FieldDef='U'", "<kx:ViewRef Tag='Full' Required='maybe'/>"),
+         "3: Attribute 'Required' of element 'kx:ViewRef' may not have value 'maybe'."},
+        {paragraph(" FieldDef='U'", "<kx:ViewRef/>"), "3: Missing attribute 'Tag' for element 'kx:ViewRef'."},
+        {"<kx:Paragraph FieldDef='U'/>",
+         "3: 'kx:Paragraph' element must have parent element of type 'kx:Paragraphs'."},
+        {"<kx:Paragraphs><kx:ViewRef Tag='Full'/></kx:Paragraphs>",
+         "3: 'kx:ViewRef' element must have parent element of type 'kx:Paragraph'."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, ParagraphsAndViews(c.xml)) << c.xml;
+}
+
+TEST(XMLDefReaderViews, ViewsAndTheFieldsTheyShow)
+{
+    const Case cases[] = {
+        // A present but empty "Visible" is visible.
+        {"<kx:Views><kx:View ID='A' Visible=''><kx:DisplayLabel Language='0x407' Value='Kurz'/></kx:View>"
+         "<kx:View ID='B' Visible='no'/></kx:Views>",
+         "<kx:View ID=\"A\">\n  <kx:DisplayLabel Language=\"0x407\" Value=\"Kurz\"/>\n</kx:View>\n"
+         "<kx:View ID=\"B\" Visible=\"false\"/>\n"},
+        // A child of a group is found; the field's other attributes are not read.
+        {"<kx:Views><kx:View ID='A'><kx:FieldDef Tag='C' DisplayType='Bogus'/><kx:FieldDef Tag='t'/>"
+         "</kx:View></kx:Views>",
+         "<kx:View ID=\"A\">\n  <kx:FieldDef Tag=\"C\"/>\n  <kx:FieldDef Tag=\"T\"/>\n</kx:View>\n"},
+        {"<kx:Views><kx:View ID='A'><kx:FieldDef Tag='X'/></kx:View></kx:Views>",
+         "3: Tag 'X' used in view is defined in definition file but it is not defined in the segment 'S'."},
+        {"<kx:Views><kx:View ID='A'><kx:FieldDef Tag='T' ConcatenateValues='x'/></kx:View></kx:Views>",
+         "3: Attribute 'ConcatenateValues' of element 'kx:FieldDef' may not have value 'x'."},
+        {"<kx:Views><kx:View ID='A' Visible='x'/></kx:Views>",
+         "3: Attribute 'Visible' of element 'kx:View' may not have value 'x'."},
+        {"<kx:Views><kx:View Visible='true'/></kx:Views>",
+         "3: Missing attribute 'ID' for element 'kx:View'."},
+        {"<kx:Views><kx:View ID='A' Order='1'/></kx:Views>",
+         "3: Unrecognized attribute 'Order' of 'kx:View' element."},
+        {"<kx:View ID='A'/>", "3: 'kx:View' element must have parent element of type 'kx:Views'."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, ParagraphsAndViews(c.xml)) << c.xml;
+}
+
+TEST(XMLDefReaderViews, ASqlDestinationInAViewChangesTheSegmentsField)
+{
+    const Read read(Doc("<kx:Views><kx:View ID='A'><kx:FieldDef Tag='T'><kx:SqlDest Column='UNITS.T'/>"
+                        "</kx:FieldDef></kx:View></kx:Views>",
+                        ""));
+    ASSERT_EQ("", read.error);
+    EXPECT_EQ(1, read.Field(u"T")->GetSqlDestCount());
+}
+
+TEST(XMLDefReaderViews, ViewsOutsideASegment)
+{
+    EXPECT_EQ("", Read(Document("<kx:Views/>\n<kx:Tags><kx:Views/></kx:Tags>")).error);
+    EXPECT_EQ("3: 'kx:Views' element must have parent element of type 'kx:Segment'.",
+              Read(Document("<kx:Tags/>\n<kx:Views><kx:View ID='A'/></kx:Views>")).error);
+}
+
+// A broken reference goes into a comment that a reader skips, even when its message,
+// its IDs and its paths hold "--".
+TEST(XMLDefReaderDocuments, ABrokenReferenceIsWrittenAsACommentThatReadsBack)
+{
+    const std::string xml = Document(
+        "<kx:Tags><kx:Tag ID='K'/><kx:Tag ID='A--B'/><kx:Tag ID='P--Q'/></kx:Tags>\n<kx:Segments>"
+        "<kx:Segment ID='SRC' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='K'/><kx:FieldDef Tag='P--Q' "
+        "SqlDest='DOCS.PQ'/></kx:FieldDefs></kx:Segment><kx:Segment ID='S' KeyTag='K'><kx:FieldDefs>"
+        "<kx:FieldDef Tag='K'/><kx:FieldDef Tag='A--B'/></kx:FieldDefs><kx:References><kx:Reference "
+        "SourceType='Document' SourceDocumentDef='D' Relevance='Data'><kx:FieldDefRef Tag='A--B' "
+        "Source='P--Q' ForeignKey='true'/></kx:Reference></kx:References></kx:Segment></kx:Segments>\n" +
+        kDocumentDefs);
+    const Read read(xml);
+    ASSERT_EQ("", read.error);
+    ReferencePtr reference;
+    ASSERT_TRUE(read.Segment(u"S")->FindReference(u"A--B", reference));
+    reference->SetBreakageMessage(S(u"Source field 'P--Q' -- gone -"));
+
+    const KelmarTest::TemporaryFolder folder("kelmardef-broken-reference");
+    const std::string path = folder.Path("broken.xml").string();
+    Holdwell::AutoObjectBase<XMLDefWriter> writer(false);
+    writer.BeginWriteFile(S(U16(path)), Markwell::XMLUTF8, true);
+    writer.Write(DefinitionSetPtrC(read.set));
+    writer.EndWrite();
+    EXPECT_EQ(0, std::system(("xmllint --noout " + path + " 2>&1").c_str())) << KelmarTest::ReadFile(path);
+    const std::string written = KelmarTest::ReadFile(path);
+    for (const char* part : {"Source field 'P- -Q' - - gone -\r\n", "Tag=\"A- -B\" Source=\"P- -Q\""})
+        EXPECT_NE(std::string::npos, written.find(part)) << part << "\n" << written;
+
+    const DefinitionSetPtr again = CreateDefinitionSet(false);
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    EXPECT_TRUE(reader.ReadFromURL(S(U16(path)), again));
+    SegmentPtr segment;
+    ASSERT_TRUE(again->FindSegment(u"S", segment));
+    EXPECT_TRUE(segment->GetReferencesIterator().AtEnd());
+    EXPECT_TRUE(again->FindSegment(u"SRC", segment));
+    again->Clear();
 }
 
 } // namespace

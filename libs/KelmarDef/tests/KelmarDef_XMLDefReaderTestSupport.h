@@ -114,7 +114,7 @@ inline std::string Unix(std::string text)
 // What a set holds, as text in a fixed order: name, title, abstract, valid codes,
 // then the tags, delimiter rules and enumeration types as they write themselves (by
 // ascending ID), the question-mark rules (by name, their entries by search text) and
-// the segments as they write themselves (by ascending ID).
+// the segments and document definitions as they write themselves (by ascending ID).
 // Two sets that read the same hold the same text.
 inline std::string SetText(const KelmarDef::DefinitionSetPtr& set)
 {
@@ -148,6 +148,8 @@ inline std::string SetText(const KelmarDef::DefinitionSetPtr& set)
     }
     for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next())
         objects.emplace_back("5" + Narrowed(it.c_At()->GetID()), Written(*it.c_At()));
+    for (auto it = set->GetDocumentDefsIterator(); !it.AtEnd(); it.Next())
+        objects.emplace_back("6" + Narrowed(it.c_At()->GetID()), Written(*it.c_At()));
     std::sort(objects.begin(), objects.end());
     for (const auto& object : objects)
         text += "\n" + Unix(object.second);
@@ -209,6 +211,10 @@ inline std::string WrittenBack(const KelmarDef::DefinitionSetPtr& set)
         for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next())
             it.c_At()->WriteXML(xml);
         xml.EndWriteElement(u"kx:Segments");
+        xml.BeginWriteElement(u"kx:DocumentDefs");
+        for (auto it = set->GetDocumentDefsIterator(); !it.AtEnd(); it.Next())
+            it.c_At()->WriteXML(xml);
+        xml.EndWriteElement(u"kx:DocumentDefs");
         xml.EndWriteElement(u"kx:DefinitionSet");
     });
 }
