@@ -358,7 +358,21 @@ void IndexSection::WriteXML(Markwell::XMLWriteStream& stream, bool sorted, bool 
         stream.WriteAttribute(u"Value", label.second);
         stream.EndWriteElement(u"kx:DisplayLabel");
     }
-    WriteNodes_(GetChildren(), false, stream, sorted, checksumText);
+    if (checksumText || m_Type != ttAlphaNum) {
+        WriteNodes_(GetChildren(), false, stream, sorted, checksumText);
+    } else {
+        // The hidden "<ID>_Hidden" child of an AlphaNumeric section is derived again
+        // whenever a file is read: a file holds it not, so that each read makes
+        // exactly one. Checksums still count it, as they always have.
+        const String hidden = GetID() + u"_Hidden";
+        for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+            const IndexSectionNode* node = it.cref_At().Get();
+            const auto* section = dynamic_cast<const IndexSection*>(node);
+            if (section && section->m_Type == ttText && section->CompareID(hidden) == 0)
+                continue;
+            node->WriteXML(stream, sorted, checksumText);
+        }
+    }
     stream.EndWriteElement(u"kx:IndexSection");
 }
 

@@ -155,6 +155,9 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_REASON_SOURCE_FIELD_NOT_CHILD,
      u"Die Felddefinition mit TagID=%s ist kein Kind der Felddefinition mit TagID=%s",
      u"FieldDef with TagID=%s is not a child of FieldDef with TagID=%s"},
+    {IDS_ERR_VIRTUAL_TERM_PRIMARY_FIELD_EXISTS,
+     u"Der virtuelle Indexbegriff mit dem Prim\u00E4rfeld %s ist bereits definiert.",
+     u"VirtualIndexTerm with PrimaryFieldTagID %s is already defined."},
     // Frames, block definitions and references of the definition reader.
     {IDS_ERR_FRAMEDEF_EXISTS, u"Die Rahmendefinition %s ist bereits definiert.",
      u"FrameDef %s is already defined."},

@@ -19,7 +19,7 @@
 // its buffer's end; the pieces are joined and the whole text is trimmed once at the
 // script's end, so that blanks inside the code stay.
 #include "KelmarDef_Resources.h"
-#include "KelmarDef_XMLDefReaderElements.h"
+#include "KelmarDef_XMLDefReaderSegments.h"
 
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_GenerationRules.h>
@@ -51,11 +51,6 @@ struct ScriptText
 bool IsXMLWhiteSpace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-FieldDefPtr FieldOf(const Markwell::XMLToken& token)
-{
-    return token.GetValue().IsNull() ? FieldDefPtr() : TokenObject<FieldDef>(token);
 }
 
 ZEPT::IValuePtr StartSqlDest(XMLDefReaderImpl& reader, const XMLDefElement& element,

@@ -16,9 +16,9 @@
 // "kx:FieldDef" pushes its token before it checks anything, so that a field that
 // fails with errors kept still matches its closing tag; its children then find a
 // token without a field definition.
+#include "KelmarDef_XMLDefReaderSegments.h"
 #include "KelmarDef_Resources.h"
 #include "KelmarDef_SegmentImpl.h"
-#include "KelmarDef_XMLDefReaderElements.h"
 
 #include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_FieldDef.h>
@@ -69,16 +69,6 @@ void AssertName(const Markwell::XMLToken& token, const char16_t* name, const cha
         Faulter::ThrowAssertException(what, kFile, line);
 }
 
-// Exactly, then ignoring case.
-TagPtr FindTag(XMLDefReaderImpl& reader, const String& id)
-{
-    const DefinitionSetPtr& set = reader.GetDefinitionSet();
-    TagPtr tag;
-    if (!set->FindTag(id, tag) && !set->FindTagIgnoreCase(id, tag))
-        reader.ErrInvalidTag(id);
-    return tag;
-}
-
 // At all levels, exactly, then ignoring case; null when none.
 FieldDefPtr FindFieldDef(const SegmentPtr& segment, const String& tagID)
 {
@@ -86,13 +76,6 @@ FieldDefPtr FindFieldDef(const SegmentPtr& segment, const String& tagID)
     if (!segment->FindFieldDef(tagID, field))
         segment->FindFieldDefIC(tagID, field);
     return field;
-}
-
-// The field definition a token carries; null for the token of a "kx:FieldDef" that
-// failed at its start.
-FieldDefPtr FieldOf(const Markwell::XMLToken& token)
-{
-    return token.GetValue().IsNull() ? FieldDefPtr() : TokenObject<FieldDef>(token);
 }
 
 // ---- kx:Segment ---------------------------------------------------------------------------
@@ -106,13 +89,13 @@ ZEPT::IValuePtr StartSegment(XMLDefReaderImpl& reader, const XMLDefElement& elem
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     const SegmentPtr segment = CreateSegment(set->IsThreadSafe());
     segment->SetID(a.Required(u"ID"));
-    segment->SetKeyTag(FindTag(reader, a.Required(u"KeyTag")));
+    segment->SetKeyTag(FindTagOrFail(reader, a.Required(u"KeyTag")));
     if (a.Has(u"TitleTag1"))
-        segment->SetTitleTag1(FindTag(reader, a.Get(u"TitleTag1")));
+        segment->SetTitleTag1(FindTagOrFail(reader, a.Get(u"TitleTag1")));
     if (a.Has(u"TitleTag2"))
-        segment->SetTitleTag2(FindTag(reader, a.Get(u"TitleTag2")));
+        segment->SetTitleTag2(FindTagOrFail(reader, a.Get(u"TitleTag2")));
     if (a.Has(u"TitleTag3"))
-        segment->SetTitleTag3(FindTag(reader, a.Get(u"TitleTag3")));
+        segment->SetTitleTag3(FindTagOrFail(reader, a.Get(u"TitleTag3")));
     if (a.Has(u"TitleTagsDelimiterRule")) {
         const String id = a.Get(u"TitleTagsDelimiterRule");
         Holdwell::AutoPtr<DelimiterRule> rule;
@@ -314,7 +297,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
                               u"SortValues",
                               u"RemoveDuplicateValues"});
     const String tagValue = a.Required(u"Tag");
-    const TagPtr tag = FindTag(reader, tagValue);
+    const TagPtr tag = FindTagOrFail(reader, tagValue);
     bool concatenate = false, rootSqlDest = true, ignoreParent = false;
     a.Bool(u"ConcatenateValues", concatenate);
     a.Bool(u"RootSqlDest", rootSqlDest);
@@ -484,6 +467,20 @@ const XMLDefElement kElements[] = {
 const XMLDefElements kRegistration(kElements);
 
 } // namespace
+
+TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const String& id)
+{
+    const DefinitionSetPtr& set = reader.GetDefinitionSet();
+    TagPtr tag;
+    if (!set->FindTag(id, tag) && !set->FindTagIgnoreCase(id, tag))
+        reader.ErrInvalidTag(id);
+    return tag;
+}
+
+FieldDefPtr FieldOf(const Markwell::XMLToken& token)
+{
+    return token.GetValue().IsNull() ? FieldDefPtr() : TokenObject<FieldDef>(token);
+}
 
 } // namespace Private
 } // namespace KelmarDef

@@ -6,6 +6,7 @@
 #include "KelmarDef_TestSupport.h"
 
 #include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_IndexDef.h>
 #include <KelmarDef_Namespace.h>
 #include <KelmarDef_XMLDefReader.h>
 
@@ -113,8 +114,9 @@ inline std::string Unix(std::string text)
 
 // What a set holds, as text in a fixed order: name, title, abstract, valid codes,
 // then the tags, delimiter rules and enumeration types as they write themselves (by
-// ascending ID), the question-mark rules (by name, their entries by search text) and
-// the segments and document definitions as they write themselves (by ascending ID).
+// ascending ID), the question-mark rules (by name, their entries by search text), the
+// segments, document definitions and index definitions as they write themselves (by
+// ascending ID).
 // Two sets that read the same hold the same text.
 inline std::string SetText(const KelmarDef::DefinitionSetPtr& set)
 {
@@ -150,6 +152,12 @@ inline std::string SetText(const KelmarDef::DefinitionSetPtr& set)
         objects.emplace_back("5" + Narrowed(it.c_At()->GetID()), Written(*it.c_At()));
     for (auto it = set->GetDocumentDefsIterator(); !it.AtEnd(); it.Next())
         objects.emplace_back("6" + Narrowed(it.c_At()->GetID()), Written(*it.c_At()));
+    for (auto it = set->GetIndexDefsIterator(); !it.AtEnd(); it.Next()) {
+        const auto indexDef = it.c_At();
+        objects.emplace_back(
+            "7" + Narrowed(indexDef->GetID()),
+            WrittenXML([&](Markwell::XMLWriteStream& xml) { indexDef->WriteXML(xml, true); }));
+    }
     std::sort(objects.begin(), objects.end());
     for (const auto& object : objects)
         text += "\n" + Unix(object.second);
@@ -207,6 +215,10 @@ inline std::string WrittenBack(const KelmarDef::DefinitionSetPtr& set)
             xml.EndWriteElement(u"kx:QuestionMarkRule");
         }
         xml.EndWriteElement(u"kx:QuestionMarkRules");
+        xml.BeginWriteElement(u"kx:IndexDefs");
+        for (auto it = set->GetIndexDefsIterator(); !it.AtEnd(); it.Next())
+            it.c_At()->WriteXML(xml, false);
+        xml.EndWriteElement(u"kx:IndexDefs");
         xml.BeginWriteElement(u"kx:Segments");
         for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next())
             it.c_At()->WriteXML(xml);
