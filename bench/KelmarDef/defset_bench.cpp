@@ -4,9 +4,8 @@
 // replays the document that the writer wrote once before the timing, so both write
 // exactly the same markup; the peer's walk over a flat list is the cheaper half.
 //
-// Loading from memory, beside a bare libxml2 SAX2 parse of the same bytes: for now
-// the tags alone (a document of the 5,000 tags as the writer writes them), the
-// sections the definition reader reads.
+// Loading from memory, beside a bare libxml2 SAX2 parse of the same bytes: the tags
+// alone (a document of the 5,000 tags as the writer writes them) and the whole set.
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
@@ -63,6 +62,7 @@ DefinitionSetPtr SyntheticSet(bool withSegments)
     for (int s = 0; s < kSegments; ++s) {
         const SegmentPtr segment = CreateSegment(false);
         segment->SetID(S("Seg" + std::to_string(s)));
+        segment->SetKeyTag(tags[s % kTags]); // every segment a file holds names its key tag
         for (int f = 0; f < kFieldsPerSegment; ++f) {
             const FieldDefPtr field = FieldDef::Create(false);
             field->SetTag(tags[(s * kFieldsPerSegment + f) % kTags]);
@@ -202,25 +202,28 @@ const std::string& TagsDocument()
     return xml;
 }
 
-void BM_LoadDefinitionTags(benchmark::State& state)
+const std::string& WholeDocument()
 {
-    const std::string& xml = TagsDocument();
+    static const std::string xml = WriteWithXMLDefWriter(Set());
+    return xml;
+}
+
+// Every read clears the set first, so one set serves every iteration.
+void LoadDefinitions(benchmark::State& state, const std::string& xml, int segments)
+{
     Holdwell::AutoObjectBase<XMLDefReader> reader(false);
     const DefinitionSetPtr set = CreateDefinitionSet(false);
     for (auto _ : state) {
-        // Every read clears the set first.
         reader.ReadFromString(Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())), set);
         benchmark::DoNotOptimize(set->GetTagCount());
     }
-    if (set->GetTagCount() != kTags)
-        state.SkipWithError("the tags did not load");
+    if (set->GetTagCount() != kTags || set->GetSegmentCount() != segments)
+        state.SkipWithError("the set did not load whole");
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
 }
-BENCHMARK(BM_LoadDefinitionTags)->Unit(benchmark::kMillisecond);
 
-void BM_LoadDefinitionTags__sax(benchmark::State& state)
+void ParseWithSax(benchmark::State& state, const std::string& xml)
 {
-    const std::string& xml = TagsDocument();
     for (auto _ : state) {
         xmlSAXHandler handler;
         std::memset(&handler, 0, sizeof handler);
@@ -230,6 +233,29 @@ void BM_LoadDefinitionTags__sax(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
 }
+
+void BM_LoadDefinitionTags(benchmark::State& state)
+{
+    LoadDefinitions(state, TagsDocument(), 0);
+}
+BENCHMARK(BM_LoadDefinitionTags)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDefinitionTags__sax(benchmark::State& state)
+{
+    ParseWithSax(state, TagsDocument());
+}
 BENCHMARK(BM_LoadDefinitionTags__sax)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDefinitionSet(benchmark::State& state)
+{
+    LoadDefinitions(state, WholeDocument(), kSegments);
+}
+BENCHMARK(BM_LoadDefinitionSet)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDefinitionSet__sax(benchmark::State& state)
+{
+    ParseWithSax(state, WholeDocument());
+}
+BENCHMARK(BM_LoadDefinitionSet__sax)->Unit(benchmark::kMillisecond);
 
 } // namespace
