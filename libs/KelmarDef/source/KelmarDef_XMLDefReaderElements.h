@@ -44,6 +44,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -165,7 +166,14 @@ private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
 
     const char16_t* m_Element;
-    std::vector<std::pair<const char16_t*, String>> m_Values;
+    struct Entry
+    {
+        std::u16string_view name;
+        String value;
+    };
+    const Entry* Find(const char16_t* name) const;
+
+    std::vector<Entry> m_Values;
 };
 
 // The boolean and integer readers of the format (Textura's, from the first non-blank).

@@ -67,7 +67,7 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
 {
     m_Values.reserve(names.size());
     for (const char16_t* name : names)
-        m_Values.emplace_back(name, String());
+        m_Values.push_back(Entry{std::u16string_view(name), String()});
 }
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
@@ -79,9 +79,10 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLA
         Markwell::XMLView name, value;
         attributes->Get(i, name, value);
         bool found = false;
+        const std::u16string_view wanted = View(name);
         for (auto& entry : m_Values) {
-            if (std::u16string_view(entry.first) == View(name)) {
-                entry.second = String(value);
+            if (entry.name == wanted) {
+                entry.value = String(value);
                 found = true;
                 break;
             }
@@ -97,19 +98,33 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
 {
     XMLDefAttributes result(element, wanted);
     for (auto& entry : result.m_Values) {
-        const int index = attributes ? attributes->Find(entry.first) : -1;
+        const int index = attributes ? attributes->Find(entry.name.data()) : -1;
         if (index >= 0)
-            entry.second = String(attributes->GetValue(index));
+            entry.value = String(attributes->GetValue(index));
     }
     return result;
 }
 
+// The sections ask with the very literals they listed, so the address finds the entry
+// at once; the text is compared only for a name spelled anew.
+const XMLDefAttributes::Entry* XMLDefAttributes::Find(const char16_t* name) const
+{
+    for (const Entry& entry : m_Values) {
+        if (entry.name.data() == name)
+            return &entry;
+    }
+    const std::u16string_view wanted(name);
+    for (const Entry& entry : m_Values) {
+        if (entry.name == wanted)
+            return &entry;
+    }
+    return nullptr;
+}
+
 XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
 {
-    for (const auto& entry : m_Values) {
-        if (std::u16string_view(entry.first) == std::u16string_view(name))
-            return entry.second;
-    }
+    if (const Entry* entry = Find(name))
+        return entry->value;
     Faulter::ThrowAssertException("attribute collected before it is read", kFile, __LINE__);
 }
 
