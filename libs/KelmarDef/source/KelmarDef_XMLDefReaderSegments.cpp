@@ -197,6 +197,7 @@ struct FieldPlace
     SegmentPtr segment;
     FieldDefPtr group; // the parent field definition of a child
     bool inView = false;
+    bool orphan = false; // a child of a group that failed: read, but entered nowhere
 };
 
 // The parent case from the tokens below the element's own (Peek(0)).
@@ -214,7 +215,8 @@ FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl::TokenSt
             Markwell::ErrParentElementExpected(element.name, kFieldDefs, kFieldDef);
         AssertName(stack.Peek(3), kSegment, "m_TokenStack.Peek(2).GetName() == XML_ELEM_W(SEGMENT)",
                    __LINE__);
-        place.group = TokenObject<FieldDef>(parent);
+        place.group = FieldOf(parent);
+        place.orphan = place.group.IsNull();
         // The segment's own token: a group that was dropped as a duplicate is in none.
         place.segment = TokenInterface<ISegment>(stack.Peek(3));
     } else if (parent == Markwell::XMLView(kView)) {
@@ -233,6 +235,8 @@ FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl::TokenSt
 // Enters the field into its segment or group; false when an exact duplicate drops it.
 bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr& field)
 {
+    if (place.orphan)
+        return false;
     const String tagID = field->GetTagID();
     FieldDefPtr present;
     if (place.group.IsNull()) {

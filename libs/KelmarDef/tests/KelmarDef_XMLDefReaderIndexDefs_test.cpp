@@ -493,7 +493,7 @@ TEST(XMLDefReaderIndexDefs, CompoundTitles)
 }
 
 // What the sections read, written and read again, gives the same set; a section's
-// "ExcludeSymbols" and a column's width of 0 survive.
+// "ExcludeSymbols" and a column's width of 0 or none (-1) survive.
 TEST(XMLDefReaderIndexDefs, EverySectionSurvivesAWriteAndARead)
 {
     const Outcome read = Read(
@@ -507,7 +507,8 @@ TEST(XMLDefReaderIndexDefs, EverySectionSurvivesAWriteAndARead)
             "ReversedTo='A' DelimiterRule='Comma' MaxTermLength='0'/></kx:IndexSections><kx:PositiveWords>"
             "<kx:PositiveWord Value='und'/></kx:PositiveWords></kx:IndexDef>") +
         "<kx:Segments><kx:Segment ID='S' KeyTag='K'><kx:GridColumnDefs><kx:ColumnDefGroup ID='G' Table='P'>"
-        "<kx:ColumnDef Name='N' SQLName='C' Tag='T' Width='0' DefaultSorting=''/></kx:ColumnDefGroup>"
+        "<kx:ColumnDef Name='N' SQLName='C' Tag='T' Width='0' DefaultSorting=''/><kx:ColumnDef Name='M' "
+        "SQLName='D' Tag='T'/></kx:ColumnDefGroup>"
         "</kx:GridColumnDefs><kx:FieldDefs><kx:FieldDef Tag='T'><kx:IndexEntry Section='X'/></kx:FieldDef>"
         "</kx:FieldDefs><kx:CompoundTitles><kx:CompoundTitle Language='0x409' "
         "TitleDelimiterRule='Comma'><kx:Mask>"

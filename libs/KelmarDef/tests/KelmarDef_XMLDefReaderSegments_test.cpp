@@ -516,6 +516,31 @@ TEST(XMLDefReaderSegments, AMultiLineScriptSurvivesRewritesUnchanged)
     EXPECT_EQ(second, Reread(second));
 }
 
+// With errors kept, what stands inside a field definition that failed is read and
+// checked but goes nowhere.
+TEST(XMLDefReaderSegments, WithErrorsKeptTheContentOfAFailedFieldGoesNowhere)
+{
+    ReportingReader reader;
+    reader.KeepReading();
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    reader.Read(
+        FieldsOfS(
+            "<kx:FieldDef Tag='X'>\n<kx:DisplayLabel Value='lost'/><kx:SqlDest Column='T.C'/>"
+            "<kx:ShortCut ShortCut='Alt+F1' Value='v'/><kx:GenerationRules><kx:Copy/></kx:GenerationRules>"
+            "<kx:FieldDef Tag='A' SqlDest='T.D'><kx:GenerationRules><kx:Empty/></kx:GenerationRules>"
+            "</kx:FieldDef>\n<kx:FieldDef Tag='Y'/></kx:FieldDef><kx:FieldDef Tag='B'/>"),
+        set);
+    EXPECT_EQ((std::vector<std::string>{"3: Tag 'X' is not defined.", "5: Tag 'Y' is not defined."}),
+              reader.errors);
+    SegmentPtr segment;
+    ASSERT_TRUE(set->FindSegment(u"S", segment));
+    EXPECT_EQ(1, segment->GetRootFieldDefCount());
+    FieldDefPtr field;
+    EXPECT_FALSE(segment->FindFieldDef(u"A", field));
+    EXPECT_TRUE(segment->FindFieldDef(u"B", field));
+    EXPECT_TRUE(segment->GetGenerationRuleFieldDefsIterator().AtEnd());
+}
+
 // Everything a field definition and its parts read survives a write and a read.
 TEST(XMLDefReaderSegments, AFieldWithEveryAttributeSurvivesARoundTrip)
 {
