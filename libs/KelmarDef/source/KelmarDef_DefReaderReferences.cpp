@@ -198,6 +198,34 @@ String MessageOf(const Faulter::InformativeException& e)
     return text;
 }
 
+// The notes of the completion: warnings without line and column.
+template <class... A>
+void Note(DefReader& reader, DefReadState& state, const char16_t* format, const A&... args)
+{
+    state.reporting = true;
+    reader.Warning(0, 0, format, args...);
+    state.reporting = false;
+}
+
+// A reference the objects refuse to complete (a tag path they cannot read) is the
+// read's error, and the others are completed all the same. A note that raised
+// passes on.
+template <class Step>
+void Completing(DefReader& reader, DefReadState& state, const Step& step)
+{
+    try {
+        step();
+    } catch (const Faulter::AbortException&) {
+        throw;
+    } catch (const Faulter::InformativeException& e) {
+        if (state.reporting) {
+            state.reporting = false;
+            throw;
+        }
+        reader.Error(0, 0, u"%s", MessageOf(e));
+    }
+}
+
 void LinkReferences(DefReader& reader, DefReadState& state)
 {
     const DefinitionSetPtr& set = state.set;
@@ -210,47 +238,54 @@ void LinkReferences(DefReader& reader, DefReadState& state)
                 for (const auto& [segmentID, tagPath] : data)
                     places +=
                         u"\r\n\t- segment id: " + segmentID.SQuote() + u", FieldDef: " + tagPath.SQuote();
-                reader.Warning(
-                    0, 0,
-                    u"Reference with id %s is defined, but not used.\r\n\tThere are no any reference "
-                    u"source for this reference data.\r\n\tReference data: %s",
-                    link.SQuote(), places);
+                Note(reader, state,
+                     u"Reference with id %s is defined, but not used.\r\n\tThere are no any reference "
+                     u"source for this reference data.\r\n\tReference data: %s",
+                     link.SQuote(), places);
             }
             continue;
         }
-        for (const auto& [dataSegmentID, dataPath] : data) {
-            for (const auto& [sourceSegmentID, sourcePath] : *sources) {
-                const Holdwell::CoPtr<IDocumentDef> document = DocumentOfRootSegment(set, sourceSegmentID);
-                SegmentPtr segment;
-                if (document.IsNull() || !set->FindSegment(dataSegmentID, segment))
-                    continue;
-                const ReferencePtr reference = Reference::Create(state.threadSafe);
-                ReferencePtr existing;
-                if (segment->FindReference(dataPath, existing)) {
-                    String message;
-                    message.Format(
-                        u"Reference with id %s already exists in segment %s with SourceDocumentDef=%s.",
-                        dataPath.SQuote(), segment->GetID().SQuote(),
-                        existing->GetSourceDocumentDefID().SQuote());
-                    reference->SetBreakageMessage(message);
-                    if (reader.DiagnosticLevel >= 2)
-                        reader.Warning(0, 0, u"%s", message);
-                }
-                reference->SetSourceType(Reference::stDocument);
-                reference->SetSourceDocumentDefID(document->GetID());
-                reference->SetSourceSegmentID(sourceSegmentID);
-                reference->SetFieldSource(dataPath, sourcePath);
-                reference->SetForeignKey(dataPath);
-                if (state.questSections.count(Key(dataPath)) > 0) {
-                    EnsureQuestRule(set);
-                    // By name only: the reference follows the set's rule.
-                    reference->SetQuestionMarkRule(kQuestRule, false);
-                }
-                segment->AddReference(reference);
-                if (reader.DiagnosticLevel >= 1)
-                    reader.Warning(0, 0, u"Link reference (%s, %s) -> (%s, %s) [%s].", dataSegmentID.SQuote(),
-                                   dataPath.SQuote(), sourceSegmentID.SQuote(), sourcePath.SQuote(),
-                                   document->GetID());
+        // Named references, not structured bindings: the step's lambda captures them.
+        for (const auto& dataPair : data) {
+            const String& dataSegmentID = dataPair.first;
+            const String& dataPath = dataPair.second;
+            for (const auto& sourcePair : *sources) {
+                const String& sourceSegmentID = sourcePair.first;
+                const String& sourcePath = sourcePair.second;
+                Completing(reader, state, [&] {
+                    const Holdwell::CoPtr<IDocumentDef> document =
+                        DocumentOfRootSegment(set, sourceSegmentID);
+                    SegmentPtr segment;
+                    if (document.IsNull() || !set->FindSegment(dataSegmentID, segment))
+                        return;
+                    const ReferencePtr reference = Reference::Create(state.threadSafe);
+                    ReferencePtr existing;
+                    if (segment->FindReference(dataPath, existing)) {
+                        String message;
+                        message.Format(
+                            u"Reference with id %s already exists in segment %s with SourceDocumentDef=%s.",
+                            dataPath.SQuote(), segment->GetID().SQuote(),
+                            existing->GetSourceDocumentDefID().SQuote());
+                        reference->SetBreakageMessage(message);
+                        if (reader.DiagnosticLevel >= 2)
+                            Note(reader, state, u"%s", message);
+                    }
+                    reference->SetSourceType(Reference::stDocument);
+                    reference->SetSourceDocumentDefID(document->GetID());
+                    reference->SetSourceSegmentID(sourceSegmentID);
+                    reference->SetFieldSource(dataPath, sourcePath);
+                    reference->SetForeignKey(dataPath);
+                    if (state.questSections.count(Key(dataPath)) > 0) {
+                        EnsureQuestRule(set);
+                        // By name only: the reference follows the set's rule.
+                        reference->SetQuestionMarkRule(kQuestRule, false);
+                    }
+                    segment->AddReference(reference);
+                    if (reader.DiagnosticLevel >= 1)
+                        Note(reader, state, u"Link reference (%s, %s) -> (%s, %s) [%s].",
+                             dataSegmentID.SQuote(), dataPath.SQuote(), sourceSegmentID.SQuote(),
+                             sourcePath.SQuote(), document->GetID());
+                });
             }
         }
     }
@@ -262,30 +297,24 @@ void GenerateSqlDests(DefReader& reader, DefReadState& state)
         for (auto references = segments.c_At()->GetReferencesIterator(); !references.AtEnd();
              references.Next()) {
             const ReferencePtr reference = references.c_At();
-            if (!reference->GetPrimarySqlDest().IsNull())
-                continue;
-            const SegmentPtr source = reference->GetSourceSegment();
-            const String keyPath = reference->GetSourceKeyTagID();
-            FieldDefPtr field;
-            if (source.IsNull() || !source->FindFieldDefByPath(keyPath, field, false))
-                continue;
-            const String column =
-                reference->GetSourceDocumentDef()->GetSqlDest() + u".REF_" + field->GetTagID();
-            try {
+            Completing(reader, state, [&] {
+                if (!reference->GetPrimarySqlDest().IsNull())
+                    return;
+                const SegmentPtr source = reference->GetSourceSegment();
+                const String keyPath = reference->GetSourceKeyTagID();
+                FieldDefPtr field;
+                if (source.IsNull() || !source->FindFieldDefByPath(keyPath, field, false))
+                    return;
+                const String column =
+                    reference->GetSourceDocumentDef()->GetSqlDest() + u".REF_" + field->GetTagID();
                 field->AddSqlDest(column, String(), u"DOCKEY", u"BLOCKKEY", String(), String(), String(),
                                   String(), false, true, false);
-            } catch (const Faulter::AbortException&) {
-                throw;
-            } catch (const Faulter::InformativeException& e) {
-                // A tag ID that is no SQL name: the destination is not made.
-                reader.Error(0, 0, u"%s", MessageOf(e));
-                continue;
-            }
-            if (reader.DiagnosticLevel >= 1)
-                reader.Warning(0, 0,
-                               u"Make sure your database contains column %s.\r\n\tSQLDest for FieldDef %s in "
-                               u"segment %s was generated.",
-                               column.SQuote(), keyPath.SQuote(), source->GetID().SQuote());
+                if (reader.DiagnosticLevel >= 1)
+                    Note(reader, state,
+                         u"Make sure your database contains column %s.\r\n\tSQLDest for FieldDef %s in "
+                         u"segment %s was generated.",
+                         column.SQuote(), keyPath.SQuote(), source->GetID().SQuote());
+            });
         }
     }
 }
@@ -294,6 +323,7 @@ void GenerateSqlDests(DefReader& reader, DefReadState& state)
 
 void CompleteReferences(DefReader& reader, DefReadState& state)
 {
+    state.reporting = false;
     LinkReferences(reader, state);
     GenerateSqlDests(reader, state);
 }

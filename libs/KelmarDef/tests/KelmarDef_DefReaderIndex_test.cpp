@@ -407,4 +407,33 @@ TEST(DefReader, WithoutDiagnosticsTheCompletionIsSilent)
     EXPECT_EQ(2, references);
 }
 
+TEST(DefReader, AReferenceTheObjectsRefuseIsTheReadsErrorAndTheOthersAreCompleted)
+{
+    // A tag path with an unclosed bracket names no field that a path can find.
+    Recorder events;
+    const DefinitionSetPtr set =
+        ReadText(Lines({
+                     Tag("K["),
+                     Tag("NAME"),
+                     Tag("P"),
+                     The("L", "", ""),
+                     Cols({{1, "seg"}, {5, "SRC"}, {32, "K["}}),
+                     Cols({{1, "sgt"}, {9, "K["}, {17, "NAME"}}),
+                     Thr("K[", "L", "", "", "thes"),
+                     Thr("NAME", "L", "", "", "thes"),
+                     Cols({{1, "seg"}, {5, "D"}, {32, "P"}}),
+                     Cols({{1, "sgt"}, {9, "P"}}),
+                     Thr("P", "L", "", "", "load"),
+                     Cols({{1, "dtr"}, {5, "1"}, {7, "DOCS"}, {23, "SRC"}, {32, "K["}}),
+                 }),
+                 events);
+    ASSERT_EQ(1u, events.Reports().size());
+    EXPECT_EQ("error 0:0 Unclosed brackets in FieldPath: 'K['", events.Reports()[0]);
+    SegmentPtr source;
+    ASSERT_TRUE(set->FindSegment(u"SRC", source));
+    FieldDefPtr name;
+    ASSERT_TRUE(source->FindRootFieldDef(u"NAME", name));
+    EXPECT_EQ(1, name->GetSqlDestCount());
+}
+
 } // namespace
