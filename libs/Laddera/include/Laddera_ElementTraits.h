@@ -93,6 +93,8 @@ public:
     using ElementKey = Key;
     using ElementContent = Value;
     using Element = Value;
+    // Reading the content is reading the element (see Laddera::ContentIsElement).
+    static constexpr bool kContentIsElement = true;
 
     int AddRef() { return m_nRefCount.fetch_add(1) + 1; }
     int Release()

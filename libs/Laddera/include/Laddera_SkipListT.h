@@ -76,6 +76,16 @@ enum BeforeFlushNodeResultEnum
 
 template <class T>
 class CursorT;
+
+// Whether the traits' element is its content, read and written as it is (traits say
+// so with kContentIsElement): bulk reads then read the content straight into place.
+template <class T, class = void>
+struct ContentIsElement : std::false_type
+{};
+template <class T>
+struct ContentIsElement<T, std::void_t<decltype(T::kContentIsElement)>>
+    : std::bool_constant<T::kContentIsElement>
+{};
 template <class T>
 class RangeCursorT;
 
@@ -323,19 +333,36 @@ public:
             }
             Records::RecordReader body(bytes, size);
             body.SetPos(8);
-            m_pTraits->EmptyElementContent(content);
             m_pTraits->ReadKey(body, key);
-            m_pTraits->ReadContent(body, content);
-            const long long links = body.Pos();
-            if (links + 16LL * level != size)
-                ErrCorruptRecord(position, "holds fields that do not add up to its size");
+            // The position after the fields, checked, gives the next record's.
+            const auto linkAfter = [&](int links) {
+                if (links + 16LL * level != size)
+                    ErrCorruptRecord(position, "holds fields that do not add up to its size");
+                long long link;
+                std::memcpy(&link, bytes + links + (forward ? 0 : 8 * level), 8);
+                CheckLink(position, link);
+                return link;
+            };
             long long next;
-            std::memcpy(&next, bytes + links + (forward ? 0 : 8 * level), 8);
-            CheckLink(position, next);
-            m_pTraits->EmptyElement(element);
-            if (!m_pTraits->ElementContentIsEmpty(content))
-                m_pTraits->ReadElement(content, element);
-            collection.push_back(element);
+            if constexpr (ContentIsElement<T>::value) {
+                // The content is the element: read straight into the collection.
+                collection.push_back(Element());
+                try {
+                    m_pTraits->ReadContent(body, collection.back());
+                    next = linkAfter(body.Pos());
+                } catch (...) {
+                    collection.pop_back();
+                    throw;
+                }
+            } else {
+                m_pTraits->EmptyElementContent(content);
+                m_pTraits->ReadContent(body, content);
+                next = linkAfter(body.Pos());
+                m_pTraits->EmptyElement(element);
+                if (!m_pTraits->ElementContentIsEmpty(content))
+                    m_pTraits->ReadElement(content, element);
+                collection.push_back(element);
+            }
             if (count > 0)
                 --count;
             position = next;
