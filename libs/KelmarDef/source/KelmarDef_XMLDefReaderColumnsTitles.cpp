@@ -63,13 +63,6 @@ ZEPT::IValuePtr StartColumnDefGroup(XMLDefReaderImpl& reader, const XMLDefElemen
     return TokenValue(group);
 }
 
-std::u16string Folded(const String& text)
-{
-    std::u16string folded(text.c_str(), static_cast<std::size_t>(text.Length()));
-    platform::FoldCaseInPlace(folded.data(), folded.size());
-    return folded;
-}
-
 ZEPT::IValuePtr StartColumnDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
                                const Markwell::XMLAttributesPtr& attributes)
 {

@@ -44,6 +44,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -159,11 +160,20 @@ public:
     template <class E>
     bool Enum(const char16_t* name, E& out) const;
 
+    // "AllowEditing" of tags and field definitions, when present: a boolean, or
+    // "GROUPS(" a list of group names ")", the prefix in any case (the seventh and the
+    // last character are taken for the parentheses unread); the invalid-value error
+    // for anything else, an empty list included.
+    template <class Target>
+    void AllowEditing(Target& target) const;
+
     [[noreturn]] void ErrInvalidValue(const char16_t* name) const;
     const char16_t* GetElement() const { return m_Element; }
 
 private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
+    // etAllow or etForbid for a boolean; etGroupsAllowedToEdit with `groups` filled.
+    AllowEditingTypeEnum ReadAllowEditing(vosk::ArrayT<String>& groups) const;
 
     const char16_t* m_Element;
     struct Entry
@@ -175,6 +185,10 @@ private:
 
     std::vector<Entry> m_Values;
 };
+
+// The text after simple case folding: the sections compare the enumeration words they
+// take in any case ordinally with it.
+std::u16string Folded(const Textura::LightStringT<char16_t>& text);
 
 // The boolean and integer readers of the format (Textura's, from the first non-blank).
 bool ReadXMLBool(const Textura::LightStringT<char16_t>& text, bool& out);
@@ -231,6 +245,19 @@ const Markwell::XMLToken& TokenAt(const XMLDefReaderImpl& reader, int depth, con
                                   const char* text, int line);
 
 // ---- enumeration attributes -----------------------------------------------------------
+
+template <class Target>
+void XMLDefAttributes::AllowEditing(Target& target) const
+{
+    if (!Has(u"AllowEditing"))
+        return;
+    vosk::ArrayT<String> groups;
+    const AllowEditingTypeEnum rule = ReadAllowEditing(groups);
+    if (rule == etGroupsAllowedToEdit)
+        target.SetGroupsAllowedToEdit(vosk::IteratorT_<String>(vosk::ArrayIteratorT<String>(&groups)));
+    else
+        target.SetAllowEditing(rule);
+}
 
 template <class E>
 bool XMLDefAttributes::Enum(const char16_t* name, E& out) const

@@ -2,9 +2,13 @@
 #include "KelmarDef_XMLDefReaderElements.h"
 
 #include <Faulter_Errors.h>
+#include <KelmarDef_Split.h>
 #include <Textura_NumberText.h>
 #include <ZEPT_Errors.h>
 #include <markwell_xmlhelpers.h>
+#include <vosk_Arrays.h>
+
+#include <platform/chartype.h>
 
 #include <string_view>
 #include <unordered_map>
@@ -126,6 +130,29 @@ XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
     if (const Entry* entry = Find(name))
         return entry->value;
     Faulter::ThrowAssertException("attribute collected before it is read", kFile, __LINE__);
+}
+
+std::u16string Folded(const Textura::LightStringT<char16_t>& text)
+{
+    std::u16string folded(text.c_str(), static_cast<std::size_t>(text.Length()));
+    platform::FoldCaseInPlace(folded.data(), folded.size());
+    return folded;
+}
+
+AllowEditingTypeEnum XMLDefAttributes::ReadAllowEditing(vosk::ArrayT<String>& groups) const
+{
+    const String text = Get(u"AllowEditing");
+    bool allowed = false;
+    if (ReadXMLBool(text, allowed))
+        return allowed ? etAllow : etForbid;
+    if (text.Length() < 6 || Folded(text.Substring(0, 5)) != u"groups")
+        ErrInvalidValue(u"AllowEditing");
+    DelimiterSetW delimiters;
+    StringToDelimiters(Textura::LightStringT<char16_t>(u",;(){}[]"), delimiters);
+    Split(groups, text.Substring(7, text.Length() - 2), delimiters, false, dmNoBlank, true, false);
+    if (groups.Count() == 0)
+        ErrInvalidValue(u"AllowEditing");
+    return etGroupsAllowedToEdit;
 }
 
 XMLDefAttributes::String XMLDefAttributes::Required(const char16_t* name) const

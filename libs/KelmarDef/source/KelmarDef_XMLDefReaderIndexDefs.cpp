@@ -122,8 +122,7 @@ IndexDefTypeEnum IndexKind(const XMLDefAttributes& a)
     const String text = a.Get(u"Type");
     if (text.IsEmpty())
         return itKelmar;
-    std::u16string folded(text.c_str(), static_cast<std::size_t>(text.Length()));
-    platform::FoldCaseInPlace(folded.data(), folded.size());
+    const std::u16string folded = Folded(text);
     if (folded == u"kelmar")
         return itKelmar;
     if (folded == u"archive")

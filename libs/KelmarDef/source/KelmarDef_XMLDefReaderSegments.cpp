@@ -154,29 +154,6 @@ void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned lon
 
 // ---- kx:FieldDef --------------------------------------------------------------------------
 
-// "AllowEditing": a boolean, or "GROUPS(" a list of group names ")", the prefix in any
-// case. The seventh and the last character are taken for the parentheses unread.
-void ReadAllowEditing(const XMLDefAttributes& a, FieldDef& field)
-{
-    const String text = a.Get(u"AllowEditing");
-    bool allowed = false;
-    if (ReadXMLBool(text, allowed)) {
-        field.SetAllowEditing(allowed ? etAllow : etForbid);
-        return;
-    }
-    std::u16string prefix = Key(text.Substring(0, 5));
-    platform::FoldCaseInPlace(prefix.data(), prefix.size());
-    if (text.Length() < 6 || prefix != u"groups")
-        a.ErrInvalidValue(u"AllowEditing");
-    DelimiterSetW delimiters;
-    StringToDelimiters(LightString(u",;(){}[]"), delimiters);
-    vosk::ArrayT<String> groups;
-    Split(groups, text.Substring(7, text.Length() - 2), delimiters, false, dmNoBlank, true, false);
-    if (groups.Count() == 0)
-        a.ErrInvalidValue(u"AllowEditing");
-    field.SetGroupsAllowedToEdit(vosk::IteratorT_<String>(vosk::ArrayIteratorT<String>(&groups)));
-}
-
 void ReadRequired(const XMLDefAttributes& a, const SegmentPtr& segment, FieldDef& field)
 {
     const String text = a.Get(u"Required");
@@ -334,8 +311,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     ComboBoxStyleEnum style = stDropDownList;
     if (a.Enum(u"ComboBoxStyle", style))
         field->SetComboBoxStyle(style);
-    if (a.Has(u"AllowEditing"))
-        ReadAllowEditing(a, *field);
+    a.AllowEditing(*field);
     if (a.Has(u"ReadOnly")) {
         if (a.Has(u"AllowEditing"))
             Markwell::ErrInvalidAttributes(element.name, u"AllowEditing", u"ReadOnly");

@@ -37,36 +37,6 @@ namespace {
 using String = Textura::StringT<char16_t>;
 using Place = XMLDefElement::Place;
 
-// Ordinal comparison after simple case folding.
-bool EqualsIgnoringCase(const String& text, std::u16string_view word)
-{
-    std::u16string folded(text.c_str(), static_cast<std::size_t>(text.Length()));
-    platform::FoldCaseInPlace(folded.data(), folded.size());
-    return folded == word;
-}
-
-// "AllowEditing": a boolean, or "GROUPS(" a list of group names ")", the prefix in any
-// case. The seventh and the last character are taken for the parentheses unread.
-void ReadAllowEditing(const XMLDefAttributes& a, ITag& tag)
-{
-    const String text = a.Get(u"AllowEditing");
-    bool allowed = false;
-    if (ReadXMLBool(text, allowed)) {
-        tag.SetAllowEditing(allowed ? etAllow : etForbid);
-        return;
-    }
-    if (text.Length() < 6 || !EqualsIgnoringCase(text.Substring(0, 5), u"groups"))
-        a.ErrInvalidValue(u"AllowEditing");
-    DelimiterSetW delimiters;
-    StringToDelimiters(Textura::LightStringT<char16_t>(u",;(){}[]"), delimiters);
-    vosk::ArrayT<String> groups;
-    const String inner = text.Substring(7, text.Length() - 2);
-    Split(groups, inner, delimiters, false, dmNoBlank, true, false);
-    if (groups.Count() == 0)
-        a.ErrInvalidValue(u"AllowEditing");
-    tag.SetGroupsAllowedToEdit(vosk::IteratorT_<String>(vosk::ArrayIteratorT<String>(&groups)));
-}
-
 ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
                          const Markwell::XMLAttributesPtr& attributes)
 {
@@ -93,8 +63,7 @@ ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
     ComboBoxStyleEnum style = stDropDownList;
     if (a.Enum(u"ComboBoxStyle", style))
         tag->SetComboBoxStyle(style);
-    if (a.Has(u"AllowEditing"))
-        ReadAllowEditing(a, *tag);
+    a.AllowEditing(*tag);
     if (a.Has(u"ReadOnly")) {
         if (a.Has(u"AllowEditing"))
             Markwell::ErrInvalidAttributes(element.name, u"AllowEditing", u"ReadOnly");
@@ -160,11 +129,12 @@ ZEPT::IValuePtr StartListSource(XMLDefReaderImpl& reader, const XMLDefElement& e
     const bool threadSafe = reader.GetDefinitionSet()->IsThreadSafe();
     const String type = a.Get(u"Type");
     ListSourcePtr source;
-    if (EqualsIgnoringCase(type, u"enum")) {
+    const std::u16string kind = Folded(type);
+    if (kind == u"enum") {
         source = AsListSource(CreateEnumListSource(language, threadSafe));
-    } else if (EqualsIgnoringCase(type, u"none")) {
+    } else if (kind == u"none") {
         source = CreateNoneListSource(language, threadSafe);
-    } else if (EqualsIgnoringCase(type, u"sql")) {
+    } else if (kind == u"sql") {
         const bool sql = a.Has(u"SqlSource");
         const bool table = a.Has(u"Table"), key = a.Has(u"PrimaryKey"), columns = a.Has(u"DisplayColumns");
         if (sql && !table && !key && !columns)
