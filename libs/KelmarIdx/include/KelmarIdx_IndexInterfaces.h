@@ -149,7 +149,7 @@ protected:
     ~IDescriptorCursor() = default;
 };
 
-// The sections of an index in the order of their specifications. Also answers
+// The sections of an index in the order of their section specs. Also answers
 // vosk::IObjectWithID.
 struct ISectionCursor : public IUnknown
 {
@@ -158,7 +158,7 @@ struct ISectionCursor : public IUnknown
     virtual bool AtLast() const = 0;
     virtual bool AtStart() const = 0;
     virtual Holdwell::CoPtr<ISectionCursor> CreateClone() const = 0;
-    // To the first (last) section not before (after) the specification; whether it
+    // To the first (last) section not before (after) the section spec; whether it
     // is that section.
     virtual bool FindNext(const SectionSpec& spec) = 0;
     virtual bool FindPrev(const SectionSpec& spec) = 0;
@@ -177,7 +177,7 @@ protected:
 };
 
 // A section of an index (an index section of the definition that received terms),
-// named by its specification. Comparisons are those of the specification.
+// named by its section spec. Comparisons are those of the section spec.
 struct ISection : public IUnknown
 {
     virtual int CompareID(const Textura::LightStringT<char16_t>& id) const = 0;
@@ -196,7 +196,7 @@ struct ISection : public IUnknown
     virtual Holdwell::CoPtr<IDescriptorCursor> GetDescriptorsBegin() const = 0;
     virtual Holdwell::CoPtr<IDescriptorCursor> GetDescriptorsEnd() const = 0;
     // The definition's current label in the index's language (which may differ from
-    // the stored specification's).
+    // the stored section spec's).
     virtual Textura::StringT<char16_t> GetDisplayLabel() const = 0;
     virtual Textura::StringT<char16_t> GetID() const = 0;
     // Empty when the definition no longer has the section.

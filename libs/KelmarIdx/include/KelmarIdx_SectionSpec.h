@@ -1,7 +1,7 @@
 // A section of an index named by value: its display label in one language and its
 // ID, with a cache of the label's sort key; and a descriptor's location, a section
 // and a parent descriptor (0 at the top of the section); and the two orders of
-// section lists, by ID or by specification, optionally with the favourites first.
+// section lists, by ID or by section spec, optionally with the favourites first.
 //
 // Binary form (index files): the label, then the ID, each a 32-bit count and the
 // UTF-16 units; a location adds the parent ID as a 32-bit integer.
@@ -124,7 +124,7 @@ struct Section_CompareByID
     bool m_FavoritesFirst = false;
 };
 
-// Orders sections by specification (label in m_Language, then ID), favourites first
+// Orders sections by section spec (label in m_Language, then ID), favourites first
 // as above.
 struct Section_CompareByKey
 {

@@ -27,7 +27,7 @@ DescriptorLocation::DescriptorLocation(const Holdwell::CoPtrC<ISection>& pSectio
     if (pDescriptor.IsNull())
         return;
     // The same section object: a section of another index with an equal
-    // specification is another place.
+    // section spec is another place.
     FAULTER_ASSERT(pDescriptor->GetSection() == pSection, kModule, __LINE__);
     m_ParentDescriptorID = pDescriptor->GetID();
 }

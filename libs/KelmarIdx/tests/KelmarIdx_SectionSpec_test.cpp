@@ -25,7 +25,7 @@ using LightW = Textura::LightStringT<char16_t>;
 
 namespace {
 
-// A section that answers from its specification and index section only.
+// A section that answers from its section spec and index section only.
 class FakeSection : public Holdwell::UnknownImplBase, public ISection
 {
 public:
@@ -291,7 +291,7 @@ TEST(KelmarIdxSectionSpec, LocationsOfSectionsAndDescriptors)
     EXPECT_EQ(DescriptorLocation(places, Holdwell::CoPtrC<IDescriptor>()).GetParentDescriptorID(), 0);
     EXPECT_LT(top.Compare(1031, children), 0);
 
-    // An equal specification is not the same section.
+    // An equal section spec is not the same section.
     const Holdwell::CoPtr<ISection> twin = MakeSection(u"Orte", u"ORT", false);
     const std::string message = KelmarTest::RaisedText([&] { DescriptorLocation(twin, bern); });
     EXPECT_EQ(KelmarTest::AssertedCondition(message), "pDescriptor->GetSection() == pSection");
