@@ -90,6 +90,8 @@ private:
     friend class Private::DefRecordReader;
 
     void Begin_(const Streams::ITextReadStreamAPtr& stream, const String& fileName);
+    // Ends the set's update once, if it is open.
+    void EndUpdate_();
     void Progress_();
 
     std::unique_ptr<Private::DefReadState> m_pState;

@@ -213,7 +213,14 @@ constexpr const char* kFile = "kelmardef_defreader";
 
 DefReader::DefReader(bool threadSafe) : Loomer::MTRefObject(threadSafe), Language(LCID_KELMAR_DEFAULT) {}
 
-DefReader::~DefReader() = default;
+DefReader::~DefReader()
+{
+    // A read begun and never ended must not keep the set's notifications waiting.
+    try {
+        EndUpdate_();
+    } catch (...) {
+    }
+}
 
 DefReaderPtr DefReader::Create(bool threadSafe)
 {
@@ -229,6 +236,7 @@ void OpenSet(Private::DefReadState& state, const DefinitionSetPtr& set)
     FAULTER_ASSERT(!set.IsNull(), kFile, __LINE__);
     const Holdwell::CoPtr<vosk::IUpdatable> updatable(set);
     updatable->BeginUpdate();
+    state.updating = true;
     state.set = set;
     state.threadSafe = set->IsThreadSafe();
     try {
@@ -242,16 +250,20 @@ void OpenSet(Private::DefReadState& state, const DefinitionSetPtr& set)
     }
 }
 
-void CloseSet(const DefinitionSetPtr& set)
-{
-    Holdwell::CoPtr<vosk::IUpdatable>(set)->EndUpdate();
-}
-
 } // namespace
+
+void DefReader::EndUpdate_()
+{
+    if (!m_pState || !m_pState->updating)
+        return;
+    m_pState->updating = false;
+    Holdwell::CoPtr<vosk::IUpdatable>(m_pState->set)->EndUpdate();
+}
 
 void DefReader::BeginRead(Streams::ITextReadStreamAPtr stream, DefinitionSetPtr set)
 {
     FAULTER_ASSERT(!stream.IsNull(), kFile, __LINE__);
+    EndUpdate_();
     auto state = std::make_unique<Private::DefReadState>();
     OpenSet(*state, set);
     m_pState = std::move(state);
@@ -260,6 +272,7 @@ void DefReader::BeginRead(Streams::ITextReadStreamAPtr stream, DefinitionSetPtr 
 
 void DefReader::BeginReadFile(const String& fileName, DefinitionSetPtr set)
 {
+    EndUpdate_();
     auto state = std::make_unique<Private::DefReadState>();
     OpenSet(*state, set);
     m_pState = std::move(state);
@@ -270,7 +283,7 @@ void DefReader::BeginReadFile(const String& fileName, DefinitionSetPtr set)
                                                        Streams::smShareRead | Streams::smShareWrite, true));
     } catch (...) {
         // The set stays cleared, and its receivers hear of it now.
-        CloseSet(set);
+        EndUpdate_();
         m_pState.reset();
         throw;
     }
@@ -288,7 +301,7 @@ void DefReader::Begin_(const Streams::ITextReadStreamAPtr& stream, const String&
         stream->Seek64(start, Streams::dirBegin);
         DoBegin();
     } catch (...) {
-        CloseSet(m_pState->set);
+        EndUpdate_();
         m_pState.reset();
         throw;
     }
@@ -317,12 +330,13 @@ void DefReader::ReadLine()
 
 void DefReader::EndRead()
 {
-    FAULTER_ASSERT(m_pState && !m_pState->set.IsNull(), kFile, __LINE__);
+    // Once per read: a second completion would link every reference again.
+    FAULTER_ASSERT(m_pState && m_pState->updating, kFile, __LINE__);
     struct EndUpdate
     {
-        DefinitionSetPtr set;
-        ~EndUpdate() { CloseSet(set); }
-    } endUpdate{m_pState->set};
+        DefReader& reader;
+        ~EndUpdate() { reader.EndUpdate_(); }
+    } endUpdate{*this};
     Progress_();
     DoEnd();
 }

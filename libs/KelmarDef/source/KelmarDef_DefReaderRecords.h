@@ -91,6 +91,8 @@ struct DefReadState
     IndexDefPtr fieldIndex;
     Streams::ITextReadStreamAPtr stream;
     bool threadSafe = true;
+    // The set's update is open: from BeginRead to EndRead.
+    bool updating = false;
     int line = 0;
     long long length = 0;
     // Set while a report is handed to the reader base, whose raising must pass

@@ -579,6 +579,33 @@ TEST(DefReader, EachReadStartsFromAStateOfItsOwn)
     EXPECT_EQ(std::vector<std::u16string>{}, Strings(reader->GetProtectedTags()));
 }
 
+TEST(DefReader, AReadLeftUnendedEndsItsUpdateWhenTheNextBeginsOrTheReaderGoes)
+{
+    const DefinitionSetPtr first = CreateDefinitionSet(true);
+    const DefinitionSetPtr second = CreateDefinitionSet(true);
+    const auto updating = [](const DefinitionSetPtr& set) {
+        return Holdwell::CoPtr<vosk::IUpdatable>(set)->IsUpdating();
+    };
+    {
+        const DefReaderPtr reader = DefReader::Create(true);
+        reader->BeginRead(Stream(""), first);
+        EXPECT_TRUE(updating(first));
+        reader->BeginRead(Stream(""), second);
+        EXPECT_FALSE(updating(first));
+        EXPECT_TRUE(updating(second));
+        reader->EndRead();
+        EXPECT_FALSE(updating(second));
+        // A read ends once; ending it again fails and leaves an update of the caller's alone.
+        Holdwell::CoPtr<vosk::IUpdatable>(second)->BeginUpdate();
+        EXPECT_EQ("m_pState && m_pState->updating",
+                  KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { reader->EndRead(); })));
+        EXPECT_TRUE(updating(second));
+        Holdwell::CoPtr<vosk::IUpdatable>(second)->EndUpdate();
+        reader->BeginRead(Stream(""), first);
+    }
+    EXPECT_FALSE(updating(first));
+}
+
 TEST(DefReader, AFileThatCannotBeOpenedLeavesTheSetClearedAndOutOfItsUpdate)
 {
     const DefinitionSetPtr set = CreateDefinitionSet(true);
