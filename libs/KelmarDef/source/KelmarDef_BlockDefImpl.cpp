@@ -470,13 +470,24 @@ void BlockDefImpl::SetSegment(Holdwell::CoPtr<ISegment> segment)
 void BlockDefImpl::WriteXML(Markwell::XMLWriteStream& stream) const
 {
     stream.BeginWriteElement(u"kx:BlockDef", false);
-    // Below the root the ID is "<document type>.<own name>"; the file holds the own name.
+    // Below the root the ID is "<document type>.<own name>"; the file holds the own name,
+    // which the readers join to the document's ID again. The type may itself hold a point
+    // ("A.B"): cutting at the first point would give each round trip a longer ID.
     String id = m_ID;
     if (GetLevel() > 0) {
-        for (int i = 0; i < id.Length(); ++i) {
-            if (id[i] == u'.') {
-                id = id.Right(id.Length() - i - 1);
-                break;
+        const BlockDefImpl* root = this;
+        while (const BlockDefImpl* parent = root->GetParent_())
+            root = parent;
+        const int typeLength = root->m_ID.Length();
+        if (id.Length() > typeLength && id[typeLength] == u'.' &&
+            CompareIDs(LightString(id.c_str(), typeLength), root->m_ID) == 0) {
+            id = id.Right(id.Length() - typeLength - 1);
+        } else {
+            for (int i = 0; i < id.Length(); ++i) {
+                if (id[i] == u'.') {
+                    id = id.Right(id.Length() - i - 1);
+                    break;
+                }
             }
         }
     }

@@ -322,6 +322,19 @@ TEST(BlockDef, WritesItsElement)
               Written(*t.doc));
     t.doc->SetSqlDest(u"");
     EXPECT_EQ(0u, Written(*t.doc).find("<kx:DocumentDef>"));
+    // A document type that holds a point is cut off whole, whatever the case of the
+    // child's copy of it: the readers join type and own name again.
+    const BlockPtr dotted = Block(u"A.B", u"AB");
+    const DocPtr dottedDoc = Document(dotted, u"AB");
+    EXPECT_TRUE(AddChildBlockDef(dotted, Block(u"A.B.C", u"C")));
+    EXPECT_TRUE(AddChildBlockDef(dotted, Block(u"a.b.D.E", u"D")));
+    EXPECT_EQ("<kx:DocumentDef SqlDest=\"AB\">\r\n"
+              "  <kx:BlockDef ID=\"A.B\" Segment=\"AB\" KeyTag=\"\">\r\n"
+              "    <kx:BlockDef ID=\"C\" Segment=\"C\" KeyTag=\"\"/>\r\n"
+              "    <kx:BlockDef ID=\"D.E\" Segment=\"D\" KeyTag=\"\"/>\r\n"
+              "  </kx:BlockDef>\r\n"
+              "</kx:DocumentDef>",
+              Written(*dottedDoc));
     // A detached block is written as a root; without segment nothing after the ID.
     EXPECT_EQ("<kx:BlockDef ID=\"Fonds.Loose\" Segment=\"S\" KeyTag=\"\"/>",
               Written(*Block(u"Fonds.Loose", u"S")));
