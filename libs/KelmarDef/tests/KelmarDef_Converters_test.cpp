@@ -4,6 +4,7 @@
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_Reference.h>
 #include <KelmarDef_XMLDefReader.h>
 #include <KelmarDef_XMLDefWriter.h>
 
@@ -27,8 +28,17 @@ using KelmarTest::Wide;
 
 namespace {
 
+// A legacy file with records of every kind: the "keymiss" section and compound titles of
+// three fields; index sections with delimiters (XML's special characters among them) and
+// options, children and stop words; index entries with their checks; the virtual index
+// terms TITEL (TITEL;SACH;ORT) and PERS (the repeated group PERS of NAME;ROLLE); the link
+// LNK from VERW of AKT, twice (the second reference is broken), to PNAME of PER, VERW
+// being a question-mark section, and the link LNK2 from the group field PERS.NAME to PK;
+// views, one of them made the "Standard" view by its document; a document type with a
+// point, with a child block.
 const std::string kLegacy = Lines({
-    Cols({{1, "sys"}}),
+    Cols({{1, "sys"}, {41, "keymiss"}}),
+    Cols({{1, "dlt"}, {5, "2"}}),
     Cols({{1, "tag"}, {5, "ID"}, {14, "Signatur"}, {32, "Text"}, {41, "20"}}),
     Cols({{1, "tag"},
           {5, "TITEL"},
@@ -39,12 +49,58 @@ const std::string kLegacy = Lines({
     Cols({{1, "tag"}, {5, "DAT"}, {14, "Datierung"}, {32, "Datum"}, {41, "30"}}),
     Cols({{1, "tag"}, {5, "PERS"}, {14, "Personen"}, {32, "Text"}, {41, "1"}}),
     Cols({{1, "tag"}, {5, "NAME"}, {14, "Name"}, {32, "Text"}, {41, "80"}}),
+    Cols({{1, "tag"}, {5, "ROLLE"}, {14, "Rolle"}, {32, "Text"}, {41, "20"}}),
+    Cols({{1, "tag"}, {5, "SACH"}, {14, "Sachbegriff"}, {32, "Text"}, {41, "50"}}),
+    Cols({{1, "tag"}, {5, "ORT"}, {14, "..."}, {32, "Text"}, {41, "50"}}),
+    Cols({{1, "tag"}, {5, "VERW"}, {14, "Verweis"}, {32, "Text"}, {41, "80"}}),
+    Cols({{1, "tag"}, {5, "BEM"}, {14, "Bemerkung"}, {32, "Freitext"}, {41, "1000"}}),
+    Cols({{1, "tag"}, {5, "PK"}, {14, "Kennung"}, {32, "Text"}, {41, "20"}}),
+    Cols({{1, "tag"}, {5, "PNAME"}, {14, "Personenname"}, {32, "Text"}, {41, "80"}}),
+    Cols({{1, "tag"}, {5, "ICO"}, {14, "Ort <&> \"x\" 'y'"}, {32, "icosys"}, {41, "10"}}),
+    Cols({{1, "tag"}, {5, "NUM"}, {14, "Nummer"}, {32, "Integer"}, {41, "10"}}),
+    Cols({{1, "tag"}, {5, "VG"}, {14, "Vorgang"}, {32, "Text"}, {41, "10"}}),
+    Cols({{1, "the"}, {5, "SACH"}, {23, "icoein"}, {32, ",;b\t&<\""}}),
+    Cols({{1, "ths"}, {5, "der die das"}}),
+    Cols({{1, "the"}, {5, "ORT"}, {23, "blank"}, {32, "/"}}),
+    Cols({{1, "the"}, {5, "VERW"}, {23, "quest"}}),
+    Cols({{1, "the"}, {5, "STW"}}),
+    Cols({{1, "thc"}, {5, "SACH"}}),
+    Cols({{1, "thc"}, {5, "ORT"}}),
+    Cols({{1, "the"}, {5, "PERS"}, {23, "blank"}}),
+    Cols({{1, "thc"}, {5, "NAME"}}),
+    Cols({{1, "thc"}, {5, "ROLLE"}}),
+    Cols({{1, "ths"}, {5, "und"}}),
+    Cols({{1, "the"}, {5, "NAME"}}),
+    Cols({{1, "the"}, {5, "ROLLE"}}),
+    Cols({{1, "the"}, {5, "LNK"}}),
+    Cols({{1, "the"}, {5, "LNK2"}}),
     Cols({{1, "seg"}, {5, "AKT"}, {14, "Akte"}, {32, "ID"}, {41, "TITEL"}}),
-    Cols({{1, "sgt"}, {9, "ID"}, {17, "TITEL"}, {25, "DAT"}, {33, "PERS"}}),
-    Cols({{1, "sgf"}, {9, "NAME"}}),
+    Cols({{1, "sgt"}, {9, "ID"}, {17, "TITEL"}, {25, "DAT"}, {33, "SACH"}, {41, "ORT"}, {49, "PERS"}}),
+    Cols({{1, "sgf"}, {9, "NAME"}, {17, "ROLLE"}}),
+    Cols({{1, "sgt"}, {9, "VERW"}, {17, "BEM"}}),
+    Cols({{1, "thr"}, {5, "ID"}, {14, "SACH"}, {23, "chk"}, {32, "error"}}),
+    Cols({{1, "thr"}, {5, "TITEL"}, {14, "STW"}}),
+    Cols({{1, "thr"}, {5, "SACH"}, {14, "SACH"}}),
+    Cols({{1, "thr"}, {5, "ORT"}, {14, "ORT"}, {23, "inv"}}),
+    Cols({{1, "thr"}, {5, "PERS"}, {14, "PERS"}}),
+    Cols({{1, "thr"}, {5, "NAME"}, {14, "NAME"}}),
+    Cols({{1, "thr"}, {5, "ROLLE"}, {14, "ROLLE"}}),
+    Cols({{1, "thr"}, {5, "VERW"}, {14, "LNK"}, {41, "load"}}),
+    Cols({{1, "thr"}, {5, "VERW"}, {14, "LNK"}, {41, "load"}}),
+    Cols({{1, "thr"}, {5, "NAME"}, {14, "LNK2"}, {41, "load"}}),
     Cols({{1, "fmt"}, {5, "Kurz"}, {14, "AKT"}}),
     Cols({{1, "ftg"}, {5, "ID"}, {14, "TITEL"}}),
-    Cols({{1, "dtr"}, {5, "1"}, {7, "Akte"}, {23, "AKT"}, {32, "ID"}, {41, "Kurz"}}),
+    Cols({{1, "seg"}, {5, "PER"}, {14, "Person"}, {32, "PK"}, {41, "PNAME"}}),
+    Cols({{1, "sgt"}, {9, "PK"}, {17, "PNAME"}}),
+    Cols({{1, "thr"}, {5, "PNAME"}, {14, "LNK"}, {41, "thes"}}),
+    Cols({{1, "thr"}, {5, "PK"}, {14, "LNK2"}, {41, "thes"}}),
+    Cols({{1, "fmt"}, {5, "Voll"}}),
+    Cols({{1, "ftg"}, {5, "PK"}, {14, "PNAME"}}),
+    Cols({{1, "seg"}, {5, "VOR"}, {14, "Vorgang"}, {32, "VG"}}),
+    Cols({{1, "sgt"}, {9, "VG"}, {17, "ICO"}, {25, "NUM"}}),
+    Cols({{1, "dtr"}, {5, "1"}, {7, "Akt.\x9A"}, {23, "AKT"}, {32, "ID"}, {41, "Kurz"}}),
+    Cols({{1, "dtr"}, {5, "2"}, {7, "Vorgang"}, {23, "VOR"}, {32, "VG"}}),
+    Cols({{1, "dtr"}, {5, "1"}, {7, "Personen"}, {23, "PER"}, {32, "PK"}, {50, "Voll"}}),
 });
 
 // What a conversion reports, in order: "begin", "read begin", "read error <line>:<column>
@@ -151,8 +207,8 @@ DefinitionSetPtr ReadXML(const std::string& xml, std::vector<std::string>& repor
     return set;
 }
 
-// The sections of tags, segments and document definitions that the XML writer writes
-// of the set.
+// The whole document the XML writer writes of the set, but for its content information,
+// which holds the time of writing.
 std::string Written(const DefinitionSetPtr& set)
 {
     auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
@@ -160,15 +216,13 @@ std::string Written(const DefinitionSetPtr& set)
     writer.BeginWriteUTF8(Streams::ITextWriteStreamAPtr(memory), false);
     writer.Write(Holdwell::CoPtrC<IDefinitionSet>(set));
     writer.EndWrite();
-    const std::string text = KelmarTest::Narrow(memory->GetString());
-    std::string sections;
-    for (const std::string name : {"kx:Tags", "kx:Segments", "kx:DocumentDefs"}) {
-        const std::size_t start = text.find("<" + name + ">");
-        const std::size_t end = text.find("</" + name + ">");
-        if (start != std::string::npos && end != std::string::npos)
-            sections += text.substr(start, end + name.size() + 3 - start);
-    }
-    return sections;
+    std::string text = KelmarTest::Narrow(memory->GetString());
+    const std::string close = "</kx:ContentInfo>";
+    const std::size_t start = text.find("<kx:ContentInfo>");
+    const std::size_t end = text.find(close);
+    if (start != std::string::npos && end != std::string::npos)
+        text.erase(start, end + close.size() - start);
+    return text;
 }
 
 TEST(DEF2XML, TheOutputReadsBackIntoTheSetOfTheLegacyRead)
@@ -181,15 +235,40 @@ TEST(DEF2XML, TheOutputReadsBackIntoTheSetOfTheLegacyRead)
         (std::vector<std::string>{"begin", "read begin", "read end", "write begin", "write end", "end"}),
         events.list);
 
-    // The reader of the XML form reads no index definitions and compound titles yet:
-    // the file holds only the reader's empty "FieldIndex", which it passes over.
     std::vector<std::string> reports;
     const DefinitionSetPtr read = ReadXML(xml, reports);
-    for (const std::string& report : reports)
-        EXPECT_EQ(0u, report.find("warning")) << report;
+    EXPECT_EQ(std::vector<std::string>{}, reports);
+
     Recorder legacyEvents;
     const DefinitionSetPtr legacy = ReadText(kLegacy, legacyEvents);
+    EXPECT_EQ(std::vector<std::string>{}, legacyEvents.Reports());
+    // What the XML form does not carry, or what its reader sets itself, made alike in
+    // the legacy set:
+    // - the set's name, which DEF2XML takes from the source file ("Definitions" for a
+    //   stream);
+    // - the label of "FieldIndex": the XML reader labels an index definition without a
+    //   label in the set's language with its ID;
+    // - "SourceSegment" of a Document reference: the reader ignores it, the source being
+    //   the document's root segment;
+    // - a broken reference (the second link of VERW): it is written inside a comment,
+    //   which the reader skips.
     legacy->SetName(u"Definitions");
+    Holdwell::AutoPtr<IndexDef> fieldIndex;
+    ASSERT_TRUE(legacy->FindIndexDef(u"FieldIndex", fieldIndex));
+    fieldIndex->SetDisplayLabel(LCID_KELMAR_DEFAULT, u"FieldIndex");
+    int broken = 0;
+    for (auto segments = legacy->GetSegmentsIterator(); !segments.AtEnd(); segments.Next()) {
+        const SegmentPtr segment = segments.c_At();
+        for (auto it = segment->GetReferencesIterator(); !it.AtEnd(); it.Next()) {
+            const ReferencePtr reference = it.c_At();
+            reference->SetSourceSegmentID(u"");
+            if (reference->IsBroken()) {
+                segment->RemoveReference(reference);
+                ++broken;
+            }
+        }
+    }
+    EXPECT_EQ(1, broken);
     EXPECT_EQ(Written(legacy), Written(read));
 }
 
@@ -285,8 +364,8 @@ TEST(DEF2XML, ReaderErrorsAndWarningsArriveWithTheirPlaceAndTheSetIsWrittenAllTh
     events.BindWarnings(*converter);
     const std::string xml = ConvertToUTF8(*converter, faulty);
     EXPECT_EQ(
-        (std::vector<std::string>{"begin", "read begin", "read error 13:41 Invalid field size: 0",
-                                  "read warning 14:32 Unknown field type 'Foo'. Will be replaced by \"Text\"",
+        (std::vector<std::string>{"begin", "read begin", "read error 60:41 Invalid field size: 0",
+                                  "read warning 61:32 Unknown field type 'Foo'. Will be replaced by \"Text\"",
                                   "read end", "write begin", "write end", "end"}),
         events.list);
     EXPECT_EQ(2, events.readProgress);
@@ -374,7 +453,14 @@ TEST(XML2XML, ReencodesADefinitionAndWritesNothingAfterAFailedRead)
     EXPECT_NE(std::u16string::npos,
               text.find(u"<kx:SourceDocument>" + Utf16(folder.Path("utf8.xml").string())));
 
-    // The reader's warnings are not relayed: the element it passes over is no event.
+    // The reader's warnings are not relayed: a tag given twice is one, and the read goes on.
+    std::string twice = KelmarTest::ReadFile(folder.Path("utf8.xml"));
+    twice.insert(twice.find("<kx:Tags>") + 9, "<kx:Tag ID=\"ID\" Size=\"5\"/>");
+    std::vector<std::string> reports;
+    ReadXML(twice.substr(3), reports);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ(0u, reports[0].find("warning ")) << reports[0];
+    KelmarTest::WriteFile(folder.Path("utf8.xml"), twice);
     auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
     events.list.clear();
     EXPECT_TRUE(
