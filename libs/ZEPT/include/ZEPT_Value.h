@@ -470,8 +470,11 @@ int Value<T>::Compare(const IValuePtrC& other) const
     if constexpr (kVariant) {
         // A variant passed as the other value stands for the value it holds.
         IValuePtrC held = other;
-        if (!held.IsNull() && typeid(*held.Get()) == typeid(Value))
-            held = IValuePtrC(static_cast<const Value&>(*held.Get()).m_value);
+        if (!held.IsNull()) {
+            const IValue& object = *held.Get(); // named: typeid of a call is evaluated
+            if (typeid(object) == typeid(Value))
+                held = IValuePtrC(static_cast<const Value&>(object).m_value);
+        }
         if (m_value.IsNull())
             return held.IsNull() ? 0 : -1;
         if (held.IsNull())
@@ -479,8 +482,11 @@ int Value<T>::Compare(const IValuePtrC& other) const
         return m_value->Compare(held);
     } else {
         // The same class needs no conversion.
-        if (!other.IsNull() && typeid(*other.Get()) == typeid(Value))
-            return Private::ComparePayload(m_value, static_cast<const Value&>(*other.Get()).m_value);
+        if (!other.IsNull()) {
+            const IValue& object = *other.Get(); // named: typeid of a call is evaluated
+            if (typeid(object) == typeid(Value))
+                return Private::ComparePayload(m_value, static_cast<const Value&>(object).m_value);
+        }
         using C = typename Private::ComparedAs<T>::Type;
         C converted{};
         const bool converts =
@@ -528,8 +534,9 @@ inline Textura::StringT<char> SourceClassName(const IValue& source)
     X(StringW)                                                                                               \
     X(signed char)                                                                                           \
     X(unsigned char)                                                                                         \
-    X(short) X(unsigned short) X(int) X(unsigned int) X(long long) X(unsigned long long) X(float) X(double)  \
-        X(bool) X(Chronel::DateTime) X(ByteArray) X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
+    X(short)                                                                                                 \
+    X(unsigned short) X(int) X(unsigned int) X(long long) X(unsigned long long) X(float) X(double) X(bool)   \
+        X(Chronel::DateTime) X(ByteArray) X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
 #define ZEPT_EXTERN_VALUE(T) extern template class Value<T>;
 ZEPT_VALUE_INSTANCES(ZEPT_EXTERN_VALUE)
 #undef ZEPT_EXTERN_VALUE
