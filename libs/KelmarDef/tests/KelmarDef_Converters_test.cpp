@@ -339,6 +339,26 @@ TEST(DEF2XML, StreamsGetNeitherMarkNorSourceDocumentAndAnEmptyGeneratorIsLeftOut
     EXPECT_EQ(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", utf16.substr(0, 39));
 }
 
+TEST(DEF2XML, WhatOnBeginSetsReachesTheReaderAndTheWriter)
+{
+    // OnBegin comes before the conversion makes its set, reader and writer. "\x9A" is
+    // Ü in code page 850 and š in code page 1252.
+    struct Setter
+    {
+        void Begin(DEF2XML* converter)
+        {
+            converter->CodePage = 1252;
+            converter->Generator = u"set on begin";
+        }
+    } setter;
+    const DEF2XMLPtr converter = DEF2XML::Create(true);
+    converter->OnBegin.Bind<Setter, &Setter::Begin>(&setter);
+    const std::string xml =
+        ConvertToUTF8(*converter, Lines({Cols({{1, "tag"}, {5, "A"}, {14, "\x9A"}, {32, "Text"}, {41, "5"}})}));
+    EXPECT_NE(std::string::npos, xml.find("Value=\"\xC5\xA1\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("<kx:Generator>set on begin</kx:Generator>"));
+}
+
 TEST(DEF2XML, AnEncodingOutsideTheTwoIsRefusedBeforeTheTargetIsTouched)
 {
     const KelmarTest::TemporaryFolder folder("def2xml");
