@@ -64,6 +64,9 @@ TEST(PathPanelMaskParser, CasesWithTreeOrMessage)
         {u"'abc", "Literal expected @ 0"},
         {u"Field( Name )", "Field('Name ')"},
         {u"DataLink(Block('b').Field('f'))", "DataLink(Block('b') . Field('f'))"},
+        // The whole of A(B)C goes to the data-path parser, whose error is reported
+        // after the data link's ")".
+        {u"DataLink(A(B)C)", "Field Expression expected. @ 15"},
         {u"DataLink(A(B)", "Closing parentheses expected @ 9"},
         {u"if[c eq 'x']{'y'}", "if[c eq 'x']{'y'}"},
         {u"if [c eq 'x']{'y'}", "if[c eq 'x']{'y'}"},

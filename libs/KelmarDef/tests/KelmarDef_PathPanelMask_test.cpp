@@ -500,6 +500,8 @@ TEST(PathPanelMask, TextForms)
     Holdwell::AutoPtr<Wrap> wrap = New<Wrap>(S(u"<"), S(u">"));
     wrap->SetExpression(Fld(u"W"));
     const ExpressionPtr chain = If(u"C eq 'c'", Lit(u"T"), If(u"D eq 'd'", Lit(u"U"), Lit(u"V")));
+    Holdwell::AutoPtr<RepeatedGroup> group = New<RepeatedGroup>(Fld(u"G.A"), S(u"G"));
+    group->SetDelimiter(S(u"; "));
     const struct
     {
         ExpressionPtr tree;
@@ -517,11 +519,14 @@ TEST(PathPanelMask, TextForms)
          "IndexTerms( TagID='K' Delimiter='; 'Field(K))"},
         {ExpressionPtr(New<RepeatedGroup>(S(u"G"))), "' RepeatedGroup( TagID='G'')'",
          "RepeatedGroup( TagID='G')"},
+        {ExpressionPtr(group), "' RepeatedGroup( TagID='G'Field('G.A')')'",
+         "RepeatedGroup( TagID='G' Delimiter='; 'Field(G.A))"},
         {ExpressionPtr(New<Truncate>(Lit(u"x"), 5, false)), " Truncate( MaxLength='5', Ellipsis='false''x')",
          " Truncate( MaxLength='5', Ellipsis='false''x')"},
         {chain, "if[C eq 'c']{'T'}else if[D eq 'd']{'U'}else{'V'}",
          "if[C eq 'c']{'T'}else if[D eq 'd']{'U'}else{'V'}"},
         {If(u"C eq 'c'", ExpressionPtr(), ExpressionPtr()), "if[C eq 'c']{}", "if[C eq 'c']{}"},
+        {Sep(u", ", Lit(u"a"), Lit(u"b"), smBoth), "'a' ', ' 'b'", "'a' [, ] 'b'"},
         {Sep(u", ", Lit(u"a"), Lit(u"b"), smLeft), "'a' ', ' 'b'", "'a' [, ] 'b'"},
         {Sep(u", ", Lit(u"a"), Lit(u"b"), smRight), "'a' ', ' 'b'", "'a' [, ] 'b'"},
         {Build({Lit(u"a"), Lit(u"b")}), "'a', 'b'", "'a' 'b'"},

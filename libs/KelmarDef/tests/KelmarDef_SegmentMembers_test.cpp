@@ -4,6 +4,7 @@
 #include <KelmarDef_ColumnDefs.h>
 #include <KelmarDef_CompoundTitle.h>
 #include <KelmarDef_DefinitionObjects.h>
+#include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_FrameDef.h>
 #include <KelmarDef_IndexSection.h>
@@ -281,6 +282,17 @@ TEST(SegmentMembers, ColumnGroupsFallBackToDefault)
         EXPECT_EQ(c.group, found.Get());
     }
     EXPECT_TRUE(segment->GetColumnDefGroup(S(u"Other")).IsNull()); // no fall-back here
+
+    // A block definition asks its segment with the same fall-back.
+    const Holdwell::CoPtr<IBlockDef> block = CreateBlockDef(false);
+    block->SetSegment(segment);
+    EXPECT_TRUE(block->FindColumnDefGroup(u"Other", found));
+    EXPECT_EQ(fallback.Get(), found.Get());
+    EXPECT_TRUE(block->FindColumnDefGroup(u"Grid", found));
+    EXPECT_EQ(grid.Get(), found.Get());
+    block->SetSegment(Segment(u"Bare"));
+    EXPECT_FALSE(block->FindColumnDefGroup(u"Grid", found));
+    EXPECT_TRUE(found.IsNull());
 }
 
 // The view FindView gives, "" for none.

@@ -373,6 +373,7 @@ TEST(XMLPPLReader, RoundTrips)
         "<kx:If Cond=\"C eq 'c'\">" + a + "<kx:ElseIf Cond=\"D eq 'd'\"/><kx:ElseIf Cond=\"Title eq 't'\"/>" +
             t + "<kx:Else/>" + a + "</kx:If>",
         "<kx:If Cond=\"C eq 'c'\"><kx:Else/><kx:If Cond=\"D eq 'd'\">" + a + "</kx:If></kx:If>",
+        "<kx:If Cond=\"MatchRegExp(Title,'^a') OR MatchRegExp(C,'b$')\">" + a + "</kx:If>",
         a + "<kx:Separator Value=\", \"/>" + t,
         a + "<kx:Separator Value=\"\" Mode=\"Left\"/>" + t,
         a + "<kx:Separator Value=\"-\" Mode=\"Right\"/>" + t + a + t,
