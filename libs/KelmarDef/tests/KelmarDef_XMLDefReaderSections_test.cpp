@@ -342,7 +342,7 @@ TEST(XMLDefReaderSample, EverySectionReadsWritesAndReadsBackToTheSameSet)
     Holdwell::AutoObjectBase<XMLDefReader> reader(false);
     const DefinitionSetPtr set = CreateDefinitionSet(false);
     ASSERT_TRUE(reader.ReadFromURL(S(U16(path)), set));
-    EXPECT_EQ(6, set->GetTagCount());
+    EXPECT_EQ(7, set->GetTagCount());
     EXPECT_EQ(3, set->GetDelimiterRuleCount());
     EXPECT_EQ(2, set->GetEnumTypeDefCount());
     EXPECT_EQ("Finding aids & registers", Narrowed(set->GetTitle()));

@@ -576,6 +576,12 @@ TEST(XMLDefReaderSegments, TheSampleFilesSegment)
     EXPECT_NE(std::string::npos, written.find("<![CDATA[\nFunction Main(v)\n  If v < \"B\" Then Main = v & "
                                               "\"-1\"\nEnd Function]]>"))
         << written;
+    // The German path-panel mask holds every element of the mask language.
+    for (const char* part : {"<kx:Truncate MaxLength=\"40\" Ellipsis=\"false\">", "<kx:Wrap Prefix=\"[\"",
+                             "<kx:Separator Value=\", \" Mode=\"Left\"/>", "<kx:IndexTerms", "<kx:And/>",
+                             "<kx:Or/>", "ImplicitRepeatedGroupChild=\"false\"", "<kx:RepeatedGroup",
+                             "<kx:ElseIf", "<kx:Else/>", "<kx:Group>", "<kx:DataLink"})
+        EXPECT_NE(std::string::npos, written.find(part)) << part;
 }
 
 } // namespace

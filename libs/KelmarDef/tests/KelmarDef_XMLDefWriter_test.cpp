@@ -496,6 +496,7 @@ TEST(XMLDefWriter, TheSampleDefinitionReachesAFixedPoint)
     };
     for (const Markwell::XMLEncoding encoding : {Markwell::XMLUTF8, Markwell::XMLUTF16}) {
         DefinitionSetPtr set = read(std::string(KELMAR_TEST_DATA) + "/definition.xml");
+        ASSERT_EQ(2, set->GetDocumentDefCount()); // each with references into it
         const std::string original = KelmarDefTest::SetText(set);
         std::vector<std::string> written;
         for (int round = 1; round <= 3; ++round) {
