@@ -170,6 +170,10 @@ TEST(DefinitionSet, AdditionsAndClearNotifyInOneBracket)
     changes.calls.clear();
 
     set->SetName(u"Name");
+    impl->SetTitle_(u"Title");
+    impl->SetAbstract_(u"Abstract");
+    const Actwell::ScriptStoragePtr storage(new Holdwell::AutoObjectBase<NoStorage>());
+    set->SetScriptStorage(storage);
     set->AddBTextValidCode(u"c");
     set->SetQuestionMarkTerms(u"Q", QuestionMarkTermsPtr(new QuestionMarkTermsHashMap));
     set->SetLanguage(0x407);
@@ -194,6 +198,9 @@ TEST(DefinitionSet, AdditionsAndClearNotifyInOneBracket)
     EXPECT_EQ(0, set->GetSegmentCount());
     EXPECT_TRUE(index->GetDefinitionSet().IsNull());
     EXPECT_EQ(u"Name", Wide(set->GetName()));
+    EXPECT_EQ(u"Title", Wide(set->GetTitle()));
+    EXPECT_EQ(u"Abstract", Wide(set->GetAbstract()));
+    EXPECT_EQ(storage.Get(), set->GetScriptStorage().Get());
     EXPECT_EQ(0x407u, set->GetLanguage());
     EXPECT_FALSE(set->GetBTextValidCodesIterator().AtEnd());
     QuestionMarkTermsPtr terms;

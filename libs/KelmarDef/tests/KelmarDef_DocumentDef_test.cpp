@@ -91,25 +91,6 @@ std::vector<std::u16string> ChildIDs(const BlockPtr& block)
     return ids;
 }
 
-// A script storage that holds nothing: the scripts only need to reach it.
-class NoStorage : public Actwell::ScriptStorage, public Holdwell::RefObject
-{
-public:
-    bool ContainsProperty(const String&, const String&, Actwell::ScriptStorageType) const override
-    {
-        return false;
-    }
-    void DeleteProperty(const String&, const String&, Actwell::ScriptStorageType) override {}
-    void GetProperties(const String&, PropertyMap&, Actwell::ScriptStorageType) const override {}
-    void GetProperty(const String&, const String&, String& value, const String& defaultValue,
-                     Actwell::ScriptStorageType) const override
-    {
-        value = defaultValue;
-    }
-    void Save() override {}
-    void SetProperty(const String&, const String&, const String&, Actwell::ScriptStorageType) override {}
-};
-
 // The root Fonds (segment FONDS) with the children Fonds.Series (SERIES) and
 // Fonds.A.B (AB); below Fonds.Series the block Fonds.File (FILE) and a series nested
 // in a series, again Fonds.Series (SERIES).

@@ -38,6 +38,7 @@ TEST(Keys, FormattingTypeAndCode)
     }
     EXPECT_EQ(Wide(DocKey(u"DOC", u"00000042X1").GetType()), u"DOC");
     EXPECT_EQ(Wide(DocKey(u"DOC", u"00000042X1").GetSuffix()), u"X1");
+    EXPECT_EQ(Wide(DocKey(u" DOC ", u"  42 X1 ").GetSuffix()), u""); // the blank belongs to the number
     EXPECT_EQ(Wide(DocKey(u"NINECHARS", u"7").GetType()), u"NINECHAR");
     EXPECT_EQ(Wide(BlockKey(u"SEG", u"5").GetText()), u"SEG     00000005");
 }

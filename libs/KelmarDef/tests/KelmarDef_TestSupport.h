@@ -1,6 +1,8 @@
 // What definition objects write, as text, for the tests.
 #pragma once
 
+#include <Actwell_ScriptableObject.h>
+
 #include <markwell_xmlwritestream.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
@@ -33,5 +35,25 @@ inline Textura::StringT<char16_t> S(const std::u16string& text)
 {
     return Textura::StringT<char16_t>(text.c_str(), static_cast<int>(text.size()));
 }
+
+// A script storage that holds nothing, for the objects that only pass theirs on.
+class NoStorage : public Actwell::ScriptStorage, public Holdwell::RefObject
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    bool ContainsProperty(const String&, const String&, Actwell::ScriptStorageType) const override
+    {
+        return false;
+    }
+    void DeleteProperty(const String&, const String&, Actwell::ScriptStorageType) override {}
+    void GetProperties(const String&, PropertyMap&, Actwell::ScriptStorageType) const override {}
+    void GetProperty(const String&, const String&, String& value, const String& defaultValue,
+                     Actwell::ScriptStorageType) const override
+    {
+        value = defaultValue;
+    }
+    void Save() override {}
+    void SetProperty(const String&, const String&, const String&, Actwell::ScriptStorageType) override {}
+};
 
 } // namespace KelmarDefTest

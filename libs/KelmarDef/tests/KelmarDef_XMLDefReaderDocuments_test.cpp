@@ -392,6 +392,16 @@ TEST(XMLDefReaderDocuments, BlockDefinitionErrors)
         {root(" Segment='SRC'",
               "<kx:BlockDef ID='Series' Segment='S'/><kx:BlockDef ID='series' Segment='S'/>"),
          "4: BlockDef 'D.series' is already defined in BlockDef 'D'."},
+        // A table name that could change a statement, and a document type longer than
+        // the type of a key, are refused at load.
+        {Doc("", "<kx:DocumentDefs><kx:DocumentDef SqlDest='DOCS;X'><kx:BlockDef ID='D' Segment='SRC'/>"
+                 "</kx:DocumentDef></kx:DocumentDefs>"),
+         "4: SQL name 'DOCS;X' of 'kx:DocumentDef' is not allowed: it could change the statement it is used "
+         "in."},
+        {Doc("", "<kx:DocumentDefs><kx:DocumentDef><kx:BlockDef ID='NINECHARS' Segment='SRC'/>"
+                 "</kx:DocumentDef></kx:DocumentDefs>"),
+         "4: Document definition 'NINECHARS': its ID is the type of its document keys and may have at most 8 "
+         "characters."},
         {Doc("", "<kx:DocumentDefs><kx:DocumentDef Table='T'/></kx:DocumentDefs>"),
          "4: Unrecognized attribute 'Table' of 'kx:DocumentDef' element."},
         {Doc("", "<kx:DocumentDefs><kx:BlockDef ID='D' Segment='SRC'/></kx:DocumentDefs>"),

@@ -401,6 +401,20 @@ TEST(XMLDefReaderSegments, SqlDestinations)
         Segment(FieldsOfS("<kx:FieldDef Tag='A'><kx:SqlDest Column='C' SqlSource='x'/></kx:FieldDef>")));
     EXPECT_EQ("3: 'kx:SqlDest' element must have parent element of type 'kx:FieldDef'.",
               Segment(Segments("<kx:Segment ID='S' KeyTag='K'><kx:SqlDest Column='C'/></kx:Segment>")));
+    // Names that could leave their quoting are refused at load, naming the field.
+    const struct
+    {
+        const char* fields;
+        const char* name;
+    } unsafe[] = {
+        {"<kx:FieldDef Tag='A'><kx:SqlDest Column='T.C\"D'/></kx:FieldDef>", "C\"D"},
+        {"<kx:FieldDef Tag='A' SqlDest='T.C; U.D--'/>", "D--"},
+        {"<kx:FieldDef Tag='A'><kx:SqlDest Column='T.C' DocKeyColumn='T.K;1'/></kx:FieldDef>", "K;1"},
+    };
+    for (const auto& c : unsafe)
+        EXPECT_EQ(std::string("3: SQL name '") + c.name +
+                      "' of 'A' is not allowed: it could change the statement it is used in.",
+                  Segment(FieldsOfS(c.fields)));
     // A dropped duplicate takes its destinations with it.
     const Outcome duplicate = Read(FieldsOfS("<kx:FieldDef Tag='A'/><kx:FieldDef Tag='A' SqlDest='T.C'>"
                                              "<kx:SqlDest Column='T.D'/></kx:FieldDef>"));
