@@ -9,6 +9,7 @@
 #include <Loomer_MTRefObject.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
+#include <vosk_Arrays.h>
 
 namespace Markwell {
 class XMLWriteStream;
@@ -20,6 +21,8 @@ class FieldDef;
 class IndexEntry;
 using IndexEntryPtr = Holdwell::AutoPtr<IndexEntry>;
 using IndexEntryPtrC = Holdwell::AutoPtrC<IndexEntry>;
+using IndexEntryArray = vosk::ArrayT<IndexEntryPtr>;
+using IndexEntryCArray = vosk::ArrayT<IndexEntryPtrC>;
 
 // Made complete with Holdwell::AutoObjectBase (see Create). The entry holds back
 // pointers only; its section and its field definition hold it.

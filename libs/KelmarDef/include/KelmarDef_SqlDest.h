@@ -52,6 +52,25 @@ public:
                           const String& parentBlockKeyColumn);
     void SetDocKeyColumn_(const String& column) { m_DocKeyColumn = column; }
 
+    // Hash traits that key a table of held tables by table name, case-sensitive:
+    // one table object per name and segment, found with a bare name as well.
+    struct CompareByTableName
+    {
+        static int HashValue(const LightString& name) { return name.GetHashValue(); }
+        static int HashValue(const Holdwell::AutoPtrC<SqlDestTable>& table)
+        {
+            return table->GetTableNameHashValue();
+        }
+        static bool Equal(const Holdwell::AutoPtrC<SqlDestTable>& a, const Holdwell::AutoPtrC<SqlDestTable>& b)
+        {
+            return a->CompareTableName(*b) == 0;
+        }
+        static bool Equal(const Holdwell::AutoPtrC<SqlDestTable>& table, const LightString& name)
+        {
+            return table->CompareTableName(name) == 0;
+        }
+    };
+
 private:
     String m_TableName;
     String m_DocKeyColumn;
@@ -96,6 +115,21 @@ public:
     int CompareContent(const SqlDest& other) const;
     // Never negative; equal content hashes alike.
     int GetContentHashValue() const;
+
+    // Hash traits of a set of destinations by content (the flags do not count), and
+    // the order a field writes its destinations in.
+    struct CompareByContent
+    {
+        static int HashValue(const Holdwell::AutoPtrC<SqlDest>& dest) { return dest->GetContentHashValue(); }
+        static bool Equal(const Holdwell::AutoPtrC<SqlDest>& a, const Holdwell::AutoPtrC<SqlDest>& b)
+        {
+            return a->CompareContent(*b) == 0;
+        }
+        static int Compare(const Holdwell::AutoPtrC<SqlDest>& a, const Holdwell::AutoPtrC<SqlDest>& b)
+        {
+            return a->CompareContent(*b);
+        }
+    };
 
     // "kx:SqlDest" with its key columns from the segment's table of this destination.
     void WriteXML(Markwell::XMLWriteStream& stream, const Holdwell::AutoPtrC<SqlDestTable>& table) const;

@@ -1040,7 +1040,7 @@ void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
     if (!m_SqlDests.empty()) {
         std::vector<Holdwell::AutoPtr<SqlDest>> dests = m_SqlDests;
         std::sort(dests.begin(), dests.end(),
-                  [](const auto& a, const auto& b) { return a->CompareContent(*b) < 0; });
+                  [](const auto& a, const auto& b) { return SqlDest::CompareByContent::Compare(a, b) < 0; });
         const Holdwell::CoPtrC<ISegment> segment = GetSegment();
         for (const auto& dest : dests) {
             Holdwell::AutoPtrC<SqlDestTable> pSqlDestTable;

@@ -7,6 +7,7 @@
 #include <KelmarDef_SqlDest.h>
 
 #include <kelmar/testing/Raised.h>
+#include <vosk_HashTables.h>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,36 @@ TEST(SqlDest, MergingIntoFieldAndSegment)
         EXPECT_GE(dest->GetContentHashValue(), 0);
     EXPECT_TRUE(f.field->ContainsSqlDest(*f.field->GetSqlDestsIterator().c_At()));
     EXPECT_FALSE(f.field->ContainsSqlDest(*ordered[0]));
+}
+
+TEST(SqlDest, HashTraitsKeepOneEntryPerNameAndPerContent)
+{
+    vosk::HashTableT<Holdwell::AutoPtrC<SqlDestTable>, SqlDestTable::CompareByTableName> tables;
+    const auto table = [](const char16_t* name) {
+        return Holdwell::AutoPtrC<SqlDestTable>(
+            SqlDestTable::Create(S(name), S(u"DK"), S(u""), S(u""), S(u""), S(u"")));
+    };
+    EXPECT_TRUE(tables.Add(table(u"T1")));
+    EXPECT_TRUE(tables.Add(table(u"t1"))); // names compare case-sensitively
+    EXPECT_FALSE(tables.Add(table(u"T1")));
+    Holdwell::AutoPtrC<SqlDestTable> found;
+    EXPECT_TRUE(tables.Lookup(S(u"t1"), found));
+    EXPECT_EQ(u"t1", Wide(found->GetTableName()));
+    EXPECT_FALSE(tables.Lookup(S(u"T2"), found));
+
+    vosk::HashTableT<Holdwell::AutoPtrC<SqlDest>, SqlDest::CompareByContent> dests;
+    const auto dest = [](const char16_t* column, std::vector<String> sources, bool sort) {
+        const auto made = SqlDest::Create(S(u"T"), S(column), S(u""), S(u""), Private::Snapshot(sources));
+        made->SetSortValues(sort);
+        return Holdwell::AutoPtrC<SqlDest>(made);
+    };
+    EXPECT_TRUE(dests.Add(dest(u"A", {S(u"S")}, true)));
+    EXPECT_FALSE(dests.Add(dest(u"A", {S(u"S")}, false))); // the flags do not count
+    EXPECT_TRUE(dests.Add(dest(u"A", {}, true)));
+    EXPECT_TRUE(dests.Add(dest(u"a", {S(u"S")}, true)));
+    EXPECT_EQ(3, dests.GetCount());
+    EXPECT_LT(SqlDest::CompareByContent::Compare(dest(u"A", {}, true), dest(u"A", {S(u"S")}, true)), 0);
+    EXPECT_GT(SqlDest::CompareByContent::Compare(dest(u"a", {}, true), dest(u"A", {S(u"S")}, true)), 0);
 }
 
 TEST(SqlDest, WritesItsElement)
