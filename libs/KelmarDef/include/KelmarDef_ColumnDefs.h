@@ -23,7 +23,9 @@ enum ColumnDataType
     cdtInteger = 2,
 };
 
-enum ColTextAlignment
+// A fixed underlying type: a value read from a file is checked against the range
+// before it is used, which an enumeration of only two values could not hold.
+enum ColTextAlignment : int
 {
     ctaLeft = 0,
     ctaRight = 1,

@@ -23,7 +23,9 @@
 
 namespace Markwell {
 
-enum XMLEncoding
+// A fixed underlying type, so that a value from outside can be checked against the
+// range before it is used.
+enum XMLEncoding : int
 {
     XMLUTF16 = 0,
     XMLUTF8 = 1,
