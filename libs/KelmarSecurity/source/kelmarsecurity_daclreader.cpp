@@ -133,10 +133,16 @@ private:
                 Markwell::ErrUnrecognizedAttribute(element, XMLView(u"SIDType"));
             if (hasTrusteeID)
                 Markwell::ErrUnrecognizedAttribute(element, XMLView(u"SIDTrusteeID"));
+            // An empty id would make an entry no trustee matches and that the current
+            // form cannot write back; it is refused as the current form refuses it.
             if (hasUID) {
+                if (uid.Length() == 0)
+                    Markwell::ErrAttributeMissing(element, XMLView(u"UID"));
                 kind = KelmarUser::tUID;
                 id = StringW(uid);
             } else if (hasGID) {
+                if (gid.Length() == 0)
+                    Markwell::ErrAttributeMissing(element, XMLView(u"GID"));
                 kind = KelmarUser::tGID;
                 id = StringW(gid);
             }

@@ -96,6 +96,12 @@ TEST(DACLReader, ReadsTheCurrentAndTheOlderForms)
          "Permission=\"Full\"/></DACL>",
          {},
          "Unrecognized attribute 'SIDType' of 'ACE' element."},
+        // An older entry with an empty id names nobody, and the current form could not
+        // write it back.
+        {"<DACL><ACE Permission=\"tRead\"/><ACE GID=\"\" Permission=\"Full\"/></DACL>",
+         {},
+         "Missing attribute 'GID' for element 'ACE'."},
+        {"<DACL><ACE UID=\"\" Permission=\"Full\"/></DACL>", {}, "Missing attribute 'UID' for element 'ACE'."},
     };
     for (const ReadCase& c : cases) {
         const Holdwell::CoPtr<IDACL> dacl = CreateDACL();
