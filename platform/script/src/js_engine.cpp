@@ -196,6 +196,13 @@ public:
     void PushHostTarget(Object* o);
     duk_context* Context() const { return m_ctx; }
     ObjectTracker* Tracker() { return &m_tracker; }
+    // The reference a host target's finalizer gives back (see m_hostHolds).
+    void DropHostHold(Object* o)
+    {
+        const auto it = m_hostHolds.find(o);
+        if (it != m_hostHolds.end() && --it->second == 0)
+            m_hostHolds.erase(it);
+    }
     RefPtr<Object> CreateObject(std::u16string_view progId);
     [[noreturn]] static void ThrowJs(duk_context* ctx, const ScriptError& e);
 
@@ -252,6 +259,10 @@ private:
 
     duk_context* m_ctx = nullptr;
     ObjectTracker m_tracker;
+    // The references host targets hold, by object: a finalizer gives its one back;
+    // what is left when the heap has gone (finalizers that never ran because a looping
+    // one used up the time) is released then.
+    std::unordered_map<Object*, int> m_hostHolds;
     long m_timeoutMs = 0;
     std::chrono::steady_clock::time_point m_deadline;
     int m_runDepth = 0;
@@ -318,8 +329,10 @@ duk_ret_t Guarded(duk_context* ctx, F&& body)
 duk_ret_t HostFinalizer(duk_context* ctx)
 {
     if (duk_get_prop_string(ctx, 0, kHostPointer)) {
-        if (auto* o = static_cast<Object*>(duk_get_pointer(ctx, -1)))
+        if (auto* o = static_cast<Object*>(duk_get_pointer(ctx, -1))) {
+            EngineOf(ctx)->DropHostHold(o);
             o->Release();
+        }
         duk_pop(ctx);
         duk_push_pointer(ctx, nullptr);
         duk_put_prop_string(ctx, 0, kHostPointer);
@@ -753,6 +766,12 @@ void JsEngine::DestroyHeap()
         m_destroying = wasDestroying;
         m_ctx = nullptr;
     }
+    std::unordered_map<Object*, int> left;
+    left.swap(m_hostHolds);
+    for (const auto& [object, count] : left) {
+        for (int i = 0; i < count; ++i)
+            object->Release();
+    }
 }
 
 void JsEngine::CheckTimeOf(void* engine)
@@ -796,6 +815,7 @@ void JsEngine::PushHostTarget(Object* o)
     duk_context* ctx = m_ctx;
     duk_push_object(ctx);
     o->AddRef();
+    ++m_hostHolds[o];
     duk_push_pointer(ctx, o);
     duk_put_prop_string(ctx, -2, kHostPointer);
     duk_push_c_function(ctx, HostFinalizer, 1);

@@ -199,6 +199,23 @@ TEST(ScriptRobustness, AFinalizerLoopingForEverCannotHangResetOrDestruction)
     }
 }
 
+TEST(ScriptRobustness, HostObjectsAreReleasedWhenFinalizersRunOutOfTime)
+{
+    // A looping finalizer uses up the time the heap's destruction gives; the host
+    // objects whose finalizers could not run after it are released all the same
+    // (a leak otherwise, which the sanitizer reports).
+    const std::u16string code = u"var keep = [];\nfor (var i = 0; i < 20; i++) {\n"
+                                u"  var o = {};\n  Duktape.fin(o, function () { for (;;) {} });\n"
+                                u"  keep.push(o);\n  keep.push(new ActiveXObject('Scripting.Dictionary'));\n}\n";
+    auto js = CreateJsEngine();
+    js->SetTimeout(50);
+    ASSERT_EQ(ErrorNumber(*js, code), 0);
+    js->Reset();
+    EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
+    ASSERT_EQ(ErrorNumber(*js, code), 0);
+    js.reset();
+}
+
 TEST(ScriptRobustness, LongChainsOfValuesAreReleasedWithoutNesting)
 {
     // Releasing the head of a chain releases the next link from inside the release of
