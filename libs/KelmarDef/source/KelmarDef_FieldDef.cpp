@@ -112,15 +112,27 @@ void WriteIndexEntries(const std::vector<Holdwell::AutoPtr<IndexEntry>>& entries
 
 } // namespace
 
+// The sibling key is compared and hashed in the tag's own ID string, which caches its
+// hash: a move through the tree copies no text.
 int FieldDefTreeTraits::HashValue(const FieldDef* p)
 {
-    const std::u16string key = TagKey(p);
-    return String(key.c_str()).GetHashValue();
+    static const int emptyHash = String(u"").GetHashValue();
+    const Holdwell::CoPtrC<ITag> tag = p->GetTag();
+    if (tag.IsNull())
+        return emptyHash;
+    const String id = tag->GetID();
+    return id.IsEmpty() ? emptyHash : id.GetHashValue();
 }
 
 bool FieldDefTreeTraits::Equal(const FieldDef* a, const FieldDef* b)
 {
-    return TagKey(a) == TagKey(b);
+    const Holdwell::CoPtrC<ITag> tagA = a->GetTag();
+    const Holdwell::CoPtrC<ITag> tagB = b->GetTag();
+    if (tagA.Get() == tagB.Get())
+        return true;
+    const String idA = tagA.IsNull() ? String() : tagA->GetID();
+    const String idB = tagB.IsNull() ? String() : tagB->GetID();
+    return Private::OrdinalCompare(idA, idB) == 0;
 }
 
 // ---- construction and identity --------------------------------------------------------------
@@ -921,11 +933,13 @@ FieldDefTree::~FieldDefTree()
 
 void FieldDefTree::Clear_()
 {
+    // The segment is going away with its tables: the leaving field definitions do not
+    // update them.
+    m_pSegment = nullptr;
     while (!GetRoots().IsEmpty()) {
         const FieldDefPtr root = GetRoots().GetFirst().cref_At();
         root->Detach();
     }
-    m_pSegment = nullptr;
 }
 
 void FieldDefTree::Added(FieldDef* node)

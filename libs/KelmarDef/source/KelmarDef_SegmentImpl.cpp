@@ -13,6 +13,8 @@
 
 #include <Textura_Functions.h>
 
+#include <platform/chartype.h>
+
 #include <algorithm>
 
 namespace KelmarDef {
@@ -44,32 +46,69 @@ vosk::IteratorT_<T> Values(const Map& items)
     return Private::Snapshot(std::move(values));
 }
 
-std::u16string FieldKey(const FieldDef* field, bool ignoreCase)
+// The tag ID a field definition is filed under: empty without a tag.
+Textura::StringT<char16_t> FieldTagID(const FieldDef* field)
 {
     const Holdwell::CoPtrC<ITag> tag = field->GetTag();
-    const Textura::StringT<char16_t> id = tag.IsNull() ? Textura::StringT<char16_t>() : tag->GetID();
+    return tag.IsNull() ? Textura::StringT<char16_t>() : tag->GetID();
+}
+
+std::u16string FieldKey(const FieldDef* field, bool ignoreCase)
+{
+    const Textura::StringT<char16_t> id = FieldTagID(field);
     return ignoreCase ? FoldedKey(id) : ExactKey(id);
-}
-
-// The first holder of a key keeps it.
-template <class Table>
-void Enter(Table& table, FieldDef* field, bool ignoreCase)
-{
-    table.emplace(FieldKey(field, ignoreCase), field->Self());
-}
-
-// Only an entry that holds the leaving field definition goes.
-template <class Table>
-void Leave(Table& table, FieldDef* field, bool ignoreCase)
-{
-    const auto it = table.find(FieldKey(field, ignoreCase));
-    if (it != table.end() && it->second.Get() == field)
-        table.erase(it);
 }
 
 std::u16string_view KeyView(const Textura::LightStringT<char16_t>& text)
 {
     return std::u16string_view(text.c_str() ? text.c_str() : u"", static_cast<std::size_t>(text.Length()));
+}
+
+// A text after simple case folding, for a look-up: a short text is folded in place
+// here rather than into a new string.
+class FoldedView
+{
+public:
+    explicit FoldedView(const Textura::LightStringT<char16_t>& text)
+    {
+        const std::size_t n = static_cast<std::size_t>(text.Length());
+        char16_t* target = m_Inline;
+        if (n > kInline) {
+            m_Long.assign(n, u'\0');
+            target = m_Long.data();
+        }
+        if (n > 0)
+            std::copy_n(text.c_str(), n, target);
+        platform::FoldCaseInPlace(target, n);
+        m_View = std::u16string_view(target, n);
+    }
+    FoldedView(const FoldedView&) = delete;
+    FoldedView& operator=(const FoldedView&) = delete;
+
+    std::u16string_view View() const { return m_View; }
+
+private:
+    static constexpr std::size_t kInline = 64;
+    char16_t m_Inline[kInline];
+    std::u16string m_Long;
+    std::u16string_view m_View;
+};
+
+// The first holder of a key keeps it.
+template <class Table>
+void Enter(Table& table, std::u16string_view key, FieldDef* field)
+{
+    if (table.find(key) == table.end())
+        table.emplace(std::u16string(key), field->Self());
+}
+
+// Only an entry that holds the leaving field definition goes.
+template <class Table>
+void Leave(Table& table, std::u16string_view key, FieldDef* field)
+{
+    const auto it = table.find(key);
+    if (it != table.end() && it->second.Get() == field)
+        table.erase(it);
 }
 
 template <class Table>
@@ -150,8 +189,15 @@ SegmentImpl::SegmentImpl(bool threadSafe)
 
 SegmentImpl::~SegmentImpl()
 {
-    // The field definitions leave while the tables they leave still exist; one held
+    // The look-up tables go with the segment: emptied first (the tree still holds every
+    // field definition), they need no update as each field definition leaves. One held
     // elsewhere is then in no tree and has no segment.
+    m_AllFields.clear();
+    m_AllFieldsIC.clear();
+    m_RootFieldsIC.clear();
+    m_RootFieldsExact.clear();
+    m_GenerationRuleFields.clear();
+    m_IndexEntries.clear();
     m_pFieldDefTree->Clear_();
     ReleaseMembers_();
     ReleaseCompoundTitles_();
@@ -430,22 +476,28 @@ void SegmentImpl::RemoveFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
 
 void SegmentImpl::FieldDefEntered_(FieldDef* field)
 {
-    Enter(m_AllFields, field, false);
-    Enter(m_AllFieldsIC, field, true);
+    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Enter(m_AllFields, KeyView(id), field);
+    Enter(m_AllFieldsIC, FoldedView(id).View(), field);
     if (field->GetGenerationRuleCount() > 0)
         AddGenerationRuleFieldDef_(field);
-    for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
-        EnterIndexEntry_(it.c_At().Get());
+    if (field->GetIndexEntryCount() > 0) {
+        for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
+            EnterIndexEntry_(it.c_At().Get());
+    }
 }
 
 void SegmentImpl::FieldDefLeft_(FieldDef* field)
 {
-    Leave(m_AllFields, field, false);
-    Leave(m_AllFieldsIC, field, true);
+    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Leave(m_AllFields, KeyView(id), field);
+    Leave(m_AllFieldsIC, FoldedView(id).View(), field);
     if (field->GetGenerationRuleCount() > 0)
         RemoveGenerationRuleFieldDef_(field);
-    for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
-        LeaveIndexEntry_(it.c_At().Get());
+    if (field->GetIndexEntryCount() > 0) {
+        for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
+            LeaveIndexEntry_(it.c_At().Get());
+    }
 }
 
 void SegmentImpl::EnterIndexEntry_(IndexEntry* entry)
@@ -481,14 +533,16 @@ void SegmentImpl::LeaveIndexEntry_(const IndexEntry* entry)
 
 void SegmentImpl::RootFieldDefEntered_(FieldDef* field)
 {
-    Enter(m_RootFieldsIC, field, true);
-    Enter(m_RootFieldsExact, field, false);
+    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Enter(m_RootFieldsIC, FoldedView(id).View(), field);
+    Enter(m_RootFieldsExact, KeyView(id), field);
 }
 
 void SegmentImpl::RootFieldDefLeft_(FieldDef* field)
 {
-    Leave(m_RootFieldsIC, field, true);
-    Leave(m_RootFieldsExact, field, false);
+    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Leave(m_RootFieldsIC, FoldedView(id).View(), field);
+    Leave(m_RootFieldsExact, KeyView(id), field);
 }
 
 void SegmentImpl::AddGenerationRuleFieldDef_(FieldDef* field)
@@ -637,7 +691,7 @@ bool SegmentImpl::FindFieldDef(const LightString& tagID, Holdwell::AutoPtr<Field
 
 bool SegmentImpl::FindFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    return Lookup(m_AllFieldsIC, FoldedKey(tagID), out);
+    return Lookup(m_AllFieldsIC, FoldedView(tagID).View(), out);
 }
 
 bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
@@ -647,7 +701,7 @@ bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<F
 
 bool SegmentImpl::FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    return Lookup(m_RootFieldsIC, FoldedKey(tagID), out);
+    return Lookup(m_RootFieldsIC, FoldedView(tagID).View(), out);
 }
 
 bool SegmentImpl::FindSqlDestTable(const LightString& table, Holdwell::AutoPtr<SqlDestTable>& out)
