@@ -46,6 +46,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,8 @@ public:
     // Null for a name that is no element of the format.
     static const XMLDefElement* Find(const Markwell::XMLView& qName);
     static std::vector<const XMLDefElement*> All();
+    // The element's name as a string made once (a registered element).
+    static const Textura::StringT<char16_t>& Name(const XMLDefElement& element);
 
 private:
     static void Add(const XMLDefElement& element);
@@ -178,7 +181,7 @@ private:
     const char16_t* m_Element;
     struct Entry
     {
-        std::u16string_view name;
+        const char16_t* name; // a literal of the section
         String value;
     };
     const Entry* Find(const char16_t* name) const;
@@ -218,14 +221,37 @@ Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token);
 
 // The object a token carries, as the type the caller expects: an empty token raises
 // ZEPT's null-variant error, an object of another type its conversion error.
+// The T inside an object reached through its (virtual) base: the place of T in an
+// object of one dynamic class never changes, so the last class cast and that place
+// are remembered, and only another class goes through dynamic_cast.
+template <class T>
+T* DownCast_(Holdwell::RefObjectBase* base)
+{
+    if (!base)
+        return nullptr;
+    thread_local const std::type_info* lastClass = nullptr;
+    thread_local std::ptrdiff_t lastOffset = 0;
+    const std::type_info& dynamicClass = typeid(*base);
+    if (lastClass == &dynamicClass)
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(base) + lastOffset);
+    T* object = dynamic_cast<T*>(base);
+    if (object) {
+        lastClass = &dynamicClass;
+        lastOffset = reinterpret_cast<char*>(object) - reinterpret_cast<char*>(base);
+    }
+    return object;
+}
+
 template <class T>
 Holdwell::AutoPtr<T> TokenObject(const Markwell::XMLToken& token)
 {
     const Holdwell::AutoPtr<Holdwell::RefObjectBase> base = TokenObject_(token);
-    T* object = dynamic_cast<T*>(base.Get());
+    T* object = DownCast_<T>(base.Get());
     if (!object)
         ErrTokenType_(platform::TypeName<Holdwell::AutoPtr<T>>(), token);
-    return Holdwell::AutoPtr<T>(base);
+    Holdwell::AutoPtr<T> result;
+    result.Attach(object, true);
+    return result;
 }
 template <class I>
 Holdwell::CoPtr<I> TokenInterface(const Markwell::XMLToken& token)

@@ -11,6 +11,7 @@
 #include <platform/chartype.h>
 
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace KelmarDef {
@@ -30,6 +31,11 @@ struct Registry
 {
     std::unordered_map<std::u16string_view, const XMLDefElement*> byName;
     std::vector<const XMLDefElement*> all;
+    // The name of each element as one string that every token of it shares, and the
+    // element by the characters of that string: a token's name is found without
+    // hashing its text.
+    std::unordered_map<const XMLDefElement*, Textura::StringT<char16_t>> names;
+    std::unordered_map<const char16_t*, std::pair<const XMLDefElement*, int>> byShared;
 };
 
 // Filled by the sections' registrations while the library loads, read-only after.
@@ -50,11 +56,22 @@ void XMLDefElements::Add(const XMLDefElement& element)
     if (!registry.byName.emplace(std::u16string_view(element.name), &element).second)
         Faulter::ThrowAssertException("element of the definition format registered once", kFile, __LINE__);
     registry.all.push_back(&element);
+    const Textura::StringT<char16_t>& shared =
+        registry.names.emplace(&element, Textura::StringT<char16_t>(element.name)).first->second;
+    registry.byShared.emplace(shared.c_str(), std::make_pair(&element, shared.Length()));
+}
+
+const Textura::StringT<char16_t>& XMLDefElements::Name(const XMLDefElement& element)
+{
+    return Elements().names.find(&element)->second;
 }
 
 const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
 {
     const Registry& registry = Elements();
+    const auto shared = registry.byShared.find(qName.c_str());
+    if (shared != registry.byShared.end() && shared->second.second == qName.Length())
+        return shared->second.first;
     const auto found = registry.byName.find(View(qName));
     return found == registry.byName.end() ? nullptr : found->second;
 }
@@ -66,12 +83,37 @@ std::vector<const XMLDefElement*> XMLDefElements::All()
 
 // ---- attributes ----------------------------------------------------------------------
 
+namespace {
+
+// Whether the zero-terminated `literal` is the text `name`; stops at the first unit
+// that differs, so the names an element takes need not be measured.
+bool IsName(const char16_t* literal, std::u16string_view name)
+{
+    for (const char16_t c : name) {
+        if (*literal != c)
+            return false;
+        ++literal;
+    }
+    return *literal == u'\0';
+}
+
+bool SameName(const char16_t* a, const char16_t* b)
+{
+    while (*a != u'\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names)
     : m_Element(element)
 {
     m_Values.reserve(names.size());
     for (const char16_t* name : names)
-        m_Values.push_back(Entry{std::u16string_view(name), String()});
+        m_Values.push_back(Entry{name, String()});
 }
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
@@ -85,7 +127,7 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLA
         bool found = false;
         const std::u16string_view wanted = View(name);
         for (auto& entry : m_Values) {
-            if (entry.name == wanted) {
+            if (IsName(entry.name, wanted)) {
                 entry.value = String(value);
                 found = true;
                 break;
@@ -102,7 +144,7 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
 {
     XMLDefAttributes result(element, wanted);
     for (auto& entry : result.m_Values) {
-        const int index = attributes ? attributes->Find(entry.name.data()) : -1;
+        const int index = attributes ? attributes->Find(entry.name) : -1;
         if (index >= 0)
             entry.value = String(attributes->GetValue(index));
     }
@@ -114,12 +156,11 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
 const XMLDefAttributes::Entry* XMLDefAttributes::Find(const char16_t* name) const
 {
     for (const Entry& entry : m_Values) {
-        if (entry.name.data() == name)
+        if (entry.name == name)
             return &entry;
     }
-    const std::u16string_view wanted(name);
     for (const Entry& entry : m_Values) {
-        if (entry.name == wanted)
+        if (SameName(entry.name, name))
             return &entry;
     }
     return nullptr;
@@ -234,8 +275,13 @@ ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text)
     return ZEPT::IValuePtr(new ZEPT::StringWValue(text));
 }
 
+// A token the reader made holds its object in a value of exactly one of these two
+// classes: that object is read without going through the conversions.
 Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken& token)
 {
+    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
+    if (!value.IsNull() && typeid(*value) == typeid(ObjectValue))
+        return static_cast<const ObjectValue*>(value.Get())->GetValue();
     Holdwell::AutoPtr<Holdwell::RefObjectBase> object;
     ZEPT::Convert(object, token.GetValue());
     return object;
@@ -243,6 +289,9 @@ Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken
 
 Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token)
 {
+    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
+    if (!value.IsNull() && typeid(*value) == typeid(InterfaceValue))
+        return static_cast<const InterfaceValue*>(value.Get())->GetValue();
     Holdwell::CoPtr<IUnknown> object;
     ZEPT::Convert(object, token.GetValue());
     return object;
@@ -396,7 +445,7 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwel
     CheckPlace_(element, 0);
     const ZEPT::IValuePtr object =
         element.start ? element.start(*this, element, attributes) : ZEPT::IValuePtr();
-    m_TokenStack.Push(Markwell::XMLToken(String(qName), object));
+    m_TokenStack.Push(Markwell::XMLToken(XMLDefElements::Name(element), object));
 }
 
 // The token goes first: a registered element that fails its checks still matches its
@@ -404,7 +453,7 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwel
 void XMLDefReaderImpl::StartRegistered_(const XMLDefElement& element,
                                         const Markwell::XMLAttributesPtr& attributes)
 {
-    m_TokenStack.Push(Markwell::XMLToken(String(element.name)));
+    m_TokenStack.Push(Markwell::XMLToken(XMLDefElements::Name(element)));
     CheckPlace_(element, 1);
     if (!element.start)
         return;
@@ -437,7 +486,8 @@ void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XM
         m_IgnoredStack.Pop();
     }
     Markwell::XMLToken token = m_TokenStack.Pop();
-    const XMLDefElement* element = XMLDefElements::Find(qName);
+    // The token's name is this very text, and mostly the element's shared string.
+    const XMLDefElement* element = XMLDefElements::Find(token.GetName());
     if (element && element->end)
         element->end(*this, token);
 }
