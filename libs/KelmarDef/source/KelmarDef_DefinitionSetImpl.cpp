@@ -28,8 +28,8 @@ constexpr const char* kFile = "kelmardef_definitionsetimpl";
 std::atomic<DefinitionSetReadFn> g_Read{nullptr};
 std::atomic<DefinitionSetWriteFn> g_Write{nullptr};
 
-template <class Map, class P>
-bool Lookup(const Map& map, const std::u16string& key, P& out)
+template <class Map, class Key, class P>
+bool Lookup(const Map& map, const Key& key, P& out)
 {
     const auto it = map.find(key);
     if (it == map.end()) {
@@ -107,6 +107,20 @@ std::u16string FoldedKey(const Textura::LightStringT<char16_t>& text)
 std::u16string ExactKey(const Textura::LightStringT<char16_t>& text)
 {
     return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
+FoldedView::FoldedView(const Textura::LightStringT<char16_t>& text)
+{
+    const std::size_t n = static_cast<std::size_t>(text.Length());
+    char16_t* target = m_Inline;
+    if (n > kInline) {
+        m_Long.assign(n, u'\0');
+        target = m_Long.data();
+    }
+    if (n > 0)
+        std::copy_n(text.c_str(), n, target);
+    platform::FoldCaseInPlace(target, n);
+    m_View = std::u16string_view(target, n);
 }
 
 void RegisterDefinitionFileFormat(DefinitionSetReadFn read, DefinitionSetWriteFn write)
@@ -456,13 +470,13 @@ bool DefinitionSetImpl::FindSegment(const LightString& id, Holdwell::CoPtrC<ISeg
 bool DefinitionSetImpl::FindTag(const LightString& id, Holdwell::CoPtr<ITag>& out)
 {
     KELMARDEF_SET_LOCK();
-    return Lookup(m_Tags, ExactKey(id), out);
+    return Lookup(m_Tags, KeyView(id), out);
 }
 
 bool DefinitionSetImpl::FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out)
 {
     KELMARDEF_SET_LOCK();
-    return Lookup(m_TagsIC, FoldedKey(id), out);
+    return Lookup(m_TagsIC, FoldedView(id).View(), out);
 }
 
 bool DefinitionSetImpl::FindDocumentDefBySqlDest(const LightString& sqlDest,

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +23,38 @@ namespace KelmarDef {
 // Keys of the tables that ignore case: the text after simple case folding.
 std::u16string FoldedKey(const Textura::LightStringT<char16_t>& text);
 std::u16string ExactKey(const Textura::LightStringT<char16_t>& text);
+
+// A text as a key to search a table with, copying nothing.
+inline std::u16string_view KeyView(const Textura::LightStringT<char16_t>& text)
+{
+    return std::u16string_view(text.c_str() ? text.c_str() : u"", static_cast<std::size_t>(text.Length()));
+}
+
+// The folded key of a text, for a look-up: a short text is folded here on the stack
+// rather than into a new string.
+class FoldedView
+{
+public:
+    explicit FoldedView(const Textura::LightStringT<char16_t>& text);
+    FoldedView(const FoldedView&) = delete;
+    FoldedView& operator=(const FoldedView&) = delete;
+
+    std::u16string_view View() const { return m_View; }
+
+private:
+    static constexpr std::size_t kInline = 64;
+    char16_t m_Inline[kInline];
+    std::u16string m_Long;
+    std::u16string_view m_View;
+};
+
+// The hash of tables keyed by text and searched with views: the values of
+// std::hash of the string itself.
+struct KeyHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+};
 
 class DefinitionSetImpl : public Holdwell::UnknownImplBase, public IDefinitionSet
 {
@@ -139,8 +172,9 @@ private:
     String m_Abstract;
     String m_Title;
     String m_Name;
-    std::unordered_map<std::u16string, Holdwell::CoPtr<ITag>> m_Tags;             // exact ID
-    std::unordered_map<std::u16string, Holdwell::CoPtr<ITag>> m_TagsIC;           // folded ID
+    using TagTable = std::unordered_map<std::u16string, Holdwell::CoPtr<ITag>, KeyHash, std::equal_to<>>;
+    TagTable m_Tags;                                                              // exact ID
+    TagTable m_TagsIC;                                                            // folded ID
     std::unordered_map<std::u16string, int> m_TagIDCounts;                        // folded ID
     std::unordered_map<std::u16string, QuestionMarkTermsPtr> m_QuestionMarkRules; // exact name
     std::unordered_map<std::u16string, Holdwell::CoPtr<ISegment>> m_Segments;

@@ -59,41 +59,6 @@ std::u16string FieldKey(const FieldDef* field, bool ignoreCase)
     return ignoreCase ? FoldedKey(id) : ExactKey(id);
 }
 
-std::u16string_view KeyView(const Textura::LightStringT<char16_t>& text)
-{
-    return std::u16string_view(text.c_str() ? text.c_str() : u"", static_cast<std::size_t>(text.Length()));
-}
-
-// A text after simple case folding, for a look-up: a short text is folded in place
-// here rather than into a new string.
-class FoldedView
-{
-public:
-    explicit FoldedView(const Textura::LightStringT<char16_t>& text)
-    {
-        const std::size_t n = static_cast<std::size_t>(text.Length());
-        char16_t* target = m_Inline;
-        if (n > kInline) {
-            m_Long.assign(n, u'\0');
-            target = m_Long.data();
-        }
-        if (n > 0)
-            std::copy_n(text.c_str(), n, target);
-        platform::FoldCaseInPlace(target, n);
-        m_View = std::u16string_view(target, n);
-    }
-    FoldedView(const FoldedView&) = delete;
-    FoldedView& operator=(const FoldedView&) = delete;
-
-    std::u16string_view View() const { return m_View; }
-
-private:
-    static constexpr std::size_t kInline = 64;
-    char16_t m_Inline[kInline];
-    std::u16string m_Long;
-    std::u16string_view m_View;
-};
-
 // The first holder of a key keeps it.
 template <class Table>
 void Enter(Table& table, std::u16string_view key, FieldDef* field)

@@ -43,6 +43,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -185,8 +186,17 @@ private:
         String value;
     };
     const Entry* Find(const char16_t* name) const;
+    // The sections ask with the very literals they listed: the entries are found by
+    // the literal's address in a small open table of entry numbers (0: free slot),
+    // kept while the element takes fewer names than there are slots.
+    static constexpr std::size_t kSlots = 64;
+    static std::size_t SlotOf(const char16_t* name)
+    {
+        return (reinterpret_cast<std::uintptr_t>(name) >> 1) % kSlots;
+    }
 
     std::vector<Entry> m_Values;
+    std::array<std::uint8_t, kSlots> m_Slots{};
 };
 
 // The text after simple case folding: the sections compare the enumeration words they

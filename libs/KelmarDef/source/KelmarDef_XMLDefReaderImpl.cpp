@@ -114,6 +114,14 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
     m_Values.reserve(names.size());
     for (const char16_t* name : names)
         m_Values.push_back(Entry{name, String()});
+    if (m_Values.size() >= kSlots)
+        return;
+    for (std::size_t i = 0; i < m_Values.size(); ++i) {
+        std::size_t slot = SlotOf(m_Values[i].name);
+        while (m_Slots[slot] != 0)
+            slot = (slot + 1) % kSlots;
+        m_Slots[slot] = static_cast<std::uint8_t>(i + 1);
+    }
 }
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
@@ -155,9 +163,19 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
 // at once; the text is compared only for a name spelled anew.
 const XMLDefAttributes::Entry* XMLDefAttributes::Find(const char16_t* name) const
 {
-    for (const Entry& entry : m_Values) {
-        if (entry.name == name)
-            return &entry;
+    if (m_Values.size() < kSlots) {
+        for (std::size_t slot = SlotOf(name);; slot = (slot + 1) % kSlots) {
+            const std::uint8_t index = m_Slots[slot];
+            if (index == 0)
+                break;
+            if (m_Values[index - 1u].name == name)
+                return &m_Values[index - 1u];
+        }
+    } else {
+        for (const Entry& entry : m_Values) {
+            if (entry.name == name)
+                return &entry;
+        }
     }
     for (const Entry& entry : m_Values) {
         if (SameName(entry.name, name))

@@ -364,7 +364,7 @@ void WarnSourceFields(XMLDefReaderImpl& reader, const String& tagID, const Strin
 void EndFieldDef(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
 {
     const FieldDefPtr field = FieldOf(token);
-    if (field.IsNull())
+    if (field.IsNull() || !field->HasSqlDests())
         return;
     const String tagID = field->GetTagID();
     for (auto dests = field->GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
