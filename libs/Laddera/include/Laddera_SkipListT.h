@@ -194,6 +194,8 @@ public:
     int GetQueuedRecordCount() const { return m_nQueued; }
     // How often the list's file was mapped: see FileView.
     int GetFileMapCount_() const { return m_FileView.GetMapCount(); }
+    // How many records walks over the mapped file fetched ahead: for the tests.
+    long long GetReadAheadCount_() const { return m_nReadAhead; }
 
     // ---- transactions ----
 
@@ -308,7 +310,11 @@ public:
         Key key{};
         Content content{};
         Element element{};
+        // Where the records read ahead end: the walk reads ahead again there.
+        long long readAheadEnd = position;
         while (count != 0 && position != m_nHeadRef && position != m_nTailRef) {
+            if (position == readAheadEnd)
+                readAheadEnd = ReadAheadOfWalk(position, count < 0 ? kReadAheadBatch : count, forward);
             if (++visited > bound)
                 ErrCorruptRecord(position, "leads back into the chain of nodes");
             if (position < m_nHeadRef || position >= m_nStreamSize)
@@ -1220,6 +1226,141 @@ private:
         return link;
     }
 
+    // ---- reading ahead of a walk over the mapped file ----
+    //
+    // A walk along level 0 reads records that lie anywhere in the file: one after the
+    // other, each a miss of the processor's caches. Reading ahead fetches the records
+    // of the next stretch of the walk many at a time: the upper links of the records
+    // split the stretch into segments (a link on level i, counted from 0, passes only
+    // records of i levels or fewer), and each round walks every segment on a lower
+    // level, all segments in step, so that their reads overlap; a record found is
+    // fetched before its segment comes round again. What reading ahead reads is only
+    // fetched: the walk itself reads and checks every record as before. It gives up,
+    // fetching no more, wherever a record does not read as a record or a segment does
+    // not end where it should.
+
+    struct ReadAheadSegment
+    {
+        long long from; // its first record, already read
+        long long to;   // the record after its last one
+        int above;      // the records inside have at most this many levels
+    };
+
+    // Fetches the records of about `want` steps of a walk from `position` on (the
+    // record at `position` first); answers the record after the last one fetched,
+    // where the walk reads ahead again, or -1 where it gave up.
+    long long ReadAheadOfWalk(long long position, long long want, bool forward)
+    {
+        if (want < kReadAheadMinimum || !m_FileView.CanMap())
+            return -1;
+        want = std::min(want, kReadAheadBatch);
+        const long long end = forward ? m_nTailRef : m_nHeadRef;
+        const long long start = forward ? m_nHeadRef : m_nTailRef;
+        int top = 0;
+        while (top < SKIPLIST_MAXLEVEL - 1 && (want >> (top + 4)) > 0)
+            ++top;
+        // The first segments: from `position` along the highest link up to level `top`
+        // until they hold about `want` records (a link on level i passes 2^i on average).
+        std::vector<ReadAheadSegment>& segments = m_ReadAheadSegments;
+        segments.clear();
+        long long covered = 0;
+        long long at = position;
+        long long budget = 4 * want + 64;
+        std::int32_t size = 0;
+        std::int32_t level = 0;
+        while (covered < want) {
+            const char* bytes = MappedRecord(at, size, level);
+            if (!bytes || --budget < 0)
+                return -1;
+            const int i = std::min(level - 1, top);
+            const long long next = MappedLink(bytes, size, level, i, forward);
+            if (next == start || next == at || next < m_nHeadRef || next >= m_nStreamSize)
+                return -1;
+            segments.push_back({at, next, i});
+            covered += 1LL << i;
+            if (next == end)
+                break;
+            m_FileView.Prefetch(next);
+            at = next;
+        }
+        const long long until = segments.back().to;
+        // Each round walks every segment with records inside two levels lower, until no
+        // segment has records inside that are not fetched.
+        std::vector<ReadAheadSegment>& refined = m_ReadAheadRefined;
+        // A lane walks one segment: where it stands and which segment it walks.
+        std::vector<std::pair<long long, int>>& lanes = m_ReadAheadLanes;
+        std::vector<std::pair<int, long long>>& found = m_ReadAheadFound;
+        for (bool more = true; more;) {
+            more = false;
+            lanes.clear();
+            found.clear();
+            for (std::size_t k = 0; k < segments.size(); ++k)
+                if (segments[k].above > 0)
+                    lanes.emplace_back(segments[k].from, static_cast<int>(k));
+            // Each pass steps every lane once; a lane that reached the end of its segment
+            // leaves, the last one taking its place.
+            while (!lanes.empty()) {
+                for (std::size_t l = 0; l < lanes.size();) {
+                    auto& [on, k] = lanes[l];
+                    const ReadAheadSegment& segment = segments[static_cast<std::size_t>(k)];
+                    const char* bytes = MappedRecord(on, size, level);
+                    const int i = std::max(segment.above - 2, 0);
+                    if (!bytes || i >= level || --budget < 0)
+                        return -1;
+                    const long long next = MappedLink(bytes, size, level, i, forward);
+                    if (next == segment.to) {
+                        lanes[l] = lanes.back();
+                        lanes.pop_back();
+                        continue;
+                    }
+                    if (next == start || next == end || next == on || next < m_nHeadRef ||
+                        next >= m_nStreamSize)
+                        return -1;
+                    // Its first two lines: the links of a record may lie in the second.
+                    m_FileView.Prefetch(next);
+                    m_FileView.Prefetch(next + 64);
+                    found.emplace_back(k, next);
+                    on = next;
+                    ++l;
+                }
+            }
+            // The records found, in the order of their segments (each segment's in the
+            // order found), cut the segments.
+            std::vector<long long>& cuts = m_ReadAheadCuts;
+            std::vector<int>& firstCut = m_ReadAheadFirstCut;
+            firstCut.assign(segments.size() + 1, 0);
+            for (const auto& entry : found)
+                ++firstCut[static_cast<std::size_t>(entry.first) + 1];
+            for (std::size_t k = 0; k < segments.size(); ++k)
+                firstCut[k + 1] += firstCut[k];
+            cuts.resize(found.size());
+            for (const auto& entry : found)
+                cuts[static_cast<std::size_t>(firstCut[static_cast<std::size_t>(entry.first)]++)] =
+                    entry.second;
+            refined.clear();
+            std::size_t f = 0;
+            for (std::size_t k = 0; k < segments.size(); ++k) {
+                const ReadAheadSegment& segment = segments[k];
+                if (segment.above == 0) {
+                    refined.push_back(segment);
+                    continue;
+                }
+                const int above = std::max(segment.above - 2, 0);
+                more = more || above > 0;
+                long long from = segment.from;
+                // firstCut[k] now ends segment k's cuts.
+                for (; f < static_cast<std::size_t>(firstCut[k]); ++f) {
+                    refined.push_back({from, cuts[f], above});
+                    from = cuts[f];
+                }
+                refined.push_back({from, segment.to, above});
+            }
+            segments.swap(refined);
+        }
+        m_nReadAhead += static_cast<long long>(segments.size());
+        return until;
+    }
+
     // FindElement outside transactions: the element decoded from the record the
     // descent over the file lands on, checked in full, without making a node (or
     // from its node when one is in memory). False where the file cannot be searched
@@ -1855,6 +1996,17 @@ private:
     // write copies it (a longer one only evicts what the searches read).
     static constexpr long long kMaxGap = 4096;
     static constexpr long long kMaxRun = 256 << 10;
+    // Walks read ahead only when they go on for this many records at least, and by
+    // this many at a time when they have no count; the read-ahead's working lists.
+    static constexpr long long kReadAheadMinimum = 16;
+    static constexpr long long kReadAheadBatch = 1024;
+    std::vector<ReadAheadSegment> m_ReadAheadSegments;
+    std::vector<ReadAheadSegment> m_ReadAheadRefined;
+    std::vector<std::pair<long long, int>> m_ReadAheadLanes;
+    std::vector<std::pair<int, long long>> m_ReadAheadFound;
+    std::vector<long long> m_ReadAheadCuts;
+    std::vector<int> m_ReadAheadFirstCut;
+    long long m_nReadAhead = 0;
     bool m_bConsistent = true;
     Chronel::DateTime m_TimeStamp;
     mutable Holdwell::ThreadMutex m_Mutex;

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -291,6 +293,90 @@ TEST(SkipListFileView, ABulkReadOfADamagedFileRaises)
         std::vector<vosk::BinaryKey> all;
         EXPECT_EQ(c.error, KelmarTest::RaisedText([&] { list.GetFirst().GetAll(all); }));
     }
+}
+
+// Bulk reads fetch the records ahead of the walk along the upper links; what they
+// return is what a walk node by node returns, also where those links lead astray.
+TEST(SkipListFileView, BulkReadsReadAheadAndReturnWhatAWalkNodeByNodeReturns)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    const std::string path = folder.Path("list").string();
+    constexpr int kCount = 5000;
+    {
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(Interface(OpenFile(path)));
+        std::mt19937 levels(11);
+        list.SetLevelSource([&levels] { return static_cast<std::int32_t>(levels() >> 1); });
+        std::vector<int> ids(kCount);
+        for (int i = 0; i < kCount; ++i)
+            ids[static_cast<std::size_t>(i)] = i + 1;
+        std::shuffle(ids.begin(), ids.end(), std::mt19937(5));
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id : ids)
+            list.Insert(id, Value(id));
+        t.Commit();
+    }
+    const auto expect = [](int from, int to) {
+        std::vector<vosk::BinaryKey> values;
+        for (int id = from; from <= to ? id <= to : id >= to; id += from <= to ? 1 : -1)
+            values.push_back(Value(id));
+        return values;
+    };
+    const auto check = [&](const std::string& name) {
+        SCOPED_TRACE(name);
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(Interface(OpenFile(path)));
+        std::vector<vosk::BinaryKey> all;
+        list.GetFirst().GetAll(all);
+        EXPECT_TRUE(expect(1, kCount) == all);
+        list.GetLast().GetAllBackward(all);
+        EXPECT_TRUE(expect(kCount, 1) == all);
+        if (name == "sound") {
+            EXPECT_EQ(2 * kCount - 2, list.GetReadAheadCount_());
+        }
+        // From the first element: counts below, at and past a read-ahead's batch, and
+        // past the end.
+        for (int count : {15, 16, 17, 100, 1023, 1024, 1025, 3000, kCount + 10}) {
+            SCOPED_TRACE(count);
+            Laddera::CursorT<ByID> c = list.GetFirst();
+            c.GetAll(all, count);
+            EXPECT_TRUE(expect(1, std::min(count, kCount)) == all);
+            c = list.GetLast();
+            c.GetAllBackward(all, count);
+            EXPECT_TRUE(expect(kCount, std::max(kCount - count + 1, 1)) == all);
+        }
+    };
+    check("sound");
+    // Every upper link of every data record made to name some other data record: the
+    // walk reads level 0 only.
+    std::string file = KelmarTest::ReadFile(path);
+    std::vector<long long> positions;
+    for (long long at = 901; at + 8 <= static_cast<long long>(file.size());) {
+        positions.push_back(at);
+        std::int32_t size;
+        std::memcpy(&size, file.data() + at, 4);
+        at += std::max(size, 256);
+    }
+    ASSERT_EQ(static_cast<std::size_t>(kCount), positions.size());
+    std::mt19937 random(17);
+    for (long long at : positions) {
+        std::int32_t size;
+        std::int32_t level;
+        std::memcpy(&size, file.data() + at, 4);
+        std::memcpy(&level, file.data() + at + 4, 4);
+        const long long links = at + size - 16LL * level;
+        for (int i = 1; i < level; ++i)
+            for (long long link : {links + 8LL * i, links + 8LL * (level + i)}) {
+                long long other = positions[random() % positions.size()];
+                if (other == at)
+                    other = positions[0] == at ? positions[1] : positions[0];
+                file.replace(static_cast<std::size_t>(link), 8, LadderaTest::Le64(other));
+            }
+    }
+    KelmarTest::WriteFile(path, file);
+    check("upper links astray");
 }
 
 // Growth inside the reserved address space is read on in place; a file that outgrows
