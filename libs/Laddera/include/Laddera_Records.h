@@ -80,6 +80,18 @@ public:
         return true;
     }
 
+    // The bytes of a string of chars as ReadString reads it, left in place.
+    bool ReadBytesInPlace(const char*& bytes, int& length)
+    {
+        std::int32_t n = 0;
+        if (!Take(&n, 4) || n < 0 || n > Textura::StringT<char>::kMaxLength || n > m_nCount - m_nPos)
+            return false;
+        bytes = m_pBytes + m_nPos;
+        length = n;
+        m_nPos += n;
+        return true;
+    }
+
     int Pos() const { return m_nPos; }
     void SetPos(int position) { m_nPos = position; }
 
