@@ -17,6 +17,7 @@
 #include "Laddera_Records.h"
 
 #include <Streams_Interfaces.h>
+#include <Textura_LightString.h>
 #include <Textura_String.h>
 #include <vosk_BinaryKeys.h>
 
@@ -54,10 +55,11 @@ void WriteValue(S& stream, std::int32_t v)
 {
     stream.WriteValue(v);
 }
+// The key's bytes as they stand, without a counted copy of its string.
 template <class S>
 void WriteValue(S& stream, const vosk::BinaryKey& v)
 {
-    stream.WriteString(v.GetKeyBytes());
+    stream.WriteString(Textura::LightStringT<char>(v.GetBytes(), v.Length()));
 }
 template <class S>
 void WriteValue(S& stream, const Textura::StringT<char16_t>& v)
