@@ -314,7 +314,8 @@ long long FileStreamCore::Seek_(long long distance, SeekDir origin, bool low32)
         m_nFileBytePos = -1;
         return -1;
     }
-    const off_t before = ::lseek(m_hFile, 0, SEEK_CUR);
+    // Only a 32-bit seek may have to go back to where it started.
+    const off_t before = low32 ? ::lseek(m_hFile, 0, SEEK_CUR) : 0;
     off_t pos = ::lseek(m_hFile, static_cast<off_t>(distance), whence);
     std::uint32_t code = NO_ERROR;
     if (pos < 0) {
