@@ -194,8 +194,10 @@ public:
     int GetQueuedRecordCount() const { return m_nQueued; }
     // How often the list's file was mapped: see FileView.
     int GetFileMapCount_() const { return m_FileView.GetMapCount(); }
-    // How many records walks over the mapped file fetched ahead: for the tests.
+    // How many records walks over the mapped file fetched ahead, and from which size
+    // of the file on they do (8 MiB unless set): for the tests.
     long long GetReadAheadCount_() const { return m_nReadAhead; }
+    void SetReadAheadFileBytes_(long long bytes) { m_nReadAheadFileBytes = bytes; }
 
     // ---- transactions ----
 
@@ -1251,7 +1253,7 @@ private:
     // where the walk reads ahead again, or -1 where it gave up.
     long long ReadAheadOfWalk(long long position, long long want, bool forward)
     {
-        if (want < kReadAheadMinimum || !m_FileView.CanMap())
+        if (want < kReadAheadMinimum || m_nStreamSize < m_nReadAheadFileBytes || !m_FileView.CanMap())
             return -1;
         want = std::min(want, kReadAheadBatch);
         const long long end = forward ? m_nTailRef : m_nHeadRef;
@@ -1996,8 +1998,11 @@ private:
     // write copies it (a longer one only evicts what the searches read).
     static constexpr long long kMaxGap = 4096;
     static constexpr long long kMaxRun = 256 << 10;
-    // Walks read ahead only when they go on for this many records at least, and by
-    // this many at a time when they have no count; the read-ahead's working lists.
+    // Walks read ahead only in files of this many bytes at least (a smaller one stays
+    // in the processor's caches once read), only when they go on for this many
+    // records at least, and by this many at a time when they have no count; the
+    // read-ahead's working lists.
+    long long m_nReadAheadFileBytes = 8 << 20;
     static constexpr long long kReadAheadMinimum = 16;
     static constexpr long long kReadAheadBatch = 1024;
     std::vector<ReadAheadSegment> m_ReadAheadSegments;

@@ -328,7 +328,12 @@ TEST(SkipListFileView, BulkReadsReadAheadAndReturnWhatAWalkNodeByNodeReturns)
         ByID traits;
         IDList list(&traits);
         list.SetStream(Interface(OpenFile(path)));
+        // The file is small enough to stay in the processor's caches: only asked to,
+        // the walks read ahead.
         std::vector<vosk::BinaryKey> all;
+        list.GetFirst().GetAll(all);
+        EXPECT_EQ(0, list.GetReadAheadCount_());
+        list.SetReadAheadFileBytes_(0);
         list.GetFirst().GetAll(all);
         EXPECT_TRUE(expect(1, kCount) == all);
         list.GetLast().GetAllBackward(all);
