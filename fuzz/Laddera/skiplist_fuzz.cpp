@@ -56,6 +56,8 @@ void Exercise(Holdwell::CoPtr<Streams::IBinaryReadWriteStream> stream, const std
     } catch (const Faulter::InformativeException&) {
         return;
     }
+    // Walks of a file read ahead whatever its size.
+    list.SetReadAheadFileBytes_(0);
     const long long limit = static_cast<long long>(size) / 256 + 1;
     Try([&] { Walk(list, limit, true); });
     Try([&] { Walk(list, limit, false); });
@@ -70,6 +72,15 @@ void Exercise(Holdwell::CoPtr<Streams::IBinaryReadWriteStream> stream, const std
         std::vector<vosk::BinaryKey> got;
         cursor.GetAll(got, static_cast<int>(limit));
         cursor.MovePrev(static_cast<int>(limit));
+    });
+    // Without a count: long enough to read ahead; a circle of links ends in an error.
+    Try([&] {
+        std::vector<vosk::BinaryKey> got;
+        list.GetFirst().GetAll(got);
+    });
+    Try([&] {
+        std::vector<vosk::BinaryKey> got;
+        list.GetLast().GetAllBackward(got);
     });
     Try([&] {
         auto range = list.GetRangeLast(id + 2);
