@@ -112,16 +112,29 @@ void WriteIndexEntries(const std::vector<Holdwell::AutoPtr<IndexEntry>>& entries
 
 } // namespace
 
-// The sibling key is compared and hashed in the tag's own ID string, which caches its
-// hash: a move through the tree copies no text.
+// The sibling key is hashed with the hash the tag's ID string keeps, and compared by
+// that hash before the text: a move through the tree copies no text. An empty ID
+// answers 0 or the hash of no characters, with or without a block of its own.
+namespace {
+
+bool MayBeEmptyIDHash(int hash)
+{
+    static const int emptyBlockHash = Textura::_HashValue(u"", 0);
+    return hash == 0 || hash == emptyBlockHash;
+}
+
+} // namespace
+
 int FieldDefTreeTraits::HashValue(const FieldDef* p)
 {
     static const int emptyHash = String(u"").GetHashValue();
     const Holdwell::CoPtrC<ITag> tag = p->GetTag();
     if (tag.IsNull())
         return emptyHash;
-    const String id = tag->GetID();
-    return id.IsEmpty() ? emptyHash : id.GetHashValue();
+    const int hash = tag->GetIDHashValue();
+    if (MayBeEmptyIDHash(hash) && tag->GetID().IsEmpty())
+        return emptyHash;
+    return hash;
 }
 
 bool FieldDefTreeTraits::Equal(const FieldDef* a, const FieldDef* b)
@@ -130,6 +143,12 @@ bool FieldDefTreeTraits::Equal(const FieldDef* a, const FieldDef* b)
     const Holdwell::CoPtrC<ITag> tagB = b->GetTag();
     if (tagA.Get() == tagB.Get())
         return true;
+    if (!tagA.IsNull() && !tagB.IsNull()) {
+        const int hashA = tagA->GetIDHashValue();
+        const int hashB = tagB->GetIDHashValue();
+        if (hashA != hashB && !MayBeEmptyIDHash(hashA) && !MayBeEmptyIDHash(hashB))
+            return false;
+    }
     const String idA = tagA.IsNull() ? String() : tagA->GetID();
     const String idB = tagB.IsNull() ? String() : tagB->GetID();
     return Private::OrdinalCompare(idA, idB) == 0;

@@ -182,20 +182,29 @@ private:
     const char16_t* m_Element;
     struct Entry
     {
-        const char16_t* name; // a literal of the section
+        const char16_t* name = nullptr; // a literal of the section
         String value;
     };
     const Entry* Find(const char16_t* name) const;
-    // The sections ask with the very literals they listed: the entries are found by
-    // the literal's address in a small open table of entry numbers (0: free slot),
-    // kept while the element takes fewer names than there are slots.
+    // The entries in the order of the names: inline for the elements of the format,
+    // in a vector for a longer list.
+    static constexpr std::size_t kInline = 24;
+    Entry* Entries() { return m_Long.empty() ? m_Inline.data() : m_Long.data(); }
+    const Entry* Entries() const { return m_Long.empty() ? m_Inline.data() : m_Long.data(); }
+    // The sections ask with the very literals they listed: for a longer list the
+    // entries are found by the literal's address in a small open table of entry
+    // numbers (0: free slot).
+    static constexpr std::size_t kLinear = 8;
     static constexpr std::size_t kSlots = 64;
     static std::size_t SlotOf(const char16_t* name)
     {
         return (reinterpret_cast<std::uintptr_t>(name) >> 1) % kSlots;
     }
+    bool UsesSlots() const { return m_nCount > kLinear && m_nCount < kSlots; }
 
-    std::vector<Entry> m_Values;
+    std::size_t m_nCount = 0;
+    std::array<Entry, kInline> m_Inline{};
+    std::vector<Entry> m_Long;
     std::array<std::uint8_t, kSlots> m_Slots{};
 };
 

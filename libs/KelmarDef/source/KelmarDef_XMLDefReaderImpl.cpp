@@ -109,15 +109,18 @@ bool SameName(const char16_t* a, const char16_t* b)
 } // namespace
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names)
-    : m_Element(element)
+    : m_Element(element), m_nCount(names.size())
 {
-    m_Values.reserve(names.size());
+    if (m_nCount > kInline)
+        m_Long.resize(m_nCount);
+    Entry* entries = Entries();
+    std::size_t i = 0;
     for (const char16_t* name : names)
-        m_Values.push_back(Entry{name, String()});
-    if (m_Values.size() >= kSlots)
+        entries[i++].name = name;
+    if (!UsesSlots())
         return;
-    for (std::size_t i = 0; i < m_Values.size(); ++i) {
-        std::size_t slot = SlotOf(m_Values[i].name);
+    for (i = 0; i < m_nCount; ++i) {
+        std::size_t slot = SlotOf(entries[i].name);
         while (m_Slots[slot] != 0)
             slot = (slot + 1) % kSlots;
         m_Slots[slot] = static_cast<std::uint8_t>(i + 1);
@@ -128,15 +131,16 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLA
                                    std::initializer_list<const char16_t*> known)
     : XMLDefAttributes(element, known)
 {
+    Entry* const entries = Entries();
     const int count = attributes ? attributes->Count() : 0;
     for (int i = 0; i < count; ++i) {
         Markwell::XMLView name, value;
         attributes->Get(i, name, value);
         bool found = false;
         const std::u16string_view wanted = View(name);
-        for (auto& entry : m_Values) {
-            if (IsName(entry.name, wanted)) {
-                entry.value = String(value);
+        for (std::size_t e = 0; e < m_nCount; ++e) {
+            if (IsName(entries[e].name, wanted)) {
+                entries[e].value = String(value);
                 found = true;
                 break;
             }
@@ -151,35 +155,36 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
                                            std::initializer_list<const char16_t*> wanted)
 {
     XMLDefAttributes result(element, wanted);
-    for (auto& entry : result.m_Values) {
-        const int index = attributes ? attributes->Find(entry.name) : -1;
+    Entry* const entries = result.Entries();
+    for (std::size_t e = 0; e < result.m_nCount; ++e) {
+        const int index = attributes ? attributes->Find(entries[e].name) : -1;
         if (index >= 0)
-            entry.value = String(attributes->GetValue(index));
+            entries[e].value = String(attributes->GetValue(index));
     }
     return result;
 }
 
-// The sections ask with the very literals they listed, so the address finds the entry
-// at once; the text is compared only for a name spelled anew.
 const XMLDefAttributes::Entry* XMLDefAttributes::Find(const char16_t* name) const
 {
-    if (m_Values.size() < kSlots) {
+    const Entry* const entries = Entries();
+    if (UsesSlots()) {
         for (std::size_t slot = SlotOf(name);; slot = (slot + 1) % kSlots) {
             const std::uint8_t index = m_Slots[slot];
             if (index == 0)
                 break;
-            if (m_Values[index - 1u].name == name)
-                return &m_Values[index - 1u];
+            if (entries[index - 1u].name == name)
+                return &entries[index - 1u];
         }
     } else {
-        for (const Entry& entry : m_Values) {
-            if (entry.name == name)
-                return &entry;
+        for (std::size_t e = 0; e < m_nCount; ++e) {
+            if (entries[e].name == name)
+                return &entries[e];
         }
     }
-    for (const Entry& entry : m_Values) {
-        if (SameName(entry.name, name))
-            return &entry;
+    // A name spelled anew: compared by its text.
+    for (std::size_t e = 0; e < m_nCount; ++e) {
+        if (SameName(entries[e].name, name))
+            return &entries[e];
     }
     return nullptr;
 }
