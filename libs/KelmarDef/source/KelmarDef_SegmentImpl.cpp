@@ -63,8 +63,9 @@ std::u16string FieldKey(const FieldDef* field, bool ignoreCase)
 template <class Table>
 void Enter(Table& table, std::u16string_view key, FieldDef* field)
 {
-    if (table.find(key) == table.end())
-        table.emplace(std::u16string(key), field->Self());
+    const auto [it, entered] = table.try_emplace(std::u16string(key));
+    if (entered)
+        it->second = field->Self();
 }
 
 // Only an entry that holds the leaving field definition goes.

@@ -45,6 +45,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -147,6 +148,9 @@ public:
     // Takes the attributes among `wanted` and ignores the others.
     static XMLDefAttributes Lenient(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
                                     std::initializer_list<const char16_t*> wanted);
+    XMLDefAttributes(const XMLDefAttributes& other);
+    XMLDefAttributes& operator=(const XMLDefAttributes&) = delete;
+    ~XMLDefAttributes();
 
     bool Has(const char16_t* name) const { return !Get(name).IsEmpty(); }
     // Empty when absent.
@@ -186,11 +190,16 @@ private:
         String value;
     };
     const Entry* Find(const char16_t* name) const;
-    // The entries in the order of the names: inline for the elements of the format,
-    // in a vector for a longer list.
+    // The entries in the order of the names: made in place here for the elements of
+    // the format (only as many as there are names), in a vector for a longer list.
     static constexpr std::size_t kInline = 24;
-    Entry* Entries() { return m_Long.empty() ? m_Inline.data() : m_Long.data(); }
-    const Entry* Entries() const { return m_Long.empty() ? m_Inline.data() : m_Long.data(); }
+    bool IsInline() const { return m_nCount <= kInline; }
+    Entry* Entries() { return IsInline() ? std::launder(reinterpret_cast<Entry*>(m_Inline)) : m_Long.data(); }
+    const Entry* Entries() const
+    {
+        return IsInline() ? std::launder(reinterpret_cast<const Entry*>(m_Inline)) : m_Long.data();
+    }
+    void SetUpSlots();
     // The sections ask with the very literals they listed: for a longer list the
     // entries are found by the literal's address in a small open table of entry
     // numbers (0: free slot).
@@ -203,7 +212,7 @@ private:
     bool UsesSlots() const { return m_nCount > kLinear && m_nCount < kSlots; }
 
     std::size_t m_nCount = 0;
-    std::array<Entry, kInline> m_Inline{};
+    alignas(Entry) unsigned char m_Inline[kInline * sizeof(Entry)];
     std::vector<Entry> m_Long;
     std::array<std::uint8_t, kSlots> m_Slots{};
 };

@@ -111,15 +111,45 @@ bool SameName(const char16_t* a, const char16_t* b)
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names)
     : m_Element(element), m_nCount(names.size())
 {
-    if (m_nCount > kInline)
-        m_Long.resize(m_nCount);
-    Entry* entries = Entries();
-    std::size_t i = 0;
-    for (const char16_t* name : names)
-        entries[i++].name = name;
+    if (IsInline()) {
+        Entry* const entries = reinterpret_cast<Entry*>(m_Inline);
+        std::size_t i = 0;
+        for (const char16_t* name : names)
+            new (entries + i++) Entry{name, String()};
+    } else {
+        m_Long.reserve(m_nCount);
+        for (const char16_t* name : names)
+            m_Long.push_back(Entry{name, String()});
+    }
+    SetUpSlots();
+}
+
+XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
+    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_Long(other.m_Long), m_Slots(other.m_Slots)
+{
+    if (IsInline()) {
+        const Entry* const from = other.Entries();
+        Entry* const entries = reinterpret_cast<Entry*>(m_Inline);
+        for (std::size_t i = 0; i < m_nCount; ++i)
+            new (entries + i) Entry(from[i]);
+    }
+}
+
+XMLDefAttributes::~XMLDefAttributes()
+{
+    if (IsInline()) {
+        Entry* const entries = Entries();
+        for (std::size_t i = 0; i < m_nCount; ++i)
+            entries[i].~Entry();
+    }
+}
+
+void XMLDefAttributes::SetUpSlots()
+{
     if (!UsesSlots())
         return;
-    for (i = 0; i < m_nCount; ++i) {
+    const Entry* const entries = Entries();
+    for (std::size_t i = 0; i < m_nCount; ++i) {
         std::size_t slot = SlotOf(entries[i].name);
         while (m_Slots[slot] != 0)
             slot = (slot + 1) % kSlots;

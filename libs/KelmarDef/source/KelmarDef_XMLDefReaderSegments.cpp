@@ -345,7 +345,9 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     a.Bool(u"RemoveDuplicateValues", removeDuplicates);
     // A dropped duplicate belongs to no segment, which keeps the destination tables:
     // its destinations go with it.
-    if (placed)
+    // Without any of these texts there is nothing to add (nor a key column to refuse).
+    if (placed && (a.Has(u"SqlDest") || a.Has(u"DocKeyColumn") || a.Has(u"BlockKeyColumn") ||
+                   a.Has(u"ParentBlockKeyColumn") || a.Has(u"SourceFields")))
         field->AddSqlDests(a.Get(u"SqlDest"), a.Get(u"DocKeyColumn"), a.Get(u"BlockKeyColumn"),
                            a.Get(u"ParentBlockKeyColumn"), a.Get(u"SourceFields"), sortValues,
                            removeDuplicates);
