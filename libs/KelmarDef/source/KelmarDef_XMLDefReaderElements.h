@@ -152,9 +152,12 @@ public:
     XMLDefAttributes& operator=(const XMLDefAttributes&) = delete;
     ~XMLDefAttributes();
 
-    bool Has(const char16_t* name) const { return !Get(name).IsEmpty(); }
+    bool Has(const char16_t* name) const { return !Text(name).IsEmpty(); }
     // Empty when absent.
     String Get(const char16_t* name) const;
+    // The same as a view into the parser's memory, valid during the start-element
+    // call (as the whole object is).
+    Markwell::XMLView Text(const char16_t* name) const { return EntryOf(name).text; }
     // The missing-attribute error when absent.
     String Required(const char16_t* name) const;
     // Read as an integer with automatic radix; the fallback when absent or unreadable.
@@ -184,12 +187,16 @@ private:
     AllowEditingTypeEnum ReadAllowEditing(vosk::ArrayT<String>& groups) const;
 
     const char16_t* m_Element;
+    // The value is read as a view and made a string when it is first asked for.
     struct Entry
     {
         const char16_t* name = nullptr; // a literal of the section
-        String value;
+        Markwell::XMLView text;
+        mutable String value;
     };
     const Entry* Find(const char16_t* name) const;
+    // Raises the assertion for a name the section did not list.
+    const Entry& EntryOf(const char16_t* name) const;
     // The entries in the order of the names: made in place here for the elements of
     // the format (only as many as there are names), in a vector for a longer list.
     static constexpr std::size_t kInline = 24;
@@ -316,7 +323,7 @@ void XMLDefAttributes::AllowEditing(Target& target) const
 template <class E>
 bool XMLDefAttributes::Enum(const char16_t* name, E& out) const
 {
-    const String text = Get(name);
+    const Markwell::XMLView text = Text(name);
     if (text.IsEmpty())
         return false;
     if (!XMLStringWToEnum(Textura::LightStringT<char16_t>(text.c_str(), text.Length()), out))

@@ -115,11 +115,11 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
         Entry* const entries = reinterpret_cast<Entry*>(m_Inline);
         std::size_t i = 0;
         for (const char16_t* name : names)
-            new (entries + i++) Entry{name, String()};
+            new (entries + i++) Entry{name, {}, String()};
     } else {
         m_Long.reserve(m_nCount);
         for (const char16_t* name : names)
-            m_Long.push_back(Entry{name, String()});
+            m_Long.push_back(Entry{name, {}, String()});
     }
     SetUpSlots();
 }
@@ -170,7 +170,7 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLA
         const std::u16string_view wanted = View(name);
         for (std::size_t e = 0; e < m_nCount; ++e) {
             if (IsName(entries[e].name, wanted)) {
-                entries[e].value = String(value);
+                entries[e].text = value;
                 found = true;
                 break;
             }
@@ -189,7 +189,7 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
     for (std::size_t e = 0; e < result.m_nCount; ++e) {
         const int index = attributes ? attributes->Find(entries[e].name) : -1;
         if (index >= 0)
-            entries[e].value = String(attributes->GetValue(index));
+            entries[e].text = attributes->GetValue(index);
     }
     return result;
 }
@@ -219,11 +219,19 @@ const XMLDefAttributes::Entry* XMLDefAttributes::Find(const char16_t* name) cons
     return nullptr;
 }
 
-XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
+const XMLDefAttributes::Entry& XMLDefAttributes::EntryOf(const char16_t* name) const
 {
     if (const Entry* entry = Find(name))
-        return entry->value;
+        return *entry;
     Faulter::ThrowAssertException("attribute collected before it is read", kFile, __LINE__);
+}
+
+XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
+{
+    const Entry& entry = EntryOf(name);
+    if (entry.value.IsEmpty() && !entry.text.IsEmpty())
+        entry.value = String(entry.text);
+    return entry.value;
 }
 
 std::u16string Folded(const Textura::LightStringT<char16_t>& text)
@@ -259,7 +267,7 @@ XMLDefAttributes::String XMLDefAttributes::Required(const char16_t* name) const
 
 bool XMLDefAttributes::ReadLanguage(const char16_t* name, unsigned long& out) const
 {
-    const String text = Get(name);
+    const Markwell::XMLView text = Text(name);
     int value = 0;
     if (!ReadXMLInt(text, value))
         return false;
@@ -276,7 +284,7 @@ unsigned long XMLDefAttributes::Language(const char16_t* name, unsigned long fal
 
 bool XMLDefAttributes::Bool(const char16_t* name, bool& out) const
 {
-    const String text = Get(name);
+    const Markwell::XMLView text = Text(name);
     if (text.IsEmpty())
         return false;
     if (!ReadXMLBool(text, out))
@@ -286,7 +294,7 @@ bool XMLDefAttributes::Bool(const char16_t* name, bool& out) const
 
 bool XMLDefAttributes::Int(const char16_t* name, int& out) const
 {
-    const String text = Get(name);
+    const Markwell::XMLView text = Text(name);
     if (text.IsEmpty())
         return false;
     if (!ReadXMLInt(text, out))
