@@ -65,7 +65,7 @@ void Enter(Table& table, std::u16string_view key, FieldDef* field)
 {
     const auto [it, entered] = table.try_emplace(std::u16string(key));
     if (entered)
-        it->second = field->Self();
+        it->second.Attach(field, true);
 }
 
 // Only an entry that holds the leaving field definition goes.
