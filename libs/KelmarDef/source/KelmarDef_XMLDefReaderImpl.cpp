@@ -341,8 +341,11 @@ ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text)
 Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken& token)
 {
     const ZEPT::IValuePtr& value = token.GetValue().GetValue();
-    if (!value.IsNull() && typeid(*value) == typeid(ObjectValue))
-        return static_cast<const ObjectValue*>(value.Get())->GetValue();
+    if (!value.IsNull()) {
+        const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
+        if (typeid(held) == typeid(ObjectValue))
+            return static_cast<const ObjectValue&>(held).GetValue();
+    }
     Holdwell::AutoPtr<Holdwell::RefObjectBase> object;
     ZEPT::Convert(object, token.GetValue());
     return object;
@@ -351,8 +354,11 @@ Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken
 Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token)
 {
     const ZEPT::IValuePtr& value = token.GetValue().GetValue();
-    if (!value.IsNull() && typeid(*value) == typeid(InterfaceValue))
-        return static_cast<const InterfaceValue*>(value.Get())->GetValue();
+    if (!value.IsNull()) {
+        const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
+        if (typeid(held) == typeid(InterfaceValue))
+            return static_cast<const InterfaceValue&>(held).GetValue();
+    }
     Holdwell::CoPtr<IUnknown> object;
     ZEPT::Convert(object, token.GetValue());
     return object;
