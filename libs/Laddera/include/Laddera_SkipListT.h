@@ -353,8 +353,12 @@ public:
             };
             long long next;
             if constexpr (ContentIsElement<T>::value) {
-                // The content is the element: read straight into the collection.
-                collection.push_back(Element());
+                // The content is the element: read straight into the collection, into
+                // an element made in place where the collection can.
+                if constexpr (requires { collection.emplace_back(); })
+                    collection.emplace_back();
+                else
+                    collection.push_back(Element());
                 try {
                     m_pTraits->ReadContent(body, collection.back());
                     next = linkAfter(body.Pos());
