@@ -2004,11 +2004,12 @@ private:
     static constexpr long long kMaxRun = 256 << 10;
     // Walks read ahead only in files of this many bytes at least (a smaller one stays
     // in the processor's caches once read), only when they go on for this many
-    // records at least, and by this many at a time when they have no count; the
+    // records at least, and by at most this many at a time (few enough that the walk
+    // still finds their pages in the processor's address translation cache); the
     // read-ahead's working lists.
     long long m_nReadAheadFileBytes = 8 << 20;
     static constexpr long long kReadAheadMinimum = 16;
-    static constexpr long long kReadAheadBatch = 1024;
+    static constexpr long long kReadAheadBatch = 512;
     std::vector<ReadAheadSegment> m_ReadAheadSegments;
     std::vector<ReadAheadSegment> m_ReadAheadRefined;
     std::vector<std::pair<long long, int>> m_ReadAheadLanes;

@@ -343,7 +343,7 @@ TEST(SkipListFileView, BulkReadsReadAheadAndReturnWhatAWalkNodeByNodeReturns)
         }
         // From the first element: counts below, at and past a read-ahead's batch, and
         // past the end.
-        for (int count : {15, 16, 17, 100, 1023, 1024, 1025, 3000, kCount + 10}) {
+        for (int count : {15, 16, 17, 100, 511, 512, 513, 3000, kCount + 10}) {
             SCOPED_TRACE(count);
             Laddera::CursorT<ByID> c = list.GetFirst();
             c.GetAll(all, count);
