@@ -156,7 +156,8 @@ TEST(ZuntRefPtr, CopiesCountAndSelfAssignmentChangesNothing)
         {
             ExceptionInfoPtr b = a;
             EXPECT_EQ(2, probe->GetRefCount_());
-            b = b;
+            ExceptionInfoPtr& same = b; // assigning to itself
+            b = same;
             a = b;
             EXPECT_EQ(2, probe->GetRefCount_());
             b.Reset();

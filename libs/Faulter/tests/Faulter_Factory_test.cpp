@@ -232,7 +232,8 @@ TEST(DefaultGuard, TurnsEachKindOfExceptionIntoInformation)
         ExceptionInfoPtr info;
         SafeExecute_(&thrower, &c.body, info);
         ASSERT_FALSE(info.IsNull());
-        EXPECT_EQ(c.type, typeid(*info));
+        const auto& raised = *info; // named: typeid of a call is evaluated
+        EXPECT_EQ(c.type, typeid(raised));
         EXPECT_STREQ(c.message, info->GetMessage());
         EXPECT_EQ(c.abort, info->IsAbortException());
     }

@@ -122,11 +122,11 @@ TEST(SmartPointers, AccessThroughAnEmptyPointerNamesTheTypeAndTheCheck)
         {[] { DPtr<Kit::Widget>()->GetRefCount(); }, NullText("Kit::Widget*", "Holdwell_DPtr", 65)},
         {[] { *DPtr<Kit::Widget>(); }, NullText("Kit::Widget*", "Holdwell_DPtr", 81)},
         {[] { MemPtr<Kit::Widget>()->GetRefCount(); }, NullText("Kit::Widget*", "Holdwell_MemPtr", 163)},
-        {[] { RefDataPtr<Kit::Data>()->destroyed; },
+        {[] { (void)RefDataPtr<Kit::Data>()->destroyed; },
          NullText("Holdwell::Private::RefAdapter<Kit::Data>*", "Holdwell_RefDataPtr", 69)},
         {[] { *RefDataPtr<Kit::Data>(nullptr); },
          NullText("Holdwell::Private::RefAdapter<Kit::Data>*", "Holdwell_RefDataPtr", 87)},
-        {[] { RefDataPtrC<Kit::Data>()->destroyed; },
+        {[] { (void)RefDataPtrC<Kit::Data>()->destroyed; },
          NullText("Holdwell::Private::RefAdapter<Kit::Data> const*", "Holdwell_RefDataPtr", 333)},
     };
     for (const auto& c : cases)
@@ -179,7 +179,8 @@ TEST(RefPtr, AdoptsOrAddsAReferenceAndCastsAtRunTime)
     RefPtr<Kit::Widget> other(new Kit::Widget);
     other.Attach(gadget, true); // the old target goes, the new one gains a reference
     EXPECT_EQ(4, gadget->GetRefCount());
-    other = other;
+    auto& sameOther = other; // assigning to itself
+    other = sameOther;
     EXPECT_EQ(4, gadget->GetRefCount());
 
     RefPtr<Kit::Widget> plain(new Kit::Widget);
@@ -204,7 +205,8 @@ TEST(AutoPtr, NotificationsComeInOrder)
 
         log.clear();
         copy = p; // its own target: nothing
-        p = p;
+        auto& sameP = p; // assigning to itself
+        p = sameP;
         EXPECT_TRUE(log.empty());
 
         copy = q; // b's reference first, then a let go, then b attached

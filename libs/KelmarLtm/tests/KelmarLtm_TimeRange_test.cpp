@@ -298,7 +298,8 @@ TEST(TimeRangeValue, CopiesAreDeepAndSharingIsExplicit)
     original = self;
     EXPECT_EQ("1950-01-02..1951-01-01", Show(original));
     TimeRange set = Set({original});
-    set = set;
+    auto& sameSet = set; // assigning to itself
+    set = sameSet;
     EXPECT_EQ("{1950-01-02..1951-01-01}", Show(set));
 
     EXPECT_TRUE(set.IsTimeSet());

@@ -79,7 +79,7 @@ TEST(IStreamAdapter, EveryOtherMethodIsNotImplementedAndWritesNothing)
 {
     DynamicMemReadWriteStreamPtr stream = DynamicMemReadWriteStream::Create();
     Holdwell::CoPtr<IStream> adapter = CreateIStreamAdapter(IReadWriteStreamPtr(stream));
-    const ULARGE_INTEGER sentinel{0x1234};
+    const ULARGE_INTEGER sentinel{{0x1234, 0}};
     ULARGE_INTEGER position = sentinel, read = sentinel, written = sentinel;
     STATSTG stat;
     std::memset(&stat, 0x5A, sizeof stat);

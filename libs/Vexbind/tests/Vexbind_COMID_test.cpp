@@ -178,7 +178,8 @@ TEST(GUIDEx, CarriesTheGuidAndItsName)
     Vexbind::GUIDEx copy;
     EXPECT_TRUE(copy.GetGUID() == GUID_NULL);
     copy = regexp;
-    copy = copy;
+    auto& sameCopy = copy; // assigning to itself
+    copy = sameCopy;
     EXPECT_EQ(u"CLSID_RegExp", std::u16string(copy.GetString().c_str()));
     EXPECT_EQ(u"Säule", std::u16string(Vexbind::GUIDEx(Sample, "S\xE4ule").GetString().c_str())); // ANSI
 }

@@ -191,7 +191,8 @@ TEST(ArrayT, AppendsArraysTablesIteratorsAndItself)
     EXPECT_EQ(Contents(tail), (Ints{8, 9}));
 
     vosk::ArrayT<int> copy = numbers;
-    copy = copy;
+    auto& sameCopy = copy; // assigning to itself
+    copy = sameCopy;
     copy.Assign(copy.GetData() + 1, 2); // overlapping source
     EXPECT_EQ(Contents(copy), (Ints{8, 9}));
     copy.Assign(nullptr, 0);

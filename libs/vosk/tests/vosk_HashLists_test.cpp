@@ -285,7 +285,8 @@ TEST(HashBag, CountsOccurrencesAndWalksThemTogether)
         << walk[0] << walk[1] << walk[2];
 
     vosk::HashBag<Key> copy(bag);
-    copy = copy;
+    auto& sameCopy = copy; // assigning to itself
+    copy = sameCopy;
     EXPECT_EQ(copy.GetCount(), 3);
     EXPECT_EQ(copy.GetOccurrences(Key("x")), 2);
 
