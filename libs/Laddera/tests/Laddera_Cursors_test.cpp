@@ -328,7 +328,7 @@ TEST(SkipListCursors, ARollbackSendsCursorsToTheReadAgainNodes)
     EXPECT_EQ("c", Here(tail));
 }
 
-TEST(SkipListCursors, AReaderWalksWhileAnotherThreadInserts)
+TEST(SkipListCursors, ConcurrencyAReaderWalksWhileAnotherThreadInserts)
 {
     CursorFixture f({"a"});
     std::atomic<bool> done{false};

@@ -213,7 +213,7 @@ TEST(SkipListFileView, AFileThatGrowsIsMappedAnewAndReadWhole)
 
 // One writer commits batches while readers look up what was committed: every
 // committed element is found, whole.
-TEST(SkipListFileView, ReadersFindEveryCommittedElementWhileTheFileGrows)
+TEST(SkipListFileView, ConcurrencyReadersFindEveryCommittedElementWhileTheFileGrows)
 {
     const KelmarTest::TemporaryFolder folder("laddera-view");
     ByID traits;
