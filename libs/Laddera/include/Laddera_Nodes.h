@@ -13,8 +13,14 @@
 // leaves the table; a chain holds a reference, so no node dies on a chain.
 //
 // Reference counts are plain integers: nodes are touched only under their list's
-// mutex. The last Release overwrites the block with 0xCC before freeing it, so a
-// stale pointer no longer carries MAGIC_NUMBER.
+// mutex. The last Release overwrites the block with 0xCC before giving it back, so
+// a stale pointer no longer carries MAGIC_NUMBER.
+//
+// Blocks go back to a pool of the releasing thread, one free list per level, which
+// keeps up to kNodePoolBytes and hands them to the nodes made next: a commit lets go
+// of the thousands of nodes its transaction loaded, and the next transaction makes
+// as many again. Under AddressSanitizer a pooled block is poisoned, so that a use
+// after release is still caught.
 #pragma once
 
 #include "Laddera_Errors.h"
@@ -30,12 +36,25 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LADDERA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LADDERA_ASAN 1
+#endif
+#endif
+#ifdef LADDERA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Laddera {
 
 inline constexpr int SKIPLIST_MAXLEVEL = 27;
 inline constexpr std::uint32_t MAGIC_NUMBER = 0x12345678;
 // Every record occupies at least this many bytes: a reader fetches them in one read.
 inline constexpr int kMinRecordSize = 256;
+// The bytes of released node blocks each thread keeps for reuse, for each kind of list.
+inline constexpr std::size_t kNodePoolBytes = 4u << 20;
 
 template <class T>
 class SkipListT;
@@ -62,8 +81,7 @@ public:
     // reference that owns its one count.
     static Ref Create(List* pList, int level, bool terminator)
     {
-        const std::size_t bytes = BlockSize(level);
-        void* block = ::operator new(bytes);
+        void* block = BlockPool::Local().Take(level);
         NodeT* node = new (block) NodeT(pList, level, terminator);
         return Ref(node);
     }
@@ -76,10 +94,10 @@ public:
         DetachNeighbours();
         if (m_bRegistered)
             m_pSkipList->UnregisterNode_(this);
-        const std::size_t bytes = BlockSize(m_nLevel);
+        const int level = m_nLevel;
         this->~NodeT();
-        std::memset(static_cast<void*>(this), 0xCC, bytes);
-        ::operator delete(static_cast<void*>(this));
+        std::memset(static_cast<void*>(this), 0xCC, BlockSize(level));
+        BlockPool::Local().Give(static_cast<void*>(this), level);
     }
     int GetRefCount_() const { return m_nRefCount; }
     // What the node takes in memory, about: its block, key and content.
@@ -344,6 +362,78 @@ private:
             ForwardRefs()[i] = -1;
     }
     ~NodeT() = default;
+
+    // Released blocks of one thread, a free list for each level, linked through the
+    // word behind the reference count and the magic number.
+    class BlockPool
+    {
+    public:
+        BlockPool() = default;
+        BlockPool(const BlockPool&) = delete;
+        BlockPool& operator=(const BlockPool&) = delete;
+        ~BlockPool()
+        {
+            for (void*& head : m_pHeads)
+                while (void* block = head) {
+                    head = Next(block);
+                    ::operator delete(block);
+                }
+        }
+        static BlockPool& Local()
+        {
+            thread_local BlockPool pool;
+            return pool;
+        }
+
+        void* Take(int level)
+        {
+            void*& head = m_pHeads[level];
+            void* block = head;
+            if (!block)
+                return ::operator new(BlockSize(level));
+            head = Next(block);
+            Unpoison(block, level);
+            m_nBytes -= BlockSize(level);
+            return block;
+        }
+        void Give(void* block, int level)
+        {
+            static_assert(FixedSize() >= kLinkOffset + sizeof(void*), "a block has room for its link");
+            const std::size_t bytes = BlockSize(level);
+            if (m_nBytes + bytes > kNodePoolBytes) {
+                ::operator delete(block);
+                return;
+            }
+            std::memcpy(static_cast<char*>(block) + kLinkOffset, &m_pHeads[level], sizeof(void*));
+            m_pHeads[level] = block;
+            m_nBytes += bytes;
+#ifdef LADDERA_ASAN
+            ASAN_POISON_MEMORY_REGION(block, bytes);
+#endif
+        }
+
+    private:
+        static constexpr std::size_t kLinkOffset = 8;
+        static void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] int level)
+        {
+#ifdef LADDERA_ASAN
+            ASAN_UNPOISON_MEMORY_REGION(block, BlockSize(level));
+#endif
+        }
+        // The next block of a list; the block stays poisoned.
+        static void* Next(void* block)
+        {
+            void* next = nullptr;
+#ifdef LADDERA_ASAN
+            ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(block) + kLinkOffset, sizeof(void*));
+#endif
+            std::memcpy(&next, static_cast<char*>(block) + kLinkOffset, sizeof(void*));
+            return next;
+        }
+
+        void* m_pHeads[SKIPLIST_MAXLEVEL + 1] = {};
+        std::size_t m_nBytes = 0;
+    };
 
     static_assert(sizeof(long long) == sizeof(NodeT*), "the arrays are all 8-byte entries");
     static constexpr std::size_t FixedSize()
