@@ -81,7 +81,8 @@ public:
     // reference that owns its one count.
     static Ref Create(List* pList, int level, bool terminator)
     {
-        void* block = BlockPool::Local().Take(level);
+        BlockPool* pool = BlockPool::Local();
+        void* block = pool ? pool->Take(level) : ::operator new(BlockSize(level));
         NodeT* node = new (block) NodeT(pList, level, terminator);
         return Ref(node);
     }
@@ -97,7 +98,10 @@ public:
         const int level = m_nLevel;
         this->~NodeT();
         std::memset(static_cast<void*>(this), 0xCC, BlockSize(level));
-        BlockPool::Local().Give(static_cast<void*>(this), level);
+        if (BlockPool* pool = BlockPool::Local())
+            pool->Give(static_cast<void*>(this), level);
+        else
+            ::operator delete(static_cast<void*>(this));
     }
     int GetRefCount_() const { return m_nRefCount; }
     // What the node takes in memory, about: its block, key and content.
@@ -378,11 +382,17 @@ private:
                     head = Next(block);
                     ::operator delete(block);
                 }
+            s_bGone = true;
         }
-        static BlockPool& Local()
+        // The thread's pool; none once it has gone with its thread, when nodes that
+        // outlive it (held by objects destroyed later at the thread's or the
+        // program's end) are made and released without a pool.
+        static BlockPool* Local()
         {
+            if (s_bGone)
+                return nullptr;
             thread_local BlockPool pool;
-            return pool;
+            return &pool;
         }
 
         void* Take(int level)
@@ -433,6 +443,8 @@ private:
 
         void* m_pHeads[SKIPLIST_MAXLEVEL + 1] = {};
         std::size_t m_nBytes = 0;
+        // Trivially destructible, so still readable after the pool's destruction.
+        static inline thread_local bool s_bGone = false;
     };
 
     static_assert(sizeof(long long) == sizeof(NodeT*), "the arrays are all 8-byte entries");

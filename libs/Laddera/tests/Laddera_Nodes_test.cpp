@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -185,6 +187,30 @@ struct FakeNode
 
 // Random additions and removals against a map: a few hundred positions churned first,
 // then thousands, so that the table grows and removals shift clusters back.
+TEST(NodePool, NodesThatOutliveTheirThreadsPoolAreStillFreed)
+{
+    // A list made before the thread's first node lives in a thread-local object
+    // destroyed after the thread's pool of released nodes: its nodes go back to the
+    // heap then, not into a pool that is gone (the sanitizer reports a leak or a use
+    // after its end otherwise).
+    struct Held
+    {
+        Backing backing;
+        TestTraits traits;
+        Laddera::SkipListT<TestTraits> list{&traits};
+        Held() { list.SetStream(backing.Interface()); }
+    };
+    std::thread([] {
+        thread_local std::unique_ptr<Held> kept;
+        kept = std::make_unique<Held>();
+        Laddera::TransactionT<TestTraits> t(&kept->list);
+        for (int key = 1; key <= 200; ++key)
+            kept->list.Insert(key, Wide("x"));
+        t.Commit();
+        EXPECT_EQ(200, kept->list.GetCount());
+    }).join();
+}
+
 TEST(NodeTable, FindsWhatItHoldsThroughAdditionsAndRemovals)
 {
     Laddera::NodeTableT<FakeNode> table;
