@@ -23,8 +23,10 @@
 #include <Streams_FileTypedStreams.h>
 #include <vosk_Updatable.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 namespace KelmarDef {
 
@@ -408,43 +410,24 @@ void DefReader::TranslateDescriptorDelimiters(const String& text, DelimiterModeE
 
 DefReader::String DefReader::TableNameFromBlockID(const String& blockID)
 {
+    // Blanks and the German letters the name of an SQL table cannot hold, spelled out.
+    static constexpr struct
+    {
+        char16_t letter;
+        const char16_t* spelled;
+    } kSpelled[] = {{u' ', u"_"},       {u'\u00E4', u"ae"}, {u'\u00C4', u"Ae"}, {u'\u00EB', u"ee"},
+                    {u'\u00CB', u"Ee"}, {u'\u00F6', u"oe"}, {u'\u00D6', u"Oe"}, {u'\u00FC', u"ue"},
+                    {u'\u00DC', u"Ue"}, {u'\u00DF', u"ss"}};
     const String upper = blockID.UpperCase();
     String name;
     for (int i = 0; i < upper.Length(); ++i) {
-        switch (const char16_t c = upper[i]) {
-        case u' ':
-            name += u'_';
-            break;
-        case u'\u00E4':
-            name += u"ae";
-            break;
-        case u'\u00C4':
-            name += u"Ae";
-            break;
-        case u'\u00EB':
-            name += u"ee";
-            break;
-        case u'\u00CB':
-            name += u"Ee";
-            break;
-        case u'\u00F6':
-            name += u"oe";
-            break;
-        case u'\u00D6':
-            name += u"Oe";
-            break;
-        case u'\u00FC':
-            name += u"ue";
-            break;
-        case u'\u00DC':
-            name += u"Ue";
-            break;
-        case u'\u00DF':
-            name += u"ss";
-            break;
-        default:
+        const char16_t c = upper[i];
+        const auto* spelled = std::find_if(std::begin(kSpelled), std::end(kSpelled),
+                                           [c](const auto& entry) { return entry.letter == c; });
+        if (spelled != std::end(kSpelled))
+            name += spelled->spelled;
+        else
             name += c;
-        }
     }
     return name;
 }

@@ -177,6 +177,11 @@ public:
     // for anything else, an empty list included.
     template <class Target>
     void AllowEditing(Target& target) const;
+    // What tags and field definitions share of how a value is shown and edited:
+    // "DisplayType" (undefined when absent), "ComboBoxStyle" when present,
+    // "AllowEditing", and "ReadOnly", which may not come with "AllowEditing".
+    template <class Target>
+    void Editing(Target& target) const;
 
     [[noreturn]] void ErrInvalidValue(const char16_t* name) const;
     const char16_t* GetElement() const { return m_Element; }
@@ -318,6 +323,25 @@ void XMLDefAttributes::AllowEditing(Target& target) const
         target.SetGroupsAllowedToEdit(vosk::IteratorT_<String>(vosk::ArrayIteratorT<String>(&groups)));
     else
         target.SetAllowEditing(rule);
+}
+
+template <class Target>
+void XMLDefAttributes::Editing(Target& target) const
+{
+    DisplayTypeEnum display = dtUndefined;
+    Enum(u"DisplayType", display);
+    target.SetDisplayType(display);
+    ComboBoxStyleEnum style = stDropDownList;
+    if (Enum(u"ComboBoxStyle", style))
+        target.SetComboBoxStyle(style);
+    AllowEditing(target);
+    if (Has(u"ReadOnly")) {
+        if (Has(u"AllowEditing"))
+            Markwell::ErrInvalidAttributes(m_Element, u"AllowEditing", u"ReadOnly");
+        bool readOnly = false;
+        Bool(u"ReadOnly", readOnly);
+        target.SetAllowEditing(readOnly ? etForbid : etAllow);
+    }
 }
 
 template <class E>

@@ -305,20 +305,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     int maxOccurs = -1;
     if (a.Int(u"MaxOccurs", maxOccurs))
         field->SetMaxOccurs(maxOccurs);
-    DisplayTypeEnum display = dtUndefined;
-    a.Enum(u"DisplayType", display);
-    field->SetDisplayType(display);
-    ComboBoxStyleEnum style = stDropDownList;
-    if (a.Enum(u"ComboBoxStyle", style))
-        field->SetComboBoxStyle(style);
-    a.AllowEditing(*field);
-    if (a.Has(u"ReadOnly")) {
-        if (a.Has(u"AllowEditing"))
-            Markwell::ErrInvalidAttributes(element.name, u"AllowEditing", u"ReadOnly");
-        bool readOnly = false;
-        a.Bool(u"ReadOnly", readOnly);
-        field->SetAllowEditing(readOnly ? etForbid : etAllow);
-    }
+    a.Editing(*field);
     if (a.Has(u"Required"))
         ReadRequired(a, place.segment, *field);
     bool repeated = false;

@@ -57,20 +57,7 @@ ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
         if (size > 0)
             tag->SetSize(size);
     }
-    DisplayTypeEnum display = dtUndefined;
-    a.Enum(u"DisplayType", display);
-    tag->SetDisplayType(display);
-    ComboBoxStyleEnum style = stDropDownList;
-    if (a.Enum(u"ComboBoxStyle", style))
-        tag->SetComboBoxStyle(style);
-    a.AllowEditing(*tag);
-    if (a.Has(u"ReadOnly")) {
-        if (a.Has(u"AllowEditing"))
-            Markwell::ErrInvalidAttributes(element.name, u"AllowEditing", u"ReadOnly");
-        bool readOnly = false;
-        a.Bool(u"ReadOnly", readOnly);
-        tag->SetAllowEditing(readOnly ? etForbid : etAllow);
-    }
+    a.Editing(*tag);
     const String thesaurus = a.Get(u"ThesaurusName");
     if (!Textura::ContainsOnlySpaces(thesaurus.c_str(), thesaurus.Length()))
         tag->SetThesaurusName(thesaurus);
