@@ -94,6 +94,20 @@ void ReadValue(S& stream, Textura::StringT<char16_t>& v)
     Laddera::Records::Read(stream, v);
 }
 
+// Past a value of a record read in place, with ReadValue's error where it fails.
+inline void SkipValue(Laddera::Records::RecordReader& stream, std::int32_t v)
+{
+    Laddera::Records::Skip(stream, v);
+}
+inline void SkipValue(Laddera::Records::RecordReader& stream, const vosk::BinaryKey&)
+{
+    Laddera::Records::Skip(stream, Textura::StringT<char>());
+}
+inline void SkipValue(Laddera::Records::RecordReader& stream, const Textura::StringT<char16_t>& v)
+{
+    Laddera::Records::Skip(stream, v);
+}
+
 // What the traits of lists whose element is its own content share: no header, the
 // copy conversions and the stream forms of key and content. Derived classes name
 // their key with `ElementKey`.
@@ -151,6 +165,9 @@ public:
     {
         ReadValue(stream, content);
     }
+    // Past the content of a record read in place, checked as ReadContent checks it:
+    // a node may leave its content in the file (Laddera::NodeT).
+    void SkipContent(Laddera::Records::RecordReader& stream) const { SkipValue(stream, ElementContent()); }
 
 protected:
     SameValueTraitsT() = default;

@@ -93,6 +93,15 @@ public:
 
     int Count() const { return m_nCount; }
 
+    // Calls `f` with every node in the table.
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (std::size_t i = 0; i < Capacity(); ++i)
+            if (m_pSlots[i].node)
+                f(m_pSlots[i].node);
+    }
+
 private:
     struct Slot
     {

@@ -16,6 +16,12 @@
 // mutex. The last Release overwrites the block with 0xCC before giving it back, so
 // a stale pointer no longer carries MAGIC_NUMBER.
 //
+// A node read from the mapped file leaves its content there (IsContentInFile_):
+// most nodes a transaction loads only change their links, and the commit copies
+// their records' unchanged bytes from the mapping. The content is decoded the first
+// time anyone asks for it, and before the node moves or its element changes; the
+// list decodes what is left before it lets go of the file.
+//
 // Blocks go back to a pool of the releasing thread, one free list per level, which
 // keeps up to kNodePoolBytes and hands them to the nodes made next: a commit lets go
 // of the thousands of nodes its transaction loaded, and the next transaction makes
@@ -108,9 +114,11 @@ public:
     int GetMemoryBytes_() const
     {
         int bytes = static_cast<int>(BlockSize(m_nLevel));
-        if (!m_bTerminatorNode)
-            bytes +=
-                GetTraits()->KeyStreamSize(m_ElementKey) + GetTraits()->ContentStreamSize(m_ElementContent);
+        if (!m_bTerminatorNode) {
+            bytes += GetTraits()->KeyStreamSize(m_ElementKey);
+            if (!m_bContentInFile)
+                bytes += GetTraits()->ContentStreamSize(m_ElementContent);
+        }
         return bytes;
     }
     // Set by the read cache when it takes the node.
@@ -195,7 +203,13 @@ public:
 
     int GetLevel() const { return m_nLevel; }
     long long GetPosition() const { return m_nStreamRef; }
-    void SetPosition(long long position) { m_nStreamRef = position; }
+    // A node that moves takes its content along.
+    void SetPosition(long long position)
+    {
+        if (position != m_nStreamRef)
+            LoadContent();
+        m_nStreamRef = position;
+    }
     bool IsTerminator() const { return m_bTerminatorNode; }
     List* GetSkipList() const { return m_pSkipList; }
     unsigned GetGeneration_() const { return m_nGeneration; }
@@ -238,22 +252,51 @@ public:
         m_ElementKey = key;
         m_Element = element;
         GetTraits()->EmptyElementContent(m_ElementContent);
+        m_bContentInFile = false;
     }
     void EnsureElementContent()
     {
+        LoadContent();
         if (!GetTraits()->ElementIsEmpty(m_Element) && GetTraits()->ElementContentIsEmpty(m_ElementContent))
             GetTraits()->WriteElement(m_ElementContent, m_Element);
     }
     const Element& GetElement()
     {
+        LoadContent();
         if (GetTraits()->ElementIsEmpty(m_Element) && !GetTraits()->ElementContentIsEmpty(m_ElementContent))
             GetTraits()->ReadElement(m_ElementContent, m_Element);
         return m_Element;
     }
-    const Content& GetElementContent_() const { return m_ElementContent; }
+    const Content& GetElementContent_() const
+    {
+        LADDERA_NODE_CHECK(!m_bContentInFile, "!m_bContentInFile");
+        return m_ElementContent;
+    }
     const Key& GetElementKey_() const { return m_ElementKey; }
-    void EmptyElementContent_() { GetTraits()->EmptyElementContent(m_ElementContent); }
+    void EmptyElementContent_()
+    {
+        GetTraits()->EmptyElementContent(m_ElementContent);
+        m_bContentInFile = false;
+    }
     bool ElementIsEmpty_() const { return GetTraits()->ElementIsEmpty(m_Element); }
+
+    // Whether the content is still only in the record at the node's position, whose
+    // content size is GetRecordSize_().
+    bool IsContentInFile_() const { return m_bContentInFile; }
+    int GetRecordSize_() const { return m_nRecordSize; }
+    // Decodes the content left in the file (SkipListT::ReadContentLeftInFile_).
+    void LoadContent()
+    {
+        if (!m_bContentInFile)
+            return;
+        m_pSkipList->ReadContentLeftInFile_(this, m_nStreamRef, m_nRecordSize, m_ElementContent);
+        m_bContentInFile = false;
+    }
+    // The links as the record holds them, forward then backward, level 0 first.
+    void CopyLinksTo(char* bytes) const
+    {
+        std::memcpy(bytes, ForwardRefs(), 16 * static_cast<std::size_t>(m_nLevel));
+    }
 
     // ---- the record ----
     //
@@ -328,6 +371,27 @@ public:
         GetTraits()->ReadKey(stream, m_ElementKey);
         GetTraits()->ReadContent(stream, m_ElementContent);
         Records::ReadArray(stream, ForwardRefs(), 2 * m_nLevel);
+    }
+    // Whether the traits can pass over a content without decoding it, so that a
+    // node may leave it in the file.
+    static constexpr bool kCanLeaveContent = requires(const T& traits, Records::RecordReader& body)
+    {
+        traits.SkipContent(body);
+    };
+    // ReadBody with the content passed over and left in the record, of content
+    // size `size`, whose fields the reader reads; the same checks, the same errors.
+    void ReadBodyLeavingContent(Records::RecordReader& body, int size)
+    {
+        if constexpr (kCanLeaveContent) {
+            CheckFresh();
+            GetTraits()->ReadKey(body, m_ElementKey);
+            GetTraits()->SkipContent(body);
+            Records::ReadArray(body, ForwardRefs(), 2 * m_nLevel);
+            m_bContentInFile = true;
+            m_nRecordSize = size;
+        } else {
+            ReadBody(body);
+        }
     }
 
     // The positions of a sentinel record, read behind its size and level.
@@ -462,11 +526,23 @@ private:
         return reinterpret_cast<NodeT**>(const_cast<char*>(reinterpret_cast<const char*>(this)) +
                                          FixedSize());
     }
-    long long* ForwardRefs() const { return reinterpret_cast<long long*>(ForwardNodes() + m_nLevel); }
-    long long* BackwardRefs() const { return ForwardRefs() + m_nLevel; }
-    NodeT** BackwardNodes() const { return reinterpret_cast<NodeT**>(BackwardRefs() + m_nLevel); }
+    long long* ForwardRefs() const
+    {
+        return reinterpret_cast<long long*>(ForwardNodes() + m_nLevel);
+    }
+    long long* BackwardRefs() const
+    {
+        return ForwardRefs() + m_nLevel;
+    }
+    NodeT** BackwardNodes() const
+    {
+        return reinterpret_cast<NodeT**>(BackwardRefs() + m_nLevel);
+    }
 
-    T* GetTraits() const { return m_pSkipList->GetTraits(); }
+    T* GetTraits() const
+    {
+        return m_pSkipList->GetTraits();
+    }
 
     void CheckIndex(int nIndex) const
     {
@@ -567,7 +643,10 @@ private:
     // every older node stale.
     unsigned m_nGeneration;
     int m_nCacheBytes = 0;
+    // The content size of the record that holds the content (m_bContentInFile).
+    std::int32_t m_nRecordSize = 0;
     bool m_bTerminatorNode;
+    bool m_bContentInFile = false;
     bool m_bRegistered = false;
     bool m_bFormKept = false;
     QueueStateEnum m_nQueueState = kNotQueued;

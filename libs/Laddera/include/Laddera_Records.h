@@ -80,6 +80,25 @@ public:
         return true;
     }
 
+    // Past a string as ReadString reads it, reading none of its characters.
+    template <class Ch>
+    bool SkipString()
+    {
+        std::int32_t length = 0;
+        if (!Take(&length, 4) || length < 0 || length > Textura::StringT<Ch>::kMaxLength ||
+            length > (m_nCount - m_nPos) / static_cast<int>(sizeof(Ch)))
+            return false;
+        m_nPos += length * static_cast<int>(sizeof(Ch));
+        return true;
+    }
+    bool Skip(int count)
+    {
+        if (count < 0 || count > m_nCount - m_nPos)
+            return false;
+        m_nPos += count;
+        return true;
+    }
+
     // The bytes of a string of chars as ReadString reads it, left in place.
     bool ReadBytesInPlace(const char*& bytes, int& length)
     {
@@ -107,6 +126,62 @@ private:
 
     const char* m_pBytes;
     int m_nCount;
+    int m_nPos = 0;
+};
+
+// Past a value as Read reads it, with Read's error where it would fail.
+inline void Skip(RecordReader& stream, std::int32_t)
+{
+    if (!stream.Skip(4))
+        Streams::ErrFailedToReadFromStream(kReadOperation, "sint32");
+}
+template <class Ch>
+void Skip(RecordReader& stream, const Textura::StringT<Ch>&)
+{
+    if (!stream.template SkipString<Ch>())
+        Streams::ErrFailedToReadFromStream(kReadOperation, sizeof(Ch) == 1 ? "StringA" : "StringW");
+}
+// Writes one record straight into bytes the caller sized for it (its length, at
+// least kMinRecordSize): the forms a memory stream writes, without making a stream
+// object per record.
+class RecordWriter
+{
+public:
+    explicit RecordWriter(char* bytes) : m_pBytes(bytes) {}
+
+    void WriteValue(std::int32_t value) { Put(&value, 4); }
+    void WriteValue(long long value) { Put(&value, 8); }
+    void WriteArray(const long long* values, int count) { Put(values, 8 * count); }
+    void Write(const void* bytes, int count) { Put(bytes, count); }
+    // A length, then that many characters.
+    template <class Ch>
+    void WriteString(const Textura::LightStringT<Ch>& s)
+    {
+        WriteChars(s.c_str(), s.Length());
+    }
+    template <class Ch>
+    void WriteString(const Textura::StringT<Ch>& s)
+    {
+        WriteChars(s.c_str(), s.Length());
+    }
+
+    int Pos() const { return m_nPos; }
+
+private:
+    template <class Ch>
+    void WriteChars(const Ch* s, int length)
+    {
+        WriteValue(static_cast<std::int32_t>(length));
+        Put(s, length * static_cast<int>(sizeof(Ch)));
+    }
+    void Put(const void* bytes, int count)
+    {
+        if (count > 0)
+            std::memcpy(m_pBytes + m_nPos, bytes, static_cast<std::size_t>(count));
+        m_nPos += count;
+    }
+
+    char* m_pBytes;
     int m_nPos = 0;
 };
 

@@ -129,6 +129,7 @@ public:
         EmptyNodeCaches();
         ClearQueue();
         m_QueuedBits.clear();
+        LoadContentsLeftInFile();
         ++m_nGeneration;
         m_Nodes.Clear();
         m_bWriteFailed = false;
@@ -454,6 +455,27 @@ public:
     void KeepQueuedForm_(Node* pNode, const Key& key, const Content& content)
     {
         m_QueuedForms.emplace(pNode, QueuedForm{key, content});
+    }
+
+    // Node::LoadContent: the content of the record of content size `size` at
+    // `position`, which a node read from the mapping left there. Read as ReadRecord
+    // would have read it, from the mapping or else with one pread.
+    void ReadContentLeftInFile_(Node* pNode, long long position, int size, Content& content)
+    {
+        const char* bytes = m_FileView.CanMap() ? m_FileView.Bytes(position, size) : nullptr;
+        Textura::StringT<char> read;
+        if (!bytes) {
+            read.Alloc(size);
+            if (m_FileView.ReadAt(position, read.str(), size) != size)
+                ErrCorruptRecord(position, "runs past the end of the file");
+            bytes = read.c_str();
+        }
+        const int end = size - 16 * pNode->GetLevel();
+        Records::RecordReader body(bytes, end);
+        body.SetPos(8 + m_pTraits->KeyStreamSize(pNode->GetElementKey_()));
+        m_pTraits->ReadContent(body, content);
+        if (body.Pos() != end)
+            ErrCorruptRecord(position, "holds fields that do not add up to its size");
     }
 
     // Insertion and removal keep the count; it is written with the next commit.
@@ -1760,6 +1782,8 @@ private:
     }
     int QueuedRecordLength(Node* pNode)
     {
+        if (pNode->IsContentInFile_())
+            return std::max(pNode->GetRecordSize_(), kMinRecordSize);
         const auto form = QueuedFormOf(pNode);
         return std::max(pNode->StreamSizeWith(*form.first, *form.second), kMinRecordSize);
     }
@@ -1817,8 +1841,18 @@ private:
         for (const auto& [position, pNode] : m_Sorted) {
             if (pNode->GetQueueState_() != Node::kQueued)
                 continue;
-            const auto form = QueuedFormOf(pNode);
-            const int size = pNode->StreamSizeWith(*form.first, *form.second);
+            // A node that left its content in the file keeps its record's bytes but
+            // for the links: they are copied from the mapping.
+            const char* unchanged = nullptr;
+            if (pNode->IsContentInFile_()) {
+                const int length = std::max(pNode->GetRecordSize_(), kMinRecordSize);
+                unchanged = m_FileView.CanMap() ? m_FileView.Bytes(position, length) : nullptr;
+                if (!unchanged)
+                    pNode->LoadContent();
+            }
+            const auto form = unchanged ? std::pair<const Key*, const Content*>() : QueuedFormOf(pNode);
+            const int size =
+                unchanged ? pNode->GetRecordSize_() : pNode->StreamSizeWith(*form.first, *form.second);
             const int length = std::max(size, kMinRecordSize);
             if (start >= 0) {
                 const long long gap = position - end;
@@ -1837,8 +1871,14 @@ private:
             if (start < 0)
                 start = position;
             ReserveRun(position - start + length);
-            Streams::MemBinaryWriteStream memory(m_RunBuffer.data() + (position - start), length);
-            pNode->WriteRecordWith(memory, *form.first, *form.second);
+            char* record = m_RunBuffer.data() + (position - start);
+            if (unchanged) {
+                std::memcpy(record, unchanged, static_cast<std::size_t>(length));
+                pNode->CopyLinksTo(record + size - 16 * pNode->GetLevel());
+            } else {
+                Records::RecordWriter writer(record);
+                pNode->WriteRecordWith(writer, *form.first, *form.second);
+            }
             end = position + length;
         }
         writeRun();
@@ -1897,11 +1937,11 @@ private:
                 std::int32_t size;
                 std::memcpy(&size, first, 4);
                 if (size <= kMinRecordSize)
-                    return ReadRecord(position, first, kMinRecordSize);
+                    return ReadRecord(position, first, kMinRecordSize, true);
                 const char* whole = size <= available ? m_FileView.Bytes(position, size) : nullptr;
                 if (!whole)
                     ErrCorruptRecord(position, "runs past the end of the file");
-                return ReadRecord(position, whole, size);
+                return ReadRecord(position, whole, size, true);
             }
             if (m_FileView.CanMap())
                 ErrCorruptRecord(position, "runs past the end of the file");
@@ -1929,8 +1969,10 @@ private:
     }
 
     // Decodes a record from `count` bytes (its content size, or the 256 bytes of a
-    // short record) and checks that it holds together before anyone uses it.
-    NodeRef ReadRecord(long long position, const char* bytes, int count)
+    // short record) and checks that it holds together before anyone uses it. A record
+    // read in place from the mapping may leave its content there (NodeT): it is
+    // passed over with the same checks and decoded when asked for.
+    NodeRef ReadRecord(long long position, const char* bytes, int count, bool leaveContent = false)
     {
         Records::RecordReader fields(bytes, count);
         std::int32_t size = 0;
@@ -1945,7 +1987,10 @@ private:
         body.SetPos(8);
         NodeRef node = Node::Create(this, level, false);
         node->SetPosition(position);
-        node->ReadBody(body);
+        if (leaveContent)
+            node->ReadBodyLeavingContent(body, size);
+        else
+            node->ReadBody(body);
         if (body.Pos() != size)
             ErrCorruptRecord(position, "holds fields that do not add up to its size");
         for (int i = 0; i < level; ++i) {
@@ -1953,6 +1998,19 @@ private:
             CheckLink(position, node->GetBackwardRef(i));
         }
         return node;
+    }
+
+    // Before the list lets go of its file: the nodes still alive decode the content
+    // they left in it. One whose content does not read keeps an empty element.
+    void LoadContentsLeftInFile()
+    {
+        m_Nodes.ForEach([](Node* node) {
+            try {
+                node->LoadContent();
+            } catch (const Faulter::InformativeException&) {
+                node->EmptyElementContent_();
+            }
+        });
     }
 
     // A data node's or a sentinel's inner link must name another record of the list.

@@ -163,6 +163,61 @@ TEST(SkipListFileView, LookupsAndScansOfAMappedFileMakeNoStreamReads)
     EXPECT_TRUE(c.AtTail());
 }
 
+// Nodes read from the mapping leave their content in the file: a transaction that
+// only relinks them writes their records' bytes back unchanged, and a node still
+// held when the list takes another file keeps the element it had.
+TEST(SkipListFileView, NodesLeaveTheirContentInTheFileUntilItIsAsked)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    const std::string path = folder.Path("list").string();
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(Interface(OpenFile(path)));
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id = 2; id <= 400; id += 2)
+            list.Insert(id, Value(id));
+        t.Commit();
+    }
+    list.SetStream(Interface(OpenFile(path)));
+    IDList::NodeRef held;
+    ASSERT_TRUE(list.FindNode(100, held));
+    EXPECT_TRUE(held->IsContentInFile_());
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id = 1; id <= 399; id += 2)
+            list.Insert(id, Value(id));
+        // A neighbour whose element changes while it is queued.
+        list.Insert(200, Value(7));
+        t.Commit();
+    }
+    EXPECT_TRUE(held->IsContentInFile_());
+    for (const bool reopen : {false, true}) {
+        if (reopen)
+            list.SetStream(Interface(OpenFile(path)));
+        std::vector<vosk::BinaryKey> all;
+        list.GetFirst().GetAll(all);
+        ASSERT_EQ(400u, all.size());
+        for (int id = 1; id <= 400; ++id)
+            ASSERT_EQ(id == 200 ? Value(7) : Value(id), all[static_cast<std::size_t>(id - 1)]) << id;
+        EXPECT_TRUE(list.IsConsistent());
+    }
+    // The held node comes from the file before the last SetStream; another file
+    // holds other records where it was read.
+    const std::string other = folder.Path("other").string();
+    {
+        ByID otherTraits;
+        IDList writer(&otherTraits);
+        writer.SetStream(Interface(OpenFile(other)));
+        Fill(writer, 1000, 1400);
+    }
+    ASSERT_TRUE(list.FindNode(100, held));
+    ASSERT_TRUE(held->IsContentInFile_());
+    list.SetStream(Interface(OpenFile(other)));
+    EXPECT_FALSE(held->IsContentInFile_());
+    EXPECT_EQ(Value(100), held->GetElement());
+}
+
 TEST(SkipListFileView, AFileThatGrowsIsMappedAnewAndReadWhole)
 {
     const KelmarTest::TemporaryFolder folder("laddera-view");

@@ -202,6 +202,8 @@ public:
     {
         Laddera::Records::Read(s, c);
     }
+    // Nodes read from a mapped file may leave their content there.
+    void SkipContent(Laddera::Records::RecordReader& s) const { Laddera::Records::Skip(s, ElementContent()); }
 
     std::int32_t m_nLastID = 0;
 };
