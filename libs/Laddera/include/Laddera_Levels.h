@@ -26,6 +26,7 @@ public:
     LevelRandom();
     explicit LevelRandom(std::uint64_t seed) : m_Engine(seed) {}
     std::int32_t operator()() { return static_cast<std::int32_t>(m_Engine() >> 33); }
+    std::uint64_t Bits() { return m_Engine(); }
 
 private:
     std::mt19937_64 m_Engine;
@@ -33,5 +34,11 @@ private:
 
 // One draw from the shared source, under its own lock.
 std::int32_t SharedLevelDraw();
+
+// The level 64 random bits give, as that many draws would: each low bit that is set
+// adds a level, up to 27.
+int LevelFromBits(std::uint64_t bits);
+// A level drawn from the shared source with one draw of 64 bits.
+int SharedRandomLevel();
 
 } // namespace Laddera

@@ -40,6 +40,7 @@
 #include "Laddera_Levels.h"
 #include "Laddera_NodeTable.h"
 #include "Laddera_Nodes.h"
+#include "Laddera_PositionSort.h"
 #include "Laddera_Records.h"
 
 #include <Chronel_DateTime.h>
@@ -205,15 +206,30 @@ public:
     void BeginTransaction()
     {
         LADDERA_LIST_LOCK();
+        BeginTransaction_();
+    }
+    void CommitTransaction()
+    {
+        LADDERA_LIST_LOCK();
+        CommitTransaction_();
+    }
+    void RollbackTransaction()
+    {
+        LADDERA_LIST_LOCK();
+        RollbackTransaction_();
+    }
+
+    // The three with the lock held.
+    void BeginTransaction_()
+    {
         if (m_bWriteFailed)
             ErrWriteOutFailed();
         m_bCacheLimitActive = false;
         ++m_nTransactionLevel;
     }
 
-    void CommitTransaction()
+    void CommitTransaction_()
     {
-        LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
         if (m_nTransactionLevel == 1) {
             if (m_bWriteFailed)
@@ -233,9 +249,8 @@ public:
         --m_nTransactionLevel;
     }
 
-    void RollbackTransaction()
+    void RollbackTransaction_()
     {
-        LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
         if (--m_nTransactionLevel > 0) {
             if (std::uncaught_exceptions() > 0)
@@ -651,14 +666,14 @@ public:
         const Key key = m_pTraits->GetElementKey(element);
         InsertPoint insertPoint;
         FillInsertPoint_(key, &insertPoint);
-        return InsertNode(&insertPoint, key, element);
+        return InsertNode_(&insertPoint, key, element);
     }
     // At an insert point the caller filled for the element's key.
     bool Insert(InsertPoint* pInsertPoint, const Element& element)
     {
         LADDERA_LIST_LOCK();
         CheckElement(element);
-        return InsertNode(pInsertPoint, m_pTraits->GetElementKey(element), element);
+        return InsertNode_(pInsertPoint, m_pTraits->GetElementKey(element), element);
     }
     bool Insert(const Key& key, const Element& element)
     {
@@ -666,7 +681,7 @@ public:
         CheckElement(element);
         InsertPoint insertPoint;
         FillInsertPoint_(key, &insertPoint);
-        return InsertNode(&insertPoint, key, element);
+        return InsertNode_(&insertPoint, key, element);
     }
 
     // True when a node was made; false when the first node with an equal key just
@@ -675,6 +690,10 @@ public:
     bool InsertNode(InsertPoint* pInsertPoint, const Key& key, const Element& element)
     {
         LADDERA_LIST_LOCK();
+        return InsertNode_(pInsertPoint, key, element);
+    }
+    bool InsertNode_(InsertPoint* pInsertPoint, const Key& key, const Element& element)
+    {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         Transaction t(this);
         NodeRef* forwardUpdate = pInsertPoint->forwardUpdate;
@@ -795,7 +814,7 @@ public:
     {
         return m_LevelSource ? LevelFromDraws(m_LevelSource) : GetRandomLevel();
     }
-    static int GetRandomLevel() { return LevelFromDraws(&SharedLevelDraw); }
+    static int GetRandomLevel() { return SharedRandomLevel(); }
     // An empty source goes back to the shared one.
     void SetLevelSource(LevelSource source)
     {
@@ -907,7 +926,33 @@ private:
         int count = 0;
     };
 
-    using Transaction = vosk::TransactionT<SkipListT*>;
+    // The list's own transaction around one change, opened and closed under the lock
+    // the change holds: as a TransactionT, without taking the lock again.
+    class Transaction
+    {
+    public:
+        explicit Transaction(SkipListT* pList) : m_pList(pList) { m_pList->BeginTransaction_(); }
+        ~Transaction()
+        {
+            if (m_pList) {
+                try {
+                    m_pList->RollbackTransaction_();
+                } catch (...) {
+                }
+            }
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // A commit that fails leaves the transaction to be rolled back.
+        void Commit()
+        {
+            m_pList->CommitTransaction_();
+            m_pList = nullptr;
+        }
+
+    private:
+        SkipListT* m_pList;
+    };
 
     // Searches use the levels the list has, and level 0 at least.
     int SearchTop() const { return (m_nCurrentLevel > 1 ? m_nCurrentLevel : 1) - 1; }
@@ -1796,8 +1841,7 @@ private:
         for (const NodeRef& node : m_Queue)
             if (node->GetQueueState_() == Node::kQueued)
                 m_Sorted.emplace_back(node->GetPosition(), node.Get());
-        std::sort(m_Sorted.begin(), m_Sorted.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        SortByPosition(m_Sorted, m_SortScratch);
     }
 
     void AskBeforeFlush()
@@ -2053,6 +2097,7 @@ private:
     int m_nQueued = 0;
     std::unordered_map<Node*, QueuedForm> m_QueuedForms;
     std::vector<std::pair<long long, Node*>> m_Sorted;
+    std::vector<std::pair<long long, Node*>> m_SortScratch;
     std::vector<char> m_RunBuffer;
     std::vector<std::uint64_t> m_QueuedBits;
     // Gaps of up to a page are written again rather than split into two writes; a

@@ -2,6 +2,8 @@
 
 #include "Laddera_Nodes.h"
 
+#include <algorithm>
+#include <bit>
 #include <mutex>
 
 namespace Laddera {
@@ -22,12 +24,37 @@ LevelRandom::LevelRandom()
     m_Engine.seed(seed);
 }
 
+namespace {
+
+std::mutex s_SharedMutex;
+
+LevelRandom& SharedRandom()
+{
+    static LevelRandom random;
+    return random;
+}
+
+} // namespace
+
 std::int32_t SharedLevelDraw()
 {
-    static std::mutex mutex;
-    static LevelRandom random;
-    const std::lock_guard<std::mutex> lock(mutex);
-    return random();
+    const std::lock_guard<std::mutex> lock(s_SharedMutex);
+    return SharedRandom()();
+}
+
+int LevelFromBits(std::uint64_t bits)
+{
+    return std::min(1 + std::countr_one(bits), SKIPLIST_MAXLEVEL);
+}
+
+int SharedRandomLevel()
+{
+    std::uint64_t bits;
+    {
+        const std::lock_guard<std::mutex> lock(s_SharedMutex);
+        bits = SharedRandom().Bits();
+    }
+    return LevelFromBits(bits);
 }
 
 } // namespace Laddera

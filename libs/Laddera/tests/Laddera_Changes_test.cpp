@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -410,6 +411,11 @@ TEST(SkipListLevels, ExtremeDrawsGiveTheExtremeLevels)
     EXPECT_EQ(1, Laddera::LevelFromDraws(Always(2147483647)));
     EXPECT_EQ(1, Laddera::LevelFromDraws(Always(1073741824))); // exactly one half
     EXPECT_EQ(2, Laddera::LevelFromDraws(Levels({2})));
+    EXPECT_EQ(1, Laddera::LevelFromBits(0));
+    EXPECT_EQ(4, Laddera::LevelFromBits(0b10111));
+    EXPECT_EQ(27, Laddera::LevelFromBits(~0ULL));
+    EXPECT_EQ(27, Laddera::LevelFromBits((1ULL << 26) - 1));
+    EXPECT_EQ(26, Laddera::LevelFromBits((1ULL << 25) - 1));
     for (int i = 0; i < 1000; ++i) {
         const int level = TestList::GetRandomLevel();
         ASSERT_GE(level, 1);
@@ -420,21 +426,27 @@ TEST(SkipListLevels, ExtremeDrawsGiveTheExtremeLevels)
 TEST(SkipListLevels, LevelsAreGeometricWithOneHalf)
 {
     // Chi-square over levels 1..9 and one bin for the rest; 9 degrees of freedom,
-    // 27.88 is the 0.1% point. The seed is fixed, so the test does not flake.
+    // 27.88 is the 0.1% point. The seeds are fixed, so the test does not flake.
+    static constexpr int kDraws = 200000;
+    static constexpr int kBins = 10;
+    const auto chiSquare = [](const std::function<int()>& level) {
+        int observed[kBins] = {};
+        for (int i = 0; i < kDraws; ++i)
+            ++observed[std::min(level(), kBins) - 1];
+        double chi = 0;
+        for (int k = 1; k <= kBins; ++k) {
+            const double p = k < kBins ? std::ldexp(1.0, -k) : std::ldexp(1.0, -(kBins - 1));
+            const double expected = kDraws * p;
+            chi += (observed[k - 1] - expected) * (observed[k - 1] - expected) / expected;
+        }
+        return chi;
+    };
     Laddera::LevelRandom random(12345);
     const Laddera::LevelSource source = [&random] { return random(); };
-    constexpr int kDraws = 200000;
-    constexpr int kBins = 10;
-    int observed[kBins] = {};
-    for (int i = 0; i < kDraws; ++i)
-        ++observed[std::min(Laddera::LevelFromDraws(source), kBins) - 1];
-    double chi = 0;
-    for (int k = 1; k <= kBins; ++k) {
-        const double p = k < kBins ? std::ldexp(1.0, -k) : std::ldexp(1.0, -(kBins - 1));
-        const double expected = kDraws * p;
-        chi += (observed[k - 1] - expected) * (observed[k - 1] - expected) / expected;
-    }
-    EXPECT_LT(chi, 27.88);
+    EXPECT_LT(chiSquare([&] { return Laddera::LevelFromDraws(source); }), 27.88);
+    // The shared source's levels, from 64 bits at a time.
+    std::mt19937_64 bits(54321);
+    EXPECT_LT(chiSquare([&] { return Laddera::LevelFromBits(bits()); }), 27.88);
     // And a source that only answers the upper half is far from geometric.
     int low = 0;
     for (int i = 0; i < 1000; ++i)

@@ -2,16 +2,18 @@
 
 #include <Laddera_ElementTraits.h>
 #include <Laddera_NodeTable.h>
+#include <Laddera_PositionSort.h>
 #include <Laddera_SkipListT.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include <functional>
 #include <map>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -185,8 +187,6 @@ struct FakeNode
     void SetRegistered_(bool r) { registered = r; }
 };
 
-// Random additions and removals against a map: a few hundred positions churned first,
-// then thousands, so that the table grows and removals shift clusters back.
 TEST(NodePool, NodesThatOutliveTheirThreadsPoolAreStillFreed)
 {
     // A list made before the thread's first node lives in a thread-local object
@@ -211,6 +211,8 @@ TEST(NodePool, NodesThatOutliveTheirThreadsPoolAreStillFreed)
     }).join();
 }
 
+// Random additions and removals against a map: a few hundred positions churned first,
+// then thousands, so that the table grows and removals shift clusters back.
 TEST(NodeTable, FindsWhatItHoldsThroughAdditionsAndRemovals)
 {
     Laddera::NodeTableT<FakeNode> table;
@@ -243,6 +245,39 @@ TEST(NodeTable, FindsWhatItHoldsThroughAdditionsAndRemovals)
     EXPECT_EQ(0, table.Count());
     EXPECT_FALSE(twin.registered);
     EXPECT_EQ(nullptr, table.Find(twin.position));
+}
+
+// A commit's queue in the order of positions: what a stable sort gives, for short
+// queues and long ones, with equal positions and positions of any size.
+TEST(PositionSort, OrdersAsAStableSortDoes)
+{
+    std::mt19937_64 random(9);
+    const struct
+    {
+        std::size_t count;
+        long long range;
+    } cases[] = {{0, 1},
+                 {1, 1},
+                 {300, 50},
+                 {511, 1LL << 20},
+                 {512, 1LL << 20},
+                 {5000, 3000},
+                 {5000, 1LL << 11},
+                 {20000, 1LL << 45},
+                 {20000, LLONG_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " below " + std::to_string(c.range));
+        std::vector<std::pair<long long, int>> items;
+        for (std::size_t i = 0; i < c.count; ++i)
+            items.emplace_back(static_cast<long long>(random() % static_cast<unsigned long long>(c.range)),
+                               static_cast<int>(i));
+        auto expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<long long, int>> scratch;
+        Laddera::SortByPosition(items, scratch);
+        EXPECT_EQ(expected, items);
+    }
 }
 
 } // namespace
