@@ -15,6 +15,15 @@ class InsertPointT
 public:
     using NodeRef = Holdwell::RefPtr<NodeT<T>>;
 
+    // Empty: no nodes, every position -1.
+    InsertPointT()
+    {
+        for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {
+            forwardAt[i] = -1;
+            backwardAt[i] = -1;
+        }
+    }
+
     void Clear()
     {
         for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {

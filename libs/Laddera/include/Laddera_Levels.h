@@ -6,6 +6,8 @@
 // its owner gives it a source of its own (tests give one that repeats a value).
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -40,5 +42,15 @@ std::int32_t SharedLevelDraw();
 int LevelFromBits(std::uint64_t bits);
 // A level drawn from the shared source with one draw of 64 bits.
 int SharedRandomLevel();
+
+// The lowest level from 2 up whose nodes in a list of `count` elements number about
+// `upperNodes` at most (count >> (level - 1) <= upperNodes), 27 at most.
+inline int PinnedLevelFor(long long count, long long upperNodes)
+{
+    // count >> (L - 1) <= n  exactly when  count / (n + 1) < 2^(L - 1).
+    const auto quotient = static_cast<unsigned long long>(count > 0 ? count : 0) /
+                          static_cast<unsigned long long>(upperNodes + 1);
+    return std::clamp(static_cast<int>(std::bit_width(quotient)) + 1, 2, 27);
+}
 
 } // namespace Laddera

@@ -532,11 +532,13 @@ public:
     // When no node has the key, the first node above it on each level is the next of
     // the last one below: the second search is left out, and the first one may run
     // over the mapped file (FillInsertPointInFile).
+    // An insert point made for the search (`fresh`) is empty already.
     template <class K>
-    void FillInsertPoint_(const K& key, InsertPoint* pInsertPoint)
+    void FillInsertPoint_(const K& key, InsertPoint* pInsertPoint, bool fresh = false)
     {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
-        pInsertPoint->Clear();
+        if (!fresh)
+            pInsertPoint->Clear();
         if (FillInsertPointInFile(key, pInsertPoint))
             return;
         pInsertPoint->Clear();
@@ -665,7 +667,7 @@ public:
         CheckElement(element);
         const Key key = m_pTraits->GetElementKey(element);
         InsertPoint insertPoint;
-        FillInsertPoint_(key, &insertPoint);
+        FillInsertPoint_(key, &insertPoint, true);
         return InsertNode_(&insertPoint, key, element);
     }
     // At an insert point the caller filled for the element's key.
@@ -680,7 +682,7 @@ public:
         LADDERA_LIST_LOCK();
         CheckElement(element);
         InsertPoint insertPoint;
-        FillInsertPoint_(key, &insertPoint);
+        FillInsertPoint_(key, &insertPoint, true);
         return InsertNode_(&insertPoint, key, element);
     }
 
@@ -1659,13 +1661,7 @@ private:
 
     // Nodes of this level and above are kept apart from the read cache, so that every
     // search starts in memory: about 2,048 of them at most, whatever the list's size.
-    int PinLevel() const
-    {
-        int level = 2;
-        while (level < SKIPLIST_MAXLEVEL && (m_nCount >> (level - 1)) > kUpperNodes)
-            ++level;
-        return level;
-    }
+    int PinLevel() const { return PinnedLevelFor(m_nCount, kUpperNodes); }
 
     // Puts the node on the chain its level gives, or counts a use of it. A node kept
     // for the upper levels stays there until the pin level rises past it.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -420,6 +421,27 @@ TEST(SkipListLevels, ExtremeDrawsGiveTheExtremeLevels)
         const int level = TestList::GetRandomLevel();
         ASSERT_GE(level, 1);
         ASSERT_LE(level, 27);
+    }
+}
+
+// The kept upper levels: the lowest level from 2 whose nodes number at most the
+// bound, as stepping up level by level finds it.
+TEST(SkipListLevels, ThePinnedLevelKeepsAtMostTheBoundOfNodes)
+{
+    const auto stepping = [](long long count, long long bound) {
+        int level = 2;
+        while (level < 27 && (count >> (level - 1)) > bound)
+            ++level;
+        return level;
+    };
+    for (const long long bound : {1LL, 2048LL})
+        for (const long long count : {0LL, 1LL, 2 * bound, 2 * bound + 1, 4 * bound + 3, 4 * bound + 4,
+                                      100000LL, 1000000LL, 1LL << 40, LLONG_MAX})
+            EXPECT_EQ(stepping(count, bound), Laddera::PinnedLevelFor(count, bound)) << count << " " << bound;
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 10000; ++i) {
+        const auto count = static_cast<long long>(random() >> (random() % 64));
+        EXPECT_EQ(stepping(count, 2048), Laddera::PinnedLevelFor(count, 2048)) << count;
     }
 }
 
