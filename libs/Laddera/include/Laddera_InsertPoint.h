@@ -32,6 +32,7 @@ public:
             forwardAt[i] = -1;
             backwardAt[i] = -1;
         }
+        unsearchedFrom = SKIPLIST_MAXLEVEL;
     }
 
     // forwardUpdate[i]: the node before the insert position at level i, whose forward
@@ -44,6 +45,9 @@ public:
     // its new node takes part in (-1: nothing found at the level).
     long long forwardAt[SKIPLIST_MAXLEVEL];
     long long backwardAt[SKIPLIST_MAXLEVEL];
+    // The levels from this one up, all of them kept in memory, were not searched:
+    // an insertion whose node reaches them searches them (SkipListT::InsertNode).
+    int unsearchedFrom = SKIPLIST_MAXLEVEL;
 };
 
 } // namespace Laddera

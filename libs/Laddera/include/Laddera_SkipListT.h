@@ -705,6 +705,9 @@ public:
         bool created = false;
         if (n && n != m_pHead.Get() && n != m_pTail.Get() && CompareKeyWithNode_(key, n) == 0) {
             const int oldSize = n->GetStreamSize();
+            // A kept node's key is listed beside it.
+            if (n->GetCacheChain_() == Node::kUpperChain)
+                m_bKeptStale = true;
             n->SetElement(key, element);
             // A record that grows moves even when its padding would hold it.
             if (n->GetStreamSize() > oldSize) {
@@ -715,6 +718,8 @@ public:
             }
         } else {
             const int level = ChooseNodeLevel(key);
+            if (level > pInsertPoint->unsearchedFrom)
+                SearchKeptLevels(key, pInsertPoint);
             for (int i = m_nCurrentLevel; i < level; ++i) {
                 forwardUpdate[i] = m_pHead;
                 backwardUpdate[i] = m_pTail;
@@ -1089,7 +1094,7 @@ private:
     template <class K>
     bool DescendInFile(const K& argument, bool forward, long long& result, int& landed,
                        int top = SKIPLIST_MAXLEVEL - 1, long long* passed = nullptr,
-                       long long* stops = nullptr)
+                       long long* stops = nullptr, int* unsearchedFrom = nullptr)
     {
         if (!CanSearchFile(argument))
             return false;
@@ -1099,10 +1104,32 @@ private:
         const long long bound = MaxDataNodes_();
         // No node the search stands on leaves memory before it ends.
         const SearchGuard guard(this);
-        // The upper levels over the nodes kept for them, as Advance walks them.
+        // The upper levels over the nodes kept for them: found in the kept index,
+        // or walked as Advance walks them. Found, the levels above `pin` are left
+        // unsearched (`unsearchedFrom`).
         Node* x = forward ? m_pHead.Get() : m_pTail.Get();
         Node* last = nullptr;
-        for (int i = top; i >= pin; --i) {
+        if (unsearchedFrom)
+            *unsearchedFrom = SKIPLIST_MAXLEVEL;
+        const std::vector<KeptEntry>* kept =
+            pin <= top && (!passed || unsearchedFrom) ? KeptIndex(pin) : nullptr;
+        if (kept) {
+            // The number of kept nodes below the argument (forwards) or not above it.
+            const auto split = std::partition_point(kept->begin(), kept->end(), [&](const KeptEntry& entry) {
+                const int c = CompareWithKey(argument, entry.key);
+                return forward ? c > 0 : c >= 0;
+            });
+            Node* below = split == kept->begin() ? m_pHead.Get() : std::prev(split)->node;
+            Node* above = split == kept->end() ? m_pTail.Get() : split->node;
+            x = forward ? below : above;
+            last = forward ? above : below;
+            if (passed) {
+                passed[pin] = x->GetPosition();
+                stops[pin] = last->GetPosition();
+                *unsearchedFrom = pin + 1;
+            }
+        }
+        for (int i = kept ? pin - 1 : top; i >= pin; --i) {
             Node* n = Step(x, i, forward);
             if (n != last) {
                 long long steps = 0;
@@ -1204,6 +1231,119 @@ private:
         return true;
     }
 
+    // ---- the kept levels in key order ----
+    //
+    // A search enters the levels below the kept ones at the last kept node below its
+    // argument (forwards) or the first one above it (backwards). The nodes of the
+    // lowest kept level, which holds every kept node of the levels above, are listed
+    // in key order with copies of their keys, so that a bisection over a few
+    // kilobytes finds that node instead of a walk over kept nodes all over memory.
+    // A node that comes or goes is put in or taken out by its key; the list is made
+    // again by the next search (m_bKeptStale) where that cannot tell its place (equal
+    // keys), when a kept node takes another element, when nodes leave the kept
+    // chain together, or when the lowest kept level moves. Where it cannot be made
+    // (a damaged kept level), searches walk and meet the damage there.
+
+    struct KeptEntry
+    {
+        Key key;
+        Node* node;
+    };
+
+    const std::vector<KeptEntry>* KeptIndex(int pin)
+    {
+        if (!m_bKeptStale && m_nKeptPin == pin)
+            return m_bKeptUsable ? &m_Kept : nullptr;
+        m_Kept.clear();
+        m_nKeptPin = pin;
+        m_bKeptUsable = false;
+        const long long bound = MaxDataNodes_();
+        try {
+            for (Node* x = Step(m_pHead.Get(), pin, true); x != m_pTail.Get(); x = Step(x, pin, true)) {
+                // Only a damaged file ends a level elsewhere or loops: the walk
+                // reports it where it meets it.
+                if (!x || static_cast<long long>(m_Kept.size()) >= bound)
+                    break;
+                m_Kept.push_back(KeptEntry{x->ElementKeyRef_(), x});
+            }
+            m_bKeptUsable = !m_Kept.empty() && m_Kept.back().node->GetNext(pin) == m_pTail.Get();
+        } catch (const Faulter::InformativeException&) {
+        }
+        // Loading the level's nodes kept them: only now is the list up to date.
+        m_bKeptStale = false;
+        if (!m_bKeptUsable)
+            m_Kept.clear();
+        return m_bKeptUsable ? &m_Kept : nullptr;
+    }
+
+    // A node joins the kept ones, or leaves them: the index follows where it can
+    // tell the node's place by its key alone, and is made again otherwise.
+    void KeptAdded(Node* node)
+    {
+        if (m_bKeptStale || node->GetLevel() <= m_nKeptPin)
+            return;
+        if (!m_bKeptUsable || m_nKeptPin != std::max(m_nPinnedLevel, PinLevel())) {
+            m_bKeptStale = true;
+            return;
+        }
+        const auto [from, to] = KeptRange(node->ElementKeyRef_());
+        if (from != to) {
+            m_bKeptStale = true; // among equal keys only the links tell the order
+            return;
+        }
+        m_Kept.insert(from, KeptEntry{node->ElementKeyRef_(), node});
+    }
+    void KeptRemoved(Node* node)
+    {
+        if (m_bKeptStale || node->GetLevel() <= m_nKeptPin)
+            return;
+        const auto [from, to] = KeptRange(node->ElementKeyRef_());
+        const auto it = std::find_if(from, to, [node](const KeptEntry& entry) { return entry.node == node; });
+        if (it == to || !m_bKeptUsable)
+            m_bKeptStale = true;
+        else
+            m_Kept.erase(it);
+    }
+    // The entries whose keys equal `key`.
+    std::pair<typename std::vector<KeptEntry>::iterator, typename std::vector<KeptEntry>::iterator>
+    KeptRange(const Key& key)
+    {
+        return std::equal_range(
+            m_Kept.begin(), m_Kept.end(), KeptEntry{key, nullptr},
+            [](const KeptEntry& a, const KeptEntry& b) { return CompareKeys(a.key, b.key) < 0; });
+    }
+
+    // The levels of an insert point that a search left unsearched, walked over the
+    // kept nodes as FillInsertPoint_ walks them, before an insertion reaches them.
+    void SearchKeptLevels(const Key& key, InsertPoint* pInsertPoint)
+    {
+        const int from = pInsertPoint->unsearchedFrom;
+        pInsertPoint->unsearchedFrom = SKIPLIST_MAXLEVEL;
+        const SearchGuard guard(this);
+        Node* x = m_pHead.Get();
+        Node* last = nullptr;
+        const long long bound = MaxDataNodes_();
+        for (int i = SearchTop(); i >= from; --i) {
+            Node* n = Step(x, i, true);
+            if (n != last) {
+                long long steps = 0;
+                while (n && CompareKeyWithNode_(key, n) > 0) {
+                    if (++steps > bound)
+                        ErrCorruptRecord(n->GetPosition(), "leads back into the chain of nodes");
+                    x = n;
+                    n = Step(x, i, true);
+                }
+                last = n;
+            }
+            if (!last)
+                ErrCorruptRecord(x->GetPosition(), "links to no record");
+            pInsertPoint->forwardUpdate[i] = nullptr;
+            pInsertPoint->backwardUpdate[i] = nullptr;
+            pInsertPoint->forwardAt[i] = x->GetPosition();
+            pInsertPoint->backwardAt[i] = last->GetPosition();
+        }
+    }
+
     // FillInsertPoint_ over the mapped file where no node has the key: positions on
     // every level, nodes on level 0. False where a node has the key (the node path
     // brackets the run of equal keys) or where DescendInFile gives up.
@@ -1213,9 +1353,11 @@ private:
         long long position = -1;
         int landed = 0;
         if (!DescendInFile(key, true, position, landed, SearchTop(), pInsertPoint->forwardAt,
-                           pInsertPoint->backwardAt) ||
-            landed == 0)
+                           pInsertPoint->backwardAt, &pInsertPoint->unsearchedFrom) ||
+            landed == 0) {
+            pInsertPoint->unsearchedFrom = SKIPLIST_MAXLEVEL;
             return false;
+        }
         MakeInsertPointNodes(pInsertPoint, 0);
         return true;
     }
@@ -1649,6 +1791,7 @@ private:
             for (Node* node = m_UpperChain.first; node;) {
                 Node* next = node->CacheNext_();
                 if (node->GetLevel() < pin) {
+                    m_bKeptStale = true;
                     Unchain(m_UpperChain, node);
                     ChainRead(node);
                 }
@@ -1671,6 +1814,7 @@ private:
         if (chain == Node::kUpperChain)
             return;
         if (node->GetLevel() >= std::max(m_nPinnedLevel, PinLevel())) {
+            KeptAdded(node);
             if (chain == Node::kReadChain) {
                 Unchain(m_ReadChain, node);
                 m_nCachedBytes -= node->GetCacheBytes_();
@@ -1705,6 +1849,7 @@ private:
             Unchain(m_ReadChain, node);
             m_nCachedBytes -= node->GetCacheBytes_();
         } else {
+            KeptRemoved(node);
             Unchain(m_UpperChain, node);
         }
         node->Release();
@@ -1714,6 +1859,7 @@ private:
         while (m_ReadChain.last)
             DiscardOne();
         while (Node* node = m_UpperChain.last) {
+            m_bKeptStale = true;
             Unchain(m_UpperChain, node);
             node->Release();
         }
@@ -2080,6 +2226,11 @@ private:
     long long m_nReadCacheBytes = 2 << 20;
     long long m_nCachedBytes = 0;
     int m_nPinnedLevel = 0;
+    // The kept index (KeptIndex): for searches from the level m_nKeptPin down.
+    std::vector<KeptEntry> m_Kept;
+    int m_nKeptPin = 0;
+    bool m_bKeptStale = true;
+    bool m_bKeptUsable = false;
     static constexpr long long kUpperNodes = 2048;
     std::int32_t m_nTransactionLevel = 0;
     // The nodes the open transaction changed, each once (see QueueRecord); the forms
