@@ -1129,26 +1129,8 @@ private:
                 *unsearchedFrom = pin + 1;
             }
         }
-        for (int i = kept ? pin - 1 : top; i >= pin; --i) {
-            Node* n = Step(x, i, forward);
-            if (n != last) {
-                long long steps = 0;
-                while (n && (forward ? CompareKeyWithNode_(argument, n) > 0
-                                     : CompareKeyWithNode_(argument, n) < 0)) {
-                    if (++steps > bound)
-                        return false;
-                    x = n;
-                    n = Step(x, i, forward);
-                }
-                last = n;
-            }
-            if (!last)
-                return false;
-            if (passed) {
-                passed[i] = x->GetPosition();
-                stops[i] = last->GetPosition();
-            }
-        }
+        if (!kept && !WalkKeptLevels(argument, forward, top, pin, x, last, passed, stops))
+            return false;
         // x stands on a node (at first, and on queued nodes) or on the record at xAt,
         // whose links are read from the mapping each time (a read may map the file
         // anew). `stop` is the first position not passed on the level above: its node
@@ -1313,8 +1295,43 @@ private:
             [](const KeptEntry& a, const KeptEntry& b) { return CompareKeys(a.key, b.key) < 0; });
     }
 
-    // The levels of an insert point that a search left unsearched, walked over the
-    // kept nodes as FillInsertPoint_ walks them, before an insertion reaches them.
+    // The kept levels from `top` down to `pin` over their nodes, as Advance walks
+    // them from `x` (a sentinel, or where a level above left off): `x` ends on the
+    // last node passed, `last` on the first one not passed, and `passed` and `stops`
+    // take their positions on each level. False where a level ends (`last` null) or
+    // loops.
+    template <class K>
+    bool WalkKeptLevels(const K& argument, bool forward, int top, int pin, Node*& x, Node*& last,
+                        long long* passed, long long* stops)
+    {
+        const long long bound = MaxDataNodes_();
+        for (int i = top; i >= pin; --i) {
+            Node* n = Step(x, i, forward);
+            if (n != last) {
+                long long steps = 0;
+                while (n && (forward ? CompareKeyWithNode_(argument, n) > 0
+                                     : CompareKeyWithNode_(argument, n) < 0)) {
+                    if (++steps > bound) {
+                        last = n;
+                        return false;
+                    }
+                    x = n;
+                    n = Step(x, i, forward);
+                }
+                last = n;
+            }
+            if (!last)
+                return false;
+            if (passed) {
+                passed[i] = x->GetPosition();
+                stops[i] = last->GetPosition();
+            }
+        }
+        return true;
+    }
+
+    // The levels of an insert point that a search left unsearched (their nodes are
+    // all kept), walked before an insertion reaches them.
     void SearchKeptLevels(const Key& key, InsertPoint* pInsertPoint)
     {
         const int from = pInsertPoint->unsearchedFrom;
@@ -1322,26 +1339,10 @@ private:
         const SearchGuard guard(this);
         Node* x = m_pHead.Get();
         Node* last = nullptr;
-        const long long bound = MaxDataNodes_();
-        for (int i = SearchTop(); i >= from; --i) {
-            Node* n = Step(x, i, true);
-            if (n != last) {
-                long long steps = 0;
-                while (n && CompareKeyWithNode_(key, n) > 0) {
-                    if (++steps > bound)
-                        ErrCorruptRecord(n->GetPosition(), "leads back into the chain of nodes");
-                    x = n;
-                    n = Step(x, i, true);
-                }
-                last = n;
-            }
-            if (!last)
-                ErrCorruptRecord(x->GetPosition(), "links to no record");
-            pInsertPoint->forwardUpdate[i] = nullptr;
-            pInsertPoint->backwardUpdate[i] = nullptr;
-            pInsertPoint->forwardAt[i] = x->GetPosition();
-            pInsertPoint->backwardAt[i] = last->GetPosition();
-        }
+        if (!WalkKeptLevels(key, true, SearchTop(), from, x, last, pInsertPoint->forwardAt,
+                            pInsertPoint->backwardAt))
+            ErrCorruptRecord(x->GetPosition(),
+                             last ? "leads back into the chain of nodes" : "links to no record");
     }
 
     // FillInsertPoint_ over the mapped file where no node has the key: positions on
