@@ -114,11 +114,12 @@ public:
     int GetMemoryBytes_() const
     {
         int bytes = static_cast<int>(BlockSize(m_nLevel));
-        if (!m_bTerminatorNode) {
-            bytes += GetTraits()->KeyStreamSize(m_ElementKey);
-            if (!m_bContentInFile)
-                bytes += GetTraits()->ContentStreamSize(m_ElementContent);
-        }
+        // Content left in the file counts as decoded: it may be, while cached.
+        if (m_bContentInFile)
+            bytes += m_nRecordSize - 8 - 16 * m_nLevel;
+        else if (!m_bTerminatorNode)
+            bytes +=
+                GetTraits()->KeyStreamSize(m_ElementKey) + GetTraits()->ContentStreamSize(m_ElementContent);
         return bytes;
     }
     // Set by the read cache when it takes the node.

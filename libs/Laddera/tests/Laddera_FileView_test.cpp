@@ -213,9 +213,12 @@ TEST(SkipListFileView, NodesLeaveTheirContentInTheFileUntilItIsAsked)
     }
     ASSERT_TRUE(list.FindNode(100, held));
     ASSERT_TRUE(held->IsContentInFile_());
+    // The read cache counts a content left in the file as decoded.
+    const int cacheBytes = held->GetMemoryBytes_();
     list.SetStream(Interface(OpenFile(other)));
     EXPECT_FALSE(held->IsContentInFile_());
     EXPECT_EQ(Value(100), held->GetElement());
+    EXPECT_EQ(cacheBytes, held->GetMemoryBytes_());
 }
 
 TEST(SkipListFileView, AFileThatGrowsIsMappedAnewAndReadWhole)
