@@ -14,6 +14,9 @@
 
 namespace Laddera {
 
+// The highest level: the sentinels' and every other node's at most.
+inline constexpr int SKIPLIST_MAXLEVEL = 27;
+
 // Answers a non-negative integer not above 2^31 - 1 per call.
 using LevelSource = std::function<std::int32_t()>;
 
@@ -50,7 +53,7 @@ inline int PinnedLevelFor(long long count, long long upperNodes)
     // count >> (L - 1) <= n  exactly when  count / (n + 1) < 2^(L - 1).
     const auto quotient = static_cast<unsigned long long>(count > 0 ? count : 0) /
                           static_cast<unsigned long long>(upperNodes + 1);
-    return std::clamp(static_cast<int>(std::bit_width(quotient)) + 1, 2, 27);
+    return std::clamp(static_cast<int>(std::bit_width(quotient)) + 1, 2, SKIPLIST_MAXLEVEL);
 }
 
 } // namespace Laddera

@@ -30,6 +30,7 @@
 #pragma once
 
 #include "Laddera_Errors.h"
+#include "Laddera_Levels.h"
 #include "Laddera_Records.h"
 
 #include <Streams_Interfaces.h>
@@ -55,7 +56,6 @@
 
 namespace Laddera {
 
-inline constexpr int SKIPLIST_MAXLEVEL = 27;
 inline constexpr std::uint32_t MAGIC_NUMBER = 0x12345678;
 // Every record occupies at least this many bytes: a reader fetches them in one read.
 inline constexpr int kMinRecordSize = 256;

@@ -69,28 +69,26 @@ public:
     template <class Ch>
     bool ReadString(Textura::StringT<Ch>& s)
     {
-        std::int32_t length = 0;
-        if (!Take(&length, 4) || length < 0 || length > Textura::StringT<Ch>::kMaxLength ||
-            length > (m_nCount - m_nPos) / static_cast<int>(sizeof(Ch))) {
+        const char* chars = nullptr;
+        int length = 0;
+        if (!StringInPlace<Ch>(chars, length)) {
             s.Empty();
             return false;
         }
-        s.Copy(reinterpret_cast<const Ch*>(m_pBytes + m_nPos), length);
-        m_nPos += length * static_cast<int>(sizeof(Ch));
+        s.Copy(reinterpret_cast<const Ch*>(chars), length);
         return true;
     }
-
     // Past a string as ReadString reads it, reading none of its characters.
     template <class Ch>
     bool SkipString()
     {
-        std::int32_t length = 0;
-        if (!Take(&length, 4) || length < 0 || length > Textura::StringT<Ch>::kMaxLength ||
-            length > (m_nCount - m_nPos) / static_cast<int>(sizeof(Ch)))
-            return false;
-        m_nPos += length * static_cast<int>(sizeof(Ch));
-        return true;
+        const char* chars = nullptr;
+        int length = 0;
+        return StringInPlace<Ch>(chars, length);
     }
+    // The bytes of a string of chars as ReadString reads it, left in place.
+    bool ReadBytesInPlace(const char*& bytes, int& length) { return StringInPlace<char>(bytes, length); }
+
     bool Skip(int count)
     {
         if (count < 0 || count > m_nCount - m_nPos)
@@ -99,22 +97,24 @@ public:
         return true;
     }
 
-    // The bytes of a string of chars as ReadString reads it, left in place.
-    bool ReadBytesInPlace(const char*& bytes, int& length)
-    {
-        std::int32_t n = 0;
-        if (!Take(&n, 4) || n < 0 || n > Textura::StringT<char>::kMaxLength || n > m_nCount - m_nPos)
-            return false;
-        bytes = m_pBytes + m_nPos;
-        length = n;
-        m_nPos += n;
-        return true;
-    }
-
     int Pos() const { return m_nPos; }
     void SetPos(int position) { m_nPos = position; }
 
 private:
+    // A string's length, checked, and where its `length` characters lie; the
+    // reader moves past them.
+    template <class Ch>
+    bool StringInPlace(const char*& chars, int& length)
+    {
+        std::int32_t n = 0;
+        if (!Take(&n, 4) || n < 0 || n > Textura::StringT<Ch>::kMaxLength ||
+            n > (m_nCount - m_nPos) / static_cast<int>(sizeof(Ch)))
+            return false;
+        chars = m_pBytes + m_nPos;
+        length = n;
+        m_nPos += n * static_cast<int>(sizeof(Ch));
+        return true;
+    }
     bool Take(void* value, int count)
     {
         if (count > m_nCount - m_nPos)

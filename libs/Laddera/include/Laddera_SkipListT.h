@@ -934,31 +934,19 @@ private:
     };
 
     // The list's own transaction around one change, opened and closed under the lock
-    // the change holds: as a TransactionT, without taking the lock again.
-    class Transaction
+    // the change holds: a TransactionT over the three operations that take no lock.
+    struct Unlocked
+    {
+        SkipListT* list = nullptr;
+        Unlocked* operator->() { return this; }
+        void BeginTransaction() { list->BeginTransaction_(); }
+        void CommitTransaction() { list->CommitTransaction_(); }
+        void RollbackTransaction() { list->RollbackTransaction_(); }
+    };
+    class Transaction : public vosk::TransactionT<Unlocked>
     {
     public:
-        explicit Transaction(SkipListT* pList) : m_pList(pList) { m_pList->BeginTransaction_(); }
-        ~Transaction()
-        {
-            if (m_pList) {
-                try {
-                    m_pList->RollbackTransaction_();
-                } catch (...) {
-                }
-            }
-        }
-        Transaction(const Transaction&) = delete;
-        Transaction& operator=(const Transaction&) = delete;
-        // A commit that fails leaves the transaction to be rolled back.
-        void Commit()
-        {
-            m_pList->CommitTransaction_();
-            m_pList = nullptr;
-        }
-
-    private:
-        SkipListT* m_pList;
+        explicit Transaction(SkipListT* pList) : vosk::TransactionT<Unlocked>(Unlocked{pList}) {}
     };
 
     // Searches use the levels the list has, and level 0 at least.
@@ -1241,14 +1229,14 @@ private:
         m_bKeptUsable = false;
         const long long bound = MaxDataNodes_();
         try {
-            for (Node* x = Step(m_pHead.Get(), pin, true); x != m_pTail.Get(); x = Step(x, pin, true)) {
-                // Only a damaged file ends a level elsewhere or loops: the walk
-                // reports it where it meets it.
-                if (!x || static_cast<long long>(m_Kept.size()) >= bound)
-                    break;
+            // Only a damaged file ends a level elsewhere than at the tail or loops: the
+            // walk reports it where it meets it.
+            Node* x = Step(m_pHead.Get(), pin, true);
+            while (x && x != m_pTail.Get() && static_cast<long long>(m_Kept.size()) < bound) {
                 m_Kept.push_back(KeptEntry{x->ElementKeyRef_(), x});
+                x = Step(x, pin, true);
             }
-            m_bKeptUsable = !m_Kept.empty() && m_Kept.back().node->GetNext(pin) == m_pTail.Get();
+            m_bKeptUsable = x == m_pTail.Get();
         } catch (const Faulter::InformativeException&) {
         }
         // Loading the level's nodes kept them: only now is the list up to date.
@@ -1281,7 +1269,7 @@ private:
             return;
         const auto [from, to] = KeptRange(node->ElementKeyRef_());
         const auto it = std::find_if(from, to, [node](const KeptEntry& entry) { return entry.node == node; });
-        if (it == to || !m_bKeptUsable)
+        if (it == to)
             m_bKeptStale = true;
         else
             m_Kept.erase(it);

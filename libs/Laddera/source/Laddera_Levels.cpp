@@ -1,7 +1,5 @@
 #include "Laddera_Levels.h"
 
-#include "Laddera_Nodes.h"
-
 #include <algorithm>
 #include <bit>
 #include <mutex>
