@@ -185,11 +185,13 @@ public:
     long long Bytes() const { return m_Folder.Bytes(); }
 
 private:
-    static vosk::BinaryKey Value() { return vosk::BinaryKey(kValue.data(), static_cast<int>(kValue.size())); }
+    // Made once, as the other rigs bind one constant value.
+    const vosk::BinaryKey& Value() const { return m_Value; }
 
     TempFolder m_Folder;
     bool m_bSync;
     Traits m_Traits;
+    const vosk::BinaryKey m_Value{kValue.data(), static_cast<int>(kValue.size())};
     std::unique_ptr<List> m_pList;
     std::vector<vosk::BinaryKey> m_Scanned;
 };

@@ -25,10 +25,14 @@
 // Blocks go back to a pool of the releasing thread, one free list per level, which
 // keeps up to kNodePoolBytes and hands them to the nodes made next: a commit lets go
 // of the thousands of nodes its transaction loaded, and the next transaction makes
-// as many again. Under AddressSanitizer a pooled block is poisoned, so that a use
-// after release is still caught.
+// as many again. Behind the pools, blocks are cut from the chunks of the shared
+// BlockArena, so that the nodes of a large list lie on few huge pages. Under
+// AddressSanitizer a pooled block is poisoned, so that a use after release is still
+// caught, and blocks come from the heap, so that a node never released is a leak
+// the sanitizer reports.
 #pragma once
 
+#include "Laddera_BlockArena.h"
 #include "Laddera_Errors.h"
 #include "Laddera_Levels.h"
 #include "Laddera_Records.h"
@@ -88,7 +92,7 @@ public:
     static Ref Create(List* pList, int level, bool terminator)
     {
         BlockPool* pool = BlockPool::Local();
-        void* block = pool ? pool->Take(level) : ::operator new(BlockSize(level));
+        void* block = pool ? pool->Take(level) : NewBlock(level);
         NodeT* node = new (block) NodeT(pList, level, terminator);
         return Ref(node);
     }
@@ -107,7 +111,7 @@ public:
         if (BlockPool* pool = BlockPool::Local())
             pool->Give(static_cast<void*>(this), level);
         else
-            ::operator delete(static_cast<void*>(this));
+            DeleteBlock(static_cast<void*>(this), level);
     }
     int GetRefCount_() const { return m_nRefCount; }
     // What the node takes in memory, about: its block, key and content.
@@ -442,10 +446,11 @@ private:
         BlockPool& operator=(const BlockPool&) = delete;
         ~BlockPool()
         {
-            for (void*& head : m_pHeads)
-                while (void* block = head) {
-                    head = Next(block);
-                    ::operator delete(block);
+            for (int level = 0; level <= SKIPLIST_MAXLEVEL; ++level)
+                while (void* block = m_pHeads[level]) {
+                    m_pHeads[level] = Next(block);
+                    Unpoison(block, level);
+                    DeleteBlock(block, level);
                 }
             s_bGone = true;
         }
@@ -465,7 +470,7 @@ private:
             void*& head = m_pHeads[level];
             void* block = head;
             if (!block)
-                return ::operator new(BlockSize(level));
+                return NewBlock(level);
             head = Next(block);
             Unpoison(block, level);
             m_nBytes -= BlockSize(level);
@@ -476,7 +481,7 @@ private:
             static_assert(FixedSize() >= kLinkOffset + sizeof(void*), "a block has room for its link");
             const std::size_t bytes = BlockSize(level);
             if (m_nBytes + bytes > kNodePoolBytes) {
-                ::operator delete(block);
+                DeleteBlock(block, level);
                 return;
             }
             std::memcpy(static_cast<char*>(block) + kLinkOffset, &m_pHeads[level], sizeof(void*));
@@ -511,6 +516,26 @@ private:
         // Trivially destructible, so still readable after the pool's destruction.
         static inline thread_local bool s_bGone = false;
     };
+
+    // Blocks come from the shared arena, whose chunks take huge pages; under
+    // AddressSanitizer from the heap, so that the leak checker sees every node that
+    // is never released.
+    static void* NewBlock(int level)
+    {
+#ifndef LADDERA_ASAN
+        if (BlockSize(level) <= BlockArena::kMaxBlockBytes)
+            return BlockArena::Shared().Take(BlockSize(level));
+#endif
+        return ::operator new(BlockSize(level));
+    }
+    static void DeleteBlock(void* block, [[maybe_unused]] int level)
+    {
+#ifndef LADDERA_ASAN
+        if (BlockSize(level) <= BlockArena::kMaxBlockBytes)
+            return BlockArena::Shared().Give(block, BlockSize(level));
+#endif
+        ::operator delete(block);
+    }
 
     static_assert(sizeof(long long) == sizeof(NodeT*), "the arrays are all 8-byte entries");
     static constexpr std::size_t FixedSize()

@@ -1,0 +1,81 @@
+// BlockArena: the memory of node blocks, in chunks of 2 MiB.
+//
+// A search over a large list touches nodes spread over the heap: each one a miss of
+// the address translation cache as much as of the data cache. The arena cuts blocks
+// from chunks of 2 MiB, each aligned to its size and offered to the kernel for one
+// transparent huge page, so that a few translations cover every node in memory.
+//
+// A chunk starts with a header counting the blocks it has out; the rest is cut in
+// order. A block that comes back goes on the free list of its size class (16-byte
+// steps), from which the next block of that class is taken before anything is cut.
+// Once more than kSpareChunks chunks have no block out, the free lists drop the
+// blocks of the empty ones and those chunks go back to the system; the chunk being
+// cut stays.
+//
+// One mutex guards it all: the arena sits behind the per-thread pools of the nodes,
+// which take from it only when they run dry and give back what they cannot keep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace Laddera {
+
+class BlockArena
+{
+public:
+    static constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
+    static constexpr std::size_t kGranule = 16;
+    static constexpr std::size_t kMaxBlockBytes = 4096;
+    static constexpr int kSpareChunks = 2;
+
+    BlockArena();
+    // Every chunk goes back to the system: blocks still out die with it.
+    ~BlockArena();
+    BlockArena(const BlockArena&) = delete;
+    BlockArena& operator=(const BlockArena&) = delete;
+
+    // The process's arena. It is never destroyed, so that blocks given back at the
+    // program's end, after every static object went, still find it.
+    static BlockArena& Shared();
+
+    // A block of `bytes` (1 to kMaxBlockBytes), aligned to kGranule; std::bad_alloc
+    // where the system has no chunk to give.
+    void* Take(std::size_t bytes);
+    // Takes back a block Take answered for the same number of bytes.
+    void Give(void* block, std::size_t bytes);
+
+    // What the arena holds: chunks taken from the system, and blocks out.
+    int ChunkCount() const;
+    long long BlocksOut() const;
+
+private:
+    struct Chunk
+    {
+        long long out; // blocks of this chunk not on a free list
+    };
+    static constexpr std::size_t kHeaderBytes = 64;
+    static constexpr std::size_t kClasses = kMaxBlockBytes / kGranule + 1;
+
+    static std::size_t ClassOf(std::size_t bytes);
+    static Chunk* ChunkOf(void* block);
+    static void* NextFree(void* block);
+    static void SetNextFree(void* block, void* next);
+    Chunk* NewChunk();
+    // Drops the free blocks of every empty chunk but the one being cut, and returns
+    // those chunks to the system.
+    void ReleaseEmptyChunks();
+
+    mutable std::mutex m_Mutex;
+    void* m_Free[kClasses] = {};
+    std::vector<Chunk*> m_Chunks;
+    Chunk* m_pCutting = nullptr;
+    char* m_pCut = nullptr;
+    char* m_pCutEnd = nullptr;
+    int m_nEmptyChunks = 0;
+    long long m_nBlocksOut = 0;
+};
+
+} // namespace Laddera

@@ -1,0 +1,153 @@
+#include "Laddera_TestSupport.h"
+
+#include <Laddera_BlockArena.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+using Laddera::BlockArena;
+using LadderaTest::AssertionHead;
+using LadderaTest::RaisedText;
+
+// A block out of the arena, filled with a byte of its own.
+struct Held
+{
+    unsigned char* bytes;
+    std::size_t size;
+    unsigned char fill;
+};
+
+Held TakeFilled(BlockArena& arena, std::size_t size, unsigned char fill)
+{
+    auto* bytes = static_cast<unsigned char*>(arena.Take(size));
+    std::memset(bytes, fill, size);
+    return {bytes, size, fill};
+}
+
+// Whether the block still holds only its own byte.
+bool Intact(const Held& held)
+{
+    for (std::size_t i = 0; i < held.size; ++i)
+        if (held.bytes[i] != held.fill)
+            return false;
+    return true;
+}
+
+// Random takes and gives of random sizes over a few chunks: every block is aligned,
+// keeps its bytes while others come and go, and given back all, the arena keeps no
+// more than the chunk it cuts and its spare ones.
+void TakeAndGiveAtRandom(BlockArena& arena, unsigned seed, int operations)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> size(1, BlockArena::kMaxBlockBytes);
+    std::vector<Held> held;
+    for (int n = 0; n < operations; ++n) {
+        // Mostly takes at first, mostly gives later: the arena grows and shrinks.
+        const bool take = held.empty() || random() % 100 < (n < operations / 2 ? 70u : 30u);
+        if (take) {
+            held.push_back(TakeFilled(arena, size(random), static_cast<unsigned char>(random())));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(held.back().bytes) % BlockArena::kGranule, 0u);
+        } else {
+            const std::size_t k = random() % held.size();
+            ASSERT_TRUE(Intact(held[k])) << "block " << k << " of " << held.size();
+            arena.Give(held[k].bytes, held[k].size);
+            held[k] = held.back();
+            held.pop_back();
+        }
+    }
+    for (const Held& h : held) {
+        ASSERT_TRUE(Intact(h));
+        arena.Give(h.bytes, h.size);
+    }
+}
+
+TEST(BlockArena, BlocksKeepTheirBytesWhileOthersComeAndGo)
+{
+    BlockArena arena;
+    TakeAndGiveAtRandom(arena, 7, 60000);
+    EXPECT_EQ(arena.BlocksOut(), 0);
+    EXPECT_LE(arena.ChunkCount(), 1 + BlockArena::kSpareChunks);
+}
+
+TEST(BlockArena, EmptyChunksGoBackAndTheirBlocksLeaveTheFreeLists)
+{
+    BlockArena arena;
+    constexpr std::size_t kSize = 4096;
+    // Six chunks of blocks; one block of the second chunk stays out.
+    std::vector<Held> held;
+    while (arena.ChunkCount() < 7)
+        held.push_back(TakeFilled(arena, kSize, static_cast<unsigned char>(held.size())));
+    const std::size_t perChunk = held.size() / 6;
+    const Held kept = held[perChunk + 1];
+    for (const Held& h : held)
+        if (h.bytes != kept.bytes)
+            arena.Give(h.bytes, h.size);
+    EXPECT_EQ(arena.BlocksOut(), 1);
+    EXPECT_LE(arena.ChunkCount(), 2 + BlockArena::kSpareChunks);
+    EXPECT_TRUE(Intact(kept));
+    // Every block the free lists still hold lies in a chunk that is still there: taken
+    // and written all, they fill no more chunks than before.
+    held.clear();
+    for (std::size_t n = 0; n < 6 * perChunk; ++n)
+        held.push_back(TakeFilled(arena, kSize, 0xA5));
+    EXPECT_LE(arena.ChunkCount(), 8);
+    EXPECT_TRUE(Intact(kept));
+    for (const Held& h : held) {
+        EXPECT_TRUE(Intact(h));
+        arena.Give(h.bytes, h.size);
+    }
+    arena.Give(kept.bytes, kept.size);
+    EXPECT_EQ(arena.BlocksOut(), 0);
+}
+
+TEST(BlockArena, ABlockGivenBackIsTakenAgainForItsSizeClass)
+{
+    BlockArena arena;
+    void* a = arena.Take(100);
+    arena.Give(a, 100);
+    // 100 and 112 bytes are one class of 16-byte steps; 113 is the next.
+    EXPECT_EQ(arena.Take(112), a);
+    void* b = arena.Take(113);
+    EXPECT_NE(b, a);
+#if defined(__SANITIZE_ADDRESS__)
+    arena.Give(b, 113);
+    EXPECT_TRUE(__asan_address_is_poisoned(static_cast<char*>(b) + 64));
+#endif
+}
+
+TEST(BlockArena, SizesOutsideItsRangeAreRefused)
+{
+    BlockArena arena;
+    for (std::size_t size : {std::size_t(0), BlockArena::kMaxBlockBytes + 1})
+        EXPECT_NE(std::string::npos,
+                  RaisedText([&] {
+                      arena.Take(size);
+                  }).find(AssertionHead("0 < bytes && bytes <= kMaxBlockBytes", "Laddera_BlockArena")))
+            << size;
+    EXPECT_EQ(arena.ChunkCount(), 0);
+}
+
+TEST(BlockArena, ConcurrencyThreadsTakeAndGiveAtOnce)
+{
+    BlockArena arena;
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back([&arena, t] { TakeAndGiveAtRandom(arena, 100 + t, 20000); });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(arena.BlocksOut(), 0);
+    EXPECT_LE(arena.ChunkCount(), 1 + BlockArena::kSpareChunks);
+}
+
+} // namespace
