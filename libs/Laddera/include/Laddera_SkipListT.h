@@ -736,7 +736,7 @@ public:
                 node->SetForwardRef(i, forwardUpdate[i]->GetForwardRef(i));
                 node->SetBackwardRef(i, backwardUpdate[i]->GetBackwardRef(i));
             }
-            RelocateNode(node.Get());
+            RelocateNode(node.Get(), pInsertPoint);
             AddToCount_(1);
             created = true;
         }
@@ -780,9 +780,11 @@ public:
     }
 
     // Gives the node a new record at the end of the stream and links its neighbours
-    // to it; each distinct neighbour's links are written once. The caller holds the
-    // lock and has a transaction open.
-    void RelocateNode(Node* pNode)
+    // to it; each distinct neighbour's links are written once. A new node's insert
+    // point (`pAt`) holds its neighbours already: each is taken where it is the node
+    // the link names, sparing the look-up. The caller holds the lock and has a
+    // transaction open.
+    void RelocateNode(Node* pNode, const InsertPoint* pAt = nullptr)
     {
         LADDERA_LIST_CHECK(pNode != m_pHead.Get(), "pNode != m_pHead");
         LADDERA_LIST_CHECK(pNode != m_pTail.Get(), "pNode != m_pTail");
@@ -798,7 +800,9 @@ public:
         const int level = pNode->GetLevel();
         Node* prev = nullptr;
         for (int i = level - 1; i >= 0; --i) {
-            Node* p = pNode->GetPrev(i);
+            Node* p = Named(pAt ? pAt->forwardUpdate[i].Get() : nullptr, pNode->GetBackwardRef(i));
+            if (!p)
+                p = pNode->GetPrev(i);
             if (prev && prev != p)
                 WriteNodeLinks(prev);
             Node::Link(i, p, pNode);
@@ -807,13 +811,21 @@ public:
         WriteNodeLinks(prev);
         Node* next = nullptr;
         for (int i = level - 1; i >= 0; --i) {
-            Node* s = pNode->GetNext(i);
+            Node* s = Named(pAt ? pAt->backwardUpdate[i].Get() : nullptr, pNode->GetForwardRef(i));
+            if (!s)
+                s = pNode->GetNext(i);
             if (next && next != s)
                 WriteNodeLinks(next);
             Node::Link(i, pNode, s);
             next = s;
         }
         WriteNodeLinks(next);
+    }
+
+    // The node where it is the one at `position`, else null.
+    static Node* Named(Node* node, long long position)
+    {
+        return node && node->GetPosition() == position ? node : nullptr;
     }
 
     // The key plays no part: levels are drawn.
