@@ -701,7 +701,9 @@ public:
         NodeRef* forwardUpdate = pInsertPoint->forwardUpdate;
         NodeRef* backwardUpdate = pInsertPoint->backwardUpdate;
         MakeInsertPointNodes(pInsertPoint, 0);
-        Node* n = forwardUpdate[0]->GetNext(0);
+        Node* n = Named(backwardUpdate[0].Get(), forwardUpdate[0]->GetForwardRef(0));
+        if (!n)
+            n = forwardUpdate[0]->GetNext(0);
         bool created = false;
         if (n && n != m_pHead.Get() && n != m_pTail.Get() && CompareKeyWithNode_(key, n) == 0) {
             const int oldSize = n->GetStreamSize();
@@ -822,10 +824,11 @@ public:
         WriteNodeLinks(next);
     }
 
-    // The node where it is the one at `position`, else null.
+    // The node where it is the one at `position`, else null: a sentinel is always
+    // looked up, which checks the links that end the list.
     static Node* Named(Node* node, long long position)
     {
-        return node && node->GetPosition() == position ? node : nullptr;
+        return node && !node->IsTerminator() && node->GetPosition() == position ? node : nullptr;
     }
 
     // The key plays no part: levels are drawn.

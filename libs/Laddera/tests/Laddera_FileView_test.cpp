@@ -663,6 +663,36 @@ TEST(SkipListFileView, SearchesOfADamagedFileRaiseAsSearchesOverNodesDo)
     EXPECT_EQ(unreadable, KelmarTest::RaisedText([&] { mapped.FindElement(3, found); }));
 }
 
+// An insertion next to a damaged sentinel raises the corrupt-file error, over the
+// mapping as over nodes, and changes nothing.
+TEST(SkipListFileView, InsertionsNextToADamagedSentinelRaise)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    const std::string path = folder.Path("list").string();
+    {
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(Interface(OpenFile(path)));
+        Fill(list, 1, 6);
+    }
+    std::string damaged = KelmarTest::ReadFile(path);
+    // The tail (at 461) names no record before it on level 0.
+    damaged.replace(461 + 8 + 216, 8, LadderaTest::Le64(-1));
+    KelmarTest::WriteFile(path, damaged);
+    const std::string error = "Skip list file is corrupt: the record at position 461 links to no record.";
+    ByID traits;
+    IDList mapped(&traits);
+    mapped.SetStream(Interface(OpenFile(path)));
+    LadderaTest::Backing memory(damaged);
+    IDList nodes(&traits);
+    nodes.SetStream(memory.Interface());
+    for (IDList* list : {&mapped, &nodes}) {
+        EXPECT_EQ(error, KelmarTest::RaisedText([&] { list->Insert(7, Value(7)); }));
+        EXPECT_EQ(6, list->GetCount());
+    }
+    EXPECT_EQ(damaged, KelmarTest::ReadFile(path));
+}
+
 TEST(SkipListFileView, AFileThatCannotBeMappedIsReadWithPread)
 {
     const KelmarTest::TemporaryFolder folder("laddera-view");
