@@ -104,7 +104,7 @@ private:
 class NoSyncFileCore : public Streams::FileStreamCore
 {
 public:
-    void Flush() {}
+    NoSyncFileCore() { SetFlushSyncs(false); }
 };
 
 class NoSyncFileStream : public Streams::StreamClassT<NoSyncFileStream, NoSyncFileCore, Streams::IReadStream,

@@ -139,6 +139,7 @@ public:
         // Node records of a file are read around the stream: mapped, or with pread.
         Streams::FileStreamCore* core = m_pStream ? Streams::FileStreamCoreOf(m_pStream.Get()) : nullptr;
         m_FileView.Attach(core && core->IsOpen() ? core->Handle() : -1);
+        m_pFileCore = core && core->IsOpen() ? core : nullptr;
         m_nStreamSize = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
         Open();
     }
@@ -2021,11 +2022,27 @@ private:
         Streams::IBinaryReadWriteStream& s = *m_pStream;
         long long start = -1;
         long long end = -1;
+        // The span written since the disk was last told to start on one: once it
+        // holds kWritebackBytes, the disk starts on it while the next runs are made,
+        // and the commit's Flush waits for less. A commit of a few scattered records
+        // leaves them all to the Flush, which hands them to the disk at once.
+        long long spanFrom = -1;
+        long long spanTo = -1;
+        long long spanBytes = 0;
         const auto writeRun = [&] {
             if (start < 0)
                 return;
             s.Seek64(start, Streams::dirBegin);
             s.Write(m_RunBuffer.data(), static_cast<int>(end - start));
+            spanFrom = spanFrom < 0 ? start : std::min(spanFrom, start);
+            spanTo = std::max(spanTo, end);
+            spanBytes += end - start;
+            if (m_pFileCore && spanBytes >= kWritebackBytes) {
+                m_pFileCore->StartWriteback(spanFrom, spanTo - spanFrom);
+                spanFrom = -1;
+                spanTo = -1;
+                spanBytes = 0;
+            }
             start = -1;
         };
         for (const auto& [position, pNode] : m_Sorted) {
@@ -2256,6 +2273,7 @@ private:
     // write copies it (a longer one only evicts what the searches read).
     static constexpr long long kMaxGap = 4096;
     static constexpr long long kMaxRun = 256 << 10;
+    static constexpr long long kWritebackBytes = 1 << 20;
     // Walks read ahead only in files of this many bytes at least (a smaller one stays
     // in the processor's caches once read), only when they go on for this many
     // records at least, and by at most this many at a time (few enough that the walk
@@ -2280,6 +2298,8 @@ private:
     unsigned long long m_nCommitCount = 0;
     LevelSource m_LevelSource;
     FileView m_FileView;
+    // The file core of the stream, where it has one: told to start writing each run.
+    Streams::FileStreamCore* m_pFileCore = nullptr;
 };
 
 // A scoped transaction on one list: rolled back when left open.

@@ -102,7 +102,17 @@ public:
     int ReadBytes(char* pBytes, int nByteCount);
     int SoftWriteBytes(const char* pBytes, int nByteCount);
     int WriteBytes(const char* pBytes, int nByteCount);
+    // Waits until what was written is on the disk, unless the core is set not to.
     void Flush();
+
+    // Whether Flush waits for the disk (the default). A core set not to leaves the
+    // written bytes to the kernel: less durable, for callers that choose so.
+    void SetFlushSyncs(bool syncs) { m_bFlushSyncs = syncs; }
+    bool FlushSyncs() const { return m_bFlushSyncs; }
+    // Starts writing the `count` bytes at `position` to the disk without waiting for
+    // them, so that the next Flush has less to wait for; nothing where Flush does not
+    // sync. A failure here is left to that Flush to meet.
+    void StartWriteback(long long position, long long count);
 
     // Ends the file at the current position, truncating or extending it.
     void SetEndOfFile();
@@ -179,6 +189,7 @@ private:
     mutable std::uint32_t m_dwLastError = NO_ERROR;
     bool m_bThrowExceptions = true;
     bool m_bIgnoreErrorsOnClose = false;
+    bool m_bFlushSyncs = true;
     // The read-ahead block: bytes [m_nAheadBegin, m_nAheadBegin + m_nAheadFill) of the
     // file. While m_nAheadFill is not 0 the cached position lies in that range or at
     // its end, and the system's offset stands at its end.

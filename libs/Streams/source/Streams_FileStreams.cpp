@@ -461,10 +461,19 @@ void FileStreamCore::Flush()
 {
     STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
     STREAMS_CHECK((m_dwAccessMode & amWrite) == amWrite, kSourceFile);
+    if (!m_bFlushSyncs)
+        return;
     // A failure stays recorded also with exceptions off, so that a caller who asks
     // Failed after flushing learns that the data may not have reached the disk.
     if (::fsync(m_hFile) != 0)
         Fail_(platform::WinErrorFromErrno(errno));
+}
+
+void FileStreamCore::StartWriteback(long long position, long long count)
+{
+    STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
+    if (m_bFlushSyncs && position >= 0 && count > 0)
+        ::sync_file_range(m_hFile, position, count, SYNC_FILE_RANGE_WRITE);
 }
 
 void FileStreamCore::SetEndOfFile()

@@ -479,6 +479,22 @@ TEST_F(FileStreams, AFailedFlushStaysRecorded)
     EXPECT_EQ(87u, core.LastError());
 }
 
+TEST_F(FileStreams, ACoreSetNotToSyncLeavesTheBytesToTheKernel)
+{
+    FileStreamCore core;
+    core.SetThrowExceptions(false);
+    core.Open(Name("/dev/null"), amWrite, crOpenExisting, smShareRead);
+    core.SetFlushSyncs(false);
+    core.StartWriteback(0, 10);
+    core.Flush(); // no synchronisation asked of the null device, so none refused
+    EXPECT_TRUE(core.OK());
+    core.SetFlushSyncs(true);
+    core.StartWriteback(0, 10); // refused too, but left to the next Flush
+    EXPECT_TRUE(core.OK());
+    core.Flush();
+    EXPECT_EQ(87u, core.LastError());
+}
+
 TEST_F(FileStreams, AFailedSetEndOfFileIsRecordedWithoutFurtherErrors)
 {
     FileStreamCore core;
