@@ -109,16 +109,20 @@ void Fill(IDList& list, int from, int to)
     t.Commit();
 }
 
+// A list file with the IDs from `from` to `to`, its list gone.
+void WriteList(const std::string& path, int from, int to)
+{
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(Interface(OpenFile(path)));
+    Fill(list, from, to);
+}
+
 TEST(SkipListFileView, LookupsAndScansOfAMappedFileMakeNoStreamReads)
 {
     const KelmarTest::TemporaryFolder folder("laddera-view");
     const std::string path = folder.Path("list").string();
-    {
-        ByID traits;
-        IDList list(&traits);
-        list.SetStream(Interface(OpenFile(path)));
-        Fill(list, 1, 3000);
-    }
+    WriteList(path, 1, 3000);
     auto stream = OpenFile(path);
     ByID traits;
     IDList list(&traits);
@@ -582,6 +586,22 @@ TEST(SkipListFileView, SearchesInsideATransactionSeeItsChanges)
 // Searches of a mapped file read the records they pass in place; on a damaged record
 // they leave it to the search over nodes, so that a file and the same bytes in memory
 // give the same answer or the same error.
+// The bytes of a damaged file read two ways: by a list over the file, which reads
+// the mapping, and by one over the same bytes in memory, which reads nodes only.
+struct DamagedLists
+{
+    DamagedLists(const std::string& path, const std::string& bytes) : memory(bytes)
+    {
+        KelmarTest::WriteFile(path, bytes);
+        mapped.SetStream(Interface(OpenFile(path)));
+        nodes.SetStream(memory.Interface());
+    }
+    ByID traits;
+    IDList mapped{&traits};
+    LadderaTest::Backing memory;
+    IDList nodes{&traits};
+};
+
 TEST(SkipListFileView, SearchesOfADamagedFileRaiseAsSearchesOverNodesDo)
 {
     const KelmarTest::TemporaryFolder folder("laddera-view");
@@ -619,13 +639,9 @@ TEST(SkipListFileView, SearchesOfADamagedFileRaiseAsSearchesOverNodesDo)
         SCOPED_TRACE(c.error);
         std::string damaged = file;
         damaged.replace(static_cast<std::size_t>(c.at), c.bytes.size(), c.bytes);
-        KelmarTest::WriteFile(path, damaged);
-        ByID traits;
-        IDList mapped(&traits);
-        mapped.SetStream(Interface(OpenFile(path)));
-        LadderaTest::Backing memory(damaged);
-        IDList nodes(&traits);
-        nodes.SetStream(memory.Interface());
+        DamagedLists lists(path, damaged);
+        IDList& mapped = lists.mapped;
+        IDList& nodes = lists.nodes;
         const auto lookUp = [](IDList& list) {
             return [&list] {
                 vosk::BinaryKey found;
@@ -669,24 +685,13 @@ TEST(SkipListFileView, InsertionsNextToADamagedSentinelRaise)
 {
     const KelmarTest::TemporaryFolder folder("laddera-view");
     const std::string path = folder.Path("list").string();
-    {
-        ByID traits;
-        IDList list(&traits);
-        list.SetStream(Interface(OpenFile(path)));
-        Fill(list, 1, 6);
-    }
+    WriteList(path, 1, 6);
     std::string damaged = KelmarTest::ReadFile(path);
     // The tail (at 461) names no record before it on level 0.
     damaged.replace(461 + 8 + 216, 8, LadderaTest::Le64(-1));
-    KelmarTest::WriteFile(path, damaged);
     const std::string error = "Skip list file is corrupt: the record at position 461 links to no record.";
-    ByID traits;
-    IDList mapped(&traits);
-    mapped.SetStream(Interface(OpenFile(path)));
-    LadderaTest::Backing memory(damaged);
-    IDList nodes(&traits);
-    nodes.SetStream(memory.Interface());
-    for (IDList* list : {&mapped, &nodes}) {
+    DamagedLists lists(path, damaged);
+    for (IDList* list : {&lists.mapped, &lists.nodes}) {
         EXPECT_EQ(error, KelmarTest::RaisedText([&] { list->Insert(7, Value(7)); }));
         EXPECT_EQ(6, list->GetCount());
     }
