@@ -463,9 +463,10 @@ void FileStreamCore::Flush()
     STREAMS_CHECK((m_dwAccessMode & amWrite) == amWrite, kSourceFile);
     if (!m_bFlushSyncs)
         return;
-    // A failure stays recorded also with exceptions off, so that a caller who asks
-    // Failed after flushing learns that the data may not have reached the disk.
-    if (::fsync(m_hFile) != 0)
+    // The data and what it takes to read it back (the size of a grown file), not the
+    // times. A failure stays recorded also with exceptions off, so that a caller who
+    // asks Failed after flushing learns that the data may not have reached the disk.
+    if (::fdatasync(m_hFile) != 0)
         Fail_(platform::WinErrorFromErrno(errno));
 }
 
