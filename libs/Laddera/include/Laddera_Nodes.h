@@ -522,6 +522,7 @@ private:
     // is never released.
     static void* NewBlock(int level)
     {
+        static_assert(alignof(NodeT) <= BlockArena::kGranule, "arena blocks hold a node's alignment");
 #ifndef LADDERA_ASAN
         if (BlockSize(level) <= BlockArena::kMaxBlockBytes)
             return BlockArena::Shared().Take(BlockSize(level));
