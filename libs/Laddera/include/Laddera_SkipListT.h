@@ -37,6 +37,7 @@
 #include "Laddera_Errors.h"
 #include "Laddera_FileView.h"
 #include "Laddera_InsertPoint.h"
+#include "Laddera_KeptIndex.h"
 #include "Laddera_Levels.h"
 #include "Laddera_NodeTable.h"
 #include "Laddera_Nodes.h"
@@ -106,6 +107,9 @@ public:
     using InsertPoint = InsertPointT<T>;
     using BeforeFlushNodeFunction = void (*)(void* data, SkipListT* list, Node* node,
                                              BeforeFlushNodeResultEnum& result);
+
+    // About how many nodes the list keeps for its upper levels (see PinLevel).
+    static constexpr long long kUpperNodes = 8192;
 
     explicit SkipListT(T* pTraits) : m_pTraits(pTraits), m_Mutex(true) {}
     SkipListT(const SkipListT&) = delete;
@@ -1115,16 +1119,16 @@ private:
         Node* last = nullptr;
         if (unsearchedFrom)
             *unsearchedFrom = SKIPLIST_MAXLEVEL;
-        const std::vector<KeptEntry>* kept =
-            pin <= top && (!passed || unsearchedFrom) ? KeptIndex(pin) : nullptr;
+        const KeptIndex* kept = pin <= top && (!passed || unsearchedFrom) ? GetKeptIndex(pin) : nullptr;
         if (kept) {
-            // The number of kept nodes below the argument (forwards) or not above it.
-            const auto split = std::partition_point(kept->begin(), kept->end(), [&](const KeptEntry& entry) {
-                const int c = CompareWithKey(argument, entry.key);
+            // The last kept node below the argument (forwards) or not above it, and the
+            // first one after it.
+            const auto [lastBelow, firstAbove] = kept->Split([&](const Key& key) {
+                const int c = CompareWithKey(argument, key);
                 return forward ? c > 0 : c >= 0;
             });
-            Node* below = split == kept->begin() ? m_pHead.Get() : std::prev(split)->node;
-            Node* above = split == kept->end() ? m_pTail.Get() : split->node;
+            Node* below = lastBelow ? lastBelow : m_pHead.Get();
+            Node* above = firstAbove ? firstAbove : m_pTail.Get();
             x = forward ? below : above;
             last = forward ? above : below;
             if (passed) {
@@ -1222,25 +1226,25 @@ private:
     // A search enters the levels below the kept ones at the last kept node below its
     // argument (forwards) or the first one above it (backwards). The nodes of the
     // lowest kept level, which holds every kept node of the levels above, are listed
-    // in key order with copies of their keys, so that a bisection over a few
-    // kilobytes finds that node instead of a walk over kept nodes all over memory.
+    // in key order with copies of their keys (KeptIndexT), so that a bisection finds
+    // that node instead of a walk over kept nodes all over memory.
     // A node that comes or goes is put in or taken out by its key; the list is made
     // again by the next search (m_bKeptStale) where that cannot tell its place (equal
     // keys), when a kept node takes another element, when nodes leave the kept
     // chain together, or when the lowest kept level moves. Where it cannot be made
     // (a damaged kept level), searches walk and meet the damage there.
 
-    struct KeptEntry
+    struct KeyOrder
     {
-        Key key;
-        Node* node;
+        int operator()(const Key& a, const Key& b) const { return CompareKeys(a, b); }
     };
+    using KeptIndex = KeptIndexT<Key, Node, KeyOrder>;
 
-    const std::vector<KeptEntry>* KeptIndex(int pin)
+    const KeptIndex* GetKeptIndex(int pin)
     {
         if (!m_bKeptStale && m_nKeptPin == pin)
             return m_bKeptUsable ? &m_Kept : nullptr;
-        m_Kept.clear();
+        m_Kept.Clear();
         m_nKeptPin = pin;
         m_bKeptUsable = false;
         const long long bound = MaxDataNodes_();
@@ -1248,8 +1252,8 @@ private:
             // Only a damaged file ends a level elsewhere than at the tail or loops: the
             // walk reports it where it meets it.
             Node* x = Step(m_pHead.Get(), pin, true);
-            while (x && x != m_pTail.Get() && static_cast<long long>(m_Kept.size()) < bound) {
-                m_Kept.push_back(KeptEntry{x->ElementKeyRef_(), x});
+            while (x && x != m_pTail.Get() && static_cast<long long>(m_Kept.Size()) < bound) {
+                m_Kept.Append(x->ElementKeyRef_(), x);
                 x = Step(x, pin, true);
             }
             m_bKeptUsable = x == m_pTail.Get();
@@ -1258,7 +1262,7 @@ private:
         // Loading the level's nodes kept them: only now is the list up to date.
         m_bKeptStale = false;
         if (!m_bKeptUsable)
-            m_Kept.clear();
+            m_Kept.Clear();
         return m_bKeptUsable ? &m_Kept : nullptr;
     }
 
@@ -1272,31 +1276,16 @@ private:
             m_bKeptStale = true;
             return;
         }
-        const auto [from, to] = KeptRange(node->ElementKeyRef_());
-        if (from != to) {
-            m_bKeptStale = true; // among equal keys only the links tell the order
-            return;
-        }
-        m_Kept.insert(from, KeptEntry{node->ElementKeyRef_(), node});
+        // Among equal keys only the links tell the order.
+        if (!m_Kept.Add(node->ElementKeyRef_(), node))
+            m_bKeptStale = true;
     }
     void KeptRemoved(Node* node)
     {
         if (m_bKeptStale || node->GetLevel() <= m_nKeptPin)
             return;
-        const auto [from, to] = KeptRange(node->ElementKeyRef_());
-        const auto it = std::find_if(from, to, [node](const KeptEntry& entry) { return entry.node == node; });
-        if (it == to)
+        if (!m_Kept.Remove(node->ElementKeyRef_(), node))
             m_bKeptStale = true;
-        else
-            m_Kept.erase(it);
-    }
-    // The entries whose keys equal `key`.
-    std::pair<typename std::vector<KeptEntry>::iterator, typename std::vector<KeptEntry>::iterator>
-    KeptRange(const Key& key)
-    {
-        return std::equal_range(
-            m_Kept.begin(), m_Kept.end(), KeptEntry{key, nullptr},
-            [](const KeptEntry& a, const KeptEntry& b) { return CompareKeys(a.key, b.key) < 0; });
     }
 
     // The kept levels from `top` down to `pin` over their nodes, as Advance walks
@@ -1808,7 +1797,8 @@ private:
     }
 
     // Nodes of this level and above are kept apart from the read cache, so that every
-    // search starts in memory: about 2,048 of them at most, whatever the list's size.
+    // search starts in memory: about 8,192 of them at most (some 2 MB), whatever the
+    // list's size.
     int PinLevel() const { return PinnedLevelFor(m_nCount, kUpperNodes); }
 
     // Puts the node on the chain its level gives, or counts a use of it. A node kept
@@ -2247,12 +2237,11 @@ private:
     long long m_nReadCacheBytes = 2 << 20;
     long long m_nCachedBytes = 0;
     int m_nPinnedLevel = 0;
-    // The kept index (KeptIndex): for searches from the level m_nKeptPin down.
-    std::vector<KeptEntry> m_Kept;
+    // The kept index (GetKeptIndex): for searches from the level m_nKeptPin down.
+    KeptIndex m_Kept;
     int m_nKeptPin = 0;
     bool m_bKeptStale = true;
     bool m_bKeptUsable = false;
-    static constexpr long long kUpperNodes = 2048;
     std::int32_t m_nTransactionLevel = 0;
     // The nodes the open transaction changed, each once (see QueueRecord); the forms
     // queued before a SetElement; the queue sorted for the write-out; its run buffer.

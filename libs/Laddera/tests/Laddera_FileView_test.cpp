@@ -259,18 +259,20 @@ TEST(SkipListFileView, AFileThatGrowsIsMappedAnewAndReadWhole)
     ASSERT_EQ(4000u, all.size());
     EXPECT_EQ(Value(4000), all.back());
     EXPECT_EQ(maps, list.GetFileMapCount_());
-    // As the list grows, the levels kept in memory rise: their number stays bounded.
-    for (int from = 4001; from <= 12000; from += 2000)
-        Fill(list, from, from + 1999);
-    EXPECT_LE(list.GetUpperNodeCount(), 2 * 2048);
+    // As the list grows past four times the bound, the levels kept in memory rise:
+    // their number stays bounded.
+    int last = 4000;
+    for (; last < 4 * IDList::kUpperNodes; last += 2000)
+        Fill(list, last + 1, last + 2000);
+    EXPECT_LE(list.GetUpperNodeCount(), 2 * IDList::kUpperNodes);
     EXPECT_GT(list.GetUpperNodeCount(), 0);
-    for (int id = 1; id <= 12000; id += 101) {
+    for (int id = 1; id <= last; id += 101) {
         vosk::BinaryKey found;
         ASSERT_TRUE(list.FindElement(id, found)) << id;
         EXPECT_EQ(Value(id), found);
     }
     list.GetFirst().GetAll(all);
-    EXPECT_EQ(12000u, all.size());
+    EXPECT_EQ(static_cast<std::size_t>(last), all.size());
 }
 
 // One writer commits batches while readers look up what was committed: every

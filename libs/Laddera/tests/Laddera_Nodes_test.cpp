@@ -1,6 +1,7 @@
 #include "Laddera_TestSupport.h"
 
 #include <Laddera_ElementTraits.h>
+#include <Laddera_KeptIndex.h>
 #include <Laddera_NodeTable.h>
 #include <Laddera_PositionSort.h>
 #include <Laddera_SkipListT.h>
@@ -245,6 +246,72 @@ TEST(NodeTable, FindsWhatItHoldsThroughAdditionsAndRemovals)
     EXPECT_EQ(0, table.Count());
     EXPECT_FALSE(twin.registered);
     EXPECT_EQ(nullptr, table.Find(twin.position));
+}
+
+struct IntOrder
+{
+    int operator()(int a, int b) const { return (a > b) - (a < b); }
+};
+using IntKeptIndex = Laddera::KeptIndexT<int, int, IntOrder>;
+
+// The kept index against an ordered map, through adds and removals enough to merge
+// its two arrays many times: every split, forwards (keys below the argument) and
+// backwards (keys not above it), names the nodes the map names.
+TEST(KeptIndex, SplitsAsAnOrderedMapDoes)
+{
+    std::vector<int> nodes(1000);
+    std::map<int, int*> model;
+    IntKeptIndex index;
+    for (int key = 0; key < 1000; key += 4) {
+        index.Append(key, &nodes[static_cast<std::size_t>(key)]);
+        model[key] = &nodes[static_cast<std::size_t>(key)];
+    }
+    std::mt19937 random(5);
+    const auto check = [&] {
+        for (int argument = -1; argument <= 1000; argument += 7) {
+            const auto [below, after] = index.Split([argument](int key) { return key < argument; });
+            const auto first = model.lower_bound(argument);
+            ASSERT_EQ(first == model.begin() ? nullptr : std::prev(first)->second, below) << argument;
+            ASSERT_EQ(first == model.end() ? nullptr : first->second, after) << argument;
+            const auto [notAbove, above] = index.Split([argument](int key) { return key <= argument; });
+            const auto next = model.upper_bound(argument);
+            ASSERT_EQ(next == model.begin() ? nullptr : std::prev(next)->second, notAbove) << argument;
+            ASSERT_EQ(next == model.end() ? nullptr : next->second, above) << argument;
+        }
+    };
+    check();
+    for (int n = 0; n < 4000; ++n) {
+        const int key = static_cast<int>(random() % 1000);
+        int* node = &nodes[static_cast<std::size_t>(key)];
+        if (random() % 3 != 0) {
+            ASSERT_EQ(model.count(key) == 0, index.Add(key, node)) << key;
+            model.emplace(key, node);
+        } else {
+            ASSERT_EQ(model.erase(key) == 1, index.Remove(key, node)) << key;
+        }
+        ASSERT_EQ(model.size(), index.Size());
+        if (n % 97 == 0)
+            check();
+    }
+    check();
+}
+
+TEST(KeptIndex, RemovesOnlyTheNodeListedUnderTheKey)
+{
+    int a = 0;
+    int b = 0;
+    IntKeptIndex index;
+    index.Append(1, &a);
+    EXPECT_TRUE(index.Add(2, &b));
+    EXPECT_FALSE(index.Add(2, &a));
+    EXPECT_FALSE(index.Remove(1, &b));
+    EXPECT_FALSE(index.Remove(2, &a));
+    EXPECT_TRUE(index.Remove(2, &b));
+    EXPECT_TRUE(index.Remove(1, &a));
+    EXPECT_EQ(0u, index.Size());
+    const auto [below, above] = index.Split([](int) { return true; });
+    EXPECT_EQ(nullptr, below);
+    EXPECT_EQ(nullptr, above);
 }
 
 // A commit's queue in the order of positions: what a stable sort gives, for short

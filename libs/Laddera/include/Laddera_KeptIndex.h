@@ -1,0 +1,123 @@
+// KeptIndexT: the nodes of a list's lowest kept level in key order, each beside a
+// copy of its key, for a search to bisect instead of walking nodes all over memory.
+//
+// The entries lie in two sorted arrays: the main one, and a short one that takes the
+// nodes added since the two were last merged. Adding a node moves at most the short
+// one's entries instead of half the index; once the short one holds kRecent entries
+// it is merged into the main one. No two entries have equal keys: among equal keys
+// only the links tell the order, so Add refuses the node and the list makes the
+// index again from its links.
+//
+// `Compare{}(a, b)` orders two keys as the list does (negative, zero or positive).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace Laddera {
+
+template <class Key, class Node, class Compare>
+class KeptIndexT
+{
+public:
+    static constexpr std::size_t kRecent = 256;
+
+    struct Entry
+    {
+        Key key;
+        Node* node;
+    };
+
+    void Clear()
+    {
+        m_Main.clear();
+        m_Recent.clear();
+    }
+    std::size_t Size() const { return m_Main.size() + m_Recent.size(); }
+
+    // For making the index from the level: each key above the one appended before.
+    void Append(const Key& key, Node* node) { m_Main.push_back(Entry{key, node}); }
+
+    // False, adding nothing, where an entry has an equal key.
+    bool Add(const Key& key, Node* node)
+    {
+        const auto [mainFrom, mainTo] = EqualRange(m_Main, key);
+        const auto [from, to] = EqualRange(m_Recent, key);
+        if (mainFrom != mainTo || from != to)
+            return false;
+        m_Recent.insert(from, Entry{key, node});
+        if (m_Recent.size() >= kRecent)
+            Merge();
+        return true;
+    }
+
+    // False where the node is not listed under its key.
+    bool Remove(const Key& key, const Node* node)
+    {
+        return RemoveFrom(m_Main, key, node) || RemoveFrom(m_Recent, key, node);
+    }
+
+    // The node of the last entry `below` holds for and that of the first it does not
+    // hold for, each null where there is none. `below(key)` holds for the keys of a
+    // first part of the order and for no key after them.
+    template <class Below>
+    std::pair<Node*, Node*> Split(Below below) const
+    {
+        const auto mainSplit = std::partition_point(m_Main.begin(), m_Main.end(),
+                                                    [&](const Entry& entry) { return below(entry.key); });
+        const auto split = std::partition_point(m_Recent.begin(), m_Recent.end(),
+                                                [&](const Entry& entry) { return below(entry.key); });
+        const Entry* last = Later(mainSplit == m_Main.begin() ? nullptr : &*std::prev(mainSplit),
+                                  split == m_Recent.begin() ? nullptr : &*std::prev(split));
+        const Entry* first = Earlier(mainSplit == m_Main.end() ? nullptr : &*mainSplit,
+                                     split == m_Recent.end() ? nullptr : &*split);
+        return {last ? last->node : nullptr, first ? first->node : nullptr};
+    }
+
+private:
+    using Entries = std::vector<Entry>;
+
+    static bool Less(const Entry& a, const Entry& b) { return Compare{}(a.key, b.key) < 0; }
+    static std::pair<typename Entries::iterator, typename Entries::iterator> EqualRange(Entries& entries,
+                                                                                        const Key& key)
+    {
+        return std::equal_range(entries.begin(), entries.end(), Entry{key, nullptr}, Less);
+    }
+    static bool RemoveFrom(Entries& entries, const Key& key, const Node* node)
+    {
+        const auto [from, to] = EqualRange(entries, key);
+        const auto it = std::find_if(from, to, [node](const Entry& entry) { return entry.node == node; });
+        if (it == to)
+            return false;
+        entries.erase(it);
+        return true;
+    }
+    static const Entry* Later(const Entry* a, const Entry* b)
+    {
+        return !a ? b : !b ? a : Less(*a, *b) ? b : a;
+    }
+    static const Entry* Earlier(const Entry* a, const Entry* b)
+    {
+        return !a ? b : !b ? a : Less(*b, *a) ? b : a;
+    }
+
+    void Merge()
+    {
+        m_Merged.clear();
+        m_Merged.reserve(m_Main.size() + m_Recent.size());
+        std::merge(std::make_move_iterator(m_Main.begin()), std::make_move_iterator(m_Main.end()),
+                   std::make_move_iterator(m_Recent.begin()), std::make_move_iterator(m_Recent.end()),
+                   std::back_inserter(m_Merged), Less);
+        m_Main.swap(m_Merged);
+        m_Recent.clear();
+    }
+
+    Entries m_Main;
+    Entries m_Recent;
+    Entries m_Merged; // the merge's room, kept for the next one
+};
+
+} // namespace Laddera
