@@ -21,6 +21,18 @@
 #include <mutex>
 #include <vector>
 
+// Under AddressSanitizer the node pools and the arena poison the blocks they hold.
+#if defined(__SANITIZE_ADDRESS__)
+#define LADDERA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LADDERA_ASAN 1
+#endif
+#endif
+#ifdef LADDERA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Laddera {
 
 class BlockArena

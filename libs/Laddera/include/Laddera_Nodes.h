@@ -47,17 +47,6 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LADDERA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LADDERA_ASAN 1
-#endif
-#endif
-#ifdef LADDERA_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace Laddera {
 
 inline constexpr std::uint32_t MAGIC_NUMBER = 0x12345678;

@@ -706,9 +706,8 @@ public:
         NodeRef* forwardUpdate = pInsertPoint->forwardUpdate;
         NodeRef* backwardUpdate = pInsertPoint->backwardUpdate;
         MakeInsertPointNodes(pInsertPoint, 0);
-        Node* n = Named(backwardUpdate[0].Get(), forwardUpdate[0]->GetForwardRef(0));
-        if (!n)
-            n = forwardUpdate[0]->GetNext(0);
+        // An insert point never filled has no node before it: the reference raises.
+        Node* n = NeighbourOf(&*forwardUpdate[0], 0, true, backwardUpdate[0].Get());
         bool created = false;
         if (n && n != m_pHead.Get() && n != m_pTail.Get() && CompareKeyWithNode_(key, n) == 0) {
             const int oldSize = n->GetStreamSize();
@@ -807,9 +806,7 @@ public:
         const int level = pNode->GetLevel();
         Node* prev = nullptr;
         for (int i = level - 1; i >= 0; --i) {
-            Node* p = Named(pAt ? pAt->forwardUpdate[i].Get() : nullptr, pNode->GetBackwardRef(i));
-            if (!p)
-                p = pNode->GetPrev(i);
+            Node* p = NeighbourOf(pNode, i, false, pAt ? pAt->forwardUpdate[i].Get() : nullptr);
             if (prev && prev != p)
                 WriteNodeLinks(prev);
             Node::Link(i, p, pNode);
@@ -818,9 +815,7 @@ public:
         WriteNodeLinks(prev);
         Node* next = nullptr;
         for (int i = level - 1; i >= 0; --i) {
-            Node* s = Named(pAt ? pAt->backwardUpdate[i].Get() : nullptr, pNode->GetForwardRef(i));
-            if (!s)
-                s = pNode->GetNext(i);
+            Node* s = NeighbourOf(pNode, i, true, pAt ? pAt->backwardUpdate[i].Get() : nullptr);
             if (next && next != s)
                 WriteNodeLinks(next);
             Node::Link(i, pNode, s);
@@ -829,11 +824,15 @@ public:
         WriteNodeLinks(next);
     }
 
-    // The node where it is the one at `position`, else null: a sentinel is always
+    // The node's neighbour at level i: `known` where it is the node the link names,
+    // sparing the look-up, else the one GetNext or GetPrev loads. A sentinel is always
     // looked up, which checks the links that end the list.
-    static Node* Named(Node* node, long long position)
+    static Node* NeighbourOf(Node* node, int i, bool forward, Node* known)
     {
-        return node && !node->IsTerminator() && node->GetPosition() == position ? node : nullptr;
+        const long long position = forward ? node->GetForwardRef(i) : node->GetBackwardRef(i);
+        if (known && !known->IsTerminator() && known->GetPosition() == position)
+            return known;
+        return forward ? node->GetNext(i) : node->GetPrev(i);
     }
 
     // The key plays no part: levels are drawn.

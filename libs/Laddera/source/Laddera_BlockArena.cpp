@@ -8,15 +8,7 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LADDERA_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LADDERA_ARENA_ASAN 1
-#endif
-#endif
-#ifdef LADDERA_ARENA_ASAN
-#include <sanitizer/asan_interface.h>
+#ifdef LADDERA_ASAN
 #define LADDERA_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define LADDERA_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
 #else

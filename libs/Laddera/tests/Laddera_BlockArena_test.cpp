@@ -10,10 +10,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace {
 
 using Laddera::BlockArena;
@@ -120,7 +116,7 @@ TEST(BlockArena, ABlockGivenBackIsTakenAgainForItsSizeClass)
     EXPECT_EQ(arena.Take(112), a);
     void* b = arena.Take(113);
     EXPECT_NE(b, a);
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef LADDERA_ASAN
     arena.Give(b, 113);
     EXPECT_TRUE(__asan_address_is_poisoned(static_cast<char*>(b) + 64));
 #endif
