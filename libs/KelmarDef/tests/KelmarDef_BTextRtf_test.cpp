@@ -1,4 +1,4 @@
-#include "KelmarDef_BTextTree.h"
+#include "btext/KelmarDef_BTextTree.h"
 
 #include <KelmarDef_BText.h>
 

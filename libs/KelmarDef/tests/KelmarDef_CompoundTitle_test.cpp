@@ -1,7 +1,7 @@
-#include "KelmarDef_CompoundTitleImpl.h"
-#include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_TestContext.h"
 #include "KelmarDef_TestSupport.h"
+#include "model/KelmarDef_CompoundTitleImpl.h"
+#include "model/KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_PathPanelMaskExpressions.h>

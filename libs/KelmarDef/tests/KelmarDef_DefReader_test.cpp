@@ -1,6 +1,6 @@
-#include "KelmarDef_CompoundTitleImpl.h"
 #include "KelmarDef_DefReaderTestSupport.h"
-#include "KelmarDef_SegmentImpl.h"
+#include "model/KelmarDef_CompoundTitleImpl.h"
+#include "model/KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_IndexDef.h>

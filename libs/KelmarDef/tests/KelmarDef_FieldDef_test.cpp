@@ -1,6 +1,6 @@
-#include "KelmarDef_SegmentImpl.h"
-#include "KelmarDef_SnapshotIterator.h"
 #include "KelmarDef_TestSupport.h"
+#include "model/KelmarDef_SegmentImpl.h"
+#include "support/KelmarDef_SnapshotIterator.h"
 
 #include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_DefinitionObjects.h>

@@ -1,5 +1,5 @@
-#include "KelmarDef_DefinitionSetImpl.h"
 #include "KelmarDef_TestSupport.h"
+#include "model/KelmarDef_DefinitionSetImpl.h"
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_IndexDef.h>

@@ -1,6 +1,6 @@
-#include "KelmarDef_ParagraphDef.h"
-#include "KelmarDef_SnapshotIterator.h"
 #include "KelmarDef_TestSupport.h"
+#include "fields/KelmarDef_ParagraphDef.h"
+#include "support/KelmarDef_SnapshotIterator.h"
 
 #include <KelmarDef_DefinitionObjects.h>
 

@@ -1,4 +1,4 @@
-#include "KelmarDef_Resources.h"
+#include "support/KelmarDef_Resources.h"
 
 #include <kelmar/testing/Text.h>
 

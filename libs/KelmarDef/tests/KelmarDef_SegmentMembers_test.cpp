@@ -1,5 +1,5 @@
-#include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_TestSupport.h"
+#include "model/KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_ColumnDefs.h>
 #include <KelmarDef_CompoundTitle.h>

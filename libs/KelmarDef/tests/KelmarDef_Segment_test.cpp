@@ -1,6 +1,6 @@
-#include "KelmarDef_DefinitionSetImpl.h"
-#include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_TestSupport.h"
+#include "model/KelmarDef_DefinitionSetImpl.h"
+#include "model/KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_ColumnDefs.h>
 #include <KelmarDef_DefinitionSet.h>

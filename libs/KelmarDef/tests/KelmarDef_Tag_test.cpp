@@ -1,5 +1,5 @@
-#include "KelmarDef_SnapshotIterator.h"
 #include "KelmarDef_TestSupport.h"
+#include "support/KelmarDef_SnapshotIterator.h"
 
 #include <kelmar/testing/Files.h>
 

@@ -1,5 +1,5 @@
-#include "KelmarDef_SegmentImpl.h"
 #include "KelmarDef_TestSupport.h"
+#include "model/KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_IndexSection.h>

@@ -1,7 +1,7 @@
 // The definition reader's document and block definitions, references, paragraphs and
 // views, and the references check at the end of "kx:DocumentDefs".
-#include "KelmarDef_XMLDefReaderReferencesCheck.h"
 #include "KelmarDef_XMLDefReaderTestSupport.h"
+#include "files/KelmarDef_XMLDefReaderReferencesCheck.h"
 
 #include <KelmarDef_DefinitionObjects.h>
 #include <KelmarDef_FieldDef.h>

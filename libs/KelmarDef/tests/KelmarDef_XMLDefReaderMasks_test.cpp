@@ -1,5 +1,5 @@
-#include "KelmarDef_XMLDefReaderElements.h"
 #include "KelmarDef_XMLDefReaderTestSupport.h"
+#include "files/KelmarDef_XMLDefReaderElements.h"
 
 #include <gtest/gtest.h>
 

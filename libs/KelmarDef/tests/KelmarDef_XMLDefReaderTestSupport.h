@@ -2,8 +2,8 @@
 // frame of a document, and the failure of a read as "<line>: <message>".
 #pragma once
 
-#include "KelmarDef_DefinitionSetImpl.h"
 #include "KelmarDef_TestSupport.h"
+#include "model/KelmarDef_DefinitionSetImpl.h"
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_IndexDef.h>

@@ -1,6 +1,6 @@
-#include "KelmarDef_DefinitionSetImpl.h"
 #include "KelmarDef_TestSupport.h"
 #include "KelmarDef_XMLDefReaderTestSupport.h"
+#include "model/KelmarDef_DefinitionSetImpl.h"
 
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>

@@ -1,0 +1,210 @@
+// The RTF converter and the character palette.
+//
+// Document written:
+//   header   "{\rtf1\ansi\ansicpg0..." with the font table (one font, the font name)
+//            and the colour table (automatic colour and 16 colours; colour 6 is red)
+//   body     per style change one style string "\r\n\plain \f0<formatting>\fs<2n> ",
+//            then the text with "\", "{", "}", tab and line feed escaped and carriage
+//            returns dropped; mapped characters as their descriptions ("\u263;", the
+//            ";" being the one fallback character "\uc1" announces)
+//   footer   one more paragraph mark when the text ends in a line feed, then "}"
+#include "support/KelmarDef_Resources.h"
+
+#include <KelmarDef_BText.h>
+
+namespace KelmarDef_BText {
+namespace {
+
+using StringA = Textura::StringT<char>;
+using StringW = Textura::StringT<char16_t>;
+
+constexpr const char* kDefaultFontName = "Arial Unicode MS";
+
+constexpr const char* kHeader =
+    "{\\rtf1\\ansi\\ansicpg0\\uc1\\deff0\\deflang0\\deflangfe0{\\fonttbl{\\f0\\fnil\\fcharset1 %s;}}"
+    "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green255\\blue255;"
+    "\\red0\\green255\\blue0;\\red255\\green0\\blue255;\\red255\\green0\\blue0;\\red255\\green255\\blue0;"
+    "\\red255\\green255\\blue255;\\red0\\green0\\blue128;\\red0\\green128\\blue128;\\red0\\green128\\blue0;"
+    "\\red128\\green0\\blue128;\\red128\\green0\\blue0;\\red128\\green128\\blue0;\\red128\\green128\\blue128;"
+    "\\red192\\green192\\blue192;}\\uc1 \\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 ";
+
+constexpr const char* kStyleFormats[9] = {
+    "\r\n\\plain \\f0\\fs%d ",           "\r\n\\plain \\f0\\b\\fs%d ",
+    "\r\n\\plain \\f0\\i\\fs%d ",        "\r\n\\plain \\f0\\b\\i\\fs%d ",
+    "\r\n\\plain \\f0\\scaps\\fs%d ",    "\r\n\\plain \\f0\\scaps\\b\\fs%d ",
+    "\r\n\\plain \\f0\\scaps\\i\\fs%d ", "\r\n\\plain \\f0\\scaps\\b\\i\\fs%d ",
+    "\r\n\\plain \\f0\\fs%d\\cf6 ",
+};
+
+constexpr const char* kParagraph = "\\par \\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 ";
+
+// The bytes the escape map holds; every other byte is written as it is.
+bool NeedsEscape(char c)
+{
+    return c == '\\' || c == '{' || c == '}' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+BText2RtfConverter::BText2RtfConverter() : m_FontName(kDefaultFontName)
+{
+    SetFontSize(10);
+    m_EscapeMap.Set('\\', "\\\\");
+    m_EscapeMap.Set('{', "\\{");
+    m_EscapeMap.Set('}', "\\}");
+    m_EscapeMap.Set('\t', "\\tab ");
+    m_EscapeMap.Set('\n', kParagraph);
+    m_EscapeMap.Set('\r', StringA());
+    InitMappings();
+}
+
+BText2RtfConverter::~BText2RtfConverter() = default;
+
+void BText2RtfConverter::SetFontSize(int size)
+{
+    if (size == m_nFontSize)
+        return;
+    m_nFontSize = size;
+    for (int style = 0; style < 9; ++style)
+        m_StyleStrings[style].Format(kStyleFormats[style], 2 * size);
+}
+
+void BText2RtfConverter::SetFontName(const StringA& name)
+{
+    m_FontName = name.IsEmpty() ? StringA(kDefaultFontName) : name;
+}
+
+void BText2RtfConverter::Convert(const StringA& text, StringA& rtf)
+{
+    InitMappings();
+    m_nCurrentStyle = -1;
+    Init(text);
+    WriteHeader();
+    WriteBody();
+    WriteFooter();
+    rtf = m_OutputBuffer;
+    m_OutputBuffer = StringA(); // the result keeps the block
+}
+
+void BText2RtfConverter::WriteHeader()
+{
+    m_OutputBuffer.Format(kHeader, m_FontName);
+}
+
+void BText2RtfConverter::WriteFooter()
+{
+    const int n = m_InputText.Length();
+    if (n > 0 && m_InputText[n - 1] == '\n')
+        m_OutputBuffer += kParagraph;
+    m_OutputBuffer += '}';
+}
+
+void BText2RtfConverter::WriteStyle(BTextStyle style)
+{
+    if (style >= 0 && style < 9)
+        m_OutputBuffer += m_StyleStrings[style];
+}
+
+StringA BText2RtfConverter::EncodeWideChar(const StringA& value)
+{
+    return value;
+}
+
+void BText2RtfConverter::FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style,
+                                           bool encode)
+{
+    FlushText2Stream(bytes, style, encode);
+}
+
+void BText2RtfConverter::FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style,
+                                          bool encode)
+{
+    if (style != m_nCurrentStyle) {
+        m_nCurrentStyle = style;
+        WriteStyle(style);
+    }
+    if (encode)
+        AppendEncoded_(text);
+    else
+        m_OutputBuffer += text;
+}
+
+void BText2RtfConverter::AppendEncoded_(const Textura::LightStringT<char>& text)
+{
+    const char* p = text.c_str();
+    const int n = text.Length();
+    int start = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!NeedsEscape(p[i]))
+            continue;
+        if (i > start)
+            m_OutputBuffer += Textura::LightStringT<char>(p + start, i - start);
+        StringA replacement;
+        if (m_EscapeMap.Lookup(p[i], replacement))
+            m_OutputBuffer += replacement;
+        start = i + 1;
+    }
+    if (n > start)
+        m_OutputBuffer += Textura::LightStringT<char>(p + start, n - start);
+}
+
+StringA BText2RtfConverter::EncodeContentChars(const Textura::LightStringT<char>& text) const
+{
+    StringA out;
+    StringA replacement;
+    for (int i = 0; i < text.Length(); ++i) {
+        if (m_EscapeMap.Lookup(text[i], replacement))
+            out += replacement;
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+void BText2RtfConverter::GetChars(vosk::ArrayT<StringW>& codes, vosk::ArrayT<StringW>& groupNames,
+                                  vosk::ArrayT<int>& groupStarts)
+{
+    codes.Empty();
+    groupNames.Empty();
+    groupStarts.Empty();
+    vosk::HashTableT<StringA> listed; // descriptions already listed
+
+    auto group = [&](const StringW& name, auto&& forEachPair) {
+        const int start = codes.Count();
+        forEachPair([&](const StringA& code, const StringA& description) {
+            if (listed.Add(description))
+                codes.Add(StringW(code));
+        });
+        if (codes.Count() > start) {
+            groupNames.Add(name);
+            groupStarts.Add(start);
+        }
+    };
+    auto tableOf = [](const StringMapping& map) {
+        return [&map](auto&& visit) {
+            for (auto it = map.GetFirst(); it.IsValid(); ++it)
+                visit(it.cref_At().first, it.cref_At().second);
+        };
+    };
+    auto greekOf = [](const auto& map, auto&& keyText) {
+        return [&map, keyText](auto&& visit) {
+            for (auto it = map.GetFirst(); it.IsValid(); ++it)
+                visit(StringA("^gr") + keyText(it.cref_At().first) + "^ma", it.cref_At().second);
+        };
+    };
+    using namespace KelmarDef::Private;
+    group(LoadStringW(IDS_BTEXT_DIACRITICAL_MARKS, "IDS_BTEXT_DIACRITICAL_MARKS"),
+          tableOf(m_DiacriticCharMapping));
+    group(LoadStringW(IDS_BTEXT_LATIN, "IDS_BTEXT_LATIN"), tableOf(m_LatinCombinedCharMapping));
+    group(LoadStringW(IDS_BTEXT_GREEK, "IDS_BTEXT_GREEK"),
+          greekOf(m_GreekCharMapping, [](char c) { return StringA(&c, 1); }));
+    group(LoadStringW(IDS_BTEXT_GREEK_EXTENDED, "IDS_BTEXT_GREEK_EXTENDED"),
+          greekOf(m_GreekCombinedCharMapping, [](const StringA& key) { return key; }));
+}
+
+void Delete_BText2RtfConverter(const BText2RtfConverter* converter)
+{
+    delete converter;
+}
+
+} // namespace KelmarDef_BText

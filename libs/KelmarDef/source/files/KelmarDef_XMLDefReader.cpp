@@ -1,0 +1,207 @@
+#include "KelmarDef_XMLDefReaderElements.h"
+#include "model/KelmarDef_DefinitionSetImpl.h"
+
+#include <KelmarDef_XMLDefReader.h>
+#include <KelmarDef_XMLPPLReader.h>
+
+#include <Faulter_Errors.h>
+#include <Holdwell_Errors.h>
+#include <vosk_Updatable.h>
+
+#include <platform/typename.h>
+
+#include <string_view>
+
+namespace KelmarDef {
+
+namespace {
+
+constexpr const char* kFile = "kelmardef_xmldefreader";
+
+Holdwell::CoPtr<vosk::IUpdatable> UpdatableOf(const DefinitionSetPtr& set)
+{
+    void* answer = nullptr;
+    if (set->QueryInterface(uuidT<vosk::IUpdatable>::uuid(), &answer) != S_OK || !answer)
+        Holdwell::ThrowError_InvalidCast_(platform::TypeName<IDefinitionSet>().c_str(),
+                                          platform::TypeName<vosk::IUpdatable>().c_str());
+    return Holdwell::CoPtr<vosk::IUpdatable>(static_cast<vosk::IUpdatable*>(answer));
+}
+
+// The library's own sets also lose what Clear keeps: a read replaces the whole content.
+void ClearAll(const DefinitionSetPtr& set)
+{
+    set->Clear();
+    void* impl = nullptr;
+    if (set->QueryInterface(uuidT<DefinitionSetImpl>::uuid(), &impl) == S_OK && impl) {
+        const Holdwell::CoPtr<DefinitionSetImpl> own(static_cast<DefinitionSetImpl*>(impl));
+        own->ClearTexts_();
+    }
+}
+
+// The definition set's read-from-URL: errors arrive as exceptions.
+void ReadDefinitionFile(IDefinitionSet* set, const Textura::StringT<char16_t>& url, bool threadSafe)
+{
+    Holdwell::AutoObjectBase<XMLDefReader> reader(threadSafe);
+    reader.ReadFromURL(url, DefinitionSetPtr(set, true));
+}
+
+const struct Registration
+{
+    Registration() { RegisterDefinitionFileFormat(&ReadDefinitionFile, nullptr); }
+} kRegistration;
+
+} // namespace
+
+XMLDefReader::XMLDefReader(bool threadSafe) : XMLReaderWrapper(threadSafe)
+{
+    m_pContentHandler = new XMLDefReaderImpl(this);
+    m_pImpl.reset(m_pContentHandler);
+}
+
+XMLDefReader::~XMLDefReader() = default;
+
+template <class Parse>
+bool XMLDefReader::Read_(const DefinitionSetPtr& set, const Parse& parse)
+{
+    if (set.IsNull())
+        Faulter::ThrowAssertException("!pDef.IsEmpty()", kFile, __LINE__);
+    // The update is open before the set is cleared, so that the clearing and the
+    // whole read reach the set's receivers as one change.
+    const Holdwell::CoPtr<vosk::IUpdatable> updatable = UpdatableOf(set);
+    updatable->BeginUpdate();
+    struct Finish
+    {
+        XMLDefReader& reader;
+        vosk::IUpdatable* updatable;
+        ~Finish()
+        {
+            // Also after a read that failed before its first event (a missing file).
+            reader.SetCurrentHandler(nullptr);
+            reader.m_nMaskDepth = 0;
+            reader.m_pContentHandler->Reset();
+            if (reader.m_pMaskHandler)
+                reader.m_pMaskHandler->Reset();
+            updatable->EndUpdate();
+        }
+    } finish{*this, updatable.Get()};
+    ClearAll(set);
+    m_pDef = set;
+    m_pContentHandler->SetDefinitionSet(set);
+    return parse();
+}
+
+bool XMLDefReader::ReadFromURL(const String& url, const DefinitionSetPtr& set)
+{
+    return Read_(set, [&] { return XMLReaderBase::ReadFromURL(url); });
+}
+
+bool XMLDefReader::ReadFromString(const Textura::LightStringT<char>& text, const DefinitionSetPtr& set)
+{
+    return Read_(set, [&] { return XMLReaderBase::ReadFromString(text); });
+}
+
+bool XMLDefReader::ReadFromString(const Textura::LightStringT<char16_t>& text, const DefinitionSetPtr& set)
+{
+    return Read_(set, [&] { return XMLReaderBase::ReadFromString(text); });
+}
+
+bool XMLDefReader::ReadFromBSTR(BSTR text, const DefinitionSetPtr& set)
+{
+    return Read_(set, [&] { return XMLReaderBase::ReadFromBSTR(text); });
+}
+
+// ---- path-panel masks ----------------------------------------------------------------------
+
+namespace {
+
+constexpr const char16_t* kPathPanelMask = u"kx:PathPanelMask";
+constexpr const char16_t* kMask = u"kx:Mask";
+
+bool Is(const Markwell::XMLView& name, std::u16string_view word)
+{
+    return std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())) == word;
+}
+
+} // namespace
+
+bool XMLDefReader::MaskCurrent_() const
+{
+    return m_pMaskHandler && GetCurrentHandler() == m_pMaskHandler.get();
+}
+
+void XMLDefReader::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                                  const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    if (!MaskCurrent_() && (Is(qName, kPathPanelMask) || Is(qName, kMask)))
+        StartMask_(qName, attributes);
+    // Every start tag inside the mask counts, also one the mask reader refuses: its end
+    // tag comes all the same.
+    if (MaskCurrent_())
+        ++m_nMaskDepth;
+    XMLReaderWrapper::DoStartElement(namespaceURI, localName, qName, attributes);
+}
+
+void XMLDefReader::StartMask_(const Markwell::XMLView& qName, const Markwell::XMLAttributesPtr& attributes)
+{
+    using Private::XMLDefElement;
+    const char16_t* name = Is(qName, kMask) ? kMask : kPathPanelMask;
+    XMLDefReaderImpl::TokenStack& tokens = m_pContentHandler->GetTokenStack();
+    if (tokens.IsEmpty())
+        Markwell::ErrInvalidRootElement(name);
+    Markwell::XMLToken& parent = tokens.Peek(0);
+    const XMLDefElement* holder = Private::XMLDefElements::Find(parent.GetName());
+    if (!holder || !holder->setMask)
+        Markwell::ErrParentElementExpected(name, u"kx:Segment", u"kx:CompoundTitle", u"kx:VirtualIndexTerm");
+    const Private::XMLDefAttributes a(name, attributes, {u"Language"});
+    const unsigned long language = a.Language(u"Language", LCID_KELMAR_DEFAULT);
+    const Holdwell::CoPtrC<ISegment> segment =
+        holder->maskSegment ? holder->maskSegment(*m_pContentHandler, parent) : Holdwell::CoPtrC<ISegment>();
+    if (!m_pMaskHandler)
+        m_pMaskHandler = std::make_unique<PathPanelMask::XMLPPLReaderImpl>(this);
+    m_pMaskHandler->SetRootElementName(holder->maskElement ? holder->maskElement : kPathPanelMask);
+    m_pMaskHandler->SetLanguage(language);
+    m_pMaskHandler->SetSegment(segment);
+    m_nMaskLanguage = language;
+    m_nMaskDepth = 0;
+    SetCurrentHandler(m_pMaskHandler.get());
+}
+
+void XMLDefReader::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                                const Markwell::XMLView& qName)
+{
+    if (!MaskCurrent_()) {
+        XMLReaderWrapper::DoEndElement(namespaceURI, localName, qName);
+        return;
+    }
+    try {
+        XMLReaderWrapper::DoEndElement(namespaceURI, localName, qName);
+    } catch (...) {
+        // With errors kept the parse goes on after this: the mask element's own end
+        // must hand control back all the same.
+        EndMask_(false);
+        throw;
+    }
+    if (!IsAborted())
+        EndMask_(true);
+}
+
+void XMLDefReader::EndMask_(bool completed)
+{
+    if (--m_nMaskDepth > 0)
+        return;
+    PathPanelMask::XMLPPLReaderImpl& masks = *m_pMaskHandler;
+    // Status 1 only after a root element that the mask reader took as its mask; one it
+    // refused leaves no expression of its own (nor an earlier mask's).
+    const PathPanelMask::ExpressionPtr mask = completed && masks.GetCompletionStatus() == 1
+                                                  ? masks.GetExpression()
+                                                  : PathPanelMask::ExpressionPtr();
+    masks.Reset();
+    SetCurrentHandler(nullptr);
+    if (mask.IsNull())
+        return;
+    Markwell::XMLToken& parent = m_pContentHandler->GetTokenStack().Peek(0);
+    Private::XMLDefElements::Find(parent.GetName())
+        ->setMask(*m_pContentHandler, parent, m_nMaskLanguage, mask);
+}
+
+} // namespace KelmarDef

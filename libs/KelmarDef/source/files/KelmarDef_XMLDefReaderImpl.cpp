@@ -1,0 +1,663 @@
+#include "KelmarDef_XMLDefReaderElements.h"
+#include "support/KelmarDef_Resources.h"
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_Split.h>
+#include <Textura_NumberText.h>
+#include <ZEPT_Errors.h>
+#include <markwell_xmlhelpers.h>
+#include <vosk_Arrays.h>
+
+#include <platform/chartype.h>
+
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+
+namespace KelmarDef {
+
+namespace Private {
+
+namespace {
+
+constexpr const char* kFile = "kelmardef_xmldefreaderimpl";
+
+std::u16string_view View(const Markwell::XMLView& text)
+{
+    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
+struct Registry
+{
+    std::unordered_map<std::u16string_view, const XMLDefElement*> byName;
+    std::vector<const XMLDefElement*> all;
+    // The name of each element as one string that every token of it shares, and the
+    // element by the characters of that string: a token's name is found without
+    // hashing its text.
+    std::unordered_map<const XMLDefElement*, Textura::StringT<char16_t>> names;
+    std::unordered_map<const char16_t*, std::pair<const XMLDefElement*, int>> byShared;
+};
+
+// Filled by the sections' registrations while the library loads, read-only after.
+Registry& Elements()
+{
+    static Registry registry;
+    return registry;
+}
+
+using ObjectValue = ZEPT::Value<Holdwell::AutoPtr<Holdwell::RefObjectBase>>;
+using InterfaceValue = ZEPT::Value<Holdwell::CoPtr<IUnknown>>;
+
+} // namespace
+
+void XMLDefElements::Add(const XMLDefElement& element)
+{
+    Registry& registry = Elements();
+    if (!registry.byName.emplace(std::u16string_view(element.name), &element).second)
+        Faulter::ThrowAssertException("element of the definition format registered once", kFile, __LINE__);
+    registry.all.push_back(&element);
+    const Textura::StringT<char16_t>& shared =
+        registry.names.emplace(&element, Textura::StringT<char16_t>(element.name)).first->second;
+    registry.byShared.emplace(shared.c_str(), std::make_pair(&element, shared.Length()));
+}
+
+const Textura::StringT<char16_t>& XMLDefElements::Name(const XMLDefElement& element)
+{
+    return Elements().names.find(&element)->second;
+}
+
+const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
+{
+    const Registry& registry = Elements();
+    const auto shared = registry.byShared.find(qName.c_str());
+    if (shared != registry.byShared.end() && shared->second.second == qName.Length())
+        return shared->second.first;
+    const auto found = registry.byName.find(View(qName));
+    return found == registry.byName.end() ? nullptr : found->second;
+}
+
+std::vector<const XMLDefElement*> XMLDefElements::All()
+{
+    return Elements().all;
+}
+
+// ---- attributes ----------------------------------------------------------------------
+
+namespace {
+
+// Whether the zero-terminated `literal` is the text `name`; stops at the first unit
+// that differs, so the names an element takes need not be measured.
+bool IsName(const char16_t* literal, std::u16string_view name)
+{
+    for (const char16_t c : name) {
+        if (*literal != c)
+            return false;
+        ++literal;
+    }
+    return *literal == u'\0';
+}
+
+bool SameName(const char16_t* a, const char16_t* b)
+{
+    while (*a != u'\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names)
+    : m_Element(element), m_nCount(names.size())
+{
+    if (IsInline()) {
+        Entry* const entries = reinterpret_cast<Entry*>(m_Inline);
+        std::size_t i = 0;
+        for (const char16_t* name : names)
+            new (entries + i++) Entry{name, {}, String()};
+    } else {
+        m_Long.reserve(m_nCount);
+        for (const char16_t* name : names)
+            m_Long.push_back(Entry{name, {}, String()});
+    }
+    SetUpSlots();
+}
+
+XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
+    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_Long(other.m_Long), m_Slots(other.m_Slots)
+{
+    if (IsInline()) {
+        const Entry* const from = other.Entries();
+        Entry* const entries = reinterpret_cast<Entry*>(m_Inline);
+        for (std::size_t i = 0; i < m_nCount; ++i)
+            new (entries + i) Entry(from[i]);
+    }
+}
+
+XMLDefAttributes::~XMLDefAttributes()
+{
+    if (IsInline()) {
+        Entry* const entries = Entries();
+        for (std::size_t i = 0; i < m_nCount; ++i)
+            entries[i].~Entry();
+    }
+}
+
+void XMLDefAttributes::SetUpSlots()
+{
+    if (!UsesSlots())
+        return;
+    const Entry* const entries = Entries();
+    for (std::size_t i = 0; i < m_nCount; ++i) {
+        std::size_t slot = SlotOf(entries[i].name);
+        while (m_Slots[slot] != 0)
+            slot = (slot + 1) % kSlots;
+        m_Slots[slot] = static_cast<std::uint8_t>(i + 1);
+    }
+}
+
+XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+                                   std::initializer_list<const char16_t*> known)
+    : XMLDefAttributes(element, known)
+{
+    Entry* const entries = Entries();
+    const int count = attributes ? attributes->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        Markwell::XMLView name, value;
+        attributes->Get(i, name, value);
+        bool found = false;
+        const std::u16string_view wanted = View(name);
+        for (std::size_t e = 0; e < m_nCount; ++e) {
+            if (IsName(entries[e].name, wanted)) {
+                entries[e].text = value;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            Markwell::ErrUnrecognizedAttribute(m_Element, name);
+    }
+}
+
+XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
+                                           const Markwell::XMLAttributesPtr& attributes,
+                                           std::initializer_list<const char16_t*> wanted)
+{
+    XMLDefAttributes result(element, wanted);
+    Entry* const entries = result.Entries();
+    for (std::size_t e = 0; e < result.m_nCount; ++e) {
+        const int index = attributes ? attributes->Find(entries[e].name) : -1;
+        if (index >= 0)
+            entries[e].text = attributes->GetValue(index);
+    }
+    return result;
+}
+
+const XMLDefAttributes::Entry* XMLDefAttributes::Find(const char16_t* name) const
+{
+    const Entry* const entries = Entries();
+    if (UsesSlots()) {
+        for (std::size_t slot = SlotOf(name);; slot = (slot + 1) % kSlots) {
+            const std::uint8_t index = m_Slots[slot];
+            if (index == 0)
+                break;
+            if (entries[index - 1u].name == name)
+                return &entries[index - 1u];
+        }
+    } else {
+        for (std::size_t e = 0; e < m_nCount; ++e) {
+            if (entries[e].name == name)
+                return &entries[e];
+        }
+    }
+    // A name spelled anew: compared by its text.
+    for (std::size_t e = 0; e < m_nCount; ++e) {
+        if (SameName(entries[e].name, name))
+            return &entries[e];
+    }
+    return nullptr;
+}
+
+const XMLDefAttributes::Entry& XMLDefAttributes::EntryOf(const char16_t* name) const
+{
+    if (const Entry* entry = Find(name))
+        return *entry;
+    Faulter::ThrowAssertException("attribute collected before it is read", kFile, __LINE__);
+}
+
+XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
+{
+    const Entry& entry = EntryOf(name);
+    if (entry.value.IsEmpty() && !entry.text.IsEmpty())
+        entry.value = String(entry.text);
+    return entry.value;
+}
+
+std::u16string Folded(const Textura::LightStringT<char16_t>& text)
+{
+    std::u16string folded(text.c_str(), static_cast<std::size_t>(text.Length()));
+    platform::FoldCaseInPlace(folded.data(), folded.size());
+    return folded;
+}
+
+AllowEditingTypeEnum XMLDefAttributes::ReadAllowEditing(vosk::ArrayT<String>& groups) const
+{
+    const String text = Get(u"AllowEditing");
+    bool allowed = false;
+    if (ReadXMLBool(text, allowed))
+        return allowed ? etAllow : etForbid;
+    if (text.Length() < 6 || Folded(text.Substring(0, 5)) != u"groups")
+        ErrInvalidValue(u"AllowEditing");
+    DelimiterSetW delimiters;
+    StringToDelimiters(Textura::LightStringT<char16_t>(u",;(){}[]"), delimiters);
+    Split(groups, text.Substring(7, text.Length() - 2), delimiters, false, dmNoBlank, true, false);
+    if (groups.Count() == 0)
+        ErrInvalidValue(u"AllowEditing");
+    return etGroupsAllowedToEdit;
+}
+
+XMLDefAttributes::String XMLDefAttributes::Required(const char16_t* name) const
+{
+    const String value = Get(name);
+    if (value.IsEmpty())
+        Markwell::ErrAttributeMissing(m_Element, name);
+    return value;
+}
+
+bool XMLDefAttributes::ReadLanguage(const char16_t* name, unsigned long& out) const
+{
+    const Markwell::XMLView text = Text(name);
+    int value = 0;
+    if (!ReadXMLInt(text, value))
+        return false;
+    out = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+unsigned long XMLDefAttributes::Language(const char16_t* name, unsigned long fallback) const
+{
+    unsigned long language = fallback;
+    ReadLanguage(name, language);
+    return language;
+}
+
+bool XMLDefAttributes::Bool(const char16_t* name, bool& out) const
+{
+    const Markwell::XMLView text = Text(name);
+    if (text.IsEmpty())
+        return false;
+    if (!ReadXMLBool(text, out))
+        ErrInvalidValue(name);
+    return true;
+}
+
+bool XMLDefAttributes::Int(const char16_t* name, int& out) const
+{
+    const Markwell::XMLView text = Text(name);
+    if (text.IsEmpty())
+        return false;
+    if (!ReadXMLInt(text, out))
+        ErrInvalidValue(name);
+    return true;
+}
+
+void XMLDefAttributes::ErrInvalidValue(const char16_t* name) const
+{
+    Markwell::ErrInvalidAttributeValue(m_Element, name, Get(name));
+}
+
+bool ReadXMLBool(const Textura::LightStringT<char16_t>& text, bool& out)
+{
+    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
+    return it.GetBool(out);
+}
+
+bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out)
+{
+    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
+    return it.GetInt(out, 0);
+}
+
+// ---- the objects of tokens -------------------------------------------------------------
+
+ZEPT::IValuePtr TokenValueOf(const Holdwell::AutoPtr<Holdwell::RefObjectBase>& object)
+{
+    return object.IsNull() ? ZEPT::IValuePtr() : ZEPT::IValuePtr(new ObjectValue(object));
+}
+
+ZEPT::IValuePtr TokenValueOf(const Holdwell::CoPtr<IUnknown>& object)
+{
+    return object.IsNull() ? ZEPT::IValuePtr() : ZEPT::IValuePtr(new InterfaceValue(object));
+}
+
+ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text)
+{
+    return ZEPT::IValuePtr(new ZEPT::StringWValue(text));
+}
+
+// A token the reader made holds its object in a value of exactly one of these two
+// classes: that object is read without going through the conversions.
+Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken& token)
+{
+    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
+    if (!value.IsNull()) {
+        const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
+        if (typeid(held) == typeid(ObjectValue))
+            return static_cast<const ObjectValue&>(held).GetValue();
+    }
+    Holdwell::AutoPtr<Holdwell::RefObjectBase> object;
+    ZEPT::Convert(object, token.GetValue());
+    return object;
+}
+
+Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token)
+{
+    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
+    if (!value.IsNull()) {
+        const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
+        if (typeid(held) == typeid(InterfaceValue))
+            return static_cast<const InterfaceValue&>(held).GetValue();
+    }
+    Holdwell::CoPtr<IUnknown> object;
+    ZEPT::Convert(object, token.GetValue());
+    return object;
+}
+
+Textura::StringT<char16_t> TokenText(const Markwell::XMLToken& token)
+{
+    if (token.GetValue().IsNull())
+        ZEPT::ErrConvertNullVariant(ZEPT::TypeNameT<Textura::StringT<char16_t>>::Get().c_str());
+    Textura::StringT<char16_t> text;
+    ZEPT::Convert(text, token.GetValue());
+    return text;
+}
+
+const Markwell::XMLToken& TokenAt(const XMLDefReaderImpl& reader, int depth, const char16_t* name,
+                                  const char* text, int line)
+{
+    const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
+    if (stack.Count() <= depth || !(stack.Peek(depth) == Markwell::XMLView(name)))
+        Faulter::ThrowAssertException(text, kFile, line);
+    return stack.Peek(depth);
+}
+
+void ErrTokenType_(const std::string& target, const Markwell::XMLToken& token)
+{
+    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
+    ZEPT::ErrConvert(target.c_str(), value.IsNull() ? "NULL" : value->GetTypeName().c_str());
+}
+
+} // namespace Private
+
+// ---- the frame ---------------------------------------------------------------------------
+
+using Private::XMLDefElement;
+using Private::XMLDefElements;
+
+namespace {
+
+[[noreturn]] void ErrParents(const XMLDefElement& element)
+{
+    using Markwell::XMLName;
+    const auto& p = element.parents;
+    int count = 0;
+    while (count < static_cast<int>(p.size()) && p[count])
+        ++count;
+    switch (count) {
+    case 1:
+        Markwell::ErrParentElementExpected(element.name, p[0]);
+    case 2:
+        Markwell::ErrParentElementExpected(element.name, p[0], p[1]);
+    case 3:
+        Markwell::ErrParentElementExpected(element.name, p[0], p[1], p[2]);
+    case 4:
+        Markwell::ErrParentElementExpected(element.name, p[0], p[1], p[2], p[3]);
+    case 5:
+        Markwell::ErrParentElementExpected(element.name, p[0], p[1], p[2], p[3], p[4]);
+    case 6:
+        Markwell::ErrParentElementExpected(element.name, p[0], p[1], p[2], p[3], p[4], p[5]);
+    case 7:
+        Markwell::ErrParentElementExpected(element.name, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
+    default:
+        Faulter::ThrowAssertException("element.parents[0] != NULL", Private::kFile, __LINE__);
+    }
+}
+
+bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent)
+{
+    using Place = XMLDefElement::Place;
+    if (element.place == Place::Named) {
+        for (const char16_t* name : element.parents) {
+            if (name && parent == Markwell::XMLView(name))
+                return true;
+        }
+        return false;
+    }
+    const Textura::StringT<char16_t> name = parent.GetName();
+    const XMLDefElement* holder = XMLDefElements::Find(name);
+    if (!holder)
+        return false;
+    switch (element.place) {
+    case Place::LabelHolder:
+        return holder->setDisplayLabel != nullptr;
+    case Place::HintHolder:
+        return holder->setDisplayHint != nullptr;
+    case Place::EmptyDisplayHolder:
+        return holder->setEmptyDisplay != nullptr;
+    case Place::ListSourceHolder:
+        return holder->setListSource != nullptr;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+XMLDefReaderImpl::XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader)
+{
+    for (const XMLDefElement* element : XMLDefElements::All()) {
+        if (element->registeredStart)
+            RegisterStartElementHandler(
+                element->name,
+                [element](XMLReaderImplBase* self, const Markwell::XMLAttributesPtr& attributes) {
+                    static_cast<XMLDefReaderImpl*>(self)->StartRegistered_(*element, attributes);
+                });
+        if (element->registeredEnd)
+            RegisterEndElementHandler(element->name, [element](XMLReaderImplBase* self) {
+                static_cast<XMLDefReaderImpl*>(self)->EndRegistered_(*element);
+            });
+    }
+}
+
+XMLDefReaderImpl::~XMLDefReaderImpl() = default;
+
+void XMLDefReaderImpl::Reset()
+{
+    XMLReaderImplBase::Reset();
+    m_TokenStack.Empty();
+    m_IgnoredStack.Empty();
+    m_ReadStates.clear();
+}
+
+// `parentDepth` is where the parent stands: 0 before the element's token is pushed,
+// 1 after it.
+void XMLDefReaderImpl::CheckPlace_(const XMLDefElement& element, int parentDepth) const
+{
+    const int open = m_TokenStack.Count() - parentDepth;
+    if (element.place == XMLDefElement::Place::Root) {
+        if (open > 0)
+            Markwell::ErrMustBeRootElement(element.name);
+        return;
+    }
+    if (open <= 0)
+        Markwell::ErrInvalidRootElement(element.name);
+    if (element.place != XMLDefElement::Place::Anywhere &&
+        !AllowsParent(element, m_TokenStack.Peek(parentDepth)))
+        ErrParents(element);
+}
+
+void XMLDefReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                                      const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    if (const XMLDefElement* element = XMLDefElements::Find(qName))
+        StartElement_(*element, qName, attributes);
+    else
+        StartUnknown_(qName);
+}
+
+void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwell::XMLView& qName,
+                                     const Markwell::XMLAttributesPtr& attributes)
+{
+    CheckPlace_(element, 0);
+    const ZEPT::IValuePtr object =
+        element.start ? element.start(*this, element, attributes) : ZEPT::IValuePtr();
+    m_TokenStack.Push(Markwell::XMLToken(XMLDefElements::Name(element), object));
+}
+
+// The token goes first: a registered element that fails its checks still matches its
+// closing tag.
+void XMLDefReaderImpl::StartRegistered_(const XMLDefElement& element,
+                                        const Markwell::XMLAttributesPtr& attributes)
+{
+    m_TokenStack.Push(Markwell::XMLToken(XMLDefElements::Name(element)));
+    CheckPlace_(element, 1);
+    if (!element.start)
+        return;
+    const ZEPT::IValuePtr object = element.start(*this, element, attributes);
+    if (object)
+        m_TokenStack.Peek(0).GetValue() = ZEPT::VariantValue(object);
+}
+
+void XMLDefReaderImpl::StartUnknown_(const Markwell::XMLView& qName)
+{
+    const String name(qName);
+    const bool outermost = m_IgnoredStack.IsEmpty();
+    m_TokenStack.Push(Markwell::XMLToken(name));
+    m_IgnoredStack.Push(Markwell::XMLToken(name));
+    if (outermost)
+        Warning(Private::LoadStringW(Private::IDS_WARN_ELEMENT_IGNORED, "IDS_WARN_ELEMENT_IGNORED").c_str(),
+                name.SQuote());
+}
+
+void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                                    const Markwell::XMLView& qName)
+{
+    if (m_TokenStack.IsEmpty())
+        Markwell::ErrElementNotOpen(qName);
+    if (!(m_TokenStack.Peek(0) == qName))
+        Markwell::ErrElementNotClosed(m_TokenStack.Peek(0).GetName());
+    if (!m_IgnoredStack.IsEmpty()) {
+        if (!(m_IgnoredStack.Peek(0) == qName))
+            Markwell::ErrElementNotClosed(m_IgnoredStack.Peek(0).GetName());
+        m_IgnoredStack.Pop();
+    }
+    Markwell::XMLToken token = m_TokenStack.Pop();
+    // The token's name is this very text, and mostly the element's shared string.
+    const XMLDefElement* element = XMLDefElements::Find(token.GetName());
+    if (element && element->end)
+        element->end(*this, token);
+}
+
+void XMLDefReaderImpl::EndRegistered_(const XMLDefElement& element)
+{
+    const Markwell::XMLView name(element.name);
+    if (m_TokenStack.IsEmpty())
+        Markwell::ErrElementNotOpen(name);
+    if (!(m_TokenStack.Peek(0) == name))
+        Markwell::ErrElementNotClosed(m_TokenStack.Peek(0).GetName());
+    Markwell::XMLToken token = m_TokenStack.Pop();
+    if (element.end)
+        element.end(*this, token);
+}
+
+void XMLDefReaderImpl::DoCharacters(const Markwell::XMLView& text)
+{
+    if (m_TokenStack.IsEmpty())
+        return;
+    Markwell::XMLToken& top = m_TokenStack.Peek(0);
+    const XMLDefElement* element = XMLDefElements::Find(top.GetName());
+    if (element && element->characters)
+        element->characters(*this, top, text);
+}
+
+// ---- reports ----------------------------------------------------------------------------
+
+namespace {
+
+Textura::StringT<char16_t> Quoted(const Textura::LightStringT<char16_t>& text)
+{
+    return Textura::StringT<char16_t>(text).SQuote();
+}
+
+} // namespace
+
+#define KELMARDEF_RAISE(id, ...) Private::ThrowResourceError(Private::id, #id, __VA_ARGS__)
+
+void XMLDefReaderImpl::ErrInvalidDelimiterRule(const LightString& id) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_DELIMITER_RULE, Quoted(id));
+}
+
+void XMLDefReaderImpl::ErrInvalidFieldDef(const LightString& segmentID, const LightString& tagID) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_FIELDDEF, Quoted(segmentID), Quoted(tagID));
+}
+
+void XMLDefReaderImpl::ErrInvalidIndexSection(const LightString& id) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_INDEX_SECTION, Quoted(id));
+}
+
+void XMLDefReaderImpl::ErrInvalidSegment(const LightString& id) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_SEGMENT, Quoted(id));
+}
+
+void XMLDefReaderImpl::ErrInvalidShortCut(const LightString& shortcut) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_SHORTCUT, Quoted(shortcut));
+}
+
+void XMLDefReaderImpl::ErrInvalidTag(const LightString& id) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_TAG, Quoted(id));
+}
+
+void XMLDefReaderImpl::ErrInvalidIndexEntryType(const LightString& segmentID, const LightString& tagID,
+                                                const LightString& sectionID) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_INDEX_ENTRY, Quoted(segmentID), Quoted(tagID), Quoted(sectionID));
+}
+
+void XMLDefReaderImpl::ErrInvalidReversedSectionID(const LightString& sectionID,
+                                                   const LightString& missingID) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_REVERSED_ID, Quoted(sectionID), Quoted(missingID));
+}
+
+void XMLDefReaderImpl::ErrMisplacedSourceIndexes(const LightString& indexDefID) const
+{
+    KELMARDEF_RAISE(IDS_ERR_MISPLACED_SOURCE_INDEXES, Quoted(indexDefID));
+}
+
+void XMLDefReaderImpl::ErrInvalidViewRef(const LightString& viewID) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INVALID_VIEWREF, Quoted(viewID));
+}
+
+void XMLDefReaderImpl::ErrIndexEntryDoubled(const LightString& segmentID, const LightString& tagID,
+                                            const LightString& entryID) const
+{
+    KELMARDEF_RAISE(IDS_ERR_INDEX_ENTRY_DOUBLED, Quoted(entryID), Quoted(tagID), Quoted(segmentID));
+}
+
+void XMLDefReaderImpl::ErrInvalidVirtualIndexTerm(const LightString& sectionID,
+                                                  const LightString& segmentID) const
+{
+    KELMARDEF_RAISE(IDS_ERR_VIRTUAL_INDEX_TERM_IS_EMPTY, Quoted(sectionID), Quoted(segmentID));
+}
+
+#undef KELMARDEF_RAISE
+
+} // namespace KelmarDef

@@ -1,0 +1,455 @@
+// Segments and their field definitions.
+//
+//   element          parents                       token
+//   "kx:Segments"    "kx:DefinitionSet"            -
+//   "kx:Segment"     "kx:Segments"                 the segment
+//   "kx:FieldDefs"   "kx:Segment"                  -
+//   "kx:FieldDef"    "kx:FieldDefs" (top level),   the field definition: the new one, or in a
+//                    "kx:FieldDef" (in a group),   view the segment's own that the view names
+//                    "kx:View"
+//
+// A segment joins the set at its start, so that its own elements and later sections
+// find it. "DependsOn" names a master that may come later in the segment: the pairs
+// wait in the reader and are joined when the segment ends. The "SourceFields" of a
+// field's SQL destinations name its children, which are known only when it ends.
+//
+// "kx:FieldDef" pushes its token before it checks anything, so that a field that
+// fails with errors kept still matches its closing tag; its children then find a
+// token without a field definition.
+#include "KelmarDef_XMLDefReaderSegments.h"
+#include "model/KelmarDef_SegmentImpl.h"
+#include "support/KelmarDef_Resources.h"
+
+#include <KelmarDef_ConditionExpressionsParser.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_Split.h>
+#include <KelmarDef_View.h>
+
+#include <Faulter_Errors.h>
+#include <vosk_Arrays.h>
+
+#include <platform/chartype.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace KelmarDef {
+namespace Private {
+
+namespace {
+
+constexpr const char* kFile = "kelmardef_xmldefreadersegments";
+
+using String = Textura::StringT<char16_t>;
+using LightString = Textura::LightStringT<char16_t>;
+using Place = XMLDefElement::Place;
+
+constexpr const char16_t* kSegment = u"kx:Segment";
+constexpr const char16_t* kFieldDefs = u"kx:FieldDefs";
+constexpr const char16_t* kFieldDef = u"kx:FieldDef";
+constexpr const char16_t* kView = u"kx:View";
+
+// The "DependsOn" pairs of the segment being read: per master tag ID its dependants'
+// tag IDs, in the order they came.
+struct Dependencies
+{
+    std::map<std::u16string, std::vector<String>> byMaster;
+};
+
+std::u16string Key(const String& text)
+{
+    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
+void AssertName(const Markwell::XMLToken& token, const char16_t* name, const char* what, int line)
+{
+    if (!(token == Markwell::XMLView(name)))
+        Faulter::ThrowAssertException(what, kFile, line);
+}
+
+// At all levels, exactly, then ignoring case; null when none.
+FieldDefPtr FindFieldDef(const SegmentPtr& segment, const String& tagID)
+{
+    FieldDefPtr field;
+    if (!segment->FindFieldDef(tagID, field))
+        segment->FindFieldDefIC(tagID, field);
+    return field;
+}
+
+// ---- kx:Segment ---------------------------------------------------------------------------
+
+ZEPT::IValuePtr StartSegment(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                             const Markwell::XMLAttributesPtr& attributes)
+{
+    const XMLDefAttributes a(element.name, attributes,
+                             {u"ID", u"KeyTag", u"TitleTag1", u"TitleTag2", u"TitleTag3",
+                              u"TitleTagsDelimiterRule", u"UUID", u"OrderedFields"});
+    const DefinitionSetPtr& set = reader.GetDefinitionSet();
+    const SegmentPtr segment = CreateSegment(set->IsThreadSafe());
+    segment->SetID(a.Required(u"ID"));
+    segment->SetKeyTag(FindTagOrFail(reader, a.Required(u"KeyTag")));
+    if (a.Has(u"TitleTag1"))
+        segment->SetTitleTag1(FindTagOrFail(reader, a.Get(u"TitleTag1")));
+    if (a.Has(u"TitleTag2"))
+        segment->SetTitleTag2(FindTagOrFail(reader, a.Get(u"TitleTag2")));
+    if (a.Has(u"TitleTag3"))
+        segment->SetTitleTag3(FindTagOrFail(reader, a.Get(u"TitleTag3")));
+    if (a.Has(u"TitleTagsDelimiterRule")) {
+        const String id = a.Get(u"TitleTagsDelimiterRule");
+        Holdwell::AutoPtr<DelimiterRule> rule;
+        if (!set->FindDelimiterRule(id, rule))
+            reader.ErrInvalidDelimiterRule(id);
+        segment->SetTitleTagsDelimiterRule(rule);
+    }
+    set->AttachSegment(segment);
+    reader.GetReadState<Dependencies>().byMaster.clear();
+    return TokenValue(segment);
+}
+
+// Joins every dependant to its master, then forgets the pairs.
+void EndSegment(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
+{
+    auto& pending = reader.GetReadState<Dependencies>().byMaster;
+    const auto pairs = std::move(pending);
+    pending.clear();
+    const SegmentPtr segment = TokenInterface<ISegment>(token);
+    for (const auto& [masterID, dependants] : pairs) {
+        if (dependants.empty())
+            continue;
+        const String master(masterID.c_str(), static_cast<int>(masterID.size()));
+        const FieldDefPtr masterField = FindFieldDef(segment, master);
+        if (masterField.IsNull())
+            reader.ErrInvalidFieldDef(segment->GetID(), master);
+        for (const String& dependantID : dependants) {
+            const FieldDefPtr dependant = FindFieldDef(segment, dependantID);
+            if (dependant.IsNull())
+                reader.ErrInvalidFieldDef(segment->GetID(), dependantID);
+            dependant->SetMasterFieldDef(masterField.Get());
+        }
+    }
+}
+
+void SetSegmentLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+{
+    TokenInterface<ISegment>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+}
+
+Holdwell::CoPtrC<ISegment> MaskSegment(XMLDefReaderImpl&, Markwell::XMLToken& token)
+{
+    return TokenInterface<ISegment>(token);
+}
+
+// One path-panel mask per language: a later one replaces the earlier.
+void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
+                      const PathPanelMask::ExpressionPtr& mask)
+{
+    const SegmentPtr segment = TokenInterface<ISegment>(token);
+    void* impl = nullptr;
+    if (segment->QueryInterface(uuidT<SegmentImpl>::uuid(), &impl) != S_OK || !impl)
+        Faulter::ThrowAssertException("segment of the library's own class", kFile, __LINE__);
+    Holdwell::CoPtr<SegmentImpl>(static_cast<SegmentImpl*>(impl))->SetPathPanelMask(language, mask);
+}
+
+// ---- kx:FieldDef --------------------------------------------------------------------------
+
+void ReadRequired(const XMLDefAttributes& a, const SegmentPtr& segment, FieldDef& field)
+{
+    const String text = a.Get(u"Required");
+    bool required = false;
+    if (ReadXMLBool(text, required)) {
+        if (required)
+            field.SetRequiredCondition(ConditionExpressions::New<ConditionExpressions::BoolLiteral>(true));
+        return;
+    }
+    ConditionExpressions::Parser parser{SegmentPtrC(segment)};
+    ConditionExpressions::ExpressionPtr condition;
+    parser.Run(text, condition);
+    field.SetRequiredCondition(condition);
+}
+
+struct FieldPlace
+{
+    SegmentPtr segment;
+    FieldDefPtr group; // the parent field definition of a child
+    bool inView = false;
+    bool orphan = false; // a child of a group that failed: read, but entered nowhere
+};
+
+// The parent case from the tokens below the element's own (Peek(0)).
+FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl::TokenStack& stack)
+{
+    const Markwell::XMLToken& parent = stack.Peek(1);
+    FieldPlace place;
+    if (parent == Markwell::XMLView(kFieldDefs)) {
+        AssertName(stack.Peek(2), kSegment, "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
+                   __LINE__);
+        place.segment = TokenInterface<ISegment>(stack.Peek(2));
+    } else if (parent == Markwell::XMLView(kFieldDef)) {
+        // Groups are one level deep: the group itself stands in "kx:FieldDefs".
+        if (stack.Count() < 4 || !(stack.Peek(2) == Markwell::XMLView(kFieldDefs)))
+            Markwell::ErrParentElementExpected(element.name, kFieldDefs, kFieldDef);
+        AssertName(stack.Peek(3), kSegment, "m_TokenStack.Peek(2).GetName() == XML_ELEM_W(SEGMENT)",
+                   __LINE__);
+        place.group = FieldOf(parent);
+        place.orphan = place.group.IsNull();
+        // The segment's own token: a group that was dropped as a duplicate is in none.
+        place.segment = TokenInterface<ISegment>(stack.Peek(3));
+    } else if (parent == Markwell::XMLView(kView)) {
+        AssertName(stack.Peek(2), u"kx:Views", "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(VIEWS)",
+                   __LINE__);
+        AssertName(stack.Peek(3), kSegment, "m_TokenStack.Peek(2).GetName() == XML_ELEM_W(SEGMENT)",
+                   __LINE__);
+        place.segment = TokenInterface<ISegment>(stack.Peek(3));
+        place.inView = true;
+    } else {
+        Markwell::ErrParentElementExpected(element.name, kFieldDefs, kFieldDef);
+    }
+    return place;
+}
+
+// Enters the field into its segment or group; false when an exact duplicate drops it.
+bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr& field)
+{
+    if (place.orphan)
+        return false;
+    const String tagID = field->GetTagID();
+    FieldDefPtr present;
+    if (place.group.IsNull()) {
+        if (place.segment->FindRootFieldDef(tagID, present)) {
+            reader.Warning(
+                LoadStringW(IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT, "IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT")
+                    .c_str(),
+                tagID.SQuote(), place.segment->GetID().SQuote());
+            return false;
+        }
+        if (place.segment->FindRootFieldDefIC(tagID, present))
+            reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE,
+                                       "IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE")
+                               .c_str(),
+                           present->GetTagID().SQuote(), tagID.SQuote(), place.segment->GetID().SQuote());
+        place.segment->AddFieldDef(field);
+        return true;
+    }
+    if (place.group->FindChildFieldDef(tagID, present)) {
+        reader.Warning(
+            LoadStringW(IDS_WARN_FIELDDEF_EXISTS_IN_FIELDDEF, "IDS_WARN_FIELDDEF_EXISTS_IN_FIELDDEF").c_str(),
+            tagID.SQuote(), place.group->GetTagID().SQuote());
+        return false;
+    }
+    if (place.group->FindChildFieldDefIC(tagID, present))
+        reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_CHILD_FIELDDEF_IGNORE_CASE,
+                                   "IDS_WARN_DUPLICATE_CHILD_FIELDDEF_IGNORE_CASE")
+                           .c_str(),
+                       present->GetTagID().SQuote(), tagID.SQuote(), place.segment->GetID().SQuote(),
+                       place.group->GetTagID().SQuote());
+    place.group->AddChild(field);
+    place.group->SetIsRepeated(true);
+    return true;
+}
+
+ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                              const Markwell::XMLAttributesPtr& attributes)
+{
+    const FieldPlace place = PlaceOf(element, reader.GetTokenStack());
+    const XMLDefAttributes a(element.name, attributes,
+                             {u"Tag",
+                              u"DependsOn",
+                              u"DisplayType",
+                              u"ComboBoxStyle",
+                              u"MaxOccurs",
+                              u"AllowEditing",
+                              u"ReadOnly",
+                              u"Required",
+                              u"Repeated",
+                              u"NotifyOnChange",
+                              u"Sensitive",
+                              u"ConcatenateValues",
+                              u"ConcatenatedDisplay",
+                              u"ImageData",
+                              u"RootSqlDest",
+                              u"SqlDestIgnoreParent",
+                              u"SqlDest",
+                              u"DocKeyColumn",
+                              u"BlockKeyColumn",
+                              u"ParentBlockKeyColumn",
+                              u"SourceFields",
+                              u"SortValues",
+                              u"RemoveDuplicateValues"});
+    const String tagValue = a.Required(u"Tag");
+    const TagPtr tag = FindTagOrFail(reader, tagValue);
+    bool concatenate = false, rootSqlDest = true, ignoreParent = false;
+    a.Bool(u"ConcatenateValues", concatenate);
+    a.Bool(u"RootSqlDest", rootSqlDest);
+    a.Bool(u"SqlDestIgnoreParent", ignoreParent);
+
+    if (place.inView) {
+        const FieldDefPtr shown = FindFieldDef(place.segment, tagValue);
+        if (shown.IsNull())
+            ThrowResourceError(IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT, "IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT",
+                               tagValue.SQuote(), place.segment->GetID().SQuote());
+        TokenObject<View>(reader.GetTokenStack().Peek(1))->AddFieldDef(shown);
+        return TokenValue(shown);
+    }
+
+    const FieldDefPtr field = FieldDef::Create(reader.GetDefinitionSet()->IsThreadSafe());
+    field->SetTag(tag);
+    field->SetConcatenateValues(concatenate);
+    field->SetConcatenatedDisplayString(a.Get(u"ConcatenatedDisplay"));
+    field->SetRootSqlDest(rootSqlDest);
+    field->SetSqlDestIgnoreParent(ignoreParent);
+    field->SetImageData(a.Get(u"ImageData"));
+    if (a.Has(u"DependsOn"))
+        reader.GetReadState<Dependencies>().byMaster[Key(a.Get(u"DependsOn"))].push_back(tagValue);
+    int maxOccurs = -1;
+    if (a.Int(u"MaxOccurs", maxOccurs))
+        field->SetMaxOccurs(maxOccurs);
+    a.Editing(*field);
+    if (a.Has(u"Required"))
+        ReadRequired(a, place.segment, *field);
+    bool repeated = false;
+    if (a.Bool(u"Repeated", repeated)) {
+        // The tag as resolved: "Tag" may differ from the key tag's ID in case only.
+        if (tag->GetID() == place.segment->GetKeyTagID())
+            reader.Warning(LoadStringW(IDS_WARN_KEY_FIELD_REPEATED, "IDS_WARN_KEY_FIELD_REPEATED").c_str(),
+                           tagValue.SQuote());
+        else if (repeated && !place.group.IsNull())
+            ThrowResourceError(IDS_ERR_REPEATED_FIELD_IN_GROUP, "IDS_ERR_REPEATED_FIELD_IN_GROUP",
+                               tagValue.SQuote(), place.group->GetTagID().SQuote());
+        else
+            field->SetIsRepeated(repeated);
+    }
+    bool flag = false;
+    if (a.Bool(u"NotifyOnChange", flag))
+        field->SetNotifyOnChange(flag);
+    if (a.Bool(u"Sensitive", flag))
+        field->SetSensitive(flag);
+
+    const bool placed = Enter(reader, place, field);
+    bool sortValues = false, removeDuplicates = true;
+    a.Bool(u"SortValues", sortValues);
+    a.Bool(u"RemoveDuplicateValues", removeDuplicates);
+    // A dropped duplicate belongs to no segment, which keeps the destination tables:
+    // its destinations go with it.
+    // Without any of these texts there is nothing to add (nor a key column to refuse).
+    if (placed && (a.Has(u"SqlDest") || a.Has(u"DocKeyColumn") || a.Has(u"BlockKeyColumn") ||
+                   a.Has(u"ParentBlockKeyColumn") || a.Has(u"SourceFields")))
+        field->AddSqlDests(a.Get(u"SqlDest"), a.Get(u"DocKeyColumn"), a.Get(u"BlockKeyColumn"),
+                           a.Get(u"ParentBlockKeyColumn"), a.Get(u"SourceFields"), sortValues,
+                           removeDuplicates);
+    return TokenValue(field);
+}
+
+void WarnSourceFields(XMLDefReaderImpl& reader, const String& tagID, const String& value,
+                      const String& reason)
+{
+    reader.Warning(LoadStringW(IDS_WARN_INVALID_SOURCE_FIELDS, "IDS_WARN_INVALID_SOURCE_FIELDS").c_str(),
+                   tagID.SQuote(), value.SQuote(), reason);
+}
+
+// The source fields of each destination must be children of the field; a list with
+// one that is not is emptied.
+void EndFieldDef(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
+{
+    const FieldDefPtr field = FieldOf(token);
+    if (field.IsNull() || !field->HasSqlDests())
+        return;
+    const String tagID = field->GetTagID();
+    for (auto dests = field->GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
+        const Holdwell::AutoPtr<SqlDest> dest = dests.c_At();
+        if (!dest->HasSourceFields())
+            continue;
+        if (!field->ContainsChildFieldDefs()) {
+            dest->EmptySourceFields();
+            String reason;
+            reason.Format(
+                LoadStringW(IDS_REASON_SOURCE_FIELDS_IN_GROUP_ONLY, "IDS_REASON_SOURCE_FIELDS_IN_GROUP_ONLY")
+                    .c_str(),
+                String(u"SourceFields").SQuote());
+            WarnSourceFields(reader, tagID, tagID, reason);
+            continue;
+        }
+        for (auto sources = dest->GetSourceFields(); !sources.AtEnd(); sources.Next()) {
+            const String source = sources.c_At();
+            if (field->ContainsChildFieldDef(source))
+                continue;
+            dest->EmptySourceFields();
+            String reason;
+            reason.Format(
+                LoadStringW(IDS_REASON_SOURCE_FIELD_NOT_CHILD, "IDS_REASON_SOURCE_FIELD_NOT_CHILD").c_str(),
+                source.SQuote(), tagID.SQuote());
+            WarnSourceFields(reader, tagID, source, reason);
+            break;
+        }
+    }
+}
+
+// Display texts and list sources of a field; nothing for a field that failed.
+void SetFieldLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+{
+    if (const FieldDefPtr field = FieldOf(token))
+        field->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+}
+
+void SetFieldHint(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+{
+    if (const FieldDefPtr field = FieldOf(token))
+        field->SetDisplayHint(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+}
+
+void SetFieldEmptyDisplay(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+{
+    if (const FieldDefPtr field = FieldOf(token))
+        field->SetEmptyDisplayValue(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+}
+
+void SetFieldListSource(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
+                        const ListSourcePtr& source)
+{
+    if (const FieldDefPtr field = FieldOf(token))
+        field->SetListSource(language, source);
+}
+
+const XMLDefElement kElements[] = {
+    {.name = u"kx:Segments", .parents = {u"kx:DefinitionSet"}},
+    {.name = kSegment,
+     .parents = {u"kx:Segments"},
+     .start = StartSegment,
+     .end = EndSegment,
+     .setDisplayLabel = SetSegmentLabel,
+     .maskElement = u"kx:PathPanelMask",
+     .maskSegment = MaskSegment,
+     .setMask = SetPathPanelMask},
+    {.name = kFieldDefs, .parents = {kSegment}},
+    // Its parents are checked at its start: "kx:View" is allowed but not named.
+    {.name = kFieldDef,
+     .place = Place::Anywhere,
+     .start = StartFieldDef,
+     .end = EndFieldDef,
+     .setDisplayLabel = SetFieldLabel,
+     .setDisplayHint = SetFieldHint,
+     .setEmptyDisplay = SetFieldEmptyDisplay,
+     .setListSource = SetFieldListSource,
+     .registeredStart = true},
+};
+const XMLDefElements kRegistration(kElements);
+
+} // namespace
+
+TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const String& id)
+{
+    const DefinitionSetPtr& set = reader.GetDefinitionSet();
+    TagPtr tag;
+    if (!set->FindTag(id, tag) && !set->FindTagIgnoreCase(id, tag))
+        reader.ErrInvalidTag(id);
+    return tag;
+}
+
+FieldDefPtr FieldOf(const Markwell::XMLToken& token)
+{
+    return token.GetValue().IsNull() ? FieldDefPtr() : TokenObject<FieldDef>(token);
+}
+
+} // namespace Private
+} // namespace KelmarDef

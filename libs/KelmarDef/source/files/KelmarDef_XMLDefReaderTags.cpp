@@ -1,0 +1,174 @@
+// Tags and list sources.
+//
+//   | element         | parent                   | attributes                                        | token
+//   |
+//   |-----------------|--------------------------|---------------------------------------------------|-------------|
+//   | "kx:Tags"       | "kx:DefinitionSet"       | not read                                          | | |
+//   "kx:Tag"        | "kx:Tags"                | "ID" (required), "Type", "Size", "DisplayType",   | the tag
+//   | |                 |                          | "ComboBoxStyle", "AllowEditing", "ReadOnly",      | | |
+//   |                          | "ThesaurusName", "IgnoreCRLF"                     |             | |
+//   "kx:ListSource" | "kx:Tag", "kx:FieldDef"  | "Language", "Type" ("enum", "none", "sql", any    | the
+//   source  | |                 |                          | case), "SqlSource", "Table", "PrimaryKey", | |
+//   |                 |                          | "DisplayColumns", "Filter", "SortColumns",        | | | |
+//   | "ShowNulls"                                       |             | | "kx:Item"       | "kx:ListSource"
+//   | "Value" (an item of an enumeration list)          |             |
+//
+// A tag is checked in a fixed order, so that one with several faults reports the first;
+// it reaches the set only when every check up to its thesaurus name has passed. A tag
+// whose ID the set holds already is reported as a warning and dropped, with what is read
+// into it afterwards; one whose ID differs from a held one only in case is reported and
+// kept.
+#include "KelmarDef_XMLDefReaderElements.h"
+#include "support/KelmarDef_Resources.h"
+
+#include <KelmarDef_Split.h>
+#include <KelmarDef_Tag.h>
+
+#include <Textura_Functions.h>
+#include <vosk_Arrays.h>
+
+#include <platform/chartype.h>
+
+namespace KelmarDef {
+namespace Private {
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using Place = XMLDefElement::Place;
+
+ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                         const Markwell::XMLAttributesPtr& attributes)
+{
+    const XMLDefAttributes a(element.name, attributes,
+                             {u"ID", u"Type", u"Size", u"DisplayType", u"ComboBoxStyle", u"AllowEditing",
+                              u"ReadOnly", u"ThesaurusName", u"IgnoreCRLF"});
+    const String id = a.Required(u"ID");
+    const DefinitionSetPtr& set = reader.GetDefinitionSet();
+    const TagPtr tag = CreateTag(set->IsThreadSafe());
+    tag->SetID(id);
+    FieldTypeEnum type = ttText;
+    if (a.Enum(u"Type", type))
+        tag->SetType(type);
+    int size = 0;
+    if (a.Int(u"Size", size)) {
+        if (size < 0)
+            a.ErrInvalidValue(u"Size");
+        if (size > 0)
+            tag->SetSize(size);
+    }
+    a.Editing(*tag);
+    const String thesaurus = a.Get(u"ThesaurusName");
+    if (!Textura::ContainsOnlySpaces(thesaurus.c_str(), thesaurus.Length()))
+        tag->SetThesaurusName(thesaurus);
+
+    TagPtr present;
+    if (set->FindTag(id, present)) {
+        reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_TAG, "IDS_WARN_DUPLICATE_TAG").c_str(),
+                       present->GetID().SQuote());
+    } else {
+        if (set->FindTagIgnoreCase(id, present))
+            reader.Warning(
+                LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
+                present->GetID().SQuote(), id.SQuote());
+        set->AddTag(tag);
+    }
+    bool ignoreLineBreaks = false;
+    if (a.Bool(u"IgnoreCRLF", ignoreLineBreaks))
+        tag->SetIgnoreCRLF(ignoreLineBreaks);
+    return TokenValue(tag);
+}
+
+void SetTagLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+{
+    TokenInterface<ITag>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+}
+
+void SetTagHint(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+{
+    TokenInterface<ITag>(token)->SetDisplayHint(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+}
+
+void SetTagListSource(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
+                      const ListSourcePtr& source)
+{
+    TokenInterface<ITag>(token)->SetListSource(language, source);
+}
+
+template <class I>
+ListSourcePtr AsListSource(const Holdwell::CoPtr<I>& source)
+{
+    void* answer = nullptr;
+    source->QueryInterface(uuidT<IListSource>::uuid(), &answer);
+    return ListSourcePtr(static_cast<IListSource*>(answer));
+}
+
+ZEPT::IValuePtr StartListSource(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                const Markwell::XMLAttributesPtr& attributes)
+{
+    const XMLDefAttributes a(element.name, attributes,
+                             {u"Language", u"Type", u"SqlSource", u"Table", u"PrimaryKey", u"DisplayColumns",
+                              u"Filter", u"SortColumns", u"ShowNulls"});
+    const unsigned long language = a.Language(u"Language", LCID_KELMAR_DEFAULT);
+    bool showNulls = true;
+    if (!ReadXMLBool(a.Get(u"ShowNulls"), showNulls))
+        showNulls = true;
+    const bool threadSafe = reader.GetDefinitionSet()->IsThreadSafe();
+    const String type = a.Get(u"Type");
+    ListSourcePtr source;
+    const std::u16string kind = Folded(type);
+    if (kind == u"enum") {
+        source = AsListSource(CreateEnumListSource(language, threadSafe));
+    } else if (kind == u"none") {
+        source = CreateNoneListSource(language, threadSafe);
+    } else if (kind == u"sql") {
+        const bool sql = a.Has(u"SqlSource");
+        const bool table = a.Has(u"Table"), key = a.Has(u"PrimaryKey"), columns = a.Has(u"DisplayColumns");
+        if (sql && !table && !key && !columns)
+            source = AsListSource(CreateSQLListSource(language, a.Get(u"SqlSource"), a.Get(u"Filter"),
+                                                      a.Get(u"SortColumns"), showNulls, threadSafe));
+        else if (!sql && table && key && columns)
+            source = AsListSource(CreateSQLListSource2(language, a.Get(u"Table"), a.Get(u"PrimaryKey"),
+                                                       a.Get(u"DisplayColumns"), a.Get(u"Filter"),
+                                                       a.Get(u"SortColumns"), showNulls, threadSafe));
+        else
+            Markwell::ErrInconsistentAttributes(element.name);
+    } else {
+        a.ErrInvalidValue(u"Type");
+    }
+    Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
+    XMLDefElements::Find(parent.GetName())->setListSource(reader, parent, language, source);
+    return TokenValue(source);
+}
+
+ZEPT::IValuePtr StartItem(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                          const Markwell::XMLAttributesPtr& attributes)
+{
+    const XMLDefAttributes a(element.name, attributes, {u"Value"});
+    const Holdwell::CoPtr<IUnknown> source = TokenInterface_(reader.GetTokenStack().Peek(0));
+    void* list = nullptr;
+    if (source->QueryInterface(uuidT<IEnumListSource>::uuid(), &list) == S_OK && list)
+        Holdwell::CoPtr<IEnumListSource>(static_cast<IEnumListSource*>(list))->AddValue(a.Get(u"Value"));
+    return {};
+}
+
+const XMLDefElement kElements[] = {
+    {.name = u"kx:Tags", .parents = {u"kx:DefinitionSet"}},
+    {.name = u"kx:Tag",
+     .parents = {u"kx:Tags"},
+     .start = StartTag,
+     .setDisplayLabel = SetTagLabel,
+     .setDisplayHint = SetTagHint,
+     .setListSource = SetTagListSource},
+    {.name = u"kx:ListSource",
+     .place = Place::ListSourceHolder,
+     .parents = {u"kx:Tag", u"kx:FieldDef"},
+     .start = StartListSource},
+    {.name = u"kx:Item", .parents = {u"kx:ListSource"}, .start = StartItem},
+};
+const XMLDefElements kRegistration(kElements);
+
+} // namespace
+
+} // namespace Private
+} // namespace KelmarDef

@@ -1,0 +1,261 @@
+#include "support/KelmarDef_Ordinal.h"
+#include "support/KelmarDef_SnapshotIterator.h"
+
+#include <KelmarDef_Tag.h>
+
+#include <Faulter_Errors.h>
+#include <markwell_xmlwritestream.h>
+
+#include <algorithm>
+
+namespace KelmarDef {
+
+using Private::OrdinalCompare;
+using Text = Textura::StringT<char16_t>;
+
+const char16_t* FieldTypeXMLText(FieldTypeEnum type)
+{
+    static const char16_t* const kTexts[] = {u"Text", u"AlphaNumeric", u"Integer", u"Float", u"TimeRange"};
+    return type >= 0 && type < 5 ? kTexts[type] : u"";
+}
+
+const char16_t* DisplayTypeXMLText(DisplayTypeEnum type)
+{
+    static const char16_t* const kTexts[] = {u"Undefined", u"ComboBox",  u"Edit",      u"Memo",
+                                             u"RichEdit",  u"RichEdit1", u"CheckBox",  u"ImageRef",
+                                             u"Reference", u"HyperLink", u"IconClass", u"BText"};
+    return type >= 0 && type < 12 ? kTexts[type] : u"";
+}
+
+const char16_t* ComboBoxStyleXMLText(ComboBoxStyleEnum style)
+{
+    static const char16_t* const kTexts[] = {u"Simple", u"DropDown", u"DropDownList"};
+    return style >= 0 && style < 3 ? kTexts[style] : u"";
+}
+
+TagPtr CreateTag(bool)
+{
+    const Holdwell::CoPtr<TagImpl> tag(new Holdwell::UnknownImplT<TagImpl>());
+    return TagPtr(static_cast<ITag*>(tag.Get()), true);
+}
+
+int TagImpl::CompareID(const Textura::LightStringT<char16_t>& id) const
+{
+    return OrdinalCompare(m_ID, id);
+}
+
+int TagImpl::CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const
+{
+    return CompareID(static_cast<const Textura::LightStringT<char16_t>&>(other->GetID()));
+}
+
+int TagImpl::CompareID(const Text& id) const
+{
+    return OrdinalCompare(m_ID, id);
+}
+
+int TagImpl::CompareID(const char16_t* id) const
+{
+    return OrdinalCompare(m_ID, Textura::LightStringT<char16_t>(id));
+}
+
+int TagImpl::CompareID(const Holdwell::CoPtr<ITag>& other) const
+{
+    return OrdinalCompare(m_ID, other->GetID());
+}
+
+int TagImpl::CompareID(const Holdwell::CoPtrC<ITag>& other) const
+{
+    return OrdinalCompare(m_ID, other->GetID());
+}
+
+int TagImpl::CompareIDPrefix(const Text& prefix) const
+{
+    return OrdinalCompare(m_ID.c_str(), std::min(m_ID.Length(), prefix.Length()), prefix.c_str(),
+                          prefix.Length());
+}
+
+namespace {
+
+Text Lookup(const std::map<unsigned long, Text>& map, unsigned long lcid)
+{
+    const auto it = map.find(lcid);
+    return it == map.end() ? Text() : it->second;
+}
+
+void Store(std::map<unsigned long, Text>& map, unsigned long lcid, const Text& text)
+{
+    if (text.IsEmpty())
+        map.erase(lcid);
+    else
+        map[lcid] = text;
+}
+
+vosk::IteratorT_<LanguageText> Pairs(const std::map<unsigned long, Text>& map)
+{
+    std::vector<LanguageText> items;
+    for (const auto& [lcid, text] : map)
+        items.emplace_back(lcid, text);
+    return Private::Snapshot(std::move(items));
+}
+
+} // namespace
+
+Text TagImpl::GetDisplayHint(unsigned long lcid) const
+{
+    return Lookup(m_Hints, lcid);
+}
+
+vosk::IteratorT_<LanguageText> TagImpl::GetDisplayHintsIterator() const
+{
+    return Pairs(m_Hints);
+}
+
+Text TagImpl::GetDisplayLabel(unsigned long lcid) const
+{
+    return Lookup(m_Labels, lcid);
+}
+
+vosk::IteratorT_<LanguageText> TagImpl::GetDisplayLabelsIterator() const
+{
+    return Pairs(m_Labels);
+}
+
+Holdwell::CoPtr<IListSource> TagImpl::GetListSource(unsigned long lcid)
+{
+    const auto it = m_ListSources.find(lcid);
+    return it == m_ListSources.end() ? Holdwell::CoPtr<IListSource>() : it->second;
+}
+
+Holdwell::CoPtrC<IListSource> TagImpl::GetListSource(unsigned long lcid) const
+{
+    return const_cast<TagImpl*>(this)->GetListSource(lcid);
+}
+
+vosk::IteratorT_<LanguageListSource> TagImpl::GetListSourcesIterator() const
+{
+    std::vector<LanguageListSource> items;
+    for (const auto& [lcid, source] : m_ListSources)
+        items.emplace_back(lcid, source);
+    return Private::Snapshot(std::move(items));
+}
+
+bool TagImpl::IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user) const
+{
+    if (m_AllowEditing == etAllow)
+        return true;
+    if (m_AllowEditing != etGroupsAllowedToEdit || user.IsNull())
+        return false;
+    for (auto groups = user->GetUserGroups(); !groups.AtEnd(); groups.Next()) {
+        const Text group = groups.c_At();
+        for (const Text& allowed : m_Groups) {
+            if (OrdinalCompare(group, allowed) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void TagImpl::SetAllowEditing(AllowEditingTypeEnum value)
+{
+    if (value == m_AllowEditing)
+        return;
+    m_AllowEditing = value;
+    m_Groups.clear();
+}
+
+void TagImpl::SetDisplayHint(unsigned long lcid, const Text& hint)
+{
+    Store(m_Hints, lcid, hint);
+}
+
+void TagImpl::SetDisplayLabel(unsigned long lcid, const Text& label)
+{
+    Store(m_Labels, lcid, label);
+}
+
+void TagImpl::SetGroupsAllowedToEdit(const vosk::IteratorT_<Text>& groups)
+{
+    m_AllowEditing = etGroupsAllowedToEdit;
+    m_Groups.clear();
+    for (vosk::IteratorT_<Text> it(groups); !it.AtEnd(); it.Next())
+        m_Groups.push_back(it.c_At());
+}
+
+void TagImpl::SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source)
+{
+    if (source.IsNull())
+        m_ListSources.erase(lcid);
+    else
+        m_ListSources[lcid] = source;
+}
+
+void TagImpl::SetSize(int size)
+{
+    if (size < 0)
+        Faulter::ThrowAssertException("newVal >= 0", "kelmardef_tagimpl", 410);
+    m_nSize = size;
+}
+
+void TagImpl::WriteXML(Markwell::XMLWriteStream& stream) const
+{
+    stream.BeginWriteElement(u"kx:Tag", false);
+    stream.WriteAttribute(u"ID", m_ID);
+    if (m_Type != ttText)
+        stream.WriteAttribute(u"Type", FieldTypeXMLText(m_Type));
+    if (m_DisplayType != dtMemo && m_nSize > 0)
+        stream.WriteAttribute(u"Size", m_nSize);
+    if (m_bIgnoreCRLF)
+        stream.WriteAttribute(u"IgnoreCRLF", true);
+    stream.WriteAttributeIfNotEmpty(u"ThesaurusName", m_ThesaurusName);
+    if (m_AllowEditing == etForbid) {
+        stream.WriteAttribute(u"AllowEditing", false);
+    } else if (m_AllowEditing == etGroupsAllowedToEdit) {
+        std::vector<Text> sorted = m_Groups; // the stored list keeps its order
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Text& a, const Text& b) { return OrdinalCompare(a, b) < 0; });
+        Text groups(u"GROUPS(");
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            if (i > 0)
+                groups += u",";
+            groups += sorted[i];
+        }
+        groups += u")";
+        stream.WriteAttribute(u"AllowEditing", groups);
+    }
+    if (m_DisplayType != dtUndefined)
+        stream.WriteAttribute(u"DisplayType", DisplayTypeXMLText(m_DisplayType));
+    if (m_ComboBoxStyle != stDropDownList)
+        stream.WriteAttribute(u"ComboBoxStyle", ComboBoxStyleXMLText(m_ComboBoxStyle));
+    for (const auto& [lcid, label] : m_Labels) {
+        stream.BeginWriteElement(u"kx:DisplayLabel", false);
+        stream.WriteAttributeHex(u"Language", static_cast<int>(lcid));
+        stream.WriteAttribute(u"Value", label);
+        stream.EndWriteElement(u"kx:DisplayLabel");
+    }
+    for (const auto& [lcid, hint] : m_Hints) {
+        stream.BeginWriteElement(u"kx:DisplayHint", false);
+        stream.WriteAttributeHex(u"Language", static_cast<int>(lcid));
+        stream.WriteAttribute(u"Value", hint);
+        stream.EndWriteElement(u"kx:DisplayHint");
+    }
+    for (const auto& entry : m_ListSources)
+        entry.second->WriteXML(stream);
+    stream.EndWriteElement(u"kx:Tag");
+}
+
+HRESULT TagImpl::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<ITag>(iid, this, object) ||
+        Holdwell::AnswerInterface<vosk::IObjectWithID>(iid, this, object))
+        return S_OK;
+    if (IsEqualGUID(iid, uuidT<TagImpl>::uuid())) {
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+} // namespace KelmarDef
