@@ -41,13 +41,16 @@ if(NOT TARGET kelmar_testing)
     target_include_directories(kelmar_testing INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../testing/include)
 endif()
 
-# kelmar_deliverable(<Name> SOURCES <files...> [LINKS <deliverables...>]
+# kelmar_deliverable(<Name> [LAYERS <folders...>] SOURCES <files...> [LINKS <deliverables...>]
 #                    [PLATFORM <stand-ins...>] [PACKAGES <imported targets...>])
 # Declares a deliverable as a shared library. Its include/ folder holds its public headers
 # (the only folder its dependants see); source/ holds its .cpp files and private headers.
 # LINKS may name only what the deliverable is allowed to link (cmake/KelmarLinks.cmake).
+# LAYERS names, in building order, the folders of source/ of a library that holds several
+# subsystems: every source lies in one of them, and the test <Name>_layers
+# (scripts/check-layers) fails when a file includes a private header of a later folder.
 function(kelmar_deliverable name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PLATFORM;PACKAGES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LAYERS;SOURCES;LINKS;PLATFORM;PACKAGES" ${ARGN})
     # Membership, not DEFINED: set() with an empty row (Faulter) leaves the variable undefined.
     if(NOT name IN_LIST KELMAR_DELIVERABLES)
         message(FATAL_ERROR "${name} is not a deliverable of the system")
@@ -66,6 +69,20 @@ function(kelmar_deliverable name)
     target_link_libraries(${name} PUBLIC kelmar_templates ${ARG_LINKS} ${ARG_PLATFORM} ${ARG_PACKAGES})
     set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION})
     kelmar_version_record(${name}) # "ProductVersion" and its kin, readable from the file
+    if(ARG_LAYERS)
+        list(JOIN ARG_LAYERS " " layers)
+        foreach(source IN LISTS ARG_SOURCES)
+            string(REGEX MATCH "^source/([^/]+)/" in_folder "${source}")
+            if(NOT in_folder OR NOT CMAKE_MATCH_1 IN_LIST ARG_LAYERS)
+                message(FATAL_ERROR "${name}: ${source} lies in none of its folders (${layers})")
+            endif()
+        endforeach()
+        if(KELMAR_TESTS)
+            add_test(NAME ${name}_layers
+                COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-layers ${CMAKE_CURRENT_SOURCE_DIR}/source ${ARG_LAYERS})
+            set_tests_properties(${name}_layers PROPERTIES LABELS ${name})
+        endif()
+    endif()
 endfunction()
 
 # kelmar_platform(<name> [SOURCES <files...>] [PLATFORM <stand-ins...>] [PACKAGES <targets...>])
