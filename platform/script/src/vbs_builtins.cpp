@@ -218,12 +218,10 @@ Value FnInStrB(Interp& in, Frame& f, Args a, int count)
     return Value::Long((ToLong(at, in.locale()) - 1) * 2 + 1);
 }
 
+// Unlike InStr, InStrRev takes no Null text: 94.
 Value FnInStrRev(Interp& in, Frame&, Args a, int count)
 {
-    Value v1 = Arg0(a, 0), v2 = Arg0(a, 1);
-    if (v1.IsNull() || v2.IsNull())
-        return Value::Null();
-    String s1 = ToStr(v1, in.locale()), s2 = ToStr(v2, in.locale());
+    String s1 = TextOrFail(in, Arg0(a, 0)), s2 = TextOrFail(in, Arg0(a, 1));
     std::int32_t start = NonNullLongArg(in, a, count, 2, -1);
     if (start == 0 || start < -1)
         Raise(kErrInvalidCall);
@@ -317,10 +315,7 @@ Value FnStrReverse(Interp& in, Frame&, Args a, int)
 
 Value FnReplace(Interp& in, Frame&, Args a, int count)
 {
-    Value e = Arg0(a, 0);
-    if (e.IsNull())
-        return Value::Null();
-    String s = ToStr(e, in.locale());
+    String s = TextOrFail(in, Arg0(a, 0));
     String find = TextOrFail(in, Arg0(a, 1));
     String with = TextOrFail(in, Arg0(a, 2));
     std::int32_t start = NonNullLongArg(in, a, count, 3, 1);
@@ -592,7 +587,8 @@ Value FnConvert(Interp& in, Frame&, Args a, int)
 
 // ---- math ----
 
-// Fix and Int keep the subtype (Integer stays Integer ...); a text becomes Double.
+// Fix and Int keep the subtype (Integer stays Integer, Currency stays Currency ...);
+// a Boolean becomes an Integer and a text a Double.
 template <bool Floor>
 Value FnFixInt(Interp& in, Frame&, Args a, int)
 {
@@ -603,6 +599,7 @@ Value FnFixInt(Interp& in, Frame&, Args a, int)
     case VarType::Empty:
         return Value::Integer(0);
     case VarType::Boolean:
+        return Value::Integer(v.boolVal() ? -1 : 0);
     case VarType::Byte:
     case VarType::Integer:
     case VarType::Long:

@@ -314,8 +314,11 @@ private:
             t.value = Value::Double(d);
     }
 
-    // "&h"/"&o" begins a number only when the rest of the word is digits of its radix
-    // (and perhaps a closing "&"): "x" &hi and "x" &hex join with the names hi and hex.
+    // "&h"/"&o" followed by digits of its radix begins a number, which ends where its
+    // digits end: (&h01or&h02) is 1 Or 2. A word whose digits begin with a letter and
+    // run on into other letters reads as a name instead, unless those letters are an
+    // operator: "x" &hex and "x" &hello join with the names hex and hello, &hFFor 1
+    // is 255 Or 1.
     bool RadixDigitsFollow() const
     {
         bool hex = Next(1) == u'H' || Next(1) == u'h';
@@ -332,7 +335,23 @@ private:
         }
         if (p == first)
             return false;
-        return p >= m_text.size() || !IsNameChar(m_text[p]);
+        if (p >= m_text.size() || !IsNameChar(m_text[p]) || (m_text[first] >= u'0' && m_text[first] <= u'9'))
+            return true;
+        std::size_t end = p;
+        while (end < m_text.size() && IsNameChar(m_text[end]))
+            ++end;
+        switch (KeywordOf(m_text.substr(p, end - p))) {
+        case Kw::And:
+        case Kw::Or:
+        case Kw::Xor:
+        case Kw::Eqv:
+        case Kw::Imp:
+        case Kw::Mod:
+        case Kw::Is:
+            return true;
+        default:
+            return false;
+        }
     }
 
     void ReadRadix(Token& t)

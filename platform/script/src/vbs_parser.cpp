@@ -1213,10 +1213,18 @@ private:
     }
     ExprPtr ParseMultiplicative()
     {
-        return ParseLevel(&Parser::ParseUnary, Symbols({{Tok::Star, Op::Mul}, {Tok::Slash, Op::Div}}));
+        return ParseLevel(&Parser::ParsePower, Symbols({{Tok::Star, Op::Mul}, {Tok::Slash, Op::Div}}));
     }
 
-    // Unary minus binds more loosely than ^: -2 ^ 2 is -4.
+    // ^ is left-associative and takes signed operands: unary minus binds more tightly,
+    // so -3 ^ 2 is 9 and 2 ^ -1 ^ 2 is 0.25.
+    ExprPtr ParsePower()
+    {
+        return ParseLevel(&Parser::ParseUnary, [](const Token& t) {
+            return t.kind == Tok::Caret ? std::optional<Op>(Op::Pow) : std::nullopt;
+        });
+    }
+
     ExprPtr ParseUnary()
     {
         if (Peek().kind == Tok::Minus || Peek().kind == Tok::Plus) {
@@ -1239,34 +1247,7 @@ private:
             u->operand = std::move(operand);
             return u;
         }
-        return ParsePower();
-    }
-
-    ExprPtr ParsePower()
-    {
-        ExprPtr left = ParsePostfix();
-        while (Peek().kind == Tok::Caret) {
-            Pos pos = Here();
-            Advance();
-            ExprPtr right;
-            if (Peek().kind == Tok::Minus || Peek().kind == Tok::Plus) {
-                DepthGuard guard(*this);
-                Pos upos = Here();
-                bool minus = Advance().kind == Tok::Minus;
-                right = ParsePower();
-                if (minus) {
-                    auto u = std::make_unique<UnaryExpr>();
-                    u->pos = upos;
-                    Nest(u.get(), right.get());
-                    u->operand = std::move(right);
-                    right = std::move(u);
-                }
-            } else {
-                right = ParsePostfix();
-            }
-            left = MakeBinary(Op::Pow, std::move(left), std::move(right), pos);
-        }
-        return left;
+        return ParsePostfix();
     }
 
     ExprPtr ParsePostfix()

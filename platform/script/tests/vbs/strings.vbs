@@ -107,6 +107,15 @@ Err.Clear
 cmpErr = InStrRev("abc", "b", -1, Null)
 ok Err.Number = 94, "InStrRev with a Null compare mode"
 Err.Clear
+cmpErr = InStrRev(Null, "b")
+ok Err.Number = 94, "InStrRev of a Null text"
+Err.Clear
+cmpErr = InStrRev("abc", Null)
+ok Err.Number = 94, "InStrRev with a Null text to find"
+Err.Clear
+cmpErr = Replace(Null, "b", "x")
+ok Err.Number = 94, "Replace of a Null text"
+Err.Clear
 cmpErr = Replace("abc", Null, "x")
 ok Err.Number = 94, "Replace with a Null text to find"
 Err.Clear
@@ -125,7 +134,6 @@ Err.Clear
 On Error GoTo 0
 ok InStr(1, "aBc", "b", 1) = 2 And InStr(1, "aBc", "b", 0) = 0, "InStr with modes 0 and 1"
 ok Replace("aBc", "b", "x", 1, -1, 1) = "axc", "Replace with mode 1"
-ok IsNull(InStrRev(Null, "b")) And IsNull(InStrRev("abc", Null)), "InStrRev of Null texts is Null"
 
 ' a chain of & onto the variable it assigns appends in place and means what it says
 Dim chain, kept, piece
