@@ -90,4 +90,24 @@ MemoryAccount* CurrentMemoryAccount() noexcept;
 // Raises the time-out of the engine running on this thread when its time is up.
 void CheckRunTime();
 
+// Built-in loops over texts look at the clock once every this many steps (a few
+// microseconds of work), so that short texts never do.
+inline constexpr std::size_t kRunCheckInterval = 4096;
+
+// Counts the steps of one loop and calls CheckRunTime() on every kRunCheckInterval-th.
+class RunTimeTicker
+{
+public:
+    void Step()
+    {
+        if (++m_steps == kRunCheckInterval) {
+            m_steps = 0;
+            CheckRunTime();
+        }
+    }
+
+private:
+    std::size_t m_steps = 0;
+};
+
 } // namespace platform::script

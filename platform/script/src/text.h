@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,31 @@ char16_t FoldChar(char16_t c);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 // Ordinal compare (-1, 0, 1) of the texts, after case folding when `ignoreCase`.
 int CompareText(std::u16string_view a, std::u16string_view b, bool ignoreCase);
-// Position of `needle` in `text` from `start`, ignoring case when asked; npos if absent.
+
+// Finds one text (the needle) in others in time linear in the text and the needle,
+// whatever their repetitions (Knuth-Morris-Pratt); with `ignoreCase` characters are
+// compared after simple case folding. A search over a long text looks at the clock
+// of the engine running on this thread (CheckRunTime) every few thousand positions.
+class TextSearcher
+{
+public:
+    TextSearcher(std::u16string_view needle, bool ignoreCase);
+    ~TextSearcher();
+    TextSearcher(const TextSearcher&) = delete;
+    TextSearcher& operator=(const TextSearcher&) = delete;
+
+    // The first match at or after `start`; npos if none.
+    std::size_t Find(std::u16string_view text, std::size_t start);
+    // The last match lying entirely before `end`; npos if none.
+    std::size_t FindLast(std::u16string_view text, std::size_t end);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// One search with a searcher of its own: the first match of `needle` in `text` at or
+// after `start`, the last one before `end`; npos if absent.
 std::size_t FindText(std::u16string_view text, std::u16string_view needle, std::size_t start,
                      bool ignoreCase);
 std::size_t FindTextReverse(std::u16string_view text, std::u16string_view needle, std::size_t end,

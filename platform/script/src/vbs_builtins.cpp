@@ -5,9 +5,11 @@
 
 #include "datetime.h"
 #include "platform/codepage.h"
+#include "run_limits.h"
 #include "script_objects.h"
 #include "text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -259,22 +261,36 @@ Value FnTrim(Interp& in, Frame&, Args a, int)
         return Value::Null();
     std::u16string_view v = s.view();
     std::size_t b = 0, e = v.size();
+    RunTimeTicker ticker;
     if (Left)
-        while (b < e && v[b] == u' ')
+        while (b < e && v[b] == u' ') {
+            ticker.Step();
             ++b;
+        }
     if (Right)
-        while (e > b && v[e - 1] == u' ')
+        while (e > b && v[e - 1] == u' ') {
+            ticker.Step();
             --e;
+        }
     return Value::Str(v.substr(b, e - b));
+}
+
+// A text of `n` copies of `c`, filled a piece at a time between looks at the clock.
+Value Repeated(std::size_t n, char16_t c)
+{
+    String s = String::Uninitialised(n);
+    char16_t* p = s.MutableData();
+    for (std::size_t i = 0; i < n; i += kRunCheckInterval) {
+        if (i > 0)
+            CheckRunTime();
+        std::fill_n(p + i, std::min(kRunCheckInterval, n - i), c);
+    }
+    return Value::Str(std::move(s));
 }
 
 Value FnSpace(Interp& in, Frame&, Args a, int)
 {
-    std::size_t n = CountArg(in, a[0]);
-    String s = String::Uninitialised(n);
-    for (std::size_t i = 0; i < n; ++i)
-        s.MutableData()[i] = u' ';
-    return Value::Str(std::move(s));
+    return Repeated(CountArg(in, a[0]), u' ');
 }
 
 Value FnString(Interp& in, Frame&, Args a, int)
@@ -291,10 +307,7 @@ Value FnString(Interp& in, Frame&, Args a, int)
     } else {
         ch = platform::AnsiToWide(static_cast<unsigned char>(ToLong(c, in.locale()) & 0xFF));
     }
-    String s = String::Uninitialised(n);
-    for (std::size_t i = 0; i < n; ++i)
-        s.MutableData()[i] = ch;
-    return Value::Str(std::move(s));
+    return Repeated(n, ch);
 }
 
 Value FnStrComp(Interp& in, Frame&, Args a, int count)
@@ -308,9 +321,16 @@ Value FnStrComp(Interp& in, Frame&, Args a, int count)
 
 Value FnStrReverse(Interp& in, Frame&, Args a, int)
 {
-    std::u16string s = TextOrFail(in, Arg0(a, 0)).str();
-    std::reverse(s.begin(), s.end());
-    return Value::Str(s);
+    String s = TextOrFail(in, Arg0(a, 0));
+    std::u16string_view from = s.view();
+    String out = String::Uninitialised(from.size());
+    char16_t* to = out.MutableData();
+    RunTimeTicker ticker;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        ticker.Step();
+        to[i] = from[from.size() - 1 - i];
+    }
+    return Value::Str(std::move(out));
 }
 
 Value FnReplace(Interp& in, Frame&, Args a, int count)
@@ -330,8 +350,11 @@ Value FnReplace(Interp& in, Frame&, Args a, int count)
         return Value::Str(src);
     std::u16string out;
     std::size_t pos = 0;
+    TextSearcher searcher(find.view(), text);
+    RunTimeTicker ticker;
     for (std::int32_t done = 0; limit < 0 || done < limit; ++done) {
-        std::size_t at = FindText(src, find.view(), pos, text);
+        ticker.Step();
+        std::size_t at = searcher.Find(src, pos);
         if (at == std::u16string_view::npos)
             break;
         out.append(src.substr(pos, at - pos));
@@ -371,10 +394,13 @@ Value FnSplit(Interp& in, Frame&, Args a, int count)
         return MakeStringArray(parts);
     }
     std::size_t pos = 0;
+    TextSearcher searcher(delim.view(), text);
+    RunTimeTicker ticker;
     for (;;) {
         if (limit > 0 && static_cast<std::int32_t>(parts.size()) == limit - 1)
             break;
-        std::size_t at = FindText(s.view(), delim.view(), pos, text);
+        ticker.Step();
+        std::size_t at = searcher.Find(s.view(), pos);
         if (at == std::u16string_view::npos)
             break;
         parts.emplace_back(s.view().substr(pos, at - pos));
@@ -401,7 +427,9 @@ Value FnJoin(Interp& in, Frame&, Args a, int count)
     const ArrayData& arr = OneDimensional(list);
     String delim = Given(a, count, 1) ? TextOrFail(in, Arg0(a, 1)) : String(u" ");
     String out;
+    RunTimeTicker ticker;
     for (std::size_t i = 0; i < arr.elements.size(); ++i) {
+        ticker.Step();
         if (i)
             out.Append(delim.view());
         out.Append(ToStrOrEmpty(arr.elements[i], in.locale()).view());
@@ -417,9 +445,12 @@ Value FnFilter(Interp& in, Frame&, Args a, int count)
     bool include = !Given(a, count, 2) || ToBool(a[2], in.locale());
     bool text = TextCompareArg(in, a, count, 3);
     std::vector<std::u16string> parts;
+    TextSearcher searcher(match.view(), text);
+    RunTimeTicker ticker;
     for (const Value& e : arr.elements) {
+        ticker.Step();
         String s = ToStrOrEmpty(e, in.locale());
-        bool found = FindText(s.view(), match.view(), 0, text) != std::u16string_view::npos;
+        bool found = searcher.Find(s.view(), 0) != std::u16string_view::npos;
         if (found == include)
             parts.push_back(s.str());
     }
@@ -522,7 +553,9 @@ Value FnEscape(Interp& in, Frame&, Args a, int)
     String s = ToStr(v, in.locale());
     std::u16string out;
     char buf[8];
+    RunTimeTicker ticker;
     for (char16_t c : s.view()) {
+        ticker.Step();
         if (KeptByEscape(c)) {
             out.push_back(c);
             continue;
@@ -553,7 +586,9 @@ Value FnUnescape(Interp& in, Frame&, Args a, int)
     String s = ToStr(v, in.locale());
     std::u16string_view t = s.view();
     std::u16string out;
+    RunTimeTicker ticker;
     for (std::size_t i = 0; i < t.size(); ++i) {
+        ticker.Step();
         if (t[i] == u'%') {
             if (i + 5 < t.size() + 0 && t[i + 1] == u'u') {
                 int d[4] = {HexDigit(t[i + 2]), HexDigit(t[i + 3]), HexDigit(t[i + 4]), HexDigit(t[i + 5])};

@@ -152,7 +152,8 @@ TEST(ScriptRobustness, VbsMemoryIsBoundedAcrossAllValues)
 
 // Built-in work that takes long without returning to the interpreter still ends at
 // the time-out: a global regular expression whose pattern needs millions of steps
-// per match over a 2,000-character text, and a join of a huge array.
+// per match over a 2,000-character text, a join of a huge array, and a Replace of
+// 30 million characters.
 TEST(ScriptRobustness, TheTimeoutHoldsInsideBuiltIns)
 {
     using Clock = std::chrono::steady_clock;
@@ -170,6 +171,7 @@ TEST(ScriptRobustness, TheTimeoutHoldsInsideBuiltIns)
         {false, u"var a = [];\na.length = 100000000;\nvar x = a.join(',');\n"},
         {false, u"var re = new ActiveXObject('VBScript.RegExp');\nre.Pattern = '(?:a|a){1,18}c|a';\n"
                 u"re.Global = true;\nvar x = re.Replace(new Array(2001).join('a'), 'b');\n"},
+        {true, u"x = Replace(String(30000000, \"a\"), \"a\", \"bc\")\n"},
     };
     for (const Case& c : cases) {
         auto engine = c.vbs ? CreateVbsEngine() : CreateJsEngine();
@@ -182,6 +184,31 @@ TEST(ScriptRobustness, TheTimeoutHoldsInsideBuiltIns)
         Value sum = engine->Eval(u"1 + 1");
         EXPECT_EQ(c.vbs ? sum.i2() : sum.i4(), 2) << "the engine goes on";
     }
+}
+
+// String searches take time linear in the text and the text sought. Each search
+// here, compared position by position, needs about 10^9 character compares and
+// outlasts the bound many times over; searched linearly, all take milliseconds.
+TEST(ScriptRobustness, VbsStringSearchesAreLinear)
+{
+    using Clock = std::chrono::steady_clock;
+    auto vbs = CreateVbsEngine();
+    vbs->SetTimeout(60000);
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(ErrorNumber(
+                  *vbs,
+                  u"s = String(100000, \"a\")\nn = String(10000, \"a\") & \"b\"\n"
+                  u"r = InStr(s, n)\n"
+                  u"r = r & \",\" & InStr(1, s, UCase(n), vbTextCompare)\n"
+                  u"r = r & \",\" & InStrRev(s, StrReverse(n))\n"
+                  u"r = r & \",\" & InStrRev(s, UCase(StrReverse(n)), -1, vbTextCompare)\n"
+                  u"r = r & \",\" & Len(Replace(s, n, \"x\", 1, -1, vbTextCompare))\n"
+                  u"r = r & \",\" & UBound(Split(s, n))\n"
+                  u"r = r & \",\" & UBound(Filter(Array(s, s), n))\n"
+                  u"r = r & \",\" & InStr(s & n, n) & \",\" & InStrRev(StrReverse(n) & s, StrReverse(n))\n"),
+              0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(vbs->Eval(u"r").str().view(), u"0,0,0,0,100000,0,-1,100001,1");
 }
 
 TEST(ScriptRobustness, AFinalizerLoopingForEverCannotHangResetOrDestruction)
@@ -204,9 +231,10 @@ TEST(ScriptRobustness, HostObjectsAreReleasedWhenFinalizersRunOutOfTime)
     // A looping finalizer uses up the time the heap's destruction gives; the host
     // objects whose finalizers could not run after it are released all the same
     // (a leak otherwise, which the sanitizer reports).
-    const std::u16string code = u"var keep = [];\nfor (var i = 0; i < 20; i++) {\n"
-                                u"  var o = {};\n  Duktape.fin(o, function () { for (;;) {} });\n"
-                                u"  keep.push(o);\n  keep.push(new ActiveXObject('Scripting.Dictionary'));\n}\n";
+    const std::u16string code =
+        u"var keep = [];\nfor (var i = 0; i < 20; i++) {\n"
+        u"  var o = {};\n  Duktape.fin(o, function () { for (;;) {} });\n"
+        u"  keep.push(o);\n  keep.push(new ActiveXObject('Scripting.Dictionary'));\n}\n";
     auto js = CreateJsEngine();
     js->SetTimeout(50);
     ASSERT_EQ(ErrorNumber(*js, code), 0);

@@ -18,6 +18,16 @@ ok InStr(10, "hello", "l") = 0, "InStr starting past the end"
 ok InStr(1, "HELLO", "l", vbTextCompare) = 3 And InStr(1, "HELLO", "l", vbBinaryCompare) = 0, "InStr compare modes"
 ok IsNull(InStr("a", Null)), "InStr with Null"
 ok InStrRev("hello", "l") = 4 And InStrRev("hello", "l", 3) = 3 And InStrRev("hello", "z") = 0, "InStrRev"
+ok InStrRev("aXbxc", "x", -1, vbTextCompare) = 4 And InStrRev("aXbxc", "X", 3, vbTextCompare) = 2, "InStrRev ignoring case"
+ok InStr(1, "xÄÖü", "öÜ", vbTextCompare) = 3 And InStrRev("xöÖö", "Ö") = 3 And InStrRev("xöÖö", "Ö", -1, vbTextCompare) = 4, "text compares fold letters beyond ASCII"
+' a long search goes a few thousand positions at a time: matches across those steps are found
+Dim big
+big = String(5000, "a") & "b" & String(5000, "a")
+ok InStr(big, String(100, "a") & "b") = 4901 And InStr(1, big, String(4200, "A") & "B", vbTextCompare) = 801, "InStr in a long text"
+ok InStrRev(big, "b" & String(100, "a")) = 5001 And InStrRev(big, "B" & String(4999, "A"), -1, vbTextCompare) = 5001, "InStrRev in a long text"
+ok InStr(String(4090, "x") & String(20, "a") & "b", String(20, "a") & "b") = 4091 And InStrRev("b" & String(20, "a") & String(4090, "x"), "b" & String(20, "a")) = 1, "matches across the steps"
+ok InStr(4097, big, "ab") = 5000 And InStrRev(big, "ba", 5001) = 0 And InStrRev(big, "ab", 5001) = 5000, "long searches from a start or to an end"
+ok Len(Replace(big, "a", "")) = 1 And UBound(Split(big, "ab")) = 1 And UBound(Split(big & big, "B", -1, vbTextCompare)) = 2, "Replace and Split of a long text"
 ok LCase("HeLLo") = "hello" And UCase("HeLLo") = "HELLO", "LCase, UCase"
 ok UCase("straße ä") = "STRAßE Ä", "UCase maps one character to one"
 ok LTrim("  a  ") = "a  " And RTrim("  a  ") = "  a" And Trim("  a  ") = "a", "trimming"
