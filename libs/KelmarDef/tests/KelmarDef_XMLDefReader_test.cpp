@@ -1,6 +1,7 @@
 #include "KelmarDef_XMLDefReaderTestSupport.h"
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/NestedEntities.h>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,22 @@ TEST(XMLDefReaderFrame, WithErrorsKeptAMisplacedElementIsReportedAtItsStartAndIt
                   "3: Missing closing tag for element 'kx:ContentInfo'."}),
               reader.errors);
     EXPECT_EQ("name=Set\ntitle=\nabstract=\ncodes=b;", SetText(set));
+}
+
+// Entities that expand ten times a level: the parser's error on a later expansion,
+// raised by the reader, ends the read cleanly (an entity's first expansion runs in a
+// parser context that is gone by then), in a document of any root and in a
+// definition document alike.
+TEST(XMLDefReaderFrame, NestedEntitiesThatExpandTooFarFailWithTheParsersError)
+{
+    const std::string entities = KelmarTest::NestedEntities();
+    const FailureCase cases[] = {
+        {entities + "<x>&l3;</x>", "1: Detected an entity reference loop"},
+        {entities + Document("<kx:ContentInfo><kx:Title>&l3;</kx:Title></kx:ContentInfo>"),
+         "2: Detected an entity reference loop"},
+    };
+    for (const FailureCase& c : cases)
+        EXPECT_EQ(c.failure, ReadFailure(c.xml)) << c.xml;
 }
 
 } // namespace

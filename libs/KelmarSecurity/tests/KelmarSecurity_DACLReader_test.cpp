@@ -2,6 +2,7 @@
 
 #include <Holdwell_AutoPtr.h>
 #include <KelmarSecurity_DACLReader.h>
+#include <kelmar/testing/NestedEntities.h>
 #include <kelmar/testing/Raised.h>
 
 #include <algorithm>
@@ -101,7 +102,9 @@ TEST(DACLReader, ReadsTheCurrentAndTheOlderForms)
         {"<DACL><ACE Permission=\"tRead\"/><ACE GID=\"\" Permission=\"Full\"/></DACL>",
          {},
          "Missing attribute 'GID' for element 'ACE'."},
-        {"<DACL><ACE UID=\"\" Permission=\"Full\"/></DACL>", {}, "Missing attribute 'UID' for element 'ACE'."},
+        {"<DACL><ACE UID=\"\" Permission=\"Full\"/></DACL>",
+         {},
+         "Missing attribute 'UID' for element 'ACE'."},
     };
     for (const ReadCase& c : cases) {
         const Holdwell::CoPtr<IDACL> dacl = CreateDACL();
@@ -145,6 +148,27 @@ TEST(DACLReader, AListIsUnchangedWhenItsBytesFailToRead)
             Bytes("<DACL><ACE SIDType=\"tEveryone\" Permission=\"Full\"/><ACE Bad=\"1\"/></DACL>"));
     });
     EXPECT_EQ(Entries(dacl), (std::vector<std::string>{"tUID:keep=Read"}));
+}
+
+// Entities that expand ten times a level: the parser's error on a later expansion,
+// raised by the reader, ends the read cleanly (an entity's first expansion runs in a
+// parser context that is gone by then) and leaves the list as it was.
+TEST(DACLReader, NestedEntitiesThatExpandTooFarFailWithTheParsersError)
+{
+    const std::string entities = KelmarTest::NestedEntities();
+    const ReadCase cases[] = {
+        {"<x>&l3;</x>", {}, "Unrecognized element 'x'."},
+        {"<DACL>&l3;</DACL>", {}, "Detected an entity reference loop"},
+        {"<DACL><ACE SIDType=\"tUID\" SIDTrusteeID=\"&l3;\" Permission=\"Read\"/></DACL>",
+         {},
+         "Detected an entity reference loop"},
+    };
+    for (const ReadCase& c : cases) {
+        const Holdwell::CoPtr<IDACL> dacl = CreateDACL();
+        dacl->AddACE(UserSID(u"keep"), KelmarDef::Read);
+        EXPECT_EQ(KelmarTest::RaisedText([&] { dacl->CopyFrom(Bytes(entities + c.xml)); }), c.error) << c.xml;
+        EXPECT_EQ(Entries(dacl), (std::vector<std::string>{"tUID:keep=Read"}));
+    }
 }
 
 } // namespace

@@ -296,12 +296,24 @@ void StructuredError(void*, xmlErrorPtr error)
     if (!error)
         return;
     OperationScope* scope = OperationScope::Current();
-    if (scope && scope->haltOnError && error->level >= XML_ERR_ERROR &&
+    ErrorInfo info = ToErrorInfo(*error);
+    if (scope && scope->haltOnError &&
         (error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE)) {
-        Halt(static_cast<xmlParserCtxtPtr>(error->ctxt));
-        Halt(scope->haltOnError);
+        auto* from = static_cast<xmlParserCtxtPtr>(error->ctxt);
+        if (error->level >= XML_ERR_ERROR) {
+            Halt(from);
+            Halt(scope->haltOnError);
+        }
+        // An internal entity's text is parsed in a context of its own, whose
+        // positions count from the start of that text: the error is placed at the
+        // reference in the document instead.
+        xmlParserCtxtPtr document = scope->haltOnError;
+        if (from && from != document && document->input) {
+            info.line = document->input->line;
+            info.column = document->input->col;
+        }
     }
-    AddToScope(ToErrorInfo(*error));
+    AddToScope(std::move(info));
 }
 
 int ParseOptions(bool allowExternals)

@@ -220,8 +220,11 @@ struct SaxReader::Impl
     std::shared_ptr<const SchemaCache::Compiled> schema;
 
     // State of the running parse.
-    xmlParserCtxtPtr ctxt = nullptr;    // the document's own context
-    xmlParserCtxtPtr current = nullptr; // the context of the running callback (entities have their own)
+    xmlParserCtxtPtr ctxt = nullptr; // the document's own context
+    // The context of the running content callback, null outside one. An entity's
+    // expansion runs in a context of its own that libxml2 frees when the expansion
+    // ends, so it is never kept past its callback (see Entered).
+    xmlParserCtxtPtr current = nullptr;
     Collector collector;
     bool stopped = false; // no further event reaches the handler
     bool failed = false;
@@ -249,7 +252,9 @@ struct SaxReader::Impl
     {
         stopped = true;
         // xmlStopParser frees the input, which a content callback allows but an
-        // error report in the middle of libxml2's code does not.
+        // error report in the middle of libxml2's code does not. Outside a content
+        // callback only the document's context is known to be alive (the context
+        // that reported an error has halted itself already).
         if (current && !inError)
             xmlStopParser(current);
         else
@@ -257,6 +262,33 @@ struct SaxReader::Impl
         if (ctxt != current)
             detail::Halt(ctxt); // entity text has a context of its own; the document's stops too
     }
+
+    // The span of one content callback: makes its context current and forgets it
+    // on return. False when the event is not to be delivered.
+    class Entered
+    {
+    public:
+        explicit Entered(void* ctx)
+        {
+            auto* c = static_cast<xmlParserCtxtPtr>(ctx);
+            m_impl = static_cast<Impl*>(c->_private);
+            m_previous = m_impl->current;
+            m_impl->current = c;
+            m_impl->names.Begin(c->dict);
+            if (m_impl->stopped)
+                m_impl->Stop();
+        }
+        ~Entered() { m_impl->current = m_previous; }
+        Entered(const Entered&) = delete;
+        Entered& operator=(const Entered&) = delete;
+
+        explicit operator bool() const { return !m_impl->stopped; }
+        Impl* operator->() const { return m_impl; }
+
+    private:
+        Impl* m_impl;
+        xmlParserCtxtPtr m_previous;
+    };
 
     template <class F>
     void Call(F&& f)
@@ -271,20 +303,6 @@ struct SaxReader::Impl
             }
             Stop();
         }
-    }
-
-    // Entry of every content callback: false when the event is not to be delivered.
-    static Impl* Enter(void* ctx)
-    {
-        auto* c = static_cast<xmlParserCtxtPtr>(ctx);
-        auto* impl = static_cast<Impl*>(c->_private);
-        impl->current = c;
-        impl->names.Begin(c->dict);
-        if (impl->stopped) {
-            impl->Stop();
-            return nullptr;
-        }
-        return impl;
     }
 
     void OnError(ErrorInfo info)
@@ -339,13 +357,13 @@ void OnStartDocument(void* ctx)
 {
     // The document node holds the DTD's entity and attribute declarations.
     xmlSAX2StartDocument(ctx);
-    if (Impl* impl = Impl::Enter(ctx))
+    if (Impl::Entered impl{ctx})
         impl->Call([&] { impl->handler.StartDocument(); });
 }
 
 void OnEndDocument(void* ctx)
 {
-    if (Impl* impl = Impl::Enter(ctx))
+    if (Impl::Entered impl{ctx})
         impl->Call([&] { impl->handler.EndDocument(); });
 }
 
@@ -353,7 +371,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
                     int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                     const xmlChar** attributes)
 {
-    Impl* impl = Impl::Enter(ctx);
+    Impl::Entered impl{ctx};
     if (!impl)
         return;
     // All values go into one buffer, reserved for all of them before the first is
@@ -396,7 +414,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 
 void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
-    Impl* impl = Impl::Enter(ctx);
+    Impl::Entered impl{ctx};
     if (!impl)
         return;
     const QualifiedName& name = impl->names.Name(prefix, localname, uri);
@@ -405,7 +423,7 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
 
 void OnCharacters(void* ctx, const xmlChar* ch, int len)
 {
-    Impl* impl = Impl::Enter(ctx);
+    Impl::Entered impl{ctx};
     if (!impl || len <= 0)
         return;
     if (!impl->Delivered(static_cast<std::size_t>(len)))
@@ -506,7 +524,7 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     detail::ForceEncoding(parser, encoding);
 
     ctxt = parser;
-    current = parser;
+    current = nullptr;
     stopped = failed = aborted = false;
     handlerError = nullptr;
     readError = nullptr;

@@ -7,6 +7,8 @@
 #include "platform/xmlsax.h"
 #include "platform/xslt.h"
 
+#include <kelmar/testing/NestedEntities.h>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -56,6 +58,47 @@ TEST(Hostile, BillionLaughsFailsCleanly)
     ASSERT_FALSE(result.errors.empty());
     EXPECT_EQ(U8(result.errors[0].message), "Entity 'lol0' not defined");
     EXPECT_FALSE(doc.LoadFile(Hostile("billion-laughs-broken.xml")));
+}
+
+// An entity's first expansion runs in a parser context of its own that libxml2
+// frees afterwards; a handler raising from the report of a later expansion's error
+// must not touch it. Raising from the text inside an expansion ends the parse too.
+TEST(Hostile, HandlerRaisingInsideNestedEntitiesEndsTheParse)
+{
+    const std::string lols = KelmarTest::NestedEntities() + "<x>&l3;</x>";
+    struct Raising : ISaxHandler
+    {
+        bool inText = false;
+        int errors = 0;
+        void Characters(std::u16string_view) override
+        {
+            if (inText)
+                throw std::runtime_error("text refused");
+        }
+        void Error(const ErrorInfo& error) override
+        {
+            ++errors;
+            throw std::runtime_error(U8(error.message));
+        }
+    };
+    for (bool inText : {false, true}) {
+        Raising handler;
+        handler.inText = inText;
+        try {
+            SaxReader(handler).ParseMemory(lols);
+            ADD_FAILURE() << "no exception";
+        } catch (const HandlerException& e) {
+            EXPECT_STREQ(e.what(), inText ? "text refused" : "Detected an entity reference loop");
+            EXPECT_EQ(handler.errors, inText ? 0 : 1);
+        }
+    }
+
+    // The error is placed at the reference in the document, not in the entity's text.
+    Recorder r;
+    ParseResult result = SaxReader(r).ParseMemory(KelmarTest::NestedEntities() + "\n<x>\n&l3;</x>");
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(U8(result.errors[0].message), "Detected an entity reference loop");
+    EXPECT_EQ(result.errors[0].line, 3);
 }
 
 // One large entity referenced many times: each reference is small, the sum is not.
