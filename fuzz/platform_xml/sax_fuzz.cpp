@@ -1,7 +1,8 @@
 // The SAX reader on any bytes: it must never crash, hang or leak, events must nest,
 // a parse that ends normally has no errors, and an abort or a handler exception
-// must end the parse cleanly. The first byte chooses the encoding and the element
-// at which the handler aborts or throws.
+// must end the parse cleanly. The first byte chooses the encoding, the element at
+// which the handler aborts or throws, and whether it throws on the first error
+// report (bit 7), as the readers above it do.
 #include "platform/xmlsax.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct Handler : ISaxHandler
     SaxReader* reader = nullptr;
     int stopAt = -1;
     bool throwInstead = false;
+    bool throwOnError = false;
+    int errors = 0;
     int elements = 0;
     int depth = 0;
     std::size_t units = 0;
@@ -47,6 +50,11 @@ struct Handler : ISaxHandler
             std::abort();
         units += text.size();
     }
+    void Error(const ErrorInfo& error) override
+    {
+        if (++errors == 1 && throwOnError)
+            throw error.code;
+    }
 };
 
 } // namespace
@@ -65,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     handler.reader = &reader;
     handler.stopAt = (mode >> 2) & 0x0F ? (mode >> 2) & 0x0F : -1;
     handler.throwInstead = (mode & 0x40) != 0;
+    handler.throwOnError = (mode & 0x80) != 0;
     try {
         ParseResult result = reader.ParseMemory(bytes, encodings[mode & 3]);
         if (result.status == ParseStatus::Ok && handler.depth != 0)
@@ -74,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (result.status == ParseStatus::Aborted && handler.elements != handler.stopAt)
             std::abort();
     } catch (const HandlerException& e) {
-        if (handler.elements != handler.stopAt || !handler.throwInstead || e.Line() <= 0)
+        const bool thrownAtElement = handler.elements == handler.stopAt && handler.throwInstead;
+        const bool thrownAtError = handler.errors > 0 && handler.throwOnError;
+        if (!(thrownAtElement || thrownAtError) || (thrownAtElement && e.Line() <= 0))
             std::abort();
     }
     return 0;
