@@ -19,6 +19,17 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_DUPLICATE_USER_NAME, u"Benutzer mit doppeltem Namen %s konnte nicht angelegt werden",
      u"Could not create user with duplicate name %s"},
     {IDS_CURRENT_USER, u"Aktueller Benutzer", u"Current user"},
+    {IDS_NAME_NOT_DIGESTIBLE,
+     u"Der Benutzername %s enth\u00E4lt ein Zeichen au\u00DFerhalb des westeurop\u00E4ischen Zeichensatzes "
+     u"(Windows-1252); Benutzernamen und Passw\u00F6rter k\u00F6nnen nur dessen Zeichen enthalten",
+     u"The user name %s holds a character outside the Western European character set (Windows-1252); "
+     u"user names and passwords can hold only its characters"},
+    {IDS_PASSWORD_NOT_DIGESTIBLE,
+     u"Das Passwort f\u00FCr den Benutzer %s enth\u00E4lt ein Zeichen au\u00DFerhalb des "
+     u"westeurop\u00E4ischen Zeichensatzes (Windows-1252); Benutzernamen und Passw\u00F6rter k\u00F6nnen "
+     u"nur dessen Zeichen enthalten",
+     u"The password for user %s holds a character outside the Western European character set "
+     u"(Windows-1252); user names and passwords can hold only its characters"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

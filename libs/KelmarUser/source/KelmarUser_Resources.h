@@ -13,6 +13,8 @@ enum : unsigned
     IDS_DUPLICATE_USER_ID = 1003,
     IDS_DUPLICATE_USER_NAME = 1004,
     IDS_CURRENT_USER = 1005,
+    IDS_NAME_NOT_DIGESTIBLE = 1006,
+    IDS_PASSWORD_NOT_DIGESTIBLE = 1007,
 };
 
 // The text of an entry in the current language; a missing entry raises the

@@ -1,9 +1,12 @@
 #include "kelmaruser_model.h"
 
+#include "KelmarUser_Resources.h"
+
 #include <Faulter_Errors.h>
 #include <ZEPT_Properties.h>
 
 #include <platform/chartype.h>
+#include <platform/codepage.h>
 
 namespace KelmarUser {
 namespace Private {
@@ -21,6 +24,25 @@ std::u16string NameKey(const StringW& name)
 StringW FromKey(const std::u16string& key)
 {
     return StringW(key.c_str(), static_cast<int>(key.size()));
+}
+
+void ErrNamed(unsigned id, const char* idText, const StringW& name)
+{
+    const StringW format = LoadStringW(id, idText);
+    Faulter::ThrowException(format.c_str(), u"'" + IDKey(name) + u"'");
+}
+
+void CheckDigestible(const StringW& name, const StringW& password)
+{
+    const auto holdsOther = [](const StringW& text) {
+        bool other = false;
+        platform::Encode(platform::kCp1252, IDView(text), &other);
+        return other;
+    };
+    if (holdsOther(name))
+        ErrNamed(IDS_NAME_NOT_DIGESTIBLE, "IDS_NAME_NOT_DIGESTIBLE", name);
+    if (holdsOther(password))
+        ErrNamed(IDS_PASSWORD_NOT_DIGESTIBLE, "IDS_PASSWORD_NOT_DIGESTIBLE", name);
 }
 
 MemberBase::MemberBase(UserService* service, SharedMutex mutex)

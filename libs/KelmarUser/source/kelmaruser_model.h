@@ -64,6 +64,15 @@ std::u16string IDKey(const StringW& id);
 std::u16string NameKey(const StringW& name);
 StringW FromKey(const std::u16string& key);
 
+// Raises the message `id` of the string table with the name in single quotes.
+[[noreturn]] void ErrNamed(unsigned id, const char* idText, const StringW& name);
+
+// The password digest narrows user name and password to Windows-1252 with '?' for
+// every other character, so texts that differ only there would share one digest.
+// Raises, naming the user, when the name or the (new) password holds such a
+// character; called before anything changes.
+void CheckDigestible(const StringW& name, const StringW& password);
+
 template <class Link>
 struct HashOf
 {

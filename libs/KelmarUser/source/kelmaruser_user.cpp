@@ -44,10 +44,14 @@ bool User::BelongsToGroup(const GroupID& id) const
 void User::ChangePassword(const StringW& oldPassword, const StringW& newPassword)
 {
     USER_LOCK;
-    UserService::Transaction transaction(Service().Transactions_());
+    UserService& service = Service();
+    // The old password is digested as logon digests it: a password stored before
+    // such characters were refused must still be accepted here.
+    CheckDigestible(m_Name, newPassword);
+    UserService::Transaction transaction(service.Transactions_());
     SetPasswordDigests_(EncryptUserNamePassword(m_Name, oldPassword),
                         EncryptUserNamePassword(m_Name, newPassword));
-    Service().MarkModified_(this);
+    service.MarkModified_(this);
     transaction.Commit();
 }
 
@@ -190,6 +194,7 @@ void User::SetPassword(const StringW& newPassword)
 {
     USER_LOCK;
     UserService& service = Service();
+    CheckDigestible(m_Name, newPassword);
     UserService::Transaction transaction(service.Transactions_());
     const StringW newDigest = EncryptUserNamePassword(m_Name, newPassword);
     SetPasswordDigests_(EncryptUserNamePassword(service.ClientSessionID_(), newDigest), newDigest);

@@ -22,14 +22,6 @@ constexpr const char* kFile = "kelmaruser_userservice";
 
 #define SERVICE_LOCK Loomtrace::DbgThreadMutexLock lock(m_pMutex.get(), kFile, __LINE__)
 
-// Raises a duplicate message of the string table with the name in single quotes.
-[[noreturn]] void ThrowDuplicate(unsigned id, const char* idText, const StringW& name)
-{
-    const StringW format = LoadStringW(id, idText);
-    const std::u16string quoted = u"'" + IDKey(name) + u"'";
-    Faulter::ThrowException(format.c_str(), quoted);
-}
-
 // Raises the loading counter for the life of a scope.
 class LoadingScope
 {
@@ -276,9 +268,9 @@ Holdwell::CoPtr<IGroup> UserService::CreateGroup(const StringW& name, const Stri
     Load_();
     Holdwell::CoPtr<Group> found;
     if (FindGroup_(name))
-        ThrowDuplicate(IDS_DUPLICATE_GROUP_ID, "IDS_DUPLICATE_GROUP_ID", name);
+        ErrNamed(IDS_DUPLICATE_GROUP_ID, "IDS_DUPLICATE_GROUP_ID", name);
     if (m_GroupsByName.Find(name, found))
-        ThrowDuplicate(IDS_DUPLICATE_GROUP_NAME, "IDS_DUPLICATE_GROUP_NAME", name);
+        ErrNamed(IDS_DUPLICATE_GROUP_NAME, "IDS_DUPLICATE_GROUP_NAME", name);
     Holdwell::CoPtr<Group> group(new Holdwell::UnknownImplT<Group>(this, m_pMutex));
     group->m_ID = name;
     group->m_Name = name;
@@ -294,13 +286,14 @@ Holdwell::CoPtr<IUser> UserService::CreateUser(const StringW& name, const String
                                                const StringW& password)
 {
     SERVICE_LOCK;
+    CheckDigestible(name, password);
     Transaction transaction(this);
     Load_();
     Holdwell::CoPtr<User> found;
     if (FindUser_(name))
-        ThrowDuplicate(IDS_DUPLICATE_USER_ID, "IDS_DUPLICATE_USER_ID", name);
+        ErrNamed(IDS_DUPLICATE_USER_ID, "IDS_DUPLICATE_USER_ID", name);
     if (m_UsersByName.Find(name, found))
-        ThrowDuplicate(IDS_DUPLICATE_USER_NAME, "IDS_DUPLICATE_USER_NAME", name);
+        ErrNamed(IDS_DUPLICATE_USER_NAME, "IDS_DUPLICATE_USER_NAME", name);
     const StringW newDigest = EncryptUserNamePassword(name, password);
     const StringW oldDigest = EncryptUserNamePassword(ClientSessionID_(), newDigest);
     Holdwell::CoPtr<User> user(new Holdwell::UnknownImplT<User>(this, m_pMutex));

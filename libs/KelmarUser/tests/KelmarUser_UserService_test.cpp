@@ -148,6 +148,70 @@ TEST_F(UserServiceTest, DuplicatesAreRefusedAndAStandaloneFailureRollsBack)
     }
 }
 
+// The digest narrows name and password to Windows-1252 with '?' for every other
+// character, so two Cyrillic passwords of one length and the same number of '?'
+// would be one password: a name or new password holding such a character is refused
+// before the store is asked for anything. An old password is digested as logon
+// digests it.
+TEST_F(UserServiceTest, NamesAndPasswordsOutsideWindows1252AreRefusedBeforeAnythingIsStored)
+{
+    enum Operation
+    {
+        Create,
+        Set,
+        Change
+    };
+    struct Case
+    {
+        Operation operation;
+        const char16_t* name; // of the new user, or the id of the user
+        const char16_t* password;
+        std::string message; // empty: accepted
+    };
+    const std::string outside =
+        " holds a character outside the Western European character set (Windows-1252); "
+        "user names and passwords can hold only its characters";
+    const Case cases[] = {
+        {Create, u"\u0438\u0432\u0430\u043D", u"pw",
+         "The user name '" + std::string(4, '?') + "'" + outside}, // messages are narrow
+        {Create, u"carl", u"\u043F\u0430\u0440\u043E\u043B\u044C1", "The password for user 'carl'" + outside},
+        {Create, u"carl", u"pw\U0001F600", "The password for user 'carl'" + outside},
+        {Create, u"carl", u"pw\xD800", "The password for user 'carl'" + outside}, // a lone surrogate
+        {Set, u"u1", u"\u043F\u0430\u0440\u043E\u043B\u044C1", "The password for user 'anna'" + outside},
+        {Change, u"u1", u"\u0430\u0431\u0432\u0433\u0434\u04351", "The password for user 'anna'" + outside},
+        {Create, u"J\u00FCrgen", u"Gr\u00FC\u00DFe \u20AC?", ""},
+        {Set, u"u1", u"\u0152uvre \u00BD", ""},
+    };
+    for (const Case& c : cases) {
+        store_->calls.clear();
+        const auto run = [&] {
+            if (c.operation == Create)
+                service_->CreateUser(c.name, u"", c.password);
+            else if (c.operation == Set)
+                User(c.name)->SetPassword(c.password);
+            else
+                User(c.name)->ChangePassword(u"old", c.password);
+        };
+        if (c.message.empty()) {
+            run();
+            EXPECT_EQ(store_->Count("SaveChanges"), 1) << U8(StringW(c.name));
+            continue;
+        }
+        EXPECT_EQ(KelmarTest::RaisedText(run), c.message);
+        EXPECT_EQ(store_->Count("LockEdit"), 0) << c.message;
+        EXPECT_EQ(store_->Count("SaveChanges"), 0) << c.message;
+        EXPECT_FALSE(service_->HasChanges()) << c.message;
+    }
+    Holdwell::CoPtr<IUser> none;
+    EXPECT_FALSE(service_->FindUserByName(u"carl", none));
+
+    // A password stored before such characters were refused still counts as the old one.
+    User(u"u1")->ChangePassword(u"\u043F\u0430\u0440\u043E\u043B\u044C1", u"new");
+    EXPECT_EQ(LastSave().at("DirtyUsers"),
+              (Strings{"UserID=u1,Name=anna,Descr=Anna A.,OldPassword=" + U8(Digest(u"anna", u"??????1")) +
+                       ",NewPassword=" + U8(Digest(u"anna", u"new")) + ",IsNew=false"}));
+}
+
 TEST_F(UserServiceTest, RowsOfChangedLinksAndDeletions)
 {
     auto tx = TransactionsPtr();
