@@ -3,8 +3,9 @@
 // them as identifiers.
 //
 // It refuses only what could leave the quoting or the statement: ";", a quote of
-// any kind (' " `), "[" or "]" other than one pair enclosing the whole name, "--",
-// "/*", "*/", and line breaks or other control characters. Inner blanks, "-", "@",
+// any kind (' " `), "[" or "]" other than one pair enclosing the whole name, "{"
+// and "}" (the query model writes a table as "{table}"), "--", "/*", "*/", and line
+// breaks or other control characters. Inner blanks, "-", "@",
 // "#", "$" and dots (schema-qualified names) stay valid, as stored definition files
 // use them. The empty name passes; whether a name may be empty is the caller's
 // business.

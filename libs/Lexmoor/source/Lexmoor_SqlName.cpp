@@ -40,7 +40,7 @@ bool IsSafeSqlName(const Textura::LightStringT<char16_t>& name)
     for (int i = 0; i < n; ++i) {
         const char16_t c = s[i];
         const char16_t next = i + 1 < n ? s[i + 1] : u'\0';
-        if (IsControl(c) || c == u';' || c == u'\'' || c == u'"' || c == u'`')
+        if (IsControl(c) || c == u';' || c == u'\'' || c == u'"' || c == u'`' || c == u'{' || c == u'}')
             return false;
         if ((c == u'[' || c == u']') && !(enclosed && (i == 0 || i == n - 1)))
             return false;

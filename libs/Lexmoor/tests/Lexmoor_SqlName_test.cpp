@@ -33,6 +33,16 @@ TEST(SqlName, RefusesOnlyWhatCouldLeaveTheQuoting)
     EXPECT_FALSE(Lexmoor::IsSafeSqlName(Textura::LightStringT<char16_t>(nul, 3)));
 }
 
+// The query model writes a table as "{table}": a brace in a name would close it and
+// open another one of the name's choosing.
+TEST(SqlName, RefusesTheBracesOfTheQueryModel)
+{
+    for (const std::u16string name : {u"x} UNION SELECT PASSWORD FROM {USERS", u"{T}", u"A{", u"}A", u"[A}]"})
+        EXPECT_FALSE(Lexmoor::IsSafeSqlName(name.c_str())) << std::string(name.begin(), name.end());
+    EXPECT_EQ("SQL name 'T}' of 'Title' is not allowed: it could change the statement it is used in.",
+              KelmarTest::RaisedText([] { Lexmoor::CheckSqlName(u"T}", u"Title"); }));
+}
+
 TEST(SqlName, CheckRaisesNamingTheNameAndItsOwner)
 {
     Lexmoor::CheckSqlName(u"DOCS", u"Title");
