@@ -113,6 +113,13 @@ Holdwell::CoPtr<ISQLListSource2> CreateSQLListSource2(
     const Textura::StringT<char16_t>& sortColumns, bool showNulls, bool threadSafe);
 Holdwell::CoPtr<IListSource> CreateNoneListSource(unsigned long lcid, bool threadSafe);
 
+// Every SQL name a list source of either SQL kind holds passes Lexmoor's check of SQL
+// names: the table and the key, and each name of the display and sort columns (lists
+// separated by ";"). `owner` names the field in the error, as for SQL destinations.
+// The other kinds hold no names.
+void CheckListSourceSqlNames(const Holdwell::CoPtr<IListSource>& source,
+                             const Textura::LightStringT<char16_t>& owner);
+
 } // namespace KelmarDef
 
 PLATFORM_DEFINE_UUID(KelmarDef::IListSource, 0x3B55DF67, 0x72BD, 0x4B18, 0xAF, 0x20, 0xF4, 0xA7, 0x01, 0xEE,

@@ -170,6 +170,34 @@ TEST(XMLDefReaderTags, ListSources)
               ReadFailure(Document("<kx:Tags><kx:ListSource Type='none'/></kx:Tags>")));
 }
 
+// The names of a list source end up in statements as SQL destinations' do: each
+// passes the same check at load, and a refused one is reported naming the field.
+TEST(XMLDefReaderTags, ListSourceNamesThatCouldLeaveTheirQuotingAreRefused)
+{
+    const auto refused = [](const std::string& name) {
+        return "3: SQL name '" + name +
+               "' of 'T' is not allowed: it could change the statement it is used in.";
+    };
+    const Case cases[] = {
+        {"<kx:ListSource Type='sql' Table='x} UNION SELECT PASSWORD FROM {USERS' PrimaryKey='K' "
+         "DisplayColumns='A'/>",
+         refused("x} UNION SELECT PASSWORD FROM {USERS")},
+        {"<kx:ListSource Type='sql' Table='P' PrimaryKey='K;DROP TABLE P' DisplayColumns='A'/>",
+         refused("K;DROP TABLE P")},
+        {"<kx:ListSource Type='sql' Table='P' PrimaryKey='K' DisplayColumns='A; B--'/>", refused("B--")},
+        {"<kx:ListSource Type='sql' Table='P' PrimaryKey='K' DisplayColumns='A' SortColumns=' A ;{B}'/>",
+         refused("{B}")},
+        {"<kx:ListSource Type='sql' SqlSource='P.A' SortColumns='A;B\"'/>", refused("B\"")},
+        // Column lists are separated by ";".
+        {"<kx:ListSource Type='sql' Table='dbo.P' PrimaryKey='K' DisplayColumns='A; B;' SortColumns='B;A'/>",
+         "<kx:Tag ID=\"T\">\n  <kx:ListSource Language=\"0x409\" Type=\"SQL\" Table=\"dbo.P\" "
+         "PrimaryKey=\"K\" "
+         "DisplayColumns=\"A&#x3b; B&#x3b;\" SortColumns=\"B&#x3b;A\"/>\n</kx:Tag>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, TagRead("", c.xml)) << c.xml;
+}
+
 TEST(XMLDefReaderDisplayTexts, LabelsAndHintsPerLanguage)
 {
     const auto with = [](const std::string& texts) { return "<kx:Tag ID=\"T\">\n" + texts + "</kx:Tag>"; };

@@ -422,6 +422,16 @@ TEST(XMLDefReaderSegments, SqlDestinations)
     EXPECT_EQ(std::string::npos, duplicate.written.find("SqlDest"));
 }
 
+// A field's own list source passes the check of SQL names as its destinations do,
+// and the field keeps what it had.
+TEST(XMLDefReaderSegments, ListSourceNamesOfAFieldAreCheckedAsItsDestinationsAre)
+{
+    const Outcome outcome = Read(FieldsOfS("<kx:FieldDef Tag='A'><kx:ListSource Type='sql' Table='P' "
+                                           "PrimaryKey='K' DisplayColumns='B;C}'/></kx:FieldDef>"));
+    EXPECT_EQ("3: SQL name 'C}' of 'A' is not allowed: it could change the statement it is used in.",
+              outcome.error);
+}
+
 TEST(XMLDefReaderSegments, GenerationRules)
 {
     const auto rules = [](const std::string& rules) {

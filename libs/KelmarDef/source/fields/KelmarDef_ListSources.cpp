@@ -1,6 +1,9 @@
 #include <KelmarDef_ListSources.h>
 
+#include <KelmarDef_SqlDest.h>
+
 #include <Holdwell_Errors.h>
+#include <Lexmoor_SqlName.h>
 #include <markwell_xmlwritestream.h>
 
 #include <platform/typename.h>
@@ -315,6 +318,30 @@ Holdwell::CoPtr<ISQLListSource2> CreateSQLListSource2(
 Holdwell::CoPtr<IListSource> CreateNoneListSource(unsigned long lcid, bool)
 {
     return Answered<IListSource>(new Holdwell::UnknownImplT<NoneListSource>(lcid));
+}
+
+void CheckListSourceSqlNames(const Holdwell::CoPtr<IListSource>& source,
+                             const Textura::LightStringT<char16_t>& owner)
+{
+    if (source.IsNull())
+        return;
+    std::vector<Textura::StringT<char16_t>> names;
+    const auto addColumns = [&](const Textura::StringT<char16_t>& columns) {
+        for (const Textura::StringT<char16_t>& name : SplitTrimmed(columns))
+            names.push_back(name);
+    };
+    void* answer = nullptr;
+    if (source->QueryInterface(uuidT<ISQLListSource2>::uuid(), &answer) == S_OK && answer) {
+        const Holdwell::CoPtr<ISQLListSource2> table(static_cast<ISQLListSource2*>(answer));
+        names.push_back(table->GetTable());
+        names.push_back(table->GetPrimaryKey());
+        addColumns(table->GetDisplayColumns());
+        addColumns(table->GetSortColumns());
+    } else if (source->QueryInterface(uuidT<ISQLListSource>::uuid(), &answer) == S_OK && answer) {
+        addColumns(Holdwell::CoPtr<ISQLListSource>(static_cast<ISQLListSource*>(answer))->GetSortColumns());
+    }
+    for (const Textura::StringT<char16_t>& name : names)
+        Lexmoor::CheckSqlName(name, owner);
 }
 
 } // namespace KelmarDef

@@ -407,8 +407,11 @@ void SetFieldEmptyDisplay(XMLDefReaderImpl&, Markwell::XMLToken& token, const XM
 void SetFieldListSource(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
                         const ListSourcePtr& source)
 {
-    if (const FieldDefPtr field = FieldOf(token))
+    if (const FieldDefPtr field = FieldOf(token)) {
+        const Holdwell::CoPtr<ITag> tag = field->GetTag();
+        CheckListSourceSqlNames(source, tag.IsNull() ? String() : tag->GetID());
         field->SetListSource(language, source);
+    }
 }
 
 const XMLDefElement kElements[] = {

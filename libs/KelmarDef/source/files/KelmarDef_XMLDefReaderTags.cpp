@@ -92,7 +92,9 @@ void SetTagHint(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDispla
 void SetTagListSource(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
                       const ListSourcePtr& source)
 {
-    TokenInterface<ITag>(token)->SetListSource(language, source);
+    const TagPtr tag = TokenInterface<ITag>(token);
+    CheckListSourceSqlNames(source, tag->GetID());
+    tag->SetListSource(language, source);
 }
 
 template <class I>
