@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -123,13 +124,24 @@ std::shared_ptr<T> FindAs(HANDLE handle)
 
 // ---- named shared memory ----
 
-// One file in /dev/shm per name, per user and per kind of object:
-//   /kelmar-<uid>-<kind>-<name as UTF-8, bytes outside [A-Za-z0-9._-] as %XX>
+// Named objects are files in a folder of the user's own, so that no other user can
+// take a name first, link it elsewhere or open it:
+//   | $XDG_RUNTIME_DIR/kelmar | when XDG_RUNTIME_DIR is an absolute path to a folder |
+//   |                         | of the user's own                                     |
+//   | $TMPDIR/kelmar-<uid>    | otherwise (/tmp when TMPDIR is not an absolute path)  |
+// A folder of the user's own is a folder (not a link) owned by the effective user
+// that nobody else may enter (no group or other bits). The last folder is made 0700
+// when missing and checked the same way before each use; one that fails the check
+// refuses every named object with error 5. Processes of one user share their named
+// objects when they agree on the folder.
+//
+// One file per name and kind of object:
+//   <kind>-<name as UTF-8, bytes outside [A-Za-z0-9._-] as %XX>
 // (names too long for a file name are replaced by a 64-bit hash of them). Every
 // open handle holds a shared flock on its own descriptor; open and close run under
-// an exclusive flock on a lock file, so an opener that can take an exclusive lock
-// on the object knows that nobody holds it and starts it afresh.
-std::string ShmName(const char* kind, const char16_t* name)
+// an exclusive flock on the folder's "names.lock", so an opener that can take an
+// exclusive lock on the object knows that nobody holds it and starts it afresh.
+std::string ObjectFileName(const char* kind, const char16_t* name)
 {
     const std::string utf8 = platform::ToUtf8(name);
     std::string encoded;
@@ -152,15 +164,59 @@ std::string ShmName(const char* kind, const char16_t* name)
         std::snprintf(buffer, sizeof buffer, "#%016llx", static_cast<unsigned long long>(hash));
         encoded = buffer;
     }
-    return "/kelmar-" + std::to_string(getuid()) + "-" + kind + "-" + encoded;
+    return std::string(kind) + "-" + encoded;
 }
 
-// Files in /dev/shm sit in a folder every user may write to, so a name of ours may
-// have been taken by someone else (or be a link to elsewhere). A file is ours when
-// we create it (O_EXCL; shm_open adds O_NOFOLLOW) or when an existing one is a
-// regular file of our own that nobody else may open; anything else is refused with
-// error 5 rather than shared with whoever placed it there. `open` takes the flags
-// and returns a descriptor or -1 with errno set. -1 with the last error set on failure.
+// `name` in the folder `at` (AT_FDCWD for a path) opened as a folder of our own,
+// made 0700 first with `make`; -1 with errno set otherwise (EACCES for a folder
+// that is not ours, a link included).
+int OpenOwnFolder(int at, const char* name, bool make)
+{
+    if (make && mkdirat(at, name, 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            errno = EACCES;
+        return -1;
+    }
+    struct stat st
+    {};
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+// The folder of named objects, chosen afresh on every call (see above); -1 with the
+// last error set when it cannot be used.
+int OpenObjectFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        const int base = OpenOwnFolder(AT_FDCWD, runtime, false);
+        if (base >= 0) {
+            const int fd = OpenOwnFolder(base, "kelmar", true);
+            const int error = errno;
+            close(base);
+            return fd >= 0 ? fd : Fail(platform::WinErrorFromErrno(error), -1);
+        }
+    }
+    const char* temp = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(temp && temp[0] == '/' ? temp : "/tmp") + "/kelmar-" + std::to_string(geteuid());
+    const int fd = OpenOwnFolder(AT_FDCWD, path.c_str(), true);
+    return fd >= 0 ? fd : Fail(platform::WinErrorFromErrno(errno), -1);
+}
+
+// The folder is the user's own, yet a file in it may still be a link or open to
+// others (left so by another program of the user's): a file is ours when we create
+// it (O_EXCL) or when an existing one is a regular file of our own that nobody else
+// may open; anything else is refused with error 5 rather than shared. `open` takes
+// the flags and returns a descriptor or -1 with errno set. -1 with the last error
+// set on failure.
 int OpenOwnFile(const std::function<int(int)>& open, bool create)
 {
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
@@ -181,18 +237,14 @@ int OpenOwnFile(const std::function<int(int)>& open, bool create)
     return fd;
 }
 
+// The exclusive lock of a folder's names for the life of a scope.
 class NamesLock
 {
 public:
-    NamesLock() : m_Guard(Mutex())
+    explicit NamesLock(int folder) : m_Guard(Mutex())
     {
-        // Opened once; a failed open (a squatted name) is tried again by the next user.
-        static int fd = -1;
-        if (fd < 0) {
-            fd = OpenLockFile();
-            m_nError = fd < 0 ? platform::GetLastError() : 0;
-        }
-        m_nFd = fd;
+        m_nFd = OpenOwnFile([&](int flags) { return openat(folder, "names.lock", flags, 0600); }, true);
+        m_nError = m_nFd < 0 ? platform::GetLastError() : 0;
         while (m_nFd >= 0 && flock(m_nFd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
@@ -201,7 +253,7 @@ public:
     ~NamesLock()
     {
         if (m_nFd >= 0)
-            flock(m_nFd, LOCK_UN);
+            close(m_nFd); // releases the lock
     }
 
 private:
@@ -210,13 +262,8 @@ private:
         static std::mutex* mutex = new std::mutex;
         return *mutex;
     }
-    static int OpenLockFile()
-    {
-        const std::string path = "/dev/shm/kelmar-" + std::to_string(getuid()) + "-names.lock";
-        return OpenOwnFile([&](int flags) { return open(path.c_str(), flags, 0600); }, true);
-    }
 
-    std::lock_guard<std::mutex> m_Guard; // flock does not exclude threads of one process
+    std::lock_guard<std::mutex> m_Guard; // one process's opens and closes run one at a time
     int m_nFd;
     std::uint32_t m_nError = 0;
 };
@@ -229,13 +276,15 @@ public:
     SharedBlock& operator=(const SharedBlock&) = delete;
     ~SharedBlock()
     {
-        if (m_nFd < 0)
-            return;
-        NamesLock lock;
-        munmap(m_pView, m_nSize);
-        if (flock(m_nFd, LOCK_EX | LOCK_NB) == 0)
-            shm_unlink(m_Name.c_str()); // the last holder
-        close(m_nFd);
+        if (m_nFd >= 0) {
+            NamesLock lock(m_nFolder);
+            munmap(m_pView, m_nSize);
+            if (flock(m_nFd, LOCK_EX | LOCK_NB) == 0)
+                unlinkat(m_nFolder, m_Name.c_str(), 0); // the last holder
+            close(m_nFd);
+        }
+        if (m_nFolder >= 0)
+            close(m_nFolder);
     }
 
     // Opens (or, with `create`, creates) the block; `fresh` tells whether it was
@@ -244,17 +293,20 @@ public:
     bool Open(const std::string& name, std::size_t size, bool create, bool& fresh,
               const std::function<void(void*)>& initialise)
     {
-        NamesLock lock;
+        m_nFolder = OpenObjectFolder();
+        if (m_nFolder < 0)
+            return false;
+        NamesLock lock(m_nFolder);
         if (lock.Error() != 0)
             return Fail(lock.Error(), false);
         m_Name = name;
         m_nSize = size;
-        m_nFd = OpenOwnFile([&](int flags) { return shm_open(name.c_str(), flags, 0600); }, create);
+        m_nFd = OpenOwnFile([&](int flags) { return openat(m_nFolder, name.c_str(), flags, 0600); }, create);
         if (m_nFd < 0)
             return false;
         fresh = flock(m_nFd, LOCK_EX | LOCK_NB) == 0;
         if (fresh && !create) { // a file left by holders that died: nobody holds the object
-            shm_unlink(name.c_str());
+            unlinkat(m_nFolder, name.c_str(), 0);
             close(m_nFd);
             m_nFd = -1;
             return Fail(platform::err::FileNotFound, false);
@@ -283,7 +335,7 @@ private:
     {
         const std::uint32_t code = platform::WinErrorFromErrno(errno ? errno : EINVAL);
         if (unlink)
-            shm_unlink(m_Name.c_str());
+            unlinkat(m_nFolder, m_Name.c_str(), 0);
         close(m_nFd);
         m_nFd = -1;
         return Fail(code, false);
@@ -291,6 +343,7 @@ private:
 
     std::string m_Name;
     std::size_t m_nSize = 0;
+    int m_nFolder = -1;
     int m_nFd = -1;
     void* m_pView = nullptr;
 };
@@ -315,7 +368,7 @@ public:
         }
         m_pShared = std::make_unique<SharedBlock>();
         bool fresh = false;
-        if (!m_pShared->Open(ShmName(kind, name), sizeof(T), true, fresh, [&](void* view) {
+        if (!m_pShared->Open(ObjectFileName(kind, name), sizeof(T), true, fresh, [&](void* view) {
                 static_cast<T*>(view)->Init(true);
                 setup(*static_cast<T*>(view));
             }))
@@ -658,7 +711,7 @@ HANDLE CreateFileMappingW(std::uint32_t size, const char16_t* name)
         return Fail<HANDLE>(platform::err::InvalidParameter, nullptr);
     auto mapping = std::make_shared<MappingObject>();
     bool fresh = false;
-    if (!mapping->m_Block.Open(ShmName("block", name), size, true, fresh, [](void*) {}))
+    if (!mapping->m_Block.Open(ObjectFileName("block", name), size, true, fresh, [](void*) {}))
         return nullptr;
     HANDLE handle = Handles().Add(std::move(mapping));
     platform::SetLastError(fresh ? 0 : platform::err::AlreadyExists);
@@ -672,7 +725,8 @@ HANDLE OpenFileMappingW(const char16_t* name)
     auto mapping = std::make_shared<MappingObject>();
     bool fresh = false;
     // The size is that of the smallest block the system makes; a smaller file fails.
-    if (!mapping->m_Block.Open(ShmName("block", name), sizeof(std::uint32_t), false, fresh, [](void*) {}))
+    if (!mapping->m_Block.Open(ObjectFileName("block", name), sizeof(std::uint32_t), false, fresh,
+                               [](void*) {}))
         return nullptr;
     return Handles().Add(std::move(mapping));
 }

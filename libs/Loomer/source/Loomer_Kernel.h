@@ -4,11 +4,13 @@
 // last error, platform/syserror.h) so that the classes above raise the system error.
 //
 // Named events, mutexes and blocks are visible to every process of the same user
-// (a shared-memory file per name). A named object lives while some process holds a
-// handle to it, also when a holder dies without closing its handles: each handle
-// holds a shared file lock on the object, and the opener that finds no lock
-// starts the object afresh. A mutex whose holder thread or process ends without
-// releasing it is handed to the next waiter as abandoned (WAIT_ABANDONED).
+// (a file per name, mapped into memory, in a folder only the user may enter:
+// $XDG_RUNTIME_DIR/kelmar, else $TMPDIR/kelmar-<uid>, as Loomer_Kernel.cpp shows).
+// A named object lives while some process holds a handle to it, also when a holder
+// dies without closing its handles: each handle holds a shared file lock on the
+// object, and the opener that finds no lock starts the object afresh. A mutex whose
+// holder thread or process ends without releasing it is handed to the next waiter
+// as abandoned (WAIT_ABANDONED).
 //
 // Every wait and time-out runs on the steady clock.
 #pragma once

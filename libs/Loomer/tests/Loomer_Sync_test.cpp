@@ -5,10 +5,13 @@
 #include <Loomer_SyncString.h>
 
 #include <Holdwell_CoPtr.h>
+#include <kelmar/testing/Files.h>
 
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -208,19 +211,85 @@ TEST(SingleInstance, RegisteringANameTakenAlreadyIsABrokenAssumption)
         << text;
 }
 
-// /dev/shm is open to every user: a name of ours that someone else placed there
-// (or a link, or a file others may open) is refused, never shared or taken for a
-// running instance.
+// Sets an environment variable (null: removes it) for the life of a scope.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : m_Name(name)
+    {
+        if (const char* previous = getenv(name))
+            m_Previous = previous;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_Previous)
+            setenv(m_Name.c_str(), m_Previous->c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string m_Name;
+    std::optional<std::string> m_Previous;
+};
+
+// Named objects of the test in folders of its own: XDG_RUNTIME_DIR and TMPDIR point
+// into a fresh folder (0700, as mkdtemp makes it).
+class NamedObjects : public ::testing::Test
+{
+protected:
+    NamedObjects()
+        : m_Root("loomer-named"), m_Runtime(Make("runtime", 0700)), m_Temp(Make("temp", 0700)),
+          m_RuntimeVariable("XDG_RUNTIME_DIR", m_Runtime.c_str()), m_TempVariable("TMPDIR", m_Temp.c_str())
+    {}
+
+    std::string Make(const std::string& name, mode_t mode)
+    {
+        const std::string path = m_Root.Path(name).string();
+        EXPECT_EQ(0, mkdir(path.c_str(), 0700));
+        EXPECT_EQ(0, chmod(path.c_str(), mode));
+        return path;
+    }
+    // The folder the objects go to when the runtime folder is not used, relative to
+    // the test's folder and in full.
+    static std::string FallbackName() { return "temp/kelmar-" + std::to_string(geteuid()); }
+    std::string Fallback() const { return m_Root.Path(FallbackName()).string(); }
+    static bool Exists(const std::string& path)
+    {
+        struct stat st
+        {};
+        return lstat(path.c_str(), &st) == 0;
+    }
+    static mode_t ModeOf(const std::string& path)
+    {
+        struct stat st
+        {};
+        EXPECT_EQ(0, lstat(path.c_str(), &st)) << path;
+        return st.st_mode & 07777;
+    }
+
+    KelmarTest::TemporaryFolder m_Root;
+    std::string m_Runtime, m_Temp;
+    ScopedVariable m_RuntimeVariable, m_TempVariable;
+};
+
+// A file where a name of ours would go (or a link there), as someone else could have
+// placed it.
 class SquattedName
 {
 public:
-    SquattedName(const char* kind, const std::u16string& name)
-        : m_Path("/dev/shm/kelmar-" + std::to_string(getuid()) + "-" + kind + "-" + Narrow(name))
-    {}
+    SquattedName(const std::string& path) : m_Path(path) {}
     ~SquattedName() { unlink(m_Path.c_str()); }
 
-    // A file of another user, made by a child process under uid 65534; false where
-    // this process may not change its uid.
+    // A file of another user: made by a child process under uid 65534 where the
+    // folder lets it in, else made here and given to 65534; false where this
+    // process may not change ownership.
     bool ByAnotherUser()
     {
         if (geteuid() != 0)
@@ -236,7 +305,10 @@ public:
         }
         int status = 0;
         waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            OwnFileOfMode(0666);
+            EXPECT_EQ(0, chown(m_Path.c_str(), 65534, 65534));
+        }
         struct stat st
         {};
         EXPECT_EQ(0, stat(m_Path.c_str(), &st));
@@ -257,15 +329,10 @@ private:
     std::string m_Path;
 };
 
-TEST(NamedObjects, ANameTakenByAnotherUserALinkOrAFileOthersMayOpenIsRefused)
+// The ways a name can be taken: by another user, by a file others may open, by a link.
+std::vector<std::function<bool(SquattedName&)>> Squatters(const std::string& linkTarget)
 {
-    const std::string ownFile =
-        "/dev/shm/kelmar-" + std::to_string(getuid()) + "-LoomerTest.target." + std::to_string(getpid());
-    const int fd = open(ownFile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    ASSERT_LE(0, fd);
-    ASSERT_EQ(0, ftruncate(fd, 4096));
-    close(fd);
-    const std::function<bool(SquattedName&)> squatters[] = {
+    return {
         [](SquattedName& s) { return s.ByAnotherUser(); },
         [](SquattedName& s) {
             s.OwnFileOfMode(0644);
@@ -275,16 +342,29 @@ TEST(NamedObjects, ANameTakenByAnotherUserALinkOrAFileOthersMayOpenIsRefused)
             s.OwnFileOfMode(0606);
             return true;
         },
-        [&](SquattedName& s) {
-            s.LinkTo(ownFile);
+        [=](SquattedName& s) {
+            s.LinkTo(linkTarget);
             return true;
         },
     };
+}
+
+// Inside the user's own folder only the user can have left such a file; it is
+// refused all the same, never shared or taken for a running instance.
+TEST_F(NamedObjects, ANameTakenByAnotherUserALinkOrAFileOthersMayOpenIsRefused)
+{
+    const std::string folder = Make("runtime/kelmar", 0700);
+    const std::string ownFile = m_Root.Path("target").string();
+    const int fd = open(ownFile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_LE(0, fd);
+    ASSERT_EQ(0, ftruncate(fd, 4096));
+    close(fd);
     int index = 0;
-    for (const auto& squat : squatters) {
+    for (const auto& squat : Squatters(ownFile)) {
         SCOPED_TRACE(index);
         const std::u16string name = UniqueName(("squatted" + std::to_string(index++)).c_str());
-        SquattedName mutexFile("mutex", name), blockFile("block", name);
+        SquattedName mutexFile(folder + "/mutex-" + Narrow(name)),
+            blockFile(folder + "/block-" + Narrow(name));
         if (!squat(mutexFile) || !squat(blockFile))
             continue;
         EXPECT_EQ("Access is denied.", RaisedText([&] { ProcessMutex mutex(Str(name), false); }));
@@ -293,7 +373,100 @@ TEST(NamedObjects, ANameTakenByAnotherUserALinkOrAFileOthersMayOpenIsRefused)
         EXPECT_FALSE(instance.PrevInstanceIsRunning());
         EXPECT_EQ("Access is denied.", RaisedText([&] { instance.Register(nullptr); }));
     }
-    unlink(ownFile.c_str());
+}
+
+// /dev/shm is open to every user, and names were once kept there: whatever someone
+// placed at a name there no longer matters.
+TEST_F(NamedObjects, ANameTakenInTheSharedPlaceChangesNothing)
+{
+    const std::string shared = "/dev/shm/kelmar-" + std::to_string(getuid()) + "-";
+    const std::string ownFile = shared + "LoomerTest.target." + std::to_string(getpid());
+    SquattedName target(ownFile);
+    target.OwnFileOfMode(0600);
+    int index = 0;
+    for (const auto& squat : Squatters(ownFile)) {
+        SCOPED_TRACE(index);
+        const std::u16string name = UniqueName(("shared" + std::to_string(index++)).c_str());
+        SquattedName mutexFile(shared + "mutex-" + Narrow(name)), blockFile(shared + "block-" + Narrow(name));
+        if (!squat(mutexFile) || !squat(blockFile))
+            continue;
+        {
+            ProcessMutex mutex(Str(name), false);
+            EXPECT_TRUE(ProcessMutex::MutexExists(Str(name)));
+            EXPECT_TRUE(Exists(m_Runtime + "/kelmar/mutex-" + Narrow(name)));
+        }
+        EXPECT_FALSE(ProcessMutex::MutexExists(Str(name)));
+        Loomer::SingleInstance instance(Str(name));
+        instance.Register(nullptr);
+        Loomer::SingleInstance second(Str(name));
+        EXPECT_TRUE(second.PrevInstanceIsRunning());
+    }
+}
+
+// The runtime folder serves only when it is the user's own (owned by the user, 0700);
+// otherwise the folder of the temporary folder does, made 0700.
+TEST_F(NamedObjects, TheRuntimeFolderServesOnlyWhenItIsTheUsersOwn)
+{
+    struct Case
+    {
+        const char* runtime; // XDG_RUNTIME_DIR, relative to the test's folder; null: unset
+        mode_t mode;
+        bool otherOwner;
+        bool used;
+    } const cases[] = {
+        {"own", 0700, false, true},   {"open", 0755, false, false}, {"group", 0710, false, false},
+        {"other", 0700, true, false}, {nullptr, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runtime ? c.runtime : "unset");
+        const std::string runtime = c.runtime ? Make(c.runtime, c.mode) : std::string();
+        if (c.otherOwner && (geteuid() != 0 || chown(runtime.c_str(), 65534, 65534) != 0))
+            continue;
+        ScopedVariable variable("XDG_RUNTIME_DIR", c.runtime ? runtime.c_str() : nullptr);
+        const std::u16string name = UniqueName(c.runtime ? c.runtime : "unset");
+        const std::string file = "/mutex-" + Narrow(name);
+        {
+            ProcessMutex mutex(Str(name), false);
+            EXPECT_EQ(c.used, Exists(runtime + "/kelmar" + file));
+            EXPECT_EQ(!c.used, Exists(Fallback() + file));
+            EXPECT_EQ(0700u, ModeOf(c.used ? runtime + "/kelmar" : Fallback()));
+        }
+        EXPECT_FALSE(Exists(runtime + "/kelmar" + file));
+        EXPECT_FALSE(Exists(Fallback() + file));
+    }
+    // A relative path is no folder of anybody's.
+    ScopedVariable relative("XDG_RUNTIME_DIR", "runtime");
+    const std::u16string name = UniqueName("relative");
+    ProcessMutex mutex(Str(name), false);
+    EXPECT_TRUE(Exists(Fallback() + "/mutex-" + Narrow(name)));
+}
+
+// The folder of the temporary folder is checked before use like the runtime folder,
+// and one that fails the check is left alone: every named object is refused.
+TEST_F(NamedObjects, AFallbackFolderThatIsNotTheUsersOwnRefusesNamedObjects)
+{
+    ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const std::string elsewhere = Make("elsewhere", 0700);
+    const std::function<bool()> breakers[] = {
+        [&] { return !Make(FallbackName(), 0755).empty(); },
+        [&] { return symlink(elsewhere.c_str(), Fallback().c_str()) == 0; },
+        [&] {
+            Make(FallbackName(), 0700);
+            return geteuid() == 0 && chown(Fallback().c_str(), 65534, 65534) == 0;
+        },
+    };
+    int index = 0;
+    for (const auto& breakFolder : breakers) {
+        SCOPED_TRACE(index);
+        const std::u16string name = UniqueName(("fallback" + std::to_string(index++)).c_str());
+        if (breakFolder()) {
+            EXPECT_EQ("Access is denied.", RaisedText([&] { ProcessMutex mutex(Str(name), false); }));
+            EXPECT_EQ("Access is denied.", RaisedText([&] { Loomer::Event event(Str(name), false, false); }));
+            EXPECT_FALSE(Exists(elsewhere + "/mutex-" + Narrow(name)));
+            EXPECT_FALSE(Exists(Fallback() + "/mutex-" + Narrow(name)));
+        }
+        std::filesystem::remove_all(Fallback());
+    }
 }
 
 TEST(SyncString, PutPeekGetEmpty)
