@@ -8,6 +8,7 @@
 // that layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using BYTE = std::uint8_t;
@@ -23,6 +24,7 @@ using UINT = unsigned int;
 using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
 using ULONG_PTR = std::uintptr_t;
+using SIZE_T = std::size_t;
 using FLOAT = float;
 using DOUBLE = double;
 using PVOID = void*;
