@@ -73,6 +73,7 @@ constexpr CodeText kTexts[] = {
     {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
     {1117, "The request could not be performed because of an I/O device error."},
     {1223, "The operation was canceled by the user."},
+    {1332, "No mapping between account names and security IDs was done."},
     {1359, "An internal error occurred."},
     {1400, "Invalid window handle."},
     {1418, "Thread does not have a clipboard open."},

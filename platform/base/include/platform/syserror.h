@@ -60,6 +60,7 @@ inline constexpr std::uint32_t KeyDeleted = 1018;
 inline constexpr std::uint32_t NoUnicodeTranslation = 1113;
 inline constexpr std::uint32_t IoDevice = 1117;
 inline constexpr std::uint32_t Cancelled = 1223;
+inline constexpr std::uint32_t NoneMapped = 1332;
 inline constexpr std::uint32_t InternalError = 1359;
 inline constexpr std::uint32_t InvalidWindowHandle = 1400;
 inline constexpr std::uint32_t ClipboardNotOpen = 1418;
