@@ -1,0 +1,343 @@
+// Pool and PoolObject: a pool that keeps the objects of one kind while anybody uses
+// them, found by key, so that one key stands for one object.
+//
+// The pool holds one reference of its own to every object in it, in one of two parts:
+//
+//   | part             | holds                                      | order          |
+//   |------------------|--------------------------------------------|----------------|
+//   | held list        | the objects added, at most one per key     | oldest first   |
+//   | referenced set   | objects taken out of the held list while   | none           |
+//   |                  | references outside the pool remained       |                |
+//
+// An object in the pool is hooked: its pool count is 1 and its remove-from-pool
+// handler names the pool. The references outside the pool are its reference count
+// minus its pool count. When the last of them is released, the object's release
+// step calls the handler and the object leaves the pool at once, from whichever part
+// holds it; the pool's remove callback runs. Taking an object out of the held list
+// (Remove, Shrink, Empty) moves it to the referenced set while outside references
+// remain; otherwise it leaves. An object that leaves is unhooked before the pool
+// drops its reference, so the pool's own releases never reach the hook.
+//
+// The referenced set holds at most one object per key as well: a newer object that
+// moves there forgets an older one of the same key, which leaves the pool (its
+// outside holders keep it, unpooled). Find answers the held list's object before the
+// referenced set's, so the object added last under a key wins.
+//
+// Callbacks run after the object left and while it is still alive. The pool takes no
+// lock: its owner serialises every call, the releases of pooled objects included.
+#pragma once
+
+#include <Faulter_Errors.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_RefObject.h>
+#include <Streams_Interfaces.h>
+#include <vosk_Arrays.h>
+#include <vosk_Closures.h>
+#include <vosk_HashLists.h>
+#include <vosk_HashTables.h>
+
+#include <cstdint>
+
+namespace ZEPT {
+
+namespace Private {
+inline constexpr const char kPoolsFile[] = "ZEPT_Pools";
+} // namespace Private
+
+template <class T, class Traits>
+class Pool;
+
+// The pool part of an object. The final class combines it with the counting base
+// (Holdwell::RefObject or its kin) and routes its own DoBeforeRelease_ here:
+//
+//     class Document : public Holdwell::RefObject, public ZEPT::PoolObject<Document>
+//     {
+//         void DoBeforeRelease_() override { ZEPT::PoolObject<Document>::DoBeforeRelease_(); }
+//     };
+template <class T>
+class PoolObject : public virtual Holdwell::RefObjectBase
+{
+public:
+    using RemoveHandler = vosk::ClosureT<void(T*)>;
+
+    virtual ~PoolObject() = default;
+
+    // "m_nRefCount=<count>, m_nPoolCount=<count>".
+    virtual Streams::TextWriteStreamT<char>& WriteDebugInfo(Streams::TextWriteStreamT<char>& stream) const
+    {
+        stream.WriteString("m_nRefCount=");
+        stream.WriteNumber(GetRefCount_());
+        stream.WriteString(", m_nPoolCount=");
+        stream.WriteNumber(static_cast<int>(m_nPoolCount));
+        return stream;
+    }
+
+    // The release step: the reference about to go is the last one outside the pool.
+    virtual void CheckRemoveFromPool()
+    {
+        if (GetRefCount_() - m_nPoolCount == 1 && !m_OnRemoveFromPool.IsEmpty())
+            DoRemoveFromPool();
+    }
+    // The hook of derived classes around the removal (a document takes its pool's lock).
+    virtual void DoRemoveFromPool() { RemoveFromPool(); }
+
+    void RemoveFromPool()
+    {
+        if (m_OnRemoveFromPool.IsEmpty())
+            Faulter::ThrowAssertException("m_OnRemoveFromPool != NULL", Private::kPoolsFile, __LINE__);
+        m_OnRemoveFromPool(static_cast<T*>(this));
+    }
+
+    void DoBeforeRelease_() override { CheckRemoveFromPool(); }
+
+    int GetPoolCount() const { return m_nPoolCount; }
+    bool IsPooled() const { return !m_OnRemoveFromPool.IsEmpty(); }
+
+protected:
+    PoolObject() = default;
+    // A copy is a new object in no pool.
+    PoolObject(const PoolObject&) : PoolObject() {}
+    PoolObject& operator=(const PoolObject&) { return *this; }
+
+private:
+    template <class, class>
+    friend class Pool;
+
+    std::int32_t m_nPoolCount = 0;
+    RemoveHandler m_OnRemoveFromPool;
+};
+
+// T derives from PoolObject<T>; Traits are the hash traits of Holdwell::AutoPtr<T>
+// by the objects' keys (vosk::HashTableTraits_ByKey), searched with a pointer or a key.
+template <class T, class Traits>
+class Pool
+{
+public:
+    using Ptr = Holdwell::AutoPtr<T>;
+    using PtrArray = vosk::ArrayT<Ptr>;
+    // Callbacks get the object and the context given with them.
+    using Callback = void (*)(T* object, void* context);
+
+    explicit Pool(int size) : m_nSize(CheckedSize(size)) {}
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    // Every object is unhooked and let go; no callback runs.
+    ~Pool()
+    {
+        DropAll_(m_Held);
+        DropAll_(m_Referenced);
+    }
+
+    void SetOnAdd(Callback callback, void* context)
+    {
+        m_OnAdd = callback;
+        m_pOnAddContext = context;
+    }
+    void SetOnRemove(Callback callback, void* context)
+    {
+        m_OnRemove = callback;
+        m_pOnRemoveContext = context;
+    }
+
+    int GetSize() const { return m_nSize; }
+    // A smaller size drops the oldest held entries at once.
+    void SetSize(int newValue)
+    {
+        m_nSize = CheckedSize(newValue);
+        Shrink(m_nSize);
+    }
+    int GetCount() const { return m_Held.GetCount(); }
+    int GetReferencedCount() const { return m_Referenced.GetCount(); }
+
+    // Enters the object as the newest held entry. The object itself when held already
+    // moves to the newest end, and one taken back from the referenced set keeps its
+    // hook; another object under a held key is a caller's error.
+    void Add(const Ptr& pObject)
+    {
+        Check(!pObject.IsNull(), "!pObject.IsEmpty()", __LINE__);
+        T* object = pObject.Get();
+        if (Ptr* held = FindIn_(m_Held, pObject)) {
+            Check(held->Get() == object, "!bKeyExists", __LINE__);
+            m_Held.AddTail(*held); // present: moves to the end
+        } else {
+            typename Referenced::Item* item;
+            if (m_Referenced.Find(pObject, item) && item->m_Value.Get() == object) {
+                m_Held.AddTail(pObject); // the pool's reference moves with it
+                m_Referenced.Remove(pObject);
+            } else {
+                Hook_(*object);
+                try {
+                    m_Held.AddTail(pObject);
+                } catch (...) {
+                    Unhook_(*object);
+                    throw;
+                }
+            }
+        }
+        if (m_OnAdd)
+            m_OnAdd(object, m_pOnAddContext);
+        Shrink(m_nSize);
+    }
+
+    // The held object of the key, else the referenced one; no reordering.
+    template <class K>
+    bool Find(const K& key, Ptr& out) const
+    {
+        if (Ptr* held = FindIn_(m_Held, key)) {
+            out = *held;
+            return true;
+        }
+        typename Referenced::Item* item;
+        if (m_Referenced.Find(key, item)) {
+            out = item->m_Value;
+            return true;
+        }
+        out.Reset();
+        return false;
+    }
+    template <class K>
+    bool Contains(const K& key) const
+    {
+        Ptr found;
+        return Find(key, found);
+    }
+
+    // Takes the held object of the key out of the held list: to the referenced set
+    // while it is referenced outside the pool, else out of the pool.
+    template <class K>
+    bool Remove(const K& key)
+    {
+        Ptr* held = FindIn_(m_Held, key);
+        if (!held)
+            return false;
+        const Ptr object = *held;            // after the test of outside references
+        if (OutsideReferences_(*object) > 1) // the copy above is one
+            MoveToReferenced_(object);
+        else
+            Leave_(object);
+        return true;
+    }
+    // Forgets the referenced object of the key: it leaves the pool.
+    template <class K>
+    bool RemoveReferencedObject(const K& key)
+    {
+        typename Referenced::Item* item;
+        if (!m_Referenced.Find(key, item))
+            return false;
+        Leave_(Ptr(item->m_Value));
+        return true;
+    }
+
+    // Takes the oldest held entries out (as Remove) until at most n are held.
+    void Shrink(int n)
+    {
+        while (m_Held.GetCount() > n && m_Held.GetCount() > 0) {
+            const auto oldest = m_Held.GetFirst();
+            const bool bElementToRemoveExists = oldest.IsValid();
+            Check(bElementToRemoveExists, "bElementToRemoveExists", __LINE__);
+            Remove(oldest.cref_At());
+        }
+    }
+    // Takes every held entry out (as Remove).
+    void Empty() { Shrink(0); }
+
+    // The objects of each part, the held ones oldest first.
+    void GetHeldObjects(PtrArray& objects) const
+    {
+        objects.RemoveAll();
+        for (auto it = m_Held.GetFirst(); it.IsValid(); ++it)
+            objects.Add(it.cref_At());
+    }
+    void GetReferencedObjects(PtrArray& objects) const
+    {
+        objects.RemoveAll();
+        for (auto it = m_Referenced.GetFirst(); !it.AtEnd(); it.Next())
+            objects.Add(it.cref_At());
+    }
+
+private:
+    using Held = vosk::HashListT<Ptr, Traits>;
+    using Referenced = vosk::HashTableT<Ptr, Traits>;
+
+    static void Check(bool condition, const char* text, int line)
+    {
+        if (!condition)
+            Faulter::ThrowAssertException(text, Private::kPoolsFile, line);
+    }
+    static int CheckedSize(int newValue)
+    {
+        Check(newValue >= 0, "newValue >= 0", __LINE__);
+        return newValue;
+    }
+
+    template <class K>
+    static Ptr* FindIn_(const Held& held, const K& key)
+    {
+        Ptr* found;
+        return held.Find(key, found) ? found : nullptr;
+    }
+    static int OutsideReferences_(const T& object) { return object.GetRefCount_() - object.m_nPoolCount; }
+
+    void Hook_(T& object)
+    {
+        object.m_OnRemoveFromPool.template Bind<Pool, &Pool::OnRemoveFromPool_>(this);
+        ++object.m_nPoolCount;
+    }
+    static void Unhook_(T& object)
+    {
+        object.m_OnRemoveFromPool.Clear();
+        --object.m_nPoolCount;
+    }
+
+    // From the held list into the referenced set, hook and reference kept.
+    void MoveToReferenced_(const Ptr& object)
+    {
+        typename Referenced::Item* item;
+        if (m_Referenced.Find(object, item) && item->m_Value.Get() != object.Get())
+            Leave_(Ptr(item->m_Value)); // the older object of the key is forgotten
+        m_Referenced.Add(object);
+        m_Held.Remove(object);
+    }
+
+    // Out of whichever part holds it: unhooked first, so that dropping the pool's
+    // reference runs no hook; the callback while `object` keeps it alive.
+    void Leave_(const Ptr& object)
+    {
+        Unhook_(*object);
+        if (Ptr* held = FindIn_(m_Held, object); held && held->Get() == object.Get())
+            m_Held.Remove(object);
+        else
+            m_Referenced.Remove(object);
+        if (m_OnRemove)
+            m_OnRemove(object.Get(), m_pOnRemoveContext);
+    }
+
+    // The object's handler: its last outside reference is being released.
+    void OnRemoveFromPool_(T* object)
+    {
+        Ptr keep;
+        keep.Attach(object, true);
+        Leave_(keep);
+    }
+
+    template <class C>
+    static void DropAll_(C& part)
+    {
+        PtrArray objects;
+        for (auto it = part.GetFirst(); !it.AtEnd(); it.Next())
+            objects.Add(it.cref_At());
+        for (int i = 0; i < objects.Count(); ++i)
+            Unhook_(*objects[i]);
+        part.RemoveAll();
+    }
+
+    Held m_Held;
+    Referenced m_Referenced;
+    int m_nSize;
+    Callback m_OnAdd = nullptr;
+    void* m_pOnAddContext = nullptr;
+    Callback m_OnRemove = nullptr;
+    void* m_pOnRemoveContext = nullptr;
+};
+
+} // namespace ZEPT

@@ -1,0 +1,214 @@
+#include <ZEPT_Pools.h>
+
+#include <Holdwell_RefObject.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Textura_String.h>
+#include <vosk_HashTraits.h>
+
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using KelmarTest::AssertedCondition;
+using KelmarTest::RaisedText;
+using String = Textura::StringT<char16_t>;
+
+// A pooled object keyed by a text; it counts its destructions.
+class Thing : public Holdwell::RefObject, public ZEPT::PoolObject<Thing>
+{
+public:
+    Thing(const char16_t* key, int& destroyed) : m_Key(key), m_destroyed(destroyed) {}
+    ~Thing() override { ++m_destroyed; }
+
+    const String& GetKey() const { return m_Key; }
+    void DoBeforeRelease_() override { ZEPT::PoolObject<Thing>::DoBeforeRelease_(); }
+
+private:
+    String m_Key;
+    int& m_destroyed;
+};
+
+using ThingPtr = Holdwell::AutoPtr<Thing>;
+using ThingPool = ZEPT::Pool<Thing, vosk::HashTableTraits_ByKey<ThingPtr>>;
+
+class PoolTest : public ::testing::Test
+{
+protected:
+    PoolTest() { m_pool.SetOnRemove(&PoolTest::Removed, this); }
+
+    static void Removed(Thing* thing, void* context)
+    {
+        auto* self = static_cast<PoolTest*>(context);
+        self->m_removed.push_back(std::u16string(thing->GetKey().c_str()));
+        self->m_bRemovedWhileUnpooled = self->m_bRemovedWhileUnpooled && !thing->IsPooled();
+    }
+
+    ThingPtr Make(const char16_t* key) { return ThingPtr(new Thing(key, m_destroyed)); }
+    bool Finds(const char16_t* key) const
+    {
+        ThingPtr found;
+        return m_pool.Find(String(key), found);
+    }
+
+    int m_destroyed = 0;
+    std::vector<std::u16string> m_removed;
+    bool m_bRemovedWhileUnpooled = true;
+    ThingPool m_pool{10};
+};
+
+TEST_F(PoolTest, HoldsAKeyOnceAndRefusesASecondObjectUnderIt)
+{
+    ThingPtr a = Make(u"A");
+    m_pool.Add(a);
+    m_pool.Add(a); // the same object only moves to the newest end
+    EXPECT_EQ(1, m_pool.GetCount());
+    EXPECT_EQ(1, a->GetPoolCount());
+
+    ThingPtr other = Make(u"A");
+    EXPECT_EQ("!bKeyExists", AssertedCondition(RaisedText([&] { m_pool.Add(other); })));
+    EXPECT_FALSE(other->IsPooled());
+
+    ThingPtr found;
+    ASSERT_TRUE(m_pool.Find(String(u"A"), found));
+    EXPECT_EQ(a.Get(), found.Get());
+}
+
+TEST_F(PoolTest, TheLastOutsideReleaseTakesAHeldObjectOutOnce)
+{
+    ThingPtr a = Make(u"A");
+    m_pool.Add(a);
+    ThingPtr second = a;
+    second.Reset(); // another holder remains
+    EXPECT_TRUE(m_removed.empty());
+
+    a.Reset();
+    EXPECT_EQ(std::vector<std::u16string>{u"A"}, m_removed);
+    EXPECT_TRUE(m_bRemovedWhileUnpooled);
+    EXPECT_EQ(1, m_destroyed);
+    EXPECT_EQ(0, m_pool.GetCount());
+    EXPECT_FALSE(Finds(u"A"));
+}
+
+TEST_F(PoolTest, ARemovedReferencedObjectWaitsInTheReferencedSetUntilItsLastRelease)
+{
+    ThingPtr a = Make(u"A");
+    m_pool.Add(a);
+    ASSERT_TRUE(m_pool.Remove(String(u"A")));
+    EXPECT_EQ(0, m_pool.GetCount());
+    EXPECT_EQ(1, m_pool.GetReferencedCount());
+    EXPECT_TRUE(Finds(u"A"));
+    EXPECT_TRUE(m_removed.empty());
+
+    a.Reset();
+    EXPECT_EQ(std::vector<std::u16string>{u"A"}, m_removed);
+    EXPECT_EQ(0, m_pool.GetReferencedCount());
+    EXPECT_EQ(1, m_destroyed);
+
+    // Forgotten by key, an object leaves and lives on with its holders.
+    ThingPtr b = Make(u"B");
+    m_pool.Add(b);
+    m_pool.Remove(String(u"B"));
+    ASSERT_TRUE(m_pool.RemoveReferencedObject(String(u"B")));
+    EXPECT_FALSE(b->IsPooled());
+    EXPECT_EQ(0, b->GetPoolCount());
+    b.Reset();
+    EXPECT_EQ((std::vector<std::u16string>{u"A", u"B"}), m_removed);
+    EXPECT_EQ(2, m_destroyed);
+}
+
+TEST_F(PoolTest, ShrinkingMovesTheOldestHeldEntriesToTheReferencedSet)
+{
+    ThingPtr a = Make(u"A"), b = Make(u"B"), c = Make(u"C");
+    m_pool.Add(a);
+    m_pool.Add(b);
+    m_pool.Add(c);
+    m_pool.Add(a); // now the newest
+    m_pool.SetSize(1);
+    EXPECT_EQ(1, m_pool.GetCount());
+    EXPECT_EQ(2, m_pool.GetReferencedCount());
+    ThingPool::PtrArray held;
+    m_pool.GetHeldObjects(held);
+    ASSERT_EQ(1, held.Count());
+    EXPECT_EQ(a.Get(), held[0].Get());
+    EXPECT_TRUE(Finds(u"B") && Finds(u"C"));
+    EXPECT_TRUE(m_removed.empty());
+
+    b.Reset();
+    EXPECT_EQ(std::vector<std::u16string>{u"B"}, m_removed);
+    EXPECT_EQ(1, m_pool.GetReferencedCount());
+
+    EXPECT_EQ("newValue >= 0", AssertedCondition(RaisedText([&] { m_pool.SetSize(-1); })));
+    EXPECT_EQ(1, m_pool.GetSize());
+}
+
+TEST_F(PoolTest, AnObjectTakenBackFromTheReferencedSetIsHookedOnce)
+{
+    ThingPtr a = Make(u"A");
+    m_pool.Add(a);
+    m_pool.Remove(String(u"A"));
+    m_pool.Add(a);
+    EXPECT_EQ(1, m_pool.GetCount());
+    EXPECT_EQ(0, m_pool.GetReferencedCount());
+    EXPECT_EQ(1, a->GetPoolCount());
+
+    a.Reset();
+    EXPECT_EQ(std::vector<std::u16string>{u"A"}, m_removed);
+    EXPECT_EQ(1, m_destroyed);
+}
+
+TEST_F(PoolTest, ANewerObjectMovingToTheReferencedSetForgetsTheOlderOfItsKey)
+{
+    ThingPtr older = Make(u"A");
+    m_pool.Add(older);
+    m_pool.Remove(String(u"A"));
+    ThingPtr newer = Make(u"A");
+    m_pool.Add(newer); // allowed: the key is no longer held
+    ThingPtr found;
+    m_pool.Find(String(u"A"), found);
+    EXPECT_EQ(newer.Get(), found.Get());
+    found.Reset();
+
+    m_pool.Remove(String(u"A"));
+    EXPECT_EQ(std::vector<std::u16string>{u"A"}, m_removed);
+    EXPECT_FALSE(older->IsPooled());
+    EXPECT_TRUE(newer->IsPooled());
+    older.Reset();
+    newer.Reset();
+    EXPECT_EQ(2u, m_removed.size());
+    EXPECT_EQ(2, m_destroyed);
+}
+
+TEST_F(PoolTest, APoolThatGoesFirstUnhooksItsObjects)
+{
+    ThingPtr a = Make(u"A");
+    {
+        ThingPool pool(5);
+        pool.Add(a);
+        EXPECT_TRUE(a->IsPooled());
+    }
+    EXPECT_FALSE(a->IsPooled());
+    EXPECT_EQ(0, a->GetPoolCount());
+    a.Reset();
+    EXPECT_EQ(1, m_destroyed);
+}
+
+TEST(PoolObject, WritesItsCountsAndNeedsAHandlerToBeRemoved)
+{
+    int destroyed = 0;
+    ThingPtr a(new Thing(u"A", destroyed));
+    ThingPool pool(1);
+    pool.Add(a);
+    auto out = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    a->WriteDebugInfo(*Streams::ITextWriteStreamAPtr(out));
+    EXPECT_STREQ("m_nRefCount=2, m_nPoolCount=1", out->GetString().c_str());
+
+    ThingPtr loose(new Thing(u"B", destroyed));
+    EXPECT_EQ("m_OnRemoveFromPool != NULL", AssertedCondition(RaisedText([&] { loose->RemoveFromPool(); })));
+}
+
+} // namespace
