@@ -9,8 +9,17 @@
 // Formatting never shortens a part: a type or number longer than 8 characters stays
 // whole and shifts what follows. The code of a key is number and suffix together
 // (from position 8, at most 40 characters). The empty text is the empty key. Keys
-// are compared and hashed by their text, exactly. The traits only keep document and
-// block keys apart as types.
+// are equal and hash by their text, exactly; they order linguistically (StrCompare)
+// by the relational operators and by code units in the ordinal order of the tables
+// of key ranges. The traits only keep document and block keys apart as types.
+//
+// The value of a number field (GetKeyNumber): leading "0"s are dropped; the t
+// non-digits that end the field are dropped too and stand for t more digits (the
+// value is multiplied by 10^t); the non-digits that now begin it are its prefix; the
+// digits after the prefix, up to the next non-digit, are the number (0 when there
+// are none). Numbers of keys compare by value, then by prefix. Only a field without
+// prefix can be counted down, and only one whose value stays within 8 digits up; a
+// key counted up or down gets the plain 8 digits of its new value.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
@@ -45,11 +54,47 @@ public:
     static String FormatNumber(const LightString& part);
     static String FormatSuffix(const LightString& part);
 
-    // The first 8 characters without trailing spaces (document keys only).
-    LightString GetType_() const requires std::is_same_v<Traits, DocKeyTraits> { return TypeOf_(m_Text); }
-    String GetType() const requires std::is_same_v<Traits, DocKeyTraits> { return String(TypeOf_(m_Text)); }
+    // The first 8 characters without trailing spaces.
+    LightString GetType_() const { return TypeOf_(m_Text); }
+    String GetType() const { return String(TypeOf_(m_Text)); }
     String GetCode() const;
     String GetSuffix() const;
+    // Characters 8 to 15 as they stand.
+    String GetNumber() const;
+
+    // ---- the number field ----
+
+    long long GetKeyNumber(String& prefix) const;
+    // The numbers by value, then by prefix (StrCompare): negative, 0 or positive.
+    int CompareNumber(const KeyT& key) const;
+    // This key's number minus the key's; -1 when the prefixes differ. Both keys
+    // have one type ("GetType() == key.GetType()").
+    long long GetNumberDistance(const KeyT& key) const;
+    bool CanIncrement(int n = 1) const;
+    bool CanDecrement(int n = 1) const;
+    // Raise "The number '<n>' cannot be added to the key '<key>'" (or "subtracted
+    // from") and leave the key as it was when the limit does not allow it.
+    void Increment(int n = 1);
+    void Decrement(int n = 1);
+    // Copies counted up or down; the limit is asserted ("CanIncrement()").
+    KeyT operator+(int n) const;
+    KeyT operator-(int n) const;
+    // The key counted down (up) by one has this key's type, number and suffix.
+    bool IsLowerAdjacentTo(const KeyT& key) const;
+    bool IsUpperAdjacentTo(const KeyT& key) const;
+    void SetNumber(const LightString& number);
+    void SetSuffix(const LightString& suffix);
+
+    // ---- order ----
+
+    // The whole texts, linguistically (StrCompare).
+    int Compare(const KeyT& other) const;
+    // The type parts, then the whole texts, by UTF-16 code units.
+    int CompareOrdinal(const KeyT& other) const;
+    friend bool operator<(const KeyT& a, const KeyT& b) { return a.Compare(b) < 0; }
+    friend bool operator<=(const KeyT& a, const KeyT& b) { return a.Compare(b) <= 0; }
+    friend bool operator>(const KeyT& a, const KeyT& b) { return a.Compare(b) > 0; }
+    friend bool operator>=(const KeyT& a, const KeyT& b) { return a.Compare(b) >= 0; }
 
     bool IsEmpty() const { return m_Text.IsEmpty(); }
     const String& GetText() const { return m_Text; }
@@ -64,6 +109,8 @@ public:
 
 private:
     static LightString TypeOf_(const String& text);
+    // The number counted by n (either sign); false when that is not allowed.
+    bool Counted_(long long n, KeyT& result) const;
 
     String m_Text;
 };

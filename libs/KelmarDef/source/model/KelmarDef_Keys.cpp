@@ -2,6 +2,9 @@
 
 #include "support/KelmarDef_Resources.h"
 
+#include <Faulter_Errors.h>
+#include <Textura_Compare.h>
+
 #include <algorithm>
 #include <string>
 
@@ -35,6 +38,20 @@ LightString Mid(const LightString& text, int p, int n)
     if (p >= text.Length())
         return LightString();
     return LightString(text.c_str() + p, std::min(n, text.Length() - p));
+}
+
+// Fixed classes: the digits of a number field are ASCII digits in every locale.
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+constexpr long long kMaxKeyNumber = 99999999;
+constexpr char kFile[] = "KelmarDef_Keys";
+
+int CompareTexts(const LightString& a, const LightString& b)
+{
+    return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
 }
 
 String Padded(const LightString& part, char16_t fill, bool left)
@@ -117,6 +134,180 @@ template <class Traits>
 typename KeyT<Traits>::String KeyT<Traits>::GetSuffix() const
 {
     return String(Mid(LightString(m_Text), 16, 32));
+}
+
+template <class Traits>
+typename KeyT<Traits>::String KeyT<Traits>::GetNumber() const
+{
+    return String(Mid(LightString(m_Text), 8, 8));
+}
+
+template <class Traits>
+long long KeyT<Traits>::GetKeyNumber(String& prefix) const
+{
+    const LightString field = Mid(LightString(m_Text), 8, 8);
+    const char16_t* c = field.c_str();
+    int first = 0, last = field.Length();
+    while (first < last && c[first] == u'0')
+        ++first;
+    int trailing = 0;
+    while (last > first && !IsDigit(c[last - 1])) {
+        --last;
+        ++trailing;
+    }
+    int digits = first;
+    while (digits < last && !IsDigit(c[digits]))
+        ++digits;
+    prefix = String(c + first, digits - first);
+    long long value = 0;
+    for (int i = digits; i < last && IsDigit(c[i]); ++i)
+        value = value * 10 + (c[i] - u'0');
+    while (trailing-- > 0)
+        value *= 10;
+    return value;
+}
+
+template <class Traits>
+int KeyT<Traits>::CompareNumber(const KeyT& key) const
+{
+    String prefix, keyPrefix;
+    const long long value = GetKeyNumber(prefix);
+    const long long keyValue = key.GetKeyNumber(keyPrefix);
+    if (value != keyValue)
+        return value < keyValue ? -1 : 1;
+    return CompareTexts(prefix, keyPrefix);
+}
+
+template <class Traits>
+long long KeyT<Traits>::GetNumberDistance(const KeyT& key) const
+{
+    if (CompareTexts(GetType_(), key.GetType_()) != 0)
+        Faulter::ThrowAssertException("GetType() == key.GetType()", kFile, __LINE__);
+    String prefix, keyPrefix;
+    const long long nKeyNumber = GetKeyNumber(prefix);
+    const long long nKeyNumber2 = key.GetKeyNumber(keyPrefix);
+    if (nKeyNumber < 0)
+        Faulter::ThrowAssertException("nKeyNumber >=0", kFile, __LINE__);
+    if (nKeyNumber2 < 0)
+        Faulter::ThrowAssertException("nKeyNumber2 >=0", kFile, __LINE__);
+    if (CompareTexts(prefix, keyPrefix) != 0)
+        return -1;
+    return nKeyNumber - nKeyNumber2;
+}
+
+template <class Traits>
+bool KeyT<Traits>::Counted_(long long n, KeyT& result) const
+{
+    String prefix;
+    const long long value = GetKeyNumber(prefix) + n;
+    if (!prefix.IsEmpty() || value < 0 || value > kMaxKeyNumber)
+        return false;
+    String digits;
+    digits.FromInt(value);
+    result.m_Text = Copy_(GetType_(), digits, GetSuffix());
+    return true;
+}
+
+template <class Traits>
+bool KeyT<Traits>::CanIncrement(int n) const
+{
+    KeyT ignored;
+    return Counted_(n, ignored);
+}
+
+template <class Traits>
+bool KeyT<Traits>::CanDecrement(int n) const
+{
+    KeyT ignored;
+    return Counted_(-static_cast<long long>(n), ignored);
+}
+
+template <class Traits>
+void KeyT<Traits>::Increment(int n)
+{
+    KeyT result;
+    if (!Counted_(n, result))
+        Faulter::ThrowException(u"The number %s cannot be added to the key %s", String().FromInt(n).SQuote(),
+                                m_Text.SQuote());
+    *this = result;
+}
+
+template <class Traits>
+void KeyT<Traits>::Decrement(int n)
+{
+    KeyT result;
+    if (!Counted_(-static_cast<long long>(n), result))
+        Faulter::ThrowException(u"The number %s cannot be subtracted from the key %s",
+                                String().FromInt(n).SQuote(), m_Text.SQuote());
+    *this = result;
+}
+
+template <class Traits>
+KeyT<Traits> KeyT<Traits>::operator+(int n) const
+{
+    KeyT result;
+    if (!Counted_(n, result))
+        Faulter::ThrowAssertException("CanIncrement()", kFile, __LINE__);
+    return result;
+}
+
+template <class Traits>
+KeyT<Traits> KeyT<Traits>::operator-(int n) const
+{
+    KeyT result;
+    if (!Counted_(-static_cast<long long>(n), result))
+        Faulter::ThrowAssertException("CanDecrement()", kFile, __LINE__);
+    return result;
+}
+
+template <class Traits>
+bool KeyT<Traits>::IsLowerAdjacentTo(const KeyT& key) const
+{
+    KeyT below;
+    if (!key.Counted_(-1, below))
+        return false;
+    return CompareTexts(below.GetType_(), GetType_()) == 0 && below.CompareNumber(*this) == 0 &&
+           CompareTexts(below.GetSuffix(), GetSuffix()) == 0;
+}
+
+template <class Traits>
+bool KeyT<Traits>::IsUpperAdjacentTo(const KeyT& key) const
+{
+    KeyT above;
+    if (!key.Counted_(1, above))
+        return false;
+    return CompareTexts(above.GetType_(), GetType_()) == 0 && above.CompareNumber(*this) == 0 &&
+           CompareTexts(above.GetSuffix(), GetSuffix()) == 0;
+}
+
+template <class Traits>
+void KeyT<Traits>::SetNumber(const LightString& number)
+{
+    m_Text = Copy_(GetType_(), number, GetSuffix());
+}
+
+template <class Traits>
+void KeyT<Traits>::SetSuffix(const LightString& suffix)
+{
+    m_Text = Copy_(GetType_(), GetNumber(), suffix);
+}
+
+template <class Traits>
+int KeyT<Traits>::Compare(const KeyT& other) const
+{
+    return CompareTexts(m_Text, other.m_Text);
+}
+
+template <class Traits>
+int KeyT<Traits>::CompareOrdinal(const KeyT& other) const
+{
+    const LightString type = GetType_(), otherType = other.GetType_();
+    const int byType =
+        Textura::StrCompareBinary(type.c_str(), type.Length(), otherType.c_str(), otherType.Length());
+    if (byType != 0)
+        return byType;
+    return Textura::StrCompareBinary(m_Text.c_str(), m_Text.Length(), other.m_Text.c_str(),
+                                     other.m_Text.Length());
 }
 
 template class KeyT<DocKeyTraits>;
