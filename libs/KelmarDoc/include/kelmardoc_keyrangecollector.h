@@ -1,0 +1,126 @@
+// Key-range sets, ordered sets of key ranges of one type, and the collector that
+// gathers keys into ranges by exact adjacency.
+//
+// A set keeps its ranges sorted by min number, then max number, merged wherever two
+// would overlap or touch, with its min key, max key and key count. Its forms:
+//
+//   text     "(" type ") " ranges joined by ", " (the range's text form without
+//            type); read back with any white space, "," and ";" between ranges
+//            and "-" between the codes of a range, e.g. "(DOC) 1-5, 7; 9"
+//   binary   | count (int32) | each range (min key, max key) | min key | max key |
+//            | key count (int32) |, integers little-endian, keys as 32-bit counts
+//            of UTF-16 units and the units
+//
+// Ranges are shared between a set and its copies; a set that cuts a shared range
+// cuts a copy of it, so that its copies keep what they hold.
+#pragma once
+
+#include "kelmardoc_keyrange.h"
+
+#include <Faulter_ExceptionInfo.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_RefObject.h>
+#include <vosk_Iterators.h>
+
+namespace KelmarDoc {
+
+class KeyRangeSet : public Holdwell::RefObject
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    KeyRangeSet() = default;
+    KeyRangeSet(const KeyRangeSet& other);
+    KeyRangeSet& operator=(const KeyRangeSet& other);
+    ~KeyRangeSet() override = default;
+
+    bool IsEmpty() const { return m_Ranges.IsEmpty(); }
+    int Count() const { return m_Ranges.Count(); }
+    KeyRange GetRange(int index) const { return *m_Ranges[index]; }
+    KeyRangePtrC At(int index) const { return KeyRangePtrC(m_Ranges[index]); }
+    const BlockKey& GetMinKey() const { return m_MinKey; }
+    const BlockKey& GetMaxKey() const { return m_MaxKey; }
+    int GetKeyCount() const { return m_nKeyCount; }
+    String GetType() const;
+
+    // Found by halving the sorted ranges.
+    bool Contains(const BlockKey& key) const;
+    bool Intersects(const KeyRange& range) const;
+    // Every range of the other set includes some range of this one.
+    bool Includes(const KeyRangeSet& other) const;
+    // Equal bounds and count, and the same range objects in the same order.
+    bool operator==(const KeyRangeSet& other) const;
+
+    void Empty();
+    // An empty range empties the set.
+    void SetRange(const KeyRange& range);
+    void SetKey(const BlockKey& key);
+    // Merges the range with every range it overlaps or touches; an empty range adds
+    // nothing.
+    void AddRange(const KeyRange& range);
+    void AddKey(const BlockKey& key);
+    void AppendRanges(const KeyRangeSet& other);
+    void RemoveRange(const KeyRange& range);
+    void RemoveKey(const BlockKey& key);
+    void UpdateState();
+
+    String ToStringW(bool withType) const;
+    Textura::StringT<char> ToStringA(bool withType) const;
+    // Replaces the set by the ranges of the text; an error leaves the ranges read so
+    // far. With validate a reversed pair and a key without type or number are errors.
+    void LoadFromString(const String& text, bool validate);
+    // LoadFromString(text, true), handing an error back instead of raising it.
+    void LoadFromString_(const String& text, Faulter::ExceptionInfoPtr& error);
+
+    void WriteTo(Streams::BinaryWriteStreamT<Streams::null_t>& stream) const;
+    // Replaces the set by a stored one; stored data that is no such set raises an
+    // error naming the byte and leaves the set as it was.
+    void ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream);
+
+private:
+    // The range at `index`, copied first when another owner shares it.
+    KeyRange& Unshared_(int index);
+    void Insert_(const KeyRangePtr& range);
+
+    KeyRangePtrArray m_Ranges;
+    BlockKey m_MinKey;
+    BlockKey m_MaxKey;
+    int m_nKeyCount = 0;
+};
+
+using KeyRangeSetPtr = Holdwell::AutoPtr<KeyRangeSet>;
+using KeyRangeSetPtrC = Holdwell::AutoPtrC<KeyRangeSet>;
+
+// Collects keys and ranges into as few ranges as exact adjacency (type, number one
+// apart, suffix) allows, by two hash lookups per addition. Ranges are shared, not
+// copied: one that joins no neighbour is kept as the caller's object, and joining
+// changes a kept range in place. Both tables always hold the same ranges; a range
+// that meets an equal min or max key already held is merged into the holder.
+// Overlaps elsewhere are not looked for.
+class KeyRangeCollector : public Holdwell::RefObject
+{
+public:
+    KeyRangeCollector() = default;
+    ~KeyRangeCollector() override = default;
+
+    void AddKey(const BlockKey& key);
+    void AddRange(const KeyRangePtr& pRange);
+    void Empty();
+    bool IsEmpty() const { return m_RangesByMaxKey.IsEmpty(); }
+    // Replaces the array's content by the ranges, in the tables' order (not sorted).
+    void GetKeysRanges(KeyRangePtrArray& ranges) const;
+    vosk::IteratorT_<KeyRangePtr> RangesBegin() const;
+
+    // Into both tables, merged first into a range that holds an equal key.
+    void AddRangeToCollections(const KeyRangePtr& pRange);
+    // Takes this very range out of both tables.
+    void RemoveRangeFromCollections(const KeyRangePtr& pRange);
+
+private:
+    HashTable_KeyRanges_ByMaxKey m_RangesByMaxKey;
+    HashTable_KeyRanges_ByMinKey m_RangesByMinKey;
+};
+
+using KeyRangeCollectorPtr = Holdwell::AutoPtr<KeyRangeCollector>;
+
+} // namespace KelmarDoc

@@ -1,0 +1,439 @@
+#include <kelmardoc_connectiondefs.h>
+#include <kelmardoc_keyrangecollector.h>
+
+#include <Faulter_ExceptionInfo.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_MemTypedStreams.h>
+
+#include <kelmar/testing/PinnedLocale.h>
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/Text.h>
+
+#include <platform/codepage.h>
+#include <platform/registry_testing.h>
+#include <platform/resources.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using KelmarDoc::BlockKey;
+using KelmarDoc::KeyRange;
+using KelmarDoc::KeyRangeCollector;
+using KelmarDoc::KeyRangePtr;
+using KelmarDoc::KeyRangeSet;
+using KelmarTest::RaisedText;
+using String = Textura::StringT<char16_t>;
+
+std::string Text(const String& s)
+{
+    return KelmarTest::Narrow(Textura::StringT<char>(s));
+}
+
+BlockKey Key(long long number, const char16_t* type = u"DOC")
+{
+    return BlockKey(type, String().FromInt(number));
+}
+
+KeyRange Range(long long from, long long to)
+{
+    return KeyRange(Key(from), Key(to));
+}
+
+long long Number(const BlockKey& key)
+{
+    String prefix;
+    return key.GetKeyNumber(prefix);
+}
+
+// "a-b,c-d" from the numbers of the ranges in set order.
+std::string Ranges(const KeyRangeSet& set)
+{
+    std::string out;
+    for (int i = 0; i < set.Count(); ++i) {
+        const KeyRange range = set.GetRange(i);
+        out += (i ? "," : "") + std::to_string(Number(range.GetMinKey())) + "-" +
+               std::to_string(Number(range.GetMaxKey()));
+    }
+    return out;
+}
+
+KeyRangeSet Set(std::initializer_list<std::pair<long long, long long>> ranges)
+{
+    KeyRangeSet set;
+    for (const auto& [from, to] : ranges)
+        set.AddRange(Range(from, to));
+    return set;
+}
+
+class KeyRangeSetTest : public ::testing::Test
+{
+protected:
+    KelmarTest::PinnedLocale m_locale{1033};
+};
+
+TEST_F(KeyRangeSetTest, AddingAndRemovingRanges)
+{
+    struct Case
+    {
+        KeyRangeSet set;
+        std::function<void(KeyRangeSet&)> change;
+        std::string ranges;
+        int keyCount;
+    };
+    const Case cases[] = {
+        {Set({{1, 5}}), [](KeyRangeSet& s) { s.AddRange(Range(6, 9)); }, "1-9", 9},
+        {Set({{1, 9}}), [](KeyRangeSet& s) { s.AddRange(Range(3, 4)); }, "1-9", 9},
+        {Set({{1, 5}, {10, 12}}), [](KeyRangeSet& s) { s.AddRange(Range(20, 25)); }, "1-5,10-12,20-25", 14},
+        {Set({{1, 5}, {10, 12}, {20, 25}}), [](KeyRangeSet& s) { s.AddRange(Range(6, 9)); }, "1-12,20-25",
+         18},
+        {Set({{1, 5}, {10, 12}, {20, 25}}), [](KeyRangeSet& s) { s.AddRange(Range(4, 21)); }, "1-25", 25},
+        {Set({{1, 9}}), [](KeyRangeSet& s) { s.RemoveRange(Range(3, 4)); }, "1-2,5-9", 7},
+        {Set({{1, 9}}), [](KeyRangeSet& s) { s.RemoveRange(Range(1, 3)); }, "4-9", 6},
+        {Set({{1, 9}}), [](KeyRangeSet& s) { s.RemoveRange(Range(0, 20)); }, "", 0},
+        {Set({{1, 5}, {10, 12}, {20, 25}}), [](KeyRangeSet& s) { s.RemoveRange(Range(4, 21)); }, "1-3,22-25",
+         7},
+        {Set({{1, 9}}), [](KeyRangeSet& s) { s.RemoveKey(Key(9)); }, "1-8", 8},
+    };
+    for (const Case& c : cases) {
+        KeyRangeSet set = c.set;
+        c.change(set);
+        EXPECT_EQ(c.ranges, Ranges(set));
+        EXPECT_EQ(c.keyCount, set.GetKeyCount()) << c.ranges;
+        if (set.IsEmpty()) {
+            EXPECT_TRUE(set.GetMinKey().IsEmpty() && set.GetMaxKey().IsEmpty());
+        }
+    }
+    EXPECT_TRUE(Set({{2, 3}}).Includes(Set({{1, 9}})));
+    EXPECT_FALSE(Set({{1, 9}}).Includes(Set({{2, 3}})));
+}
+
+TEST_F(KeyRangeSetTest, ACopyKeepsTheRangesThatTheSetCuts)
+{
+    KeyRangeSet set = Set({{1, 9}});
+    const KeyRangeSet copy(set);
+    EXPECT_TRUE(copy == set);
+    set.RemoveRange(Range(1, 3));
+    set.RemoveRange(Range(8, 9));
+    EXPECT_EQ("4-7", Ranges(set));
+    EXPECT_EQ("1-9", Ranges(copy));
+    EXPECT_EQ(9, copy.GetKeyCount());
+    EXPECT_FALSE(copy == set);
+}
+
+TEST_F(KeyRangeSetTest, TextFormsReadBackWhatTheyWrite)
+{
+    KeyRangeSet set;
+    set.LoadFromString(u"(DOC) 1-5, 7; 9", true);
+    EXPECT_EQ(3, set.Count());
+    EXPECT_EQ("(DOC) 00000001-00000005, 00000007, 00000009", Text(set.ToStringW(true)));
+    EXPECT_EQ("00000001-00000005, 00000007, 00000009", KelmarTest::Narrow(set.ToStringA(false)));
+
+    const struct
+    {
+        const char16_t* text;
+        const char* ranges;
+    } texts[] = {
+        {u"  ", ""},
+        {u"(DOC)", ""},
+        {u"(DOC) 1 - 5", "1-5"},
+        {u"( DOC ) 3, 1-2 ;,", "1-3"},
+        {u"(DOC) 1\t-\t5\r\n7\n", "1-5,7-7"},
+    };
+    for (const auto& t : texts) {
+        KeyRangeSet read;
+        read.LoadFromString(t.text, true);
+        EXPECT_EQ(t.ranges, Ranges(read)) << Text(t.text);
+    }
+
+    // Codes that need apostrophes, an inner one among them, come back as they were.
+    KeyRangeSet quoted;
+    quoted.AddRange(KeyRange(BlockKey(u"DOC", u"00000001O'Hara"), BlockKey(u"DOC", u"00000001O'Hara")));
+    quoted.AddRange(KeyRange(BlockKey(u"DOC", u"00000003a-b c"), BlockKey(u"DOC", u"00000004")));
+    const String written = quoted.ToStringW(true);
+    EXPECT_EQ("(DOC) '00000001O''Hara', '00000003a-b c'-00000004", Text(written));
+    KeyRangeSet back;
+    back.LoadFromString(written, true);
+    EXPECT_EQ(Text(written), Text(back.ToStringW(true)));
+    EXPECT_EQ("DOC     00000001O'Hara", Text(back.GetMinKey().GetText()));
+}
+
+class KeyRangeSetMessagesTest : public KeyRangeSetTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(KeyRangeSetMessagesTest, BadTextsRaiseTheirMessages)
+{
+    const bool german = GetParam();
+    platform::TemporaryRegistry registry;
+    KelmarTest::SetResourceLanguage(german ? u"DEU" : u"ENU");
+    const struct
+    {
+        const char16_t* text;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {u"(DOC) 5-1",
+         "Cannot create a KeyRange with open range (MinKey 'DOC     00000005' > MaxKey 'DOC     00000001')",
+         "KeyRange mit offenem Bereich kann nicht erzeugt werden (MinKey 'DOC     00000005' > MaxKey 'DOC    "
+         " "
+         "00000001')"},
+        {u"(DOC) 1-", "Key code is expected", "Schlüsselcode erwartet"},
+        {u"(DOC) 12345678901234567890123456789012345678901",
+         "Key code '12345678901234567890123456789012345678901' is too long",
+         "Schlüsselcode '12345678901234567890123456789012345678901' ist zu lang"},
+        {u"(DOC) '1", "Trailing (') expected", "Abschließendes (') erwartet"},
+        {u"DOC 1", "Document type is expected (e.g. \"(type)\")", "Dokumenttyp erwartet (z. B. \"(Typ)\")"},
+        {u"(DOC 1-5", "Document type is expected (e.g. \"(type)\")",
+         "Dokumenttyp erwartet (z. B. \"(Typ)\")"},
+        {u"( ) 1", "Document type is expected (e.g. \"(type)\")", "Dokumenttyp erwartet (z. B. \"(Typ)\")"},
+        {u"(NINECHARS) 1", "Key type 'NINECHARS' is too long", "Schlüsseltyp 'NINECHARS' ist zu lang"},
+    };
+    for (const auto& c : cases) {
+        KeyRangeSet set;
+        // Messages are raised in the ANSI code page (Windows-1252).
+        const std::u16string expected = platform::FromUtf8(german ? c.german : c.english);
+        EXPECT_EQ(Text(String(expected.c_str())), RaisedText([&] { set.LoadFromString(c.text, true); }));
+    }
+    // The two the reader cannot reach stand in the table as well.
+    const platform::HMODULE module =
+        platform::ModuleFromAddress(reinterpret_cast<const void*>(&KelmarDoc::Is3Tier));
+    char16_t buffer[100];
+    ASSERT_GT(platform::LoadString(module, 1047, buffer, 100), 0);
+    EXPECT_EQ(german ? u"Führendes (') erwartet" : u"Leading (') expected", std::u16string(buffer));
+    ASSERT_GT(platform::LoadString(module, 1050, buffer, 100), 0);
+    EXPECT_EQ(german ? u"Schlüssel %s ist ungültig" : u"Key %s is not valid", std::u16string(buffer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KeyRangeSetMessagesTest, ::testing::Values(false, true));
+
+TEST_F(KeyRangeSetTest, LoadingWithoutRaisingHandsTheErrorBack)
+{
+    KeyRangeSet set;
+    Faulter::ExceptionInfoPtr error;
+    set.LoadFromString_(u"(DOC) 1, 'x", error);
+    ASSERT_FALSE(error.IsNull());
+    EXPECT_STREQ("Trailing (') expected", error->GetMessage());
+    EXPECT_EQ("1-1", Ranges(set)); // what was read before the error
+
+    set.LoadFromString_(u"(DOC) 4", error);
+    EXPECT_TRUE(error.IsNull());
+    EXPECT_EQ("4-4", Ranges(set));
+}
+
+Textura::StringT<char> Bytes(const std::function<void(Streams::IBinaryWriteStream&)>& write)
+{
+    const auto memory = Streams::DynamicMemBinaryWriteStream::Create();
+    write(*Streams::IBinaryWriteStreamPtr(memory));
+    return memory->GetBuffer();
+}
+
+void ReadInto(KeyRangeSet& set, const Textura::StringT<char>& bytes)
+{
+    set.ReadFrom(*Streams::IBinaryReadStreamPtr(
+        Streams::MemBinaryReadStream::Create(bytes.c_str(), bytes.c_str() + bytes.Length())));
+}
+
+TEST_F(KeyRangeSetTest, BinaryFormReadsBackAndRefusesWhatNoSetCanBe)
+{
+    const KeyRangeSet set = Set({{1, 5}, {7, 7}, {20, 99}});
+    const Textura::StringT<char> bytes = Bytes([&](Streams::IBinaryWriteStream& s) { set.WriteTo(s); });
+    KeyRangeSet back = Set({{200, 300}}); // replaced, not appended to
+    ReadInto(back, bytes);
+    EXPECT_EQ("1-5,7-7,20-99", Ranges(back));
+    EXPECT_EQ(Text(set.ToStringW(true)), Text(back.ToStringW(true)));
+    EXPECT_TRUE(back.GetMinKey() == set.GetMinKey() && back.GetMaxKey() == set.GetMaxKey());
+    EXPECT_EQ(set.GetKeyCount(), back.GetKeyCount());
+
+    // A stored set: its ranges, then min key, max key and key count.
+    const auto stored = [](int count, std::vector<std::pair<long long, long long>> ranges, long long minKey,
+                           long long maxKey, int keyCount) {
+        return Bytes([&](Streams::IBinaryWriteStream& s) {
+            s.WriteValue(count);
+            for (const auto& [from, to] : ranges)
+                Range(from, to).WriteTo(s);
+            s.WriteString(Key(minKey).GetText());
+            s.WriteString(Key(maxKey).GetText());
+            s.WriteValue(keyCount);
+        });
+    };
+    const struct
+    {
+        Textura::StringT<char> bytes;
+        const char* message;
+    } bad[] = {
+        {stored(-1, {}, 1, 1, 1), "The stored count of -1 key ranges before byte 4 does not fit the data."},
+        {stored(1000, {{1, 2}}, 1, 2, 2),
+         "The stored count of 1000 key ranges before byte 4 does not fit the data."},
+        {stored(2, {{5, 9}, {1, 2}}, 1, 9, 7),
+         "The stored key range from 'DOC     00000001' to 'DOC     00000002' before byte 148 is of another "
+         "type "
+         "than the set, overlaps or touches the range before it, or stands before it."},
+        {stored(2, {{1, 5}, {5, 9}}, 1, 9, 9),
+         "The stored key range from 'DOC     00000005' to 'DOC     00000009' before byte 148 is of another "
+         "type "
+         "than the set, overlaps or touches the range before it, or stands before it."},
+        {stored(2, {{1, 5}, {6, 9}}, 1, 9, 9),
+         "The stored key range from 'DOC     00000006' to 'DOC     00000009' before byte 148 is of another "
+         "type "
+         "than the set, overlaps or touches the range before it, or stands before it."},
+        {stored(2, {{1, 2}, {5, 9}}, 1, 9, 9),
+         "The stored bounds or key count of the key-range set before byte 224 do not agree with its ranges."},
+        {stored(1, {{1, 2}}, 1, 3, 2),
+         "The stored bounds or key count of the key-range set before byte 152 do not agree with its ranges."},
+    };
+    for (const auto& c : bad) {
+        KeyRangeSet kept = Set({{3, 4}});
+        EXPECT_EQ(c.message, RaisedText([&] { ReadInto(kept, c.bytes); }));
+        EXPECT_EQ("3-4", Ranges(kept));
+        EXPECT_EQ(2, kept.GetKeyCount());
+    }
+}
+
+// Domains at both ends of the numbers, where counting up and down stops.
+long long Draw(std::mt19937& random)
+{
+    const int v = static_cast<int>(random() % 120);
+    return v < 60 ? v : 99999999 - (v - 60);
+}
+
+void CheckAgainst(const KeyRangeSet& set, const std::set<long long>& model, int step)
+{
+    SCOPED_TRACE("step " + std::to_string(step));
+    std::set<long long> covered;
+    long long previousMax = -2;
+    for (int i = 0; i < set.Count(); ++i) {
+        const KeyRange range = set.GetRange(i);
+        const long long from = Number(range.GetMinKey()), to = Number(range.GetMaxKey());
+        ASSERT_LE(from, to);
+        ASSERT_LT(previousMax + 1, from) << "ranges sorted, disjoint and not touching";
+        previousMax = to;
+        for (long long n = from; n <= to; ++n)
+            covered.insert(n);
+    }
+    ASSERT_EQ(model, covered);
+    ASSERT_EQ(static_cast<int>(model.size()), set.GetKeyCount());
+    if (model.empty()) {
+        ASSERT_TRUE(set.GetMinKey().IsEmpty() && set.GetMaxKey().IsEmpty());
+    } else {
+        ASSERT_EQ(*model.begin(), Number(set.GetMinKey()));
+        ASSERT_EQ(*model.rbegin(), Number(set.GetMaxKey()));
+    }
+    for (long long probe : {0LL, 17LL, 59LL, 99999999LL, 99999950LL})
+        ASSERT_EQ(model.count(probe) == 1, set.Contains(Key(probe))) << probe;
+}
+
+TEST_F(KeyRangeSetTest, RandomChangesAgreeWithASetOfNumbers)
+{
+    std::mt19937 random(20240611);
+    KeyRangeSet set;
+    std::set<long long> model;
+    for (int step = 0; step < 3000; ++step) {
+        long long a = Draw(random), b = Draw(random);
+        if (a > b)
+            std::swap(a, b);
+        if (b - a > 15)
+            b = a; // mostly short ranges, so that the set stays fragmented
+        switch (random() % 4) {
+        case 0:
+            set.AddRange(Range(a, b));
+            for (long long n = a; n <= b; ++n)
+                model.insert(n);
+            break;
+        case 1:
+            set.AddKey(Key(a));
+            model.insert(a);
+            break;
+        case 2:
+            set.RemoveRange(Range(a, b));
+            for (long long n = a; n <= b; ++n)
+                model.erase(n);
+            break;
+        default:
+            set.RemoveKey(Key(a));
+            model.erase(a);
+            break;
+        }
+        CheckAgainst(set, model, step);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+std::set<long long> Covered(const KeyRangeCollector& collector)
+{
+    KelmarDoc::KeyRangePtrArray ranges;
+    collector.GetKeysRanges(ranges);
+    std::set<long long> covered;
+    for (int i = 0; i < ranges.Count(); ++i) {
+        for (long long n = Number(ranges[i]->GetMinKey()); n <= Number(ranges[i]->GetMaxKey()); ++n)
+            covered.insert(n);
+    }
+    return covered;
+}
+
+TEST_F(KeyRangeSetTest, CollectedKeysJoinByExactAdjacency)
+{
+    for (const std::vector<long long>& order :
+         {std::vector<long long>{5, 7, 6}, std::vector<long long>{5, 6, 7},
+          std::vector<long long>{7, 6, 5}}) {
+        KeyRangeCollector collector;
+        for (long long n : order)
+            collector.AddKey(Key(n));
+        KelmarDoc::KeyRangePtrArray ranges;
+        collector.GetKeysRanges(ranges);
+        ASSERT_EQ(1, ranges.Count());
+        EXPECT_EQ("DOC 00000005-00000007", Text(ranges[0]->ToString(true)));
+    }
+    KeyRangeCollector collector;
+    collector.AddKey(BlockKey(u"DOC", u"00000001A"));
+    collector.AddKey(BlockKey(u"DOC", u"00000002B")); // another suffix
+    collector.AddKey(BlockKey(u"BLK", u"00000003A")); // another type
+    collector.AddKey(Key(99999999));
+    collector.AddKey(Key(0));
+    KelmarDoc::KeyRangePtrArray ranges;
+    collector.GetKeysRanges(ranges);
+    std::vector<std::string> texts;
+    for (int i = 0; i < ranges.Count(); ++i)
+        texts.push_back(Text(ranges[i]->ToString(true)));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ((std::vector<std::string>{"BLK 00000003A", "DOC 00000000", "DOC 00000001A", "DOC 00000002B",
+                                        "DOC 99999999"}),
+              texts);
+
+    // A key added again while it ends a range stays with that range; one inside a
+    // range, away from its ends, is a range of its own.
+    KeyRangeCollector again;
+    for (long long n : {5, 6, 6, 4, 4, 7, 3})
+        again.AddKey(Key(n));
+    again.GetKeysRanges(ranges);
+    ASSERT_EQ(1, ranges.Count());
+    EXPECT_EQ("DOC 00000003-00000007", Text(ranges[0]->ToString(true)));
+    again.AddKey(Key(5));
+    again.GetKeysRanges(ranges);
+    EXPECT_EQ(2, ranges.Count());
+}
+
+TEST_F(KeyRangeSetTest, RandomlyCollectedKeysAreAllCovered)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        KeyRangeCollector collector;
+        std::set<long long> added;
+        for (int i = 0; i < 300; ++i) {
+            const long long n = Draw(random);
+            collector.AddKey(Key(n));
+            added.insert(n);
+            ASSERT_EQ(added, Covered(collector)) << "round " << round << ", key " << n;
+        }
+    }
+}
+
+} // namespace
