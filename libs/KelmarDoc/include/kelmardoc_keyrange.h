@@ -115,6 +115,8 @@ public:
     bool CanMerge(const BlockKey& key) const;
 
     void Merge(const KeyRange& range);
+    // Merge for a caller that has made sure that CanMerge holds.
+    void Merge_(const KeyRange& range);
     void Merge(const BlockKey& key);
     void MergeFront(const BlockKey& minKey, const BlockKey& maxKey);
     void MergeRear(const BlockKey& minKey, const BlockKey& maxKey);

@@ -67,7 +67,8 @@ public:
     String ToStringW(bool withType) const;
     Textura::StringT<char> ToStringA(bool withType) const;
     // Replaces the set by the ranges of the text; an error leaves the ranges read so
-    // far. With validate a reversed pair and a key without type or number are errors.
+    // far. With validate a reversed pair and a key without type or number or with a
+    // control character are errors.
     void LoadFromString(const String& text, bool validate);
     // LoadFromString(text, true), handing an error back instead of raising it.
     void LoadFromString_(const String& text, Faulter::ExceptionInfoPtr& error);
@@ -78,11 +79,33 @@ public:
     void ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream);
 
 private:
-    // The range at `index`, copied first when another owner shares it.
+    // The numbers of a range whose keys have number fields of 8 digits; -1 for any
+    // other range. Kept beside the ranges, so that searches read no range object.
+    struct Bounds
+    {
+        int m_nMin;
+        int m_nMax;
+    };
+    static Bounds BoundsOf_(const KeyRange& range);
+    bool AllPlain_() const { return m_nIrregular == 0; }
+
+    // Every change of the list goes through these, which keep the bounds in step.
+    void InsertAt_(int index, const KeyRangePtr& range);
+    void RemoveAt_(int index);
+    void RemoveAll_();
+    // The range at `index` for a change in place, copied first when another owner
+    // shares it; Refresh_ afterwards.
     KeyRange& Unshared_(int index);
+    void Refresh_(int index);
     void Insert_(const KeyRangePtr& range);
+    // Where the range goes in set order.
+    int Place_(const KeyRangePtr& range) const;
+    // The first range whose max number is not below the key's.
+    int FirstEndingAtOrAbove_(const BlockKey& key) const;
 
     KeyRangePtrArray m_Ranges;
+    vosk::ArrayT<Bounds> m_Bounds;
+    int m_nIrregular = 0;
     BlockKey m_MinKey;
     BlockKey m_MaxKey;
     int m_nKeyCount = 0;

@@ -116,6 +116,25 @@ TEST_F(KeyRangeSetTest, AddingAndRemovingRanges)
     EXPECT_FALSE(Set({{1, 9}}).Includes(Set({{2, 3}})));
 }
 
+// Numbers with a prefix order by their text: the set keeps them sorted that way.
+TEST_F(KeyRangeSetTest, NumbersWithAPrefixKeepTheirPlace)
+{
+    KeyRangeSet set;
+    set.LoadFromString(u"(DOC) A1-A5, 7, 00000009-00000012", true);
+    EXPECT_EQ("(DOC) 00000007, 00000009-00000012, 000000A1-000000A5", Text(set.ToStringW(true)));
+    for (const auto& [code, in] : {std::pair{u"A3", true}, std::pair{u"7", true}, std::pair{u"8", false},
+                                   std::pair{u"A6", false}, std::pair{u"10", true}})
+        EXPECT_EQ(in, set.Contains(BlockKey(u"DOC", code))) << Text(code);
+    set.RemoveKey(Key(10));
+    EXPECT_EQ("(DOC) 00000007, 00000009, 00000011-00000012, 000000A1-000000A5", Text(set.ToStringW(true)));
+    EXPECT_EQ(9, set.GetKeyCount());
+    // Such numbers cannot be counted, so only whole ranges of them leave.
+    set.RemoveRange(KeyRange(BlockKey(u"DOC", u"A1"), BlockKey(u"DOC", u"A5")));
+    EXPECT_EQ("(DOC) 00000007, 00000009, 00000011-00000012", Text(set.ToStringW(true)));
+    EXPECT_FALSE(set.Contains(BlockKey(u"DOC", u"A4")));
+    EXPECT_TRUE(set.Contains(Key(12)));
+}
+
 TEST_F(KeyRangeSetTest, ACopyKeepsTheRangesThatTheSetCuts)
 {
     KeyRangeSet set = Set({{1, 9}});

@@ -49,9 +49,62 @@ bool IsDigit(char16_t c)
 constexpr long long kMaxKeyNumber = 99999999;
 constexpr char kFile[] = "KelmarDef_Keys";
 
+bool SameUnits(const char16_t* a, const char16_t* b, int n)
+{
+    return n <= 0 || std::char_traits<char16_t>::compare(a, b, static_cast<std::size_t>(n)) == 0;
+}
+
+// Texts equal unit for unit are equal without asking the collation.
 int CompareTexts(const LightString& a, const LightString& b)
 {
+    if (a.Length() == b.Length() && SameUnits(a.c_str(), b.c_str(), a.Length()))
+        return 0;
     return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
+}
+
+bool IsDigitField(const char16_t* field)
+{
+    for (int i = 0; i < 8; ++i) {
+        if (!IsDigit(field[i]))
+            return false;
+    }
+    return true;
+}
+
+// The value of a number field with its prefix, a view into the field.
+long long NumberValue(const LightString& field, LightString& prefix)
+{
+    const char16_t* c = field.c_str();
+    int first = 0, last = field.Length();
+    while (first < last && c[first] == u'0')
+        ++first;
+    int trailing = 0;
+    while (last > first && !IsDigit(c[last - 1])) {
+        --last;
+        ++trailing;
+    }
+    int digits = first;
+    while (digits < last && !IsDigit(c[digits]))
+        ++digits;
+    prefix = LightString(c + first, digits - first);
+    long long value = 0;
+    for (int i = digits; i < last && IsDigit(c[i]); ++i)
+        value = value * 10 + (c[i] - u'0');
+    while (trailing-- > 0)
+        value *= 10;
+    return value;
+}
+
+// A formatted key whose number field a counted key replaces in place: the type part
+// and the suffix are what formatting them again gives.
+bool HoldsFormattedParts(const LightString& text)
+{
+    const int n = text.Length();
+    if (n < 16 || n > 48)
+        return false;
+    const char16_t* c = text.c_str();
+    const bool typeFormatted = c[0] != u' ' || SameUnits(c, u"        ", 8);
+    return typeFormatted && (n == 16 || (c[16] != u' ' && c[n - 1] != u' '));
 }
 
 String Padded(const LightString& part, char16_t fill, bool left)
@@ -145,34 +198,18 @@ typename KeyT<Traits>::String KeyT<Traits>::GetNumber() const
 template <class Traits>
 long long KeyT<Traits>::GetKeyNumber(String& prefix) const
 {
-    const LightString field = Mid(LightString(m_Text), 8, 8);
-    const char16_t* c = field.c_str();
-    int first = 0, last = field.Length();
-    while (first < last && c[first] == u'0')
-        ++first;
-    int trailing = 0;
-    while (last > first && !IsDigit(c[last - 1])) {
-        --last;
-        ++trailing;
-    }
-    int digits = first;
-    while (digits < last && !IsDigit(c[digits]))
-        ++digits;
-    prefix = String(c + first, digits - first);
-    long long value = 0;
-    for (int i = digits; i < last && IsDigit(c[i]); ++i)
-        value = value * 10 + (c[i] - u'0');
-    while (trailing-- > 0)
-        value *= 10;
+    LightString view;
+    const long long value = NumberValue(Mid(LightString(m_Text), 8, 8), view);
+    prefix = String(view);
     return value;
 }
 
 template <class Traits>
 int KeyT<Traits>::CompareNumber(const KeyT& key) const
 {
-    String prefix, keyPrefix;
-    const long long value = GetKeyNumber(prefix);
-    const long long keyValue = key.GetKeyNumber(keyPrefix);
+    LightString prefix, keyPrefix;
+    const long long value = NumberValue(Mid(LightString(m_Text), 8, 8), prefix);
+    const long long keyValue = NumberValue(Mid(LightString(key.m_Text), 8, 8), keyPrefix);
     if (value != keyValue)
         return value < keyValue ? -1 : 1;
     return CompareTexts(prefix, keyPrefix);
@@ -183,9 +220,9 @@ long long KeyT<Traits>::GetNumberDistance(const KeyT& key) const
 {
     if (CompareTexts(GetType_(), key.GetType_()) != 0)
         Faulter::ThrowAssertException("GetType() == key.GetType()", kFile, __LINE__);
-    String prefix, keyPrefix;
-    const long long nKeyNumber = GetKeyNumber(prefix);
-    const long long nKeyNumber2 = key.GetKeyNumber(keyPrefix);
+    LightString prefix, keyPrefix;
+    const long long nKeyNumber = NumberValue(Mid(LightString(m_Text), 8, 8), prefix);
+    const long long nKeyNumber2 = NumberValue(Mid(LightString(key.m_Text), 8, 8), keyPrefix);
     if (nKeyNumber < 0)
         Faulter::ThrowAssertException("nKeyNumber >=0", kFile, __LINE__);
     if (nKeyNumber2 < 0)
@@ -198,13 +235,21 @@ long long KeyT<Traits>::GetNumberDistance(const KeyT& key) const
 template <class Traits>
 bool KeyT<Traits>::Counted_(long long n, KeyT& result) const
 {
-    String prefix;
-    const long long value = GetKeyNumber(prefix) + n;
-    if (!prefix.IsEmpty() || value < 0 || value > kMaxKeyNumber)
+    const LightString text(m_Text);
+    LightString prefix;
+    long long value = NumberValue(Mid(text, 8, 8), prefix) + n;
+    if (prefix.Length() != 0 || value < 0 || value > kMaxKeyNumber)
         return false;
-    String digits;
-    digits.FromInt(value);
-    result.m_Text = Copy_(GetType_(), digits, GetSuffix());
+    char16_t digits[8];
+    for (int i = 7; i >= 0; --i, value /= 10)
+        digits[i] = static_cast<char16_t>(u'0' + value % 10);
+    if (HoldsFormattedParts(text)) {
+        String counted(text.c_str(), text.Length());
+        std::char_traits<char16_t>::copy(counted.str() + 8, digits, 8);
+        result.m_Text = counted;
+    } else {
+        result.m_Text = Copy_(GetType_(), LightString(digits, 8), GetSuffix());
+    }
     return true;
 }
 
@@ -295,6 +340,21 @@ void KeyT<Traits>::SetSuffix(const LightString& suffix)
 template <class Traits>
 int KeyT<Traits>::Compare(const KeyT& other) const
 {
+    // Keys that differ only in number fields of 8 digits: equal units up to the
+    // first pair of different digits give the collation's answer too, since those
+    // digits carry different primary weights and nothing joins them into another
+    // collation element.
+    const int n = m_Text.Length();
+    const char16_t* a = m_Text.c_str();
+    const char16_t* b = other.m_Text.c_str();
+    if (n >= 16 && n == other.m_Text.Length() && SameUnits(a, b, 8) && SameUnits(a + 16, b + 16, n - 16) &&
+        IsDigitField(a + 8) && IsDigitField(b + 8)) {
+        for (int i = 8; i < 16; ++i) {
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+        }
+        return 0;
+    }
     return CompareTexts(m_Text, other.m_Text);
 }
 

@@ -178,6 +178,15 @@ bool KeyRange::Intersects(const KeyRange& range) const
 bool KeyRange::IsNeighbor(const KeyRange& range) const
 {
     KEYRANGE_ASSERT(SameType(m_MaxKey, range.m_MaxKey), "GetType().Compare(range.GetType()) == 0");
+    // Numbers of 8 digits: their texts are equal exactly when their values are, and
+    // counting them up or down is arithmetic.
+    long long min, max, otherMin, otherMax;
+    if (Private::DigitValue(m_MinKey, min) && Private::DigitValue(m_MaxKey, max) &&
+        Private::DigitValue(range.m_MinKey, otherMin) && Private::DigitValue(range.m_MaxKey, otherMax)) {
+        if (otherMin >= 1 && max == otherMin - 1 && max < otherMax)
+            return true;
+        return otherMax < Private::kLargestKeyNumber && min == otherMax + 1 && min > otherMin;
+    }
     if (range.m_MinKey.CanDecrement(1)) {
         const BlockKey below = range.m_MinKey - 1;
         if (CompareNumbers(m_MaxKey, below) == 0 && CompareNumbers(m_MaxKey, range.m_MaxKey) < 0)
@@ -207,6 +216,11 @@ bool KeyRange::CanMerge(const BlockKey& key) const
 void KeyRange::Merge(const KeyRange& range)
 {
     KEYRANGE_ASSERT(CanMerge(range), "CanMerge(range)");
+    Merge_(range);
+}
+
+void KeyRange::Merge_(const KeyRange& range)
+{
     if (IsEmpty()) {
         m_MinKey = range.m_MinKey;
         m_MaxKey = range.m_MaxKey;

@@ -42,26 +42,21 @@ long long KeysOf(const KeyRange& range)
     return range.GetMaxKey().GetNumberDistance(range.GetMinKey()) + 1;
 }
 
-// The ranges of a set are sorted and disjoint, so their max numbers ascend as well:
-// the first index whose range does not end below the number.
-int FirstEndingAtOrAbove(const KeyRangePtrArray& ranges, const BlockKey& key)
-{
-    int low = 0, high = ranges.Count();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (CompareNumbers(ranges[middle]->GetMaxKey(), key) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 // ---- the text form -----------------------------------------------------------------------
 
 bool IsRangeSeparator(char16_t c)
 {
     return Textura::IsSpace(c) || c == u',' || c == u';';
+}
+
+// Keys stand in XML attributes and in SQL, where control characters cannot.
+bool HoldsControlCharacter(const String& text)
+{
+    for (int i = 0; i < text.Length(); ++i) {
+        if (text[i] < 0x20 || (text[i] >= 0x7F && text[i] <= 0x9F))
+            return true;
+    }
+    return false;
 }
 
 void TrimWhiteSpace(String& text)
@@ -137,7 +132,8 @@ public:
         if (code.Length() > KelmarDef::KEY_NUMBER_LENGTH + KelmarDef::KEY_SUFFIX_LENGTH)
             KELMARDOC_SERVICES_ERROR(Private::IDS_KEYCODE_TOO_LONG, code.SQuote());
         const BlockKey key(type, code);
-        if (m_bValidate && (key.GetType_().Length() == 0 || Private::NumberField(key).Length() == 0))
+        if (m_bValidate && (key.GetType_().Length() == 0 || Private::NumberField(key).Length() == 0 ||
+                            HoldsControlCharacter(key.GetText())))
             KELMARDOC_SERVICES_ERROR(Private::IDS_KEY_IS_NOT_VALID, key.GetText().SQuote());
         if (quoted) {
             if (Peek() != u'\'')
@@ -158,13 +154,16 @@ private:
 // ---- KeyRangeSet -----------------------------------------------------------------------
 
 KeyRangeSet::KeyRangeSet(const KeyRangeSet& other)
-    : Holdwell::RefObject(), m_Ranges(other.m_Ranges), m_MinKey(other.m_MinKey), m_MaxKey(other.m_MaxKey),
+    : Holdwell::RefObject(), m_Ranges(other.m_Ranges), m_Bounds(other.m_Bounds),
+      m_nIrregular(other.m_nIrregular), m_MinKey(other.m_MinKey), m_MaxKey(other.m_MaxKey),
       m_nKeyCount(other.m_nKeyCount)
 {}
 
 KeyRangeSet& KeyRangeSet::operator=(const KeyRangeSet& other)
 {
     m_Ranges = other.m_Ranges;
+    m_Bounds = other.m_Bounds;
+    m_nIrregular = other.m_nIrregular;
     m_MinKey = other.m_MinKey;
     m_MaxKey = other.m_MaxKey;
     m_nKeyCount = other.m_nKeyCount;
@@ -178,8 +177,13 @@ KeyRangeSet::String KeyRangeSet::GetType() const
 
 bool KeyRangeSet::Contains(const BlockKey& key) const
 {
-    const int index = FirstEndingAtOrAbove(m_Ranges, key);
-    return index < m_Ranges.Count() && m_Ranges[index]->Contains(key);
+    const int index = FirstEndingAtOrAbove_(key);
+    if (index >= m_Ranges.Count())
+        return false;
+    long long number;
+    if (AllPlain_() && Private::DigitValue(key, number)) // the ranges share the set's type
+        return m_Bounds[index].m_nMin <= number && SameType(key, m_MaxKey);
+    return m_Ranges[index]->Contains(key);
 }
 
 bool KeyRangeSet::Intersects(const KeyRange& range) const
@@ -218,7 +222,7 @@ bool KeyRangeSet::operator==(const KeyRangeSet& other) const
 
 void KeyRangeSet::Empty()
 {
-    m_Ranges.RemoveAll();
+    RemoveAll_();
     m_MinKey = BlockKey();
     m_MaxKey = BlockKey();
     m_nKeyCount = 0;
@@ -229,7 +233,7 @@ void KeyRangeSet::SetRange(const KeyRange& range)
     Empty();
     if (range.KeyRange::IsEmpty())
         return;
-    m_Ranges.Add(KeyRangePtr(new KeyRange(range)));
+    InsertAt_(0, KeyRangePtr(new KeyRange(range)));
     m_MinKey = range.GetMinKey();
     m_MaxKey = range.GetMaxKey();
     m_nKeyCount = static_cast<int>(KeysOf(range));
@@ -254,7 +258,7 @@ void KeyRangeSet::AddRange(const KeyRange& range)
         return;
     }
     const KeyRangePtr added(new KeyRange(range));
-    int place = m_Ranges.FindInsertPosition(SetOrder(), added);
+    int place = Place_(added);
     long long count = m_nKeyCount;
     bool merged = false;
     // False for a range that neither overlaps nor touches the new one: the walk in
@@ -263,9 +267,9 @@ void KeyRangeSet::AddRange(const KeyRange& range)
         const KeyRange& present = *m_Ranges[index];
         if (!added->Intersects(present) && !added->IsNeighbor(present))
             return false;
-        added->Merge(present);
+        added->Merge_(present);
         count -= KeysOf(present);
-        m_Ranges.RemoveAt(index);
+        RemoveAt_(index);
         merged = true;
         return true;
     };
@@ -305,7 +309,7 @@ void KeyRangeSet::RemoveRange(const KeyRange& range)
 {
     if (IsEmpty() || range.KeyRange::IsEmpty())
         return;
-    const int first = FirstEndingAtOrAbove(m_Ranges, range.GetMinKey());
+    const int first = FirstEndingAtOrAbove_(range.GetMinKey());
     int last = first;
     while (last < m_Ranges.Count() && CompareNumbers(m_Ranges[last]->GetMinKey(), range.GetMaxKey()) <= 0)
         ++last;
@@ -317,7 +321,7 @@ void KeyRangeSet::RemoveRange(const KeyRange& range)
     for (int i = last - 1; i >= first; --i) {
         const KeyRange& present = *m_Ranges[i];
         if (present == range && SameType(present.GetMaxKey(), range.GetMaxKey())) {
-            m_Ranges.RemoveAt(i);
+            RemoveAt_(i);
             break;
         }
         if (present.Includes(range)) {
@@ -325,21 +329,23 @@ void KeyRangeSet::RemoveRange(const KeyRange& range)
                 present.CompareMaxKey(range.GetMaxKey()) == 0) {
                 KeyRange scratch;
                 Unshared_(i).Exclude(range, scratch);
+                Refresh_(i);
             } else {
                 const KeyRangePtr pRange2(new KeyRange), upper(new KeyRange);
                 present.Split(range, *pRange2, *upper);
                 COLLECTOR_ASSERT(!pRange2->IsEmpty(), "!pRange2->IsEmpty()");
-                m_Ranges.RemoveAt(i);
+                RemoveAt_(i);
                 Insert_(pRange2);
                 Insert_(upper);
             }
             break;
         }
         if (range.Includes(present)) {
-            m_Ranges.RemoveAt(i);
+            RemoveAt_(i);
         } else if (present.Intersects(range)) {
             KeyRange scratch;
             Unshared_(i).Exclude(range, scratch);
+            Refresh_(i);
         }
     }
 
@@ -384,6 +390,43 @@ void KeyRangeSet::UpdateState()
     m_nKeyCount = static_cast<int>(count);
 }
 
+KeyRangeSet::Bounds KeyRangeSet::BoundsOf_(const KeyRange& range)
+{
+    long long min, max;
+    if (Private::DigitValue(range.GetMinKey(), min) && Private::DigitValue(range.GetMaxKey(), max))
+        return Bounds{static_cast<int>(min), static_cast<int>(max)};
+    return Bounds{-1, -1};
+}
+
+void KeyRangeSet::InsertAt_(int index, const KeyRangePtr& range)
+{
+    const Bounds bounds = BoundsOf_(*range);
+    m_Bounds.InsertAt(index, bounds);
+    try {
+        m_Ranges.InsertAt(index, range);
+    } catch (...) {
+        m_Bounds.RemoveAt(index);
+        throw;
+    }
+    if (bounds.m_nMin < 0)
+        ++m_nIrregular;
+}
+
+void KeyRangeSet::RemoveAt_(int index)
+{
+    if (m_Bounds[index].m_nMin < 0)
+        --m_nIrregular;
+    m_Bounds.RemoveAt(index);
+    m_Ranges.RemoveAt(index);
+}
+
+void KeyRangeSet::RemoveAll_()
+{
+    m_Ranges.RemoveAll();
+    m_Bounds.RemoveAll();
+    m_nIrregular = 0;
+}
+
 KeyRange& KeyRangeSet::Unshared_(int index)
 {
     if (m_Ranges[index]->GetRefCount() > 1)
@@ -391,9 +434,49 @@ KeyRange& KeyRangeSet::Unshared_(int index)
     return *m_Ranges[index];
 }
 
+void KeyRangeSet::Refresh_(int index)
+{
+    const Bounds bounds = BoundsOf_(*m_Ranges[index]);
+    m_nIrregular += (bounds.m_nMin < 0) - (m_Bounds[index].m_nMin < 0);
+    m_Bounds[index] = bounds;
+}
+
 void KeyRangeSet::Insert_(const KeyRangePtr& range)
 {
-    m_Ranges.InsertAt(m_Ranges.FindInsertPosition(SetOrder(), range), range);
+    InsertAt_(Place_(range), range);
+}
+
+int KeyRangeSet::Place_(const KeyRangePtr& range) const
+{
+    const Bounds bounds = BoundsOf_(*range);
+    if (!AllPlain_() || bounds.m_nMin < 0)
+        return m_Ranges.FindInsertPosition(SetOrder(), range);
+    int low = 0, high = m_Bounds.Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const Bounds& at = m_Bounds[middle];
+        if (at.m_nMin < bounds.m_nMin || (at.m_nMin == bounds.m_nMin && at.m_nMax < bounds.m_nMax))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// The ranges of a set are sorted and disjoint, so their max numbers ascend as well.
+int KeyRangeSet::FirstEndingAtOrAbove_(const BlockKey& key) const
+{
+    long long number;
+    const bool plain = AllPlain_() && Private::DigitValue(key, number);
+    int low = 0, high = m_Ranges.Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (plain ? m_Bounds[middle].m_nMax < number : CompareNumbers(m_Ranges[middle]->GetMaxKey(), key) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 KeyRangeSet::String KeyRangeSet::ToStringW(bool withType) const
@@ -479,6 +562,7 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
 
     KeyRangeSet read;
     read.m_Ranges.Reserve(count);
+    read.m_Bounds.Reserve(count);
     for (int i = 0; i < count; ++i) {
         const KeyRangePtr range(new KeyRange);
         range->ReadFrom(stream);
@@ -493,7 +577,7 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
                                          range->GetMinKey().GetText().SQuote(),
                                          range->GetMaxKey().GetText().SQuote(), stream.Pos64());
         }
-        read.m_Ranges.Add(range);
+        read.InsertAt_(i, range);
     }
     const BlockKey minKey = Private::ReadStoredKey(stream);
     const BlockKey maxKey = Private::ReadStoredKey(stream);
@@ -503,6 +587,8 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
     if (!(minKey == read.m_MinKey) || !(maxKey == read.m_MaxKey) || keyCount != read.m_nKeyCount)
         KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGESET_STATE, stream.Pos64());
     m_Ranges.Swap(read.m_Ranges);
+    m_Bounds.Swap(read.m_Bounds);
+    m_nIrregular = read.m_nIrregular;
     m_MinKey = read.m_MinKey;
     m_MaxKey = read.m_MaxKey;
     m_nKeyCount = read.m_nKeyCount;
