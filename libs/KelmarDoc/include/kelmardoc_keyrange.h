@@ -158,6 +158,9 @@ public:
 protected:
     BlockKey m_MinKey;
     BlockKey m_MaxKey;
+
+private:
+    void CheckAppended_(const KeyRange& range) const;
 };
 
 // Walks the keys of a range (which must outlive it), each with the min key's type

@@ -20,11 +20,7 @@ using LightString = Textura::LightStringT<char16_t>;
 
 constexpr char kFile[] = "kelmardoc_keyrange";
 
-#define KEYRANGE_ASSERT(cond, text)                                                                          \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
-    } while (0)
+#define KEYRANGE_ASSERT(cond, text) KELMARDOC_ASSERT(cond, text, kFile)
 
 using Private::CompareKeys;
 using Private::CompareNumbers;
@@ -271,11 +267,17 @@ void KeyRange::MergeRear(const BlockKey& minKey, const BlockKey& maxKey)
     TakeNumber(m_MaxKey, maxKey);
 }
 
-void KeyRange::AppendLowerRange(const KeyRange& range)
+// What both appends ask of the range they take in.
+void KeyRange::CheckAppended_(const KeyRange& range) const
 {
     KEYRANGE_ASSERT(!range.IsEmpty(), "!range.IsEmpty()");
     KEYRANGE_ASSERT(SameType(m_MaxKey, range.m_MaxKey), "GetType().Compare(range.GetType()) == 0");
     KEYRANGE_ASSERT(range.IsValidRange(), "range.IsValidRange()");
+}
+
+void KeyRange::AppendLowerRange(const KeyRange& range)
+{
+    CheckAppended_(range);
     KEYRANGE_ASSERT(range.m_MaxKey.IsLowerAdjacentTo(m_MinKey),
                     "range.GetMaxKey().IsLowerAdjacentTo(m_MinKey)");
     m_MinKey = range.m_MinKey;
@@ -283,9 +285,7 @@ void KeyRange::AppendLowerRange(const KeyRange& range)
 
 void KeyRange::AppendUpperRange(const KeyRange& range)
 {
-    KEYRANGE_ASSERT(!range.IsEmpty(), "!range.IsEmpty()");
-    KEYRANGE_ASSERT(SameType(m_MaxKey, range.m_MaxKey), "GetType().Compare(range.GetType()) == 0");
-    KEYRANGE_ASSERT(range.IsValidRange(), "range.IsValidRange()");
+    CheckAppended_(range);
     KEYRANGE_ASSERT(range.m_MinKey.IsUpperAdjacentTo(m_MaxKey),
                     "range.GetMinKey().IsUpperAdjacentTo(m_MaxKey)");
     m_MaxKey = range.m_MaxKey;

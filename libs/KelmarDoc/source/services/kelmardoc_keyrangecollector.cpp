@@ -20,11 +20,7 @@ using Private::SameType;
 
 constexpr char kFile[] = "kelmardoc_keyrangecollector";
 
-#define COLLECTOR_ASSERT(cond, text)                                                                         \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
-    } while (0)
+#define COLLECTOR_ASSERT(cond, text) KELMARDOC_ASSERT(cond, text, kFile)
 
 // Set order: by min number, then by max number.
 struct SetOrder

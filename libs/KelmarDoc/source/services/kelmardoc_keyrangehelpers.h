@@ -4,6 +4,7 @@
 
 #include "kelmardoc_keyrange.h"
 
+#include <Faulter_Errors.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 
@@ -91,3 +92,10 @@ BlockKey ReadStoredKey(Streams::BinaryReadStreamT<Streams::null_t>& stream);
 
 } // namespace Private
 } // namespace KelmarDoc
+
+// A broken precondition: the assertion with its condition text, the unit and the line.
+#define KELMARDOC_ASSERT(cond, text, file)                                                                   \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            ::Faulter::ThrowAssertException(text, file, __LINE__);                                           \
+    } while (0)

@@ -79,6 +79,24 @@ String ReadText(const RegKey& key, const char16_t* name)
     return value;
 }
 
+// The values of a sub-key that the filter takes, as session parameters; nothing
+// when the sub-key does not exist.
+void ReadSessionParams(const RegKey& key, const char16_t* subKey, ConnectionDef::SessionParams& params,
+                       bool (*take)(const String& name, const String& value))
+{
+    if (!RegKey::Exists(key.HKey(), subKey))
+        return;
+    RegKey values(true);
+    values.Open(key.HKey(), subKey, kKeyRead);
+    Hivemark::TextArray names;
+    values.GetValueNames(names);
+    for (int i = 0; i < names.Count(); ++i) {
+        const String value = ReadText(values, names[i].c_str());
+        if (take(names[i], value))
+            params.Set(names[i], value);
+    }
+}
+
 // The keys that name a password: OLE DB's "Password" and ODBC's "PWD". Connection
 // strings compare keys exactly, so every letter case is looked for.
 bool IsPasswordKey(const LightString& key)
@@ -471,16 +489,8 @@ bool RegConnectionConfig::LoadConnectionDef(const LightString& name, ConnectionD
     if (!d.GetIs3Tier()) {
         d.m_strDBSchema = ReadText(key, u"DBSchema");
         d.m_strDBOwner = ReadText(key, u"DBOwner");
-        if (RegKey::Exists(key.HKey(), u"SessionParams")) {
-            RegKey params(true);
-            params.Open(key.HKey(), u"SessionParams", kKeyRead);
-            Hivemark::TextArray names;
-            params.GetValueNames(names);
-            for (int i = 0; i < names.Count(); ++i) {
-                if (!names[i].IsEmpty())
-                    d.m_SessionParams.Set(names[i], ReadText(params, names[i].c_str()));
-            }
-        }
+        ReadSessionParams(key, u"SessionParams", d.m_SessionParams,
+                          [](const String& name, const String&) { return !name.IsEmpty(); });
     } else {
         d.SetProxyServer(ReadText(key, u"ProxyServer"));
         int port = 0;
@@ -615,17 +625,8 @@ void RegConnectionConfig::ImportLegacySettings(Hivemark::HKEY legacyKey)
             if (!def.GetIs3Tier()) {
                 def.m_strDBOwner = ReadText(database, u"DBOwner");
                 def.m_strDBSchema = ReadText(database, u"DBSchema");
-                if (RegKey::Exists(database.HKey(), u"SessionParameters")) {
-                    RegKey params(true);
-                    params.Open(database.HKey(), u"SessionParameters", kKeyRead);
-                    Hivemark::TextArray names;
-                    params.GetValueNames(names);
-                    for (int i = 0; i < names.Count(); ++i) {
-                        const String value = ReadText(params, names[i].c_str());
-                        if (!value.IsEmpty())
-                            def.m_SessionParams.Set(names[i], value);
-                    }
-                }
+                ReadSessionParams(database, u"SessionParameters", def.m_SessionParams,
+                                  [](const String&, const String& value) { return !value.IsEmpty(); });
             }
             database.GetValue(u"EnableSessionLogging", sessionLogging, true);
             database.GetValue(u"LogFileTimeStamp", logFileTimeStamp, true);
