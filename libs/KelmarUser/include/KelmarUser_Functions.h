@@ -61,6 +61,23 @@ vosk::IteratorT_<StringW> GetUserNamesForGroup(const UserServicePtrC& service, c
 
 // The id under which the user acts: the represented user's, else the given id.
 UserID GetRepresentedUser(const UserServicePtrC& service, const UserID& id);
+
+// Told what an access check asks about the user under which another acts: first the
+// user, then, unless User answered false, each of its groups until Group answers false.
+struct IActingUserVisitor
+{
+    virtual bool User(const StringW& id, bool isAdmin) = 0;
+    virtual bool Group(const StringW& groupID) = 0;
+
+protected:
+    ~IActingUserVisitor() = default;
+};
+
+// GetRepresentedUser, UserExists, UserIsAdmin and GetGroupIDsForUser in one call:
+// false, and nothing visited, when the user under which `id` acts does not exist. The
+// service of CreateUserService answers from one look-up under one lock held during
+// the visit, without copying an id; another service answers through its interface.
+bool VisitActingUser(const UserServicePtrC& service, const UserID& id, IActingUserVisitor& visitor);
 // A text naming the user for display: "Current user" for the empty id, else the
 // name, else the id, blanks trimmed from both ends.
 StringW GetUserDescr(const UserServicePtrC& service, const UserID& id);

@@ -46,6 +46,8 @@ public:
     // more with the kind's number; bit 31 cleared. A user and a group of one id text
     // hash apart; every everyone identifier hashes alike.
     int GetHashValue() const;
+    // The same hash of an identifier given as its kind and the code units of its value.
+    static int HashValue(SIDSpecTypeEnum kind, const char16_t* value, int length);
 
     // Kind first (users, groups, everyone), then the values exactly; every everyone
     // identifier is equal to every other.

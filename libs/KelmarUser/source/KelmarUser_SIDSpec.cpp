@@ -81,13 +81,17 @@ bool FromText(const Textura::LightStringT<C>& text, SIDSpecTypeEnum& out)
 
 int SIDSpec::GetHashValue() const
 {
+    const Textura::StringT<char16_t>& value = m_Value.Get();
+    return HashValue(m_Type, value.c_str(), value.Length());
+}
+
+int SIDSpec::HashValue(SIDSpecTypeEnum kind, const char16_t* value, int length)
+{
     std::uint32_t h = 0;
-    if (m_Type != tEveryone) {
-        const Textura::StringT<char16_t>& value = m_Value.Get();
-        for (int i = 0; i < value.Length(); ++i)
-            h = Mix(h, value.c_str()[i]);
-    }
-    h = Mix(h, static_cast<std::uint32_t>(m_Type));
+    if (kind != tEveryone)
+        for (int i = 0; i < length; ++i)
+            h = Mix(h, value[i]);
+    h = Mix(h, static_cast<std::uint32_t>(kind));
     return static_cast<int>(h & 0x7FFFFFFFu);
 }
 

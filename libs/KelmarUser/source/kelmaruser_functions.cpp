@@ -147,6 +147,26 @@ UserID GetRepresentedUser(const UserServicePtrC& service, const UserID& id)
     return represented ? represented->GetUserID() : id;
 }
 
+bool VisitActingUser(const UserServicePtrC& service, const UserID& id, IActingUserVisitor& visitor)
+{
+    void* own = nullptr;
+    if (const_cast<IUserService*>(service.Get())->QueryInterface(uuidT<Private::UserService>::uuid(), &own) >=
+            0 &&
+        own) {
+        const Holdwell::CoPtr<Private::UserService> held(static_cast<Private::UserService*>(own));
+        return held->VisitActingUser_(id, visitor);
+    }
+    const UserID acting = GetRepresentedUser(service, id);
+    if (!UserExists(service, acting))
+        return false;
+    if (!visitor.User(acting.Get(), UserIsAdmin(service, acting)))
+        return true;
+    for (auto it = GetGroupIDsForUser(service, acting); !it.AtEnd(); it.Next())
+        if (!visitor.Group(it.c_At().Get()))
+            break;
+    return true;
+}
+
 StringW GetUserDescr(const UserServicePtrC& service, const UserID& id)
 {
     if (id.Get().IsEmpty())

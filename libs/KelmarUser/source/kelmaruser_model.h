@@ -37,6 +37,9 @@ struct IProperties;
 }
 
 namespace KelmarUser {
+
+struct IActingUserVisitor;
+
 namespace Private {
 
 class UserService;
@@ -158,6 +161,7 @@ public:
     // For the service and the groups (the service mutex held).
     bool IsLockedDirty_() const { return m_nLockDirtyCount != 0; }
     IDMap<Group*>& Groups_() { return m_Groups; }
+    const IDMap<Group*>& Groups_() const { return m_Groups; }
     void SetAdmin_(bool admin) { m_bIsAdmin = admin; }
     bool IsAdmin_() const { return m_bIsAdmin; }
     void RecomputeAdmin_();
@@ -167,6 +171,7 @@ public:
     const StringW& OldPassword_() const { return m_OldPassword; }
     const StringW& NewPassword_() const { return m_NewPassword; }
     void SetRepresentedUser_(User* user);
+    User* RepresentedUser_() const { return m_pRepresentedUser; }
     User* RepresentingUser_() const { return m_pRepresentingUser; }
     // Clears every link of this object and its service pointer.
     void Detach_();
@@ -339,6 +344,7 @@ public:
     void Renamed_(User* user, const StringW& oldName);
     void Renamed_(Group* group, const StringW& oldName);
     StringW ClientSessionID_() const;
+    bool VisitActingUser_(const UserID& id, IActingUserVisitor& visitor) const;
     // A scoped transaction over this service.
     using Transaction = vosk::TransactionT<vosk::ISupportTransactions*>;
     vosk::ISupportTransactions* Transactions_() { return this; }
@@ -392,6 +398,9 @@ private:
 } // namespace Private
 } // namespace KelmarUser
 
-// The class id of the concrete user: the library's way from an IUser to its user.
+// The class ids of the concrete user and service: the library's way from an IUser to
+// its user and from an IUserService to its service.
 PLATFORM_DEFINE_UUID(KelmarUser::Private::User, 0xB9711F10, 0x8F5D, 0x4B32, 0x98, 0xA9, 0xD2, 0xE5, 0xDB,
                      0x28, 0x4B, 0x7F);
+PLATFORM_DEFINE_UUID(KelmarUser::Private::UserService, 0xF942E6DD, 0x7A3E, 0x4495, 0x9C, 0xCD, 0x9A, 0xEB,
+                     0x3D, 0x70, 0x31, 0x46);

@@ -1,6 +1,7 @@
 #include "kelmaruser_model.h"
 
 #include "KelmarUser_Digest.h"
+#include "KelmarUser_Functions.h"
 #include "KelmarUser_Resources.h"
 #include <vosk_SnapshotIterator.h>
 
@@ -114,6 +115,7 @@ UserService::~UserService()
 HRESULT UserService::QueryInterface_(REFIID iid, void** object)
 {
     if (Holdwell::AnswerInterface<IUserService>(iid, this, object) ||
+        Holdwell::AnswerInterface<UserService>(iid, this, object) ||
         Holdwell::AnswerInterface<IUserServiceDataIterator>(iid, this, object) ||
         Holdwell::AnswerInterface<IUserServiceDataInserter>(iid, this, object) ||
         Holdwell::AnswerInterface<vosk::ISupportTransactions>(iid, this, object) ||
@@ -398,6 +400,27 @@ bool UserService::FindUserByID(const UserID& id, Holdwell::CoPtr<IUser>& user) c
     User* found = FindUser_(id.Get());
     user = Holdwell::CoPtr<IUser>(found, true);
     return found != nullptr;
+}
+
+bool UserService::VisitActingUser_(const UserID& id, IActingUserVisitor& visitor) const
+{
+    // The same look-ups as GetRepresentedUser, UserExists, UserIsAdmin and
+    // GetGroupIDsForUser one after another, under one lock.
+    SERVICE_LOCK;
+    Self()->Load_();
+    const User* user = FindUser_(id.Get());
+    if (user) {
+        const User* represented = user->RepresentedUser_();
+        user = FindUser_(represented ? represented->GetIDText_() : user->GetIDText_());
+    }
+    if (!user)
+        return false;
+    if (!visitor.User(user->GetIDText_(), user->IsAdmin_()))
+        return true;
+    for (const auto& entry : user->Groups_())
+        if (!visitor.Group(entry.second->GetIDText_()))
+            break;
+    return true;
 }
 
 bool UserService::FindUserByName(const StringW& name, Holdwell::CoPtr<IUser>& user) const

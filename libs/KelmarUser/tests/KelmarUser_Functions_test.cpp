@@ -122,6 +122,137 @@ TEST_F(UserFunctionsTest, TheClientUser)
               "Service 'Holdwell::CoPtr<KelmarUser::IClientAgent>' is not supported.");
 }
 
+// Hands every call on to a service, but not the service's class id: the functions
+// answer through the interface alone.
+class ForwardingService : public Holdwell::UnknownImplBase, public IUserService
+{
+public:
+    explicit ForwardingService(Holdwell::CoPtr<IUserService> inner) : m_Inner(std::move(inner)) {}
+    bool CheckCredentials(const StringW& name, const StringW& password) const override
+    {
+        return m_Inner->CheckCredentials(name, password);
+    }
+    Holdwell::CoPtr<IGroup> CreateGroup(const StringW& name, const StringW& descr) override
+    {
+        return m_Inner->CreateGroup(name, descr);
+    }
+    Holdwell::CoPtr<IUser> CreateUser(const StringW& name, const StringW& descr,
+                                      const StringW& password) override
+    {
+        return m_Inner->CreateUser(name, descr, password);
+    }
+    void DeleteGroup(const GroupID& id) override { m_Inner->DeleteGroup(id); }
+    void DeleteUser(const UserID& id) override { m_Inner->DeleteUser(id); }
+    void DiscardCache() override { m_Inner->DiscardCache(); }
+    bool FindGroupByID(const GroupID& id, Holdwell::CoPtr<IGroup>& group) const override
+    {
+        return m_Inner->FindGroupByID(id, group);
+    }
+    bool FindGroupByName(const StringW& name, Holdwell::CoPtr<IGroup>& group) const override
+    {
+        return m_Inner->FindGroupByName(name, group);
+    }
+    bool FindUserByID(const UserID& id, Holdwell::CoPtr<IUser>& user) const override
+    {
+        return m_Inner->FindUserByID(id, user);
+    }
+    bool FindUserByName(const StringW& name, Holdwell::CoPtr<IUser>& user) const override
+    {
+        return m_Inner->FindUserByName(name, user);
+    }
+    Holdwell::CoPtr<IUser> GetCurrentUser() const override { return m_Inner->GetCurrentUser(); }
+    vosk::IteratorT_<Holdwell::CoPtr<IGroup>> GetGroups() const override { return m_Inner->GetGroups(); }
+    vosk::IteratorT_<UserID> GetTrustedUserIDs(const UserID& id) const override
+    {
+        return m_Inner->GetTrustedUserIDs(id);
+    }
+    vosk::IteratorT_<UserID> GetTrustingUserIDs(const UserID& id) const override
+    {
+        return m_Inner->GetTrustingUserIDs(id);
+    }
+    vosk::IteratorT_<Holdwell::CoPtr<IUser>> GetUsers() const override { return m_Inner->GetUsers(); }
+    bool HasChanges() const override { return m_Inner->HasChanges(); }
+    bool SessionIDToUserName(const StringW& sessionID, StringW& userName) const override
+    {
+        return m_Inner->SessionIDToUserName(sessionID, userName);
+    }
+    bool HasTrustedUsers(const UserID& id) const override { return m_Inner->HasTrustedUsers(id); }
+    bool HasTrustingUsers(const UserID& id) const override { return m_Inner->HasTrustingUsers(id); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IUserService>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    Holdwell::CoPtr<IUserService> m_Inner;
+};
+
+// What a visit saw, as one text: "user admin | groups..." or "none"; `groups` is how
+// many groups it takes before it stops (-1: none, the user's answer stops it).
+std::string Visit(const UserServicePtrC& service, const char16_t* id, int groups = 100)
+{
+    struct Recorder : IActingUserVisitor
+    {
+        int left;
+        std::string user;
+        Strings seen;
+        bool User(const StringW& userID, bool isAdmin) override
+        {
+            user = U8(userID) + (isAdmin ? " admin" : "");
+            return left >= 0;
+        }
+        bool Group(const StringW& groupID) override
+        {
+            seen.push_back(U8(groupID));
+            return --left > 0;
+        }
+    } recorder;
+    recorder.left = groups;
+    if (!VisitActingUser(service, U(id), recorder))
+        return recorder.user.empty() && recorder.seen.empty() ? "none" : "visited though absent";
+    std::sort(recorder.seen.begin(), recorder.seen.end());
+    for (const std::string& group : recorder.seen)
+        recorder.user += " " + group;
+    return recorder.user;
+}
+
+TEST_F(UserFunctionsTest, VisitingTheActingUserAnswersAsTheSingleQuestionsDo)
+{
+    store_->users.push_back(MakeRow({{u"ID", u"u3"}, {u"NAME", u"carl"}}));
+    store_->memberships = {MakeRow({{u"USERID", u"u1"}, {u"GROUPID", u"g1"}}),
+                           MakeRow({{u"USERID", u"u1"}, {u"GROUPID", u"g2"}}),
+                           MakeRow({{u"USERID", u"u3"}, {u"GROUPID", u"g1"}})};
+    store_->representations = {MakeRow({{u"REPRESENTING_USERID", u"u2"}, {u"REPRESENTED_USERID", u"u1"}}),
+                               MakeRow({{u"REPRESENTING_USERID", u"u3"}, {u"REPRESENTED_USERID", u"ghost"}})};
+    const UserServicePtrC own(service_);
+    const UserServicePtrC forwarded(new Holdwell::UnknownImplT<ForwardingService>(service_));
+    struct Case
+    {
+        const char16_t* id;
+        int groups;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {u"u1", 100, "u1 admin g1 g2"}, // its own groups
+        {u"u2", 100, "u1 admin g1 g2"}, // acting as the user it represents
+        {u"u3", 100, "u3 g1"},          // a represented user that does not exist is no one
+        {u"u1", -1, "u1 admin"},        // the user's answer stops the visit
+        {u"ghost", 100, "none"},        {u"U1", 100, "none"}, // ids are exact
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Visit(own, c.id, c.groups), c.seen) << U8(StringW(c.id));
+        EXPECT_EQ(Visit(forwarded, c.id, c.groups), c.seen) << U8(StringW(c.id));
+    }
+    // A group's answer stops the visit after one group, whichever comes first.
+    EXPECT_EQ(Visit(own, u"u1", 1).size(), std::string("u1 admin g1").size());
+    EXPECT_EQ(Visit(forwarded, u"u1", 1).size(), std::string("u1 admin g1").size());
+}
+
 TEST_F(UserFunctionsTest, AnEmptyServiceIsANullPointer)
 {
     const std::string text = KelmarTest::RaisedText([] { UserExists(UserServicePtrC(), U(u"u1")); });
