@@ -81,13 +81,34 @@ private:
     SIDSpec m_SID;
 };
 
+// A trustee as its kind and a borrowed id: the look-up key of the access checks, which
+// find entries without making a SIDSpec.
+struct TrusteeRef
+{
+    KelmarUser::SIDSpecTypeEnum kind;
+    const StringW& id;
+};
+
 struct SIDHash
 {
+    using is_transparent = void;
     std::size_t operator()(const SIDSpec& sid) const { return static_cast<std::size_t>(sid.GetHashValue()); }
+    std::size_t operator()(const TrusteeRef& trustee) const
+    {
+        return static_cast<std::size_t>(
+            SIDSpec::HashValue(trustee.kind, trustee.id.c_str(), trustee.id.Length()));
+    }
 };
 struct SIDEqual
 {
+    using is_transparent = void;
     bool operator()(const SIDSpec& a, const SIDSpec& b) const { return SIDSpec::Compare(a, b) == 0; }
+    bool operator()(const TrusteeRef& a, const SIDSpec& b) const
+    {
+        return a.kind == b.GetType() &&
+               (a.kind == KelmarUser::tEveryone || CompareText(a.id, b.GetValue().Get()) == 0);
+    }
+    bool operator()(const SIDSpec& a, const TrusteeRef& b) const { return (*this)(b, a); }
 };
 
 using EntryMap = std::unordered_map<SIDSpec, Holdwell::CoPtr<IACE>, SIDHash, SIDEqual>;
@@ -171,6 +192,13 @@ public:
             AddACE(it.c_At()->CreateCopy());
     }
     bool RemoveACE(const SIDSpec& sid) override { return m_Entries.erase(sid) != 0; }
+
+    // The entry of a trustee without a reference to it, or null.
+    IACE* Find_(const TrusteeRef& trustee) const
+    {
+        const auto found = m_Entries.find(trustee);
+        return found == m_Entries.end() ? nullptr : found->second.Get();
+    }
     void SetNew(bool isNew) override { m_bNew = isNew; }
 
 protected:
@@ -210,11 +238,96 @@ private:
     bool m_bNew = true;
 };
 
-// The access type of the entry for `sid`, or false.
-bool Entry(const Holdwell::CoPtrC<IDACL>& dacl, const SIDSpec& sid, Holdwell::CoPtr<IACE>& ace)
+// The entries of one list by trustee: a list of this library's making is searched
+// directly, another through FindACE. An entry found stays valid while the list is
+// unchanged and this object lives.
+class Entries
 {
-    return dacl->FindACE(sid, ace);
-}
+public:
+    explicit Entries(const Holdwell::CoPtrC<IDACL>& dacl)
+        : m_pDACL(dacl), m_pOwn(dynamic_cast<const DACL*>(dacl.Get()))
+    {}
+    const IACE* Find(KelmarUser::SIDSpecTypeEnum kind, const StringW& id)
+    {
+        if (m_pOwn)
+            return m_pOwn->Find_(TrusteeRef{kind, id});
+        m_pDACL->FindACE(SIDSpec(kind, KelmarUser::TrusteeID(id)), m_pHeld);
+        return m_pHeld.Get();
+    }
+
+private:
+    const Holdwell::CoPtrC<IDACL>& m_pDACL;
+    const DACL* m_pOwn;
+    Holdwell::CoPtr<IACE> m_pHeld;
+};
+
+// Walks the user under which another acts for DACL_QueryOperation: its own entry
+// decides alone; among its groups one allowing entry allows, and a denying one denies
+// unless another allows.
+class OperationQuery : public KelmarUser::IActingUserVisitor
+{
+public:
+    OperationQuery(const Holdwell::CoPtrC<IDACL>& dacl, OperationEnum op) : m_Entries(dacl), m_Op(op) {}
+    bool User(const StringW& id, bool isAdmin) override
+    {
+        if (isAdmin) {
+            m_nResult = 1;
+            return false;
+        }
+        if (const IACE* ace = m_Entries.Find(KelmarUser::tUID, id)) {
+            m_nResult = ace->AllowsOperation(m_Op) ? 1 : 0;
+            return false;
+        }
+        return true;
+    }
+    bool Group(const StringW& groupID) override
+    {
+        const IACE* ace = m_Entries.Find(KelmarUser::tGID, groupID);
+        if (!ace)
+            return true;
+        m_nResult = ace->AllowsOperation(m_Op) ? 1 : 0;
+        return m_nResult == 0;
+    }
+    // 1 or 0 as decided, -1 when neither the user's nor its groups' entries decided.
+    int Result() const { return m_nResult; }
+
+private:
+    Entries m_Entries;
+    OperationEnum m_Op;
+    int m_nResult = -1;
+};
+
+// Walks the user under which another acts for DACL_FindAccessType: its own entry
+// decides alone, else its groups' entries combined.
+class AccessTypeQuery : public KelmarUser::IActingUserVisitor
+{
+public:
+    explicit AccessTypeQuery(const Holdwell::CoPtrC<IDACL>& dacl) : m_Entries(dacl) {}
+    bool User(const StringW& id, bool isAdmin) override
+    {
+        if (isAdmin) {
+            m_nAccess = KelmarDef::Full;
+            return false;
+        }
+        if (const IACE* ace = m_Entries.Find(KelmarUser::tUID, id)) {
+            m_nAccess = ace->GetAccessType();
+            return false;
+        }
+        return true;
+    }
+    bool Group(const StringW& groupID) override
+    {
+        if (const IACE* ace = m_Entries.Find(KelmarUser::tGID, groupID))
+            m_nAccess = (m_nAccess < 0 ? 0 : m_nAccess) | ace->GetAccessType();
+        return true;
+    }
+    // The access type decided, -1 when neither the user's nor its groups' entries decided.
+    int Result() const { return m_nAccess; }
+
+private:
+    Entries m_Entries;
+    int m_nAccess = -1;
+};
 
 // Writes one entry through either writer: Begin(name), Attribute(name, value), End().
 template <class Writer>
@@ -342,7 +455,7 @@ Holdwell::CoPtr<Askwell::IDataset> CopyEntriesToDataset(const Holdwell::CoPtrC<I
 int DACL_QueryEveryoneOperation(const Holdwell::CoPtrC<IDACL>& dacl, OperationEnum op)
 {
     Holdwell::CoPtr<IACE> ace;
-    if (!Entry(dacl, SIDSpec::Everyone(), ace))
+    if (!dacl->FindACE(SIDSpec::Everyone(), ace))
         return -1;
     return ace->AllowsOperation(op) ? 1 : 0;
 }
@@ -350,56 +463,27 @@ int DACL_QueryEveryoneOperation(const Holdwell::CoPtrC<IDACL>& dacl, OperationEn
 int DACL_QueryOperation(const Holdwell::CoPtrC<IDACL>& dacl, const KelmarUser::UserServicePtrC& users,
                         const KelmarUser::UserID& userID, OperationEnum op)
 {
-    const KelmarUser::UserID id = KelmarUser::GetRepresentedUser(users, userID);
-    if (!KelmarUser::UserExists(users, id))
+    OperationQuery query(dacl, op);
+    if (!KelmarUser::VisitActingUser(users, userID, query))
         return 0;
-    if (KelmarUser::UserIsAdmin(users, id))
-        return 1;
-    Holdwell::CoPtr<IACE> ace;
-    if (Entry(dacl, SIDSpec::UID(id), ace))
-        return ace->AllowsOperation(op) ? 1 : 0;
-    bool groupSeen = false;
-    for (auto it = KelmarUser::GetGroupIDsForUser(users, id); !it.AtEnd(); it.Next()) {
-        if (!Entry(dacl, SIDSpec::GID(it.c_At()), ace))
-            continue;
-        if (ace->AllowsOperation(op))
-            return 1;
-        groupSeen = true;
-    }
-    if (groupSeen)
-        return 0;
+    if (query.Result() >= 0)
+        return query.Result();
     return DACL_QueryEveryoneOperation(dacl, op);
 }
 
 bool DACL_FindAccessType(const Holdwell::CoPtrC<IDACL>& dacl, const KelmarUser::UserServicePtrC& users,
                          const KelmarUser::UserID& userID, KelmarDef::AccessType& access)
 {
-    const KelmarUser::UserID id = KelmarUser::GetRepresentedUser(users, userID);
     access = KelmarDef::None;
-    if (!KelmarUser::UserExists(users, id))
+    AccessTypeQuery query(dacl);
+    if (!KelmarUser::VisitActingUser(users, userID, query))
         return true;
-    if (KelmarUser::UserIsAdmin(users, id)) {
-        access = KelmarDef::Full;
+    if (query.Result() >= 0) {
+        access = static_cast<KelmarDef::AccessType>(query.Result());
         return true;
     }
     Holdwell::CoPtr<IACE> ace;
-    if (Entry(dacl, SIDSpec::UID(id), ace)) {
-        access = ace->GetAccessType();
-        return true;
-    }
-    int combined = 0;
-    bool groupSeen = false;
-    for (auto it = KelmarUser::GetGroupIDsForUser(users, id); !it.AtEnd(); it.Next()) {
-        if (Entry(dacl, SIDSpec::GID(it.c_At()), ace)) {
-            combined |= ace->GetAccessType();
-            groupSeen = true;
-        }
-    }
-    if (groupSeen) {
-        access = static_cast<KelmarDef::AccessType>(combined);
-        return true;
-    }
-    if (Entry(dacl, SIDSpec::Everyone(), ace)) {
+    if (dacl->FindACE(SIDSpec::Everyone(), ace)) {
         access = ace->GetAccessType();
         return true;
     }
