@@ -1,12 +1,6 @@
-// VBScript.RegExp over PCRE2's 16-bit library. The options make PCRE2 read a
-// pattern as VBScript does (ECMAScript-like): $ only at the very end unless
-// Multiline, \u and \x as in JavaScript, [] as an empty class, and a back reference
-// to a group that did not take part matching the empty string. Matching works on
-// UTF-16 code units, as VBScript's does. Match and depth limits bound the work that
-// a hostile pattern can cause.
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
+// VBScript.RegExp over the regular expressions of platform/regex, which read a
+// pattern as VBScript does and bound the work of a hostile one.
+#include "platform/regex.h"
 #include "platform/script.h"
 
 #include "convert.h"
@@ -16,33 +10,11 @@
 #include "script_objects.h"
 #include "text.h"
 
-#include <memory>
 #include <vector>
 
 namespace platform::script {
 
 namespace {
-
-constexpr std::uint32_t kMatchLimit = 10'000'000;
-constexpr std::uint32_t kDepthLimit = 100'000;
-
-struct CodeDeleter
-{
-    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-};
-struct MatchDataDeleter
-{
-    void operator()(pcre2_match_data* m) const { pcre2_match_data_free(m); }
-};
-struct MatchContextDeleter
-{
-    void operator()(pcre2_match_context* m) const { pcre2_match_context_free(m); }
-};
-
-PCRE2_SPTR16 Units(std::u16string_view s)
-{
-    return reinterpret_cast<PCRE2_SPTR16>(s.data());
-}
 
 struct MatchInfo
 {
@@ -204,7 +176,7 @@ public:
         auto flag = [&](bool& field) {
             if (put) {
                 field = ToBool(*args.back().value, m_locale);
-                m_code.reset();
+                m_regex.Reset();
             } else {
                 r = Value::Boolean(field);
             }
@@ -218,7 +190,7 @@ public:
         case kPattern:
             if (put) {
                 m_pattern = text(args.size() - 1).str();
-                m_code.reset();
+                m_regex.Reset();
             } else {
                 r = Value::Str(m_pattern);
             }
@@ -275,54 +247,38 @@ public:
 private:
     void Compile()
     {
-        if (m_code)
+        if (m_regex.IsCompiled())
             return;
-        std::uint32_t options =
-            PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
-        if (m_ignoreCase)
-            options |= PCRE2_CASELESS;
-        if (m_multiline)
-            options |= PCRE2_MULTILINE;
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        pcre2_code* code =
-            pcre2_compile(Units(m_pattern), m_pattern.size(), options, &error, &offset, nullptr);
-        if (!code)
+        switch (m_regex.Compile(m_pattern, {m_ignoreCase, m_multiline})) {
+        case regex::CompileStatus::Compiled:
+            return;
+        case regex::CompileStatus::Invalid:
             Raise(kErrRegExpSyntax);
-        m_code.reset(code);
-        m_matchData.reset(pcre2_match_data_create_from_pattern(code, nullptr));
-        if (!m_context) {
-            m_context.reset(pcre2_match_context_create(nullptr));
-            pcre2_set_match_limit(m_context.get(), kMatchLimit);
-            pcre2_set_depth_limit(m_context.get(), kDepthLimit);
-        }
-        if (!m_matchData || !m_context)
+        case regex::CompileStatus::OutOfMemory:
             Raise(kErrOutOfMemory);
+        }
     }
 
     bool MatchAt(std::u16string_view subject, std::size_t start, MatchInfo& out)
     {
         Compile();
-        int rc = pcre2_match(m_code.get(), Units(subject), subject.size(), start, 0, m_matchData.get(),
-                             m_context.get());
-        if (rc == PCRE2_ERROR_NOMATCH)
+        switch (m_regex.Match(subject, start)) {
+        case regex::MatchStatus::Matched:
+            break;
+        case regex::MatchStatus::NoMatch:
             return false;
-        if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT)
+        case regex::MatchStatus::LimitReached:
             Raise(kErrOutOfStack);
-        if (rc < 0)
+        case regex::MatchStatus::Failed:
             Raise(kErrInvalidCall);
-        PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m_matchData.get());
-        std::uint32_t pairs = pcre2_get_ovector_count(m_matchData.get());
-        out.start = ov[0];
-        out.length = ov[1] - ov[0];
+        }
+        const regex::Span match = m_regex.Group(0);
+        out.start = match.start;
+        out.length = match.length;
         out.groups.clear();
-        std::uint32_t captures = 0;
-        pcre2_pattern_info(m_code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
-        for (std::uint32_t g = 1; g <= captures; ++g) {
-            if (g < pairs && ov[2 * g] != PCRE2_UNSET && static_cast<int>(g) < rc)
-                out.groups.emplace_back(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
-            else
-                out.groups.emplace_back(std::u16string_view::npos, 0);
+        for (std::uint32_t g = 1; g <= m_regex.GroupCount(); ++g) {
+            const regex::Span group = m_regex.Group(g);
+            out.groups.emplace_back(group.start, group.length);
         }
         return true;
     }
@@ -411,9 +367,7 @@ private:
     bool m_ignoreCase = false;
     bool m_global = false;
     bool m_multiline = false;
-    std::unique_ptr<pcre2_code, CodeDeleter> m_code;
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_matchData;
-    std::unique_ptr<pcre2_match_context, MatchContextDeleter> m_context;
+    regex::Pattern m_regex;
 };
 
 } // namespace
