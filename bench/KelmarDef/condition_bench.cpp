@@ -1,6 +1,9 @@
 // Evaluating a parsed condition against a block context, beside SQLite evaluating
 // the same expression as a prepared statement with the field texts bound; and
-// MatchRegExp beside a direct pcre2_match of the compiled pattern.
+// MatchRegExp beside a direct pcre2_match of the compiled pattern. MatchRegExp reads
+// its text from a context that hands out the text it holds, as a document hands out
+// a field's stored text, so that the pair compares the evaluation and the match, not
+// the test context's table look-up and copy.
 #include "KelmarDef_TestContext.h"
 
 #include <KelmarDef_ConditionExpressions.h>
@@ -85,6 +88,23 @@ BENCHMARK(BM_Condition__sqlite);
 const char16_t kPattern[] = u"^[A-Z]{2}-[0-9]{4}/[a-z]+$";
 const char16_t kText[] = u"KM-2024/archive";
 
+// Every field reads as the one text it holds.
+class HeldTextContext : public KelmarDefTest::TestContext
+{
+public:
+    explicit HeldTextContext(const Textura::StringT<char16_t>& text) : m_Text(text) {}
+    bool GetFieldValue(const Textura::LightStringT<char16_t>&, Textura::StringT<char16_t>& value,
+                       bool) const override
+    {
+        value = m_Text;
+        return !value.IsEmpty();
+    }
+    using KelmarDefTest::TestContext::GetFieldValue;
+
+private:
+    Textura::StringT<char16_t> m_Text;
+};
+
 void BM_MatchRegExp(benchmark::State& state)
 {
     MethodPtr method = Method::Create(u"MatchRegExp");
@@ -93,7 +113,7 @@ void BM_MatchRegExp(benchmark::State& state)
     params.Add(ExpressionPtr(New<StringLiteral>(S(kPattern))));
     method->SetParams(params);
     const ExpressionPtr tree(method);
-    const KelmarDefTest::TestContext context(KelmarDefTest::TestContext::Table{{u"Code", kText}});
+    const HeldTextContext context(S(kText));
     for (auto _ : state) {
         bool result = false;
         tree->Evaluate(context, result);

@@ -14,29 +14,29 @@
 //   BoolOr "OR"                             500
 //
 // Evaluation hands every node's value out as a new literal that nobody else holds
-// (a StringLiteral or a BoolLiteral), so a caller may change it. Comparisons are
-// always textual, under the user's collation.
+// (a StringLiteral or a BoolLiteral), so a caller may change it. A node that asks an
+// operand for a text or a truth value alone gets it without a literal where the
+// operand can give it so. Comparisons are always textual, under the user's collation.
 //
 // Trees are shared: field definitions hand one parsed tree to every caller, and a
 // server evaluates it from many threads. Evaluation therefore only reads the nodes
 // and never copies pointers to them; the one piece of state a node builds lazily,
-// the regular expression of MatchRegExp, is made and used under the node's lock.
+// the compiled pattern of MatchRegExp, is made and used under the node's lock.
 #pragma once
 
 #include <KelmarDef_EvalContextBaseForExpr.h>
 
 #include <Faulter_Errors.h>
 #include <Holdwell_AutoPtr.h>
-#include <Holdwell_CoPtr.h>
 #include <Holdwell_RefObject.h>
 #include <Streams_Interfaces.h>
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
+#include <platform/regex.h>
+
 #include <cstdint>
 #include <mutex>
-
-struct IDispatch;
 
 namespace KelmarDef::ConditionExpressions {
 
@@ -107,11 +107,20 @@ public:
 
     // The tree's value as a truth value: a text counts by its truth words, else by
     // not being empty. `result` is the value the evaluation starts from.
-    void Evaluate(const EvalContextBase& context, bool& result) const;
+    void Evaluate(const EvalContextBase& context, bool& result) const { EvaluateTruth_(context, result); }
     // The tree's value as a text; a truth value raises the invalid-cast error.
     void Evaluate(const EvalContextBase& context, Textura::StringT<char16_t>& result) const;
     // The stored text form, which the condition parser reads back.
     Textura::StringT<char16_t> GetDbgString() const;
+
+    // What Evaluate(context, bool&) answers. A node overrides it only to answer the
+    // same without making literals.
+    virtual void EvaluateTruth_(const EvalContextBase& context, bool& result) const;
+    // The node's value where it is a text, null for a truth value: a text the node
+    // holds itself (valid while the tree lives unchanged), or `buffer` filled. A node
+    // overrides it only to answer the same as Evaluate without making literals.
+    virtual const Textura::StringT<char16_t>* EvaluateText_(const EvalContextBase& context,
+                                                            Textura::StringT<char16_t>& buffer) const;
 };
 
 class Term : public Expression
@@ -142,6 +151,8 @@ public:
     void DbgWrite(TextA& stream) const override;
     void DbgWrite(TextW& stream) const override;
     void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    const Textura::StringT<char16_t>* EvaluateText_(const EvalContextBase& context,
+                                                    Textura::StringT<char16_t>& buffer) const override;
     bool IsStringLiteral() const override { return true; }
     BoolLiteralPtr AsBoolLiteral() override;
     StringLiteralPtr AsStringLiteral() override { return Self(); }
@@ -192,6 +203,8 @@ public:
     void DbgWrite(TextA& stream) const override;
     void DbgWrite(TextW& stream) const override;
     void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    const Textura::StringT<char16_t>* EvaluateText_(const EvalContextBase& context,
+                                                    Textura::StringT<char16_t>& buffer) const override;
     int GetPriority() const override { return PRIORITY_TERM; }
     bool IsFieldRef() const override { return true; }
 
@@ -210,6 +223,8 @@ public:
     void DbgWrite(TextA& stream) const override;
     void DbgWrite(TextW& stream) const override;
     void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    const Textura::StringT<char16_t>* EvaluateText_(const EvalContextBase& context,
+                                                    Textura::StringT<char16_t>& buffer) const override;
     int GetPriority() const override { return PRIORITY_TERM; }
     bool IsVariable() const override { return true; }
 
@@ -229,6 +244,9 @@ public:
     void DbgWrite(TextA& stream) const override;
     void DbgWrite(TextW& stream) const override;
     void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    void EvaluateTruth_(const EvalContextBase& context, bool& result) const override;
+    const Textura::StringT<char16_t>* EvaluateText_(const EvalContextBase& context,
+                                                    Textura::StringT<char16_t>& buffer) const override;
     int GetPriority() const override { return PRIORITY_PARENTHESES; }
     bool IsParentheses() const override { return true; }
 
@@ -276,19 +294,23 @@ public:
     ~Method_MatchRegExp() override;
 
     void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    void EvaluateTruth_(const EvalContextBase& context, bool& result) const override;
     int GetExpectedParamCount() const override { return 2; }
 
+    // A pattern that is no valid one raises 0x800A1399 "Syntax error in regular
+    // expression", whatever the text; a match that reaches the matcher's limits
+    // raises 0x800A001C "Out of stack space".
     bool Match(const Textura::StringT<char16_t>& text, const Textura::StringT<char16_t>& pattern) const;
 
 private:
-    // The regular-expression object with the pattern it was last given: a pattern
-    // is compiled (and checked) once per text, and every match runs under the lock,
-    // since the object keeps its match state.
+    bool Evaluate_(const EvalContextBase& context) const;
+
+    // The pattern last compiled, kept while the next ones are equal to it code unit
+    // for code unit; every match runs under the lock, since the compiled pattern
+    // keeps the state of its match.
     mutable std::mutex m_Lock;
-    mutable Holdwell::CoPtr<IDispatch> m_pRegExp;
+    mutable platform::regex::Pattern m_Regex;
     mutable Textura::StringT<char16_t> m_Pattern;
-    mutable bool m_bPatternSet = false;
-    mutable std::int32_t m_DispIds[4] = {}; // Pattern, IgnoreCase, Global, Test
     bool m_bCaseSensitive = true;
 };
 

@@ -228,6 +228,29 @@ TEST_F(ConditionExpressions, MatchRegExpAgreesWithPythonsSearch)
     EXPECT_FALSE(Truth(tree, context));
     context.Fields()[u"Code"] = u"B7";
     EXPECT_TRUE(Truth(tree, context));
+
+    // Any text serves as either operand, and the call answers alike wherever it stands.
+    TestContext texts(TestContext::Table{{u"Code", u"A12"}}, TestContext::Table{{u"p", u"^A1"}});
+    for (const ExpressionPtr& call :
+         {MatchRegExp(Paren(Field(u"Code")), Paren(Lit(u"2$"))), MatchRegExp(Field(u"Code"), Var(u"p")),
+          MatchRegExp(Plus(Lit(u"x"), Field(u"Code")), Plus(Lit(u"^x"), Lit(u"A"))),
+          Paren(MatchRegExp(Field(u"Code"), Lit(u"^A"))),
+          Not(Not(MatchRegExp(Field(u"Code"), Lit(u"^A"))))}) {
+        EXPECT_TRUE(Truth(call, texts)) << KelmarTest::Narrow(Textura::StringT<char>(call->GetDbgString()));
+        EXPECT_TRUE(Truth(And(call, call), texts));
+    }
+}
+
+TEST_F(ConditionExpressions, MatchRegExpTellsPatternsApartByTheirCodeUnits)
+{
+    // A soft hyphen is a character of the pattern, though collation ignores it.
+    TestContext context(TestContext::Table{{u"Code", u"ab"}, {u"Pattern", u"^ab$"}});
+    const ExpressionPtr tree = MatchRegExp(Field(u"Code"), Field(u"Pattern"));
+    EXPECT_TRUE(Truth(tree, context));
+    context.Fields()[u"Pattern"] = u"^a\u00ADb$";
+    EXPECT_FALSE(Truth(tree, context));
+    context.Fields()[u"Code"] = u"a\u00ADb";
+    EXPECT_TRUE(Truth(tree, context));
 }
 
 TEST_F(ConditionExpressions, MatchRegExpFailures)

@@ -7,11 +7,6 @@
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Textura_Compare.h>
 #include <Textura_NumberText.h>
-#include <vosk_ComErrors.h>
-
-#include <platform/dispatch.h>
-#include <platform/oleaut.h>
-#include <platform/script.h>
 
 namespace KelmarDef::ConditionExpressions {
 
@@ -112,7 +107,7 @@ Expression::~Expression() = default;
 
 void Expression::AddIndexToRepeatedGroupField(int) {}
 
-void Expression::Evaluate(const EvalContextBase& context, bool& result) const
+void Expression::EvaluateTruth_(const EvalContextBase& context, bool& result) const
 {
     LiteralPtr value(New<BoolLiteral>(result));
     Evaluate(context, value);
@@ -130,6 +125,17 @@ void Expression::Evaluate(const EvalContextBase& context, Textura::StringT<char1
         Holdwell::ThrowError_InvalidCast_("KelmarDef::ConditionExpressions::BoolLiteral",
                                           "KelmarDef::ConditionExpressions::StringLiteral");
     result = static_cast<const StringLiteral&>(*value).GetValue();
+}
+
+const Textura::StringT<char16_t>* Expression::EvaluateText_(const EvalContextBase& context,
+                                                            Textura::StringT<char16_t>& buffer) const
+{
+    LiteralPtr value(New<StringLiteral>());
+    Evaluate(context, value);
+    if (!value->IsStringLiteral())
+        return nullptr;
+    buffer = static_cast<const StringLiteral&>(*value).GetValue();
+    return &buffer;
 }
 
 Textura::StringT<char16_t> Expression::GetDbgString() const
@@ -157,6 +163,12 @@ void StringLiteral::DbgWrite(TextW& stream) const
 void StringLiteral::Evaluate(const EvalContextBase&, LiteralPtr& result) const
 {
     result = AsLiteral(New<StringLiteral>(m_Value));
+}
+
+const Textura::StringT<char16_t>* StringLiteral::EvaluateText_(const EvalContextBase&,
+                                                               Textura::StringT<char16_t>&) const
+{
+    return &m_Value;
 }
 
 BoolLiteralPtr StringLiteral::AsBoolLiteral()
@@ -233,11 +245,19 @@ void FieldRef::DbgWrite(TextW& stream) const
 
 void FieldRef::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 {
+    Textura::StringT<char16_t> value;
+    EvaluateText_(context, value);
+    result = AsLiteral(New<StringLiteral>(value));
+}
+
+const Textura::StringT<char16_t>* FieldRef::EvaluateText_(const EvalContextBase& context,
+                                                          Textura::StringT<char16_t>& buffer) const
+{
     if (m_strTagIDPath.IsEmpty())
         Faulter::ThrowException("%s: TagIDPath is empty.", "FieldRef::Evaluate");
-    Textura::StringT<char16_t> value;
-    context.GetFieldValue(m_strTagIDPath, value, false);
-    result = AsLiteral(New<StringLiteral>(value));
+    buffer = Textura::StringT<char16_t>();
+    context.GetFieldValue(m_strTagIDPath, buffer, false);
+    return &buffer;
 }
 
 Variable::Variable(const Textura::StringT<char16_t>& name) : m_Name(name) {}
@@ -271,13 +291,23 @@ void Variable::DbgWrite(TextW& stream) const
 
 void Variable::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 {
-    if (m_Name.IsEmpty())
-        Faulter::ThrowException("%s: Variable name is empty.", "Variable::Evaluate");
     Textura::StringT<char16_t> value;
-    if (context.GetVariableValue(m_Name, value))
+    if (EvaluateText_(context, value))
         result = AsLiteral(New<StringLiteral>(value));
     else
         result = AsLiteral(New<BoolLiteral>(false));
+}
+
+const Textura::StringT<char16_t>* Variable::EvaluateText_(const EvalContextBase& context,
+                                                          Textura::StringT<char16_t>& buffer) const
+{
+    if (m_Name.IsEmpty())
+        Faulter::ThrowException("%s: Variable name is empty.", "Variable::Evaluate");
+    Textura::StringT<char16_t> value;
+    if (!context.GetVariableValue(m_Name, value))
+        return nullptr;
+    buffer = std::move(value);
+    return &buffer;
 }
 
 // ---- parentheses ----------------------------------------------------------------------
@@ -313,6 +343,17 @@ void Parentheses::DbgWrite(TextW& stream) const
 void Parentheses::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 {
     m_pExpr->Evaluate(context, result);
+}
+
+void Parentheses::EvaluateTruth_(const EvalContextBase& context, bool& result) const
+{
+    m_pExpr->EvaluateTruth_(context, result);
+}
+
+const Textura::StringT<char16_t>* Parentheses::EvaluateText_(const EvalContextBase& context,
+                                                             Textura::StringT<char16_t>& buffer) const
+{
+    return m_pExpr->EvaluateText_(context, buffer);
 }
 
 // ---- methods --------------------------------------------------------------------------
@@ -370,99 +411,23 @@ void Method::SetParams(const ExpressionArray& params)
 
 namespace {
 
-enum
+[[noreturn]] void Raise(const platform::regex::Failure& failure)
 {
-    kPattern,
-    kIgnoreCase,
-    kGlobal,
-    kTest,
-};
-
-// A failed automation call: its code (the script error's own for an exception)
-// and text.
-struct CallResult
-{
-    HRESULT hr = S_OK;
-    Textura::StringT<char16_t> message;
-};
-
-CallResult Invoke(IDispatch* object, DISPID id, WORD flags, VARIANT* arg, VARIANT* result)
-{
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{arg, nullptr, arg ? 1u : 0u, 0u};
-    if (flags == DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
-    EXCEPINFO info{};
-    CallResult call;
-    call.hr = object->Invoke(id, IID_NULL, 0, flags, &params, result, &info, nullptr);
-    if (call.hr == DISP_E_EXCEPTION) {
-        if (info.scode != 0)
-            call.hr = info.scode;
-        if (info.bstrDescription)
-            call.message = Textura::StringT<char16_t>(info.bstrDescription,
-                                                      static_cast<int>(SysStringLen(info.bstrDescription)));
-    }
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrHelpFile);
-    if (FAILED(call.hr) && call.message.IsEmpty())
-        call.message = vosk::GetMessageFromComError(call.hr);
-    return call;
+    Faulter::ThrowExceptionWithCode_(failure.code, failure.text.data(),
+                                     static_cast<int>(failure.text.size()));
 }
 
-[[noreturn]] void Raise(const CallResult& call)
+std::u16string_view View(const Textura::StringT<char16_t>& text)
 {
-    Faulter::ThrowExceptionWithCode_(call.hr, call.message.c_str(), call.message.Length());
+    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length()));
 }
 
-void Check(const CallResult& call)
+// Patterns are told apart by their code units: texts that collate alike are
+// different patterns all the same. A pattern read from the same literal shares its
+// characters with the one kept.
+bool SameUnits(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b)
 {
-    if (FAILED(call.hr))
-        Raise(call);
-}
-
-// A BSTR argument owned for the length of one call.
-class TextArg
-{
-public:
-    explicit TextArg(const Textura::StringT<char16_t>& text)
-    {
-        VariantInit(&m_Value);
-        m_Value.vt = VT_BSTR;
-        m_Value.bstrVal = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.Length()));
-        if (!m_Value.bstrVal)
-            vosk::CheckComError(E_OUTOFMEMORY);
-    }
-    ~TextArg() { VariantClear(&m_Value); }
-    TextArg(const TextArg&) = delete;
-    TextArg& operator=(const TextArg&) = delete;
-    VARIANT* Get() { return &m_Value; }
-
-private:
-    VARIANT m_Value;
-};
-
-VARIANT BoolArg(bool value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
-}
-
-// Test(text): the call's outcome and, when it succeeded, whether it matched.
-CallResult Test(IDispatch* object, DISPID id, const Textura::StringT<char16_t>& text, bool& matched)
-{
-    TextArg arg(text);
-    VARIANT result;
-    VariantInit(&result);
-    CallResult call = Invoke(object, id, DISPATCH_METHOD, arg.Get(), &result);
-    matched = SUCCEEDED(call.hr) && result.vt == VT_BOOL && result.boolVal == VARIANT_TRUE;
-    VariantClear(&result);
-    return call;
+    return a.Length() == b.Length() && (a.c_str() == b.c_str() || View(a) == View(b));
 }
 
 } // namespace
@@ -472,61 +437,53 @@ Method_MatchRegExp::~Method_MatchRegExp() = default;
 
 void Method_MatchRegExp::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 {
+    result = AsLiteral(New<BoolLiteral>(Evaluate_(context)));
+}
+
+void Method_MatchRegExp::EvaluateTruth_(const EvalContextBase& context, bool& result) const
+{
+    result = Evaluate_(context);
+}
+
+bool Method_MatchRegExp::Evaluate_(const EvalContextBase& context) const
+{
     CONDITION_ASSERT(m_Params.Count() == 2, "m_Params.Count() == 2");
-    LiteralPtr term(New<StringLiteral>());
-    m_Params[0]->Evaluate(context, term);
-    if (!term->IsStringLiteral())
+    Textura::StringT<char16_t> textBuffer, patternBuffer;
+    const Textura::StringT<char16_t>* text = m_Params[0]->EvaluateText_(context, textBuffer);
+    if (!text)
         Faulter::ThrowException(u"Expected string literals in MatchRegExp method, 1-st patameter 'term'");
-    const Textura::StringT<char16_t> text = term->AsStringLiteral()->GetValue();
-    LiteralPtr regexp(New<StringLiteral>());
-    m_Params[1]->Evaluate(context, regexp);
-    if (!regexp->IsStringLiteral())
+    const Textura::StringT<char16_t>* pattern = m_Params[1]->EvaluateText_(context, patternBuffer);
+    if (!pattern)
         Faulter::ThrowException(u"Expected string literals in MatchRegExp method, 2-nd parameter 'regexp'");
-    const Textura::StringT<char16_t> pattern = regexp->AsStringLiteral()->GetValue();
-    result = AsLiteral(New<BoolLiteral>(Match(text, pattern)));
+    return Match(*text, *pattern);
 }
 
 bool Method_MatchRegExp::Match(const Textura::StringT<char16_t>& text,
                                const Textura::StringT<char16_t>& pattern) const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_pRegExp.IsNull()) {
-        IDispatch* object = nullptr;
-        vosk::CheckComError(platform::script::CreateRegExpObject(CLSID_RegExp, IID_IDispatch,
-                                                                 reinterpret_cast<void**>(&object)));
-        Holdwell::CoPtr<IDispatch> created(object);
-        static const char16_t* const kNames[] = {u"Pattern", u"IgnoreCase", u"Global", u"Test"};
-        for (int i = 0; i < 4; ++i) {
-            LPOLESTR name = const_cast<LPOLESTR>(kNames[i]);
-            vosk::CheckComError(created->GetIDsOfNames(IID_NULL, &name, 1, 0, &m_DispIds[i]));
-        }
-        m_pRegExp = created;
-        m_bPatternSet = false;
-    }
-    IDispatch* object = m_pRegExp.Get();
-    if (!m_bPatternSet || !(m_Pattern == pattern)) {
-        m_bPatternSet = false;
-        TextArg patternArg(pattern);
-        Check(Invoke(object, m_DispIds[kPattern], DISPATCH_PROPERTYPUT, patternArg.Get(), nullptr));
-        VARIANT ignoreCase = BoolArg(!m_bCaseSensitive);
-        Check(Invoke(object, m_DispIds[kIgnoreCase], DISPATCH_PROPERTYPUT, &ignoreCase, nullptr));
-        VARIANT global = BoolArg(true);
-        Check(Invoke(object, m_DispIds[kGlobal], DISPATCH_PROPERTYPUT, &global, nullptr));
-        // A pattern is checked on the empty text, so that a bad one fails whatever
-        // the text.
-        bool matched = false;
-        CallResult check = Test(object, m_DispIds[kTest], Textura::StringT<char16_t>(), matched);
-        if (FAILED(check.hr)) {
-            if (check.message.IsEmpty())
-                check.message = u"Invalid expression";
-            Raise(check);
+    if (!m_Regex.IsCompiled() || !SameUnits(m_Pattern, pattern)) {
+        switch (m_Regex.Compile(View(pattern), {!m_bCaseSensitive, false})) {
+        case platform::regex::CompileStatus::Compiled:
+            break;
+        case platform::regex::CompileStatus::Invalid:
+            Raise(platform::regex::kInvalidPattern);
+        case platform::regex::CompileStatus::OutOfMemory:
+            Raise(platform::regex::kOutOfMemory);
         }
         m_Pattern = pattern;
-        m_bPatternSet = true;
     }
-    bool matched = false;
-    Check(Test(object, m_DispIds[kTest], text, matched));
-    return matched;
+    switch (m_Regex.Match(View(text))) {
+    case platform::regex::MatchStatus::Matched:
+        return true;
+    case platform::regex::MatchStatus::NoMatch:
+        return false;
+    case platform::regex::MatchStatus::LimitReached:
+        Raise(platform::regex::kLimitReached);
+    case platform::regex::MatchStatus::Failed:
+        break;
+    }
+    Raise(platform::regex::kMatchFailed);
 }
 
 // ---- operators ------------------------------------------------------------------------
