@@ -5,7 +5,10 @@
 // exactly the same markup; the peer's walk over a flat list is the cheaper half.
 //
 // Loading from memory, beside a bare libxml2 SAX2 parse of the same bytes: the tags
-// alone (a document of the 5,000 tags as the writer writes them) and the whole set.
+// alone (a document of the 5,000 tags as the writer writes them) and the whole set,
+// each read into the one set that every read clears first; and a definition file of
+// the size a logon reads (2,100 tags, 300 segments of 45 field definitions, about
+// 2.3 MB) read into a new set each time, the sets made and ended outside the timing.
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
@@ -23,6 +26,7 @@
 #include <libxml/xmlwriter.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,12 +45,12 @@ Textura::StringT<char16_t> S(const std::string& ascii)
     return Textura::StringT<char16_t>(wide.c_str(), static_cast<int>(wide.size()));
 }
 
-DefinitionSetPtr SyntheticSet(bool withSegments)
+DefinitionSetPtr SyntheticSet(int tagCount, int segmentCount, int fieldsPerSegment)
 {
     const DefinitionSetPtr set = CreateDefinitionSet(false);
     set->SetName(u"Synthetic");
     std::vector<TagPtr> tags;
-    for (int i = 0; i < kTags; ++i) {
+    for (int i = 0; i < tagCount; ++i) {
         const TagPtr tag = CreateTag(false);
         tag->SetID(S("Tag" + std::to_string(i)));
         tag->SetType(i % 3 == 0 ? ttInteger : ttText);
@@ -57,15 +61,13 @@ DefinitionSetPtr SyntheticSet(bool withSegments)
         set->AddTag(tag);
         tags.push_back(tag);
     }
-    if (!withSegments)
-        return set;
-    for (int s = 0; s < kSegments; ++s) {
+    for (int s = 0; s < segmentCount; ++s) {
         const SegmentPtr segment = CreateSegment(false);
         segment->SetID(S("Seg" + std::to_string(s)));
-        segment->SetKeyTag(tags[s % kTags]); // every segment a file holds names its key tag
-        for (int f = 0; f < kFieldsPerSegment; ++f) {
+        segment->SetKeyTag(tags[s % tagCount]); // every segment a file holds names its key tag
+        for (int f = 0; f < fieldsPerSegment; ++f) {
             const FieldDefPtr field = FieldDef::Create(false);
-            field->SetTag(tags[(s * kFieldsPerSegment + f) % kTags]);
+            field->SetTag(tags[(s * fieldsPerSegment + f) % tagCount]);
             field->SetDisplayLabel(0x409, S("Field " + std::to_string(f)));
             field->SetMaxOccurs(f % 4 + 1);
             segment->AddFieldDef(field);
@@ -77,7 +79,7 @@ DefinitionSetPtr SyntheticSet(bool withSegments)
 
 const DefinitionSetPtr& Set()
 {
-    static const DefinitionSetPtr set = SyntheticSet(true);
+    static const DefinitionSetPtr set = SyntheticSet(kTags, kSegments, kFieldsPerSegment);
     return set;
 }
 
@@ -198,7 +200,7 @@ BENCHMARK(BM_WriteDefinitionSet__xmlTextWriter)->Unit(benchmark::kMillisecond);
 
 const std::string& TagsDocument()
 {
-    static const std::string xml = WriteWithXMLDefWriter(SyntheticSet(false));
+    static const std::string xml = WriteWithXMLDefWriter(SyntheticSet(kTags, 0, 0));
     return xml;
 }
 
@@ -257,5 +259,44 @@ void BM_LoadDefinitionSet__sax(benchmark::State& state)
     ParseWithSax(state, WholeDocument());
 }
 BENCHMARK(BM_LoadDefinitionSet__sax)->Unit(benchmark::kMillisecond);
+
+constexpr int kFileTags = 2100;
+constexpr int kFileSegments = 300;
+constexpr int kFileFieldsPerSegment = 45;
+
+const std::string& FileDocument()
+{
+    static const std::string xml =
+        WriteWithXMLDefWriter(SyntheticSet(kFileTags, kFileSegments, kFileFieldsPerSegment));
+    return xml;
+}
+
+void BM_ReadDefinitionFile(benchmark::State& state)
+{
+    const std::string& xml = FileDocument();
+    const Textura::LightStringT<char> text(xml.c_str(), static_cast<int>(xml.size()));
+    std::unique_ptr<Holdwell::AutoObjectBase<XMLDefReader>> reader;
+    DefinitionSetPtr set;
+    for (auto _ : state) {
+        // A reader holds the set it read last: both end outside the timing.
+        state.PauseTiming();
+        reader.reset();
+        set = CreateDefinitionSet(false);
+        reader = std::make_unique<Holdwell::AutoObjectBase<XMLDefReader>>(false);
+        state.ResumeTiming();
+        reader->ReadFromString(text, set);
+        benchmark::DoNotOptimize(set->GetTagCount());
+    }
+    if (set->GetTagCount() != kFileTags || set->GetSegmentCount() != kFileSegments)
+        state.SkipWithError("the set did not load whole");
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
+}
+BENCHMARK(BM_ReadDefinitionFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDefinitionFile__sax(benchmark::State& state)
+{
+    ParseWithSax(state, FileDocument());
+}
+BENCHMARK(BM_ReadDefinitionFile__sax)->Unit(benchmark::kMillisecond);
 
 } // namespace
