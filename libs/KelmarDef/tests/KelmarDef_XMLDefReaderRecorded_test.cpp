@@ -1,7 +1,8 @@
-// The reader builds the sets it built when these records were made: each definition
-// fixture (the sample definition and the reader's fuzz seeds) is read, and what the
-// read reported and what the definition writer then writes of the set are compared
-// byte for byte with the record in tests/data/recorded/<fixture>.txt.
+// The reader builds the sets it built when these records were made: each recorded
+// definition fixture (tests/data/recorded/definition.txt for the sample definition,
+// seed-<name>.txt for the reader's fuzz seed <name>.xml) is read, and what the read
+// reported and what the definition writer then writes of the set are compared byte
+// for byte with its record.
 //
 // A record: "result: <read | not read | raised <line>: <message>>", each error and
 // warning as "error <line>: <message>" / "warning <line>: <message>", then the set as
@@ -62,28 +63,28 @@ std::string Record(const std::string& xml, bool keepReading)
 
 TEST(XMLDefReaderRecorded, EveryFixtureReadsIntoTheSetRecordedForIt)
 {
-    const std::filesystem::path recorded = std::filesystem::path(KELMAR_TEST_DATA) / "recorded";
-    struct Fixture
-    {
-        std::string name;
+    const std::filesystem::path data(KELMAR_TEST_DATA);
+    int fixtures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "recorded")) {
+        const std::string name = entry.path().stem().string();
         std::string xml;
-        bool keepReading;
-    };
-    std::vector<Fixture> fixtures{
-        {"definition", KelmarTest::ReadFile(std::filesystem::path(KELMAR_TEST_DATA) / "definition.xml"),
-         false}};
-    // A seed's first byte is the fuzz target's error policy: odd keeps errors.
-    for (const auto& entry : std::filesystem::directory_iterator(KELMAR_DEF_READER_SEEDS)) {
-        const std::string bytes = KelmarTest::ReadFile(entry.path());
-        ASSERT_FALSE(bytes.empty()) << entry.path();
-        fixtures.push_back({"seed-" + entry.path().stem().string(), bytes.substr(1), (bytes[0] & 1) != 0});
+        bool keepReading = false;
+        if (name == "definition") {
+            xml = KelmarTest::ReadFile(data / "definition.xml");
+        } else {
+            ASSERT_EQ(name.rfind("seed-", 0), 0u) << name;
+            // A seed's first byte is the fuzz target's error policy: odd keeps errors.
+            const std::filesystem::path seed =
+                std::filesystem::path(KELMAR_DEF_READER_SEEDS) / (name.substr(5) + ".xml");
+            const std::string bytes = KelmarTest::ReadFile(seed);
+            ASSERT_FALSE(bytes.empty()) << seed;
+            xml = bytes.substr(1);
+            keepReading = (bytes[0] & 1) != 0;
+        }
+        EXPECT_EQ(Record(xml, keepReading), KelmarTest::ReadFile(entry.path())) << name;
+        ++fixtures;
     }
-    ASSERT_GE(fixtures.size(), 12u);
-    for (const Fixture& fixture : fixtures) {
-        const std::filesystem::path file = recorded / (fixture.name + ".txt");
-        ASSERT_TRUE(std::filesystem::exists(file)) << file;
-        EXPECT_EQ(Record(fixture.xml, fixture.keepReading), KelmarTest::ReadFile(file)) << fixture.name;
-    }
+    EXPECT_GE(fixtures, 13);
 }
 
 } // namespace
