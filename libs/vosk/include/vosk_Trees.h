@@ -28,6 +28,17 @@
 // Ownership: a node is held by the list it stands in (its parent's children or its
 // tree's roots) and by whatever pointers callers keep; parent and tree pointers never
 // own. A node taken out of its list and held by nobody else is destroyed.
+//
+// Depth: nothing here recurses once per level. The hooks that run for a whole
+// subtree (AddingTo ... RemoveFromCompleted) are walked with a stack on the heap:
+// TreeChanging, TreeChanged and TreeChangeCompleted call the hook on every node of
+// the subtree, parents before children when a subtree enters a tree and children
+// before parents when it leaves one, and a template hook called by such a walk does
+// only its own node's step. An override calls the template's version first and then
+// does its own work, so that this work, too, runs once per node in the walk's order.
+// A dying node's children are released after its own destructor has detached them,
+// by the outermost dying node of the thread, in the order a recursion would take.
+// Levels are kept for the nodes in a tree; a node in no tree counts its ancestors.
 #pragma once
 
 #include "vosk_Assert.h"
@@ -35,6 +46,10 @@
 #include "vosk_Iterators.h"
 
 #include <Holdwell_RefPtr.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace vosk {
 namespace Trees {
@@ -139,34 +154,40 @@ public:
     TreeNodeT& operator=(const TreeNodeT&) = delete;
 
     // Detaches the children, last to first, each with the full phases of hooks (the
-    // dying node's own hooks are this template's); a child held by nobody else dies.
+    // dying node's own hooks are this template's); a child held by nobody else dies
+    // (see Depth in the file comment).
     virtual ~TreeNodeT()
     {
-        DetachAll_(m_Children, false);
+        ReleaseChildren_();
         m_pParent = nullptr;
     }
 
-    // Hooks on the node that moves (called for its whole subtree where the tree changes).
+    // Hooks on the node that moves, called for its whole subtree where the tree
+    // changes. Called from outside a walk, the template's version also walks the
+    // node's descendants.
     virtual void AddedTo(Tree* tree)
     {
         if (!tree)
             return;
         tree->Added(Self());
-        ForEachChild([tree](Node* child) { child->AddedTo(tree); });
+        if (!m_bWalkStep)
+            WalkPreOrder_(false, [tree](Node* node) { node->AddedTo(tree); });
     }
     virtual void AddToCompleted(Tree* tree)
     {
         if (!tree)
             return;
         tree->AddCompleted(Self());
-        ForEachChild([tree](Node* child) { child->AddToCompleted(tree); });
+        if (!m_bWalkStep)
+            WalkPreOrder_(false, [tree](Node* node) { node->AddToCompleted(tree); });
     }
     virtual void AddingTo(Tree* tree)
     {
         if (!tree)
             return;
         tree->Adding(Self());
-        ForEachChild([tree](Node* child) { child->AddingTo(tree); });
+        if (!m_bWalkStep)
+            WalkPreOrder_(false, [tree](Node* node) { node->AddingTo(tree); });
     }
 
     // Hooks on a parent.
@@ -178,7 +199,8 @@ public:
         VOSK_ASSERT(pNode != nullptr, "pNode != NULL", Private::kTreesFile, 2201);
         if (pNode == Self())
             Err_Tree_SetParentToSelf();
-        if (IsDescendantOf(pNode))
+        // A node without children is nobody's ancestor: adding a leaf needs no climb.
+        if (!pNode->m_Children.IsEmpty() && IsDescendantOf(pNode))
             Err_Tree_SetParentToDescendant();
     }
     virtual void ChildRemoved(Node*) {}
@@ -205,21 +227,24 @@ public:
     {
         if (!tree)
             return;
-        ForEachChild([tree](Node* child) { child->RemovedFrom(tree); });
+        if (!m_bWalkStep)
+            WalkPostOrder_(false, [tree](Node* node) { node->RemovedFrom(tree); });
         tree->Removed(Self());
     }
     virtual void RemoveFromCompleted(Tree* tree)
     {
         if (!tree)
             return;
-        ForEachChild([tree](Node* child) { child->RemoveFromCompleted(tree); });
+        if (!m_bWalkStep)
+            WalkPostOrder_(false, [tree](Node* node) { node->RemoveFromCompleted(tree); });
         tree->RemoveCompleted(Self());
     }
     virtual void RemovingFrom(Tree* tree)
     {
         if (!tree)
             return;
-        ForEachChild([tree](Node* child) { child->RemovingFrom(tree); });
+        if (!m_bWalkStep)
+            WalkPostOrder_(false, [tree](Node* node) { node->RemovingFrom(tree); });
         tree->Removing(Self());
     }
 
@@ -227,28 +252,43 @@ public:
     {
         if (oldTree == newTree)
             return;
-        RemovedFrom(oldTree);
-        AddedTo(newTree);
+        if (oldTree)
+            WalkPostOrder_(true, [oldTree](Node* node) { node->RemovedFrom(oldTree); });
+        if (newTree)
+            WalkPreOrder_(true, [newTree](Node* node) { node->AddedTo(newTree); });
     }
     virtual void TreeChangeCompleted(Tree* oldTree, Tree* newTree)
     {
         if (oldTree == newTree)
             return;
-        RemoveFromCompleted(oldTree);
-        AddToCompleted(newTree);
+        if (oldTree)
+            WalkPostOrder_(true, [oldTree](Node* node) { node->RemoveFromCompleted(oldTree); });
+        if (newTree)
+            WalkPreOrder_(true, [newTree](Node* node) { node->AddToCompleted(newTree); });
     }
     virtual void TreeChanging(Tree* oldTree, Tree* newTree)
     {
         if (oldTree == newTree)
             return;
-        RemovingFrom(oldTree);
-        AddingTo(newTree);
+        if (oldTree)
+            WalkPostOrder_(true, [oldTree](Node* node) { node->RemovingFrom(oldTree); });
+        if (newTree)
+            WalkPreOrder_(true, [newTree](Node* node) { node->AddingTo(newTree); });
     }
 
     Tree* GetTree() const { return m_pTree; }
     NodePtr GetParent() const { return m_pParent ? T::MakePtr(T::ToNode(m_pParent)) : NodePtr(); }
     Node* GetParent_() const { return m_pParent ? T::ToNode(m_pParent) : nullptr; }
-    int GetLevel() const { return m_nLevel; }
+    // Kept for a node in a tree; counted along the parents for one in none.
+    int GetLevel() const
+    {
+        if (m_pTree)
+            return m_nLevel;
+        int level = 0;
+        for (const TreeNodeT* p = m_pParent; p; p = p->m_pParent)
+            ++level;
+        return level;
+    }
     int GetSubtreeCount() const { return m_nSubtreeCount; }
     bool IsRoot() const { return m_pParent == nullptr; }
     const ChildList& GetChildren() const { return m_Children; }
@@ -351,10 +391,10 @@ public:
         VOSK_ASSERT(nDepth >= 0, "nDepth >= 0", Private::kTreesFile, 1551);
         if (nDepth == 0)
             return NodePtr();
-        const int limit = pAncestor->m_nLevel + nDepth;
+        const int limit = pAncestor->GetLevel() + nDepth;
         NodePtr q = GetRelativeNode(1);
         while (!q.IsNull() && q->IsDescendantOf(pAncestor)) {
-            if (q->m_nLevel <= limit)
+            if (q->GetLevel() <= limit)
                 return q;
             q = q->GetRelativeNode(1);
         }
@@ -488,8 +528,130 @@ protected:
 private:
     friend class TreeT<T>;
 
+    using Item = ListItem<NodePtr>;
+
+    // The children that dying nodes of this thread have detached and not yet let go,
+    // the next to go on top; `draining` while a dying node lets them go.
+    struct Dying
+    {
+        std::vector<NodePtr> nodes;
+        bool draining = false;
+    };
+    static Dying& Dying_()
+    {
+        static thread_local Dying dying;
+        return dying;
+    }
+
     Node* Self() { return T::ToNode(this); }
     const Node* Self() const { return T::ToNode(const_cast<TreeNodeT*>(this)); }
+
+    static TreeNodeT* Base(const Item* item) { return item->m_Value.Get(); }
+    const Item* FirstChildItem() const
+    {
+        return m_Children.IsEmpty() ? nullptr : m_Children.GetFirst().GetListIterator_().GetItem_();
+    }
+
+    // The subtree in pre-order (a node, then its children's subtrees first to last),
+    // with this node or without it. The next node is looked for after `f` has run on
+    // the one before, as a recursion would.
+    template <class F>
+    void ForEachPreOrder_(bool withSelf, F f)
+    {
+        if (withSelf)
+            f(this);
+        const Item* item = FirstChildItem();
+        if (!item)
+            return;
+        std::vector<const Item*> above; // the items of the ancestors below this node
+        while (item) {
+            f(Base(item));
+            if (const Item* first = Base(item)->FirstChildItem()) {
+                above.push_back(item);
+                item = first;
+                continue;
+            }
+            item = item->m_pNext;
+            while (!item && !above.empty()) {
+                item = above.back()->m_pNext;
+                above.pop_back();
+            }
+        }
+    }
+
+    // The subtree in post-order (a node's children's subtrees first to last, then the
+    // node), with this node or without it.
+    template <class F>
+    void ForEachPostOrder_(bool withSelf, F f)
+    {
+        std::vector<const Item*> pending; // each item lies above those of its ancestors
+        const auto descend = [&pending](const Item* item) {
+            for (; item; item = Base(item)->FirstChildItem())
+                pending.push_back(item);
+        };
+        descend(FirstChildItem());
+        while (!pending.empty()) {
+            const Item* item = pending.back();
+            pending.pop_back();
+            f(Base(item));
+            descend(item->m_pNext);
+        }
+        if (withSelf)
+            f(this);
+    }
+
+    // Calls a subtree hook on every node of the walk, each marked meanwhile so that
+    // the template's version leaves the node's descendants to the walk.
+    template <class F>
+    static void Step(TreeNodeT* node, F& hook)
+    {
+        struct Mark
+        {
+            TreeNodeT* node;
+            bool was;
+            ~Mark() { node->m_bWalkStep = was; }
+        } mark{node, node->m_bWalkStep};
+        node->m_bWalkStep = true;
+        hook(node->Self());
+    }
+    template <class F>
+    void WalkPreOrder_(bool withSelf, F hook)
+    {
+        ForEachPreOrder_(withSelf, [&hook](TreeNodeT* node) { Step(node, hook); });
+    }
+    template <class F>
+    void WalkPostOrder_(bool withSelf, F hook)
+    {
+        ForEachPostOrder_(withSelf, [&hook](TreeNodeT* node) { Step(node, hook); });
+    }
+
+    // The destructor's part: detaches the children last to first and leaves them to
+    // the outermost dying node, which lets them go one at a time, the last child first;
+    // the children of a child that dies then come before its siblings. So the nodes die
+    // in the order of a recursion, which never happens.
+    void ReleaseChildren_() noexcept
+    {
+        if (m_Children.IsEmpty())
+            return;
+        Dying& dying = Dying_();
+        const std::size_t mark = dying.nodes.size();
+        while (!m_Children.IsEmpty()) {
+            const NodePtr node = m_Children.GetLast().cref_At();
+            Location location;
+            node->MoveTo_(InsertSpec(), location);
+            dying.nodes.push_back(node);
+        }
+        std::reverse(dying.nodes.begin() + static_cast<std::ptrdiff_t>(mark), dying.nodes.end());
+        if (dying.draining)
+            return;
+        dying.draining = true;
+        while (!dying.nodes.empty()) {
+            NodePtr node = dying.nodes.back();
+            dying.nodes.pop_back();
+            node.Reset(); // may destroy it: its children join on top
+        }
+        dying.draining = false;
+    }
 
     const ChildList* HoldingList() const
     {
@@ -498,13 +660,6 @@ private:
         return m_pTree ? &m_pTree->m_Roots : nullptr;
     }
     static TreeNodeT* Base(const Location& position) { return position.cref_At().Get(); }
-
-    template <class F>
-    void ForEachChild(F f)
-    {
-        for (Location it = m_Children.GetFirst(); it.IsValid(); it.Next())
-            f(it.cref_At().Get());
-    }
 
     Location LastChildLocation() const { return m_Children.IsEmpty() ? Location() : m_Children.GetLast(); }
 
@@ -520,17 +675,17 @@ private:
         return location.IsValid() ? location.cref_At() : NodePtr();
     }
 
+    // A subtree shares one tree, so a node that has it already is done.
     void SetTree(Tree* tree)
     {
-        m_pTree = tree;
-        for (Location it = m_Children.GetFirst(); it.IsValid(); it.Next())
-            Base(it)->SetTree(tree);
+        if (m_pTree == tree)
+            return;
+        ForEachPreOrder_(true, [tree](TreeNodeT* node) { node->m_pTree = tree; });
     }
     void SetLevel(int level)
     {
         m_nLevel = level;
-        for (Location it = m_Children.GetFirst(); it.IsValid(); it.Next())
-            Base(it)->SetLevel(level + 1);
+        ForEachPreOrder_(false, [](TreeNodeT* node) { node->m_nLevel = node->m_pParent->m_nLevel + 1; });
     }
     static void AddToCounts(TreeNodeT* from, int delta)
     {
@@ -560,7 +715,8 @@ private:
                 AddToCounts(newParent, m_nSubtreeCount);
             }
         }
-        SetLevel(newParent ? newParent->m_nLevel + 1 : 0);
+        if (m_pTree)
+            SetLevel(newParent ? newParent->m_nLevel + 1 : 0);
     }
 
     // Kept as the base: a parent is reached while it dies, when its Node part is gone.
@@ -569,6 +725,7 @@ private:
     int m_nLevel = 0;
     ChildList m_Children;
     int m_nSubtreeCount = 1;
+    bool m_bWalkStep = false; // set while a walk calls one of the node's subtree hooks
 };
 
 template <class T>

@@ -4,6 +4,7 @@
 #include "vosk_Trees.h"
 
 #include <Holdwell_RefObject.h>
+#include <kelmar/testing/SmallStack.h>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,151 @@ TEST_F(Trees, NextNodeUpToDepthAndRootNodeLookup)
     EXPECT_TRUE(d->GetNextSibling().IsNull());
     EXPECT_TRUE(c->IsDescendantOf(a));
     EXPECT_FALSE(a->IsDescendantOf(a));
+}
+
+// Logs the subtree hooks after the template's version, the way a derived class
+// adds its own work to them.
+class HookedNode : public Node
+{
+public:
+    using Node::Node;
+    static NodePtr Make(const std::string& name) { return NodePtr(new HookedNode(name)); }
+
+    void AddingTo(Tree* tree) override { Node::AddingTo(tree), After("AddingTo", tree); }
+    void AddedTo(Tree* tree) override { Node::AddedTo(tree), After("AddedTo", tree); }
+    void RemovingFrom(Tree* tree) override { Node::RemovingFrom(tree), After("RemovingFrom", tree); }
+    void RemovedFrom(Tree* tree) override { Node::RemovedFrom(tree), After("RemovedFrom", tree); }
+
+private:
+    void After(const char* hook, Tree* tree)
+    {
+        if (tree)
+            Log(name + "." + hook);
+    }
+};
+
+TEST_F(Trees, SubtreeHooksRunOncePerNodeChildrenFirstWhenLeavingParentsFirstWhenEntering)
+{
+    Tree one("T1"), two("T2");
+    const NodePtr a = HookedNode::Make("A"), b = HookedNode::Make("B"), c = HookedNode::Make("C"),
+                  d = HookedNode::Make("D");
+    one.AddNode(a);
+    a->AddChild(b);
+    b->AddChild(d);
+    a->AddChild(c);
+    log.clear();
+
+    EXPECT_TRUE(two.AddNode(a));
+    const Texts leaving{"T1.Removing(D)", "D.RemovingFrom", "T1.Removing(B)", "B.RemovingFrom",
+                        "T1.Removing(C)", "C.RemovingFrom", "T1.Removing(A)", "A.RemovingFrom"};
+    const Texts entering{"T2.Adding(A)", "A.AddingTo", "T2.Adding(B)", "B.AddingTo",
+                         "T2.Adding(D)", "D.AddingTo", "T2.Adding(C)", "C.AddingTo"};
+    const Texts left{"T1.Removed(D)", "D.RemovedFrom", "T1.Removed(B)", "B.RemovedFrom",
+                     "T1.Removed(C)", "C.RemovedFrom", "T1.Removed(A)", "A.RemovedFrom"};
+    const Texts entered{"T2.Added(A)", "A.AddedTo", "T2.Added(B)", "B.AddedTo",
+                        "T2.Added(D)", "D.AddedTo", "T2.Added(C)", "C.AddedTo"};
+    Texts expected{"T1.RootRemoving(A)"};
+    expected.insert(expected.end(), leaving.begin(), leaving.end());
+    expected.insert(expected.end(), entering.begin(), entering.end());
+    expected.push_back("T2.RootAdding(A)");
+    expected.push_back("T1.RootRemoved(A)");
+    expected.insert(expected.end(), left.begin(), left.end());
+    expected.insert(expected.end(), entered.begin(), entered.end());
+    expected.push_back("T2.RootAdded(A)");
+    expected.insert(expected.end(), {"T1.RootRemoveCompleted(A)", "T1.RemoveCompleted(D)",
+                                     "T1.RemoveCompleted(B)", "T1.RemoveCompleted(C)",
+                                     "T1.RemoveCompleted(A)", "T2.AddCompleted(A)", "T2.AddCompleted(B)",
+                                     "T2.AddCompleted(D)", "T2.AddCompleted(C)", "T2.RootAddCompleted(A)"});
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(Shape(two), "T2[4]: A(0,4){B(1,2){D(2,1)} C(1,1)}");
+
+    // Called from outside a walk, a hook still reaches the whole subtree, each node once.
+    log.clear();
+    b->RemovedFrom(&two);
+    EXPECT_EQ(log, (Texts{"T2.Removed(D)", "D.RemovedFrom", "T2.Removed(B)", "B.RemovedFrom"}));
+    log.clear();
+    b->AddedTo(&two);
+    EXPECT_EQ(log, (Texts{"T2.Added(B)", "T2.Added(D)", "D.AddedTo", "B.AddedTo"}));
+}
+
+TEST_F(Trees, DyingNodesGoInTheOrderOfARecursion)
+{
+    {
+        Tree tree("T");
+        Grow(tree, "r{a{a1{x} a2} b{b1}} s");
+        log.clear();
+    }
+    const Texts destroyed{"r destroyed",  "b destroyed",  "b1 destroyed", "a destroyed",
+                          "a2 destroyed", "a1 destroyed", "x destroyed",  "s destroyed"};
+    Texts seen;
+    for (const std::string& entry : log)
+        if (entry.find(" destroyed") != std::string::npos)
+            seen.push_back(entry);
+    EXPECT_EQ(seen, destroyed);
+}
+
+// A chain of `depth` nodes in no tree, grown from the bottom up (each step touches
+// only the new top); its top.
+NodePtr Chain(int depth)
+{
+    NodePtr top = Node::Make("n");
+    for (int i = 1; i < depth; ++i) {
+        const NodePtr parent = Node::Make("n");
+        parent->AddChild(top);
+        top = parent;
+    }
+    return top;
+}
+
+// A chain far deeper than a recursion over its levels could go, on a small stack.
+TEST_F(Trees, ADeepChainEntersMovesLeavesAndDiesWithoutRecursion)
+{
+    g_log = nullptr; // the nodes' hooks log: a million lines would only slow the test
+    KelmarTest::RunOnSmallStack([] {
+        constexpr int kDepth = 30000;
+        vosk::Trees::TreeT<Identity> one, two;
+        // Grown from the bottom up outside any tree, then taken in whole.
+        NodePtr top = Chain(kDepth);
+        NodePtr middle = top, bottom = top;
+        for (int i = 1; i < kDepth; ++i) {
+            bottom = bottom->GetFirstChild();
+            if (i == kDepth - 1 - kDepth / 2)
+                middle = bottom;
+        }
+        EXPECT_EQ(bottom->GetLevel(), kDepth - 1);
+        ASSERT_TRUE(one.AddNode(top));
+        EXPECT_EQ(one.GetNodeCount(), kDepth);
+        EXPECT_EQ(top->GetSubtreeCount(), kDepth);
+        EXPECT_EQ(bottom->GetLevel(), kDepth - 1);
+        EXPECT_EQ(bottom->GetTree(), &one);
+
+        ASSERT_TRUE(two.AddNode(top));
+        EXPECT_EQ(one.GetNodeCount(), 0);
+        EXPECT_EQ(two.GetNodeCount(), kDepth);
+        EXPECT_EQ(bottom->GetTree(), &two);
+        EXPECT_EQ(top->GetRelativeNode(kDepth - 1), bottom);
+
+        ASSERT_TRUE(top->Detach());
+        EXPECT_EQ(two.GetNodeCount(), 0);
+        EXPECT_EQ(bottom->GetTree(), nullptr);
+        EXPECT_EQ(bottom->GetLevel(), kDepth - 1);
+
+        // Letting the top go frees the levels above the middle, which is held, and
+        // leaves the rest of the chain under it.
+        top = NodePtr();
+        EXPECT_EQ(middle->GetParent_(), nullptr);
+        EXPECT_EQ(middle->GetLevel(), 0);
+        EXPECT_EQ(middle->GetSubtreeCount(), kDepth / 2 + 1);
+        EXPECT_EQ(bottom->GetLevel(), kDepth / 2);
+        middle = NodePtr();
+        EXPECT_EQ(bottom->GetParent_(), nullptr);
+        EXPECT_EQ(bottom->GetLevel(), 0);
+
+        // A tree that dies with a chain in it.
+        vosk::Trees::TreeT<Identity> three;
+        three.AddNode(Chain(kDepth));
+        EXPECT_EQ(three.GetNodeCount(), kDepth);
+    });
 }
 
 } // namespace
