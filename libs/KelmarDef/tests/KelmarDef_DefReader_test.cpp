@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -477,6 +478,38 @@ TEST(DefReader, BlockRecordsNestByLevel)
         std::sort(blocks.begin(), blocks.end());
         EXPECT_EQ(c.blocks, blocks);
     }
+}
+
+// A chain of block levels goes as deep as the XML form lets a definition set go: a
+// deeper level is the line's error, and what lies above it stays.
+TEST(DefReader, BlockLevelsGoNoDeeperThanTheXMLForm)
+{
+    std::vector<std::string> lines{
+        Cols({{1, "tag"}, {5, "K"}, {32, "Text"}, {41, "5"}}),
+        Cols({{1, "seg"}, {5, "S"}, {32, "K"}}),
+        Cols({{1, "sgt"}, {9, "K"}}),
+        Cols({{1, "dtr"}, {5, "1"}, {10, "R"}, {23, "S"}, {32, "K"}}),
+    };
+    for (int level = 2; level <= 300; ++level)
+        lines.push_back(Cols({{1, "dtr"},
+                              {5, std::to_string(level)},
+                              {10, "B" + std::to_string(level)},
+                              {23, "S"},
+                              {32, "K"}}));
+    Recorder events;
+    const DefinitionSetPtr set = ReadText(Lines(lines), events);
+    std::vector<std::string> expected;
+    for (int level = 257; level <= 300; ++level)
+        expected.push_back("error " + std::to_string(level + 3) + ":5 DTR of level " + std::to_string(level) +
+                           " is nested deeper than the deepest level, 256.");
+    EXPECT_EQ(expected, events.Reports());
+    Holdwell::CoPtr<IDocumentDef> document;
+    ASSERT_TRUE(set->FindDocumentDef(u"R", document));
+    int count = 0, deepest = 0;
+    for (auto it = document->GetBlockDefs(); !it.AtEnd(); it.Next(), ++count)
+        deepest = std::max(deepest, it.c_At()->GetLevel());
+    EXPECT_EQ(256, count);
+    EXPECT_EQ(255, deepest);
 }
 
 // ---- the read and its events -----------------------------------------------------

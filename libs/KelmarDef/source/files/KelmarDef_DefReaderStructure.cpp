@@ -24,6 +24,10 @@ bool EqualsIC(const String& text, const char16_t* keyword)
     return text.CompareIC(Textura::LightStringT<char16_t>(keyword)) == 0;
 }
 
+// The deepest block level, the nesting the XML form of a definition set is held to:
+// a deeper chain is no document structure but a file built to exhaust the reader.
+constexpr int kMaxDtrLevel = 256;
+
 } // namespace
 
 void DefRecordReader::Sys()
@@ -269,6 +273,8 @@ void DefRecordReader::Dtr()
         Warn(u"DTR level expected.");
         return;
     }
+    if (level > kMaxDtrLevel)
+        Fail(u"DTR of level %d is nested deeper than the deepest level, %d.", level, kMaxDtrLevel);
     while (TopIs(tokBlockDef) && Top()->level >= level)
         m_State.tokens.pop_back();
     const DefToken* parent = Top();
