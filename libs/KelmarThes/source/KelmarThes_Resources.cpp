@@ -29,6 +29,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"Thesaurus with Name=%s no longer belongs to a thesaurus service; get it again."},
     {IDS_UNKNOWN_LINK_TYPE, u"Unbekannter Verknüpfungstyp %s zwischen ID_FROM = %s und ID_TO = %s.",
      u"Unknown link type %s between ID_FROM = %s and ID_TO = %s."},
+    {IDS_PATH_TOO_LONG, u"Ein Pfad des Thesaurusknotens mit ID=%s ist länger als %d Knoten.",
+     u"A path of thesaurus node with ID=%s is longer than %d nodes."},
+    {IDS_TOO_MANY_PATHS, u"Thesaurusknoten mit ID=%s hat mehr als %d Pfade.",
+     u"Thesaurus node with ID=%s has more than %d paths."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -15,6 +15,8 @@ enum : unsigned
     IDS_NODE_DETACHED = 1004,
     IDS_THESAURUS_DETACHED = 1005,
     IDS_UNKNOWN_LINK_TYPE = 1006,
+    IDS_PATH_TOO_LONG = 1007,
+    IDS_TOO_MANY_PATHS = 1008,
 };
 
 // The text of an entry in the current language, narrow in the ANSI code page; a

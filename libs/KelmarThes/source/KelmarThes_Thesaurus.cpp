@@ -395,37 +395,90 @@ ThesIterator Thesaurus::GetIterator(const String& idPath)
 
 namespace {
 
-// The paths of `node`, recursively upwards; a parent already on the way up is not
-// taken again, so a cycle in stored data ends the walk.
-void CollectPaths(ThesNode* node, std::vector<ThesNode*>& way, std::vector<PathInfo>& out)
+// The bounds of the paths of one node: a thesaurus is far shallower, and a node
+// far less often reached, in any description; beyond them lies a polyhierarchy whose
+// paths multiply with every level (or stored data built to exhaust the walk).
+constexpr std::size_t kMaxPathNodes = 256;
+constexpr std::size_t kMaxPaths = 10000;
+
+// IDs and descriptors of the nodes from `top` down to `bottom`, each joined by "\";
+// each text is built once, at its final length.
+template <class It, class NodeOf>
+PathInfo JoinPath(It top, It bottom, NodeOf nodeOf)
 {
-    node->LoadParentNodes();
-    const std::vector<NodePtr> parents = Counted(node->m_ParentList);
-    way.push_back(node);
-    bool any = false;
-    for (const NodePtr& parent : parents) {
-        if (std::find(way.begin(), way.end(), parent.Get()) != way.end())
-            continue;
-        any = true;
-        std::vector<PathInfo> above;
-        CollectPaths(parent.Get(), way, above);
-        for (const PathInfo& path : above)
-            out.emplace_back(path.m_IDPath + String(u"\\") + node->GetID(),
-                             path.m_DescrPath + String(u"\\") + node->GetDescriptor());
+    std::u16string ids, descriptors;
+    const auto append = [](std::u16string& out, const String& text) {
+        if (!out.empty())
+            out += u'\\';
+        out.append(text.IsEmpty() ? u"" : text.c_str(), static_cast<size_t>(text.Length()));
+    };
+    for (It it = top; it != bottom; ++it) {
+        const ThesNode* node = nodeOf(*it);
+        append(ids, node->GetID());
+        append(descriptors, node->GetDescriptor());
     }
-    way.pop_back();
-    if (!any)
-        out.emplace_back(node->GetID(), node->GetDescriptor());
+    return PathInfo(String(ids.data(), static_cast<int>(ids.size())),
+                    String(descriptors.data(), static_cast<int>(descriptors.size())));
+}
+
+[[noreturn]] void ErrPaths(unsigned id, const char* idText, const ThesNode* node, std::size_t bound)
+{
+    Faulter::ThrowException(Private::LoadStringW(id, idText).c_str(), node->GetID().SQuote(),
+                            static_cast<int>(bound));
+}
+
+// The paths of `start` upwards, in the order of a depth-first walk over the parent
+// lists: every path through a node's first parent before those through its second.
+// A parent already on the way up is not taken again, so a cycle in stored data ends
+// the walk; a node with no other parent is the top of a path. The walk keeps its way
+// on the heap; a longer path or more paths than the bounds allow raise an error
+// naming the node.
+std::vector<PathInfo> CollectPaths(ThesNode* start)
+{
+    struct Step
+    {
+        ThesNode* node;
+        std::vector<NodePtr> parents; // counted: loading a list never frees a node
+        std::size_t next;
+        bool above; // a path went on through a parent
+    };
+    std::vector<Step> way; // from `start` upwards
+    std::unordered_set<const ThesNode*> onWay;
+    std::vector<PathInfo> found;
+    const auto enter = [&](ThesNode* node) {
+        if (way.size() == kMaxPathNodes)
+            ErrPaths(Private::IDS_PATH_TOO_LONG, "IDS_PATH_TOO_LONG", start, kMaxPathNodes);
+        node->LoadParentNodes();
+        way.push_back(Step{node, Counted(node->m_ParentList), 0, false});
+        onWay.insert(node);
+    };
+    enter(start);
+    while (!way.empty()) {
+        Step& step = way.back();
+        if (step.next < step.parents.size()) {
+            ThesNode* parent = step.parents[step.next++].Get();
+            if (onWay.count(parent) == 0) {
+                step.above = true;
+                enter(parent);
+            }
+            continue;
+        }
+        if (!step.above) {
+            if (found.size() == kMaxPaths)
+                ErrPaths(Private::IDS_TOO_MANY_PATHS, "IDS_TOO_MANY_PATHS", start, kMaxPaths);
+            found.push_back(JoinPath(way.rbegin(), way.rend(), [](const Step& s) { return s.node; }));
+        }
+        onWay.erase(step.node);
+        way.pop_back();
+    }
+    return found;
 }
 
 } // namespace
 
 void Thesaurus::AppendPaths(PathInserter& paths, ThesNode* node)
 {
-    std::vector<ThesNode*> way;
-    std::vector<PathInfo> found;
-    CollectPaths(node, way, found);
-    for (const PathInfo& path : found)
+    for (const PathInfo& path : CollectPaths(node))
         paths.Add(path);
 }
 

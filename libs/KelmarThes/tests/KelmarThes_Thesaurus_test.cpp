@@ -4,6 +4,7 @@
 #include "KelmarThes_ThesaurusImpl.h"
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/SmallStack.h>
 
 #include <gtest/gtest.h>
 
@@ -525,4 +526,110 @@ TEST_F(ThesaurusTest, CyclesInStoredDataEndTheWalksUp)
         EXPECT_EQ((PathList{{u"A\\B\\C", u"Alpha\\Beta\\Gamma"}}), Paths(paths));
         service->DiscardCache();
     }
+}
+
+namespace {
+
+std::u16string Numbered(const std::u16string& prefix, int n)
+{
+    const std::string digits = std::to_string(n);
+    return prefix + std::u16string(digits.begin(), digits.end());
+}
+
+// Stores a node with the given parents (none: a root) and consistent counts.
+void StoreNode(MemoryThesStore& store, const std::u16string& thesID, const std::u16string& id,
+               const std::vector<std::u16string>& parents, int children)
+{
+    StoredNode& node = store.AddNode(thesID, id, u"d" + id);
+    node.childCount = children;
+    node.parentLinkCount = node.externLinkCount = parents.empty() ? 1 : static_cast<int>(parents.size());
+    if (parents.empty())
+        store.AddLink(u"0", id, u"ParentChild");
+    for (const std::u16string& parent : parents)
+        store.AddLink(parent, id, u"ParentChild");
+}
+
+// The paths of the lattice node `which` at `level` as the walk up gives them: those
+// through the A above before those through the B above.
+std::vector<std::u16string> LatticePaths(char16_t which, int level)
+{
+    const std::u16string self = Numbered(std::u16string(1, which), level);
+    if (level == 1)
+        return {self};
+    std::vector<std::u16string> paths;
+    for (const char16_t above : {u'A', u'B'})
+        for (const std::u16string& path : LatticePaths(above, level - 1))
+            paths.push_back(path + u"\\" + self);
+    return paths;
+}
+
+} // namespace
+
+// A chain of 10,000 levels: a path is at most 256 nodes long; one longer is refused
+// with an error naming the node, and the walk needs no stack for its depth.
+TEST_F(ThesaurusTest, APathIsAtMost256NodesLong)
+{
+    constexpr int kLevels = 10000;
+    store->AddThesaurus(u"T4", u"Chain", Day(10));
+    for (int level = 1; level <= kLevels; ++level)
+        StoreNode(*store, u"T4", Numbered(u"N", level),
+                  level == 1 ? std::vector<std::u16string>{} : std::vector{Numbered(u"N", level - 1)},
+                  level < kLevels ? 1 : 0);
+    const IThesaurusPtr thes = Get(u"Chain");
+    KelmarTest::RunOnSmallStack([&] {
+        vosk::ArrayT<KelmarThes::PathInfo> paths;
+        vosk::ArrayInserterT<KelmarThes::PathInfo> into(&paths);
+        thes->GetPaths(into, u"N256");
+        ASSERT_EQ(1, paths.Count());
+        std::u16string ids = u"N1";
+        for (int level = 2; level <= 256; ++level)
+            ids += u"\\" + Numbered(u"N", level);
+        EXPECT_EQ(ids, U(paths[0].m_IDPath));
+        EXPECT_EQ(u"dN1\\dN2", U(paths[0].m_DescrPath).substr(0, 7));
+
+        for (const char16_t* id : {u"N257", u"N10000"}) {
+            EXPECT_EQ("A path of thesaurus node with ID='" + Narrow(id) + "' is longer than 256 nodes.",
+                      RaisedText([&] { thes->GetPaths(into, id); }));
+            EXPECT_EQ(0, paths.Count());
+        }
+        EXPECT_EQ("A path of thesaurus node with ID='N10000' is longer than 256 nodes.",
+                  RaisedText([&] { thes->FindPathsByDescriptor(u"dN10000", into); }));
+    });
+}
+
+// Two nodes a level, each under both nodes of the level above: a node of level n
+// has 2^(n-1) paths. They come in the order of the walk up, and more than 10,000
+// are refused with an error naming the node.
+TEST_F(ThesaurusTest, ANodeHasAtMost10000Paths)
+{
+    constexpr int kLevels = 16;
+    store->AddThesaurus(u"T5", u"Lattice", Day(10));
+    for (int level = 1; level <= kLevels; ++level)
+        for (const char16_t* which : {u"A", u"B"})
+            StoreNode(*store, u"T5", Numbered(which, level),
+                      level == 1 ? std::vector<std::u16string>{}
+                                 : std::vector{Numbered(u"A", level - 1), Numbered(u"B", level - 1)},
+                      level < kLevels ? 2 : 0);
+    const IThesaurusPtr thes = Get(u"Lattice");
+    vosk::ArrayT<KelmarThes::PathInfo> paths;
+    vosk::ArrayInserterT<KelmarThes::PathInfo> into(&paths);
+
+    thes->GetPaths(into, u"B13");
+    const std::vector<std::u16string> expected = LatticePaths(u'B', 13);
+    ASSERT_EQ(4096u, expected.size());
+    std::vector<std::u16string> ids;
+    for (int i = 0; i < paths.Count(); ++i)
+        ids.push_back(U(paths[i].m_IDPath));
+    EXPECT_EQ(expected, ids);
+    EXPECT_EQ(u"dA1\\dA2\\dA3", U(paths[0].m_DescrPath).substr(0, 11));
+    thes->GetPaths(into, u"A14");
+    EXPECT_EQ(8192, paths.Count());
+
+    for (const char16_t* id : {u"A15", u"B16"}) {
+        EXPECT_EQ("Thesaurus node with ID='" + Narrow(id) + "' has more than 10000 paths.",
+                  RaisedText([&] { thes->GetPaths(into, id); }));
+        EXPECT_EQ(0, paths.Count());
+    }
+    EXPECT_EQ("Thesaurus node with ID='A16' has more than 10000 paths.",
+              RaisedText([&] { thes->FindPathsByDescriptor(u"dA16", into); }));
 }
