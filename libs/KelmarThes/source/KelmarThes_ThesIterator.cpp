@@ -6,10 +6,12 @@
 
 #include <Faulter_Errors.h>
 #include <Textura_Functions.h>
-#include <vosk_Stacks.h>
 
-#include <algorithm>
-#include <string>
+#include <cstddef>
+#include <cstdint>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace KelmarThes {
 
@@ -23,7 +25,10 @@ using NodePtr = Holdwell::CoPtr<ThesNode>;
 } // namespace
 
 // The walking object behind a ThesIterator. The stack holds the ancestors of the
-// current node on the path that reached it, the top of the path at the bottom.
+// current node on the path that reached it, the top of the path at the bottom, each
+// with the place of the path's next node in its child list: a step to a sibling
+// follows the list from there while the list lost no entry since, and looks the node
+// up in the list otherwise (see ThesNode::GetChildRemovals).
 //
 // A node that is already on the stack counts as a leaf at that position: a
 // parent/child cycle in stored data would otherwise make the walk endless.
@@ -66,7 +71,7 @@ public:
                 if (!node->HasChild(next.Get()))
                     Faulter::ThrowException("Could not resolve Thesaurus IDPath '%s'",
                                             Textura::StringT<char>(idPath));
-                m_Stack.Push(node);
+                Push(node, nullptr);
             }
             node = next;
             skipSpace();
@@ -96,45 +101,53 @@ public:
     }
     IThesNodePtr c_At() const override { return IThesNodePtr(m_pNode.Get(), true); }
 
+    // The position changes only once the next one is known: a list that cannot be
+    // loaded leaves the iterator where it was.
     void Next() override
     {
         CheckNode();
         if (!OnStack(m_pNode.Get())) {
-            if (const NodePtr child = m_pNode->GetFirstChild()) {
-                m_Stack.Push(m_pNode);
-                m_pNode = child;
+            if (const ThesNode::ChildItem* first = m_pNode->GetFirstChildItem()) {
+                NodePtr child(first->m_Value, true);
+                Push(m_pNode, first);
+                m_pNode = std::move(child);
+                Arrived(first);
                 return;
             }
         }
-        NodePtr node = m_pNode;
-        while (!m_Stack.IsEmpty()) {
-            const NodePtr parent = m_Stack.Peek(0);
-            if (const NodePtr sibling = parent->GetNextSibling(node.Get())) {
-                m_pNode = sibling;
+        ThesNode* node = m_pNode.Get();
+        for (std::size_t up = 0; up < m_Stack.size(); ++up) {
+            Level& level = m_Stack[m_Stack.size() - 1 - up];
+            if (const ThesNode::ChildItem* next = Step(level, node, true)) {
+                m_Stack.erase(m_Stack.end() - static_cast<std::ptrdiff_t>(up), m_Stack.end());
+                m_pNode = NodePtr(next->m_Value, true);
+                Arrived(next);
                 return;
             }
-            m_Stack.Pop();
-            node = parent;
+            node = level.parent.Get();
         }
-        m_pNode = m_pThes->GetNextRootNode(node.Get());
+        NodePtr root = m_pThes->GetNextRootNode(node);
+        m_Stack.clear();
+        m_pNode = std::move(root);
         m_bEnd = !m_pNode;
     }
 
     void Prev() override
     {
         CheckNode();
-        if (m_Stack.IsEmpty()) {
+        if (m_Stack.empty()) {
             m_pNode = m_pThes->GetPrevRootNode(m_pNode.Get());
             m_bBegin = !m_pNode;
             if (m_bBegin)
                 return;
         } else {
-            const NodePtr sibling = m_Stack.Peek(0)->GetPrevSibling(m_pNode.Get());
-            if (!sibling) {
-                m_pNode = m_Stack.Pop();
+            const ThesNode::ChildItem* previous = Step(m_Stack.back(), m_pNode.Get(), false);
+            if (!previous) {
+                m_pNode = std::move(m_Stack.back().parent);
+                m_Stack.pop_back();
                 return;
             }
-            m_pNode = sibling;
+            m_pNode = NodePtr(previous->m_Value, true);
         }
         Descend();
     }
@@ -142,13 +155,13 @@ public:
     void Reset() override { ResetToFirst(); }
     void ResetToFirst() override
     {
-        m_Stack.Empty();
+        m_Stack.clear();
         m_pNode = m_pThes->GetFirstRootNode();
         m_bBegin = m_bEnd = !m_pNode;
     }
     void ResetToLast() override
     {
-        m_Stack.Empty();
+        m_Stack.clear();
         m_pNode = m_pThes->GetLastRootNode();
         if (m_pNode)
             Descend();
@@ -159,22 +172,11 @@ public:
     {
         if (!m_pNode)
             return {};
-        // Each text is built once, at its final length.
-        std::u16string ids, descriptors;
-        const auto append = [](std::u16string& out, const String& text) {
-            if (!out.empty())
-                out += u'\\';
-            out.append(text.IsEmpty() ? u"" : text.c_str(), static_cast<size_t>(text.Length()));
-        };
-        for (auto it = m_Stack.GetBottom(); !it.AtEnd(); it.Next()) {
-            const NodePtr node = it.c_At();
-            append(ids, node->GetID());
-            append(descriptors, node->GetDescriptor());
-        }
-        append(ids, m_pNode->GetID());
-        append(descriptors, m_pNode->GetDescriptor());
-        return PathInfo(String(ids.data(), static_cast<int>(ids.size())),
-                        String(descriptors.data(), static_cast<int>(descriptors.size())));
+        // The stack's bottom is the top of the path; the current node ends it.
+        const int above = static_cast<int>(m_Stack.size());
+        return MakePathInfo(above + 1, [this, above](int i) {
+            return i < above ? m_Stack[static_cast<std::size_t>(i)].parent.Get() : m_pNode.Get();
+        });
     }
 
 private:
@@ -183,10 +185,48 @@ private:
         if (!m_pNode)
             Faulter::ThrowAssertException("!m_pNode.IsEmpty()", kSource, __LINE__);
     }
+    // An ancestor on the path and the place of the path's next node among its children
+    // (null: not known yet), taken when the parent's list had lost `removals` entries.
+    struct Level
+    {
+        NodePtr parent;
+        const ThesNode::ChildItem* at;
+        std::uint64_t removals;
+    };
+
+    void Push(const NodePtr& parent, const ThesNode::ChildItem* at)
+    {
+        m_Stack.push_back(Level{parent, at, parent->GetChildRemovals()});
+    }
+    // The item after (or before) `node` in the level's parent, which becomes the
+    // level's place; null at the end of the list or when the node left it.
+    static const ThesNode::ChildItem* Step(Level& level, ThesNode* node, bool forward)
+    {
+        ThesNode* parent = level.parent.Get();
+        const ThesNode::ChildItem* at = level.at;
+        if (!at || level.removals != parent->GetChildRemovals())
+            at = parent->FindChildItem(node);
+        if (at)
+            at = forward ? at->m_pNext : at->m_pPrev;
+        if (at) {
+            level.at = at;
+            level.removals = parent->GetChildRemovals();
+        }
+        return at;
+    }
+    // Memory the next steps will read, asked for early so that its reads overlap: the
+    // texts of the node just reached, and the node after it among its siblings.
+    void Arrived(const ThesNode::ChildItem* at) const
+    {
+        __builtin_prefetch(m_pNode->GetID_().c_str());
+        __builtin_prefetch(m_pNode->GetDescriptor_().c_str());
+        if (at->m_pNext)
+            __builtin_prefetch(at->m_pNext->m_Value);
+    }
     bool OnStack(const ThesNode* node) const
     {
-        for (int i = 0; i < m_Stack.Count(); ++i)
-            if (m_Stack.Peek(i).Get() == node)
+        for (const Level& level : m_Stack)
+            if (level.parent.Get() == node)
                 return true;
         return false;
     }
@@ -196,17 +236,18 @@ private:
     void Descend()
     {
         while (m_pNode->GetChildCount() > 0 && !OnStack(m_pNode.Get())) {
-            const NodePtr last = m_pNode->GetLastChild();
+            const ThesNode::ChildItem* last = m_pNode->GetLastChildItem();
             if (!last)
                 break;
-            m_Stack.Push(m_pNode);
-            m_pNode = last;
+            NodePtr child(last->m_Value, true);
+            Push(m_pNode, last);
+            m_pNode = std::move(child);
         }
     }
 
     Holdwell::CoPtr<Thesaurus> m_pThes;
     NodePtr m_pNode;
-    vosk::StackT<NodePtr> m_Stack;
+    std::vector<Level> m_Stack;
     bool m_bBegin = false;
     bool m_bEnd = false;
 };
@@ -231,8 +272,11 @@ Holdwell::RefPtr<vosk::BiIteratorT<IThesNodePtr>> ThesIterator::CreateBiIterator
 
 PathInfo ThesIterator::GetCurrentPathInfo() const
 {
-    const auto* walk = dynamic_cast<const ThesIterator_*>(GetIterator_());
-    return walk ? walk->GetPathInfo() : PathInfo();
+    // The walk is this library's unless a handle of another kind was assigned to the base.
+    const vosk::BiIteratorT<IThesNodePtr>* walk = GetIterator_();
+    if (walk && typeid(*walk) == typeid(ThesIterator_))
+        return static_cast<const ThesIterator_*>(walk)->GetPathInfo();
+    return PathInfo();
 }
 
 } // namespace KelmarThes

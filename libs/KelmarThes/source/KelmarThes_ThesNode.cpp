@@ -104,6 +104,7 @@ void ThesNode::Detach()
         list.nodes.RemoveAll();
         list.loaded = false;
     }
+    ++m_nChildRemovals;
     m_pThes = nullptr;
 }
 
@@ -117,6 +118,8 @@ void ThesNode::Load(ListKind kind)
     FAULTER_ASSERT(!IsNew(), kSource, __LINE__);
     Thesaurus& thes = Thes();
     LoadNodes_Inserter inserter(&thes, &list.nodes);
+    if (kind == kChildren)
+        ++m_nChildRemovals;
     inserter.Empty();
     Requests::ReadRows(Requests::LoadNodes(thes.Service(), kRequestOf[kind], thes.GetID(), m_ID), inserter);
     if (kind == kChildren)
@@ -178,40 +181,30 @@ bool ThesNode::HasChild(const ThesNode* node)
     return m_ChildList.Contains(const_cast<ThesNode*>(node));
 }
 
-Holdwell::CoPtr<ThesNode> ThesNode::GetFirstChild()
+const ThesNode::ChildItem* ThesNode::GetFirstChildItem()
 {
     LoadChildNodes();
-    return m_ChildList.IsEmpty() ? Holdwell::CoPtr<ThesNode>()
-                                 : Holdwell::CoPtr<ThesNode>(m_ChildList.GetFirst().c_At(), true);
+    return m_ChildList.IsEmpty() ? nullptr : m_ChildList.GetFirst().GetListIterator_().GetItem_();
 }
 
-Holdwell::CoPtr<ThesNode> ThesNode::GetLastChild()
+const ThesNode::ChildItem* ThesNode::GetLastChildItem()
 {
     LoadChildNodes();
-    return m_ChildList.IsEmpty() ? Holdwell::CoPtr<ThesNode>()
-                                 : Holdwell::CoPtr<ThesNode>(m_ChildList.GetLast().c_At(), true);
+    return m_ChildList.IsEmpty() ? nullptr : m_ChildList.GetLast().GetListIterator_().GetItem_();
 }
 
-Holdwell::CoPtr<ThesNode> ThesNode::GetNextSibling(ThesNode* child)
+const ThesNode::ChildItem* ThesNode::FindChildItem(ThesNode* child)
 {
     FAULTER_ASSERT(child != nullptr, kSource, __LINE__);
     LoadChildNodes();
     RawThesNodeList::Iterator it;
-    if (!m_ChildList.Find(child, it))
-        return {};
-    it.Next();
-    return it.AtEnd() ? Holdwell::CoPtr<ThesNode>() : Holdwell::CoPtr<ThesNode>(it.c_At(), true);
+    return m_ChildList.Find(child, it) ? it.GetListIterator_().GetItem_() : nullptr;
 }
 
-Holdwell::CoPtr<ThesNode> ThesNode::GetPrevSibling(ThesNode* child)
+bool ThesNode::RemoveChildEntry(ThesNode* child)
 {
-    FAULTER_ASSERT(child != nullptr, kSource, __LINE__);
-    LoadChildNodes();
-    RawThesNodeList::Iterator it;
-    if (!m_ChildList.Find(child, it))
-        return {};
-    it.Prev();
-    return it.AtBegin() ? Holdwell::CoPtr<ThesNode>() : Holdwell::CoPtr<ThesNode>(it.c_At(), true);
+    ++m_nChildRemovals;
+    return m_ChildList.Remove(child);
 }
 
 // ---- thesaurus, ancestors -----------------------------------------------------------------

@@ -14,6 +14,11 @@
 #include <vosk_HashLists.h>
 #include <vosk_LockDirty.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
 namespace KelmarThes {
 
 class Thesaurus;
@@ -79,15 +84,26 @@ public:
 
     // Navigation for the iterator; each loads the children first.
     bool HasChild(const ThesNode* node);
-    Holdwell::CoPtr<ThesNode> GetFirstChild();
-    Holdwell::CoPtr<ThesNode> GetLastChild();
-    Holdwell::CoPtr<ThesNode> GetNextSibling(ThesNode* child);
-    Holdwell::CoPtr<ThesNode> GetPrevSibling(ThesNode* child);
+    // Places in the child list for a walk that keeps its own: the item of a child
+    // (null for none). An item lives until its child leaves the list; sorting and
+    // additions keep it, so a place taken while GetChildRemovals() stays the same is
+    // good.
+    using ChildItem = vosk::ListItem<ThesNode*>;
+    const ChildItem* GetFirstChildItem();
+    const ChildItem* GetLastChildItem();
+    const ChildItem* FindChildItem(ThesNode* child);
+    std::uint64_t GetChildRemovals() const { return m_nChildRemovals; }
+    // Takes a child out of the child list, counted with the removals (as emptying the
+    // list to load it again and detaching are).
+    bool RemoveChildEntry(ThesNode* child);
 
     // Reports a change of the node to its thesaurus.
     void SetDirty(bool dirty);
 
     bool IsDetached() const { return m_pThes == nullptr; }
+    // The values themselves, for the walks of the library.
+    const Textura::StringT<char16_t>& GetID_() const { return m_ID; }
+    const Textura::StringT<char16_t>& GetDescriptor_() const { return m_Descriptor; }
     // The thesaurus; a detached node raises the detached-node error.
     Thesaurus& Thes() const;
 
@@ -127,6 +143,7 @@ private:
     int m_nChildCount = 0;
     int m_nParentLinkCount = 0;
     int m_nExternLinkCount = 0;
+    std::uint64_t m_nChildRemovals = 0; // entries that left the child list
     List m_Lists[kListCount];
 
 public:
@@ -137,6 +154,37 @@ public:
     RawThesNodeList& m_SynonymList = m_Lists[kSynonyms].nodes;
     RawThesNodeList& m_SynonymBackList = m_Lists[kSynonymsBack].nodes;
 };
+
+// The path of `count` nodes, nodeAt(0) at the top: their IDs and their descriptors,
+// each joined by "\". Each text is written once into a string of its final length.
+template <class NodeAt>
+PathInfo MakePathInfo(int count, NodeAt nodeAt)
+{
+    using String = Textura::StringT<char16_t>;
+    const auto join = [count, &nodeAt](auto textOf) {
+        std::size_t length = count > 1 ? static_cast<std::size_t>(count - 1) : 0;
+        for (int i = 0; i < count; ++i)
+            length += static_cast<std::size_t>(textOf(nodeAt(i)).Length());
+        if (length > static_cast<std::size_t>(String::kMaxLength))
+            throw std::bad_alloc();
+        String joined;
+        joined.Alloc(static_cast<int>(length));
+        if (length == 0)
+            return joined;
+        char16_t* out = joined.str();
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                *out++ = u'\\';
+            const String& part = textOf(nodeAt(i));
+            out = std::copy_n(part.c_str(), part.Length(), out);
+        }
+        return joined;
+    };
+    PathInfo path;
+    path.m_IDPath = join([](const ThesNode* node) -> const String& { return node->GetID_(); });
+    path.m_DescrPath = join([](const ThesNode* node) -> const String& { return node->GetDescriptor_(); });
+    return path;
+}
 
 } // namespace KelmarThes
 

@@ -14,7 +14,10 @@
 #include <Vexbind_COMID.h>
 #include <ZEPT_Properties.h>
 
+#include <algorithm>
+#include <functional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace KelmarThes {
@@ -244,11 +247,13 @@ bool Thesaurus::LoadNodeFromRecord(const Row& record, NodePtr& node)
     if (m_DeletedNodeIDs.Contains(id))
         return false;
     const NodeRecord values = ReadNodeRecord(record);
-    const NodePtr made(new ThesNode(this, id, false));
+    // The node takes copies of the texts every walk reads, so that they lie beside it
+    // in memory rather than among the records of the whole answer.
+    const NodePtr made(new ThesNode(this, id.Copy(), false));
     m_Nodes.Add(made);
     {
         const vosk::LockDirty guard(static_cast<vosk::ILockDirty*>(made.Get()));
-        made->SetDescriptor(values.m_Descriptor);
+        made->SetDescriptor(values.m_Descriptor.Copy());
         made->SetComment(values.m_Comment);
         made->SetCreationDate(values.m_CreationDate);
         made->SetOrigID(values.m_OrigID);
@@ -401,26 +406,6 @@ namespace {
 constexpr std::size_t kMaxPathNodes = 256;
 constexpr std::size_t kMaxPaths = 10000;
 
-// IDs and descriptors of the nodes from `top` down to `bottom`, each joined by "\";
-// each text is built once, at its final length.
-template <class It, class NodeOf>
-PathInfo JoinPath(It top, It bottom, NodeOf nodeOf)
-{
-    std::u16string ids, descriptors;
-    const auto append = [](std::u16string& out, const String& text) {
-        if (!out.empty())
-            out += u'\\';
-        out.append(text.IsEmpty() ? u"" : text.c_str(), static_cast<size_t>(text.Length()));
-    };
-    for (It it = top; it != bottom; ++it) {
-        const ThesNode* node = nodeOf(*it);
-        append(ids, node->GetID());
-        append(descriptors, node->GetDescriptor());
-    }
-    return PathInfo(String(ids.data(), static_cast<int>(ids.size())),
-                    String(descriptors.data(), static_cast<int>(descriptors.size())));
-}
-
 [[noreturn]] void ErrPaths(unsigned id, const char* idText, const ThesNode* node, std::size_t bound)
 {
     Faulter::ThrowException(Private::LoadStringW(id, idText).c_str(), node->GetID().SQuote(),
@@ -466,7 +451,8 @@ std::vector<PathInfo> CollectPaths(ThesNode* start)
         if (!step.above) {
             if (found.size() == kMaxPaths)
                 ErrPaths(Private::IDS_TOO_MANY_PATHS, "IDS_TOO_MANY_PATHS", start, kMaxPaths);
-            found.push_back(JoinPath(way.rbegin(), way.rend(), [](const Step& s) { return s.node; }));
+            const int count = static_cast<int>(way.size());
+            found.push_back(MakePathInfo(count, [&way, count](int i) { return way[count - 1 - i].node; }));
         }
         onWay.erase(step.node);
         way.pop_back();
@@ -620,6 +606,9 @@ void Thesaurus::LoadAllData()
         NodePtr node;
         LoadNodeFromRecord(nodes->Peek(), node);
     }
+    // Child entries go in after the links, each parent's together in link order: a
+    // walk then finds a node's children side by side in memory.
+    std::vector<std::pair<ThesNode*, ThesNode*>> children;
     for (; !links->AtEnd(); links->Next()) {
         const LinkRecord link = ReadLinkRecord(links->Peek());
         const bool root = link.IsRootLink();
@@ -638,7 +627,7 @@ void Thesaurus::LoadAllData()
         if (root) {
             m_RootNodes.AddTail(to.Get());
         } else if (type == ParentChild) {
-            from->m_ChildList.AddTail(to.Get());
+            children.emplace_back(from.Get(), to.Get());
             to->m_ParentList.AddTail(from.Get());
         } else if (type == Synonym) {
             from->m_SynonymList.AddTail(to.Get());
@@ -647,6 +636,10 @@ void Thesaurus::LoadAllData()
             from->m_SeeAlsoList.AddTail(to.Get());
         }
     }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    for (const auto& [parent, child] : children)
+        parent->m_ChildList.AddTail(child);
     for (auto it = m_Nodes.GetFirst(); !it.AtEnd(); it.Next()) {
         ThesNode* node = it.c_At().Get();
         for (ThesNode::List& list : node->m_Lists)
@@ -862,7 +855,7 @@ bool Thesaurus::UnlinkChild(ThesNode* parent, ThesNode* child, bool orphanRule)
         return DeleteNode(child);
     child->LoadParentNodes();
     KELMARTHES_ASSERT(child->m_ParentList.Contains(parent), "pChild->m_ParentList.Contains(pParent)");
-    parent->m_ChildList.Remove(child);
+    parent->RemoveChildEntry(child);
     --parent->m_nChildCount;
     SetNodeDirty(parent, true);
     child->m_ParentList.Remove(parent);

@@ -283,3 +283,42 @@ TEST_F(IteratorTest, AStoredCycleEndsTheWalk)
         EXPECT_EQ(walk, reversed);
     }
 }
+
+// The walk keeps its place in each child list it is in; a change to a list meets it
+// as it would meet a walk that looked every node up again.
+TEST_F(IteratorTest, EditsDuringTheWalkAreMetWhereTheyLie)
+{
+    const auto node = [&](const char16_t* id) {
+        KelmarThes::IThesNodePtr found;
+        EXPECT_TRUE(thes->FindNodeByID(id, found));
+        return found;
+    };
+    // A child added ahead takes its place among its siblings.
+    ThesIterator it = At(u"R1\\M\\L1");
+    it.Next();
+    node(u"M")->AddChild(thes->CreateNode(u"Leaf0", u"L0"));
+    node(u"M")->AddChild(thes->CreateNode(u"Leaf3", u"L3"));
+    EXPECT_EQ((Paths{u"R1\\M\\L2", u"R1\\M\\L3", u"R1\\X", u"R2", u"R2\\M", u"R2\\M\\L0", u"R2\\M\\L1",
+                     u"R2\\M\\L2", u"R2\\M\\L3"}),
+              Forwards(it));
+
+    // The current node leaves its parent: the walk goes on after the parent.
+    it = At(u"R2\\M\\L1");
+    node(u"M")->RemoveChild(node(u"L1"));
+    it.Next();
+    EXPECT_EQ(u"L1", Where(it)); // now a root, after Berge
+    it = At(u"R1\\M\\L2");
+    node(u"M")->RemoveChild(node(u"L2"));
+    EXPECT_EQ((Paths{u"R1\\M\\L2", u"R1\\X", u"R2", u"R2\\M", u"R2\\M\\L0", u"R2\\M\\L3", u"L1", u"L2"}),
+              Forwards(it));
+    ThesIterator back = At(u"R1\\X");
+    node(u"R1")->RemoveChild(node(u"X"));
+    back.Prev();
+    EXPECT_EQ(u"R1", Where(back));
+
+    // A thesaurus that drops its nodes leaves the walk with a detached node.
+    it = At(u"R1\\M");
+    thes->Reset();
+    EXPECT_EQ("Thesaurus node with ID='M' is no longer part of a thesaurus; read it again.",
+              RaisedText([&] { it.Next(); }));
+}
