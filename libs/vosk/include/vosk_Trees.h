@@ -531,15 +531,12 @@ private:
     using Item = ListItem<NodePtr>;
 
     // The children that dying nodes of this thread have detached and not yet let go,
-    // the next to go on top; `draining` while a dying node lets them go.
-    struct Dying
+    // the next to go on top: the list of the outermost dying node while it lets them
+    // go, else null. A plain pointer, so that it outlives every destructor at the end
+    // of the thread.
+    static std::vector<NodePtr>*& Dying_()
     {
-        std::vector<NodePtr> nodes;
-        bool draining = false;
-    };
-    static Dying& Dying_()
-    {
-        static thread_local Dying dying;
+        static thread_local std::vector<NodePtr>* dying = nullptr;
         return dying;
     }
 
@@ -584,17 +581,21 @@ private:
     template <class F>
     void ForEachPostOrder_(bool withSelf, F f)
     {
-        std::vector<const Item*> pending; // each item lies above those of its ancestors
-        const auto descend = [&pending](const Item* item) {
-            for (; item; item = Base(item)->FirstChildItem())
-                pending.push_back(item);
-        };
-        descend(FirstChildItem());
-        while (!pending.empty()) {
-            const Item* item = pending.back();
-            pending.pop_back();
+        const Item* item = FirstChildItem();
+        std::vector<const Item*> above; // the items of the ancestors below this node
+        while (item) {
+            while (const Item* first = Base(item)->FirstChildItem()) {
+                above.push_back(item);
+                item = first;
+            }
             f(Base(item));
-            descend(item->m_pNext);
+            item = item->m_pNext;
+            while (!item && !above.empty()) {
+                const Item* parent = above.back();
+                above.pop_back();
+                f(Base(parent));
+                item = parent->m_pNext;
+            }
         }
         if (withSelf)
             f(this);
@@ -627,30 +628,32 @@ private:
 
     // The destructor's part: detaches the children last to first and leaves them to
     // the outermost dying node, which lets them go one at a time, the last child first;
-    // the children of a child that dies then come before its siblings. So the nodes die
-    // in the order of a recursion, which never happens.
+    // the children of a child that dies then come before its siblings, so the nodes
+    // die in the order a recursion would take, on a stack of constant depth.
     void ReleaseChildren_() noexcept
     {
         if (m_Children.IsEmpty())
             return;
-        Dying& dying = Dying_();
-        const std::size_t mark = dying.nodes.size();
+        std::vector<NodePtr>*& dying = Dying_();
+        std::vector<NodePtr> own; // the list, when this node is the outermost
+        std::vector<NodePtr>& nodes = dying ? *dying : own;
+        const std::size_t mark = nodes.size();
         while (!m_Children.IsEmpty()) {
             const NodePtr node = m_Children.GetLast().cref_At();
             Location location;
             node->MoveTo_(InsertSpec(), location);
-            dying.nodes.push_back(node);
+            nodes.push_back(node);
         }
-        std::reverse(dying.nodes.begin() + static_cast<std::ptrdiff_t>(mark), dying.nodes.end());
-        if (dying.draining)
+        std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(mark), nodes.end());
+        if (dying)
             return;
-        dying.draining = true;
-        while (!dying.nodes.empty()) {
-            NodePtr node = dying.nodes.back();
-            dying.nodes.pop_back();
+        dying = &own;
+        while (!own.empty()) {
+            NodePtr node = own.back();
+            own.pop_back();
             node.Reset(); // may destroy it: its children join on top
         }
-        dying.draining = false;
+        dying = nullptr;
     }
 
     const ChildList* HoldingList() const
