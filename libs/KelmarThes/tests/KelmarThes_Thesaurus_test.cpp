@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 using namespace KelmarThesTest;
 using KelmarTest::RaisedText;
@@ -563,6 +566,19 @@ std::vector<std::u16string> LatticePaths(char16_t which, int level)
     return paths;
 }
 
+// GetPaths refuses each node with the text `before` ID `after` and delivers nothing.
+void ExpectPathsRefused(const IThesaurusPtr& thes, std::initializer_list<const char16_t*> ids,
+                        const std::string& before, const std::string& after)
+{
+    vosk::ArrayT<KelmarThes::PathInfo> paths;
+    vosk::ArrayInserterT<KelmarThes::PathInfo> into(&paths);
+    paths.Add(KelmarThes::PathInfo(u"stale", u"stale"));
+    for (const char16_t* id : ids) {
+        EXPECT_EQ(before + Narrow(id) + after, RaisedText([&] { thes->GetPaths(into, id); }));
+        EXPECT_EQ(0, paths.Count());
+    }
+}
+
 } // namespace
 
 // A chain of 10,000 levels: a path is at most 256 nodes long; one longer is refused
@@ -587,11 +603,8 @@ TEST_F(ThesaurusTest, APathIsAtMost256NodesLong)
         EXPECT_EQ(ids, U(paths[0].m_IDPath));
         EXPECT_EQ(u"dN1\\dN2", U(paths[0].m_DescrPath).substr(0, 7));
 
-        for (const char16_t* id : {u"N257", u"N10000"}) {
-            EXPECT_EQ("A path of thesaurus node with ID='" + Narrow(id) + "' is longer than 256 nodes.",
-                      RaisedText([&] { thes->GetPaths(into, id); }));
-            EXPECT_EQ(0, paths.Count());
-        }
+        ExpectPathsRefused(thes, {u"N257", u"N10000"}, "A path of thesaurus node with ID='",
+                           "' is longer than 256 nodes.");
         EXPECT_EQ("A path of thesaurus node with ID='N10000' is longer than 256 nodes.",
                   RaisedText([&] { thes->FindPathsByDescriptor(u"dN10000", into); }));
     });
@@ -625,11 +638,7 @@ TEST_F(ThesaurusTest, ANodeHasAtMost10000Paths)
     thes->GetPaths(into, u"A14");
     EXPECT_EQ(8192, paths.Count());
 
-    for (const char16_t* id : {u"A15", u"B16"}) {
-        EXPECT_EQ("Thesaurus node with ID='" + Narrow(id) + "' has more than 10000 paths.",
-                  RaisedText([&] { thes->GetPaths(into, id); }));
-        EXPECT_EQ(0, paths.Count());
-    }
+    ExpectPathsRefused(thes, {u"A15", u"B16"}, "Thesaurus node with ID='", "' has more than 10000 paths.");
     EXPECT_EQ("Thesaurus node with ID='A16' has more than 10000 paths.",
               RaisedText([&] { thes->FindPathsByDescriptor(u"dA16", into); }));
 }
