@@ -147,6 +147,17 @@ bool IsAscii(std::u16string_view text)
     return any < 0x80;
 }
 
+// Text whose units are all below U+0300 is in FCD form: no character there
+// decomposes into anything that starts with a combining mark. Units or'ed
+// together may refuse some such texts, never admit another.
+bool IsFcdByItsUnits(std::u16string_view text)
+{
+    char16_t any = 0;
+    for (char16_t c : text)
+        any |= c;
+    return any < 0x300;
+}
+
 // The collators of one thread. Entries are keyed by ICU's locale name, which
 // bounds them by the locales that LCIDs can name (unknown LCIDs share the root
 // entry); a few recent LCIDs are remembered to skip the name lookup, and the
@@ -159,8 +170,11 @@ public:
     ThreadCollators& operator=(const ThreadCollators&) = delete;
     ~ThreadCollators()
     {
-        for (Entry& entry : entries_)
+        for (Entry& entry : entries_) {
             ucol_close(entry.collator);
+            if (entry.fcd)
+                ucol_close(entry.fcd);
+        }
     }
 
     // The collator for an LCID as the caller gave it, or nullptr when none can be
@@ -173,6 +187,16 @@ public:
     }
     // The ASCII order of the collator Get returned last, or null.
     const AsciiOrder* LastAsciiOrder() const { return lastAscii_; }
+    // The collator Get returned last without the normalization check, for text in
+    // FCD form: it gives such text the same weights, without the cost of checking.
+    // The collator itself when no copy can be made.
+    UCollator* LastWithoutNormalization()
+    {
+        Entry& entry = entries_[returned_];
+        if (!entry.fcd) [[unlikely]]
+            entry.fcd = CloneWithoutNormalization(entry.collator);
+        return entry.fcd ? entry.fcd : entry.collator;
+    }
 
 private:
     struct Entry
@@ -181,7 +205,20 @@ private:
         bool numeric;
         UCollator* collator;
         std::unique_ptr<AsciiOrder> ascii;
+        UCollator* fcd = nullptr; // made on first use
     };
+
+    static UCollator* CloneWithoutNormalization(const UCollator* collator)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* clone = ucol_clone(collator, &status);
+        ucol_setAttribute(clone, UCOL_NORMALIZATION_MODE, UCOL_OFF, &status);
+        if (U_FAILURE(status)) {
+            ucol_close(clone);
+            return nullptr;
+        }
+        return clone;
+    }
     struct Recent
     {
         bool used = false;
@@ -218,7 +255,7 @@ private:
         haveLast_ = asked == resolved;
         lastLcid_ = asked;
         lastNumeric_ = numeric;
-        lastEntry_ = entry;
+        returned_ = entry;
         lastCollator_ = entries_[entry].collator;
         lastAscii_ = entries_[entry].ascii.get();
         return lastCollator_;
@@ -238,6 +275,7 @@ private:
             entries_.push_back({"root", numeric, collator, AsciiOrder::For(collator)});
         }
         haveLast_ = false; // the next call looks the locale up again
+        returned_ = index;
         lastAscii_ = entries_[index].ascii.get();
         return entries_[index].collator;
     }
@@ -256,10 +294,12 @@ private:
     bool haveLast_ = false;
     LCID lastLcid_ = 0;
     bool lastNumeric_ = false;
-    std::size_t lastEntry_ = 0;
+    std::size_t returned_ = 0; // the entry of the collator returned last
     UCollator* lastCollator_ = nullptr;
     const AsciiOrder* lastAscii_ = nullptr;
 };
+
+constexpr std::size_t kIcuKeyRoom = 512;
 
 // Everything a thread keeps, in one object: each access to a thread_local of a
 // shared library costs a call, so a compare makes only one.
@@ -267,7 +307,7 @@ struct ThreadState
 {
     ThreadCollators collators;
     std::u16string textA, textB;
-    std::vector<std::uint8_t> icuKey = std::vector<std::uint8_t>(512);
+    std::vector<std::uint8_t> icuKey = std::vector<std::uint8_t>(kIcuKeyRoom);
 
     UCollator* CollatorFor(LCID lcid, std::uint32_t flags)
     {
@@ -284,7 +324,7 @@ struct ThreadState
         if (textB.capacity() > kKeep)
             std::u16string().swap(textB);
         if (icuKey.capacity() > kKeep)
-            std::vector<std::uint8_t>(512).swap(icuKey);
+            std::vector<std::uint8_t>(kIcuKeyRoom).swap(icuKey);
     }
 };
 
@@ -388,9 +428,12 @@ std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view tex
 {
     StateFor state;
     std::vector<std::uint8_t>& icuKey = state->icuKey;
-    std::u16string_view prepared = PrepareText(text, flags, state->textA);
+    const bool transformed = TransformFlags(flags) != 0;
+    std::u16string_view prepared = transformed ? PrepareText(text, flags, state->textA) : text;
     std::size_t size = 0;
     if (UCollator* collator = state->CollatorFor(lcid, flags)) {
+        if (IsFcdByItsUnits(prepared))
+            collator = state->collators.LastWithoutNormalization();
         auto fill = [&] {
             return ucol_getSortKey(collator, Units(prepared), Length(prepared), icuKey.data(),
                                    static_cast<int32_t>(icuKey.size()));
@@ -405,7 +448,8 @@ std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view tex
     }
     if (size == 0)
         size = CodeUnitSortKey(prepared.data(), prepared.size(), out, room);
-    state->Trim();
+    if (transformed || icuKey.size() > kIcuKeyRoom) // only then has the scratch space grown
+        state->Trim();
     return size;
 }
 
@@ -479,6 +523,12 @@ int LCMapSortKeyA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, c
     std::u16string wide = detail::DecodeForLocale(lcid, src, srcLen);
     return LCMapSortKeyW(lcid, flags, wide.c_str(), srcLen == -1 ? -1 : static_cast<int>(wide.size()), key,
                          keyBytes);
+}
+
+std::size_t WriteSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text, char* key,
+                         std::size_t keyBytes)
+{
+    return detail::BuildSortKey(lcid, flags, text, reinterpret_cast<std::uint8_t*>(key), key ? keyBytes : 0);
 }
 
 std::string GetSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text)

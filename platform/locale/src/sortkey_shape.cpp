@@ -29,6 +29,38 @@ std::uint8_t* PutEmptySections(std::uint8_t* p)
     return p;
 }
 
+// Whether the n bytes hold exactly two bytes below 03, both of them 01. Eight at
+// a time: a byte's top bit after adding 7D to its low seven bits (no carry leaves
+// the byte) tells whether it is 03 or more, the same test on the bytes xor 01
+// whether it is other than 01.
+bool HasTwoSeparatorsAlone(const std::uint8_t* p, std::size_t n)
+{
+    constexpr std::uint64_t kTop = 0x8080808080808080u;
+    constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7Fu;
+    int separators = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        std::uint64_t low = ~((((w & kSeven) + 0x7D7D7D7D7D7D7D7Du) | w)) & kTop;
+        if (low == 0)
+            continue;
+        const std::uint64_t x = w ^ 0x0101010101010101u;
+        if (low != (~((((x & kSeven) + kSeven) | x)) & kTop))
+            return false;
+        for (; low != 0; low &= low - 1)
+            ++separators;
+    }
+    for (; i < n; ++i) {
+        if (p[i] > kEscape)
+            continue;
+        if (p[i] != kSeparator)
+            return false;
+        ++separators;
+    }
+    return separators == 2;
+}
+
 } // namespace
 
 std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::uint8_t* out, std::size_t room)
@@ -36,6 +68,19 @@ std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::ui
     // Sections: primary and secondary end at ICU's level separators; everything
     // after them (the tertiary level) is the third section, escaped as a whole.
     std::size_t end = n > 0 && icuKey[n - 1] == 0x00 ? n - 1 : n;
+
+    // The common key: its two level separators are its only bytes below 03, so it
+    // stands as it is, followed by the end of the third section and the empty ones.
+    if (HasTwoSeparatorsAlone(icuKey, end)) {
+        const std::size_t size = end + 3;
+        if (out && room >= size) {
+            std::memcpy(out, icuKey, end);
+            out[end] = kSeparator;
+            PutEmptySections(out + end + 1);
+        }
+        return size;
+    }
+
     std::size_t bounds[3][2];
     std::size_t start = 0;
     for (int level = 0; level < 2; ++level) {
@@ -63,7 +108,8 @@ std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::ui
     std::uint8_t* p = out;
     for (const auto& [from, to] : bounds) {
         if (escapes == 0) {
-            std::memcpy(p, icuKey + from, to - from);
+            if (to > from) // an empty key may come without bytes at all
+                std::memcpy(p, icuKey + from, to - from);
             p += to - from;
         } else {
             for (std::size_t i = from; i < to; ++i)

@@ -1,5 +1,6 @@
 // Linguistic compares and sort keys against ICU's own collation.
 #include "collate_internal.h"
+#include "sortkey_shape.h"
 
 #include "platform/collate.h"
 #include "platform/syserror.h"
@@ -468,6 +469,69 @@ TEST(SortKeys, CallShapesAndErrors)
         EXPECT_EQ(0, LCMapSortKeyW(kGerman, 0, b.src, b.srcLen, b.out, b.outBytes)) << (&b - bad);
         EXPECT_EQ(b.error, GetLastError()) << (&b - bad);
     }
+}
+
+// The call without the Windows rules: the same bytes, the empty text too, the
+// full size when the room is short (nothing written), and the last error untouched.
+TEST(SortKeys, WriteSortKeyGivesTheKeyOfTheWindowsCall)
+{
+    for (const std::u16string& text : {std::u16string(), std::u16string(u"Stra\u00dfe"), kWords[14]}) {
+        const std::string full = FullKey(kGerman, 0, text);
+        SetLastError(1234);
+        std::string key(full.size() + 3, '\xEE');
+        EXPECT_EQ(full.size(), WriteSortKey(kGerman, 0, text, key.data(), key.size()));
+        EXPECT_EQ(full, key.substr(0, full.size()));
+        std::string shortRoom(full.size() - 1, '\xEE');
+        EXPECT_EQ(full.size(), WriteSortKey(kGerman, 0, text, shortRoom.data(), shortRoom.size()));
+        EXPECT_EQ(std::string(full.size() - 1, '\xEE'), shortRoom);
+        EXPECT_EQ(full.size(), WriteSortKey(kGerman, 0, text, nullptr, 0));
+        EXPECT_EQ(1234u, GetLastError());
+    }
+}
+
+// Texts below U+0300 skip the collator's normalization check (they are in FCD
+// form); their keys must be those of the normalizing collator, as must the keys of
+// texts with marks in and out of canonical order, which keep the check.
+TEST(SortKeys, TextsWithoutMarksKeyAsTheNormalizingCollatorKeysThem)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* reference = ucol_open("de_DE", &status);
+    ucol_setAttribute(reference, UCOL_STRENGTH, UCOL_TERTIARY, &status);
+    ucol_setAttribute(reference, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    ucol_setAttribute(reference, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    std::mt19937 random(300);
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string text;
+        for (int i = 1 + random() % 10; i > 0; --i) {
+            switch (random() % 4) {
+            case 0:
+                text += static_cast<char16_t>(0x20 + random() % 0x60);
+                break;
+            case 1:
+                text += static_cast<char16_t>(0xA0 + random() % 0x260); // Latin-1 to IPA, below U+0300
+                break;
+            case 2:
+                text += u"aou\u00e4\u00df"[random() % 5];
+                break;
+            default:
+                if (random() % 4 == 0)
+                    text += static_cast<char16_t>(0x300 + random() % 0x70); // combining marks
+                else
+                    text += static_cast<char16_t>(u'a' + random() % 26);
+                break;
+            }
+        }
+        std::uint8_t icu[512];
+        const int32_t n =
+            ucol_getSortKey(reference, text.data(), static_cast<int32_t>(text.size()), icu, sizeof icu);
+        ASSERT_GT(n, 0);
+        std::string expected(detail::ReshapeIcuSortKey(icu, static_cast<std::size_t>(n), nullptr, 0), '\0');
+        detail::ReshapeIcuSortKey(icu, static_cast<std::size_t>(n),
+                                  reinterpret_cast<std::uint8_t*>(expected.data()), expected.size());
+        ASSERT_EQ(expected, FullKey(kGerman, 0, text)) << round;
+    }
+    ucol_close(reference);
 }
 
 TEST(CaseMapping, LCMapStringUpperAndLower)

@@ -109,6 +109,54 @@ TEST(SortKeyShape, ReshapingKeepsTheByteOrderOfKeys)
     }
 }
 
+// The layout written out plainly: split at the first two level separators, each
+// section escaped and ended by 01, then the empty fourth and fifth sections.
+Bytes ReshapedByTheLayout(const Bytes& icu)
+{
+    const std::size_t end = !icu.empty() && icu.back() == 0x00 ? icu.size() - 1 : icu.size();
+    Bytes out;
+    int ended = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const std::uint8_t b = icu[i];
+        if (b == 0x01 && ended < 2) {
+            out.push_back(0x01);
+            ++ended;
+        } else if (b <= 0x02) {
+            out.push_back(0x02);
+            out.push_back(static_cast<std::uint8_t>(b + 2));
+        } else {
+            out.push_back(b);
+        }
+    }
+    for (; ended < 3; ++ended)
+        out.push_back(0x01);
+    out.push_back(0x01);
+    out.push_back(0x00);
+    return out;
+}
+
+// Keys of any bytes and any number of levels (none, one, two, more), in exact and
+// in ample room.
+TEST(SortKeyShape, AnyKeyGetsTheLayout)
+{
+    std::mt19937 random(90);
+    for (int round = 0; round < 20000; ++round) {
+        Bytes icu(random() % 12);
+        for (auto& b : icu)
+            b = static_cast<std::uint8_t>(random() % 3 == 0 ? random() % 4 : random() % 256);
+        if (random() % 2)
+            icu.push_back(0x00);
+        const Bytes expected = ReshapedByTheLayout(icu);
+        ASSERT_EQ(expected, Reshape(icu)) << round;
+        Bytes ample(expected.size() + 1 + random() % 8, 0xEE);
+        ASSERT_EQ(expected.size(),
+                  platform::detail::ReshapeIcuSortKey(icu.data(), icu.size(), ample.data(), ample.size()));
+        ASSERT_EQ(expected,
+                  Bytes(ample.begin(), ample.begin() + static_cast<std::ptrdiff_t>(expected.size())))
+            << round;
+    }
+}
+
 TEST(SortKeyShape, CodeUnitKeysOrderAsTheUnits)
 {
     EXPECT_EQ((Bytes{0x02, 0x03, 0x02, 0x02, 0x02, 0x02, 0x41, 0x01, 0x01, 0x01, 0x01, 0x00}),

@@ -42,6 +42,7 @@
 
 #include "platform/locale.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,6 +87,11 @@ int CompareText(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16s
 int LCMapSortKeyW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLen, char* key, int keyBytes);
 // The same for narrow text in the locale's ANSI code page.
 int LCMapSortKeyA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, char* key, int keyBytes);
+// The same key without the Windows call's rules: any text (the empty one too),
+// written into key only when keyBytes holds it all, its full size returned, the
+// last error left alone.
+std::size_t WriteSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text, char* key,
+                         std::size_t keyBytes);
 // Convenience form: the key without its terminating 0x00 (its sections still end
 // in 01); empty for an empty text.
 std::string GetSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text);
