@@ -6,11 +6,15 @@
 #include <KelmarDef_StrHelpers.h>
 
 #include <Textura_Functions.h>
-#include <vosk_HashTables.h>
 
 #include <platform/collate.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace KelmarDef_StrHelpers {
 namespace {
@@ -23,7 +27,7 @@ constexpr unsigned char kNoWeight = 0x02;
 constexpr unsigned char kLowestWeight = 0x03;
 
 // The umlauts and ß with their spellings. A fixed table read by every thread.
-bool Interpreted(char16_t c, const char16_t*& text, unsigned char& weight)
+constexpr bool Interpreted(char16_t c, const char16_t*& text, unsigned char& weight)
 {
     switch (c) {
     case u'\u00E4':
@@ -60,23 +64,78 @@ bool Interpreted(char16_t c, const char16_t*& text, unsigned char& weight)
 }
 
 // The two-letter spellings, in these case forms only ("Ae" is no spelling of Ä).
-bool Composed(char16_t first, char16_t second, unsigned char& weight)
+constexpr bool Composed(char16_t first, char16_t second, unsigned char& weight)
 {
-    static constexpr struct
+    switch (first) {
+    case u'a':
+        weight = 3;
+        return second == u'e';
+    case u'A':
+        weight = 3;
+        return second == u'E';
+    case u'o':
+        weight = 5;
+        return second == u'e';
+    case u'O':
+        weight = 5;
+        return second == u'E';
+    case u's':
+        weight = 7;
+        return second == u's';
+    case u'u':
+        weight = 9;
+        return second == u'e';
+    case u'U':
+        weight = 9;
+        return second == u'E';
+    default:
+        return false;
+    }
+}
+
+// What the walk does with a character below U+0100, from the two tables above: a
+// letter that starts a spelling when `second` follows, an umlaut or ß that stands
+// for its spelling, or nothing.
+struct CharRule
+{
+    enum Kind : unsigned char
     {
-        char16_t first;
-        char16_t second;
-        unsigned char weight;
-    } kPairs[] = {{u'a', u'e', 3}, {u'A', u'E', 3}, {u'o', u'e', 5}, {u'O', u'E', 5},
-                  {u's', u's', 7}, {u'u', u'e', 9}, {u'U', u'E', 9}};
-    for (const auto& pair : kPairs) {
-        if (pair.first == first && pair.second == second) {
-            weight = pair.weight;
-            return true;
+        kNone,
+        kSpellingStart,
+        kUmlaut
+    };
+    Kind kind = kNone;
+    unsigned char weight = 0;
+    char16_t second = 0;      // kSpellingStart: the letter that completes the spelling
+    char16_t spelled[2] = {}; // kUmlaut: the spelling
+};
+
+constexpr std::array<CharRule, 256> MakeCharRules()
+{
+    std::array<CharRule, 256> rules{};
+    for (char16_t c = 0; c < 256; ++c) {
+        CharRule& rule = rules[c];
+        const char16_t* spelling = nullptr;
+        if (Interpreted(c, spelling, rule.weight)) {
+            rule.kind = CharRule::kUmlaut;
+            rule.spelled[0] = spelling[0];
+            rule.spelled[1] = spelling[1];
+            continue;
+        }
+        for (char16_t second = 0; second < 256; ++second) {
+            unsigned char weight = 0;
+            if (Composed(c, second, weight)) {
+                rule.kind = CharRule::kSpellingStart;
+                rule.weight = weight;
+                rule.second = second;
+                break;
+            }
         }
     }
-    return false;
+    return rules;
 }
+
+constexpr std::array<CharRule, 256> kCharRules = MakeCharRules();
 
 unsigned char RaisedWeight(char16_t c)
 {
@@ -92,6 +151,67 @@ KelmarDef_BText::BText2PlainTextConverter& ThreadConverter()
     return converter;
 }
 
+// Working space of one key: on the stack for the texts an index holds, on the heap
+// for longer ones. Growing does not keep the content.
+template <class T, int kInline>
+class Scratch
+{
+public:
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    T* Room(int n)
+    {
+        if (n > kInline && n > static_cast<int>(m_Heap.size())) {
+            m_Heap.resize(static_cast<std::size_t>(n));
+            m_pData = m_Heap.data();
+        }
+        return m_pData;
+    }
+    T* Data() { return m_pData; }
+
+private:
+    T m_Inline[kInline];
+    std::vector<T> m_Heap;
+    T* m_pData = m_Inline;
+};
+
+// The excluded symbols of one call. Sections exclude a handful, so a scan of a
+// small array beats hashing each character.
+class SymbolSet
+{
+public:
+    explicit SymbolSet(vosk::IteratorT_<char16_t>& symbols)
+    {
+        for (; !symbols.AtEnd(); symbols.Next())
+            Add(symbols.c_At());
+    }
+    // Narrow symbols are widened in the text's code page, as the text is.
+    explicit SymbolSet(vosk::IteratorT_<char>& symbols)
+    {
+        for (; !symbols.AtEnd(); symbols.Next())
+            Add(Textura::ConvertChar(Textura::CP_ACP, symbols.c_At()));
+    }
+
+    bool IsEmpty() const { return m_Symbols.empty(); }
+    bool Contains(char16_t c) const
+    {
+        return std::find(m_Symbols.begin(), m_Symbols.end(), c) != m_Symbols.end();
+    }
+
+private:
+    void Add(char16_t c)
+    {
+        if (!Contains(c))
+            m_Symbols.push_back(c);
+    }
+
+    std::vector<char16_t> m_Symbols;
+};
+
+using KeyBytes = Scratch<char, 512>;
+
 int FindByte(const StringA& key, char byte, int from)
 {
     if (from < 0 || from >= key.Length())
@@ -101,68 +221,65 @@ int FindByte(const StringA& key, char byte, int from)
 }
 
 // The last separator at or before `at`; -1 when there is none.
-int FindSeparatorBackwards(const StringA& key, int at)
+int FindSeparatorBackwards(const char* key, int length, int at)
 {
-    for (int i = at < key.Length() ? at : key.Length() - 1; i >= 0; --i)
+    for (int i = at < length ? at : length - 1; i >= 0; --i)
         if (key[i] == kSeparator)
             return i;
     return -1;
 }
 
 // Removes the bytes strictly between two positions, clamped to the key.
-void RemoveBetween(StringA& key, int after, int before)
+void RemoveBetween(char* key, int& length, int after, int before)
 {
     const int from = after + 1 < 0 ? 0 : after + 1;
-    const int to = before > key.Length() ? key.Length() : before;
-    if (to > from)
-        key.Remove(from, to - from);
+    const int to = before > length ? length : before;
+    if (to > from) {
+        std::memmove(key + from, key + to, static_cast<std::size_t>(length - to));
+        length -= to - from;
+    }
 }
 
-StringA SortKey(unsigned long locale, unsigned long flags, const StringW& original,
-                const vosk::HashTableT<char16_t>& excluded)
+// CutWeightsFromSortKey on the bytes in place; returns the new length.
+int CutWeights(char* key, int length, unsigned long flags, bool cutTieBreak)
 {
-    if (original.IsEmpty())
-        return StringA();
+    const int l5 = FindSeparatorBackwards(key, length, length - 1);
+    const int l4 = l5 < 0 ? -1 : FindSeparatorBackwards(key, length, l5 - 1);
+    RemoveBetween(key, length, l4, length);
+    const int l3 = l4 < 0 ? -1 : FindSeparatorBackwards(key, length, l4 - 1);
+    if (flags & platform::NORM_IGNORECASE)
+        RemoveBetween(key, length, l3, l4);
+    const int l2 = l3 < 0 ? -1 : FindSeparatorBackwards(key, length, l3 - 1);
+    if (cutTieBreak)
+        RemoveBetween(key, length, l2, l3);
+    const int l1 = l2 < 0 ? -1 : FindSeparatorBackwards(key, length, l2 - 1);
+    RemoveBetween(key, length, l1, l2);
+    return length;
+}
 
-    StringW text = original;
-    const KelmarDef_BText::BTextConverterBase::ReplaceMap* replacements = nullptr;
-    // B-text markup: keyed as its plain text, each character made from a chain
-    // weighted by the chain.
-    for (int i = 0; i < text.Length(); ++i) {
-        if (text[i] == u'^') {
-            KelmarDef_BText::BText2PlainTextConverter& converter = ThreadConverter();
-            converter.Convert(StringA(original), text);
-            replacements = &converter.GetReplaceMap();
-            break;
-        }
-    }
-
-    // The walk: one unit at a time, recording tie-break weights. The working copy
-    // starts at the first unit that changes the text.
-    const int n = text.Length();
-    const char16_t* chars = text.c_str();
-    StringW work;
-    bool copying = false;
-    StringA tieBreak;
+// The walk over a text: one unit at a time, the spellings written out and
+// tie-break weights recorded. Each unit writes at most two characters and records
+// at most two weights and one gap, so `text` needs room for 2n units and `tieBreak`
+// for 3n bytes. Returns the length of the text written, or -1 when the text holds
+// markup and `replacements` is null: the walk must then be made over its plain text.
+[[gnu::noinline]] int WalkText(const char16_t* chars, int n, const SymbolSet& excluded,
+                               const KelmarDef_BText::BTextConverterBase::ReplaceMap* replacements,
+                               char16_t* text, char* tieBreak, int& tieBreakLength)
+{
+    int length = 0;
     int gap = 0;
-    auto startCopy = [&](int upTo) {
-        if (copying)
-            return;
-        copying = true;
-        work.PreAlloc(n);
-        work.Copy(chars, upTo);
-    };
     auto record = [&](unsigned char weight) {
         for (; gap > 0; --gap)
-            tieBreak += static_cast<char>(kNoWeight);
-        tieBreak += static_cast<char>(weight);
+            tieBreak[tieBreakLength++] = static_cast<char>(kNoWeight);
+        tieBreak[tieBreakLength++] = static_cast<char>(weight);
     };
     StringW markup;
     for (int i = 0; i < n;) {
         const char16_t c = chars[i];
         bool weighted = false;
+        if (!replacements && c == u'^')
+            return -1;
         if (excluded.Contains(c)) {
-            startCopy(i);
             ++i;
             record(RaisedWeight(c));
             continue;
@@ -171,69 +288,162 @@ StringA SortKey(unsigned long locale, unsigned long flags, const StringW& origin
             record(RaisedWeight(markup[0]));
             weighted = true;
         }
-        unsigned char weight = 0;
-        const char16_t* spelling = nullptr;
-        if (i + 1 < n && Composed(c, chars[i + 1], weight)) {
-            if (copying)
-                work += Textura::LightStringT<char16_t>(chars + i, 2);
+        const CharRule& rule = kCharRules[c < 256 ? c : 0];
+        if (rule.kind == CharRule::kSpellingStart && i + 1 < n && chars[i + 1] == rule.second) {
+            text[length++] = c;
+            text[length++] = chars[i + 1];
             i += 2;
-            record(weight);
+            record(rule.weight);
             continue;
         }
-        if (Interpreted(c, spelling, weight)) {
-            startCopy(i);
-            work += spelling;
+        if (rule.kind == CharRule::kUmlaut) {
+            text[length++] = rule.spelled[0];
+            text[length++] = rule.spelled[1];
             ++i;
-            record(weight);
+            record(rule.weight);
             continue;
         }
         if (!weighted)
             ++gap;
-        if (copying)
-            work += c;
+        text[length++] = c;
         ++i;
     }
-    if (copying)
-        text = work;
+    return length;
+}
+
+// The same walk for a text without excluded symbols: every unit then has one
+// tie-break byte (its weight or the gap byte) and the section ends at the last
+// weighted unit. It steps one character at a time, the second letter of a spelling
+// being a unit of no tie-break byte of its own, and decides without branches on
+// the characters: no predictor guesses their kinds.
+int WalkPlainText(const char16_t* chars, int n, char16_t* text, char* tieBreak, int& tieBreakLength)
+{
+    int length = 0;
+    int units = 0;
+    int weightedUnits = 0;
+    bool second = false; // this character completes the spelling before it
+    bool markup = false;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = chars[i];
+        const char16_t next = i + 1 < n ? chars[i + 1] : 0;
+        const CharRule& rule = kCharRules[c < 256 ? c : 0];
+        // Bitwise, not short-circuit: no branches.
+        const bool pair = !second & (rule.kind == CharRule::kSpellingStart) & (next == rule.second);
+        const bool umlaut = rule.kind == CharRule::kUmlaut;
+        const bool weighted = pair | umlaut;
+        markup |= c == u'^';
+        text[length] = umlaut ? rule.spelled[0] : c;
+        text[length + 1] = rule.spelled[1];
+        length += 1 + umlaut;
+        tieBreak[units] = static_cast<char>(weighted ? rule.weight : kNoWeight);
+        units += !second;
+        weightedUnits = weighted ? units : weightedUnits;
+        second = pair;
+    }
+    tieBreakLength = weightedUnits;
+    return markup ? -1 : length;
+}
+
+int Walk(const char16_t* chars, int n, const SymbolSet& excluded,
+         const KelmarDef_BText::BTextConverterBase::ReplaceMap* replacements, char16_t* text, char* tieBreak,
+         int& tieBreakLength)
+{
+    if (excluded.IsEmpty() && !replacements)
+        return WalkPlainText(chars, n, text, tieBreak, tieBreakLength);
+    return WalkText(chars, n, excluded, replacements, text, tieBreak, tieBreakLength);
+}
+
+// The sort key of a non-empty text into `out`; returns its length.
+template <class Out>
+int SortKey(unsigned long locale, unsigned long flags, const StringW& original, const SymbolSet& excluded,
+            Out& out)
+{
+    Scratch<char16_t, 256> work;
+    Scratch<char, 256> tieBreakBytes;
+    int tieBreakLength = 0;
+    int length =
+        Walk(original.c_str(), original.Length(), excluded, nullptr, work.Room(2 * original.Length()),
+             tieBreakBytes.Room(3 * original.Length()), tieBreakLength);
+    StringW plain;
+    if (length < 0) {
+        // B-text markup: keyed as its plain text, each character made from a chain
+        // weighted by the chain.
+        KelmarDef_BText::BText2PlainTextConverter& converter = ThreadConverter();
+        converter.Convert(StringA(original), plain);
+        tieBreakLength = 0;
+        length = Walk(plain.c_str(), plain.Length(), excluded, &converter.GetReplaceMap(),
+                      work.Room(2 * plain.Length()), tieBreakBytes.Room(3 * plain.Length()), tieBreakLength);
+    }
+    const char16_t* text = work.Data();
+    const char* tieBreak = tieBreakBytes.Data();
 
     // The platform key, without its terminating 0x00. A text left empty (every
     // character excluded, or markup without a plain form) has the key of the empty
     // text, so that every key of a non-empty text keeps its six sections.
     const std::uint32_t keyFlags = static_cast<std::uint32_t>(flags) | platform::LCMAP_SORTKEY;
     const platform::LCID lcid = static_cast<platform::LCID>(locale);
-    const char16_t* source = text.IsEmpty() ? u"" : text.c_str();
-    const int sourceLength = text.IsEmpty() ? -1 : text.Length();
-    StringA key;
-    const int size = platform::LCMapSortKeyW(lcid, keyFlags, source, sourceLength, nullptr, 0);
-    if (size > 0) {
-        key.Alloc(size);
-        const int written = platform::LCMapSortKeyW(lcid, keyFlags, source, sourceLength, key.str(), size);
-        key.ReAlloc(written > 0 ? written - 1 : 0);
+    const std::u16string_view source(text, static_cast<std::size_t>(length));
+    KeyBytes platformBytes;
+    char* key = platformBytes.Data();
+    std::size_t size = platform::WriteSortKey(lcid, keyFlags, source, key, 512);
+    if (size > 512) {
+        key = platformBytes.Room(static_cast<int>(size));
+        size = platform::WriteSortKey(lcid, keyFlags, source, key, size);
     }
+    const int keyLength = size > 0 ? static_cast<int>(size) - 1 : 0;
 
-    const int p = FindByte(key, kSeparator, 0);
-    const int q = p < 0 ? -1 : FindByte(key, kSeparator, p + 1);
-    if (q >= 0) {
-        const StringA section = StringA(&kSeparator, 1) + tieBreak;
-        key.Insert(q, section.c_str(), section.Length());
+    // The tie-break section goes in after the second separator.
+    const char* end = key + keyLength;
+    const auto* p =
+        static_cast<const char*>(std::memchr(key, kSeparator, static_cast<std::size_t>(keyLength)));
+    const auto* q =
+        p ? static_cast<const char*>(std::memchr(p + 1, kSeparator, static_cast<std::size_t>(end - p - 1)))
+          : nullptr;
+    if (!q)
+        q = end;
+    if (q == end) {
+        std::memcpy(out.Room(keyLength), key, static_cast<std::size_t>(keyLength));
+        return keyLength;
     }
-    return key;
+    const int head = static_cast<int>(q - key);
+    char* result = out.Room(keyLength + 1 + tieBreakLength);
+    std::memcpy(result, key, static_cast<std::size_t>(head));
+    result[head] = kSeparator;
+    std::memcpy(result + head + 1, tieBreak, static_cast<std::size_t>(tieBreakLength));
+    std::memcpy(result + head + 1 + tieBreakLength, q, static_cast<std::size_t>(keyLength - head));
+    return keyLength + 1 + tieBreakLength;
 }
 
-struct Symbols : vosk::HashTableT<char16_t>
+// A sort key built straight into its string.
+struct KeyString
 {
-    explicit Symbols(vosk::IteratorT_<char16_t>& symbols)
+    StringA key;
+    char* Room(int n)
     {
-        for (; !symbols.AtEnd(); symbols.Next())
-            Add(symbols.c_At());
-    }
-    // Narrow symbols are widened in the text's code page, as the text is.
-    explicit Symbols(vosk::IteratorT_<char>& symbols)
-    {
-        for (; !symbols.AtEnd(); symbols.Next())
-            Add(Textura::ConvertChar(Textura::CP_ACP, symbols.c_At()));
+        key.Alloc(n);
+        return key.str();
     }
 };
+
+StringA SortKeyString(unsigned long locale, unsigned long flags, const StringW& text,
+                      const SymbolSet& excluded)
+{
+    if (text.IsEmpty())
+        return StringA();
+    KeyString out;
+    SortKey(locale, flags, text, excluded, out);
+    return static_cast<StringA&&>(out.key);
+}
+
+StringA SearchKeyString(unsigned long locale, unsigned long flags, const StringW& text,
+                        const SymbolSet& excluded)
+{
+    if (text.IsEmpty())
+        return StringA();
+    KeyBytes key;
+    const int length = SortKey(locale, flags, text, excluded, key);
+    return StringA(key.Data(), CutWeights(key.Data(), length, flags, true));
+}
 
 } // namespace
 
@@ -250,64 +460,57 @@ int ComposeChar::GetHashValue() const
 StringA GetSortKey(unsigned long locale, unsigned long flags, const StringW& text,
                    vosk::IteratorT_<char16_t> excluded)
 {
-    return SortKey(locale, flags, text, Symbols(excluded));
+    return SortKeyString(locale, flags, text, SymbolSet(excluded));
 }
 
 StringA GetSortKey(unsigned long locale, unsigned long flags, const Textura::LightStringT<char16_t>& text,
                    vosk::IteratorT_<char16_t> excluded)
 {
-    return SortKey(locale, flags, StringW(text), Symbols(excluded));
+    return SortKeyString(locale, flags, StringW(text), SymbolSet(excluded));
 }
 
 StringA GetSortKey(unsigned long locale, unsigned long flags, const StringA& text,
                    vosk::IteratorT_<char> excluded)
 {
-    return SortKey(locale, flags, StringW(text), Symbols(excluded));
+    return SortKeyString(locale, flags, StringW(text), SymbolSet(excluded));
 }
 
 StringA GetSortKey(unsigned long locale, unsigned long flags, const Textura::LightStringT<char>& text,
                    vosk::IteratorT_<char> excluded)
 {
-    return SortKey(locale, flags, StringW(StringA(text)), Symbols(excluded));
+    return SortKeyString(locale, flags, StringW(StringA(text)), SymbolSet(excluded));
 }
 
 StringA GetSearchKey(unsigned long locale, unsigned long flags, const StringW& text,
                      vosk::IteratorT_<char16_t> excluded)
 {
-    return CutWeightsFromSortKey(GetSortKey(locale, flags, text, excluded), flags, true);
+    return SearchKeyString(locale, flags, text, SymbolSet(excluded));
 }
 
 StringA GetSearchKey(unsigned long locale, unsigned long flags, const Textura::LightStringT<char16_t>& text,
                      vosk::IteratorT_<char16_t> excluded)
 {
-    return CutWeightsFromSortKey(GetSortKey(locale, flags, text, excluded), flags, true);
+    return SearchKeyString(locale, flags, StringW(text), SymbolSet(excluded));
 }
 
 StringA GetSearchKey(unsigned long locale, unsigned long flags, const StringA& text,
                      vosk::IteratorT_<char> excluded)
 {
-    return CutWeightsFromSortKey(GetSortKey(locale, flags, text, excluded), flags, true);
+    return SearchKeyString(locale, flags, StringW(text), SymbolSet(excluded));
 }
 
 StringA GetSearchKey(unsigned long locale, unsigned long flags, const Textura::LightStringT<char>& text,
                      vosk::IteratorT_<char> excluded)
 {
-    return CutWeightsFromSortKey(GetSortKey(locale, flags, text, excluded), flags, true);
+    return SearchKeyString(locale, flags, StringW(StringA(text)), SymbolSet(excluded));
 }
 
 StringA CutWeightsFromSortKey(StringA key, unsigned long flags, bool cutTieBreak)
 {
-    const int l5 = FindSeparatorBackwards(key, key.Length() - 1);
-    const int l4 = l5 < 0 ? -1 : FindSeparatorBackwards(key, l5 - 1);
-    RemoveBetween(key, l4, key.Length());
-    const int l3 = l4 < 0 ? -1 : FindSeparatorBackwards(key, l4 - 1);
-    if (flags & platform::NORM_IGNORECASE)
-        RemoveBetween(key, l3, l4);
-    const int l2 = l3 < 0 ? -1 : FindSeparatorBackwards(key, l3 - 1);
-    if (cutTieBreak)
-        RemoveBetween(key, l2, l3);
-    const int l1 = l2 < 0 ? -1 : FindSeparatorBackwards(key, l2 - 1);
-    RemoveBetween(key, l1, l2);
+    if (key.IsEmpty())
+        return key;
+    const int length = CutWeights(key.str(), key.Length(), flags, cutTieBreak);
+    key.ReAlloc(length);
     return key;
 }
 
