@@ -422,9 +422,11 @@ int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16
     return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
 }
 
-// Builds the key of a text into out (room bytes) and returns its full size.
+// Builds the key of a text into out (room bytes) and returns its full size. With
+// outIsScratch, out may be written even when it turns out too small, and ICU
+// writes into it directly: a key of the common shape is then finished in place.
 std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text, std::uint8_t* out,
-                         std::size_t room)
+                         std::size_t room, bool outIsScratch = false)
 {
     StateFor state;
     std::vector<std::uint8_t>& icuKey = state->icuKey;
@@ -438,12 +440,30 @@ std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view tex
             return ucol_getSortKey(collator, Units(prepared), Length(prepared), icuKey.data(),
                                    static_cast<int32_t>(icuKey.size()));
         };
-        int32_t icuSize = fill();
-        if (icuSize > static_cast<int32_t>(icuKey.size())) {
-            icuKey.resize(static_cast<std::size_t>(icuSize));
-            icuSize = fill();
+        int32_t icuSize = 0;
+        if (outIsScratch && out && room > 2) {
+            const auto capacity = static_cast<int32_t>(room - 2);
+            const int32_t direct =
+                ucol_getSortKey(collator, Units(prepared), Length(prepared), out, capacity);
+            if (direct > 0 && direct <= capacity) {
+                if (ReshapeCommonIcuSortKeyInPlace(out, static_cast<std::size_t>(direct))) {
+                    size = static_cast<std::size_t>(direct) + 2;
+                } else { // reshaped from a copy
+                    if (static_cast<std::size_t>(direct) > icuKey.size())
+                        icuKey.resize(static_cast<std::size_t>(direct));
+                    std::memcpy(icuKey.data(), out, static_cast<std::size_t>(direct));
+                    icuSize = direct;
+                }
+            }
         }
-        if (icuSize > 0)
+        if (size == 0 && icuSize == 0) {
+            icuSize = fill();
+            if (icuSize > static_cast<int32_t>(icuKey.size())) {
+                icuKey.resize(static_cast<std::size_t>(icuSize));
+                icuSize = fill();
+            }
+        }
+        if (size == 0 && icuSize > 0)
             size = ReshapeIcuSortKey(icuKey.data(), static_cast<std::size_t>(icuSize), out, room);
     }
     if (size == 0)
@@ -528,7 +548,8 @@ int LCMapSortKeyA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, c
 std::size_t WriteSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text, char* key,
                          std::size_t keyBytes)
 {
-    return detail::BuildSortKey(lcid, flags, text, reinterpret_cast<std::uint8_t*>(key), key ? keyBytes : 0);
+    return detail::BuildSortKey(lcid, flags, text, reinterpret_cast<std::uint8_t*>(key), key ? keyBytes : 0,
+                                true);
 }
 
 std::string GetSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text)

@@ -29,36 +29,18 @@ std::uint8_t* PutEmptySections(std::uint8_t* p)
     return p;
 }
 
-// Whether the n bytes hold exactly two bytes below 03, both of them 01. Eight at
-// a time: a byte's top bit after adding 7D to its low seven bits (no carry leaves
-// the byte) tells whether it is 03 or more, the same test on the bytes xor 01
-// whether it is other than 01.
-bool HasTwoSeparatorsAlone(const std::uint8_t* p, std::size_t n)
+// Whether the bytes of an ICU key (without its 00) hold exactly two bytes below
+// 03, both 01: then its levels are the first three sections as they stand.
+bool IsCommonShape(const std::uint8_t* key, std::size_t end)
 {
-    constexpr std::uint64_t kTop = 0x8080808080808080u;
-    constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7Fu;
-    int separators = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        std::uint64_t low = ~((((w & kSeven) + 0x7D7D7D7D7D7D7D7Du) | w)) & kTop;
-        if (low == 0)
-            continue;
-        const std::uint64_t x = w ^ 0x0101010101010101u;
-        if (low != (~((((x & kSeven) + kSeven) | x)) & kTop))
-            return false;
-        for (; low != 0; low &= low - 1)
-            ++separators;
+    unsigned low = 0;
+    unsigned separators = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned b = key[i];
+        low += b <= kEscape;
+        separators += b == kSeparator;
     }
-    for (; i < n; ++i) {
-        if (p[i] > kEscape)
-            continue;
-        if (p[i] != kSeparator)
-            return false;
-        ++separators;
-    }
-    return separators == 2;
+    return low == 2 && separators == 2;
 }
 
 } // namespace
@@ -69,9 +51,9 @@ std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::ui
     // after them (the tertiary level) is the third section, escaped as a whole.
     std::size_t end = n > 0 && icuKey[n - 1] == 0x00 ? n - 1 : n;
 
-    // The common key: its two level separators are its only bytes below 03, so it
-    // stands as it is, followed by the end of the third section and the empty ones.
-    if (HasTwoSeparatorsAlone(icuKey, end)) {
+    // The common key stands as it is, followed by the end of the third section and
+    // the empty ones.
+    if (IsCommonShape(icuKey, end)) {
         const std::size_t size = end + 3;
         if (out && room >= size) {
             std::memcpy(out, icuKey, end);
@@ -119,6 +101,15 @@ std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::ui
     }
     PutEmptySections(p);
     return size;
+}
+
+bool ReshapeCommonIcuSortKeyInPlace(std::uint8_t* key, std::size_t n)
+{
+    if (n == 0 || key[n - 1] != 0x00 || !IsCommonShape(key, n - 1))
+        return false;
+    key[n - 1] = kSeparator;
+    PutEmptySections(key + n);
+    return true;
 }
 
 std::size_t CodeUnitSortKey(const char16_t* text, std::size_t n, std::uint8_t* out, std::size_t room)

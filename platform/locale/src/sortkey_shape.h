@@ -21,6 +21,11 @@ namespace platform::detail {
 // size of the result, 00 included; writes it to out only when room holds it all.
 std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::uint8_t* out, std::size_t room);
 
+// The same for a key of the common shape (its two level separators its only bytes
+// below 03), in place: it grows by two bytes, for which key must have room after
+// its n bytes (its 00 included). False, changing nothing, for any other key.
+bool ReshapeCommonIcuSortKeyInPlace(std::uint8_t* key, std::size_t n);
+
 // A key of the same shape whose first section holds the UTF-16 units
 // big-endian: the fallback when no collator is available, ordered as the units.
 // Returns its size and writes it when room holds it all.

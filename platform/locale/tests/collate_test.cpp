@@ -472,7 +472,7 @@ TEST(SortKeys, CallShapesAndErrors)
 }
 
 // The call without the Windows rules: the same bytes, the empty text too, the
-// full size when the room is short (nothing written), and the last error untouched.
+// full size when the room is short, and the last error untouched.
 TEST(SortKeys, WriteSortKeyGivesTheKeyOfTheWindowsCall)
 {
     for (const std::u16string& text : {std::u16string(), std::u16string(u"Stra\u00dfe"), kWords[14]}) {
@@ -481,11 +481,29 @@ TEST(SortKeys, WriteSortKeyGivesTheKeyOfTheWindowsCall)
         std::string key(full.size() + 3, '\xEE');
         EXPECT_EQ(full.size(), WriteSortKey(kGerman, 0, text, key.data(), key.size()));
         EXPECT_EQ(full, key.substr(0, full.size()));
-        std::string shortRoom(full.size() - 1, '\xEE');
-        EXPECT_EQ(full.size(), WriteSortKey(kGerman, 0, text, shortRoom.data(), shortRoom.size()));
-        EXPECT_EQ(std::string(full.size() - 1, '\xEE'), shortRoom);
+        for (std::size_t room = 0; room < full.size(); ++room) {
+            std::string shortRoom(room, '\xEE');
+            EXPECT_EQ(full.size(), WriteSortKey(kGerman, 0, text, shortRoom.data(), room)) << room;
+        }
+        std::string exact(full.size(), '\xEE');
+        EXPECT_EQ(full.size(), WriteSortKey(kGerman, 0, text, exact.data(), exact.size()));
+        EXPECT_EQ(full, exact);
         EXPECT_EQ(full.size(), WriteSortKey(kGerman, 0, text, nullptr, 0));
         EXPECT_EQ(1234u, GetLastError());
+    }
+    // Hostile text, whose keys need the escape code, in every flag set.
+    std::mt19937 random(57);
+    for (int round = 0; round < 2000; ++round) {
+        const std::u16string text = RandomText(random);
+        for (std::uint32_t flags : kFlagSets) {
+            const std::string full = FullKey(kEnglish, flags, text);
+            for (std::size_t room : {full.size(), full.size() + 1, std::size_t{512}}) {
+                std::string key(room, '\xEE');
+                ASSERT_EQ(full.size(), WriteSortKey(kEnglish, flags, text, key.data(), room)) << round;
+                ASSERT_EQ(full, key.substr(0, full.size()))
+                    << round << " flags " << flags << " room " << room;
+            }
+        }
     }
 }
 

@@ -88,8 +88,8 @@ int LCMapSortKeyW(LCID lcid, std::uint32_t flags, const char16_t* src, int srcLe
 // The same for narrow text in the locale's ANSI code page.
 int LCMapSortKeyA(LCID lcid, std::uint32_t flags, const char* src, int srcLen, char* key, int keyBytes);
 // The same key without the Windows call's rules: any text (the empty one too),
-// written into key only when keyBytes holds it all, its full size returned, the
-// last error left alone.
+// its full size returned, the last error left alone. The key is in key when
+// keyBytes holds it all; otherwise key's bytes are unspecified.
 std::size_t WriteSortKey(LCID lcid, std::uint32_t flags, std::u16string_view text, char* key,
                          std::size_t keyBytes);
 // Convenience form: the key without its terminating 0x00 (its sections still end
