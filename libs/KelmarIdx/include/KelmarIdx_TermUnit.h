@@ -34,6 +34,8 @@
 #include <vosk_HashLists.h>
 #include <vosk_Iterators.h>
 
+#include <cstdint>
+
 namespace KelmarLtm {
 class TimeRange;
 }
@@ -123,14 +125,25 @@ public:
     KelmarLtm::TimeRange GetTimeInterval(unsigned long language) const;
 
     void WriteKey(vosk::BinaryKeyWriteStream* stream, bool reversed) const;
-    void UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const;
-    void UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const;
+    // A key cached for the same language, flags and direction stays.
+    void UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const
+    {
+        if (!m_SortKey.Holds(language, flags, reversed)) [[unlikely]]
+            RebuildSortKey_(language, flags, reversed);
+    }
+    void UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const
+    {
+        if (!m_ExpandedTermValid) [[unlikely]]
+            UpdateCachedExpandedTerm();
+        if (!m_SearchKey.Holds(language, flags, reversed)) [[unlikely]]
+            RebuildSearchKey_(language, flags, reversed);
+    }
     void UpdateCachedExpandedTerm() const;
     const Textura::StringT<char>& GetCachedSortKey() const { return m_SortKey.bytes; }
     const Textura::StringT<char>& GetCachedSearchKey() const { return m_SearchKey.bytes; }
     const Textura::StringT<char16_t>& GetCachedExpandedTerm() const { return m_ExpandedTerm; }
-    bool IsSortKeyValid() const { return m_SortKey.valid; }
-    bool IsSearchKeyValid() const { return m_SearchKey.valid; }
+    bool IsSortKeyValid() const { return m_SortKey.IsValid(); }
+    bool IsSearchKeyValid() const { return m_SearchKey.IsValid(); }
     bool IsExpandedTermValid() const { return m_ExpandedTermValid; }
 
     // Negative, 0 or positive as this term sorts before, equal to or after `other`;
@@ -153,27 +166,69 @@ public:
     void dbg_WriteContentTo(Streams::ITextWriteStreamAPtr stream) const;
 
 private:
+    // A key with what it was made for. Its first 16 bytes, zero-padded, are kept
+    // beside it as two big-endian numbers: most comparisons end there, without
+    // reading the key's own block.
     struct CachedKey
     {
+        static constexpr unsigned char kValid = 1;
+        static constexpr unsigned char kReversed = 2;
+
+        std::uint64_t head[2] = {0, 0};
+        std::uint64_t madeFor = 0; // the flags (high half) and language it was made for
+        unsigned char state = 0;   // kValid, kReversed
         Textura::StringT<char> bytes;
-        unsigned flags = 0;
-        unsigned language = 0;
-        bool reversed = false;
-        bool valid = false;
+
+        // A language or flags beyond 32 bits is never cached.
+        bool Holds(unsigned long forLanguage, unsigned long forFlags, bool forReversed) const
+        {
+            return state == (kValid | (forReversed ? kReversed : 0)) &&
+                   ((forLanguage | forFlags) >> 32) == 0 &&
+                   madeFor == (static_cast<std::uint64_t>(forFlags) << 32 | forLanguage);
+        }
+        bool IsValid() const { return (state & kValid) != 0; }
+        void Invalidate() { state &= static_cast<unsigned char>(~kValid); }
+        void Set(Textura::StringT<char> key, unsigned long forLanguage, unsigned long forFlags,
+                 bool forReversed);
     };
 
+    // Negative, 0 or positive as a's bytes order before, equal to or after b's
+    // (unsigned, a proper prefix first): -1, 0 or 1.
+    static int CompareKeys_(const CachedKey& a, const CachedKey& b)
+    {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0] ? -1 : 1;
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1] ? -1 : 1;
+        // The first 16 bytes are equal, or one key ends within them.
+        const int n = a.bytes.Length();
+        const int m = b.bytes.Length();
+        if (n <= 16 || m <= 16)
+            return (n > m) - (n < m);
+        return CompareKeyTails_(a, b);
+    }
+    static int CompareKeyTails_(const CachedKey& a, const CachedKey& b);
+    // The comparisons when a key must be built first.
+    int SortCompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
+                             const TermUnit& other) const;
+    int SearchCompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
+                               const TermUnit& other) const;
+
     void Invalidate_();
-    bool IsTextual_() const;
+    bool IsTextual_() const { return m_TermType == KelmarDef::ttText || m_TermType == KelmarDef::ttAlphaNum; }
+    void RebuildSortKey_(unsigned long language, unsigned long flags, bool reversed) const;
+    void RebuildSearchKey_(unsigned long language, unsigned long flags, bool reversed) const;
     // The sort key (search key with `search`) of `text` as this term's type keys it.
     Textura::StringT<char> BuildKey_(const Textura::StringT<char16_t>& text, unsigned long language,
                                      unsigned long flags, bool reversed, bool search) const;
     int ComparePartial_(unsigned long language, unsigned long flags, bool reversed, const TermUnit& other,
                         bool search) const;
 
-    Textura::StringT<char16_t> m_Term;
+    // What a comparison reads comes first, together.
     KelmarDef::FieldTypeEnum m_TermType = KelmarDef::ttText;
     mutable CachedKey m_SortKey;
     mutable CachedKey m_SearchKey;
+    Textura::StringT<char16_t> m_Term;
     mutable Textura::StringT<char16_t> m_ExpandedTerm;
     mutable bool m_ExpandedTermValid = false;
     ExcludeSymbols m_ExcludeSymbols;

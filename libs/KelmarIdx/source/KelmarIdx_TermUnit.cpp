@@ -113,11 +113,6 @@ public:
     void PutString(const StringW& s, bool) override { PutRawString(StringA(s)); }
 };
 
-bool IsTextualType(KelmarDef::FieldTypeEnum type)
-{
-    return type == KelmarDef::ttText || type == KelmarDef::ttAlphaNum;
-}
-
 } // namespace
 
 // ---- key streams -------------------------------------------------------------------
@@ -240,11 +235,11 @@ void WriteTerm_AlphaNum(const StringW& text, vosk::BinaryKeyWriteStream* stream,
 
 TermUnit::TermUnit() = default;
 
-TermUnit::TermUnit(const StringW& term, KelmarDef::FieldTypeEnum type) : m_Term(term), m_TermType(type) {}
+TermUnit::TermUnit(const StringW& term, KelmarDef::FieldTypeEnum type) : m_TermType(type), m_Term(term) {}
 
 TermUnit::TermUnit(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, const StringW& term,
                    KelmarDef::FieldTypeEnum type)
-    : m_Term(term), m_TermType(type)
+    : m_TermType(type), m_Term(term)
 {
     if (!section)
         return;
@@ -253,8 +248,8 @@ TermUnit::TermUnit(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, c
 }
 
 TermUnit::TermUnit(const TermUnit& other)
-    : Holdwell::RefObject(), m_Term(other.m_Term), m_TermType(other.m_TermType), m_SortKey(other.m_SortKey),
-      m_SearchKey(other.m_SearchKey), m_ExpandedTerm(other.m_ExpandedTerm),
+    : Holdwell::RefObject(), m_TermType(other.m_TermType), m_SortKey(other.m_SortKey),
+      m_SearchKey(other.m_SearchKey), m_Term(other.m_Term), m_ExpandedTerm(other.m_ExpandedTerm),
       m_ExpandedTermValid(other.m_ExpandedTermValid), m_ExcludeSymbols(other.m_ExcludeSymbols)
 {}
 
@@ -280,8 +275,8 @@ void TermUnit::Swap(TermUnit& other)
 
 void TermUnit::Invalidate_()
 {
-    m_SortKey.valid = false;
-    m_SearchKey.valid = false;
+    m_SortKey.Invalidate();
+    m_SearchKey.Invalidate();
     m_ExpandedTermValid = false;
 }
 
@@ -332,11 +327,6 @@ void TermUnit::SetExludeSymbols(vosk::IteratorT_<char16_t> symbols)
 vosk::IteratorT_<char16_t> TermUnit::GetExcludeSymbols() const
 {
     return SymbolsOf(m_ExcludeSymbols);
-}
-
-bool TermUnit::IsTextual_() const
-{
-    return IsTextualType(m_TermType);
 }
 
 KelmarLtm::TimeRange TermUnit::GetTimeInterval(unsigned long language) const
@@ -446,6 +436,8 @@ StringA TermUnit::BuildKey_(const StringW& text, unsigned long language, unsigne
                : KelmarDef_StrHelpers::GetSortKey(language, flags, text, SymbolsOf(m_ExcludeSymbols));
     if (reversed)
         Complement(textKey);
+    if (key.IsEmpty())
+        return textKey;
     key += textKey;
     return key;
 }
@@ -470,43 +462,58 @@ void TermUnit::UpdateCachedExpandedTerm() const
     m_ExpandedTermValid = true;
 }
 
-void TermUnit::UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const
+void TermUnit::CachedKey::Set(StringA key, unsigned long forLanguage, unsigned long forFlags,
+                              bool forReversed)
 {
-    if (m_SortKey.valid && m_SortKey.language == language && m_SortKey.flags == flags &&
-        m_SortKey.reversed == reversed)
-        return;
-    m_SortKey.valid = false;
-    m_SortKey.bytes = BuildKey_(m_Term, language, flags, reversed, false);
-    m_SortKey.language = static_cast<unsigned>(language);
-    m_SortKey.flags = static_cast<unsigned>(flags);
-    m_SortKey.reversed = reversed;
-    m_SortKey.valid = true;
+    Invalidate();
+    bytes = static_cast<StringA&&>(key);
+    unsigned char first[16] = {};
+    if (!bytes.IsEmpty())
+        std::memcpy(first, bytes.c_str(),
+                    static_cast<std::size_t>(bytes.Length() < 16 ? bytes.Length() : 16));
+    for (int word = 0; word < 2; ++word) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < 8; ++i)
+            value = value << 8 | first[8 * word + i];
+        head[word] = value;
+    }
+    // As 32-bit fields: a wider language or flags value matches no later request.
+    madeFor = static_cast<std::uint64_t>(static_cast<std::uint32_t>(forFlags)) << 32 |
+              static_cast<std::uint32_t>(forLanguage);
+    state = static_cast<unsigned char>(kValid | (forReversed ? kReversed : 0));
 }
 
-void TermUnit::UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const
+void TermUnit::RebuildSortKey_(unsigned long language, unsigned long flags, bool reversed) const
 {
-    UpdateCachedExpandedTerm();
-    if (m_SearchKey.valid && m_SearchKey.language == language && m_SearchKey.flags == flags &&
-        m_SearchKey.reversed == reversed)
-        return;
-    m_SearchKey.valid = false;
-    m_SearchKey.bytes = BuildKey_(m_ExpandedTerm, language, flags, reversed, true);
-    m_SearchKey.language = static_cast<unsigned>(language);
-    m_SearchKey.flags = static_cast<unsigned>(flags);
-    m_SearchKey.reversed = reversed;
-    m_SearchKey.valid = true;
+    m_SortKey.Invalidate();
+    m_SortKey.Set(BuildKey_(m_Term, language, flags, reversed, false), language, flags, reversed);
+}
+
+void TermUnit::RebuildSearchKey_(unsigned long language, unsigned long flags, bool reversed) const
+{
+    m_SearchKey.Invalidate();
+    m_SearchKey.Set(BuildKey_(m_ExpandedTerm, language, flags, reversed, true), language, flags, reversed);
 }
 
 // ---- comparisons ------------------------------------------------------------------------
 
+int TermUnit::CompareKeyTails_(const CachedKey& a, const CachedKey& b)
+{
+    return vosk::CompareKeyBytes(a.bytes.c_str() + 16, a.bytes.Length() - 16, b.bytes.c_str() + 16,
+                                 b.bytes.Length() - 16);
+}
+
+// Both keys cached for the order asked: the comparison reads nothing else (a valid
+// search key implies a valid expanded term, from which it was made).
 int TermUnit::SortCompareEx(unsigned long language, unsigned long flags, bool reversed,
                             const TermUnit& other) const
 {
     if (IsTextual_() != other.IsTextual_())
         return reversed ? other.m_TermType - m_TermType : m_TermType - other.m_TermType;
-    UpdateCachedSortKey(language, flags, reversed);
-    other.UpdateCachedSortKey(language, flags, reversed);
-    return CompareBytes(m_SortKey.bytes, other.m_SortKey.bytes);
+    if (m_SortKey.Holds(language, flags, reversed) && other.m_SortKey.Holds(language, flags, reversed))
+        [[likely]]
+        return CompareKeys_(m_SortKey, other.m_SortKey);
+    return SortCompareUpdating_(language, flags, reversed, other);
 }
 
 int TermUnit::SearchCompareEx(unsigned long language, unsigned long flags, bool reversed,
@@ -514,9 +521,26 @@ int TermUnit::SearchCompareEx(unsigned long language, unsigned long flags, bool 
 {
     if (IsTextual_() != other.IsTextual_())
         return reversed ? other.m_TermType - m_TermType : m_TermType - other.m_TermType;
+    if (m_SearchKey.Holds(language, flags, reversed) && other.m_SearchKey.Holds(language, flags, reversed))
+        [[likely]]
+        return CompareKeys_(m_SearchKey, other.m_SearchKey);
+    return SearchCompareUpdating_(language, flags, reversed, other);
+}
+
+int TermUnit::SortCompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
+                                   const TermUnit& other) const
+{
+    UpdateCachedSortKey(language, flags, reversed);
+    other.UpdateCachedSortKey(language, flags, reversed);
+    return CompareKeys_(m_SortKey, other.m_SortKey);
+}
+
+int TermUnit::SearchCompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
+                                     const TermUnit& other) const
+{
     UpdateCachedSearchKey(language, flags, reversed);
     other.UpdateCachedSearchKey(language, flags, reversed);
-    return CompareBytes(m_SearchKey.bytes, other.m_SearchKey.bytes);
+    return CompareKeys_(m_SearchKey, other.m_SearchKey);
 }
 
 int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool reversed,
@@ -560,11 +584,11 @@ int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool 
         if (search) {
             UpdateCachedSearchKey(language, flags, reversed);
             other.UpdateCachedSearchKey(language, flags, reversed);
-            return CompareBytes(m_SearchKey.bytes, other.m_SearchKey.bytes);
+            return CompareKeys_(m_SearchKey, other.m_SearchKey);
         }
         UpdateCachedSortKey(language, flags, reversed);
         other.UpdateCachedSortKey(language, flags, reversed);
-        return CompareBytes(m_SortKey.bytes, other.m_SortKey.bytes);
+        return CompareKeys_(m_SortKey, other.m_SortKey);
     }
 
     const StringW cut(m_ExpandedTerm.c_str(), m);
