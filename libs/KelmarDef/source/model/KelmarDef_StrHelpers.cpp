@@ -313,35 +313,36 @@ int CutWeights(char* key, int length, unsigned long flags, bool cutTieBreak)
 
 // The same walk for a text without excluded symbols: every unit then has one
 // tie-break byte (its weight or the gap byte) and the section ends at the last
-// weighted unit. It steps one character at a time, the second letter of a spelling
-// being a unit of no tie-break byte of its own, and decides without branches on
-// the characters: no predictor guesses their kinds.
+// weighted unit. Most characters stand for themselves; one test, rarely true,
+// tells the others apart, and the gap bytes before a weight are written with it.
 int WalkPlainText(const char16_t* chars, int n, char16_t* text, char* tieBreak, int& tieBreakLength)
 {
     int length = 0;
     int units = 0;
-    int weightedUnits = 0;
-    bool second = false; // this character completes the spelling before it
-    bool markup = false;
-    for (int i = 0; i < n; ++i) {
+    int written = 0; // tie-break bytes so far
+    for (int i = 0; i < n;) {
         const char16_t c = chars[i];
         const char16_t next = i + 1 < n ? chars[i + 1] : 0;
         const CharRule& rule = kCharRules[c < 256 ? c : 0];
-        // Bitwise, not short-circuit: no branches.
-        const bool pair = !second & (rule.kind == CharRule::kSpellingStart) & (next == rule.second);
+        const bool pair = (rule.kind == CharRule::kSpellingStart) & (next == rule.second);
         const bool umlaut = rule.kind == CharRule::kUmlaut;
-        const bool weighted = pair | umlaut;
-        markup |= c == u'^';
-        text[length] = umlaut ? rule.spelled[0] : c;
-        text[length + 1] = rule.spelled[1];
-        length += 1 + umlaut;
-        tieBreak[units] = static_cast<char>(weighted ? rule.weight : kNoWeight);
-        units += !second;
-        weightedUnits = weighted ? units : weightedUnits;
-        second = pair;
+        if (!(pair | umlaut | (c == u'^'))) [[likely]] {
+            text[length++] = c;
+            ++units;
+            ++i;
+            continue;
+        }
+        if (c == u'^')
+            return -1;
+        std::memset(tieBreak + written, kNoWeight, static_cast<std::size_t>(units - written));
+        tieBreak[units++] = static_cast<char>(rule.weight);
+        written = units;
+        text[length++] = umlaut ? rule.spelled[0] : c;
+        text[length++] = umlaut ? rule.spelled[1] : next;
+        i += umlaut ? 1 : 2;
     }
-    tieBreakLength = weightedUnits;
-    return markup ? -1 : length;
+    tieBreakLength = written;
+    return length;
 }
 
 int Walk(const char16_t* chars, int n, const SymbolSet& excluded,
