@@ -13,6 +13,7 @@
 
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <array>
@@ -51,51 +52,73 @@ UCollator* OpenCollator(const char* icuLocale, bool numeric)
     return collator;
 }
 
-// The order of texts of ASCII characters alone under a collator that orders them as
-// the root collation does: one collation element per character (none for the
+bool IsAscii(std::u16string_view text)
+{
+    char16_t any = 0;
+    for (char16_t c : text)
+        any |= c;
+    return any < 0x80;
+}
+
+// The order of texts by their ASCII characters under a collator that orders them
+// as the root collation does: one collation element per character (none for the
 // ignorable controls), all with the same secondary weight. Two such texts compare
 // by their primary weights, then by their tertiary weights, as ICU compares their
 // elements level by level; the table is only built after checking each of those
 // properties on the collator itself, so that its answers are the collator's.
+//
+// Texts with other characters are ordered here too when what follows their common
+// start decides it by ASCII characters alone: equal texts up to a point give both
+// texts the same elements up to it, and the first primary difference between two
+// ASCII characters after it is the order, whatever follows. That holds while no
+// character read takes part in a contraction or a context of the collator (root
+// has "L·", "l·" and a few more), for only such a character's elements depend on
+// its neighbours; with one of them read, the texts must be ASCII throughout.
 struct AsciiOrder
 {
+    static constexpr int kUndecided = 2;
+
     std::uint16_t primary[128]; // 0: ignorable
     std::uint8_t tertiary[128];
+    bool inContext[128]; // takes part in a contraction or a prefix context
 
-    // The order of two ASCII texts: negative, 0 or positive.
+    // The order of two texts: -1, 0 or 1, or kUndecided when the collator must
+    // decide.
     int Compare(std::u16string_view a, std::u16string_view b) const
     {
-        // A common start gives both texts the same weights: the order is that of
-        // what follows it.
         const std::size_t common = static_cast<std::size_t>(
             std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())),
                           b.begin())
                 .first -
             a.begin());
-        a.remove_prefix(common);
-        b.remove_prefix(common);
-        std::size_t i = 0, j = 0;
+        std::size_t i = common, j = common;
+        bool context = false;
         int tertiaryOrder = 0;
         for (;;) {
-            while (i < a.size() && primary[a[i]] == 0)
-                ++i;
-            while (j < b.size() && primary[b[j]] == 0)
-                ++j;
-            if (i == a.size() || j == b.size())
-                break;
-            const unsigned pa = primary[a[i]], pb = primary[b[j]];
-            if (pa != pb)
-                return pa < pb ? -1 : 1;
-            if (tertiaryOrder == 0 && tertiary[a[i]] != tertiary[b[j]])
-                tertiaryOrder = tertiary[a[i]] < tertiary[b[j]] ? -1 : 1;
+            for (; i < a.size() && a[i] < 128 && primary[a[i]] == 0; ++i)
+                context |= inContext[a[i]];
+            for (; j < b.size() && b[j] < 128 && primary[b[j]] == 0; ++j)
+                context |= inContext[b[j]];
+            if (i == a.size() && j == b.size()) // equal primaries: the tertiary weights decide
+                return IsAscii(a) && IsAscii(b) ? tertiaryOrder : kUndecided;
+            if (i == a.size() || j == b.size()) {
+                // One text ran out of weights; the other has a primary weight more.
+                const char16_t more = i < a.size() ? a[i] : b[j];
+                if (more >= 128)
+                    return kUndecided;
+                return Decided(context || inContext[more], a, b, i < a.size() ? 1 : -1);
+            }
+            const char16_t x = a[i], y = b[j];
+            if ((x | y) >= 128)
+                return kUndecided;
+            context |= inContext[x] || inContext[y];
+            if (primary[x] != primary[y])
+                return Decided(context, a, b, primary[x] < primary[y] ? -1 : 1);
+            if (tertiaryOrder == 0 && tertiary[x] != tertiary[y])
+                tertiaryOrder = tertiary[x] < tertiary[y] ? -1 : 1;
             ++i;
             ++j;
         }
-        if (i < a.size())
-            return 1; // b ran out of weights first
-        if (j < b.size())
-            return -1;
-        return tertiaryOrder;
     }
 
     // Null when the collator orders ASCII in any other way (a tailoring, numeric
@@ -115,6 +138,8 @@ struct AsciiOrder
             U_FAILURE(status))
             return nullptr;
         auto order = std::make_unique<AsciiOrder>();
+        if (!order->FindContexts(collator))
+            return nullptr;
         int32_t secondary = -1;
         for (char16_t c = 0; c < 128; ++c) {
             UCollationElements* elements = ucol_openElements(collator, &c, 1, &status);
@@ -137,15 +162,39 @@ struct AsciiOrder
         }
         return order;
     }
-};
 
-bool IsAscii(std::u16string_view text)
-{
-    char16_t any = 0;
-    for (char16_t c : text)
-        any |= c;
-    return any < 0x80;
-}
+private:
+    int Decided(bool context, std::u16string_view a, std::u16string_view b, int order) const
+    {
+        return !context || (IsAscii(a) && IsAscii(b)) ? order : kUndecided;
+    }
+
+    // Marks the ASCII characters of the collator's contractions and prefix
+    // contexts; false when the collator does not tell them.
+    bool FindContexts(const UCollator* collator)
+    {
+        std::fill(std::begin(inContext), std::end(inContext), false);
+        UErrorCode status = U_ZERO_ERROR;
+        USet* contractions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &status);
+        const int32_t items = U_SUCCESS(status) ? uset_getItemCount(contractions) : 0;
+        for (int32_t item = 0; item < items && U_SUCCESS(status); ++item) {
+            UChar32 start = 0, end = 0;
+            UChar text[64];
+            const int32_t n = uset_getItem(contractions, item, &start, &end, text, 64, &status);
+            if (n == 0) { // a range of single code points
+                for (UChar32 c = start; c <= end && c < 128; ++c)
+                    inContext[c] = true;
+                continue;
+            }
+            for (int32_t k = 0; k < n && k < 64; ++k)
+                if (text[k] < 128)
+                    inContext[text[k]] = true;
+        }
+        uset_close(contractions);
+        return U_SUCCESS(status);
+    }
+};
 
 // Text whose units are all below U+0300 is in FCD form: no character there
 // decomposes into anything that starts with a combining mark. Units or'ed
@@ -394,10 +443,16 @@ bool SameUnits(std::u16string_view a, std::u16string_view b)
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
-int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16string_view b)
+int ToCompareResult(int order)
 {
-    if (SameUnits(a, b))
-        return CSTR_EQUAL;
+    return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
+}
+
+// The general compare: a first call on the thread, flags that transform the texts,
+// no collator.
+[[gnu::noinline]] int CompareViewsPrepared(LCID lcid, std::uint32_t flags, std::u16string_view a,
+                                           std::u16string_view b)
+{
     StateFor state;
     std::u16string_view pa = a, pb = b;
     const bool prepared = TransformFlags(flags) != 0;
@@ -410,16 +465,33 @@ int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16
     int order;
     if (UCollator* collator = state->CollatorFor(lcid, flags)) {
         const AsciiOrder* ascii = state->collators.LastAsciiOrder();
-        if (ascii && IsAscii(pa) && IsAscii(pb))
-            order = ascii->Compare(pa, pb);
-        else
+        order = ascii ? ascii->Compare(pa, pb) : AsciiOrder::kUndecided;
+        if (order == AsciiOrder::kUndecided)
             order = ucol_strcoll(collator, Units(pa), Length(pa), Units(pb), Length(pb));
     } else {
         order = Utf16Compare(pa.data(), pa.size(), pb.data(), pb.size());
     }
     if (prepared) // only the prepared texts use the scratch space
         state->Trim();
-    return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
+    return ToCompareResult(order);
+}
+
+// Plain compares on a thread that has compared before take the shortest way.
+int CompareViews(LCID lcid, std::uint32_t flags, std::u16string_view a, std::u16string_view b)
+{
+    if (SameUnits(a, b))
+        return CSTR_EQUAL;
+    ThreadState* state = tState;
+    if (!state || TransformFlags(flags) != 0) [[unlikely]]
+        return CompareViewsPrepared(lcid, flags, a, b);
+    UCollator* collator = state->CollatorFor(lcid, flags);
+    if (!collator) [[unlikely]]
+        return ToCompareResult(Utf16Compare(a.data(), a.size(), b.data(), b.size()));
+    const AsciiOrder* ascii = state->collators.LastAsciiOrder();
+    int order = ascii ? ascii->Compare(a, b) : AsciiOrder::kUndecided;
+    if (order == AsciiOrder::kUndecided)
+        order = ucol_strcoll(collator, Units(a), Length(a), Units(b), Length(b));
+    return ToCompareResult(order);
 }
 
 // Builds the key of a text into out (room bytes) and returns its full size. With

@@ -313,6 +313,81 @@ TEST(Compare, AsciiTextsOrderExactlyAsTheCollator)
     }
 }
 
+// Texts with other characters after an ASCII difference are decided from the
+// ASCII order too, unless a character read can take part in a contraction ("L·",
+// U+FDD1 with "4" or "L") or the texts differ where a non-ASCII character stands.
+// Pairs made by changing one text at a random place (so that they share a start
+// of any length) from a pool of such characters, marks in and out of canonical
+// order, controls, non-Latin letters and surrogates, in locales without and with a
+// tailoring, every flag set: each answer must be the collator's.
+TEST(Compare, MixedTextsOrderExactlyAsTheCollator)
+{
+    static const char16_t kPool[] = {
+        u'a',   u'b',   u'e',   u'z',   u'A',   u'B',   u'Z',   u'l',   u'L',   u'4',   u'0',   u'9',
+        u' ',   u'-',   u'\'',  u'.',   0x0001, 0x0009, 0x007F, 0x00E4, 0x00C4, 0x00F6, 0x00FC, 0x00DF,
+        0x00E9, 0x00B7, 0x0387, 0x0301, 0x0308, 0x0323, 0x0327, 0xFDD1, 0x0410, 0x05D0, 0x4E2D, 0x3042,
+        0x30FC, 0xAC00, 0xD800, 0xDC00, 0xFFFE, 0xFF21, 0x1E9E, 0x0130, 0x0131, 0x00AD, 0x200B, 0x0E40};
+    std::mt19937 random(4711);
+    auto randomText = [&](int length) {
+        std::u16string text;
+        for (int i = 0; i < length; ++i)
+            text += random() % 2 ? static_cast<char16_t>(u'a' + random() % 26)
+                                 : kPool[random() % std::size(kPool)];
+        return text;
+    };
+    // The contractions of the root collation that hold ASCII characters, around
+    // differences in them.
+    std::vector<std::pair<std::u16string, std::u16string>> pairs = {{u"\uFDD14", u"\uFDD15"},
+                                                                    {u"\uFDD1L", u"\uFDD1M"},
+                                                                    {u"\uFDD14", u"\uFDD13"},
+                                                                    {u"\uFDD1La", u"\uFDD1Ka"},
+                                                                    {u"aL\u00B7", u"aK"},
+                                                                    {u"L\u00B7b", u"Lb"},
+                                                                    {u"l\u0387", u"m"},
+                                                                    {u"xl\u00B7y", u"xm"},
+                                                                    {u"L\u00B7", u"L"},
+                                                                    {u"\uFDD1\u00014", u"\uFDD15"},
+                                                                    {u"ab\uFDD14x", u"ab\uFDD19x"},
+                                                                    {u"\uFDD1", u"\uFDD14"}};
+    for (int round = 0; round < 6000; ++round) {
+        std::u16string a = randomText(static_cast<int>(random() % 9));
+        std::u16string b = a;
+        const std::size_t at = b.empty() ? 0 : random() % (b.size() + 1);
+        switch (random() % 3) {
+        case 0:
+            b.insert(at, randomText(1 + static_cast<int>(random() % 2)));
+            break;
+        case 1:
+            if (at < b.size())
+                b[at] = kPool[random() % std::size(kPool)];
+            break;
+        default:
+            b = b.substr(0, at) + randomText(static_cast<int>(random() % 4));
+            break;
+        }
+        pairs.emplace_back(a, b);
+    }
+    for (auto [lcid, icuLocale] :
+         {std::pair{kGerman, "de_DE"}, std::pair{kEnglish, "en_US"}, std::pair{kSwedish, "sv_SE"}}) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* reference = ucol_open(icuLocale, &status);
+        ucol_setAttribute(reference, UCOL_STRENGTH, UCOL_TERTIARY, &status);
+        ucol_setAttribute(reference, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        ucol_setAttribute(reference, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (const auto& [a, b] : pairs) {
+            for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+                const int expected = Sign(ucol_strcoll(reference, x.data(), static_cast<int32_t>(x.size()),
+                                                       y.data(), static_cast<int32_t>(y.size())));
+                ASSERT_EQ(expected, CompareOrder(lcid, SORT_STRINGSORT, x, y))
+                    << icuLocale << ": " << ::testing::PrintToString(x) << " vs "
+                    << ::testing::PrintToString(y);
+            }
+        }
+        ucol_close(reference);
+    }
+}
+
 struct CompareCase
 {
     LCID lcid;
