@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Textura {
@@ -19,10 +20,6 @@ namespace {
 int PlatformCompare(LCID locale, std::uint32_t flags, const char* a, int n, const char* b, int m)
 {
     return platform::CompareStringA(locale, flags, a, n, b, m);
-}
-int PlatformCompare(LCID locale, std::uint32_t flags, const char16_t* a, int n, const char16_t* b, int m)
-{
-    return platform::CompareStringW(locale, flags, a, n, b, m);
 }
 
 // A null pointer or a negative count is an empty text.
@@ -60,17 +57,23 @@ int CompareEx(LCID locale, std::uint32_t flags, const T* a, int n, const T* b, i
     // Text equal unit for unit is equal under every collation and flag.
     if (n == m && (a == b || std::memcmp(a, b, sizeof(T) * static_cast<std::size_t>(n)) == 0))
         return 0;
-    switch (PlatformCompare(locale, flags, a, n, b, m)) {
-    case platform::CSTR_LESS_THAN:
-        return -1;
-    case platform::CSTR_GREATER_THAN:
-        return 1;
-    case platform::CSTR_EQUAL:
-        return 0;
-    default:
-        // The platform refused the call; the texts differ (see above), so they
-        // must not be reported equal.
-        return CompareBinary(a, n, b, m);
+    if constexpr (sizeof(T) == 2) {
+        // The platform's compare of views refuses nothing: these counts are valid.
+        return platform::CompareText(locale, flags, std::u16string_view(a, static_cast<std::size_t>(n)),
+                                     std::u16string_view(b, static_cast<std::size_t>(m)));
+    } else {
+        switch (PlatformCompare(locale, flags, a, n, b, m)) {
+        case platform::CSTR_LESS_THAN:
+            return -1;
+        case platform::CSTR_GREATER_THAN:
+            return 1;
+        case platform::CSTR_EQUAL:
+            return 0;
+        default:
+            // The platform refused the call; the texts differ (see above), so they
+            // must not be reported equal.
+            return CompareBinary(a, n, b, m);
+        }
     }
 }
 
