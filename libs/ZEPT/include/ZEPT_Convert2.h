@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -132,7 +133,7 @@ using SignedOf = std::conditional_t<sizeof(T) == 1, signed char, std::make_signe
 // zero ("-" allowed): read here, in the reader's arithmetic. False for any other
 // text, which then goes to the reader.
 template <class S, class C>
-bool ReadPlainDecimal(S& value, const C* p, int n)
+[[gnu::always_inline]] inline bool ReadPlainDecimal(S& value, const C* p, int n)
 {
     using U = std::make_unsigned_t<S>;
     const C* end = p + n;
@@ -142,6 +143,22 @@ bool ReadPlainDecimal(S& value, const C* p, int n)
     if (p == end || *p < C('1') || *p > C('9'))
         return false;
     U accumulated = 0;
+    if constexpr (sizeof(C) == 2) {
+        // Four UTF-16 digits at a time, as the lanes of one 64-bit word (the first
+        // digit in the low lane): all of them digits when no lane's unit minus '0'
+        // nor its unit plus 0x46 reaches 0x80; then pairs, then the four, combined
+        // inside the lanes.
+        for (; end - p >= 4; p += 4) {
+            std::uint64_t units;
+            std::memcpy(&units, p, sizeof units);
+            const std::uint64_t digits = units - 0x0030003000300030u;
+            if (((digits | (units + 0x0046004600460046u)) & 0xFF80FF80FF80FF80u) != 0)
+                return false;
+            const std::uint64_t pairs = (digits * 10 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
+            const auto four = static_cast<U>((pairs * 100 + (pairs >> 32)) & 0xFFFFu);
+            accumulated = static_cast<U>(accumulated * 10000u + four);
+        }
+    }
     for (; p != end; ++p) {
         if (*p < C('0') || *p > C('9'))
             return false;
@@ -151,16 +168,10 @@ bool ReadPlainDecimal(S& value, const C* p, int n)
     return true;
 }
 
+// Text in any syntax the reader takes.
 template <class C, class To>
-void ReadText(To& target, const Textura::StringT<C>& text)
+[[gnu::noinline]] void ReadTextByReader(To& target, const Textura::StringT<C>& text)
 {
-    if constexpr (IntegerType<To>) {
-        SignedOf<To> value = 0;
-        if (ReadPlainDecimal(value, text.c_str(), text.Length())) {
-            target = static_cast<To>(value);
-            return;
-        }
-    }
     Textura::StringIteratorT<C> it(text.c_str(), text.Length());
     if constexpr (IntegerType<To>) {
         SignedOf<To> value = 0;
@@ -181,6 +192,20 @@ void ReadText(To& target, const Textura::StringT<C>& text)
         static_assert(std::is_same_v<To, Chronel::DateTime>);
         ReadDateTimeText(target, text);
     }
+}
+
+// A plain decimal number is read in place; everything else by the reader.
+template <class C, class To>
+[[gnu::always_inline]] inline void ReadText(To& target, const Textura::StringT<C>& text)
+{
+    if constexpr (IntegerType<To>) {
+        SignedOf<To> value = 0;
+        if (ReadPlainDecimal(value, text.c_str(), text.Length())) {
+            target = static_cast<To>(value);
+            return;
+        }
+    }
+    ReadTextByReader(target, text);
 }
 
 template <class C, class From>

@@ -88,8 +88,15 @@ int ConvertScalarAs(const S& value, void* target)
     }
 }
 
+// An integer read as its type's width would read it, from its value modulo 2^64.
+template <class To>
+void StoreReadInteger(long long value, void* target)
+{
+    *static_cast<To*>(target) = static_cast<To>(static_cast<SignedOf<To>>(value));
+}
+
 template <class S>
-int ConvertScalar(const S& value, int kind, void* target)
+int ConvertScalarToKind(const S& value, int kind, void* target)
 {
     switch (kind) {
     case 1:
@@ -125,22 +132,77 @@ int ConvertScalar(const S& value, int kind, void* target)
     }
 }
 
-// The conversion of a non-empty source: false when the pair does not convert (no
-// interface, or CanConvert refused). With a null `out` only the question is asked.
-template <class T>
-bool ConvertPresent(T* out, const IValuePtrC& source)
+// Text holding a plain decimal number is read here for every integer kind at once;
+// everything else goes by the kind.
+template <class S>
+[[gnu::noinline]] int ConvertTextToKind(const S& value, int kind, void* target)
 {
-    if constexpr (ScalarType<T>) {
-        const int done = source->ConvertScalar_(kScalarKind<T>, out);
-        if (done >= 0)
-            return done == 1;
+    return ConvertScalarToKind(value, kind, target);
+}
+
+template <class S>
+int ConvertScalar(const S& value, int kind, void* target)
+{
+    if constexpr (TextType<S>) {
+        long long number = 0;
+        if (kind < 3 || kind > 10 || !target || !ReadPlainDecimal(number, value.c_str(), value.Length()))
+            return ConvertTextToKind(value, kind, target);
+        switch (kind) {
+        case 3:
+            StoreReadInteger<signed char>(number, target);
+            break;
+        case 4:
+            StoreReadInteger<unsigned char>(number, target);
+            break;
+        case 5:
+            StoreReadInteger<short>(number, target);
+            break;
+        case 6:
+            StoreReadInteger<unsigned short>(number, target);
+            break;
+        case 7:
+            StoreReadInteger<int>(number, target);
+            break;
+        case 8:
+            StoreReadInteger<unsigned int>(number, target);
+            break;
+        case 9:
+            StoreReadInteger<long long>(number, target);
+            break;
+        default:
+            StoreReadInteger<unsigned long long>(number, target);
+            break;
+        }
+        return 1;
+    } else {
+        return ConvertScalarToKind(value, kind, target);
     }
+}
+
+// The conversion of a non-empty source through its conversion object.
+template <class T>
+[[gnu::noinline]] bool ConvertByObject(T* out, const IValuePtrC& source)
+{
     const Holdwell::CoPtrC<IConversion<T>> conversion = QueryConversion<T>(*source);
     if (conversion.IsNull() || !conversion->CanConvert(nullptr, source))
         return false;
     if (out)
         conversion->ConvertSafe(*out, source);
     return true;
+}
+
+// The conversion of a non-empty source: false when the pair does not convert (no
+// interface, or CanConvert refused). With a null `out` only the question is asked.
+// Scalars ask the value itself first, which answers them without the object.
+template <class T>
+bool ConvertPresent(T* out, const IValuePtrC& source)
+{
+    if constexpr (ScalarType<T>) {
+        const int done = source->ConvertScalar_(kScalarKind<T>, out);
+        if (done >= 0) [[likely]]
+            return done == 1;
+    }
+    return ConvertByObject(out, source);
 }
 
 // Byte arrays are read through the byte iterator of the source.
@@ -535,8 +597,12 @@ inline Textura::StringT<char> SourceClassName(const IValue& source)
     X(signed char)                                                                                           \
     X(unsigned char)                                                                                         \
     X(short)                                                                                                 \
-    X(unsigned short) X(int) X(unsigned int) X(long long) X(unsigned long long) X(float) X(double) X(bool)   \
-        X(Chronel::DateTime) X(ByteArray) X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
+    X(unsigned short)                                                                                        \
+    X(int)                                                                                                   \
+    X(unsigned int)                                                                                          \
+    X(long long)                                                                                             \
+    X(unsigned long long) X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)                       \
+        X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
 #define ZEPT_EXTERN_VALUE(T) extern template class Value<T>;
 ZEPT_VALUE_INSTANCES(ZEPT_EXTERN_VALUE)
 #undef ZEPT_EXTERN_VALUE

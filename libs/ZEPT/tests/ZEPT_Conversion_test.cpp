@@ -3,7 +3,9 @@
 #include <kelmar/testing/PinnedLocale.h>
 #include <platform/locale.h>
 
+#include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace ZEPT;
@@ -224,6 +226,49 @@ TEST(ConversionRules, TextReadsIntegersInTheSystemSyntax)
     EXPECT_EQ(-1, As<signed char>(Text(u"0xFF")));
     EXPECT_EQ(18446744073709551615ull, As<unsigned long long>(Text(u"-1")));
     EXPECT_EQ(-9223372036854775807ll - 1, As<long long>(Text(u"-9223372036854775808")));
+}
+
+// Wide text reads plain decimal numbers four digits at a time and every integer
+// width from one reading; it must answer as narrow text of the same characters
+// does and as a value built from the text (which reads in the target's own width).
+// Units whose low byte is a digit's (U+0130, U+2031) are no digits: such a text
+// reads as the same text with a "/" there.
+template <class T>
+void ExpectIntegerReadingsAgree(const std::u16string& text)
+{
+    std::string narrow;
+    for (char16_t c : text)
+        narrow += c < 0x80 ? static_cast<char>(c) : '/';
+    const Textura::StringW wide(text.c_str(), static_cast<int>(text.size()));
+    const T expected = As<T>(TextA(narrow.c_str()));
+    ASSERT_EQ(expected, As<T>(IValuePtr(new StringWValue(wide))))
+        << narrow << " as " << TypeNameT<T>::Get().c_str();
+    ASSERT_EQ(expected, Value<T>(wide).GetValue()) << narrow << " as " << TypeNameT<T>::Get().c_str();
+}
+
+TEST(ConversionRules, WideTextReadsIntegersAsNarrowTextDoes)
+{
+    const char16_t pool[] = {u'0', u'1', u'5', u'9', u'-',   u' ',   u'x',
+                             u'r', u'A', u'/', u':', 0x0130, 0x2031, 0xFF11};
+    std::mt19937 random(2026);
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string text;
+        const bool plain = round % 2 == 0;
+        const int length = static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i)
+            text += plain && random() % 16 != 0 ? static_cast<char16_t>(u'0' + random() % 10)
+                                                : pool[random() % std::size(pool)];
+        if (plain && random() % 3 == 0)
+            text.insert(0, u"-");
+        ExpectIntegerReadingsAgree<signed char>(text);
+        ExpectIntegerReadingsAgree<unsigned char>(text);
+        ExpectIntegerReadingsAgree<short>(text);
+        ExpectIntegerReadingsAgree<unsigned short>(text);
+        ExpectIntegerReadingsAgree<int>(text);
+        ExpectIntegerReadingsAgree<unsigned int>(text);
+        ExpectIntegerReadingsAgree<long long>(text);
+        ExpectIntegerReadingsAgree<unsigned long long>(text);
+    }
 }
 
 TEST(ConversionRules, TextReadsDecimalFloatsWithoutExponent)
