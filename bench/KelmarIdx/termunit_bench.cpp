@@ -1,5 +1,8 @@
 // A cached query term compared with 100,000 terms, and the sort keys of 100,000
 // fresh terms, against ICU: ucol_getSortKey under "de" and memcmp of the keys.
+// The comparisons are also run over the first 10,000 terms, which stay in the
+// caches: 100,000 term units are far larger than 100,000 short keys, so there the
+// memory they are read from weighs most.
 #include <KelmarIdx_TermUnit.h>
 
 #include <benchmark/benchmark.h>
@@ -32,19 +35,20 @@ const std::vector<std::u16string>& Texts()
     return texts;
 }
 
-std::vector<KelmarIdx::TermUnit> Units()
+std::vector<KelmarIdx::TermUnit> Units(int count)
 {
     std::vector<KelmarIdx::TermUnit> units;
-    for (const auto& text : Texts())
-        units.emplace_back(Textura::StringT<char16_t>(text.c_str(), static_cast<int>(text.size())),
-                           KelmarDef::ttText);
+    for (int i = 0; i < count; ++i)
+        units.emplace_back(
+            Textura::StringT<char16_t>(Texts()[i].c_str(), static_cast<int>(Texts()[i].size())),
+            KelmarDef::ttText);
     return units;
 }
 
 template <bool kSearch>
-void Compare(benchmark::State& state)
+void Compare(benchmark::State& state, int count = kTerms)
 {
-    const std::vector<KelmarIdx::TermUnit> units = Units();
+    const std::vector<KelmarIdx::TermUnit> units = Units(count);
     for (const auto& unit : units) // the descriptors' keys are cached, as in an index
         kSearch ? unit.UpdateCachedSearchKey(1031, 0x1000, false)
                 : unit.UpdateCachedSortKey(1031, 0x1000, false);
@@ -58,13 +62,14 @@ void Compare(benchmark::State& state)
     }
 }
 
-void IcuCompare(benchmark::State& state)
+void IcuCompare(benchmark::State& state, int count = kTerms)
 {
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open("de", &status);
     std::vector<std::string> keys;
     uint8_t buffer[256];
-    for (const auto& text : Texts()) {
+    for (int i = 0; i < count; ++i) {
+        const std::u16string& text = Texts()[i];
         const int32_t n = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(text.data()),
                                           static_cast<int32_t>(text.size()), buffer, sizeof buffer);
         keys.emplace_back(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
@@ -126,11 +131,34 @@ void BM_SearchCompare__icu(benchmark::State& s)
     IcuCompare(s);
 }
 
+constexpr int kCachedTerms = 10000;
+
+void BM_SortCompareInCache(benchmark::State& s)
+{
+    Compare<false>(s, kCachedTerms);
+}
+void BM_SortCompareInCache__icu(benchmark::State& s)
+{
+    IcuCompare(s, kCachedTerms);
+}
+void BM_SearchCompareInCache(benchmark::State& s)
+{
+    Compare<true>(s, kCachedTerms);
+}
+void BM_SearchCompareInCache__icu(benchmark::State& s)
+{
+    IcuCompare(s, kCachedTerms);
+}
+
 } // namespace
 
 BENCHMARK(BM_SortCompare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCompare__icu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCompare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCompare__icu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortCompareInCache)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortCompareInCache__icu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchCompareInCache)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchCompareInCache__icu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreshKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshKeys__icu)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <Textura_Functions.h>
 #include <Textura_NumberText.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -467,16 +468,13 @@ void TermUnit::CachedKey::Set(StringA key, unsigned long forLanguage, unsigned l
 {
     Invalidate();
     bytes = static_cast<StringA&&>(key);
-    unsigned char first[16] = {};
+    std::uint64_t first[2] = {0, 0};
     if (!bytes.IsEmpty())
         std::memcpy(first, bytes.c_str(),
                     static_cast<std::size_t>(bytes.Length() < 16 ? bytes.Length() : 16));
-    for (int word = 0; word < 2; ++word) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < 8; ++i)
-            value = value << 8 | first[8 * word + i];
-        head[word] = value;
-    }
+    for (int word = 0; word < 2; ++word) // the bytes in memory order, as a big-endian number
+        head[word] =
+            std::endian::native == std::endian::little ? __builtin_bswap64(first[word]) : first[word];
     // As 32-bit fields: a wider language or flags value matches no later request.
     madeFor = static_cast<std::uint64_t>(static_cast<std::uint32_t>(forFlags)) << 32 |
               static_cast<std::uint32_t>(forLanguage);
