@@ -64,34 +64,14 @@ constexpr bool Interpreted(char16_t c, const char16_t*& text, unsigned char& wei
 }
 
 // The two-letter spellings, in these case forms only ("Ae" is no spelling of Ä).
-constexpr bool Composed(char16_t first, char16_t second, unsigned char& weight)
+struct Spelling
 {
-    switch (first) {
-    case u'a':
-        weight = 3;
-        return second == u'e';
-    case u'A':
-        weight = 3;
-        return second == u'E';
-    case u'o':
-        weight = 5;
-        return second == u'e';
-    case u'O':
-        weight = 5;
-        return second == u'E';
-    case u's':
-        weight = 7;
-        return second == u's';
-    case u'u':
-        weight = 9;
-        return second == u'e';
-    case u'U':
-        weight = 9;
-        return second == u'E';
-    default:
-        return false;
-    }
-}
+    char16_t first;
+    char16_t second;
+    unsigned char weight;
+};
+constexpr Spelling kSpellings[] = {{u'a', u'e', 3}, {u'A', u'E', 3}, {u'o', u'e', 5}, {u'O', u'E', 5},
+                                   {u's', u's', 7}, {u'u', u'e', 9}, {u'U', u'E', 9}};
 
 // What the walk does with a character below U+0100, from the two tables above: a
 // letter that starts a spelling when `second` follows, an umlaut or ß that stands
@@ -120,17 +100,13 @@ constexpr std::array<CharRule, 256> MakeCharRules()
             rule.kind = CharRule::kUmlaut;
             rule.spelled[0] = spelling[0];
             rule.spelled[1] = spelling[1];
-            continue;
         }
-        for (char16_t second = 0; second < 256; ++second) {
-            unsigned char weight = 0;
-            if (Composed(c, second, weight)) {
-                rule.kind = CharRule::kSpellingStart;
-                rule.weight = weight;
-                rule.second = second;
-                break;
-            }
-        }
+    }
+    for (const Spelling& spelling : kSpellings) {
+        CharRule& rule = rules[spelling.first];
+        rule.kind = CharRule::kSpellingStart;
+        rule.weight = spelling.weight;
+        rule.second = spelling.second;
     }
     return rules;
 }
