@@ -119,6 +119,22 @@ std::string FullKey(LCID lcid, std::uint32_t flags, const std::u16string& text)
     return key;
 }
 
+// ICU's collator of a locale set up as the system's string sort is: the reference
+// that the fast paths are checked against.
+UCollator* OpenStringSortCollator(const char* icuLocale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(icuLocale, &status);
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_TERTIARY, &status);
+    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    if (U_FAILURE(status)) {
+        ucol_close(collator);
+        return nullptr;
+    }
+    return collator;
+}
+
 int Sign(int v)
 {
     return (v > 0) - (v < 0);
@@ -288,12 +304,8 @@ TEST(Compare, AsciiTextsOrderExactlyAsTheCollator)
     }
     for (auto [lcid, icuLocale] :
          {std::pair{kGerman, "de_DE"}, std::pair{kEnglish, "en_US"}, std::pair{kSwedish, "sv_SE"}}) {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator* reference = ucol_open(icuLocale, &status);
-        ucol_setAttribute(reference, UCOL_STRENGTH, UCOL_TERTIARY, &status);
-        ucol_setAttribute(reference, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-        ucol_setAttribute(reference, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-        ASSERT_TRUE(U_SUCCESS(status));
+        UCollator* reference = OpenStringSortCollator(icuLocale);
+        ASSERT_NE(nullptr, reference);
         for (const auto& a : words)
             for (const auto& b : words) {
                 const int expected = Sign(ucol_strcoll(reference, a.data(), static_cast<int32_t>(a.size()),
@@ -369,12 +381,8 @@ TEST(Compare, MixedTextsOrderExactlyAsTheCollator)
     }
     for (auto [lcid, icuLocale] :
          {std::pair{kGerman, "de_DE"}, std::pair{kEnglish, "en_US"}, std::pair{kSwedish, "sv_SE"}}) {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator* reference = ucol_open(icuLocale, &status);
-        ucol_setAttribute(reference, UCOL_STRENGTH, UCOL_TERTIARY, &status);
-        ucol_setAttribute(reference, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-        ucol_setAttribute(reference, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-        ASSERT_TRUE(U_SUCCESS(status));
+        UCollator* reference = OpenStringSortCollator(icuLocale);
+        ASSERT_NE(nullptr, reference);
         for (const auto& [a, b] : pairs) {
             for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
                 const int expected = Sign(ucol_strcoll(reference, x.data(), static_cast<int32_t>(x.size()),
@@ -587,12 +595,8 @@ TEST(SortKeys, WriteSortKeyGivesTheKeyOfTheWindowsCall)
 // texts with marks in and out of canonical order, which keep the check.
 TEST(SortKeys, TextsWithoutMarksKeyAsTheNormalizingCollatorKeysThem)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* reference = ucol_open("de_DE", &status);
-    ucol_setAttribute(reference, UCOL_STRENGTH, UCOL_TERTIARY, &status);
-    ucol_setAttribute(reference, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-    ucol_setAttribute(reference, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-    ASSERT_TRUE(U_SUCCESS(status));
+    UCollator* reference = OpenStringSortCollator("de_DE");
+    ASSERT_NE(nullptr, reference);
     std::mt19937 random(300);
     for (int round = 0; round < 4000; ++round) {
         std::u16string text;
