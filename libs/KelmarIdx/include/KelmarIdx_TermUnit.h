@@ -208,11 +208,14 @@ private:
         return CompareKeyTails_(a, b);
     }
     static int CompareKeyTails_(const CachedKey& a, const CachedKey& b);
-    // The comparisons when a key must be built first.
-    int SortCompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
-                             const TermUnit& other) const;
-    int SearchCompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
-                               const TermUnit& other) const;
+    // The comparison by sort keys (search keys with kSearch); the second form when
+    // a key must be built first.
+    template <bool kSearch>
+    int CompareByKeys_(unsigned long language, unsigned long flags, bool reversed,
+                       const TermUnit& other) const;
+    template <bool kSearch>
+    int CompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
+                         const TermUnit& other) const;
 
     void Invalidate_();
     bool IsTextual_() const { return m_TermType == KelmarDef::ttText || m_TermType == KelmarDef::ttAlphaNum; }

@@ -503,42 +503,44 @@ int TermUnit::CompareKeyTails_(const CachedKey& a, const CachedKey& b)
 
 // Both keys cached for the order asked: the comparison reads nothing else (a valid
 // search key implies a valid expanded term, from which it was made).
-int TermUnit::SortCompareEx(unsigned long language, unsigned long flags, bool reversed,
-                            const TermUnit& other) const
+template <bool kSearch>
+int TermUnit::CompareByKeys_(unsigned long language, unsigned long flags, bool reversed,
+                             const TermUnit& other) const
 {
     if (IsTextual_() != other.IsTextual_())
         return reversed ? other.m_TermType - m_TermType : m_TermType - other.m_TermType;
-    if (m_SortKey.Holds(language, flags, reversed) && other.m_SortKey.Holds(language, flags, reversed))
-        [[likely]]
+    const CachedKey& mine = kSearch ? m_SearchKey : m_SortKey;
+    const CachedKey& theirs = kSearch ? other.m_SearchKey : other.m_SortKey;
+    if (mine.Holds(language, flags, reversed) && theirs.Holds(language, flags, reversed)) [[likely]]
+        return CompareKeys_(mine, theirs);
+    return CompareUpdating_<kSearch>(language, flags, reversed, other);
+}
+
+template <bool kSearch>
+int TermUnit::CompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
+                               const TermUnit& other) const
+{
+    if constexpr (kSearch) {
+        UpdateCachedSearchKey(language, flags, reversed);
+        other.UpdateCachedSearchKey(language, flags, reversed);
+        return CompareKeys_(m_SearchKey, other.m_SearchKey);
+    } else {
+        UpdateCachedSortKey(language, flags, reversed);
+        other.UpdateCachedSortKey(language, flags, reversed);
         return CompareKeys_(m_SortKey, other.m_SortKey);
-    return SortCompareUpdating_(language, flags, reversed, other);
+    }
+}
+
+int TermUnit::SortCompareEx(unsigned long language, unsigned long flags, bool reversed,
+                            const TermUnit& other) const
+{
+    return CompareByKeys_<false>(language, flags, reversed, other);
 }
 
 int TermUnit::SearchCompareEx(unsigned long language, unsigned long flags, bool reversed,
                               const TermUnit& other) const
 {
-    if (IsTextual_() != other.IsTextual_())
-        return reversed ? other.m_TermType - m_TermType : m_TermType - other.m_TermType;
-    if (m_SearchKey.Holds(language, flags, reversed) && other.m_SearchKey.Holds(language, flags, reversed))
-        [[likely]]
-        return CompareKeys_(m_SearchKey, other.m_SearchKey);
-    return SearchCompareUpdating_(language, flags, reversed, other);
-}
-
-int TermUnit::SortCompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
-                                   const TermUnit& other) const
-{
-    UpdateCachedSortKey(language, flags, reversed);
-    other.UpdateCachedSortKey(language, flags, reversed);
-    return CompareKeys_(m_SortKey, other.m_SortKey);
-}
-
-int TermUnit::SearchCompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
-                                     const TermUnit& other) const
-{
-    UpdateCachedSearchKey(language, flags, reversed);
-    other.UpdateCachedSearchKey(language, flags, reversed);
-    return CompareKeys_(m_SearchKey, other.m_SearchKey);
+    return CompareByKeys_<true>(language, flags, reversed, other);
 }
 
 int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool reversed,
@@ -579,14 +581,8 @@ int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool 
 
     const int m = other.m_ExpandedTerm.Length();
     if (m_ExpandedTerm.Length() <= m) {
-        if (search) {
-            UpdateCachedSearchKey(language, flags, reversed);
-            other.UpdateCachedSearchKey(language, flags, reversed);
-            return CompareKeys_(m_SearchKey, other.m_SearchKey);
-        }
-        UpdateCachedSortKey(language, flags, reversed);
-        other.UpdateCachedSortKey(language, flags, reversed);
-        return CompareKeys_(m_SortKey, other.m_SortKey);
+        return search ? CompareUpdating_<true>(language, flags, reversed, other)
+                      : CompareUpdating_<false>(language, flags, reversed, other);
     }
 
     const StringW cut(m_ExpandedTerm.c_str(), m);

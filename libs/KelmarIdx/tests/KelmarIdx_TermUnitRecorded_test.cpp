@@ -111,24 +111,27 @@ Term MakeTerm(Dice& dice)
     static const char16_t* const markup[] = {u"Mu^B4ller", u"^gra^ma", u"Stra^B3e", u"x^gra^mb"};
     static const char16_t* const excludedSets[] = {u"-", u".-", u" ", u"'/", u"\u00e4l"};
 
+    // One to three words, joined.
+    auto phrase = [&](const auto& words) {
+        std::u16string text;
+        for (unsigned i = 0, n = 1 + dice.Below(3); i < n; ++i) {
+            if (i > 0)
+                text += dice.Pick(joins);
+            text += dice.Pick(words);
+        }
+        return text;
+    };
+
     Term term{u"", KelmarDef::ttText, u""};
     switch (dice.Below(10)) {
     case 0:
     case 1:
     case 2: // German compounds
-        for (unsigned i = 0, n = 1 + dice.Below(3); i < n; ++i) {
-            if (i > 0)
-                term.text += dice.Pick(joins);
-            term.text += dice.Pick(german);
-        }
+        term.text = phrase(german);
         break;
     case 3:
     case 4: // English phrases
-        for (unsigned i = 0, n = 1 + dice.Below(3); i < n; ++i) {
-            if (i > 0)
-                term.text += dice.Pick(joins);
-            term.text += dice.Pick(english);
-        }
+        term.text = phrase(english);
         break;
     case 5: // letters and digits, as shelf marks are
         term.text = dice.Pick(english) + std::u16string(dice.Pick(joins)) + Digits(dice, 1 + dice.Below(5));
