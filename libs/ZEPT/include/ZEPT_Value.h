@@ -88,48 +88,55 @@ int ConvertScalarAs(const S& value, void* target)
     }
 }
 
-// An integer read as its type's width would read it, from its value modulo 2^64.
-template <class To>
-void StoreReadInteger(long long value, void* target)
+template <class T>
+struct KindTag
 {
-    *static_cast<To*>(target) = static_cast<To>(static_cast<SignedOf<To>>(value));
+    using Type = T;
+};
+
+// f(KindTag<T>()) for the scalar type numbered `kind`; -1 for no such number.
+template <class F>
+int VisitScalarKind(int kind, F&& f)
+{
+    switch (kind) {
+    case 1:
+        return f(KindTag<StringA>());
+    case 2:
+        return f(KindTag<StringW>());
+    case 3:
+        return f(KindTag<signed char>());
+    case 4:
+        return f(KindTag<unsigned char>());
+    case 5:
+        return f(KindTag<short>());
+    case 6:
+        return f(KindTag<unsigned short>());
+    case 7:
+        return f(KindTag<int>());
+    case 8:
+        return f(KindTag<unsigned int>());
+    case 9:
+        return f(KindTag<long long>());
+    case 10:
+        return f(KindTag<unsigned long long>());
+    case 11:
+        return f(KindTag<float>());
+    case 12:
+        return f(KindTag<double>());
+    case 13:
+        return f(KindTag<bool>());
+    case 14:
+        return f(KindTag<Chronel::DateTime>());
+    default:
+        return -1;
+    }
 }
 
 template <class S>
 int ConvertScalarToKind(const S& value, int kind, void* target)
 {
-    switch (kind) {
-    case 1:
-        return ConvertScalarAs<S, StringA>(value, target);
-    case 2:
-        return ConvertScalarAs<S, StringW>(value, target);
-    case 3:
-        return ConvertScalarAs<S, signed char>(value, target);
-    case 4:
-        return ConvertScalarAs<S, unsigned char>(value, target);
-    case 5:
-        return ConvertScalarAs<S, short>(value, target);
-    case 6:
-        return ConvertScalarAs<S, unsigned short>(value, target);
-    case 7:
-        return ConvertScalarAs<S, int>(value, target);
-    case 8:
-        return ConvertScalarAs<S, unsigned int>(value, target);
-    case 9:
-        return ConvertScalarAs<S, long long>(value, target);
-    case 10:
-        return ConvertScalarAs<S, unsigned long long>(value, target);
-    case 11:
-        return ConvertScalarAs<S, float>(value, target);
-    case 12:
-        return ConvertScalarAs<S, double>(value, target);
-    case 13:
-        return ConvertScalarAs<S, bool>(value, target);
-    case 14:
-        return ConvertScalarAs<S, Chronel::DateTime>(value, target);
-    default:
-        return -1;
-    }
+    return VisitScalarKind(
+        kind, [&](auto tag) { return ConvertScalarAs<S, typename decltype(tag)::Type>(value, target); });
 }
 
 // Text holding a plain decimal number is read here for every integer kind at once;
@@ -147,33 +154,13 @@ int ConvertScalar(const S& value, int kind, void* target)
         long long number = 0;
         if (kind < 3 || kind > 10 || !target || !ReadPlainDecimal(number, value.c_str(), value.Length()))
             return ConvertTextToKind(value, kind, target);
-        switch (kind) {
-        case 3:
-            StoreReadInteger<signed char>(number, target);
-            break;
-        case 4:
-            StoreReadInteger<unsigned char>(number, target);
-            break;
-        case 5:
-            StoreReadInteger<short>(number, target);
-            break;
-        case 6:
-            StoreReadInteger<unsigned short>(number, target);
-            break;
-        case 7:
-            StoreReadInteger<int>(number, target);
-            break;
-        case 8:
-            StoreReadInteger<unsigned int>(number, target);
-            break;
-        case 9:
-            StoreReadInteger<long long>(number, target);
-            break;
-        default:
-            StoreReadInteger<unsigned long long>(number, target);
-            break;
-        }
-        return 1;
+        // Read as the type's width would read it: the value modulo 2^64, truncated.
+        return VisitScalarKind(kind, [&](auto tag) {
+            using To = typename decltype(tag)::Type;
+            if constexpr (IntegerType<To>)
+                *static_cast<To*>(target) = static_cast<To>(static_cast<SignedOf<To>>(number));
+            return 1;
+        });
     } else {
         return ConvertScalarToKind(value, kind, target);
     }
@@ -601,7 +588,8 @@ inline Textura::StringT<char> SourceClassName(const IValue& source)
     X(int)                                                                                                   \
     X(unsigned int)                                                                                          \
     X(long long)                                                                                             \
-    X(unsigned long long) X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)                       \
+    X(unsigned long long)                                                                                    \
+    X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)                                             \
         X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
 #define ZEPT_EXTERN_VALUE(T) extern template class Value<T>;
 ZEPT_VALUE_INSTANCES(ZEPT_EXTERN_VALUE)
