@@ -1,8 +1,8 @@
 // A cached query term compared with 100,000 terms, and the sort keys of 100,000
 // fresh terms, against ICU: ucol_getSortKey under "de" and memcmp of the keys.
-// The comparisons are also run over the first 10,000 terms, which stay in the
-// caches: 100,000 term units are far larger than 100,000 short keys, so there the
-// memory they are read from weighs most.
+// The comparisons are also run over the first 1,000 terms, which stay in a core's
+// own cache: 100,000 term units are far larger than 100,000 short keys, so there
+// the memory they are read from weighs most.
 #include <KelmarIdx_TermUnit.h>
 
 #include <benchmark/benchmark.h>
@@ -131,7 +131,7 @@ void BM_SearchCompare__icu(benchmark::State& s)
     IcuCompare(s);
 }
 
-constexpr int kCachedTerms = 10000;
+constexpr int kCachedTerms = 1000;
 
 void BM_SortCompareInCache(benchmark::State& s)
 {

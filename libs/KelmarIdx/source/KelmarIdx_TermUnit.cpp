@@ -516,9 +516,10 @@ int TermUnit::CompareByKeys_(unsigned long language, unsigned long flags, bool r
     return CompareUpdating_<kSearch>(language, flags, reversed, other);
 }
 
+// Kept out of line, so that the comparison of cached keys needs no frame.
 template <bool kSearch>
-int TermUnit::CompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
-                               const TermUnit& other) const
+[[gnu::noinline]] int TermUnit::CompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
+                                                 const TermUnit& other) const
 {
     if constexpr (kSearch) {
         UpdateCachedSearchKey(language, flags, reversed);
