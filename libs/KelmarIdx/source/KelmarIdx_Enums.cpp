@@ -3,7 +3,7 @@
 #include <KelmarIdx_Enums.h>
 
 #include <Textura_Functions.h>
-#include <vosk_HashMaps.h>
+#include <vosk_EnumNames.h>
 
 namespace KelmarIdx {
 namespace {
@@ -11,57 +11,10 @@ namespace {
 using StringA = Textura::StringT<char>;
 using StringW = Textura::StringT<char16_t>;
 
-struct EnumTexts
-{
-    vosk::HashMapT<int, StringA> toNarrow;
-    vosk::HashMapT<int, StringW> toWide;
-    vosk::HashMapT<StringA, int> fromNarrow;
-    vosk::HashMapT<StringW, int> fromWide;
-
-    EnumTexts(std::initializer_list<const char*> texts)
-    {
-        int value = 0;
-        for (const char* text : texts) {
-            const StringA narrow(text);
-            const StringW wide(narrow);
-            toNarrow.Set(value, narrow);
-            toWide.Set(value, wide);
-            fromNarrow.Set(narrow, value);
-            fromWide.Set(wide, value);
-            ++value;
-        }
-    }
-};
-
-const EnumTexts g_ComparisonCase{"ccCaseSensitive", "ccCaseInsensitive"};
-const EnumTexts g_TruncateStatus{"tsTruncated", "tsAllRequestedRange"};
-const EnumTexts g_ExportFormat{"etKelmar3Plain", "etKelmar3IndexList", "etKelmar4Plain", "etXML"};
-
-template <class E>
-bool FromText(const vosk::HashMapT<StringA, int>& map, const Textura::LightStringT<char>& text, E& value)
-{
-    int found;
-    if (!map.Lookup(text, found))
-        return false;
-    value = static_cast<E>(found);
-    return true;
-}
-
-template <class E>
-bool FromText(const vosk::HashMapT<StringW, int>& map, const Textura::LightStringT<char16_t>& text, E& value)
-{
-    int found;
-    if (!map.Lookup(text, found))
-        return false;
-    value = static_cast<E>(found);
-    return true;
-}
-
-template <class T>
-vosk::IteratorT_<Textura::StringT<T>> Texts(const vosk::HashMapT<Textura::StringT<T>, int>& map)
-{
-    return vosk::IteratorT_<Textura::StringT<T>>(vosk::HashMapKeyIteratorT<Textura::StringT<T>, int>(&map));
-}
+const vosk::EnumNameTableT<ComparisonCaseEnum> g_ComparisonCase{"ccCaseSensitive", "ccCaseInsensitive"};
+const vosk::EnumNameTableT<TruncateStatusEnum> g_TruncateStatus{"tsTruncated", "tsAllRequestedRange"};
+const vosk::EnumNameTableT<ExportFormatType> g_ExportFormat{"etKelmar3Plain", "etKelmar3IndexList",
+                                                            "etKelmar4Plain", "etXML"};
 
 // A single-quoted text at `i` (quotes doubled inside); on success `i` stands after
 // it. Unterminated, `i` stays on the opening quote.
@@ -99,77 +52,77 @@ bool IsLikeAt(const char16_t* s, int n, int i)
 
 StringA EnumToStringA(ComparisonCaseEnum value)
 {
-    return g_ComparisonCase.toNarrow.Get(static_cast<int>(value));
+    return g_ComparisonCase.ToStringA(value);
 }
 StringA EnumToStringA(TruncateStatusEnum value)
 {
-    return g_TruncateStatus.toNarrow.Get(static_cast<int>(value));
+    return g_TruncateStatus.ToStringA(value);
 }
 StringA EnumToStringA(ExportFormatType value)
 {
-    return g_ExportFormat.toNarrow.Get(static_cast<int>(value));
+    return g_ExportFormat.ToStringA(value);
 }
 StringW EnumToStringW(ComparisonCaseEnum value)
 {
-    return g_ComparisonCase.toWide.Get(static_cast<int>(value));
+    return g_ComparisonCase.ToStringW(value);
 }
 StringW EnumToStringW(TruncateStatusEnum value)
 {
-    return g_TruncateStatus.toWide.Get(static_cast<int>(value));
+    return g_TruncateStatus.ToStringW(value);
 }
 StringW EnumToStringW(ExportFormatType value)
 {
-    return g_ExportFormat.toWide.Get(static_cast<int>(value));
+    return g_ExportFormat.ToStringW(value);
 }
 
 bool StringAToEnum(const Textura::LightStringT<char>& text, ComparisonCaseEnum& value)
 {
-    return FromText(g_ComparisonCase.fromNarrow, text, value);
+    return g_ComparisonCase.ToEnum(text, value);
 }
 bool StringAToEnum(const Textura::LightStringT<char>& text, TruncateStatusEnum& value)
 {
-    return FromText(g_TruncateStatus.fromNarrow, text, value);
+    return g_TruncateStatus.ToEnum(text, value);
 }
 bool StringAToEnum(const Textura::LightStringT<char>& text, ExportFormatType& value)
 {
-    return FromText(g_ExportFormat.fromNarrow, text, value);
+    return g_ExportFormat.ToEnum(text, value);
 }
 bool StringWToEnum(const Textura::LightStringT<char16_t>& text, ComparisonCaseEnum& value)
 {
-    return FromText(g_ComparisonCase.fromWide, text, value);
+    return g_ComparisonCase.ToEnum(text, value);
 }
 bool StringWToEnum(const Textura::LightStringT<char16_t>& text, TruncateStatusEnum& value)
 {
-    return FromText(g_TruncateStatus.fromWide, text, value);
+    return g_TruncateStatus.ToEnum(text, value);
 }
 bool StringWToEnum(const Textura::LightStringT<char16_t>& text, ExportFormatType& value)
 {
-    return FromText(g_ExportFormat.fromWide, text, value);
+    return g_ExportFormat.ToEnum(text, value);
 }
 
 vosk::IteratorT_<StringA> ComparisonCaseEnum_GetEnumStringsA()
 {
-    return Texts(g_ComparisonCase.fromNarrow);
+    return g_ComparisonCase.StringsA();
 }
 vosk::IteratorT_<StringA> TruncateStatusEnum_GetEnumStringsA()
 {
-    return Texts(g_TruncateStatus.fromNarrow);
+    return g_TruncateStatus.StringsA();
 }
 vosk::IteratorT_<StringA> ExportFormatType_GetEnumStringsA()
 {
-    return Texts(g_ExportFormat.fromNarrow);
+    return g_ExportFormat.StringsA();
 }
 vosk::IteratorT_<StringW> ComparisonCaseEnum_GetEnumStringsW()
 {
-    return Texts(g_ComparisonCase.fromWide);
+    return g_ComparisonCase.StringsW();
 }
 vosk::IteratorT_<StringW> TruncateStatusEnum_GetEnumStringsW()
 {
-    return Texts(g_TruncateStatus.fromWide);
+    return g_TruncateStatus.StringsW();
 }
 vosk::IteratorT_<StringW> ExportFormatType_GetEnumStringsW()
 {
-    return Texts(g_ExportFormat.fromWide);
+    return g_ExportFormat.StringsW();
 }
 
 bool ContainsLeftHandAsterisk(const StringW& queryText)

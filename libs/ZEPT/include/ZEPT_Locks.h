@@ -26,6 +26,7 @@ public:
     // lock does nothing.
     void UnLock();
     bool IsLocked() const { return m_nLockCount != 0; }
+    std::int32_t GetLockCount() const { return m_nLockCount; }
 
 protected:
     virtual void DoAfterUnlock() {}

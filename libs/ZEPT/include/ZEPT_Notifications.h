@@ -102,6 +102,9 @@ public:
     void CancelAndUnLock();
     // Drops the held-back message; the lock stays.
     void CancelBroadcast() const;
+    // The message held back while locked (the last broadcast since the lock), or
+    // none; a copy that stays valid whatever the broadcaster does next.
+    MessagePtrC GetPendingMessage() const;
 
     void LockReceivers();
     void UnLockReceivers();

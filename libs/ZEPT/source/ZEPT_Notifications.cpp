@@ -208,6 +208,12 @@ void Broadcaster::CancelBroadcast() const
     m_PendingMessage = nullptr;
 }
 
+MessagePtrC Broadcaster::GetPendingMessage() const
+{
+    Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    return m_PendingMessage;
+}
+
 void Broadcaster::LockReceivers()
 {
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);

@@ -206,6 +206,21 @@ TEST(Broadcaster, LockHoldsBackTheLatestMessageOnly)
     }
 }
 
+TEST(Broadcaster, GetPendingMessageReadsWhatTheLockHoldsBack)
+{
+    Broadcaster b;
+    EXPECT_TRUE(b.GetPendingMessage().IsNull());
+    b.Lock(__FILE__, __LINE__);
+    b.Broadcast(kId, VariantValue(1));
+    b.Broadcast(kId, VariantValue(2));
+    const MessagePtrC held = b.GetPendingMessage();
+    ASSERT_FALSE(held.IsNull());
+    EXPECT_EQ(Payload(*held), 2);
+    b.CancelAndUnLock(); // the copy read stays valid
+    EXPECT_EQ(Payload(*held), 2);
+    EXPECT_TRUE(b.GetPendingMessage().IsNull());
+}
+
 TEST(Broadcaster, NestedBroadcastAndLockFromAHandlerAreIgnored)
 {
     Log log;

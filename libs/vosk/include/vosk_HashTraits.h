@@ -179,8 +179,10 @@ struct HashTableTraits_ByAttr
     }
 };
 
-namespace Private {
-struct KeyAttribute
+// The key attribute: an object's key (GetKey()). For hash traits, Get(p) is the
+// key of the pointee; AttributeGet<T, Attribute_Key>::Get(object) answers the key's
+// text (GetText()), for containers keyed by the text of a key.
+struct Attribute_Key
 {
     template <class P>
     static decltype(auto) Get(const P& p)
@@ -188,12 +190,25 @@ struct KeyAttribute
         return p->GetKey();
     }
 };
-} // namespace Private
+
+// What an attribute reads from an object of class T; specialised per attribute.
+template <class T, class Attr>
+struct AttributeGet;
+
+template <class T>
+struct AttributeGet<T, Attribute_Key>
+{
+    static auto Get(const T& object)
+    {
+        auto text = object.GetKey().GetText(); // a copy: GetKey() may answer a temporary
+        return text;
+    }
+};
 
 // Owning pointers to objects with a key (GetKey()): hashed and compared by the
 // pointees' keys, and searched with a key as well.
 template <class P, class KeyTraits = HashTableTraits_Default<void>>
-using HashTableTraits_ByKey = HashTableTraits_ByAttr<P, Private::KeyAttribute, KeyTraits>;
+using HashTableTraits_ByKey = HashTableTraits_ByAttr<P, Attribute_Key, KeyTraits>;
 
 // Pairs hashed and compared by `first` through TK; `second` plays no part. A lookup
 // key is anything TK accepts for `first`.

@@ -29,4 +29,9 @@ enum RTFLineEndForm
 // "{\rtf" comes back unchanged. Never fails: a broken text gives what could be read.
 Textura::StringT<char16_t> RTFToPlain(const Textura::LightStringT<char16_t>& rtf, int lineEndForm);
 
+// True when `rtf` shows no text: read as RTFToPlain reads it, it yields no character
+// but paragraph and line breaks (an emptied rich-text editor still writes a closing
+// \par). A text that does not begin with "{\rtf" is empty when it has no character.
+bool RTFIsEmpty(const Textura::LightStringT<char16_t>& rtf);
+
 } // namespace vosk

@@ -295,15 +295,28 @@ private:
     std::vector<char16_t> m_Out;
 };
 
+bool IsRTF(const Textura::LightStringT<char16_t>& text)
+{
+    static constexpr char16_t kRtf[] = {'{', '\\', 'r', 't', 'f'};
+    return text.Length() >= 5 && std::memcmp(text.c_str(), kRtf, sizeof kRtf) == 0;
+}
+
 } // namespace
 
 Textura::StringT<char16_t> RTFToPlain(const Textura::LightStringT<char16_t>& rtf, int lineEndForm)
 {
-    static constexpr char16_t kRtf[] = {'{', '\\', 'r', 't', 'f'};
-    const int n = rtf.Length();
-    if (n < 5 || std::memcmp(rtf.c_str(), kRtf, sizeof kRtf) != 0)
+    if (!IsRTF(rtf))
         return Textura::StringT<char16_t>(rtf);
-    return Converter(rtf.c_str(), rtf.c_str() + n, lineEndForm).Run();
+    return Converter(rtf.c_str(), rtf.c_str() + rtf.Length(), lineEndForm).Run();
+}
+
+bool RTFIsEmpty(const Textura::LightStringT<char16_t>& rtf)
+{
+    if (!IsRTF(rtf))
+        return rtf.Length() == 0;
+    const Textura::StringT<char16_t> plain = RTFToPlain(rtf, rtfLineEndLf);
+    const char16_t* p = plain.c_str();
+    return std::all_of(p, p + plain.Length(), [](char16_t c) { return c == '\n'; });
 }
 
 } // namespace vosk

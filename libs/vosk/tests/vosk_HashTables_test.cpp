@@ -417,6 +417,28 @@ TEST(HashTableT, PointersKeyedByTheirObjectsKeyOrAttribute)
     EXPECT_TRUE(byLabel.Contains(std::string("other")));
 }
 
+// A key with a text, as the system's document and block keys have.
+struct TextKey
+{
+    std::string text;
+    const std::string& GetText() const { return text; }
+};
+
+struct WithTextKey
+{
+    std::string key;
+    TextKey GetKey() const { return TextKey{key}; } // by value: the text must be copied out
+};
+
+TEST(AttributeGet, KeyAttributeAnswersTheKeysTextAsACopy)
+{
+    const WithTextKey object{"FOND    00000042"};
+    const std::string text = vosk::AttributeGet<WithTextKey, vosk::Attribute_Key>::Get(object);
+    EXPECT_EQ(text, "FOND    00000042");
+    static_assert(std::is_same_v<decltype(vosk::AttributeGet<WithTextKey, vosk::Attribute_Key>::Get(object)),
+                                 std::string>);
+}
+
 TEST(HashTableT, InserterAddsOnlyNewElementsAndEmptiesItsTable)
 {
     IntTable table;

@@ -54,3 +54,34 @@ TEST(RTFToPlain, LineEndForms)
 }
 
 } // namespace
+
+namespace {
+
+bool Empty(const std::u16string& rtf)
+{
+    return vosk::RTFIsEmpty(Textura::LightStringT<char16_t>(rtf.c_str(), static_cast<int>(rtf.size())));
+}
+
+TEST(RTFIsEmpty, TrueWhenNothingButBreaksIsShown)
+{
+    struct Case
+    {
+        const char16_t* text;
+        bool empty;
+    } const cases[] = {
+        {u"", true},
+        {u"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20\\par\r\n}", true},
+        {u"{\\rtf1{\\*\\generator Writer;}{\\info{\\title T}}\\line}", true},
+        {u"{\\rtf1 }", true},
+        {u"{\\rtf1 \\par x}", false},
+        {u"{\\rtf1 \\tab}", false},
+        {u"{\\rtf1 \\~}", false},
+        {u"{\\rtf1\\u8364?}", false},
+        {u"\r\n", false}, // plain text: any character counts
+        {u"x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.empty, Empty(c.text)) << std::string(c.text, c.text + std::u16string(c.text).size());
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// The fixed text forms of an enumeration: the tables behind the EnumToString and
+// StringToEnum functions that libraries export for the enumerations they send as
+// text (files, requests, the data log).
+#pragma once
+
+#include "vosk_HashMaps.h"
+#include "vosk_Iterators.h"
+
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+
+#include <initializer_list>
+
+namespace vosk {
+
+// The four maps of one enumeration: value to text and text to value, narrow and
+// wide. The member values count from 0 in the order of the texts. Tables are
+// namespace-scope constants, built once when the library loads and only read
+// afterwards. Look-ups compare code units: no trimming, no case folding.
+template <class E>
+class EnumNameTableT
+{
+public:
+    EnumNameTableT(std::initializer_list<const char*> texts)
+    {
+        int value = 0;
+        for (const char* text : texts) {
+            const Textura::StringT<char> narrow(text);
+            const Textura::StringT<char16_t> wide(narrow.c_str(), narrow.Length());
+            m_Narrow.Set(value, narrow);
+            m_Wide.Set(value, wide);
+            m_NarrowValues.Set(narrow, value);
+            m_WideValues.Set(wide, value);
+            ++value;
+        }
+    }
+
+    // Empty for a value that is no member.
+    Textura::StringT<char> ToStringA(E value) const
+    {
+        Textura::StringT<char> text;
+        m_Narrow.Lookup(static_cast<int>(value), text);
+        return text;
+    }
+    Textura::StringT<char16_t> ToStringW(E value) const
+    {
+        Textura::StringT<char16_t> text;
+        m_Wide.Lookup(static_cast<int>(value), text);
+        return text;
+    }
+    // False, `out` unchanged, for a text that is no member's.
+    bool ToEnum(const Textura::LightStringT<char>& text, E& out) const
+    {
+        return ToEnum(m_NarrowValues, text, out);
+    }
+    bool ToEnum(const Textura::LightStringT<char16_t>& text, E& out) const
+    {
+        return ToEnum(m_WideValues, text, out);
+    }
+    // Each text once, in the maps' order.
+    IteratorT_<Textura::StringT<char>> StringsA() const
+    {
+        return IteratorT_<Textura::StringT<char>>(
+            HashMapKeyIteratorT<Textura::StringT<char>, int>(&m_NarrowValues));
+    }
+    IteratorT_<Textura::StringT<char16_t>> StringsW() const
+    {
+        return IteratorT_<Textura::StringT<char16_t>>(
+            HashMapKeyIteratorT<Textura::StringT<char16_t>, int>(&m_WideValues));
+    }
+
+private:
+    template <class C, class Map>
+    static bool ToEnum(const Map& map, const Textura::LightStringT<C>& text, E& out)
+    {
+        int value = 0;
+        if (!map.Lookup(text, value))
+            return false;
+        out = static_cast<E>(value);
+        return true;
+    }
+
+    HashMapT<int, Textura::StringT<char>> m_Narrow;
+    HashMapT<int, Textura::StringT<char16_t>> m_Wide;
+    HashMapT<Textura::StringT<char>, int> m_NarrowValues;
+    HashMapT<Textura::StringT<char16_t>, int> m_WideValues;
+};
+
+} // namespace vosk
