@@ -1,0 +1,364 @@
+// Blocks: the structural nodes of a document, one level of archival description
+// each. A block is typed by a block definition, keyed inside its document by a block
+// key built from its segment id and its key field's value, and holds child fields
+// (always first) and child blocks.
+//
+// Beside the tree the block keeps two arrays (child blocks, child fields, both in
+// tree order) and a table of its child fields by locus, and numbers its repeated
+// fields 0, 1, 2 ... in tree order; the tree's four child notifications and the
+// block's own MoveTo_ keep them in step, and hand every change on to the document,
+// which announces it and may refuse a removal.
+//
+// Block key text (segment id "ARCH", key-field value "12"):
+//
+//   | positions | part   | from                                                    |
+//   |-----------|--------|---------------------------------------------------------|
+//   | 0-7       | type   | the segment id, padded right with blanks (not cut)       |
+//   | 8-15      | number | the value's first 8 characters, padded left with zeros   |
+//   | 16-47     | suffix | the value's characters 9 to 40                           |
+//
+// "ARCH    00000012". The value is trimmed of blanks and cut after 40 characters;
+// the key field holds the key from its 9th character on, so that writing a key into
+// the key field and rebuilding the key gives the same key.
+#pragma once
+
+#include <kelmardoc_docnode.h>
+#include <kelmardoc_documentownershiphistory.h>
+#include <kelmardoc_field.h>
+
+#include <Actwell_EventScripts.h>
+#include <Actwell_ScriptProcessor.h>
+#include <Chronel_DateTime.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_RefDataPtr.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_Keys.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarLtm_TimeRange.h>
+#include <KelmarUser_IDs.h>
+#include <Loomer_MTRefObject.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <ZEPT_Notifications.h>
+#include <vosk_Arrays.h>
+#include <vosk_Inserters.h>
+#include <vosk_Iterators.h>
+
+namespace KelmarDoc {
+
+class Block;
+class DynamicView;
+class Session;
+
+using BlockPtr = Holdwell::AutoPtr<Block>;
+using BlockPtrC = Holdwell::AutoPtrC<Block>;
+using BlockArray = vosk::ArrayT<BlockPtr>;
+using BlockArrayPtr = Holdwell::RefDataPtr<BlockArray>;
+using BlockKeyArray = vosk::ArrayT<KelmarDef::BlockKey>;
+
+class Block : public Loomer::MTRefObject, public DocNode, public Actwell::ScriptAssocSource
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using LightString = Textura::LightStringT<char16_t>;
+    using BlockKey = KelmarDef::BlockKey;
+    using BlockDefPtrC = Holdwell::CoPtrC<KelmarDef::IBlockDef>;
+    using FieldDefPtrC = Holdwell::AutoPtrC<KelmarDef::FieldDef>;
+    using Tree = vosk::Trees::TreeT<DocNodeTreeTraits>;
+
+    explicit Block(bool threadSafe);
+    Block(const BlockDefPtrC& blockDef, bool threadSafe);
+    // Detaches the children, the last first; each keeps its own content.
+    ~Block() override;
+
+    BlockPtr Self();
+    BlockPtrC Self() const;
+
+    // ---- DocNode
+    DocNodePtr CreateClone(DocNode* parent, const IDocumentContentFilterPtrC& filter) const override;
+    DocNodePtr CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& filter) const override;
+    DocNodePtr CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& filter,
+                          const DocNodeInsertSpec& place) const;
+    void CreateGenerationCopy(DocNode* parent, const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
+                              bool flag1, bool flag2) const override;
+    // The block key's text.
+    String GetPath() const override;
+    bool IsBlock() const override { return true; }
+    // An empty key raises "Invalid block. Block key is empty."; then every child
+    // node validates itself, in tree order.
+    void Validate() override;
+
+    void ChildAdded(DocNode* node) override;
+    void ChildAdding(DocNode* node) override;
+    void ChildRemoved(DocNode* node) override;
+    void ChildRemoving(DocNode* node) override;
+    bool MoveTo_(const DocNodeInsertSpec& spec, DocNodeLocation& location) override;
+    void RemovedFrom(Tree* tree) override;
+
+    Holdwell::AutoPtr<Actwell::ScriptProcessor> GetScriptProcessor() override;
+    // The associations of the child fields and child blocks, then the block's own.
+    void UnRegisterScriptAssoc() override;
+    void UnRegisterChildScriptAssocs();
+
+    // ---- data model
+    BlockDefPtrC GetBlockDef() const { return m_pBlockDef; }
+    String GetBlockDefID() const;
+    Holdwell::CoPtrC<KelmarDef::ISegment> GetSegment() const;
+    String GetSegmentID() const;
+    Holdwell::AutoPtr<Session> GetSession();
+    Holdwell::AutoPtrC<Session> GetSession() const;
+    bool IsDirty() const { return m_bDirty; }
+    void SetDirtyState() { m_bDirty = true; }
+    void SetClearState() { m_bDirty = false; }
+    bool IsCloning() const { return m_bIsCloning; }
+    // While set, the child notifications keep no arrays and tell the document
+    // nothing: the caller that re-orders the child blocks keeps the arrays itself.
+    bool IsSortingChildBlocks() const { return m_bIsSortingChildBlocks; }
+    void SetSortingChildBlocks(bool sorting) { m_bIsSortingChildBlocks = sorting; }
+    // No non-empty child field or block, and no ownership history item.
+    bool IsEmpty() const;
+
+    // ---- children and numbering
+    bool CanMoveChildFieldDown(const FieldPtrC& field) const;
+    bool CanMoveChildFieldUp(const FieldPtrC& field) const;
+    void MoveChildFieldDown(const FieldPtr& field);
+    void MoveChildFieldUp(const FieldPtr& field);
+    void UpdateRepeatedIndexes(const FieldPtr& field, bool removing);
+    void RefreshChildBlocksArray();
+    void RefreshChildFieldsArray();
+    // Puts a child field whose removal was refused back into the locus table, the
+    // numbering and its key-field role (see MoveTo_).
+    void RestoreChildField_(Field* field);
+
+    // ---- look-ups, access and counts
+    bool ContainsChildBlocks() const;
+    bool ContainsChildFields() const;
+    bool ContainsChildField(const FieldLocus& locus) const;
+    bool ContainsChildField(const LightString& tag) const;
+    bool ContainsDescendantFields() const;
+
+    bool FindChildField(const FieldLocus& locus, FieldPtr& out);
+    bool FindChildField(const FieldLocus& locus, FieldPtrC& out) const;
+    // Repetition 0 of the tag; with `create`, made when the segment defines the tag
+    // at its root.
+    bool FindChildField(const LightString& tag, FieldPtr& out, bool create);
+    bool FindChildField(const LightString& tag, FieldPtrC& out, bool create) const;
+    // Also one group down, through the group its definition's parent names.
+    bool FindField(const LightString& tag, FieldPtr& out);
+    bool FindField(const LightString& tag, FieldPtrC& out) const;
+    bool FindChildFieldByValue(const LightString& tag, const String& value, FieldPtr& out);
+    bool FindChildFieldByValue(const LightString& tag, const String& value, FieldPtrC& out) const;
+    bool FindLastChildField(const LightString& tag, FieldPtr& out);
+    bool FindLastChildField(const LightString& tag, FieldPtrC& out) const;
+    bool FindRepeatedGroups(const LightString& tag, vosk::InserterT_<const FieldPtr&> out);
+    bool FindChildBlock(const BlockKey& key, BlockPtr& out);
+    bool FindChildBlock(const BlockKey& key, BlockPtrC& out) const;
+    bool FindDescendantBlock(const BlockKey& key, BlockPtr& out);
+    bool FindDescendantBlock(const BlockKey& key, BlockPtrC& out) const;
+    // A field path: [block key "/"] TAG[n].TAG[n]... below this block; with `create`
+    // missing fields on the way are made. A bad number in brackets raises 1031, an
+    // unclosed bracket 1032.
+    bool FindDescendantField(const LightString& path, FieldPtr& out, bool create);
+    bool FindDescendantField(const LightString& path, FieldPtrC& out, bool create) const;
+    FieldPtr GetDescendantField(const LightString& path);
+    FieldPtrC GetDescendantField(const LightString& path) const;
+
+    BlockPtr GetChildBlock(int index);
+    BlockPtrC GetChildBlock(int index) const;
+    BlockPtr GetFirstChildBlock();
+    BlockPtrC GetFirstChildBlock() const;
+    BlockPtr GetLastChildBlock();
+    BlockPtrC GetLastChildBlock() const;
+    void GetChildBlocks(BlockArray& out) const;
+    void GetChildBlocks(vosk::InserterT<const BlockPtr&>& out) const;
+    vosk::IteratorT_<BlockPtr> GetChildBlocksIterator() const;
+    FieldPtr GetChildField(int index);
+    FieldPtrC GetChildField(int index) const;
+    // Creates the field when it is missing (also the const forms).
+    FieldPtr GetChildField(const FieldLocus& locus);
+    FieldPtrC GetChildField(const FieldLocus& locus) const;
+    FieldPtr GetChildField(const LightString& tag);
+    FieldPtrC GetChildField(const LightString& tag) const;
+    vosk::IteratorT_<FieldPtr> GetChildFieldsIterator() const;
+    String GetChildFieldValue(int index) const;
+    String GetChildFieldPlainValue(int index) const;
+    String GetChildFieldValue(const LightString& tag) const;
+    String GetChildFieldPlainValue(const LightString& tag) const;
+    void SetChildFieldValue(int index, const String& value);
+    void SetChildFieldValue(const LightString& tag, const String& value);
+    // An empty value never creates a field.
+    void SetChildFieldValue_(const LightString& tag, const String& value);
+
+    int GetChildBlockCount() const;
+    int GetChildFieldCount() const;
+    int GetChildFieldCount(const LightString& tag) const;
+    bool HasSeveralChildFields(const LightString& tag) const;
+    int GetNotEmptyChildFieldCount(const LightString& tag) const;
+    int GetNonEmptyChildFieldCount() const;
+    int GetNonEmptyChildBlockCount() const;
+    int GetBlockCount() const;
+
+    // ---- navigation, indexes and levels
+    BlockPtr GetNextBlock();
+    BlockPtrC GetNextBlock() const;
+    BlockPtr GetPrevBlock();
+    BlockPtrC GetPrevBlock() const;
+    BlockPtr GetNextSiblingBlock();
+    BlockPtrC GetNextSiblingBlock() const;
+    BlockPtr GetPrevSiblingBlock();
+    BlockPtrC GetPrevSiblingBlock() const;
+    BlockPtr GetNextPeerBlock();
+    BlockPtrC GetNextPeerBlock() const;
+    BlockPtr GetPrevPeerBlock();
+    BlockPtrC GetPrevPeerBlock() const;
+    int GetChildBlockIndex() const;
+    int GetBlockIndex() const;
+    String GetFullBlockIndex() const;
+    int GetSiblingBlockCount() const;
+    int GetMaxBlockLevel() const;
+
+    // ---- keys
+    BlockKey GetKey() const { return m_Key; }
+    bool KeyIsEmpty() const { return m_Key.IsEmpty(); }
+    String GetKeyFieldValue() const { return m_KeyFieldValue; }
+    FieldPtr GetKeyField() { return m_pKeyField; }
+    FieldPtrC GetKeyField() const { return m_pKeyField; }
+    Holdwell::CoPtrC<KelmarDef::ITag> GetKeyFieldTag() const;
+    String GetKeyFieldTagID() const;
+    void SetKeyField(const FieldPtr& field);
+    // Rebuilds the key, keeps the document's tables and regenerates a colliding key.
+    void UpdateKey();
+    // Writes the key's code into the key field (made when missing).
+    void SetKey(const BlockKey& key);
+    void GenerateKey();
+    void KeyField_Changed(const ZEPT::Notifications::Message& message);
+    void KeyField_DefinitionChanged(const ZEPT::Notifications::Message& message);
+    void KeyField_ValueChanged(const ZEPT::Notifications::Message& message);
+    // Descendants in pre-order.
+    void AppendDescendantBlockKeys(BlockKeyArray& keys) const;
+    void AppendDescendantBlockKeys(vosk::ArrayT<String>& keys) const;
+    void CollectDescendantBlockKeys(BlockKeyArray& keys) const;
+    void GetDescendantBlockKeys(vosk::ArrayT<String>& keys) const;
+    // Whether the document may index the block by its key: the key was built from a
+    // non-empty key-field value.
+    bool HasIndexedKey_() const { return !m_Key.IsEmpty() && !m_KeyFieldValue.IsEmpty(); }
+
+    // ---- content
+    BlockPtr CreateChildBlock(const BlockDefPtrC& blockDef);
+    BlockPtr CreateChildBlock(const BlockDefPtrC& blockDef, const DocNodeInsertSpec& place);
+    FieldPtr CreateChildField(const char16_t* tagID, const String& value);
+    FieldPtr CreateChildField(const LightString& tagID, const String& value);
+    FieldPtr CreateChildField(const FieldDefPtrC& fieldDef, const String& value);
+    void AddField(const FieldPtr& field);
+    FieldPtr CreateField(const String& fieldPath, const String& value);
+    void CreateAllDefinedFields(const String& viewID, bool recursive);
+    void CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive);
+    void CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view);
+    void CreateMissingFields(const vosk::IteratorT_<FieldDefPtrC>& fieldDefs, bool recursive);
+    void CreateHierarchicalFields(bool recursive);
+    void CreateHierarchicalFields_();
+    void InitializeFieldsWithDefaultValues(vosk::ArrayT<String>& fieldPaths, unsigned long language);
+    void RemoveEmptyFields(bool recursive);
+    bool RemoveEmptyFields_();
+    void RemoveHierarchicalFields(bool recursive);
+    bool RemoveHierarchicalFields_();
+    void GetInsertableBlockDefs(vosk::InserterT_<const Holdwell::CoPtr<KelmarDef::IBlockDef>&> out) const;
+    void GetInsertableFieldDefs(vosk::ArrayT<FieldDefPtrC>& out) const;
+    bool CanContainChildBlock(const BlockPtrC& child) const;
+    bool CanTransformToBlockDef(const BlockDefPtrC& blockDef) const;
+    // Checks the whole subtree first: a descendant that cannot take the definition
+    // raises and nothing changes.
+    void TransformToBlockDef(const BlockDefPtrC& blockDef);
+    // Transforms when the subtree can take the definition; otherwise removes every
+    // child node and takes the definition.
+    void SetBlockDef(const BlockDefPtrC& blockDef);
+
+    // ---- stamps and ownership history (a child block without a stamp of its own
+    // answers its document's root block's)
+    Chronel::DateTime GetCreationDate() const;
+    KelmarUser::UserID GetCreatorID() const;
+    Chronel::DateTime GetChangeDate() const;
+    KelmarUser::UserID GetChangerID() const;
+    KelmarUser::UserID GetOwnerID() const;
+    void SetCreationDate(Chronel::DateTime date) { m_CreationDate = date; }
+    void SetCreatorID(const KelmarUser::UserID& id) { m_CreatorID = id; }
+    void SetChangeDate(Chronel::DateTime date) { m_ChangeDate = date; }
+    void SetChangerID(const KelmarUser::UserID& id) { m_ChangerID = id; }
+    void SetOwnerID(const KelmarUser::UserID& id, bool record);
+    // Created on demand with the implicit item (the owner since the creation date).
+    OwnershipHistoryPtrC GetOwnershipHistory() const;
+    OwnershipHistoryPtr _GetOwnershipHistory();
+    OwnershipHistoryPtrC _GetOwnershipHistory() const;
+    void AddOwnershipHistoryItem(const KelmarUser::UserID& owner, const Chronel::DateTime& start,
+                                 const Chronel::DateTime& end);
+    bool IsOwnershipHistoryEmpty() const;
+    void CopyPersistentAttributesFrom(const BlockPtrC& source);
+    void CopyOwnershipHistoryFrom(const BlockPtrC& source);
+
+    // ---- titles
+    String GetTitle(int maxLength) const;
+    FieldPtrC GetTitleField1() const;
+    FieldPtrC GetTitleField2() const;
+    FieldPtrC GetTitleField3() const;
+    // The union of the ranges the direct child fields of type time range hold; a
+    // value that does not parse adds nothing.
+    KelmarLtm::TimeRange GetTimeRange() const;
+
+private:
+    friend class Field;
+
+    BlockArray* ChildBlocks_() const { return m_pChildBlocks.Get(); }
+    FieldArray* ChildFields_() const { return m_pChildFields.Get(); }
+    void InsertChildByLocus_(Field* field);
+    void RemoveChildByLocus_(Field* field);
+    void ChildFieldRemoved_(Field* field);
+    void DetachReferencedFields_(Field* field);
+    bool GenerateKey_();
+    FieldPtrC TitleField_(const Holdwell::CoPtrC<KelmarDef::ITag>& tag) const;
+    bool ResolveFieldStep_(Field* current, const String& tag, int index, bool create, FieldPtr& out);
+    bool FindDescendantField_(const LightString& path, FieldPtr& out, bool create);
+    bool CanTransform_(const BlockDefPtrC& blockDef, const Block*& failing) const;
+    void Transform_(const BlockDefPtrC& blockDef);
+
+    ZEPT::Notifications::Receiver m_KeyFieldReceiver;
+    ZEPT::Notifications::Receiver m_KeyFieldValueReceiver;
+    BlockDefPtrC m_pBlockDef;
+    FieldPtr m_pKeyField;
+    BlockKey m_Key;
+    String m_KeyFieldValue;
+    BlockArrayPtr m_pChildBlocks;
+    FieldArrayPtr m_pChildFields;
+    HashTable_Fields_ByLocus m_ChildFieldsByLocus;
+    Chronel::DateTime m_CreationDate;
+    KelmarUser::UserID m_CreatorID;
+    Chronel::DateTime m_ChangeDate;
+    KelmarUser::UserID m_ChangerID;
+    KelmarUser::UserID m_OwnerID;
+    bool m_bDirty = false;
+    OwnershipHistoryPtr m_pOwnershipHistory;
+    bool m_bIsCloning = false;
+    bool m_bIsSortingChildBlocks = false;
+    bool m_bIsDestroying = false;
+    int m_nKeyRegenerations = 0; // nested regenerations of a colliding key
+};
+
+// The block tables of a document: by key, and by the text of the key-field value.
+struct Attribute_KeyFieldValue
+{
+    static Textura::StringT<char16_t> Get(const BlockPtr& block) { return block->GetKeyFieldValue(); }
+};
+
+// Key-field values hash by their text and compare with the user locale's
+// comparison (equal when it answers 0).
+struct HashTableTraits_KeyFieldValue
+{
+    static int HashValue(const Textura::StringT<char16_t>& value) { return value.GetHashValue(); }
+    static bool Equal(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b);
+};
+
+using HashTable_Blocks_ByKey = vosk::HashTableT<BlockPtr, vosk::HashTableTraits_ByKey<BlockPtr>>;
+using HashTable_Blocks_ByKeyFieldValue = vosk::HashTableT<
+    BlockPtr, vosk::HashTableTraits_ByAttr<BlockPtr, Attribute_KeyFieldValue, HashTableTraits_KeyFieldValue>>;
+
+} // namespace KelmarDoc

@@ -1,0 +1,466 @@
+// One document in memory: the node tree of its blocks and fields typed by a document
+// definition, its key and key field, dates and users (kept on the root block),
+// status, dirty state and change messages, and its index data. It is the base of
+// every stored document; the storage-related operations answer empty results here.
+//
+// Messages. Every message carries the document as its value; the changed
+// broadcaster sends only MID_KELMARDOC_DOCUMENT_CHANGED, the notification
+// broadcaster everything else:
+//
+//   | message                      | further values                               |
+//   |------------------------------|----------------------------------------------|
+//   | ..._BLOCK_CHILD_ADDING/ADDED/REMOVED | parent block, child node             |
+//   | ..._FIELD_CHILD_ADDED/REMOVED        | parent field, child node             |
+//   | ..._FIELD_VALUE_CHANGED      | the field, its value before the change       |
+//   | ..._INDEXTERM_ADDED/REMOVED  | the term                                     |
+//   | ..._INDEXTERMS_COLLECTION_CHANGED, ..._DIRTY_STATE, ..._CLEAR_STATE | none  |
+//
+// BeginUpdate/EndUpdate fold any number of changes into at most one dirty-or-clear
+// message followed by at most one changed message, at the end of the outermost
+// bracket; inside it the tree's detailed messages are not sent.
+#pragma once
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_docnode.h>
+#include <kelmardoc_enums.h>
+#include <kelmardoc_field.h>
+#include <kelmardoc_indexterms.h>
+
+#include <Chronel_DateTime.h>
+#include <Chronel_TimeSpan.h>
+#include <Faulter_ExceptionInfo.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_MultiThreading.h>
+#include <Holdwell_RefDataPtr.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_Keys.h>
+#include <KelmarIdx_Synonyms.h>
+#include <KelmarLtm_TimeRange.h>
+#include <KelmarUser_IDs.h>
+#include <Loomer_MTRefObject.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <ZEPT_Locks.h>
+#include <ZEPT_Notifications.h>
+#include <vosk_Arrays.h>
+#include <vosk_Caches.h>
+#include <vosk_Closures.h>
+#include <vosk_HashLists.h>
+#include <vosk_HashMaps.h>
+#include <vosk_HashTables.h>
+#include <vosk_Inserters.h>
+#include <vosk_Iterators.h>
+#include <vosk_Strings.h>
+
+namespace Askwell {
+struct IQuery;
+}
+namespace KelmarDef {
+struct IGenerationRuleSet;
+}
+
+namespace KelmarDoc {
+
+class Document;
+class DynamicView;
+struct IDocumentProxy;
+struct DocumentProxy_HashTraits;
+
+using DocumentPtr = Holdwell::AutoPtr<Document>;
+using DocumentPtrC = Holdwell::AutoPtrC<Document>;
+using DocumentProxyCache = vosk::CacheT<Holdwell::CoPtr<IDocumentProxy>, DocumentProxy_HashTraits>;
+using StringSet = vosk::HashTableT<Textura::StringT<char16_t>, vosk::HashTableTraits_Default<char16_t>>;
+using WordSet = vosk::HashTableT<Textura::StringT<char16_t>,
+                                 vosk::HashTableTraits_String<Textura::StringT<char16_t>, true>>;
+
+// Assigned when the library loads, in this order; compared, never stored.
+extern int MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDED;
+extern int MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDING;
+extern int MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_REMOVED;
+extern int MID_KELMARDOC_DOCUMENT_CHANGED;
+extern int MID_KELMARDOC_DOCUMENT_FIELD_CHILD_ADDED;
+extern int MID_KELMARDOC_DOCUMENT_FIELD_CHILD_REMOVED;
+extern int MID_KELMARDOC_DOCUMENT_FIELD_VALUE_CHANGED;
+extern int MID_KELMARDOC_DOCUMENT_INDEXTERMS_COLLECTION_CHANGED;
+extern int MID_KELMARDOC_DOCUMENT_INDEXTERM_ADDED;
+extern int MID_KELMARDOC_DOCUMENT_INDEXTERM_REMOVED;
+extern int MID_KELMARDOC_DOCUMENT_CLEAR_STATE;
+extern int MID_KELMARDOC_DOCUMENT_DIRTY_STATE;
+
+// Receives every field of a document: Begin, one Insert per field, End.
+class FieldInserterBase
+{
+public:
+    virtual ~FieldInserterBase() = default;
+    virtual void BeginInsert(const DocumentPtrC& document);
+    virtual void InsertField(const FieldPtrC& field) = 0;
+    virtual void EndInsert(const DocumentPtrC& document);
+};
+
+class Document : public Loomer::MTRefObject
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using LightString = Textura::LightStringT<char16_t>;
+    using DocKey = KelmarDef::DocKey;
+    using BlockKey = KelmarDef::BlockKey;
+    using BlockDefPtrC = Holdwell::CoPtrC<KelmarDef::IBlockDef>;
+    using DocumentDefPtrC = Holdwell::CoPtrC<KelmarDef::IDocumentDef>;
+    using StringArray = vosk::ArrayT<String>;
+
+    // Both take the document's one mutex (KelmarDoc::GetSyncObject) for the scope;
+    // the name says how the holder uses the document.
+    class ReadLock
+    {
+    public:
+        ReadLock(const volatile Document* document, const char* file, int line);
+        ReadLock(const ReadLock&) = delete;
+        ReadLock& operator=(const ReadLock&) = delete;
+
+    private:
+        Loomtrace::DbgThreadMutexLock m_Lock;
+    };
+    class WriteLock
+    {
+    public:
+        WriteLock(const volatile Document* document, const char* file, int line);
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+
+    private:
+        Loomtrace::DbgThreadMutexLock m_Lock;
+    };
+    // Every changed message of the scope is dropped.
+    class LockChangedBroadcast
+    {
+    public:
+        explicit LockChangedBroadcast(const DocumentPtr& document);
+        ~LockChangedBroadcast();
+        LockChangedBroadcast(const LockChangedBroadcast&) = delete;
+        LockChangedBroadcast& operator=(const LockChangedBroadcast&) = delete;
+
+    private:
+        DocumentPtr m_pDocument;
+    };
+    // The dirty state stays as it is for the scope.
+    class LockDirtyState
+    {
+    public:
+        explicit LockDirtyState(const DocumentPtr& document);
+        ~LockDirtyState();
+        LockDirtyState(const LockDirtyState&) = delete;
+        LockDirtyState& operator=(const LockDirtyState&) = delete;
+
+    private:
+        DocumentPtr m_pDocument;
+    };
+    // The keys of the scope are kept out of the created-block set.
+    class LockCreatedBlockStatus
+    {
+    public:
+        LockCreatedBlockStatus(const DocumentPtr& document, const BlockKey& key, bool active);
+        LockCreatedBlockStatus(const DocumentPtr& document, const BlockPtrC& block, bool withDescendants,
+                               bool active);
+        ~LockCreatedBlockStatus();
+        LockCreatedBlockStatus(const LockCreatedBlockStatus&) = delete;
+        LockCreatedBlockStatus& operator=(const LockCreatedBlockStatus&) = delete;
+
+    private:
+        void Lock_(const BlockKey& key);
+
+        DocumentPtr m_pDocument;
+        StringArray m_Keys;
+    };
+
+    explicit Document(bool threadSafe);
+    // The node tree goes first: every node leaves the document.
+    ~Document() override;
+
+    DocumentPtr Self();
+    DocumentPtrC Self() const;
+    Holdwell::ThreadMutex* GetSyncObject() const volatile;
+    // 30 seconds.
+    static Chronel::TimeSpan GetWaitTimeout();
+    Holdwell::AutoPtr<DocNodeTree> GetDocNodes();
+    Holdwell::AutoPtrC<DocNodeTree> GetDocNodes() const;
+    int GetReferenceState() const { return m_nReferenceState; }
+
+    // ---- root block and blocks
+    bool HasRootBlock() const { return !m_pRootBlock.IsNull(); }
+    BlockPtr GetRootBlock() { return m_pRootBlock; }
+    BlockPtrC GetRootBlock() const { return m_pRootBlock; }
+    bool CanContainRootBlock(const BlockPtrC& block) const;
+    // Empties the document, then creates the root block.
+    BlockPtr CreateRootBlock(const BlockDefPtrC& blockDef);
+    void SetRootBlock(BlockPtr& block);
+    // A block of the definition at a place of this document's tree.
+    virtual BlockPtr CreateBlock(const BlockDefPtrC& blockDef, const DocNodeInsertSpec& place);
+    int GetBlockCount() const;
+    BlockPtr GetBlock(int index) const;
+    bool ContainsBlock(const BlockKey& key) const;
+    bool FindBlock(const BlockKey& key, BlockPtr& out) { return FindBlockByKey(key, out); }
+    bool FindBlock(const BlockKey& key, BlockPtrC& out) const { return FindBlockByKey(key, out); }
+    bool FindBlockByKey(const BlockKey& key, BlockPtr& out);
+    bool FindBlockByKey(const BlockKey& key, BlockPtrC& out) const;
+    bool FindBlockByKeyFieldValue(const String& value, BlockPtr& out);
+    bool FindBlockByKeyFieldValue(const String& value, BlockPtrC& out) const;
+    void GetBlockKeys(BlockKeyArray& out) const;
+    void CollectBlockKeys(BlockKeyArray& out) const;
+    void CollectBlockTimeRanges(vosk::HashMapT<String, KelmarLtm::TimeRange>& out) const;
+    // Recomputes the smallest and the largest key of the blocks the document holds
+    // when a block entered, left or was re-keyed since the last call.
+    void UpdateMinMaxBlockKeys();
+    BlockKey GetMinBlockKey() const { return m_MinBlockKey; }
+    BlockKey GetMaxBlockKey() const { return m_MaxBlockKey; }
+    int GetFieldCount() const { return m_nFieldCount; }
+
+    // ---- fields
+    // Every field below the root block in document order, group members included.
+    vosk::IteratorT_<FieldPtr> GetFieldsIterator() const;
+    void GetFields(const vosk::InserterT_<const FieldPtr&>& out);
+    void GetFields(const vosk::InserterT_<const FieldPtrC&>& out) const;
+    void GetFields(FieldInserterBase& out) const;
+    // "/<block key>/<field path>" below that block when the document has it; every
+    // other path below the root block.
+    bool FindFieldByPath(const String& path, FieldPtr& out, bool create);
+    bool FindFieldByPath(const String& path, FieldPtrC& out, bool create) const;
+    void CreateAllDefinedFields(const String& viewID);
+    void CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view);
+    void RemoveEmptyFields();
+    void RemoveHierarchicalFields();
+    // The display texts of the field's enumeration list source into the first array.
+    virtual void GetFieldValues(const FieldPtrC& field, unsigned long language, StringArray& displayTexts,
+                                StringArray& defaultValues, StringArray& values) const;
+
+    // ---- definitions and key
+    DocumentDefPtrC GetDocumentDef() const { return m_pDocumentDef; }
+    String GetDocumentDefID() const;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const;
+    Holdwell::CoPtr<KelmarDef::ITag> GetKeyFieldTag() const;
+    String GetKeyFieldTagID() const;
+    DocKey GetKey() const { return m_Key; }
+    void SetKey(const DocKey& key);
+    FieldPtr GetKeyField() { return m_pKeyField; }
+    void SetKeyField(const FieldPtr& field);
+    // The key built from the key field's value (number from its first 8 characters,
+    // suffix from the next 32) and the definition's id.
+    DocKey GetKeyFromDocument() const;
+    // The same through the narrow text of the value, as documents stored before were
+    // keyed: a look-up by a key holding characters outside Windows-1252 tries this
+    // form when nothing is stored under the key itself.
+    DocKey GetLegacyKeyFromDocument() const;
+    String GetKeyFieldValueFromDocument() const;
+    virtual void UpdateKey();
+    void KeyField_Changed(const ZEPT::Notifications::Message& message);
+    void KeyField_DefinitionChanged(const ZEPT::Notifications::Message& message);
+    void KeyField_ValueChanged(const ZEPT::Notifications::Message& message);
+    virtual BlockKey GenerateKey(const BlockDefPtrC& blockDef) const;
+
+    // ---- dates, users and status (on the root block)
+    Chronel::DateTime GetCreationDate() const;
+    Chronel::DateTime GetChangeDate() const;
+    KelmarUser::UserID GetCreatorID() const;
+    KelmarUser::UserID GetChangerID() const;
+    KelmarUser::UserID GetOwnerID() const;
+    OwnershipHistoryPtrC GetOwnershipHistory() const;
+    void SetCreationDate(const Chronel::DateTime& date);
+    void SetChangeDate(const Chronel::DateTime& date);
+    void SetCreatorID(const KelmarUser::UserID& id);
+    void SetChangerID(const KelmarUser::UserID& id);
+    void SetOwnerID(const KelmarUser::UserID& id, bool record);
+    DocumentStatusEnum GetDocumentStatus() const { return m_DocumentStatus; }
+    void SetDocumentStatus(DocumentStatusEnum status);
+    bool IsDocumentStatusDirty() const { return m_bStatusChanged; }
+
+    // ---- titles and labels
+    String GetTitle(int maxLength) const;
+    FieldPtrC GetTitleField1() const;
+    FieldPtrC GetTitleField2() const;
+    FieldPtrC GetTitleField3() const;
+    String GetDisplayLabel(unsigned long language, int maxLength, DocumentProxyCache* cache) const;
+
+    // ---- storage (answered by stored documents)
+    virtual DocumentPtr CreateClone() const;
+    virtual DocumentPtr CreateCopy() const;
+    virtual DocumentPtr CreateGenerationCopy(const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
+                                             bool flag1, bool flag2) const;
+    virtual bool GetLookupArray(const FieldPtrC& field, unsigned long language, StringArray& displayTexts,
+                                StringArray& keys) const;
+    virtual bool GetLookupArray(const String& fieldName,
+                                const Holdwell::AutoPtrC<KelmarDef::FieldDef>& fieldDef,
+                                unsigned long language, StringArray& displayTexts, StringArray& keys,
+                                const Holdwell::CoPtrC<Askwell::IQuery>& query) const;
+    virtual bool GetLookupValue(const FieldPtrC& field, unsigned long language, String& value) const;
+    virtual bool GetLookupValue(const String& fieldName,
+                                const Holdwell::AutoPtrC<KelmarDef::FieldDef>& fieldDef,
+                                unsigned long language, String& value) const;
+    virtual void SelectColumnValues(const BlockPtrC& block, const String& sql, StringArray& values) const;
+    virtual void SelectSQL(const BlockPtrC& block, const String& sql, vosk::Array2T<String>& rows,
+                           StringArray& columns) const;
+
+    // ---- copying and emptying
+    // Moves the other document's content (root block, key field, dirty state, status,
+    // block-key sets, dynamic index data) into this one; the source must hold a key
+    // field below its root block, else nothing moves.
+    void MoveDocumentContentFrom(Document* source);
+    virtual void Empty();
+
+    // ---- index data
+    // The dynamic words and synonym set and the persistent terms of the source
+    // (terms of content already stored are skipped); nothing marked dirty.
+    void CopyDynamicIndexData(const Document& source);
+    bool ContainsPersistentIndexTerms() const { return !m_PersistentIndexTerms.IsEmpty(); }
+    int GetPersistentIndexTermsCount() const { return m_PersistentIndexTerms.GetCount(); }
+    Holdwell::RefDataPtrC<WordSet> GetDynamicPositiveWords() const { return m_pDynamicPositiveWords; }
+    Holdwell::RefDataPtrC<WordSet> GetDynamicStopWords() const { return m_pDynamicStopWords; }
+    KelmarIdx::SynonymSetPtrC GetDynamicSynonymSet() const { return m_pDynamicSynonymSet; }
+
+    // ---- change tracking
+    void RegisterReceiver_Changed(ZEPT::Notifications::Receiver* receiver, bool link);
+    void RegisterReceiver_Messages(ZEPT::Notifications::Receiver* receiver, bool link);
+    void BeginUpdate();
+    void EndUpdate();
+    int GetUpdateCount() const;
+    void Changed(bool execute);
+    void DoChanged();
+    bool IsDirty() const { return m_bDirty; }
+    void SetDirtyState();
+    void SetClearState();
+    void _LockDirtyState() { ++m_nDirtyStateLockCount; }
+    void _UnlockDirtyState() { --m_nDirtyStateLockCount; }
+    bool IsDirtyStateLocked() const { return m_nDirtyStateLockCount > 0; }
+
+    void AddBlockToChangedCollection(const BlockPtrC& block, bool withAncestors);
+    void AddBlockToCreatedCollection(const BlockPtrC& block);
+    void AddBlockToDeletedCollection(const BlockPtrC& block);
+    void RemoveBlockFromChangedCollection(const BlockPtrC& block, bool withDescendants);
+    void RemoveBlockFromCreatedCollection(const BlockPtrC& block, bool withDescendants);
+    void RemoveBlockFromDeletedCollection(const BlockPtrC& block, bool withDescendants);
+    bool BelongsToChangedCollection(const BlockPtrC& block) const;
+    bool IsCreatedBlockStatusLocked(const BlockKey& key) const;
+    vosk::IteratorT_<String> GetChangedBlockKeys() const;
+    vosk::IteratorT_<String> GetCreatedBlockKeys() const;
+    vosk::IteratorT_<String> GetDeletedBlockKeys() const;
+
+    // The hooks through which blocks and fields report changes of the tree.
+    void DoBlockChildAdding(const BlockPtr& parent, const DocNodePtr& child);
+    void DoBlockChildAdded(const BlockPtr& parent, const DocNodePtr& child);
+    void DoBlockChildRemoving(const BlockPtr& parent, const DocNodePtr& child);
+    void DoBlockChildRemoved(const BlockPtr& parent, const DocNodePtr& child);
+    void DoFieldChildAdded(const FieldPtr& parent, const DocNodePtr& child);
+    void DoFieldChildRemoving(const FieldPtr& parent, const DocNodePtr& child);
+    void DoFieldChildRemoved(const FieldPtr& parent, const DocNodePtr& child);
+    void DoFieldValueChanged(const FieldPtr& field, const String& oldValue);
+    bool CanRemoveBlockChild(const BlockPtrC& parent, const DocNodePtrC& child) const;
+    bool CanRemoveFieldChild(const FieldPtrC& parent, const DocNodePtrC& child) const;
+    void RecursiveBlockChildAdding(const BlockPtr& parent, const DocNodePtr& child);
+    void RecursiveBlockChildAdded(const BlockPtr& parent, const DocNodePtr& child);
+    void RecursiveFieldChildAdded(const FieldPtr& parent, const DocNodePtr& child);
+
+    // Events; the document is the sender. Unassigned, they do nothing (the can-remove
+    // events leave the answer true).
+    vosk::ClosureT<void(Document*, const BlockPtr&, const DocNodePtr&)> OnBlockChildAdded;
+    vosk::ClosureT<void(Document*, const BlockPtr&, const DocNodePtr&)> OnBlockChildRemoved;
+    vosk::ClosureT<void(Document*)> OnChanged;
+    vosk::ClosureT<void(Document*, const FieldPtr&, const DocNodePtr&)> OnFieldChildAdded;
+    vosk::ClosureT<void(Document*, const FieldPtr&, const DocNodePtr&)> OnFieldChildRemoved;
+    vosk::ClosureT<void(Document*, bool&, const FieldPtrC&, const DocNodePtrC&)> OnCanRemoveFieldChild;
+    vosk::ClosureT<void(Document*, bool&, const BlockPtrC&, const DocNodePtrC&)> OnCanRemoveBlockChild;
+
+protected:
+    // Copies the status and the status-changed flag; derived documents add their state.
+    virtual void DoUnsafeCopy(Document* source);
+    // The block definition's label in the language (0: the definition set's); an
+    // empty block stands for the root block.
+    virtual String GetDisplayLabel_(const BlockPtrC& block, unsigned long language, int maxLength,
+                                    DocumentProxyCache* cache) const;
+
+private:
+    friend class DocNodeTree;
+    friend class Block;
+    friend class Field;
+
+    void RegisterBlock_(Block* block);
+    void UnregisterBlock_(Block* block);
+    void AddToKeyTables_(Block* block);
+    // Whether the table by key holds this very block.
+    bool HoldsBlock_(const Block* block) const;
+    void RemoveFromKeyTables_(Block* block);
+    void ReleaseKeyField_();
+    void InvalidateBlockKeyRange_() { m_bBlockKeyRangeValid = false; }
+    void AddFieldCount_(int delta) { m_nFieldCount += delta; }
+    void ClearBlockKeySets_();
+    void AddToCreated_(const Block* block);
+    void AddToDeleted_(const Block* block);
+    void RemoveKeys_(StringSet& set, const Block* block, bool withDescendants);
+    template <class... V>
+    void Notify_(int id, const V&... values);
+
+    void Changed_Broadcast(const ZEPT::Notifications::Broadcaster* broadcaster,
+                           const ZEPT::Notifications::Message& message);
+    void InternalChange_Cancel(const ZEPT::LockEvent* lock);
+    void InternalChange_Execute(const ZEPT::LockEvent* lock);
+    void InternalChange_Lock(const ZEPT::LockEvent* lock);
+    void InternalChange_UnLock(const ZEPT::LockEvent* lock);
+
+    ZEPT::Notifications::Receiver m_KeyFieldReceiver;
+    ZEPT::Notifications::Receiver m_KeyFieldValueReceiver;
+    ZEPT::Notifications::Broadcaster m_ChangedBroadcaster;
+    ZEPT::Notifications::Broadcaster m_Broadcaster;
+    Holdwell::RefDataPtr<WordSet> m_pDynamicPositiveWords;
+    Holdwell::RefDataPtr<WordSet> m_pDynamicStopWords;
+    KelmarIdx::SynonymSetPtr m_pDynamicSynonymSet;
+    mutable Holdwell::ThreadMutex m_SyncObject;
+    ZEPT::LockEvent m_UpdateLock;
+    std::int32_t m_PendingStateMessage = 0; // 0 none, 1 dirty, 2 clear
+    bool m_bDirty = false;
+    std::int32_t m_nDirtyStateLockCount = 0;
+    DocumentDefPtrC m_pDocumentDef;
+    BlockPtr m_pRootBlock;
+    BlockArrayPtr m_pBlocks; // in the order the blocks entered the tree
+    HashTable_Blocks_ByKey m_BlocksByKey;
+    HashTable_Blocks_ByKeyFieldValue m_BlocksByKeyFieldValue;
+    std::int32_t m_nFieldCount = 0;
+    StringSet m_ChangedBlockKeys;
+    StringSet m_CreatedBlockKeys;
+    StringSet m_DeletedBlockKeys;
+    StringSet m_CreatedStatusLockedBlockKeys;
+    vosk::HashListT<IIndexTermPtr, IndexTerm_HashTraits_ByContent> m_PersistentIndexTerms;
+    FieldPtr m_pKeyField;
+    DocKey m_Key;
+    BlockKey m_MinBlockKey;
+    BlockKey m_MaxBlockKey;
+    bool m_bBlockKeyRangeValid = false;
+    DocNodeTree m_DocNodes;
+    DocumentStatusEnum m_DocumentStatus = dsNew;
+    bool m_bStatusChanged = false;
+    std::int32_t m_nReferenceState = 1;
+};
+
+// The document's mutex; null for a null document.
+Holdwell::ThreadMutex* GetSyncObject(const volatile Document* document);
+
+// The error of a document saved with empty required fields: the message and the
+// path of the first offending field.
+class EmptyRequiredFieldsErrorInfo : public Faulter::CountedImplT<Faulter::IExceptionInfo>
+{
+public:
+    EmptyRequiredFieldsErrorInfo(const Textura::StringT<char>& message,
+                                 const Textura::StringT<char16_t>& path);
+
+    const char* GetMessage() const override { return m_Message.c_str(); }
+    int GetMessage(char* buffer, int bufferSize) const override;
+    int GetMessageLength() const override { return m_Message.Length(); }
+    bool IsAbortException() const override { return false; }
+    Textura::StringT<char> GetMessage_() const { return m_Message; }
+    Textura::StringT<char16_t> GetPath() const { return m_Path; }
+    // "KelmarDoc::EmptyRequiredFieldsErrorInfo: Msg='...' Path='...'", no line end.
+    void Write(Faulter::WriteStreamPtr stream) const override;
+
+private:
+    Textura::StringT<char> m_Message;
+    Textura::StringT<char16_t> m_Path;
+};
+
+} // namespace KelmarDoc

@@ -1,0 +1,322 @@
+// Fields: the value nodes of a document. A field, typed by a field definition, holds
+// one text value (RTF for rich-text fields) or, as a group, member fields. Under its
+// parent (a block, or a group field) a field has a locus: its tag id and its
+// repeated index among the consecutive siblings of that tag (0, 1, 2 ... in tree
+// order; -1 while it is not numbered, when it is new or being removed).
+//
+// A field's value is read and written under its document's mutex; an effective
+// change is announced through the document, then on the field's broadcaster as
+// MID_KELMARDOC_FIELD_VALUE_CHANGED with the old value as argument.
+#pragma once
+
+#include <kelmardoc_docnode.h>
+
+#include <Actwell_EventScripts.h>
+#include <Actwell_ScriptProcessor.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_RefDataPtr.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Tag.h>
+#include <Loomer_MTRefObject.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <ZEPT_Notifications.h>
+#include <ZEPT_UpdatableObject.h>
+#include <vosk_Arrays.h>
+#include <vosk_HashTables.h>
+#include <vosk_Inserters.h>
+#include <vosk_Iterators.h>
+
+namespace KelmarDef {
+class SqlDest;
+}
+
+namespace KelmarDoc {
+
+class Block;
+class DynamicView;
+class Field;
+
+using FieldPtr = Holdwell::AutoPtr<Field>;
+using FieldPtrC = Holdwell::AutoPtrC<Field>;
+using FieldArray = vosk::ArrayT<FieldPtr>;
+using FieldArrayPtr = Holdwell::RefDataPtr<FieldArray>;
+
+// Sent on a field's broadcaster; assigned when the library loads.
+extern int MID_KELMARDOC_FIELD_VALUE_CHANGED;
+extern int MID_KELMARDOC_FIELD_DEFINITION_CHANGED;
+
+// The position of a field among its siblings.
+struct FieldLocus
+{
+    FieldLocus() = default;
+    FieldLocus(const Textura::StringT<char16_t>& tag, int index) : m_Tag(tag), m_Index(index) {}
+    FieldLocus(const Textura::LightStringT<char16_t>& tag, int index) : m_Tag(tag), m_Index(index) {}
+
+    Textura::StringT<char16_t> m_Tag;
+    int m_Index = 0;
+};
+
+// A locus hashes by its tag alone, so that renumbering never moves a field between
+// buckets; a stored field matches a locus when tag id and repeated index are equal.
+// Two stored fields are the same entry only when they are the same field.
+struct HashTraits_Fields_ByLocus
+{
+    static int HashValue(const FieldPtr& field);
+    static int HashValue(const FieldLocus& locus) { return locus.m_Tag.GetHashValue(); }
+    static bool Equal(const FieldPtr& stored, const FieldPtr& other) { return stored.Get() == other.Get(); }
+    static bool Equal(const FieldPtr& stored, const Field* other) { return stored.Get() == other; }
+    static bool Equal(const FieldPtr& stored, const FieldLocus& locus);
+};
+
+using HashTable_Fields_ByLocus = vosk::HashTableT<FieldPtr, HashTraits_Fields_ByLocus>;
+
+class Field : public Loomer::MTRefObject,
+              public ZEPT::UpdatableObject,
+              public DocNode,
+              public Actwell::ScriptAssocSource
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using LightString = Textura::LightStringT<char16_t>;
+    using FieldDefPtrC = Holdwell::AutoPtrC<KelmarDef::FieldDef>;
+    using Tree = vosk::Trees::TreeT<DocNodeTreeTraits>;
+
+    enum LinkState
+    {
+        lsNotLinked = 0,
+        lsLinked = 1,
+    };
+
+    // Orders fields by their definitions' positions among their siblings; `own`, the
+    // field being placed, sorts behind (flag true) or in front of (false) the fields
+    // of its own definition. An empty pointer sorts before any field.
+    class ComparerByFieldDefOrder
+    {
+    public:
+        ComparerByFieldDefOrder(const Field* own, bool behind) : m_pOwn(own), m_bBehind(behind) {}
+        int Compare(const FieldPtr& a, const FieldPtr& b) const;
+
+    private:
+        int Rank(const Field* field) const;
+
+        const Field* m_pOwn;
+        bool m_bBehind;
+    };
+
+    explicit Field(bool threadSafe);
+    ~Field() override;
+
+    FieldPtr Self();
+    FieldPtrC Self() const;
+
+    // ---- DocNode
+    DocNodePtr CreateClone(DocNode* parent, const IDocumentContentFilterPtrC& filter) const override;
+    DocNodePtr CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& filter) const override;
+    void CreateGenerationCopy(DocNode* parent, const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
+                              bool flag1, bool flag2) const override;
+    String GetPath() const override;
+    bool IsField() const override { return true; }
+    // Validates the field's input, then its children in tree order; a field without
+    // definition is not checked.
+    void Validate() override;
+    bool IsValidating() const { return m_bIsValidating; }
+    // Whether a copy may reproduce `child` under `parent` (its definition admits it).
+    bool CanCreateCopy(DocNode* parent, const DocNodePtr& child) const;
+
+    void AddedTo(Tree* tree) override;
+    void ChildAdded(DocNode* node) override;
+    void ChildAdding(DocNode* node) override;
+    void ChildRemoved(DocNode* node) override;
+    void ChildRemoving(DocNode* node) override;
+    bool MoveTo_(const DocNodeInsertSpec& spec, DocNodeLocation& location) override;
+    void RemovedFrom(Tree* tree) override;
+
+    Holdwell::AutoPtr<Actwell::ScriptProcessor> GetScriptProcessor() override;
+
+    // Links or unlinks a receiver on the field's message broadcaster (value and
+    // definition changes); updatable-object changes go out on GetBroadcaster().
+    void RegisterReceiver_Messages(ZEPT::Notifications::Receiver* receiver, bool link);
+
+    // ---- definition and tag
+    FieldDefPtrC GetFieldDef() const { return m_pFieldDef; }
+    // Another definition removes the children, releases the script association,
+    // drops the cached emptiness and display values and announces the change.
+    void SetFieldDef(FieldDefPtrC fieldDef);
+    Holdwell::CoPtrC<KelmarDef::ITag> GetTag() const;
+    String GetTagID() const;
+    KelmarDef::FieldTypeEnum GetType() const;
+    unsigned long GetLanguage() const;
+    void GetSqlDests(vosk::InserterT<const Holdwell::AutoPtrC<KelmarDef::SqlDest>&>& out) const;
+    bool BelongsToFormat(const String& viewID) const;
+    bool IsRichText() const;
+    bool IsRepeated() const;
+    bool IsImageRef() const;
+    bool IsGroup() const;
+    bool IsRepeatedGroup() const { return IsGroup(); }
+    bool IsReference() const { return false; }
+    bool IsReferenceKey() const { return false; }
+    bool EvaluateCondition(const LightString& conditionName) const;
+
+    // ---- place in the document
+    Holdwell::AutoPtr<Block> GetBlock();
+    Holdwell::AutoPtrC<Block> GetBlock() const;
+    Block* GetBlock_() const;
+    bool IsKeyField() const;
+    void SetDirtyStateForBlock();
+    bool IsHierarchical() const { return m_bIsHierarchical; }
+    void SetHierarchical(bool hierarchical);
+    bool GetNotifyOnChange() const { return m_bNotifyOnChange; }
+    void SetNotifyOnChange(bool value) { m_bNotifyOnChange = value; }
+    bool IsTitleField(unsigned long language) const;
+    static bool IsTitleFieldDef(const FieldDefPtrC& fieldDef, unsigned long language,
+                                const Holdwell::AutoPtrC<Block>& block);
+    // The hierarchical flag stays as it is while one is held (a copy's assignment).
+    void LockHierarchical_() { ++m_HierarchicalLockCount; }
+    void UnlockHierarchical_() { --m_HierarchicalLockCount; }
+
+    // ---- locus and tag comparisons
+    int GetRepeatedIndex() const { return m_RepeatedIndex; }
+    int GetRepeatedIndexBeforeDeletion() const { return m_RepeatedIndexBeforeDeletion; }
+    FieldLocus GetLocus() const { return FieldLocus(GetTagID(), m_RepeatedIndex); }
+    int GetLocusHashValue() const;
+    int CompareLocus(const FieldLocus& locus) const;
+    int CompareLocus(const Field& other) const;
+    int CompareTagID(const char16_t* tagID) const;
+    int CompareTagID(const String& tagID) const;
+    int CompareTagID(const LightString& tagID) const;
+    int CompareTagID(const Field& other) const;
+    int CompareTagIDPartial(const LightString& prefix) const;
+
+    // ---- value
+    // A copy taken under the document's lock (no lock outside a document).
+    String GetValue() const;
+    Textura::StringT<char> GetValueA() const;
+    // The value as plain text (RTF converted; other text as it is).
+    String GetPlainValue() const;
+    Textura::StringT<char> GetPlainValueA() const;
+    const String& GetTitlePlainValue() const { return m_TitlePlainValue; }
+    // Under the document's write lock: stores the value (a plain-text field's value
+    // cut to its tag's size, never inside a surrogate pair, without trailing CR) and
+    // announces an effective change. When the announcement raises, the old value is
+    // restored and announced again, and the error passes on.
+    void SetValue(const String& value);
+    void AppendLineToValue(const String& line);
+    bool ValueIsEmpty() const;
+    // The value is empty and no child field is non-empty.
+    bool IsEmpty() const;
+    int CompareValue(const String& value) const;
+    int CompareValue(const Field& other) const;
+    int CompareValuePartial(const String& prefix) const;
+    int ComparePlainValue(String value) const;
+    int ComparePlainValue(const Field& other) const;
+    int ComparePlainValuePartial(String prefix) const;
+
+    // ---- paths
+    // "T", "T[2]" for a repeated field under a block, "G.M" for a member of group G.
+    String GetPathInBlock() const;
+    String GetPathInBlockBeforeDeletion() const;
+    // "kelmar://", the path in the block, "/". (GetPath: the block's key text, "/" and
+    // the path in the block; the path in the block alone without a block.)
+    String GetURL() const;
+
+    // ---- children (members of a group)
+    FieldPtr CreateChildField(const FieldDefPtrC& fieldDef, const String& value);
+    FieldPtr CreateChildField(const LightString& tagID, const String& value);
+    FieldPtr CreateChildField(const char16_t* tagID, const String& value);
+    void CreateMissingChildren();
+    void CreateAllDefinedFields(const String& viewID, bool recursive);
+    void CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive);
+
+    bool FindChildField(const FieldLocus& locus, FieldPtr& out);
+    bool FindChildField(const FieldLocus& locus, FieldPtrC& out) const;
+    bool FindChildField(const LightString& tag, FieldPtr& out, bool create);
+    bool FindChildField(const LightString& tag, FieldPtrC& out, bool create) const;
+    bool FindChildFieldByValue(const LightString& tag, const String& value, FieldPtr& out);
+    bool FindChildFieldByValue(const LightString& tag, const String& value, FieldPtrC& out) const;
+    bool FindLastChildField(const LightString& tag, FieldPtr& out);
+    bool FindLastChildField(const LightString& tag, FieldPtrC& out) const;
+    bool ContainsChildField(const FieldLocus& locus) const;
+    bool ContainsChildField(const LightString& tag) const;
+    FieldPtr GetChildField(int index);
+    FieldPtrC GetChildField(int index) const;
+    FieldPtr GetChildField(const FieldLocus& locus);
+    FieldPtr GetChildField(const LightString& tag);
+    FieldPtr GetChildField_(const FieldLocus& locus);
+    int GetChildFieldCount() const;
+    int GetNonEmptyChildFieldCount() const;
+    vosk::IteratorT_<FieldPtr> GetChildFieldsIterator() const;
+    // The field's position in its parent's child-field array; -1 without parent.
+    int GetChildFieldIndex() const;
+
+    String GetChildFieldValue(int index) const;
+    String GetChildFieldPlainValue(int index) const;
+    String GetChildFieldValue(const LightString& tag) const;
+    String GetChildFieldPlainValue(const LightString& tag) const;
+    void SetChildFieldValue(int index, const String& value);
+    void SetChildFieldValue(const LightString& tag, const String& value);
+    void SetChildFieldValue_(const LightString& tag, const String& value);
+
+    bool RemoveEmptyChildFields();
+    bool CanMoveUp() const;
+    bool CanMoveDown() const;
+    void MoveUp();
+    void MoveDown();
+    void RefreshChildFieldsArray();
+    void UpdateRepeatedIndexes(const FieldPtr& child, bool removing);
+
+    // Puts a child whose removal was refused back into the locus table and the
+    // numbering (see MoveTo_).
+    void RestoreChildField_(Field* child);
+    // The numbering as the parent keeps it.
+    void SetRepeatedIndex_(int index) { m_RepeatedIndex = index; }
+    void SetRepeatedIndexBeforeDeletion_(int index) { m_RepeatedIndexBeforeDeletion = index; }
+
+    // ---- linked fields (master and dependents)
+    void UpdateLink(const String& value);
+    void UpdateDependentFields(const String& oldValue, const String& newValue);
+
+protected:
+    // MID_KELMARDOC_FIELD_DEFINITION_CHANGED with the field as value.
+    virtual void DoDefinitionChanged();
+    // Drops the display values, then tells the document and announces
+    // MID_KELMARDOC_FIELD_VALUE_CHANGED (nothing outside a document).
+    virtual void DoValueChanged(const String& oldValue);
+
+private:
+    friend class Block;
+
+    const FieldArray* ChildArray_() const { return m_pChildFields.Get(); }
+    void InsertChildByLocus_(Field* child);
+    void RemoveChildByLocus_(Field* child);
+    String PreparedValue_(const String& value) const;
+    void ChangeValue_(const String& value, const String& oldValue);
+
+    ZEPT::Notifications::Broadcaster m_MessageBroadcaster;
+    LinkState m_LinkState = lsLinked;
+    FieldDefPtrC m_pFieldDef;
+    int m_RepeatedIndex = -1;
+    int m_RepeatedIndexBeforeDeletion = -1;
+    String m_Value;
+    String m_TitlePlainValue;
+    mutable int m_EmptyState = 0; // 0 not yet known, 1 empty, 2 not empty
+    Holdwell::RefDataPtr<vosk::ArrayT<String>> m_pDisplayValues;
+    FieldArrayPtr m_pChildFields;
+    HashTable_Fields_ByLocus m_ChildFieldsByLocus;
+    bool m_bIsValidating = false;
+    bool m_bIsHierarchical = false;
+    bool m_bNotifyOnChange = false;
+    int m_HierarchicalLockCount = 0;
+    int m_RealizeReferenceCount = 0;
+};
+
+// Comparisons of field values; an empty pointer and a field whose value is empty
+// count as empty, and an empty field sorts first.
+int CompareFieldValues(FieldPtrC a, FieldPtrC b);
+int ComparePlainFieldValues(FieldPtrC a, FieldPtrC b);
+int CompareFieldValue(FieldPtrC a, Textura::StringT<char16_t> s);
+int CompareFieldValuePartial(FieldPtrC a, Textura::StringT<char16_t> s);
+int ComparePlainFieldValue(FieldPtrC a, Textura::StringT<char16_t> s);
+int ComparePlainFieldValuePartial(FieldPtrC a, Textura::StringT<char16_t> s);
+
+} // namespace KelmarDoc

@@ -1,0 +1,508 @@
+// The block: construction, its data, and the tree notifications that keep its
+// arrays, locus table, numbering and key field in step with the tree.
+#include <kelmardoc_block.h>
+
+#include "blocks/kelmardoc_blockresources.h"
+#include "blocks/kelmardoc_nodehelpers.h"
+
+#include <kelmardoc_document.h>
+#include <kelmardoc_interfaces.h>
+#include <kelmardoc_persistentdocument.h>
+#include <kelmardoc_session.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_Reference.h>
+#include <KelmarDef_TagPaths.h>
+
+#include <vector>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char kFile[] = "source\\kelmardoc_block";
+
+using String = Textura::StringT<char16_t>;
+
+constexpr platform::ResourceString kStrings[] = {
+    {Private::IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK,
+     u"Der Block mit dem Schl\u00FCssel %s kann nicht zum Block mit dem Schl\u00FCssel %s hinzugef\u00FCgt "
+     u"werden, "
+     u"weil dieser Block keine Bl\u00F6cke vom Typ %s enthalten darf.",
+     u"Could not add block with key=%s to block with Key=%s, because this block may not contain blocks of "
+     u"type "
+     u"%s."},
+    {Private::IDS_BLOCK_MAY_NOT_CONTAIN_FIELD,
+     u"Das Feld mit TagID=%s kann nicht zum Block mit dem Schl\u00FCssel %s hinzugef\u00FCgt werden, weil "
+     u"dieser "
+     u"Block solche Felder nicht enthalten darf.",
+     u"Could not add field TagID=%s to block with Key=%s, because this block may not contain such fields."},
+};
+
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+// Blocks die one at a time: a dying block hands its child blocks to the outermost
+// destructor of the thread instead of destroying them inside its own, so that a
+// chain of any depth is released without recursion.
+thread_local int t_nDestroying = 0;
+thread_local std::vector<BlockPtr>* t_pDoomed = nullptr;
+
+} // namespace
+
+// ---- construction -------------------------------------------------------------------------
+
+Block::Block(bool threadSafe) : Block(BlockDefPtrC(), threadSafe) {}
+
+Block::Block(const BlockDefPtrC& blockDef, bool threadSafe)
+    : Loomer::MTRefObject(threadSafe), m_pBlockDef(blockDef)
+{
+    m_KeyFieldReceiver.RegisterMessageHandler(ZEPT::MID_ZEPT_UPDATABLEOBJECT_CHANGE,
+                                              Private::Handler<Block, &Block::KeyField_Changed>(this), true);
+    m_KeyFieldReceiver.RegisterMessageHandler(
+        MID_KELMARDOC_FIELD_DEFINITION_CHANGED,
+        Private::Handler<Block, &Block::KeyField_DefinitionChanged>(this), true);
+    m_KeyFieldValueReceiver.RegisterMessageHandler(
+        MID_KELMARDOC_FIELD_VALUE_CHANGED, Private::Handler<Block, &Block::KeyField_ValueChanged>(this),
+        true);
+}
+
+Block::~Block()
+{
+    m_bIsDestroying = true;
+    if (!m_pKeyField.IsNull()) {
+        m_pKeyField->GetBroadcaster().RegisterReceiver(&m_KeyFieldReceiver, false);
+        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldReceiver, false);
+        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldValueReceiver, false);
+    }
+    m_pChildBlocks.Reset();
+    m_pChildFields.Reset();
+    m_ChildFieldsByLocus.RemoveAll();
+    std::vector<BlockPtr> children;
+    while (!GetChildren().IsEmpty()) {
+        const DocNodePtr child = GetLastChild();
+        child->Detach();
+        if (Block* block = child->AsBlock_())
+            children.push_back(block->Self());
+    }
+    m_bIsDestroying = false;
+    if (t_nDestroying > 0) {
+        for (BlockPtr& child : children)
+            t_pDoomed->push_back(std::move(child));
+        return;
+    }
+    std::vector<BlockPtr> doomed = std::move(children);
+    ++t_nDestroying;
+    t_pDoomed = &doomed;
+    while (!doomed.empty()) {
+        BlockPtr next = std::move(doomed.back());
+        doomed.pop_back();
+        next.Reset(); // may run a destructor, which adds to `doomed`
+    }
+    t_pDoomed = nullptr;
+    --t_nDestroying;
+}
+
+BlockPtr Block::Self()
+{
+    BlockPtr self;
+    self.Attach(this, true);
+    return self;
+}
+
+BlockPtrC Block::Self() const
+{
+    return const_cast<Block*>(this)->Self();
+}
+
+// Copies and clones come with their own unit; until then a block copies into nothing.
+DocNodePtr Block::CreateClone(DocNode*, const IDocumentContentFilterPtrC&) const
+{
+    return DocNodePtr();
+}
+
+DocNodePtr Block::CreateCopy(DocNode*, const IDocumentContentFilterPtrC&) const
+{
+    return DocNodePtr();
+}
+
+DocNodePtr Block::CreateCopy(DocNode*, const IDocumentContentFilterPtrC&, const DocNodeInsertSpec&) const
+{
+    return DocNodePtr();
+}
+
+void Block::CreateGenerationCopy(DocNode*, const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>&, bool,
+                                 bool) const
+{}
+
+String Block::GetPath() const
+{
+    return m_Key.GetText();
+}
+
+// ---- data model ---------------------------------------------------------------------------
+
+String Block::GetBlockDefID() const
+{
+    return m_pBlockDef->GetID();
+}
+
+Holdwell::CoPtrC<KelmarDef::ISegment> Block::GetSegment() const
+{
+    return m_pBlockDef.IsNull() ? Holdwell::CoPtrC<KelmarDef::ISegment>() : m_pBlockDef->GetSegment();
+}
+
+String Block::GetSegmentID() const
+{
+    return m_pBlockDef.IsNull() ? String() : m_pBlockDef->GetSegmentID();
+}
+
+Holdwell::AutoPtr<Session> Block::GetSession()
+{
+    auto* document = dynamic_cast<PersistentDocument*>(GetDocument_());
+    return document ? document->GetSession() : Holdwell::AutoPtr<Session>();
+}
+
+Holdwell::AutoPtrC<Session> Block::GetSession() const
+{
+    return const_cast<Block*>(this)->GetSession();
+}
+
+Holdwell::AutoPtr<Actwell::ScriptProcessor> Block::GetScriptProcessor()
+{
+    const Holdwell::AutoPtr<Session> session = GetSession();
+    return session.IsNull() ? Holdwell::AutoPtr<Actwell::ScriptProcessor>() : session->GetScriptProcessor();
+}
+
+bool Block::IsEmpty() const
+{
+    return GetNonEmptyChildFieldCount() == 0 && GetNonEmptyChildBlockCount() == 0 &&
+           (m_pOwnershipHistory.IsNull() || m_pOwnershipHistory->IsEmpty());
+}
+
+void Block::UnRegisterScriptAssoc()
+{
+    UnRegisterChildScriptAssocs();
+    ScriptAssocSource::UnRegisterScriptAssoc();
+}
+
+void Block::UnRegisterChildScriptAssocs()
+{
+    // The subtree's fields and blocks, each block's own association after its
+    // children's; without recursion.
+    struct Step
+    {
+        Block* block;
+        bool childrenDone;
+    };
+    std::vector<Step> pending{{this, false}};
+    while (!pending.empty()) {
+        Step& step = pending.back();
+        Block* block = step.block;
+        if (step.childrenDone) {
+            pending.pop_back();
+            if (block != this)
+                block->ScriptAssocSource::UnRegisterScriptAssoc();
+            continue;
+        }
+        step.childrenDone = true;
+        if (block->ChildFields_()) {
+            for (int i = 0; i < block->ChildFields_()->Count(); ++i)
+                (*block->ChildFields_())[i]->UnRegisterScriptAssoc();
+        }
+        if (block->ChildBlocks_()) {
+            for (int i = block->ChildBlocks_()->Count() - 1; i >= 0; --i)
+                pending.push_back({(*block->ChildBlocks_())[i].Get(), false});
+        }
+    }
+}
+
+void Block::RemovedFrom(Tree* tree)
+{
+    DocNode::RemovedFrom(tree);
+    // The child blocks have been told already (children first) and released their
+    // own associations: the block releases its fields' and its own.
+    if (m_pChildFields.Get()) {
+        for (int i = 0; i < m_pChildFields->Count(); ++i)
+            (*m_pChildFields)[i]->UnRegisterScriptAssoc();
+    }
+    ScriptAssocSource::UnRegisterScriptAssoc();
+}
+
+// ---- tree notifications -------------------------------------------------------------------
+
+void Block::ChildAdding(DocNode* node)
+{
+    DocNode::ChildAdding(node);
+    if (m_bIsSortingChildBlocks)
+        return;
+    Document* document = GetDocument_();
+    if (!document)
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+    if (Block* child = node->AsBlock_()) {
+        if (!CanContainChildBlock(child->Self()))
+            Private::ThrowBlockResourceError(
+                Private::IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK, "IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK",
+                child->GetKey().GetText().SQuote(), m_Key.GetText().SQuote(), child->GetBlockDefID());
+        static_cast<DocNodeTree*>(GetTree())->CheckArrivingBlocks_(node);
+    } else if (Field* field = node->AsField_()) {
+        const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+        if (segment.IsNull())
+            Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
+        if (!segment->ContainsRootFieldDef(field->GetTagID()))
+            Private::ThrowBlockResourceError(Private::IDS_BLOCK_MAY_NOT_CONTAIN_FIELD,
+                                             "IDS_BLOCK_MAY_NOT_CONTAIN_FIELD", field->GetTagID().SQuote(),
+                                             m_Key.GetText().SQuote());
+    }
+    document->DoBlockChildAdding(Self(), node->Self());
+}
+
+void Block::ChildAdded(DocNode* node)
+{
+    DocNode::ChildAdded(node);
+    if (m_bIsSortingChildBlocks)
+        return;
+    Document* document = GetDocument_();
+    if (!document)
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+    if (Block* child = node->AsBlock_()) {
+        const BlockDefPtrC childDef = child->GetBlockDef();
+        if (!m_pBlockDef->ContainsChildBlockDef(childDef)) {
+            BlockDefPtrC bySegment;
+            m_pBlockDef->FindChildBlockDefBySegmentID(child->GetSegmentID(), bySegment);
+            child->TransformToBlockDef(bySegment);
+        }
+        if (m_pChildBlocks.IsNull())
+            m_pChildBlocks = BlockArrayPtr(new BlockArray);
+        if (GetFirstChild().Get() == node)
+            m_pChildBlocks->InsertAt(0, child->Self());
+        else if (GetLastChild().Get() == node)
+            m_pChildBlocks->Add(child->Self());
+        else
+            RefreshChildBlocksArray();
+    } else if (Field* field = node->AsField_()) {
+        if (m_pChildFields.IsNull())
+            m_pChildFields = FieldArrayPtr(new FieldArray);
+        if (GetFirstChild().Get() == node)
+            m_pChildFields->InsertAt(0, field->Self());
+        else if (GetLastChild().Get() == node)
+            m_pChildFields->Add(field->Self());
+        else
+            RefreshChildFieldsArray();
+        if (!field->IsEmpty() && field->CompareTagID(GetKeyFieldTagID()) == 0)
+            SetKeyField(field->Self());
+        if (field->GetRepeatedIndex() < 0)
+            UpdateRepeatedIndexes(field->Self(), false);
+        InsertChildByLocus_(field);
+    }
+    document->DoBlockChildAdded(Self(), node->Self());
+}
+
+void Block::ChildRemoving(DocNode* node)
+{
+    DocNode::ChildRemoving(node);
+    if (m_bIsSortingChildBlocks)
+        return;
+    // The document may refuse: it is asked before anything changes.
+    if (Document* document = GetDocument_())
+        document->DoBlockChildRemoving(Self(), node->Self());
+    if (m_bIsDestroying)
+        return;
+    if (Field* field = node->AsField_()) {
+        if (m_pKeyField.Get() == field)
+            SetKeyField(FieldPtr());
+        if (field->IsReferenceKey() && !field->IsGroup())
+            DetachReferencedFields_(field);
+        RemoveChildByLocus_(field);
+        UpdateRepeatedIndexes(field->Self(), true);
+    }
+}
+
+void Block::DetachReferencedFields_(Field* field)
+{
+    const Holdwell::AutoPtrC<KelmarDef::Reference> reference = field->GetFieldDef()->GetReference();
+    if (reference.IsNull())
+        Faulter::ThrowAssertException("!pRef.IsEmpty()", kFile, __LINE__);
+    for (auto it = reference->GetValuesIterator(); !it.AtEnd(); it.Next()) {
+        const String tagID = KelmarDef::TagPathToTagID(it.c_At().first);
+        FieldPtr filled;
+        if (field->CompareTagID(tagID) != 0 && FindChildField(tagID, filled, false))
+            filled->Detach();
+    }
+}
+
+void Block::ChildRemoved(DocNode* node)
+{
+    DocNode::ChildRemoved(node);
+    if (m_bIsSortingChildBlocks)
+        return;
+    Document* document = GetDocument_();
+    if (!m_bIsDestroying) {
+        if (Field* field = node->AsField_()) {
+            ChildFieldRemoved_(field);
+        } else if (Block* child = node->AsBlock_()) {
+            if (m_pChildBlocks.Get()) {
+                for (int i = 0; i < m_pChildBlocks->Count(); ++i) {
+                    if ((*m_pChildBlocks)[i].Get() == child) {
+                        m_pChildBlocks->RemoveAt(i);
+                        break;
+                    }
+                }
+            }
+            auto* persistent = dynamic_cast<PersistentDocument*>(document);
+            try {
+                if (persistent && persistent->IsNew()) {
+                    const SessionPtr session = persistent->GetSession();
+                    if (!session.IsNull()) {
+                        const Holdwell::CoPtr<IKeyGenerator> generator = session->GetService<IKeyGenerator>();
+                        if (!document->IsCreatedBlockStatusLocked(child->GetKey()))
+                            generator->ReturnBlockKeys(child->Self(), true);
+                    }
+                }
+            } catch (...) {
+                // The block has left: the document still learns of it, then the error passes.
+                document->DoBlockChildRemoved(Self(), node->Self());
+                throw;
+            }
+        }
+    }
+    if (document)
+        document->DoBlockChildRemoved(Self(), node->Self());
+}
+
+void Block::ChildFieldRemoved_(Field* field)
+{
+    if (!m_pChildFields.Get())
+        return;
+    for (int i = 0; i < m_pChildFields->Count(); ++i) {
+        if ((*m_pChildFields)[i].Get() == field) {
+            m_pChildFields->RemoveAt(i);
+            return;
+        }
+    }
+}
+
+bool Block::MoveTo_(const DocNodeInsertSpec& spec, DocNodeLocation& location)
+{
+    return DocNode::MoveTo_(Private::KeepFieldsBeforeBlocks(this, spec), location);
+}
+
+void Block::InsertChildByLocus_(Field* field)
+{
+    m_ChildFieldsByLocus.Add(field->Self());
+}
+
+void Block::RemoveChildByLocus_(Field* field)
+{
+    m_ChildFieldsByLocus.Remove(field->Self());
+}
+
+void Block::RestoreChildField_(Field* field)
+{
+    if (m_ChildFieldsByLocus.Contains(field->Self()))
+        return;
+    UpdateRepeatedIndexes(field->Self(), false);
+    InsertChildByLocus_(field);
+    if (m_pKeyField.IsNull() && !field->IsEmpty() && field->CompareTagID(GetKeyFieldTagID()) == 0)
+        SetKeyField(field->Self());
+}
+
+// ---- numbering and moves among repetitions ------------------------------------------------
+
+void Block::UpdateRepeatedIndexes(const FieldPtr& field, bool removing)
+{
+    if (field.IsNull())
+        Faulter::ThrowAssertException("!pField.IsEmpty()", kFile, __LINE__);
+    if (!ContainsChildNode(field.Get()))
+        Faulter::ThrowAssertException("ContainsChildNode(pField)", kFile, __LINE__);
+    Private::RenumberRepetitions(field.Get(), removing);
+}
+
+namespace {
+
+void CheckChildField(const Block& block, const FieldPtrC& field)
+{
+    if (field.IsNull())
+        Faulter::ThrowAssertException("!pField.IsEmpty()", kFile, __LINE__);
+    if (!block.ContainsChildNode(field.Get()))
+        Faulter::ThrowAssertException("ContainsChildNode(pField)", kFile, __LINE__);
+}
+
+} // namespace
+
+bool Block::CanMoveChildFieldDown(const FieldPtrC& field) const
+{
+    CheckChildField(*this, field);
+    if (!field->IsRepeated())
+        return false;
+    FieldLocus locus = field->GetLocus();
+    ++locus.m_Index;
+    return m_ChildFieldsByLocus.Contains(locus);
+}
+
+bool Block::CanMoveChildFieldUp(const FieldPtrC& field) const
+{
+    CheckChildField(*this, field);
+    if (!field->IsRepeated())
+        return false;
+    FieldLocus locus = field->GetLocus();
+    --locus.m_Index;
+    return m_ChildFieldsByLocus.Contains(locus);
+}
+
+void Block::MoveChildFieldDown(const FieldPtr& field)
+{
+    if (!CanMoveChildFieldDown(field))
+        Faulter::ThrowAssertException("CanMoveChildFieldDown(pField)", kFile, __LINE__);
+    FieldLocus locus = field->GetLocus();
+    ++locus.m_Index;
+    FieldPtr target;
+    if (!FindChildField(locus, target))
+        Faulter::ThrowAssertException("!pTargetField.IsEmpty()", kFile, __LINE__);
+    DocNodeLocation location;
+    field->MoveTo_(DocNodeInsertSpec(GetTree(), this, target->GetLocation(), false), location);
+}
+
+void Block::MoveChildFieldUp(const FieldPtr& field)
+{
+    if (!CanMoveChildFieldUp(field))
+        Faulter::ThrowAssertException("CanMoveChildFieldUp(pField)", kFile, __LINE__);
+    FieldLocus locus = field->GetLocus();
+    --locus.m_Index;
+    FieldPtr target;
+    if (!FindChildField(locus, target))
+        Faulter::ThrowAssertException("!pTargetField.IsEmpty()", kFile, __LINE__);
+    DocNodeLocation location;
+    field->MoveTo_(DocNodeInsertSpec(GetTree(), this, target->GetLocation(), true), location);
+}
+
+void Block::RefreshChildBlocksArray()
+{
+    if (m_pChildBlocks.IsNull())
+        m_pChildBlocks = BlockArrayPtr(new BlockArray);
+    else
+        m_pChildBlocks->RemoveAll();
+    for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+        if (Block* block = it.cref_At()->AsBlock_())
+            m_pChildBlocks->Add(block->Self());
+    }
+}
+
+void Block::RefreshChildFieldsArray()
+{
+    if (m_pChildFields.IsNull())
+        m_pChildFields = FieldArrayPtr(new FieldArray);
+    else
+        m_pChildFields->RemoveAll();
+    for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+        if (Field* field = it.cref_At()->AsField_())
+            m_pChildFields->Add(field->Self());
+    }
+}
+
+bool HashTableTraits_KeyFieldValue::Equal(const Textura::StringT<char16_t>& a,
+                                          const Textura::StringT<char16_t>& b)
+{
+    return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+} // namespace KelmarDoc

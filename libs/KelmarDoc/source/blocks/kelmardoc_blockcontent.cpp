@@ -1,0 +1,489 @@
+// Creating and restructuring a block's content: child blocks and fields at their
+// defined places, the fields of a view, missing and inherited (hierarchical) fields,
+// default values, removal of empty and inherited fields, and the change of the
+// block's definition.
+//
+// A new field stands in the order of the definitions: behind every field whose
+// definition comes before or is its own, before the first whose definition comes
+// after (Field::ComparerByFieldDefOrder). A repeated field is numbered one past the
+// repetition it follows.
+#include <kelmardoc_block.h>
+
+#include "blocks/kelmardoc_blockresources.h"
+#include "blocks/kelmardoc_nodehelpers.h"
+
+#include <kelmardoc_document.h>
+#include <kelmardoc_dynamicview.h>
+
+#include <Faulter_Errors.h>
+#include <Textura_Compare.h>
+
+#include <vector>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char kFile[] = "source\\kelmardoc_block";
+
+using String = Textura::StringT<char16_t>;
+
+constexpr platform::ResourceString kStrings[] = {
+    {Private::IDS_CANNOT_CREATE_CHILD_FIELD_NOT_LINKED,
+     u"Das Unterfeld kann im Block nicht angelegt werden, weil der Block mit keinem Segment verbunden ist",
+     u"Could not create child field in block, because block is not linked to segment"},
+    {Private::IDS_CANNOT_CREATE_CHILD_FIELD_NO_ROOT,
+     u"Das Unterfeld kann im Block nicht angelegt werden, weil das Segment %s des Blocks keine "
+     u"Wurzel-Felddefinition mit TagID=%s enth\u00E4lt",
+     u"Could not create child field in block, because block's segment %s does not contain root field "
+     u"definition "
+     u"with TagID=%s"},
+    {Private::IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE,
+     u"Das Unterfeld kann im Block nicht angelegt werden, weil der Block in keinem Dokument ist",
+     u"Could not create child field in block, because block is not inside of document"},
+};
+
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+bool SameText(const String& a, const String& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+Document* RequireDocument(const Block& block)
+{
+    Document* document = block.GetDocument_();
+    if (!document)
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+    return document;
+}
+
+// The block and every block below it in pre-order (array order), without recursion.
+std::vector<BlockPtr> Subtree(Block* top, bool recursive)
+{
+    std::vector<BlockPtr> blocks;
+    std::vector<Block*> pending{top};
+    while (!pending.empty()) {
+        Block* block = pending.back();
+        pending.pop_back();
+        blocks.push_back(block->Self());
+        if (!recursive)
+            continue;
+        for (int i = block->GetChildBlockCount() - 1; i >= 0; --i)
+            pending.push_back(block->GetChildBlock(i).Get());
+    }
+    return blocks;
+}
+
+} // namespace
+
+// ---- child blocks and fields --------------------------------------------------------------
+
+BlockPtr Block::CreateChildBlock(const BlockDefPtrC& blockDef)
+{
+    return CreateChildBlock(
+        blockDef,
+        DocNodeInsertSpec(GetTree(), this,
+                          GetChildren().IsEmpty() ? DocNodeLocation() : GetChildren().GetLast(), false));
+}
+
+BlockPtr Block::CreateChildBlock(const BlockDefPtrC& blockDef, const DocNodeInsertSpec& place)
+{
+    Document* document = GetDocument_();
+    if (!document)
+        Faulter::ThrowAssertException("!pDoc.IsEmpty()", kFile, __LINE__);
+    return document->CreateBlock(blockDef, place);
+}
+
+FieldPtr Block::CreateChildField(const char16_t* tagID, const String& value)
+{
+    return CreateChildField(LightString(tagID), value);
+}
+
+FieldPtr Block::CreateChildField(const LightString& tagID, const String& value)
+{
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    if (segment.IsNull())
+        Private::ThrowBlockResourceError(Private::IDS_CANNOT_CREATE_CHILD_FIELD_NOT_LINKED,
+                                         "IDS_CANNOT_CREATE_CHILD_FIELD_NOT_LINKED");
+    KelmarDef::FieldDefPtr fieldDef;
+    if (!const_cast<KelmarDef::ISegment*>(segment.Get())->FindRootFieldDef(tagID, fieldDef))
+        Private::ThrowBlockResourceError(Private::IDS_CANNOT_CREATE_CHILD_FIELD_NO_ROOT,
+                                         "IDS_CANNOT_CREATE_CHILD_FIELD_NO_ROOT", segment->GetID().SQuote(),
+                                         String(tagID).SQuote());
+    return CreateChildField(FieldDefPtrC(fieldDef), value);
+}
+
+FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& value)
+{
+    if (fieldDef.IsNull())
+        Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
+    if (!GetDocument_())
+        Private::ThrowBlockResourceError(Private::IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE,
+                                         "IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE");
+    FieldPtr field(new Field(IsThreadSafe()));
+    field->SetFieldDef(fieldDef);
+    if (!value.IsEmpty())
+        field->SetValue(value);
+    AddField(field);
+    return field;
+}
+
+void Block::AddField(const FieldPtr& field)
+{
+    if (field.IsNull())
+        Faulter::ThrowAssertException("!pField.IsEmpty()", kFile, __LINE__);
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    KelmarDef::FieldDefPtr anyDepth;
+    if (!const_cast<KelmarDef::ISegment*>(segment.operator->())->FindFieldDef(field->GetTagID(), anyDepth))
+        Faulter::ThrowException(
+            u"Could not insert child field in block, because block's segment %s does not contain "
+            u"root field definition with TagID=%s",
+            segment->GetID().SQuote(), field->GetTagID().SQuote());
+    if (m_pChildFields.IsNull())
+        m_pChildFields = FieldArrayPtr(new FieldArray);
+    const int index =
+        m_pChildFields->FindInsertPosition(Field::ComparerByFieldDefOrder(field.Get(), true), field);
+    if (!(0 <= index))
+        Faulter::ThrowAssertException("0 <= index", kFile, __LINE__);
+    if (!(index <= m_pChildFields->Count()))
+        Faulter::ThrowAssertException("index <= m_pChildFields->Count()", kFile, __LINE__);
+    int repeatedIndex = 0;
+    if (field->IsRepeated() && index > 0) {
+        const FieldPtr& before = (*m_pChildFields)[index - 1];
+        if (before->IsRepeated() && before->CompareTagID(*field) == 0)
+            repeatedIndex = before->GetRepeatedIndex() + 1;
+    }
+    field->SetRepeatedIndex_(repeatedIndex);
+    DocNodeLocation location;
+    if (index < m_pChildFields->Count())
+        field->MoveTo_(DocNodeInsertSpec(GetTree(), this, (*m_pChildFields)[index]->GetLocation(), true),
+                       location);
+    else
+        field->MoveTo_(
+            DocNodeInsertSpec(GetTree(), this,
+                              GetChildren().IsEmpty() ? DocNodeLocation() : GetChildren().GetLast(), false),
+            location);
+}
+
+FieldPtr Block::CreateField(const String& fieldPath, const String& value)
+{
+    FieldPtr field;
+    if (!FindDescendantField(fieldPath, field, true))
+        return FieldPtr();
+    field->SetValue(value);
+    return field;
+}
+
+// ---- the fields of a view, missing and inherited fields -----------------------------------
+
+void Block::CreateAllDefinedFields(const String& viewID, bool recursive)
+{
+    if (viewID.IsEmpty())
+        Faulter::ThrowAssertException("!strViewID.IsEmpty()", kFile, __LINE__);
+    CreateAllDefinedFields(DynamicViewPtrC(DynamicView::CreateView(Self(), viewID)), recursive);
+}
+
+void Block::CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive)
+{
+    if (view.IsNull())
+        Faulter::ThrowAssertException("!pDynamicView.IsEmpty()", kFile, __LINE__);
+    Document* document = RequireDocument(*this);
+    const Private::UpdateBracket update(document);
+    for (const BlockPtr& block : Subtree(this, recursive)) {
+        block->CreateAllDefinedFields_(view);
+        document->Changed(true);
+    }
+}
+
+void Block::CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view)
+{
+    if (view.IsNull())
+        Faulter::ThrowAssertException("!pDynamicView.IsEmpty()", kFile, __LINE__);
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    if (segment.IsNull())
+        Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
+    const BlockPtrC self = Self();
+    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
+        const FieldDefPtrC fieldDef(it.c_At());
+        if (!view->Contains(self, fieldDef))
+            continue;
+        // The status field exists only in the root block.
+        if (GetParent_() && SameText(fieldDef->GetTagID(), String(u"Status")))
+            continue;
+        FieldPtr field;
+        if (FindChildField(fieldDef->GetTagID(), field, true) && field->IsGroup())
+            field->CreateAllDefinedFields(view, true);
+    }
+}
+
+void Block::CreateMissingFields(const vosk::IteratorT_<FieldDefPtrC>& fieldDefs, bool recursive)
+{
+    Document* document = RequireDocument(*this);
+    const Private::UpdateBracket update(document);
+    for (const BlockPtr& block : Subtree(this, recursive)) {
+        for (vosk::IteratorT_<FieldDefPtrC> it(fieldDefs); !it.AtEnd(); it.Next()) {
+            FieldPtr field;
+            block->FindChildField(it.c_At()->GetTagID(), field, true);
+        }
+    }
+}
+
+void Block::CreateHierarchicalFields(bool recursive)
+{
+    Document* document = RequireDocument(*this);
+    const Private::UpdateBracket update(document);
+    for (const BlockPtr& block : Subtree(this, recursive)) {
+        block->CreateHierarchicalFields_();
+        document->Changed(true);
+    }
+}
+
+void Block::CreateHierarchicalFields_()
+{
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    if (segment.IsNull())
+        Faulter::ThrowException(
+            u"Could not create hierarchical fields in block, because block is not linked to segment");
+    Document* document = GetDocument_();
+    if (!document)
+        Faulter::ThrowException(
+            u"Could not create hierarchical fields in block, because block is not inside of the document.");
+    const Document::LockDirtyState keepDirtyState(document->Self());
+    RemoveEmptyFields(false);
+    RemoveHierarchicalFields(false);
+    const String ownKeyTagID = m_pBlockDef->GetKeyTagID();
+    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
+        const FieldDefPtrC fieldDef(it.c_At());
+        if (fieldDef->IsParagraph())
+            continue;
+        const String tagID = fieldDef->GetTagID();
+        if (ContainsChildField(tagID))
+            continue;
+        for (Block* ancestor = GetParentBlock_(); ancestor; ancestor = ancestor->GetParentBlock_()) {
+            // Key fields are never inherited.
+            const BlockDefPtrC ancestorDef = ancestor->GetBlockDef();
+            if (SameText(tagID, ownKeyTagID) ||
+                (!ancestorDef.IsNull() && SameText(tagID, ancestorDef->GetKeyTagID())))
+                break;
+            FieldPtr source;
+            if (!ancestor->FindChildField(FieldLocus(tagID, 0), source) || source->IsHierarchical())
+                continue;
+            FieldArray sources;
+            if (source->IsRepeated())
+                ancestor->FindRepeatedGroups(
+                    tagID, vosk::InserterT_<const FieldPtr&>(vosk::ArrayInserterT<FieldPtr>(&sources)));
+            else
+                sources.Add(source);
+            for (int i = 0; i < sources.Count(); ++i) {
+                const DocNodePtr copy = sources[i]->CreateCopy(this, IDocumentContentFilterPtrC());
+                if (copy.IsNull())
+                    Faulter::ThrowAssertException("!pField.IsEmpty()", kFile, __LINE__);
+                copy->AsField_()->SetHierarchical(true);
+            }
+            break;
+        }
+    }
+}
+
+void Block::InitializeFieldsWithDefaultValues(vosk::ArrayT<String>& fieldPaths, unsigned long language)
+{
+    if (fieldPaths.IsEmpty())
+        return;
+    struct ByText
+    {
+        int Compare(const String& a, const String& b) const
+        {
+            return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length());
+        }
+    };
+    fieldPaths.Sort(ByText());
+    fieldPaths.RemoveDuplicates(ByText());
+    Document* document = RequireDocument(*this);
+    for (int i = 0; i < fieldPaths.Count(); ++i) {
+        FieldPtr field;
+        if (!FindDescendantField(fieldPaths[i], field, true) || !field->ValueIsEmpty())
+            continue;
+        vosk::ArrayT<String> displayTexts;
+        vosk::ArrayT<String> defaults;
+        vosk::ArrayT<String> values;
+        document->GetFieldValues(field, language, displayTexts, defaults, values);
+        // The first value marked as default: a display text is a label, not a value.
+        if (!defaults.IsEmpty())
+            field->SetValue(defaults[0]);
+    }
+}
+
+// ---- removal ------------------------------------------------------------------------------
+
+void Block::RemoveEmptyFields(bool recursive)
+{
+    Document* document = RequireDocument(*this);
+    const Private::UpdateBracket update(document);
+    for (const BlockPtr& block : Subtree(this, recursive)) {
+        if (block->RemoveEmptyFields_())
+            document->Changed(true);
+    }
+}
+
+bool Block::RemoveEmptyFields_()
+{
+    bool removed = false;
+    for (int i = GetChildFieldCount() - 1; i >= 0; --i) {
+        if (i >= GetChildFieldCount())
+            continue;
+        const FieldPtr field = (*m_pChildFields)[i];
+        if (field->IsEmpty() && !field->GetFieldDef()->IsParagraph()) {
+            field->Detach();
+            removed = true;
+        } else if (field->IsGroup()) {
+            removed = field->RemoveEmptyChildFields() || removed;
+        }
+    }
+    return removed;
+}
+
+void Block::RemoveHierarchicalFields(bool recursive)
+{
+    Document* document = RequireDocument(*this);
+    const Private::UpdateBracket update(document);
+    for (const BlockPtr& block : Subtree(this, recursive)) {
+        if (block->RemoveHierarchicalFields_())
+            document->Changed(true);
+    }
+}
+
+bool Block::RemoveHierarchicalFields_()
+{
+    bool removed = false;
+    for (int i = GetChildFieldCount() - 1; i >= 0; --i) {
+        if (i >= GetChildFieldCount())
+            continue;
+        const FieldPtr field = (*m_pChildFields)[i];
+        if (field->IsHierarchical()) {
+            field->Detach();
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+// ---- definitions --------------------------------------------------------------------------
+
+void Block::GetInsertableBlockDefs(vosk::InserterT_<const Holdwell::CoPtr<KelmarDef::IBlockDef>&> out) const
+{
+    m_pBlockDef->GetChildBlockDefs(out);
+}
+
+void Block::GetInsertableFieldDefs(vosk::ArrayT<FieldDefPtrC>& out) const
+{
+    m_pBlockDef->GetRootFieldDefs(out);
+}
+
+bool Block::CanContainChildBlock(const BlockPtrC& child) const
+{
+    if (m_pBlockDef.IsNull() || child.IsNull() || child.Get() == this || IsDescendantOf(child.Get()))
+        return false;
+    const BlockDefPtrC childDef = child->GetBlockDef();
+    if (childDef.IsNull())
+        return false;
+    const int depth = child->GetMaxBlockLevel() - child->GetLevel() + 1;
+    const bool fits = m_pBlockDef->GetMaxLevel() >= m_pBlockDef->GetLevel() + depth;
+    if (m_pBlockDef->ContainsChildBlockDef(childDef))
+        return fits;
+    BlockDefPtrC bySegment;
+    return m_pBlockDef->FindChildBlockDefBySegmentID(child->GetSegmentID(), bySegment) &&
+           child->CanTransformToBlockDef(bySegment) && fits;
+}
+
+bool Block::CanTransform_(const BlockDefPtrC& blockDef, const Block*& failing) const
+{
+    // The subtree without recursion: each block against the definition it would take.
+    std::vector<std::pair<const Block*, BlockDefPtrC>> pending{{this, blockDef}};
+    while (!pending.empty()) {
+        const auto [block, target] = pending.back();
+        pending.pop_back();
+        if (block->m_pBlockDef.IsNull() || target.IsNull() ||
+            block->m_pBlockDef->CompareSegmentID(target) != 0) {
+            failing = block;
+            return false;
+        }
+        for (int i = 0; i < block->GetChildBlockCount(); ++i) {
+            const Block* child = block->ChildBlocks_()->operator[](i).Get();
+            BlockDefPtrC childTarget;
+            target->FindChildBlockDefBySegmentID(child->GetSegmentID(), childTarget);
+            pending.emplace_back(child, childTarget);
+        }
+    }
+    return true;
+}
+
+bool Block::CanTransformToBlockDef(const BlockDefPtrC& blockDef) const
+{
+    const Block* failing = nullptr;
+    return CanTransform_(blockDef, failing);
+}
+
+void Block::TransformToBlockDef(const BlockDefPtrC& blockDef)
+{
+    if (m_pBlockDef.IsNull())
+        Faulter::ThrowAssertException("!m_pBlockDef.IsEmpty()", kFile, __LINE__);
+    if (blockDef.IsNull())
+        Faulter::ThrowAssertException("!pBlockDef.IsEmpty()", kFile, __LINE__);
+    if (m_pBlockDef->CompareSegmentID(blockDef) != 0)
+        Faulter::ThrowAssertException("m_pBlockDef->CompareSegmentID(pBlockDef) == 0", kFile, __LINE__);
+    // The whole subtree is checked first, so that a descendant that cannot follow
+    // leaves everything as it was.
+    const Block* failing = nullptr;
+    if (!CanTransform_(blockDef, failing))
+        Faulter::ThrowException(u"Could not transform block with Key=%s to block definition %s, because its "
+                                u"descendant block with Key=%s has no matching child block definition.",
+                                m_Key.GetText().SQuote(), blockDef->GetID().SQuote(),
+                                failing->GetKey().GetText().SQuote());
+    Transform_(blockDef);
+}
+
+void Block::Transform_(const BlockDefPtrC& blockDef)
+{
+    const Private::UpdateBracket update(GetDocument().operator->());
+    // The subtree without recursion, each block before its children.
+    std::vector<std::pair<BlockPtr, BlockDefPtrC>> pending{{Self(), blockDef}};
+    while (!pending.empty()) {
+        const auto [block, target] = pending.back();
+        pending.pop_back();
+        const String oldKeyTagID = block->GetKeyFieldTagID();
+        const FieldPtr oldKeyField = block->m_pKeyField;
+        block->m_pBlockDef = target;
+        if (!oldKeyField.IsNull() && !SameText(target->GetKeyTagID(), oldKeyTagID)) {
+            FieldPtr newKeyField;
+            block->FindChildField(target->GetKeyTagID(), newKeyField, true);
+            if (newKeyField.IsNull())
+                Faulter::ThrowAssertException("!pNewKeyField.IsEmpty()", kFile, __LINE__);
+            if (newKeyField.Get() == oldKeyField.Get())
+                Faulter::ThrowAssertException("pOldKeyField != pNewKeyField", kFile, __LINE__);
+            newKeyField->SetValue(oldKeyField->GetValue());
+            oldKeyField->Detach();
+        }
+        for (int i = block->GetChildBlockCount() - 1; i >= 0; --i) {
+            const BlockPtr child = block->GetChildBlock(i);
+            BlockDefPtrC childDef;
+            target->FindChildBlockDefBySegmentID(child->GetSegmentID(), childDef);
+            pending.emplace_back(child, childDef);
+        }
+    }
+}
+
+void Block::SetBlockDef(const BlockDefPtrC& blockDef)
+{
+    if (blockDef.Get() == m_pBlockDef.Get())
+        return;
+    if (!m_pBlockDef.IsNull() && !blockDef.IsNull() && m_pBlockDef->CompareSegmentID(blockDef) == 0 &&
+        CanTransformToBlockDef(blockDef)) {
+        Transform_(blockDef);
+        return;
+    }
+    RemoveAllChildNodes();
+    m_pBlockDef = blockDef;
+}
+
+} // namespace KelmarDoc

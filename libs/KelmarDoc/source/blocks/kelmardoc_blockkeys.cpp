@@ -1,0 +1,273 @@
+// Block keys: the key built from the segment id and the key field's value, the
+// document's two block tables, the regeneration of a colliding key, validation and
+// the listings of descendant keys.
+//
+// A colliding key is regenerated through the document's key generation, at most
+// three times: each new key is written into the key field and the key rebuilt from
+// it; the block ends registered under a key of its own, or, when the generation
+// gives no key, keeps the colliding key outside both tables and its key field the
+// value it had.
+#include <kelmardoc_block.h>
+
+#include "blocks/kelmardoc_blockresources.h"
+
+#include <kelmardoc_document.h>
+
+#include <Faulter_Errors.h>
+#include <Textura_Resources.h>
+#include <zunt_Functor.h>
+#include <zunt_Match.h>
+
+#include <vector>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char kFile[] = "source\\kelmardoc_block";
+
+using String = Textura::StringT<char16_t>;
+
+constexpr platform::ResourceString kStrings[] = {
+    {Private::IDS_MSG_GENERATE_KEY_FAILED,
+     u"Das Dokument mit dem Schl\u00FCssel %s enth\u00E4lt bereits einen Block mit dem Schl\u00FCssel "
+     u"%s.\r\nDer "
+     u"Versuch, einen neuen Blockschl\u00FCssel zu erzeugen, ist aus folgendem Grund fehlgeschlagen:\r\n%s",
+     u"Document with key %s already contains block with key %s.\r\nAttempt to generate new block key has "
+     u"been failed "
+     u"by following reason:\r\n%s"},
+};
+
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+constexpr int kMaxKeyRegenerations = 3;
+
+// The block key from a segment id and a key-field value: the value trimmed of
+// blanks and cut after 40 characters, its first 8 the number, the rest the suffix.
+KelmarDef::BlockKey MakeBlockKey(const String& segmentID, String value)
+{
+    value.Trim(zunt::MatchValueT<char16_t>(u' '));
+    const int numberLength = KelmarDef::KEY_NUMBER_LENGTH;
+    const int codeLength = KelmarDef::KEY_NUMBER_LENGTH + KelmarDef::KEY_SUFFIX_LENGTH;
+    const String number = value.Left(numberLength);
+    const String suffix =
+        value.Length() > numberLength ? value.Substring(numberLength, codeLength - 1) : String();
+    return KelmarDef::BlockKey(KelmarDef::BlockKey::Copy_(segmentID, number, suffix));
+}
+
+[[noreturn]] void ErrKeyRanges(const String& blockDefID, const KelmarDef::BlockKey& key,
+                               const KelmarDef::DocKey& docKey)
+{
+    Faulter::ThrowException(
+        u"Failed to generate key for block with definition id=%s.\r\nBlock with key=%s already "
+        u"exists in document with key=%s.\r\nPlease check your key ranges.",
+        blockDefID.SQuote(), key.GetText().SQuote(), docKey.GetText().SQuote());
+}
+
+// Counts the regeneration levels for a scope.
+struct RegenerationLevel
+{
+    explicit RegenerationLevel(int& count) : m_Count(count) { ++m_Count; }
+    ~RegenerationLevel() { --m_Count; }
+    RegenerationLevel(const RegenerationLevel&) = delete;
+    RegenerationLevel& operator=(const RegenerationLevel&) = delete;
+    int& m_Count;
+};
+
+} // namespace
+
+Holdwell::CoPtrC<KelmarDef::ITag> Block::GetKeyFieldTag() const
+{
+    return m_pBlockDef.IsNull() ? Holdwell::CoPtrC<KelmarDef::ITag>() : m_pBlockDef->GetKeyTag();
+}
+
+String Block::GetKeyFieldTagID() const
+{
+    const Holdwell::CoPtrC<KelmarDef::ITag> tag = GetKeyFieldTag();
+    return tag.IsNull() ? String() : tag->GetID();
+}
+
+void Block::SetKeyField(const FieldPtr& field)
+{
+    if (!field.IsNull() && field->GetTag().Get() != GetKeyFieldTag().Get())
+        Faulter::ThrowAssertException("pField->GetTag() == GetKeyFieldTag()", kFile, __LINE__);
+    if (!m_pKeyField.IsNull()) {
+        m_pKeyField->GetBroadcaster().RegisterReceiver(&m_KeyFieldReceiver, false);
+        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldReceiver, false);
+        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldValueReceiver, false);
+    }
+    m_pKeyField = field;
+    if (!m_pKeyField.IsNull()) {
+        m_pKeyField->GetBroadcaster().RegisterReceiver(&m_KeyFieldReceiver, true);
+        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldReceiver, true);
+        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldValueReceiver, true);
+    }
+    UpdateKey();
+}
+
+void Block::UpdateKey()
+{
+    const String segmentID = GetSegmentID();
+    const String value = m_pKeyField.IsNull() ? String() : m_pKeyField->GetValue();
+    Document* document = GetDocument_();
+    if (document && !m_KeyFieldValue.IsEmpty()) {
+        UnRegisterScriptAssoc();
+        document->RemoveFromKeyTables_(this);
+    }
+    m_Key = MakeBlockKey(segmentID, value);
+    m_KeyFieldValue = value;
+    if (!document || value.IsEmpty())
+        return;
+    if (!document->ContainsBlock(m_Key)) {
+        document->AddToKeyTables_(this);
+        return;
+    }
+    // Another block of the document has the key. A regeneration already running
+    // (the new key reaches here through the key field) looks at the outcome itself.
+    if (m_nKeyRegenerations > 0)
+        return;
+    const BlockKey collided = m_Key;
+    const RegenerationLevel level(m_nKeyRegenerations);
+    for (int attempt = 0;; ++attempt) {
+        Faulter::ExceptionInfoPtr error;
+        bool generated = false;
+        if (attempt == kMaxKeyRegenerations) {
+            try {
+                ErrKeyRanges(GetBlockDefID(), m_Key, document->GetKey());
+            } catch (const Faulter::InformativeException& e) {
+                error = e.GetExceptionInfo();
+            }
+        } else {
+            struct Generate final : zunt::IFunctor
+            {
+                Block* block;
+                bool* generated;
+                void Invoke(void*) const override { *generated = block->GenerateKey_(); }
+            } call;
+            call.block = this;
+            call.generated = &generated;
+            Faulter::SafeExecute_(&call, nullptr, error);
+        }
+        if (!error.IsNull())
+            Private::ThrowBlockResourceError(Private::IDS_MSG_GENERATE_KEY_FAILED,
+                                             "IDS_MSG_GENERATE_KEY_FAILED",
+                                             document->GetKey().GetText().SQuote(),
+                                             collided.GetText().SQuote(), Textura::GetMessage(error));
+        if (!generated)
+            return; // no key to be had: the colliding key stays outside the tables
+        UpdateKey();
+        if (document->HoldsBlock_(this))
+            return;
+    }
+}
+
+bool Block::GenerateKey_()
+{
+    const Holdwell::AutoPtr<Document> document = GetDocument();
+    BlockKey key = document->GenerateKey(m_pBlockDef);
+    if (key.IsEmpty())
+        return false;
+    BlockPtr holder;
+    if (document->FindBlockByKey(key, holder) && holder.Get() != this) {
+        key = document->GenerateKey(m_pBlockDef);
+        if (key.IsEmpty())
+            return false;
+        if (document->FindBlockByKey(key, holder) && holder.Get() != this)
+            ErrKeyRanges(GetBlockDefID(), key, document->GetKey());
+    }
+    SetKey(key);
+    return true;
+}
+
+void Block::GenerateKey()
+{
+    GenerateKey_();
+}
+
+void Block::SetKey(const BlockKey& key)
+{
+    Document* document = GetDocument_();
+    const BlockPtr parent = document ? GetParentBlock() : BlockPtr();
+    if (!parent.IsNull())
+        document->DoBlockChildRemoved(parent, Self());
+    try {
+        FieldPtr field;
+        FindChildField(GetKeyFieldTagID(), field, true);
+        field->SetValue(key.GetCode());
+    } catch (...) {
+        if (!parent.IsNull())
+            document->DoBlockChildAdded(parent, Self());
+        throw;
+    }
+    if (!parent.IsNull())
+        document->DoBlockChildAdded(parent, Self());
+}
+
+void Block::KeyField_Changed(const ZEPT::Notifications::Message&) {}
+
+void Block::KeyField_DefinitionChanged(const ZEPT::Notifications::Message&) {}
+
+void Block::KeyField_ValueChanged(const ZEPT::Notifications::Message&) {}
+
+void Block::Validate()
+{
+    // The subtree in pre-order without recursion: a block's key, its fields, then
+    // its child blocks.
+    std::vector<Block*> pending{this};
+    while (!pending.empty()) {
+        Block* block = pending.back();
+        pending.pop_back();
+        if (block->KeyIsEmpty())
+            Faulter::ThrowException(u"Invalid block. Block key is empty.");
+        for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+            DocNode* child = it.cref_At().Get();
+            if (!child->IsBlock())
+                child->Validate();
+        }
+        for (int i = block->GetChildBlockCount() - 1; i >= 0; --i)
+            pending.push_back((*block->ChildBlocks_())[i].Get());
+    }
+}
+
+namespace {
+
+// The keys of every block below `top`, in pre-order.
+template <class Add>
+void WalkDescendantKeys(const Block* top, Add add)
+{
+    std::vector<const Block*> pending;
+    for (int i = top->GetChildBlockCount() - 1; i >= 0; --i)
+        pending.push_back(top->GetChildBlock(i).Get());
+    while (!pending.empty()) {
+        const Block* block = pending.back();
+        pending.pop_back();
+        add(block->GetKey());
+        for (int i = block->GetChildBlockCount() - 1; i >= 0; --i)
+            pending.push_back(block->GetChildBlock(i).Get());
+    }
+}
+
+} // namespace
+
+void Block::AppendDescendantBlockKeys(BlockKeyArray& keys) const
+{
+    WalkDescendantKeys(this, [&keys](const BlockKey& key) { keys.Add(key); });
+}
+
+void Block::AppendDescendantBlockKeys(vosk::ArrayT<String>& keys) const
+{
+    WalkDescendantKeys(this, [&keys](const BlockKey& key) { keys.Add(key.GetText()); });
+}
+
+void Block::CollectDescendantBlockKeys(BlockKeyArray& keys) const
+{
+    WalkDescendantKeys(this, [&keys](const BlockKey& key) { keys.Add(key); });
+}
+
+void Block::GetDescendantBlockKeys(vosk::ArrayT<String>& keys) const
+{
+    keys.RemoveAll();
+    AppendDescendantBlockKeys(keys);
+}
+
+} // namespace KelmarDoc

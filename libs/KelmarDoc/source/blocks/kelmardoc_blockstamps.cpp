@@ -1,0 +1,197 @@
+// A block's stamps (creation and change, creator, changer, owner), its ownership
+// history, its title fields and the time range of its dated fields.
+//
+// A child block without a stamp of its own answers the stamp of its document's root
+// block. A block without history is taken to have had one owner since its creation:
+// the history, when first needed, starts with that implicit item.
+#include <kelmardoc_block.h>
+
+#include <kelmardoc_document.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_DefinitionSet.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char kFile[] = "source\\kelmardoc_block";
+
+using String = Textura::StringT<char16_t>;
+
+// The root block whose stamp a child block without one of its own answers; null
+// when the block answers its own.
+const Block* StampSource(const Block& block, bool unset)
+{
+    if (!unset || !block.GetParent_())
+        return nullptr;
+    const Document* document = block.GetDocument_();
+    return document && document->HasRootBlock() ? document->GetRootBlock().Get() : nullptr;
+}
+
+} // namespace
+
+Chronel::DateTime Block::GetCreationDate() const
+{
+    const Block* root = StampSource(*this, m_CreationDate.IsEmpty());
+    return root && root != this ? root->GetCreationDate() : m_CreationDate;
+}
+
+KelmarUser::UserID Block::GetCreatorID() const
+{
+    const Block* root = StampSource(*this, m_CreatorID.Get().IsEmpty());
+    return root && root != this ? root->GetCreatorID() : m_CreatorID;
+}
+
+Chronel::DateTime Block::GetChangeDate() const
+{
+    const Block* root = StampSource(*this, m_ChangeDate.IsEmpty());
+    return root && root != this ? root->GetChangeDate() : m_ChangeDate;
+}
+
+KelmarUser::UserID Block::GetChangerID() const
+{
+    const Block* root = StampSource(*this, m_ChangerID.Get().IsEmpty());
+    return root && root != this ? root->GetChangerID() : m_ChangerID;
+}
+
+KelmarUser::UserID Block::GetOwnerID() const
+{
+    const Block* root = StampSource(*this, m_OwnerID.Get().IsEmpty());
+    return root && root != this ? root->GetOwnerID() : m_OwnerID;
+}
+
+void Block::SetOwnerID(const KelmarUser::UserID& id, bool record)
+{
+    OwnershipHistoryPtr history;
+    if (record)
+        history = _GetOwnershipHistory();
+    m_OwnerID = id;
+    if (!record || id.Get().IsEmpty())
+        return;
+    if (history.IsNull())
+        Faulter::ThrowAssertException("!pHistory.IsEmpty()", kFile, __LINE__);
+    history->RecordOwnershipChange(id);
+}
+
+OwnershipHistoryPtr Block::_GetOwnershipHistory()
+{
+    if (m_pOwnershipHistory.IsNull()) {
+        m_pOwnershipHistory = OwnershipHistoryPtr(new OwnershipHistory);
+        m_pOwnershipHistory->AddItem(GetOwnerID(), GetCreationDate(), Chronel::DateTime());
+    }
+    return m_pOwnershipHistory;
+}
+
+OwnershipHistoryPtrC Block::_GetOwnershipHistory() const
+{
+    return const_cast<Block*>(this)->_GetOwnershipHistory();
+}
+
+OwnershipHistoryPtrC Block::GetOwnershipHistory() const
+{
+    return _GetOwnershipHistory();
+}
+
+void Block::AddOwnershipHistoryItem(const KelmarUser::UserID& owner, const Chronel::DateTime& start,
+                                    const Chronel::DateTime& end)
+{
+    if (m_pOwnershipHistory.IsNull())
+        m_pOwnershipHistory = OwnershipHistoryPtr(new OwnershipHistory);
+    m_pOwnershipHistory->AddItem(owner, start, end);
+}
+
+bool Block::IsOwnershipHistoryEmpty() const
+{
+    if (m_pOwnershipHistory.IsNull() || m_pOwnershipHistory->IsEmpty())
+        return true;
+    if (m_pOwnershipHistory->GetCount() > 1)
+        return false;
+    const OwnershipHistoryItemPtrC item =
+        static_cast<const OwnershipHistory&>(*m_pOwnershipHistory).GetItem(0);
+    if (item.IsNull())
+        Faulter::ThrowAssertException("!pItem.IsEmpty()", kFile, __LINE__);
+    return KelmarUser::CompareIDs(item->GetOwnerID(), GetOwnerID()) == 0 &&
+           item->GetStartDate().GetValue() == GetCreationDate().GetValue() && item->GetEndDate().IsEmpty();
+}
+
+void Block::CopyPersistentAttributesFrom(const BlockPtrC& source)
+{
+    if (source.IsNull())
+        Faulter::ThrowAssertException("!pSourceBlock.IsEmpty()", kFile, __LINE__);
+    m_CreationDate = source->GetCreationDate();
+    m_ChangeDate = source->GetChangeDate();
+    m_CreatorID = source->GetCreatorID();
+    m_OwnerID = source->GetOwnerID();
+}
+
+void Block::CopyOwnershipHistoryFrom(const BlockPtrC& source)
+{
+    if (source.IsNull())
+        Faulter::ThrowAssertException("!pSourceBlock.IsEmpty()", kFile, __LINE__);
+    const OwnershipHistoryPtrC history = source->GetOwnershipHistory();
+    if (history.IsNull() || history->IsEmpty()) {
+        m_pOwnershipHistory.Reset();
+        return;
+    }
+    if (m_pOwnershipHistory.IsNull())
+        m_pOwnershipHistory = OwnershipHistoryPtr(new OwnershipHistory(*history));
+    else
+        m_pOwnershipHistory->Copy(*history);
+}
+
+// ---- titles -------------------------------------------------------------------------------
+
+// The title is built with the titles and labels of blocks, which come with their own
+// unit; until then a block has no title.
+String Block::GetTitle(int) const
+{
+    return String();
+}
+
+FieldPtrC Block::TitleField_(const Holdwell::CoPtrC<KelmarDef::ITag>& tag) const
+{
+    FieldPtrC field;
+    if (!tag.IsNull())
+        FindField(tag->GetID(), field);
+    return field;
+}
+
+FieldPtrC Block::GetTitleField1() const
+{
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    return segment.IsNull() ? FieldPtrC() : TitleField_(segment->GetTitleTag1());
+}
+
+FieldPtrC Block::GetTitleField2() const
+{
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    return segment.IsNull() ? FieldPtrC() : TitleField_(segment->GetTitleTag2());
+}
+
+FieldPtrC Block::GetTitleField3() const
+{
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    return segment.IsNull() ? FieldPtrC() : TitleField_(segment->GetTitleTag3());
+}
+
+KelmarLtm::TimeRange Block::GetTimeRange() const
+{
+    KelmarLtm::TimeRange range;
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set =
+        m_pBlockDef.IsNull() ? Holdwell::CoPtrC<KelmarDef::IDefinitionSet>()
+                             : m_pBlockDef->GetDefinitionSet();
+    const unsigned long language = set.IsNull() ? 0 : set->GetLanguage();
+    for (int i = 0; i < GetChildFieldCount(); ++i) {
+        const FieldPtr& field = (*m_pChildFields)[i];
+        if (field->GetType() != KelmarDef::ttTimeRange)
+            continue;
+        Faulter::ExceptionInfoPtr error;
+        const KelmarLtm::TimeRange parsed(field->GetValue(), language, error);
+        if (error.IsNull() && !parsed.IsEmpty())
+            range.Add(parsed);
+    }
+    return range;
+}
+
+} // namespace KelmarDoc

@@ -1,0 +1,634 @@
+// The field: its definition, value, locus, comparisons and paths.
+#include <kelmardoc_field.h>
+
+#include "blocks/kelmardoc_nodehelpers.h"
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_View.h>
+#include <Textura_Compare.h>
+#include <vosk_RTF.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char kFile[] = "source\\kelmardoc_field";
+
+using String = Textura::StringT<char16_t>;
+
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+int Compare(const String& a, const String& b)
+{
+    return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
+}
+
+// The first n characters of `value` against the whole of `prefix`, n the smaller
+// length: 0 exactly when `value` begins with `prefix`.
+int ComparePartial(const String& value, const String& prefix)
+{
+    const int n = value.Length() < prefix.Length() ? value.Length() : prefix.Length();
+    return Textura::StrCompare(value.c_str(), n, prefix.c_str(), prefix.Length());
+}
+
+String Plain(const String& value)
+{
+    return vosk::RTFToPlain(value, vosk::rtfLineEndCrLf);
+}
+
+} // namespace
+
+int MID_KELMARDOC_FIELD_VALUE_CHANGED = ZEPT::Notifications::GenerateMessageID();
+int MID_KELMARDOC_FIELD_DEFINITION_CHANGED = ZEPT::Notifications::GenerateMessageID();
+
+int HashTraits_Fields_ByLocus::HashValue(const FieldPtr& field)
+{
+    return field->GetTagID().GetHashValue();
+}
+
+bool HashTraits_Fields_ByLocus::Equal(const FieldPtr& stored, const FieldLocus& locus)
+{
+    return stored->CompareLocus(locus) == 0;
+}
+
+// ---- ordering by definition -------------------------------------------------------------
+
+namespace {
+
+// A definition's position among its sibling definitions, in the order the set lists
+// them.
+int DefinitionPosition(const KelmarDef::FieldDef& fieldDef)
+{
+    int position = 0;
+    for (auto it = fieldDef.GetLocation(); it.IsValid(); it.Prev())
+        ++position;
+    return position - 1;
+}
+
+} // namespace
+
+int Field::ComparerByFieldDefOrder::Rank(const Field* field) const
+{
+    const int position = DefinitionPosition(*field->GetFieldDef());
+    return position * 4 + (field == m_pOwn ? (m_bBehind ? 2 : 0) : 1);
+}
+
+int Field::ComparerByFieldDefOrder::Compare(const FieldPtr& a, const FieldPtr& b) const
+{
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() ? (b.IsNull() ? 0 : -1) : 1;
+    const int ra = Rank(a.Get());
+    const int rb = Rank(b.Get());
+    return ra < rb ? -1 : ra > rb ? 1 : 0;
+}
+
+// ---- construction and identity ------------------------------------------------------------
+
+Field::Field(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+
+Field::~Field() = default;
+
+FieldPtr Field::Self()
+{
+    FieldPtr self;
+    self.Attach(this, true);
+    return self;
+}
+
+FieldPtrC Field::Self() const
+{
+    return const_cast<Field*>(this)->Self();
+}
+
+void Field::RegisterReceiver_Messages(ZEPT::Notifications::Receiver* receiver, bool link)
+{
+    m_MessageBroadcaster.RegisterReceiver(receiver, link);
+}
+
+Holdwell::AutoPtr<Actwell::ScriptProcessor> Field::GetScriptProcessor()
+{
+    Block* block = GetBlock_();
+    return block ? block->GetScriptProcessor() : Holdwell::AutoPtr<Actwell::ScriptProcessor>();
+}
+
+// The generation copy comes with the generated values of fields; until then it makes
+// nothing.
+void Field::CreateGenerationCopy(DocNode*, const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>&, bool,
+                                 bool) const
+{}
+
+// ---- definition and tag -------------------------------------------------------------------
+
+void Field::SetFieldDef(FieldDefPtrC fieldDef)
+{
+    if (fieldDef.Get() == m_pFieldDef.Get())
+        return;
+    RemoveAllChildNodes();
+    ScriptAssocSource::UnRegisterScriptAssoc();
+    m_pFieldDef = fieldDef;
+    m_bNotifyOnChange = !m_pFieldDef.IsNull() && m_pFieldDef->GetNotifyOnChange();
+    // Emptiness and display values depend on the definition (rich text, list source).
+    m_EmptyState = 0;
+    m_pDisplayValues.Reset();
+    DoDefinitionChanged();
+}
+
+void Field::DoDefinitionChanged()
+{
+    m_MessageBroadcaster.Broadcast(MID_KELMARDOC_FIELD_DEFINITION_CHANGED, ZEPT::VariantValue(Self()));
+}
+
+Holdwell::CoPtrC<KelmarDef::ITag> Field::GetTag() const
+{
+    return m_pFieldDef->GetTag();
+}
+
+String Field::GetTagID() const
+{
+    return m_pFieldDef->GetTagID();
+}
+
+KelmarDef::FieldTypeEnum Field::GetType() const
+{
+    return m_pFieldDef->GetType();
+}
+
+unsigned long Field::GetLanguage() const
+{
+    return m_pFieldDef->GetSegment()->GetDefinitionSet()->GetLanguage();
+}
+
+void Field::GetSqlDests(vosk::InserterT<const Holdwell::AutoPtrC<KelmarDef::SqlDest>&>& out) const
+{
+    m_pFieldDef->GetSqlDests(out);
+}
+
+bool Field::BelongsToFormat(const String& viewID) const
+{
+    if (m_pFieldDef.IsNull())
+        return false;
+    if (Textura::StrCompareBinary(viewID.c_str(), viewID.Length(),
+                                  KelmarDef::View::GetCompressedViewID().c_str(),
+                                  KelmarDef::View::GetCompressedViewID().Length()) == 0)
+        return true;
+    const String hierarchical = KelmarDef::View::GetHierarchicalViewTitle();
+    if (Textura::StrCompareBinary(viewID.c_str(), viewID.Length(), hierarchical.c_str(),
+                                  hierarchical.Length()) == 0)
+        return true;
+    return m_pFieldDef->BelongsToFormat(viewID);
+}
+
+bool Field::IsRichText() const
+{
+    return !m_pFieldDef.IsNull() && m_pFieldDef->IsRichText();
+}
+
+bool Field::IsRepeated() const
+{
+    return !m_pFieldDef.IsNull() && m_pFieldDef->IsRepeated();
+}
+
+bool Field::IsImageRef() const
+{
+    return !m_pFieldDef.IsNull() && m_pFieldDef->IsImageRef();
+}
+
+bool Field::IsGroup() const
+{
+    return !m_pFieldDef.IsNull() && m_pFieldDef->IsGroup();
+}
+
+bool Field::EvaluateCondition(const LightString& conditionName) const
+{
+    if (m_pFieldDef.IsNull())
+        return false;
+    if (m_pFieldDef->GetConditionExpression(conditionName).IsNull())
+        return false;
+    // A condition is evaluated in the evaluation context over the field's block,
+    // which comes with its own unit; until then a named condition does not hold.
+    return false;
+}
+
+// ---- place in the document ----------------------------------------------------------------
+
+Block* Field::GetBlock_() const
+{
+    for (DocNode* node = GetParent_(); node; node = node->GetParent_()) {
+        if (Block* block = node->AsBlock_())
+            return block;
+    }
+    return nullptr;
+}
+
+Holdwell::AutoPtr<Block> Field::GetBlock()
+{
+    Block* block = GetBlock_();
+    return block ? block->Self() : Holdwell::AutoPtr<Block>();
+}
+
+Holdwell::AutoPtrC<Block> Field::GetBlock() const
+{
+    return const_cast<Field*>(this)->GetBlock();
+}
+
+bool Field::IsKeyField() const
+{
+    const Block* block = GetParentBlock_();
+    return block && block->GetKeyField().Get() == this;
+}
+
+void Field::SetDirtyStateForBlock()
+{
+    if (Block* block = GetBlock_())
+        block->SetDirtyState();
+}
+
+void Field::SetHierarchical(bool hierarchical)
+{
+    if (m_HierarchicalLockCount > 0)
+        return;
+    if (hierarchical != m_bIsHierarchical) {
+        m_bIsHierarchical = hierarchical;
+        if (!m_pChildFields.IsNull()) {
+            for (int i = 0; i < m_pChildFields->Count(); ++i)
+                (*m_pChildFields)[i]->SetHierarchical(hierarchical);
+        }
+    }
+    if (!m_bIsHierarchical) {
+        if (Field* parent = GetParentField_())
+            parent->SetHierarchical(false);
+    }
+}
+
+bool Field::IsTitleField(unsigned long language) const
+{
+    return IsTitleFieldDef(m_pFieldDef, language, GetParentBlock());
+}
+
+bool Field::IsTitleFieldDef(const FieldDefPtrC& fieldDef, unsigned long language,
+                            const Holdwell::AutoPtrC<Block>& block)
+{
+    if (fieldDef.IsNull())
+        return false;
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = fieldDef->GetSegment();
+    if (!segment.IsNull() && segment->CompoundTitleContainsField(language, fieldDef->GetTagPath()))
+        return true;
+    if (block.IsNull())
+        return false;
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef = block->GetBlockDef();
+    if (blockDef.IsNull())
+        return false;
+    const String tagID = fieldDef->GetTagID();
+    for (const String& titleID :
+         {blockDef->GetTitleTag1ID(), blockDef->GetTitleTag2ID(), blockDef->GetTitleTag3ID()}) {
+        if (!titleID.IsEmpty() &&
+            Textura::StrCompareBinary(titleID.c_str(), titleID.Length(), tagID.c_str(), tagID.Length()) == 0)
+            return true;
+    }
+    return false;
+}
+
+// ---- locus and tag comparisons ------------------------------------------------------------
+
+int Field::GetLocusHashValue() const
+{
+    return GetTagID().GetHashValue();
+}
+
+int Field::CompareLocus(const FieldLocus& locus) const
+{
+    const int tag = CompareTagID(locus.m_Tag);
+    return tag != 0 ? tag : m_RepeatedIndex - locus.m_Index;
+}
+
+int Field::CompareLocus(const Field& other) const
+{
+    const int tag = CompareTagID(other);
+    return tag != 0 ? tag : m_RepeatedIndex - other.m_RepeatedIndex;
+}
+
+int Field::CompareTagID(const char16_t* tagID) const
+{
+    return GetTag()->CompareID(tagID);
+}
+
+int Field::CompareTagID(const String& tagID) const
+{
+    return GetTag()->CompareID(tagID);
+}
+
+int Field::CompareTagID(const LightString& tagID) const
+{
+    return GetTag()->CompareID(tagID);
+}
+
+int Field::CompareTagID(const Field& other) const
+{
+    return GetTag()->CompareID(other.GetTagID());
+}
+
+int Field::CompareTagIDPartial(const LightString& prefix) const
+{
+    const String tagID = GetTagID();
+    const int n = tagID.Length() < prefix.Length() ? tagID.Length() : prefix.Length();
+    return Textura::StrCompareBinary(tagID.c_str(), n, prefix.c_str(), prefix.Length());
+}
+
+// ---- value --------------------------------------------------------------------------------
+
+String Field::GetValue() const
+{
+    const Document::ReadLock lock(GetDocument_(), kFile, __LINE__);
+    return m_Value;
+}
+
+Textura::StringT<char> Field::GetValueA() const
+{
+    return Textura::StringT<char>(GetValue());
+}
+
+String Field::GetPlainValue() const
+{
+    return Plain(m_Value);
+}
+
+Textura::StringT<char> Field::GetPlainValueA() const
+{
+    return Textura::StringT<char>(GetPlainValue());
+}
+
+String Field::PreparedValue_(const String& value) const
+{
+    if (m_pFieldDef->IsRichText())
+        return value;
+    const int size = GetTag()->GetSize();
+    if (size <= 0 || value.Length() <= size)
+        return value;
+    int length = size;
+    // A cut between the two halves of a surrogate pair would leave half a character.
+    if (IsHighSurrogate(value[length - 1]) && IsLowSurrogate(value[length]))
+        --length;
+    while (length > 0 && value[length - 1] == u'\r')
+        --length;
+    return value.Left(length);
+}
+
+void Field::SetValue(const String& value)
+{
+    const Document::WriteLock lock(GetDocument_(), kFile, __LINE__);
+    const String newValue = PreparedValue_(value);
+    if (Textura::StrCompareBinary(newValue.c_str(), newValue.Length(), m_Value.c_str(), m_Value.Length()) ==
+        0)
+        return;
+    m_EmptyState = 0;
+    const String oldValue = m_Value;
+    m_Value = newValue;
+    try {
+        ChangeValue_(newValue, oldValue);
+        SetHierarchical(false);
+    } catch (...) {
+        // The change is undone and announced again; an error of that announcement
+        // is dropped so that the caller receives the first one.
+        m_Value = oldValue;
+        m_EmptyState = 0;
+        try {
+            ChangeValue_(oldValue, newValue);
+        } catch (...) {
+        }
+        throw;
+    }
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = m_pFieldDef->GetSegment();
+    if (!segment.IsNull() && !segment->GetDefinitionSet().IsNull() && IsTitleField(GetLanguage()))
+        m_TitlePlainValue = Plain(m_Value);
+}
+
+void Field::ChangeValue_(const String& value, const String& oldValue)
+{
+    DoValueChanged(oldValue);
+    UpdateLink(value);
+    UpdateDependentFields(oldValue, value);
+}
+
+void Field::DoValueChanged(const String& oldValue)
+{
+    m_pDisplayValues.Reset();
+    Document* document = GetDocument_();
+    if (!document)
+        return;
+    document->DoFieldValueChanged(Self(), oldValue);
+    ZEPT::VariantValueArray values;
+    values.Add(ZEPT::VariantValue(oldValue));
+    m_MessageBroadcaster._Broadcast(
+        ZEPT::Notifications::Message(MID_KELMARDOC_FIELD_VALUE_CHANGED, ZEPT::VariantValue(Self()), values));
+}
+
+// Master and dependent fields come with their own unit; until then a value change
+// carries over to no other field.
+void Field::UpdateLink(const String&) {}
+
+void Field::UpdateDependentFields(const String&, const String&) {}
+
+void Field::AppendLineToValue(const String& line)
+{
+    const String value = GetValue();
+    if (value.IsEmpty()) {
+        SetValue(line);
+        return;
+    }
+    String joined = value;
+    joined += u"\r\n";
+    joined += line;
+    SetValue(joined);
+}
+
+bool Field::ValueIsEmpty() const
+{
+    if (m_EmptyState == 0) {
+        const bool empty = IsRichText() ? vosk::RTFIsEmpty(m_Value) : m_Value.IsEmpty();
+        m_EmptyState = empty ? 1 : 2;
+    }
+    return m_EmptyState == 1;
+}
+
+bool Field::IsEmpty() const
+{
+    return ValueIsEmpty() && GetNonEmptyChildFieldCount() == 0;
+}
+
+int Field::CompareValue(const String& value) const
+{
+    return Compare(m_Value, value);
+}
+
+int Field::CompareValue(const Field& other) const
+{
+    return Compare(m_Value, other.m_Value);
+}
+
+int Field::CompareValuePartial(const String& prefix) const
+{
+    return ComparePartial(m_Value, prefix);
+}
+
+int Field::ComparePlainValue(String value) const
+{
+    value = Plain(value);
+    return Compare(Plain(m_Value), value);
+}
+
+int Field::ComparePlainValue(const Field& other) const
+{
+    return Compare(Plain(m_Value), Plain(other.m_Value));
+}
+
+int Field::ComparePlainValuePartial(String prefix) const
+{
+    prefix = Plain(prefix);
+    return ComparePartial(Plain(m_Value), prefix);
+}
+
+namespace {
+
+bool IsEmptyField(const FieldPtrC& field)
+{
+    return field.IsNull() || field->ValueIsEmpty();
+}
+
+template <class CompareFields>
+int CompareOrEmpty(const FieldPtrC& a, const FieldPtrC& b, CompareFields compare)
+{
+    const bool ea = IsEmptyField(a);
+    const bool eb = IsEmptyField(b);
+    if (ea || eb)
+        return ea == eb ? 0 : ea ? -1 : 1;
+    return compare(*a, *b);
+}
+
+template <class CompareText>
+int CompareWithText(const FieldPtrC& a, const String& s, CompareText compare)
+{
+    if (IsEmptyField(a))
+        return s.IsEmpty() ? 0 : -1;
+    return compare(*a, s);
+}
+
+} // namespace
+
+int CompareFieldValues(FieldPtrC a, FieldPtrC b)
+{
+    return CompareOrEmpty(a, b, [](const Field& x, const Field& y) { return x.CompareValue(y); });
+}
+
+int ComparePlainFieldValues(FieldPtrC a, FieldPtrC b)
+{
+    return CompareOrEmpty(a, b, [](const Field& x, const Field& y) { return x.ComparePlainValue(y); });
+}
+
+int CompareFieldValue(FieldPtrC a, String s)
+{
+    return CompareWithText(a, s, [](const Field& x, const String& t) { return x.CompareValue(t); });
+}
+
+int CompareFieldValuePartial(FieldPtrC a, String s)
+{
+    return CompareWithText(a, s, [](const Field& x, const String& t) { return x.CompareValuePartial(t); });
+}
+
+int ComparePlainFieldValue(FieldPtrC a, String s)
+{
+    s = Plain(s);
+    return CompareWithText(a, s, [](const Field& x, const String& t) { return x.ComparePlainValue(t); });
+}
+
+int ComparePlainFieldValuePartial(FieldPtrC a, String s)
+{
+    s = Plain(s);
+    return CompareWithText(a, s,
+                           [](const Field& x, const String& t) { return x.ComparePlainValuePartial(t); });
+}
+
+// ---- paths --------------------------------------------------------------------------------
+
+namespace {
+
+String WithIndex(const String& tagID, int index)
+{
+    String path = tagID;
+    path += u'[';
+    path += String::_Format(u"%d", index);
+    path += u']';
+    return path;
+}
+
+} // namespace
+
+String Field::GetPathInBlock() const
+{
+    const DocNode* parent = GetParent_();
+    if (!parent)
+        return GetTagID();
+    if (parent->IsBlock())
+        return IsRepeated() ? WithIndex(GetTagID(), m_RepeatedIndex) : GetTagID();
+    if (IsGroup())
+        Faulter::ThrowAssertException("!IsGroup()", kFile, __LINE__);
+    const Field* parentField = parent->AsField_();
+    if (!parentField)
+        Faulter::ThrowAssertException("!pParentField.IsEmpty()", kFile, __LINE__);
+    String path = parentField->GetPathInBlock();
+    path += u'.';
+    path += GetTagID();
+    return path;
+}
+
+String Field::GetPathInBlockBeforeDeletion() const
+{
+    const DocNode* parent = GetParent_();
+    if (!parent || parent->IsBlock()) {
+        if (IsRepeated() && m_RepeatedIndexBeforeDeletion >= 0)
+            return WithIndex(GetTagID(), m_RepeatedIndexBeforeDeletion);
+        return GetTagID();
+    }
+    if (IsGroup())
+        Faulter::ThrowAssertException("!IsGroup()", kFile, __LINE__);
+    const Field* parentField = parent->AsField_();
+    if (!parentField)
+        Faulter::ThrowAssertException("!pParentField.IsEmpty()", kFile, __LINE__);
+    String path = parentField->GetPathInBlockBeforeDeletion();
+    path += u'.';
+    path += GetTagID();
+    return path;
+}
+
+String Field::GetPath() const
+{
+    const Block* block = GetBlock_();
+    if (!block)
+        return GetTagID();
+    String path = block->GetPath();
+    path += u'/';
+    path += GetPathInBlock();
+    return path;
+}
+
+String Field::GetURL() const
+{
+    String url(u"kelmar://");
+    url += GetPathInBlock();
+    url += u'/';
+    return url;
+}
+
+} // namespace KelmarDoc

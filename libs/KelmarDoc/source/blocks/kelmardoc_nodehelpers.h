@@ -1,0 +1,92 @@
+// Small pieces that blocks, fields and documents share.
+#pragma once
+
+#include <kelmardoc_document.h>
+
+#include <Holdwell_RefDataPtr.h>
+#include <ZEPT_Notifications.h>
+#include <vosk_Arrays.h>
+#include <vosk_Iterators.h>
+
+namespace KelmarDoc {
+namespace Private {
+
+// A receiver's handler bound to a member function.
+template <class C, void (C::*Method)(const ZEPT::Notifications::Message&)>
+ZEPT::Notifications::MessageHandler Handler(C* object)
+{
+    ZEPT::Notifications::MessageHandler handler;
+    handler.template Bind<C, Method>(object);
+    return handler;
+}
+
+// One level of a document's update bracket for a scope; the end also runs when the
+// scope is left by an error. Without a document it does nothing.
+class UpdateBracket
+{
+public:
+    explicit UpdateBracket(Document* document) : m_pDocument(document)
+    {
+        if (m_pDocument)
+            m_pDocument->BeginUpdate();
+    }
+    ~UpdateBracket()
+    {
+        if (m_pDocument)
+            m_pDocument->EndUpdate();
+    }
+    UpdateBracket(const UpdateBracket&) = delete;
+    UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+private:
+    Document* m_pDocument;
+};
+
+// Numbers the run of consecutive same-tag siblings around a field of a repeated
+// definition 0, 1, 2 ...: the field and those after it follow the ones before it.
+// Removing, the field gets -1 (its index kept as the one before deletion) and those
+// after it move up. A field of a definition that is not repeated gets 0 (-1
+// removing).
+void RenumberRepetitions(Field* field, bool removing);
+
+// Where a child lands among a block's children: fields first, then blocks. A field
+// that would follow a block goes before the first child block; a block that would
+// precede a field goes before the first child block, or after the last child. Other
+// targets are kept.
+DocNodeInsertSpec KeepFieldsBeforeBlocks(const DocNode* node, const DocNodeInsertSpec& spec);
+
+// An iterator over a shared array that keeps the array alive: the node's arrays may
+// be replaced while the iterator is read.
+template <class T>
+class SharedArrayIteratorT : public vosk::Private::IteratorImplT<SharedArrayIteratorT<T>, T>
+{
+public:
+    explicit SharedArrayIteratorT(const Holdwell::RefDataPtr<vosk::ArrayT<T>>& array) : m_pArray(array) {}
+    SharedArrayIteratorT(const SharedArrayIteratorT&) = default;
+
+    bool AtEnd() const override { return m_pArray.IsNull() || m_nIndex >= m_pArray->Count(); }
+    bool AtLast() const override { return !m_pArray.IsNull() && m_nIndex + 1 == m_pArray->Count(); }
+    T c_At() const override { return (*m_pArray)[m_nIndex]; }
+    void Next() override
+    {
+        if (!AtEnd())
+            ++m_nIndex;
+    }
+    void Reset() override { m_nIndex = 0; }
+
+private:
+    Holdwell::RefDataPtr<vosk::ArrayT<T>> m_pArray;
+    int m_nIndex = 0;
+};
+
+// An empty iterator for a missing array.
+template <class T>
+vosk::IteratorT_<T> IterateShared(const Holdwell::RefDataPtr<vosk::ArrayT<T>>& array)
+{
+    if (array.IsNull())
+        return vosk::IteratorT_<T>();
+    return vosk::IteratorT_<T>(Holdwell::RefPtr<vosk::IteratorT<T>>(new SharedArrayIteratorT<T>(array)));
+}
+
+} // namespace Private
+} // namespace KelmarDoc

@@ -1,0 +1,118 @@
+// The shared fixture of the document tests: the definition set of tests/data/archive.xml
+// (a fonds FOND of series SER of files FILE, all of segment ARCH keyed by KEY; a
+// document OTH of segment OTHER), documents built on it, and small helpers.
+#pragma once
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_field.h>
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_XMLDefReader.h>
+
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace KelmarDocTest {
+
+using String = Textura::StringT<char16_t>;
+using KelmarDoc::BlockPtr;
+using KelmarDoc::DocumentPtr;
+using KelmarDoc::FieldPtr;
+
+inline const KelmarDef::DefinitionSetPtr& Definitions()
+{
+    static const KelmarDef::DefinitionSetPtr set = [] {
+        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
+        KelmarDef::XMLDefReader reader(true);
+        const std::string path = std::string(KELMAR_TEST_DATA) + "/archive.xml";
+        reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), read);
+        return read;
+    }();
+    return set;
+}
+
+// "FOND", "FOND.SER", "FOND.SER.FILE" or "OTH" (the path of own names below the root).
+inline Holdwell::CoPtrC<KelmarDef::IBlockDef> BlockDef(const char16_t* path)
+{
+    std::u16string rest(path);
+    const std::u16string root = rest.substr(0, rest.find(u'.'));
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+    EXPECT_TRUE(Definitions()->FindDocumentDef(String(root.c_str()), documentDef));
+    Holdwell::CoPtrC<KelmarDef::IBlockDef> def = documentDef->GetRootBlockDef();
+    std::size_t at = rest.find(u'.');
+    while (at != std::u16string::npos) {
+        const std::size_t next = rest.find(u'.', at + 1);
+        const std::u16string own = rest.substr(at + 1, next == std::u16string::npos ? next : next - at - 1);
+        Holdwell::CoPtrC<KelmarDef::IBlockDef> child;
+        for (auto it = def->GetChildBlockDefs(); !it.AtEnd(); it.Next()) {
+            const std::u16string id = KelmarTest::Wide(it.c_At()->GetID());
+            if (id.size() >= own.size() && id.compare(id.size() - own.size(), own.size(), own) == 0)
+                child = it.c_At();
+        }
+        EXPECT_FALSE(child.IsNull()) << std::string(own.begin(), own.end());
+        def = child;
+        at = next;
+    }
+    return def;
+}
+
+inline Holdwell::AutoPtrC<KelmarDef::FieldDef> FieldDef(const char16_t* tagPath)
+{
+    Holdwell::AutoPtrC<KelmarDef::FieldDef> def;
+    EXPECT_TRUE(Definitions()->FindFieldDef(String(u"ARCH/") + tagPath, def));
+    return def;
+}
+
+// A document with a root block FOND.
+inline DocumentPtr NewDocument(bool threadSafe = false)
+{
+    DocumentPtr document(new KelmarDoc::Document(threadSafe));
+    document->CreateRootBlock(BlockDef(u"FOND"));
+    return document;
+}
+
+// A child block of `parent` whose key field holds `key` (none for an empty key).
+inline BlockPtr AddBlock(const BlockPtr& parent, const char16_t* def, const char16_t* key)
+{
+    const BlockPtr block = parent->CreateChildBlock(BlockDef(def));
+    if (key && *key)
+        block->SetChildFieldValue(u"KEY", key);
+    return block;
+}
+
+inline std::string Text(const String& s)
+{
+    const std::u16string wide = KelmarTest::Wide(s);
+    return std::string(wide.begin(), wide.end());
+}
+
+inline std::string Text(const Textura::StringT<char>& s)
+{
+    return KelmarTest::Narrow(s);
+}
+
+// The tag paths in block of a block's child fields, with their repeated indexes.
+inline std::vector<std::string> FieldPaths(const BlockPtr& block)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < block->GetChildFieldCount(); ++i)
+        paths.push_back(Text(block->GetChildField(i)->GetPathInBlock()));
+    return paths;
+}
+
+// A pointer value of a message as the object it holds, or null.
+template <class T>
+T* Held(const ZEPT::VariantValue& value)
+{
+    Holdwell::AutoPtrC<Holdwell::RefObjectBase> object;
+    ZEPT::ConvertOrEmpty(object, value);
+    return const_cast<T*>(dynamic_cast<const T*>(object.Get()));
+}
+
+} // namespace KelmarDocTest
