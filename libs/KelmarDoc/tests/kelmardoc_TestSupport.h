@@ -7,6 +7,7 @@
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
 
+#include <Actwell_EventScripts.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_XMLDefReader.h>
 
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,25 +28,31 @@ using KelmarDoc::BlockPtr;
 using KelmarDoc::DocumentPtr;
 using KelmarDoc::FieldPtr;
 
+// A definition set read afresh from the fixture.
+inline KelmarDef::DefinitionSetPtr LoadDefinitions()
+{
+    KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
+    KelmarDef::XMLDefReader reader(true);
+    const std::string path = std::string(KELMAR_TEST_DATA) + "/archive.xml";
+    reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), read);
+    return read;
+}
+
+// The definition set the tests share.
 inline const KelmarDef::DefinitionSetPtr& Definitions()
 {
-    static const KelmarDef::DefinitionSetPtr set = [] {
-        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
-        KelmarDef::XMLDefReader reader(true);
-        const std::string path = std::string(KELMAR_TEST_DATA) + "/archive.xml";
-        reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), read);
-        return read;
-    }();
+    static const KelmarDef::DefinitionSetPtr set = LoadDefinitions();
     return set;
 }
 
 // "FOND", "FOND.SER", "FOND.SER.FILE" or "OTH" (the path of own names below the root).
-inline Holdwell::CoPtrC<KelmarDef::IBlockDef> BlockDef(const char16_t* path)
+inline Holdwell::CoPtrC<KelmarDef::IBlockDef> BlockDef(const char16_t* path,
+                                                       const KelmarDef::DefinitionSetPtr& set = Definitions())
 {
     std::u16string rest(path);
     const std::u16string root = rest.substr(0, rest.find(u'.'));
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
-    EXPECT_TRUE(Definitions()->FindDocumentDef(String(root.c_str()), documentDef));
+    EXPECT_TRUE(set->FindDocumentDef(String(root.c_str()), documentDef));
     Holdwell::CoPtrC<KelmarDef::IBlockDef> def = documentDef->GetRootBlockDef();
     std::size_t at = rest.find(u'.');
     while (at != std::u16string::npos) {
@@ -114,5 +123,77 @@ T* Held(const ZEPT::VariantValue& value)
     ZEPT::ConvertOrEmpty(object, value);
     return const_cast<T*>(dynamic_cast<const T*>(object.Get()));
 }
+
+// The name of a message id of the document layer.
+inline std::string MessageName(int id)
+{
+    const std::map<int, const char*> names = {
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDED, "BLOCK_CHILD_ADDED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDING, "BLOCK_CHILD_ADDING"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_REMOVED, "BLOCK_CHILD_REMOVED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_CHANGED, "CHANGED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_FIELD_CHILD_ADDED, "FIELD_CHILD_ADDED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_FIELD_CHILD_REMOVED, "FIELD_CHILD_REMOVED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_FIELD_VALUE_CHANGED, "DOCUMENT_FIELD_VALUE_CHANGED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_INDEXTERMS_COLLECTION_CHANGED, "INDEXTERMS_COLLECTION_CHANGED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_INDEXTERM_ADDED, "INDEXTERM_ADDED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_INDEXTERM_REMOVED, "INDEXTERM_REMOVED"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_CLEAR_STATE, "CLEAR_STATE"},
+        {KelmarDoc::MID_KELMARDOC_DOCUMENT_DIRTY_STATE, "DIRTY_STATE"},
+        {KelmarDoc::MID_KELMARDOC_FIELD_VALUE_CHANGED, "FIELD_VALUE_CHANGED"},
+        {KelmarDoc::MID_KELMARDOC_FIELD_DEFINITION_CHANGED, "FIELD_DEFINITION_CHANGED"},
+        {ZEPT::MID_ZEPT_UPDATABLEOBJECT_CHANGE, "UPDATABLEOBJECT_CHANGE"},
+    };
+    const auto found = names.find(id);
+    return found == names.end() ? std::to_string(id) : found->second;
+}
+
+// Writes the name of every message it receives (with the text of a string argument
+// after a blank) into a log shared with other recorders; `onReceive` may raise.
+class Recorder : public ZEPT::Notifications::Receiver
+{
+public:
+    explicit Recorder(std::vector<std::string>& log) : m_Log(log) {}
+    ~Recorder() override { UnlinkAllBroadcasters(); }
+
+    std::function<void(const ZEPT::Notifications::Message&)> onReceive;
+
+protected:
+    void DoReceive(const ZEPT::Notifications::Message& message) const override
+    {
+        std::string entry = MessageName(message.id);
+        for (int i = 0; i < message.values.Count(); ++i) {
+            const ZEPT::IValuePtr& value = message.values[i].GetValue();
+            if (!value.IsNull() && value->GetCategory() == ZEPT::vcString) {
+                String text;
+                ZEPT::Convert(text, message.values[i]);
+                entry += " " + Text(text);
+            }
+        }
+        m_Log.push_back(entry);
+        if (onReceive)
+            onReceive(message);
+    }
+
+private:
+    std::vector<std::string>& m_Log;
+};
+
+// A script association that notes when it is released.
+class RecordingAssoc : public Actwell::ScriptAssoc, public Holdwell::RefObject
+{
+public:
+    RecordingAssoc(const char16_t* key, std::vector<std::string>& log)
+        : Actwell::ScriptAssoc(String(key)), m_Log(log)
+    {}
+    Holdwell::CoPtr<Actwell::DynamicObject> GetDispatchObject() const override { return {}; }
+    String GetType() const override { return String(u"Test"); }
+    bool IsComplete() const override { return true; }
+    void SetObjectStorage(Actwell::ScriptProcessorPtr) override {}
+    void UnregisterSelf() override { m_Log.push_back("released " + Text(GetKey())); }
+
+private:
+    std::vector<std::string>& m_Log;
+};
 
 } // namespace KelmarDocTest

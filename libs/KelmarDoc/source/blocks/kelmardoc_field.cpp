@@ -99,7 +99,13 @@ int Field::ComparerByFieldDefOrder::Compare(const FieldPtr& a, const FieldPtr& b
 
 Field::Field(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
 
-Field::~Field() = default;
+Field::~Field()
+{
+    // The members leave while this is still a field: the tree node's own clean-up
+    // would run their hooks against a parent that is no longer one.
+    while (!GetChildren().IsEmpty())
+        GetLastChild()->Detach();
+}
 
 FieldPtr Field::Self()
 {

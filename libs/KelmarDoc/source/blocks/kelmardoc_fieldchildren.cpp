@@ -83,8 +83,40 @@ Neighbours NeighboursAt(const DocNode* node, const DocNode* parent, const DocNod
 
 namespace Private {
 
+namespace {
+
+// The number of fields of `tag`'s tag directly before `at` (not counting `at`).
+int SameTagBefore(const Field* tag, DocNodeLocation at)
+{
+    int count = 0;
+    for (at.Prev(); at.IsValid(); at.Prev()) {
+        const Field* sibling = at.cref_At()->AsField_();
+        if (!sibling || !SameTag(sibling, tag))
+            break;
+        ++count;
+    }
+    return count;
+}
+
+// Numbers the run of repetitions that starts at `at` from `index` on.
+void NumberRun(DocNodeLocation at, int index)
+{
+    const Field* first = at.IsValid() ? at.cref_At()->AsField_() : nullptr;
+    if (!first || !first->IsRepeated())
+        return;
+    for (; at.IsValid(); at.Next()) {
+        Field* sibling = at.cref_At()->AsField_();
+        if (!sibling || !SameTag(sibling, first))
+            break;
+        sibling->SetRepeatedIndex_(index++);
+    }
+}
+
+} // namespace
+
 void RenumberRepetitions(Field* field, bool removing)
 {
+    const DocNodeLocation at = field->GetLocation();
     if (!field->IsRepeated()) {
         if (removing) {
             field->SetRepeatedIndexBeforeDeletion_(field->GetRepeatedIndex());
@@ -92,28 +124,31 @@ void RenumberRepetitions(Field* field, bool removing)
         } else {
             field->SetRepeatedIndex_(0);
         }
+    } else {
+        const int index = SameTagBefore(field, at);
+        DocNodeLocation it = at;
+        if (removing) {
+            field->SetRepeatedIndexBeforeDeletion_(field->GetRepeatedIndex());
+            field->SetRepeatedIndex_(-1);
+            it.Next();
+        }
+        NumberRun(it, index);
+    }
+    // A run of another tag directly behind the field starts afresh behind an arriving
+    // field, and continues the run in front of a leaving one.
+    DocNodeLocation behind = at;
+    behind.Next();
+    const Field* next = behind.IsValid() ? behind.cref_At()->AsField_() : nullptr;
+    if (!next || SameTag(next, field))
+        return;
+    if (!removing) {
+        NumberRun(behind, 0);
         return;
     }
-    const DocNodeLocation at = field->GetLocation();
-    int index = -1; // the number of same-tag fields directly before the field
-    for (DocNodeLocation it = at; it.IsValid(); it.Prev()) {
-        const Field* sibling = it.cref_At()->AsField_();
-        if (!sibling || !SameTag(sibling, field))
-            break;
-        ++index;
-    }
-    DocNodeLocation it = at;
-    if (removing) {
-        field->SetRepeatedIndexBeforeDeletion_(field->GetRepeatedIndex());
-        field->SetRepeatedIndex_(-1);
-        it.Next();
-    }
-    for (; it.IsValid(); it.Next()) {
-        Field* sibling = it.cref_At()->AsField_();
-        if (!sibling || !SameTag(sibling, field))
-            break;
-        sibling->SetRepeatedIndex_(index++);
-    }
+    DocNodeLocation front = at;
+    front.Prev();
+    const Field* before = front.IsValid() ? front.cref_At()->AsField_() : nullptr;
+    NumberRun(behind, before && SameTag(before, next) ? SameTagBefore(next, at) : 0);
 }
 
 DocNodeInsertSpec KeepFieldsBeforeBlocks(const DocNode* node, const DocNodeInsertSpec& spec)

@@ -46,7 +46,8 @@ private:
 // definition 0, 1, 2 ...: the field and those after it follow the ones before it.
 // Removing, the field gets -1 (its index kept as the one before deletion) and those
 // after it move up. A field of a definition that is not repeated gets 0 (-1
-// removing).
+// removing). A field of another tag that arrives inside a run splits it, and one that
+// leaves joins the runs on either side: the run behind the field is renumbered too.
 void RenumberRepetitions(Field* field, bool removing);
 
 // Where a child lands among a block's children: fields first, then blocks. A field
