@@ -1,13 +1,14 @@
-#include "support/KelmarDef_NameTable.h"
-
 #include <KelmarDef_Enums.h>
 #include <KelmarDef_XMLDefNames.h>
+
+#include <vosk_EnumNames.h>
 
 namespace KelmarDef {
 
 namespace {
 
-using Private::NameTable;
+template <class E>
+using NameTable = vosk::EnumNameTableT<E>;
 
 // Namespace-scope constants of this one unit: built in this order when the library
 // loads, before any export can run, and destroyed in reverse order.
