@@ -8,6 +8,7 @@
 #include <kelmardoc_field.h>
 
 #include <Actwell_EventScripts.h>
+#include <Faulter_ExceptionInfo.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_XMLDefReader.h>
 
@@ -122,6 +123,23 @@ T* Held(const ZEPT::VariantValue& value)
     Holdwell::AutoPtrC<Holdwell::RefObjectBase> object;
     ZEPT::ConvertOrEmpty(object, value);
     return const_cast<T*>(dynamic_cast<const T*>(object.Get()));
+}
+
+// What an error information writes.
+inline std::string Written(const Faulter::IExceptionInfo& info)
+{
+    struct Collected : Faulter::CountedImplT<Faulter::_IWriteStream>
+    {
+        void Write(const char* data, int length) override
+        {
+            text.append(data, static_cast<std::size_t>(length));
+        }
+        std::string text;
+    };
+    Collected* stream = new Collected;
+    const Faulter::WriteStreamPtr holder(stream);
+    info.Write(holder);
+    return stream->text;
 }
 
 // The name of a message id of the document layer.

@@ -158,20 +158,6 @@ public:
     }
 };
 
-struct Collected : Faulter::CountedImplT<Faulter::_IWriteStream>
-{
-    void Write(const char* data, int length) override { text.append(data, static_cast<std::size_t>(length)); }
-    std::string text;
-};
-
-std::string Written(const Faulter::IExceptionInfo& info)
-{
-    Collected* stream = new Collected;
-    const Faulter::WriteStreamPtr holder(stream);
-    info.Write(holder);
-    return stream->text;
-}
-
 } // namespace
 
 TEST(DocNodeTree, HooksRunInTheOrderOfTheMove)

@@ -228,7 +228,7 @@ void Document::AddBlockToCreatedCollection(const BlockPtrC& block)
     ForEachBlock(block.Get(), [this](const Block* b) {
         if (b->KeyIsEmpty())
             return;
-        const String& key = b->GetKey().GetText();
+        const String key = b->GetKey().GetText();
         if (!m_CreatedStatusLockedBlockKeys.Contains(key))
             m_CreatedBlockKeys.Add(key);
     });
@@ -238,7 +238,7 @@ void Document::AddBlockToDeletedCollection(const BlockPtrC& block)
 {
     CheckBlock(block);
     ForEachBlock(block.Get(), [this](const Block* b) {
-        const String& key = b->GetKey().GetText();
+        const String key = b->GetKey().GetText();
         m_ChangedBlockKeys.Remove(key);
         m_CreatedBlockKeys.Remove(key);
         m_DeletedBlockKeys.Add(key);
