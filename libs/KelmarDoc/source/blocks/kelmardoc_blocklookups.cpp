@@ -28,8 +28,6 @@ namespace KelmarDoc {
 
 namespace {
 
-constexpr const char kFile[] = "source\\kelmardoc_block";
-
 using String = Textura::StringT<char16_t>;
 
 constexpr platform::ResourceString kStrings[] = {
