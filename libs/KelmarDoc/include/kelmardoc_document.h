@@ -381,6 +381,8 @@ private:
     friend class Block;
     friend class Field;
 
+    // The block list with its emptied entries closed up.
+    BlockArray& Blocks_() const;
     void RegisterBlock_(Block* block);
     void UnregisterBlock_(Block* block);
     void AddToKeyTables_(Block* block);
@@ -418,7 +420,12 @@ private:
     std::int32_t m_nDirtyStateLockCount = 0;
     DocumentDefPtrC m_pDocumentDef;
     BlockPtr m_pRootBlock;
-    BlockArrayPtr m_pBlocks; // in the order the blocks entered the tree
+    // In the order the blocks entered the tree. A block that leaves empties its entry;
+    // the entries are closed up before the list is next read or added to, so that a
+    // subtree leaving block by block costs one pass instead of one pass per block.
+    BlockArrayPtr m_pBlocks;
+    mutable std::int32_t m_nBlockHoles = 0;
+    std::int32_t m_nUnregisterHint = 0; // where the next leaving block is looked for first
     HashTable_Blocks_ByKey m_BlocksByKey;
     HashTable_Blocks_ByKeyFieldValue m_BlocksByKeyFieldValue;
     std::int32_t m_nFieldCount = 0;

@@ -249,14 +249,33 @@ BlockPtr Document::CreateBlock(const BlockDefPtrC& blockDef, const DocNodeInsert
 
 int Document::GetBlockCount() const
 {
-    return m_pBlocks.IsNull() ? 0 : m_pBlocks->Count();
+    return m_pBlocks.IsNull() ? 0 : Blocks_().Count();
 }
 
 BlockPtr Document::GetBlock(int index) const
 {
     if (m_pBlocks.IsNull())
         Faulter::ThrowAssertException("!m_pBlocks.IsEmpty()", "source\\KelmarDoc_Document", 125);
-    return (*m_pBlocks)[index];
+    return Blocks_()[index];
+}
+
+BlockArray& Document::Blocks_() const
+{
+    BlockArray& blocks = *m_pBlocks;
+    if (m_nBlockHoles == 0)
+        return blocks;
+    int kept = 0;
+    for (int i = 0; i < blocks.Count(); ++i) {
+        if (blocks[i].IsNull())
+            continue;
+        if (kept != i)
+            blocks[kept].Swap(blocks[i]);
+        ++kept;
+    }
+    blocks.SetCount(kept);
+    m_nBlockHoles = 0;
+    const_cast<Document*>(this)->m_nUnregisterHint = 0;
+    return blocks;
 }
 
 bool Document::ContainsBlock(const BlockKey& key) const
@@ -312,7 +331,7 @@ void Document::CollectBlockTimeRanges(vosk::HashMapT<String, KelmarLtm::TimeRang
 {
     out.RemoveAll();
     for (int i = 0; i < GetBlockCount(); ++i) {
-        const BlockPtr& block = (*m_pBlocks)[i];
+        const BlockPtr& block = Blocks_()[i];
         out.Set(block->GetKey().GetText(), block->GetTimeRange());
     }
 }
@@ -324,7 +343,7 @@ void Document::UpdateMinMaxBlockKeys()
     m_MinBlockKey = BlockKey();
     m_MaxBlockKey = BlockKey();
     for (int i = 0; i < GetBlockCount(); ++i) {
-        const BlockKey key = (*m_pBlocks)[i]->GetKey();
+        const BlockKey key = Blocks_()[i]->GetKey();
         const String& text = key.GetText();
         const auto compare = [&text](const BlockKey& other) {
             return Textura::StrCompareBinary(text.c_str(), text.Length(), other.GetText().c_str(),
@@ -353,9 +372,17 @@ void Document::RegisterBlock_(Block* block)
 void Document::UnregisterBlock_(Block* block)
 {
     if (!m_pBlocks.IsNull()) {
-        for (int i = m_pBlocks->Count() - 1; i >= 0; --i) {
-            if ((*m_pBlocks)[i].Get() == block) {
-                m_pBlocks->RemoveAt(i);
+        // Blocks leave in the order they came (a subtree in document order): the search
+        // starts behind the last block that left and wraps around once.
+        BlockArray& blocks = *m_pBlocks;
+        const int count = blocks.Count();
+        const int start = m_nUnregisterHint < count ? m_nUnregisterHint : 0;
+        for (int n = 0; n < count; ++n) {
+            const int i = (start + n) % count;
+            if (blocks[i].Get() == block) {
+                blocks[i].Reset();
+                ++m_nBlockHoles;
+                m_nUnregisterHint = i + 1;
                 break;
             }
         }

@@ -152,7 +152,7 @@ void Document::SetClearState()
     m_bDirty = false;
     m_bStatusChanged = false;
     for (int i = 0; i < GetBlockCount(); ++i) {
-        const BlockPtr& block = (*m_pBlocks)[i];
+        const BlockPtr& block = Blocks_()[i];
         if (!block.IsNull())
             block->SetClearState();
     }

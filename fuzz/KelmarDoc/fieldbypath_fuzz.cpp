@@ -1,0 +1,121 @@
+// Field paths from clients and scripts, looked up in a small document: any text finds
+// a field of the document or nothing, and raises nothing but the errors of a bad
+// number in brackets and of an unclosed bracket, both only for a text holding "[".
+// With the create flag, a field found lies in the document and is found again by the
+// same path without creating anything.
+//
+// The document: a root block FOND keyed 1 with A, two repetitions of T and a group G
+// holding M; below it a block SER keyed 2 with A.
+//
+// Input: the first byte chooses the create flag (bit 0) and the text's encoding
+// (bit 1: UTF-16 units, else one character per byte, so that "/", "[", "]" and "."
+// are easy to reach); the rest is the path.
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_field.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_XMLDefReader.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+
+const char kDefinitions[] =
+    "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Fuzz\">"
+    "<kx:Tags><kx:Tag ID=\"KEY\"/><kx:Tag ID=\"A\"/><kx:Tag ID=\"T\"/><kx:Tag ID=\"G\"/><kx:Tag ID=\"M\"/>"
+    "</kx:Tags><kx:Segments><kx:Segment ID=\"ARCH\" KeyTag=\"KEY\"><kx:FieldDefs><kx:FieldDef Tag=\"KEY\"/>"
+    "<kx:FieldDef Tag=\"A\"/><kx:FieldDef Tag=\"T\" Repeated=\"true\"/><kx:FieldDef Tag=\"G\">"
+    "<kx:FieldDef Tag=\"M\"/></kx:FieldDef></kx:FieldDefs></kx:Segment></kx:Segments><kx:DocumentDefs>"
+    "<kx:DocumentDef SqlDest=\"F\"><kx:BlockDef ID=\"FOND\" Segment=\"ARCH\"><kx:BlockDef ID=\"SER\" "
+    "Segment=\"ARCH\"/></kx:BlockDef></kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>";
+
+Holdwell::CoPtrC<KelmarDef::IBlockDef> RootDef()
+{
+    static const KelmarDef::DefinitionSetPtr set = [] {
+        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
+        KelmarDef::XMLDefReader reader(false);
+        reader.ReadFromString(Textura::LightStringT<char>(kDefinitions, sizeof kDefinitions - 1), read);
+        return read;
+    }();
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+    if (!set->FindDocumentDef(String(u"FOND"), documentDef))
+        std::abort();
+    return documentDef->GetRootBlockDef();
+}
+
+KelmarDoc::DocumentPtr MakeDocument()
+{
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = RootDef();
+    const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
+    const KelmarDoc::BlockPtr root = document->CreateRootBlock(rootDef);
+    root->SetChildFieldValue(u"KEY", String(u"1"));
+    root->SetChildFieldValue(u"A", String(u"a"));
+    root->CreateChildField(u"T", String(u"t0"));
+    root->CreateChildField(u"T", String(u"t1"));
+    root->GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
+    const KelmarDoc::BlockPtr series = root->CreateChildBlock(rootDef->GetChildBlockDefs().c_At());
+    series->SetChildFieldValue(u"KEY", String(u"2"));
+    series->SetChildFieldValue(u"A", String(u"s"));
+    return document;
+}
+
+bool HasBracket(const String& text)
+{
+    for (int i = 0; i < text.Length(); ++i) {
+        if (text[i] == u'[')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > 4096)
+        return 0;
+    const bool create = data[0] & 1;
+    std::u16string chars;
+    if (data[0] & 2) {
+        chars.resize((size - 1) / 2);
+        std::memcpy(chars.data(), data + 1, chars.size() * 2);
+    } else {
+        for (std::size_t i = 1; i < size; ++i)
+            chars.push_back(static_cast<char16_t>(data[i]));
+    }
+    const String path(chars.c_str(), static_cast<int>(chars.size()));
+
+    const KelmarDoc::DocumentPtr document = MakeDocument();
+    const int fields = document->GetFieldCount();
+    KelmarDoc::FieldPtr found;
+    bool result = false;
+    try {
+        result = document->FindFieldByPath(path, found, create);
+    } catch (const Faulter::InformativeException&) {
+        if (!HasBracket(path))
+            std::abort();
+        return 0;
+    }
+    if (result == found.IsNull())
+        std::abort();
+    if (!found.IsNull() && found->GetDocument().Get() != document.Get())
+        std::abort();
+    if (!create && document->GetFieldCount() != fields)
+        std::abort();
+    if (create && result) {
+        // Found again, nothing more made.
+        const int now = document->GetFieldCount();
+        KelmarDoc::FieldPtr again;
+        if (!document->FindFieldByPath(path, again, false) || again.Get() != found.Get() ||
+            document->GetFieldCount() != now)
+            std::abort();
+    }
+    return 0;
+}
