@@ -350,6 +350,30 @@ TEST(BlockContent, ViewsInheritanceRemovalAndDefinitions)
     EXPECT_EQ(Text(h.A->GetSegmentID()), "OTHER");
 }
 
+TEST(BlockContent, ADefinitionTheSubtreeCannotTakeChangesNothingOrEmptiesTheBlock)
+{
+    Family f;
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> fileDef = BlockDef(u"FOND.SER.FILE");
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> seriesDef = f.A->GetBlockDef();
+    EXPECT_FALSE(f.A->CanTransformToBlockDef(fileDef));
+    EXPECT_EQ(KelmarTest::RaisedText([&] { f.A->TransformToBlockDef(fileDef); }),
+              "Could not transform block with Key='ARCH    00000002' to block definition '" +
+                  Text(fileDef->GetID()) +
+                  "', because its descendant block with Key='ARCH    00000003' has no matching child block "
+                  "definition.");
+    EXPECT_EQ(f.A->GetBlockDef().Get(), seriesDef.Get());
+    EXPECT_EQ(f.A->GetChildBlockCount(), 2);
+
+    f.A->SetBlockDef(fileDef); // cannot transform: emptied, then the definition
+    EXPECT_EQ(f.A->GetBlockDef().Get(), fileDef.Get());
+    EXPECT_TRUE(f.A->GetChildren().IsEmpty());
+    EXPECT_EQ(f.A1->GetParent_(), nullptr);
+
+    f.B->SetBlockDef(fileDef); // a block without children takes it as it is
+    EXPECT_EQ(f.B->GetBlockDef().Get(), fileDef.Get());
+    EXPECT_EQ(Text(f.B->GetChildFieldValue(u"KEY")), "5");
+}
+
 TEST(BlockContent, DefaultValuesGoToTheNamedFieldsOnce)
 {
     const Holdwell::AutoPtr<DefaultsDocument> document(new DefaultsDocument);

@@ -398,7 +398,8 @@ bool Block::CanContainChildBlock(const BlockPtrC& child) const
 
 bool Block::CanTransform_(const BlockDefPtrC& blockDef, const Block*& failing) const
 {
-    // The subtree without recursion: each block against the definition it would take.
+    // The subtree in document order without recursion: each block against the
+    // definition it would take; the first that cannot take one is reported.
     std::vector<std::pair<const Block*, BlockDefPtrC>> pending{{this, blockDef}};
     while (!pending.empty()) {
         const auto [block, target] = pending.back();
@@ -408,7 +409,7 @@ bool Block::CanTransform_(const BlockDefPtrC& blockDef, const Block*& failing) c
             failing = block;
             return false;
         }
-        for (int i = 0; i < block->GetChildBlockCount(); ++i) {
+        for (int i = block->GetChildBlockCount() - 1; i >= 0; --i) {
             const Block* child = block->ChildBlocks_()->operator[](i).Get();
             BlockDefPtrC childTarget;
             target->FindChildBlockDefBySegmentID(child->GetSegmentID(), childTarget);
