@@ -87,3 +87,32 @@ private:
 };
 
 } // namespace vosk
+
+// Defines, in the namespace where it stands, the text functions a library exports for
+// the enumeration E over its table `table`: EnumToStringA/W, StringAToEnum,
+// StringWToEnum and E_GetEnumStringsA/W.
+#define VOSK_DEFINE_ENUM_TEXTS(E, table)                                                                     \
+    Textura::StringT<char> EnumToStringA(E value)                                                            \
+    {                                                                                                        \
+        return table.ToStringA(value);                                                                       \
+    }                                                                                                        \
+    Textura::StringT<char16_t> EnumToStringW(E value)                                                        \
+    {                                                                                                        \
+        return table.ToStringW(value);                                                                       \
+    }                                                                                                        \
+    bool StringAToEnum(const Textura::LightStringT<char>& text, E& out)                                      \
+    {                                                                                                        \
+        return table.ToEnum(text, out);                                                                      \
+    }                                                                                                        \
+    bool StringWToEnum(const Textura::LightStringT<char16_t>& text, E& out)                                  \
+    {                                                                                                        \
+        return table.ToEnum(text, out);                                                                      \
+    }                                                                                                        \
+    vosk::IteratorT_<Textura::StringT<char>> E##_GetEnumStringsA()                                           \
+    {                                                                                                        \
+        return table.StringsA();                                                                             \
+    }                                                                                                        \
+    vosk::IteratorT_<Textura::StringT<char16_t>> E##_GetEnumStringsW()                                       \
+    {                                                                                                        \
+        return table.StringsW();                                                                             \
+    }

@@ -41,41 +41,15 @@ const NameTable<ColumnDataType> kXMLColumnDataTypes{"String", "TimeRange", "Inte
 
 } // namespace
 
-#define KELMARDEF_DEFINE_ENUM_TEXTS(E, table)                                                                \
-    Textura::StringT<char> EnumToStringA(E value)                                                            \
-    {                                                                                                        \
-        return table.ToStringA(value);                                                                       \
-    }                                                                                                        \
-    Textura::StringT<char16_t> EnumToStringW(E value)                                                        \
-    {                                                                                                        \
-        return table.ToStringW(value);                                                                       \
-    }                                                                                                        \
-    bool StringAToEnum(const Textura::LightStringT<char>& text, E& out)                                      \
-    {                                                                                                        \
-        return table.ToEnum(text, out);                                                                      \
-    }                                                                                                        \
-    bool StringWToEnum(const Textura::LightStringT<char16_t>& text, E& out)                                  \
-    {                                                                                                        \
-        return table.ToEnum(text, out);                                                                      \
-    }                                                                                                        \
-    vosk::IteratorT_<Textura::StringT<char>> E##_GetEnumStringsA()                                           \
-    {                                                                                                        \
-        return table.StringsA();                                                                             \
-    }                                                                                                        \
-    vosk::IteratorT_<Textura::StringT<char16_t>> E##_GetEnumStringsW()                                       \
-    {                                                                                                        \
-        return table.StringsW();                                                                             \
-    }
-
-KELMARDEF_DEFINE_ENUM_TEXTS(FieldTypeEnum, kFieldTypes)
-KELMARDEF_DEFINE_ENUM_TEXTS(DisplayTypeEnum, kDisplayTypes)
-KELMARDEF_DEFINE_ENUM_TEXTS(ComboBoxStyleEnum, kComboBoxStyles)
-KELMARDEF_DEFINE_ENUM_TEXTS(IndexDefTypeEnum, kIndexDefTypes)
-KELMARDEF_DEFINE_ENUM_TEXTS(AllowEditingTypeEnum, kAllowEditingTypes)
-KELMARDEF_DEFINE_ENUM_TEXTS(ParagraphLocationEnum, kParagraphLocations)
-KELMARDEF_DEFINE_ENUM_TEXTS(DelimiterModeEnum, kDelimiterModes)
-KELMARDEF_DEFINE_ENUM_TEXTS(AccessType, kAccessTypes)
-KELMARDEF_DEFINE_ENUM_TEXTS(SeparatorMode, kSeparatorModes)
+VOSK_DEFINE_ENUM_TEXTS(FieldTypeEnum, kFieldTypes)
+VOSK_DEFINE_ENUM_TEXTS(DisplayTypeEnum, kDisplayTypes)
+VOSK_DEFINE_ENUM_TEXTS(ComboBoxStyleEnum, kComboBoxStyles)
+VOSK_DEFINE_ENUM_TEXTS(IndexDefTypeEnum, kIndexDefTypes)
+VOSK_DEFINE_ENUM_TEXTS(AllowEditingTypeEnum, kAllowEditingTypes)
+VOSK_DEFINE_ENUM_TEXTS(ParagraphLocationEnum, kParagraphLocations)
+VOSK_DEFINE_ENUM_TEXTS(DelimiterModeEnum, kDelimiterModes)
+VOSK_DEFINE_ENUM_TEXTS(AccessType, kAccessTypes)
+VOSK_DEFINE_ENUM_TEXTS(SeparatorMode, kSeparatorModes)
 
 #undef KELMARDEF_DEFINE_ENUM_TEXTS
 

@@ -70,9 +70,7 @@ Block::~Block()
 {
     m_bIsDestroying = true;
     if (!m_pKeyField.IsNull()) {
-        m_pKeyField->GetBroadcaster().RegisterReceiver(&m_KeyFieldReceiver, false);
-        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldReceiver, false);
-        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldValueReceiver, false);
+        Private::LinkKeyFieldReceivers(*m_pKeyField, m_KeyFieldReceiver, m_KeyFieldValueReceiver, false);
     }
     m_pChildBlocks.Reset();
     m_pChildFields.Reset();

@@ -140,30 +140,7 @@ void Block::AddField(const FieldPtr& field)
             u"Could not insert child field in block, because block's segment %s does not contain "
             u"root field definition with TagID=%s",
             segment->GetID().SQuote(), field->GetTagID().SQuote());
-    if (m_pChildFields.IsNull())
-        m_pChildFields = FieldArrayPtr(new FieldArray);
-    const int index =
-        m_pChildFields->FindInsertPosition(Field::ComparerByFieldDefOrder(field.Get(), true), field);
-    if (!(0 <= index))
-        Faulter::ThrowAssertException("0 <= index", kFile, __LINE__);
-    if (!(index <= m_pChildFields->Count()))
-        Faulter::ThrowAssertException("index <= m_pChildFields->Count()", kFile, __LINE__);
-    int repeatedIndex = 0;
-    if (field->IsRepeated() && index > 0) {
-        const FieldPtr& before = (*m_pChildFields)[index - 1];
-        if (before->IsRepeated() && before->CompareTagID(*field) == 0)
-            repeatedIndex = before->GetRepeatedIndex() + 1;
-    }
-    field->SetRepeatedIndex_(repeatedIndex);
-    DocNodeLocation location;
-    if (index < m_pChildFields->Count())
-        field->MoveTo_(DocNodeInsertSpec(GetTree(), this, (*m_pChildFields)[index]->GetLocation(), true),
-                       location);
-    else
-        field->MoveTo_(
-            DocNodeInsertSpec(GetTree(), this,
-                              GetChildren().IsEmpty() ? DocNodeLocation() : GetChildren().GetLast(), false),
-            location);
+    Private::InsertByDefinitionOrder(this, m_pChildFields, field, kFile);
 }
 
 FieldPtr Block::CreateField(const String& fieldPath, const String& value)

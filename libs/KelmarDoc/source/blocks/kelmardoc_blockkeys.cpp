@@ -10,6 +10,7 @@
 #include <kelmardoc_block.h>
 
 #include "blocks/kelmardoc_blockresources.h"
+#include "blocks/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
 
@@ -92,15 +93,11 @@ void Block::SetKeyField(const FieldPtr& field)
     if (!field.IsNull() && field->GetTag().Get() != GetKeyFieldTag().Get())
         Faulter::ThrowAssertException("pField->GetTag() == GetKeyFieldTag()", kFile, __LINE__);
     if (!m_pKeyField.IsNull()) {
-        m_pKeyField->GetBroadcaster().RegisterReceiver(&m_KeyFieldReceiver, false);
-        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldReceiver, false);
-        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldValueReceiver, false);
+        Private::LinkKeyFieldReceivers(*m_pKeyField, m_KeyFieldReceiver, m_KeyFieldValueReceiver, false);
     }
     m_pKeyField = field;
     if (!m_pKeyField.IsNull()) {
-        m_pKeyField->GetBroadcaster().RegisterReceiver(&m_KeyFieldReceiver, true);
-        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldReceiver, true);
-        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldValueReceiver, true);
+        Private::LinkKeyFieldReceivers(*m_pKeyField, m_KeyFieldReceiver, m_KeyFieldValueReceiver, true);
     }
     UpdateKey();
 }

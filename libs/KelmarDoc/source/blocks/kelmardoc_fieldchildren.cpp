@@ -151,6 +151,43 @@ void RenumberRepetitions(Field* field, bool removing)
     NumberRun(behind, before && SameTag(before, next) ? SameTagBefore(next, at) : 0);
 }
 
+void LinkKeyFieldReceivers(Field& field, ZEPT::Notifications::Receiver& changes,
+                           ZEPT::Notifications::Receiver& values, bool link)
+{
+    field.GetBroadcaster().RegisterReceiver(&changes, link);
+    field.RegisterReceiver_Messages(&changes, link);
+    field.RegisterReceiver_Messages(&values, link);
+}
+
+void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const FieldPtr& field,
+                             const char* file)
+{
+    if (childFields.IsNull())
+        childFields = FieldArrayPtr(new FieldArray);
+    FieldArray& fields = *childFields;
+    const int index = fields.FindInsertPosition(Field::ComparerByFieldDefOrder(field.Get(), true), field);
+    if (!(0 <= index))
+        Faulter::ThrowAssertException("0 <= index", file, __LINE__);
+    if (!(index <= fields.Count()))
+        Faulter::ThrowAssertException("index <= m_pChildFields->Count()", file, __LINE__);
+    int repeatedIndex = 0;
+    if (field->IsRepeated() && index > 0) {
+        const FieldPtr& before = fields[index - 1];
+        if (before->IsRepeated() && SameTag(before.Get(), field.Get()))
+            repeatedIndex = before->GetRepeatedIndex() + 1;
+    }
+    field->SetRepeatedIndex_(repeatedIndex);
+    const auto& children = parent->GetChildren();
+    DocNodeLocation location;
+    if (index < fields.Count())
+        field->MoveTo_(DocNodeInsertSpec(parent->GetTree(), parent, fields[index]->GetLocation(), true),
+                       location);
+    else
+        field->MoveTo_(DocNodeInsertSpec(parent->GetTree(), parent,
+                                         children.IsEmpty() ? DocNodeLocation() : children.GetLast(), false),
+                       location);
+}
+
 DocNodeInsertSpec KeepFieldsBeforeBlocks(const DocNode* node, const DocNodeInsertSpec& spec)
 {
     const DocNode* parentNode = spec.m_pParent;
@@ -333,29 +370,7 @@ FieldPtr Field::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     field->SetFieldDef(fieldDef);
     if (!value.IsEmpty())
         field->SetValue(value);
-    if (m_pChildFields.IsNull())
-        m_pChildFields = FieldArrayPtr(new FieldArray);
-    const int index = m_pChildFields->FindInsertPosition(ComparerByFieldDefOrder(field.Get(), true), field);
-    if (!(0 <= index))
-        Faulter::ThrowAssertException("0 <= index", kFile, __LINE__);
-    if (!(index <= m_pChildFields->Count()))
-        Faulter::ThrowAssertException("index <= m_pChildFields->Count()", kFile, __LINE__);
-    int repeatedIndex = 0;
-    if (field->IsRepeated() && index > 0) {
-        const FieldPtr& before = (*m_pChildFields)[index - 1];
-        if (before->IsRepeated() && SameTag(before.Get(), field.Get()))
-            repeatedIndex = before->GetRepeatedIndex() + 1;
-    }
-    field->SetRepeatedIndex_(repeatedIndex);
-    DocNodeLocation location;
-    if (index < m_pChildFields->Count())
-        field->MoveTo_(DocNodeInsertSpec(GetTree(), this, (*m_pChildFields)[index]->GetLocation(), true),
-                       location);
-    else
-        field->MoveTo_(
-            DocNodeInsertSpec(GetTree(), this,
-                              GetChildren().IsEmpty() ? DocNodeLocation() : GetChildren().GetLast(), false),
-            location);
+    Private::InsertByDefinitionOrder(this, m_pChildFields, field, kFile);
     return field;
 }
 

@@ -50,6 +50,20 @@ private:
 // leaves joins the runs on either side: the run behind the field is renumbered too.
 void RenumberRepetitions(Field* field, bool removing);
 
+// Links (or unlinks) the two receivers of a key field's holder: `changes` on the
+// field's updatable-object broadcaster and its message broadcaster (definition and
+// update changes), `values` on its message broadcaster (value changes).
+void LinkKeyFieldReceivers(Field& field, ZEPT::Notifications::Receiver& changes,
+                           ZEPT::Notifications::Receiver& values, bool link);
+
+// Puts a field that is in no parent at its defined place among the child fields of
+// `parent` (`childFields` is the parent's array, made when missing): behind every
+// field whose definition comes before or is its own (Field::ComparerByFieldDefOrder),
+// numbered one past the repetition it follows; `file` names the caller's source in
+// the assertions.
+void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const FieldPtr& field,
+                             const char* file);
+
 // Where a child lands among a block's children: fields first, then blocks. A field
 // that would follow a block goes before the first child block; a block that would
 // precede a field goes before the first child block, or after the last child. Other

@@ -150,9 +150,7 @@ void Document::ReleaseKeyField_()
 {
     if (m_pKeyField.IsNull())
         return;
-    m_pKeyField->GetBroadcaster().RegisterReceiver(&m_KeyFieldReceiver, false);
-    m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldReceiver, false);
-    m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldValueReceiver, false);
+    Private::LinkKeyFieldReceivers(*m_pKeyField, m_KeyFieldReceiver, m_KeyFieldValueReceiver, false);
     m_pKeyField.Reset();
 }
 
@@ -600,9 +598,7 @@ void Document::SetKeyField(const FieldPtr& field)
     ReleaseKeyField_();
     m_pKeyField = field;
     if (!m_pKeyField.IsNull()) {
-        m_pKeyField->GetBroadcaster().RegisterReceiver(&m_KeyFieldReceiver, true);
-        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldReceiver, true);
-        m_pKeyField->RegisterReceiver_Messages(&m_KeyFieldValueReceiver, true);
+        Private::LinkKeyFieldReceivers(*m_pKeyField, m_KeyFieldReceiver, m_KeyFieldValueReceiver, true);
     }
     UpdateKey();
 }

@@ -15,31 +15,10 @@ const vosk::EnumNameTableT<EnumLockState> kLockState{"lsFree", "lsReadOnly", "ls
 
 } // namespace
 
+// The text functions, and the stream operators that write the text (nothing for a
+// value that is no member).
 #define KELMARDOC_DEFINE_ENUM_TEXTS(E, table)                                                                \
-    Textura::StringT<char> EnumToStringA(E value)                                                            \
-    {                                                                                                        \
-        return table.ToStringA(value);                                                                       \
-    }                                                                                                        \
-    Textura::StringT<char16_t> EnumToStringW(E value)                                                        \
-    {                                                                                                        \
-        return table.ToStringW(value);                                                                       \
-    }                                                                                                        \
-    bool StringAToEnum(const Textura::LightStringT<char>& text, E& out)                                      \
-    {                                                                                                        \
-        return table.ToEnum(text, out);                                                                      \
-    }                                                                                                        \
-    bool StringWToEnum(const Textura::LightStringT<char16_t>& text, E& out)                                  \
-    {                                                                                                        \
-        return table.ToEnum(text, out);                                                                      \
-    }                                                                                                        \
-    vosk::IteratorT_<Textura::StringT<char>> E##_GetEnumStringsA()                                           \
-    {                                                                                                        \
-        return table.StringsA();                                                                             \
-    }                                                                                                        \
-    vosk::IteratorT_<Textura::StringT<char16_t>> E##_GetEnumStringsW()                                       \
-    {                                                                                                        \
-        return table.StringsW();                                                                             \
-    }                                                                                                        \
+    VOSK_DEFINE_ENUM_TEXTS(E, table)                                                                         \
     Streams::TextWriteStreamT<char>& operator<<(Streams::TextWriteStreamT<char>& stream, E value)            \
     {                                                                                                        \
         const Textura::StringT<char> text = table.ToStringA(value);                                          \
