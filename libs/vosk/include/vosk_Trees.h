@@ -525,6 +525,38 @@ protected:
         }
     }
 
+    // The destructor's part: detaches the children last to first and leaves them to
+    // the outermost dying node, which lets them go one at a time, the last child first;
+    // the children of a child that dies then come before its siblings, so the nodes
+    // die in the order a recursion would take, on a stack of constant depth. A derived
+    // class whose hooks the children's moves must reach calls it from its own
+    // destructor, while the node is still of its class.
+    void ReleaseChildren_() noexcept
+    {
+        if (m_Children.IsEmpty())
+            return;
+        std::vector<NodePtr>*& dying = Dying_();
+        std::vector<NodePtr> own; // the list, when this node is the outermost
+        std::vector<NodePtr>& nodes = dying ? *dying : own;
+        const std::size_t mark = nodes.size();
+        while (!m_Children.IsEmpty()) {
+            const NodePtr node = m_Children.GetLast().cref_At();
+            Location location;
+            node->MoveTo_(InsertSpec(), location);
+            nodes.push_back(node);
+        }
+        std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(mark), nodes.end());
+        if (dying)
+            return;
+        dying = &own;
+        while (!own.empty()) {
+            NodePtr node = own.back();
+            own.pop_back();
+            node.Reset(); // may destroy it: its children join on top
+        }
+        dying = nullptr;
+    }
+
 private:
     friend class TreeT<T>;
 
@@ -624,36 +656,6 @@ private:
     void WalkPostOrder_(bool withSelf, F hook)
     {
         ForEachPostOrder_(withSelf, [&hook](TreeNodeT* node) { Step(node, hook); });
-    }
-
-    // The destructor's part: detaches the children last to first and leaves them to
-    // the outermost dying node, which lets them go one at a time, the last child first;
-    // the children of a child that dies then come before its siblings, so the nodes
-    // die in the order a recursion would take, on a stack of constant depth.
-    void ReleaseChildren_() noexcept
-    {
-        if (m_Children.IsEmpty())
-            return;
-        std::vector<NodePtr>*& dying = Dying_();
-        std::vector<NodePtr> own; // the list, when this node is the outermost
-        std::vector<NodePtr>& nodes = dying ? *dying : own;
-        const std::size_t mark = nodes.size();
-        while (!m_Children.IsEmpty()) {
-            const NodePtr node = m_Children.GetLast().cref_At();
-            Location location;
-            node->MoveTo_(InsertSpec(), location);
-            nodes.push_back(node);
-        }
-        std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(mark), nodes.end());
-        if (dying)
-            return;
-        dying = &own;
-        while (!own.empty()) {
-            NodePtr node = own.back();
-            own.pop_back();
-            node.Reset(); // may destroy it: its children join on top
-        }
-        dying = nullptr;
     }
 
     const ChildList* HoldingList() const

@@ -41,12 +41,6 @@ constexpr platform::ResourceString kStrings[] = {
 
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
-// Blocks die one at a time: a dying block hands its child blocks to the outermost
-// destructor of the thread instead of destroying them inside its own, so that a
-// chain of any depth is released without recursion.
-thread_local int t_nDestroying = 0;
-thread_local std::vector<BlockPtr>* t_pDoomed = nullptr;
-
 } // namespace
 
 // ---- construction -------------------------------------------------------------------------
@@ -75,29 +69,11 @@ Block::~Block()
     m_pChildBlocks.Reset();
     m_pChildFields.Reset();
     m_ChildFieldsByLocus.RemoveAll();
-    std::vector<BlockPtr> children;
-    while (!GetChildren().IsEmpty()) {
-        const DocNodePtr child = GetLastChild();
-        child->Detach();
-        if (Block* block = child->AsBlock_())
-            children.push_back(block->Self());
-    }
+    // The children leave while this is still a block (its hooks skip the bookkeeping
+    // while it dies); those held by nobody else then die one at a time, never inside
+    // one another's destructor.
+    ReleaseChildren_();
     m_bIsDestroying = false;
-    if (t_nDestroying > 0) {
-        for (BlockPtr& child : children)
-            t_pDoomed->push_back(std::move(child));
-        return;
-    }
-    std::vector<BlockPtr> doomed = std::move(children);
-    ++t_nDestroying;
-    t_pDoomed = &doomed;
-    while (!doomed.empty()) {
-        BlockPtr next = std::move(doomed.back());
-        doomed.pop_back();
-        next.Reset(); // may run a destructor, which adds to `doomed`
-    }
-    t_pDoomed = nullptr;
-    --t_nDestroying;
 }
 
 BlockPtr Block::Self()

@@ -103,8 +103,7 @@ Field::~Field()
 {
     // The members leave while this is still a field: the tree node's own clean-up
     // would run their hooks against a parent that is no longer one.
-    while (!GetChildren().IsEmpty())
-        GetLastChild()->Detach();
+    ReleaseChildren_();
 }
 
 FieldPtr Field::Self()
