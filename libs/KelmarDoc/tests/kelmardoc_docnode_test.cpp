@@ -6,6 +6,8 @@
 
 #include <Faulter_ExceptionInfo.h>
 
+#include <kelmar/testing/SmallStack.h>
+
 #include <map>
 #include <random>
 #include <set>
@@ -456,6 +458,75 @@ TEST(DocNodeTree, RandomMovesKeepTheTreeAndTheDocumentsTablesRight)
         }
         check(step);
     }
+}
+
+namespace {
+
+// A link of a chain that notes when it leaves a tree and when it dies.
+class ChainBlock : public Block
+{
+public:
+    struct Record
+    {
+        std::vector<int> removing, removed;
+        int died = 0;
+    };
+    ChainBlock(int id, Record& record) : Block(false), m_nID(id), m_Record(record) {}
+    ~ChainBlock() override { ++m_Record.died; }
+    void RemovingFrom(Tree* tree) override
+    {
+        Block::RemovingFrom(tree);
+        if (tree)
+            m_Record.removing.push_back(m_nID);
+    }
+    void RemovedFrom(Tree* tree) override
+    {
+        Block::RemovedFrom(tree);
+        if (tree)
+            m_Record.removed.push_back(m_nID);
+    }
+
+private:
+    int m_nID;
+    Record& m_Record;
+};
+
+} // namespace
+
+TEST(DocNodeTree, AChainDeeperThanRecursionAllowsLeavesChildrenFirstAndDies)
+{
+    constexpr int kDepth = 20000;
+    ChainBlock::Record record;
+    const DocumentPtr document = NewDocument();
+    const BlockPtr root = document->GetRootBlock();
+    // Linked outside the tree from the bottom up while each parent sorts: the links ask
+    // nothing, and no count or level climbs the chain.
+    BlockPtr top(new ChainBlock(kDepth - 1, record));
+    Block* last = top.Get();
+    for (int id = kDepth - 2; id >= 0; --id) {
+        const BlockPtr parent(new ChainBlock(id, record));
+        parent->SetSortingChildBlocks(true);
+        parent->AddChild(top);
+        parent->SetSortingChildBlocks(false);
+        top = parent;
+    }
+    root->SetSortingChildBlocks(true);
+    KelmarTest::RunOnSmallStack([&] { root->AddChild(top); });
+    EXPECT_EQ(document->GetBlockCount(), kDepth + 1);
+    EXPECT_EQ(last->GetLevel(), kDepth);
+
+    KelmarTest::RunOnSmallStack([&] {
+        top->Detach();
+        top.Reset();
+    });
+    root->SetSortingChildBlocks(false);
+    std::vector<int> childrenFirst(kDepth);
+    for (int i = 0; i < kDepth; ++i)
+        childrenFirst[static_cast<std::size_t>(i)] = kDepth - 1 - i;
+    EXPECT_EQ(record.removing, childrenFirst);
+    EXPECT_EQ(record.removed, childrenFirst);
+    EXPECT_EQ(record.died, kDepth);
+    EXPECT_EQ(document->GetBlockCount(), 1);
 }
 
 TEST(ContentFilters, AnswerNodeByNode)

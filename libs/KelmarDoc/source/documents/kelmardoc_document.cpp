@@ -370,19 +370,25 @@ void Document::RegisterBlock_(Block* block)
 void Document::UnregisterBlock_(Block* block)
 {
     if (!m_pBlocks.IsNull()) {
-        // Blocks leave in the order they came (a subtree in document order): the search
-        // starts behind the last block that left and wraps around once.
+        // A subtree leaves children first, its blocks near one another in the list:
+        // the search starts where the last leaving block stood and widens to both sides.
         BlockArray& blocks = *m_pBlocks;
         const int count = blocks.Count();
-        const int start = m_nUnregisterHint < count ? m_nUnregisterHint : 0;
-        for (int n = 0; n < count; ++n) {
-            const int i = (start + n) % count;
-            if (blocks[i].Get() == block) {
-                blocks[i].Reset();
+        const int start = m_nUnregisterHint < count ? m_nUnregisterHint : count - 1;
+        for (int distance = 0; distance <= count; ++distance) {
+            int found = -1;
+            if (start - distance >= 0 && blocks[start - distance].Get() == block)
+                found = start - distance;
+            else if (distance > 0 && start + distance < count && blocks[start + distance].Get() == block)
+                found = start + distance;
+            if (found >= 0) {
+                blocks[found].Reset();
                 ++m_nBlockHoles;
-                m_nUnregisterHint = i + 1;
+                m_nUnregisterHint = found;
                 break;
             }
+            if (start - distance < 0 && start + distance >= count)
+                break;
         }
     }
     RemoveFromKeyTables_(block);
