@@ -16,7 +16,7 @@ using namespace KelmarDocBench;
 
 constexpr int kFields = 20; // the key and F01 ... F19
 
-void BM_KelmarDocBuildAndReadByLocus(benchmark::State& state)
+void BM_DocumentBuildAndReadByLocus(benchmark::State& state)
 {
     const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = RootDef();
     const Holdwell::CoPtrC<KelmarDef::IBlockDef> seriesDef = SeriesDef();
@@ -50,7 +50,7 @@ void BM_KelmarDocBuildAndReadByLocus(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBlocks * kFields);
 }
-BENCHMARK(BM_KelmarDocBuildAndReadByLocus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentBuildAndReadByLocus)->Unit(benchmark::kMillisecond);
 
 xmlNodePtr ChildByName(xmlNodePtr parent, const xmlChar* name)
 {
@@ -61,7 +61,7 @@ xmlNodePtr ChildByName(xmlNodePtr parent, const xmlChar* name)
     return nullptr;
 }
 
-void BM_Libxml2BuildAndFindByName(benchmark::State& state)
+void BM_DocumentBuildAndReadByLocus__libxml2(benchmark::State& state)
 {
     std::vector<std::string> tags = {"KEY"};
     for (int i = 1; i < kFields; ++i) {
@@ -97,6 +97,6 @@ void BM_Libxml2BuildAndFindByName(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBlocks * kFields);
 }
-BENCHMARK(BM_Libxml2BuildAndFindByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentBuildAndReadByLocus__libxml2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -17,7 +17,7 @@ using namespace KelmarDocBench;
 
 constexpr int kFields = 10; // the key and F01 ... F09
 
-void BM_KelmarDocUpdateFindByKeyEmpty(benchmark::State& state)
+void BM_DocumentUpdateFindByKeyEmpty(benchmark::State& state)
 {
     const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = RootDef();
     const Holdwell::CoPtrC<KelmarDef::IBlockDef> seriesDef = SeriesDef();
@@ -52,9 +52,9 @@ void BM_KelmarDocUpdateFindByKeyEmpty(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBlocks);
 }
-BENCHMARK(BM_KelmarDocUpdateFindByKeyEmpty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentUpdateFindByKeyEmpty)->Unit(benchmark::kMillisecond);
 
-void BM_Libxml2BuildHashFindFree(benchmark::State& state)
+void BM_DocumentUpdateFindByKeyEmpty__libxml2(benchmark::State& state)
 {
     std::vector<std::string> tags = {"KEY"};
     for (int i = 1; i < kFields; ++i) {
@@ -90,6 +90,6 @@ void BM_Libxml2BuildHashFindFree(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBlocks);
 }
-BENCHMARK(BM_Libxml2BuildHashFindFree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentUpdateFindByKeyEmpty__libxml2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -165,7 +165,12 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
     if (childFields.IsNull())
         childFields = FieldArrayPtr(new FieldArray);
     FieldArray& fields = *childFields;
-    const int index = fields.FindInsertPosition(Field::ComparerByFieldDefOrder(field.Get(), true), field);
+    // Fields mostly arrive in the order of their definitions: behind the last one, the
+    // search would end at the end.
+    const Field::ComparerByFieldDefOrder comparer(field.Get(), true);
+    const int index = !fields.IsEmpty() && comparer.Compare(fields[fields.Count() - 1], field) < 0
+                          ? fields.Count()
+                          : fields.FindInsertPosition(comparer, field);
     if (!(0 <= index))
         Faulter::ThrowAssertException("0 <= index", file, __LINE__);
     if (!(index <= fields.Count()))
