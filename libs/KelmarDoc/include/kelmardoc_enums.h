@@ -36,6 +36,17 @@ enum EnumLockState
     lsNoReadWrite = 2,
 };
 
+// The right a user needs on a document: what a selection or count asks for, and
+// what a session grants by default.
+enum AccessRight
+{
+    arNone = 0,
+    arRead = 1,
+    arWrite = 2,
+    arFull = 3,
+    arAny = 4,
+};
+
 #define KELMARDOC_DECLARE_ENUM_TEXTS(E)                                                                      \
     /* The member's text; empty for a value that is no member. */                                            \
     Textura::StringT<char> EnumToStringA(E value);                                                           \
@@ -53,6 +64,7 @@ enum EnumLockState
 KELMARDOC_DECLARE_ENUM_TEXTS(DocumentStatusEnum)
 KELMARDOC_DECLARE_ENUM_TEXTS(DocAdditionCriterionEnum)
 KELMARDOC_DECLARE_ENUM_TEXTS(EnumLockState)
+KELMARDOC_DECLARE_ENUM_TEXTS(AccessRight)
 
 #undef KELMARDOC_DECLARE_ENUM_TEXTS
 

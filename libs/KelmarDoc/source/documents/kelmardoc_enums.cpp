@@ -12,6 +12,7 @@ const vosk::EnumNameTableT<DocumentStatusEnum> kDocumentStatus{"dsNew", "dsUpdat
 const vosk::EnumNameTableT<DocAdditionCriterionEnum> kAdditionCriterion{"dacIgnoreLockState",
                                                                         "dacConsiderLockState"};
 const vosk::EnumNameTableT<EnumLockState> kLockState{"lsFree", "lsReadOnly", "lsNoReadWrite"};
+const vosk::EnumNameTableT<AccessRight> kAccessRight{"None", "Read", "Write", "Full", "Any"};
 
 } // namespace
 
@@ -37,6 +38,7 @@ const vosk::EnumNameTableT<EnumLockState> kLockState{"lsFree", "lsReadOnly", "ls
 KELMARDOC_DEFINE_ENUM_TEXTS(DocumentStatusEnum, kDocumentStatus)
 KELMARDOC_DEFINE_ENUM_TEXTS(DocAdditionCriterionEnum, kAdditionCriterion)
 KELMARDOC_DEFINE_ENUM_TEXTS(EnumLockState, kLockState)
+KELMARDOC_DEFINE_ENUM_TEXTS(AccessRight, kAccessRight)
 
 #undef KELMARDOC_DEFINE_ENUM_TEXTS
 
