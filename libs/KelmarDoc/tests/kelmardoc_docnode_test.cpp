@@ -1,3 +1,4 @@
+#include "kelmardoc_MemoryStore.h"
 #include "kelmardoc_TestSupport.h"
 
 #include <kelmardoc_docnode.h>
@@ -149,10 +150,10 @@ void Move(const DocNodePtr& node, vosk::Trees::TreeT<DocNodeTreeTraits>* tree, D
     node->MoveTo_(AsLastChild(tree, parent), location);
 }
 
-class ContextSession : public Session, public Holdwell::RefObject
+class ContextSession : public MemorySession
 {
 public:
-    Holdwell::CoPtr<vosk::IServiceEnvironment> GetServices() const override { return {}; }
+    ContextSession() : MemorySession({}) {}
     bool GetErrorContext(Faulter::ExceptionInfoPtr, Textura::StringT<char>& context) const override
     {
         context = "Document 'FOND'";

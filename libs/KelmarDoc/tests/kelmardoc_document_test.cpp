@@ -1,3 +1,4 @@
+#include "kelmardoc_MemoryStore.h"
 #include "kelmardoc_TestSupport.h"
 
 #include <kelmardoc_interfaces.h>
@@ -162,10 +163,10 @@ protected:
     }
 };
 
-class TestSession : public Session, public Holdwell::RefObject
+class TestSession : public MemorySession
 {
 public:
-    TestSession() : services(new Holdwell::UnknownImplT<Services>) {}
+    TestSession() : MemorySession({}), services(new Holdwell::UnknownImplT<Services>) {}
     Holdwell::CoPtr<vosk::IServiceEnvironment> GetServices() const override
     {
         return Holdwell::CoPtr<vosk::IServiceEnvironment>(services.Get(), true);
@@ -180,6 +181,11 @@ public:
     SessionPtr GetSession() override { return session; }
     SessionPtrC GetSession() const override { return session; }
     bool IsNew() const override { return true; }
+    bool LoadByKey(const DocumentDefPtrC&, const DocKey&, const Holdwell::RefDataPtr<StringArray>&) override
+    {
+        return false;
+    }
+    void SetIsNew(bool) override {}
     Holdwell::AutoPtr<TestSession> session;
 };
 
