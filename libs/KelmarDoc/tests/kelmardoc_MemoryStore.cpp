@@ -3,6 +3,7 @@
 #include "kelmardoc_TestSupport.h"
 
 #include <kelmardoc_keyrange.h>
+#include <kelmardoc_securityserviceevents.h>
 
 #include <Faulter_Errors.h>
 #include <KelmarSecurity_Functions.h>
@@ -365,10 +366,17 @@ MemoryEnvironment::MemoryEnvironment(MemorySession* session)
         Holdwell::CoPtr<MemoryDataLogWriteFile>(new Holdwell::UnknownImplT<MemoryDataLogWriteFile>);
     dataLog->file->writer =
         Holdwell::CoPtr<RecordingDataLogWriter>(new Holdwell::UnknownImplT<RecordingDataLogWriter>);
+    // As every back end's environment: the sink is kept and registered with the event
+    // source, where the security service finds it.
+    sink = KelmarDoc::Create_SecurityServiceEvents(this);
+    GetService<vosk::IEventSource>()->RegisterListener(sink.Get());
 }
 
 void MemoryEnvironment::Close()
 {
+    if (!sink.IsNull())
+        GetService<vosk::IEventSource>()->UnregisterListener(sink.Get());
+    sink = nullptr;
     security = nullptr;
     userService = nullptr;
 }

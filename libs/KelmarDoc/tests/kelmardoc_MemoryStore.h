@@ -4,9 +4,9 @@
 // a status processor.
 //
 // The environment offers the session (ISession), the definition set, the event
-// source, the client agent, the user service (over KelmarTest's fake user store),
-// the security service (over a fake store), a key generator and, unless taken away,
-// the data-log service. Documents
+// source with the security-service event sink registered, the client agent, the
+// user service (over KelmarTest's fake user store), the security service (over a
+// fake store), a key generator and, unless taken away, the data-log service. Documents
 // hold their session without a reference; the session empties its pool when it
 // ends, so a test keeps the session alive longer than its documents.
 //
@@ -215,7 +215,7 @@ public:
         definitionSet = set;
     }
 
-    // Lets go of the services that hold the environment.
+    // Unregisters the sink and lets go of the services that hold the environment.
     void Close();
 
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitionSet;
@@ -225,6 +225,7 @@ public:
     Holdwell::CoPtr<KelmarUser::IUserService> userService;
     Holdwell::CoPtr<MemorySecurityStore> securityStore;
     Holdwell::CoPtr<KelmarSecurity::ISecurityService> security;
+    Holdwell::CoPtr<KelmarSecurity::ISecurityServiceEvents> sink;
     Holdwell::CoPtr<MemoryDataLogService> dataLog; // empty: the environment offers none
     Holdwell::CoPtr<MemoryKeyGenerator> keys;
     bool offerSession = true;

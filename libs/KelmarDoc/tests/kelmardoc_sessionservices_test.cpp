@@ -297,4 +297,95 @@ TEST_F(SessionFixture, ClientTokensCompareUserIdsExactly)
     EXPECT_FALSE(anna->IsAdmin());
 }
 
+// ---- the security-service event sink --------------------------------------------------
+
+TEST_F(SessionFixture, TheSinkAnswersOwnersOfPooledDocumentsOnly)
+{
+    const Holdwell::CoPtr<KelmarSecurity::ISecurityServiceEvents> sink = Environment().sink;
+    UserID owner{String(u"passed")};
+    bool found = false;
+    sink->GetDocumentOwner(FondsKey(1), owner, found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(Text(owner.Get()), "passed");
+
+    const PersistentDocumentPtr document = StoredFonds(1, u"Bestand A", u"u1");
+    sink->GetDocumentOwner(FondsKey(1), owner, found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Text(owner.Get()), "u1");
+
+    // A new owner is set without making the clean document dirty; the security
+    // service then asks the sink first.
+    sink->OnSetDocumentOwner(FondsKey(1), UserID(String(u"u2")));
+    EXPECT_EQ(Text(document->GetOwnerID().Get()), "u2");
+    EXPECT_FALSE(document->IsDirty());
+    EXPECT_EQ(Text(Environment().security->GetDocumentOwner(FondsKey(1)).Get()), "u2");
+    sink->OnSetDocumentOwner(FondsKey(7), UserID(String(u"u2"))); // not pooled: nothing
+
+    Environment().offerSession = false;
+    EXPECT_EQ(RaisedText([&] { sink->GetDocumentOwner(FondsKey(1), owner, found); }),
+              "Service 'Holdwell::CoPtr<KelmarDoc::ISession>' is not supported.");
+    void* answer = reinterpret_cast<void*>(1);
+    EXPECT_EQ(sink->QueryInterface(uuidT<IKeyGenerator>::uuid(), &answer), E_NOINTERFACE);
+    EXPECT_EQ(answer, nullptr);
+}
+
+TEST_F(SessionFixture, ARolledBackOwnerIsReloadedAndOtherUnsavedWorkIsKept)
+{
+    Environment().securityStore->owners = {{u"BESTAND 00000001", u"u1"}, {u"BESTAND 00000002", u"u1"}};
+    const PersistentDocumentPtr owned = StoredFonds(1, u"Bestand A", u"u1");
+    const PersistentDocumentPtr edited = StoredFonds(2, u"Bestand B", u"u1");
+    edited->GetRootBlock()->SetChildFieldValue(u"NOTE", u"unsaved");
+    Store().calls.clear();
+
+    const Holdwell::CoPtr<vosk::ISupportTransactions> transactions(Environment().security);
+    vosk::TransactionT<Holdwell::CoPtr<vosk::ISupportTransactions>> transaction(transactions);
+    Environment().security->SetDocumentOwner(FondsKey(1), UserID(String(u"u2")));
+    EXPECT_EQ(Text(owned->GetOwnerID().Get()), "u2");
+    EXPECT_FALSE(owned->IsDirty());
+    transaction.Rollback();
+
+    // The clean document whose owner was rolled back comes back as stored; the other
+    // keeps its edit.
+    EXPECT_EQ(Store().calls, (Log{"Load BESTAND 00000001"}));
+    EXPECT_EQ(Text(owned->GetOwnerID().Get()), "u1");
+    EXPECT_FALSE(owned->IsDirty());
+    EXPECT_EQ(Text(edited->GetRootBlock()->GetChildFieldValue(u"NOTE")), "unsaved");
+    EXPECT_TRUE(edited->IsDirty());
+
+    // Reloaded once: the key is forgotten.
+    transaction.Begin(transactions);
+    Environment().security->SetDocumentOwner(FondsKey(2), UserID(String(u"u3")));
+    EXPECT_EQ(Text(edited->GetOwnerID().Get()), "u3");
+    Store().calls.clear();
+    transaction.Rollback();
+    EXPECT_EQ(Store().calls, (Log{"Load BESTAND 00000002"}));
+    EXPECT_EQ(Text(edited->GetOwnerID().Get()), "u1");
+}
+
+TEST_F(SessionFixture, OwnersWrittenBeforeAFailedWriteAreNotReloaded)
+{
+    const PersistentDocumentPtr first = StoredFonds(1, u"Bestand A", u"u1");
+    const PersistentDocumentPtr second = StoredFonds(2, u"Bestand B", u"u1");
+    const Holdwell::CoPtr<vosk::ISupportTransactions> transactions(Environment().security);
+    {
+        vosk::TransactionT<Holdwell::CoPtr<vosk::ISupportTransactions>> transaction(transactions);
+        Environment().security->SetDocumentOwner(FondsKey(1), UserID(String(u"u2")));
+        transaction.Commit();
+    }
+    EXPECT_EQ(Environment().securityStore->owners[u"BESTAND 00000001"], u"u2");
+    first->GetRootBlock()->SetChildFieldValue(u"NOTE", u"unsaved");
+
+    // A change outside any transaction is written at once; when that write fails the
+    // security service rolls it back, and only its document is reloaded.
+    Environment().securityStore->failUpdate = true;
+    Store().calls.clear();
+    EXPECT_EQ(
+        RaisedText([&] { Environment().security->SetDocumentOwner(FondsKey(2), UserID(String(u"u3"))); }),
+        "the security store refused the update");
+    EXPECT_EQ(Store().calls, (Log{"Load BESTAND 00000002"}));
+    EXPECT_EQ(Text(second->GetOwnerID().Get()), "u1");
+    EXPECT_EQ(Text(first->GetOwnerID().Get()), "u2");
+    EXPECT_EQ(Text(first->GetRootBlock()->GetChildFieldValue(u"NOTE")), "unsaved");
+}
+
 } // namespace KelmarDocTest
