@@ -302,11 +302,16 @@ TEST_F(SessionFixture, ClientTokensCompareUserIdsExactly)
 TEST_F(SessionFixture, TheSinkAnswersOwnersOfPooledDocumentsOnly)
 {
     const Holdwell::CoPtr<KelmarSecurity::ISecurityServiceEvents> sink = Environment().sink;
-    UserID owner{String(u"passed")};
+    // Both outputs stay as passed, whatever they hold.
+    for (const bool passed : {false, true}) {
+        UserID owner{String(u"passed")};
+        bool found = passed;
+        sink->GetDocumentOwner(FondsKey(1), owner, found);
+        EXPECT_EQ(found, passed);
+        EXPECT_EQ(Text(owner.Get()), "passed");
+    }
+    UserID owner;
     bool found = false;
-    sink->GetDocumentOwner(FondsKey(1), owner, found);
-    EXPECT_FALSE(found);
-    EXPECT_EQ(Text(owner.Get()), "passed");
 
     const PersistentDocumentPtr document = StoredFonds(1, u"Bestand A", u"u1");
     sink->GetDocumentOwner(FondsKey(1), owner, found);
