@@ -159,13 +159,17 @@ bool FindDefinition(const SessionPtrC& session, Ptr& out, const Find& find)
     return false;
 }
 
+// The Find form's answer, or the message of the kind with the id in single quotes.
 template <class Ptr>
-Ptr GetDefinition(bool found, const Ptr& definition, unsigned id, const char* idName, const LightString& name)
+Ptr GetDefinition(const SessionPtrC& session, const LightString& id,
+                  bool (*find)(const SessionPtrC&, const LightString&, Ptr&), unsigned messageID,
+                  const char* messageName)
 {
-    if (!found) {
-        const Textura::StringT<char16_t> format =
-            Textura::_DbgLoadResStrFromModuleW(PLATFORM_THIS_MODULE(), id, idName, kFile, __LINE__);
-        Faulter::ThrowException(format.c_str(), Textura::StringT<char16_t>(name).SQuote());
+    Ptr definition;
+    if (!find(session, id, definition)) {
+        const Textura::StringT<char16_t> format = Textura::_DbgLoadResStrFromModuleW(
+            PLATFORM_THIS_MODULE(), messageID, messageName, kFile, __LINE__);
+        Faulter::ThrowException(format.c_str(), Textura::StringT<char16_t>(id).SQuote());
     }
     return definition;
 }
@@ -209,30 +213,23 @@ bool FindTag(const SessionPtrC& session, const LightString& id, Holdwell::CoPtrC
 
 Holdwell::CoPtrC<KelmarDef::IDocumentDef> GetDocumentDef(const SessionPtrC& session, const LightString& id)
 {
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> out;
-    const bool found = FindDocumentDef(session, id, out);
-    return GetDefinition(found, out, IDS_DOCUMENT_DEF_NOT_FOUND, "IDS_DOCUMENT_DEF_NOT_FOUND", id);
+    return GetDefinition(session, id, &FindDocumentDef, IDS_DOCUMENT_DEF_NOT_FOUND,
+                         "IDS_DOCUMENT_DEF_NOT_FOUND");
 }
 
 Holdwell::CoPtrC<KelmarDef::IBlockDef> GetBlockDef(const SessionPtrC& session, const LightString& id)
 {
-    Holdwell::CoPtrC<KelmarDef::IBlockDef> out;
-    const bool found = FindBlockDef(session, id, out);
-    return GetDefinition(found, out, IDS_BLOCK_DEF_NOT_FOUND, "IDS_BLOCK_DEF_NOT_FOUND", id);
+    return GetDefinition(session, id, &FindBlockDef, IDS_BLOCK_DEF_NOT_FOUND, "IDS_BLOCK_DEF_NOT_FOUND");
 }
 
 Holdwell::CoPtrC<KelmarDef::ISegment> GetSegment(const SessionPtrC& session, const LightString& id)
 {
-    Holdwell::CoPtrC<KelmarDef::ISegment> out;
-    const bool found = FindSegment(session, id, out);
-    return GetDefinition(found, out, IDS_SEGMENT_NOT_FOUND, "IDS_SEGMENT_NOT_FOUND", id);
+    return GetDefinition(session, id, &FindSegment, IDS_SEGMENT_NOT_FOUND, "IDS_SEGMENT_NOT_FOUND");
 }
 
 Holdwell::CoPtrC<KelmarDef::ITag> GetTag(const SessionPtrC& session, const LightString& id)
 {
-    Holdwell::CoPtrC<KelmarDef::ITag> out;
-    const bool found = FindTag(session, id, out);
-    return GetDefinition(found, out, IDS_TAG_NOT_FOUND, "IDS_TAG_NOT_FOUND", id);
+    return GetDefinition(session, id, &FindTag, IDS_TAG_NOT_FOUND, "IDS_TAG_NOT_FOUND");
 }
 
 Holdwell::CoPtr<KelmarDef::IDefinitionSet> CreateStorageDefinitionSet()
