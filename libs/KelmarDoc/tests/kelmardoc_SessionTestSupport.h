@@ -16,6 +16,12 @@
 
 namespace KelmarDocTest {
 
+using KelmarTest::AssertedCondition;
+using KelmarTest::RaisedText;
+// The entries and messages a test records, in order.
+using Log = std::vector<std::string>;
+using UserID = KelmarUser::UserID;
+
 inline KelmarDef::DefinitionSetPtr LoadSessionDefinitions()
 {
     KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);

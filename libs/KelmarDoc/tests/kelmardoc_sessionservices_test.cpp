@@ -12,10 +12,6 @@ namespace KelmarDocTest {
 namespace {
 
 using namespace KelmarDoc;
-using KelmarTest::AssertedCondition;
-using KelmarTest::RaisedText;
-using Log = std::vector<std::string>;
-using UserID = KelmarUser::UserID;
 
 std::vector<std::string> Texts(const vosk::ArrayT<String>& strings)
 {
