@@ -312,6 +312,11 @@ public:
     void CopyDynamicIndexData(const Document& source);
     bool ContainsPersistentIndexTerms() const { return !m_PersistentIndexTerms.IsEmpty(); }
     int GetPersistentIndexTermsCount() const { return m_PersistentIndexTerms.GetCount(); }
+    // In list order.
+    vosk::IteratorT_<IIndexTermPtr> GetPersistentIndexTermsIterator() const
+    {
+        return vosk::IteratorT_<IIndexTermPtr>(m_PersistentIndexTerms.GetFirst());
+    }
     Holdwell::RefDataPtrC<WordSet> GetDynamicPositiveWords() const { return m_pDynamicPositiveWords; }
     Holdwell::RefDataPtrC<WordSet> GetDynamicStopWords() const { return m_pDynamicStopWords; }
     KelmarIdx::SynonymSetPtrC GetDynamicSynonymSet() const { return m_pDynamicSynonymSet; }

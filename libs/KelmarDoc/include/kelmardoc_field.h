@@ -156,6 +156,9 @@ public:
     bool IsRepeatedGroup() const { return IsGroup(); }
     bool IsReference() const { return false; }
     bool IsReferenceKey() const { return false; }
+    // The field shows data of another document: false without a definition.
+    bool IsReferenceData() const { return !m_pFieldDef.IsNull() && m_pFieldDef->IsReferenceData(); }
+    LinkState GetLinkState() const { return m_LinkState; }
     bool EvaluateCondition(const LightString& conditionName) const;
 
     // ---- place in the document
