@@ -1,0 +1,66 @@
+// The writer of one field of the document XML format, with its child fields:
+//
+//   <kx:Field [xmlns:kx="..."]       the namespace only on a field written on its own
+//       Type="A"                     the tag id, always
+//       Value="..."                  the stored value (RTF, B-text markup kept) or its
+//                                    plain text; only when the value is not empty
+//       ValueMin="..." ValueMax="..."  a time-range value that parses as a dating
+//                                    expression: its first and last day, in the date
+//                                    form of the field's language
+//       value_plain="..."            display type rich edit: the value's plain text
+//       BrokenLink="true"            the link to the master field is broken
+//       Virtual="true"               reference data (the field shows another document's)
+//       Hierarchical="true">         taken over from an ancestor block
+//     <kx:Field .../>                the child fields of a group
+//   </kx:Field>
+//
+// A field is left out when its value is empty, it has no non-empty child field and
+// its definition is no paragraph (unless empty fields are written), and when it is
+// reference data (unless foreign fields are written). Each child is judged on its own.
+#pragma once
+
+#include <kelmardoc_field.h>
+
+#include <Holdwell_AutoPtr.h>
+#include <Textura_String.h>
+#include <markwell_xmlwriter2.h>
+#include <vosk_Closures.h>
+
+namespace KelmarDoc {
+
+class XMLFieldWriter : public Markwell::XMLWriter2
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    // The flag is the base's and changes nothing.
+    explicit XMLFieldWriter(bool threadSafe);
+
+    // Level 0: the field stands alone. Nothing for an empty pointer.
+    void Write(const FieldPtrC& field, int level);
+    Holdwell::AutoPtr<XMLFieldWriter> Self();
+
+    bool GetExportPlainText() const { return m_bExportPlainText; }
+    void SetExportPlainText(bool value) { m_bExportPlainText = value; }
+    void SetKeepHyperlinksInPlainText(bool value) { m_bKeepHyperlinksInPlainText = value; }
+
+    // The stored RTF of a hyperlink field, {\field{\*\fldinst HYPERLINK "u"}{\fldrslt t}},
+    // rewritten so that its plain text keeps the target: \{HYPERLINK u  t\}. Markers
+    // are found by code units; one that is missing leaves the search where it was.
+    static String KeepHyperlinks(const String& rtf);
+
+    bool m_bWriteEmptyFields = false;
+    bool m_bWriteForeignFields = false;
+    bool m_bExportPlainText = false;
+    bool m_bKeepHyperlinksInPlainText = false;
+    // Before a field is examined, also one that is then left out.
+    vosk::ClosureT<void(XMLFieldWriter*, const FieldPtrC&)> BeforeFieldWriting;
+    // While the field's start tag is open, after its own attributes.
+    vosk::ClosureT<void(XMLFieldWriter*, const FieldPtrC&)> FieldAttributesWriting;
+
+private:
+    String ValueText_(const Field& field) const;
+    void WriteDateBounds_(Markwell::XMLWriteStream& out, const Field& field, const String& value) const;
+};
+
+} // namespace KelmarDoc

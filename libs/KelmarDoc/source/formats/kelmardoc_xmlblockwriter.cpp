@@ -1,0 +1,151 @@
+#include <kelmardoc_xmlblockwriter.h>
+
+#include <kelmardoc_document.h>
+#include <kelmardoc_xmldatetime.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_Namespace.h>
+#include <KelmarUser_IDs.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+
+const char kSource[] = "kelmardoc_xmlblockwriter";
+
+// Inside a document a block below the top level is typed by its own name, the part
+// of its definition id after the first "."; the reader prefixes the document
+// definition id again.
+String TypeText(const Block& block, int level)
+{
+    String id = block.GetBlockDefID();
+    if (level == 0 || block.GetBlockDef().IsNull() || block.GetBlockDef()->GetLevel() == 0)
+        return id;
+    for (int i = 0; i < id.Length(); ++i) {
+        if (id[i] == u'.')
+            return id.Substring(i + 1, id.Length() - 1);
+    }
+    return id;
+}
+
+// "1.3.": the 1-based positions among the sibling blocks, outermost first, each
+// followed by "."; the root block's own "1." only with `withRoot`.
+String LevelText(const Block& block, bool withRoot)
+{
+    String text = withRoot ? String(u"1.") : String();
+    const String below = block.GetFullBlockIndex();
+    if (!below.IsEmpty()) {
+        text += below;
+        text += u'.';
+    }
+    return text;
+}
+
+void WriteDate(Markwell::XMLWriteStream& out, const char16_t* name, const Chronel::DateTime& value,
+               const Chronel::DateTime& inherited, bool root)
+{
+    if (!value.IsEmpty() && (root || !(value == inherited)))
+        out.WriteAttribute(name, FormatXMLDateTime(value));
+}
+
+void WriteUser(Markwell::XMLWriteStream& out, const char16_t* name, const KelmarUser::UserID& value,
+               const KelmarUser::UserID& inherited, bool root)
+{
+    if (!value.Get().IsEmpty() && (root || KelmarUser::CompareIDs(value, inherited) != 0))
+        out.WriteAttribute(name, value.Get());
+}
+
+} // namespace
+
+XMLBlockWriter::XMLBlockWriter(bool threadSafe) : m_FieldWriter(threadSafe) {}
+
+void XMLBlockWriter::DoBeginWrite(bool writeDeclaration)
+{
+    XMLWriter2::DoBeginWrite(writeDeclaration);
+    m_FieldWriter.BeforeFieldWriting.Bind<XMLBlockWriter, &XMLBlockWriter::FieldWriter_BeforeFieldWriting>(
+        this);
+    m_FieldWriter.FieldAttributesWriting
+        .Bind<XMLBlockWriter, &XMLBlockWriter::FieldWriter_FieldAttributesWriting>(this);
+    m_FieldWriter.BeginWrite(m_pXMLWriteStream, false);
+}
+
+void XMLBlockWriter::FieldWriter_BeforeFieldWriting(XMLFieldWriter*, const FieldPtrC& field)
+{
+    BeforeFieldWriting(this, field);
+}
+
+void XMLBlockWriter::FieldWriter_FieldAttributesWriting(XMLFieldWriter*, const FieldPtrC& field)
+{
+    OnFieldAttributesWriting(this, field);
+}
+
+void XMLBlockWriter::WriteStamps_(Markwell::XMLWriteStream& out, const Block& block,
+                                  const Document& document) const
+{
+    // The document's values are its root block's: the root states every set value,
+    // a child block only what it does not share with the root.
+    const bool root = block.GetParent_() == nullptr;
+    WriteDate(out, u"CreationDate", block.GetCreationDate(), document.GetCreationDate(), root);
+    WriteUser(out, u"CreatorID", block.GetCreatorID(), document.GetCreatorID(), root);
+    WriteDate(out, u"ChangeDate", block.GetChangeDate(), document.GetChangeDate(), root);
+    WriteUser(out, u"ChangerID", block.GetChangerID(), document.GetChangerID(), root);
+    WriteUser(out, u"OwnerID", block.GetOwnerID(), document.GetOwnerID(), root);
+}
+
+void XMLBlockWriter::Write(const BlockPtrC& block, int level)
+{
+    const DocumentPtrC document = block->GetDocument();
+    if (document.IsNull())
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kSource, __LINE__);
+    BeforeBlockWriting(this, block);
+
+    Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
+    out.BeginWriteElement(u"kx:Block");
+    if (level == 0)
+        out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
+    out.WriteAttribute(u"Type", TypeText(*block, level));
+    WriteStamps_(out, *block, *document);
+    const int fields = block->GetChildFieldCount();
+    if (fields > 10)
+        out.WriteAttribute(u"FieldsCount", fields);
+    if (m_bWriteLevelID)
+        out.WriteAttribute(u"LevelID", LevelText(*block, m_bLevelIDWithRoot));
+    OnBlockAttributesWriting(this, block);
+    WriteContent(block, level);
+    out.EndWriteElement(u"kx:Block");
+}
+
+bool XMLBlockWriter::WritesChildField_(const Field& field) const
+{
+    if (!m_FieldWriter.m_bWriteForeignFields && field.IsReferenceData())
+        return false;
+    if (!m_bWriteHierarchicalFields && field.IsHierarchical())
+        return false;
+    if (!m_bWriteSensitiveData) {
+        const Field::FieldDefPtrC& def = field.GetFieldDef();
+        if (def && def->IsSensitive())
+            return false;
+    }
+    return true;
+}
+
+void XMLBlockWriter::WriteContent(const BlockPtrC& block, int level)
+{
+    if (block->IsEmpty())
+        return;
+    if (!block->IsOwnershipHistoryEmpty())
+        block->GetOwnershipHistory()->WriteTo(*m_pXMLWriteStream);
+    for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+        const DocNode* node = it.cref_At().Get();
+        if (const Block* child = node->AsBlock_()) {
+            Write(child->Self(), level + 1);
+        } else if (const Field* field = node->AsField_()) {
+            if (WritesChildField_(*field))
+                m_FieldWriter.Write(field->Self(), level + 1);
+        }
+    }
+}
+
+} // namespace KelmarDoc

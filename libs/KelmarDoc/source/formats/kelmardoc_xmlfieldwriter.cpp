@@ -1,0 +1,131 @@
+#include <kelmardoc_xmlfieldwriter.h>
+
+#include <KelmarDef_Namespace.h>
+#include <KelmarLtm_Parser.h>
+#include <vosk_RTF.h>
+
+#include <string>
+#include <string_view>
+
+namespace KelmarDoc {
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+
+struct Replacement
+{
+    std::u16string_view found;
+    std::u16string_view replacement;
+};
+
+// Constant data: nothing is built at run time, so that every thread that reaches
+// the first plain-text export reads the same finished table.
+constexpr Replacement kHyperlinkReplacements[] = {
+    {u"{\\field{\\*\\fldinst HYPERLINK \"", u"\\{HYPERLINK "},
+    {u"\"}{\\fldrslt", u" "},
+    {u"}}", u"\\}"},
+};
+
+// Replaces the first `step.found` at or after `from`; true and `from` at the
+// replacement when there was one, `from` unchanged otherwise.
+bool ReplaceNext(std::u16string& text, std::size_t& from, const Replacement& step)
+{
+    const std::size_t at = text.find(step.found, from);
+    if (at == std::u16string::npos)
+        return false;
+    text.replace(at, step.found.size(), step.replacement);
+    from = at;
+    return true;
+}
+
+} // namespace
+
+XMLFieldWriter::XMLFieldWriter(bool) {}
+
+Holdwell::AutoPtr<XMLFieldWriter> XMLFieldWriter::Self()
+{
+    Holdwell::AutoPtr<XMLFieldWriter> self;
+    self.Attach(this, true);
+    return self;
+}
+
+String XMLFieldWriter::KeepHyperlinks(const String& rtf)
+{
+    std::u16string text(rtf.c_str() ? rtf.c_str() : u"", static_cast<std::size_t>(rtf.Length()));
+    std::size_t position = 0;
+    while (ReplaceNext(text, position, kHyperlinkReplacements[0])) {
+        ReplaceNext(text, position, kHyperlinkReplacements[1]);
+        ReplaceNext(text, position, kHyperlinkReplacements[2]);
+    }
+    return String(text.c_str(), static_cast<int>(text.size()));
+}
+
+String XMLFieldWriter::ValueText_(const Field& field) const
+{
+    if (!m_bExportPlainText || !field.IsRichText())
+        return field.GetValue();
+    if (!m_bKeepHyperlinksInPlainText)
+        return field.GetPlainValue();
+    return vosk::RTFToPlain(KeepHyperlinks(field.GetValue()), vosk::rtfLineEndCrLf);
+}
+
+void XMLFieldWriter::WriteDateBounds_(Markwell::XMLWriteStream& out, const Field& field,
+                                      const String& value) const
+{
+    const unsigned long language = field.GetLanguage();
+    KelmarLtm::CompilationContext context;
+    context.SetLanguage(language);
+    KelmarLtm::TimeRange range;
+    Faulter::ExceptionInfoPtr error;
+    KelmarLtm::Parser parser;
+    if (!parser.Run(range, value, context, error) || range.IsEmpty())
+        return;
+    out.WriteAttribute(u"ValueMin", range.GetStartDate().ToStringW(language));
+    out.WriteAttribute(u"ValueMax", range.GetEndDate().ToStringW(language));
+}
+
+void XMLFieldWriter::Write(const FieldPtrC& field, int level)
+{
+    if (field.IsNull())
+        return;
+    BeforeFieldWriting(this, field);
+    const Field& node = *field;
+    const bool valueIsEmpty = node.ValueIsEmpty();
+    const int nonEmptyChildren = node.GetNonEmptyChildFieldCount();
+    const Field::FieldDefPtrC& def = node.GetFieldDef();
+    if (!m_bWriteEmptyFields && valueIsEmpty && nonEmptyChildren == 0 && !(def && def->IsParagraph()))
+        return;
+    const bool referenceData = node.IsReferenceData();
+    if (!m_bWriteForeignFields && referenceData)
+        return;
+
+    Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
+    out.BeginWriteElement(u"kx:Field");
+    if (level == 0)
+        out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
+    out.WriteAttribute(u"Type", node.GetTagID());
+    if (!valueIsEmpty) {
+        const String value = ValueText_(node);
+        out.WriteAttribute(u"Value", value);
+        if (node.GetType() == KelmarDef::ttTimeRange)
+            WriteDateBounds_(out, node, value);
+        if (def && def->GetDisplayType() == KelmarDef::dtRichEdit)
+            out.WriteAttribute(u"value_plain", vosk::RTFToPlain(value, vosk::rtfLineEndCrLf));
+    }
+    if (node.GetLinkState() == Field::lsNotLinked)
+        out.WriteAttribute(u"BrokenLink", true);
+    if (referenceData)
+        out.WriteAttribute(u"Virtual", true);
+    if (node.IsHierarchical())
+        out.WriteAttribute(u"Hierarchical", true);
+    FieldAttributesWriting(this, field);
+    if (nonEmptyChildren > 0) {
+        const int count = node.GetChildFieldCount();
+        for (int i = 0; i < count; ++i)
+            Write(node.GetChildField(i), level + 1);
+    }
+    out.EndWriteElement(u"kx:Field");
+}
+
+} // namespace KelmarDoc
