@@ -4,25 +4,19 @@
 //
 // Input: the first byte chooses the text's form (bit 0: UTF-16 units, else one
 // character per byte, so that markup is easy to reach); the rest is the text.
+#include "fuzz_text.h"
+
 #include <kelmardoc_xmlcontentdetector.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1 || size > 8192)
         return 0;
-    std::u16string chars;
-    if (data[0] & 1) {
-        chars.resize((size - 1) / 2);
-        std::memcpy(chars.data(), data + 1, chars.size() * 2);
-    } else {
-        for (std::size_t i = 1; i < size; ++i)
-            chars.push_back(static_cast<char16_t>(data[i]));
-    }
+    const std::u16string chars = KelmarDocFuzz::InputText(data, size, data[0] & 1);
     const Textura::StringT<char16_t> text(chars.c_str(), static_cast<int>(chars.size()));
 
     KelmarDoc::XMLContentDetector detector(false);
