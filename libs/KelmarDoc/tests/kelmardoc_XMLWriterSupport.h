@@ -55,30 +55,31 @@ Utf8Text(const std::function<void(const Holdwell::CoPtr<Streams::TextWriteStream
     return Text(text->GetString());
 }
 
-inline std::string FieldXML(const FieldPtr& field,
-                            const std::function<void(KelmarDoc::XMLFieldWriter&)>& setup = {})
+// What a block or field writer of its own writes for `node` at `level`, options set
+// by `setup` first.
+template <class Writer, class Node>
+std::string NodeXML(const Node& node, int level, const std::function<void(Writer&)>& setup)
 {
     return Utf8Text([&](const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream) {
-        KelmarDoc::XMLFieldWriter writer(false);
+        Writer writer(false);
         if (setup)
             setup(writer);
         writer.BeginWriteUTF8(stream, false);
-        writer.Write(field, 0);
+        writer.Write(node, level);
         writer.EndWrite();
     });
+}
+
+inline std::string FieldXML(const FieldPtr& field,
+                            const std::function<void(KelmarDoc::XMLFieldWriter&)>& setup = {})
+{
+    return NodeXML(field, 0, setup);
 }
 
 inline std::string BlockXML(const BlockPtr& block, int level,
                             const std::function<void(KelmarDoc::XMLBlockWriter&)>& setup = {})
 {
-    return Utf8Text([&](const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream) {
-        KelmarDoc::XMLBlockWriter writer(false);
-        if (setup)
-            setup(writer);
-        writer.BeginWriteUTF8(stream, false);
-        writer.Write(block, level);
-        writer.EndWrite();
-    });
+    return NodeXML(block, level, setup);
 }
 
 inline bool Has(const std::string& text, const std::string& part)
