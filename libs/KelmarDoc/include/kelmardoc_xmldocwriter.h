@@ -82,6 +82,9 @@ public:
     HRESULT QueryInterface(REFIID iid, void** object) override;
     std::uint32_t AddRef() override;
     std::uint32_t Release() override;
+    // Answers as the interface objects of the library do; the writer itself is still
+    // used by one thread at a time.
+    bool IsThreadSafe() const override { return true; }
 
     void SetExportPlainText(bool value) { m_bExportPlainText = value; }
     bool GetExportPlainText() const { return m_bExportPlainText; }

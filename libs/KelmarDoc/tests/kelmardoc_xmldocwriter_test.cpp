@@ -442,6 +442,7 @@ TEST(XMLDocWriter, AnswersItsOneInterfaceOverItsOwnCount)
     EXPECT_EQ(sink->QueryInterface(uuidT<KelmarDoc::IIndexTerm>::uuid(), &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(writer->GetRefCount_(), 2); // the writer's pointer and the sink share one count
+    EXPECT_TRUE(writer->IsThreadSafe());
 }
 
 // An independent parser reads what the writer wrote: Python's DOM gives back the
