@@ -44,6 +44,17 @@ protected:
 
 using GenerationRulePtr = Holdwell::CoPtr<IGenerationRule>;
 
+// The rules a caller chooses by tag ID, which a generation copy applies in place of
+// the definitions' own rules.
+struct IGenerationRuleSet : public IUnknown
+{
+    // False, with `rule` emptied, when the set holds no rule for the tag.
+    virtual bool FindRule(const Textura::LightStringT<char16_t>& tagID, GenerationRulePtr& rule) const = 0;
+
+protected:
+    ~IGenerationRuleSet() = default;
+};
+
 // The class id of the script rule, answered with its primary interface.
 inline constexpr GUID CLSID_ScriptRule = {
     0xA3181900, 0xAD5E, 0x4B71, {0xB7, 0x3C, 0xD5, 0x2F, 0x39, 0x05, 0x97, 0xD6}};
@@ -213,3 +224,5 @@ PLATFORM_DEFINE_UUID(KelmarDef::IGenerationRule, 0x722BFCC8, 0x8B31, 0x4A07, 0xB
                      0x71, 0x58, 0x12);
 PLATFORM_DEFINE_UUID(KelmarDef::IGenerationRuleWithSQLSource, 0xD512068C, 0x2D90, 0x4BB2, 0x8D, 0x2F, 0xA2,
                      0xC3, 0x1D, 0xC0, 0x7F, 0xF9);
+PLATFORM_DEFINE_UUID(KelmarDef::IGenerationRuleSet, 0xAE644071, 0xC895, 0x4B13, 0x83, 0xB8, 0x8B, 0x60, 0x70,
+                     0x5E, 0x64, 0x9A);
