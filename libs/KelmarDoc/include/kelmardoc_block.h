@@ -286,7 +286,10 @@ public:
     void SetChangeDate(Chronel::DateTime date) { m_ChangeDate = date; }
     void SetChangerID(const KelmarUser::UserID& id) { m_ChangerID = id; }
     void SetOwnerID(const KelmarUser::UserID& id, bool record);
-    // Created on demand with the implicit item (the owner since the creation date).
+    // A block without history has had one owner since its creation (the implicit
+    // item). The non-const _GetOwnershipHistory, through which callers write, creates
+    // and keeps the history with that item; the const reads answer it without
+    // keeping it.
     OwnershipHistoryPtrC GetOwnershipHistory() const;
     OwnershipHistoryPtr _GetOwnershipHistory();
     OwnershipHistoryPtrC _GetOwnershipHistory() const;

@@ -29,12 +29,12 @@ using KelmarDoc::BlockPtr;
 using KelmarDoc::DocumentPtr;
 using KelmarDoc::FieldPtr;
 
-// A definition set read afresh from the fixture.
-inline KelmarDef::DefinitionSetPtr LoadDefinitions()
+// A definition set read afresh from a fixture of tests/data.
+inline KelmarDef::DefinitionSetPtr LoadDefinitions(const char* file = "archive.xml")
 {
     KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
-    const std::string path = std::string(KELMAR_TEST_DATA) + "/archive.xml";
+    const std::string path = std::string(KELMAR_TEST_DATA) + "/" + file;
     reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), read);
     return read;
 }

@@ -29,6 +29,14 @@ const Block* StampSource(const Block& block, bool unset)
     return document && document->HasRootBlock() ? document->GetRootBlock().Get() : nullptr;
 }
 
+// The history of a block that has none: one open item, its owner since its creation.
+OwnershipHistoryPtr ImplicitHistory(const Block& block)
+{
+    OwnershipHistoryPtr history(new OwnershipHistory);
+    history->AddItem(block.GetOwnerID(), block.GetCreationDate(), Chronel::DateTime());
+    return history;
+}
+
 } // namespace
 
 Chronel::DateTime Block::GetCreationDate() const
@@ -76,16 +84,17 @@ void Block::SetOwnerID(const KelmarUser::UserID& id, bool record)
 
 OwnershipHistoryPtr Block::_GetOwnershipHistory()
 {
-    if (m_pOwnershipHistory.IsNull()) {
-        m_pOwnershipHistory = OwnershipHistoryPtr(new OwnershipHistory);
-        m_pOwnershipHistory->AddItem(GetOwnerID(), GetCreationDate(), Chronel::DateTime());
-    }
+    if (m_pOwnershipHistory.IsNull())
+        m_pOwnershipHistory = ImplicitHistory(*this);
     return m_pOwnershipHistory;
 }
 
+// A read keeps nothing: a block without history answers a history of its implicit
+// item and stays as it was (an empty block stays empty).
 OwnershipHistoryPtrC Block::_GetOwnershipHistory() const
 {
-    return const_cast<Block*>(this)->_GetOwnershipHistory();
+    return m_pOwnershipHistory.IsNull() ? OwnershipHistoryPtrC(ImplicitHistory(*this))
+                                        : OwnershipHistoryPtrC(m_pOwnershipHistory);
 }
 
 OwnershipHistoryPtrC Block::GetOwnershipHistory() const
