@@ -242,6 +242,20 @@ TEST(BlockKeys, ACollisionIsRegeneratedOrReported)
     EXPECT_TRUE(f.document->FindBlockByKey(twin->GetKey(), found) && found == f.A);
 }
 
+TEST(BlockKeys, AKeyFieldArrivingWithATakenKeyIsRegeneratedInPlace)
+{
+    const Holdwell::AutoPtr<GeneratingDocument> document(new GeneratingDocument);
+    const BlockPtr root = document->CreateRootBlock(BlockDef(u"FOND"));
+    root->SetChildFieldValue(u"KEY", u"1");
+    AddBlock(root, u"FOND.SER", u"7");
+    const BlockPtr arriving = root->CreateChildBlock(BlockDef(u"FOND.SER"));
+    arriving->CreateChildField(u"KEY", String(u"7")); // arrives with its value
+    EXPECT_EQ(FieldPaths(arriving), std::vector<std::string>{"KEY"});
+    EXPECT_EQ(Text(arriving->GetChildFieldValue(u"KEY")), "90000001");
+    EXPECT_EQ(KeyText(arriving), "ARCH    90000001");
+    EXPECT_EQ(arriving->GetKeyField(), arriving->GetChildField(0));
+}
+
 TEST(BlockKeys, ValidationReportsTheEmptyKeyAndAFieldsError)
 {
     const BlockPtr loose(new Block(BlockDef(u"FOND.SER"), false));

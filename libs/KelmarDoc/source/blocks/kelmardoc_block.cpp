@@ -262,11 +262,13 @@ void Block::ChildAdded(DocNode* node)
             m_pChildFields->Add(field->Self());
         else
             RefreshChildFieldsArray();
-        if (!field->IsEmpty() && field->CompareTagID(GetKeyFieldTagID()) == 0)
-            SetKeyField(field->Self());
         if (field->GetRepeatedIndex() < 0)
             UpdateRepeatedIndexes(field->Self(), false);
         InsertChildByLocus_(field);
+        // Numbered and found by locus first: a key that collides is regenerated into
+        // this very field, which a look-up must find.
+        if (!field->IsEmpty() && field->CompareTagID(GetKeyFieldTagID()) == 0)
+            SetKeyField(field->Self());
     }
     document->DoBlockChildAdded(Self(), node->Self());
 }
