@@ -275,6 +275,18 @@ public:
     void SetRepeatedIndex_(int index) { m_RepeatedIndex = index; }
     void SetRepeatedIndexBeforeDeletion_(int index) { m_RepeatedIndexBeforeDeletion = index; }
 
+    // ---- input checks and editing
+    // The field's own input check: in a persistent document whose session checks
+    // time ranges, a time-range value must be a valid dating expression.
+    void Validate_();
+    // False without block and for a member of an inherited (hierarchical) group;
+    // otherwise the definition's required condition over the field's block.
+    bool IsRequired() const;
+    // Never for its block's key field; otherwise as the definition's editing rule
+    // lets the session's user.
+    bool IsEditingAllowed() const;
+    bool IsReadOnly() const { return !IsEditingAllowed(); }
+
     // ---- linked fields (master and dependents)
     void UpdateLink(const String& value);
     void UpdateDependentFields(const String& oldValue, const String& newValue);

@@ -64,24 +64,6 @@ Block* RequireBlock(DocNode* parent)
 
 } // namespace
 
-void Field::Validate()
-{
-    if (m_bIsValidating)
-        return;
-    m_bIsValidating = true;
-    struct Clear
-    {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } const clear{m_bIsValidating};
-    if (m_pFieldDef.IsNull())
-        return;
-    // The field's own input check reads the session's time-range setting, which
-    // comes with sessions; until then a field's own input is accepted.
-    for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next())
-        it.cref_At()->Validate();
-}
-
 bool Field::CanCreateCopy(DocNode* parent, const DocNodePtr& child) const
 {
     if (child.IsNull())

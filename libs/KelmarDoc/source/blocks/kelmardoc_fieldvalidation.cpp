@@ -1,0 +1,169 @@
+// A field's input check and what it tells about editing: whether it is required and
+// whether the session's user may edit it.
+//
+// Validate checks the field's own input, then its children in tree order; the first
+// error ends the check. An error of the field's own check becomes a node error on
+// the field: "Input error in field 'label'. " and the error's message.
+#include <kelmardoc_field.h>
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_persistentdocument.h>
+#include <kelmardoc_session.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_EvalContextBaseForExpr.h>
+#include <KelmarLtm_TimeRange.h>
+#include <Textura_Resources.h>
+#include <zunt_Functor.h>
+
+#include <platform/resources.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char kFile[] = "source\\kelmardoc_field";
+
+using String = Textura::StringT<char16_t>;
+using LightString = Textura::LightStringT<char16_t>;
+
+enum : unsigned
+{
+    IDS_ERROR_IN_FIELD = 1071,
+};
+
+constexpr platform::ResourceString kStrings[] = {
+    {IDS_ERROR_IN_FIELD, u"Eingabefehler im Feld %s. %s", u"Input error in field %s. %s"},
+};
+
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+// The field's own check run through the error guard: what it raises lands in `error`.
+void GuardedValidate(Field& field, Faulter::ExceptionInfoPtr& error)
+{
+    struct Call final : zunt::IFunctor
+    {
+        void Invoke(void* parameter) const override { static_cast<Field*>(parameter)->Validate_(); }
+    };
+    const Call call;
+    error = nullptr;
+    Faulter::SafeExecute_(&call, &field, error);
+}
+
+// The context in which a required condition is evaluated over the field's block.
+// Conditions are evaluated over a block's fields by the evaluation context of
+// blocks, which comes with its own unit; until then the condition sees the block's
+// segment and no field values (a constant condition answers as it says).
+class RequiredContext : public KelmarDef::EvalContextBase
+{
+public:
+    explicit RequiredContext(const Block& block) : m_pSegment(block.GetSegment()) {}
+
+    Holdwell::CoPtrC<KelmarDef::ISegment> GetSegment() const override { return m_pSegment; }
+    bool GetFieldValue(const LightString&, String& value, bool) const override
+    {
+        value.Empty();
+        return false;
+    }
+    bool GetFieldValue(const LightString&, vosk::ArrayT<String>& values) const override
+    {
+        values.RemoveAll();
+        return false;
+    }
+    bool GetDataLinkValue(Holdwell::AutoPtr<KelmarDef::DataPath::Expression>, String& value) const override
+    {
+        value.Empty();
+        return false;
+    }
+    void GetIndexTerms(const LightString&, vosk::ArrayT<String>& terms) const override { terms.RemoveAll(); }
+    int GetRepeatedGroupFieldsCount(const LightString&) const override { return 0; }
+    void GetRepeatedGroupDefinedFields(const LightString&, vosk::ArrayT<String>&) const override {}
+    void GetRepeatedGroupValue(const LightString&, int, char16_t, String& value) const override
+    {
+        value.Empty();
+    }
+    bool GetVariableValue(const LightString&, String& value) const override
+    {
+        value.Empty();
+        return false;
+    }
+    KelmarDef::DelimiterRulePtrC GetDelimiterRule() const override { return m_pDelimiterRule; }
+    void SetDelimiterRule(KelmarDef::DelimiterRulePtrC rule) override { m_pDelimiterRule = rule; }
+
+private:
+    Holdwell::CoPtrC<KelmarDef::ISegment> m_pSegment;
+    KelmarDef::DelimiterRulePtrC m_pDelimiterRule;
+};
+
+} // namespace
+
+void Field::Validate()
+{
+    if (m_bIsValidating)
+        return;
+    m_bIsValidating = true;
+    struct Clear
+    {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } const clear{m_bIsValidating};
+    if (m_pFieldDef.IsNull())
+        return;
+    const FieldPtr self = Self();
+    Faulter::ExceptionInfoPtr error;
+    GuardedValidate(*this, error);
+    if (!error.IsNull()) {
+        const Textura::StringT<char> format(Textura::_DbgLoadResStrFromModuleW(
+            PLATFORM_THIS_MODULE(), IDS_ERROR_IN_FIELD, "IDS_ERROR_IN_FIELD", kFile, __LINE__));
+        const Textura::StringT<char> label(m_pFieldDef->GetTag()->GetDisplayLabel(GetLanguage()).SQuote());
+        const Textura::StringT<char> message(error->GetMessage(), error->GetMessageLength());
+        ThrowNodeException(DocNodePtr(self), format.c_str(), label, message);
+    }
+    for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next())
+        it.cref_At()->Validate();
+}
+
+void Field::Validate_()
+{
+    if (m_pFieldDef.IsNull() || GetType() != KelmarDef::ttTimeRange)
+        return;
+    const String value = GetValue();
+    if (value.IsEmpty())
+        return;
+    auto* document = dynamic_cast<PersistentDocument*>(GetDocument_());
+    if (!document)
+        return;
+    const SessionPtr session = document->GetSession();
+    if (session.IsNull() || !session->GetCheckTimeRanges())
+        return;
+    const KelmarLtm::TimeRange range(value, GetLanguage());
+    range.Validate();
+}
+
+bool Field::IsRequired() const
+{
+    const Block* block = GetBlock_();
+    if (!block)
+        return false;
+    // An inherited group shows an ancestor's value: its members are never required.
+    if (m_bIsHierarchical && GetParentField_())
+        return false;
+    const Holdwell::AutoPtr<RequiredContext> context(new RequiredContext(*block));
+    return m_pFieldDef->IsRequired(*context);
+}
+
+bool Field::IsEditingAllowed() const
+{
+    if (IsKeyField())
+        return false;
+    Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> user;
+    if (const Block* block = GetBlock_()) {
+        const Holdwell::AutoPtrC<Session> session = block->GetSession();
+        if (!session.IsNull())
+            user = session->GetUserInfoProvider();
+    }
+    return m_pFieldDef->IsEditingAllowed(user);
+}
+
+} // namespace KelmarDoc
