@@ -274,6 +274,29 @@ public:
     // child node and takes the definition.
     void SetBlockDef(const BlockDefPtrC& blockDef);
 
+    // ---- copies and clones: the block with its subtree, each child node as far as
+    // the filter lets it through (an empty filter takes every child). A clone keeps
+    // the stamps and the ownership history; a copy takes the content only, its blocks
+    // stamped by their document and its key fields holding fresh keys; a generation
+    // copy makes the content by the generation rules. Reproduced into a new document,
+    // the block becomes its root block (the document is emptied first).
+    Holdwell::AutoPtr<Block> CreateClone(const Holdwell::AutoPtr<Document>& newDocument,
+                                         const IDocumentContentFilterPtrC& filter) const;
+    Holdwell::AutoPtr<Block> CreateClone_(DocNode* parent, const IDocumentContentFilterPtrC& filter) const;
+    Holdwell::AutoPtr<Block> CreateCopy(const Holdwell::AutoPtr<Document>& newDocument,
+                                        const IDocumentContentFilterPtrC& filter) const;
+    Holdwell::AutoPtr<Block> CreateCopy_(DocNode* parent, const IDocumentContentFilterPtrC& filter) const;
+    // The new root block is the new document's; nothing is answered.
+    void CreateGenerationCopy(const Holdwell::AutoPtr<Document>& newDocument,
+                              const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules, bool ruleSetOnly,
+                              bool keepEmpty) const;
+    // Copies the source's child nodes into this block. When the two definitions key
+    // by different tags, the key value copied from the source moves into this
+    // block's key field.
+    void CopyContentFromBlock(const Block* source, const IDocumentContentFilterPtrC& filter);
+    // Set only while a clone fills the block.
+    void SetCloning_(bool cloning) { m_bIsCloning = cloning; }
+
     // ---- stamps and ownership history (a child block without a stamp of its own
     // answers its document's root block's)
     Chronel::DateTime GetCreationDate() const;

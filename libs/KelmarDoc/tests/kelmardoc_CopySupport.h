@@ -69,7 +69,7 @@ public:
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
 
-    void Set(Chronel::DateTime now) { Now() = now; }
+    void Set(Chronel::DateTime now) const { Now() = now; }
 
 private:
     static Chronel::DateTime& Now()

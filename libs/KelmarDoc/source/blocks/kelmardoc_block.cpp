@@ -88,26 +88,6 @@ BlockPtrC Block::Self() const
     return const_cast<Block*>(this)->Self();
 }
 
-// Copies and clones come with their own unit; until then a block copies into nothing.
-DocNodePtr Block::CreateClone(DocNode*, const IDocumentContentFilterPtrC&) const
-{
-    return DocNodePtr();
-}
-
-DocNodePtr Block::CreateCopy(DocNode*, const IDocumentContentFilterPtrC&) const
-{
-    return DocNodePtr();
-}
-
-DocNodePtr Block::CreateCopy(DocNode*, const IDocumentContentFilterPtrC&, const DocNodeInsertSpec&) const
-{
-    return DocNodePtr();
-}
-
-void Block::CreateGenerationCopy(DocNode*, const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>&, bool,
-                                 bool) const
-{}
-
 String Block::GetPath() const
 {
     return m_Key.GetText();

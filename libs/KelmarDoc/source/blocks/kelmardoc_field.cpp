@@ -129,12 +129,6 @@ Holdwell::AutoPtr<Actwell::ScriptProcessor> Field::GetScriptProcessor()
     return block ? block->GetScriptProcessor() : Holdwell::AutoPtr<Actwell::ScriptProcessor>();
 }
 
-// The generation copy comes with the generated values of fields; until then it makes
-// nothing.
-void Field::CreateGenerationCopy(DocNode*, const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>&, bool,
-                                 bool) const
-{}
-
 // ---- definition and tag -------------------------------------------------------------------
 
 void Field::SetFieldDef(FieldDefPtrC fieldDef)

@@ -1,17 +1,23 @@
 // Reproducing a field with its subtree under a new parent (a block or a group field):
 // a clone takes the definition, the value and every child node the filter lets
 // through; a copy carries the value into a field found or made at the target by tag
-// id, with a fresh key for a key field, and only the children the target admits.
-// Both bracket their work with the target document's update and, as the outermost
-// bracket, announce the new subtree once.
+// id, with a fresh key for a key field, and only the children the target admits; a
+// generation copy makes a new field of a generated value (a fresh key for a key
+// field), dropping what comes out empty unless told to keep it.
+//
+// Clones and copies bracket their work with the target document's update and, as the
+// outermost bracket, announce the new subtree once. A generation copy opens no
+// bracket, announces nothing and applies no filter.
 #include <kelmardoc_field.h>
 
+#include "blocks/kelmardoc_copyhelpers.h"
 #include "blocks/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 
 #include <Faulter_Errors.h>
+#include <KelmarDef_GenerationRules.h>
 #include <Textura_Resources.h>
 
 #include <platform/resources.h>
@@ -37,29 +43,62 @@ constexpr platform::ResourceString kStrings[] = {
 
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
-// The target's update bracket; at its end, as the outermost one, the new field and
-// its subtree are announced once, then the change is reported.
-void Announce(Document* document, DocNode* parent, const FieldPtr& field)
-{
-    if (!document)
-        return;
-    if (document->GetUpdateCount() == 1) {
-        if (Field* parentField = parent->AsField_()) {
-            document->RecursiveFieldChildAdded(parentField->Self(), DocNodePtr(field));
-        } else if (Block* parentBlock = parent->AsBlock_()) {
-            document->RecursiveBlockChildAdding(parentBlock->Self(), DocNodePtr(field));
-            document->RecursiveBlockChildAdded(parentBlock->Self(), DocNodePtr(field));
-        }
-    }
-    document->Changed(true);
-}
-
 Block* RequireBlock(DocNode* parent)
 {
     Block* block = parent->AsBlock_();
     if (!block)
         Faulter::ThrowAssertException("pNewParentBlock != NULL", kFile, __LINE__);
     return block;
+}
+
+// The value a copy of a key field holds in place of the source's: the code of a
+// fresh key that the field's own document makes for its block's definition.
+String FreshKeyCode(const Field& field)
+{
+    const Holdwell::AutoPtrC<Document> document = field.GetDocument();
+    return document->GenerateKey(field.GetBlock_()->GetBlockDef()).GetCode();
+}
+
+// Applies one rule to `value`: the rule's previous value is the first value its SQL
+// source selects for the field's block, or empty.
+void ApplyRule(const Field& field, const KelmarDef::GenerationRulePtr& rule, String& value)
+{
+    String previous;
+    void* answer = nullptr;
+    Holdwell::CoPtr<KelmarDef::IGenerationRuleWithSQLSource> withSQL;
+    if (rule->QueryInterface(uuidT<KelmarDef::IGenerationRuleWithSQLSource>::uuid(), &answer) == S_OK &&
+        answer)
+        withSQL = Holdwell::CoPtr<KelmarDef::IGenerationRuleWithSQLSource>(
+            static_cast<KelmarDef::IGenerationRuleWithSQLSource*>(answer));
+    const Holdwell::AutoPtrC<Document> document = field.GetDocument();
+    if (!withSQL.IsNull() && !document.IsNull()) {
+        const String sql = withSQL->GetSqlSource();
+        if (!sql.IsEmpty()) {
+            vosk::ArrayT<String> values;
+            document->SelectColumnValues(field.GetBlock(), sql, values);
+            if (!values.IsEmpty())
+                previous = values[0];
+        }
+    }
+    rule->Generate(previous, value);
+}
+
+// The value generated for the field: the rule the set holds for its tag, else (unless
+// only the set counts) the definition's own rules in order, the last one standing;
+// without a rule the value stays. Fields generate their values with their display
+// values; until then the copy generates them here.
+void GenerateValue(const Field& field, String& value, bool ruleSetOnly,
+                   const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules)
+{
+    KelmarDef::GenerationRulePtr rule;
+    if (!rules.IsNull() && rules->FindRule(field.GetTagID(), rule)) {
+        ApplyRule(field, rule, value);
+        return;
+    }
+    if (ruleSetOnly)
+        return;
+    for (auto it = field.GetFieldDef()->GetGenerationRulesIterator(); !it.AtEnd(); it.Next())
+        ApplyRule(field, it.c_At(), value);
 }
 
 } // namespace
@@ -71,6 +110,8 @@ bool Field::CanCreateCopy(DocNode* parent, const DocNodePtr& child) const
     if (!child->IsField())
         Faulter::ThrowAssertException("pChildNode->IsField()", kFile, __LINE__);
     const Field* field = child->AsField_();
+    if (!field)
+        Faulter::ThrowAssertException("!field.IsEmpty()", kFile, __LINE__);
     if (const Block* block = parent->AsBlock_())
         return block->GetSegment()->ContainsRootFieldDef(field->GetTagID());
     const Field* parentField = parent->AsField_();
@@ -83,6 +124,8 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
 {
     if (!parent)
         Faulter::ThrowAssertException("pNewParent != NULL", kFile, __LINE__);
+    const FieldPtrC self = Self();
+    const std::vector<DocNodePtr> children = Private::ChildNodes(*this);
     Document* document = parent->GetDocument_();
     const Private::UpdateBracket update(document);
     const String value = GetValue();
@@ -95,11 +138,12 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
         Faulter::ThrowAssertException("!pThisClone.IsEmpty()", kFile, __LINE__);
     clone->m_bIsHierarchical = m_bIsHierarchical;
     try {
+        // What the clone would send while its members arrive is dropped, not delivered
+        // later.
         clone->m_MessageBroadcaster.Lock(kFile, __LINE__);
         try {
-            for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next()) {
-                const DocNodePtr child = it.cref_At();
-                if (filter.IsNull() || filter->CanCopyDocNode(child))
+            for (const DocNodePtr& child : children) {
+                if (Private::Admits(filter, child))
                     child->CreateClone(clone.Get(), filter);
             }
         } catch (...) {
@@ -107,18 +151,20 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
             throw;
         }
         clone->m_MessageBroadcaster.CancelAndUnLock();
-        Announce(document, parent, clone);
+        Private::AnnounceReproduction(*document, *parent, DocNodePtr(clone));
     } catch (...) {
         clone->Detach();
         throw;
     }
-    return clone;
+    return DocNodePtr(clone);
 }
 
 DocNodePtr Field::CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& filter) const
 {
     if (!parent)
         Faulter::ThrowAssertException("pNewParent != NULL", kFile, __LINE__);
+    const FieldPtrC self = Self();
+    const std::vector<DocNodePtr> children = Private::ChildNodes(*this);
     String value = GetValue();
     Document* document = parent->GetDocument_();
     const Private::UpdateBracket update(document);
@@ -130,6 +176,8 @@ DocNodePtr Field::CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& 
         parentField->FindChildField(tagID, target, true);
         if (target.IsNull())
             Faulter::ThrowAssertException("!pThisCopy.IsEmpty()", kFile, __LINE__);
+        // The assignment leaves the hierarchical flags of the target and the fields
+        // above it as they are.
         target->LockHierarchical_();
         try {
             target->SetValue(value);
@@ -140,11 +188,8 @@ DocNodePtr Field::CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& 
         target->UnlockHierarchical_();
     } else {
         Block* parentBlock = RequireBlock(parent);
-        if (IsKeyField()) {
-            // A copy never carries the source's key.
-            const Holdwell::AutoPtrC<Document> own = GetDocument();
-            value = own->GenerateKey(GetBlock_()->GetBlockDef()).GetCode();
-        }
+        if (IsKeyField())
+            value = FreshKeyCode(*this);
         if (IsRepeated()) {
             FieldPtr last;
             if (parentBlock->FindLastChildField(tagID, last) && last->IsEmpty() && !IsEmpty()) {
@@ -152,9 +197,13 @@ DocNodePtr Field::CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& 
                 target->SetValue(value);
                 target->RemoveAllChildNodes();
             } else {
+                // Into a block of another segment, the definition of that segment.
                 FieldDefPtrC fieldDef = m_pFieldDef;
+                const Block* ownBlock = GetBlock_();
+                const Holdwell::CoPtrC<KelmarDef::ISegment> ownSegment =
+                    ownBlock ? ownBlock->GetSegment() : m_pFieldDef->GetSegment();
                 const Holdwell::CoPtrC<KelmarDef::ISegment> targetSegment = parentBlock->GetSegment();
-                if (targetSegment.Get() != m_pFieldDef->GetSegment().Get()) {
+                if (targetSegment.Get() != ownSegment.Get()) {
                     KelmarDef::FieldDefPtr found;
                     if (!const_cast<KelmarDef::ISegment*>(targetSegment.operator->())
                              ->FindFieldDef(tagID, found))
@@ -178,18 +227,44 @@ DocNodePtr Field::CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& 
         Faulter::ThrowAssertException("!pThisCopy.IsEmpty()", kFile, __LINE__);
     target->m_bIsHierarchical = m_bIsHierarchical;
     try {
-        for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next()) {
-            const DocNodePtr child = it.cref_At();
-            if (CanCreateCopy(target.Get(), child) && (filter.IsNull() || filter->CanCopyDocNode(child)))
+        for (const DocNodePtr& child : children) {
+            if (CanCreateCopy(target.Get(), child) && Private::Admits(filter, child))
                 child->CreateCopy(target.Get(), filter);
         }
-        Announce(document, parent, target);
+        Private::AnnounceReproduction(*document, *parent, DocNodePtr(target));
     } catch (...) {
         if (made)
             target->Detach();
         throw;
     }
-    return target;
+    return DocNodePtr(target);
+}
+
+void Field::CreateGenerationCopy(DocNode* parent, const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
+                                 bool ruleSetOnly, bool keepEmpty) const
+{
+    if (!parent)
+        Faulter::ThrowAssertException("pNewParent != NULL", kFile, __LINE__);
+    const FieldPtrC self = Self();
+    const std::vector<DocNodePtr> children = Private::ChildNodes(*this);
+    String value = GetValue();
+    GenerateValue(*this, value, ruleSetOnly, rules);
+    FieldPtr copy;
+    if (Field* parentField = parent->AsField_()) {
+        copy = parentField->CreateChildField(m_pFieldDef, value);
+    } else {
+        Block* parentBlock = RequireBlock(parent);
+        // The fresh key replaces what a rule generated.
+        if (IsKeyField())
+            value = FreshKeyCode(*this);
+        copy = parentBlock->CreateChildField(m_pFieldDef, value);
+    }
+    if (copy.IsNull())
+        Faulter::ThrowAssertException("!pThisGenerationCopy.IsEmpty()", kFile, __LINE__);
+    for (const DocNodePtr& child : children)
+        child->CreateGenerationCopy(copy.Get(), rules, ruleSetOnly, keepEmpty);
+    if (!keepEmpty && copy->IsEmpty())
+        copy->Detach();
 }
 
 } // namespace KelmarDoc

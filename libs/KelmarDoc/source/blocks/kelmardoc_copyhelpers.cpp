@@ -1,0 +1,37 @@
+#include "blocks/kelmardoc_copyhelpers.h"
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_field.h>
+
+namespace KelmarDoc {
+namespace Private {
+
+std::vector<DocNodePtr> ChildNodes(const DocNode& node)
+{
+    std::vector<DocNodePtr> children;
+    for (auto it = node.GetChildren().GetFirst(); it.IsValid(); it.Next())
+        children.push_back(it.cref_At());
+    return children;
+}
+
+bool Admits(const IDocumentContentFilterPtrC& filter, const DocNodePtr& node)
+{
+    return filter.IsNull() || filter->CanCopyDocNode(DocNodePtrC(node));
+}
+
+void AnnounceReproduction(Document& document, DocNode& parent, const DocNodePtr& node)
+{
+    if (document.GetUpdateCount() == 1) {
+        if (Field* parentField = parent.AsField_()) {
+            document.RecursiveFieldChildAdded(parentField->Self(), node);
+        } else if (Block* parentBlock = parent.AsBlock_()) {
+            document.RecursiveBlockChildAdding(parentBlock->Self(), node);
+            document.RecursiveBlockChildAdded(parentBlock->Self(), node);
+        }
+    }
+    document.Changed(true);
+}
+
+} // namespace Private
+} // namespace KelmarDoc

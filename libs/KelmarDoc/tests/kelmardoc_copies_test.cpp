@@ -1,0 +1,598 @@
+#include "kelmardoc_CopySupport.h"
+
+#include <algorithm>
+
+namespace KelmarDocTest {
+
+using namespace KelmarDoc;
+using Log = std::vector<std::string>;
+using KelmarDef::BlockKey;
+
+namespace {
+
+const Chronel::DateTime T0 = At(1, 9);
+const Chronel::DateTime T1 = At(2, 9);
+const Chronel::DateTime T2 = At(3, 9);
+
+void FieldLines(const Field& field, std::string& out)
+{
+    out += " " + Text(field.GetPathInBlock()) + "=" + Text(field.GetValue());
+    for (int i = 0; i < field.GetChildFieldCount(); ++i)
+        FieldLines(*field.GetChildField(i), out);
+}
+
+// The block and its subtree in pre-order: definition, key and every field with its
+// value, one block a line.
+std::vector<std::string> Content(const Block& block)
+{
+    std::string line = Text(block.GetBlockDefID()) + " " + Text(block.GetKey().GetText()) + ":";
+    for (int i = 0; i < block.GetChildFieldCount(); ++i)
+        FieldLines(*block.GetChildField(i), line);
+    std::vector<std::string> lines{line};
+    for (int i = 0; i < block.GetChildBlockCount(); ++i) {
+        const std::vector<std::string> below = Content(*block.GetChildBlock(i));
+        lines.insert(lines.end(), below.begin(), below.end());
+    }
+    return lines;
+}
+
+std::string Time(const Chronel::DateTime& time)
+{
+    return time.IsEmpty() ? "0" : std::to_string(time.GetValue());
+}
+
+// The stamps and the ownership history of the block and its subtree in pre-order.
+std::vector<std::string> Persistent(const Block& block)
+{
+    std::string line = Time(block.GetCreationDate()) + " " + Text(block.GetCreatorID()) + " " +
+                       Time(block.GetChangeDate()) + " " + Text(block.GetOwnerID()) + " [";
+    const OwnershipHistoryPtrC history = block.GetOwnershipHistory();
+    for (int i = 0; i < history->GetCount(); ++i) {
+        const OwnershipHistoryItemPtrC item = history->GetItem(i);
+        line += " " + Text(item->GetOwnerID()) + " " + Time(item->GetStartDate()) + "-" +
+                Time(item->GetEndDate());
+    }
+    std::vector<std::string> lines{line + " ]"};
+    for (int i = 0; i < block.GetChildBlockCount(); ++i) {
+        const std::vector<std::string> below = Persistent(*block.GetChildBlock(i));
+        lines.insert(lines.end(), below.begin(), below.end());
+    }
+    return lines;
+}
+
+bool AnyCloning(const Block& block)
+{
+    if (block.IsCloning())
+        return true;
+    for (int i = 0; i < block.GetChildBlockCount(); ++i) {
+        if (AnyCloning(*block.GetChildBlock(i)))
+            return true;
+    }
+    return false;
+}
+
+// A stored fonds made at T0: root (key 1, A "fonds") with series S (key 2, A "s",
+// T "t1" and "t2", G with M "m") holding file F (key 3), and series U (key 4); S was
+// given to "B" at T1.
+struct Fonds
+{
+    Fonds()
+    {
+        const FixedClock clock(T0);
+        document = NewStoredDocument();
+        root = document->GetRootBlock();
+        root->SetChildFieldValue(u"KEY", u"1");
+        root->SetChildFieldValue(u"A", u"fonds");
+        S = root->CreateChildBlock(CopyDef(u"FOND.SER"));
+        S->SetChildFieldValue(u"KEY", u"2");
+        S->SetChildFieldValue(u"A", u"s");
+        S->CreateChildField(u"T", String(u"t1"));
+        S->CreateChildField(u"T", String(u"t2"));
+        S->GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
+        F = S->CreateChildBlock(CopyDef(u"FOND.SER.FILE"));
+        F->SetChildFieldValue(u"KEY", u"3");
+        U = root->CreateChildBlock(CopyDef(u"FOND.SER"));
+        U->SetChildFieldValue(u"KEY", u"4");
+        S->SetCreatorID(User(u"C"));
+        clock.Set(T1);
+        S->SetOwnerID(User(u"B"), true);
+    }
+
+    StoredDocumentPtr document;
+    BlockPtr root, S, F, U;
+};
+
+// Names a node: a block by its key field's value, a field by its path in the block.
+std::string Name(const DocNodePtr& node)
+{
+    if (const Block* block = node->AsBlock_())
+        return "B" + Text(block->GetChildFieldValue(u"KEY"));
+    return Text(node->AsField_()->GetPathInBlock());
+}
+
+// The document's child-added event, which fires inside an update too, as "parent <
+// child" once the tree is complete.
+struct AddedEvents
+{
+    explicit AddedEvents(Document& document) : m_Document(document)
+    {
+        document.OnBlockChildAdded.Bind<AddedEvents, &AddedEvents::Added>(this);
+    }
+    ~AddedEvents() { m_Document.OnBlockChildAdded.Clear(); }
+
+    void Added(Document*, const BlockPtr& parent, const DocNodePtr& child)
+    {
+        events.emplace_back(parent, child);
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [parent, child] : events)
+            names.push_back(Name(DocNodePtr(parent)) + " < " + Name(child));
+        return names;
+    }
+
+    Document& m_Document;
+    std::vector<std::pair<BlockPtr, DocNodePtr>> events;
+};
+
+// Raises when asked about the node the predicate names; takes every other node.
+IDocumentContentFilterPtrC FailingAt(std::function<bool(const DocNodePtrC&)> at)
+{
+    return Filter([at](const DocNodePtrC& node) {
+        if (at(node))
+            Faulter::ThrowException(u"refused here");
+        return true;
+    });
+}
+
+bool IsBlockWithKey(const DocNodePtrC& node, const char16_t* key)
+{
+    const Block* block = node->AsBlock_();
+    return block && block->GetChildFieldValue(u"KEY") == String(key);
+}
+
+bool IsFieldWithTag(const DocNodePtrC& node, const char16_t* tag)
+{
+    const Field* field = node->AsField_();
+    return field && field->CompareTagID(String(tag)) == 0;
+}
+
+} // namespace
+
+// ---- clones -------------------------------------------------------------------------------
+
+TEST(BlockClones, IntoANewDocumentKeepDefinitionsValuesStampsAndHistories)
+{
+    const Fonds f;
+    const FixedClock clock(T2);
+    const StoredDocumentPtr target(new StoredDocument);
+    const BlockPtr clone = f.root->CreateClone(DocumentPtr(target), IDocumentContentFilterPtrC());
+    ASSERT_EQ(target->GetRootBlock(), clone);
+    EXPECT_EQ(Content(*clone), Content(*f.root));
+    EXPECT_EQ(Persistent(*clone), Persistent(*f.root));
+    EXPECT_EQ(Text(clone->GetChangerID()), "maker"); // the changer stays the new document's
+    EXPECT_FALSE(AnyCloning(*clone));
+    // A clone copies the history with its implicit item: the cloned blocks are not empty.
+    EXPECT_EQ(clone->GetNonEmptyChildBlockCount(), 2);
+
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText(
+                  [&] { f.root->CreateClone(DocumentPtr(), IDocumentContentFilterPtrC()); })),
+              "!pNewDocument.IsEmpty()");
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText(
+                  [&] { f.S->CreateClone(static_cast<DocNode*>(nullptr), IDocumentContentFilterPtrC()); })),
+              "pNewParent != NULL");
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] {
+                  f.S->CreateClone(f.root->GetChildField(u"A").Get(), IDocumentContentFilterPtrC());
+              })),
+              "pNewParentBlock != NULL");
+}
+
+TEST(BlockReproductions, AFilterThatRefusesAChildLeavesOutItsSubtree)
+{
+    const Fonds f;
+    const IDocumentContentFilterPtrC withoutS =
+        Filter([](const DocNodePtrC& n) { return !IsBlockWithKey(n, u"2"); });
+    const IDocumentContentFilterPtrC withoutT =
+        Filter([](const DocNodePtrC& n) { return !IsFieldWithTag(n, u"T"); });
+    struct Case
+    {
+        const char* name;
+        std::function<BlockPtr(const DocumentPtr&)> reproduce;
+        std::vector<std::string> content;
+    } const cases[] = {
+        {"a clone without S",
+         [&](const DocumentPtr& d) { return f.root->CreateClone(d, withoutS); },
+         {"FOND ARCH    00000001: KEY=1 A=fonds", "FOND.SER ARCH    00000004: KEY=4"}},
+        {"a copy without S",
+         [&](const DocumentPtr& d) { return f.root->CreateCopy(d, withoutS); },
+         {"FOND ARCH    00000901: KEY=00000901 A=fonds", "FOND.SER ARCH    00000902: KEY=00000902"}},
+        {"a clone of S without T",
+         [&](const DocumentPtr& d) { return f.S->CreateClone_(d->GetRootBlock().Get(), withoutT); },
+         {"FOND.SER ARCH    00000002: KEY=2 A=s G[0]= G[0].M=m", "FOND.FILE ARCH    00000003: KEY=3"}},
+        {"a copy of S without T",
+         [&](const DocumentPtr& d) { return f.S->CreateCopy_(d->GetRootBlock().Get(), withoutT); },
+         {"FOND.SER ARCH    00000901: KEY=00000901 A=s G[0]= G[0].M=m",
+          "FOND.FILE ARCH    00000902: KEY=00000902"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.document->nextKey = 900;
+        const DocumentPtr target = NewPlainDocument();
+        EXPECT_EQ(Content(*c.reproduce(target)), c.content);
+    }
+}
+
+TEST(BlockClones, TheOutermostUpdateAnnouncesTheSubtreeOnce)
+{
+    const Fonds f;
+    for (const bool outer : {false, true}) {
+        SCOPED_TRACE(outer ? "inside an outer update" : "alone");
+        const DocumentPtr target = NewPlainDocument();
+        const BlockPtr P = target->GetRootBlock();
+        P->SetChildFieldValue(u"KEY", u"9");
+        Log messages;
+        Recorder recorder(messages);
+        target->RegisterReceiver_Messages(&recorder, true);
+        AddedEvents added(*target);
+        if (outer)
+            target->BeginUpdate();
+        f.S->CreateClone(P.Get(), Filter([](const DocNodePtrC& n) { return !IsFieldWithTag(n, u"T"); }));
+        std::vector<std::string> expected = {"B9 < B2",   "B2 < KEY", "B2 < A",
+                                             "B2 < G[0]", "B2 < B3",  "B3 < KEY"};
+        if (!outer)
+            expected.insert(expected.end(), {"B9 < B2", "B2 < B3"}); // the subtree, announced once at the end
+        EXPECT_EQ(added.Names(), expected);
+        if (outer) {
+            EXPECT_EQ(target->GetUpdateCount(), 1);
+            target->EndUpdate();
+        }
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "BLOCK_CHILD_ADDED"),
+                  0); // the update held them
+    }
+}
+
+TEST(FieldClones, UnderAGroupWithAFilterAndWithTheMessagesOfTheClonesBroadcasterDropped)
+{
+    const DocumentPtr source = NewPlainDocument();
+    const FieldPtr G = source->GetRootBlock()->GetChildField(u"G");
+    G->SetValue(u"g");
+    G->CreateChildField(u"M", String(u"m"));
+    G->CreateChildField(u"N", String(u"n"));
+
+    const DocumentPtr target = NewPlainDocument();
+    const BlockPtr P = target->GetRootBlock();
+    Log log;
+    Recorder recorder(log);
+    struct DuringTheMembers
+    {
+        Recorder* recorder;
+        FieldPtr clone;
+        void Added(Document*, const FieldPtr& parent, const DocNodePtr&)
+        {
+            if (!clone.IsNull())
+                return;
+            clone = parent;
+            clone->RegisterReceiver_Messages(recorder, true);
+            clone->SetValue(u"while the members arrive");
+        }
+    } during{&recorder, {}};
+    target->OnFieldChildAdded.Bind<DuringTheMembers, &DuringTheMembers::Added>(&during);
+    const DocNodePtr clone =
+        G->CreateClone(P.Get(), Filter([](const DocNodePtrC& n) { return !IsFieldWithTag(n, u"N"); }));
+    target->OnFieldChildAdded.Clear();
+    ASSERT_EQ(clone, DocNodePtr(during.clone));
+    EXPECT_EQ(Content(*P), std::vector<std::string>{"FOND : G[0]=while the members arrive G[0].M=m"});
+    EXPECT_EQ(log, Log()); // dropped, not delivered later
+    during.clone->SetValue(u"after");
+    EXPECT_EQ(log, Log{"FIELD_VALUE_CHANGED while the members arrive"});
+    EXPECT_EQ(clone->AsField_()->GetFieldDef(), G->GetFieldDef());
+}
+
+// ---- copies -------------------------------------------------------------------------------
+
+TEST(BlockCopies, IntoItsOwnDocumentANewKeyAndFreshStamps)
+{
+    const Fonds f;
+    const FixedClock clock(T2);
+    const BlockPtr copy = f.S->CreateCopy_(f.root.Get(), IDocumentContentFilterPtrC());
+    EXPECT_EQ(Text(f.S->GetKey().GetText()), "ARCH    00000002");
+    EXPECT_EQ(Content(*copy),
+              (std::vector<std::string>{
+                  "FOND.SER ARCH    00000901: KEY=00000901 A=s T[0]=t1 T[1]=t2 G[0]= G[0].M=m",
+                  "FOND.FILE ARCH    00000902: KEY=00000902"}));
+    EXPECT_EQ(Persistent(*copy)[0], Time(T2) + " maker " + Time(T2) + " maker [ maker " + Time(T2) + "-0 ]");
+    EXPECT_TRUE(copy->IsOwnershipHistoryEmpty());
+    EXPECT_EQ(f.root->GetLastChildBlock(), copy);
+}
+
+TEST(BlockReproductions, UnderTheSourceItselfTheSubtreeIsTakenAsItWasBefore)
+{
+    Fonds f;
+    const BlockPtr S = f.U; // a series without child blocks
+    S->SetChildFieldValue(u"A", u"u");
+    const BlockPtr copy = S->CreateCopy_(S.Get(), IDocumentContentFilterPtrC());
+    EXPECT_EQ(Content(*S), (std::vector<std::string>{"FOND.SER ARCH    00000004: KEY=4 A=u",
+                                                     "FOND.FILE ARCH    00000901: KEY=00000901 A=u"}));
+    const BlockPtr V = f.root->CreateChildBlock(CopyDef(u"FOND.SER"));
+    V->SetChildFieldValue(u"KEY", u"5");
+    const BlockPtr clone = V->CreateClone_(V.Get(), IDocumentContentFilterPtrC());
+    EXPECT_EQ(Content(*V), (std::vector<std::string>{"FOND.SER ARCH    00000005: KEY=5",
+                                                     "FOND.FILE ARCH    00000902: KEY=00000902"}));
+
+    // A root cloned into its own document, held by nobody else while the document is
+    // emptied for the clone.
+    Block* root = f.root.Get();
+    f.root.Reset();
+    f.S.Reset();
+    f.F.Reset();
+    f.U.Reset();
+    const std::vector<std::string> before = Content(*root);
+    const BlockPtr own = root->CreateClone(DocumentPtr(f.document), IDocumentContentFilterPtrC());
+    EXPECT_EQ(f.document->GetRootBlock(), own);
+    EXPECT_EQ(Content(*own), before);
+}
+
+TEST(BlockCopies, AKeyFieldHoldsAKeyOfTheSourcesDocument)
+{
+    const Fonds f;
+    const DocumentPtr target = NewPlainDocument(); // makes no keys of its own
+    const FieldPtr key = f.S->GetKeyField();
+    const DocNodePtr copy = key->CreateCopy(target->GetRootBlock().Get(), IDocumentContentFilterPtrC());
+    EXPECT_EQ(Text(copy->AsField_()->GetValue()), "00000901");
+    EXPECT_EQ(Text(target->GetRootBlock()->GetKey().GetText()), "ARCH    00000901");
+    EXPECT_EQ(Text(key->GetValue()), "2");
+}
+
+TEST(FieldCopies, IntoABlockByTagAndRepetition)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Block& target)> prepare;
+        std::function<FieldPtr(Block& source)> field;
+        std::string content;
+    } const cases[] = {
+        {"a repeated group fills an empty last repetition, dropping its members",
+         [](Block& t) {
+             t.CreateChildField(u"R", String(u"r0"));
+             t.CreateChildField(u"R", String())->CreateChildField(u"RM", String());
+         },
+         [](Block& s) {
+             const FieldPtr r = s.CreateChildField(u"R", String());
+             r->CreateChildField(u"RN", String(u"n"));
+             return r;
+         },
+         "FOND : R[0]=r0 R[1]= R[1].RN=n"},
+        {"an empty repeated field adds a repetition", [](Block& t) { t.CreateChildField(u"T", String()); },
+         [](Block& s) { return s.CreateChildField(u"T", String()); }, "FOND : T[0]= T[1]="},
+        {"a repeated field behind a filled last repetition",
+         [](Block& t) { t.CreateChildField(u"T", String(u"old")); },
+         [](Block& s) { return s.CreateChildField(u"T", String(u"new")); }, "FOND : T[0]=old T[1]=new"},
+        {"a field that is not repeated overwrites", [](Block& t) { t.SetChildFieldValue(u"A", u"old"); },
+         [](Block& s) { return s.CreateChildField(u"A", String(u"new")); }, "FOND : A=new"},
+        {"a group, repeated as every group is, behind a filled last repetition",
+         [](Block& t) { t.GetChildField(u"G")->CreateChildField(u"M", String(u"old")); },
+         [](Block& s) {
+             const FieldPtr g = s.GetChildField(u"G");
+             g->SetValue(u"g");
+             g->CreateChildField(u"M", String(u"new"));
+             return g;
+         },
+         "FOND : G[0]= G[0].M=old G[1]=g G[1].M=new"},
+        {"a member overwrites the group's member, into it",
+         [](Block& t) {
+             const FieldPtr g = t.GetChildField(u"G");
+             g->CreateChildField(u"M", String(u"old"));
+             g->CreateChildField(u"N", String(u"kept"));
+         },
+         [](Block& s) { return s.GetChildField(u"G")->CreateChildField(u"M", String(u"new")); },
+         "FOND : G[0]= G[0].M=new G[0].N=kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentPtr source = NewPlainDocument();
+        const DocumentPtr target = NewPlainDocument();
+        c.prepare(*target->GetRootBlock());
+        const FieldPtr field = c.field(*source->GetRootBlock());
+        // A member goes into the target's group, everything else into the block.
+        DocNode* parent = target->GetRootBlock().Get();
+        if (field->GetParentField_())
+            parent = target->GetRootBlock()->GetChildField(u"G").Get();
+        const DocNodePtr copy = field->CreateCopy(parent, IDocumentContentFilterPtrC());
+        EXPECT_EQ(Content(*target->GetRootBlock())[0], c.content);
+        EXPECT_TRUE(parent->ContainsChildNode(copy.Get()));
+    }
+}
+
+TEST(FieldCopies, IntoAnotherSegment)
+{
+    const Fonds f;
+    // Another key tag: the key value moves into the target's key field.
+    const DocumentPtr coded = NewPlainDocument(u"COD");
+    const BlockPtr target = coded->GetRootBlock();
+    const BlockPtr source = f.root->CreateChildBlock(CopyDef(u"FOND.SER"));
+    source->SetChildFieldValue(u"KEY", u"5");
+    source->SetChildFieldValue(u"A", u"a");
+    source->CreateChildField(u"T", String(u"t"));
+    target->CopyContentFromBlock(source.Get(), IDocumentContentFilterPtrC());
+    EXPECT_EQ(Content(*target), std::vector<std::string>{"COD CODED   00000901: CODE=00000901 A=a T[0]=t"});
+    EXPECT_EQ(target->GetChildField(u"T")->GetFieldDef()->GetSegment()->GetID(), String(u"CODED"));
+
+    // A group member the target's definition lacks is left out without asking the filter.
+    std::vector<std::string> asked;
+    const FieldPtr G = f.S->GetChildField(u"G");
+    G->CreateChildField(u"N", String(u"n"));
+    G->CreateCopy(target.Get(), Filter([&](const DocNodePtrC& n) {
+                      asked.push_back(Text(n->AsField_()->GetTagID()));
+                      return true;
+                  }));
+    EXPECT_EQ(asked, std::vector<std::string>{"M"});
+    EXPECT_EQ(Content(*target),
+              std::vector<std::string>{"COD CODED   00000901: CODE=00000901 A=a T[0]=t G[0]= G[0].M=m"});
+
+    // A repeated field into a segment without its tag.
+    const DocumentPtr other = NewPlainDocument(u"OTH");
+    EXPECT_EQ(KelmarTest::RaisedText([&] {
+                  f.S->GetChildField(u"T")->CreateCopy(other->GetRootBlock().Get(),
+                                                       IDocumentContentFilterPtrC());
+              }),
+              "Could not copy field with TagID='T' to block with BlockDef='OTH'");
+    EXPECT_EQ(other->GetRootBlock()->GetChildFieldCount(), 0);
+    EXPECT_EQ(other->GetUpdateCount(), 0);
+    // A field that is not repeated into a segment without its tag.
+    f.S->SetChildFieldValue(u"B", u"b");
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] {
+                  f.S->GetChildField(u"B")->CreateCopy(other->GetRootBlock().Get(),
+                                                       IDocumentContentFilterPtrC());
+              })),
+              "!pThisCopy.IsEmpty()");
+    EXPECT_EQ(other->GetRootBlock()->GetChildFieldCount(), 0);
+}
+
+// ---- generation copies --------------------------------------------------------------------
+
+TEST(GenerationCopies, ValuesByRuleKeysFreshEmptyFieldsDropped)
+{
+    struct Case
+    {
+        const char* name;
+        bool ruleSetOnly, keepEmpty;
+        std::vector<std::string> content;
+    } const cases[] = {
+        {"the definitions' rules too, empty fields dropped",
+         false,
+         false,
+         {"FOND.SER ARCH    00000901: KEY=00000901 A=rule B=second T[0]=t1 T[1]=t2",
+          "FOND.FILE ARCH    00000902: KEY=00000902"}},
+        {"the set's rules only, empty fields kept",
+         true,
+         true,
+         {"FOND.SER ARCH    00000901: KEY=00000901 A=rule B=b T[0]=t1 T[1]=t2 G[0]= G[0].M= G[0].N=",
+          "FOND.FILE ARCH    00000902: KEY=00000902"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fonds f;
+        f.S->SetChildFieldValue(u"B", u"b");
+        const FieldPtr G = f.S->GetChildField(u"G");
+        G->GetChildField(0)->SetValue(String()); // G: empty, with members M and N empty
+        G->CreateChildField(u"N", String());
+        ASSERT_TRUE(G->IsEmpty());
+        f.document->nextKey = 900;
+        const DocumentPtr target = NewPlainDocument();
+        f.S->CreateGenerationCopy(target->GetRootBlock().Get(), Rules({{u"KEY", u"999"}, {u"A", u"rule"}}),
+                                  c.ruleSetOnly, c.keepEmpty);
+        EXPECT_EQ(Content(*target->GetRootBlock()->GetChildBlock(0)), c.content);
+    }
+
+    // Into a new document: the root block even without children, and nothing answered.
+    const DocumentPtr source = NewPlainDocument(u"OTH");
+    const DocumentPtr target = NewPlainDocument();
+    source->GetRootBlock()->CreateGenerationCopy(target, Rules({}), false, false);
+    EXPECT_EQ(Content(*target->GetRootBlock()), std::vector<std::string>{"OTH :"});
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] {
+                  source->GetRootBlock()->CreateGenerationCopy(DocumentPtr(), Rules({}), false, false);
+              })),
+              "!pNewParent.IsEmpty()");
+}
+
+// ---- failures -----------------------------------------------------------------------------
+
+TEST(Reproductions, AFailureLeavesNoNewNodeClosesTheUpdateAndUnlocksTheClone)
+{
+    const Fonds f;
+    struct Case
+    {
+        const char* name;
+        std::function<void(Block& target)> reproduce;
+    } const cases[] = {
+        {"a block clone",
+         [&](Block& t) {
+             f.S->CreateClone(&t, FailingAt([](const DocNodePtrC& n) { return IsBlockWithKey(n, u"3"); }));
+         }},
+        {"a block copy",
+         [&](Block& t) {
+             f.S->CreateCopy(&t, FailingAt([](const DocNodePtrC& n) { return IsBlockWithKey(n, u"3"); }));
+         }},
+        {"a field clone",
+         [&](Block& t) {
+             f.S->GetChildField(u"G")->CreateClone(
+                 &t, FailingAt([](const DocNodePtrC& n) { return IsFieldWithTag(n, u"M"); }));
+         }},
+        {"a field copy",
+         [&](Block& t) {
+             f.S->GetChildField(u"G")->CreateCopy(
+                 &t, FailingAt([](const DocNodePtrC& n) { return IsFieldWithTag(n, u"M"); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentPtr target = NewPlainDocument();
+        const BlockPtr P = target->GetRootBlock();
+        P->SetChildFieldValue(u"KEY", u"9");
+        const std::vector<std::string> before = Content(*P);
+        const int blocks = target->GetBlockCount();
+        const int fields = target->GetFieldCount();
+        EXPECT_EQ(KelmarTest::RaisedText([&] { c.reproduce(*P); }), "refused here");
+        EXPECT_EQ(Content(*P), before);
+        EXPECT_EQ(target->GetBlockCount(), blocks);
+        EXPECT_EQ(target->GetFieldCount(), fields);
+        EXPECT_EQ(target->GetUpdateCount(), 0);
+    }
+}
+
+TEST(Reproductions, AFailedCloneOfAGroupLeavesItsBroadcasterUnlocked)
+{
+    const DocumentPtr source = NewPlainDocument();
+    const FieldPtr G = source->GetRootBlock()->GetChildField(u"G");
+    G->CreateChildField(u"M", String(u"m"));
+    G->CreateChildField(u"N", String(u"n"));
+    const DocumentPtr target = NewPlainDocument();
+    const BlockPtr P = target->GetRootBlock();
+    struct FirstParent
+    {
+        FieldPtr clone;
+        void Added(Document*, const FieldPtr& parent, const DocNodePtr&) { clone = parent; }
+    } first;
+    target->OnFieldChildAdded.Bind<FirstParent, &FirstParent::Added>(&first);
+    EXPECT_EQ(KelmarTest::RaisedText([&] {
+                  G->CreateClone(P.Get(),
+                                 FailingAt([](const DocNodePtrC& n) { return IsFieldWithTag(n, u"N"); }));
+              }),
+              "refused here");
+    target->OnFieldChildAdded.Clear();
+    ASSERT_FALSE(first.clone.IsNull());
+    EXPECT_TRUE(first.clone->GetDocument().IsNull());
+
+    // Back in the document, the clone's messages go out at once.
+    P->AddField(first.clone);
+    Log log;
+    Recorder recorder(log);
+    first.clone->RegisterReceiver_Messages(&recorder, true);
+    first.clone->SetValue(u"x");
+    EXPECT_EQ(log, Log{"FIELD_VALUE_CHANGED "});
+}
+
+TEST(Reproductions, AFailedCopyIntoANewStoredDocumentGivesTheRootsKeysBackFirst)
+{
+    for (const bool isNew : {true, false}) {
+        SCOPED_TRACE(isNew ? "a new document" : "a stored one");
+        const Fonds f;
+        const StoredDocumentPtr target(new StoredDocument);
+        target->isNew = isNew;
+        EXPECT_EQ(KelmarTest::RaisedText([&] {
+                      f.root->CreateCopy(DocumentPtr(target), FailingAt([](const DocNodePtrC& n) {
+                                             return IsBlockWithKey(n, u"4");
+                                         }));
+                  }),
+                  "refused here");
+        EXPECT_EQ(target->session->Generator().returned,
+                  isNew ? Log{"ARCH    00000901 and below, in"} : Log());
+        EXPECT_FALSE(target->HasRootBlock());
+        EXPECT_EQ(target->GetBlockCount(), 0);
+        EXPECT_EQ(target->GetUpdateCount(), 0);
+    }
+}
+
+} // namespace KelmarDocTest
