@@ -1,15 +1,13 @@
 // The fixture of the tests of stamps, copies, clones and input checks: the definition
 // set of tests/data/copies.xml (read in English, 0x409), a stored document that
 // stamps its blocks and makes keys as a session's document does, a library clock
-// that stands still, content filters, rule sets and users made of lambdas and lists.
+// that stands still, content filters and rule sets made of lambdas and lists.
 #pragma once
 
-#include "kelmardoc_TestSupport.h"
+#include "kelmardoc_SessionSupport.h"
 
 #include <kelmardoc_clock.h>
 #include <kelmardoc_interfaces.h>
-#include <kelmardoc_persistentdocument.h>
-#include <kelmardoc_session.h>
 
 #include <Holdwell_ComObj.h>
 #include <KelmarDef_GenerationRules.h>
@@ -82,116 +80,21 @@ private:
     KelmarDoc::CurrentDateTimeFunction m_Previous;
 };
 
-// Records the keys handed back, each with whether its block was still in a document.
-class RecordingKeyGenerator : public Holdwell::UnknownImplBase, public KelmarDoc::IKeyGenerator
-{
-public:
-    KelmarDef::BlockKey GenerateKey(const String&) override { return {}; }
-    void LockReturnKey(const KelmarDef::BlockKey&) override {}
-    void MarkKeyUsed(const KelmarDef::BlockKey&) override {}
-    void ReturnKey(const KelmarDef::BlockKey&) override {}
-    void ReturnBlockKeys(const Holdwell::AutoPtrC<KelmarDoc::Block>& block, bool includeDescendants) override
-    {
-        returned.push_back(Text(block->GetKey().GetText()) + (includeDescendants ? " and below" : "") +
-                           (block->GetDocument().IsNull() ? ", out" : ", in"));
-    }
-    void UnlockReturnKey(const KelmarDef::BlockKey&) override {}
-
-    std::vector<std::string> returned;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarDoc::IKeyGenerator>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
-class KeyGeneratorServices : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
-{
-public:
-    KeyGeneratorServices() : generator(new Holdwell::UnknownImplT<RecordingKeyGenerator>) {}
-
-    using vosk::IServiceEnvironment::GetService;
-    HRESULT GetService(REFIID iid, void** service) override
-    {
-        if (Holdwell::AnswerInterface<KelmarDoc::IKeyGenerator>(iid, generator.Get(), service))
-            return S_OK;
-        *service = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    Holdwell::CoPtr<Holdwell::UnknownImplT<RecordingKeyGenerator>> generator;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<vosk::IServiceEnvironment>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
-// A user who belongs to the listed groups.
-class GroupsUser : public Holdwell::UnknownImplBase, public KelmarDef::IUserInfoProvider
-{
-public:
-    vosk::IteratorT_<String> GetUserGroups() const override
-    {
-        return vosk::IteratorT_<String>(
-            Holdwell::RefPtr<vosk::IteratorT<String>>(new vosk::ArrayIteratorT<String>(&groups)));
-    }
-
-    vosk::ArrayT<String> groups;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarDef::IUserInfoProvider>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
-class CopySession : public KelmarDoc::Session, public Holdwell::RefObject
-{
-public:
-    CopySession() : services(new Holdwell::UnknownImplT<KeyGeneratorServices>) {}
-
-    Holdwell::CoPtr<vosk::IServiceEnvironment> GetServices() const override
-    {
-        return Holdwell::CoPtr<vosk::IServiceEnvironment>(services.Get(), true);
-    }
-    bool GetCheckTimeRanges() const override
-    {
-        if (onCheck)
-            onCheck();
-        return checkTimeRanges;
-    }
-    Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> GetUserInfoProvider() const override { return user; }
-
-    RecordingKeyGenerator& Generator() const { return *services->generator; }
-
-    Holdwell::CoPtr<Holdwell::UnknownImplT<KeyGeneratorServices>> services;
-    bool checkTimeRanges = false;
-    std::function<void()> onCheck;
-    Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> user;
-};
-
 // A session's document: it stamps every block it makes at the library's clock (by
 // "maker", owned by "maker") and makes keys 901, 902 ... of the definition's segment.
 class StoredDocument : public KelmarDoc::PersistentDocument
 {
 public:
-    StoredDocument() : PersistentDocument(false), session(new CopySession) {}
+    StoredDocument() : PersistentDocument(false), session(new TestSession) {}
 
     KelmarDoc::SessionPtr GetSession() override { return session; }
     KelmarDoc::SessionPtrC GetSession() const override { return session; }
     bool IsNew() const override { return isNew; }
+    void SetIsNew(bool value) override { isNew = value; }
+    bool LoadByKey(const DocumentDefPtrC&, const DocKey&, const Holdwell::RefDataPtr<StringArray>&) override
+    {
+        return false; // the store holds nothing
+    }
 
     BlockPtr CreateBlock(const BlockDefPtrC& blockDef, const KelmarDoc::DocNodeInsertSpec& place) override
     {
@@ -209,7 +112,7 @@ public:
         return KelmarDef::BlockKey(blockDef->GetSegmentID(), String().FromInt(++nextKey));
     }
 
-    Holdwell::AutoPtr<CopySession> session;
+    Holdwell::AutoPtr<TestSession> session;
     bool isNew = true;
     mutable int nextKey = 900;
 };

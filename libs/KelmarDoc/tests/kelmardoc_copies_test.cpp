@@ -587,8 +587,9 @@ TEST(Reproductions, AFailedCopyIntoANewStoredDocumentGivesTheRootsKeysBackFirst)
                                          }));
                   }),
                   "refused here");
-        EXPECT_EQ(target->session->Generator().returned,
-                  isNew ? Log{"ARCH    00000901 and below, in"} : Log());
+        const RecordingKeyGenerator& generator = target->session->Generator();
+        EXPECT_EQ(generator.returned, isNew ? Log{"ARCH    00000901 and below"} : Log());
+        EXPECT_EQ(generator.inDocument, isNew ? std::vector<bool>{true} : std::vector<bool>());
         EXPECT_FALSE(target->HasRootBlock());
         EXPECT_EQ(target->GetBlockCount(), 0);
         EXPECT_EQ(target->GetUpdateCount(), 0);

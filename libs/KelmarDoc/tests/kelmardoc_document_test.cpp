@@ -1,5 +1,4 @@
-#include "kelmardoc_MemoryStore.h"
-#include "kelmardoc_TestSupport.h"
+#include "kelmardoc_SessionSupport.h"
 
 #include <kelmardoc_interfaces.h>
 #include <kelmardoc_persistentdocument.h>
@@ -107,72 +106,6 @@ std::vector<std::string> Keys(std::initializer_list<int> numbers)
     std::sort(keys.begin(), keys.end());
     return keys;
 }
-
-// A key generator that records the blocks handed back, or refuses them.
-class KeyGenerator : public Holdwell::UnknownImplBase, public IKeyGenerator
-{
-public:
-    BlockKey GenerateKey(const String&) override { return {}; }
-    void LockReturnKey(const BlockKey&) override {}
-    void MarkKeyUsed(const BlockKey&) override {}
-    void ReturnKey(const BlockKey&) override {}
-    void ReturnBlockKeys(const Holdwell::AutoPtrC<Block>& block, bool includeDescendants) override
-    {
-        if (refuse)
-            Faulter::ThrowException(u"keys refused");
-        returned.push_back(Text(block->GetKey().GetText()) + (includeDescendants ? " and below" : ""));
-    }
-    void UnlockReturnKey(const BlockKey&) override {}
-
-    bool refuse = false;
-    std::vector<std::string> returned;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<IKeyGenerator>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
-class Services : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
-{
-public:
-    Services() : generator(new Holdwell::UnknownImplT<KeyGenerator>) {}
-
-    using vosk::IServiceEnvironment::GetService;
-    HRESULT GetService(REFIID iid, void** service) override
-    {
-        if (Holdwell::AnswerInterface<IKeyGenerator>(iid, generator.Get(), service))
-            return S_OK;
-        *service = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    Holdwell::CoPtr<Holdwell::UnknownImplT<KeyGenerator>> generator;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<vosk::IServiceEnvironment>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
-class TestSession : public MemorySession
-{
-public:
-    TestSession() : MemorySession({}), services(new Holdwell::UnknownImplT<Services>) {}
-    Holdwell::CoPtr<vosk::IServiceEnvironment> GetServices() const override
-    {
-        return Holdwell::CoPtr<vosk::IServiceEnvironment>(services.Get(), true);
-    }
-    Holdwell::CoPtr<Holdwell::UnknownImplT<Services>> services;
-};
 
 class StoredDocument : public PersistentDocument
 {
@@ -549,7 +482,7 @@ TEST(DocumentContent, ARemovedBlockIsAnnouncedAlsoWhenItsKeysCannotGoBack)
     const BlockPtr kept = AddBlock(root, u"FOND.SER", u"2");
     const BlockPtr series = AddBlock(root, u"FOND.SER", u"3");
     const BlockPtr locked = AddBlock(root, u"FOND.SER", u"4");
-    KeyGenerator& generator = *document->session->services->generator;
+    RecordingKeyGenerator& generator = document->session->Generator();
 
     kept->Detach();
     EXPECT_EQ(generator.returned, (std::vector<std::string>{"ARCH    00000002 and below"}));

@@ -14,14 +14,6 @@ std::string TimeRangeError(const char16_t* text)
     return KelmarTest::RaisedText([&] { KelmarLtm::TimeRange(String(text), 0x409).Validate(); });
 }
 
-Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> UserOf(std::initializer_list<const char16_t*> groups)
-{
-    const Holdwell::CoPtr<Holdwell::UnknownImplT<GroupsUser>> user(new Holdwell::UnknownImplT<GroupsUser>);
-    for (const char16_t* group : groups)
-        user->groups.Add(String(group));
-    return Holdwell::CoPtrC<KelmarDef::IUserInfoProvider>(user);
-}
-
 } // namespace
 
 TEST(FieldValidation, ATimeRangeIsCheckedWhereTheSessionAsksForIt)
@@ -44,7 +36,7 @@ TEST(FieldValidation, ATimeRangeIsCheckedWhereTheSessionAsksForIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const StoredDocumentPtr stored = NewStoredDocument();
-        stored->session->checkTimeRanges = c.checks;
+        stored->session->SetCheckTimeRanges(c.checks);
         const DocumentPtr document = c.stored ? DocumentPtr(stored) : NewPlainDocument();
         const BlockPtr root = document->GetRootBlock();
         root->SetChildFieldValue(u"KEY", u"1");
@@ -64,10 +56,10 @@ TEST(FieldValidation, ATimeRangeIsCheckedWhereTheSessionAsksForIt)
 TEST(FieldValidation, ACallFromInsideTheRunningValidationReturnsAtOnce)
 {
     const StoredDocumentPtr document = NewStoredDocument();
-    document->session->checkTimeRanges = true;
+    document->session->SetCheckTimeRanges(true);
     const FieldPtr date = document->GetRootBlock()->CreateChildField(u"DATE", String(u"not a date"));
     int nested = 0;
-    document->session->onCheck = [&] {
+    document->session->onDocumentService = [&] {
         ++nested;
         EXPECT_TRUE(date->IsValidating());
         date->Validate(); // returns at once: it neither raises here nor asks again
@@ -104,22 +96,23 @@ TEST(FieldEditing, RequiredEditableAndReadOnly)
 
     const FieldPtr key = root->GetKeyField();
     const FieldPtr E = root->CreateChildField(u"E", String(u"e"));
+    // The memory store's users: u1 in no group, u2 a reader, u3 an administrator.
     struct Case
     {
         const char* name;
         FieldPtr field;
-        Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> user;
+        const char16_t* user;
         bool editable;
     } const cases[] = {
-        {"the key field, its definition allowing", key, UserOf({u"Editors"}), false},
-        {"a field without rule", root->GetChildField(u"A"), {}, true},
-        {"editors only, for an editor", E, UserOf({u"Staff", u"Editors"}), true},
-        {"editors only, for someone else", E, UserOf({u"Staff"}), false},
-        {"editors only, for nobody", E, {}, false},
+        {"the key field, its definition allowing", key, u"u2", false},
+        {"a field without rule", root->GetChildField(u"A"), u"u1", true},
+        {"readers only, for a reader", E, u"u2", true},
+        {"readers only, for someone else", E, u"u3", false},
+        {"readers only, for a user in no group", E, u"u1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        document->session->user = c.user;
+        document->session->SetClientUser(c.user);
         EXPECT_EQ(c.field->IsEditingAllowed(), c.editable);
         EXPECT_EQ(c.field->IsReadOnly(), !c.editable);
     }
