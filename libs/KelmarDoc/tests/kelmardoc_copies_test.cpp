@@ -405,6 +405,30 @@ TEST(FieldCopies, IntoABlockByTagAndRepetition)
     }
 }
 
+TEST(FieldCopies, IntoFieldsOfABlockOutsideAnyDocument)
+{
+    // The target fields exist already: the copy fills them and has no document to
+    // announce the change to.
+    const DocumentPtr source = NewPlainDocument();
+    const BlockPtr from = source->GetRootBlock();
+    const FieldPtr A = from->CreateChildField(u"A", String(u"new"));
+    const FieldPtr T = from->CreateChildField(u"T", String(u"t"));
+    const FieldPtr M = from->GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
+
+    const DocumentPtr holder = NewPlainDocument();
+    const BlockPtr loose = holder->GetRootBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+    loose->SetChildFieldValue(u"A", u"old");
+    loose->CreateChildField(u"T", String());
+    loose->GetChildField(u"G")->CreateChildField(u"M", String(u"old"));
+    loose->Detach();
+    ASSERT_TRUE(loose->GetDocument().IsNull());
+
+    A->CreateCopy(loose.Get(), IDocumentContentFilterPtrC());
+    T->CreateCopy(loose.Get(), IDocumentContentFilterPtrC());
+    M->CreateCopy(loose->GetChildField(u"G").Get(), IDocumentContentFilterPtrC());
+    EXPECT_EQ(Content(*loose)[0], "FOND.SER : A=new T[0]=t G[0]= G[0].M=m");
+}
+
 TEST(FieldCopies, IntoAnotherSegment)
 {
     const Fonds f;

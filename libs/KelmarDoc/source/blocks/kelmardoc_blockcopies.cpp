@@ -150,7 +150,7 @@ DocNodePtr Block::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
         cloning.Begin(clone);
         try {
             FillClone(*clone, self, children, filter);
-            Private::AnnounceReproduction(*document, *parentBlock, DocNodePtr(clone));
+            Private::AnnounceReproduction(document, *parentBlock, DocNodePtr(clone));
         } catch (...) {
             clone->Detach();
             throw;

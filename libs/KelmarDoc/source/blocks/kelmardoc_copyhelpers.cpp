@@ -20,17 +20,19 @@ bool Admits(const IDocumentContentFilterPtrC& filter, const DocNodePtr& node)
     return filter.IsNull() || filter->CanCopyDocNode(DocNodePtrC(node));
 }
 
-void AnnounceReproduction(Document& document, DocNode& parent, const DocNodePtr& node)
+void AnnounceReproduction(Document* document, DocNode& parent, const DocNodePtr& node)
 {
-    if (document.GetUpdateCount() == 1) {
+    if (!document)
+        return;
+    if (document->GetUpdateCount() == 1) {
         if (Field* parentField = parent.AsField_()) {
-            document.RecursiveFieldChildAdded(parentField->Self(), node);
+            document->RecursiveFieldChildAdded(parentField->Self(), node);
         } else if (Block* parentBlock = parent.AsBlock_()) {
-            document.RecursiveBlockChildAdding(parentBlock->Self(), node);
-            document.RecursiveBlockChildAdded(parentBlock->Self(), node);
+            document->RecursiveBlockChildAdding(parentBlock->Self(), node);
+            document->RecursiveBlockChildAdded(parentBlock->Self(), node);
         }
     }
-    document.Changed(true);
+    document->Changed(true);
 }
 
 } // namespace Private

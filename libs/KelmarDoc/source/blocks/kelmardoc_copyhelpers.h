@@ -21,8 +21,9 @@ bool Admits(const IDocumentContentFilterPtrC& filter, const DocNodePtr& node);
 // document's outermost bracket it announces the new node with its subtree (under a
 // group field through RecursiveFieldChildAdded, under a block through
 // RecursiveBlockChildAdding, then RecursiveBlockChildAdded), so that a reproduced
-// subtree is announced once; then it reports the change.
-void AnnounceReproduction(Document& document, DocNode& parent, const DocNodePtr& node);
+// subtree is announced once; then it reports the change. A parent outside any
+// document (a copy into fields it holds already) has nobody to tell.
+void AnnounceReproduction(Document* document, DocNode& parent, const DocNodePtr& node);
 
 } // namespace Private
 } // namespace KelmarDoc

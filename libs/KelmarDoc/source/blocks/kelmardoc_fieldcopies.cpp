@@ -151,7 +151,7 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
             throw;
         }
         clone->m_MessageBroadcaster.CancelAndUnLock();
-        Private::AnnounceReproduction(*document, *parent, DocNodePtr(clone));
+        Private::AnnounceReproduction(document, *parent, DocNodePtr(clone));
     } catch (...) {
         clone->Detach();
         throw;
@@ -231,7 +231,7 @@ DocNodePtr Field::CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& 
             if (CanCreateCopy(target.Get(), child) && Private::Admits(filter, child))
                 child->CreateCopy(target.Get(), filter);
         }
-        Private::AnnounceReproduction(*document, *parent, DocNodePtr(target));
+        Private::AnnounceReproduction(document, *parent, DocNodePtr(target));
     } catch (...) {
         if (made)
             target->Detach();
