@@ -342,6 +342,25 @@ TEST(BlockCopies, AKeyFieldHoldsAKeyOfTheSourcesDocument)
     EXPECT_EQ(Text(copy->AsField_()->GetValue()), "00000901");
     EXPECT_EQ(Text(target->GetRootBlock()->GetKey().GetText()), "ARCH    00000901");
     EXPECT_EQ(Text(key->GetValue()), "2");
+
+    // Outside any document no fresh key can be made: the copy raises and makes nothing.
+    f.U->Detach();
+    ASSERT_FALSE(f.U->GetKeyField().IsNull());
+    const DocumentPtr other = NewPlainDocument();
+    for (const bool generation : {false, true}) {
+        SCOPED_TRACE(generation ? "a generation copy" : "a copy");
+        EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] {
+                      if (generation)
+                          f.U->GetKeyField()->CreateGenerationCopy(other->GetRootBlock().Get(), Rules({}),
+                                                                   false, true);
+                      else
+                          f.U->GetKeyField()->CreateCopy(other->GetRootBlock().Get(),
+                                                         IDocumentContentFilterPtrC());
+                  })),
+                  "!pDocument.IsEmpty()");
+        EXPECT_EQ(other->GetRootBlock()->GetChildFieldCount(), 0);
+        EXPECT_EQ(other->GetUpdateCount(), 0);
+    }
 }
 
 TEST(FieldCopies, IntoABlockByTagAndRepetition)

@@ -52,10 +52,13 @@ Block* RequireBlock(DocNode* parent)
 }
 
 // The value a copy of a key field holds in place of the source's: the code of a
-// fresh key that the field's own document makes for its block's definition.
+// fresh key that the field's own document makes for its block's definition. Outside
+// any document there is no key to be had.
 String FreshKeyCode(const Field& field)
 {
     const Holdwell::AutoPtrC<Document> document = field.GetDocument();
+    if (document.IsNull())
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
     return document->GenerateKey(field.GetBlock_()->GetBlockDef()).GetCode();
 }
 
