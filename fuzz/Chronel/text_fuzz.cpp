@@ -11,6 +11,7 @@
 #include <Chronel_DateTime.h>
 #include <Chronel_TextCursor.h>
 #include <Chronel_TimeSpan.h>
+#include <Chronel_XMLDateTime.h>
 
 #include <Faulter_Errors.h>
 #include <Streams_MemTypedStreams.h>
@@ -93,5 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wide.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(text[i]) |
                                              (static_cast<std::uint8_t>(text[i + 1]) << 8)));
     ReadAll(wide.data(), static_cast<int>(wide.size()), locale);
+    // The exchange reader: a failure leaves the empty date-time.
+    Chronel::DateTime exchanged;
+    if (Chronel::ParseXMLDateTime(Textura::LightStringT<char16_t>(wide.data(), static_cast<int>(wide.size())),
+                                  exchanged) != Chronel::DateTime::srOK &&
+        !exchanged.IsEmpty())
+        std::abort();
     return 0;
 }

@@ -1,0 +1,59 @@
+#include "Chronel_TestSupport.h"
+
+#include <Chronel_XMLDateTime.h>
+
+#include <gtest/gtest.h>
+
+using namespace Chronel;
+
+namespace {
+
+DateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
+{
+    DateTime t;
+    t.Combine(year, month, day, hour, minute, second, ms);
+    return t;
+}
+
+DateTime::StreamReadResult Parse(const std::u16string& text, DateTime& value)
+{
+    return ParseXMLDateTime(Textura::LightStringT<char16_t>(text.data(), static_cast<int>(text.size())),
+                            value);
+}
+
+} // namespace
+
+// A text written under another user's locale still reads; what none of the forms
+// reads leaves the empty date-time.
+TEST(XMLDateTime, TheFormsAreTriedInTurn)
+{
+    ChronelTest::PinnedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const struct Case
+    {
+        LCID user;
+        const char16_t* text;
+        DateTime::StreamReadResult result;
+        DateTime value;
+    } cases[] = {
+        {1033, u"3/5/2004 14:07:09:045", DateTime::srOK, At(2004, 3, 5, 14, 7, 9, 45)},
+        {1033, u"5. M\u00e4rz 2004 14:07", DateTime::srOK, At(2004, 3, 5, 14, 7)}, // German, read as 1031
+        {1031, u"05.03.2004 14:07:09", DateTime::srOK, At(2004, 3, 5, 14, 7, 9)},
+        {1033, u"2004-03-05T14:07:09.0456", DateTime::srOK, At(2004, 3, 5, 14, 7, 9, 45)},
+        {1031, u" 2004-03-05T14:07 ", DateTime::srOK, At(2004, 3, 5, 14, 7)},
+        {1031, u"2004-03-05T13:07:09Z", DateTime::srOK, At(2004, 3, 5, 14, 7, 9)},
+        {1033, u"2004-07-05T14:07:09-02:30", DateTime::srOK, At(2004, 7, 5, 18, 37, 9)},
+        {1033, u"2004-03-05T14:07:09+0100", DateTime::srOK, At(2004, 3, 5, 14, 7, 9)},
+        {1033, u"2004-03-05", DateTime::srOK, At(2004, 3, 5)},
+        {1033, u"2004-02-30T10:00", DateTime::srInvalidFormat, DateTime()},
+        {1033, u"2004-03-05T25:00", DateTime::srOK, At(2004, 3, 5)}, // the locale reads the date
+        {1031, u"x", DateTime::srIncompleteFormat, DateTime()},
+        {1031, u"", DateTime::srNoInput, DateTime()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        ChronelTest::PinnedLocale pinned(c.user);
+        DateTime value = At(2001, 1, 1);
+        EXPECT_EQ(c.result, Parse(c.text, value));
+        EXPECT_EQ(c.value, value);
+    }
+}
