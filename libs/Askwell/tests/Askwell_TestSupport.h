@@ -1,16 +1,20 @@
-// Helpers of the query model's tests: an XML writer into memory and libxml2's
-// reading of what it wrote.
+// Helpers of the query model's tests: XML writers into memory and libxml2's
+// reading of what they wrote.
 #pragma once
 
 #include <Askwell_QueryParam.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <markwell_xmlwritestream.h>
+#include <vosk_XMLWriteStream.h>
 
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -36,8 +40,17 @@ struct XmlDocument
     Markwell::XMLWriteStream xml;
 };
 
-// What libxml2's xmllint reads at `xpath` of `xml` (a string value, UTF-8).
-inline std::string ReadBack(const std::string& xml, const std::string& xpath)
+// The UTF-8 text that `write` writes through a vosk XML write stream.
+inline std::string Written(const std::function<void(const vosk::IXMLWriteStreamPtr&)>& write)
+{
+    const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    write(vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), 65001));
+    const Textura::StringT<char> text = memory->GetString();
+    return std::string(text.IsEmpty() ? "" : text.c_str(), text.Length());
+}
+
+// What xmllint prints for `arguments` on a file holding `xml`, errors included.
+inline std::string Xmllint(const std::string& xml, const std::string& arguments)
 {
     char path[] = "/tmp/askwell-xml-XXXXXX";
     const int fd = mkstemp(path);
@@ -45,7 +58,7 @@ inline std::string ReadBack(const std::string& xml, const std::string& xpath)
         return "<no file>";
     close(fd);
     std::ofstream(path, std::ios::binary) << xml;
-    const std::string command = "xmllint --xpath 'string(" + xpath + ")' " + path + " 2>&1";
+    const std::string command = "xmllint " + arguments + " " + path + " 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
@@ -58,6 +71,21 @@ inline std::string ReadBack(const std::string& xml, const std::string& xpath)
     if (!out.empty() && out.back() == '\n') // xmllint ends its output with a line end
         out.pop_back();
     return out;
+}
+
+// What libxml2's xmllint reads at `xpath` of `xml` (a string value, UTF-8).
+inline std::string ReadBack(const std::string& xml, const std::string& xpath)
+{
+    return Xmllint(xml, "--xpath 'string(" + xpath + ")'");
+}
+
+// Whether libxml2 finds `xml` well-formed, namespaces included (its complaint if not).
+inline ::testing::AssertionResult WellFormed(const std::string& xml)
+{
+    const std::string complaint = Xmllint(xml, "--noout");
+    if (complaint.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << complaint << "\n" << xml;
 }
 
 inline std::u16string Wide(const Textura::StringT<char16_t>& s)

@@ -1,0 +1,397 @@
+#include "Askwell_MoskXML.h"
+
+#include "Askwell_QueryParam.h"
+#include "Askwell_RequestXML.h"
+#include "Askwell_Sets.h"
+
+#include <Faulter_Errors.h>
+#include <Faulter_Exceptions.h>
+#include <Textura_Functions.h>
+#include <ZEPT_TextUtils.h>
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmlreader.h>
+#include <vosk_Stacks.h>
+
+#include <cstring>
+
+namespace Askwell {
+namespace MoskXML {
+
+namespace {
+
+const char kSource[] = "Askwell_MoskXML";
+
+constexpr char16_t kDynamicRequest[] = u"DynamicRequest";
+constexpr char16_t kDynamicRequestResults[] = u"DynamicRequestResults";
+constexpr char16_t kParams[] = u"Params";
+constexpr char16_t kProperty[] = u"Property";
+constexpr char16_t kString[] = u"String";
+constexpr char16_t kUnsupportedInterface[] = u"UnsupportedInterface";
+constexpr char16_t kName[] = u"Name";
+constexpr char16_t kType[] = u"Type";
+constexpr char16_t kValue[] = u"Value";
+constexpr char16_t kDataset[] = u"Dataset";
+constexpr char16_t kStringset[] = u"Stringset";
+constexpr char16_t kPropertyset[] = u"Propertyset";
+
+using Textura::LightStringT;
+using Text = Textura::StringT<char16_t>;
+using RequestXML::QueryValue;
+using RequestXML::ValueKind;
+
+// The type names of categories 0 to 5.
+const char16_t* const kScalarTypes[] = {u"Null", u"String", u"Integer", u"Float", u"Bool", u"DateTime"};
+
+// ---- writing -------------------------------------------------------------------------------
+
+void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProperties>& properties);
+
+void WriteRow(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProperties>& row,
+              const LightStringT<char16_t>& name)
+{
+    out.Open(kProperty, name);
+    out.Attribute(kType, kPropertyset);
+    if (row) // a row the set never filled is written empty
+        WriteProperties(out, row);
+    out.Close();
+}
+
+void WriteProperty(RequestXML::Writer& out, const Text& name, const QueryValue& value)
+{
+    const ValueKind kind(value);
+    if (kind.kind == ValueKind::kNull)
+        return;
+    const LightStringT<char16_t> property(name.c_str(), name.Length());
+    out.Open(kProperty, property);
+    out.Attribute(kName, property);
+    switch (kind.kind) {
+    case ValueKind::kScalar:
+        out.Attribute(kType, kScalarTypes[kind.category]);
+        out.Attribute(kValue, ValueText(value));
+        break;
+    case ValueKind::kBytes: {
+        ZEPT::ByteArray bytes;
+        ZEPT::Convert(bytes, value);
+        Text hex;
+        ZEPT::EncodeHex(bytes, hex);
+        out.Attribute(kType, u"ByteArray");
+        out.Attribute(kValue, hex);
+        break;
+    }
+    case ValueKind::kDataset:
+        out.Attribute(kType, kDataset);
+        for (; !kind.dataset->AtEnd(); kind.dataset->Next())
+            WriteRow(out, kind.dataset->Peek(), property);
+        break;
+    case ValueKind::kStringset:
+        out.Attribute(kType, kStringset);
+        for (; !kind.strings->AtEnd(); kind.strings->Next()) {
+            out.Open(kString, property);
+            out.Attribute(kValue, kind.strings->Peek());
+            out.Close();
+        }
+        break;
+    case ValueKind::kProperties:
+        out.Attribute(kType, kPropertyset);
+        WriteProperties(out, Holdwell::CoPtrC<ZEPT::IProperties>(kind.properties));
+        break;
+    case ValueKind::kInterface:
+        out.Attribute(kType, u"");
+        out.Open(kUnsupportedInterface, property);
+        out.Close();
+        break;
+    default:
+        out.Attribute(kType, u"");
+        out.Attribute(kValue, ValueText(value));
+        break;
+    }
+    out.Close();
+}
+
+void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProperties>& properties)
+{
+    for (ZEPT::Iterator_Pair_Prop it = properties->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+        const ZEPT::Pair_Prop& pair = it.c_At();
+        WriteProperty(out, pair.first, pair.second);
+    }
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+bool Is(const Markwell::XMLView& name, const char16_t* expected)
+{
+    const int n = Textura::StrLen(expected);
+    return name.Length() == n && std::memcmp(name.c_str(), expected, n * sizeof(char16_t)) == 0;
+}
+
+// ASCII letters ignoring case: the simple type names are identifiers.
+bool IsIC(const Markwell::XMLView& name, const char16_t* expected)
+{
+    const int n = Textura::StrLen(expected);
+    if (name.Length() != n)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        char16_t a = name.c_str()[i], b = expected[i];
+        a = a >= u'a' && a <= u'z' ? static_cast<char16_t>(a - 0x20) : a;
+        b = b >= u'a' && b <= u'z' ? static_cast<char16_t>(b - 0x20) : b;
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// A simple value from its type name and text; false for an unknown type name or a text
+// that does not read.
+bool ReadSimpleValue(const Markwell::XMLView& type, const Text& text, QueryValue& value)
+{
+    if (IsIC(type, u"Null")) {
+        value = QueryValue();
+        return true;
+    }
+    if (IsIC(type, u"String")) {
+        value = QueryValue(text);
+        return true;
+    }
+    if (IsIC(type, u"Integer"))
+        return RequestXML::ReadInteger(text, value);
+    if (IsIC(type, u"Float"))
+        return RequestXML::ReadFloat(text, value);
+    if (IsIC(type, u"Bool"))
+        return RequestXML::ReadBool(text, value);
+    if (IsIC(type, u"DateTime"))
+        return RequestXML::ReadDateTime(text, value);
+    if (IsIC(type, u"ByteArray")) {
+        ZEPT::ByteArray bytes;
+        try {
+            ZEPT::DecodeHex(LightStringT<char16_t>(text.c_str(), text.Length()), bytes);
+        } catch (const Faulter::InformativeException&) {
+            return false;
+        }
+        value = RequestXML::ByteArrayValue(bytes);
+        return true;
+    }
+    return false;
+}
+
+Text AttributeOf(const Markwell::XMLAttributesPtr& attributes, const char16_t* name)
+{
+    const int i = attributes->Find(name);
+    return i < 0 ? Text() : Text(attributes->GetValue(i));
+}
+
+} // namespace
+
+// The reading both readers share: a stack of the open elements of the format, each with
+// the container its children fill. Elements of other names are not pushed, so that
+// their end tags find another element open.
+class XMLReader_Base : public Markwell::XMLReader
+{
+public:
+    void DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&, const Markwell::XMLView& qName,
+                        Markwell::XMLAttributesPtr attributes) override
+    {
+        const bool first = !m_bStarted;
+        m_bStarted = true;
+        if (Is(qName, kProperty)) {
+            NotFirst(first, qName);
+            StartProperty(attributes);
+        } else if (Is(qName, kString)) {
+            NotFirst(first, qName);
+            if (m_Open.IsEmpty() || !Is(m_Open.Peek(0).name, kProperty))
+                Markwell::ErrParentElementExpected(qName, kProperty);
+            Holdwell::CoPtr<IEditStringset>(m_Open.Peek(0).strings)->Add(AttributeOf(attributes, kValue));
+            m_Open.Push(Open{kString});
+        } else {
+            StartOwnElement(first, qName, attributes);
+        }
+    }
+
+    void DoEndElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                      const Markwell::XMLView& qName) override
+    {
+        if (m_Open.IsEmpty())
+            Markwell::ErrElementNotOpen(qName);
+        if (!Is(qName, m_Open.Peek(0).name))
+            Markwell::ErrElementNotClosed(m_Open.Peek(0).name);
+        m_Open.Pop();
+    }
+
+protected:
+    // An open element and the container its `Property` children fill.
+    struct Open
+    {
+        const char16_t* name = nullptr;
+        Holdwell::CoPtr<ZEPT::IEditProperties> properties;
+        Holdwell::CoPtr<IEditDataset> rows;
+        Holdwell::CoPtr<IEditStringset> strings;
+    };
+
+    // The root and the elements only one of the readers knows.
+    virtual void StartOwnElement(bool first, const Markwell::XMLView& qName,
+                                 const Markwell::XMLAttributesPtr& attributes) = 0;
+    // The element below which the top-level properties stand.
+    virtual const char16_t* PropertiesParent() const = 0;
+
+    static void NotFirst(bool first, const Markwell::XMLView& qName)
+    {
+        if (first)
+            Markwell::ErrInvalidRootElement(qName);
+    }
+
+    vosk::StackT<Open> m_Open;
+
+private:
+    void StartProperty(const Markwell::XMLAttributesPtr& attributes)
+    {
+        if (m_Open.IsEmpty() ||
+            (!Is(m_Open.Peek(0).name, PropertiesParent()) && !Is(m_Open.Peek(0).name, kProperty)))
+            Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
+        const Text name = AttributeOf(attributes, kName);
+        const Text type = AttributeOf(attributes, kType);
+        if (type.IsEmpty())
+            Markwell::ErrAttributeMissing(kProperty, kType);
+        const Markwell::XMLView typeView(type.c_str(), type.Length());
+        Open open{kProperty};
+        QueryValue value;
+        if (Is(typeView, kDataset)) {
+            const Holdwell::CoPtr<IDataset> rows = CreateMemoryDataset();
+            open.rows = Holdwell::CoPtr<IEditDataset>(rows);
+            value = QueryValue(rows);
+        } else if (Is(typeView, kStringset)) {
+            const Holdwell::CoPtr<IStringset> strings = CreateMemoryStringset();
+            open.strings = Holdwell::CoPtr<IEditStringset>(strings);
+            value = QueryValue(strings);
+        } else if (Is(typeView, kPropertyset)) {
+            open.properties = ZEPT::CreateEditProperties();
+            value = RequestXML::PropertiesValue(open.properties);
+        } else {
+            const Text text = AttributeOf(attributes, kValue);
+            if (!ReadSimpleValue(typeView, text, value))
+                Markwell::ErrInvalidAttributeValue(kProperty, kValue, text);
+        }
+        const Open& parent = m_Open.Peek(0);
+        if (parent.rows) {
+            // A row must be a property set; a row of another kind would fail only when
+            // a reader of the data set met it, far from here.
+            if (!open.properties)
+                Markwell::ErrInvalidAttributeValue(kProperty, kType, type);
+            parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(open.properties));
+        } else if (parent.properties) {
+            parent.properties->SetProperty(name, value);
+        }
+        m_Open.Push(open);
+    }
+
+    bool m_bStarted = false;
+};
+
+class XMLReader_DynamicRequest : public XMLReader_Base
+{
+public:
+    explicit XMLReader_DynamicRequest(Holdwell::CoPtr<IDynamicRequest> request)
+        : m_pRequest(std::move(request))
+    {}
+
+protected:
+    void StartOwnElement(bool first, const Markwell::XMLView& qName,
+                         const Markwell::XMLAttributesPtr& attributes) override
+    {
+        if (Is(qName, kDynamicRequest)) {
+            if (!first)
+                Markwell::ErrMustBeRootElement(qName);
+            const Text name = AttributeOf(attributes, kName);
+            if (name.IsEmpty())
+                Markwell::ErrAttributeMissing(kDynamicRequest, kName);
+            m_pRequest->SetName(name);
+            m_Open.Push(Open{kDynamicRequest});
+        } else if (Is(qName, kParams)) {
+            NotFirst(first, qName);
+            if (m_Open.IsEmpty() || !Is(m_Open.Peek(0).name, kDynamicRequest))
+                Markwell::ErrParentElementExpected(qName, kDynamicRequest);
+            Open open{kParams};
+            open.properties = ZEPT::CreateEditProperties();
+            m_pRequest->SetParams(open.properties);
+            m_Open.Push(open);
+        }
+    }
+    const char16_t* PropertiesParent() const override { return kParams; }
+
+private:
+    Holdwell::CoPtr<IDynamicRequest> m_pRequest;
+};
+
+class XMLReader_DynamicRequestResults : public XMLReader_Base
+{
+public:
+    explicit XMLReader_DynamicRequestResults(Holdwell::CoPtr<ZEPT::IEditProperties> results)
+        : m_pResults(std::move(results))
+    {}
+
+protected:
+    void StartOwnElement(bool first, const Markwell::XMLView& qName,
+                         const Markwell::XMLAttributesPtr&) override
+    {
+        if (!Is(qName, kDynamicRequestResults))
+            return;
+        if (!first)
+            Markwell::ErrMustBeRootElement(qName);
+        Open open{kDynamicRequestResults};
+        open.properties = m_pResults;
+        m_Open.Push(open);
+    }
+    const char16_t* PropertiesParent() const override { return kDynamicRequestResults; }
+
+private:
+    Holdwell::CoPtr<ZEPT::IEditProperties> m_pResults;
+};
+
+void WriteDynamicRequestToXML(Holdwell::CoPtr<vosk::IXMLWriteStream> stream,
+                              Holdwell::CoPtrC<IDynamicRequest> request)
+{
+    RequestXML::Writer out(std::move(stream));
+    const Text name = request->GetName();
+    out.StartDocument();
+    out.Open(kDynamicRequest, name);
+    out.Attribute(kName, name);
+    if (const Holdwell::CoPtrC<ZEPT::IProperties> params = request->GetParams()) {
+        out.Open(kParams, name);
+        WriteProperties(out, params);
+        out.Close();
+    }
+    out.Close();
+}
+
+void WriteDynamicRequestResultsToXML(Holdwell::CoPtr<vosk::IXMLWriteStream> stream,
+                                     Holdwell::CoPtrC<IDynamicRequest> request)
+{
+    const Holdwell::CoPtrC<ZEPT::IProperties> results = request->GetResults();
+    if (!results)
+        return;
+    RequestXML::Writer out(std::move(stream));
+    out.StartDocument();
+    out.Open(kDynamicRequestResults, request->GetName());
+    WriteProperties(out, results);
+    out.Close();
+}
+
+void ReadDynamicRequestFromXML(Holdwell::CoPtr<IDynamicRequest> request,
+                               const Textura::LightStringT<char>& xml)
+{
+    if (!request)
+        Faulter::ThrowAssertException("!pRequest.IsEmpty()", kSource, __LINE__);
+    Holdwell::AutoObjectBase<XMLReader_DynamicRequest> reader(std::move(request));
+    reader.ReadFromString(xml);
+}
+
+void ReadDynamicRequestResultsFromXML(Holdwell::CoPtr<ZEPT::IEditProperties> results,
+                                      Holdwell::CoPtrC<IDynamicRequest>,
+                                      const Textura::LightStringT<char>& xml)
+{
+    if (!results)
+        Faulter::ThrowAssertException("!pResults.IsEmpty()", kSource, __LINE__);
+    Holdwell::AutoObjectBase<XMLReader_DynamicRequestResults> reader(std::move(results));
+    reader.ReadFromString(xml);
+}
+
+} // namespace MoskXML
+} // namespace Askwell

@@ -1,0 +1,155 @@
+#include "Askwell_RequestXML.h"
+
+#include "Askwell_QueryParam.h"
+
+#include <Chronel_XMLDateTime.h>
+#include <Faulter_Errors.h>
+#include <Textura_NumberText.h>
+
+#include <limits>
+
+namespace Askwell {
+namespace RequestXML {
+
+namespace {
+
+// The NameStartChar and NameChar ranges of XML 1.0 (fifth edition), without ":".
+bool IsNameStart(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c)
+{
+    return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+Textura::StringT<char16_t> Quoted(const Textura::LightStringT<char16_t>& name)
+{
+    return Textura::StringT<char16_t>(name).SQuote();
+}
+
+} // namespace
+
+ValueKind::ValueKind(const QueryValue& value)
+{
+    const ZEPT::IValue* held = value.GetValue().Get();
+    category = held ? held->GetCategory() : ZEPT::vcNone;
+    if (category == ZEPT::vcNone) {
+        kind = kNull;
+    } else if (category == ZEPT::vcInterface) {
+        if ((dataset = ValueInterface<IDataset>(value)))
+            kind = kDataset;
+        else if ((strings = ValueInterface<IStringset>(value)))
+            kind = kStringset;
+        else if ((properties = ValueInterface<ZEPT::IProperties>(value)))
+            kind = kProperties;
+        else
+            kind = kInterface;
+    } else if (held->IsBinary()) {
+        kind = kBytes;
+    } else if (category >= ZEPT::vcString && category <= ZEPT::vcDateTime) {
+        kind = kScalar;
+    } else {
+        kind = kOther;
+    }
+}
+
+void Writer::Open(const Textura::LightStringT<char16_t>& name,
+                  const Textura::LightStringT<char16_t>& property)
+{
+    if (m_nDepth >= kMaxDepth)
+        Faulter::ThrowException(u"The property %s is nested more than %d elements deep; an XML request "
+                                u"cannot carry it.",
+                                Quoted(property).c_str(), kMaxDepth);
+    m_pStream->OpenElement(name);
+    ++m_nDepth;
+}
+
+void Writer::OpenNamed(const Textura::LightStringT<char16_t>& name,
+                       const Textura::LightStringT<char16_t>& property)
+{
+    if (!IsXMLName(name))
+        Faulter::ThrowException(u"The name of %s is no XML element name; an XML request cannot carry it.",
+                                Quoted(property).c_str());
+    Open(name, property);
+}
+
+bool IsXMLName(const Textura::LightStringT<char16_t>& name)
+{
+    const char16_t* p = name.c_str();
+    const char16_t* end = p + name.Length();
+    if (p == end)
+        return false;
+    for (bool first = true; p < end; first = false) {
+        char32_t c = *p++;
+        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return false; // half a pair
+        if (!(first ? IsNameStart(c) : IsNameChar(c)))
+            return false;
+    }
+    return true;
+}
+
+bool ReadInteger(const Textura::StringT<char16_t>& text, QueryValue& value)
+{
+    Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
+    long long number = 0;
+    if (!reader._GetInt(number, 0))
+        return false;
+    if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+        value = QueryValue(static_cast<int>(number));
+    else
+        value = QueryValue(number);
+    return true;
+}
+
+bool ReadFloat(const Textura::StringT<char16_t>& text, QueryValue& value)
+{
+    Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
+    double number = 0;
+    if (!reader._GetFloat(number))
+        return false;
+    value = QueryValue(number);
+    return true;
+}
+
+bool ReadBool(const Textura::StringT<char16_t>& text, QueryValue& value)
+{
+    Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
+    bool truth = false;
+    if (!reader.GetBool(truth))
+        return false;
+    value = QueryValue(truth);
+    return true;
+}
+
+bool ReadDateTime(const Textura::StringT<char16_t>& text, QueryValue& value)
+{
+    Chronel::DateTime moment;
+    if (Chronel::ParseXMLDateTime(Textura::LightStringT<char16_t>(text.c_str(), text.Length()), moment) !=
+        Chronel::DateTime::srOK)
+        return false;
+    value = QueryValue(moment);
+    return true;
+}
+
+QueryValue PropertiesValue(const Holdwell::CoPtr<ZEPT::IEditProperties>& properties)
+{
+    return QueryValue(Holdwell::CoPtr<ZEPT::IProperties>(properties));
+}
+
+QueryValue ByteArrayValue(const ZEPT::ByteArray& bytes)
+{
+    return QueryValue(Holdwell::RefPtr<ZEPT::IValue>(new ZEPT::Value<ZEPT::ByteArray>(bytes)));
+}
+
+} // namespace RequestXML
+} // namespace Askwell

@@ -1,0 +1,98 @@
+// What the two XML encodings of dynamic requests share: the kinds of property values
+// they tell apart, the writer that keeps every written document readable, and the
+// readers of the value texts.
+#pragma once
+
+#include <Askwell_RequestInterfaces.h>
+#include <Chronel_DateTime.h>
+#include <ZEPT_Properties.h>
+#include <ZEPT_Value.h>
+#include <vosk_XMLWriteStream.h>
+
+namespace Askwell {
+namespace RequestXML {
+
+using QueryValue = ZEPT::Value<Holdwell::RefPtr<ZEPT::IValue>>;
+
+// What a property value is written as. The array flag wins over the category; an
+// interface is tried as a data set, a string set and a property set, in this order.
+struct ValueKind
+{
+    enum KindEnum
+    {
+        kNull,       // no value: left out or marked null
+        kScalar,     // category 1 to 5: `category` tells which
+        kBytes,      // the array flag
+        kDataset,    // `dataset`
+        kStringset,  // `strings`
+        kProperties, // `properties`
+        kInterface,  // an interface that is none of the three
+        kOther,      // any other category: written as its text
+    };
+
+    explicit ValueKind(const QueryValue& value);
+
+    KindEnum kind = kNull;
+    int category = ZEPT::vcNone;
+    Holdwell::CoPtr<IDataset> dataset;
+    Holdwell::CoPtr<IStringset> strings;
+    Holdwell::CoPtr<ZEPT::IProperties> properties;
+};
+
+// An XML write stream that refuses what no reader could read back: element names that
+// are no XML names (the SOAP encoding names elements after properties, whose names
+// may come from SQL columns such as "COUNT(*)") and documents deeper than the
+// platform's XML reader accepts (a property set may hold itself). Both raise before
+// anything of the element is written; the caller discards the unfinished text.
+class Writer
+{
+public:
+    static constexpr int kMaxDepth = 256;
+
+    explicit Writer(Holdwell::CoPtr<vosk::IXMLWriteStream> stream) : m_pStream(std::move(stream)) {}
+
+    void StartDocument() { m_pStream->StartDocument(); }
+    // `property` names the property the element stands for, in the error.
+    void Open(const Textura::LightStringT<char16_t>& name, const Textura::LightStringT<char16_t>& property);
+    // Checks `name` as an XML name (without prefix) first.
+    void OpenNamed(const Textura::LightStringT<char16_t>& name,
+                   const Textura::LightStringT<char16_t>& property);
+    void Attribute(const Textura::LightStringT<char16_t>& name, const Textura::LightStringT<char16_t>& value)
+    {
+        m_pStream->WriteAttribute(name, value);
+    }
+    void Text(const Textura::LightStringT<char16_t>& text) { m_pStream->WriteText(text); }
+    void Close()
+    {
+        m_pStream->CloseElement();
+        --m_nDepth;
+    }
+
+private:
+    Holdwell::CoPtr<vosk::IXMLWriteStream> m_pStream;
+    int m_nDepth = 0;
+};
+
+// An XML 1.0 name without a colon (NCName): what may stand as an element name that no
+// namespace declaration binds.
+bool IsXMLName(const Textura::LightStringT<char16_t>& name);
+
+// The value texts, read as the writers write them. Each returns false where the text
+// does not read, leaving `value` as it was.
+//
+// An integer from the start of the text (blanks, a minus sign and a radix prefix
+// allowed, what follows ignored): an int where it fits, else a 64-bit integer.
+bool ReadInteger(const Textura::StringT<char16_t>& text, QueryValue& value);
+bool ReadFloat(const Textura::StringT<char16_t>& text, QueryValue& value);
+bool ReadBool(const Textura::StringT<char16_t>& text, QueryValue& value);
+// The user's locale, then the German form and ISO 8601 (Chronel::ParseXMLDateTime),
+// so that machines with different locales agree.
+bool ReadDateTime(const Textura::StringT<char16_t>& text, QueryValue& value);
+
+// A property set as a value (of the read interface).
+QueryValue PropertiesValue(const Holdwell::CoPtr<ZEPT::IEditProperties>& properties);
+// A byte-array value, also for no bytes.
+QueryValue ByteArrayValue(const ZEPT::ByteArray& bytes);
+
+} // namespace RequestXML
+} // namespace Askwell

@@ -1,0 +1,289 @@
+#include <Askwell_MoskXML.h>
+#include <Askwell_QueryParam.h>
+#include <Askwell_Sets.h>
+
+#include "Askwell_TestSupport.h"
+
+#include <Chronel_DateTime.h>
+#include <Lexmoor_Reader.h>
+
+#include <kelmar/testing/FakeRequestService.h>
+#include <kelmar/testing/PinnedLocale.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace AskwellTest;
+using Askwell::IDataset;
+using Askwell::IDynamicRequest;
+using Askwell::IStringset;
+using Askwell::QueryValue;
+using Request = Holdwell::CoPtr<IDynamicRequest>;
+using Props = ZEPT::IEditPropertiesPtr;
+
+Request NewRequest(const char16_t* name)
+{
+    static const auto service = KelmarTest::FakeRequestService::Create();
+    const Request request = service->CreateRequest();
+    request->SetName(name);
+    return request;
+}
+
+// A request whose results are `results`.
+Request Answered(const char16_t* name, const Props& results)
+{
+    const auto service = KelmarTest::FakeRequestService::Create();
+    service->SetResults(u"", name, results);
+    const Request request = service->CreateRequest();
+    request->SetName(name);
+    request->Execute();
+    return request;
+}
+
+Holdwell::CoPtr<IDataset> Rows(int count)
+{
+    const Holdwell::CoPtr<IDataset> rows = Askwell::CreateMemoryDataset();
+    for (int i = 0; i < count; ++i) {
+        const Props row = ZEPT::CreateEditProperties();
+        row->SetProperty(u"ID", i + 1);
+        row->SetProperty(u"Title", ZEPT::StringW(u"Row"));
+        Holdwell::CoPtr<Askwell::IEditDataset>(rows)->Add(Holdwell::CoPtrC<ZEPT::IProperties>(row));
+    }
+    return rows;
+}
+
+std::string WrittenRequest(const Request& request)
+{
+    return Written([&](const vosk::IXMLWriteStreamPtr& stream) {
+        Askwell::MoskXML::WriteDynamicRequestToXML(stream, Holdwell::CoPtrC<IDynamicRequest>(request));
+    });
+}
+
+std::string WrittenResults(const Request& request)
+{
+    return Written([&](const vosk::IXMLWriteStreamPtr& stream) {
+        Askwell::MoskXML::WriteDynamicRequestResultsToXML(stream, Holdwell::CoPtrC<IDynamicRequest>(request));
+    });
+}
+
+Textura::LightStringT<char> View(const std::string& xml)
+{
+    return Textura::LightStringT<char>(xml.data(), static_cast<int>(xml.size()));
+}
+
+Request ReadRequest(const std::string& xml)
+{
+    const Request read = NewRequest(u"");
+    Askwell::MoskXML::ReadDynamicRequestFromXML(read, View(xml));
+    return read;
+}
+
+Props ReadResults(const std::string& xml)
+{
+    const Props results = ZEPT::CreateEditProperties();
+    Askwell::MoskXML::ReadDynamicRequestResultsFromXML(results, Holdwell::CoPtrC<IDynamicRequest>(),
+                                                       View(xml));
+    return results;
+}
+
+std::string Text(const QueryValue& value)
+{
+    return KelmarTest::Narrow(Textura::StringT<char>(Askwell::ValueText(value)));
+}
+
+TEST(MoskXML, RequestsAndResultsRoundTrip)
+{
+    KelmarTest::PinnedLocale locale(1031);
+    ZEPT::ByteArray bytes75;
+    for (int i = 0; i < 75; ++i)
+        bytes75.Add(static_cast<unsigned char>(i));
+    std::string hex;
+    for (int i = 0; i < 75; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", i);
+        hex += pair;
+        if (i == 69)
+            hex += "&#13;&#10;";
+    }
+    const Holdwell::CoPtr<IStringset> strings = Askwell::CreateMemoryStringset();
+    Holdwell::CoPtr<Askwell::IEditStringset>(strings)->Add(u"a<b");
+    Holdwell::CoPtr<Askwell::IEditStringset>(strings)->Add(u"");
+    const Holdwell::CoPtr<IDataset> rows = Rows(2);
+    Chronel::DateTime moment;
+    moment.Combine(2004, 3, 5, 14, 7, 9, 0);
+    const Props nested = ZEPT::CreateEditProperties();
+    nested->SetProperty(u"Inner", true);
+
+    const struct Case
+    {
+        const char* what;
+        std::function<Request()> make;
+        std::string written; // a part of the request document
+        int times;           // how often it occurs
+        std::function<void(const Request&)> check;
+    } cases[] = {
+        {"no parameter set", [] { return NewRequest(u"GetKeys"); }, "<Params", 0,
+         [](const Request& read) {
+             EXPECT_EQ(u"GetKeys", Wide(read->GetName()));
+             EXPECT_FALSE(read->GetParams());
+         }},
+        {"an empty parameter set",
+         [] {
+             const Request r = NewRequest(u"Q");
+             r->SetParams(ZEPT::CreateEditProperties());
+             return r;
+         },
+         "<Params/>", 1, [](const Request& read) { EXPECT_EQ(0, read->GetParams()->PropertyCount()); }},
+        {"a null parameter",
+         [] {
+             const Request r = NewRequest(u"Q");
+             r->SetParam(u"N", QueryValue());
+             return r;
+         },
+         "Name=\"N\"", 0, [](const Request& read) { EXPECT_FALSE(read->ContainsParam(u"N")); }},
+        {"a data set of two rows",
+         [&] {
+             const Request r = NewRequest(u"Q");
+             r->SetParam(u"Rows", QueryValue(rows));
+             return r;
+         },
+         "<Property Type=\"Propertyset\">", 2,
+         [&](const Request& read) {
+             EXPECT_TRUE(rows->AtEnd()); // consumed by the writer
+             const auto back = Askwell::ValueInterface<IDataset>(read->GetParam(u"Rows"));
+             ASSERT_TRUE(back);
+             EXPECT_EQ(2, back->GetCount());
+             back->Next();
+             EXPECT_EQ(2, ZEPT::GetIntProperty(back->Peek(), u"ID", 0));
+             EXPECT_EQ(u"Row", Wide(ZEPT::GetStringProperty(back->Peek(), u"Title", u"")));
+         }},
+        {"75 bytes",
+         [&] {
+             const Request r = NewRequest(u"Q");
+             r->SetParam(u"B", QueryValue(bytes75));
+             return r;
+         },
+         "Type=\"ByteArray\" Value=\"" + hex + "\"", 1,
+         [&](const Request& read) {
+             ZEPT::ByteArray back;
+             ZEPT::Convert(back, read->GetParam(u"B"));
+             ASSERT_EQ(75, back.Count());
+             for (int i = 0; i < 75; ++i)
+                 EXPECT_EQ(i, back[i]);
+         }},
+        {"a string set",
+         [&] {
+             const Request r = NewRequest(u"Q");
+             r->SetParam(u"S", QueryValue(strings));
+             return r;
+         },
+         "<String Value=\"a&lt;b\"/>", 1,
+         [&](const Request& read) {
+             EXPECT_TRUE(strings->AtEnd());
+             const auto back = Askwell::ValueInterface<IStringset>(read->GetParam(u"S"));
+             ASSERT_TRUE(back);
+             EXPECT_EQ(2, back->GetCount());
+             EXPECT_EQ(u"a<b", Wide(back->Peek()));
+         }},
+        {"scalars and a nested set",
+         [&] {
+             const Request r = NewRequest(u"Q");
+             r->SetParam(u"S", ZEPT::StringW(u" two  words "));
+             r->SetParam(u"I", -12);
+             r->SetParam(u"L", 5000000000LL);
+             r->SetParam(u"F", 2.5);
+             r->SetParam(u"D", moment);
+             r->SetParam(u"P", QueryValue(Holdwell::CoPtr<ZEPT::IProperties>(nested)));
+             return r;
+         },
+         "<Property Name=\"D\" Type=\"DateTime\" Value=\"05.03.2004 14:07:09\"/>", 1,
+         [&](const Request& read) {
+             EXPECT_EQ(" two  words ", Text(read->GetParam(u"S")));
+             EXPECT_EQ(-12, ZEPT::GetIntProperty(read->GetParams(), u"I", 0));
+             EXPECT_EQ("5000000000", Text(read->GetParam(u"L")));
+             EXPECT_EQ("2.500000", Text(read->GetParam(u"F")));
+             EXPECT_EQ(moment, ZEPT::GetDateTimeProperty(read->GetParams(), u"D", Chronel::DateTime()));
+             const auto inner = Askwell::ValueInterface<ZEPT::IProperties>(read->GetParam(u"P"));
+             ASSERT_TRUE(inner);
+             EXPECT_TRUE(ZEPT::GetBoolProperty(inner, u"Inner", false));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = WrittenRequest(c.make());
+        EXPECT_TRUE(WellFormed(xml));
+        int times = 0;
+        for (std::size_t at = xml.find(c.written); at != std::string::npos; at = xml.find(c.written, at + 1))
+            ++times;
+        EXPECT_EQ(c.times, times) << xml;
+        c.check(ReadRequest(xml));
+    }
+
+    // Results: none are written as nothing at all; others read into the caller's set.
+    EXPECT_EQ("", WrittenResults(NewRequest(u"Q")));
+    const Props results = ZEPT::CreateEditProperties();
+    results->SetProperty(u"Result", QueryValue(Rows(3)));
+    const std::string xml = WrittenResults(Answered(u"Q", results));
+    EXPECT_TRUE(WellFormed(xml));
+    EXPECT_EQ(
+        3, Askwell::ValueInterface<IDataset>(ReadResults(xml)->PropertiesBegin().c_At().second)->GetCount());
+}
+
+// Simple type names ignore case; everything else is exact.
+TEST(MoskXML, ReadingChecksTheStructure)
+{
+    const std::string head = "<DynamicRequest Name='Q'><Params>";
+    const std::string tail = "</Params></DynamicRequest>";
+    EXPECT_EQ(12,
+              ZEPT::GetIntProperty(
+                  ReadRequest(head + "<Property Name='I' Type='integer' Value=' 12x'/>" + tail)->GetParams(),
+                  u"I", 0));
+    const struct Case
+    {
+        std::string xml;
+        const char* error;
+    } cases[] = {
+        {head + "<Property Name='D' Type='dataset'/>" + tail,
+         "Attribute 'Value' of element 'Property' may not have value ''."},
+        {head + "<Property Name='I' Type='Integer' Value='x12'/>" + tail,
+         "Attribute 'Value' of element 'Property' may not have value 'x12'."},
+        {head + "<Property Name='B' Type='ByteArray' Value='0G'/>" + tail,
+         "Attribute 'Value' of element 'Property' may not have value '0G'."},
+        {head + "<property Name='I' Type='Integer' Value='1'/>" + tail,
+         "Missing closing tag for element 'Params'."},
+        {"<DynamicRequest><Params/></DynamicRequest>",
+         "Missing attribute 'Name' for element 'DynamicRequest'."},
+        {head + "<Property Name='I' Value='1'/>" + tail, "Missing attribute 'Type' for element 'Property'."},
+        {head + "<Property Name='R' Type='Dataset'><Property Type='String' Value='x'/></Property>" + tail,
+         "Attribute 'Type' of element 'Property' may not have value 'String'."},
+        {"<Params/>", "Element 'Params' is not valid as root element."},
+        {"<DynamicRequest Name='Q'><Property Type='String'/></DynamicRequest>",
+         "'Property' element must have parent element of type 'Params' or 'Property'."},
+        {"<X><DynamicRequest Name='Q'/></X>", "Element 'DynamicRequest' must be a root element."},
+        {head + "<String Value='s'/>" + tail,
+         "'String' element must have parent element of type 'Property'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(c.error, RaisedText([&] { ReadRequest(c.xml); }));
+    }
+    // The reader's error names the place.
+    const auto info =
+        KelmarTest::Raised([&] { ReadRequest("<DynamicRequest Name='Q'>\n  <Params>\n  <X/>"); });
+    const auto* reader = dynamic_cast<const Lexmoor::ReaderExceptionInfo*>(info.Get());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(3, reader->GetLine());
+    EXPECT_EQ("!pRequest.IsEmpty()", AssertedCondition(RaisedText([] {
+                  Askwell::MoskXML::ReadDynamicRequestFromXML(Request(), View("<a/>"));
+              })));
+    EXPECT_EQ("!pResults.IsEmpty()", AssertedCondition(RaisedText([] {
+                  Askwell::MoskXML::ReadDynamicRequestResultsFromXML(
+                      Props(), Holdwell::CoPtrC<IDynamicRequest>(), View("<a/>"));
+              })));
+}
+
+} // namespace
