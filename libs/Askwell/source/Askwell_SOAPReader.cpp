@@ -1,0 +1,406 @@
+#include "Askwell_SOAP.h"
+
+#include "Askwell_QueryParam.h"
+#include "Askwell_RequestXML.h"
+#include "Askwell_SOAPNames.h"
+#include "Askwell_Sets.h"
+
+#include <Faulter_Errors.h>
+#include <Holdwell_RefObject.h>
+#include <Squeezel_Mime64Coder.h>
+#include <Textura_Functions.h>
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmlreader.h>
+#include <vosk_Stacks.h>
+
+#include <cstring>
+
+namespace Askwell {
+namespace SOAP {
+
+// The value of an element whose kind is not settled before its end: a typed simple
+// value, or an element without type that becomes a string, or a property set once a
+// child arrives. The reader recognises it among the values by its interface.
+class SimpleTypeNode : public Holdwell::UnknownImplBase
+{
+public:
+    explicit SimpleTypeNode(const Textura::StringT<char16_t>& type) : m_Type(type) {}
+
+    Textura::StringT<char16_t> m_Type; // "xsi:type"; empty for an element without type
+    Textura::StringT<char16_t> m_Text; // the character data so far
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+    void Destroy_() override { delete this; }
+};
+
+} // namespace SOAP
+} // namespace Askwell
+
+PLATFORM_DEFINE_UUID(Askwell::SOAP::SimpleTypeNode, 0x5C0A9E41, 0x7B3D, 0x4F12, 0x9A, 0x6E, 0x2D, 0x81, 0xC4,
+                     0x3B, 0x07, 0xF5);
+
+namespace Askwell {
+namespace SOAP {
+
+HRESULT SimpleTypeNode::QueryInterface_(REFIID iid, void** object)
+{
+    if (iid == uuidT<SimpleTypeNode>::uuid()) {
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+namespace {
+
+const char kSource[] = "Askwell_SOAPReader";
+
+using Markwell::XMLView;
+using RequestXML::QueryValue;
+using Text = Textura::StringT<char16_t>;
+
+constexpr char16_t kProperties[] = u"{Properties}";
+constexpr char16_t kStringset[] = u"{Stringset}";
+
+bool Is(const XMLView& a, const char16_t* b)
+{
+    const int n = Textura::StrLen(b);
+    return a.Length() == n && std::memcmp(a.c_str(), b, n * sizeof(char16_t)) == 0;
+}
+
+bool Is(const XMLView& a, const Text& b)
+{
+    return a.Length() == b.Length() && std::memcmp(a.c_str(), b.c_str(), b.Length() * sizeof(char16_t)) == 0;
+}
+
+bool StartsWith(const XMLView& a, const char16_t* prefix)
+{
+    const int n = Textura::StrLen(prefix);
+    return a.Length() >= n && std::memcmp(a.c_str(), prefix, n * sizeof(char16_t)) == 0;
+}
+
+bool InEnvelopeNamespace(const XMLView& uri)
+{
+    return Textura::ContainsIC(uri.c_str(), uri.Length(), u"soap-envelope", 13);
+}
+
+// "xmlns", a default namespace declaration.
+bool IsDefaultNamespace(const XMLView& name)
+{
+    return Is(name, u"xmlns");
+}
+
+// The typed value of a simple element's text.
+QueryValue FinalValue(const SimpleTypeNode& node)
+{
+    const XMLView type(node.m_Type.c_str(), node.m_Type.Length());
+    QueryValue value;
+    if (type.Length() == 0 || Is(type, kXsdString))
+        return QueryValue(node.m_Text);
+    if (Is(type, kXsdInt)) {
+        if (!RequestXML::ReadInteger(node.m_Text, value))
+            value = QueryValue(0);
+    } else if (Is(type, kXsdDouble)) {
+        if (!RequestXML::ReadFloat(node.m_Text, value))
+            value = QueryValue(0.0);
+    } else if (Is(type, kXsdBoolean)) {
+        if (!RequestXML::ReadBool(node.m_Text, value))
+            value = QueryValue(false);
+    } else if (Is(type, kXsdDateTime)) {
+        if (!RequestXML::ReadDateTime(node.m_Text, value))
+            value = QueryValue(Chronel::DateTime());
+    } else if (Is(type, kXsdBase64)) {
+        Textura::StringT<char> narrow;
+        narrow.CopyCP(0, node.m_Text.c_str(), node.m_Text.Length());
+        Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
+        if (coder.Decode(narrow) != 1) // no prefix: no bytes
+            narrow = Textura::StringT<char>();
+        ZEPT::ByteArray bytes;
+        for (int i = 0; i < narrow.Length(); ++i)
+            bytes.Add(static_cast<unsigned char>(narrow.c_str()[i]));
+        value = RequestXML::ByteArrayValue(bytes);
+    } else {
+        Faulter::ThrowException(u"Unexpected value type: %s", node.m_Type.SQuote().c_str());
+    }
+    return value;
+}
+
+} // namespace
+
+// The reading of both documents: a token per open element with the value built for it.
+class XMLReaderBase : public Markwell::XMLReader
+{
+public:
+    explicit XMLReaderBase(Holdwell::CoPtr<ZEPT::IEditProperties> properties)
+        : m_pProperties(std::move(properties))
+    {}
+
+    void DoCharacters(const XMLView& text) override
+    {
+        if (Textura::ContainsOnlySpaces(text.c_str(), text.Length()))
+            return;
+        if (m_Tokens.IsEmpty() || !m_Tokens.Peek(0).node)
+            Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
+        m_Tokens.Peek(0).node->m_Text += Text(text);
+    }
+
+    void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
+                        Markwell::XMLAttributesPtr attributes) override
+    {
+        if (InEnvelopeNamespace(uri)) {
+            StartEnvelopeElement(uri, localName, qName, *attributes);
+            return;
+        }
+        if (m_Tokens.IsEmpty())
+            Markwell::ErrInvalidRootElement(qName);
+        if (Is(m_Tokens.Peek(0).name, m_EnvelopePrefix + u":Body")) {
+            DoStartBodyElement(localName, qName, *attributes);
+            return;
+        }
+        StartValueElement(qName, *attributes);
+    }
+
+    void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override
+    {
+        if (m_Tokens.IsEmpty())
+            Markwell::ErrElementNotOpen(qName);
+        if (!Is(qName, m_Tokens.Peek(0).name))
+            Markwell::ErrElementNotClosed(m_Tokens.Peek(0).name);
+        const Token token = m_Tokens.Pop();
+        if (InEnvelopeNamespace(uri))
+            return;
+        if (m_Tokens.IsEmpty())
+            return;
+        Token& parent = m_Tokens.Peek(0);
+        if (Is(parent.name, m_EnvelopePrefix + u":Body")) {
+            DoEndBodyElement();
+            return;
+        }
+        QueryValue value;
+        if (token.node)
+            value = FinalValue(*token.node);
+        else if (token.properties)
+            value = RequestXML::PropertiesValue(token.properties);
+        else if (token.rows)
+            value = QueryValue(token.rowSet);
+        else if (token.strings)
+            value = QueryValue(token.stringSet);
+        if (parent.properties)
+            parent.properties->SetProperty(Text(localName), value);
+        else if (parent.rows)
+            parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(token.properties));
+        else if (parent.strings)
+            parent.strings->Add(ValueText(value));
+    }
+
+protected:
+    // One open element and the value being built for it; at most one of the value's
+    // forms is set, none for the envelope, the body and null elements.
+    struct Token
+    {
+        Text name;
+        Holdwell::CoPtr<SimpleTypeNode> node;
+        Holdwell::CoPtr<ZEPT::IEditProperties> properties;
+        Holdwell::CoPtr<IDataset> rowSet;
+        Holdwell::CoPtr<IEditDataset> rows;
+        Holdwell::CoPtr<IStringset> stringSet;
+        Holdwell::CoPtr<IEditStringset> strings;
+    };
+
+    virtual void DoEndBodyElement() {}
+    virtual void DoStartBodyElement(const XMLView& localName, const XMLView& qName,
+                                    const Markwell::XMLElementAttributes& attributes) = 0;
+
+    void PushProperties(const XMLView& qName, Holdwell::CoPtr<ZEPT::IEditProperties> properties)
+    {
+        Token token;
+        token.name = Text(qName);
+        token.properties = std::move(properties);
+        m_Tokens.Push(token);
+    }
+
+    Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
+
+private:
+    void StartEnvelopeElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
+                              const Markwell::XMLElementAttributes& attributes)
+    {
+        if (Is(localName, u"Envelope")) {
+            if (!m_Tokens.IsEmpty())
+                Markwell::ErrMustBeRootElement(qName);
+            m_Tokens.Push(Token{Text(qName)});
+            for (int i = 0; i < attributes.Count(); ++i) {
+                XMLView name, value;
+                attributes.Get(i, name, value);
+                if (StartsWith(name, u"xmlns:") && Is(value, Text(uri)))
+                    m_EnvelopePrefix = Text(XMLView(name.c_str() + 6, name.Length() - 6));
+            }
+        } else if (Is(qName, m_EnvelopePrefix + u":Body")) {
+            if (m_Tokens.IsEmpty())
+                Markwell::ErrInvalidRootElement(qName);
+            const Text envelope = m_EnvelopePrefix + u":Envelope";
+            if (!Is(m_Tokens.Peek(0).name, envelope))
+                Markwell::ErrParentElementExpected(qName, envelope);
+            m_Tokens.Push(Token{Text(qName)});
+        } else {
+            Markwell::ErrUnrecognizedElement(qName);
+        }
+    }
+
+    // An element without type whose parent receives a child is a property set; the
+    // text it collected is dropped.
+    Token& MakeParentProperties()
+    {
+        Token& parent = m_Tokens.Peek(0);
+        if (parent.node && parent.node->m_Type.IsEmpty()) {
+            parent.node = Holdwell::CoPtr<SimpleTypeNode>();
+            parent.properties = ZEPT::CreateEditProperties();
+        }
+        return parent;
+    }
+
+    void StartValueElement(const XMLView& qName, const Markwell::XMLElementAttributes& attributes)
+    {
+        XMLView nullText, type, arrayType;
+        for (int i = 0; i < attributes.Count(); ++i) {
+            XMLView name, value;
+            attributes.Get(i, name, value);
+            if (Is(name, kXsiNull))
+                nullText = value;
+            else if (Is(name, kXsiType))
+                type = value;
+            else if (Is(name, kEncArrayType))
+                arrayType = value;
+        }
+        bool isNull = false;
+        if (nullText.Length() > 0) {
+            Textura::StringIteratorT<char16_t> reader(nullText.c_str(), nullText.Length());
+            if (!reader.GetBool(isNull))
+                Markwell::ErrInvalidAttributeValue(qName, u"null", nullText);
+        }
+        Token token;
+        token.name = Text(qName);
+        if (isNull) {
+            if (!MakeParentProperties().properties)
+                Markwell::ErrParentElementExpected(qName, kProperties);
+        } else if (type.Length() == 0) {
+            if (m_Tokens.Peek(0).rows) {
+                token.properties = ZEPT::CreateEditProperties(); // a row
+            } else {
+                const Token& parent = MakeParentProperties();
+                if (!parent.properties && !parent.strings)
+                    Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
+                token.node = Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(Text()));
+            }
+        } else if (Is(type, kXsdString) || Is(type, kXsdInt) || Is(type, kXsdDouble) ||
+                   Is(type, kXsdBoolean) || Is(type, kXsdDateTime) || Is(type, kXsdBase64)) {
+            const Token& parent = MakeParentProperties();
+            if (Is(type, kXsdString)) {
+                if (!parent.properties && !parent.strings)
+                    Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
+            } else if (!parent.properties) {
+                Markwell::ErrParentElementExpected(qName, kProperties);
+            }
+            token.node = Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(Text(type)));
+        } else if (Is(type, kEncArray)) {
+            if (!MakeParentProperties().properties)
+                Markwell::ErrParentElementExpected(qName, kProperties);
+            if (StartsWith(arrayType, kStringArray)) {
+                token.stringSet = CreateMemoryStringset();
+                token.strings = Holdwell::CoPtr<IEditStringset>(token.stringSet);
+            } else {
+                token.rowSet = CreateMemoryDataset();
+                token.rows = Holdwell::CoPtr<IEditDataset>(token.rowSet);
+            }
+        } else {
+            Markwell::ErrInvalidAttributeValue(qName, u"type", type);
+        }
+        m_Tokens.Push(token);
+    }
+
+    vosk::StackT<Token> m_Tokens;
+    Text m_EnvelopePrefix; // bound to the envelope's namespace on the envelope element
+};
+
+class XMLReader_DynamicRequest : public XMLReaderBase
+{
+public:
+    explicit XMLReader_DynamicRequest(Holdwell::CoPtr<IDynamicRequest> request)
+        : XMLReaderBase(ZEPT::CreateEditProperties()), m_pRequest(std::move(request))
+    {}
+
+protected:
+    void DoStartBodyElement(const XMLView& localName, const XMLView& qName,
+                            const Markwell::XMLElementAttributes& attributes) override
+    {
+        m_pRequest->SetName(Text(localName));
+        PushProperties(qName, m_pProperties);
+        for (int i = 0; i < attributes.Count(); ++i) {
+            XMLView name, value;
+            attributes.Get(i, name, value);
+            if (IsDefaultNamespace(name) && m_pRequest->GetNamespace().IsEmpty())
+                m_pRequest->SetNamespace(Text(value));
+        }
+    }
+    void DoEndBodyElement() override
+    {
+        m_pRequest->SetParams(m_pProperties->PropertyCount() == 0 ? Holdwell::CoPtr<ZEPT::IEditProperties>()
+                                                                  : m_pProperties);
+    }
+
+private:
+    Holdwell::CoPtr<IDynamicRequest> m_pRequest;
+};
+
+class XMLReader_DynamicRequestResults : public XMLReaderBase
+{
+public:
+    XMLReader_DynamicRequestResults(Holdwell::CoPtr<ZEPT::IEditProperties> results,
+                                    Holdwell::CoPtrC<IDynamicRequest> request)
+        : XMLReaderBase(std::move(results)), m_pRequest(std::move(request))
+    {}
+
+protected:
+    void DoStartBodyElement(const XMLView& localName, const XMLView& qName,
+                            const Markwell::XMLElementAttributes& attributes) override
+    {
+        if (!Is(localName, m_pRequest->GetName() + u"Response"))
+            Markwell::ErrUnrecognizedElement(localName);
+        PushProperties(qName, m_pProperties);
+        const Text ns = m_pRequest->GetNamespace();
+        for (int i = 0; i < attributes.Count(); ++i) {
+            XMLView name, value;
+            attributes.Get(i, name, value);
+            if (IsDefaultNamespace(name) && !Is(value, ns))
+                Markwell::ErrInvalidAttributeValue(qName, name, value);
+        }
+    }
+
+private:
+    Holdwell::CoPtrC<IDynamicRequest> m_pRequest;
+};
+
+void ReadDynamicRequestFromXML(Holdwell::CoPtr<IDynamicRequest> request,
+                               const Textura::LightStringT<char>& xml)
+{
+    if (!request)
+        Faulter::ThrowAssertException("!pRequest.IsEmpty()", kSource, __LINE__);
+    Holdwell::AutoObjectBase<XMLReader_DynamicRequest> reader(std::move(request));
+    reader.ReadFromString(xml);
+}
+
+void ReadDynamicRequestResultsFromXML(Holdwell::CoPtr<ZEPT::IEditProperties> results,
+                                      Holdwell::CoPtrC<IDynamicRequest> request,
+                                      const Textura::LightStringT<char>& xml)
+{
+    if (!results)
+        Faulter::ThrowAssertException("!pResults.IsEmpty()", kSource, __LINE__);
+    Holdwell::AutoObjectBase<XMLReader_DynamicRequestResults> reader(std::move(results), std::move(request));
+    reader.ReadFromString(xml);
+}
+
+} // namespace SOAP
+} // namespace Askwell

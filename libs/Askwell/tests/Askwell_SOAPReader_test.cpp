@@ -1,0 +1,268 @@
+#include <Askwell_QueryParam.h>
+#include <Askwell_SOAP.h>
+#include <Askwell_Sets.h>
+
+#include "Askwell_TestSupport.h"
+
+#include <Chronel_DateTime.h>
+#include <Lexmoor_Reader.h>
+#include <ZEPT_CreateValue.h>
+
+#include <kelmar/testing/FakeRequestService.h>
+#include <kelmar/testing/PinnedLocale.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace AskwellTest;
+using Askwell::IDataset;
+using Askwell::IDynamicRequest;
+using Askwell::IStringset;
+using Askwell::QueryValue;
+using Request = Holdwell::CoPtr<IDynamicRequest>;
+using Props = ZEPT::IEditPropertiesPtr;
+using PropsC = Holdwell::CoPtrC<ZEPT::IProperties>;
+
+Request NewRequest(const char16_t* name = u"", const char16_t* ns = u"")
+{
+    static const auto service = KelmarTest::FakeRequestService::Create();
+    const Request request = service->CreateRequest();
+    request->SetName(name);
+    request->SetNamespace(ns);
+    return request;
+}
+
+Textura::LightStringT<char> View(const std::string& xml)
+{
+    return Textura::LightStringT<char>(xml.data(), static_cast<int>(xml.size()));
+}
+
+// A document of `body` inside an envelope of `prefix`, with the schema prefixes bound.
+std::string Envelope(const std::string& body, const std::string& prefix = "env",
+                     const std::string& ns = "http://www.w3.org/2003/05/soap-envelope")
+{
+    const std::string p = prefix.empty() ? "" : prefix + ":";
+    return "<" + p + "Envelope xmlns" + (prefix.empty() ? "" : ":" + prefix) + "='" + ns +
+           "' xmlns:enc='http://www.w3.org/2003/05/soap-encoding' "
+           "xmlns:xsd='http://www.w3.org/1999/XMLSchema' "
+           "xmlns:xsi='http://www.w3.org/1999/XMLSchema-instance'><" +
+           p + "Body>" + body + "</" + p + "Body></" + p + "Envelope>";
+}
+
+std::string Text(const QueryValue& value)
+{
+    return KelmarTest::Narrow(Textura::StringT<char>(Askwell::ValueText(value)));
+}
+
+PropsC Set(const QueryValue& value)
+{
+    return PropsC(Askwell::ValueInterface<ZEPT::IProperties>(value));
+}
+
+// Every kind the writer writes comes back, as exactly as its text carries it.
+TEST(SOAPReader, WhatTheWriterWritesReadsBack)
+{
+    KelmarTest::PinnedLocale locale(1033);
+    const char abc[] = {'a', 'b', 'c'};
+    Chronel::DateTime moment;
+    moment.Combine(2004, 3, 5, 14, 7, 9, 45);
+    const Request request = NewRequest(u"Store", u"urn:test");
+    request->SetParam(u"S", ZEPT::StringW(u" a  b "));
+    request->SetParam(u"Empty", ZEPT::StringW(u""));
+    request->SetParam(u"I", -12);
+    request->SetParam(u"F", 3.14159265);
+    request->SetParam(u"T", true);
+    request->SetParam(u"D", moment);
+    request->SetParam(u"B", QueryValue(ZEPT::CreateByteArrayValue(abc, 3)));
+    request->SetParam(u"N", QueryValue());
+    const Holdwell::CoPtr<IDataset> rows = Askwell::CreateMemoryDataset();
+    for (int i = 1; i <= 2; ++i) {
+        const Props row = ZEPT::CreateEditProperties();
+        row->SetProperty(u"ID", i);
+        Holdwell::CoPtr<Askwell::IEditDataset>(rows)->Add(PropsC(row));
+    }
+    request->SetParam(u"Rows", QueryValue(rows));
+    const Holdwell::CoPtr<IStringset> strings = Askwell::CreateMemoryStringset();
+    Holdwell::CoPtr<Askwell::IEditStringset>(strings)->Add(u"x");
+    Holdwell::CoPtr<Askwell::IEditStringset>(strings)->Add(u"");
+    request->SetParam(u"Strings", QueryValue(strings));
+    request->SetParam(u"Nested",
+                      QueryValue(Holdwell::CoPtr<ZEPT::IProperties>(ZEPT::CreateEditProperties())));
+    request->SetParam(u"Other",
+                      QueryValue(Holdwell::CoPtr<IUnknown>(KelmarTest::FakeRequestService::Create())));
+
+    const std::string xml = Written([&](const vosk::IXMLWriteStreamPtr& stream) {
+        Askwell::SOAP::WriteDynamicRequestToXML(stream, Holdwell::CoPtrC<IDynamicRequest>(request));
+    });
+    EXPECT_TRUE(WellFormed(xml));
+    const Request read = NewRequest();
+    Askwell::SOAP::ReadDynamicRequestFromXML(read, View(xml));
+    EXPECT_EQ(u"Store", Wide(read->GetName()));
+    EXPECT_EQ(u"urn:test", Wide(read->GetNamespace()));
+    const PropsC params = read->GetParams();
+    ASSERT_TRUE(params);
+    EXPECT_EQ(12, params->PropertyCount());
+    EXPECT_EQ(" a  b ", Text(read->GetParam(u"S")));
+    EXPECT_EQ(ZEPT::vcString, read->GetParam(u"Empty").GetCategory());
+    EXPECT_EQ(-12, ZEPT::GetIntProperty(params, u"I", 0));
+    // As exactly as the six digits after the point carry it.
+    EXPECT_EQ(Text(request->GetParam(u"F")), Text(read->GetParam(u"F")));
+    EXPECT_EQ(ZEPT::vcFloat, read->GetParam(u"F").GetCategory());
+    EXPECT_TRUE(ZEPT::GetBoolProperty(params, u"T", false));
+    EXPECT_EQ(moment, ZEPT::GetDateTimeProperty(params, u"D", Chronel::DateTime()));
+    ZEPT::ByteArray bytes;
+    ZEPT::Convert(bytes, read->GetParam(u"B"));
+    EXPECT_EQ("abc", std::string(reinterpret_cast<const char*>(&bytes[0]), bytes.Count()));
+    EXPECT_TRUE(read->ContainsParam(u"N"));
+    EXPECT_TRUE(read->GetParam(u"N").IsNull());
+    const auto rowsBack = Askwell::ValueInterface<IDataset>(read->GetParam(u"Rows"));
+    ASSERT_TRUE(rowsBack);
+    EXPECT_EQ(2, rowsBack->GetCount());
+    rowsBack->Next();
+    EXPECT_EQ(2, ZEPT::GetIntProperty(rowsBack->Peek(), u"ID", 0));
+    const auto stringsBack = Askwell::ValueInterface<IStringset>(read->GetParam(u"Strings"));
+    ASSERT_TRUE(stringsBack);
+    EXPECT_EQ(2, stringsBack->GetCount());
+    EXPECT_EQ(u"x", Wide(stringsBack->Peek()));
+    EXPECT_EQ(ZEPT::vcString, read->GetParam(u"Nested").GetCategory());
+    EXPECT_EQ("", Text(read->GetParam(u"Nested")));
+    const PropsC other = Set(read->GetParam(u"Other"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(1, other->PropertyCount());
+    EXPECT_EQ(ZEPT::vcString, ZEPT::GetProperty(other, u"UnsupportedInterface").GetCategory());
+
+    // The results of the request, in the caller's set.
+    const auto service = KelmarTest::FakeRequestService::Create();
+    service->SetResult(u"", u"Find", ZEPT::StringW(u"found"));
+    const Request find = service->CreateRequest();
+    find->SetName(u"Find");
+    find->SetNamespace(u"urn:f");
+    find->Execute();
+    const std::string results = Written([&](const vosk::IXMLWriteStreamPtr& stream) {
+        Askwell::SOAP::WriteDynamicRequestResultsToXML(stream, Holdwell::CoPtrC<IDynamicRequest>(find));
+    });
+    const Props back = ZEPT::CreateEditProperties();
+    Askwell::SOAP::ReadDynamicRequestResultsFromXML(back, Holdwell::CoPtrC<IDynamicRequest>(find),
+                                                    View(results));
+    EXPECT_EQ("found", Text(ZEPT::GetProperty(PropsC(back), u"Result")));
+}
+
+TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
+{
+    const std::string untyped = "<Op><A/><P><X xsi:type='xsd:int'>1</X></P><Q>dropped<X/></Q></Op>";
+    const struct Case
+    {
+        const char* what;
+        std::string xml;
+        std::function<void(const Request&)> check;
+    } cases[] = {
+        {"any envelope prefix", Envelope("<Op xmlns='urn:x'><A>t</A></Op>", "soap"),
+         [](const Request& read) {
+             EXPECT_EQ(u"Op", Wide(read->GetName()));
+             EXPECT_EQ(u"urn:x", Wide(read->GetNamespace()));
+             EXPECT_EQ("t", Text(read->GetParam(u"A")));
+         }},
+        {"no children", Envelope("<Op xmlns='urn:x'/>"),
+         [](const Request& read) { EXPECT_FALSE(read->GetParams()); }},
+        {"two request elements", Envelope("<Op xmlns='urn:1'/><Op xmlns='urn:2'/>"),
+         [](const Request& read) { EXPECT_EQ(u"urn:1", Wide(read->GetNamespace())); }},
+        {"elements without type", Envelope(untyped),
+         [](const Request& read) {
+             EXPECT_EQ(ZEPT::vcString, read->GetParam(u"A").GetCategory());
+             EXPECT_EQ(1, ZEPT::GetIntProperty(Set(read->GetParam(u"P")), u"X", 0));
+             const PropsC q = Set(read->GetParam(u"Q"));
+             ASSERT_TRUE(q);
+             EXPECT_EQ(1, q->PropertyCount()); // the text before the child is dropped
+         }},
+        {"an array without type",
+         Envelope("<Op><R xsi:type='enc:Array'><row><ID xsi:type='xsd:int'>1</ID></row>"
+                  "<other/></R></Op>"),
+         [](const Request& read) {
+             const auto rows = Askwell::ValueInterface<IDataset>(read->GetParam(u"R"));
+             ASSERT_TRUE(rows);
+             EXPECT_EQ(2, rows->GetCount());
+             EXPECT_EQ(1, ZEPT::GetIntProperty(rows->Peek(), u"ID", 0));
+         }},
+        {"numbers and bytes from odd text",
+         Envelope(
+             "<Op><I xsi:type='xsd:int'>12abc</I><J xsi:type='xsd:int'>abc</J><K xsi:type='xsd:int'>0x10</K>"
+             "<B xsi:type='xsd:base64'>YWJj</B><N xsi:null='false' xsi:type='xsd:boolean'>yes</N></Op>"),
+         [](const Request& read) {
+             const PropsC params = read->GetParams();
+             EXPECT_EQ(12, ZEPT::GetIntProperty(params, u"I", -1));
+             EXPECT_EQ(0, ZEPT::GetIntProperty(params, u"J", -1));
+             EXPECT_EQ(16, ZEPT::GetIntProperty(params, u"K", -1));
+             const QueryValue bytes = read->GetParam(u"B");
+             EXPECT_TRUE(bytes.IsBinary());
+             EXPECT_EQ("", Text(bytes));
+             EXPECT_TRUE(ZEPT::GetBoolProperty(params, u"N", false));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Request read = NewRequest();
+        Askwell::SOAP::ReadDynamicRequestFromXML(read, View(c.xml));
+        c.check(read);
+    }
+    // A namespace the request has stays.
+    const Request kept = NewRequest(u"", u"urn:kept");
+    Askwell::SOAP::ReadDynamicRequestFromXML(kept, View(Envelope("<Op xmlns='urn:x'/>")));
+    EXPECT_EQ(u"urn:kept", Wide(kept->GetNamespace()));
+}
+
+TEST(SOAPReader, WhatCannotBePlacedFails)
+{
+    const struct Case
+    {
+        std::string xml;
+        const char* error;
+        int line;
+    } cases[] = {
+        {Envelope("<Op/>", ""), "Unrecognized element 'Body'.", 1},
+        {Envelope("<Op/>", "env", "urn:other"), "Element 'env:Envelope' is not valid as root element.", 1},
+        {Envelope("<Op>\n<A>t<B/>x</A></Op>"), "Text 'x' is not expected here", 2},
+        {Envelope("<Op><A xsi:null='maybe'/></Op>"),
+         "Attribute 'null' of element 'A' may not have value 'maybe'.", 1},
+        {Envelope("<Op><A xsi:type='xsd:float'>1</A></Op>"),
+         "Attribute 'type' of element 'A' may not have value 'xsd:float'.", 1},
+        {Envelope("<Op><R xsi:type='enc:Array'><X xsi:type='xsd:int'>1</X></R></Op>"),
+         "'X' element must have parent element of type '{Properties}'.", 1},
+        {Envelope("<Op><S xsi:type='enc:Array' enc:arrayType='xsd:string[1]'><item xsi:null='1'/></S></Op>"),
+         "'item' element must have parent element of type '{Properties}'.", 1},
+        {Envelope("<Op><A xsi:type='xsd:int'><B/></A></Op>"),
+         "'B' element must have parent element of type '{Properties}' or '{Stringset}'.", 1},
+        {Envelope("<env:Header/>"), "Unrecognized element 'env:Header'.", 1},
+        {"<Op/>", "Element 'Op' is not valid as root element.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const auto info =
+            KelmarTest::Raised([&] { Askwell::SOAP::ReadDynamicRequestFromXML(NewRequest(), View(c.xml)); });
+        ASSERT_TRUE(info);
+        EXPECT_STREQ(c.error, info->GetMessage());
+        const auto* reader = dynamic_cast<const Lexmoor::ReaderExceptionInfo*>(info.Get());
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(c.line, reader->GetLine());
+    }
+
+    // The response element must be named after the request and share its namespace.
+    const Request find = NewRequest(u"Find", u"urn:f");
+    const auto results = [&](const std::string& body) {
+        return RaisedText([&] {
+            Askwell::SOAP::ReadDynamicRequestResultsFromXML(
+                ZEPT::CreateEditProperties(), Holdwell::CoPtrC<IDynamicRequest>(find), View(Envelope(body)));
+        });
+    };
+    EXPECT_EQ("Unrecognized element 'Other'.", results("<Other xmlns='urn:f'/>"));
+    EXPECT_EQ("Attribute 'xmlns' of element 'FindResponse' may not have value 'urn:g'.",
+              results("<FindResponse xmlns='urn:g'/>"));
+    EXPECT_EQ("!pRequest.IsEmpty()", AssertedCondition(RaisedText([] {
+                  Askwell::SOAP::ReadDynamicRequestFromXML(Request(), View("<a/>"));
+              })));
+}
+
+} // namespace
