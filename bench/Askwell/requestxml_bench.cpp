@@ -223,13 +223,38 @@ PeerTexts Format(const Row& row)
     return texts;
 }
 
+// An indenting xmlTextWriter into memory; the document ends with the object.
+class PeerWriter
+{
+public:
+    PeerWriter() : m_pBuffer(xmlBufferCreate()), m_pWriter(xmlNewTextWriterMemory(m_pBuffer, 0))
+    {
+        xmlTextWriterSetIndent(m_pWriter, 1);
+        xmlTextWriterStartDocument(m_pWriter, "1.0", "UTF-8", nullptr);
+    }
+    ~PeerWriter() { xmlBufferFree(m_pBuffer); }
+    PeerWriter(const PeerWriter&) = delete;
+    PeerWriter& operator=(const PeerWriter&) = delete;
+
+    xmlTextWriterPtr Get() const { return m_pWriter; }
+    // Ends the document; the count of bytes written.
+    long long Finish()
+    {
+        xmlTextWriterEndDocument(m_pWriter);
+        xmlFreeTextWriter(m_pWriter);
+        return m_pBuffer->use;
+    }
+
+private:
+    xmlBufferPtr m_pBuffer;
+    xmlTextWriterPtr m_pWriter;
+};
+
 void BM_WriteMoskXML__xmlTextWriter(benchmark::State& state)
 {
     for (auto _ : state) {
-        xmlBufferPtr buffer = xmlBufferCreate();
-        xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
-        xmlTextWriterSetIndent(writer, 1);
-        xmlTextWriterStartDocument(writer, "1.0", "UTF-8", nullptr);
+        PeerWriter peer;
+        const xmlTextWriterPtr writer = peer.Get();
         xmlTextWriterStartElement(writer, BAD_CAST "DynamicRequestResults");
         xmlTextWriterStartElement(writer, BAD_CAST "Property");
         xmlTextWriterWriteAttribute(writer, BAD_CAST "Name", BAD_CAST "Result");
@@ -252,10 +277,7 @@ void BM_WriteMoskXML__xmlTextWriter(benchmark::State& state)
             property("Key", "ByteArray", texts.hex);
             xmlTextWriterEndElement(writer);
         }
-        xmlTextWriterEndDocument(writer);
-        xmlFreeTextWriter(writer);
-        state.SetBytesProcessed(state.bytes_processed() + buffer->use);
-        xmlBufferFree(buffer);
+        state.SetBytesProcessed(state.bytes_processed() + peer.Finish());
     }
 }
 BENCHMARK(BM_WriteMoskXML__xmlTextWriter)->Unit(benchmark::kMillisecond);
@@ -263,10 +285,8 @@ BENCHMARK(BM_WriteMoskXML__xmlTextWriter)->Unit(benchmark::kMillisecond);
 void BM_WriteSOAP__xmlTextWriter(benchmark::State& state)
 {
     for (auto _ : state) {
-        xmlBufferPtr buffer = xmlBufferCreate();
-        xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
-        xmlTextWriterSetIndent(writer, 1);
-        xmlTextWriterStartDocument(writer, "1.0", "UTF-8", nullptr);
+        PeerWriter peer;
+        const xmlTextWriterPtr writer = peer.Get();
         xmlTextWriterStartElement(writer, BAD_CAST "env:Envelope");
         xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:env",
                                     BAD_CAST "http://www.w3.org/2003/05/soap-envelope");
@@ -304,10 +324,7 @@ void BM_WriteSOAP__xmlTextWriter(benchmark::State& state)
             xmlTextWriterEndElement(writer);
             xmlTextWriterEndElement(writer);
         }
-        xmlTextWriterEndDocument(writer);
-        xmlFreeTextWriter(writer);
-        state.SetBytesProcessed(state.bytes_processed() + buffer->use);
-        xmlBufferFree(buffer);
+        state.SetBytesProcessed(state.bytes_processed() + peer.Finish());
     }
 }
 BENCHMARK(BM_WriteSOAP__xmlTextWriter)->Unit(benchmark::kMillisecond);

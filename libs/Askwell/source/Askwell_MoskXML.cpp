@@ -377,20 +377,15 @@ void WriteDynamicRequestResultsToXML(Holdwell::CoPtr<vosk::IXMLWriteStream> stre
 void ReadDynamicRequestFromXML(Holdwell::CoPtr<IDynamicRequest> request,
                                const Textura::LightStringT<char>& xml)
 {
-    if (!request)
-        Faulter::ThrowAssertException("!pRequest.IsEmpty()", kSource, __LINE__);
-    Holdwell::AutoObjectBase<XMLReader_DynamicRequest> reader(std::move(request));
-    reader.ReadFromString(xml);
+    RequestXML::ReadWith<XMLReader_DynamicRequest>(kSource, "!pRequest.IsEmpty()", request, xml, request);
 }
 
 void ReadDynamicRequestResultsFromXML(Holdwell::CoPtr<ZEPT::IEditProperties> results,
                                       Holdwell::CoPtrC<IDynamicRequest>,
                                       const Textura::LightStringT<char>& xml)
 {
-    if (!results)
-        Faulter::ThrowAssertException("!pResults.IsEmpty()", kSource, __LINE__);
-    Holdwell::AutoObjectBase<XMLReader_DynamicRequestResults> reader(std::move(results));
-    reader.ReadFromString(xml);
+    RequestXML::ReadWith<XMLReader_DynamicRequestResults>(kSource, "!pResults.IsEmpty()", results, xml,
+                                                          results);
 }
 
 } // namespace MoskXML

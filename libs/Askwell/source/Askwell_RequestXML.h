@@ -5,9 +5,13 @@
 
 #include <Askwell_RequestInterfaces.h>
 #include <Chronel_DateTime.h>
+#include <Faulter_Errors.h>
+#include <Holdwell_RefObject.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
 #include <vosk_XMLWriteStream.h>
+
+#include <utility>
 
 namespace Askwell {
 namespace RequestXML {
@@ -88,6 +92,18 @@ bool ReadBool(const Textura::StringT<char16_t>& text, QueryValue& value);
 // The user's locale, then the German form and ISO 8601 (Chronel::ParseXMLDateTime),
 // so that machines with different locales agree.
 bool ReadDateTime(const Textura::StringT<char16_t>& text, QueryValue& value);
+
+// Reads `xml` with a reader built from `args` on the stack; a null `target` is the
+// caller's error, raised as the assertion `condition`.
+template <class Reader, class Target, class... A>
+void ReadWith(const char* source, const char* condition, const Target& target,
+              const Textura::LightStringT<char>& xml, A&&... args)
+{
+    if (!target)
+        Faulter::ThrowAssertException(condition, source, __LINE__);
+    Holdwell::AutoObjectBase<Reader> reader(std::forward<A>(args)...);
+    reader.ReadFromString(xml);
+}
 
 // A property set as a value (of the read interface).
 QueryValue PropertiesValue(const Holdwell::CoPtr<ZEPT::IEditProperties>& properties);

@@ -156,7 +156,7 @@ public:
         }
         if (m_Tokens.IsEmpty())
             Markwell::ErrInvalidRootElement(qName);
-        if (Is(m_Tokens.Peek(0).name, m_EnvelopePrefix + u":Body")) {
+        if (Is(m_Tokens.Peek(0).name, m_BodyName)) {
             DoStartBodyElement(localName, qName, *attributes);
             return;
         }
@@ -175,7 +175,7 @@ public:
         if (m_Tokens.IsEmpty())
             return;
         Token& parent = m_Tokens.Peek(0);
-        if (Is(parent.name, m_EnvelopePrefix + u":Body")) {
+        if (Is(parent.name, m_BodyName)) {
             DoEndBodyElement();
             return;
         }
@@ -238,7 +238,8 @@ private:
                 if (StartsWith(name, u"xmlns:") && Is(value, Text(uri)))
                     m_EnvelopePrefix = Text(XMLView(name.c_str() + 6, name.Length() - 6));
             }
-        } else if (Is(qName, m_EnvelopePrefix + u":Body")) {
+            m_BodyName = m_EnvelopePrefix + u":Body";
+        } else if (Is(qName, m_BodyName)) {
             if (m_Tokens.IsEmpty())
                 Markwell::ErrInvalidRootElement(qName);
             const Text envelope = m_EnvelopePrefix + u":Envelope";
@@ -323,6 +324,7 @@ private:
 
     vosk::StackT<Token> m_Tokens;
     Text m_EnvelopePrefix; // bound to the envelope's namespace on the envelope element
+    Text m_BodyName = u":Body";
 };
 
 class XMLReader_DynamicRequest : public XMLReaderBase
@@ -386,20 +388,15 @@ private:
 void ReadDynamicRequestFromXML(Holdwell::CoPtr<IDynamicRequest> request,
                                const Textura::LightStringT<char>& xml)
 {
-    if (!request)
-        Faulter::ThrowAssertException("!pRequest.IsEmpty()", kSource, __LINE__);
-    Holdwell::AutoObjectBase<XMLReader_DynamicRequest> reader(std::move(request));
-    reader.ReadFromString(xml);
+    RequestXML::ReadWith<XMLReader_DynamicRequest>(kSource, "!pRequest.IsEmpty()", request, xml, request);
 }
 
 void ReadDynamicRequestResultsFromXML(Holdwell::CoPtr<ZEPT::IEditProperties> results,
                                       Holdwell::CoPtrC<IDynamicRequest> request,
                                       const Textura::LightStringT<char>& xml)
 {
-    if (!results)
-        Faulter::ThrowAssertException("!pResults.IsEmpty()", kSource, __LINE__);
-    Holdwell::AutoObjectBase<XMLReader_DynamicRequestResults> reader(std::move(results), std::move(request));
-    reader.ReadFromString(xml);
+    RequestXML::ReadWith<XMLReader_DynamicRequestResults>(kSource, "!pResults.IsEmpty()", results, xml,
+                                                          results, request);
 }
 
 } // namespace SOAP

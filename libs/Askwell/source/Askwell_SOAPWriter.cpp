@@ -139,35 +139,36 @@ void WriteDynamicRequestResultsToXML(Holdwell::CoPtr<vosk::IXMLWriteStream> stre
     WriteRequestDocument(out, request, request->GetName() + u"Response", request->GetResults());
 }
 
+// An element holding text alone; the text is written even when empty.
+void WriteTextElement(RequestXML::Writer& out, const char16_t* name, const Text& text,
+                      const char16_t* attribute = nullptr, const char16_t* value = nullptr)
+{
+    out.Open(name, u"");
+    if (attribute)
+        out.Attribute(attribute, value);
+    out.Text(text);
+    out.Close();
+}
+
 void WriteExceptionToXML(Holdwell::CoPtr<vosk::IXMLWriteStream> stream, Faulter::ExceptionInfoPtr error)
 {
     RequestXML::Writer out(std::move(stream));
     OpenEnvelope(out);
     out.Open(u"env:Fault", u"");
     out.Open(u"env:Code", u"");
-    out.Open(u"env:Value", u"");
-    out.Text(u"env:Receiver");
-    out.Close();
+    WriteTextElement(out, u"env:Value", u"env:Receiver");
     out.Close();
     out.Open(u"env:Reason", u"");
-    out.Open(u"env:Text", u"");
-    out.Attribute(u"xml:lang", u"en-US");
-    out.Text(u"Exception");
-    out.Close();
+    WriteTextElement(out, u"env:Text", u"Exception", u"xml:lang", u"en-US");
     out.Close();
     out.Open(u"env:Detail", u"");
     out.Open(u"ExceptionDetail", u"");
-    if (const auto* coded = dynamic_cast<const Faulter::IExceptionWithCodeInfo*>(error.Get())) {
-        out.Open(u"ErrCode", u"");
-        out.Text(CountText(coded->GetErrorCode()));
-        out.Close();
-    }
-    out.Open(u"ErrMessage", u"");
+    if (const auto* coded = dynamic_cast<const Faulter::IExceptionWithCodeInfo*>(error.Get()))
+        WriteTextElement(out, u"ErrCode", CountText(coded->GetErrorCode()));
     Text message;
     if (error)
         message.CopyCP(0, error->GetMessage(), error->GetMessageLength());
-    out.Text(message);
-    out.Close();
+    WriteTextElement(out, u"ErrMessage", message);
     for (int i = 0; i < 5; ++i) // ExceptionDetail, Detail, Fault, Body, Envelope
         out.Close();
 }

@@ -25,14 +25,6 @@ using Askwell::QueryValue;
 using Request = Holdwell::CoPtr<IDynamicRequest>;
 using Props = ZEPT::IEditPropertiesPtr;
 
-Request NewRequest(const char16_t* name)
-{
-    static const auto service = KelmarTest::FakeRequestService::Create();
-    const Request request = service->CreateRequest();
-    request->SetName(name);
-    return request;
-}
-
 // A request whose results are `results`.
 Request Answered(const char16_t* name, const Props& results)
 {
@@ -68,11 +60,6 @@ std::string WrittenResults(const Request& request)
     return Written([&](const vosk::IXMLWriteStreamPtr& stream) {
         Askwell::MoskXML::WriteDynamicRequestResultsToXML(stream, Holdwell::CoPtrC<IDynamicRequest>(request));
     });
-}
-
-Textura::LightStringT<char> View(const std::string& xml)
-{
-    return Textura::LightStringT<char>(xml.data(), static_cast<int>(xml.size()));
 }
 
 Request ReadRequest(const std::string& xml)

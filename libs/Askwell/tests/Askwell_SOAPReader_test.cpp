@@ -27,20 +27,6 @@ using Request = Holdwell::CoPtr<IDynamicRequest>;
 using Props = ZEPT::IEditPropertiesPtr;
 using PropsC = Holdwell::CoPtrC<ZEPT::IProperties>;
 
-Request NewRequest(const char16_t* name = u"", const char16_t* ns = u"")
-{
-    static const auto service = KelmarTest::FakeRequestService::Create();
-    const Request request = service->CreateRequest();
-    request->SetName(name);
-    request->SetNamespace(ns);
-    return request;
-}
-
-Textura::LightStringT<char> View(const std::string& xml)
-{
-    return Textura::LightStringT<char>(xml.data(), static_cast<int>(xml.size()));
-}
-
 // A document of `body` inside an envelope of `prefix`, with the schema prefixes bound.
 std::string Envelope(const std::string& body, const std::string& prefix = "env",
                      const std::string& ns = "http://www.w3.org/2003/05/soap-envelope")

@@ -27,15 +27,6 @@ using Props = ZEPT::IEditPropertiesPtr;
 constexpr char kEnvelope[] = "http://www.w3.org/2003/05/soap-envelope";
 constexpr char kEncoding[] = "http://www.w3.org/2003/05/soap-encoding";
 
-Request NewRequest(const char16_t* name, const char16_t* ns = u"")
-{
-    static const auto service = KelmarTest::FakeRequestService::Create();
-    const Request request = service->CreateRequest();
-    request->SetName(name);
-    request->SetNamespace(ns);
-    return request;
-}
-
 Request WithParam(const char16_t* name, const QueryValue& value)
 {
     const Request request = NewRequest(u"Op", u"urn:test");

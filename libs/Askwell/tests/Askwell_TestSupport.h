@@ -7,6 +7,7 @@
 #include <markwell_xmlwritestream.h>
 #include <vosk_XMLWriteStream.h>
 
+#include <kelmar/testing/FakeRequestService.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
 
@@ -86,6 +87,22 @@ inline ::testing::AssertionResult WellFormed(const std::string& xml)
     if (complaint.empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << complaint << "\n" << xml;
+}
+
+// A new request of a fake service.
+inline Holdwell::CoPtr<Askwell::IDynamicRequest> NewRequest(const char16_t* name = u"",
+                                                            const char16_t* ns = u"")
+{
+    static const auto service = KelmarTest::FakeRequestService::Create();
+    const Holdwell::CoPtr<Askwell::IDynamicRequest> request = service->CreateRequest();
+    request->SetName(name);
+    request->SetNamespace(ns);
+    return request;
+}
+
+inline Textura::LightStringT<char> View(const std::string& xml)
+{
+    return Textura::LightStringT<char>(xml.data(), static_cast<int>(xml.size()));
 }
 
 inline std::u16string Wide(const Textura::StringT<char16_t>& s)

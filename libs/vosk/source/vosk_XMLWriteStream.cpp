@@ -240,6 +240,10 @@ private:
                 m_Sink.WriteAscii(reference);
                 continue;
             }
+            if (c < 0x80) { // every code page of the stream holds ASCII
+                plain += static_cast<char16_t>(c);
+                continue;
+            }
             const std::u16string one =
                 c >= 0x10000 ? std::u16string(start, 2) : std::u16string(1, static_cast<char16_t>(c));
             if (m_Sink.Holds(one)) {
