@@ -89,6 +89,17 @@ public:
     }
     void WritePlain(const std::u16string& plain)
     {
+        // ASCII is the same in every code page of the stream: the common case, copied.
+        char ascii[256];
+        if (plain.size() <= sizeof ascii) {
+            std::size_t n = 0;
+            for (; n < plain.size() && plain[n] < 0x80; ++n)
+                ascii[n] = static_cast<char>(plain[n]);
+            if (n == plain.size()) {
+                m_pStream->WriteString(ascii, static_cast<int>(n));
+                return;
+            }
+        }
         const std::string bytes = platform::Encode(m_nCodePage, plain);
         m_pStream->WriteString(bytes.data(), static_cast<int>(bytes.size()));
     }
@@ -232,6 +243,14 @@ private:
         const char16_t* p = text.c_str();
         const char16_t* end = p + text.Length();
         while (p < end) {
+            // A run of printable ASCII that needs no reference is taken whole.
+            const char16_t* run = p;
+            while (p < end && *p >= 0x20 && *p < 0x80 &&
+                   !(escape && (*p == '&' || *p == '<' || *p == '>' || *p == '"')))
+                ++p;
+            plain.append(run, p);
+            if (p == end)
+                break;
             const char16_t* start = p;
             const char32_t c = ReadXMLChar(p, end);
             const char* reference = escape ? ReferenceFor(c) : nullptr;
