@@ -22,8 +22,6 @@ using Askwell::IDataset;
 using Askwell::IDynamicRequest;
 using Askwell::IStringset;
 using Askwell::QueryValue;
-using Request = Holdwell::CoPtr<IDynamicRequest>;
-using Props = ZEPT::IEditPropertiesPtr;
 
 // A request whose results are `results`.
 Request Answered(const char16_t* name, const Props& results)

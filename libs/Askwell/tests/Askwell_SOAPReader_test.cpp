@@ -23,9 +23,6 @@ using Askwell::IDataset;
 using Askwell::IDynamicRequest;
 using Askwell::IStringset;
 using Askwell::QueryValue;
-using Request = Holdwell::CoPtr<IDynamicRequest>;
-using Props = ZEPT::IEditPropertiesPtr;
-using PropsC = Holdwell::CoPtrC<ZEPT::IProperties>;
 
 // A document of `body` inside an envelope of `prefix`, with the schema prefixes bound.
 std::string Envelope(const std::string& body, const std::string& prefix = "env",

@@ -21,8 +21,6 @@ using namespace AskwellTest;
 using Askwell::IDataset;
 using Askwell::IDynamicRequest;
 using Askwell::QueryValue;
-using Request = Holdwell::CoPtr<IDynamicRequest>;
-using Props = ZEPT::IEditPropertiesPtr;
 
 constexpr char kEnvelope[] = "http://www.w3.org/2003/05/soap-envelope";
 constexpr char kEncoding[] = "http://www.w3.org/2003/05/soap-encoding";

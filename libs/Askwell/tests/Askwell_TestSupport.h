@@ -89,6 +89,10 @@ inline ::testing::AssertionResult WellFormed(const std::string& xml)
     return ::testing::AssertionFailure() << complaint << "\n" << xml;
 }
 
+using Request = Holdwell::CoPtr<Askwell::IDynamicRequest>;
+using Props = ZEPT::IEditPropertiesPtr;
+using PropsC = Holdwell::CoPtrC<ZEPT::IProperties>;
+
 // A new request of a fake service.
 inline Holdwell::CoPtr<Askwell::IDynamicRequest> NewRequest(const char16_t* name = u"",
                                                             const char16_t* ns = u"")
