@@ -1,5 +1,7 @@
 #include "sortkey_shape.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::detail {
@@ -30,17 +32,50 @@ std::uint8_t* PutEmptySections(std::uint8_t* p)
 }
 
 // Whether the bytes of an ICU key (without its 00) hold exactly two bytes below
-// 03, both 01: then its levels are the first three sections as they stand.
+// 03, both 01: then its levels are the first three sections as they stand. Read
+// eight bytes at a time; a last word that overlaps the one before has the bytes
+// read already set to FF (which is neither), a key shorter than a word is padded
+// with FF.
 bool IsCommonShape(const std::uint8_t* key, std::size_t end)
 {
-    unsigned low = 0;
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
     unsigned separators = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        const unsigned b = key[i];
-        low += b <= kEscape;
-        separators += b == kSeparator;
+    // The high bit of each byte of t below `n` (1 to 0x80), exactly: no carry
+    // crosses a byte.
+    const auto below = [](std::uint64_t t, std::uint64_t n) {
+        return ~(((t & kLow7) + (0x80 - n) * kOnes) | t | kLow7);
+    };
+    // False when the word holds a byte below 03 that is no separator.
+    const auto count = [&](std::uint64_t word) {
+        const std::uint64_t separator = below(word ^ kOnes, 1);
+        separators += static_cast<unsigned>(((separator >> 7) * kOnes) >> 56);
+        return below(word, kEscape + 1) == separator;
+    };
+    if (end < 8) { // padded with FF
+        std::uint64_t word = ~std::uint64_t{0};
+        if (end > 0)
+            std::memcpy(&word, key, end);
+        return count(word) && separators == 2;
     }
-    return low == 2 && separators == 2;
+    std::size_t i = 0;
+    for (; i + 8 <= end; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key + i, 8);
+        if (!count(word))
+            return false;
+    }
+    if (i < end) {
+        std::uint64_t word;
+        std::memcpy(&word, key + end - 8, 8);
+        const std::size_t seen = 8 - (end - i); // 1 to 7 bytes at the word's start
+        const std::uint64_t bytesSeen = std::endian::native == std::endian::little
+                                            ? (std::uint64_t{1} << (8 * seen)) - 1
+                                            : ~std::uint64_t{0} << (8 * (8 - seen));
+        if (!count(word | bytesSeen))
+            return false;
+    }
+    return separators == 2;
 }
 
 } // namespace
