@@ -69,6 +69,14 @@ Textura::StringT<char> GetSearchKey(unsigned long locale, unsigned long flags,
 Textura::StringT<char> GetSearchKey(unsigned long locale, unsigned long flags,
                                     const Textura::LightStringT<char>& text, vosk::IteratorT_<char> excluded);
 
+// The same keys of wide text written to `out`, which has room for `capacity` bytes;
+// the result is the key's length. A key longer than `capacity` is not written: call
+// again with room for it.
+int WriteSortKey(unsigned long locale, unsigned long flags, const Textura::StringT<char16_t>& text,
+                 vosk::IteratorT_<char16_t> excluded, char* out, int capacity);
+int WriteSearchKey(unsigned long locale, unsigned long flags, const Textura::StringT<char16_t>& text,
+                   vosk::IteratorT_<char16_t> excluded, char* out, int capacity);
+
 // Cuts sections out of a sort key, counting separators from its end: the last two
 // sections always, the case weights with NORM_IGNORECASE, the tie-break when asked,
 // the accents always. A key of fewer sections loses other ranges; an empty key

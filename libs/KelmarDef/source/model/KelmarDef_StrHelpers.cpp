@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace KelmarDef_StrHelpers {
 namespace {
 
@@ -287,16 +291,65 @@ int CutWeights(char* key, int length, unsigned long flags, bool cutTieBreak)
     return length;
 }
 
+#if defined(__SSE2__)
+// Lanes (two mask bits each) whose character may start a weighted unit or be
+// markup: a, o, u or s in either case before e or s in either case, a character
+// from U+00C4 to U+00FC (the umlauts and ß), or '^'. A superset, so that a block
+// without one holds only characters that stand for themselves.
+inline unsigned MaybeSpecial(__m128i c, __m128i next)
+{
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi16(0x20));
+    const __m128i nextLower = _mm_or_si128(next, _mm_set1_epi16(0x20));
+    const __m128i starts = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(lower, _mm_set1_epi16(u'a')),
+                                                     _mm_cmpeq_epi16(lower, _mm_set1_epi16(u'o'))),
+                                        _mm_or_si128(_mm_cmpeq_epi16(lower, _mm_set1_epi16(u'u')),
+                                                     _mm_cmpeq_epi16(lower, _mm_set1_epi16(u's'))));
+    const __m128i seconds = _mm_or_si128(_mm_cmpeq_epi16(nextLower, _mm_set1_epi16(u'e')),
+                                         _mm_cmpeq_epi16(nextLower, _mm_set1_epi16(u's')));
+    const __m128i fromC4 = _mm_sub_epi16(c, _mm_set1_epi16(0xC4));
+    const __m128i umlautRange =
+        _mm_cmpeq_epi16(_mm_subs_epu16(fromC4, _mm_set1_epi16(0xFC - 0xC4)), _mm_setzero_si128());
+    const __m128i caret = _mm_cmpeq_epi16(c, _mm_set1_epi16(u'^'));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_and_si128(starts, seconds), _mm_or_si128(umlautRange, caret))));
+}
+#endif
+
 // The same walk for a text without excluded symbols: every unit then has one
 // tie-break byte (its weight or the gap byte) and the section ends at the last
-// weighted unit. Most characters stand for themselves; one test, rarely true,
-// tells the others apart, and the gap bytes before a weight are written with it.
+// weighted unit. Runs of characters that stand for themselves are found a block
+// at a time and copied; the characters that might not go one at a time.
 int WalkPlainText(const char16_t* chars, int n, char16_t* text, char* tieBreak, int& tieBreakLength)
 {
     int length = 0;
     int units = 0;
     int written = 0; // tie-break bytes so far
     for (int i = 0; i < n;) {
+#if defined(__SSE2__)
+        // Eight characters, or four, with the one after them (a spelling's second
+        // letter); `text` has room for two units per character, so a block is
+        // stored whole and only its plain characters are counted.
+        unsigned plain = 0;
+        if (i + 9 <= n) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i + 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + length), c);
+            const unsigned special = MaybeSpecial(c, next);
+            plain = special == 0 ? 8 : static_cast<unsigned>(__builtin_ctz(special)) / 2;
+        } else if (i + 5 <= n) {
+            const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + i));
+            const __m128i next = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + i + 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(text + length), c);
+            const unsigned special = MaybeSpecial(c, next) & 0xFF;
+            plain = special == 0 ? 4 : static_cast<unsigned>(__builtin_ctz(special)) / 2;
+        }
+        if (plain != 0) {
+            i += static_cast<int>(plain);
+            length += static_cast<int>(plain);
+            units += static_cast<int>(plain);
+            continue;
+        }
+#endif
         const char16_t c = chars[i];
         const char16_t next = i + 1 < n ? chars[i + 1] : 0;
         const CharRule& rule = kCharRules[c < 256 ? c : 0];
@@ -328,6 +381,24 @@ int Walk(const char16_t* chars, int n, const SymbolSet& excluded,
     if (excluded.IsEmpty() && !replacements)
         return WalkPlainText(chars, n, text, tieBreak, tieBreakLength);
     return WalkText(chars, n, excluded, replacements, text, tieBreak, tieBreakLength);
+}
+
+// A copy of the few bytes of a key's section, without a call for the shortest.
+inline void CopyBytes(char* to, const char* from, int n)
+{
+    if (n >= 8 && n <= 16) { // two words that may overlap
+        std::uint64_t first;
+        std::uint64_t last;
+        std::memcpy(&first, from, 8);
+        std::memcpy(&last, from + n - 8, 8);
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + n - 8, &last, 8);
+    } else if (n > 0 && n < 8) {
+        for (int i = 0; i < n; ++i)
+            to[i] = from[i];
+    } else if (n > 16) {
+        std::memcpy(to, from, static_cast<std::size_t>(n));
+    }
 }
 
 // The sort key of a non-empty text into `out`; returns its length.
@@ -370,24 +441,22 @@ int SortKey(unsigned long locale, unsigned long flags, const StringW& original, 
     const int keyLength = size > 0 ? static_cast<int>(size) - 1 : 0;
 
     // The tie-break section goes in after the second separator.
-    const char* end = key + keyLength;
-    const auto* p =
-        static_cast<const char*>(std::memchr(key, kSeparator, static_cast<std::size_t>(keyLength)));
-    const auto* q =
-        p ? static_cast<const char*>(std::memchr(p + 1, kSeparator, static_cast<std::size_t>(end - p - 1)))
-          : nullptr;
-    if (!q)
-        q = end;
-    if (q == end) {
-        std::memcpy(out.Room(keyLength), key, static_cast<std::size_t>(keyLength));
+    int second = -1;
+    for (int i = 0, seen = 0; i < keyLength; ++i) {
+        if (key[i] == kSeparator && ++seen == 2) {
+            second = i;
+            break;
+        }
+    }
+    if (second < 0) {
+        CopyBytes(out.Room(keyLength), key, keyLength);
         return keyLength;
     }
-    const int head = static_cast<int>(q - key);
     char* result = out.Room(keyLength + 1 + tieBreakLength);
-    std::memcpy(result, key, static_cast<std::size_t>(head));
-    result[head] = kSeparator;
-    std::memcpy(result + head + 1, tieBreak, static_cast<std::size_t>(tieBreakLength));
-    std::memcpy(result + head + 1 + tieBreakLength, q, static_cast<std::size_t>(keyLength - head));
+    CopyBytes(result, key, second);
+    result[second] = kSeparator;
+    CopyBytes(result + second + 1, tieBreak, tieBreakLength);
+    CopyBytes(result + second + 1 + tieBreakLength, key + second, keyLength - second);
     return keyLength + 1 + tieBreakLength;
 }
 
@@ -400,6 +469,36 @@ struct KeyString
         key.Alloc(n);
         return key.str();
     }
+};
+
+// A key built into the caller's bytes, or into scratch space when they are too few.
+class KeyBuffer
+{
+public:
+    KeyBuffer(char* out, int capacity) : m_pOut(out), m_nCapacity(capacity) {}
+    KeyBuffer(const KeyBuffer&) = delete;
+    KeyBuffer& operator=(const KeyBuffer&) = delete;
+
+    char* Room(int n)
+    {
+        m_pData = n <= m_nCapacity ? m_pOut : m_Spill.Room(n);
+        return m_pData;
+    }
+    // Where the key is; the caller's bytes unless they were too few.
+    char* Data() { return m_pData; }
+    // The key of `length` bytes in the caller's bytes, when they have room; returns `length`.
+    int Finish(int length)
+    {
+        if (m_pData != m_pOut && length <= m_nCapacity)
+            std::memcpy(m_pOut, m_pData, static_cast<std::size_t>(length));
+        return length;
+    }
+
+private:
+    char* m_pOut;
+    int m_nCapacity;
+    char* m_pData = nullptr;
+    KeyBytes m_Spill;
 };
 
 StringA SortKeyString(unsigned long locale, unsigned long flags, const StringW& text,
@@ -480,6 +579,27 @@ StringA GetSearchKey(unsigned long locale, unsigned long flags, const Textura::L
                      vosk::IteratorT_<char> excluded)
 {
     return SearchKeyString(locale, flags, StringW(StringA(text)), SymbolSet(excluded));
+}
+
+int WriteSortKey(unsigned long locale, unsigned long flags, const StringW& text,
+                 vosk::IteratorT_<char16_t> excluded, char* out, int capacity)
+{
+    if (text.IsEmpty())
+        return 0;
+    KeyBuffer buffer(out, capacity);
+    return SortKey(locale, flags, text, SymbolSet(excluded), buffer);
+}
+
+int WriteSearchKey(unsigned long locale, unsigned long flags, const StringW& text,
+                   vosk::IteratorT_<char16_t> excluded, char* out, int capacity)
+{
+    if (text.IsEmpty())
+        return 0;
+    // The sort key is cut where it was built: being longer than the search key, it
+    // may have needed the scratch space where the search key does not.
+    KeyBuffer buffer(out, capacity);
+    const int length = SortKey(locale, flags, text, SymbolSet(excluded), buffer);
+    return buffer.Finish(CutWeights(buffer.Data(), length, flags, true));
 }
 
 StringA CutWeightsFromSortKey(StringA key, unsigned long flags, bool cutTieBreak)
