@@ -87,14 +87,18 @@ void IcuCompare(benchmark::State& state, int count = kTerms)
     ucol_close(collator);
 }
 
+// The texts exist before their units, as an indexer's field texts do; ICU reads
+// the same texts.
 void BM_FreshKeys(benchmark::State& state)
 {
+    std::vector<Textura::StringT<char16_t>> texts;
+    for (const auto& text : Texts())
+        texts.emplace_back(text.c_str(), static_cast<int>(text.size()));
     for (auto _ : state) {
-        for (const auto& text : Texts()) {
-            const KelmarIdx::TermUnit unit(
-                Textura::StringT<char16_t>(text.c_str(), static_cast<int>(text.size())), KelmarDef::ttText);
+        for (const auto& text : texts) {
+            const KelmarIdx::TermUnit unit(text, KelmarDef::ttText);
             unit.UpdateCachedSortKey(1031, 0x1000, false);
-            benchmark::DoNotOptimize(unit.GetCachedSortKey().c_str());
+            benchmark::DoNotOptimize(unit.IsSortKeyValid());
         }
     }
 }

@@ -35,6 +35,7 @@
 #include <vosk_Iterators.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace KelmarLtm {
 class TimeRange;
@@ -106,7 +107,7 @@ public:
     void Swap(TermUnit& other);
 
     const Textura::StringT<char16_t>& GetTerm() const { return m_Term; }
-    KelmarDef::FieldTypeEnum GetTermType() const { return m_TermType; }
+    KelmarDef::FieldTypeEnum GetTermType() const { return static_cast<KelmarDef::FieldTypeEnum>(m_TermType); }
     // A text equal code unit for code unit keeps the caches.
     void SetTerm(const Textura::StringT<char16_t>& term);
     void SetTermType(KelmarDef::FieldTypeEnum type);
@@ -126,25 +127,16 @@ public:
 
     void WriteKey(vosk::BinaryKeyWriteStream* stream, bool reversed) const;
     // A key cached for the same language, flags and direction stays.
-    void UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const
-    {
-        if (!m_SortKey.Holds(language, flags, reversed)) [[unlikely]]
-            RebuildSortKey_(language, flags, reversed);
-    }
-    void UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const
-    {
-        if (!m_ExpandedTermValid) [[unlikely]]
-            UpdateCachedExpandedTerm();
-        if (!m_SearchKey.Holds(language, flags, reversed)) [[unlikely]]
-            RebuildSearchKey_(language, flags, reversed);
-    }
+    void UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const;
+    void UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const;
     void UpdateCachedExpandedTerm() const;
-    const Textura::StringT<char>& GetCachedSortKey() const { return m_SortKey.bytes; }
-    const Textura::StringT<char>& GetCachedSearchKey() const { return m_SearchKey.bytes; }
-    const Textura::StringT<char16_t>& GetCachedExpandedTerm() const { return m_ExpandedTerm; }
-    bool IsSortKeyValid() const { return m_SortKey.IsValid(); }
-    bool IsSearchKeyValid() const { return m_SearchKey.IsValid(); }
-    bool IsExpandedTermValid() const { return m_ExpandedTermValid; }
+    // The bytes of the key cached last (also once it is no longer valid).
+    Textura::StringT<char> GetCachedSortKey() const { return CachedKeyBytes_(kSortKey); }
+    Textura::StringT<char> GetCachedSearchKey() const { return CachedKeyBytes_(kSearchKey); }
+    const Textura::StringT<char16_t>& GetCachedExpandedTerm() const;
+    bool IsSortKeyValid() const { return m_KeyContext[kSortKey] != 0; }
+    bool IsSearchKeyValid() const { return m_KeyContext[kSearchKey] != 0; }
+    bool IsExpandedTermValid() const { return (m_Expanded & kExpandedValid) != 0; }
 
     // Negative, 0 or positive as this term sorts before, equal to or after `other`;
     // the partial forms answer 0 for a match.
@@ -166,48 +158,38 @@ public:
     void dbg_WriteContentTo(Streams::ITextWriteStreamAPtr stream) const;
 
 private:
-    // A key with what it was made for. Its first 16 bytes, zero-padded, are kept
-    // beside it as two big-endian numbers: most comparisons end there, without
-    // reading the key's own block.
-    struct CachedKey
+    // What a term rarely needs: the excluded symbols, an expanded term that differs
+    // from the term, the bytes of keys longer than their heads (KelmarIdx_TermUnit.cpp).
+    struct Cold_;
+
+    static constexpr int kSortKey = 0;
+    static constexpr int kSearchKey = 1;
+    static constexpr int kHeadBytes = 16;
+
+    // m_Expanded: valid, and where the expanded term is (the term itself, the cold
+    // part, or nowhere yet: the empty text).
+    static constexpr unsigned char kExpandedValid = 1;
+    static constexpr unsigned char kExpandedIsTerm = 2;
+    static constexpr unsigned char kExpandedInCold = 4;
+
+    // Negative, 0 or positive as a's key `k` orders before, equal to or after b's
+    // (bytes unsigned, a proper prefix first): -1, 0 or 1.
+    static int CompareKeys_(const TermUnit& a, const TermUnit& b, int k)
     {
-        static constexpr unsigned char kValid = 1;
-        static constexpr unsigned char kReversed = 2;
-
-        std::uint64_t head[2] = {0, 0};
-        std::uint64_t madeFor = 0; // the flags (high half) and language it was made for
-        unsigned char state = 0;   // kValid, kReversed
-        Textura::StringT<char> bytes;
-
-        // A language or flags beyond 32 bits is never cached.
-        bool Holds(unsigned long forLanguage, unsigned long forFlags, bool forReversed) const
-        {
-            return state == (kValid | (forReversed ? kReversed : 0)) &&
-                   ((forLanguage | forFlags) >> 32) == 0 &&
-                   madeFor == (static_cast<std::uint64_t>(forFlags) << 32 | forLanguage);
-        }
-        bool IsValid() const { return (state & kValid) != 0; }
-        void Invalidate() { state &= static_cast<unsigned char>(~kValid); }
-        void Set(Textura::StringT<char> key, unsigned long forLanguage, unsigned long forFlags,
-                 bool forReversed);
-    };
-
-    // Negative, 0 or positive as a's bytes order before, equal to or after b's
-    // (unsigned, a proper prefix first): -1, 0 or 1.
-    static int CompareKeys_(const CachedKey& a, const CachedKey& b)
-    {
-        if (a.head[0] != b.head[0])
-            return a.head[0] < b.head[0] ? -1 : 1;
-        if (a.head[1] != b.head[1])
-            return a.head[1] < b.head[1] ? -1 : 1;
-        // The first 16 bytes are equal, or one key ends within them.
-        const int n = a.bytes.Length();
-        const int m = b.bytes.Length();
-        if (n <= 16 || m <= 16)
+        const std::uint64_t* x = a.m_KeyHead[k];
+        const std::uint64_t* y = b.m_KeyHead[k];
+        if (x[0] != y[0])
+            return x[0] < y[0] ? -1 : 1;
+        if (x[1] != y[1])
+            return x[1] < y[1] ? -1 : 1;
+        // The heads are equal, or one key ends within its head.
+        const int n = a.m_KeyLength[k];
+        const int m = b.m_KeyLength[k];
+        if (n <= kHeadBytes || m <= kHeadBytes)
             return (n > m) - (n < m);
-        return CompareKeyTails_(a, b);
+        return CompareKeyTails_(a, b, k);
     }
-    static int CompareKeyTails_(const CachedKey& a, const CachedKey& b);
+    static int CompareKeyTails_(const TermUnit& a, const TermUnit& b, int k);
     // The comparison by sort keys (search keys with kSearch); the second form when
     // a key must be built first.
     template <bool kSearch>
@@ -217,24 +199,36 @@ private:
     int CompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
                          const TermUnit& other) const;
 
-    void Invalidate_();
     bool IsTextual_() const { return m_TermType == KelmarDef::ttText || m_TermType == KelmarDef::ttAlphaNum; }
-    void RebuildSortKey_(unsigned long language, unsigned long flags, bool reversed) const;
-    void RebuildSearchKey_(unsigned long language, unsigned long flags, bool reversed) const;
-    // The sort key (search key with `search`) of `text` as this term's type keys it.
-    Textura::StringT<char> BuildKey_(const Textura::StringT<char16_t>& text, unsigned long language,
-                                     unsigned long flags, bool reversed, bool search) const;
+    bool Holds_(int k, unsigned long language, unsigned long flags, bool reversed) const;
+    void RebuildKey_(int k, unsigned long language, unsigned long flags, bool reversed) const;
+    void StoreKey_(int k, const char* bytes, int length, unsigned long language, unsigned long flags,
+                   bool reversed) const;
+    Textura::StringT<char> CachedKeyBytes_(int k) const;
+    // The bytes of key `k`; short keys are copied out of their heads into `room`.
+    const char* KeyBytes_(int k, char (&room)[kHeadBytes], int& length) const;
+    void Invalidate_();
+    // Before the term changes: an expanded term that is the term itself keeps the
+    // text it was expanded from.
+    void KeepExpandedTerm_();
+    Cold_& Cold() const;
+    const ExcludeSymbols* Symbols_() const;
     int ComparePartial_(unsigned long language, unsigned long flags, bool reversed, const TermUnit& other,
                         bool search) const;
 
-    // What a comparison reads comes first, together.
-    KelmarDef::FieldTypeEnum m_TermType = KelmarDef::ttText;
-    mutable CachedKey m_SortKey;
-    mutable CachedKey m_SearchKey;
+    // What a comparison reads comes first, together: the types, then the two cached
+    // keys (sort and search) as far as most comparisons read them. The unit is 88
+    // bytes, so that a table of terms stays about as compact as a table of their keys.
+    std::uint8_t m_TermType = KelmarDef::ttText; // FieldTypeEnum's values fit
+    mutable std::uint8_t m_Expanded = 0;
+    // The number of the language, flags and direction a key was made for (0: not valid).
+    mutable std::uint8_t m_KeyContext[2] = {0, 0};
+    // A key's length up to 16; 17 for a longer key, whose bytes are in the cold part.
+    mutable std::uint8_t m_KeyLength[2] = {0, 0};
+    // A key's first 16 bytes, zero-padded, as two big-endian numbers.
+    mutable std::uint64_t m_KeyHead[2][2] = {{0, 0}, {0, 0}};
     Textura::StringT<char16_t> m_Term;
-    mutable Textura::StringT<char16_t> m_ExpandedTerm;
-    mutable bool m_ExpandedTermValid = false;
-    ExcludeSymbols m_ExcludeSymbols;
+    mutable std::unique_ptr<Cold_> m_pCold;
 };
 
 } // namespace KelmarIdx

@@ -14,10 +14,12 @@
 #include <Textura_Functions.h>
 #include <Textura_NumberText.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace KelmarIdx {
 namespace {
@@ -84,13 +86,10 @@ std::int32_t Negated(std::int32_t value)
     return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value));
 }
 
-void Complement(StringA& key)
+void Complement(char* bytes, int n)
 {
-    if (key.IsEmpty())
-        return;
-    char* p = key.str();
-    for (int i = 0; i < key.Length(); ++i)
-        p[i] = static_cast<char>(255 - static_cast<unsigned char>(p[i]));
+    for (int i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>(255 - static_cast<unsigned char>(bytes[i]));
 }
 
 int CompareBytes(const StringA& a, const StringA& b)
@@ -148,8 +147,8 @@ StringA BinarySortKeyWriteStream::MakeKey_(const StringA& text) const
 
 void BinarySortKeyWriteStream::PutKey_(StringA key, bool invert)
 {
-    if (invert)
-        Complement(key);
+    if (invert && !key.IsEmpty())
+        Complement(key.str(), key.Length());
     PutRawString(key); // the 0x00 end byte is never complemented
 }
 
@@ -232,27 +231,179 @@ void WriteTerm_AlphaNum(const StringW& text, vosk::BinaryKeyWriteStream* stream,
     stream->PutString(composed, reversed);
 }
 
+// ---- contexts of cached keys -------------------------------------------------------------
+
+namespace {
+
+// What a cached key was made for, in one byte: number << 1 | reversed, where the
+// number indexes a table of (flags, language) pairs shared by the process and
+// numbered as they are first used. 0 is no valid key; kUnnumbered a key made for
+// a pair the table cannot number, whose pair and direction the cold part keeps.
+constexpr std::uint8_t kNoContext = 0;
+constexpr std::uint8_t kUnnumbered = 1;
+
+class KeyContexts
+{
+public:
+    static constexpr int kNumbers = 128;
+
+    // The number of a pair; 0 when the table is full.
+    int NumberOf(std::uint64_t madeFor)
+    {
+        const int known = m_nCount.load(std::memory_order_acquire);
+        if (const int number = Find(madeFor, known))
+            return number;
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        const int count = m_nCount.load(std::memory_order_relaxed);
+        if (const int number = Find(madeFor, count))
+            return number;
+        if (count == kNumbers)
+            return 0;
+        m_Pairs[count].store(madeFor, std::memory_order_relaxed);
+        m_nCount.store(count + 1, std::memory_order_release);
+        return count;
+    }
+    // A number handed out before: its pair, written before the number was.
+    std::uint64_t PairOf(int number) const { return m_Pairs[number].load(std::memory_order_relaxed); }
+
+private:
+    int Find(std::uint64_t madeFor, int count) const
+    {
+        for (int number = 1; number < count; ++number)
+            if (m_Pairs[number].load(std::memory_order_relaxed) == madeFor)
+                return number;
+        return 0;
+    }
+
+    std::atomic<std::uint64_t> m_Pairs[kNumbers] = {};
+    std::atomic<int> m_nCount{1};
+    std::mutex m_Mutex;
+};
+
+KeyContexts g_KeyContexts;
+
+// Languages and flags are 32-bit values: a wider one is never found cached.
+bool Fits(unsigned long language, unsigned long flags)
+{
+    return ((language | flags) >> 32) == 0;
+}
+
+std::uint64_t PairOf(unsigned long language, unsigned long flags)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(flags)) << 32 |
+           static_cast<std::uint32_t>(language);
+}
+
+// The numbered context `context` stands for this language, flags and direction.
+bool IsContext(unsigned context, unsigned long language, unsigned long flags, bool reversed)
+{
+    return context > kUnnumbered && (context & 1) == static_cast<unsigned>(reversed) &&
+           Fits(language, flags) &&
+           g_KeyContexts.PairOf(static_cast<int>(context >> 1)) == PairOf(language, flags);
+}
+
+// The bytes of a key while it is built: on the stack for the keys of index terms.
+class KeyBuffer
+{
+public:
+    static constexpr int kInline = 256;
+
+    char* Data() { return m_pHeap ? m_pHeap.get() : m_Inline; }
+    int Capacity() const { return m_pHeap ? m_nHeap : kInline; }
+    // Room for n bytes; the first `keep` stay.
+    char* Grow(int n, int keep)
+    {
+        if (n > Capacity()) {
+            std::unique_ptr<char[]> bigger =
+                std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(n));
+            std::memcpy(bigger.get(), Data(), static_cast<std::size_t>(keep));
+            m_pHeap = std::move(bigger);
+            m_nHeap = n;
+        }
+        return Data();
+    }
+    int Assign(const StringA& bytes)
+    {
+        if (!bytes.IsEmpty())
+            std::memcpy(Grow(bytes.Length(), 0), bytes.c_str(), static_cast<std::size_t>(bytes.Length()));
+        return bytes.Length();
+    }
+
+private:
+    char m_Inline[kInline];
+    std::unique_ptr<char[]> m_pHeap;
+    int m_nHeap = 0;
+};
+
+} // namespace
+
 // ---- term unit -------------------------------------------------------------------------
+
+struct TermUnit::Cold_
+{
+    static constexpr int kInlineKey = 48;
+
+    // A key longer than its head, whole; the pair and direction of an unnumbered key.
+    struct Key
+    {
+        int length = 0;
+        char bytes[kInlineKey]; // a key of at most kInlineKey bytes
+        StringA longer;         // a longer one
+        std::uint64_t madeFor = 0;
+        bool reversed = false;
+
+        const char* Bytes() const { return length <= kInlineKey ? bytes : longer.c_str(); }
+        void Clear()
+        {
+            length = 0;
+            if (!longer.IsEmpty())
+                longer = StringA();
+        }
+        void Set(const char* key, int n)
+        {
+            length = n;
+            if (n <= kInlineKey) {
+                std::memcpy(bytes, key, static_cast<std::size_t>(n));
+                if (!longer.IsEmpty())
+                    longer = StringA();
+            } else {
+                longer.Copy(key, n);
+            }
+        }
+    };
+
+    ExcludeSymbols symbols;
+    StringW expandedTerm;
+    Key keys[2];
+};
 
 TermUnit::TermUnit() = default;
 
-TermUnit::TermUnit(const StringW& term, KelmarDef::FieldTypeEnum type) : m_TermType(type), m_Term(term) {}
+TermUnit::TermUnit(const StringW& term, KelmarDef::FieldTypeEnum type)
+    : m_TermType(static_cast<std::uint8_t>(type)), m_Term(term)
+{}
 
 TermUnit::TermUnit(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, const StringW& term,
                    KelmarDef::FieldTypeEnum type)
-    : m_TermType(type), m_Term(term)
+    : m_TermType(static_cast<std::uint8_t>(type)), m_Term(term)
 {
     if (!section)
         return;
-    if (const KelmarDef::DelimiterRulePtrC rule = section->GetExcludeSymbols())
-        m_ExcludeSymbols = rule->GetDelimiters();
+    if (const KelmarDef::DelimiterRulePtrC rule = section->GetExcludeSymbols()) {
+        ExcludeSymbols symbols = rule->GetDelimiters();
+        if (!symbols.IsEmpty())
+            Cold().symbols.Swap(symbols);
+    }
 }
 
 TermUnit::TermUnit(const TermUnit& other)
-    : Holdwell::RefObject(), m_TermType(other.m_TermType), m_SortKey(other.m_SortKey),
-      m_SearchKey(other.m_SearchKey), m_Term(other.m_Term), m_ExpandedTerm(other.m_ExpandedTerm),
-      m_ExpandedTermValid(other.m_ExpandedTermValid), m_ExcludeSymbols(other.m_ExcludeSymbols)
-{}
+    : Holdwell::RefObject(), m_TermType(other.m_TermType), m_Expanded(other.m_Expanded), m_Term(other.m_Term),
+      m_pCold(other.m_pCold ? std::make_unique<Cold_>(*other.m_pCold) : nullptr)
+{
+    std::memcpy(m_KeyContext, other.m_KeyContext, sizeof m_KeyContext);
+    std::memcpy(m_KeyLength, other.m_KeyLength, sizeof m_KeyLength);
+    std::memcpy(m_KeyHead, other.m_KeyHead, sizeof m_KeyHead);
+}
 
 TermUnit& TermUnit::operator=(const TermUnit& other)
 {
@@ -267,67 +418,99 @@ void TermUnit::Swap(TermUnit& other)
 {
     m_Term.Swap(other.m_Term);
     std::swap(m_TermType, other.m_TermType);
-    std::swap(m_SortKey, other.m_SortKey);
-    std::swap(m_SearchKey, other.m_SearchKey);
-    m_ExpandedTerm.Swap(other.m_ExpandedTerm);
-    std::swap(m_ExpandedTermValid, other.m_ExpandedTermValid);
-    m_ExcludeSymbols.Swap(other.m_ExcludeSymbols);
+    std::swap(m_Expanded, other.m_Expanded);
+    std::swap(m_KeyContext, other.m_KeyContext);
+    std::swap(m_KeyLength, other.m_KeyLength);
+    std::swap(m_KeyHead, other.m_KeyHead);
+    m_pCold.swap(other.m_pCold);
+}
+
+TermUnit::Cold_& TermUnit::Cold() const
+{
+    if (!m_pCold) // the key bytes are written before they are read
+        m_pCold = std::make_unique_for_overwrite<Cold_>();
+    return *m_pCold;
+}
+
+const ExcludeSymbols* TermUnit::Symbols_() const
+{
+    return m_pCold ? &m_pCold->symbols : nullptr;
 }
 
 void TermUnit::Invalidate_()
 {
-    m_SortKey.Invalidate();
-    m_SearchKey.Invalidate();
-    m_ExpandedTermValid = false;
+    m_KeyContext[kSortKey] = kNoContext;
+    m_KeyContext[kSearchKey] = kNoContext;
+    m_Expanded &= static_cast<std::uint8_t>(~kExpandedValid);
+}
+
+void TermUnit::KeepExpandedTerm_()
+{
+    if (m_Expanded & kExpandedIsTerm) {
+        Cold().expandedTerm = m_Term;
+        m_Expanded = static_cast<std::uint8_t>((m_Expanded & kExpandedValid) | kExpandedInCold);
+    }
 }
 
 void TermUnit::SetTerm(const StringW& term)
 {
     if (Textura::StrCompareBinary(m_Term.c_str(), m_Term.Length(), term.c_str(), term.Length()) == 0)
         return;
+    KeepExpandedTerm_();
     m_Term = term;
     Invalidate_();
 }
 
 void TermUnit::SetTermType(KelmarDef::FieldTypeEnum type)
 {
-    if (type == m_TermType)
+    if (static_cast<std::uint8_t>(type) == m_TermType)
         return;
-    m_TermType = type;
+    m_TermType = static_cast<std::uint8_t>(type);
     Invalidate_();
 }
 
 void TermUnit::AppendToTerm(char16_t c)
 {
+    KeepExpandedTerm_();
     m_Term += c;
     Invalidate_();
 }
 
 void TermUnit::AppendToTerm(const Textura::LightStringT<char16_t>& text)
 {
+    KeepExpandedTerm_();
     m_Term += text;
     Invalidate_();
 }
 
 void TermUnit::Empty()
 {
+    KeepExpandedTerm_();
     m_Term.Empty();
     m_TermType = KelmarDef::ttText;
-    m_SortKey = CachedKey();
-    m_SearchKey = CachedKey();
-    m_ExpandedTermValid = false;
+    for (int k : {kSortKey, kSearchKey}) {
+        m_KeyContext[k] = kNoContext;
+        m_KeyLength[k] = 0;
+        m_KeyHead[k][0] = m_KeyHead[k][1] = 0;
+        if (m_pCold)
+            m_pCold->keys[k] = Cold_::Key();
+    }
+    m_Expanded &= static_cast<std::uint8_t>(~kExpandedValid);
 }
 
 void TermUnit::SetExludeSymbols(vosk::IteratorT_<char16_t> symbols)
 {
-    m_ExcludeSymbols.RemoveAll();
+    if (!m_pCold && symbols.AtEnd())
+        return;
+    ExcludeSymbols& set = Cold().symbols;
+    set.RemoveAll();
     for (; !symbols.AtEnd(); symbols.Next())
-        m_ExcludeSymbols.AddTail(symbols.c_At());
+        set.AddTail(symbols.c_At());
 }
 
 vosk::IteratorT_<char16_t> TermUnit::GetExcludeSymbols() const
 {
-    return SymbolsOf(m_ExcludeSymbols);
+    return m_pCold ? SymbolsOf(m_pCold->symbols) : vosk::IteratorT_<char16_t>();
 }
 
 KelmarLtm::TimeRange TermUnit::GetTimeInterval(unsigned long language) const
@@ -379,22 +562,25 @@ void TermUnit::WriteKey(vosk::BinaryKeyWriteStream* stream, bool reversed) const
     stream->PutString(m_Term, reversed);
 }
 
-StringA TermUnit::BuildKey_(const StringW& text, unsigned long language, unsigned long flags, bool reversed,
-                            bool search) const
+namespace {
+
+// The key of `text` as a term of `type` keys it, into `out`; returns its length. A
+// non-textual term's key starts with 01 when the text reads as its type, 00 when it
+// falls back to the text: the stored key orders them so too.
+int BuildKey(KelmarDef::FieldTypeEnum type, const ExcludeSymbols* symbols, const StringW& text,
+             unsigned long language, unsigned long flags, bool reversed, bool search, KeyBuffer& out)
 {
-    // A non-textual term's key starts with 01 when the text reads as its type, 00
-    // when it falls back to the text: the stored key orders them so too.
-    StringA key;
-    switch (m_TermType) {
+    int prefix = 0;
+    switch (type) {
     case KelmarDef::ttAlphaNum: {
         if (search) {
             BinarySearchKeyWriteStream stream(language);
             WriteTerm_AlphaNum(text, &stream, reversed);
-            return stream.GetBinaryKey().GetKeyBytes();
+            return out.Assign(stream.GetBinaryKey().GetKeyBytes());
         }
         BinarySortKeyWriteStream stream(language);
         WriteTerm_AlphaNum(text, &stream, reversed);
-        return stream.GetBinaryKey().GetKeyBytes();
+        return out.Assign(stream.GetBinaryKey().GetKeyBytes());
     }
     case KelmarDef::ttInteger: {
         int value;
@@ -402,9 +588,9 @@ StringA TermUnit::BuildKey_(const StringW& text, unsigned long language, unsigne
             RawKeyStream stream(language);
             stream.PutByte(0x01);
             stream.Put(static_cast<std::int32_t>(reversed ? Negated(value) : value), true);
-            return stream.GetBinaryKey().GetKeyBytes();
+            return out.Assign(stream.GetBinaryKey().GetKeyBytes());
         }
-        key.Copy("", 1);
+        prefix = 1;
         break;
     }
     case KelmarDef::ttFloat: {
@@ -413,9 +599,9 @@ StringA TermUnit::BuildKey_(const StringW& text, unsigned long language, unsigne
             RawKeyStream stream(language);
             stream.PutByte(0x01);
             stream.Put(reversed ? -value : value, true);
-            return stream.GetBinaryKey().GetKeyBytes();
+            return out.Assign(stream.GetBinaryKey().GetKeyBytes());
         }
-        key.Copy("", 1);
+        prefix = 1;
         break;
     }
     case KelmarDef::ttTimeRange: {
@@ -424,95 +610,177 @@ StringA TermUnit::BuildKey_(const StringW& text, unsigned long language, unsigne
             RawKeyStream stream(language);
             stream.PutByte(0x01);
             range.WriteKey(&stream, reversed);
-            return stream.GetBinaryKey().GetKeyBytes();
+            return out.Assign(stream.GetBinaryKey().GetKeyBytes());
         }
-        key.Copy("", 1);
+        prefix = 1;
         break;
     }
     default:
         break;
     }
-    StringA textKey =
-        search ? KelmarDef_StrHelpers::GetSearchKey(language, flags, text, SymbolsOf(m_ExcludeSymbols))
-               : KelmarDef_StrHelpers::GetSortKey(language, flags, text, SymbolsOf(m_ExcludeSymbols));
+    if (prefix)
+        out.Data()[0] = 0x00;
+    auto write = [&](char* at, int capacity) {
+        const vosk::IteratorT_<char16_t> excluded =
+            symbols ? SymbolsOf(*symbols) : vosk::IteratorT_<char16_t>();
+        return search ? KelmarDef_StrHelpers::WriteSearchKey(language, flags, text, excluded, at, capacity)
+                      : KelmarDef_StrHelpers::WriteSortKey(language, flags, text, excluded, at, capacity);
+    };
+    const int room = out.Capacity() - prefix;
+    int length = write(out.Data() + prefix, room);
+    if (length > room)
+        length = write(out.Grow(prefix + length, prefix) + prefix, length);
     if (reversed)
-        Complement(textKey);
-    if (key.IsEmpty())
-        return textKey;
-    key += textKey;
-    return key;
+        Complement(out.Data() + prefix, length);
+    return prefix + length;
 }
+
+} // namespace
 
 void TermUnit::UpdateCachedExpandedTerm() const
 {
-    if (m_ExpandedTermValid)
+    if (m_Expanded & kExpandedValid)
         return;
+    StringW expanded = m_Term;
     if (IsTextual_()) {
-        StringW plain = m_Term;
         for (int i = 0; i < m_Term.Length(); ++i) {
             if (m_Term[i] == u'^') {
                 KelmarDef_BText::BText2PlainTextConverter converter;
-                converter.Convert(StringA(m_Term), plain);
+                converter.Convert(StringA(m_Term), expanded);
                 break;
             }
         }
-        m_ExpandedTerm = KelmarDef_StrHelpers::ExpandUmlauts(plain);
-    } else {
-        m_ExpandedTerm = m_Term;
+        expanded = KelmarDef_StrHelpers::ExpandUmlauts(expanded);
     }
-    m_ExpandedTermValid = true;
+    // Most terms expand to themselves: they keep no second text.
+    if (expanded.c_str() == m_Term.c_str() ||
+        Textura::StrCompareBinary(expanded.c_str(), expanded.Length(), m_Term.c_str(), m_Term.Length()) ==
+            0) {
+        m_Expanded = kExpandedValid | kExpandedIsTerm;
+    } else {
+        Cold().expandedTerm = static_cast<StringW&&>(expanded);
+        m_Expanded = kExpandedValid | kExpandedInCold;
+    }
 }
 
-void TermUnit::CachedKey::Set(StringA key, unsigned long forLanguage, unsigned long forFlags,
-                              bool forReversed)
+const StringW& TermUnit::GetCachedExpandedTerm() const
 {
-    Invalidate();
-    bytes = static_cast<StringA&&>(key);
+    if (m_Expanded & kExpandedIsTerm)
+        return m_Term;
+    if (m_Expanded & kExpandedInCold)
+        return m_pCold->expandedTerm;
+    static const StringW none;
+    return none;
+}
+
+bool TermUnit::Holds_(int k, unsigned long language, unsigned long flags, bool reversed) const
+{
+    if (m_KeyContext[k] == kUnnumbered) {
+        const Cold_::Key& key = m_pCold->keys[k];
+        return Fits(language, flags) && key.madeFor == PairOf(language, flags) && key.reversed == reversed;
+    }
+    return IsContext(m_KeyContext[k], language, flags, reversed);
+}
+
+void TermUnit::UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const
+{
+    if (!Holds_(kSortKey, language, flags, reversed))
+        RebuildKey_(kSortKey, language, flags, reversed);
+}
+
+void TermUnit::UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const
+{
+    if (!(m_Expanded & kExpandedValid))
+        UpdateCachedExpandedTerm();
+    if (!Holds_(kSearchKey, language, flags, reversed))
+        RebuildKey_(kSearchKey, language, flags, reversed);
+}
+
+void TermUnit::RebuildKey_(int k, unsigned long language, unsigned long flags, bool reversed) const
+{
+    m_KeyContext[k] = kNoContext; // until the new key is in place
+    KeyBuffer key;
+    const bool search = k == kSearchKey;
+    const int length = BuildKey(GetTermType(), Symbols_(), search ? GetCachedExpandedTerm() : m_Term,
+                                language, flags, reversed, search, key);
+    StoreKey_(k, key.Data(), length, language, flags, reversed);
+}
+
+void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long language, unsigned long flags,
+                         bool reversed) const
+{
     std::uint64_t first[2] = {0, 0};
-    if (!bytes.IsEmpty())
-        std::memcpy(first, bytes.c_str(),
-                    static_cast<std::size_t>(bytes.Length() < 16 ? bytes.Length() : 16));
+    if (length > 0)
+        std::memcpy(first, bytes, static_cast<std::size_t>(length < kHeadBytes ? length : kHeadBytes));
     for (int word = 0; word < 2; ++word) // the bytes in memory order, as a big-endian number
-        head[word] =
+        m_KeyHead[k][word] =
             std::endian::native == std::endian::little ? __builtin_bswap64(first[word]) : first[word];
-    // As 32-bit fields: a wider language or flags value matches no later request.
-    madeFor = static_cast<std::uint64_t>(static_cast<std::uint32_t>(forFlags)) << 32 |
-              static_cast<std::uint32_t>(forLanguage);
-    state = static_cast<unsigned char>(kValid | (forReversed ? kReversed : 0));
+    m_KeyLength[k] = static_cast<std::uint8_t>(length <= kHeadBytes ? length : kHeadBytes + 1);
+    if (length > kHeadBytes)
+        Cold().keys[k].Set(bytes, length);
+    else if (m_pCold)
+        m_pCold->keys[k].Clear();
+
+    const int number = Fits(language, flags) ? g_KeyContexts.NumberOf(PairOf(language, flags)) : 0;
+    if (number != 0) {
+        m_KeyContext[k] = static_cast<std::uint8_t>(number << 1 | (reversed ? 1 : 0));
+        return;
+    }
+    Cold_::Key& key = Cold().keys[k];
+    key.madeFor = PairOf(language, flags);
+    key.reversed = reversed;
+    m_KeyContext[k] = kUnnumbered;
 }
 
-void TermUnit::RebuildSortKey_(unsigned long language, unsigned long flags, bool reversed) const
+const char* TermUnit::KeyBytes_(int k, char (&room)[kHeadBytes], int& length) const
 {
-    m_SortKey.Invalidate();
-    m_SortKey.Set(BuildKey_(m_Term, language, flags, reversed, false), language, flags, reversed);
+    if (m_KeyLength[k] > kHeadBytes) {
+        const Cold_::Key& key = m_pCold->keys[k];
+        length = key.length;
+        return key.Bytes();
+    }
+    for (int word = 0; word < 2; ++word) {
+        const std::uint64_t value = std::endian::native == std::endian::little
+                                        ? __builtin_bswap64(m_KeyHead[k][word])
+                                        : m_KeyHead[k][word];
+        std::memcpy(room + 8 * word, &value, 8);
+    }
+    length = m_KeyLength[k];
+    return room;
 }
 
-void TermUnit::RebuildSearchKey_(unsigned long language, unsigned long flags, bool reversed) const
+StringA TermUnit::CachedKeyBytes_(int k) const
 {
-    m_SearchKey.Invalidate();
-    m_SearchKey.Set(BuildKey_(m_ExpandedTerm, language, flags, reversed, true), language, flags, reversed);
+    char room[kHeadBytes];
+    int length = 0;
+    const char* bytes = KeyBytes_(k, room, length);
+    return length > 0 ? StringA(bytes, length) : StringA();
 }
 
 // ---- comparisons ------------------------------------------------------------------------
 
-int TermUnit::CompareKeyTails_(const CachedKey& a, const CachedKey& b)
+int TermUnit::CompareKeyTails_(const TermUnit& a, const TermUnit& b, int k)
 {
-    return vosk::CompareKeyBytes(a.bytes.c_str() + 16, a.bytes.Length() - 16, b.bytes.c_str() + 16,
-                                 b.bytes.Length() - 16);
+    const Cold_::Key& x = a.m_pCold->keys[k];
+    const Cold_::Key& y = b.m_pCold->keys[k];
+    return vosk::CompareKeyBytes(x.Bytes() + kHeadBytes, x.length - kHeadBytes, y.Bytes() + kHeadBytes,
+                                 y.length - kHeadBytes);
 }
 
 // Both keys cached for the order asked: the comparison reads nothing else (a valid
-// search key implies a valid expanded term, from which it was made).
+// search key implies a valid expanded term, from which it was made). Two keys of
+// one context carry one number, so the other's key holds when its number is this
+// key's and this key holds.
 template <bool kSearch>
 int TermUnit::CompareByKeys_(unsigned long language, unsigned long flags, bool reversed,
                              const TermUnit& other) const
 {
     if (IsTextual_() != other.IsTextual_())
         return reversed ? other.m_TermType - m_TermType : m_TermType - other.m_TermType;
-    const CachedKey& mine = kSearch ? m_SearchKey : m_SortKey;
-    const CachedKey& theirs = kSearch ? other.m_SearchKey : other.m_SortKey;
-    if (mine.Holds(language, flags, reversed) && theirs.Holds(language, flags, reversed)) [[likely]]
-        return CompareKeys_(mine, theirs);
+    constexpr int k = kSearch ? kSearchKey : kSortKey;
+    const unsigned context = m_KeyContext[k];
+    if (context == other.m_KeyContext[k] && IsContext(context, language, flags, reversed)) [[likely]]
+        return CompareKeys_(*this, other, k);
     return CompareUpdating_<kSearch>(language, flags, reversed, other);
 }
 
@@ -524,11 +792,11 @@ template <bool kSearch>
     if constexpr (kSearch) {
         UpdateCachedSearchKey(language, flags, reversed);
         other.UpdateCachedSearchKey(language, flags, reversed);
-        return CompareKeys_(m_SearchKey, other.m_SearchKey);
+        return CompareKeys_(*this, other, kSearchKey);
     } else {
         UpdateCachedSortKey(language, flags, reversed);
         other.UpdateCachedSortKey(language, flags, reversed);
-        return CompareKeys_(m_SortKey, other.m_SortKey);
+        return CompareKeys_(*this, other, kSortKey);
     }
 }
 
@@ -552,7 +820,7 @@ int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool 
 
     // The search form picks the number steps by its own type, the sort form by the
     // other's.
-    const KelmarDef::FieldTypeEnum numberType = search ? m_TermType : other.m_TermType;
+    const unsigned numberType = search ? m_TermType : other.m_TermType;
     if (numberType == KelmarDef::ttInteger) {
         const int a = LeadingInteger(m_Term);
         const int b = LeadingInteger(other.m_Term);
@@ -580,13 +848,15 @@ int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool 
         Faulter::ThrowAssertException(
             "m_TermType == KelmarDef::ttText || m_TermType == KelmarDef::ttAlphaNum", kModule, __LINE__);
 
-    const int m = other.m_ExpandedTerm.Length();
-    if (m_ExpandedTerm.Length() <= m) {
+    const StringW& theirExpanded = other.GetCachedExpandedTerm();
+    const StringW& myExpanded = GetCachedExpandedTerm();
+    const int m = theirExpanded.Length();
+    if (myExpanded.Length() <= m) {
         return search ? CompareUpdating_<true>(language, flags, reversed, other)
                       : CompareUpdating_<false>(language, flags, reversed, other);
     }
 
-    const StringW cut(m_ExpandedTerm.c_str(), m);
+    const StringW cut(myExpanded.c_str(), m);
     if (m_TermType == KelmarDef::ttAlphaNum) {
         // Written with `reversed`, as the other's cached key is.
         StringA bytes;
@@ -595,20 +865,23 @@ int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool 
             WriteTerm_AlphaNum(cut, &stream, reversed);
             bytes = stream.GetBinaryKey().GetKeyBytes();
             other.UpdateCachedSearchKey(language, flags, reversed);
-            return CompareBytes(bytes, other.m_SearchKey.bytes);
+        } else {
+            BinarySortKeyWriteStream stream(language);
+            WriteTerm_AlphaNum(cut, &stream, reversed);
+            bytes = stream.GetBinaryKey().GetKeyBytes();
+            other.UpdateCachedSortKey(language, flags, reversed);
         }
-        BinarySortKeyWriteStream stream(language);
-        WriteTerm_AlphaNum(cut, &stream, reversed);
-        bytes = stream.GetBinaryKey().GetKeyBytes();
-        other.UpdateCachedSortKey(language, flags, reversed);
-        return CompareBytes(bytes, other.m_SortKey.bytes);
+        char room[kHeadBytes];
+        int length = 0;
+        const char* theirs = other.KeyBytes_(search ? kSearchKey : kSortKey, room, length);
+        return vosk::CompareKeyBytes(bytes.c_str(), bytes.Length(), theirs, length);
     }
     auto key = [&](const StringW& text) {
-        return search ? KelmarDef_StrHelpers::GetSearchKey(language, flags, text, SymbolsOf(m_ExcludeSymbols))
-                      : KelmarDef_StrHelpers::GetSortKey(language, flags, text, SymbolsOf(m_ExcludeSymbols));
+        return search ? KelmarDef_StrHelpers::GetSearchKey(language, flags, text, GetExcludeSymbols())
+                      : KelmarDef_StrHelpers::GetSortKey(language, flags, text, GetExcludeSymbols());
     };
     // Plain keys here: turned round for a reversed list, whose keys are complemented.
-    const int result = CompareBytes(key(cut), key(other.m_ExpandedTerm));
+    const int result = CompareBytes(key(cut), key(theirExpanded));
     return reversed ? -result : result;
 }
 
