@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -401,6 +402,32 @@ inline void CopyBytes(char* to, const char* from, int n)
     }
 }
 
+// Where the second separator of a key is; -1 when it has fewer. Read eight bytes at
+// a time: the separators of a short key are found without a branch per byte.
+int SecondSeparator(const char* key, int length)
+{
+    int seen = 0;
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, key + i, 8);
+            const std::uint64_t t = word ^ kOnes; // separators become 00
+            // The high bit of each byte that is 00, exactly: no carry crosses a byte.
+            std::uint64_t hits = ~(((t & kLow7) + kLow7) | t | kLow7);
+            for (; hits != 0; hits &= hits - 1)
+                if (++seen == 2)
+                    return i + std::countr_zero(hits) / 8;
+        }
+    }
+    for (; i < length; ++i)
+        if (key[i] == kSeparator && ++seen == 2)
+            return i;
+    return -1;
+}
+
 // The sort key of a non-empty text into `out`; returns its length.
 template <class Out>
 int SortKey(unsigned long locale, unsigned long flags, const StringW& original, const SymbolSet& excluded,
@@ -441,13 +468,7 @@ int SortKey(unsigned long locale, unsigned long flags, const StringW& original, 
     const int keyLength = size > 0 ? static_cast<int>(size) - 1 : 0;
 
     // The tie-break section goes in after the second separator.
-    int second = -1;
-    for (int i = 0, seen = 0; i < keyLength; ++i) {
-        if (key[i] == kSeparator && ++seen == 2) {
-            second = i;
-            break;
-        }
-    }
+    const int second = SecondSeparator(key, keyLength);
     if (second < 0) {
         CopyBytes(out.Room(keyLength), key, keyLength);
         return keyLength;
