@@ -247,6 +247,35 @@ TEST(KelmarIdxTermUnit, Caches)
     EXPECT_EQ(Wide(number.GetCachedExpandedTerm()), u"\u00e4");
 }
 
+// More pairs of language and flags than the process gives numbers to: keys cached
+// for the later ones are still told apart, kept and compared as for the first.
+TEST(KelmarIdxTermUnit, KeysOfManyContexts)
+{
+    const std::u16string texts[] = {u"M\u00fcller-Stra\u00dfe im Archiv", u"Mueller-Strasse im Archiv"};
+    const TermUnit a(W(texts[0]), KelmarDef::ttText);
+    const TermUnit b(W(texts[1]), KelmarDef::ttText);
+    auto check = [&](unsigned long flags, bool reversed) {
+        SCOPED_TRACE(testing::Message() << std::hex << flags << (reversed ? " reversed" : ""));
+        std::string keys[2];
+        for (int i = 0; i < 2; ++i) {
+            keys[i] = Narrow(KelmarDef_StrHelpers::GetSortKey(kGerman, flags, W(texts[i]), {}));
+            if (reversed)
+                for (char& c : keys[i])
+                    c = static_cast<char>(255 - static_cast<unsigned char>(c));
+        }
+        EXPECT_EQ(Sign(a.SortCompareEx(kGerman, flags, reversed, b)), Sign(keys[0].compare(keys[1])));
+        EXPECT_EQ(Narrow(a.GetCachedSortKey()), keys[0]);
+        EXPECT_EQ(Narrow(b.GetCachedSortKey()), keys[1]);
+    };
+    for (unsigned long i = 0; i < 300; ++i) {
+        check(kCase | i << 16, false);
+        check(kCase | i << 16, true);
+    }
+    check(kCase, false);
+    check(kCase | 299ul << 16, false);
+    EXPECT_TRUE(a.IsSortKeyValid());
+}
+
 TEST(KelmarIdxTermUnit, Comparisons)
 {
     using Compare = int (TermUnit::*)(unsigned long, unsigned long, bool, const TermUnit&) const;
