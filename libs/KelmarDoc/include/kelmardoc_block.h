@@ -42,10 +42,18 @@
 #include <Textura_String.h>
 #include <ZEPT_Notifications.h>
 #include <vosk_Arrays.h>
+#include <vosk_Caches.h>
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
 
+namespace KelmarIdx {
+struct IIndex;
+}
+
 namespace KelmarDoc {
+
+struct IDocumentProxy;
+struct DocumentProxy_HashTraits;
 
 class Block;
 class DynamicView;
@@ -330,6 +338,42 @@ public:
     // The union of the ranges the direct child fields of type time range hold; a
     // value that does not parse adds nothing.
     KelmarLtm::TimeRange GetTimeRange() const;
+    // The text shortened to the budget: leading white space skipped, a line feed read
+    // as a space, carriage returns dropped; a text that does not fit ends in "...".
+    static String FormatTitleElement(const String& text, int maxLength);
+    // The session's label of the block (its title) inside a session; otherwise the
+    // block definition's label in the language, empty without a definition.
+    String
+    GetDisplayLabel(unsigned long language, int maxLength,
+                    vosk::CacheT<Holdwell::CoPtr<IDocumentProxy>, DocumentProxy_HashTraits>* cache) const;
+    // "2.3." for the third child of the second child of the root ("1.2.3." with the
+    // root); with titles every level but this block's carries " <title>".
+    String GetNestedLevelAsString(bool withTitles, bool includeRoot) const;
+
+    // ---- index terms: every field term of the walk before any virtual term
+    void GenerateAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, bool recursive) const;
+    // Descendant blocks first, then the block's own fields.
+    void GenerateFieldIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive) const;
+    // The field's members first, then the field's own terms.
+    void GenerateFieldIndexTerms_(const IIndexTermInserterPtr& inserter, const FieldPtrC& field,
+                                  bool recursive) const;
+    void GenerateVirtualIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive) const;
+    // The virtual terms of this block; with a field, only those whose primary field is
+    // the field's tag. May create an empty field of a primary field tag.
+    void GenerateVirtualIndexTerms__(const IIndexTermInserterPtr& inserter, const FieldPtrC& field) const;
+
+    // ---- required-field and index checks (this block and every block below it)
+    // Appends the paths of the required fields that are empty, missing or
+    // hierarchical.
+    void CollectEmptyRequiredFields(vosk::ArrayT<String>& paths);
+    // Inserts the paths of the top-level fields and their members whose terms the
+    // index does not confirm reliably.
+    void CollectIndexUncheckedFields(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index,
+                                     vosk::InserterT_<const String&> paths) const;
+    // Whether every term of the field in every check-on-save section has a reliable
+    // hit in the index (no index: only a field with nothing to check passes).
+    bool CheckFieldThroughIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index,
+                                const FieldPtrC& field) const;
 
 private:
     friend class Field;

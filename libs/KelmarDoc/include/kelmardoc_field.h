@@ -10,14 +10,18 @@
 #pragma once
 
 #include <kelmardoc_docnode.h>
+#include <kelmardoc_indexterms.h>
 
 #include <Actwell_EventScripts.h>
 #include <Actwell_ScriptProcessor.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefDataPtr.h>
+#include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Split.h>
 #include <KelmarDef_Tag.h>
 #include <Loomer_MTRefObject.h>
+#include <Streams_Identities.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 #include <ZEPT_Notifications.h>
@@ -290,6 +294,30 @@ public:
     // ---- linked fields (master and dependents)
     void UpdateLink(const String& value);
     void UpdateDependentFields(const String& oldValue, const String& newValue);
+
+    // ---- index terms
+    enum GetIndexTermModeEnum
+    {
+        imAllIndexTerms = 0,     // per indexed section, one source with the whole plain value
+        imVirtualIndexTerms = 1, // the virtual terms the block computes for this field
+        imSpecificIndexTerm = 2, // per indexed section, the term at a text position
+    };
+    // Nothing when the inserter does not want the field; `offset` serves
+    // imSpecificIndexTerm.
+    void GetAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, GetIndexTermModeEnum mode,
+                                int offset) const;
+    // The next non-empty term of the stream under the delimiters, comments left out;
+    // `counter` rises by one per term (a caller starting at -1 numbers them from 0).
+    // A key field's one term is its block's key. False at the end of the stream.
+    bool ReadIndexTerm(String& term, int& counter, Streams::MemTextReadStreamT<char16_t>& stream,
+                       const KelmarDef::DelimiterSetW& delimiters, KelmarDef::DelimiterModeEnum mode) const;
+    // The term of the plain value whose reading began at or before `offset`, and its
+    // number from 0; "" and -1 for a value without terms.
+    void ReadIndexTermAtOffset(String& term, int& index, const KelmarDef::DelimiterSetW& delimiters,
+                               KelmarDef::DelimiterModeEnum mode, int offset) const;
+    // The first term under the rule, without the characters ",:;~" at its ends; the
+    // kept title text for a title field. Without a rule, the whole text.
+    String GetFirstTermFromValue(const KelmarDef::DelimiterRulePtrC& rule) const;
 
 protected:
     // MID_KELMARDOC_FIELD_DEFINITION_CHANGED with the field as value.

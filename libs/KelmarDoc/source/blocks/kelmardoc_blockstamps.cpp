@@ -1,5 +1,5 @@
-// A block's stamps (creation and change, creator, changer, owner), its ownership
-// history, its title fields and the time range of its dated fields.
+// A block's stamps (creation and change, creator, changer, owner) and its ownership
+// history.
 //
 // A child block without a stamp of its own answers the stamp of its document's root
 // block. A block without history is taken to have had one owner since its creation:
@@ -147,60 +147,6 @@ void Block::CopyOwnershipHistoryFrom(const BlockPtrC& source)
         m_pOwnershipHistory = OwnershipHistoryPtr(new OwnershipHistory(*history));
     else
         m_pOwnershipHistory->Copy(*history);
-}
-
-// ---- titles -------------------------------------------------------------------------------
-
-// The title is built with the titles and labels of blocks, which come with their own
-// unit; until then a block has no title.
-String Block::GetTitle(int) const
-{
-    return String();
-}
-
-FieldPtrC Block::TitleField_(const Holdwell::CoPtrC<KelmarDef::ITag>& tag) const
-{
-    FieldPtrC field;
-    if (!tag.IsNull())
-        FindField(tag->GetID(), field);
-    return field;
-}
-
-FieldPtrC Block::GetTitleField1() const
-{
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
-    return segment.IsNull() ? FieldPtrC() : TitleField_(segment->GetTitleTag1());
-}
-
-FieldPtrC Block::GetTitleField2() const
-{
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
-    return segment.IsNull() ? FieldPtrC() : TitleField_(segment->GetTitleTag2());
-}
-
-FieldPtrC Block::GetTitleField3() const
-{
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
-    return segment.IsNull() ? FieldPtrC() : TitleField_(segment->GetTitleTag3());
-}
-
-KelmarLtm::TimeRange Block::GetTimeRange() const
-{
-    KelmarLtm::TimeRange range;
-    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set =
-        m_pBlockDef.IsNull() ? Holdwell::CoPtrC<KelmarDef::IDefinitionSet>()
-                             : m_pBlockDef->GetDefinitionSet();
-    const unsigned long language = set.IsNull() ? 0 : set->GetLanguage();
-    for (int i = 0; i < GetChildFieldCount(); ++i) {
-        const FieldPtr& field = (*m_pChildFields)[i];
-        if (field->GetType() != KelmarDef::ttTimeRange)
-            continue;
-        Faulter::ExceptionInfoPtr error;
-        const KelmarLtm::TimeRange parsed(field->GetValue(), language, error);
-        if (error.IsNull() && !parsed.IsEmpty())
-            range.Add(parsed);
-    }
-    return range;
 }
 
 } // namespace KelmarDoc

@@ -1,0 +1,169 @@
+// The checks a document runs before it is saved: the required fields that are empty
+// or missing, and the fields whose terms an index does not confirm reliably. Both
+// walk the block and every block below it and report field paths.
+#include <kelmardoc_block.h>
+
+#include <kelmardoc_evalcontextforexpr.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_IndexEntry.h>
+#include <KelmarDef_IndexSection.h>
+#include <KelmarIdx_Hits.h>
+#include <KelmarIdx_IndexInterfaces.h>
+#include <KelmarIdx_SectionSpec.h>
+#include <KelmarIdx_TermUnit.h>
+#include <Streams_MemTypedStreams.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char kFile[] = "source\\kelmardoc_block";
+
+using String = Textura::StringT<char16_t>;
+using FieldDefPtr = Holdwell::AutoPtr<KelmarDef::FieldDef>;
+
+// The field's required test: never for a hierarchical member of a group; otherwise
+// the definition's required rule in a context around the field.
+bool IsRequiredField(const Field& field)
+{
+    const Holdwell::AutoPtrC<Block> block = field.GetBlock();
+    if (block.IsNull() || field.GetFieldDef().IsNull())
+        return false;
+    if (field.IsHierarchical() && field.GetParentField_())
+        return false;
+    const EvalContextPtr context(new EvalContext(block));
+    context->SetField(field.Self());
+    return field.GetFieldDef()->IsRequired(*context);
+}
+
+// The field definitions of the segment in the order of their tree: each top-level
+// definition followed by its members.
+void AppendInTreeOrder(const FieldDefPtr& fieldDef, vosk::ArrayT<FieldDefPtr>& out)
+{
+    out.Add(fieldDef);
+    for (auto it = fieldDef->GetChildFieldDefsIterator(); !it.AtEnd(); it.Next())
+        AppendInTreeOrder(it.c_At(), out);
+}
+
+} // namespace
+
+void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
+{
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    if (segment.IsNull())
+        Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
+    vosk::ArrayT<FieldDefPtr> fieldDefs;
+    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
+        AppendInTreeOrder(it.c_At(), fieldDefs);
+
+    for (int d = 0; d < fieldDefs.Count(); ++d) {
+        const FieldDefPtr& fieldDef = fieldDefs[d];
+        if (fieldDef.IsNull())
+            Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
+        const String tag = fieldDef->GetTagID();
+        const KelmarDef::FieldDef* groupDef = fieldDef->GetParent_();
+        if (!groupDef) {
+            FieldPtr field;
+            if (FindChildField(tag, field, false)) {
+                if (IsRequiredField(*field) && (field->ValueIsEmpty() || field->IsHierarchical()))
+                    paths.Add(field->GetPath());
+                continue;
+            }
+            const EvalContextPtr context(new EvalContext(Self()));
+            if (fieldDef->IsRequired(*context))
+                paths.Add(GetPath() + u"/" + tag);
+            continue;
+        }
+        const String groupTag = groupDef->GetTagID();
+        const int occurrences = GetChildFieldCount(groupTag);
+        for (int j = 0; j < occurrences; ++j) {
+            FieldPtr group;
+            if (!FindChildField(FieldLocus(groupTag, j), group))
+                Faulter::ThrowAssertException("!pParentField.IsEmpty()", kFile, __LINE__);
+            FieldPtr member;
+            if (group->FindChildField(tag, member, false)) {
+                if (!member->IsHierarchical() && IsRequiredField(*member) && member->ValueIsEmpty())
+                    paths.Add(member->GetPath());
+                continue;
+            }
+            const EvalContextPtr context(new EvalContext(Self()));
+            context->SetParentDocNode(DocNodePtrC(group->Self()));
+            if (fieldDef->IsRequired(*context))
+                paths.Add(GetPath() + u"/" + groupTag + String::_Format(u"[%d].", j) + tag);
+        }
+    }
+
+    for (int i = 0; i < GetChildBlockCount(); ++i)
+        (*m_pChildBlocks)[i]->CollectEmptyRequiredFields(paths);
+}
+
+void Block::CollectIndexUncheckedFields(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index,
+                                        vosk::InserterT_<const String&> paths) const
+{
+    for (int i = 0; i < GetChildFieldCount(); ++i) {
+        const FieldPtrC field = (*m_pChildFields)[i];
+        if (!CheckFieldThroughIndex(index, field))
+            paths.Add(field->GetPath());
+        for (int c = 0; c < field->GetChildFieldCount(); ++c) {
+            const FieldPtrC child = field->GetChildField(c);
+            if (!CheckFieldThroughIndex(index, child))
+                paths.Add(child->GetPath());
+        }
+    }
+    for (int i = 0; i < GetChildBlockCount(); ++i)
+        (*m_pChildBlocks)[i]->CollectIndexUncheckedFields(index, paths);
+}
+
+bool Block::CheckFieldThroughIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index,
+                                   const FieldPtrC& field) const
+{
+    if (field.IsNull())
+        Faulter::ThrowAssertException("!pField.IsEmpty()", kFile, __LINE__);
+    const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field->GetFieldDef();
+    if (fieldDef.IsNull())
+        return true;
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set =
+        m_pBlockDef.IsNull() ? Holdwell::CoPtrC<KelmarDef::IDefinitionSet>()
+                             : m_pBlockDef->GetDefinitionSet();
+    const unsigned long language = set.IsNull() ? 0 : set->GetLanguage();
+    const Holdwell::CoPtr<vosk::_IMatch> reliable = KelmarIdx::CreateMatchReliableIndexItem();
+
+    for (auto it = fieldDef->GetIndexEntriesIterator(); !it.AtEnd(); it.Next()) {
+        const Holdwell::AutoPtr<KelmarDef::IndexEntry> entry = it.c_At();
+        if (!entry->GetCheckOnSave())
+            continue;
+        const String value = field->GetPlainValue();
+        if (value.IsEmpty())
+            continue;
+        if (index.IsNull())
+            return false;
+        const KelmarDef::IndexSectionPtrC indexSection = entry->GetIndexSection();
+        Holdwell::CoPtr<KelmarIdx::ISection> section;
+        if (!index->FindSection(KelmarIdx::SectionSpec(indexSection, language), section))
+            return false;
+        const KelmarDef::DelimiterSetW delimiters = indexSection->GetDelimiters();
+        const KelmarDef::DelimiterModeEnum mode = indexSection->GetDelimiterMode();
+        Streams::MemTextReadStreamT<char16_t> stream(value);
+        String term;
+        int counter = -1;
+        while (field->ReadIndexTerm(term, counter, stream, delimiters, mode)) {
+            if (term.IsEmpty())
+                Faulter::ThrowAssertException("!term.IsEmpty()", kFile, __LINE__);
+            const KelmarIdx::TermUnit unit(indexSection, term, fieldDef->GetType());
+            Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
+            if (!section->FindDescriptor(unit, KelmarIdx::ccCaseInsensitive, false, descriptor, false))
+                return false;
+            vosk::ArrayT<KelmarIdx::TermHitPtr> hits;
+            vosk::ArrayInserterT<KelmarIdx::TermHitPtr> inserter(&hits);
+            descriptor->GetTermHitsBegin()->GetNextElements(inserter,
+                                                            Holdwell::CoPtrC<vosk::_IMatch>(reliable), 1);
+            if (hits.IsEmpty())
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace KelmarDoc

@@ -1,0 +1,176 @@
+// A field's index terms: the sources it hands to an inserter, and reading its value
+// term by term with the delimiter rules' term reader.
+#include <kelmardoc_field.h>
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_indexterms_helpers.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_IndexDef.h>
+#include <KelmarDef_IndexEntry.h>
+#include <KelmarDef_IndexSection.h>
+#include <Streams_MemTypedStreams.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char kFile[] = "source\\kelmardoc_field";
+
+using String = Textura::StringT<char16_t>;
+using Stream = Streams::MemTextReadStreamT<char16_t>;
+
+// The comment markers of the term reader, made once.
+struct CommentPatterns
+{
+    CommentPatterns()
+    {
+        KelmarDef::GetCommentStartPattern(start);
+        KelmarDef::GetCommentStartPattern2_Part1(start2Part1);
+        KelmarDef::GetCommentStartPattern2_Part2(start2Part2);
+        KelmarDef::GetCommentEndPattern(end);
+    }
+
+    Textura::LightStringT<char16_t> start;
+    char16_t start2Part1 = 0;
+    Textura::LightStringT<char16_t> start2Part2;
+    Textura::LightStringT<char16_t> end;
+};
+
+const CommentPatterns& Comments()
+{
+    static const CommentPatterns patterns;
+    return patterns;
+}
+
+// One call of the term reader, comments left out; the term may be empty.
+bool ReadOneTerm(String& term, int& counter, Stream& stream, const KelmarDef::DelimiterSetW& delimiters,
+                 KelmarDef::DelimiterModeEnum mode)
+{
+    const CommentPatterns& comments = Comments();
+    int start = 0;
+    return KelmarDef::ReadTerm(term, counter, start, stream, delimiters, mode, true, comments.start,
+                               comments.start2Part1, comments.start2Part2, comments.end);
+}
+
+bool IsTitleTrimCharacter(char16_t c)
+{
+    return c == u',' || c == u':' || c == u';' || c == u'~';
+}
+
+} // namespace
+
+void Field::GetAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, GetIndexTermModeEnum mode,
+                                   int offset) const
+{
+    const FieldPtrC self = Self();
+    if (!inserter->CanIndexField(self))
+        return;
+    if (mode == imVirtualIndexTerms) {
+        GetBlock()->GenerateVirtualIndexTerms__(inserter, self);
+        return;
+    }
+    const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = inserter->GetIndexDef();
+    if (indexDef.IsNull())
+        Faulter::ThrowAssertException("!pIndexDef.IsEmpty()", kFile, __LINE__);
+    const DocumentPtrC document = GetDocument();
+    if (document.IsNull())
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+    if (m_pFieldDef.IsNull())
+        return;
+    const Holdwell::AutoPtrC<Block> block = GetBlock();
+    const String plainValue = GetPlainValue();
+    for (auto it = m_pFieldDef->GetIndexEntriesIterator(); !it.AtEnd(); it.Next()) {
+        const Holdwell::AutoPtr<KelmarDef::IndexEntry> entry = it.c_At();
+        if (entry->GetVerificationOnly())
+            continue;
+        const KelmarDef::IndexSectionPtrC section = entry->GetIndexSection();
+        if (!indexDef->Contains(section))
+            continue;
+        IIndexTermSourcePtr holder;
+        IndexTermSource* source = IndexTermSource::Create(holder);
+        source->SetIndexSection(section);
+        source->SetDocument(document);
+        if (!block.IsNull())
+            source->SetBlock(block);
+        source->SetField(self);
+        source->SetKind(itkAutomatic);
+        if (mode == imAllIndexTerms) {
+            source->SetTermValue(plainValue);
+        } else {
+            if (mode != imSpecificIndexTerm)
+                Faulter::ThrowAssertException("mode == imSpecificIndexTerm", kFile, __LINE__);
+            String term;
+            int index = -1;
+            ReadIndexTermAtOffset(term, index, section->GetDelimiters(), section->GetDelimiterMode(), offset);
+            source->SetTermValue(term);
+            source->SetTermAdjacency(index);
+        }
+        inserter->Add(Holdwell::CoPtrC<IUnknown>(holder));
+    }
+}
+
+// Adjacent delimiters make the term reader report empty terms; they are no terms of
+// the value and are passed over, so that every term delivered has text and the
+// counter numbers the terms a reader of the value sees.
+bool Field::ReadIndexTerm(String& term, int& counter, Stream& stream,
+                          const KelmarDef::DelimiterSetW& delimiters, KelmarDef::DelimiterModeEnum mode) const
+{
+    if (!stream.AtEnd() && IsKeyField()) {
+        term = GetParentBlock_()->GetKey().GetText();
+        stream.SeekChar32(0, Streams::dirEnd);
+        counter = 0;
+        return true;
+    }
+    for (;;) {
+        const int before = counter;
+        if (!ReadOneTerm(term, counter, stream, delimiters, mode))
+            return false;
+        if (!term.IsEmpty())
+            return true;
+        counter = before;
+    }
+}
+
+void Field::ReadIndexTermAtOffset(String& term, int& index, const KelmarDef::DelimiterSetW& delimiters,
+                                  KelmarDef::DelimiterModeEnum mode, int offset) const
+{
+    if (IsKeyField()) {
+        term = GetParentBlock_()->GetKey().GetText();
+        index = 0;
+        return;
+    }
+    const String value = GetPlainValue();
+    Stream stream(value);
+    index = -1;
+    term = String();
+    String next;
+    while (stream.PosChar32() <= offset && !stream.AtEnd()) {
+        if (!ReadIndexTerm(next, index, stream, delimiters, mode))
+            break;
+        term = next;
+    }
+}
+
+String Field::GetFirstTermFromValue(const KelmarDef::DelimiterRulePtrC& rule) const
+{
+    const String text = IsTitleField(GetLanguage()) ? GetTitlePlainValue() : GetPlainValue();
+    if (rule.IsNull())
+        return text;
+    Stream stream(text);
+    String term;
+    int counter = -1;
+    ReadOneTerm(term, counter, stream, rule->GetDelimiters(), rule->GetDelimiterMode());
+    int first = 0;
+    int last = term.Length();
+    while (first < last && IsTitleTrimCharacter(term[first]))
+        ++first;
+    while (last > first && IsTitleTrimCharacter(term[last - 1]))
+        --last;
+    if (first == 0 && last == term.Length())
+        return term;
+    return String(term.c_str() + first, last - first);
+}
+
+} // namespace KelmarDoc

@@ -1,0 +1,142 @@
+#include "kelmardoc_IndexingSupport.h"
+
+namespace KelmarDocTest {
+
+using namespace KelmarDoc;
+using Paths = std::vector<std::string>;
+
+namespace {
+
+Paths EmptyRequired(const BlockPtr& block)
+{
+    vosk::ArrayT<String> paths;
+    paths.Add(String(u"earlier")); // entries are appended
+    block->CollectEmptyRequiredFields(paths);
+    Paths texts;
+    for (int i = 1; i < paths.Count(); ++i)
+        texts.push_back(Text(paths[i]));
+    return texts;
+}
+
+} // namespace
+
+TEST(RequiredFields, MissingEmptyAndHierarchicalFieldsAreReported)
+{
+    const DocumentPtr document = NewUnitDocument();
+    const BlockPtr root = document->GetRootBlock();
+    const std::string key = Text(root->GetPath());
+    // Q is missing; M belongs to a group that does not occur; P is required only
+    // when A is "P".
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/Q"}));
+
+    const FieldPtr q = root->CreateChildField(u"Q", String());
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/Q"}));
+    q->SetValue(String(u"filled"));
+    EXPECT_EQ(EmptyRequired(root), Paths{});
+    q->SetHierarchical(true);
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/Q"}));
+    q->SetValue(String(u"again")); // a value change ends the hierarchical state
+
+    root->SetChildFieldValue(u"A", u"P");
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/P"}));
+}
+
+TEST(RequiredFields, GroupMembersAreCheckedPerOccurrence)
+{
+    const DocumentPtr document = NewUnitDocument();
+    const BlockPtr root = document->GetRootBlock();
+    const std::string key = Text(root->GetPath());
+    root->SetChildFieldValue(u"Q", u"q");
+    const FieldPtr first = root->CreateChildField(u"G", String());
+    const FieldPtr member = first->CreateChildField(u"M", String(u"m"));
+    const FieldPtr second = root->CreateChildField(u"G", String());
+    second->CreateChildField(u"N", String(u"n"));
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/G[1].M"}));
+
+    member->SetValue(String());
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/G[0].M", key + "/G[1].M"}));
+    member->SetHierarchical(true); // a hierarchical member that exists is never reported
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/G[1].M"}));
+
+    // Child blocks follow their parent.
+    const BlockPtr child = root->CreateChildBlock(BlockDef(u"UNITS.SUB", IndexingDefinitions()));
+    child->SetChildFieldValue(u"KEY", u"2");
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/G[1].M", Text(child->GetPath()) + "/Q"}));
+}
+
+// ---- fields against an index --------------------------------------------------------------
+
+namespace {
+
+// "Checked" holds "one" and "three" with a reliable hit, "two" with unreliable hits
+// only; "Words" holds nothing.
+FakeIndex::Sections CheckedSection()
+{
+    return {{"Checked", {{"one", {true}}, {"two", {false, false}}, {"three", {false, true}}}}, {"Words", {}}};
+}
+
+} // namespace
+
+TEST(IndexCheck, AFieldPassesWhenEveryTermHasAReliableHit)
+{
+    const DocumentPtr document = NewUnitDocument();
+    const BlockPtr root = document->GetRootBlock();
+    FakeIndex* fake = nullptr;
+    const Holdwell::CoPtrC<KelmarIdx::IIndex> index = FakeIndex::Create(CheckedSection(), fake);
+    FakeIndex* other = nullptr;
+    const Holdwell::CoPtrC<KelmarIdx::IIndex> withoutSection = FakeIndex::Create({{"Words", {}}}, other);
+    const Holdwell::CoPtrC<KelmarIdx::IIndex> none;
+
+    struct Case
+    {
+        const char16_t* tag;
+        const char16_t* value;
+        const Holdwell::CoPtrC<KelmarIdx::IIndex>* index;
+        bool passes;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {u"A", u"no check on save", &none, true, {}},
+        {u"A", u"no check on save", &index, true, {}},
+        {u"C", u"", &none, true, {}},
+        {u"C", u"one", &none, false, {}},
+        {u"C", u"one", &withoutSection, false, {}},
+        {u"C", u"one;three", &index, true, {"one", "three"}},
+        {u"C", u"one;two;three", &index, false, {"one", "two"}}, // the third is never asked
+        {u"C", u"one;four", &index, false, {"one", "four"}},     // no descriptor
+        {u"C", u"one;;three", &index, true, {"one", "three"}},   // no empty term between
+    };
+    for (const Case& c : cases) {
+        root->SetChildFieldValue(c.tag, String(c.value));
+        fake->asked.clear();
+        EXPECT_EQ(root->CheckFieldThroughIndex(*c.index, root->GetChildField(c.tag)), c.passes)
+            << Text(String(c.tag)) << " '" << Text(String(c.value)) << "'";
+        EXPECT_EQ(fake->asked, c.asked) << Text(String(c.value));
+    }
+    EXPECT_EQ(Asserted([&] { root->CheckFieldThroughIndex(index, FieldPtrC()); }), "!pField.IsEmpty()");
+}
+
+TEST(IndexCheck, UncheckedFieldsOfTheSubtreeAreCollectedAsPaths)
+{
+    const DocumentPtr document = NewUnitDocument();
+    const BlockPtr root = document->GetRootBlock();
+    root->SetChildFieldValue(u"C", u"one;two");
+    root->CreateChildField(u"G", String())->CreateChildField(u"M", String(u"three"));
+    root->CreateChildField(u"G", String())->CreateChildField(u"M", String(u"four"));
+    const BlockPtr child = root->CreateChildBlock(BlockDef(u"UNITS.SUB", IndexingDefinitions()));
+    child->SetChildFieldValue(u"KEY", u"2");
+    child->SetChildFieldValue(u"C", u"two");
+
+    FakeIndex* fake = nullptr;
+    const Holdwell::CoPtrC<KelmarIdx::IIndex> index = FakeIndex::Create(CheckedSection(), fake);
+    vosk::ArrayT<String> paths;
+    vosk::ArrayInserterT<String> inserter(&paths);
+    root->CollectIndexUncheckedFields(index, inserter);
+    Paths texts;
+    for (int i = 0; i < paths.Count(); ++i)
+        texts.push_back(Text(paths[i]));
+    const std::string key = Text(root->GetPath());
+    EXPECT_EQ(texts, (Paths{key + "/C", key + "/G[1].M", Text(child->GetPath()) + "/C"}));
+}
+
+} // namespace KelmarDocTest
