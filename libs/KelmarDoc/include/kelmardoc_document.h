@@ -307,19 +307,85 @@ public:
     virtual void Empty();
 
     // ---- index data
-    // The dynamic words and synonym set and the persistent terms of the source
-    // (terms of content already stored are skipped); nothing marked dirty.
+    // The dynamic words and synonym set of the source, and clones owned by this
+    // document of the source's persistent terms (content already stored is skipped);
+    // nothing marked dirty, no message.
     void CopyDynamicIndexData(const Document& source);
+
+    // Persistent index terms, at most one of a given content, in the order added. An
+    // index term is used as it is, anything else is made a PersistentIndexTerm of its
+    // properties; then the term is owned by this document.
+    IIndexTermPtr AddPersistentIndexTerm(const Holdwell::CoPtr<IUnknown>& term);
+    // Nothing for a term another document owns.
+    void RemovePersistentIndexTerm(const IIndexTermPtr& term);
+    // What a term calls when it joins or leaves the list or its content changes. A
+    // term of equal content already stored stays (moved to the end); the other is not
+    // stored.
+    void AddPersistentIndexTerm_(const IIndexTermPtr& term);
+    void RemovePersistentIndexTerm_(const IIndexTermPtr& term);
+    // Whether the list holds this very term.
+    bool HoldsPersistentIndexTerm_(const IIndexTerm* term) const;
+    // Empties the list (the terms it held belong to no document then) and announces
+    // the collection change, also for an empty list.
+    void RemovePersistentIndexTerms();
+    // Replaces the list; of the messages of the replacement only the last one is
+    // delivered, then the dirty state and the collection change.
+    void SetPersistentIndexTerms(const vosk::IteratorT<IIndexTermPtr>& terms);
+    // False for an object without IIndexTermProperties.
+    bool ContainsPersistentIndexTerm(const Holdwell::CoPtrC<IUnknown>& term) const;
     bool ContainsPersistentIndexTerms() const { return !m_PersistentIndexTerms.IsEmpty(); }
     int GetPersistentIndexTermsCount() const { return m_PersistentIndexTerms.GetCount(); }
-    // In list order.
-    vosk::IteratorT_<IIndexTermPtr> GetPersistentIndexTermsIterator() const
-    {
-        return vosk::IteratorT_<IIndexTermPtr>(m_PersistentIndexTerms.GetFirst());
-    }
+    // The target emptied first.
+    void GetPersistentIndexTerms(vosk::InserterT<const IIndexTermPtr&>& out);
+    void GetPersistentIndexTerms(vosk::InserterT<const IIndexTermPtrC&>& out) const;
+    // Over the terms stored now.
+    vosk::IteratorT_<IIndexTermPtr> GetPersistentIndexTermsIterator() const;
+    // Some active term fits the index definition of the id, which must be an archive
+    // or cross-archive index of the document's definition set.
+    bool ContainsActivePersistentIndexTerms(const String& indexDefID) const;
+
+    // Archive and cross-archive inserters receive the active persistent terms that fit
+    // their index definition; the framework's own index the terms the root block
+    // generates.
+    void GetIndexTerms(const IIndexTermInserterPtr& inserter) const;
+    // The terms the root block generates, for any inserter.
+    void GenerateAutomaticIndexTerms(const IIndexTermInserterPtr& inserter) const;
+
+    // Dynamic positive and stop words: case-insensitive sets, absent until the first
+    // word. A change that changes nothing marks nothing dirty.
+    void AddDynamicPositiveWord(const String& word);
+    void RemoveDynamicPositiveWord(const LightString& word);
+    void RemoveAllDynamicPositiveWords();
+    void SetDynamicPositiveWords(const vosk::IteratorT<String>& words);
     Holdwell::RefDataPtrC<WordSet> GetDynamicPositiveWords() const { return m_pDynamicPositiveWords; }
+    void GetDynamicPositiveWords(vosk::ArrayT<String>& out) const;
+    vosk::IteratorT_<String> GetDynamicPositiveWordsIterator() const;
+    bool ContainsDynamicPositiveWords() const;
+    void AddDynamicStopWord(const String& word);
+    void RemoveDynamicStopWord(const LightString& word);
+    void RemoveAllDynamicStopWords();
+    void SetDynamicStopWords(const vosk::IteratorT<String>& words);
     Holdwell::RefDataPtrC<WordSet> GetDynamicStopWords() const { return m_pDynamicStopWords; }
+    void GetDynamicStopWords(vosk::ArrayT<String>& out) const;
+    vosk::IteratorT_<String> GetDynamicStopWordsIterator() const;
+    bool ContainsDynamicStopWords() const;
+
+    // The dynamic synonym set, absent until the first ring or an assigned set. Only
+    // SetDynamicSynonymSet marks the document dirty.
+    KelmarIdx::SynonymRingPtr CreateSynonymRing(const String& id);
+    void AddSynonym(const LightString& word, const String& ringID);
+    void RemoveSynonym(const LightString& word);
+    void RemoveSynonymRing(const String& id);
+    bool FindRingBySynonym(const LightString& word, KelmarIdx::SynonymRingPtr& out);
+    bool FindRingBySynonym(const LightString& word, KelmarIdx::SynonymRingPtrC& out) const;
+    bool FindRingByID(const LightString& id, KelmarIdx::SynonymRingPtr& out);
+    bool FindRingByID(const LightString& id, KelmarIdx::SynonymRingPtrC& out) const;
+    bool FindSynonymsForWord(const LightString& word, StringArray& out) const;
+    int GetRingCount() const;
+    void GetRingIDs(StringArray& out) const;
     KelmarIdx::SynonymSetPtrC GetDynamicSynonymSet() const { return m_pDynamicSynonymSet; }
+    // A copy of the set (none: the document's set is dropped).
+    void SetDynamicSynonymSet(const KelmarIdx::SynonymSetPtrC& set);
 
     // ---- change tracking
     void RegisterReceiver_Changed(ZEPT::Notifications::Receiver* receiver, bool link);
@@ -403,6 +469,9 @@ private:
     void RemoveKeys_(StringSet& set, const Block* block, bool withDescendants);
     template <class... V>
     void Notify_(int id, const V&... values);
+    // The terms leave the list, and every one of them that this document owned
+    // belongs to no document.
+    void DropPersistentIndexTerms_();
 
     void Changed_Broadcast(const ZEPT::Notifications::Broadcaster* broadcaster,
                            const ZEPT::Notifications::Message& message);

@@ -11,6 +11,7 @@
 #include <KelmarDef_Keys.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
+#include <ZEPT_TypeNames.h>
 
 #include <platform/com.h>
 
@@ -25,13 +26,15 @@ class Block;
 class Document;
 class Field;
 
-enum IndexTermKindEnum
+// Both have a fixed underlying type: stored terms may carry other values (an active
+// state of 2 is read and toggled).
+enum IndexTermKindEnum : int
 {
     itkAutomatic = 0, // taken from the text of a field
     itkManual = 1,    // not from a field's own text
 };
 
-enum IndexTermActiveEnum
+enum IndexTermActiveEnum : int
 {
     itaInactive = 0,
     itaActive = 1,
@@ -196,3 +199,6 @@ PLATFORM_DEFINE_UUID(KelmarDoc::IIndexTermProperties, 0x4532AE81, 0xC4CD, 0x41D8
                      0xB9, 0x97, 0xAB, 0x8C);
 PLATFORM_DEFINE_UUID(KelmarDoc::IIndexTerm, 0x7F22572D, 0x5FA0, 0x4FB8, 0xA8, 0x86, 0x4B, 0x25, 0xDC, 0x2E,
                      0xED, 0xE9);
+
+// Terms travel in the document's index-term messages.
+ZEPT_DEFINE_TYPE_NAME(KelmarDoc::IIndexTerm, "KelmarDoc::IIndexTerm");

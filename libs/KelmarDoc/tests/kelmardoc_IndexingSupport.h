@@ -5,6 +5,8 @@
 
 #include "kelmardoc_TestSupport.h"
 
+#include "blocks/kelmardoc_interfacequery.h"
+
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
@@ -86,8 +88,13 @@ public:
         return inserter;
     }
 
+    // A persistent term is written "term '<value>'".
     void Add(const Holdwell::CoPtrC<IUnknown>& term) override
     {
+        if (const auto persistent = KelmarDoc::Private::QueryOrEmpty<KelmarDoc::IIndexTerm>(term)) {
+            terms.push_back("term '" + Text(persistent->GetTermValue()) + "'");
+            return;
+        }
         const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource> source(term);
         std::string entry = Text(source->GetIndexSection()->GetID()) + " ";
         entry += source->GetField().IsNull() ? std::string("-") : Text(source->GetField()->GetPathInBlock());

@@ -144,6 +144,7 @@ Document::Document(bool threadSafe)
 Document::~Document()
 {
     ReleaseKeyField_();
+    DropPersistentIndexTerms_();
 }
 
 void Document::ReleaseKeyField_()
@@ -859,19 +860,6 @@ void CopyStrings(const StringSet& from, StringSet& to)
         to.Add(it.cref_At());
 }
 
-void CopyWords(const Holdwell::RefDataPtr<WordSet>& from, Holdwell::RefDataPtr<WordSet>& to)
-{
-    if (from.IsNull()) {
-        to.Reset();
-        return;
-    }
-    if (to.IsNull())
-        to = Holdwell::RefDataPtr<WordSet>(new WordSet);
-    to->RemoveAll();
-    for (auto it = from->GetFirst(); !it.AtEnd(); it.Next())
-        to->Add(it.cref_At());
-}
-
 } // namespace
 
 void Document::MoveDocumentContentFrom(Document* source)
@@ -921,29 +909,12 @@ void Document::Empty()
     m_pDynamicPositiveWords.Reset();
     m_pDynamicStopWords.Reset();
     m_pDynamicSynonymSet.Reset();
-    m_PersistentIndexTerms.RemoveAll();
+    DropPersistentIndexTerms_();
     ClearBlockKeySets_();
     m_pDocumentDef.Reset();
     InvalidateBlockKeyRange_();
     SetClearState();
     m_nReferenceState = 1;
-}
-
-void Document::CopyDynamicIndexData(const Document& source)
-{
-    CopyWords(source.m_pDynamicPositiveWords, m_pDynamicPositiveWords);
-    CopyWords(source.m_pDynamicStopWords, m_pDynamicStopWords);
-    if (source.m_pDynamicSynonymSet.IsNull()) {
-        m_pDynamicSynonymSet.Reset();
-    } else {
-        KelmarIdx::SynonymSetPtr set(new KelmarIdx::SynonymSet(IsThreadSafe()));
-        set->Copy(*source.m_pDynamicSynonymSet);
-        m_pDynamicSynonymSet = set;
-    }
-    for (auto it = source.m_PersistentIndexTerms.GetFirst(); it.IsValid(); it.Next()) {
-        if (!m_PersistentIndexTerms.Contains(it.cref_At()))
-            m_PersistentIndexTerms.AddTail(it.cref_At());
-    }
 }
 
 // ---- the error of empty required fields ---------------------------------------------------

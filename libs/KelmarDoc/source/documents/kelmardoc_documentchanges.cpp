@@ -43,6 +43,10 @@ void Document::Notify_(int id, const V&... values)
     m_Broadcaster._Broadcast(ZEPT::Notifications::Message(id, ZEPT::VariantValue(Self()), more));
 }
 
+// The messages of the index data, which have a unit of their own.
+template void Document::Notify_<>(int id);
+template void Document::Notify_<IIndexTermPtr>(int id, const IIndexTermPtr& term);
+
 // ---- receivers and the update bracket -----------------------------------------------------
 
 void Document::RegisterReceiver_Changed(ZEPT::Notifications::Receiver* receiver, bool link)
