@@ -22,6 +22,15 @@ inline std::u16string FieldTag(int n)
     return std::u16string(u"F") + static_cast<char16_t>(u'0' + n / 10) + static_cast<char16_t>(u'0' + n % 10);
 }
 
+// A definition set read from its XML text.
+inline KelmarDef::DefinitionSetPtr ReadDefinitions(const std::string& xml)
+{
+    KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
+    KelmarDef::XMLDefReader reader(false);
+    reader.ReadFromString(Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())), read);
+    return read;
+}
+
 inline const KelmarDef::DefinitionSetPtr& Definitions()
 {
     static const KelmarDef::DefinitionSetPtr set = [] {
@@ -40,24 +49,23 @@ inline const KelmarDef::DefinitionSetPtr& Definitions()
             "</kx:FieldDefs></kx:Segment></kx:Segments><kx:DocumentDefs><kx:DocumentDef SqlDest=\"F\">"
             "<kx:BlockDef ID=\"FOND\" Segment=\"S\"><kx:BlockDef ID=\"SER\" Segment=\"S\"/></kx:BlockDef>"
             "</kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>";
-        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())), read);
-        return read;
+        return ReadDefinitions(xml);
     }();
     return set;
 }
 
-inline Holdwell::CoPtrC<KelmarDef::IBlockDef> RootDef()
+// FOND and its child SER, of these definitions or of another set that has them.
+inline Holdwell::CoPtrC<KelmarDef::IBlockDef> RootDef(const KelmarDef::DefinitionSetPtr& set = Definitions())
 {
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
-    Definitions()->FindDocumentDef(String(u"FOND"), documentDef);
+    set->FindDocumentDef(String(u"FOND"), documentDef);
     return documentDef->GetRootBlockDef();
 }
 
-inline Holdwell::CoPtrC<KelmarDef::IBlockDef> SeriesDef()
+inline Holdwell::CoPtrC<KelmarDef::IBlockDef>
+SeriesDef(const KelmarDef::DefinitionSetPtr& set = Definitions())
 {
-    return RootDef()->GetChildBlockDefs().c_At();
+    return RootDef(set)->GetChildBlockDefs().c_At();
 }
 
 // The key-field value of block n: its number, 8 digits.

@@ -2,6 +2,8 @@
 // 10,000 fields of running text (1,000 blocks of ten repetitions of TXT) into an
 // inserter that cuts each source's text with the fields' term reader and counts the
 // terms, beside ICU's word break iterator counting the words of the same texts.
+#include "bench_definitions.h"
+
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
@@ -43,10 +45,7 @@ const KelmarDef::DefinitionSetPtr& Definitions()
             "<kx:DocumentDefs><kx:DocumentDef SqlDest=\"F\"><kx:BlockDef ID=\"FOND\" Segment=\"S\">"
             "<kx:BlockDef ID=\"SER\" Segment=\"S\"/></kx:BlockDef></kx:DocumentDef></kx:DocumentDefs>"
             "</kx:DefinitionSet>";
-        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())), read);
-        return read;
+        return KelmarDocBench::ReadDefinitions(xml);
     }();
     return set;
 }
@@ -82,10 +81,8 @@ const std::vector<std::u16string>& Texts()
 
 KelmarDoc::DocumentPtr BuildDocument()
 {
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
-    Definitions()->FindDocumentDef(String(u"FOND"), documentDef);
-    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = documentDef->GetRootBlockDef();
-    const Holdwell::CoPtrC<KelmarDef::IBlockDef> seriesDef = rootDef->GetChildBlockDefs().c_At();
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = KelmarDocBench::RootDef(Definitions());
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> seriesDef = KelmarDocBench::SeriesDef(Definitions());
     const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
     const KelmarDoc::BlockPtr root = document->CreateRootBlock(rootDef);
     root->CreateChildField(u"KEY", String(u"1"));

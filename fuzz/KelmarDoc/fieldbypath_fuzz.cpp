@@ -10,13 +10,13 @@
 // Input: the first byte chooses the create flag (bit 0) and the text's encoding
 // (bit 1: UTF-16 units, else one character per byte, so that "/", "[", "]" and "."
 // are easy to reach); the rest is the path.
+#include "fuzz_definitions.h"
+
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
 
 #include <Faulter_Errors.h>
-#include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,12 +38,7 @@ const char kDefinitions[] =
 
 Holdwell::CoPtrC<KelmarDef::IBlockDef> RootDef()
 {
-    static const KelmarDef::DefinitionSetPtr set = [] {
-        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(Textura::LightStringT<char>(kDefinitions, sizeof kDefinitions - 1), read);
-        return read;
-    }();
+    static const KelmarDef::DefinitionSetPtr set = KelmarDocFuzz::ReadDefinitions(kDefinitions);
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
     if (!set->FindDocumentDef(String(u"FOND"), documentDef))
         std::abort();

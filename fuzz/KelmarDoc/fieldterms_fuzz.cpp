@@ -7,12 +7,12 @@
 // Input: byte 0 chooses the delimiter mode (bit 0) and the value's encoding (bit 1:
 // UTF-16 units, else one character per byte); byte 1 is the number n of delimiter
 // characters that follow (at most 8, one byte each); the rest is the value.
+#include "fuzz_definitions.h"
+
 #include <kelmardoc_block.h>
 #include <kelmardoc_field.h>
 
 #include <Faulter_Errors.h>
-#include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 #include <Streams_MemTypedStreams.h>
 
 #include <cstdint>
@@ -34,12 +34,7 @@ const char kDefinitions[] =
 
 Holdwell::AutoPtrC<KelmarDef::FieldDef> FieldDef()
 {
-    static const KelmarDef::DefinitionSetPtr set = [] {
-        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(Textura::LightStringT<char>(kDefinitions, sizeof kDefinitions - 1), read);
-        return read;
-    }();
+    static const KelmarDef::DefinitionSetPtr set = KelmarDocFuzz::ReadDefinitions(kDefinitions);
     Holdwell::AutoPtrC<KelmarDef::FieldDef> def;
     if (!set->FindFieldDef(String(u"S/A"), def))
         std::abort();
