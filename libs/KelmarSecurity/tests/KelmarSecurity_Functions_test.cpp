@@ -8,6 +8,7 @@
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_Tag.h>
 #include <KelmarSecurity_Functions.h>
+#include <kelmar/testing/InertDefinitions.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ResourceLanguage.h>
 
@@ -39,123 +40,21 @@ struct Akte
     void SetLabel(const StringW& label) { root->SetDisplayLabel(1031, label); }
 };
 
-class FakeDefinitionSet : public Holdwell::UnknownImplBase, public IDefinitionSet
+class FakeDefinitionSet : public KelmarTest::InertDefinitionSet
 {
 public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
     Akte akte;
     unsigned long language = 1031;
 
-    bool FindDoc(const LightString& id, Holdwell::CoPtrC<IDocumentDef>& out) const
+    using KelmarTest::InertDefinitionSet::FindDocumentDef;
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtrC<IDocumentDef>& out) const override
     {
         if (StringW(id) != StringW(u"AKTE"))
             return false;
         out = akte.def;
         return true;
     }
-
-    void AddDelimiterRule(Holdwell::AutoPtr<DelimiterRule> rule) override {}
-    void AttachIndexDef(Holdwell::AutoPtr<IndexDef> indexDef) override {}
-    void AttachSegment(Holdwell::CoPtr<ISegment> segment) override {}
-    void AddTag(Holdwell::CoPtr<ITag> tag) override {}
-    void AddEnumTypeDef(Holdwell::AutoPtr<EnumTypeDef> type) override {}
-    bool HasDocumentDefWithSqlDest(const LightString& sqlDest) override { return {}; }
-    void Clear() override {}
-    bool FindBlockDef(const LightString& id, Holdwell::CoPtr<IBlockDef>& out) override { return {}; }
-    bool FindBlockDef(const LightString& id, Holdwell::CoPtrC<IBlockDef>& out) const override { return {}; }
-    bool FindEnumTypeDef(const LightString& id, Holdwell::AutoPtrC<EnumTypeDef>& out) const override
-    {
-        return {};
-    }
-    bool FindDelimiterRule(const LightString& id, Holdwell::AutoPtr<DelimiterRule>& out) override
-    {
-        return {};
-    }
-    bool FindDelimiterRule(const LightString& id, Holdwell::AutoPtrC<DelimiterRule>& out) const override
-    {
-        return {};
-    }
-    bool FindDocumentDef(const LightString& id, Holdwell::CoPtr<IDocumentDef>& out) override { return {}; }
-    bool FindDocumentDef(const LightString& id, Holdwell::CoPtrC<IDocumentDef>& out) const override
-    {
-        return FindDoc(id, out);
-    }
-    bool FindFieldDef(const String& path, Holdwell::AutoPtr<FieldDef>& out) override { return {}; }
-    bool FindFieldDef(const String& path, Holdwell::AutoPtrC<FieldDef>& out) const override { return {}; }
-    bool FindIndexDef(const String& id, Holdwell::AutoPtr<IndexDef>& out) override { return {}; }
-    bool FindIndexDef(const String& id, Holdwell::AutoPtrC<IndexDef>& out) const override { return {}; }
-    bool FindSegment(const LightString& id, Holdwell::CoPtr<ISegment>& out) override { return {}; }
-    bool FindSegment(const LightString& id, Holdwell::CoPtrC<ISegment>& out) const override { return {}; }
-    bool FindTag(const LightString& id, Holdwell::CoPtr<ITag>& out) override { return {}; }
-    bool FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out) override { return {}; }
-    bool FindDocumentDefBySqlDest(const LightString& sqlDest, Holdwell::CoPtr<IDocumentDef>& out) override
-    {
-        return {};
-    }
-    bool FindDocumentDefBySqlDest(const LightString& sqlDest,
-                                  Holdwell::CoPtrC<IDocumentDef>& out) const override
-    {
-        return {};
-    }
-    bool FindIndexSection(const String& id, Holdwell::AutoPtr<IndexSection>& out) override { return {}; }
-    bool FindIndexSection(const String& id, Holdwell::AutoPtrC<IndexSection>& out) const override
-    {
-        return {};
-    }
-    bool FindQuestionMarkTerms(const String& rule, QuestionMarkTermsPtr& out) override { return {}; }
-    String GetAbstract() const override { return {}; }
-    vosk::IteratorT_<Holdwell::AutoPtrC<DelimiterRule>> GetDelimiterRulesIterator() const override
-    {
-        return {};
-    }
-    int GetDelimiterRuleCount() const override { return {}; }
-    Holdwell::CoPtr<IDocumentDef> GetDocumentDef(const LightString& id) override { return {}; }
-    Holdwell::CoPtrC<IDocumentDef> GetDocumentDef(const LightString& id) const override { return {}; }
-    int GetDocumentDefCount() const override { return {}; }
-    vosk::IteratorT_<Holdwell::CoPtr<IDocumentDef>> GetDocumentDefsIterator() const override { return {}; }
-    void GetDocumentDefs(vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&> out) const override {}
-    void GetDocumentDefsBySegment(const LightString& segmentID,
-                                  vosk::InserterT_<const Holdwell::CoPtr<IDocumentDef>&> out) const override
-    {}
-    int GetEnumTypeDefCount() const override { return {}; }
-    vosk::IteratorT_<Holdwell::AutoPtrC<EnumTypeDef>> GetEnumTypeDefsIterator() const override { return {}; }
-    int GetIndexDefCount() const override { return {}; }
-    vosk::IteratorT_<Holdwell::AutoPtrC<IndexDef>> GetIndexDefsIterator() const override { return {}; }
-    void GetIndexDefs(vosk::InserterT_<const Holdwell::AutoPtrC<IndexDef>&> out) const override {}
     unsigned long GetLanguage() const override { return language; }
-    String GetName() const override { return {}; }
-    Holdwell::AutoPtr<Actwell::ScriptStorage> GetScriptStorage() override { return {}; }
-    Holdwell::AutoPtrC<Actwell::ScriptStorage> GetScriptStorage() const override { return {}; }
-    int GetSegmentCount() const override { return {}; }
-    vosk::IteratorT_<Holdwell::CoPtr<ISegment>> GetSegmentsIterator() const override { return {}; }
-    int GetTagCount() const override { return {}; }
-    int GetTagIDCount(const LightString& id) const override { return {}; }
-    vosk::IteratorT_<Holdwell::CoPtr<ITag>> GetTagsIterator() const override { return {}; }
-    String GetTitle() const override { return {}; }
-    bool IsMainDefinitionSet() const override { return {}; }
-    bool IsStorageDefinitionSet() const override { return {}; }
-    bool IsThreadSafe() const override { return {}; }
-    void ReadFromURL(const String& url) override {}
-    vosk::IteratorT_<String> GetBTextValidCodesIterator() const override { return {}; }
-    bool AddBTextValidCode(const String& code) override { return {}; }
-    bool RemoveTag(Holdwell::CoPtr<ITag> tag) override { return {}; }
-    void SetLanguage(unsigned long lcid) override {}
-    void SetName(const String& name) override {}
-    void SetQuestionMarkTerms(const String& rule, QuestionMarkTermsPtr terms) override {}
-    void SetScriptStorage(Holdwell::AutoPtr<Actwell::ScriptStorage> storage) override {}
-    void WriteToXMLStream(Holdwell::RefPtr<Markwell::XMLWriteStream> stream) override {}
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<IDefinitionSet>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
 };
 
 // A recording store that answers owners and lists from maps.
