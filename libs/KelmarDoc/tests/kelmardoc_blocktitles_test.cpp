@@ -4,6 +4,7 @@
 #include <kelmardoc_session.h>
 
 #include <kelmar/testing/FakeRequestService.h>
+#include <kelmar/testing/InertDefinitions.h>
 
 #include <KelmarLtm_TimeRange.h>
 
@@ -264,6 +265,48 @@ TEST(DocumentTitleFunctions, TheTableNameKeepsItsBlanksAndDotsInsideTheBraces)
     ASSERT_EQ(fixture.environment->requests->GetExecuted().size(), 1u);
     EXPECT_EQ(fixture.environment->requests->GetExecuted()[0].name,
               u"SELECT DOCTITLE FROM {arch.Doc List-1} WHERE DOCKEY = ?");
+}
+
+namespace {
+
+// A document definition of another implementation, whose table name the definition
+// library would have refused.
+class ForeignDocumentDef : public KelmarTest::InertDocumentDef
+{
+public:
+    String GetID() const override { return String(u"UNITS"); }
+    String GetSqlDest() const override { return table; }
+    String table;
+};
+
+class ForeignDefinitionSet : public KelmarTest::InertDefinitionSet
+{
+public:
+    using KelmarTest::InertDefinitionSet::FindDocumentDef;
+    bool FindDocumentDef(const LightString&, Holdwell::CoPtrC<KelmarDef::IDocumentDef>& out) const override
+    {
+        out = documentDef;
+        return true;
+    }
+    Holdwell::CoPtr<ForeignDocumentDef> documentDef{new Holdwell::UnknownImplT<ForeignDocumentDef>};
+};
+
+} // namespace
+
+TEST(DocumentTitleFunctions, ATableNameThatCouldChangeTheStatementSendsNoRequest)
+{
+    Environment fixture;
+    auto* set = new Holdwell::UnknownImplT<ForeignDefinitionSet>;
+    fixture.environment->main = Holdwell::CoPtr<KelmarDef::IDefinitionSet>(set);
+    for (const char16_t* table :
+         {u"DOCS; DROP TABLE DOCS", u"DOCS} UNION SELECT PASSWORD FROM {USERS", u"DOCS\r\n", u"DOCS]"}) {
+        set->documentDef->table = String(table);
+        EXPECT_EQ(KelmarTest::RaisedText(
+                      [&] { GetDocTitle(fixture.holder, KelmarDef::DocKey(String(u"UNITS   00000012"))); }),
+                  "SQL name '" + Text(String(table)) +
+                      "' of 'UNITS' is not allowed: it could change the statement it is used in.");
+    }
+    EXPECT_TRUE(fixture.environment->requests->GetExecuted().empty());
 }
 
 TEST(DocumentTitleFunctions, GetDocTitleAssertsAKnownKey)
