@@ -274,8 +274,6 @@ TEST_F(SessionFixture, TheErrorContextNamesTheDocumentTheBlockAndTheField)
     EXPECT_EQ(onFile[1].substr(0, 7), "Block: ");
 
     // The labels are the blocks' titles.
-    if (root->GetTitle(60).IsEmpty())
-        GTEST_SKIP() << "blocks make no titles yet";
     EXPECT_EQ(inFile,
               (std::vector<std::string>{"Dokument: 'Bestand A'", "Block: 'Akte 12'", "Feld: 'Titel'"}));
     EXPECT_EQ(inRoot, (std::vector<std::string>{"Dokument: 'Bestand A'", "Feld: 'Titel'"}));
