@@ -74,6 +74,9 @@ public:
     Holdwell::CoPtr<ITag> GetTag() { return m_pTag; }
     Holdwell::CoPtrC<ITag> GetTag() const { return m_pTag; }
     void SetTag(Holdwell::CoPtr<ITag> tag) { m_pTag = tag; }
+    // The tag itself, without a reference of its own: for the hot paths of the
+    // library, while the field definition holds it.
+    const ITag* GetTag_() const { return m_pTag.Get(); }
     // Fails "!m_pTag.IsEmpty()" without a tag.
     String GetTagID() const;
     int CompareTagID(const LightString& id) const;

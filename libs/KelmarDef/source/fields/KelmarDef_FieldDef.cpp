@@ -128,8 +128,8 @@ bool MayBeEmptyIDHash(int hash)
 int FieldDefTreeTraits::HashValue(const FieldDef* p)
 {
     static const int emptyHash = String(u"").GetHashValue();
-    const Holdwell::CoPtrC<ITag> tag = p->GetTag();
-    if (tag.IsNull())
+    const ITag* tag = p->GetTag_();
+    if (!tag)
         return emptyHash;
     const int hash = tag->GetIDHashValue();
     if (MayBeEmptyIDHash(hash) && tag->GetID().IsEmpty())
@@ -139,18 +139,18 @@ int FieldDefTreeTraits::HashValue(const FieldDef* p)
 
 bool FieldDefTreeTraits::Equal(const FieldDef* a, const FieldDef* b)
 {
-    const Holdwell::CoPtrC<ITag> tagA = a->GetTag();
-    const Holdwell::CoPtrC<ITag> tagB = b->GetTag();
-    if (tagA.Get() == tagB.Get())
+    const ITag* tagA = a->GetTag_();
+    const ITag* tagB = b->GetTag_();
+    if (tagA == tagB)
         return true;
-    if (!tagA.IsNull() && !tagB.IsNull()) {
+    if (tagA && tagB) {
         const int hashA = tagA->GetIDHashValue();
         const int hashB = tagB->GetIDHashValue();
         if (hashA != hashB && !MayBeEmptyIDHash(hashA) && !MayBeEmptyIDHash(hashB))
             return false;
     }
-    const String idA = tagA.IsNull() ? String() : tagA->GetID();
-    const String idB = tagB.IsNull() ? String() : tagB->GetID();
+    const String idA = tagA ? tagA->GetID() : String();
+    const String idB = tagB ? tagB->GetID() : String();
     return Private::OrdinalCompare(idA, idB) == 0;
 }
 

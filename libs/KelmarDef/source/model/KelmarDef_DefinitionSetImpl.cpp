@@ -189,7 +189,8 @@ DefinitionSetImpl::~DefinitionSetImpl()
     m_BlockDefs.clear();
     ReleaseSegments(m_Segments, this);
     m_TagIDCounts.clear();
-    m_TagsIC.clear();
+    m_TagsIC.Clear();
+    m_TagIndex.Clear();
     m_Tags.clear();
 }
 
@@ -269,9 +270,10 @@ void DefinitionSetImpl::AddTag(Holdwell::CoPtr<ITag> tag)
 {
     KELMARDEF_SET_LOCK();
     const String id = tag->GetID();
-    m_Tags.emplace(ExactKey(id), tag);
+    if (m_Tags.emplace(ExactKey(id), tag).second)
+        m_TagIndex.Insert(KeyView(id), tag.Get());
     const std::u16string folded = FoldedKey(id);
-    m_TagsIC.emplace(folded, tag);
+    m_TagsIC.Insert(folded, tag);
     ++m_TagIDCounts[folded];
     NotifyChanged();
 }
@@ -302,15 +304,14 @@ bool DefinitionSetImpl::RemoveTag(Holdwell::CoPtr<ITag> tag)
     if (exact == m_Tags.end())
         return false;
     const Holdwell::CoPtr<ITag> removed = exact->second;
+    m_TagIndex.Erase(KeyView(id));
     m_Tags.erase(exact);
     const std::u16string folded = FoldedKey(id);
-    const auto ic = m_TagsIC.find(folded);
-    if (ic != m_TagsIC.end() && ic->second.Get() == removed.Get()) {
-        m_TagsIC.erase(ic);
+    if (m_TagsIC.Erase(folded, removed.Get())) {
         // A remaining tag of the same ID ignoring case takes the entry.
         for (const auto& entry : m_Tags) {
             if (FoldedKey(entry.second->GetID()) == folded) {
-                m_TagsIC.emplace(folded, entry.second);
+                m_TagsIC.Insert(folded, entry.second);
                 break;
             }
         }
@@ -347,8 +348,9 @@ void DefinitionSetImpl::Clear()
     m_DelimiterRules.clear();
     m_BlockDefs.clear();
     ReleaseSegments(m_Segments, this);
+    m_TagIndex.Clear();
     m_Tags.clear();
-    m_TagsIC.clear();
+    m_TagsIC.Clear();
     m_TagIDCounts.clear();
     m_EnumTypes.clear();
     updatable->Changed();
@@ -470,13 +472,17 @@ bool DefinitionSetImpl::FindSegment(const LightString& id, Holdwell::CoPtrC<ISeg
 bool DefinitionSetImpl::FindTag(const LightString& id, Holdwell::CoPtr<ITag>& out)
 {
     KELMARDEF_SET_LOCK();
-    return Lookup(m_Tags, KeyView(id), out);
+    ITag* const* found = m_TagIndex.Find(KeyView(id));
+    out = found ? Holdwell::CoPtr<ITag>(*found, true) : Holdwell::CoPtr<ITag>();
+    return found != nullptr;
 }
 
 bool DefinitionSetImpl::FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out)
 {
     KELMARDEF_SET_LOCK();
-    return Lookup(m_TagsIC, FoldedView(id).View(), out);
+    const Holdwell::CoPtr<ITag>* found = m_TagsIC.Find(FoldedView(id).View());
+    out = found ? *found : Holdwell::CoPtr<ITag>();
+    return found != nullptr;
 }
 
 bool DefinitionSetImpl::FindDocumentDefBySqlDest(const LightString& sqlDest,

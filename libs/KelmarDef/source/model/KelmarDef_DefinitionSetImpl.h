@@ -3,6 +3,8 @@
 // set changes, and the definition-file reader and writer reach the set.
 #pragma once
 
+#include "KelmarDef_TextTable.h"
+
 #include <KelmarDef_DefinitionSet.h>
 
 #include <Actwell_ScriptableObject.h>
@@ -173,8 +175,10 @@ private:
     String m_Title;
     String m_Name;
     using TagTable = std::unordered_map<std::u16string, Holdwell::CoPtr<ITag>, KeyHash, std::equal_to<>>;
-    TagTable m_Tags;                                                              // exact ID
-    TagTable m_TagsIC;                                                            // folded ID
+    TagTable m_Tags; // exact ID; its order is the iterators' order
+    // The look-ups: the tags of m_Tags by exact ID (m_Tags holds them), and by folded ID.
+    TextTableT<ITag*> m_TagIndex;
+    TextTableT<Holdwell::CoPtr<ITag>> m_TagsIC;
     std::unordered_map<std::u16string, int> m_TagIDCounts;                        // folded ID
     std::unordered_map<std::u16string, QuestionMarkTermsPtr> m_QuestionMarkRules; // exact name
     std::unordered_map<std::u16string, Holdwell::CoPtr<ISegment>> m_Segments;

@@ -49,8 +49,8 @@ vosk::IteratorT_<T> Values(const Map& items)
 // The tag ID a field definition is filed under: empty without a tag.
 Textura::StringT<char16_t> FieldTagID(const FieldDef* field)
 {
-    const Holdwell::CoPtrC<ITag> tag = field->GetTag();
-    return tag.IsNull() ? Textura::StringT<char16_t>() : tag->GetID();
+    const ITag* tag = field->GetTag_();
+    return tag ? tag->GetID() : Textura::StringT<char16_t>();
 }
 
 std::u16string FieldKey(const FieldDef* field, bool ignoreCase)
@@ -82,6 +82,25 @@ bool Lookup(const Table& table, std::u16string_view key, Holdwell::AutoPtr<Field
 {
     const auto it = table.find(key);
     out = it == table.end() ? Holdwell::AutoPtr<FieldDef>() : it->second;
+    return !out.IsNull();
+}
+
+using FoldedFieldTable = TextTableT<Holdwell::AutoPtr<FieldDef>>;
+
+void Enter(FoldedFieldTable& table, std::u16string_view key, FieldDef* field)
+{
+    table.Insert(key, field->Self());
+}
+
+void Leave(FoldedFieldTable& table, std::u16string_view key, FieldDef* field)
+{
+    table.Erase(key, field);
+}
+
+bool Lookup(const FoldedFieldTable& table, std::u16string_view key, Holdwell::AutoPtr<FieldDef>& out)
+{
+    const Holdwell::AutoPtr<FieldDef>* found = table.Find(key);
+    out = found ? *found : Holdwell::AutoPtr<FieldDef>();
     return !out.IsNull();
 }
 
@@ -159,8 +178,8 @@ SegmentImpl::~SegmentImpl()
     // field definition), they need no update as each field definition leaves. One held
     // elsewhere is then in no tree and has no segment.
     m_AllFields.clear();
-    m_AllFieldsIC.clear();
-    m_RootFieldsIC.clear();
+    m_AllFieldsIC.Clear();
+    m_RootFieldsIC.Clear();
     m_RootFieldsExact.clear();
     m_GenerationRuleFields.clear();
     m_IndexEntries.clear();

@@ -1,6 +1,8 @@
 // The one implementation of ISegment and the script object every segment makes.
 #pragma once
 
+#include "KelmarDef_TextTable.h"
+
 #include <KelmarDef_ColumnDefs.h>
 #include <KelmarDef_ConditionExpressions.h>
 #include <KelmarDef_PathPanelMaskExpressions.h>
@@ -270,10 +272,11 @@ private:
     };
     using FieldTable =
         std::unordered_map<std::u16string, Holdwell::AutoPtr<FieldDef>, FieldKeyHash, std::equal_to<>>;
-    FieldTable m_AllFields;       // exact tag ID
-    FieldTable m_AllFieldsIC;     // folded tag ID
-    FieldTable m_RootFieldsIC;    // folded tag ID, top level
-    FieldTable m_RootFieldsExact; // exact tag ID, top level
+    // The exact tables' order is the iterators' order; the folded ones are only searched.
+    FieldTable m_AllFields;                                 // exact tag ID
+    TextTableT<Holdwell::AutoPtr<FieldDef>> m_AllFieldsIC;  // folded tag ID
+    TextTableT<Holdwell::AutoPtr<FieldDef>> m_RootFieldsIC; // folded tag ID, top level
+    FieldTable m_RootFieldsExact;                           // exact tag ID, top level
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
     std::map<std::u16string, Holdwell::AutoPtrC<IndexEntry>> m_IndexEntries;    // folded section ID
     std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>> m_SqlDestTables;  // exact table name
