@@ -73,10 +73,13 @@ public:
     PtrC Self() const;
     Holdwell::CoPtr<ITag> GetTag() { return m_pTag; }
     Holdwell::CoPtrC<ITag> GetTag() const { return m_pTag; }
-    void SetTag(Holdwell::CoPtr<ITag> tag) { m_pTag = tag; }
+    void SetTag(Holdwell::CoPtr<ITag> tag);
     // The tag itself, without a reference of its own: for the hot paths of the
     // library, while the field definition holds it.
     const ITag* GetTag_() const { return m_pTag.Get(); }
+    // The tag's ID as a view, empty without a tag: the library's own tags lend their
+    // string, the ID of any other is copied into `keep`. Valid while the ID and `keep` are.
+    LightString GetTagIDView_(String& keep) const;
     // Fails "!m_pTag.IsEmpty()" without a tag.
     String GetTagID() const;
     int CompareTagID(const LightString& id) const;
@@ -321,6 +324,7 @@ private:
     bool m_bSqlDestIgnoreParent = false;
     std::vector<Holdwell::AutoPtr<SqlDest>> m_SqlDests; // no two of equal content
     Holdwell::CoPtr<ITag> m_pTag;
+    const TagImpl* m_pTagImpl = nullptr; // m_pTag when it is one of the library's own
     std::shared_ptr<std::set<std::u16string>> m_pConcatenatedDisplay; // made at the first addition
     bool m_bPrimaryRefField = false;
     ConditionExpressions::ExpressionPtr m_pRequired;

@@ -127,6 +127,8 @@ public:
     vosk::IteratorT_<LanguageText> GetDisplayLabelsIterator() const override;
     DisplayTypeEnum GetDisplayType() const override { return m_DisplayType; }
     Textura::StringT<char16_t> GetID() const override { return m_ID; }
+    // The ID itself, for the library's hot paths: no copy, no reference count.
+    const Textura::StringT<char16_t>& GetIDRef_() const { return m_ID; }
     int GetIDHashValue() const override { return m_ID.GetHashValue(); }
     Holdwell::CoPtr<IListSource> GetListSource(unsigned long lcid) override;
     Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const override;

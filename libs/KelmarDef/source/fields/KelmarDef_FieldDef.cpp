@@ -19,6 +19,7 @@
 #include <markwell_xmlwritestream.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace KelmarDef {
 
@@ -193,6 +194,26 @@ FieldDefPtr FieldDef::Self()
 FieldDefPtrC FieldDef::Self() const
 {
     return FieldDefPtrC(FieldDefTreeTraits::MakePtr(const_cast<FieldDef*>(this)));
+}
+
+void FieldDef::SetTag(Holdwell::CoPtr<ITag> tag)
+{
+    m_pTag = std::move(tag);
+    // The class of the library's tags, compared without a cast search.
+    const ITag* held = m_pTag.Get();
+    m_pTagImpl = held && typeid(*held) == typeid(Holdwell::UnknownImplT<TagImpl>)
+                     ? static_cast<const TagImpl*>(held)
+                     : nullptr;
+}
+
+FieldDef::LightString FieldDef::GetTagIDView_(String& keep) const
+{
+    if (m_pTagImpl)
+        return m_pTagImpl->GetIDRef_();
+    if (m_pTag.IsNull())
+        return LightString();
+    keep = m_pTag->GetID();
+    return keep;
 }
 
 String FieldDef::GetTagID() const

@@ -70,7 +70,7 @@ void AssertName(const Markwell::XMLToken& token, const char16_t* name, const cha
 }
 
 // At all levels, exactly, then ignoring case; null when none.
-FieldDefPtr FindFieldDef(const SegmentPtr& segment, const String& tagID)
+FieldDefPtr FindFieldDef(const SegmentPtr& segment, const LightString& tagID)
 {
     FieldDefPtr field;
     if (!segment->FindFieldDef(tagID, field))
@@ -214,35 +214,37 @@ bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr&
 {
     if (place.orphan)
         return false;
-    const String tagID = field->GetTagID();
+    String keep;
+    const LightString tagID = field->GetTagIDView_(keep);
     FieldDefPtr present;
     if (place.group.IsNull()) {
         if (place.segment->FindRootFieldDef(tagID, present)) {
             reader.Warning(
                 LoadStringW(IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT, "IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT")
                     .c_str(),
-                tagID.SQuote(), place.segment->GetID().SQuote());
+                String(tagID).SQuote(), place.segment->GetID().SQuote());
             return false;
         }
         if (place.segment->FindRootFieldDefIC(tagID, present))
             reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE,
                                        "IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE")
                                .c_str(),
-                           present->GetTagID().SQuote(), tagID.SQuote(), place.segment->GetID().SQuote());
+                           present->GetTagID().SQuote(), String(tagID).SQuote(),
+                           place.segment->GetID().SQuote());
         place.segment->AddFieldDef(field);
         return true;
     }
     if (place.group->FindChildFieldDef(tagID, present)) {
         reader.Warning(
             LoadStringW(IDS_WARN_FIELDDEF_EXISTS_IN_FIELDDEF, "IDS_WARN_FIELDDEF_EXISTS_IN_FIELDDEF").c_str(),
-            tagID.SQuote(), place.group->GetTagID().SQuote());
+            String(tagID).SQuote(), place.group->GetTagID().SQuote());
         return false;
     }
     if (place.group->FindChildFieldDefIC(tagID, present))
         reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_CHILD_FIELDDEF_IGNORE_CASE,
                                    "IDS_WARN_DUPLICATE_CHILD_FIELDDEF_IGNORE_CASE")
                            .c_str(),
-                       present->GetTagID().SQuote(), tagID.SQuote(), place.segment->GetID().SQuote(),
+                       present->GetTagID().SQuote(), String(tagID).SQuote(), place.segment->GetID().SQuote(),
                        place.group->GetTagID().SQuote());
     place.group->AddChild(field);
     place.group->SetIsRepeated(true);
@@ -277,18 +279,22 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
                               u"SourceFields",
                               u"SortValues",
                               u"RemoveDuplicateValues"});
-    const String tagValue = a.Required(u"Tag");
-    const TagPtr tag = FindTagOrFail(reader, tagValue);
+    // The tag is found by the parser's text; the string is made only for the paths
+    // that keep or report it.
+    const LightString tagText = a.Text(u"Tag");
+    if (tagText.IsEmpty())
+        a.Required(u"Tag");
+    const TagPtr tag = FindTagOrFail(reader, tagText);
     bool concatenate = false, rootSqlDest = true, ignoreParent = false;
     a.Bool(u"ConcatenateValues", concatenate);
     a.Bool(u"RootSqlDest", rootSqlDest);
     a.Bool(u"SqlDestIgnoreParent", ignoreParent);
 
     if (place.inView) {
-        const FieldDefPtr shown = FindFieldDef(place.segment, tagValue);
+        const FieldDefPtr shown = FindFieldDef(place.segment, tagText);
         if (shown.IsNull())
             ThrowResourceError(IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT, "IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT",
-                               tagValue.SQuote(), place.segment->GetID().SQuote());
+                               String(tagText).SQuote(), place.segment->GetID().SQuote());
         TokenObject<View>(reader.GetTokenStack().Peek(1))->AddFieldDef(shown);
         return TokenValue(shown);
     }
@@ -301,7 +307,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     field->SetSqlDestIgnoreParent(ignoreParent);
     field->SetImageData(a.Get(u"ImageData"));
     if (a.Has(u"DependsOn"))
-        reader.GetReadState<Dependencies>().byMaster[Key(a.Get(u"DependsOn"))].push_back(tagValue);
+        reader.GetReadState<Dependencies>().byMaster[Key(a.Get(u"DependsOn"))].push_back(String(tagText));
     int maxOccurs = -1;
     if (a.Int(u"MaxOccurs", maxOccurs))
         field->SetMaxOccurs(maxOccurs);
@@ -313,10 +319,10 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         // The tag as resolved: "Tag" may differ from the key tag's ID in case only.
         if (tag->GetID() == place.segment->GetKeyTagID())
             reader.Warning(LoadStringW(IDS_WARN_KEY_FIELD_REPEATED, "IDS_WARN_KEY_FIELD_REPEATED").c_str(),
-                           tagValue.SQuote());
+                           String(tagText).SQuote());
         else if (repeated && !place.group.IsNull())
             ThrowResourceError(IDS_ERR_REPEATED_FIELD_IN_GROUP, "IDS_ERR_REPEATED_FIELD_IN_GROUP",
-                               tagValue.SQuote(), place.group->GetTagID().SQuote());
+                               String(tagText).SQuote(), place.group->GetTagID().SQuote());
         else
             field->SetIsRepeated(repeated);
     }
@@ -440,7 +446,7 @@ const XMLDefElements kRegistration(kElements);
 
 } // namespace
 
-TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const String& id)
+TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const LightString& id)
 {
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     TagPtr tag;

@@ -11,7 +11,7 @@ namespace Private {
 
 // A tag of the set by its ID, exactly, then ignoring case; "Tag %s is not defined."
 // when neither finds one.
-TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const Textura::StringT<char16_t>& id);
+TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const Textura::LightStringT<char16_t>& id);
 
 // The field definition a "kx:FieldDef" token carries; null for the token of one that
 // failed at its start (with errors kept reading goes on inside it).

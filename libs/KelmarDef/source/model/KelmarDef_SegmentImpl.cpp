@@ -46,16 +46,11 @@ vosk::IteratorT_<T> Values(const Map& items)
     return Private::Snapshot(std::move(values));
 }
 
-// The tag ID a field definition is filed under: empty without a tag.
-Textura::StringT<char16_t> FieldTagID(const FieldDef* field)
-{
-    const ITag* tag = field->GetTag_();
-    return tag ? tag->GetID() : Textura::StringT<char16_t>();
-}
-
+// The key a field definition is filed under: its tag ID (empty without a tag), folded or exact.
 std::u16string FieldKey(const FieldDef* field, bool ignoreCase)
 {
-    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Textura::StringT<char16_t> keep;
+    const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     return ignoreCase ? FoldedKey(id) : ExactKey(id);
 }
 
@@ -461,7 +456,8 @@ void SegmentImpl::RemoveFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
 
 void SegmentImpl::FieldDefEntered_(FieldDef* field)
 {
-    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Textura::StringT<char16_t> keep;
+    const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     Enter(m_AllFields, KeyView(id), field);
     Enter(m_AllFieldsIC, FoldedView(id).View(), field);
     if (field->GetGenerationRuleCount() > 0)
@@ -474,7 +470,8 @@ void SegmentImpl::FieldDefEntered_(FieldDef* field)
 
 void SegmentImpl::FieldDefLeft_(FieldDef* field)
 {
-    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Textura::StringT<char16_t> keep;
+    const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     Leave(m_AllFields, KeyView(id), field);
     Leave(m_AllFieldsIC, FoldedView(id).View(), field);
     if (field->GetGenerationRuleCount() > 0)
@@ -518,14 +515,16 @@ void SegmentImpl::LeaveIndexEntry_(const IndexEntry* entry)
 
 void SegmentImpl::RootFieldDefEntered_(FieldDef* field)
 {
-    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Textura::StringT<char16_t> keep;
+    const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     Enter(m_RootFieldsIC, FoldedView(id).View(), field);
     Enter(m_RootFieldsExact, KeyView(id), field);
 }
 
 void SegmentImpl::RootFieldDefLeft_(FieldDef* field)
 {
-    const Textura::StringT<char16_t> id = FieldTagID(field);
+    Textura::StringT<char16_t> keep;
+    const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     Leave(m_RootFieldsIC, FoldedView(id).View(), field);
     Leave(m_RootFieldsExact, KeyView(id), field);
 }
