@@ -45,6 +45,18 @@ Registry& Elements()
     return registry;
 }
 
+// Whether the zero-terminated `literal` is the text `name`; stops at the first unit
+// that differs, so the names an element takes need not be measured.
+bool IsName(const char16_t* literal, std::u16string_view name)
+{
+    for (const char16_t c : name) {
+        if (*literal != c)
+            return false;
+        ++literal;
+    }
+    return *literal == u'\0';
+}
+
 using ObjectValue = ZEPT::Value<Holdwell::AutoPtr<Holdwell::RefObjectBase>>;
 using InterfaceValue = ZEPT::Value<Holdwell::CoPtr<IUnknown>>;
 
@@ -72,8 +84,23 @@ const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
     const auto shared = registry.byShared.find(qName.c_str());
     if (shared != registry.byShared.end() && shared->second.second == qName.Length())
         return shared->second.first;
+    // The parser hands out one string per name for a whole parse: the element last
+    // found for text at this address is tried first, and trusted only when its name is
+    // the text (another parse may have put another name there).
+    struct Seen
+    {
+        const char16_t* text = nullptr;
+        const XMLDefElement* element = nullptr;
+    };
+    thread_local Seen seen[16];
+    Seen& memo = seen[(reinterpret_cast<std::uintptr_t>(qName.c_str()) >> 4) % 16];
+    if (memo.text == qName.c_str() && memo.element && IsName(memo.element->name, View(qName)))
+        return memo.element;
     const auto found = registry.byName.find(View(qName));
-    return found == registry.byName.end() ? nullptr : found->second;
+    if (found == registry.byName.end())
+        return nullptr;
+    memo = {qName.c_str(), found->second};
+    return found->second;
 }
 
 std::vector<const XMLDefElement*> XMLDefElements::All()
@@ -84,18 +111,6 @@ std::vector<const XMLDefElement*> XMLDefElements::All()
 // ---- attributes ----------------------------------------------------------------------
 
 namespace {
-
-// Whether the zero-terminated `literal` is the text `name`; stops at the first unit
-// that differs, so the names an element takes need not be measured.
-bool IsName(const char16_t* literal, std::u16string_view name)
-{
-    for (const char16_t c : name) {
-        if (*literal != c)
-            return false;
-        ++literal;
-    }
-    return *literal == u'\0';
-}
 
 bool SameName(const char16_t* a, const char16_t* b)
 {
