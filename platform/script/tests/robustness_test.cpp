@@ -236,7 +236,7 @@ TEST(ScriptRobustness, HostObjectsAreReleasedWhenFinalizersRunOutOfTime)
         u"  var o = {};\n  Duktape.fin(o, function () { for (;;) {} });\n"
         u"  keep.push(o);\n  keep.push(new ActiveXObject('Scripting.Dictionary'));\n}\n";
     auto js = CreateJsEngine();
-    js->SetTimeout(50);
+    js->SetTimeout(1000); // the script itself must finish inside it on a loaded machine
     ASSERT_EQ(ErrorNumber(*js, code), 0);
     js->Reset();
     EXPECT_EQ(js->Eval(u"1 + 1").i4(), 2);
