@@ -28,6 +28,7 @@ public:
     TreeIteratorT& operator=(const TreeIteratorT&) = default;
     ~TreeIteratorT() override = default;
 
+    const TreeT<T>* GetTree() const { return m_pTree; }
     const NodePtr& Current() const { return m_pCurrNode; }
     void SetCurrent_(const NodePtr& node) { m_pCurrNode = ValidNode(node) ? node : NodePtr(); }
     const NodePtr& GetRootNode() const { return m_pRootNode; }
@@ -113,6 +114,9 @@ public:
     virtual bool AcceptNode(const NodePtr&) const { return true; }
 
     const Underlying& GetUnderlying() const { return m_It; }
+    // Stands on `node`, accepted or not (on nothing when it lies outside the range): a
+    // step goes on from there as from any node.
+    void SetCurrent_(const NodePtr& node) { m_It.SetCurrent_(node); }
 
     bool AtEnd() const override { return m_It.AtEnd(); }
     bool AtLast() const override

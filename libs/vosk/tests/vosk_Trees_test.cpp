@@ -239,7 +239,8 @@ TEST_F(Trees, MovingUnderItselfOrADescendantIsRefusedWithNothingChanged)
     EXPECT_EQ(RaisedText([&] { c->AddChild(c); }), "A tree node cannot be its own parent.");
     EXPECT_EQ(RaisedText([&] { a->GetFirstChild()->GetFirstChild()->AddChild(a); }),
               "A tree node cannot become a child of its own descendant.");
-    EXPECT_EQ(RaisedText([&] { d->AddChild(c); }), "A tree node cannot become a child of its own descendant.");
+    EXPECT_EQ(RaisedText([&] { d->AddChild(c); }),
+              "A tree node cannot become a child of its own descendant.");
     EXPECT_EQ(Shape(tree), before);
     EXPECT_EQ(c->GetParent(), a);
     EXPECT_EQ(RaisedText([&] { a->AddChild(NodePtr()); }),
@@ -419,6 +420,19 @@ TEST_F(Trees, FilteredIterationSkipsRefusedNodesAndUnenteredChildren)
     inside.ResetToLast();
     EXPECT_EQ(inside.c_At(), n["b"]);
     inside.Next();
+    EXPECT_TRUE(inside.AtEnd());
+    EXPECT_EQ(inside.GetUnderlying().GetTree(), &tree);
+
+    // Placed on a refused node, the walk steps on from it in either direction; a node
+    // outside the range places it on nothing.
+    visible.SetCurrent_(n["x1"]);
+    EXPECT_EQ(visible.c_At(), n["x1"]);
+    visible.Next();
+    EXPECT_EQ(visible.c_At(), n["a"]);
+    visible.SetCurrent_(n["x2-"]);
+    visible.Prev();
+    EXPECT_EQ(visible.c_At(), n["c-"]);
+    inside.SetCurrent_(n["g"]);
     EXPECT_TRUE(inside.AtEnd());
 }
 
