@@ -1,26 +1,12 @@
-// A block's look-ups, access and counts over its direct children, field paths below
-// it, and the moves from block to block in document order, among siblings and peers.
-//
-// Field path, read left to right (blanks: Textura::IsSpace):
-//
-//   [prefix "/"]  any text up to the first "/": a block key ("" or the block's own
-//                 key: this block)
-//   step          a tag (up to "[", "." or the end, spaces trimmed), optionally
-//                 "[" number "]" (the repetition, from 0; the number's own radix
-//                 prefix "0x", "0" or "<radix>r"; text after it ignored), optionally
-//                 "." before the next step
+// A block's look-ups, access and counts over its direct children, and the moves from
+// block to block in document order, among siblings and peers.
 #include <kelmardoc_block.h>
 
-#include "blocks/kelmardoc_blockresources.h"
 #include "blocks/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
 
-#include <Faulter_Errors.h>
-#include <Textura_Compare.h>
-#include <Textura_Functions.h>
-#include <Textura_NumberText.h>
-#include <zunt_Match.h>
+#include <Textura_String.h>
 
 #include <vector>
 
@@ -30,16 +16,6 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 
-constexpr platform::ResourceString kStrings[] = {
-    {Private::IDS_IS_NOT_VALID_NUMBER_IN_BRACKETS,
-     u"%s ist keine g\u00FCltige Zahl in Klammern im Feldpfad: %s",
-     u"%s is not a valid number in brackets in FieldPath: %s"},
-    {Private::IDS_UNCLOSED_BRACKETS, u"Nicht geschlossene Klammern im Feldpfad: %s",
-     u"Unclosed brackets in FieldPath: %s"},
-};
-
-const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
-
 template <class P, class C>
 bool ConstFind(const C& call, P& out)
 {
@@ -47,13 +23,6 @@ bool ConstFind(const C& call, P& out)
     const bool result = call(found);
     out = found;
     return result;
-}
-
-String TrimmedSpaces(const char16_t* p, int n)
-{
-    String text(p, n);
-    text.Trim(zunt::MatchValueT<char16_t>(u' '));
-    return text;
 }
 
 } // namespace
@@ -236,125 +205,6 @@ bool Block::FindDescendantBlock(const BlockKey& key, BlockPtrC& out) const
     const bool result = const_cast<Block*>(this)->FindDescendantBlock(key, found);
     out = found;
     return result;
-}
-
-// ---- field paths --------------------------------------------------------------------------
-
-bool Block::ResolveFieldStep_(Field* current, const String& tag, int index, bool create, FieldPtr& out)
-{
-    const LightString tagView(tag);
-    if (index < 0)
-        return current ? current->FindChildField(tagView, out, create) : FindChildField(tagView, out, create);
-    const FieldLocus locus(tag, index);
-    if (current ? current->FindChildField(locus, out) : FindChildField(locus, out))
-        return true;
-    if (!create)
-        return false;
-    // Only the next repetition is made, at the end of the run: a number further on
-    // names no field (a path from outside must not make fields without bound).
-    int existing = 0;
-    for (auto it = current ? current->GetChildFieldsIterator() : GetChildFieldsIterator(); !it.AtEnd();
-         it.Next()) {
-        if (it.c_At()->CompareTagID(tagView) == 0)
-            ++existing;
-    }
-    if (index != existing)
-        return false;
-    current ? current->CreateChildField(tagView, String()) : CreateChildField(tagView, String());
-    return current ? current->FindChildField(locus, out) : FindChildField(locus, out);
-}
-
-bool Block::FindDescendantField_(const LightString& path, FieldPtr& out, bool create)
-{
-    out.Reset();
-    const char16_t* p = path.c_str();
-    const int n = path.Length();
-    if (n == 0)
-        return false;
-    int pos = 0;
-    while (pos < n && p[pos] != u'/')
-        ++pos;
-    Block* block = this;
-    BlockPtr found;
-    if (pos < n) {
-        const LightString prefix(p, pos);
-        ++pos;
-        const String& own = m_Key.GetText();
-        if (prefix.Length() != 0 &&
-            Textura::StrCompareBinary(prefix.c_str(), prefix.Length(), own.c_str(), own.Length()) != 0) {
-            Document* document = GetDocument_();
-            if (!document || !document->FindBlockByKey(BlockKey(prefix), found))
-                return false;
-            block = found.Get();
-        }
-    } else {
-        pos = 0;
-    }
-    const auto skipBlanks = [&] {
-        while (pos < n && Textura::IsSpace(p[pos]))
-            ++pos;
-    };
-    skipBlanks();
-    FieldPtr current;
-    while (pos < n) {
-        const int tagStart = pos;
-        while (pos < n && p[pos] != u'[' && p[pos] != u'.')
-            ++pos;
-        const String tag = TrimmedSpaces(p + tagStart, pos - tagStart);
-        if (tag.IsEmpty() && current.IsNull())
-            return false;
-        int index = -1;
-        if (pos < n && p[pos] == u'[') {
-            ++pos;
-            skipBlanks();
-            const int numberStart = pos;
-            while (pos < n && p[pos] != u']')
-                ++pos;
-            const String numberText = TrimmedSpaces(p + numberStart, pos - numberStart);
-            Textura::StringIteratorT<char16_t> number(numberText.c_str(), numberText.Length());
-            if (!number._GetInt(index, 0) || index < 0)
-                Private::ThrowBlockResourceError(Private::IDS_IS_NOT_VALID_NUMBER_IN_BRACKETS,
-                                                 "IDS_IS_NOT_VALID_NUMBER_IN_BRACKETS", numberText.SQuote(),
-                                                 String(path).SQuote());
-            if (pos >= n)
-                Private::ThrowBlockResourceError(Private::IDS_UNCLOSED_BRACKETS, "IDS_UNCLOSED_BRACKETS",
-                                                 String(path).SQuote());
-            ++pos; // "]"
-        }
-        if (pos < n && p[pos] == u'.')
-            ++pos;
-        FieldPtr next;
-        if (!block->ResolveFieldStep_(current.Get(), tag, index, create, next))
-            return false;
-        current = next;
-        skipBlanks();
-    }
-    out = current;
-    return !out.IsNull();
-}
-
-bool Block::FindDescendantField(const LightString& path, FieldPtr& out, bool create)
-{
-    return FindDescendantField_(path, out, create);
-}
-
-bool Block::FindDescendantField(const LightString& path, FieldPtrC& out, bool create) const
-{
-    return ConstFind(
-        [&](FieldPtr& found) { return const_cast<Block*>(this)->FindDescendantField_(path, found, create); },
-        out);
-}
-
-FieldPtr Block::GetDescendantField(const LightString& path)
-{
-    FieldPtr field;
-    FindDescendantField_(path, field, true);
-    return field;
-}
-
-FieldPtrC Block::GetDescendantField(const LightString& path) const
-{
-    return const_cast<Block*>(this)->GetDescendantField(path);
 }
 
 // ---- access by index and tag --------------------------------------------------------------

@@ -1,0 +1,57 @@
+// The definitions of tests/data/fields.xml (blocks U, U.SUB, U.SUB.SUBSUB of segment
+// UNIT keyed by KEY) and documents on them, for the tests of field paths, iterators,
+// image references, frames, linked fields and display values.
+#pragma once
+
+#include "kelmardoc_TestSupport.h"
+
+#include <KelmarDef_Segment.h>
+
+#include <string>
+
+namespace KelmarDocTest {
+
+inline constexpr unsigned long kEnglish = 0x409;
+
+// A definition set read afresh, for a test that changes it.
+inline KelmarDef::DefinitionSetPtr LoadFieldsDefinitions()
+{
+    KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
+    KelmarDef::XMLDefReader reader(false);
+    const std::string path = std::string(KELMAR_TEST_DATA) + "/fields.xml";
+    reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), read);
+    return read;
+}
+
+inline const KelmarDef::DefinitionSetPtr& FieldsDefinitions()
+{
+    static const KelmarDef::DefinitionSetPtr set = LoadFieldsDefinitions();
+    return set;
+}
+
+// A document whose root block U is keyed 1.
+inline DocumentPtr NewUnitDocument(const KelmarDef::DefinitionSetPtr& set = FieldsDefinitions())
+{
+    DocumentPtr document(new KelmarDoc::Document(false));
+    document->CreateRootBlock(BlockDef(u"U", set))->SetChildFieldValue(u"KEY", u"1");
+    return document;
+}
+
+// A child block of `parent` of the definition at `def` ("U.SUB"), keyed `key`.
+inline BlockPtr AddUnitBlock(const BlockPtr& parent, const char16_t* def, const char16_t* key)
+{
+    const BlockPtr block = parent->CreateChildBlock(BlockDef(def, FieldsDefinitions()));
+    block->SetChildFieldValue(u"KEY", key);
+    return block;
+}
+
+// The field definition at a tag path of segment UNIT, to be changed by a test.
+inline Holdwell::AutoPtr<KelmarDef::FieldDef> UnitFieldDef(const KelmarDef::DefinitionSetPtr& set,
+                                                           const char16_t* tagPath)
+{
+    Holdwell::AutoPtrC<KelmarDef::FieldDef> def;
+    EXPECT_TRUE(set->FindFieldDef(String(u"UNIT/") + tagPath, def));
+    return const_cast<KelmarDef::FieldDef*>(def.Get())->Self();
+}
+
+} // namespace KelmarDocTest
