@@ -33,6 +33,7 @@
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_RefDataPtr.h>
 #include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_FrameDef.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarLtm_TimeRange.h>
@@ -374,6 +375,30 @@ public:
     // hit in the index (no index: only a field with nothing to check passes).
     bool CheckFieldThroughIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index,
                                 const FieldPtrC& field) const;
+
+    // ---- image references and visible frames
+    using FrameDefPtrC = Holdwell::AutoPtrC<KelmarDef::FrameDef>;
+    using FrameDefArray = vosk::ArrayT<FrameDefPtrC>;
+    // Image references are the fields of the subtree, in document order, whose
+    // definition is an image-reference one and whose value is not empty.
+    // `recursive`: also those of descendant blocks (the others always search them).
+    bool ContainsImageRefs(bool recursive) const;
+    bool FindFirstImageRef(FieldPtrC& out) const;
+    // The image reference after (before) the field at the path, which need not be one.
+    bool FindNextImageRef(const LightString& fieldPath, FieldPtrC& out) const;
+    bool FindPrevImageRef(const LightString& fieldPath, FieldPtrC& out) const;
+    // The field's place among the image references (from 0) and their number; false
+    // with 0 and 0 for a field that is no image reference of this subtree.
+    bool GetImageRefNavigationInfo(const FieldPtrC& field, int& position, int& count) const;
+    // The frames of the segment that the block shows, in tree order: a conditional
+    // group adds its children when its condition holds in the block, else what its
+    // alternative adds; a group without condition adds its first child only.
+    bool GetVisibleFrames(FrameDefArray& frames);
+    bool HasVisibleFrames();
+    void AddVisibleFrameDefToArray(FrameDefArray& frames,
+                                   const Holdwell::AutoPtrC<KelmarDef::FrameDefNode>& node);
+    void AddCompleteCondGroupToArray(FrameDefArray& frames,
+                                     const Holdwell::AutoPtrC<KelmarDef::FrameDefConditionalGroup>& group);
 
 private:
     friend class Field;
