@@ -291,9 +291,49 @@ public:
     bool IsEditingAllowed() const;
     bool IsReadOnly() const { return !IsEditingAllowed(); }
 
-    // ---- linked fields (master and dependents)
+    // ---- linked fields (master and dependents) and references
+    //
+    // A dependent field follows its master, the child field of the same block whose
+    // tag is that of its definition's master definition (first repetition; fields in
+    // groups and in other blocks take no part): a change of the master's value is
+    // carried over to each dependent that still holds the old value, which is then
+    // linked again.
+
+    // Raises the field's count of references being realised into it for its scope;
+    // the field must outlive the lock.
+    class RealizeReferenceLock
+    {
+    public:
+        explicit RealizeReferenceLock(const FieldPtr& field);
+        ~RealizeReferenceLock();
+        RealizeReferenceLock(const RealizeReferenceLock&) = delete;
+        RealizeReferenceLock& operator=(const RealizeReferenceLock&) = delete;
+
+    private:
+        int* m_pCount;
+    };
+
+    FieldPtr GetMasterField();
+    FieldPtr GetMasterField() const;
+    // Linking takes over the master's value; unlinking leaves the value.
+    void SetLinkState(LinkState state);
+    // After a change to `value`: linked when the master holds the same value.
     void UpdateLink(const String& value);
+    // After a change from `oldValue`: each dependent still holding it takes the new
+    // value (and passes it on to its own dependents) and is linked.
     void UpdateDependentFields(const String& oldValue, const String& newValue);
+    // Linked: each dependent holding another value takes this one; otherwise each
+    // dependent is marked not linked.
+    void ApplyLinkStateForDependentFields(LinkState state);
+    bool IsPrimaryRefField() const;
+    // Reference fields only: as no field is one, both raise the assertion "IsReference()".
+    bool FindReferenceKeyField(FieldPtr& out);
+    bool FindReferenceKeyField(FieldPtrC& out) const;
+    // The block key's text for the block's key field, else the value; asserts that the
+    // field is a reference key or a primary reference field.
+    String GetReferenceValue() const;
+    Textura::StringT<char> GetReferenceValueA() const;
+    bool IsRealizingReference() const { return m_RealizeReferenceCount > 0; }
 
     // ---- index terms
     enum GetIndexTermModeEnum

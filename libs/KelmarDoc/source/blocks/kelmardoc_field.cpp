@@ -434,12 +434,6 @@ void Field::DoValueChanged(const String& oldValue)
         ZEPT::Notifications::Message(MID_KELMARDOC_FIELD_VALUE_CHANGED, ZEPT::VariantValue(Self()), values));
 }
 
-// Master and dependent fields come with their own unit; until then a value change
-// carries over to no other field.
-void Field::UpdateLink(const String&) {}
-
-void Field::UpdateDependentFields(const String&, const String&) {}
-
 void Field::AppendLineToValue(const String& line)
 {
     const String value = GetValue();
