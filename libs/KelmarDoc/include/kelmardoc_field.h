@@ -18,6 +18,8 @@
 #include <Holdwell_RefDataPtr.h>
 #include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_FieldDef.h>
+#include <KelmarDef_GenerationRules.h>
+#include <KelmarDef_ListSources.h>
 #include <KelmarDef_Split.h>
 #include <KelmarDef_Tag.h>
 #include <Loomer_MTRefObject.h>
@@ -359,6 +361,41 @@ public:
     // kept title text for a title field. Without a rule, the whole text.
     String GetFirstTermFromValue(const KelmarDef::DelimiterRulePtrC& rule) const;
 
+    // ---- display values, list sources and generated values
+    //
+    // The display values are cached from one query to the next effective change of
+    // the value: a field with a list source of the second SQL form shows what the
+    // document's look-up finds for its key, any other field its stored value, and an
+    // empty one its definition's empty display value.
+
+    // The tag's label in the language (0: the definition set's).
+    String GetDisplayLabel(unsigned long language) const;
+    int GetDisplayLabelCount() const;
+    void QueryDisplayValue(unsigned long language, bool useLookup) const;
+    // The cached entries joined by ";", or the empty display value for none.
+    String ComposeDisplayValue(unsigned long language) const;
+    // Queries when asked to, or when the value is not empty and nothing was queried
+    // since the last change.
+    String GetDisplayValue(unsigned long language, bool requery, bool useLookup) const;
+    // Never queries unless asked to; "" outside the cache.
+    String GetDisplayValueByIndex(int index, unsigned long language, bool requery, bool useLookup) const;
+    int GetDisplayValuesCount(unsigned long language, bool requery) const;
+    // Whether a member joins its group's display line; false for a field that is no group.
+    bool IsChildInConcatenatedDisplay(const FieldPtrC& child) const;
+    Holdwell::CoPtr<KelmarDef::IListSource> GetListSource(unsigned long language);
+    Holdwell::CoPtrC<KelmarDef::IListSource> GetListSource(unsigned long language) const;
+    // Sets the source on the definition, which every field of it shares.
+    void SetListSource(unsigned long language, const Holdwell::CoPtr<KelmarDef::IListSource>& source);
+    void GetLookupValues(unsigned long language, vosk::ArrayT<String>& displayTexts,
+                         vosk::ArrayT<String>& defaultValues, vosk::ArrayT<String>& values) const;
+    bool IsLookupValuesSorted(unsigned long language) const;
+    // A rule of `ruleSet` for the field's tag, else (unless `ruleSetOnly`) the
+    // definition's rules in order, the last one's result standing; `value` keeps what
+    // it holds when no rule applies. A rule's input is the first result of its SQL
+    // source, run through the document, or empty.
+    void GenerateValue(String& value, bool ruleSetOnly,
+                       const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& ruleSet) const;
+
 protected:
     // MID_KELMARDOC_FIELD_DEFINITION_CHANGED with the field as value.
     virtual void DoDefinitionChanged();
@@ -383,7 +420,7 @@ private:
     String m_Value;
     String m_TitlePlainValue;
     mutable int m_EmptyState = 0; // 0 not yet known, 1 empty, 2 not empty
-    Holdwell::RefDataPtr<vosk::ArrayT<String>> m_pDisplayValues;
+    mutable Holdwell::RefDataPtr<vosk::ArrayT<String>> m_pDisplayValues; // filled by const queries
     FieldArrayPtr m_pChildFields;
     HashTable_Fields_ByLocus m_ChildFieldsByLocus;
     bool m_bIsValidating = false;
@@ -401,5 +438,12 @@ int CompareFieldValue(FieldPtrC a, Textura::StringT<char16_t> s);
 int CompareFieldValuePartial(FieldPtrC a, Textura::StringT<char16_t> s);
 int ComparePlainFieldValue(FieldPtrC a, Textura::StringT<char16_t> s);
 int ComparePlainFieldValuePartial(FieldPtrC a, Textura::StringT<char16_t> s);
+
+// The group's display value, then that of each member of its display line, each as
+// plain text without blanks at either end and with runs of white space made one
+// blank; the non-empty ones joined by `separator`.
+Textura::StringT<char16_t> GetConcatenatedDisplay(const FieldPtrC& groupField,
+                                                  const Textura::StringT<char16_t>& separator,
+                                                  unsigned long language);
 
 } // namespace KelmarDoc
