@@ -61,7 +61,9 @@ int HashTraits_Fields_ByLocus::HashValue(const FieldPtr& field)
 
 bool HashTraits_Fields_ByLocus::Equal(const FieldPtr& stored, const FieldLocus& locus)
 {
-    return stored->CompareLocus(locus) == 0;
+    // Every repetition of a tag shares one bucket: the index, compared first, passes
+    // over the others without a look at their tags.
+    return stored->GetRepeatedIndex() == locus.m_Index && stored->CompareLocus(locus) == 0;
 }
 
 // ---- ordering by definition -------------------------------------------------------------
