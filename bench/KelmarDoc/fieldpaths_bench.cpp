@@ -3,11 +3,10 @@
 // member M, beside libxml2 evaluating the XPath "G[i+1]/M" (xmlXPathEval, which reads
 // the expression each time as the field path is read each time) from the root of a
 // tree of the same shape.
+#include "bench_definitions.h"
+
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
-
-#include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 
 #include <benchmark/benchmark.h>
 #include <libxml/tree.h>
@@ -18,7 +17,7 @@
 
 namespace {
 
-using String = Textura::StringT<char16_t>;
+using KelmarDocBench::String;
 
 constexpr int kRepetitions = 1000;
 constexpr int kLookups = 100000;
@@ -33,12 +32,7 @@ const char kDefinitions[] =
 
 KelmarDoc::DocumentPtr MakeDocument()
 {
-    static const KelmarDef::DefinitionSetPtr set = [] {
-        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(Textura::LightStringT<char>(kDefinitions, sizeof kDefinitions - 1), read);
-        return read;
-    }();
+    static const KelmarDef::DefinitionSetPtr set = KelmarDocBench::ReadDefinitions(kDefinitions);
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
     set->FindDocumentDef(String(u"FOND"), documentDef);
     const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));

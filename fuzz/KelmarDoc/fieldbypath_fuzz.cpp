@@ -8,9 +8,8 @@
 // holding M; below it a block SER keyed 2 with A.
 //
 // Input: the first byte chooses the create flag (bit 0) and the text's encoding
-// (bit 1: UTF-16 units, else one character per byte, so that "/", "[", "]" and "."
-// are easy to reach); the rest is the path.
-#include "fuzz_definitions.h"
+// (KelmarDocFuzz::InputText); the rest is the path.
+#include "fuzz_documents.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
@@ -20,7 +19,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -36,18 +34,11 @@ const char kDefinitions[] =
     "<kx:DocumentDef SqlDest=\"F\"><kx:BlockDef ID=\"FOND\" Segment=\"ARCH\"><kx:BlockDef ID=\"SER\" "
     "Segment=\"ARCH\"/></kx:BlockDef></kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>";
 
-Holdwell::CoPtrC<KelmarDef::IBlockDef> RootDef()
-{
-    static const KelmarDef::DefinitionSetPtr set = KelmarDocFuzz::ReadDefinitions(kDefinitions);
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
-    if (!set->FindDocumentDef(String(u"FOND"), documentDef))
-        std::abort();
-    return documentDef->GetRootBlockDef();
-}
-
 KelmarDoc::DocumentPtr MakeDocument()
 {
-    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = RootDef();
+    static const KelmarDef::DefinitionSetPtr set =
+        KelmarDocFuzz::ReadDefinitions(kDefinitions, sizeof kDefinitions - 1);
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = KelmarDocFuzz::RootDef(set, u"FOND");
     const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
     const KelmarDoc::BlockPtr root = document->CreateRootBlock(rootDef);
     root->SetChildFieldValue(u"KEY", String(u"1"));
@@ -77,14 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 4096)
         return 0;
     const bool create = data[0] & 1;
-    std::u16string chars;
-    if (data[0] & 2) {
-        chars.resize((size - 1) / 2);
-        std::memcpy(chars.data(), data + 1, chars.size() * 2);
-    } else {
-        for (std::size_t i = 1; i < size; ++i)
-            chars.push_back(static_cast<char16_t>(data[i]));
-    }
+    const std::u16string chars = KelmarDocFuzz::InputText(data, size);
     const String path(chars.c_str(), static_cast<int>(chars.size()));
 
     const KelmarDoc::DocumentPtr document = MakeDocument();

@@ -14,22 +14,20 @@
 // The document: a root block U keyed 1 with two repetitions of the group A (members B
 // and C), T and a child block keyed 2.
 //
-// Input: the first byte chooses the create flag (bit 0) and the encoding (bit 1:
-// UTF-16 units, else one character per byte); the rest is a list of paths separated
-// by line feeds.
+// Input: the first byte chooses the create flag (bit 0) and the encoding
+// (KelmarDocFuzz::InputText); the rest is a list of paths separated by line feeds.
+#include "fuzz_documents.h"
+
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
 #include <kelmardoc_taghelpers.h>
 
 #include <Faulter_Errors.h>
-#include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 #include <Textura_Compare.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -45,23 +43,11 @@ const char kDefinitions[] =
     "<kx:DocumentDef SqlDest=\"U\"><kx:BlockDef ID=\"U\" Segment=\"UNIT\"><kx:BlockDef ID=\"SUB\" "
     "Segment=\"UNIT\"/></kx:BlockDef></kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>";
 
-Holdwell::CoPtrC<KelmarDef::IBlockDef> RootDef()
-{
-    static const KelmarDef::DefinitionSetPtr set = [] {
-        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(Textura::LightStringT<char>(kDefinitions, sizeof kDefinitions - 1), read);
-        return read;
-    }();
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
-    if (!set->FindDocumentDef(String(u"U"), documentDef))
-        std::abort();
-    return documentDef->GetRootBlockDef();
-}
-
 KelmarDoc::DocumentPtr MakeDocument()
 {
-    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = RootDef();
+    static const KelmarDef::DefinitionSetPtr set =
+        KelmarDocFuzz::ReadDefinitions(kDefinitions, sizeof kDefinitions - 1);
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = KelmarDocFuzz::RootDef(set, u"U");
     const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
     const KelmarDoc::BlockPtr root = document->CreateRootBlock(rootDef);
     root->SetChildFieldValue(u"KEY", String(u"1"));
@@ -137,14 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 4096)
         return 0;
     const bool create = data[0] & 1;
-    std::u16string chars;
-    if (data[0] & 2) {
-        chars.resize((size - 1) / 2);
-        std::memcpy(chars.data(), data + 1, chars.size() * 2);
-    } else {
-        for (std::size_t i = 1; i < size; ++i)
-            chars.push_back(static_cast<char16_t>(data[i]));
-    }
+    const std::u16string chars = KelmarDocFuzz::InputText(data, size);
     const KelmarDoc::DocumentPtr document = MakeDocument();
     std::size_t start = 0;
     while (start <= chars.size()) {

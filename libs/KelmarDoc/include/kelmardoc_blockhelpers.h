@@ -4,7 +4,7 @@
 // pattern accepts. A block's children list its fields before its blocks, so a block's
 // own fields come before those of its child blocks.
 //
-// Each is a filtered tree walk with two hooks: Match (may the walk stop on a node)
+// Each is a filtered tree walk (vosk_TreeIterators.h) with two hooks: Match (may the walk stop on a node)
 // and CanRecurse (may the walk search the children of a node it passes over). The
 // walk always goes on into the children of a node it stops on; the children of a
 // refused node are searched only when CanRecurse accepts it. So the recursion flag of
@@ -23,7 +23,12 @@
 
 namespace KelmarDoc {
 
-class BlockIterator : public vosk::Trees::FilteredTreeIteratorT<DocNodeTreeTraits>
+namespace Private {
+
+// What the two iterators share: the hooks of the walk through Match and CanRecurse,
+// the positioning, the comparison of walks and the copies.
+template <class Derived>
+class DocNodeIteratorT : public vosk::Trees::FilteredTreeIteratorT<DocNodeTreeTraits>
 {
 public:
     using Base = vosk::Trees::FilteredTreeIteratorT<DocNodeTreeTraits>;
@@ -33,6 +38,66 @@ public:
         ProtectedConstructor
     };
 
+    // Whether the walk searches the children of a node it passes over; asserts
+    // "!pNode.IsEmpty()".
+    virtual bool CanRecurse(const DocNodePtrC& node) const = 0;
+    // Whether the walk stops on a node.
+    virtual bool Match(const DocNodePtrC& node) const = 0;
+
+    bool EnterChildren(const DocNodePtr& node) const override { return Match(node) || CanRecurse(node); }
+    bool AcceptNode(const DocNodePtr& node) const override { return Match(node); }
+
+    Holdwell::RefPtr<vosk::IteratorT<DocNodePtr>> CreateIteratorClone() const override
+    {
+        return Holdwell::RefPtr<vosk::IteratorT<DocNodePtr>>(new Derived(static_cast<const Derived&>(*this)));
+    }
+    Holdwell::RefPtr<vosk::BiIteratorT<DocNodePtr>> CreateBiIteratorClone() const override
+    {
+        return Holdwell::RefPtr<vosk::BiIteratorT<DocNodePtr>>(
+            new Derived(static_cast<const Derived&>(*this)));
+    }
+
+    void Swap(Derived& other)
+    {
+        Derived& self = static_cast<Derived&>(*this);
+        const Derived held(other);
+        other = self;
+        self = held;
+    }
+
+protected:
+    explicit DocNodeIteratorT(const Underlying& walk) : Base(walk) {}
+    DocNodeIteratorT(const DocNodeIteratorT&) = default;
+    DocNodeIteratorT& operator=(const DocNodeIteratorT&) = default;
+    ~DocNodeIteratorT() override = default;
+
+    void Position(bool first)
+    {
+        if (first)
+            ResetToFirst();
+        else
+            ResetToLast();
+    }
+    // The same tree, start node and current node.
+    bool SameWalk(const DocNodeIteratorT& other) const
+    {
+        const Underlying& a = GetUnderlying();
+        const Underlying& b = other.GetUnderlying();
+        return a.GetTree() == b.GetTree() && a.GetRootNode().Get() == b.GetRootNode().Get() &&
+               a.Current().Get() == b.Current().Get();
+    }
+};
+
+// The nodes strictly below `start`, standing nowhere.
+vosk::Trees::TreeIteratorT<DocNodeTreeTraits> WalkBelow(const BlockPtr& start);
+// The assertion of CanRecurse.
+void CheckNode(const DocNodePtrC& node);
+
+} // namespace Private
+
+class BlockIterator : public Private::DocNodeIteratorT<BlockIterator>
+{
+public:
     // The blocks strictly below `start`, standing on the first (else the last).
     BlockIterator(const BlockPtr& start, bool recursive, bool first);
     // Every block of the tree, the root block first.
@@ -40,20 +105,13 @@ public:
     BlockIterator(const BlockIterator& other);
     BlockIterator& operator=(const BlockIterator& other);
     ~BlockIterator() override;
-    void Swap(BlockIterator& other);
 
     // The same object, or the same tree, start node, current node and flag.
     bool Equal(const BlockIterator& other) const;
 
-    Holdwell::RefPtr<vosk::IteratorT<DocNodePtr>> CreateIteratorClone() const override;
-    Holdwell::RefPtr<vosk::BiIteratorT<DocNodePtr>> CreateBiIteratorClone() const override;
-
-    // Asserts "!pNode.IsEmpty()"; the recursion flag for a block, else false.
-    virtual bool CanRecurse(const DocNodePtrC& node) const;
-    virtual bool Match(const DocNodePtrC& node) const;
-
-    bool EnterChildren(const DocNodePtr& node) const override;
-    bool AcceptNode(const DocNodePtr& node) const override;
+    // The recursion flag for a block, else false.
+    bool CanRecurse(const DocNodePtrC& node) const override;
+    bool Match(const DocNodePtrC& node) const override;
 
 protected:
     // The range of the first constructor, standing nowhere: a derived iterator
@@ -64,36 +122,21 @@ private:
     bool m_bRecursive;
 };
 
-class BlockFieldIterator : public vosk::Trees::FilteredTreeIteratorT<DocNodeTreeTraits>
+class BlockFieldIterator : public Private::DocNodeIteratorT<BlockFieldIterator>
 {
 public:
-    using Base = vosk::Trees::FilteredTreeIteratorT<DocNodeTreeTraits>;
-
-    enum ProtectedConstructorEnum
-    {
-        ProtectedConstructor
-    };
-
     // The fields strictly below `start`, standing on the first (else the last).
     BlockFieldIterator(const BlockPtr& start, bool recurseBlocks, bool recurseFields, bool first);
     BlockFieldIterator(const BlockFieldIterator& other);
     BlockFieldIterator& operator=(const BlockFieldIterator& other);
     ~BlockFieldIterator() override;
-    void Swap(BlockFieldIterator& other);
 
     // The same object, or the same tree, start node, current node and flags.
     bool Equal(const BlockFieldIterator& other) const;
 
-    Holdwell::RefPtr<vosk::IteratorT<DocNodePtr>> CreateIteratorClone() const override;
-    Holdwell::RefPtr<vosk::BiIteratorT<DocNodePtr>> CreateBiIteratorClone() const override;
-
-    // Asserts "!pNode.IsEmpty()"; the field flag for a field, the block flag for a
-    // block, else false.
-    virtual bool CanRecurse(const DocNodePtrC& node) const;
-    virtual bool Match(const DocNodePtrC& node) const;
-
-    bool EnterChildren(const DocNodePtr& node) const override;
-    bool AcceptNode(const DocNodePtr& node) const override;
+    // The field flag for a field, the block flag for a block, else false.
+    bool CanRecurse(const DocNodePtrC& node) const override;
+    bool Match(const DocNodePtrC& node) const override;
 
 protected:
     BlockFieldIterator(ProtectedConstructorEnum, const BlockPtr& start, bool recurseBlocks,
@@ -114,10 +157,7 @@ public:
                                bool recurseFields, bool first)
         : BlockFieldIterator(ProtectedConstructor, start, recurseBlocks, recurseFields), m_Pattern(pattern)
     {
-        if (first)
-            ResetToFirst();
-        else
-            ResetToLast();
+        Position(first);
     }
     FilteredBlockFieldIterator(const FilteredBlockFieldIterator&) = default;
     FilteredBlockFieldIterator& operator=(const FilteredBlockFieldIterator&) = default;

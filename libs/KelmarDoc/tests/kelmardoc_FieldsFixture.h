@@ -16,11 +16,7 @@ inline constexpr unsigned long kEnglish = 0x409;
 // A definition set read afresh, for a test that changes it.
 inline KelmarDef::DefinitionSetPtr LoadFieldsDefinitions()
 {
-    KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
-    KelmarDef::XMLDefReader reader(false);
-    const std::string path = std::string(KELMAR_TEST_DATA) + "/fields.xml";
-    reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), read);
-    return read;
+    return LoadDefinitions("fields.xml");
 }
 
 inline const KelmarDef::DefinitionSetPtr& FieldsDefinitions()
