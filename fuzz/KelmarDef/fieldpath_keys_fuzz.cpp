@@ -4,8 +4,7 @@
 // any text gives a key, and normalising a normalised key changes nothing.
 //
 // Input: the first byte chooses the segment's form (odd: rootOnly) and the text's
-// encoding (bit 1: UTF-16 units, else one character per byte, so that ".", "[", "]"
-// and "/" are easy to reach); the rest is the text.
+// encoding (KelmarTest::FuzzText); the rest is the text.
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Keys.h>
@@ -13,10 +12,10 @@
 #include <KelmarDef_Tag.h>
 
 #include <Faulter_Errors.h>
+#include <kelmar/testing/FuzzInput.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -87,14 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 4096)
         return 0;
     const bool rootOnly = data[0] & 1;
-    std::u16string chars;
-    if (data[0] & 2) {
-        chars.resize((size - 1) / 2);
-        std::memcpy(chars.data(), data + 1, chars.size() * 2);
-    } else {
-        for (std::size_t i = 1; i < size; ++i)
-            chars.push_back(static_cast<char16_t>(data[i]));
-    }
+    const std::u16string chars = KelmarTest::FuzzText(data, size);
     const String text(chars.c_str(), static_cast<int>(chars.size()));
 
     const SegmentPtr& segment = definitions.segment;

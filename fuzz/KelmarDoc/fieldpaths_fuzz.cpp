@@ -15,7 +15,7 @@
 // and C), T and a child block keyed 2.
 //
 // Input: the first byte chooses the create flag (bit 0) and the encoding
-// (KelmarDocFuzz::InputText); the rest is a list of paths separated by line feeds.
+// (KelmarTest::FuzzText); the rest is a list of paths separated by line feeds.
 #include "fuzz_documents.h"
 
 #include <kelmardoc_block.h>
@@ -25,6 +25,7 @@
 
 #include <Faulter_Errors.h>
 #include <Textura_Compare.h>
+#include <kelmar/testing/FuzzInput.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 4096)
         return 0;
     const bool create = data[0] & 1;
-    const std::u16string chars = KelmarDocFuzz::InputText(data, size);
+    const std::u16string chars = KelmarTest::FuzzText(data, size);
     const KelmarDoc::DocumentPtr document = MakeDocument();
     std::size_t start = 0;
     while (start <= chars.size()) {

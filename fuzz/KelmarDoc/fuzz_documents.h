@@ -1,5 +1,4 @@
-// What the document fuzz targets share: definition sets read from XML text, and the
-// text of an input.
+// What the document fuzz targets share: definition sets read from XML text.
 #pragma once
 
 #include <KelmarDef_DefinitionSet.h>
@@ -7,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace KelmarDocFuzz {
@@ -28,21 +26,6 @@ inline Holdwell::CoPtrC<KelmarDef::IBlockDef> RootDef(const KelmarDef::Definitio
     if (!set->FindDocumentDef(Textura::StringT<char16_t>(documentDefID), documentDef))
         std::abort();
     return documentDef->GetRootBlockDef();
-}
-
-// The text after the first byte: UTF-16 units when bit 1 of the first byte is set,
-// else one character per byte, so that "/", "[", "]" and "." are easy to reach.
-inline std::u16string InputText(const std::uint8_t* data, std::size_t size)
-{
-    std::u16string chars;
-    if (data[0] & 2) {
-        chars.resize((size - 1) / 2);
-        std::memcpy(chars.data(), data + 1, chars.size() * 2);
-    } else {
-        for (std::size_t i = 1; i < size; ++i)
-            chars.push_back(static_cast<char16_t>(data[i]));
-    }
-    return chars;
 }
 
 } // namespace KelmarDocFuzz
