@@ -39,27 +39,17 @@ KelmarDoc::DocumentPtr MakeDocument()
 {
     static const KelmarDef::DefinitionSetPtr set =
         KelmarDocFuzz::ReadDefinitions(kDefinitions, sizeof kDefinitions - 1);
-    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = KelmarDocFuzz::RootDef(set, u"FOND");
-    const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
-    const KelmarDoc::BlockPtr root = document->CreateRootBlock(rootDef);
-    root->SetChildFieldValue(u"KEY", String(u"1"));
+    const KelmarDoc::DocumentPtr document = KelmarDocFuzz::NewDocument(set, u"FOND", u"1");
+    const KelmarDoc::BlockPtr root = document->GetRootBlock();
     root->SetChildFieldValue(u"A", String(u"a"));
     root->CreateChildField(u"T", String(u"t0"));
     root->CreateChildField(u"T", String(u"t1"));
     root->GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
-    const KelmarDoc::BlockPtr series = root->CreateChildBlock(rootDef->GetChildBlockDefs().c_At());
+    const KelmarDoc::BlockPtr series =
+        root->CreateChildBlock(root->GetBlockDef()->GetChildBlockDefs().c_At());
     series->SetChildFieldValue(u"KEY", String(u"2"));
     series->SetChildFieldValue(u"A", String(u"s"));
     return document;
-}
-
-bool HasBracket(const String& text)
-{
-    for (int i = 0; i < text.Length(); ++i) {
-        if (text[i] == u'[')
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -79,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         result = document->FindFieldByPath(path, found, create);
     } catch (const Faulter::InformativeException&) {
-        if (!HasBracket(path))
+        if (KelmarDocFuzz::Count(path, u'[') == 0)
             std::abort();
         return 0;
     }

@@ -48,24 +48,17 @@ KelmarDoc::DocumentPtr MakeDocument()
 {
     static const KelmarDef::DefinitionSetPtr set =
         KelmarDocFuzz::ReadDefinitions(kDefinitions, sizeof kDefinitions - 1);
-    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = KelmarDocFuzz::RootDef(set, u"U");
-    const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
-    const KelmarDoc::BlockPtr root = document->CreateRootBlock(rootDef);
-    root->SetChildFieldValue(u"KEY", String(u"1"));
+    const KelmarDoc::DocumentPtr document = KelmarDocFuzz::NewDocument(set, u"U", u"1");
+    const KelmarDoc::BlockPtr root = document->GetRootBlock();
     root->CreateChildField(u"A", String())->SetChildFieldValue(u"B", String(u"b0"));
     root->CreateChildField(u"A", String())->SetChildFieldValue(u"C", String(u"c1"));
     root->SetChildFieldValue(u"T", String(u"t"));
-    root->CreateChildBlock(rootDef->GetChildBlockDefs().c_At())->SetChildFieldValue(u"KEY", String(u"2"));
+    root->CreateChildBlock(root->GetBlockDef()->GetChildBlockDefs().c_At())
+        ->SetChildFieldValue(u"KEY", String(u"2"));
     return document;
 }
 
-int Count(const String& text, char16_t c)
-{
-    int n = 0;
-    for (int i = 0; i < text.Length(); ++i)
-        n += text[i] == c;
-    return n;
-}
+using KelmarDocFuzz::Count;
 
 bool Same(const String& a, const String& b)
 {
