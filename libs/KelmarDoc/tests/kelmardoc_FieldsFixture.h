@@ -8,10 +8,14 @@
 #include <KelmarDef_Segment.h>
 
 #include <string>
+#include <vector>
 
 namespace KelmarDocTest {
 
 inline constexpr unsigned long kEnglish = 0x409;
+
+// What a walk or a list yields, as text, in order.
+using Names = std::vector<std::string>;
 
 // A definition set read afresh, for a test that changes it.
 inline KelmarDef::DefinitionSetPtr LoadFieldsDefinitions()

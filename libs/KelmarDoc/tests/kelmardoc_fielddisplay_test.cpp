@@ -10,7 +10,6 @@ namespace KelmarDocTest {
 using namespace KelmarDoc;
 using KelmarTest::AssertedCondition;
 using KelmarTest::RaisedText;
-using Names = std::vector<std::string>;
 using StringArray = vosk::ArrayT<String>;
 
 namespace {

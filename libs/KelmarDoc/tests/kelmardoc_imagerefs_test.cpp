@@ -11,7 +11,6 @@ namespace KelmarDocTest {
 using namespace KelmarDoc;
 using KelmarTest::AssertedCondition;
 using KelmarTest::RaisedText;
-using Names = std::vector<std::string>;
 
 namespace {
 
