@@ -4,7 +4,7 @@
 // any text gives a key, and normalising a normalised key changes nothing.
 //
 // Input: the first byte chooses the segment's form (odd: rootOnly) and the text's
-// encoding (KelmarTest::FuzzText); the rest is the text.
+// encoding (bit 1: UTF-16 units, KelmarTest::FuzzText); the rest is the text.
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Keys.h>
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 4096)
         return 0;
     const bool rootOnly = data[0] & 1;
-    const std::u16string chars = KelmarTest::FuzzText(data, size);
+    const std::u16string chars = KelmarTest::FuzzText(data, size, data[0] & 2);
     const String text(chars.c_str(), static_cast<int>(chars.size()));
 
     const SegmentPtr& segment = definitions.segment;

@@ -8,7 +8,7 @@
 // holding M; below it a block SER keyed 2 with A.
 //
 // Input: the first byte chooses the create flag (bit 0) and the text's encoding
-// (KelmarTest::FuzzText); the rest is the path.
+// (bit 1: UTF-16 units, KelmarTest::FuzzText); the rest is the path.
 #include "fuzz_documents.h"
 
 #include <kelmardoc_block.h>
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 4096)
         return 0;
     const bool create = data[0] & 1;
-    const std::u16string chars = KelmarTest::FuzzText(data, size);
+    const std::u16string chars = KelmarTest::FuzzText(data, size, data[0] & 2);
     const String path(chars.c_str(), static_cast<int>(chars.size()));
 
     const KelmarDoc::DocumentPtr document = MakeDocument();

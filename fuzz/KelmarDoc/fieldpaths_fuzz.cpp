@@ -14,8 +14,9 @@
 // The document: a root block U keyed 1 with two repetitions of the group A (members B
 // and C), T and a child block keyed 2.
 //
-// Input: the first byte chooses the create flag (bit 0) and the encoding
-// (KelmarTest::FuzzText); the rest is a list of paths separated by line feeds.
+// Input: the first byte chooses the create flag (bit 0) and the encoding (bit 1:
+// UTF-16 units, KelmarTest::FuzzText); the rest is a list of paths separated by line
+// feeds.
 #include "fuzz_documents.h"
 
 #include <kelmardoc_block.h>
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 4096)
         return 0;
     const bool create = data[0] & 1;
-    const std::u16string chars = KelmarTest::FuzzText(data, size);
+    const std::u16string chars = KelmarTest::FuzzText(data, size, data[0] & 2);
     const KelmarDoc::DocumentPtr document = MakeDocument();
     std::size_t start = 0;
     while (start <= chars.size()) {

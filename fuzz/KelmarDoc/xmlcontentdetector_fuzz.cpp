@@ -4,7 +4,7 @@
 //
 // Input: the first byte chooses the text's form (bit 0: UTF-16 units, else one
 // character per byte, so that markup is easy to reach); the rest is the text.
-#include "fuzz_text.h"
+#include <kelmar/testing/FuzzInput.h>
 
 #include <kelmardoc_xmlcontentdetector.h>
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > 8192)
         return 0;
-    const std::u16string chars = KelmarDocFuzz::InputText(data, size, data[0] & 1);
+    const std::u16string chars = KelmarTest::FuzzText(data, size, data[0] & 1);
     const Textura::StringT<char16_t> text(chars.c_str(), static_cast<int>(chars.size()));
 
     KelmarDoc::XMLContentDetector detector(false);

@@ -1,6 +1,7 @@
-// The text of a fuzz input whose first byte holds the target's flags: bit 1 of that
-// byte chooses how the rest is read, so that one target reaches both the punctuation
-// of a path or key text and every UTF-16 unit.
+// The text of a fuzz input whose first byte holds the target's choices: the bytes after
+// it read as UTF-16 units (a trailing odd byte dropped), or one character per byte,
+// which makes markup, separators and the punctuation of paths ("/", "[", "]", ".")
+// easy for the fuzzer to reach.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,12 @@
 
 namespace KelmarTest {
 
-// The bytes after the first: UTF-16 units when bit 1 of the first byte is set, else one
-// character per byte, so that "/", "[", "]" and "." are easy to reach. `size` is at least 1.
-inline std::u16string FuzzText(const std::uint8_t* data, std::size_t size)
+inline std::u16string FuzzText(const std::uint8_t* data, std::size_t size, bool utf16)
 {
     std::u16string chars;
-    if (data[0] & 2) {
+    if (size < 1)
+        return chars;
+    if (utf16) {
         chars.resize((size - 1) / 2);
         std::memcpy(chars.data(), data + 1, chars.size() * 2);
     } else {
