@@ -2,9 +2,11 @@
 
 #include <kelmardoc_blockhelpers.h>
 
+#include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_FrameDef.h>
 
 #include <functional>
+#include <utility>
 
 namespace KelmarDocTest {
 
@@ -255,6 +257,26 @@ TEST(VisibleFrames, AConditionThatDoesNotParseRaisesAndKeepsTheFramesBefore)
     EXPECT_NE(RaisedText([&] { document->GetRootBlock()->GetVisibleFrames(frames); }), "");
     ASSERT_EQ(frames.Count(), 1);
     EXPECT_EQ(Text(frames[0]->GetID()), "F1");
+}
+
+// Required conditions are evaluated over the block in the same context as frame
+// conditions, so they read the block's field values.
+TEST(BlockConditions, RequiredConditionsSeeTheBlocksFieldValuesAsFrameConditionsDo)
+{
+    const KelmarDef::DefinitionSetPtr set = LoadFieldsDefinitions();
+    Holdwell::CoPtr<KelmarDef::ISegment> segment;
+    ASSERT_TRUE(set->FindSegment(u"UNIT", segment));
+    KelmarDef::ConditionExpressions::ExpressionPtr condition;
+    KelmarDef::ConditionExpressions::Parser(Holdwell::CoPtrC<KelmarDef::ISegment>(segment))
+        .Run(String(u"Status eq 'open'"), condition);
+    UnitFieldDef(set, u"NOTE")->SetRequiredCondition(condition);
+    const DocumentPtr document = NewUnitDocument(set);
+    const BlockPtr root = document->GetRootBlock();
+    const FieldPtr note = root->CreateChildField(u"NOTE", u"n");
+    for (const auto& [status, required] : {std::pair{u"open", true}, {u"closed", false}, {u"", false}}) {
+        root->SetChildFieldValue(u"Status", status);
+        EXPECT_EQ(note->IsRequired(), required) << Text(String(status));
+    }
 }
 
 } // namespace KelmarDocTest

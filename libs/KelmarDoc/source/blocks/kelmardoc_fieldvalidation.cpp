@@ -4,6 +4,8 @@
 // Validate checks the field's own input, then its children in tree order; the first
 // error ends the check. An error of the field's own check becomes a node error on
 // the field: "Input error in field 'label'. " and the error's message.
+#include "blocks/kelmardoc_blockcontext.h"
+
 #include <kelmardoc_field.h>
 
 #include <kelmardoc_block.h>
@@ -12,7 +14,6 @@
 #include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
-#include <KelmarDef_EvalContextBaseForExpr.h>
 #include <KelmarLtm_TimeRange.h>
 #include <Textura_Resources.h>
 #include <zunt_Functor.h>
@@ -50,51 +51,6 @@ void GuardedValidate(Field& field, Faulter::ExceptionInfoPtr& error)
     error = nullptr;
     Faulter::SafeExecute_(&call, &field, error);
 }
-
-// The context in which a required condition is evaluated over the field's block.
-// Conditions are evaluated over a block's fields by the evaluation context of
-// blocks, which comes with its own unit; until then the condition sees the block's
-// segment and no field values (a constant condition answers as it says).
-class RequiredContext : public KelmarDef::EvalContextBase
-{
-public:
-    explicit RequiredContext(const Block& block) : m_pSegment(block.GetSegment()) {}
-
-    Holdwell::CoPtrC<KelmarDef::ISegment> GetSegment() const override { return m_pSegment; }
-    bool GetFieldValue(const LightString&, String& value, bool) const override
-    {
-        value.Empty();
-        return false;
-    }
-    bool GetFieldValue(const LightString&, vosk::ArrayT<String>& values) const override
-    {
-        values.RemoveAll();
-        return false;
-    }
-    bool GetDataLinkValue(Holdwell::AutoPtr<KelmarDef::DataPath::Expression>, String& value) const override
-    {
-        value.Empty();
-        return false;
-    }
-    void GetIndexTerms(const LightString&, vosk::ArrayT<String>& terms) const override { terms.RemoveAll(); }
-    int GetRepeatedGroupFieldsCount(const LightString&) const override { return 0; }
-    void GetRepeatedGroupDefinedFields(const LightString&, vosk::ArrayT<String>&) const override {}
-    void GetRepeatedGroupValue(const LightString&, int, char16_t, String& value) const override
-    {
-        value.Empty();
-    }
-    bool GetVariableValue(const LightString&, String& value) const override
-    {
-        value.Empty();
-        return false;
-    }
-    KelmarDef::DelimiterRulePtrC GetDelimiterRule() const override { return m_pDelimiterRule; }
-    void SetDelimiterRule(KelmarDef::DelimiterRulePtrC rule) override { m_pDelimiterRule = rule; }
-
-private:
-    Holdwell::CoPtrC<KelmarDef::ISegment> m_pSegment;
-    KelmarDef::DelimiterRulePtrC m_pDelimiterRule;
-};
 
 } // namespace
 
@@ -149,7 +105,8 @@ bool Field::IsRequired() const
     // An inherited group shows an ancestor's value: its members are never required.
     if (m_bIsHierarchical && GetParentField_())
         return false;
-    const Holdwell::AutoPtr<RequiredContext> context(new RequiredContext(*block));
+    const Holdwell::AutoPtr<Private::BlockConditionContext> context(
+        new Private::BlockConditionContext(*block));
     return m_pFieldDef->IsRequired(*context);
 }
 
