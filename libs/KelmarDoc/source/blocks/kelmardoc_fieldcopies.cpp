@@ -62,48 +62,6 @@ String FreshKeyCode(const Field& field)
     return document->GenerateKey(field.GetBlock_()->GetBlockDef()).GetCode();
 }
 
-// Applies one rule to `value`: the rule's previous value is the first value its SQL
-// source selects for the field's block, or empty.
-void ApplyRule(const Field& field, const KelmarDef::GenerationRulePtr& rule, String& value)
-{
-    String previous;
-    void* answer = nullptr;
-    Holdwell::CoPtr<KelmarDef::IGenerationRuleWithSQLSource> withSQL;
-    if (rule->QueryInterface(uuidT<KelmarDef::IGenerationRuleWithSQLSource>::uuid(), &answer) == S_OK &&
-        answer)
-        withSQL = Holdwell::CoPtr<KelmarDef::IGenerationRuleWithSQLSource>(
-            static_cast<KelmarDef::IGenerationRuleWithSQLSource*>(answer));
-    const Holdwell::AutoPtrC<Document> document = field.GetDocument();
-    if (!withSQL.IsNull() && !document.IsNull()) {
-        const String sql = withSQL->GetSqlSource();
-        if (!sql.IsEmpty()) {
-            vosk::ArrayT<String> values;
-            document->SelectColumnValues(field.GetBlock(), sql, values);
-            if (!values.IsEmpty())
-                previous = values[0];
-        }
-    }
-    rule->Generate(previous, value);
-}
-
-// The value generated for the field: the rule the set holds for its tag, else (unless
-// only the set counts) the definition's own rules in order, the last one standing;
-// without a rule the value stays. Fields generate their values with their display
-// values; until then the copy generates them here.
-void GenerateValue(const Field& field, String& value, bool ruleSetOnly,
-                   const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules)
-{
-    KelmarDef::GenerationRulePtr rule;
-    if (!rules.IsNull() && rules->FindRule(field.GetTagID(), rule)) {
-        ApplyRule(field, rule, value);
-        return;
-    }
-    if (ruleSetOnly)
-        return;
-    for (auto it = field.GetFieldDef()->GetGenerationRulesIterator(); !it.AtEnd(); it.Next())
-        ApplyRule(field, it.c_At(), value);
-}
-
 } // namespace
 
 bool Field::CanCreateCopy(DocNode* parent, const DocNodePtr& child) const
@@ -251,7 +209,7 @@ void Field::CreateGenerationCopy(DocNode* parent, const Holdwell::CoPtr<KelmarDe
     const FieldPtrC self = Self();
     const std::vector<DocNodePtr> children = Private::ChildNodes(*this);
     String value = GetValue();
-    GenerateValue(*this, value, ruleSetOnly, rules);
+    GenerateValue(value, ruleSetOnly, rules);
     FieldPtr copy;
     if (Field* parentField = parent->AsField_()) {
         copy = parentField->CreateChildField(m_pFieldDef, value);
