@@ -37,8 +37,7 @@ const char kDefinitions[] =
 
 KelmarDoc::DocumentPtr MakeDocument()
 {
-    static const KelmarDef::DefinitionSetPtr set =
-        KelmarDocFuzz::ReadDefinitions(kDefinitions, sizeof kDefinitions - 1);
+    static const KelmarDef::DefinitionSetPtr set = KelmarDocFuzz::ReadDefinitions(kDefinitions);
     const KelmarDoc::DocumentPtr document = KelmarDocFuzz::NewDocument(set, u"FOND", u"1");
     const KelmarDoc::BlockPtr root = document->GetRootBlock();
     root->SetChildFieldValue(u"A", String(u"a"));

@@ -47,8 +47,7 @@ const char kDefinitions[] =
 
 KelmarDoc::DocumentPtr MakeDocument()
 {
-    static const KelmarDef::DefinitionSetPtr set =
-        KelmarDocFuzz::ReadDefinitions(kDefinitions, sizeof kDefinitions - 1);
+    static const KelmarDef::DefinitionSetPtr set = KelmarDocFuzz::ReadDefinitions(kDefinitions);
     const KelmarDoc::DocumentPtr document = KelmarDocFuzz::NewDocument(set, u"U", u"1");
     const KelmarDoc::BlockPtr root = document->GetRootBlock();
     root->CreateChildField(u"A", String())->SetChildFieldValue(u"B", String(u"b0"));

@@ -1,26 +1,19 @@
-// What the document fuzz targets share: definition sets read from XML text, documents
-// made from them, and the counting of characters in a path.
+// What the document fuzz targets share beside their definition sets: documents made
+// from those, and the counting of characters in a path.
 #pragma once
+
+#include "fuzz_definitions.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 
 #include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace KelmarDocFuzz {
-
-inline KelmarDef::DefinitionSetPtr ReadDefinitions(const char* xml, std::size_t length)
-{
-    KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(false);
-    KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromString(Textura::LightStringT<char>(xml, static_cast<int>(length)), read);
-    return read;
-}
 
 // A document of the set's document definition `documentDefID`, holding its root block
 // keyed `rootKey`.
