@@ -30,7 +30,7 @@ inline const KelmarDef::DefinitionSetPtr& FieldsDefinitions()
 }
 
 // A document whose root block U is keyed 1.
-inline DocumentPtr NewUnitDocument(const KelmarDef::DefinitionSetPtr& set = FieldsDefinitions())
+inline DocumentPtr NewFieldsDocument(const KelmarDef::DefinitionSetPtr& set = FieldsDefinitions())
 {
     DocumentPtr document(new KelmarDoc::Document(false));
     document->CreateRootBlock(BlockDef(u"U", set))->SetChildFieldValue(u"KEY", u"1");

@@ -23,7 +23,7 @@ struct Tree
         SA->SetChildFieldValue(u"NOTE", u"n");
     }
 
-    DocumentPtr document = NewUnitDocument();
+    DocumentPtr document = NewFieldsDocument();
     BlockPtr R = document->GetRootBlock();
     BlockPtr SA = AddUnitBlock(R, u"U.SUB", u"2");
     BlockPtr SA1 = AddUnitBlock(SA, u"U.SUB.SUBSUB", u"3");

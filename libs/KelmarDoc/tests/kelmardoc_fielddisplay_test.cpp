@@ -158,7 +158,7 @@ TEST(DisplayValues, TheCacheLivesUntilTheNextChangeOfTheValue)
 
 TEST(DisplayValues, AGroupsDisplayLineJoinsTheChosenMembersCleaned)
 {
-    const DocumentPtr document = NewUnitDocument();
+    const DocumentPtr document = NewFieldsDocument();
     const FieldPtr group = document->GetRootBlock()->GetChildField(u"CG");
     group->SetChildFieldValue(u"X", u" a  b ");
     group->SetChildFieldValue(u"Y", u"c");
@@ -186,7 +186,7 @@ TEST(DisplayValues, AGroupsDisplayLineJoinsTheChosenMembersCleaned)
 TEST(DisplayValues, LabelsListSourcesAndLookUpValues)
 {
     const KelmarDef::DefinitionSetPtr set = LoadFieldsDefinitions();
-    const DocumentPtr document = NewUnitDocument(set);
+    const DocumentPtr document = NewFieldsDocument(set);
     const BlockPtr root = document->GetRootBlock();
     const FieldPtr note = root->GetChildField(u"NOTE");
     EXPECT_EQ(Text(note->GetDisplayLabel(0x407)), "Notiz");

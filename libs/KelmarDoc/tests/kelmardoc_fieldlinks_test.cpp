@@ -26,7 +26,7 @@ struct Linked
                (field->GetLinkState() == Field::lsLinked ? " linked" : " not linked");
     }
 
-    DocumentPtr document = NewUnitDocument();
+    DocumentPtr document = NewFieldsDocument();
     BlockPtr root = document->GetRootBlock();
 };
 
@@ -108,7 +108,7 @@ TEST(LinkedFields, ApplyingALinkStateToTheDependents)
 
 TEST(LinkedFields, AMasterInsideAGroupIsNeverFound)
 {
-    const DocumentPtr document = NewUnitDocument();
+    const DocumentPtr document = NewFieldsDocument();
     const BlockPtr root = document->GetRootBlock();
     const FieldPtr master = root->GetChildField(u"GM")->GetChildField(u"MG");
     master->SetValue(u"x");
@@ -129,7 +129,7 @@ TEST(FieldReferences, ReferenceValuesPredicatesAndTheRealizingLock)
     const KelmarDef::DefinitionSetPtr set = LoadFieldsDefinitions();
     UnitFieldDef(set, u"KEY")->SetIsPrimaryRefField(true);
     UnitFieldDef(set, u"PR")->SetIsPrimaryRefField(true);
-    const DocumentPtr document = NewUnitDocument(set);
+    const DocumentPtr document = NewFieldsDocument(set);
     const BlockPtr root = document->GetRootBlock();
     root->SetChildFieldValue(u"PR", u"value");
     root->SetChildFieldValue(u"NOTE", u"n");

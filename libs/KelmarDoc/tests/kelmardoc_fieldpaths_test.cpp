@@ -27,7 +27,7 @@ struct PathsFixture
         sub->CreateChildField(u"A", String())->SetChildFieldValue(u"B", u"sub");
     }
 
-    DocumentPtr document = NewUnitDocument();
+    DocumentPtr document = NewFieldsDocument();
     BlockPtr root = document->GetRootBlock();
     BlockPtr sub = AddUnitBlock(root, u"U.SUB", u"2");
 };
@@ -134,7 +134,7 @@ TEST(FieldPathResolution, BadBracketsRaiseTheirMessagesInTheProgramsLanguage)
 
 TEST(FieldPathResolution, CreatingMakesOnlyTheNextRepetition)
 {
-    const DocumentPtr document = NewUnitDocument();
+    const DocumentPtr document = NewFieldsDocument();
     const BlockPtr root = document->GetRootBlock();
     root->CreateChildField(u"A", String());
     root->CreateChildField(u"A", String());

@@ -29,7 +29,7 @@ struct Pictures
         S->CreateChildField(u"PIC", u"c");
     }
 
-    DocumentPtr document = NewUnitDocument();
+    DocumentPtr document = NewFieldsDocument();
     BlockPtr R = document->GetRootBlock();
     BlockPtr S = AddUnitBlock(R, u"U.SUB", u"2");
 };
@@ -120,7 +120,7 @@ TEST(ImageReferences, NavigationInfoCountsTheSubtreesPictures)
 
 TEST(ImageReferences, ChildBlocksAreSearchedOnlyWhenAsked)
 {
-    const DocumentPtr document = NewUnitDocument();
+    const DocumentPtr document = NewFieldsDocument();
     const BlockPtr root = document->GetRootBlock();
     root->SetChildFieldValue(u"NOTE", u"n");
     EXPECT_FALSE(root->ContainsImageRefs(true));
@@ -236,7 +236,7 @@ TEST(VisibleFrames, GroupsShowTheirFramesByTheirConditions)
         Holdwell::CoPtr<KelmarDef::ISegment> segment;
         ASSERT_TRUE(set->FindSegment(u"UNIT", segment));
         c.build(*segment);
-        const DocumentPtr document = NewUnitDocument(set);
+        const DocumentPtr document = NewFieldsDocument(set);
         const BlockPtr root = document->GetRootBlock();
         root->SetChildFieldValue(u"Status", c.status);
         EXPECT_EQ(Visible(*root, !c.frames.empty()), c.frames) << c.name;
@@ -252,7 +252,7 @@ TEST(VisibleFrames, AConditionThatDoesNotParseRaisesAndKeepsTheFramesBefore)
     ASSERT_TRUE(set->FindSegment(u"UNIT", segment));
     segment->AddFrameDef(Frame(u"F1"));
     segment->AddFrameDefConditionalGroup(Group(u"Status eq", {u"O1"}));
-    const DocumentPtr document = NewUnitDocument(set);
+    const DocumentPtr document = NewFieldsDocument(set);
     Block::FrameDefArray frames;
     EXPECT_NE(RaisedText([&] { document->GetRootBlock()->GetVisibleFrames(frames); }), "");
     ASSERT_EQ(frames.Count(), 1);
@@ -270,7 +270,7 @@ TEST(BlockConditions, RequiredConditionsSeeTheBlocksFieldValuesAsFrameConditions
     KelmarDef::ConditionExpressions::Parser(Holdwell::CoPtrC<KelmarDef::ISegment>(segment))
         .Run(String(u"Status eq 'open'"), condition);
     UnitFieldDef(set, u"NOTE")->SetRequiredCondition(condition);
-    const DocumentPtr document = NewUnitDocument(set);
+    const DocumentPtr document = NewFieldsDocument(set);
     const BlockPtr root = document->GetRootBlock();
     const FieldPtr note = root->CreateChildField(u"NOTE", u"n");
     for (const auto& [status, required] : {std::pair{u"open", true}, {u"closed", false}, {u"", false}}) {
