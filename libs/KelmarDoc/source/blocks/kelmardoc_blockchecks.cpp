@@ -24,20 +24,6 @@ constexpr const char kFile[] = "source\\kelmardoc_block";
 using String = Textura::StringT<char16_t>;
 using FieldDefPtr = Holdwell::AutoPtr<KelmarDef::FieldDef>;
 
-// The field's required test: never for a hierarchical member of a group; otherwise
-// the definition's required rule in a context around the field.
-bool IsRequiredField(const Field& field)
-{
-    const Holdwell::AutoPtrC<Block> block = field.GetBlock();
-    if (block.IsNull() || field.GetFieldDef().IsNull())
-        return false;
-    if (field.IsHierarchical() && field.GetParentField_())
-        return false;
-    const EvalContextPtr context(new EvalContext(block));
-    context->SetField(field.Self());
-    return field.GetFieldDef()->IsRequired(*context);
-}
-
 // The field definitions of the segment in the order of their tree: each top-level
 // definition followed by its members.
 void AppendInTreeOrder(const FieldDefPtr& fieldDef, vosk::ArrayT<FieldDefPtr>& out)
@@ -67,7 +53,7 @@ void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
         if (!groupDef) {
             FieldPtr field;
             if (FindChildField(tag, field, false)) {
-                if (IsRequiredField(*field) && (field->ValueIsEmpty() || field->IsHierarchical()))
+                if (field->IsRequired() && (field->ValueIsEmpty() || field->IsHierarchical()))
                     paths.Add(field->GetPath());
                 continue;
             }
@@ -84,7 +70,7 @@ void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
                 Faulter::ThrowAssertException("!pParentField.IsEmpty()", kFile, __LINE__);
             FieldPtr member;
             if (group->FindChildField(tag, member, false)) {
-                if (!member->IsHierarchical() && IsRequiredField(*member) && member->ValueIsEmpty())
+                if (!member->IsHierarchical() && member->IsRequired() && member->ValueIsEmpty())
                     paths.Add(member->GetPath());
                 continue;
             }

@@ -4,12 +4,11 @@
 // Validate checks the field's own input, then its children in tree order; the first
 // error ends the check. An error of the field's own check becomes a node error on
 // the field: "Input error in field 'label'. " and the error's message.
-#include "blocks/kelmardoc_blockcontext.h"
-
 #include <kelmardoc_field.h>
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
+#include <kelmardoc_evalcontextforexpr.h>
 #include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_session.h>
 
@@ -99,14 +98,14 @@ void Field::Validate_()
 
 bool Field::IsRequired() const
 {
-    const Block* block = GetBlock_();
-    if (!block)
+    const Holdwell::AutoPtrC<Block> block = GetBlock();
+    if (block.IsNull() || m_pFieldDef.IsNull())
         return false;
     // An inherited group shows an ancestor's value: its members are never required.
     if (m_bIsHierarchical && GetParentField_())
         return false;
-    const Holdwell::AutoPtr<Private::BlockConditionContext> context(
-        new Private::BlockConditionContext(*block));
+    const EvalContextPtr context(new EvalContext(block));
+    context->SetField(Self());
     return m_pFieldDef->IsRequired(*context);
 }
 

@@ -4,9 +4,8 @@
 // condition stands for its first child alone. An alternative group also stands in
 // the tree beside its head; there it adds nothing, so that it counts once, through
 // the head.
-#include "blocks/kelmardoc_blockcontext.h"
-
 #include <kelmardoc_block.h>
+#include <kelmardoc_evalcontextforexpr.h>
 
 #include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_Segment.h>
@@ -76,8 +75,10 @@ void Block::AddCompleteCondGroupToArray(FrameDefArray& frames,
         KelmarDef::ConditionExpressions::ExpressionPtr expression;
         KelmarDef::ConditionExpressions::Parser(GetSegment()).Run(condition, expression);
         bool holds = false;
-        if (!expression.IsNull())
-            expression->Evaluate(Private::BlockConditionContext(*this), holds);
+        if (!expression.IsNull()) {
+            const EvalContextPtr context(new EvalContext(Self()));
+            expression->Evaluate(*context, holds);
+        }
         if (holds) {
             for (auto it = current->GetChildren().GetFirst(); it.IsValid(); it.Next())
                 AddVisibleFrameDefToArray(frames, Held<KelmarDef::FrameDefNode>(it.cref_At().Get()));
