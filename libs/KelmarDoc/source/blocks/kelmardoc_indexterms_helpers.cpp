@@ -110,20 +110,13 @@ Holdwell::AutoPtrC<Block> IndexTermSource::GetTermBlock() const
     return m_pBlock;
 }
 
-// Language 0 stands for the language of the field definition's set, as the field's
-// own label does.
+// The field's own label (language 0: its definition set's); none for a field
+// without definition.
 String IndexTermSource::GetTagDisplayLabel(unsigned long language) const
 {
-    if (m_pField.IsNull())
+    if (m_pField.IsNull() || m_pField->GetFieldDef().IsNull())
         return String();
-    const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = m_pField->GetFieldDef();
-    if (language == 0 && !fieldDef.IsNull()) {
-        const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = fieldDef->GetDefinitionSet();
-        if (!set.IsNull())
-            language = set->GetLanguage();
-    }
-    const Holdwell::CoPtrC<KelmarDef::ITag> tag = m_pField->GetTag();
-    return tag.IsNull() ? String() : tag->GetDisplayLabel(language);
+    return m_pField->GetDisplayLabel(language);
 }
 
 String IndexTermSource::GetTagID() const
