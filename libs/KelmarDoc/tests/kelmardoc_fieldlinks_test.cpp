@@ -1,4 +1,5 @@
 #include "kelmardoc_FieldsFixture.h"
+#include "kelmardoc_XMLWriterSupport.h"
 
 namespace KelmarDocTest {
 
@@ -41,8 +42,10 @@ TEST(LinkedFields, AMastersChangeReachesTheDependentsThatHoldItsOldValue)
     EXPECT_EQ(l.State(u"DF"), "y linked");
 
     // The propagation looks at the value, not at the state.
+    EXPECT_FALSE(Has(FieldXML(l.Get(u"DE")), "BrokenLink"));
     l.Get(u"DE")->SetLinkState(Field::lsNotLinked);
     EXPECT_EQ(l.State(u"DE"), "y not linked");
+    EXPECT_TRUE(Has(FieldXML(l.Get(u"DE")), " BrokenLink=\"true\"")) << FieldXML(l.Get(u"DE"));
     l.Get(u"MA")->SetValue(u"z");
     EXPECT_EQ(l.State(u"DE"), "z linked");
 

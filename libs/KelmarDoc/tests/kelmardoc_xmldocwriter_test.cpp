@@ -2,6 +2,7 @@
 
 #include <kelmardoc_clock.h>
 #include <kelmardoc_indexterms.h>
+#include <kelmardoc_persistentindexterm.h>
 #include <kelmardoc_xmldocwriter.h>
 
 #include <Faulter_Errors.h>
@@ -265,6 +266,20 @@ TEST(XMLDocWriter, CountsMoreThanTenFieldsOfADocumentAndLetsAnEventAddAttributes
     series->CreateChildField(u"T", String(u"t"));
     EXPECT_EQ(start(), "<kx:Document DocKey=\"FOND    00000001\" FieldsCount=\"11\">");
 
+    // Persistent index terms are counted the same way: ten are not, eleven are.
+    const auto addTerm = [&](int i) {
+        KelmarDoc::IIndexTermPtr term;
+        KelmarDoc::PersistentIndexTerm::Create(term, false);
+        term->SetTermValue(String(u"term") + Textura::StringT<char16_t>(std::to_string(i).c_str()));
+        document->AddPersistentIndexTerm(Holdwell::CoPtr<IUnknown>(term));
+    };
+    for (int i = 0; i < 10; ++i)
+        addTerm(i);
+    ASSERT_EQ(document->GetPersistentIndexTermsCount(), 10);
+    EXPECT_EQ(start(), "<kx:Document DocKey=\"FOND    00000001\" FieldsCount=\"11\">");
+    addTerm(10);
+    EXPECT_EQ(start(), "<kx:Document DocKey=\"FOND    00000001\" IndexTermsCount=\"11\" FieldsCount=\"11\">");
+
     struct Handler
     {
         void Add(XMLDocWriter* sender, const KelmarDoc::DocumentPtrC& document)
@@ -273,8 +288,8 @@ TEST(XMLDocWriter, CountsMoreThanTenFieldsOfADocumentAndLetsAnEventAddAttributes
         }
     } handler;
     writer->OnDocumentAttributesWriting.Bind<Handler, &Handler::Add>(&handler);
-    EXPECT_EQ(start(),
-              "<kx:Document DocKey=\"FOND    00000001\" FieldsCount=\"11\" Origin=\"FOND    00000001\">");
+    EXPECT_EQ(start(), "<kx:Document DocKey=\"FOND    00000001\" IndexTermsCount=\"11\" FieldsCount=\"11\" "
+                       "Origin=\"FOND    00000001\">");
 }
 
 std::string TermXML(const Holdwell::CoPtr<KelmarDoc::IIndexTerm>& term)
