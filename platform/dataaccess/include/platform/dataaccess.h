@@ -1,0 +1,414 @@
+// The data-access layer: an object model shaped like ADO (connection, command,
+// parameters, record set, fields, errors), the catalogue's Create and the data-link
+// hook, over two providers chosen by the connection string:
+//
+//   "Provider=SQLite;Data Source=<file>"       SQLite (":memory:" for a private database)
+//   "Driver={...};..." / "DSN=...;..." / "Provider=MSDASQL;..."   ODBC
+//
+// Values are VARIANTs and results HRESULTs. Every value reaches the database as a
+// bound parameter ("?" markers in the statement text); the layer never splices a
+// value into statement text.
+//
+// Errors: every operation of a connection, its commands and record sets first empties
+// the connection's error list, then fills it when the provider fails (number, native
+// number, description, source, SQL state) and returns the record's number. A busy or
+// locked database gives a description beginning "Could not update; currently
+// locked"; a refused login gives DB_SEC_E_AUTH_FAILED. A connection string quoted in
+// an error text shows the values of "Password" and "PWD" as "***".
+//
+// Record sets: a static cursor on the client side (adOpenStatic with adUseClient, or
+// any schema rowset) reads every row when it opens; navigation, RecordCount,
+// bookmarks, Find, Sort, Filter and Clone work on those rows. Any other cursor streams
+// forward only and reports RecordCount -1. Record sets are read-only.
+#pragma once
+
+#include "platform/bstr.h"
+#include "platform/oleerror.h"
+#include "platform/variant.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// ---- Enumerations, with ADO's numbers ----
+
+enum CursorTypeEnum : int
+{
+    adOpenUnspecified = -1,
+    adOpenForwardOnly = 0,
+    adOpenKeyset = 1,
+    adOpenDynamic = 2,
+    adOpenStatic = 3
+};
+
+enum LockTypeEnum : int
+{
+    adLockUnspecified = -1,
+    adLockReadOnly = 1,
+    adLockPessimistic = 2,
+    adLockOptimistic = 3,
+    adLockBatchOptimistic = 4
+};
+
+enum CursorLocationEnum : int
+{
+    adUseNone = 1,
+    adUseServer = 2,
+    adUseClient = 3
+};
+
+enum DataTypeEnum : int
+{
+    adEmpty = 0,
+    adSmallInt = 2,
+    adInteger = 3,
+    adSingle = 4,
+    adDouble = 5,
+    adCurrency = 6,
+    adDate = 7,
+    adBSTR = 8,
+    adBoolean = 11,
+    adVariant = 12,
+    adDecimal = 14,
+    adTinyInt = 16,
+    adUnsignedTinyInt = 17,
+    adBigInt = 20,
+    adBinary = 128,
+    adChar = 129,
+    adWChar = 130,
+    adNumeric = 131,
+    adDBDate = 133,
+    adDBTime = 134,
+    adDBTimeStamp = 135,
+    adVarChar = 200,
+    adLongVarChar = 201,
+    adVarWChar = 202,
+    adLongVarWChar = 203,
+    adVarBinary = 204,
+    adLongVarBinary = 205
+};
+
+enum ParameterDirectionEnum : int
+{
+    adParamUnknown = 0,
+    adParamInput = 1
+};
+
+enum ParameterAttributesEnum : int
+{
+    adParamSigned = 16,
+    adParamNullable = 64,
+    adParamLong = 128
+};
+
+enum FieldAttributeEnum : int
+{
+    adFldMayBeNull = 0x40,
+    adFldIsNullable = 0x20,
+    adFldLong = 0x80
+};
+
+enum FieldStatusEnum : int
+{
+    adFieldOK = 0,
+    adFieldIsNull = 3
+};
+
+enum CommandTypeEnum : int
+{
+    adCmdText = 1
+};
+
+enum ExecuteOptionEnum : int
+{
+    adExecuteNoRecords = 0x80
+};
+
+enum ObjectStateEnum : int
+{
+    adStateClosed = 0,
+    adStateOpen = 1
+};
+
+enum EditModeEnum : int
+{
+    adEditNone = 0
+};
+
+enum CursorOptionEnum : int
+{
+    adAddNew = 0x1000400,
+    adDelete = 0x1000800,
+    adBookmark = 0x2000,
+    adFind = 0x80000
+};
+
+enum SearchDirectionEnum : int
+{
+    adSearchBackward = -1,
+    adSearchForward = 1
+};
+
+enum AffectEnum : int
+{
+    adAffectCurrent = 1
+};
+
+enum SchemaEnum : int
+{
+    adSchemaColumns = 4,
+    adSchemaTables = 20
+};
+
+enum PersistFormatEnum : int
+{
+    adPersistADTG = 0,
+    adPersistXML = 1
+};
+
+// ---- Result codes ----
+
+inline constexpr HRESULT DB_E_ERRORSINCOMMAND = MakeHResult(0x80040E14);
+inline constexpr HRESULT DB_E_CANTFETCHBACKWARDS = MakeHResult(0x80040E24);
+inline constexpr HRESULT DB_E_NOTSUPPORTED = MakeHResult(0x80040E53);
+inline constexpr HRESULT DB_SEC_E_AUTH_FAILED = MakeHResult(0x80040E4D);
+inline constexpr HRESULT DB_E_CANCELED = MakeHResult(0x80040E4E);
+inline constexpr HRESULT DB_E_INTEGRITYVIOLATION = MakeHResult(0x80040E2F);
+// ADO's own errors (facility 10, 0x800A0000 | number).
+inline constexpr HRESULT ADO_E_ITEMNOTFOUND = MakeHResult(0x800A0CC1);        // 3265
+inline constexpr HRESULT ADO_E_FEATURENOTAVAILABLE = MakeHResult(0x800A0CB3); // 3251
+inline constexpr HRESULT ADO_E_NOCURRENTRECORD = MakeHResult(0x800A0BCD);     // 3021
+inline constexpr HRESULT ADO_E_OBJECTCLOSED = MakeHResult(0x800A0E78);        // 3704
+inline constexpr HRESULT ADO_E_PROVIDERNOTFOUND = MakeHResult(0x800A0E7A);    // 3706
+inline constexpr HRESULT ADO_E_INVALIDARGUMENT = MakeHResult(0x800A0BB9);     // 3001
+
+// ---- Objects ----
+
+struct ADOError : IUnknown
+{
+    virtual HRESULT get_Number(LONG* number) = 0;
+    virtual HRESULT get_NativeError(LONG* native) = 0;
+    // Texts are BSTR copies the caller frees; null when the provider gave none.
+    virtual HRESULT get_Description(BSTR* text) = 0;
+    virtual HRESULT get_Source(BSTR* text) = 0;
+    virtual HRESULT get_SQLState(BSTR* text) = 0;
+
+protected:
+    ~ADOError() = default;
+};
+
+struct ADOErrors : IUnknown
+{
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // By 0-based position (any integer VARIANT); ADO_E_ITEMNOTFOUND outside the list.
+    virtual HRESULT get_Item(VARIANT index, ADOError** error) = 0;
+    virtual HRESULT Clear() = 0;
+
+protected:
+    ~ADOErrors() = default;
+};
+
+struct ADOField : IUnknown
+{
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_Value(VARIANT* value) = 0;
+    virtual HRESULT get_Type(DataTypeEnum* type) = 0;
+    virtual HRESULT get_ActualSize(LONG* size) = 0;
+    virtual HRESULT get_DefinedSize(LONG* size) = 0;
+    virtual HRESULT get_Attributes(LONG* attributes) = 0;
+    // adFieldIsNull for a null value.
+    virtual HRESULT get_Status(LONG* status) = 0;
+
+protected:
+    ~ADOField() = default;
+};
+
+struct ADOFields : IUnknown
+{
+    virtual HRESULT get_Count(LONG* count) = 0;
+    // By 0-based position or by name ignoring case; ADO_E_ITEMNOTFOUND when none.
+    virtual HRESULT get_Item(VARIANT index, ADOField** field) = 0;
+
+protected:
+    ~ADOFields() = default;
+};
+
+struct ADOParameter : IUnknown
+{
+    virtual HRESULT get_Name(BSTR* name) = 0;
+    virtual HRESULT get_Value(VARIANT* value) = 0;
+    virtual HRESULT put_Value(VARIANT value) = 0;
+    virtual HRESULT get_Type(DataTypeEnum* type) = 0;
+    virtual HRESULT put_Type(DataTypeEnum type) = 0;
+    virtual HRESULT get_Size(LONG* size) = 0;
+    virtual HRESULT put_Size(LONG size) = 0;
+    virtual HRESULT get_Attributes(LONG* attributes) = 0;
+    virtual HRESULT put_Attributes(LONG attributes) = 0;
+    virtual HRESULT get_Direction(ParameterDirectionEnum* direction) = 0;
+
+protected:
+    ~ADOParameter() = default;
+};
+
+struct ADOParameters : IUnknown
+{
+    virtual HRESULT get_Count(LONG* count) = 0;
+    virtual HRESULT Append(ADOParameter* parameter) = 0;
+    // By 0-based position or by name ignoring case; ADO_E_ITEMNOTFOUND when none.
+    virtual HRESULT Delete(VARIANT index) = 0;
+    virtual HRESULT get_Item(VARIANT index, ADOParameter** parameter) = 0;
+
+protected:
+    ~ADOParameters() = default;
+};
+
+struct ADORecordset;
+struct ADOConnection;
+
+struct ADOCommand : IUnknown
+{
+    // Seconds; 0 waits without limit. Over ODBC it is the query time-out.
+    virtual HRESULT get_CommandTimeout(LONG* seconds) = 0;
+    virtual HRESULT put_CommandTimeout(LONG seconds) = 0;
+    virtual HRESULT get_ActiveConnection(ADOConnection** connection) = 0;
+    virtual HRESULT putref_ActiveConnection(ADOConnection* connection) = 0;
+    virtual HRESULT get_CommandText(BSTR* text) = 0;
+    virtual HRESULT put_CommandText(BSTR text) = 0;
+    // The parameters bind to the "?" markers in order. With adExecuteNoRecords in
+    // `options` no record set is made (`recordset` may be null); `recordsAffected`
+    // (may be null) receives the count of changed rows as VT_I4.
+    virtual HRESULT Execute(VARIANT* recordsAffected, LONG options, ADORecordset** recordset) = 0;
+    virtual HRESULT CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
+                                    VARIANT value, ADOParameter** parameter) = 0;
+    virtual HRESULT get_Parameters(ADOParameters** parameters) = 0;
+
+protected:
+    ~ADOCommand() = default;
+};
+
+struct ADORecordset : IUnknown
+{
+    // `source` is an ADOCommand (VT_UNKNOWN or VT_DISPATCH) or statement text
+    // (VT_BSTR, with `activeConnection` an ADOConnection as VT_UNKNOWN). The cursor
+    // location is the record set's own (adUseServer unless set).
+    virtual HRESULT Open(VARIANT source, VARIANT activeConnection, CursorTypeEnum cursorType,
+                         LockTypeEnum lockType, LONG options) = 0;
+    virtual HRESULT get_State(LONG* state) = 0;
+    virtual HRESULT get_EditMode(EditModeEnum* mode) = 0;
+    virtual HRESULT CancelUpdate() = 0;
+    virtual HRESULT Close() = 0;
+    virtual HRESULT Supports(CursorOptionEnum option, VARIANT_BOOL* answer) = 0;
+    // Record sets are read-only: these answer ADO_E_FEATURENOTAVAILABLE.
+    virtual HRESULT AddNew(VARIANT fieldList, VARIANT values) = 0;
+    virtual HRESULT Delete(AffectEnum affect) = 0;
+    virtual HRESULT Update(VARIANT fields, VARIANT values) = 0;
+    // Criteria: "<field> <op> <value>" with op one of = <> < > <= >= LIKE and the
+    // value a number, 'text' ('' inside for '), #date# or NULL; LIKE takes * or %
+    // at either end. Text compares ignoring case. Without a match the record set
+    // stands at EOF (forward) or BOF (backward).
+    virtual HRESULT Find(BSTR criteria, LONG skipRecords, SearchDirectionEnum direction, VARIANT start) = 0;
+    virtual HRESULT Move(LONG records, VARIANT start) = 0;
+    virtual HRESULT MoveFirst() = 0;
+    virtual HRESULT MoveLast() = 0;
+    virtual HRESULT MoveNext() = 0;
+    virtual HRESULT MovePrevious() = 0;
+    virtual HRESULT get_BOF(VARIANT_BOOL* bof) = 0;
+    virtual HRESULT get_EOF(VARIANT_BOOL* eof) = 0;
+    // 1-based; -1 (unknown), -2 (BOF) or -3 (EOF) where there is no current row.
+    virtual HRESULT get_AbsolutePosition(LONG* position) = 0;
+    virtual HRESULT put_AbsolutePosition(LONG position) = 0;
+    // A bookmark (VT_R8) stays valid across Sort, Filter and Clone.
+    virtual HRESULT get_Bookmark(VARIANT* bookmark) = 0;
+    virtual HRESULT put_Bookmark(VARIANT bookmark) = 0;
+    virtual HRESULT get_RecordCount(LONG* count) = 0;
+    virtual HRESULT get_CursorLocation(CursorLocationEnum* location) = 0;
+    virtual HRESULT put_CursorLocation(CursorLocationEnum location) = 0;
+    // 0: all rows. Applies to the next Open.
+    virtual HRESULT get_MaxRecords(LONG* records) = 0;
+    virtual HRESULT put_MaxRecords(LONG records) = 0;
+    // "<field> [ASC|DESC], ..."; the empty text restores the order as read.
+    virtual HRESULT get_Sort(BSTR* sort) = 0;
+    virtual HRESULT put_Sort(BSTR sort) = 0;
+    // A criteria text as Find takes, or VT_I4 0 / the empty text for none.
+    virtual HRESULT get_Filter(VARIANT* filter) = 0;
+    virtual HRESULT put_Filter(VARIANT filter) = 0;
+    // A second record set over the same rows with its own position.
+    virtual HRESULT Clone(LockTypeEnum lockType, ADORecordset** clone) = 0;
+    virtual HRESULT Save(VARIANT destination, PersistFormatEnum format) = 0;
+    virtual HRESULT get_Fields(ADOFields** fields) = 0;
+
+protected:
+    ~ADORecordset() = default;
+};
+
+struct ADOConnection : IUnknown
+{
+    virtual HRESULT get_State(LONG* state) = 0;
+    virtual HRESULT get_ConnectionString(BSTR* text) = 0;
+    // The command time-out the connection's commands start with (seconds).
+    virtual HRESULT get_CommandTimeout(LONG* seconds) = 0;
+    virtual HRESULT put_CommandTimeout(LONG seconds) = 0;
+    virtual HRESULT Open(BSTR connectionString) = 0;
+    virtual HRESULT Close() = 0;
+    // `level` (may be null) receives the nesting level: 1 for the outermost.
+    virtual HRESULT BeginTrans(LONG* level) = 0;
+    virtual HRESULT CommitTrans() = 0;
+    virtual HRESULT RollbackTrans() = 0;
+    // Savepoints inside a transaction, by name (letters, digits and '_', not
+    // beginning with a digit, at most 128 characters; E_INVALIDARG otherwise).
+    virtual HRESULT Savepoint(BSTR name) = 0;
+    virtual HRESULT ReleaseSavepoint(BSTR name) = 0;
+    virtual HRESULT RollbackToSavepoint(BSTR name) = 0;
+    // adSchemaColumns: TABLE_NAME, COLUMN_NAME (VT_BSTR), DATA_TYPE (the DataTypeEnum,
+    // VT_I4), CHARACTER_MAXIMUM_LENGTH (VT_I4, 0 without a limit; VT_NULL for
+    // non-text columns), IS_NULLABLE (VT_BOOL), ordered by table and position.
+    // adSchemaTables: TABLE_NAME, TABLE_TYPE ("TABLE" or "VIEW").
+    virtual HRESULT OpenSchema(SchemaEnum schema, ADORecordset** recordset) = 0;
+    virtual HRESULT get_Errors(ADOErrors** errors) = 0;
+
+protected:
+    ~ADOConnection() = default;
+};
+
+PLATFORM_DEFINE_UUID(ADOError, 0x00000500, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4);
+PLATFORM_DEFINE_UUID(ADOErrors, 0x00000501, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4);
+PLATFORM_DEFINE_UUID(ADOField, 0x00000569, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4);
+PLATFORM_DEFINE_UUID(ADOFields, 0x00000564, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4);
+PLATFORM_DEFINE_UUID(ADOParameter, 0x0000050C, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E,
+                     0xA4);
+PLATFORM_DEFINE_UUID(ADOParameters, 0x0000050D, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E,
+                     0xA4);
+PLATFORM_DEFINE_UUID(ADOCommand, 0x00000507, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4);
+PLATFORM_DEFINE_UUID(ADORecordset, 0x0000050E, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E,
+                     0xA4);
+PLATFORM_DEFINE_UUID(ADOConnection, 0x00000550, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E,
+                     0xA4);
+
+// ---- Factories (what the original created by class id) ----
+
+HRESULT CreateADOConnection(ADOConnection** connection);
+HRESULT CreateADOCommand(ADOCommand** command);
+HRESULT CreateADORecordset(ADORecordset** recordset);
+HRESULT CreateADOParameter(ADOParameter** parameter);
+
+// The catalogue's Create: makes a new SQLite database file (created exclusively with
+// mode 0600; an existing file is HRESULT_FROM_WIN32(80)) and hands back the open
+// connection to it. Over ODBC it answers DB_E_NOTSUPPORTED.
+HRESULT ADOXCatalogCreate(BSTR connectionString, ADOConnection** connection);
+
+// ---- The data-link dialog ----
+
+// Shows the connection dialog, starting from `initial` (may be null), and gives the
+// chosen initialisation string, password included, in *result: S_OK, or
+// DB_E_CANCELED when the user cancels. The user interface installs it.
+using DataLinkPromptDo = std::function<HRESULT(BSTR initial, BSTR* result)>;
+// Installs the hook (an empty function removes it) and returns the previous one.
+DataLinkPromptDo SetDataLinkPromptDo(DataLinkPromptDo hook);
+// The hook's answer; DB_E_CANCELED without a hook.
+HRESULT PromptDataSource(BSTR initial, BSTR* result);
+
+// ---- Connection strings ----
+
+// The text with the values of "Password" and "PWD" (any case) replaced by "***";
+// the form every error text uses.
+std::u16string MaskConnectionString(std::u16string_view text);

@@ -1,0 +1,82 @@
+// The IUnknown of the objects this layer hands out: a thread-safe count and
+// QueryInterface for IUnknown and the one interface I the object implements.
+#pragma once
+
+#include "platform/com.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace platform::dataaccess {
+
+template <class I>
+class ObjectT : public I
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid != IID_IUnknown && iid != uuidT<I>::uuid()) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = static_cast<I*>(this);
+        AddRef();
+        return S_OK;
+    }
+    std::uint32_t AddRef() override { return ++m_refs; }
+    std::uint32_t Release() override
+    {
+        const std::uint32_t r = --m_refs;
+        if (r == 0)
+            delete this;
+        return r;
+    }
+
+protected:
+    virtual ~ObjectT() = default;
+
+private:
+    std::atomic<std::uint32_t> m_refs{1};
+};
+
+// A counted reference to one of these objects (or any interface).
+template <class I>
+class Ref
+{
+public:
+    Ref() = default;
+    explicit Ref(I* p, bool addRef = false) : m_p(p)
+    {
+        if (m_p && addRef)
+            m_p->AddRef();
+    }
+    Ref(const Ref& o) : Ref(o.m_p, true) {}
+    Ref(Ref&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    Ref& operator=(Ref o) noexcept
+    {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
+    ~Ref()
+    {
+        if (m_p)
+            m_p->Release();
+    }
+    I* Get() const { return m_p; }
+    I* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // Hands out a new reference.
+    I* AddRefOut() const
+    {
+        if (m_p)
+            m_p->AddRef();
+        return m_p;
+    }
+
+private:
+    I* m_p = nullptr;
+};
+
+} // namespace platform::dataaccess

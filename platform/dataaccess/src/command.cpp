@@ -1,0 +1,334 @@
+#include "objects.h"
+
+#include "platform/chartype.h"
+
+namespace platform::dataaccess {
+
+namespace {
+
+std::u16string Text(BSTR text)
+{
+    return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
+class ParameterObject : public ObjectT<ADOParameter>
+{
+public:
+    ParameterObject() = default;
+    ParameterObject(std::u16string name, DataTypeEnum type, LONG size, const VARIANT& value)
+        : m_name(std::move(name)), m_type(type), m_size(size), m_value(value)
+    {}
+
+    HRESULT get_Name(BSTR* name) override
+    {
+        if (!name)
+            return E_POINTER;
+        *name = SysAllocStringLen(m_name.data(), static_cast<UINT>(m_name.size()));
+        return S_OK;
+    }
+    HRESULT get_Value(VARIANT* value) override { return m_value.CopyTo(value); }
+    HRESULT put_Value(VARIANT value) override { return VariantCopyInd(m_value.Put(), &value); }
+    HRESULT get_Type(DataTypeEnum* type) override
+    {
+        if (!type)
+            return E_POINTER;
+        *type = m_type;
+        return S_OK;
+    }
+    HRESULT put_Type(DataTypeEnum type) override
+    {
+        m_type = type;
+        return S_OK;
+    }
+    HRESULT get_Size(LONG* size) override
+    {
+        if (!size)
+            return E_POINTER;
+        *size = m_size;
+        return S_OK;
+    }
+    HRESULT put_Size(LONG size) override
+    {
+        if (size < 0)
+            return ADO_E_INVALIDARGUMENT;
+        m_size = size;
+        return S_OK;
+    }
+    HRESULT get_Attributes(LONG* attributes) override
+    {
+        if (!attributes)
+            return E_POINTER;
+        *attributes = m_attributes;
+        return S_OK;
+    }
+    HRESULT put_Attributes(LONG attributes) override
+    {
+        m_attributes = attributes;
+        return S_OK;
+    }
+    HRESULT get_Direction(ParameterDirectionEnum* direction) override
+    {
+        if (!direction)
+            return E_POINTER;
+        *direction = adParamInput;
+        return S_OK;
+    }
+
+    const std::u16string& Name() const { return m_name; }
+    BoundValue Bound() const { return {m_type, m_value}; }
+
+private:
+    std::u16string m_name;
+    DataTypeEnum m_type = adEmpty;
+    LONG m_size = 0;
+    LONG m_attributes = 0;
+    Value m_value;
+};
+
+class ParametersObject : public ObjectT<ADOParameters>
+{
+public:
+    HRESULT get_Count(LONG* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = static_cast<LONG>(m_items.size());
+        return S_OK;
+    }
+    HRESULT Append(ADOParameter* parameter) override
+    {
+        auto* ours = dynamic_cast<ParameterObject*>(parameter);
+        if (!ours)
+            return ADO_E_INVALIDARGUMENT;
+        m_items.emplace_back(ours, true);
+        return S_OK;
+    }
+    HRESULT Delete(VARIANT index) override
+    {
+        const auto at = Find(index);
+        if (at < 0)
+            return ADO_E_ITEMNOTFOUND;
+        m_items.erase(m_items.begin() + at);
+        return S_OK;
+    }
+    HRESULT get_Item(VARIANT index, ADOParameter** parameter) override
+    {
+        if (!parameter)
+            return E_POINTER;
+        *parameter = nullptr;
+        const auto at = Find(index);
+        if (at < 0)
+            return ADO_E_ITEMNOTFOUND;
+        *parameter = m_items[static_cast<std::size_t>(at)].AddRefOut();
+        return S_OK;
+    }
+
+    std::vector<BoundValue> Values() const
+    {
+        std::vector<BoundValue> values;
+        for (const auto& item : m_items)
+            values.push_back(item->Bound());
+        return values;
+    }
+
+private:
+    long Find(const VARIANT& index) const
+    {
+        if (index.vt == VT_BSTR) {
+            const std::u16string name = Text(index.bstrVal);
+            for (std::size_t i = 0; i < m_items.size(); ++i) {
+                const std::u16string& own = m_items[i]->Name();
+                if (CompareStringOrdinal(own.data(), static_cast<int>(own.size()), name.data(),
+                                         static_cast<int>(name.size()), true) == 2)
+                    return static_cast<long>(i);
+            }
+            return -1;
+        }
+        VARIANT position;
+        VariantInit(&position);
+        if (FAILED(VariantChangeType(&position, &index, 0, VT_I4)) || position.lVal < 0 ||
+            static_cast<std::size_t>(position.lVal) >= m_items.size())
+            return -1;
+        return position.lVal;
+    }
+
+    std::vector<Ref<ParameterObject>> m_items;
+};
+
+} // namespace
+
+class CommandObject : public ObjectT<ADOCommand>
+{
+public:
+    HRESULT get_CommandTimeout(LONG* seconds) override
+    {
+        if (!seconds)
+            return E_POINTER;
+        *seconds = m_timeout;
+        return S_OK;
+    }
+    HRESULT put_CommandTimeout(LONG seconds) override
+    {
+        if (seconds < 0)
+            return ADO_E_INVALIDARGUMENT;
+        m_timeout = seconds;
+        return S_OK;
+    }
+    HRESULT get_ActiveConnection(ADOConnection** connection) override
+    {
+        if (!connection)
+            return E_POINTER;
+        *connection = m_connection.AddRefOut();
+        return S_OK;
+    }
+    HRESULT putref_ActiveConnection(ADOConnection* connection) override
+    {
+        if (connection && !AsOurs(connection))
+            return ADO_E_INVALIDARGUMENT;
+        m_connection = Ref<ADOConnection>(connection, true);
+        if (connection && m_timeout < 0)
+            m_timeout = AsOurs(connection)->CommandTimeout();
+        return S_OK;
+    }
+    HRESULT get_CommandText(BSTR* text) override
+    {
+        if (!text)
+            return E_POINTER;
+        *text = SysAllocStringLen(m_text.data(), static_cast<UINT>(m_text.size()));
+        return S_OK;
+    }
+    HRESULT put_CommandText(BSTR text) override
+    {
+        m_text = Text(text);
+        return S_OK;
+    }
+    HRESULT Execute(VARIANT* recordsAffected, LONG options, ADORecordset** recordset) override
+    {
+        if (recordset)
+            *recordset = nullptr;
+        ConnectionObject* connection = m_connection ? AsOurs(m_connection.Get()) : nullptr;
+        if (!connection)
+            return ADO_E_OBJECTCLOSED;
+        connection->Errors()->Clear();
+        Session* session = connection->RequireSession();
+        if (!session)
+            return ADO_E_OBJECTCLOSED;
+        std::unique_ptr<Cursor> rows;
+        LONG affected = 0;
+        const bool wantRows = !(options & adExecuteNoRecords) && recordset;
+        const HRESULT hr = session->Execute(m_text, m_parameters->Values(), Timeout(),
+                                            wantRows ? &rows : nullptr, &affected);
+        if (FAILED(hr))
+            return hr;
+        if (recordsAffected) {
+            VariantClear(recordsAffected);
+            recordsAffected->vt = VT_I4;
+            recordsAffected->lVal = affected;
+        }
+        if (wantRows) {
+            ADORecordset* made = nullptr;
+            CreateADORecordset(&made);
+            Ref<ADORecordset> result(made);
+            VARIANT source;
+            VariantInit(&source);
+            source.vt = VT_UNKNOWN;
+            source.punkVal = this;
+            VARIANT omitted;
+            VariantInit(&omitted);
+            omitted.vt = VT_ERROR;
+            omitted.scode = DISP_E_PARAMNOTFOUND;
+            // The rows already run: hand them over instead of running again.
+            m_pending = std::move(rows);
+            const HRESULT opened =
+                result->Open(source, omitted, adOpenForwardOnly, adLockReadOnly, adCmdText);
+            m_pending.reset();
+            if (FAILED(opened))
+                return opened;
+            *recordset = result.AddRefOut();
+        }
+        return S_OK;
+    }
+    HRESULT CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
+                            VARIANT value, ADOParameter** parameter) override
+    {
+        if (!parameter)
+            return E_POINTER;
+        *parameter = nullptr;
+        if (direction != adParamInput && direction != adParamUnknown)
+            return ADO_E_FEATURENOTAVAILABLE;
+        Value direct;
+        if (value.vt == (VT_ERROR) && value.scode == DISP_E_PARAMNOTFOUND)
+            direct = Value::Null();
+        else if (FAILED(VariantCopyInd(direct.Put(), &value)))
+            return DISP_E_TYPEMISMATCH;
+        *parameter = new ParameterObject(Text(name), type, size, direct.Get());
+        return S_OK;
+    }
+    HRESULT get_Parameters(ADOParameters** parameters) override
+    {
+        if (!parameters)
+            return E_POINTER;
+        *parameters = m_parameters.AddRefOut();
+        return S_OK;
+    }
+
+    // For a record set opened on this command.
+    HRESULT Run(Ref<ADOConnection>& connection, std::unique_ptr<Cursor>& rows)
+    {
+        connection = m_connection;
+        ConnectionObject* ours = m_connection ? AsOurs(m_connection.Get()) : nullptr;
+        if (!ours)
+            return ADO_E_OBJECTCLOSED;
+        if (m_pending) {
+            rows = std::move(m_pending);
+            return S_OK;
+        }
+        ours->Errors()->Clear();
+        Session* session = ours->RequireSession();
+        if (!session)
+            return ADO_E_OBJECTCLOSED;
+        const HRESULT hr = session->Execute(m_text, m_parameters->Values(), Timeout(), &rows, nullptr);
+        if (SUCCEEDED(hr) && !rows)
+            return ours->Errors()->Add(ADO_E_OBJECTCLOSED, u"The statement returns no rows");
+        return hr;
+    }
+
+private:
+    LONG Timeout() const { return m_timeout < 0 ? 30 : m_timeout; }
+
+    Ref<ADOConnection> m_connection;
+    std::u16string m_text;
+    LONG m_timeout = -1; // the connection's until set
+    Ref<ParametersObject> m_parameters{new ParametersObject};
+    std::unique_ptr<Cursor> m_pending;
+};
+
+CommandObject* AsOurs(ADOCommand* command)
+{
+    return dynamic_cast<CommandObject*>(command);
+}
+
+HRESULT RunCommand(CommandObject* command, Ref<ADOConnection>& connection, std::unique_ptr<Cursor>& rows)
+{
+    return command->Run(connection, rows);
+}
+
+} // namespace platform::dataaccess
+
+using namespace platform::dataaccess;
+
+HRESULT CreateADOCommand(ADOCommand** command)
+{
+    if (!command)
+        return E_POINTER;
+    *command = new CommandObject;
+    return S_OK;
+}
+
+HRESULT CreateADOParameter(ADOParameter** parameter)
+{
+    if (!parameter)
+        return E_POINTER;
+    *parameter = new ParameterObject;
+    return S_OK;
+}

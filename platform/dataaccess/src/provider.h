@@ -1,0 +1,87 @@
+// What a provider does for the object model: run one statement with bound values,
+// hand out its rows, steer transactions and describe its columns. Every failure is
+// recorded in the connection's error list and its number returned.
+#pragma once
+
+#include "connstring.h"
+#include "errors.h"
+#include "types.h"
+#include "value.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::dataaccess {
+
+struct ColumnInfo
+{
+    std::u16string name;
+    DataTypeEnum type = adVarWChar;
+    LONG definedSize = 0;
+    bool nullable = true;
+};
+
+struct BoundValue
+{
+    DataTypeEnum type = adEmpty; // adEmpty: as the value's own type
+    Value value;
+};
+
+// The rows of one executed statement, read forward.
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+    virtual const std::vector<ColumnInfo>& Columns() const = 0;
+    // S_OK with the next row, S_FALSE after the last, or a recorded failure.
+    virtual HRESULT Fetch(Row& row) = 0;
+};
+
+struct ColumnSchemaRow
+{
+    std::u16string table;
+    std::u16string column;
+    DataTypeEnum type = adVarWChar;
+    LONG maxLength = 0;
+    bool nullable = true;
+};
+
+enum class TransactionStep
+{
+    Begin,
+    Commit,
+    Rollback,
+    Savepoint,
+    Release,
+    RollbackTo
+};
+
+class Session
+{
+public:
+    virtual ~Session() = default;
+    // Runs `sql` with `values` bound to its "?" markers in order. With `cursor` the
+    // statement's rows follow through it; `affected` (may be null) receives the
+    // count of changed rows.
+    virtual HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
+                            std::unique_ptr<Cursor>* cursor, LONG* affected) = 0;
+    // `name` is a checked savepoint name for the savepoint steps.
+    virtual HRESULT Transaction(TransactionStep step, const std::u16string& name) = 0;
+    virtual HRESULT Columns(std::vector<ColumnSchemaRow>& rows) = 0;
+    virtual HRESULT Tables(std::vector<std::pair<std::u16string, std::u16string>>& tables) = 0;
+};
+
+using SessionPtr = std::shared_ptr<Session>;
+
+// Open a session; nullptr with the failure recorded in `errors`. `create` asks
+// SQLite for a new file (created exclusively, mode 0600).
+HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const ErrorListPtr& errors,
+                          SessionPtr& session);
+HRESULT OpenOdbcSession(const ConnectionString& text, const ErrorListPtr& errors, SessionPtr& session);
+
+// A failed open's record quotes the connection string masked.
+HRESULT RecordOpenFailure(const ErrorListPtr& errors, HRESULT number, std::u16string_view reason,
+                          std::u16string_view connectionString);
+
+} // namespace platform::dataaccess

@@ -1,0 +1,754 @@
+#include "criteria.h"
+#include "objects.h"
+
+#include "platform/chartype.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::dataaccess {
+
+namespace {
+
+std::u16string Text(BSTR text)
+{
+    return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
+bool Omitted(const VARIANT& v)
+{
+    return v.vt == VT_EMPTY || (v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND);
+}
+
+class RecordsetObject : public ObjectT<ADORecordset>
+{
+public:
+    RecordsetObject() = default;
+
+    // A static record set over rows in memory.
+    void Adopt(std::shared_ptr<RowStore> store, Ref<ADOConnection> connection)
+    {
+        m_connection = std::move(connection);
+        m_store = std::move(store);
+        m_static = true;
+        m_open = true;
+        ResetView();
+    }
+
+    HRESULT Open(VARIANT source, VARIANT activeConnection, CursorTypeEnum cursorType, LockTypeEnum lockType,
+                 LONG options) override
+    {
+        if (m_open)
+            return Fail(E_FAIL, u"The record set is already open");
+        std::unique_ptr<Cursor> rows;
+        Ref<ADOConnection> connection;
+        HRESULT hr = S_OK;
+        if ((source.vt == VT_UNKNOWN || source.vt == VT_DISPATCH) && source.punkVal) {
+            ADOCommand* command = nullptr;
+            if (FAILED(source.punkVal->QueryInterface(uuidT<ADOCommand>::uuid(),
+                                                      reinterpret_cast<void**>(&command))))
+                return ADO_E_INVALIDARGUMENT;
+            Ref<ADOCommand> held(command);
+            CommandObject* ours = AsOurs(command);
+            if (!ours)
+                return ADO_E_INVALIDARGUMENT;
+            hr = RunCommand(ours, connection, rows);
+        } else if (source.vt == VT_BSTR) {
+            ADOConnection* given = nullptr;
+            if ((activeConnection.vt != VT_UNKNOWN && activeConnection.vt != VT_DISPATCH) ||
+                !activeConnection.punkVal ||
+                FAILED(activeConnection.punkVal->QueryInterface(uuidT<ADOConnection>::uuid(),
+                                                                reinterpret_cast<void**>(&given))))
+                return ADO_E_INVALIDARGUMENT;
+            connection = Ref<ADOConnection>(given);
+            ConnectionObject* ours = AsOurs(given);
+            if (!ours)
+                return ADO_E_INVALIDARGUMENT;
+            ours->Errors()->Clear();
+            Session* session = ours->RequireSession();
+            if (!session)
+                return ADO_E_OBJECTCLOSED;
+            hr = session->Execute(Text(source.bstrVal), {}, ours->CommandTimeout(), &rows, nullptr);
+            if (SUCCEEDED(hr) && !rows)
+                hr = ours->Errors()->Add(ADO_E_OBJECTCLOSED, u"The statement returns no rows");
+        } else {
+            return ADO_E_INVALIDARGUMENT;
+        }
+        if (FAILED(hr))
+            return hr;
+        m_connection = connection;
+        m_lockType = lockType;
+        if (cursorType == adOpenStatic && m_location == adUseClient) {
+            auto store = std::make_shared<RowStore>();
+            Row row;
+            while ((hr = rows->Fetch(row)) == S_OK) {
+                store->rows.push_back(std::move(row));
+                if (m_maxRecords > 0 && static_cast<LONG>(store->rows.size()) >= m_maxRecords)
+                    break;
+            }
+            if (FAILED(hr))
+                return hr;
+            store->columns = rows->Columns();
+            m_static = true;
+            m_store = std::move(store);
+            m_open = true;
+            ResetView();
+            return S_OK;
+        }
+        m_static = false;
+        m_stream = std::move(rows);
+        m_store = std::make_shared<RowStore>();
+        m_store->columns = m_stream->Columns();
+        m_open = true;
+        m_streamed = 0;
+        m_pos = 0;
+        return FetchStream();
+    }
+
+    HRESULT get_State(LONG* state) override
+    {
+        if (!state)
+            return E_POINTER;
+        *state = m_open ? adStateOpen : adStateClosed;
+        return S_OK;
+    }
+    HRESULT get_EditMode(EditModeEnum* mode) override
+    {
+        if (!mode)
+            return E_POINTER;
+        *mode = adEditNone;
+        return S_OK;
+    }
+    HRESULT CancelUpdate() override { return m_open ? S_OK : ADO_E_OBJECTCLOSED; }
+    HRESULT Close() override
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        m_open = false;
+        m_stream.reset();
+        m_store.reset();
+        m_view.clear();
+        m_connection = Ref<ADOConnection>();
+        return S_OK;
+    }
+    HRESULT Supports(CursorOptionEnum option, VARIANT_BOOL* answer) override
+    {
+        if (!answer)
+            return E_POINTER;
+        const bool yes = m_static && (option == adBookmark || option == adFind);
+        *answer = yes ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT AddNew(VARIANT, VARIANT) override
+    {
+        return Fail(ADO_E_FEATURENOTAVAILABLE, u"The record set is read-only");
+    }
+    HRESULT Delete(AffectEnum) override
+    {
+        return Fail(ADO_E_FEATURENOTAVAILABLE, u"The record set is read-only");
+    }
+    HRESULT Update(VARIANT, VARIANT) override
+    {
+        return Fail(ADO_E_FEATURENOTAVAILABLE, u"The record set is read-only");
+    }
+
+    HRESULT Find(BSTR criteria, LONG skipRecords, SearchDirectionEnum direction, VARIANT start) override
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        std::u16string problem;
+        const auto parsed = ParseCriteria(Text(criteria), &problem);
+        if (!parsed || parsed->groups.size() != 1 || parsed->groups[0].size() != 1)
+            return Fail(ADO_E_INVALIDARGUMENT, problem.empty() ? u"Find takes one comparison" : problem);
+        const Clause& clause = parsed->groups[0][0];
+        const long column = ColumnIndex(clause.field);
+        if (column < 0)
+            return Fail(ADO_E_ITEMNOTFOUND, u"No field " + clause.field);
+        if (!m_static) {
+            if (direction != adSearchForward || !Omitted(start))
+                return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set finds forward only");
+            for (LONG i = 0; i < skipRecords && !StreamEOF(); ++i)
+                if (HRESULT hr = MoveNext(); FAILED(hr))
+                    return hr;
+            while (!StreamEOF() && !Matches(clause, m_current[static_cast<std::size_t>(column)].Get()))
+                if (HRESULT hr = MoveNext(); FAILED(hr))
+                    return hr;
+            return S_OK;
+        }
+        long pos = m_pos;
+        if (!Omitted(start)) {
+            const long at = PositionOfBookmark(start);
+            if (at < 0)
+                return Fail(ADO_E_INVALIDARGUMENT, u"Invalid bookmark");
+            pos = at;
+        }
+        const long step = direction == adSearchBackward ? -1 : 1;
+        pos += step * skipRecords;
+        const long size = static_cast<long>(m_view.size());
+        for (; pos >= 0 && pos < size; pos += step)
+            if (Matches(clause, Cell(pos, column)))
+                break;
+        m_pos = std::clamp(pos, -1L, size);
+        return S_OK;
+    }
+
+    HRESULT Move(LONG records, VARIANT start) override
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (!m_static) {
+            if (records < 0 || !Omitted(start))
+                return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set moves forward only");
+            for (LONG i = 0; i < records; ++i)
+                if (HRESULT hr = MoveNext(); FAILED(hr))
+                    return hr;
+            return S_OK;
+        }
+        long pos = m_pos;
+        if (!Omitted(start)) {
+            pos = PositionOfBookmark(start);
+            if (pos < 0)
+                return Fail(ADO_E_INVALIDARGUMENT, u"Invalid bookmark");
+        } else if (!HasCurrent()) {
+            return Fail(ADO_E_NOCURRENTRECORD, u"There is no current record");
+        }
+        m_pos = std::clamp(pos + static_cast<long>(records), -1L, static_cast<long>(m_view.size()));
+        return S_OK;
+    }
+    HRESULT MoveFirst() override
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (!m_static) {
+            if (m_streamed > 1 || (m_streamed == 1 && StreamEOF()))
+                return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set cannot return to its start");
+            return S_OK;
+        }
+        m_pos = 0;
+        return S_OK;
+    }
+    HRESULT MoveLast() override
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (!m_static)
+            return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set cannot move to its end");
+        m_pos = m_view.empty() ? 0 : static_cast<long>(m_view.size()) - 1;
+        return S_OK;
+    }
+    HRESULT MoveNext() override
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (!m_static) {
+            if (StreamEOF())
+                return Fail(ADO_E_NOCURRENTRECORD, u"Either BOF or EOF is True");
+            return FetchStream();
+        }
+        if (m_pos >= static_cast<long>(m_view.size()))
+            return Fail(ADO_E_NOCURRENTRECORD, u"Either BOF or EOF is True");
+        ++m_pos;
+        return S_OK;
+    }
+    HRESULT MovePrevious() override
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (!m_static)
+            return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set moves forward only");
+        if (m_pos < 0 || m_view.empty())
+            return Fail(ADO_E_NOCURRENTRECORD, u"Either BOF or EOF is True");
+        --m_pos;
+        return S_OK;
+    }
+    HRESULT get_BOF(VARIANT_BOOL* bof) override
+    {
+        if (!bof)
+            return E_POINTER;
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        const bool at = m_static ? (m_pos < 0 || m_view.empty()) : (m_streamed == 0 && StreamEOF());
+        *bof = at ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_EOF(VARIANT_BOOL* eof) override
+    {
+        if (!eof)
+            return E_POINTER;
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        const bool at =
+            m_static ? (m_pos >= static_cast<long>(m_view.size()) || m_view.empty()) : StreamEOF();
+        *eof = at ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_AbsolutePosition(LONG* position) override
+    {
+        if (!position)
+            return E_POINTER;
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (!m_static)
+            *position = -1;
+        else if (m_pos < 0 || m_view.empty())
+            *position = -2;
+        else if (m_pos >= static_cast<long>(m_view.size()))
+            *position = -3;
+        else
+            *position = static_cast<LONG>(m_pos + 1);
+        return S_OK;
+    }
+    HRESULT put_AbsolutePosition(LONG position) override
+    {
+        if (!m_static)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set has no positions");
+        if (position < 1 || position > static_cast<LONG>(m_view.size()))
+            return Fail(ADO_E_INVALIDARGUMENT, u"The position lies outside the record set");
+        m_pos = position - 1;
+        return S_OK;
+    }
+    HRESULT get_Bookmark(VARIANT* bookmark) override
+    {
+        if (!bookmark)
+            return E_POINTER;
+        if (!m_static)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set has no bookmarks");
+        if (!HasCurrent())
+            return Fail(ADO_E_NOCURRENTRECORD, u"There is no current record");
+        VariantInit(bookmark);
+        bookmark->vt = VT_R8;
+        bookmark->dblVal = static_cast<double>(m_view[static_cast<std::size_t>(m_pos)] + 1);
+        return S_OK;
+    }
+    HRESULT put_Bookmark(VARIANT bookmark) override
+    {
+        if (!m_static)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set has no bookmarks");
+        const long at = PositionOfBookmark(bookmark);
+        if (at < 0)
+            return Fail(ADO_E_INVALIDARGUMENT, u"Invalid bookmark");
+        m_pos = at;
+        return S_OK;
+    }
+    HRESULT get_RecordCount(LONG* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        *count = m_static ? static_cast<LONG>(m_view.size()) : -1;
+        return S_OK;
+    }
+    HRESULT get_CursorLocation(CursorLocationEnum* location) override
+    {
+        if (!location)
+            return E_POINTER;
+        *location = m_location;
+        return S_OK;
+    }
+    HRESULT put_CursorLocation(CursorLocationEnum location) override
+    {
+        if (m_open)
+            return Fail(E_FAIL, u"The cursor location is set before the record set opens");
+        if (location != adUseClient && location != adUseServer)
+            return ADO_E_INVALIDARGUMENT;
+        m_location = location;
+        return S_OK;
+    }
+    HRESULT get_MaxRecords(LONG* records) override
+    {
+        if (!records)
+            return E_POINTER;
+        *records = m_maxRecords;
+        return S_OK;
+    }
+    HRESULT put_MaxRecords(LONG records) override
+    {
+        if (records < 0)
+            return ADO_E_INVALIDARGUMENT;
+        m_maxRecords = records;
+        return S_OK;
+    }
+    HRESULT get_Sort(BSTR* sort) override
+    {
+        if (!sort)
+            return E_POINTER;
+        *sort = SysAllocStringLen(m_sort.data(), static_cast<UINT>(m_sort.size()));
+        return S_OK;
+    }
+    HRESULT put_Sort(BSTR sort) override
+    {
+        if (!m_static)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set cannot sort");
+        std::u16string problem;
+        const auto keys = ParseSort(Text(sort), &problem);
+        if (!keys)
+            return Fail(ADO_E_INVALIDARGUMENT, problem);
+        std::vector<std::pair<long, bool>> columns;
+        for (const auto& key : *keys) {
+            const long column = ColumnIndex(key.field);
+            if (column < 0)
+                return Fail(ADO_E_ITEMNOTFOUND, u"No field " + key.field);
+            columns.emplace_back(column, key.descending);
+        }
+        m_sort = Text(sort);
+        m_sortColumns = std::move(columns);
+        ApplyView();
+        return S_OK;
+    }
+    HRESULT get_Filter(VARIANT* filter) override
+    {
+        if (!filter)
+            return E_POINTER;
+        VariantInit(filter);
+        if (m_filter.empty()) {
+            filter->vt = VT_I4;
+            filter->lVal = 0;
+        } else {
+            filter->vt = VT_BSTR;
+            filter->bstrVal = SysAllocStringLen(m_filter.data(), static_cast<UINT>(m_filter.size()));
+        }
+        return S_OK;
+    }
+    HRESULT put_Filter(VARIANT filter) override
+    {
+        if (!m_static)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set cannot filter");
+        if (filter.vt == VT_I4 && filter.lVal == 0) {
+            m_filter.clear();
+            m_criteria.reset();
+            ApplyView();
+            return S_OK;
+        }
+        if (filter.vt != VT_BSTR)
+            return ADO_E_INVALIDARGUMENT;
+        const std::u16string text = Text(filter.bstrVal);
+        if (text.empty()) {
+            m_filter.clear();
+            m_criteria.reset();
+            ApplyView();
+            return S_OK;
+        }
+        std::u16string problem;
+        auto criteria = ParseCriteria(text, &problem);
+        if (!criteria)
+            return Fail(ADO_E_INVALIDARGUMENT, problem);
+        for (auto& group : criteria->groups)
+            for (auto& clause : group)
+                if (ColumnIndex(clause.field) < 0)
+                    return Fail(ADO_E_ITEMNOTFOUND, u"No field " + clause.field);
+        m_filter = text;
+        m_criteria = std::move(criteria);
+        ApplyView();
+        return S_OK;
+    }
+    HRESULT Clone(LockTypeEnum, ADORecordset** clone) override
+    {
+        if (!clone)
+            return E_POINTER;
+        *clone = nullptr;
+        if (!m_static)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set cannot be cloned");
+        auto* made = new RecordsetObject;
+        made->Adopt(m_store, m_connection);
+        *clone = made;
+        return S_OK;
+    }
+    HRESULT Save(VARIANT, PersistFormatEnum) override
+    {
+        return Fail(ADO_E_FEATURENOTAVAILABLE, u"Saving a record set is not supported");
+    }
+    HRESULT get_Fields(ADOFields** fields) override;
+
+    // For the fields: the current row's cell, or null without a current row.
+    const Value* CurrentCell(long column) const
+    {
+        if (!m_open || column < 0 || column >= static_cast<long>(m_store->columns.size()))
+            return nullptr;
+        if (!m_static)
+            return StreamEOF() ? nullptr : &m_current[static_cast<std::size_t>(column)];
+        if (!HasCurrent())
+            return nullptr;
+        return &m_store->rows[m_view[static_cast<std::size_t>(m_pos)]][static_cast<std::size_t>(column)];
+    }
+    const std::vector<ColumnInfo>* Columns() const { return m_open ? &m_store->columns : nullptr; }
+    long ColumnIndex(std::u16string_view name) const
+    {
+        if (!m_open)
+            return -1;
+        for (std::size_t i = 0; i < m_store->columns.size(); ++i) {
+            const std::u16string& own = m_store->columns[i].name;
+            if (CompareStringOrdinal(own.data(), static_cast<int>(own.size()), name.data(),
+                                     static_cast<int>(name.size()), true) == 2)
+                return static_cast<long>(i);
+        }
+        return -1;
+    }
+
+private:
+    HRESULT Fail(HRESULT number, std::u16string text)
+    {
+        if (ConnectionObject* ours = m_connection ? AsOurs(m_connection.Get()) : nullptr) {
+            ours->Errors()->Clear();
+            return ours->Errors()->Add(number, std::move(text));
+        }
+        return number;
+    }
+    bool HasCurrent() const { return m_pos >= 0 && m_pos < static_cast<long>(m_view.size()); }
+    bool StreamEOF() const { return !m_hasCurrent; }
+    const VARIANT& Cell(long pos, long column) const
+    {
+        return m_store->rows[m_view[static_cast<std::size_t>(pos)]][static_cast<std::size_t>(column)].Get();
+    }
+    HRESULT FetchStream()
+    {
+        if (m_maxRecords > 0 && m_streamed >= m_maxRecords) {
+            m_hasCurrent = false;
+            return S_OK;
+        }
+        const HRESULT hr = m_stream->Fetch(m_current);
+        m_hasCurrent = hr == S_OK;
+        if (m_hasCurrent)
+            ++m_streamed;
+        return FAILED(hr) ? hr : S_OK;
+    }
+    long PositionOfBookmark(const VARIANT& bookmark) const
+    {
+        VARIANT number;
+        VariantInit(&number);
+        if (FAILED(VariantChangeType(&number, &bookmark, 0, VT_R8)) || !std::isfinite(number.dblVal))
+            return -1;
+        const double row = number.dblVal - 1;
+        for (std::size_t i = 0; i < m_view.size(); ++i)
+            if (static_cast<double>(m_view[i]) == row)
+                return static_cast<long>(i);
+        return -1;
+    }
+    void ResetView()
+    {
+        m_filter.clear();
+        m_criteria.reset();
+        m_sort.clear();
+        m_sortColumns.clear();
+        ApplyView();
+    }
+    void ApplyView()
+    {
+        m_view.clear();
+        for (std::size_t i = 0; i < m_store->rows.size(); ++i)
+            if (Passes(m_store->rows[i]))
+                m_view.push_back(i);
+        if (!m_sortColumns.empty())
+            std::stable_sort(m_view.begin(), m_view.end(), [&](std::size_t a, std::size_t b) {
+                for (const auto& [column, descending] : m_sortColumns) {
+                    const int order = CompareCells(m_store->rows[a][static_cast<std::size_t>(column)].Get(),
+                                                   m_store->rows[b][static_cast<std::size_t>(column)].Get());
+                    if (order != 0)
+                        return descending ? order > 0 : order < 0;
+                }
+                return false;
+            });
+        m_pos = 0;
+    }
+    bool Passes(const Row& row) const
+    {
+        if (!m_criteria)
+            return true;
+        for (const auto& group : m_criteria->groups) {
+            bool all = true;
+            for (const auto& clause : group)
+                all = all && Matches(clause, row[static_cast<std::size_t>(ColumnIndex(clause.field))].Get());
+            if (all)
+                return true;
+        }
+        return false;
+    }
+
+    Ref<ADOConnection> m_connection;
+    bool m_open = false;
+    bool m_static = false;
+    CursorLocationEnum m_location = adUseServer;
+    LockTypeEnum m_lockType = adLockReadOnly;
+    LONG m_maxRecords = 0;
+    std::shared_ptr<RowStore> m_store;
+    // Static: the row numbers in view order and the position in it (-1 BOF,
+    // size EOF).
+    std::vector<std::size_t> m_view;
+    long m_pos = 0;
+    std::u16string m_sort;
+    std::vector<std::pair<long, bool>> m_sortColumns;
+    std::u16string m_filter;
+    std::optional<Criteria> m_criteria;
+    // Forward-only: the rows still to come and the current one.
+    std::unique_ptr<Cursor> m_stream;
+    Row m_current;
+    bool m_hasCurrent = false;
+    LONG m_streamed = 0;
+};
+
+class FieldObject : public ObjectT<ADOField>
+{
+public:
+    FieldObject(Ref<RecordsetObject> recordset, long column)
+        : m_recordset(std::move(recordset)), m_column(column)
+    {}
+
+    HRESULT get_Name(BSTR* name) override
+    {
+        if (!name)
+            return E_POINTER;
+        const ColumnInfo* info = Info();
+        if (!info)
+            return ADO_E_OBJECTCLOSED;
+        *name = SysAllocStringLen(info->name.data(), static_cast<UINT>(info->name.size()));
+        return S_OK;
+    }
+    HRESULT get_Value(VARIANT* value) override
+    {
+        if (!value)
+            return E_POINTER;
+        const Value* cell = m_recordset->CurrentCell(m_column);
+        if (!cell)
+            return ADO_E_NOCURRENTRECORD;
+        return cell->CopyTo(value);
+    }
+    HRESULT get_Type(DataTypeEnum* type) override
+    {
+        if (!type)
+            return E_POINTER;
+        const ColumnInfo* info = Info();
+        if (!info)
+            return ADO_E_OBJECTCLOSED;
+        *type = info->type;
+        return S_OK;
+    }
+    HRESULT get_ActualSize(LONG* size) override
+    {
+        if (!size)
+            return E_POINTER;
+        const Value* cell = m_recordset->CurrentCell(m_column);
+        if (!cell)
+            return ADO_E_NOCURRENTRECORD;
+        const VARIANT& v = cell->Get();
+        if (v.vt == VT_BSTR)
+            *size = static_cast<LONG>(SysStringByteLen(v.bstrVal));
+        else if (v.vt == (VT_ARRAY | VT_UI1))
+            *size = static_cast<LONG>(BytesOf(v).size());
+        else if (cell->IsNull())
+            *size = 0;
+        else
+            *size = Info()->definedSize;
+        return S_OK;
+    }
+    HRESULT get_DefinedSize(LONG* size) override
+    {
+        if (!size)
+            return E_POINTER;
+        const ColumnInfo* info = Info();
+        if (!info)
+            return ADO_E_OBJECTCLOSED;
+        *size = info->definedSize;
+        return S_OK;
+    }
+    HRESULT get_Attributes(LONG* attributes) override
+    {
+        if (!attributes)
+            return E_POINTER;
+        const ColumnInfo* info = Info();
+        if (!info)
+            return ADO_E_OBJECTCLOSED;
+        LONG bits = 0;
+        if (info->nullable)
+            bits |= adFldMayBeNull | adFldIsNullable;
+        if (info->type == adLongVarBinary || (IsTextType(info->type) && info->definedSize == 0))
+            bits |= adFldLong;
+        *attributes = bits;
+        return S_OK;
+    }
+    HRESULT get_Status(LONG* status) override
+    {
+        if (!status)
+            return E_POINTER;
+        const Value* cell = m_recordset->CurrentCell(m_column);
+        *status = cell && cell->IsNull() ? adFieldIsNull : adFieldOK;
+        return S_OK;
+    }
+
+private:
+    const ColumnInfo* Info() const
+    {
+        const auto* columns = m_recordset->Columns();
+        return columns ? &(*columns)[static_cast<std::size_t>(m_column)] : nullptr;
+    }
+
+    Ref<RecordsetObject> m_recordset;
+    long m_column;
+};
+
+class FieldsObject : public ObjectT<ADOFields>
+{
+public:
+    explicit FieldsObject(Ref<RecordsetObject> recordset) : m_recordset(std::move(recordset)) {}
+
+    HRESULT get_Count(LONG* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        const auto* columns = m_recordset->Columns();
+        *count = columns ? static_cast<LONG>(columns->size()) : 0;
+        return S_OK;
+    }
+    HRESULT get_Item(VARIANT index, ADOField** field) override
+    {
+        if (!field)
+            return E_POINTER;
+        *field = nullptr;
+        const auto* columns = m_recordset->Columns();
+        if (!columns)
+            return ADO_E_OBJECTCLOSED;
+        long column = -1;
+        if (index.vt == VT_BSTR) {
+            column = m_recordset->ColumnIndex(Text(index.bstrVal));
+        } else {
+            VARIANT position;
+            VariantInit(&position);
+            if (SUCCEEDED(VariantChangeType(&position, &index, 0, VT_I4)) && position.lVal >= 0 &&
+                static_cast<std::size_t>(position.lVal) < columns->size())
+                column = position.lVal;
+        }
+        if (column < 0)
+            return ADO_E_ITEMNOTFOUND;
+        *field = new FieldObject(m_recordset, column);
+        return S_OK;
+    }
+
+private:
+    Ref<RecordsetObject> m_recordset;
+};
+
+HRESULT RecordsetObject::get_Fields(ADOFields** fields)
+{
+    if (!fields)
+        return E_POINTER;
+    *fields = new FieldsObject(Ref<RecordsetObject>(this, true));
+    return S_OK;
+}
+
+} // namespace
+
+ADORecordset* CreateStaticRecordset(std::shared_ptr<RowStore> rows, Ref<ADOConnection> connection)
+{
+    auto* made = new RecordsetObject;
+    made->Adopt(std::move(rows), std::move(connection));
+    return made;
+}
+
+} // namespace platform::dataaccess
+
+HRESULT CreateADORecordset(ADORecordset** recordset)
+{
+    if (!recordset)
+        return E_POINTER;
+    *recordset = new platform::dataaccess::RecordsetObject;
+    return S_OK;
+}

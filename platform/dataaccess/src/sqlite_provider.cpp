@@ -1,0 +1,565 @@
+// The SQLite provider, through SQLite's UTF-16 calls.
+//
+// A connection opens in WAL mode with a busy time-out of 0: a writer that meets
+// another's lock fails at once with the "currently locked" text, and the caller's
+// bounded wait decides whether to try again. Transactions begin deferred, so that
+// only the statement that writes meets the lock. The command time-out interrupts a
+// statement from SQLite's progress callback.
+#include "provider.h"
+
+#include "platform/safearray.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform::dataaccess {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Database
+{
+public:
+    explicit Database(sqlite3* db) : m_db(db) {}
+    ~Database() { sqlite3_close_v2(m_db); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    sqlite3* Get() const { return m_db; }
+
+    // Statements check this deadline from the progress callback.
+    void Arm(LONG seconds)
+    {
+        m_deadline = seconds > 0 ? Clock::now() + std::chrono::seconds(seconds) : Clock::time_point::max();
+        sqlite3_progress_handler(m_db, 1000, &Database::Progress, this);
+    }
+    bool TimedOut() const { return Clock::now() >= m_deadline; }
+
+private:
+    static int Progress(void* self) { return static_cast<Database*>(self)->TimedOut() ? 1 : 0; }
+
+    sqlite3* m_db;
+    Clock::time_point m_deadline = Clock::time_point::max();
+};
+
+using DatabasePtr = std::shared_ptr<Database>;
+
+std::u16string Message(sqlite3* db)
+{
+    const void* text = db ? sqlite3_errmsg16(db) : nullptr;
+    return text ? std::u16string(static_cast<const char16_t*>(text)) : std::u16string(u"out of memory");
+}
+
+// Records the failure `rc` that `db` reports; `inPrepare` tells a statement SQLite
+// could not compile from one that failed while running.
+HRESULT RecordFailure(const ErrorListPtr& errors, Database* db, int rc, bool inPrepare)
+{
+    ErrorRecord record;
+    record.native = db ? sqlite3_extended_errcode(db->Get()) : rc;
+    record.source = u"SQLite";
+    const std::u16string message = db ? Message(db->Get()) : Utf16(sqlite3_errstr(rc));
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        record.number = E_FAIL;
+        record.description = std::u16string(kLockedText) + message;
+        record.sqlState = u"40001";
+        break;
+    case SQLITE_CONSTRAINT:
+        record.number = DB_E_INTEGRITYVIOLATION;
+        record.description = message;
+        record.sqlState = u"23000";
+        break;
+    case SQLITE_AUTH:
+    case SQLITE_PERM:
+        record.number = DB_SEC_E_AUTH_FAILED;
+        record.description = message;
+        record.sqlState = u"28000";
+        break;
+    case SQLITE_INTERRUPT:
+        record.number = E_FAIL;
+        record.description = db && db->TimedOut() ? u"Query timeout expired" : message;
+        record.sqlState = u"HYT00";
+        break;
+    default:
+        record.number = inPrepare ? DB_E_ERRORSINCOMMAND : E_FAIL;
+        record.description = message;
+        record.sqlState = inPrepare ? u"42000" : u"HY000";
+        break;
+    }
+    return errors->Add(std::move(record));
+}
+
+// Binds one value; a failure is recorded.
+HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors)
+{
+    Value value(bound.value);
+    if (value.Type() & VT_BYREF) {
+        Value direct;
+        if (FAILED(VariantCopyInd(direct.Put(), &bound.value.Get())))
+            return errors->Add(DISP_E_TYPEMISMATCH, u"A parameter's value cannot be read");
+        value = direct;
+    }
+    if (!value.IsNull() && bound.type != adEmpty && bound.type != adVariant &&
+        value.Type() != VarTypeOf(bound.type)) {
+        Value converted;
+        if (FAILED(VariantChangeType(converted.Put(), &value.Get(), 0, VarTypeOf(bound.type)))) {
+            const std::string text = "Parameter " + std::to_string(index) +
+                                     ": the value does not convert to type " + std::to_string(bound.type);
+            return errors->Add(DISP_E_TYPEMISMATCH, Utf16(text));
+        }
+        value = converted;
+    }
+    const VARIANT& v = value.Get();
+    int rc = SQLITE_OK;
+    switch (v.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case VT_BSTR:
+        rc = sqlite3_bind_text16(stmt, index, v.bstrVal ? static_cast<const void*>(v.bstrVal) : u"",
+                                 static_cast<int>(SysStringByteLen(v.bstrVal)), SQLITE_TRANSIENT);
+        break;
+    case VT_BOOL:
+        rc = sqlite3_bind_int(stmt, index, v.boolVal ? 1 : 0);
+        break;
+    case VT_I1:
+        rc = sqlite3_bind_int(stmt, index, v.cVal);
+        break;
+    case VT_UI1:
+        rc = sqlite3_bind_int(stmt, index, v.bVal);
+        break;
+    case VT_I2:
+        rc = sqlite3_bind_int(stmt, index, v.iVal);
+        break;
+    case VT_UI2:
+        rc = sqlite3_bind_int(stmt, index, v.uiVal);
+        break;
+    case VT_I4:
+    case VT_INT:
+        rc = sqlite3_bind_int(stmt, index, v.lVal);
+        break;
+    case VT_UI4:
+    case VT_UINT:
+        rc = sqlite3_bind_int64(stmt, index, v.ulVal);
+        break;
+    case VT_I8:
+        rc = sqlite3_bind_int64(stmt, index, v.llVal);
+        break;
+    case VT_UI8:
+        rc = v.ullVal > static_cast<ULONGLONG>(LLONG_MAX)
+                 ? sqlite3_bind_double(stmt, index, static_cast<double>(v.ullVal))
+                 : sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(v.ullVal));
+        break;
+    case VT_R4:
+        rc = sqlite3_bind_double(stmt, index, v.fltVal);
+        break;
+    case VT_R8:
+        rc = sqlite3_bind_double(stmt, index, v.dblVal);
+        break;
+    case VT_CY:
+    case VT_DECIMAL: {
+        double d = 0;
+        if (v.vt == VT_CY)
+            VarR8FromCy(v.cyVal, &d);
+        else
+            VarR8FromDec(&v.decVal, &d);
+        rc = std::trunc(d) == d && std::fabs(d) < 9.2e18
+                 ? sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(d))
+                 : sqlite3_bind_double(stmt, index, d);
+        break;
+    }
+    case VT_DATE: {
+        const std::u16string text = DateToText(v.date);
+        if (text.empty())
+            return errors->Add(DISP_E_OVERFLOW, u"A date parameter lies outside 100-01-01 .. 9999-12-31");
+        rc = sqlite3_bind_text16(stmt, index, text.data(), static_cast<int>(text.size() * 2),
+                                 SQLITE_TRANSIENT);
+        break;
+    }
+    case VT_ARRAY | VT_UI1: {
+        const std::vector<unsigned char> bytes = BytesOf(v);
+        rc = sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        return errors->Add(DISP_E_TYPEMISMATCH, Utf16("Parameter " + std::to_string(index) +
+                                                      " has a type the database cannot take"));
+    }
+    if (rc != SQLITE_OK)
+        return RecordFailure(errors, nullptr, rc, false);
+    return S_OK;
+}
+
+// The storage class of a column value decides what a column without a declared
+// type reads as.
+DataTypeEnum TypeOfStorage(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 n = sqlite3_column_int64(stmt, column);
+        return n >= INT_MIN && n <= INT_MAX ? adInteger : adBigInt;
+    }
+    case SQLITE_FLOAT:
+        return adDouble;
+    case SQLITE_BLOB:
+        return adLongVarBinary;
+    default:
+        return adVarWChar;
+    }
+}
+
+Value ReadText(sqlite3_stmt* stmt, int column)
+{
+    const void* text = sqlite3_column_text16(stmt, column);
+    const int bytes = sqlite3_column_bytes16(stmt, column);
+    return Value::Text(std::u16string_view(text ? static_cast<const char16_t*>(text) : u"",
+                                           static_cast<std::size_t>(bytes / 2)));
+}
+
+Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type)
+{
+    const int storage = sqlite3_column_type(stmt, column);
+    if (storage == SQLITE_NULL)
+        return Value::Null();
+    if (storage == SQLITE_BLOB) {
+        const void* data = sqlite3_column_blob(stmt, column);
+        return Value::Bytes(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    }
+    switch (type) {
+    case adInteger: {
+        if (storage == SQLITE_TEXT)
+            return ReadText(stmt, column);
+        if (storage == SQLITE_FLOAT)
+            return Value::R8(sqlite3_column_double(stmt, column));
+        const sqlite3_int64 n = sqlite3_column_int64(stmt, column);
+        return n >= INT_MIN && n <= INT_MAX ? Value::I4(static_cast<std::int32_t>(n)) : Value::I8(n);
+    }
+    case adBigInt:
+        if (storage == SQLITE_TEXT)
+            return ReadText(stmt, column);
+        return storage == SQLITE_FLOAT ? Value::R8(sqlite3_column_double(stmt, column))
+                                       : Value::I8(sqlite3_column_int64(stmt, column));
+    case adDouble:
+        return storage == SQLITE_TEXT ? ReadText(stmt, column)
+                                      : Value::R8(sqlite3_column_double(stmt, column));
+    case adBoolean:
+        return storage == SQLITE_TEXT ? ReadText(stmt, column)
+                                      : Value::Bool(sqlite3_column_int64(stmt, column) != 0);
+    case adNumeric: {
+        Value v;
+        VARIANT* out = v.Put();
+        HRESULT hr = storage == SQLITE_INTEGER
+                         ? VarDecFromI8(sqlite3_column_int64(stmt, column), &out->decVal)
+                         : VarDecFromR8(sqlite3_column_double(stmt, column), &out->decVal);
+        if (storage == SQLITE_TEXT || FAILED(hr))
+            return ReadText(stmt, column);
+        out->vt = VT_DECIMAL;
+        return v;
+    }
+    case adDBTimeStamp:
+        if (storage == SQLITE_TEXT) {
+            Value text = ReadText(stmt, column);
+            if (const auto date = DateFromText(TextOf(text.Get())))
+                return Value::Date(*date);
+            return text;
+        }
+        return Value::R8(sqlite3_column_double(stmt, column));
+    default:
+        return ReadText(stmt, column);
+    }
+}
+
+class SqliteCursor : public Cursor
+{
+public:
+    SqliteCursor(DatabasePtr db, sqlite3_stmt* stmt, ErrorListPtr errors, bool hasRow)
+        : m_db(std::move(db)), m_stmt(stmt), m_errors(std::move(errors)), m_pending(hasRow)
+    {
+        const int count = sqlite3_column_count(m_stmt);
+        for (int i = 0; i < count; ++i) {
+            ColumnInfo info;
+            if (const void* name = sqlite3_column_name16(m_stmt, i))
+                info.name = static_cast<const char16_t*>(name);
+            if (const void* declared = sqlite3_column_decltype16(m_stmt, i)) {
+                const DeclaredType type = MapDeclaredType(static_cast<const char16_t*>(declared));
+                info.type = type.type;
+                info.definedSize = type.size;
+            } else if (hasRow) {
+                info.type = TypeOfStorage(m_stmt, i);
+            }
+            m_columns.push_back(std::move(info));
+        }
+    }
+    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+
+    const std::vector<ColumnInfo>& Columns() const override { return m_columns; }
+
+    HRESULT Fetch(Row& row) override
+    {
+        if (!m_pending) {
+            if (m_done)
+                return S_FALSE;
+            m_db->Arm(m_timeout);
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_DONE) {
+                m_done = true;
+                return S_FALSE;
+            }
+            if (rc != SQLITE_ROW) {
+                m_done = true;
+                return RecordFailure(m_errors, m_db.get(), rc, false);
+            }
+        }
+        m_pending = false;
+        row.clear();
+        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+            row.push_back(ReadValue(m_stmt, i, m_columns[static_cast<std::size_t>(i)].type));
+        return S_OK;
+    }
+
+    void SetTimeout(LONG seconds) { m_timeout = seconds; }
+
+private:
+    DatabasePtr m_db;
+    sqlite3_stmt* m_stmt;
+    ErrorListPtr m_errors;
+    std::vector<ColumnInfo> m_columns;
+    bool m_pending;
+    bool m_done = false;
+    LONG m_timeout = 0;
+};
+
+bool OnlyBlanks(const char16_t* tail)
+{
+    for (; tail && *tail; ++tail)
+        if (*tail != u' ' && *tail != u'\t' && *tail != u'\r' && *tail != u'\n' && *tail != u';')
+            return false;
+    return true;
+}
+
+class SqliteSession : public Session
+{
+public:
+    SqliteSession(DatabasePtr db, ErrorListPtr errors) : m_db(std::move(db)), m_errors(std::move(errors)) {}
+
+    HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
+                    std::unique_ptr<Cursor>* cursor, LONG* affected) override
+    {
+        if (sql.find(u'\0') != std::u16string::npos)
+            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds a NUL character");
+        sqlite3_stmt* stmt = nullptr;
+        const void* tail = nullptr;
+        // The text is handed over with its length, so it needs no terminator; the
+        // tail then points inside it or at its end.
+        const std::u16string text = sql;
+        int rc = sqlite3_prepare16_v2(m_db->Get(), text.c_str(), static_cast<int>(text.size() * 2 + 2), &stmt,
+                                      &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return RecordFailure(m_errors, m_db.get(), rc, true);
+        }
+        if (!stmt)
+            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds no statement");
+        if (!OnlyBlanks(static_cast<const char16_t*>(tail))) {
+            sqlite3_finalize(stmt);
+            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds more than one statement");
+        }
+        const int markers = sqlite3_bind_parameter_count(stmt);
+        if (markers != static_cast<int>(values.size())) {
+            sqlite3_finalize(stmt);
+            return m_errors->Add(ADO_E_INVALIDARGUMENT,
+                                 Utf16("The statement has " + std::to_string(markers) +
+                                       " parameter markers but " + std::to_string(values.size()) +
+                                       " values were given"));
+        }
+        for (int i = 0; i < markers; ++i) {
+            const HRESULT hr = Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors);
+            if (FAILED(hr)) {
+                sqlite3_finalize(stmt);
+                return hr;
+            }
+        }
+        m_db->Arm(timeout);
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const HRESULT hr = RecordFailure(m_errors, m_db.get(), rc, false);
+            sqlite3_finalize(stmt);
+            return hr;
+        }
+        if (cursor && sqlite3_column_count(stmt) > 0) {
+            auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW);
+            rows->SetTimeout(timeout);
+            *cursor = std::move(rows);
+            if (affected)
+                *affected = -1;
+            return S_OK;
+        }
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) {
+            const HRESULT hr = RecordFailure(m_errors, m_db.get(), rc, false);
+            sqlite3_finalize(stmt);
+            return hr;
+        }
+        if (affected)
+            *affected = sqlite3_changes(m_db->Get());
+        sqlite3_finalize(stmt);
+        return S_OK;
+    }
+
+    HRESULT Transaction(TransactionStep step, const std::u16string& name) override
+    {
+        const std::u16string quoted = u"\"" + name + u"\"";
+        std::u16string sql;
+        switch (step) {
+        case TransactionStep::Begin:
+            sql = u"BEGIN";
+            break;
+        case TransactionStep::Commit:
+            sql = u"COMMIT";
+            break;
+        case TransactionStep::Rollback:
+            sql = u"ROLLBACK";
+            break;
+        case TransactionStep::Savepoint:
+            sql = u"SAVEPOINT " + quoted;
+            break;
+        case TransactionStep::Release:
+            sql = u"RELEASE SAVEPOINT " + quoted;
+            break;
+        case TransactionStep::RollbackTo:
+            sql = u"ROLLBACK TO SAVEPOINT " + quoted;
+            break;
+        }
+        return Execute(sql, {}, 0, nullptr, nullptr);
+    }
+
+    HRESULT Columns(std::vector<ColumnSchemaRow>& rows) override
+    {
+        std::unique_ptr<Cursor> cursor;
+        HRESULT hr =
+            Execute(u"SELECT m.name, p.name, p.type, p.\"notnull\" FROM sqlite_schema AS m "
+                    u"JOIN pragma_table_info(m.name) AS p "
+                    u"WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                    u"ORDER BY m.name, p.cid",
+                    {}, 0, &cursor, nullptr);
+        Row row;
+        while (SUCCEEDED(hr) && cursor && (hr = cursor->Fetch(row)) == S_OK) {
+            ColumnSchemaRow schema;
+            schema.table = TextOf(row[0].Get());
+            schema.column = TextOf(row[1].Get());
+            const DeclaredType type = MapDeclaredType(TextOf(row[2].Get()));
+            schema.type = type.type;
+            schema.maxLength = type.size;
+            schema.nullable = row[3].Get().vt == VT_I4 && row[3].Get().lVal == 0;
+            rows.push_back(std::move(schema));
+        }
+        return FAILED(hr) ? hr : S_OK;
+    }
+
+    HRESULT Tables(std::vector<std::pair<std::u16string, std::u16string>>& tables) override
+    {
+        std::unique_ptr<Cursor> cursor;
+        HRESULT hr = Execute(u"SELECT name, upper(type) FROM sqlite_schema WHERE type IN ('table', 'view') "
+                             u"AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
+                             {}, 0, &cursor, nullptr);
+        Row row;
+        while (SUCCEEDED(hr) && cursor && (hr = cursor->Fetch(row)) == S_OK)
+            tables.emplace_back(TextOf(row[0].Get()), TextOf(row[1].Get()));
+        return FAILED(hr) ? hr : S_OK;
+    }
+
+private:
+    DatabasePtr m_db;
+    ErrorListPtr m_errors;
+};
+
+std::string Utf8(std::u16string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const ErrorListPtr& errors,
+                          SessionPtr& session)
+{
+    const auto source = text.Find(u"Data Source");
+    if (!source || source->empty())
+        return errors->Add(ADO_E_INVALIDARGUMENT, u"The connection string names no \"Data Source\"");
+    const bool memory = *source == u":memory:";
+    const std::string path = Utf8(*source);
+    if (create && !memory) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                return errors->Add(HRESULT_FROM_WIN32(80), u"The database file already exists: " + *source);
+            return errors->Add(error == EACCES ? E_ACCESSDENIED : HRESULT_FROM_WIN32(3),
+                               u"Cannot create the database file " + *source + u": " +
+                                   Utf16(std::strerror(error)));
+        }
+        ::close(fd);
+    }
+    // No SQLITE_OPEN_URI: a "file:" name is a file name, never a set of options.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    auto db = std::make_shared<Database>(raw);
+    if (rc != SQLITE_OK) {
+        ErrorRecord record;
+        record.number = rc == SQLITE_CANTOPEN ? HRESULT_FROM_WIN32(2) : E_FAIL;
+        record.native = rc;
+        record.source = u"SQLite";
+        record.sqlState = u"08001";
+        record.description = u"Cannot open the database " + *source + u": " + Message(raw);
+        return errors->Add(std::move(record));
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 0);
+    auto opened = std::make_shared<SqliteSession>(db, errors);
+    std::unique_ptr<Cursor> mode;
+    HRESULT hr = opened->Execute(u"PRAGMA journal_mode=WAL", {}, 0, &mode, nullptr);
+    if (FAILED(hr))
+        return hr;
+    Row ignored;
+    if (mode)
+        mode->Fetch(ignored);
+    session = std::move(opened);
+    return S_OK;
+}
+
+} // namespace platform::dataaccess

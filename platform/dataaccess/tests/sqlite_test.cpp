@@ -1,0 +1,347 @@
+#include "helpers.h"
+#include "table_case.h"
+
+#include <kelmar/testing/Files.h>
+
+#include <sys/stat.h>
+
+using namespace dataaccess_test;
+
+namespace {
+
+class SqliteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(OpenConnection(u"Provider=SQLite;Data Source=:memory:", db), S_OK); }
+
+    LONG ErrorCount()
+    {
+        Ptr<ADOErrors> errors;
+        db->get_Errors(errors.Out());
+        LONG count = -1;
+        errors->get_Count(&count);
+        return count;
+    }
+
+    Ptr<ADOConnection> db;
+};
+
+std::vector<LONG> Column(ADORecordset* rows, std::u16string_view field)
+{
+    std::vector<LONG> out;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (rows->get_EOF(&eof); !eof; rows->MoveNext(), rows->get_EOF(&eof)) {
+        Var v;
+        Value(rows, field, v);
+        out.push_back(v.v.lVal);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SqliteTest, TableRoundTripsEveryValueKindThroughBoundParameters)
+{
+    RunTableCase(db.Get(),
+                 u"CREATE TABLE kt (txt NVARCHAR(100), empty VARCHAR(10) NOT NULL, absent INTEGER, zero INT, "
+                 u"lowest INTEGER, half DOUBLE, flag BOOLEAN, stamp DATETIME, bytes BLOB)",
+                 {{u"txt", adVarWChar, 100, true},
+                  {u"empty", adVarWChar, 10, false},
+                  {u"absent", adInteger, -1, true},
+                  {u"zero", adInteger, -1, true},
+                  {u"lowest", adInteger, -1, true},
+                  {u"half", adDouble, -1, true},
+                  {u"flag", adBoolean, -1, true},
+                  {u"stamp", adDBTimeStamp, -1, true},
+                  {u"bytes", adLongVarBinary, -1, true}});
+}
+
+TEST_F(SqliteTest, DatesAreStoredAsSortableText)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE d (stamp DATETIME)"), S_OK);
+    Var stamp;
+    stamp.v.vt = VT_DATE;
+    stamp.v.date = TheDate();
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO d VALUES (?)", {{adDBTimeStamp, &stamp}}), S_OK);
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT stamp || '' AS raw, strftime('%Y', stamp) AS year FROM d", rows),
+              S_OK);
+    Var raw, year;
+    Value(rows.Get(), u"raw", raw);
+    Value(rows.Get(), u"year", year);
+    EXPECT_EQ(Text(raw.v), u"2024-03-05 14:02:11.250");
+    EXPECT_EQ(Text(year.v), u"2024");
+}
+
+TEST_F(SqliteTest, ErrorListFollowsTheLastOperation)
+{
+    EXPECT_EQ(Exec(db.Get(), u"SELECT * FROM missing"), DB_E_ERRORSINCOMMAND);
+    ASSERT_GE(ErrorCount(), 1);
+    EXPECT_NE(Descriptions(db.Get())[0].find(u"no such table: missing"), std::u16string::npos);
+
+    Ptr<ADOErrors> errors;
+    db->get_Errors(errors.Out());
+    Ptr<ADOError> error;
+    Var first = Var::I4(0);
+    ASSERT_EQ(errors->get_Item(first.v, error.Out()), S_OK);
+    Bstr source, state;
+    error->get_Source(source.Out());
+    error->get_SQLState(state.Out());
+    EXPECT_EQ(source.Text(), u"SQLite");
+    EXPECT_EQ(state.Text(), u"42000");
+    Ptr<ADOError> outside;
+    Var beyond = Var::I4(1);
+    EXPECT_EQ(errors->get_Item(beyond.v, outside.Out()), ADO_E_ITEMNOTFOUND);
+
+    EXPECT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER)"), S_OK);
+    EXPECT_EQ(ErrorCount(), 0);
+}
+
+TEST_F(SqliteTest, StatementTextIsCheckedBeforeItRuns)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER)"), S_OK);
+    Var one = Var::I4(1);
+    struct Case
+    {
+        const char16_t* sql;
+        std::vector<std::pair<DataTypeEnum, Var*>> values;
+        HRESULT expected;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {u"INSERT INTO t VALUES (?)", {}, ADO_E_INVALIDARGUMENT, u"1 parameter markers but 0 values"},
+        {u"INSERT INTO t VALUES (1); DELETE FROM t", {}, DB_E_ERRORSINCOMMAND, u"more than one statement"},
+        {u"INSERT INTO t VALUES (1)", {{adInteger, &one}}, ADO_E_INVALIDARGUMENT, u"0 parameter markers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.sql));
+        EXPECT_EQ(Exec(db.Get(), c.sql, c.values), c.expected);
+        ASSERT_EQ(ErrorCount(), 1);
+        EXPECT_NE(Descriptions(db.Get())[0].find(c.text), std::u16string::npos)
+            << Narrow(Descriptions(db.Get())[0]);
+    }
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT count(*) AS n FROM t", rows), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"n"), std::vector<LONG>{0});
+}
+
+TEST(SqliteFileTest, SecondWriterMeetsTheLockAtOnce)
+{
+    KelmarTest::TemporaryFolder folder("dataaccess");
+    const std::string path = folder.Path("locked.db").string();
+    const std::u16string text = u"Provider=SQLite;Data Source=" + std::u16string(path.begin(), path.end());
+    Ptr<ADOConnection> first, second;
+    ASSERT_EQ(ADOXCatalogCreate(Bstr(text), first.Out()), S_OK);
+    ASSERT_EQ(OpenConnection(text, second), S_OK);
+    ASSERT_EQ(Exec(first.Get(), u"CREATE TABLE t (n INTEGER)"), S_OK);
+
+    LONG level = 0;
+    ASSERT_EQ(first->BeginTrans(&level), S_OK);
+    EXPECT_EQ(level, 1);
+    ASSERT_EQ(Exec(first.Get(), u"INSERT INTO t VALUES (1)"), S_OK);
+    EXPECT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (2)"), E_FAIL);
+    const auto texts = Descriptions(second.Get());
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(u"Could not update; currently locked", 0), 0u) << Narrow(texts[0]);
+    EXPECT_GT(texts[0].size(), std::u16string_view(u"Could not update; currently locked. ").size());
+
+    ASSERT_EQ(first->CommitTrans(), S_OK);
+    EXPECT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (2)"), S_OK);
+}
+
+TEST(SqliteFileTest, CreateMakesAPrivateNewFileOnly)
+{
+    KelmarTest::TemporaryFolder folder("dataaccess");
+    const std::string path = folder.Path("new.db").string();
+    const std::u16string text = u"Provider=SQLite;Data Source=" + std::u16string(path.begin(), path.end());
+    {
+        Ptr<ADOConnection> made;
+        ASSERT_EQ(ADOXCatalogCreate(Bstr(text), made.Out()), S_OK);
+        LONG state = 0;
+        made->get_State(&state);
+        EXPECT_EQ(state, adStateOpen);
+        EXPECT_EQ(Exec(made.Get(), u"CREATE TABLE t (n INTEGER)"), S_OK);
+    }
+    struct stat info = {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    Ptr<ADOConnection> again;
+    EXPECT_EQ(ADOXCatalogCreate(Bstr(text), again.Out()), HRESULT_FROM_WIN32(80));
+    EXPECT_FALSE(again);
+    Ptr<ADOConnection> odbc;
+    EXPECT_EQ(ADOXCatalogCreate(Bstr(u"Driver={PostgreSQL Unicode};Database=x;PWD=hidden"), odbc.Out()),
+              DB_E_NOTSUPPORTED);
+    // Opening never creates: a missing file is an error, not an empty database.
+    Ptr<ADOConnection> missing;
+    const std::string absent = folder.Path("absent.db").string();
+    EXPECT_TRUE(FAILED(OpenConnection(
+        u"Provider=SQLite;Data Source=" + std::u16string(absent.begin(), absent.end()), missing)));
+    EXPECT_NE(::stat(absent.c_str(), &info), 0);
+}
+
+TEST_F(SqliteTest, SavepointsAndNestedTransactionsUndoOnlyTheirPart)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER)"), S_OK);
+    ASSERT_EQ(db->BeginTrans(nullptr), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (1)"), S_OK);
+    ASSERT_EQ(db->Savepoint(Bstr(u"before_two")), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (2)"), S_OK);
+    ASSERT_EQ(db->RollbackToSavepoint(Bstr(u"before_two")), S_OK);
+    ASSERT_EQ(db->ReleaseSavepoint(Bstr(u"before_two")), S_OK);
+    LONG level = 0;
+    ASSERT_EQ(db->BeginTrans(&level), S_OK);
+    EXPECT_EQ(level, 2);
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (3)"), S_OK);
+    ASSERT_EQ(db->RollbackTrans(), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (4)"), S_OK);
+    ASSERT_EQ(db->CommitTrans(), S_OK);
+
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT n FROM t ORDER BY n", rows), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"n"), (std::vector<LONG>{1, 4}));
+
+    EXPECT_EQ(db->CommitTrans(), E_FAIL); // none active
+    ASSERT_EQ(db->BeginTrans(nullptr), S_OK);
+    for (const char16_t* bad : {u"", u"1st", u"a\"b", u"x; DROP TABLE t"})
+        EXPECT_EQ(db->Savepoint(Bstr(bad)), E_INVALIDARG) << Narrow(bad);
+    ASSERT_EQ(db->RollbackTrans(), S_OK);
+}
+
+class NavigationTest : public SqliteTest
+{
+protected:
+    void SetUp() override
+    {
+        SqliteTest::SetUp();
+        ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER, name TEXT)"), S_OK);
+        const char16_t* names[] = {u"delta", u"Alpha", u"charlie", u"bravo", u"echo"};
+        for (LONG i = 0; i < 5; ++i) {
+            Var n = Var::I4(i + 1);
+            Var name = Var::Text(names[i]);
+            ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (?, ?)", {{adInteger, &n}, {adVarWChar, &name}}),
+                      S_OK);
+        }
+    }
+};
+
+TEST_F(NavigationTest, StaticRecordSetsSortFilterFindAndKeepBookmarks)
+{
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT n, name FROM t ORDER BY n", rows), S_OK);
+    LONG count = 0;
+    rows->get_RecordCount(&count);
+    EXPECT_EQ(count, 5);
+
+    ASSERT_EQ(rows->put_Sort(Bstr(u"name")), S_OK); // ignoring case
+    EXPECT_EQ(Column(rows.Get(), u"n"), (std::vector<LONG>{2, 4, 3, 1, 5}));
+    ASSERT_EQ(rows->put_Sort(Bstr(u"[n] DESC")), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"n"), (std::vector<LONG>{5, 4, 3, 2, 1}));
+
+    rows->MoveFirst();
+    rows->MoveNext(); // n = 4
+    Var mark;
+    ASSERT_EQ(rows->get_Bookmark(&mark.v), S_OK);
+    Var filter = Var::Text(u"n >= 2 AND n <= 4 OR name LIKE 'E*'");
+    ASSERT_EQ(rows->put_Filter(filter.v), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"n"), (std::vector<LONG>{5, 4, 3, 2}));
+    ASSERT_EQ(rows->put_Bookmark(mark.v), S_OK);
+    Var n;
+    Value(rows.Get(), u"n", n);
+    EXPECT_EQ(n.v.lVal, 4);
+
+    Var none = Var::I4(0);
+    ASSERT_EQ(rows->put_Filter(none.v), S_OK);
+    rows->MoveFirst();
+    ASSERT_EQ(rows->Find(Bstr(u"name = 'CHARLIE'"), 0, adSearchForward, Var::Omitted().v), S_OK);
+    Value(rows.Get(), u"n", n);
+    EXPECT_EQ(n.v.lVal, 3);
+    ASSERT_EQ(rows->Find(Bstr(u"name = 'zulu'"), 1, adSearchForward, Var::Omitted().v), S_OK);
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    rows->get_EOF(&eof);
+    EXPECT_TRUE(eof);
+
+    Ptr<ADORecordset> clone;
+    ASSERT_EQ(rows->Clone(adLockReadOnly, clone.Out()), S_OK);
+    EXPECT_EQ(Column(clone.Get(), u"n"), (std::vector<LONG>{1, 2, 3, 4, 5}));
+    rows->get_EOF(&eof);
+    EXPECT_TRUE(eof); // the original keeps its own position
+
+    EXPECT_EQ(rows->put_Sort(Bstr(u"missing")), ADO_E_ITEMNOTFOUND);
+    Var badFilter = Var::Text(u"n = 'unterminated");
+    EXPECT_EQ(rows->put_Filter(badFilter.v), ADO_E_INVALIDARGUMENT);
+    VARIANT_BOOL can = VARIANT_TRUE;
+    rows->Supports(adAddNew, &can);
+    EXPECT_FALSE(can);
+    EXPECT_EQ(rows->AddNew(Var::Omitted().v, Var::Omitted().v), ADO_E_FEATURENOTAVAILABLE);
+}
+
+TEST_F(NavigationTest, ForwardOnlyRecordSetsStreamAndRefuseToGoBack)
+{
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT n FROM t ORDER BY n", rows, adOpenForwardOnly), S_OK);
+    LONG count = 0;
+    rows->get_RecordCount(&count);
+    EXPECT_EQ(count, -1);
+    ASSERT_EQ(rows->MoveNext(), S_OK);
+    EXPECT_EQ(rows->MovePrevious(), DB_E_CANTFETCHBACKWARDS);
+    EXPECT_EQ(rows->MoveFirst(), DB_E_CANTFETCHBACKWARDS);
+    EXPECT_EQ(Column(rows.Get(), u"n"), (std::vector<LONG>{2, 3, 4, 5}));
+    EXPECT_EQ(rows->MoveNext(), ADO_E_NOCURRENTRECORD);
+}
+
+TEST_F(SqliteTest, FieldsAreFoundByPositionOrByNameIgnoringCase)
+{
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT 1 AS Mixed, NULL AS gone", rows), S_OK);
+    Ptr<ADOFields> fields;
+    rows->get_Fields(fields.Out());
+    LONG count = 0;
+    fields->get_Count(&count);
+    EXPECT_EQ(count, 2);
+    Var byName = Var::Text(u"MIXED"), byPosition = Var::I4(0);
+    for (Var* index : {&byName, &byPosition}) {
+        Ptr<ADOField> field;
+        ASSERT_EQ(fields->get_Item(index->v, field.Out()), S_OK);
+        Bstr name;
+        field->get_Name(name.Out());
+        EXPECT_EQ(name.Text(), u"Mixed");
+    }
+    Ptr<ADOField> gone;
+    Var second = Var::I4(1);
+    ASSERT_EQ(fields->get_Item(second.v, gone.Out()), S_OK);
+    LONG status = 0;
+    gone->get_Status(&status);
+    EXPECT_EQ(status, adFieldIsNull);
+    Var unknown = Var::Text(u"nope"), past = Var::I4(2), negative = Var::I4(-1);
+    for (Var* index : {&unknown, &past, &negative}) {
+        Ptr<ADOField> none;
+        EXPECT_EQ(fields->get_Item(index->v, none.Out()), ADO_E_ITEMNOTFOUND);
+    }
+}
+
+TEST(ConnectionTest, ErrorTextsNeverShowThePassword)
+{
+    Ptr<ADOConnection> db;
+    EXPECT_EQ(OpenConnection(u"Provider=Unknown;User ID=kim;Password='s3cr;et';pwd=other", db),
+              ADO_E_PROVIDERNOTFOUND);
+    const auto texts = Descriptions(db.Get());
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0],
+              u"No provider for the connection string: 'Provider=Unknown;User ID=kim;Password=***;pwd=***'");
+}
+
+TEST(DataLinkTest, WithoutAHookTheDialogCountsAsCancelled)
+{
+    Bstr result;
+    EXPECT_EQ(PromptDataSource(nullptr, result.Out()), DB_E_CANCELED);
+    auto previous = SetDataLinkPromptDo([](BSTR initial, BSTR* out) {
+        std::u16string text = initial ? std::u16string(initial) + u";Password=chosen" : u"";
+        *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        return S_OK;
+    });
+    Bstr chosen;
+    EXPECT_EQ(PromptDataSource(Bstr(u"Provider=SQLite"), chosen.Out()), S_OK);
+    EXPECT_EQ(chosen.Text(), u"Provider=SQLite;Password=chosen");
+    SetDataLinkPromptDo(previous);
+}
