@@ -24,13 +24,7 @@ public:
     std::string bytes;
 };
 
-// What an information object writes, as bytes.
-inline std::string Written(const Faulter::IExceptionInfo& info)
-{
-    zunt::Pointers::RefPtr<RecordingStream> stream(new RecordingStream);
-    info.Write(stream);
-    return stream->bytes;
-}
+using KelmarTest::Written;
 
 class RecordingLogger : public Faulter::CountedImplT<Faulter::IErrorLogger>
 {

@@ -1,5 +1,5 @@
 // DPtr<T, Traits>: the sole owner of an object, deleted through its traits
-// (DefaultDeleteTraits: delete; ArrayDeleteTraits: delete[]). Access through an empty
+// (DefaultDeleteTraits: delete; ArrayDeleteTraits: delete[]; DeleteFunc: a function). Access through an empty
 // pointer raises "Attempt to dereference null pointer <T*>." (file Holdwell_DPtr).
 #pragma once
 
@@ -17,6 +17,14 @@ template <class T>
 struct ArrayDeleteTraits
 {
     static void Delete(T* p) { delete[] p; }
+};
+
+// Deletes through a function of the library that made the object, so that a holder in
+// another library frees it where it was allocated.
+template <class T, void (*Func)(const T*)>
+struct DeleteFunc
+{
+    static void Delete(T* p) { Func(p); }
 };
 
 template <class T, class Traits = DefaultDeleteTraits<T>>

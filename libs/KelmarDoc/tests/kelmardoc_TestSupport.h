@@ -125,22 +125,7 @@ T* Held(const ZEPT::VariantValue& value)
     return const_cast<T*>(dynamic_cast<const T*>(object.Get()));
 }
 
-// What an error information writes.
-inline std::string Written(const Faulter::IExceptionInfo& info)
-{
-    struct Collected : Faulter::CountedImplT<Faulter::_IWriteStream>
-    {
-        void Write(const char* data, int length) override
-        {
-            text.append(data, static_cast<std::size_t>(length));
-        }
-        std::string text;
-    };
-    Collected* stream = new Collected;
-    const Faulter::WriteStreamPtr holder(stream);
-    info.Write(holder);
-    return stream->text;
-}
+using KelmarTest::Written;
 
 // The name of a message id of the document layer.
 inline std::string MessageName(int id)

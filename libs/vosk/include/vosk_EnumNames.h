@@ -14,7 +14,8 @@
 namespace vosk {
 
 // The four maps of one enumeration: value to text and text to value, narrow and
-// wide. The member values count from 0 in the order of the texts. Tables are
+// wide. The member values count from 0 in the order of the texts, or are given
+// with each text for an enumeration whose values have gaps. Tables are
 // namespace-scope constants, built once when the library loads and only read
 // afterwards. Look-ups compare code units: no trimming, no case folding.
 template <class E>
@@ -24,15 +25,18 @@ public:
     EnumNameTableT(std::initializer_list<const char*> texts)
     {
         int value = 0;
-        for (const char* text : texts) {
-            const Textura::StringT<char> narrow(text);
-            const Textura::StringT<char16_t> wide(narrow.c_str(), narrow.Length());
-            m_Narrow.Set(value, narrow);
-            m_Wide.Set(value, wide);
-            m_NarrowValues.Set(narrow, value);
-            m_WideValues.Set(wide, value);
-            ++value;
-        }
+        for (const char* text : texts)
+            Add(value++, text);
+    }
+    struct Member
+    {
+        E value;
+        const char* text;
+    };
+    EnumNameTableT(std::initializer_list<Member> members)
+    {
+        for (const Member& member : members)
+            Add(static_cast<int>(member.value), member.text);
     }
 
     // Empty for a value that is no member.
@@ -70,6 +74,16 @@ public:
     }
 
 private:
+    void Add(int value, const char* text)
+    {
+        const Textura::StringT<char> narrow(text);
+        const Textura::StringT<char16_t> wide(narrow.c_str(), narrow.Length());
+        m_Narrow.Set(value, narrow);
+        m_Wide.Set(value, wide);
+        m_NarrowValues.Set(narrow, value);
+        m_WideValues.Set(wide, value);
+    }
+
     template <class C, class Map>
     static bool ToEnum(const Map& map, const Textura::LightStringT<C>& text, E& out)
     {

@@ -61,6 +61,16 @@ constexpr ComText kComTexts[] = {
     {0x800401F0, "CoInitialize has not been called."},
     {0x800401F3, "Invalid class string"},
     {0x800401F4, "Invalid interface string"},
+    // ADO's own errors (facility 10), which the data-access layer answers.
+    {0x800A0BB9, "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one "
+                 "another."},
+    {0x800A0BCD,
+     "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires "
+     "a current record."},
+    {0x800A0CB3, "Object or provider is not capable of performing requested operation."},
+    {0x800A0CC1, "Item cannot be found in the collection corresponding to the requested name or ordinal."},
+    {0x800A0E78, "Operation is not allowed when the object is closed."},
+    {0x800A0E7A, "Provider cannot be found. It may not be properly installed."},
 };
 
 const char* ComErrorText(std::uint32_t code)

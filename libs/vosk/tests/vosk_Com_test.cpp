@@ -34,6 +34,9 @@ TEST(CheckComError, FailureCarriesTheCodeAndTheSystemText)
         {REGDB_E_CLASSNOTREG, "Class not registered"},
         {MakeHResult(0x80020005), "Type mismatch."},
         {MakeHResult(0x800401F3), "Invalid class string"},
+        {MakeHResult(0x800A0CC1),
+         "Item cannot be found in the collection corresponding to the requested name or "
+         "ordinal."},
         {E_INVALIDARG, "The parameter is incorrect."}, // a Windows code as HRESULT
         {MakeHResult(0x80041234), "Unknown error 0x80041234"},
     };

@@ -11,6 +11,23 @@
 
 namespace KelmarTest {
 
+// What an error information writes, as bytes.
+inline std::string Written(const Faulter::IExceptionInfo& info)
+{
+    struct Collected : Faulter::CountedImplT<Faulter::_IWriteStream>
+    {
+        void Write(const char* data, int length) override
+        {
+            text.append(data, static_cast<std::size_t>(length));
+        }
+        std::string text;
+    };
+    Collected* stream = new Collected;
+    const Faulter::WriteStreamPtr holder(stream);
+    info.Write(holder);
+    return stream->text;
+}
+
 // Runs `raise` and returns the information of the error it raises (empty, with a
 // test failure, when it raises none).
 inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)

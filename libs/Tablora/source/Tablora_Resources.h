@@ -1,0 +1,33 @@
+// The string table of the database layer: the messages of the errors it raises
+// with DBExceptionInfo.
+#pragma once
+
+#include <Textura_String.h>
+
+namespace Tablora {
+namespace Private {
+
+enum : unsigned
+{
+    IDS_MAX_CONNECTIONS_REACHED = 2001,
+    IDS_COMMIT_WITHOUT_BEGIN = 2002,
+    IDS_TRANSACTION_STARTED_TWICE = 2003,
+    IDS_BEGIN_WITHOUT_OPEN_CONNECTION = 2004,
+    IDS_RECORDSET_CANNOT_ADD = 2005,
+    IDS_RECORDSET_CANNOT_DELETE = 2006,
+    IDS_PARAMETER_INDEX_NOT_FOUND = 2007,
+    IDS_PARAMETER_NAME_NOT_FOUND = 2008,
+    IDS_PARAMETER_INDEX_NOT_DELETED = 2009,
+    IDS_PARAMETER_NAME_NOT_DELETED = 2010,
+    IDS_PARAMETER_IS_NULL = 2011,
+    IDS_PARAMETER_TYPE_NOT_SUPPORTED = 2012,
+    IDS_TABLE_DOES_NOT_EXIST = 2013,
+    IDS_TABLE_HAS_NO_COLUMN = 2014,
+};
+
+// The text of `id` in the program's language; a missing id raises the
+// resource-loading error.
+Textura::StringT<char> LoadStringA(unsigned id, const char* idText);
+
+} // namespace Private
+} // namespace Tablora
