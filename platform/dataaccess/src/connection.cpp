@@ -98,6 +98,12 @@ HRESULT ConnectionObject::OpenWith(BSTR connectionString, bool create)
                                      u"Creating a database over ODBC is not supported", text);
         hr = OpenOdbcSession(*parsed, m_errors, session);
         break;
+    case ProviderKind::Scripted:
+        if (create)
+            return RecordOpenFailure(m_errors, DB_E_NOTSUPPORTED,
+                                     u"The scripted provider creates no databases", text);
+        hr = OpenScriptedSession(text, m_errors, session);
+        break;
     default:
         return RecordOpenFailure(m_errors, ADO_E_PROVIDERNOTFOUND, u"No provider for the connection string",
                                  text);

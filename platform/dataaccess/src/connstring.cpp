@@ -157,6 +157,8 @@ ProviderKind ProviderOf(const ConnectionString& text)
     if (const auto provider = text.Find(u"Provider")) {
         if (SameKey(*provider, u"SQLite"))
             return ProviderKind::SQLite;
+        if (SameKey(*provider, u"Scripted"))
+            return ProviderKind::Scripted;
         if (SameKey(*provider, u"MSDASQL") || SameKey(provider->substr(0, 8), u"MSDASQL."))
             return ProviderKind::ODBC;
         return ProviderKind::Unknown;

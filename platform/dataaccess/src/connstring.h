@@ -34,10 +34,12 @@ enum class ProviderKind
 {
     SQLite,
     ODBC,
+    Scripted,
     Unknown
 };
 
-// "Provider=SQLite" is SQLite; "Driver", "DSN" or "Provider=MSDASQL" is ODBC.
+// "Provider=SQLite" is SQLite; "Driver", "DSN" or "Provider=MSDASQL" is ODBC;
+// "Provider=Scripted" the tests' scripted provider.
 ProviderKind ProviderOf(const ConnectionString& text);
 
 // The ODBC connection string for the driver manager: the pairs as given, with

@@ -79,6 +79,8 @@ using SessionPtr = std::shared_ptr<Session>;
 HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const ErrorListPtr& errors,
                           SessionPtr& session);
 HRESULT OpenOdbcSession(const ConnectionString& text, const ErrorListPtr& errors, SessionPtr& session);
+HRESULT OpenScriptedSession(std::u16string_view connectionString, const ErrorListPtr& errors,
+                            SessionPtr& session);
 
 // A failed open's record quotes the connection string masked.
 HRESULT RecordOpenFailure(const ErrorListPtr& errors, HRESULT number, std::u16string_view reason,
