@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 namespace platform::dataaccess {
 
@@ -78,5 +79,15 @@ public:
 private:
     I* m_p = nullptr;
 };
+
+// The tail of every getter: E_POINTER for a null out-parameter, else the value.
+template <class T, class V>
+HRESULT PutOut(T* out, V&& value)
+{
+    if (!out)
+        return E_POINTER;
+    *out = std::forward<V>(value);
+    return S_OK;
+}
 
 } // namespace platform::dataaccess

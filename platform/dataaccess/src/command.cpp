@@ -28,25 +28,13 @@ public:
     }
     HRESULT get_Value(VARIANT* value) override { return m_value.CopyTo(value); }
     HRESULT put_Value(VARIANT value) override { return VariantCopyInd(m_value.Put(), &value); }
-    HRESULT get_Type(DataTypeEnum* type) override
-    {
-        if (!type)
-            return E_POINTER;
-        *type = m_type;
-        return S_OK;
-    }
+    HRESULT get_Type(DataTypeEnum* type) override { return PutOut(type, m_type); }
     HRESULT put_Type(DataTypeEnum type) override
     {
         m_type = type;
         return S_OK;
     }
-    HRESULT get_Size(LONG* size) override
-    {
-        if (!size)
-            return E_POINTER;
-        *size = m_size;
-        return S_OK;
-    }
+    HRESULT get_Size(LONG* size) override { return PutOut(size, m_size); }
     HRESULT put_Size(LONG size) override
     {
         if (size < 0)
@@ -54,13 +42,7 @@ public:
         m_size = size;
         return S_OK;
     }
-    HRESULT get_Attributes(LONG* attributes) override
-    {
-        if (!attributes)
-            return E_POINTER;
-        *attributes = m_attributes;
-        return S_OK;
-    }
+    HRESULT get_Attributes(LONG* attributes) override { return PutOut(attributes, m_attributes); }
     HRESULT put_Attributes(LONG attributes) override
     {
         m_attributes = attributes;
@@ -68,10 +50,7 @@ public:
     }
     HRESULT get_Direction(ParameterDirectionEnum* direction) override
     {
-        if (!direction)
-            return E_POINTER;
-        *direction = adParamInput;
-        return S_OK;
+        return PutOut(direction, adParamInput);
     }
 
     const std::u16string& Name() const { return m_name; }
@@ -88,13 +67,7 @@ private:
 class ParametersObject : public ObjectT<ADOParameters>
 {
 public:
-    HRESULT get_Count(LONG* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<LONG>(m_items.size());
-        return S_OK;
-    }
+    HRESULT get_Count(LONG* count) override { return PutOut(count, static_cast<LONG>(m_items.size())); }
     HRESULT Append(ADOParameter* parameter) override
     {
         auto* ours = dynamic_cast<ParameterObject*>(parameter);
@@ -160,13 +133,7 @@ private:
 class CommandObject : public ObjectT<ADOCommand>
 {
 public:
-    HRESULT get_CommandTimeout(LONG* seconds) override
-    {
-        if (!seconds)
-            return E_POINTER;
-        *seconds = m_timeout;
-        return S_OK;
-    }
+    HRESULT get_CommandTimeout(LONG* seconds) override { return PutOut(seconds, m_timeout); }
     HRESULT put_CommandTimeout(LONG seconds) override
     {
         if (seconds < 0)

@@ -36,10 +36,7 @@ ConnectionObject* AsOurs(ADOConnection* connection)
 
 HRESULT ConnectionObject::get_State(LONG* state)
 {
-    if (!state)
-        return E_POINTER;
-    *state = m_session ? adStateOpen : adStateClosed;
-    return S_OK;
+    return PutOut(state, m_session ? adStateOpen : adStateClosed);
 }
 
 HRESULT ConnectionObject::get_ConnectionString(BSTR* text)
@@ -52,10 +49,7 @@ HRESULT ConnectionObject::get_ConnectionString(BSTR* text)
 
 HRESULT ConnectionObject::get_CommandTimeout(LONG* seconds)
 {
-    if (!seconds)
-        return E_POINTER;
-    *seconds = m_timeout;
-    return S_OK;
+    return PutOut(seconds, m_timeout);
 }
 
 HRESULT ConnectionObject::put_CommandTimeout(LONG seconds)
@@ -153,12 +147,9 @@ HRESULT ConnectionObject::BeginTrans(LONG* level)
 
 HRESULT ConnectionObject::CommitTrans()
 {
-    m_errors->Clear();
-    Session* session = RequireSession();
-    if (!session)
-        return ADO_E_OBJECTCLOSED;
-    if (m_level == 0)
-        return m_errors->Add(E_FAIL, u"No transaction is active");
+    Session* session = nullptr;
+    if (const HRESULT hr = InTransaction(session); FAILED(hr))
+        return hr;
     const HRESULT hr = m_level == 1 ? session->Transaction(TransactionStep::Commit, {})
                                     : session->Transaction(TransactionStep::Release, LevelName(m_level));
     if (SUCCEEDED(hr))
@@ -168,12 +159,9 @@ HRESULT ConnectionObject::CommitTrans()
 
 HRESULT ConnectionObject::RollbackTrans()
 {
-    m_errors->Clear();
-    Session* session = RequireSession();
-    if (!session)
-        return ADO_E_OBJECTCLOSED;
-    if (m_level == 0)
-        return m_errors->Add(E_FAIL, u"No transaction is active");
+    Session* session = nullptr;
+    if (const HRESULT hr = InTransaction(session); FAILED(hr))
+        return hr;
     HRESULT hr = S_OK;
     if (m_level == 1) {
         hr = session->Transaction(TransactionStep::Rollback, {});
@@ -187,17 +175,25 @@ HRESULT ConnectionObject::RollbackTrans()
     return hr;
 }
 
-HRESULT ConnectionObject::Step(TransactionStep step, BSTR name)
+HRESULT ConnectionObject::InTransaction(Session*& session)
 {
     m_errors->Clear();
-    Session* session = RequireSession();
+    session = RequireSession();
     if (!session)
         return ADO_E_OBJECTCLOSED;
+    if (m_level == 0)
+        return m_errors->Add(E_FAIL, u"No transaction is active");
+    return S_OK;
+}
+
+HRESULT ConnectionObject::Step(TransactionStep step, BSTR name)
+{
+    Session* session = nullptr;
+    if (const HRESULT hr = InTransaction(session); FAILED(hr))
+        return hr;
     const std::u16string text = Text(name);
     if (!ValidSavepointName(text))
         return m_errors->Add(E_INVALIDARG, u"Invalid savepoint name: " + text);
-    if (m_level == 0)
-        return m_errors->Add(E_FAIL, u"A savepoint needs an active transaction");
     return session->Transaction(step, text);
 }
 

@@ -53,20 +53,8 @@ class ErrorObject : public ObjectT<ADOError>
 public:
     explicit ErrorObject(ErrorRecord record) : m_record(std::move(record)) {}
 
-    HRESULT get_Number(LONG* number) override
-    {
-        if (!number)
-            return E_POINTER;
-        *number = m_record.number;
-        return S_OK;
-    }
-    HRESULT get_NativeError(LONG* native) override
-    {
-        if (!native)
-            return E_POINTER;
-        *native = m_record.native;
-        return S_OK;
-    }
+    HRESULT get_Number(LONG* number) override { return PutOut(number, m_record.number); }
+    HRESULT get_NativeError(LONG* native) override { return PutOut(native, m_record.native); }
     HRESULT get_Description(BSTR* text) override { return TextOut(m_record.description, text); }
     HRESULT get_Source(BSTR* text) override { return TextOut(m_record.source, text); }
     HRESULT get_SQLState(BSTR* text) override { return TextOut(m_record.sqlState, text); }
@@ -82,10 +70,7 @@ public:
 
     HRESULT get_Count(LONG* count) override
     {
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<LONG>(m_list->Records().size());
-        return S_OK;
+        return PutOut(count, static_cast<LONG>(m_list->Records().size()));
     }
     HRESULT get_Item(VARIANT index, ADOError** error) override
     {

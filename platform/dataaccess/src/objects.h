@@ -42,6 +42,8 @@ public:
 private:
     HRESULT OpenWith(BSTR connectionString, bool create);
     HRESULT Step(TransactionStep step, BSTR name);
+    // Empties the error list; the open session when a transaction is active.
+    HRESULT InTransaction(Session*& session);
 
     ErrorListPtr m_errors = std::make_shared<ErrorList>();
     SessionPtr m_session;

@@ -105,20 +105,8 @@ public:
         return FetchStream();
     }
 
-    HRESULT get_State(LONG* state) override
-    {
-        if (!state)
-            return E_POINTER;
-        *state = m_open ? adStateOpen : adStateClosed;
-        return S_OK;
-    }
-    HRESULT get_EditMode(EditModeEnum* mode) override
-    {
-        if (!mode)
-            return E_POINTER;
-        *mode = adEditNone;
-        return S_OK;
-    }
+    HRESULT get_State(LONG* state) override { return PutOut(state, m_open ? adStateOpen : adStateClosed); }
+    HRESULT get_EditMode(EditModeEnum* mode) override { return PutOut(mode, adEditNone); }
     HRESULT CancelUpdate() override { return m_open ? S_OK : ADO_E_OBJECTCLOSED; }
     HRESULT Close() override
     {
@@ -339,13 +327,7 @@ public:
         *count = m_static ? static_cast<LONG>(m_view.size()) : -1;
         return S_OK;
     }
-    HRESULT get_CursorLocation(CursorLocationEnum* location) override
-    {
-        if (!location)
-            return E_POINTER;
-        *location = m_location;
-        return S_OK;
-    }
+    HRESULT get_CursorLocation(CursorLocationEnum* location) override { return PutOut(location, m_location); }
     HRESULT put_CursorLocation(CursorLocationEnum location) override
     {
         if (m_open)
@@ -355,13 +337,7 @@ public:
         m_location = location;
         return S_OK;
     }
-    HRESULT get_MaxRecords(LONG* records) override
-    {
-        if (!records)
-            return E_POINTER;
-        *records = m_maxRecords;
-        return S_OK;
-    }
+    HRESULT get_MaxRecords(LONG* records) override { return PutOut(records, m_maxRecords); }
     HRESULT put_MaxRecords(LONG records) override
     {
         if (records < 0)

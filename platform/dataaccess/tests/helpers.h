@@ -4,6 +4,8 @@
 #include "platform/dataaccess.h"
 #include "platform/safearray.h"
 
+#include <kelmar/testing/OwnedVariant.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,45 +52,7 @@ private:
     BSTR m_b = nullptr;
 };
 
-// An owned VARIANT.
-class Var
-{
-public:
-    Var() { VariantInit(&v); }
-    Var(const Var&) = delete;
-    ~Var() { VariantClear(&v); }
-    static Var Text(std::u16string_view text)
-    {
-        Var r;
-        r.v.vt = VT_BSTR;
-        r.v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-        return r;
-    }
-    static Var I4(LONG n)
-    {
-        Var r;
-        r.v.vt = VT_I4;
-        r.v.lVal = n;
-        return r;
-    }
-    static Var Omitted()
-    {
-        Var r;
-        r.v.vt = VT_ERROR;
-        r.v.scode = DISP_E_PARAMNOTFOUND;
-        return r;
-    }
-    static Var Unknown(IUnknown* p)
-    {
-        Var r;
-        r.v.vt = VT_UNKNOWN;
-        r.v.punkVal = p;
-        p->AddRef();
-        return r;
-    }
-    Var(Var&& o) noexcept : v(o.v) { VariantInit(&o.v); }
-    VARIANT v;
-};
+using Var = KelmarTest::OwnedVariant;
 
 inline std::vector<unsigned char> Bytes(const VARIANT& v)
 {

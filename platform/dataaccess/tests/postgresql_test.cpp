@@ -38,16 +38,7 @@ TEST_F(PostgreSQLTest, TableRoundTripsEveryValueKindThroughBoundParameters)
 {
     RunTableCase(db.Get(),
                  u"CREATE TABLE kt (txt VARCHAR(100), empty VARCHAR(10) NOT NULL, absent INTEGER, zero INT, "
-                 u"lowest INTEGER, half DOUBLE PRECISION, flag BOOLEAN, stamp TIMESTAMP(3), bytes BYTEA)",
-                 {{u"txt", adVarWChar, 100, true},
-                  {u"empty", adVarWChar, 10, false},
-                  {u"absent", adInteger, -1, true},
-                  {u"zero", adInteger, -1, true},
-                  {u"lowest", adInteger, -1, true},
-                  {u"half", adDouble, -1, true},
-                  {u"flag", adBoolean, -1, true},
-                  {u"stamp", adDBTimeStamp, -1, true},
-                  {u"bytes", adLongVarBinary, -1, true}});
+                 u"lowest INTEGER, half DOUBLE PRECISION, flag BOOLEAN, stamp TIMESTAMP(3), bytes BYTEA)");
 }
 
 TEST_F(PostgreSQLTest, ErrorsCarryTheServersMessageAndSqlState)

@@ -11,8 +11,8 @@ TEST(ScriptedProviderTest, RecordsStatementsWithTheirValuesAndAnswersScriptedRow
     ScriptedAnswer users;
     users.AddColumn(u"NAME", adVarWChar, 50);
     users.AddColumn(u"ID", adInteger, 4);
-    users.AddRow({ScriptedDatabase::Text(u"kim").v, ScriptedDatabase::Int(7).v});
-    users.AddRow({ScriptedDatabase::Text(u"lee").v, ScriptedDatabase::Int(8).v});
+    users.AddRow({Var::Text(u"kim").v, Var::I4(7).v});
+    users.AddRow({Var::Text(u"lee").v, Var::I4(8).v});
     script.Answer(u"FROM USERS", users);
     script.Fail(u"INSERT", E_FAIL, u"Could not update; currently locked. The record is in use.", u"HY000", 1);
 

@@ -44,16 +44,7 @@ TEST_F(SqliteTest, TableRoundTripsEveryValueKindThroughBoundParameters)
 {
     RunTableCase(db.Get(),
                  u"CREATE TABLE kt (txt NVARCHAR(100), empty VARCHAR(10) NOT NULL, absent INTEGER, zero INT, "
-                 u"lowest INTEGER, half DOUBLE, flag BOOLEAN, stamp DATETIME, bytes BLOB)",
-                 {{u"txt", adVarWChar, 100, true},
-                  {u"empty", adVarWChar, 10, false},
-                  {u"absent", adInteger, -1, true},
-                  {u"zero", adInteger, -1, true},
-                  {u"lowest", adInteger, -1, true},
-                  {u"half", adDouble, -1, true},
-                  {u"flag", adBoolean, -1, true},
-                  {u"stamp", adDBTimeStamp, -1, true},
-                  {u"bytes", adLongVarBinary, -1, true}});
+                 u"lowest INTEGER, half DOUBLE, flag BOOLEAN, stamp DATETIME, bytes BLOB)");
 }
 
 TEST_F(SqliteTest, DatesAreStoredAsSortableText)

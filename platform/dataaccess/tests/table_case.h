@@ -29,11 +29,17 @@ inline const char16_t* TheText()
     return u"it's; DROP TABLE t -- \U0001F600";
 }
 
-// `create` makes table "kt" with the columns txt, empty, absent, zero, lowest,
-// half, flag, stamp, bytes, in that order.
-inline void RunTableCase(ADOConnection* connection, std::u16string_view create,
-                         const std::vector<SchemaExpectation>& schema)
+// `create` makes table "kt" with the columns txt (100 characters), empty (10, not
+// null), absent, zero, lowest (integers), half (double), flag (boolean), stamp
+// (timestamp) and bytes (binary), in that order, in the dialect's own type names.
+inline void RunTableCase(ADOConnection* connection, std::u16string_view create)
 {
+    const std::vector<SchemaExpectation> schema = {
+        {u"txt", adVarWChar, 100, true},      {u"empty", adVarWChar, 10, false},
+        {u"absent", adInteger, -1, true},     {u"zero", adInteger, -1, true},
+        {u"lowest", adInteger, -1, true},     {u"half", adDouble, -1, true},
+        {u"flag", adBoolean, -1, true},       {u"stamp", adDBTimeStamp, -1, true},
+        {u"bytes", adLongVarBinary, -1, true}};
     Exec(connection, u"DROP TABLE IF EXISTS kt");
     ASSERT_EQ(Exec(connection, create), S_OK) << Narrow(Descriptions(connection).at(0));
 

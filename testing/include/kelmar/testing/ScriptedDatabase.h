@@ -7,11 +7,13 @@
 //     KelmarTest::ScriptedDatabase db;
 //     ScriptedAnswer users;
 //     users.AddColumn(u"NAME", adVarWChar, 50);
-//     users.AddRow({KelmarTest::ScriptedDatabase::Text(u"kim").v});
+//     users.AddRow({KelmarTest::OwnedVariant::Text(u"kim").v});
 //     db.Answer(u"FROM USERS", users);
 //     db.Fail(u"INSERT", E_FAIL, u"Could not update; currently locked.", u"HY000", 1);
 //     connection->Open(Bstr(KelmarTest::ScriptedDatabase::ConnectionString(u"SQLOLEDB")));
 #pragma once
+
+#include <kelmar/testing/OwnedVariant.h>
 
 #include <platform/dataaccess_script.h>
 
@@ -25,25 +27,7 @@ namespace KelmarTest {
 class ScriptedDatabase
 {
 public:
-    // An owned VARIANT.
-    struct Cell
-    {
-        Cell() { VariantInit(&v); }
-        explicit Cell(const VARIANT& from)
-        {
-            VariantInit(&v);
-            VariantCopy(&v, &from);
-        }
-        Cell(const Cell& other) : Cell(other.v) {}
-        Cell& operator=(const Cell& other)
-        {
-            if (this != &other)
-                VariantCopy(&v, &other.v);
-            return *this;
-        }
-        ~Cell() { VariantClear(&v); }
-        VARIANT v;
-    };
+    using Cell = OwnedVariant;
 
     struct Call
     {
@@ -80,27 +64,6 @@ public:
     {
         return u"Provider=Scripted;Data Source=" + dialect;
     }
-    static Cell Text(std::u16string_view text)
-    {
-        Cell cell;
-        cell.v.vt = VT_BSTR;
-        cell.v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-        return cell;
-    }
-    static Cell Int(LONG value)
-    {
-        Cell cell;
-        cell.v.vt = VT_I4;
-        cell.v.lVal = value;
-        return cell;
-    }
-    static Cell Null()
-    {
-        Cell cell;
-        cell.v.vt = VT_NULL;
-        return cell;
-    }
-
     // Statements whose text contains `part` get `answer` (the first matching script
     // entry, in the order given); `times` 0 answers for ever, otherwise that often.
     // Statements without a match succeed with no rows.
