@@ -1,9 +1,8 @@
 // The ODBC provider, through the driver manager's wide calls (SQLWCHAR is UTF-16
 // here). Statements are prepared and their "?" markers bound; the command time-out is
 // the statement's query time-out. Diagnostics become error records with their SQL
-// state: a lock or serialisation conflict (55P03, 40P01, 40001, HYT00 from a lock
-// wait) gives the "currently locked" text, a refused login (28000, 28P01)
-// DB_SEC_E_AUTH_FAILED.
+// state: a lock or serialisation conflict (55P03, 40P01, 40001) gives the "currently
+// locked" text, a refused login (28000, 28P01) DB_SEC_E_AUTH_FAILED.
 #include "provider.h"
 
 #include <climits>
