@@ -130,8 +130,9 @@ template <class T>
 using SignedOf = std::conditional_t<sizeof(T) == 1, signed char, std::make_signed_t<T>>;
 
 // The common case of a text that is nothing but a decimal number without leading
-// zero ("-" allowed): read here, in the reader's arithmetic. False for any other
-// text, which then goes to the reader.
+// zero ("-" allowed), or a lone "0": read here, in the reader's arithmetic. False
+// for any other text, which then goes to the reader. ("0" is 0 in every syntax the
+// reader takes; only a zero with digits after it is a prefix.)
 template <class S, class C>
 [[gnu::always_inline]] inline bool ReadPlainDecimal(S& value, const C* p, int n)
 {
@@ -140,8 +141,12 @@ template <class S, class C>
     const bool negative = p != end && *p == C('-');
     if (negative)
         ++p;
-    if (p == end || *p < C('1') || *p > C('9'))
-        return false;
+    if (p == end || *p < C('1') || *p > C('9')) {
+        if (p == end || *p != C('0') || end - p != 1)
+            return false;
+        value = 0;
+        return true;
+    }
     U accumulated = 0;
     if constexpr (sizeof(C) == 2) {
         // Four UTF-16 digits at a time, as the lanes of one 64-bit word (the first

@@ -463,6 +463,37 @@ void Convert(T& out, const IValuePtr& source)
     Convert(out, Private::BorrowedValue(source.Get()).Get());
 }
 
+namespace Private {
+
+// Integers from wide text, the commonest conversion, read without the virtual call:
+// a plain decimal number held by a StringW value is read here as ConvertScalar reads
+// it; every other class or syntax goes the ordinary way. The class is told by the
+// address of its type information, which dynamic linking makes one object; where it
+// is not, the ordinary way gives the same result.
+template <class T>
+[[gnu::always_inline]] inline bool ConvertPlainDecimalText(T& out, const IValue& source)
+{
+    if (&typeid(source) != &typeid(StringWValue))
+        return false;
+    const StringW& text = static_cast<const StringWValue&>(source).GetValue();
+    long long number = 0;
+    if (!ReadPlainDecimal(number, text.c_str(), text.Length()))
+        return false;
+    out = static_cast<T>(static_cast<SignedOf<T>>(number));
+    return true;
+}
+
+// The ordinary way, kept out of line so that the text path stays small where it is
+// inlined.
+template <class T>
+[[gnu::noinline]] void ConvertPresentOrRaise(T& out, const IValuePtrC& source)
+{
+    if (!ConvertPresent(&out, source))
+        RaiseConvert<T>(*source);
+}
+
+} // namespace Private
+
 template <class T>
 void Convert(T& out, const IValuePtrC& source)
 {
@@ -473,6 +504,9 @@ void Convert(T& out, const IValuePtrC& source)
             out = T();
         else
             ErrConvertNullVariant(TypeNameT<T>::Get().c_str());
+    } else if constexpr (IntegerType<T>) {
+        if (!Private::ConvertPlainDecimalText(out, *source))
+            Private::ConvertPresentOrRaise(out, source);
     } else if (!Private::ConvertPresent(&out, source)) {
         Private::RaiseConvert<T>(*source);
     }
@@ -589,8 +623,9 @@ inline Textura::StringT<char> SourceClassName(const IValue& source)
     X(unsigned int)                                                                                          \
     X(long long)                                                                                             \
     X(unsigned long long)                                                                                    \
-    X(float) X(double) X(bool) X(Chronel::DateTime) X(ByteArray)                                             \
-        X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
+    X(float)                                                                                                 \
+    X(double) X(bool) X(Chronel::DateTime) X(ByteArray) X(Holdwell::AutoPtr<Holdwell::RefObjectBase>)        \
+        X(IValuePtr)
 #define ZEPT_EXTERN_VALUE(T) extern template class Value<T>;
 ZEPT_VALUE_INSTANCES(ZEPT_EXTERN_VALUE)
 #undef ZEPT_EXTERN_VALUE

@@ -212,7 +212,9 @@ TEST(ConversionRules, TextReadsIntegersInTheSystemSyntax)
         {"4294967297", 1}, {"+7", 0},
         {"0x", 0},         {" 7 ", 7},
         {"7x", 7},         {"0x10", 16},
-        {"010", 8},
+        {"010", 8},        {"-0", 0},
+        {"00", 0},         {"-017", -15},
+        {"0 ", 0},         {"-", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
