@@ -100,6 +100,40 @@ TEST(KelmarDefSortKeys, TieBreakSections)
     }
 }
 
+// A text without excluded symbols is walked in blocks, short texts whole; an
+// excluded symbol that the text does not hold changes nothing but takes the walk
+// one character at a time, so both must give the same key. Spellings, umlauts and
+// markup at the start, the end and both sides of 16 characters.
+TEST(KelmarDefSortKeys, BlockWalksAgreeWithTheCharacterWalk)
+{
+    const std::u16string texts[] = {
+        u"a",
+        u"ä",
+        u"ss",
+        u"sss",
+        u"ssss",
+        u"aeoeue",
+        u"AeOeUe",
+        u"Sse",
+        u"Müllerstraßenamt",
+        u"Müllerstraßenamtü",
+        u"ÄÖÜäöüßÄÖÜäöüßÄÖ",
+        u"xxxxxxxxxxxxxxxä",
+        u"xxxxxxxxxxxxxxxa",
+        u"xxxxxxxxxxxxxxae",
+        u"xxxxxxxxxxxxxxxae",
+        u"xxxxxxxxxxxxxxxßx",
+        u"ÅéýÃýİae‱",
+        u"Verzeichnisstrasseüber",
+        u"Mu^B4ller",
+        u"abcdefghijklmno^B4",
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(Narrow(StringA(StringW(text.c_str(), static_cast<int>(text.size())))));
+        EXPECT_EQ(Key(text), Key(text, u"#"));
+    }
+}
+
 TEST(KelmarDefSortKeys, SpellingsShareTheirPlatformWeights)
 {
     const auto plain = Sections(Key(u"Mueller"));

@@ -316,12 +316,72 @@ inline unsigned MaybeSpecial(__m128i c, __m128i next)
 }
 #endif
 
+// Texts of at most this many characters are walked whole (WalkShortPlainText); the
+// walk's `text` needs room for this many units beyond its 2n.
+constexpr int kShortText = 16;
+
+#if defined(__SSE2__)
+// WalkPlainText for a text of at most kShortText characters, the length of most
+// words: the lanes that may need the rules are found for the whole text at once,
+// from a copy padded with zeros (the character after the last is then 0, as the
+// rules read it, and 0 is no lane's match). The text is stored whole and stands
+// as it is but for the umlauts, after each of which the rest is stored again one
+// place further on (hence the room beyond 2n units).
+int WalkShortPlainText(const char16_t* chars, int n, char16_t* text, char* tieBreak, int& tieBreakLength)
+{
+    alignas(16) char16_t padded[2 * kShortText] = {};
+    std::memcpy(padded, chars, static_cast<std::size_t>(n) * sizeof(char16_t));
+    const auto block = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + at)); };
+    const auto store = [&](int to, int from) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + to), block(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + to + 8), block(from + 8));
+    };
+    // Two mask bits per character.
+    std::uint32_t special = MaybeSpecial(block(0), block(1)) | MaybeSpecial(block(8), block(9)) << 16;
+    store(0, 0);
+    int shift = 0;   // units written beyond the characters read (one per umlaut)
+    int pairs = 0;   // spellings read so far, each two characters of one unit
+    int written = 0; // tie-break bytes so far
+    while (special != 0) {
+        const int at = std::countr_zero(special) / 2;
+        const char16_t c = padded[at];
+        const CharRule& rule = kCharRules[c < 256 ? c : 0];
+        const bool pair = (rule.kind == CharRule::kSpellingStart) & (padded[at + 1] == rule.second);
+        const bool umlaut = rule.kind == CharRule::kUmlaut;
+        special &= ~std::uint32_t{3} << (2 * at);
+        if (!(pair | umlaut | (c == u'^'))) [[likely]]
+            continue;
+        if (c == u'^')
+            return -1;
+        const int units = at - pairs;
+        std::memset(tieBreak + written, kNoWeight, static_cast<std::size_t>(units - written));
+        tieBreak[units] = static_cast<char>(rule.weight);
+        written = units + 1;
+        if (pair) {
+            special &= ~std::uint32_t{3} << (2 * at + 2);
+            ++pairs;
+        } else {
+            text[at + shift] = rule.spelled[0];
+            text[at + shift + 1] = rule.spelled[1];
+            ++shift;
+            store(at + 1 + shift, at + 1);
+        }
+    }
+    tieBreakLength = written;
+    return n + shift;
+}
+#endif
+
 // The same walk for a text without excluded symbols: every unit then has one
 // tie-break byte (its weight or the gap byte) and the section ends at the last
 // weighted unit. Runs of characters that stand for themselves are found a block
 // at a time and copied; the characters that might not go one at a time.
 int WalkPlainText(const char16_t* chars, int n, char16_t* text, char* tieBreak, int& tieBreakLength)
 {
+#if defined(__SSE2__)
+    if (n <= kShortText)
+        return WalkShortPlainText(chars, n, text, tieBreak, tieBreakLength);
+#endif
     int length = 0;
     int units = 0;
     int written = 0; // tie-break bytes so far
@@ -428,6 +488,21 @@ int SecondSeparator(const char* key, int length)
     return -1;
 }
 
+// Where the tie-break section goes: at the second separator. A platform key ends
+// with its tertiary section and the two empty ones (T 01 01) and no section holds
+// a 01, so that separator is the last one before them: found from the end over the
+// few tertiary bytes instead of over the primary and secondary ones. A key of
+// another shape is searched from its start.
+int TieBreakSeparator(const char* key, int length)
+{
+    if (length >= 3 && key[length - 1] == kSeparator && key[length - 2] == kSeparator) {
+        for (int i = length - 3; i >= 0; --i)
+            if (key[i] == kSeparator)
+                return i;
+    }
+    return SecondSeparator(key, length);
+}
+
 // The sort key of a non-empty text into `out`; returns its length.
 template <class Out>
 int SortKey(unsigned long locale, unsigned long flags, const StringW& original, const SymbolSet& excluded,
@@ -436,9 +511,9 @@ int SortKey(unsigned long locale, unsigned long flags, const StringW& original, 
     Scratch<char16_t, 256> work;
     Scratch<char, 256> tieBreakBytes;
     int tieBreakLength = 0;
-    int length =
-        Walk(original.c_str(), original.Length(), excluded, nullptr, work.Room(2 * original.Length()),
-             tieBreakBytes.Room(3 * original.Length()), tieBreakLength);
+    int length = Walk(original.c_str(), original.Length(), excluded, nullptr,
+                      work.Room(2 * original.Length() + kShortText),
+                      tieBreakBytes.Room(3 * original.Length()), tieBreakLength);
     StringW plain;
     if (length < 0) {
         // B-text markup: keyed as its plain text, each character made from a chain
@@ -468,7 +543,7 @@ int SortKey(unsigned long locale, unsigned long flags, const StringW& original, 
     const int keyLength = size > 0 ? static_cast<int>(size) - 1 : 0;
 
     // The tie-break section goes in after the second separator.
-    const int second = SecondSeparator(key, keyLength);
+    const int second = TieBreakSeparator(key, keyLength);
     if (second < 0) {
         CopyBytes(out.Room(keyLength), key, keyLength);
         return keyLength;
@@ -480,17 +555,6 @@ int SortKey(unsigned long locale, unsigned long flags, const StringW& original, 
     CopyBytes(result + second + 1 + tieBreakLength, key + second, keyLength - second);
     return keyLength + 1 + tieBreakLength;
 }
-
-// A sort key built straight into its string.
-struct KeyString
-{
-    StringA key;
-    char* Room(int n)
-    {
-        key.Alloc(n);
-        return key.str();
-    }
-};
 
 // A key built into the caller's bytes, or into scratch space when they are too few.
 class KeyBuffer
@@ -527,9 +591,11 @@ StringA SortKeyString(unsigned long locale, unsigned long flags, const StringW& 
 {
     if (text.IsEmpty())
         return StringA();
-    KeyString out;
-    SortKey(locale, flags, text, excluded, out);
-    return static_cast<StringA&&>(out.key);
+    // Built on the stack and copied once into a string of its size: fewer calls
+    // into the string than building inside it.
+    KeyBytes key;
+    const int length = SortKey(locale, flags, text, excluded, key);
+    return StringA(key.Data(), length);
 }
 
 StringA SearchKeyString(unsigned long locale, unsigned long flags, const StringW& text,
