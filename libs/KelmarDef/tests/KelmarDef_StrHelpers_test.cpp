@@ -183,6 +183,39 @@ TEST(KelmarDefSortKeys, SearchKeys)
     EXPECT_EQ(SearchKey(u""), "");
 }
 
+// A search key is its sort key with the weights cut, whether it is returned or
+// written, for every text shape: markup, excluded symbols, all of a text
+// excluded, accents, case, digits and punctuation.
+TEST(KelmarDefSortKeys, SearchKeysAreTheirSortKeysCut)
+{
+    const std::u16string texts[] = {
+        u"Abc", u"r\u00E9sum\u00E9", u"M\u00FCller",        u"STRASSE", u"Mu^B4ller", u"A-B",
+        u"---", u"co-op 12",         u"\u00C5ngstr\u00F6m", u"x",
+    };
+    for (const std::u16string& text : texts) {
+        for (unsigned long flags : {kStringSort, kStringSort | 1, 0x0ul}) {
+            SCOPED_TRACE(Narrow(StringA(StringW(text.c_str(), static_cast<int>(text.size())))) + " " +
+                         std::to_string(flags));
+            vosk::ArrayT<char16_t> symbols;
+            symbols.Add(u'-');
+            auto dash = [&] {
+                return vosk::IteratorT_<char16_t>(vosk::ArrayIteratorT<char16_t>(&symbols, 0));
+            };
+            const StringW wide(text.c_str(), static_cast<int>(text.size()));
+            const std::string cut =
+                Narrow(CutWeightsFromSortKey(GetSortKey(kGerman, flags, wide, dash()), flags, true));
+            EXPECT_EQ(Narrow(GetSearchKey(kGerman, flags, wide, dash())), cut);
+            const std::string plain = Key(text, u"", flags);
+            EXPECT_EQ(SearchKey(text, flags),
+                      Narrow(CutWeightsFromSortKey(StringA(plain.c_str(), static_cast<int>(plain.size())),
+                                                   flags, true)));
+            char written[64];
+            const int length = WriteSearchKey(kGerman, flags, wide, dash(), written, sizeof written);
+            EXPECT_EQ(std::string(written, static_cast<std::size_t>(length)), cut);
+        }
+    }
+}
+
 TEST(KelmarDefSortKeys, DebugDumpAndUmlauts)
 {
     EXPECT_EQ(Narrow(GetKeyDebug(StringA("\x01\x01\x01\x01\x01"), true)), "U{}D{}H{}I{}S{}");

@@ -488,6 +488,12 @@ int SecondSeparator(const char* key, int length)
     return -1;
 }
 
+// Whether a platform key ends as every one does, with its two empty sections.
+bool EndsWithEmptySections(const char* key, int length)
+{
+    return length >= 3 && key[length - 1] == kSeparator && key[length - 2] == kSeparator;
+}
+
 // Where the tie-break section goes: at the second separator. A platform key ends
 // with its tertiary section and the two empty ones (T 01 01) and no section holds
 // a 01, so that separator is the last one before them: found from the end over the
@@ -495,7 +501,7 @@ int SecondSeparator(const char* key, int length)
 // another shape is searched from its start.
 int TieBreakSeparator(const char* key, int length)
 {
-    if (length >= 3 && key[length - 1] == kSeparator && key[length - 2] == kSeparator) {
+    if (EndsWithEmptySections(key, length)) {
         for (int i = length - 3; i >= 0; --i)
             if (key[i] == kSeparator)
                 return i;
@@ -503,10 +509,11 @@ int TieBreakSeparator(const char* key, int length)
     return SecondSeparator(key, length);
 }
 
-// The sort key of a non-empty text into `out`; returns its length.
-template <class Out>
-int SortKey(unsigned long locale, unsigned long flags, const StringW& original, const SymbolSet& excluded,
-            Out& out)
+// The sort key (kSearch: the search key) of a non-empty text into `out`; returns
+// its length.
+template <bool kSearch, class Out>
+int BuildKey(unsigned long locale, unsigned long flags, const StringW& original, const SymbolSet& excluded,
+             Out& out)
 {
     Scratch<char16_t, 256> work;
     Scratch<char, 256> tieBreakBytes;
@@ -544,16 +551,36 @@ int SortKey(unsigned long locale, unsigned long flags, const StringW& original, 
 
     // The tie-break section goes in after the second separator.
     const int second = TieBreakSeparator(key, keyLength);
+    if constexpr (kSearch) {
+        // The search key is what CutWeights leaves of the sort key, P 01 01 01 T 01
+        // (T only when case counts), taken straight from the platform key
+        // P 01 S 01 T 01 01; a key of another shape is cut as a whole.
+        const int first = second > 0 ? FindSeparatorBackwards(key, keyLength, second - 1) : -1;
+        if (first >= 0 && second <= keyLength - 3 && EndsWithEmptySections(key, keyLength)) {
+            const int caseLength = flags & platform::NORM_IGNORECASE ? 0 : keyLength - 3 - second;
+            char* bytes = out.Room(first + 4 + caseLength);
+            CopyBytes(bytes, key, first + 1);
+            bytes[first + 1] = kSeparator;
+            bytes[first + 2] = kSeparator;
+            CopyBytes(bytes + first + 3, key + second + 1, caseLength);
+            bytes[first + 3 + caseLength] = kSeparator;
+            return first + 4 + caseLength;
+        }
+    }
+    int result = keyLength;
     if (second < 0) {
         CopyBytes(out.Room(keyLength), key, keyLength);
-        return keyLength;
+    } else {
+        char* bytes = out.Room(keyLength + 1 + tieBreakLength);
+        CopyBytes(bytes, key, second);
+        bytes[second] = kSeparator;
+        CopyBytes(bytes + second + 1, tieBreak, tieBreakLength);
+        CopyBytes(bytes + second + 1 + tieBreakLength, key + second, keyLength - second);
+        result = keyLength + 1 + tieBreakLength;
     }
-    char* result = out.Room(keyLength + 1 + tieBreakLength);
-    CopyBytes(result, key, second);
-    result[second] = kSeparator;
-    CopyBytes(result + second + 1, tieBreak, tieBreakLength);
-    CopyBytes(result + second + 1 + tieBreakLength, key + second, keyLength - second);
-    return keyLength + 1 + tieBreakLength;
+    if constexpr (kSearch)
+        result = CutWeights(out.Data(), result, flags, true);
+    return result;
 }
 
 // A key built into the caller's bytes, or into scratch space when they are too few.
@@ -594,7 +621,7 @@ StringA SortKeyString(unsigned long locale, unsigned long flags, const StringW& 
     // Built on the stack and copied once into a string of its size: fewer calls
     // into the string than building inside it.
     KeyBytes key;
-    const int length = SortKey(locale, flags, text, excluded, key);
+    const int length = BuildKey<false>(locale, flags, text, excluded, key);
     return StringA(key.Data(), length);
 }
 
@@ -604,8 +631,8 @@ StringA SearchKeyString(unsigned long locale, unsigned long flags, const StringW
     if (text.IsEmpty())
         return StringA();
     KeyBytes key;
-    const int length = SortKey(locale, flags, text, excluded, key);
-    return StringA(key.Data(), CutWeights(key.Data(), length, flags, true));
+    const int length = BuildKey<true>(locale, flags, text, excluded, key);
+    return StringA(key.Data(), length);
 }
 
 } // namespace
@@ -674,7 +701,7 @@ int WriteSortKey(unsigned long locale, unsigned long flags, const StringW& text,
     if (text.IsEmpty())
         return 0;
     KeyBuffer buffer(out, capacity);
-    return SortKey(locale, flags, text, SymbolSet(excluded), buffer);
+    return BuildKey<false>(locale, flags, text, SymbolSet(excluded), buffer);
 }
 
 int WriteSearchKey(unsigned long locale, unsigned long flags, const StringW& text,
@@ -682,11 +709,10 @@ int WriteSearchKey(unsigned long locale, unsigned long flags, const StringW& tex
 {
     if (text.IsEmpty())
         return 0;
-    // The sort key is cut where it was built: being longer than the search key, it
-    // may have needed the scratch space where the search key does not.
+    // A sort key cut where it was built may have needed the scratch space where the
+    // search key does not.
     KeyBuffer buffer(out, capacity);
-    const int length = SortKey(locale, flags, text, SymbolSet(excluded), buffer);
-    return buffer.Finish(CutWeights(buffer.Data(), length, flags, true));
+    return buffer.Finish(BuildKey<true>(locale, flags, text, SymbolSet(excluded), buffer));
 }
 
 StringA CutWeightsFromSortKey(StringA key, unsigned long flags, bool cutTieBreak)
