@@ -321,6 +321,26 @@ inline unsigned MaybeSpecial(__m128i c, __m128i next)
 constexpr int kShortText = 16;
 
 #if defined(__SSE2__)
+// n characters, at most kShortText, copied without a call: the first and the last
+// eight (or four) of them, which may overlap.
+inline void CopyShortText(char16_t* to, const char16_t* from, int n)
+{
+    if (n >= 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 8),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8)));
+    } else if (n >= 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n - 4),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + n - 4)));
+    } else {
+        for (int i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 // WalkPlainText for a text of at most kShortText characters, the length of most
 // words: the lanes that may need the rules are found for the whole text at once,
 // from a copy padded with zeros (the character after the last is then 0, as the
@@ -330,7 +350,7 @@ constexpr int kShortText = 16;
 int WalkShortPlainText(const char16_t* chars, int n, char16_t* text, char* tieBreak, int& tieBreakLength)
 {
     alignas(16) char16_t padded[2 * kShortText] = {};
-    std::memcpy(padded, chars, static_cast<std::size_t>(n) * sizeof(char16_t));
+    CopyShortText(padded, chars, n);
     const auto block = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + at)); };
     const auto store = [&](int to, int from) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(text + to), block(from));
@@ -521,10 +541,10 @@ int BuildKey(unsigned long locale, unsigned long flags, const StringW& original,
     int length = Walk(original.c_str(), original.Length(), excluded, nullptr,
                       work.Room(2 * original.Length() + kShortText),
                       tieBreakBytes.Room(3 * original.Length()), tieBreakLength);
-    StringW plain;
     if (length < 0) {
         // B-text markup: keyed as its plain text, each character made from a chain
         // weighted by the chain.
+        StringW plain;
         KelmarDef_BText::BText2PlainTextConverter& converter = ThreadConverter();
         converter.Convert(StringA(original), plain);
         tieBreakLength = 0;
