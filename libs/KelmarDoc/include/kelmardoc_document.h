@@ -173,6 +173,20 @@ public:
         StringArray m_Keys;
     };
 
+    // Both broadcasters are locked for the scope; what they would have sent is
+    // dropped.
+    class LockBroadcasts
+    {
+    public:
+        explicit LockBroadcasts(const DocumentPtr& document);
+        ~LockBroadcasts();
+        LockBroadcasts(const LockBroadcasts&) = delete;
+        LockBroadcasts& operator=(const LockBroadcasts&) = delete;
+
+    private:
+        DocumentPtr m_pDocument;
+    };
+
     explicit Document(bool threadSafe);
     // The node tree goes first: every node leaves the document.
     ~Document() override;

@@ -13,8 +13,8 @@
 //   | vtCustom       | any other id, a view object | those listed                          |
 //
 // (*) and every non-empty field when the session's document service shows all
-// non-empty fields in views. That setting belongs to sessions: a view made here
-// without one reads it as off.
+// non-empty fields in views; the setting is read on every question, and a view
+// without a session reads it as off.
 #pragma once
 
 #include <Holdwell_AutoPtr.h>
@@ -31,6 +31,7 @@ namespace KelmarDoc {
 
 class Block;
 class Field;
+class Session;
 
 class DynamicView : public Holdwell::RefObject
 {
@@ -48,22 +49,35 @@ public:
         vtCustom = 5,
     };
 
+    using SessionPtrC = Holdwell::AutoPtrC<Session>;
+
     // The kind from the id (compared exactly); the segment's view of that id merged
     // for the listing kinds.
+    // Without a session the show-all-non-empty setting reads as off.
     DynamicView(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const String& viewID);
+    DynamicView(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const String& viewID,
+                const SessionPtrC& session);
     explicit DynamicView(const KelmarDef::ViewPtrC& view);
+    DynamicView(const KelmarDef::ViewPtrC& view, const SessionPtrC& session);
     // One of the kinds that are no lists (not vtCustom).
     explicit DynamicView(ViewType type);
+    DynamicView(ViewType type, const SessionPtrC& session);
     DynamicView(const DynamicView& other);
     ~DynamicView() override;
 
-    // For the block's segment.
+    // For the block's segment, with the session of the block's persistent document
+    // (none for a block of a plain document).
     static Holdwell::AutoPtr<DynamicView> CreateView(const Holdwell::AutoPtrC<Block>& block,
                                                      const String& viewID);
     static Holdwell::AutoPtr<DynamicView> CreateView(const KelmarDef::ViewPtrC& view);
+    static Holdwell::AutoPtr<DynamicView> CreateView(const KelmarDef::ViewPtrC& view,
+                                                     const SessionPtrC& session);
     static Holdwell::AutoPtr<DynamicView> CreateFullView();
+    static Holdwell::AutoPtr<DynamicView> CreateFullView(const SessionPtrC& session);
     static Holdwell::AutoPtr<DynamicView> CreateCompressedView();
+    static Holdwell::AutoPtr<DynamicView> CreateCompressedView(const SessionPtrC& session);
     static Holdwell::AutoPtr<DynamicView> CreateHierarchicalView();
+    static Holdwell::AutoPtr<DynamicView> CreateHierarchicalView(const SessionPtrC& session);
 
     void Merge(const String& viewID);
     // Adds the view's definitions, one per tag id (the first stays).
@@ -86,6 +100,7 @@ private:
 
     bool ShowsNonEmpty_() const;
 
+    SessionPtrC m_pSession;
     Holdwell::CoPtrC<KelmarDef::ISegment> m_pSegment;
     vosk::HashTableT<FieldDefPtrC, ByTagTraits> m_FieldDefs;
     ViewType m_Type;

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <kelmardoc_document.h>
+#include <kelmardoc_dynamicview.h>
 
 #include <Actwell_EventScripts.h>
+#include <Faulter_ExceptionInfo.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefDataPtr.h>
 #include <ZEPT_Locks.h>
@@ -87,7 +89,79 @@ public:
     void UnLockAutoSetBlockCreator();
     bool IsAutoSetBlockCreatorLocked() const { return m_AutoSetBlockCreatorLock.IsLocked(); }
 
+    // ---- validation, clones, copies, keys, look-ups, key changes, normalisation
+    // Validates with check-before-save on, whatever the flag; the error goes to
+    // `error` (empty on success) and the flag is restored.
+    void SafeValidate(Faulter::ExceptionInfoPtr& error);
+    // Raises an EmptyRequiredFieldsErrorInfo naming the fields whose values the
+    // index does not confirm.
+    void CheckFieldsAgainstIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) const;
+    void CollectIndexUncheckedFields(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index,
+                                     vosk::InserterT_<const String&> paths) const;
+    // True without a session, when logged off, or when the client user may not save.
+    bool GetEffectiveReadOnlyFromDatabase() const;
+
+    // A twin that never enters the pool and whose making announces nothing.
+    DocumentPtr CreateClone() const override;
+    // New keys throughout; the keys of a copy that fails half way go back to the key
+    // generator before the error passes.
+    DocumentPtr CreateCopy() const override;
+    DocumentPtr CreateGenerationCopy(const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
+                                     bool ruleSetOnly, bool keepEmpty) const override;
+    // Through the filter; the clone keeps the status of a new document.
+    DocumentPtr CreateFilteredClone(const IDocumentContentFilterPtrC& filter) const;
+    PersistentDocumentPtr CreateClone_() const;
+    PersistentDocumentPtr CreateCopy_() const;
+    PersistentDocumentPtr CreateGenerationCopy_(const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
+                                                bool ruleSetOnly, bool keepEmpty) const;
+    void CreateCopy__(DocumentPtr& out) const;
+
+    // Stamped with the time, the client user and the owner the client user
+    // represents, unless the auto-set-block-creator lock is held.
+    BlockPtr CreateBlock(const BlockDefPtrC& blockDef, const DocNodeInsertSpec& place) override;
+    // The session's handler when assigned, else the session's key generator.
+    BlockKey GenerateKey(const BlockDefPtrC& blockDef) const override;
+    // Every key created since the load, one by one, back to the key generator.
+    void ReturnCreatedDocumentKeys() const;
+    // A new document only: the key of every block back to the key generator.
+    void ReturnNewDocumentKey() const;
+
+    // Through the session's query service.
+    bool GetLookupArray(const FieldPtrC& field, unsigned long language, StringArray& displayTexts,
+                        StringArray& keys) const override;
+    bool GetLookupArray(const String& fieldName, const Holdwell::AutoPtrC<KelmarDef::FieldDef>& fieldDef,
+                        unsigned long language, StringArray& displayTexts, StringArray& keys,
+                        const Holdwell::CoPtrC<Askwell::IQuery>& query) const override;
+    bool GetLookupValue(const FieldPtrC& field, unsigned long language, String& value) const override;
+    bool GetLookupValue(const String& fieldName, const Holdwell::AutoPtrC<KelmarDef::FieldDef>& fieldDef,
+                        unsigned long language, String& value) const override;
+    void SelectColumnValues(const BlockPtrC& block, const String& sql, StringArray& values) const override;
+    void SelectSQL(const BlockPtrC& block, const String& sql, vosk::Array2T<String>& rows,
+                   StringArray& columns) const override;
+
+    // Moves the document in its session's pool from the old key to the new one while
+    // it may enter the pool. A new key that another pooled document holds raises
+    // "A document with key %s is already open."; the document has then left the pool
+    // under its old key.
+    void UpdateKey() override;
+    void UnRegisterScriptAssoc() override;
+
+    // Block key text to view.
+    using DynamicViewMap = vosk::HashMapT<String, DynamicViewPtr, vosk::HashTableTraits_Default<char16_t>>;
+    // Document definition id to view id.
+    using ViewIDMap = vosk::HashMapT<String, String, vosk::HashTableTraits_Default<char16_t>>;
+    // The source itself (allFields false) when the map names no view for its
+    // definition; otherwise the source's filtered clone through the view, allFields
+    // telling whether that view is "All Fields".
+    static DocumentPtr NormalizeDocument(const DocumentPtr& source, const ViewIDMap& viewIDs,
+                                         bool& allFields);
+    static DocumentPtr NormalizeDocument(const DocumentPtr& source, const DynamicViewMap& views);
+
 protected:
+    // Raises "Attempt to copy document of inappropriate type." unless the source is a
+    // persistent document.
+    void DoUnsafeCopy(Document* source) override;
+
     // The session's label of the block (the root block for an empty one); the
     // document's own without a session.
     String GetDisplayLabel_(const BlockPtrC& block, unsigned long language, int maxLength,

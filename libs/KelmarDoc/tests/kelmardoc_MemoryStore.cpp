@@ -330,6 +330,24 @@ HRESULT MemorySecurityStore::QueryInterface_(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
+KelmarDef::BlockKey MemoryKeyGenerator::GenerateKey(const StringW& text)
+{
+    calls.push_back("Generate " + Text(text));
+    return m_nHanded < toHand.size() ? toHand[m_nHanded++] : KelmarDef::BlockKey();
+}
+
+void MemoryKeyGenerator::ReturnKey(const KelmarDef::BlockKey& key)
+{
+    calls.push_back("Return " + Text(key.GetText()));
+}
+
+void MemoryKeyGenerator::ReturnBlockKeys(const Holdwell::AutoPtrC<KelmarDoc::Block>& block,
+                                         bool includeDescendants)
+{
+    calls.push_back("ReturnBlock " + Text(block->GetKey().GetText()) +
+                    (includeDescendants ? " and below" : ""));
+}
+
 HRESULT MemoryKeyGenerator::QueryInterface_(REFIID iid, void** object)
 {
     if (Holdwell::AnswerInterface<KelmarDoc::IKeyGenerator>(iid, this, object))
@@ -463,14 +481,6 @@ bool MemoryDocument::LoadByKey(const DocumentDefPtrC&, const DocKey& key,
     return true;
 }
 
-KelmarDoc::DocumentPtr MemoryDocument::CreateClone() const
-{
-    const Holdwell::AutoPtr<MemoryDocument> clone(new MemoryDocument(m_pSession));
-    clone->SetMayAddToDocumentPool(false);
-    Snapshot::Take(*this).RestoreInto(*clone);
-    return clone;
-}
-
 void MemoryStatusProcessor::ProcessKeyRange(const KelmarDoc::KeyRange& range,
                                             const Holdwell::CoPtrC<Askwell::IFilter>&)
 {
@@ -520,7 +530,7 @@ bool MemoryDocumentService::CanSaveDocument(const DocKey& key, bool isNew, const
 
 PersistentDocumentPtr MemoryDocumentService::CreateDocument() const
 {
-    return PersistentDocumentPtr(new MemoryDocument(m_pSession));
+    return PersistentDocumentPtr(new MemoryDocument(m_pSession, threadSafeDocuments));
 }
 
 PersistentDocumentPtr MemoryDocumentService::CreateDocument(const DocumentDefPtrC& documentDef) const
@@ -606,13 +616,14 @@ bool MemoryDocumentService::FindDocumentByKey(const DocumentDefPtrC& documentDef
 
 bool MemoryDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtr& out)
 {
+    const LockDocumentPool lock(this, __FILE__, __LINE__);
     return m_Pool.Find(key, out);
 }
 
 bool MemoryDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtrC& out) const
 {
     PersistentDocumentPtr found;
-    const bool result = m_Pool.Find(key, found);
+    const bool result = const_cast<MemoryDocumentService*>(this)->FindDocumentInPool(key, found);
     out = found;
     return result;
 }
@@ -740,20 +751,30 @@ void MemoryDocumentService::GetChangedDocumentsFromPool(DocumentArray& changed, 
     }
 }
 
+void MemoryDocumentService::Removed(KelmarDoc::PersistentDocument* document, void* context)
+{
+    auto* service = static_cast<MemoryDocumentService*>(context);
+    if (service->onRemove)
+        service->onRemove(document);
+}
+
 void MemoryDocumentService::AddDocumentToPool(PersistentDocumentPtr document)
 {
+    const LockDocumentPool lock(this, __FILE__, __LINE__);
     if (!document->GetKey().IsEmpty())
         m_Pool.Add(document);
 }
 
 void MemoryDocumentService::RemoveDocumentFromPool(const DocKey& key)
 {
+    const LockDocumentPool lock(this, __FILE__, __LINE__);
     if (!key.IsEmpty())
         m_Pool.Remove(key);
 }
 
 void MemoryDocumentService::RemoveDocumentFromPoolReferencedObjects(const DocKey& key)
 {
+    const LockDocumentPool lock(this, __FILE__, __LINE__);
     if (!key.IsEmpty())
         m_Pool.RemoveReferencedObject(key);
 }

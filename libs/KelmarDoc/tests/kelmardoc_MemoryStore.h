@@ -164,7 +164,8 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 };
 
-// Hands out nothing and records the blocks handed back.
+// Hands out the keys of `toHand` in order (then empty keys) and records what it is
+// given: "Generate <text>", "Return <key>", "ReturnBlock <key>[ and below]".
 class MemoryKeyGenerator : public Holdwell::UnknownImplBase, public KelmarDoc::IKeyGenerator
 {
 public:
@@ -172,17 +173,21 @@ public:
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
-    KelmarDef::BlockKey GenerateKey(const Textura::StringT<char16_t>&) override { return {}; }
+    KelmarDef::BlockKey GenerateKey(const Textura::StringT<char16_t>& text) override;
     void LockReturnKey(const KelmarDef::BlockKey&) override {}
     void MarkKeyUsed(const KelmarDef::BlockKey&) override {}
-    void ReturnKey(const KelmarDef::BlockKey&) override {}
-    void ReturnBlockKeys(const Holdwell::AutoPtrC<KelmarDoc::Block>&, bool) override { ++returned; }
+    void ReturnKey(const KelmarDef::BlockKey& key) override;
+    void ReturnBlockKeys(const Holdwell::AutoPtrC<KelmarDoc::Block>& block, bool includeDescendants) override;
     void UnlockReturnKey(const KelmarDef::BlockKey&) override {}
 
-    int returned = 0;
+    std::vector<KelmarDef::BlockKey> toHand;
+    std::vector<std::string> calls;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    std::size_t m_nHanded = 0;
 };
 
 class MemoryEnvironment : public Holdwell::UnknownImplBase,
@@ -241,7 +246,9 @@ private:
 class MemoryDocument : public KelmarDoc::PersistentDocument
 {
 public:
-    explicit MemoryDocument(MemorySession* session) : PersistentDocument(false), m_pSession(session) {}
+    explicit MemoryDocument(MemorySession* session, bool threadSafe = false)
+        : PersistentDocument(threadSafe), m_pSession(session)
+    {}
 
     Holdwell::AutoPtr<KelmarDoc::Session> GetSession() override;
     Holdwell::AutoPtrC<KelmarDoc::Session> GetSession() const override;
@@ -249,8 +256,6 @@ public:
     bool LoadByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
                    const Holdwell::RefDataPtr<StringArray>& messages) override;
     void SetIsNew(bool isNew) override { m_bNew = isNew; }
-    // A twin from the document's snapshot that never enters the pool.
-    KelmarDoc::DocumentPtr CreateClone() const override;
 
 private:
     MemorySession* m_pSession;
@@ -297,7 +302,10 @@ public:
     using DocumentLockInfo = KelmarDoc::DocumentLockInfo;
     using AccessInfo = KelmarSecurity::AccessInfo;
 
-    explicit MemoryDocumentService(MemorySession* session) : m_pSession(session), m_Pool(1000) {}
+    explicit MemoryDocumentService(MemorySession* session) : m_pSession(session), m_Pool(1000)
+    {
+        m_Pool.SetOnRemove(&Removed, this);
+    }
     ~MemoryDocumentService() override { m_Pool.Empty(); }
 
     bool CanChangeDocumentLock(const DocKey&, bool, const UserID&, AccessInfo* info) const override;
@@ -399,16 +407,21 @@ public:
     void UpdateDocuments(const DocumentDefPtrC&, Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>) override;
     void UpdateSqlDests(const DocumentDefPtrC&, Holdwell::CoPtr<vosk::IProgress>) override {}
     void GetChangedDocumentsFromPool(DocumentArray& changed, DocumentArray& created) override;
-    Holdwell::ThreadMutex* GetDocumentPoolMutex() override { return nullptr; }
+    Holdwell::ThreadMutex* GetDocumentPoolMutex() override { return &m_PoolMutex; }
     void AddDocumentToPool(PersistentDocumentPtr document) override;
     void RemoveDocumentFromPool(const DocKey& key) override;
     void RemoveDocumentFromPoolReferencedObjects(const DocKey& key) override;
 
     // Empties the pool (the session's end).
     void Close() { m_Pool.Empty(); }
+    // The documents the pool holds, in either part.
+    int PooledCount() const { return m_Pool.GetCount() + m_Pool.GetReferencedCount(); }
+    // Runs after the pool let a document go.
+    std::function<void(KelmarDoc::PersistentDocument*)> onRemove;
 
     // What the back end answers and does.
-    bool allow = true;              // the four Can... answers
+    bool allow = true; // the four Can... answers
+    bool threadSafeDocuments = false;
     bool failWrite = false;         // SaveDocument raises after the before-save hook
     std::string validationError;    // ValidateDocument raises it when not empty
     std::vector<std::string> calls; // "Validate", "Write", "Delete", "Reload <key>", ...
@@ -420,7 +433,10 @@ private:
     using Pool =
         ZEPT::Pool<KelmarDoc::PersistentDocument, vosk::HashTableTraits_ByKey<PersistentDocumentPtr>>;
 
+    static void Removed(KelmarDoc::PersistentDocument* document, void* context);
+
     MemorySession* m_pSession;
+    Holdwell::ThreadMutex m_PoolMutex{true};
     Pool m_Pool;
 };
 

@@ -2,6 +2,8 @@
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_field.h>
+#include <kelmardoc_persistentdocument.h>
+#include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
@@ -47,7 +49,12 @@ bool DynamicView::ByTagTraits::Equal(const FieldDefPtrC& a, const FieldDefPtrC& 
 }
 
 DynamicView::DynamicView(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const String& viewID)
-    : m_pSegment(segment), m_Type(TypeOf(viewID))
+    : DynamicView(segment, viewID, SessionPtrC())
+{}
+
+DynamicView::DynamicView(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const String& viewID,
+                         const SessionPtrC& session)
+    : m_pSession(session), m_pSegment(segment), m_Type(TypeOf(viewID))
 {
     if (m_pSegment.IsNull())
         Faulter::ThrowAssertException("!m_pSegment.IsEmpty()", kFile, __LINE__);
@@ -55,7 +62,10 @@ DynamicView::DynamicView(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, c
         Merge(viewID);
 }
 
-DynamicView::DynamicView(const KelmarDef::ViewPtrC& view) : m_Type(vtCustom)
+DynamicView::DynamicView(const KelmarDef::ViewPtrC& view) : DynamicView(view, SessionPtrC()) {}
+
+DynamicView::DynamicView(const KelmarDef::ViewPtrC& view, const SessionPtrC& session)
+    : m_pSession(session), m_Type(vtCustom)
 {
     if (view.IsNull())
         Faulter::ThrowAssertException("!pView.IsEmpty()", kFile, __LINE__);
@@ -63,14 +73,16 @@ DynamicView::DynamicView(const KelmarDef::ViewPtrC& view) : m_Type(vtCustom)
     Merge(view);
 }
 
-DynamicView::DynamicView(ViewType type) : m_Type(type)
+DynamicView::DynamicView(ViewType type) : DynamicView(type, SessionPtrC()) {}
+
+DynamicView::DynamicView(ViewType type, const SessionPtrC& session) : m_pSession(session), m_Type(type)
 {
     if (m_Type == vtCustom)
         Faulter::ThrowAssertException("m_Type != vtCustom", kFile, __LINE__);
 }
 
 DynamicView::DynamicView(const DynamicView& other)
-    : Holdwell::RefObject(), m_pSegment(other.m_pSegment), m_Type(other.m_Type)
+    : Holdwell::RefObject(), m_pSession(other.m_pSession), m_pSegment(other.m_pSegment), m_Type(other.m_Type)
 {
     for (auto it = other.m_FieldDefs.GetFirst(); !it.AtEnd(); it.Next())
         m_FieldDefs.Add(it.cref_At());
@@ -82,7 +94,12 @@ DynamicViewPtr DynamicView::CreateView(const Holdwell::AutoPtrC<Block>& block, c
 {
     if (block.IsNull())
         Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
-    return DynamicViewPtr(new DynamicView(block->GetSegment(), viewID));
+    // Blocks of plain documents have views too; they read the setting as off.
+    SessionPtrC session;
+    const Holdwell::AutoPtrC<Document> document = block->GetDocument();
+    if (const auto* persistent = dynamic_cast<const PersistentDocument*>(document.Get()))
+        session = persistent->GetSession();
+    return DynamicViewPtr(new DynamicView(block->GetSegment(), viewID, session));
 }
 
 DynamicViewPtr DynamicView::CreateView(const KelmarDef::ViewPtrC& view)
@@ -90,9 +107,19 @@ DynamicViewPtr DynamicView::CreateView(const KelmarDef::ViewPtrC& view)
     return DynamicViewPtr(new DynamicView(view));
 }
 
+DynamicViewPtr DynamicView::CreateView(const KelmarDef::ViewPtrC& view, const SessionPtrC& session)
+{
+    return DynamicViewPtr(new DynamicView(view, session));
+}
+
 DynamicViewPtr DynamicView::CreateFullView()
 {
     return DynamicViewPtr(new DynamicView(vtAllFields));
+}
+
+DynamicViewPtr DynamicView::CreateFullView(const SessionPtrC& session)
+{
+    return DynamicViewPtr(new DynamicView(vtAllFields, session));
 }
 
 DynamicViewPtr DynamicView::CreateCompressedView()
@@ -100,9 +127,19 @@ DynamicViewPtr DynamicView::CreateCompressedView()
     return DynamicViewPtr(new DynamicView(vtCompressed));
 }
 
+DynamicViewPtr DynamicView::CreateCompressedView(const SessionPtrC& session)
+{
+    return DynamicViewPtr(new DynamicView(vtCompressed, session));
+}
+
 DynamicViewPtr DynamicView::CreateHierarchicalView()
 {
     return DynamicViewPtr(new DynamicView(vtHierarchical));
+}
+
+DynamicViewPtr DynamicView::CreateHierarchicalView(const SessionPtrC& session)
+{
+    return DynamicViewPtr(new DynamicView(vtHierarchical, session));
 }
 
 void DynamicView::Merge(const String& viewID)
@@ -145,8 +182,12 @@ bool DynamicView::ShowsNonEmpty_() const
     case vtHierarchical:
         return true;
     case vtStandard:
-    case vtExtended:
-        return false; // the document service's setting, which comes with the session
+    case vtExtended: {
+        if (m_pSession.IsNull())
+            return false;
+        const Holdwell::AutoPtr<DocumentService> service = m_pSession->GetDocumentService();
+        return !service.IsNull() && service->GetShowAllNonEmptyFieldsInViews();
+    }
     default:
         return false;
     }

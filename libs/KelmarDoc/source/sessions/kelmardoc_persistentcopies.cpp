@@ -1,0 +1,253 @@
+// Clones, copies and generation copies of persistent documents, and the documents
+// shown in place of others through dynamic views.
+#include <kelmardoc_dynamicview.h>
+#include <kelmardoc_interfaces.h>
+#include <kelmardoc_persistentdocument.h>
+#include <kelmardoc_session.h>
+
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <Textura_Compare.h>
+#include <zunt_Functor.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmardoc_persistentcopies";
+
+using String = Document::String;
+
+PersistentDocumentPtr AsPersistent(const DocumentPtr& document)
+{
+    PersistentDocumentPtr result;
+    if (auto* persistent = dynamic_cast<PersistentDocument*>(document.Get()))
+        result.Attach(persistent, true);
+    return result;
+}
+
+// Takes blocks and key fields as told, and each field the view of its block shows;
+// a field of a block without a view stays behind.
+class DynamicViewDocumentContentFilter : public Holdwell::UnknownImplBase, public IDocumentContentFilter
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    DynamicViewDocumentContentFilter(bool blocks, bool keyFields) : m_bBlocks(blocks), m_bKeyFields(keyFields)
+    {}
+
+    // Replaces an earlier view of the key.
+    void Add(const Document::BlockKey& key, const DynamicViewPtr& view)
+    {
+        if (view.IsNull())
+            Faulter::ThrowAssertException("!pDynamicView.IsEmpty()", kFile, __LINE__);
+        m_Views.Set(key.GetText(), view);
+    }
+
+    bool CanCopyDocNode(const DocNodePtrC& node) const override
+    {
+        if (node->IsBlock())
+            return m_bBlocks;
+        const Field* field = node->AsField_();
+        if (!field)
+            return false;
+        if (m_bKeyFields && field->IsKeyField())
+            return true;
+        const Block* block = field->GetBlock_();
+        if (!block)
+            Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
+        DynamicViewPtr view;
+        if (!m_Views.Lookup(block->GetKey().GetText(), view))
+            return false;
+        FieldPtrC held;
+        held.Attach(field, true);
+        return view->Contains(held);
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IDocumentContentFilter>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    PersistentDocument::DynamicViewMap m_Views;
+    bool m_bBlocks;
+    bool m_bKeyFields;
+};
+
+// May-add-to-document-pool is off while the twin is built: its key changes must not
+// pool it.
+PersistentDocumentPtr NewTwin(const PersistentDocument& source)
+{
+    const Holdwell::AutoPtrC<Session> session = source.GetSession();
+    if (session.IsNull())
+        return PersistentDocumentPtr();
+    const PersistentDocumentPtr twin = session->CreateDocument();
+    if (!twin.IsNull())
+        twin->SetMayAddToDocumentPool(false);
+    return twin;
+}
+
+} // namespace
+
+DocumentPtr PersistentDocument::CreateClone() const
+{
+    const PersistentDocumentPtr clone = NewTwin(*this);
+    if (clone.IsNull())
+        return DocumentPtr();
+    {
+        const LockBroadcasts quiet(clone);
+        if (HasRootBlock())
+            GetRootBlock()->CreateClone(clone, IDocumentContentFilterPtrC());
+        clone->CopyDynamicIndexData(*this);
+        clone->Document::DoUnsafeCopy(const_cast<PersistentDocument*>(this));
+    }
+    return clone;
+}
+
+DocumentPtr PersistentDocument::CreateFilteredClone(const IDocumentContentFilterPtrC& filter) const
+{
+    const PersistentDocumentPtr clone = NewTwin(*this);
+    if (clone.IsNull())
+        return DocumentPtr();
+    if (HasRootBlock())
+        GetRootBlock()->CreateClone(clone, filter);
+    clone->CopyDynamicIndexData(*this);
+    return clone;
+}
+
+void PersistentDocument::CreateCopy__(DocumentPtr& out) const
+{
+    out.Reset();
+    const Holdwell::AutoPtrC<Session> session = GetSession();
+    if (session.IsNull())
+        return;
+    const PersistentDocumentPtr copy = session->CreateDocument();
+    if (copy.IsNull())
+        return;
+    out = copy;
+    const LockDirtyState keepState(copy);
+    if (HasRootBlock())
+        GetRootBlock()->CreateCopy(copy, IDocumentContentFilterPtrC());
+    copy->CopyDynamicIndexData(*this);
+}
+
+DocumentPtr PersistentDocument::CreateCopy() const
+{
+    DocumentPtr copy;
+    try {
+        CreateCopy__(copy);
+    } catch (...) {
+        // The keys the copy took go back before the error passes on.
+        if (!copy.IsNull() && copy->HasRootBlock())
+            GetSession()->GetService<IKeyGenerator>()->ReturnBlockKeys(BlockPtrC(copy->GetRootBlock()), true);
+        throw;
+    }
+    return copy;
+}
+
+DocumentPtr
+PersistentDocument::CreateGenerationCopy(const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
+                                         bool ruleSetOnly, bool keepEmpty) const
+{
+    const Holdwell::AutoPtrC<Session> session = GetSession();
+    if (session.IsNull())
+        return DocumentPtr();
+    const PersistentDocumentPtr copy = session->CreateDocument();
+    if (copy.IsNull())
+        return DocumentPtr();
+    if (HasRootBlock())
+        GetRootBlock()->CreateGenerationCopy(copy, rules, ruleSetOnly, keepEmpty);
+    copy->CopyDynamicIndexData(*this);
+    return copy;
+}
+
+PersistentDocumentPtr PersistentDocument::CreateClone_() const
+{
+    return AsPersistent(CreateClone());
+}
+
+PersistentDocumentPtr PersistentDocument::CreateCopy_() const
+{
+    return AsPersistent(CreateCopy());
+}
+
+PersistentDocumentPtr
+PersistentDocument::CreateGenerationCopy_(const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
+                                          bool ruleSetOnly, bool keepEmpty) const
+{
+    return AsPersistent(CreateGenerationCopy(rules, ruleSetOnly, keepEmpty));
+}
+
+// ---- normalisation ------------------------------------------------------------------------
+
+DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, const ViewIDMap& viewIDs,
+                                                  bool& allFields)
+{
+    if (source.IsNull())
+        Faulter::ThrowAssertException("!pSourceDocument.IsEmpty()", kFile, __LINE__);
+    String viewID;
+    if (!viewIDs.Lookup(source->GetDocumentDefID(), viewID)) {
+        allFields = false;
+        return source;
+    }
+    const String allFieldsID = KelmarDef::View::GetAllFieldsViewID();
+    allFields = Textura::StrCompareBinary(viewID.c_str(), viewID.Length(), allFieldsID.c_str(),
+                                          allFieldsID.Length()) == 0;
+    const DynamicViewPtr view = DynamicView::CreateView(BlockPtrC(source->GetRootBlock()), viewID);
+    DynamicViewMap views;
+    for (int i = 0; i < source->GetBlockCount(); ++i)
+        views.Set(source->GetBlock(i)->GetKey().GetText(), view);
+    return NormalizeDocument(source, views);
+}
+
+DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, const DynamicViewMap& views)
+{
+    if (source.IsNull())
+        Faulter::ThrowAssertException("!pSourceDocument.IsEmpty()", kFile, __LINE__);
+    const PersistentDocumentPtr persistent = AsPersistent(source);
+    if (persistent.IsNull())
+        Faulter::ThrowAssertException("!pPersDocument.IsEmpty()", kFile, __LINE__);
+    const Holdwell::CoPtr<DynamicViewDocumentContentFilter> filter(
+        new Holdwell::UnknownImplT<DynamicViewDocumentContentFilter>(true, true));
+    const BlockPtr root = source->GetRootBlock();
+    DynamicViewPtr rootView;
+    if (!root.IsNull() && views.Lookup(root->GetKey().GetText(), rootView))
+        filter->Add(root->GetKey(), rootView);
+    else
+        rootView.Reset();
+    for (int i = 0; i < source->GetBlockCount(); ++i) {
+        const BlockPtr block = source->GetBlock(i);
+        if (block.Get() == root.Get())
+            continue;
+        DynamicViewPtr view;
+        if (!views.Lookup(block->GetKey().GetText(), view))
+            view = rootView;
+        if (!view.IsNull())
+            filter->Add(block->GetKey(), view);
+    }
+    const DocumentPtr normalized =
+        persistent->CreateFilteredClone(IDocumentContentFilterPtrC(filter.Get(), true));
+    if (normalized.IsNull())
+        Faulter::ThrowAssertException("!pNormDocument.IsEmpty()", kFile, __LINE__);
+    if (!rootView.IsNull())
+        normalized->CreateAllDefinedFields(DynamicViewPtrC(rootView));
+    const BlockPtr normalizedRoot = normalized->GetRootBlock();
+    for (int i = 0; i < normalized->GetBlockCount(); ++i) {
+        const BlockPtr block = normalized->GetBlock(i);
+        DynamicViewPtr view;
+        if (block.Get() != normalizedRoot.Get() && views.Lookup(block->GetKey().GetText(), view))
+            block->CreateAllDefinedFields(DynamicViewPtrC(view), false);
+    }
+    if (!rootView.IsNull() && rootView->GetType() == DynamicView::vtHierarchical && !normalizedRoot.IsNull())
+        normalizedRoot->CreateHierarchicalFields(true);
+    return normalized;
+}
+
+} // namespace KelmarDoc
