@@ -142,7 +142,8 @@ public:
     // Moves the document in its session's pool from the old key to the new one while
     // it may enter the pool. A new key that another pooled document holds raises
     // "A document with key %s is already open."; the document has then left the pool
-    // under its old key.
+    // under its old key and is not entered under the new one (a key field undoing
+    // the refused value brings it back under the old key).
     void UpdateKey() override;
     void UnRegisterScriptAssoc() override;
 

@@ -530,7 +530,10 @@ bool MemoryDocumentService::CanSaveDocument(const DocKey& key, bool isNew, const
 
 PersistentDocumentPtr MemoryDocumentService::CreateDocument() const
 {
-    return PersistentDocumentPtr(new MemoryDocument(m_pSession, threadSafeDocuments));
+    const PersistentDocumentPtr document(new MemoryDocument(m_pSession, threadSafeDocuments));
+    if (onCreate)
+        onCreate(document);
+    return document;
 }
 
 PersistentDocumentPtr MemoryDocumentService::CreateDocument(const DocumentDefPtrC& documentDef) const
@@ -701,8 +704,9 @@ void MemoryDocumentService::RevertAllDocuments()
     }
 }
 
-void MemoryDocumentService::SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding)
+void MemoryDocumentService::SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding)
 {
+    lastEncoding = encoding;
     m_pSession->DoBeforeSaveDocument(document);
     const DocKey key = document->GetKey();
     try {

@@ -1,0 +1,365 @@
+#include "kelmardoc_CopySupport.h"
+#include "kelmardoc_PersistSupport.h"
+#include "sessions/kelmardoc_persistentresources.h"
+
+#include <kelmardoc_persistentdocument.h>
+
+#include <Faulter_Errors.h>
+#include <Textura_Resources.h>
+
+#include <atomic>
+#include <thread>
+
+namespace KelmarDocTest {
+namespace {
+
+using KelmarDoc::EmptyRequiredFieldsErrorInfo;
+using KelmarDoc::PersistentDocument;
+
+// ---- saving and validation --------------------------------------------------------------
+
+TEST_F(PersistFixture, SavingHandsTheDocumentAndTheEncodingToTheDocumentService)
+{
+    for (const Markwell::XMLEncoding encoding : {Markwell::XMLUTF16, Markwell::XMLUTF8}) {
+        const PersistentDocumentPtr document = NewFonds(1);
+        document->Save(encoding);
+        EXPECT_EQ(Store().lastEncoding, encoding);
+        EXPECT_EQ(Store().calls.back(), "Write BESTAND 00000001");
+    }
+}
+
+TEST_F(PersistFixture, ValidationWithCheckOffDoesNothingAndSafeValidateChecksRegardless)
+{
+    const PersistentDocumentPtr document(new MemoryDocument(session.Get()));
+    document->SetCheckBeforeSave(false);
+    EXPECT_NO_THROW(document->Validate_());
+
+    Faulter::ExceptionInfoPtr error;
+    document->SafeValidate(error);
+    ASSERT_FALSE(error.IsNull());
+    EXPECT_EQ(Textura::GetMessage(error), "Invalid document. Document does not have root block.");
+    EXPECT_FALSE(document->GetCheckBeforeSave());
+
+    const PersistentDocumentPtr valid = NewFonds(1);
+    valid->SafeValidate(error);
+    EXPECT_TRUE(error.IsNull());
+}
+
+// The entries of a checked document PRUEF 00000001 whose first `missing` required
+// fields are empty.
+struct RequiredCase
+{
+    int missing;
+    const char* lines; // after the header
+};
+
+TEST_F(PersistFixture, TheRequiredFieldMessageListsTenFieldsUnderTheirBlock)
+{
+    const std::string header = "Incomplete document. [PRUEF   00000001]\r\n"
+                               "You must fill the following required fields:\r\n\r\n";
+    const std::string block = "Block: 1. 'Checked' (CHECKED 00000001)\r\n";
+    std::string ten;
+    for (int i = 1; i <= 10; ++i) {
+        const std::string label = i == 1 ? "First" : i == 2 ? "Second" : ""; // the others have none
+        ten += " - R" + std::to_string(i) + " - " + label + "\r\n";
+    }
+    const std::vector<std::pair<int, std::string>> cases = {
+        {2, block + " - R1 - First\r\n - R2 - Second\r\n"},
+        {10, block + ten},
+        {11, block + ten + "\r\n[list truncated]\r\n"},
+    };
+    for (const auto& [missing, lines] : cases) {
+        SCOPED_TRACE(missing);
+        const PersistentDocumentPtr document = session->CreateDocument(Def(u"PRUEF"), Key(u"PRUEF", 1));
+        const BlockPtr root = document->GetRootBlock();
+        root->SetChildFieldValue(u"TITEL", u"Checked");
+        for (int i = missing + 1; i <= 11; ++i)
+            root->SetChildFieldValue(String::_Format(u"R%d", i), u"filled");
+        try {
+            document->Validate_();
+            ADD_FAILURE() << "no error";
+        } catch (const Faulter::InformativeException& e) {
+            const auto* info = dynamic_cast<const EmptyRequiredFieldsErrorInfo*>(e.GetExceptionInfo().Get());
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(Text(info->GetMessage_()), header + lines);
+            EXPECT_EQ(Text(info->GetPath()), "CHECKED 00000001/R1");
+        }
+    }
+}
+
+TEST_F(PersistFixture, AnEntryOfABlockNotFoundGetsABlockLineOfItsOwn)
+{
+    const PersistentDocumentPtr document = NewFonds(1, u"Fonds");
+    vosk::ArrayT<String> entries;
+    for (const char16_t* entry : {u"UNIT    00000001/TITEL", u"GONE 1/A", u"GONE 1/B", u"NOSLASH"})
+        entries.Add(String(entry));
+    EXPECT_EQ(Text(KelmarDoc::Private::BuildFieldListMessage(*document, entries, String())),
+              "Block: 1. 'Fonds' (UNIT    00000001)\r\n - TITEL - \r\n"
+              "Block: GONE 1\r\n - GONE 1/A\r\n"
+              "Block: GONE 1\r\n - GONE 1/B\r\n"
+              "Block: NOSLASH\r\n - NOSLASH\r\n");
+}
+
+// ---- pool membership --------------------------------------------------------------------
+
+TEST_F(PersistFixture, AKeyIsPooledOnceAndEveryLookupAnswersThatDocument)
+{
+    const PersistentDocumentPtr stored = StoredFonds(1);
+    EXPECT_TRUE(Pooled(stored->GetKey(), stored.Get()));
+    for (int i = 0; i < 2; ++i) {
+        PersistentDocumentPtr found;
+        ASSERT_TRUE(session->FindDocumentByKey(Def(u"BESTAND"), stored->GetKey(), found, {}));
+        EXPECT_EQ(found.Get(), stored.Get());
+    }
+    EXPECT_EQ(Store().PooledCount(), 1);
+}
+
+TEST_F(PersistFixture, AKeyChangeMovesACopyInThePoolAndNeverAClone)
+{
+    const PersistentDocumentPtr stored = StoredFonds(1);
+    const PersistentDocumentPtr clone = stored->CreateClone_();
+    ASSERT_FALSE(clone.IsNull());
+    EXPECT_FALSE(clone->GetMayAddToDocumentPool());
+    clone->GetRootBlock()->SetChildFieldValue(u"KEY", u"00000007");
+    EXPECT_EQ(Text(clone->GetKey().GetText()), "BESTAND 00000007");
+    EXPECT_FALSE(InPool(clone->GetKey()));
+    EXPECT_TRUE(Pooled(stored->GetKey(), stored.Get()));
+
+    Keys().toHand = {KelmarDef::BlockKey(String(u"BESTAND 00000002"))};
+    const PersistentDocumentPtr copy = stored->CreateCopy_();
+    ASSERT_FALSE(copy.IsNull());
+    EXPECT_TRUE(copy->GetMayAddToDocumentPool());
+    EXPECT_TRUE(Pooled(copy->GetKey(), copy.Get()));
+    copy->GetRootBlock()->SetChildFieldValue(u"KEY", u"00000003");
+    EXPECT_TRUE(Pooled(Key(u"BESTAND", 3), copy.Get()));
+    EXPECT_FALSE(Pooled(Key(u"BESTAND", 2), copy.Get()));
+}
+
+TEST_F(PersistFixture, UpdateKeyDoesNothingForAnUnchangedKeyAndOnlyAddsForAnEmptyOldOne)
+{
+    const PersistentDocumentPtr document = NewFonds(1);
+    ASSERT_TRUE(Pooled(document->GetKey(), document.Get())); // entered from an empty key
+    Log removed;
+    Store().onRemove = [&](PersistentDocument* d) { removed.push_back(Text(d->GetKey().GetText())); };
+    document->UpdateKey();
+    EXPECT_TRUE(removed.empty());
+    EXPECT_TRUE(Pooled(document->GetKey(), document.Get()));
+    EXPECT_EQ(Store().PooledCount(), 1);
+    Store().onRemove = nullptr;
+}
+
+TEST_F(PersistFixture, ReleasingTheLastOutsideReferenceTakesTheDocumentOutOnce)
+{
+    Log removed;
+    Store().onRemove = [&](PersistentDocument* d) { removed.push_back(Text(d->GetKey().GetText())); };
+    PersistentDocumentPtr document = StoredFonds(1);
+    PersistentDocumentPtr second = document;
+    second.Reset();
+    EXPECT_TRUE(removed.empty());
+    document.Reset();
+    EXPECT_EQ(removed, Log{"BESTAND 00000001"});
+    EXPECT_EQ(Store().PooledCount(), 0);
+}
+
+TEST_F(PersistFixture, AKeyChangeToTheKeyOfAnotherOpenDocumentIsRefusedNamingTheKey)
+{
+    const PersistentDocumentPtr first = StoredFonds(1);
+    const PersistentDocumentPtr second = StoredFonds(2);
+    EXPECT_EQ(RaisedText([&] { second->GetRootBlock()->SetChildFieldValue(u"KEY", u"00000001"); }),
+              "A document with key 'BESTAND 00000001' is already open.");
+    EXPECT_TRUE(Pooled(Key(u"BESTAND", 1), first.Get()));
+    // The key field takes its value back, and with it the document its key and its
+    // place in the pool.
+    EXPECT_EQ(Text(second->GetRootBlock()->GetChildFieldValue(u"KEY")), "00000002");
+    EXPECT_TRUE(Pooled(Key(u"BESTAND", 2), second.Get()));
+    EXPECT_EQ(Store().PooledCount(), 2);
+}
+
+// ---- clones and copies ------------------------------------------------------------------
+
+TEST_F(PersistFixture, AClonesKeepsTheStatusAndAnnouncesNothingAFilteredCloneKeepsNeither)
+{
+    const PersistentDocumentPtr stored = StoredFonds(1);
+    stored->SetDocumentStatus(KelmarDoc::dsReviewed);
+    ASSERT_TRUE(stored->IsDocumentStatusDirty());
+    Log log;
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    Store().onCreate = [&](const PersistentDocumentPtr& created) {
+        recorders.push_back(std::make_unique<Recorder>(log));
+        created->RegisterReceiver_Messages(recorders.back().get(), true);
+        created->RegisterReceiver_Changed(recorders.back().get(), true);
+    };
+    const PersistentDocumentPtr clone = stored->CreateClone_();
+    EXPECT_EQ(clone->GetDocumentStatus(), KelmarDoc::dsReviewed);
+    EXPECT_TRUE(clone->IsDocumentStatusDirty());
+    EXPECT_EQ(Text(clone->GetRootBlock()->GetChildFieldValue(u"TITEL")), "Fonds");
+    EXPECT_TRUE(log.empty()) << log.front();
+
+    const DocumentPtr filtered = stored->CreateFilteredClone(KelmarDoc::IDocumentContentFilterPtrC(
+        new Holdwell::UnknownImplT<KelmarDoc::DocContentFilter>(true, true)));
+    EXPECT_EQ(filtered->GetDocumentStatus(), KelmarDoc::dsNew);
+    EXPECT_FALSE(filtered->IsDocumentStatusDirty());
+    recorders.clear();
+}
+
+TEST_F(PersistFixture, ACopyThatFailsHalfWayHandsItsKeysBackBeforeTheErrorPasses)
+{
+    const PersistentDocumentPtr stored = StoredFonds(1);
+    Keys().toHand = {KelmarDef::BlockKey(String(u"UNIT    00000002"))};
+    stored->GetRootBlock()->CreateChildBlock(FileDef())->GenerateKey();
+    Keys().calls.clear();
+    // The root block gets its key, the file block's request fails.
+    struct SecondKeyFails
+    {
+        int calls = 0;
+        void Generate(Holdwell::CoPtrC<KelmarDef::IBlockDef>, KelmarDef::BlockKey& key)
+        {
+            if (++calls == 2)
+                Faulter::ThrowException(u"no more keys");
+            key = KelmarDef::BlockKey(String(u"UNIT    00000009"));
+        }
+    } handler;
+    session->m_OnGenerateKey.Bind<SecondKeyFails, &SecondKeyFails::Generate>(&handler);
+    EXPECT_EQ(RaisedText([&] { stored->CreateCopy(); }), "no more keys");
+    // The root block's copy hands back what it holds itself; the document adds the
+    // key the root block took.
+    ASSERT_FALSE(Keys().calls.empty());
+    EXPECT_EQ(Keys().calls.back(), "ReturnBlock UNIT    00000009 and below");
+}
+
+TEST_F(PersistFixture, GeneratedKeysGoBackToTheKeyGenerator)
+{
+    Keys().toHand = {KelmarDef::BlockKey(String(u"UNIT    00000005"))};
+    const PersistentDocumentPtr document = NewFonds(1);
+    const BlockPtr file = document->GetRootBlock()->CreateChildBlock(FileDef());
+    file->GenerateKey();
+    EXPECT_EQ(Text(file->GetKey().GetText()), "UNIT    00000005");
+    document->AddBlockToCreatedCollection(file);
+    Keys().calls.clear();
+
+    document->ReturnCreatedDocumentKeys();
+    EXPECT_EQ(Keys().calls, Log{"Return UNIT    00000005"});
+    Keys().calls.clear();
+    document->ReturnNewDocumentKey();
+    EXPECT_EQ(Keys().calls, (Log{"Return UNIT    00000001", "Return UNIT    00000005"}));
+    Keys().calls.clear();
+    document->SetIsNew(false);
+    document->ReturnNewDocumentKey();
+    EXPECT_TRUE(Keys().calls.empty());
+}
+
+TEST_F(PersistFixture, ContentFromAPlainDocumentIsRefused)
+{
+    const DocumentPtr plain(new KelmarDoc::Document(false));
+    plain->CreateRootBlock(Def(u"BESTAND")->GetRootBlockDef());
+    plain->SetKey(Key(u"BESTAND", 4));
+    const PersistentDocumentPtr document(new MemoryDocument(session.Get()));
+    EXPECT_EQ(RaisedText([&] { document->MoveDocumentContentFrom(plain.Get()); }),
+              "Attempt to copy document of inappropriate type.");
+}
+
+TEST_F(PersistFixture, NewBlocksAreStampedUnlessTheReadersHoldTheLock)
+{
+    const FixedClock clock(At(1, 10));
+    session->environment->agent->userID = u"anna";
+    const PersistentDocumentPtr document = NewFonds(1);
+    const BlockPtr stamped = document->GetRootBlock()->CreateChildBlock(FileDef());
+    EXPECT_EQ(stamped->GetCreationDate(), At(1, 10));
+    EXPECT_EQ(stamped->GetChangeDate(), At(1, 10));
+    EXPECT_EQ(Text(stamped->GetCreatorID()), "anna");
+    EXPECT_EQ(Text(stamped->GetChangerID()), "anna");
+    EXPECT_EQ(Text(stamped->GetOwnerID()), "anna");
+
+    document->LockAutoSetBlockCreator();
+    const BlockPtr read = document->GetRootBlock()->CreateChildBlock(FileDef());
+    document->UnLockAutoSetBlockCreator();
+    EXPECT_EQ(Text(read->GetCreatorID()), Text(document->GetCreatorID()));
+}
+
+TEST_F(PersistFixture, ReloadingANewDocumentAnswersFalseAndAStoredOneAnnouncesOneChange)
+{
+    const PersistentDocumentPtr fresh = NewFonds(1, u"unsaved");
+    EXPECT_FALSE(fresh->Reload());
+    EXPECT_EQ(Text(fresh->GetRootBlock()->GetChildFieldValue(u"TITEL")), "unsaved");
+
+    const PersistentDocumentPtr stored = StoredFonds(2, u"saved");
+    stored->GetRootBlock()->SetChildFieldValue(u"TITEL", u"edited");
+    Log log;
+    Recorder recorder(log);
+    stored->RegisterReceiver_Changed(&recorder, true);
+    EXPECT_TRUE(stored->Reload());
+    EXPECT_EQ(log, Log{"CHANGED"});
+    EXPECT_EQ(Text(stored->GetRootBlock()->GetChildFieldValue(u"TITEL")), "saved");
+    EXPECT_TRUE(stored->GetMayAddToDocumentPool());
+    EXPECT_TRUE(Pooled(stored->GetKey(), stored.Get()));
+}
+
+// ---- normalisation ----------------------------------------------------------------------
+
+TEST_F(PersistFixture, NormalizingWithoutAViewAnswersTheSourceAndWithAllFieldsAFilteredClone)
+{
+    const PersistentDocumentPtr source = NewFonds(1);
+    source->GetRootBlock()->SetChildFieldValue(u"P", u"paragraph");
+    PersistentDocument::ViewIDMap views;
+    bool allFields = true;
+    EXPECT_EQ(PersistentDocument::NormalizeDocument(source, views, allFields).Get(), source.Get());
+    EXPECT_FALSE(allFields);
+
+    views.Set(String(u"BESTAND"), KelmarDef::View::GetAllFieldsViewID());
+    const DocumentPtr normalized = PersistentDocument::NormalizeDocument(source, views, allFields);
+    EXPECT_TRUE(allFields);
+    ASSERT_NE(normalized.Get(), source.Get());
+    EXPECT_EQ(FieldPaths(normalized->GetRootBlock()), (Log{"KEY", "TITEL", "NOTE", "G[0]"}));
+}
+
+TEST_F(PersistFixture, AHierarchicalRootViewCreatesTheHierarchicalFields)
+{
+    const PersistentDocumentPtr source = NewFonds(1);
+    source->GetRootBlock()->SetChildFieldValue(u"NOTE", u"inherited");
+    Keys().toHand = {KelmarDef::BlockKey(String(u"UNIT    00000002"))};
+    source->GetRootBlock()->CreateChildBlock(FileDef())->GenerateKey();
+    PersistentDocument::ViewIDMap views;
+    views.Set(String(u"BESTAND"), KelmarDef::View::GetHierarchicalViewTitle());
+    bool allFields = true;
+    const DocumentPtr normalized = PersistentDocument::NormalizeDocument(source, views, allFields);
+    EXPECT_FALSE(allFields);
+    const BlockPtr file = normalized->GetRootBlock()->GetChildBlock(0);
+    FieldPtr note;
+    ASSERT_TRUE(file->FindChildField(String(u"NOTE"), note, false));
+    EXPECT_TRUE(note->IsHierarchical());
+    EXPECT_EQ(Text(note->GetValue()), "inherited");
+}
+
+// ---- threads ----------------------------------------------------------------------------
+
+// One thread lets go of its only reference while another finds the document in the
+// pool and keeps it: the finder never gets a destroyed document and the document is
+// pooled at most once.
+TEST_F(PersistFixture, ConcurrencyTheLastReleaseRacesALookupOfTheSameKey)
+{
+    Store().threadSafeDocuments = true;
+    const KelmarDef::DocKey key = Key(u"BESTAND", 1);
+    for (int round = 0; round < 200; ++round) {
+        PersistentDocumentPtr document = StoredFonds(1);
+        std::atomic<bool> go{false};
+        PersistentDocumentPtr kept;
+        std::thread finder([&] {
+            while (!go) {
+            }
+            Store().FindDocumentInPool(key, kept);
+        });
+        go = true;
+        document.Reset();
+        finder.join();
+        EXPECT_LE(Store().PooledCount(), 1);
+        if (!kept.IsNull()) {
+            EXPECT_EQ(Text(kept->GetKey().GetText()), "BESTAND 00000001");
+            kept.Reset();
+        }
+        EXPECT_EQ(Store().PooledCount(), 0);
+        Store().store.clear();
+    }
+}
+
+} // namespace
+} // namespace KelmarDocTest
