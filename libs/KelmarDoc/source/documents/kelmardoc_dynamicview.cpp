@@ -167,8 +167,12 @@ KelmarDef::ViewPtr DynamicView::GetViewByID(const String& viewID) const
     if (!m_pSegment->FindView(viewID, view, false)) {
         const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = m_pSegment->GetDefinitionSet();
         const unsigned long language = set.IsNull() ? 0 : set->GetLanguage();
+        // A segment without a title in the language is named by its id.
+        String segment = m_pSegment->GetDisplayLabel(language);
+        if (segment.IsEmpty())
+            segment = m_pSegment->GetID();
         Faulter::ThrowException(u"Could not find any View with ID=%s in Segment %s", viewID.SQuote(),
-                                m_pSegment->GetDisplayLabel(language).SQuote());
+                                segment.SQuote());
     }
     KelmarDef::ViewPtr result;
     result.Attach(const_cast<KelmarDef::View*>(view.Get()), true);
