@@ -81,8 +81,7 @@ private:
     bool m_bKeyFields;
 };
 
-// May-add-to-document-pool is off while the twin is built: its key changes must not
-// pool it.
+// May-add-to-document-pool is off for good: the twin's key changes must not pool it.
 PersistentDocumentPtr NewTwin(const PersistentDocument& source)
 {
     const Holdwell::AutoPtrC<Session> session = source.GetSession();
@@ -94,6 +93,21 @@ PersistentDocumentPtr NewTwin(const PersistentDocument& source)
     return twin;
 }
 
+class StampLock
+{
+public:
+    explicit StampLock(PersistentDocument& document) : m_Document(document)
+    {
+        m_Document.LockAutoSetBlockCreator();
+    }
+    ~StampLock() { m_Document.UnLockAutoSetBlockCreator(); }
+    StampLock(const StampLock&) = delete;
+    StampLock& operator=(const StampLock&) = delete;
+
+private:
+    PersistentDocument& m_Document;
+};
+
 } // namespace
 
 DocumentPtr PersistentDocument::CreateClone() const
@@ -103,6 +117,8 @@ DocumentPtr PersistentDocument::CreateClone() const
         return DocumentPtr();
     {
         const LockBroadcasts quiet(clone);
+        // The blocks take the source's stamps: none of their own first.
+        const StampLock noStamps(*clone);
         if (HasRootBlock())
             GetRootBlock()->CreateClone(clone, IDocumentContentFilterPtrC());
         clone->CopyDynamicIndexData(*this);
@@ -116,6 +132,7 @@ DocumentPtr PersistentDocument::CreateFilteredClone(const IDocumentContentFilter
     const PersistentDocumentPtr clone = NewTwin(*this);
     if (clone.IsNull())
         return DocumentPtr();
+    const StampLock noStamps(*clone);
     if (HasRootBlock())
         GetRootBlock()->CreateClone(clone, filter);
     clone->CopyDynamicIndexData(*this);
