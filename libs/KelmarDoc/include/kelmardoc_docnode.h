@@ -201,6 +201,12 @@ private:
     TagPathSet m_DefaultTagPaths;
 };
 
+// The part every field filter shares: a block is taken when `blocks` says so, a
+// node that is neither block nor field never, a key field when `keyFields` says so;
+// null for any other field, whose own test decides with its block, else the
+// answer in `take`. A field outside any block is a caller's error.
+const Block* FieldLeftToFilter(const DocNodePtrC& node, bool blocks, bool keyFields, bool& take);
+
 // The settings of a tag filter as a plain value.
 struct ContentFilterContext
 {

@@ -357,18 +357,33 @@ void FieldTagsDocumentContentFilter::AddBlockFields(const Holdwell::AutoPtrC<Blo
     m_BlockTagPaths.Set(block->GetKey().GetText(), copy);
 }
 
-bool FieldTagsDocumentContentFilter::CanCopyDocNode(const DocNodePtrC& node) const
+const Block* FieldLeftToFilter(const DocNodePtrC& node, bool blocks, bool keyFields, bool& take)
 {
-    if (node->IsBlock())
-        return m_bBlocks;
+    take = false;
+    if (node->IsBlock()) {
+        take = blocks;
+        return nullptr;
+    }
     const Field* field = node->AsField_();
     if (!field)
-        return false;
-    if (m_bKeyFields && field->IsKeyField())
-        return true;
+        return nullptr;
+    if (keyFields && field->IsKeyField()) {
+        take = true;
+        return nullptr;
+    }
     const Block* block = field->GetBlock_();
     if (!block)
         Faulter::ThrowAssertException("!pBlock.IsEmpty()", "source\\kelmardoc_documentcontentfilter", 92);
+    return block;
+}
+
+bool FieldTagsDocumentContentFilter::CanCopyDocNode(const DocNodePtrC& node) const
+{
+    bool take;
+    const Block* block = FieldLeftToFilter(node, m_bBlocks, m_bKeyFields, take);
+    if (!block)
+        return take;
+    const Field* field = node->AsField_();
     const TagPathSet* set = &m_DefaultTagPaths;
     TagPathSetPtr own;
     if (block->GetParent_() && m_BlockTagPaths.Lookup(block->GetKey().GetText(), own) && !own.IsNull())

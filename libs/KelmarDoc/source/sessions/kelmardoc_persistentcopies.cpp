@@ -48,21 +48,15 @@ public:
 
     bool CanCopyDocNode(const DocNodePtrC& node) const override
     {
-        if (node->IsBlock())
-            return m_bBlocks;
-        const Field* field = node->AsField_();
-        if (!field)
-            return false;
-        if (m_bKeyFields && field->IsKeyField())
-            return true;
-        const Block* block = field->GetBlock_();
+        bool take;
+        const Block* block = FieldLeftToFilter(node, m_bBlocks, m_bKeyFields, take);
         if (!block)
-            Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
+            return take;
         DynamicViewPtr view;
         if (!m_Views.Lookup(block->GetKey().GetText(), view))
             return false;
         FieldPtrC held;
-        held.Attach(field, true);
+        held.Attach(node->AsField_(), true);
         return view->Contains(held);
     }
 
