@@ -6,6 +6,7 @@
 #include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_session.h>
 
+#include <Faulter_Errors.h>
 #include <Holdwell_RefObject.h>
 
 namespace KelmarDocBench {
@@ -71,7 +72,7 @@ public:
     void CheckCanDeleteDocument(const DocKey&, bool) const override {}
     void CheckCanReadDocument(const DocKey&, bool) const override {}
     void DoAfterCloseDocument(Holdwell::AutoPtrC<Document>) const override {}
-    Holdwell::AutoPtr<XMLDocReader> CreateXMLDocReader() override { return {}; }
+    Holdwell::AutoPtr<XMLDocReader> CreateXMLDocReader() override { Faulter::ThrowException("no reader"); }
     Holdwell::CoPtr<IKeyRangeProcessor> CreateDocumentLockStateProcessor(EnumLockState, bool) override
     {
         return {};
@@ -137,7 +138,7 @@ public:
     void SetDocumentLock(const DocumentDefPtrC&, const DocKey&, EnumLockState) override {}
     Holdwell::CoPtr<IDocumentProxy> TranslateDocumentAnchor(const DocumentRangeQuery&) const override
     {
-        return {};
+        Faulter::ThrowException("no proxies");
     }
     void UpdateDocuments(const DocumentDefPtrC&, Holdwell::AutoPtr<DocumentUpdaterBase>) override {}
     void UpdateSqlDests(const DocumentDefPtrC&, Holdwell::CoPtr<vosk::IProgress>) override {}
