@@ -443,6 +443,12 @@ public:
     void RecursiveBlockChildAdded(const BlockPtr& parent, const DocNodePtr& child);
     void RecursiveFieldChildAdded(const FieldPtr& parent, const DocNodePtr& child);
 
+    // ---- the two broadcasters, for readers that build a document without announcing
+    // each step: the changed one (MID_KELMARDOC_DOCUMENT_CHANGED) and the one of every
+    // other message
+    ZEPT::Notifications::Broadcaster& GetChangedBroadcaster() { return m_ChangedBroadcaster; }
+    ZEPT::Notifications::Broadcaster& GetNotificationBroadcaster() { return m_Broadcaster; }
+
     // Events; the document is the sender. Unassigned, they do nothing (the can-remove
     // events leave the answer true).
     vosk::ClosureT<void(Document*, const BlockPtr&, const DocNodePtr&)> OnBlockChildAdded;

@@ -1,9 +1,10 @@
 // Dates and times in the document XML format: every writer of the format (blocks,
-// ownership histories) renders them through this one function, so that they keep
-// one form.
+// ownership histories) renders them through FormatXMLDateTime and every reader reads
+// them back through ParseXMLDateTime, so that the two stay one pair.
 #pragma once
 
 #include <Chronel_DateTime.h>
+#include <Textura_LightString.h>
 #include <Textura_String.h>
 
 namespace KelmarDoc {
@@ -12,5 +13,12 @@ namespace KelmarDoc {
 // when the time of day is not midnight, the time in 24-hour form (Chronel's
 // ToStringW): the text depends on the regional settings of the writing machine.
 Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value);
+
+// Reads what FormatXMLDateTime writes on this machine, and what it writes on a
+// machine of other settings: the user's locale first, then the German form
+// ("dd.MM.yyyy" with 24-hour time, LCID 1031), then ISO 8601
+// ("yyyy-MM-dd", optionally "THH:mm[:ss[.fff]]"). False, with `value` empty, when
+// none of them reads the whole text; an empty text is false too.
+bool ParseXMLDateTime(const Textura::LightStringT<char16_t>& text, Chronel::DateTime& value);
 
 } // namespace KelmarDoc

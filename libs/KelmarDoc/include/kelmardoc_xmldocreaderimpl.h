@@ -1,0 +1,177 @@
+// The element handler of the document XML format (the format is described in
+// kelmardoc_xmldocwriter.h): it keeps the stack of open elements, builds documents,
+// blocks and fields from them and announces each finished document.
+//
+// XMLDocReader owns one; a reader of another format that carries documents inside
+// its own XML embeds one:
+//   1. create it bound to the embedding reader wrapper; set the session, the
+//      definition set, the pool flag, SingleDocument and the events it needs;
+//   2. pass it every start and end element of the embedded text, beginning with the
+//      "kx:Document" start tag (StartElement and EndElement of the handler base);
+//   3. while GetOpenedXMLElementsCount() is not 0 route end elements to it, and after
+//      each read GetCompletionStatus(): 1 or 2 means the document is complete.
+//
+// While a document is built its two broadcasters are locked (what it would announce
+// is dropped), its dirty state is locked, and a persistent document stays out of the
+// document pool and does not stamp new blocks with the current time and user. Its
+// end or a Reset releases all of it; only one document is built at a time.
+//
+// Namespace declarations ("xmlns", "xmlns:p") are passed over before an element's
+// attributes are read: they are never unknown or unrecognised attributes.
+#pragma once
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_field.h>
+#include <kelmardoc_session.h>
+
+#include <Chronel_DateTime.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarIdx_Synonyms.h>
+#include <KelmarUser_IDs.h>
+#include <ZEPT_Properties.h>
+#include <markwell_xmlreaderimplbase.h>
+#include <markwell_xmlreaderwrapper.h>
+#include <vosk_Closures.h>
+
+#include <vector>
+
+namespace KelmarDoc {
+
+class XMLDocReaderImpl : public Markwell::XMLReaderImplBase
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using XMLView = Markwell::XMLView;
+    using DefinitionSetPtrC = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>;
+
+    // Errors and warnings go to `reader`; the documents made without a session are
+    // thread-safe exactly when it is.
+    explicit XMLDocReaderImpl(Markwell::XMLReaderWrapper* reader);
+    ~XMLDocReaderImpl() override;
+
+    // The first place of definition look-ups; the storage definition set is the second.
+    void SetDefinitionSet(const DefinitionSetPtrC& definitions) { m_pDefinitionSet = definitions; }
+    void SetSession(const Holdwell::AutoPtr<Session>& session) { m_pSession = session; }
+    Holdwell::AutoPtr<Session> GetSession() { return m_pSession; }
+    Holdwell::AutoPtrC<Session> GetSession() const { return m_pSession; }
+    // A persistent target brings its session along.
+    void SetTargetDocument(const DocumentPtr& document);
+    DocumentPtr GetTargetDocument() { return m_pTargetDocument; }
+    DocumentPtrC GetTargetDocument() const { return m_pTargetDocument; }
+    // Whether read documents replace and enter the session's document pool (on).
+    void SetWorkWithPoolAllowed(bool allowed) { m_bWorkWithPoolAllowed = allowed; }
+    int GetOpenedXMLElementsCount() const { return static_cast<int>(m_Stack.size()); }
+
+    // Empties the stacks, releasing every lock of an open document.
+    void Reset() override;
+
+    bool FindBlockDef(const String& id, Holdwell::CoPtrC<KelmarDef::IBlockDef>& out) const;
+    bool FindTag(const String& id, Holdwell::CoPtrC<KelmarDef::ITag>& out) const;
+    // The session's storage definition set, else one made here; kept once found.
+    DefinitionSetPtrC getStorageDef() const;
+
+    void LockDocumentBroadcasts(const DocumentPtr& document);
+    void UnlockDocumentBroadcasts();
+    void EmptyDocumentPersistentAttributes();
+
+    virtual void DoGotDocument(const DocumentPtr& document);
+    void DoGotInvalidDocument(const DocumentPtr& document);
+    void DoStartDocument_(const DocumentPtr& document);
+
+    void DoCharacters(const XMLView&) override {}
+    void DoEndDocument() override {}
+    void DoStartDocument() override {}
+    // Unknown elements: the outermost one of a subtree is warned about once.
+    void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
+                        Markwell::XMLAttributesPtr attributes) override;
+    void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override;
+
+    [[noreturn]] void ErrBlockMustHaveKeyField(const String& blockType, const String& keyTag) const;
+    [[noreturn]] void ErrDocumentMustHaveKeyField(const String& keyTag) const;
+    [[noreturn]] void ErrDocumentMustHaveRootBlock() const;
+    [[noreturn]] void ErrInvalidBlockDef(const String& id) const;
+    // Expected level 0 names the root block.
+    [[noreturn]] void ErrInvalidBlockDefLevel(const String& id, int level, int expectedLevel) const;
+    [[noreturn]] void ErrInvalidTag(const String& id) const;
+    void WarnFieldDefNotFoundInSegment(const String& segmentID, const String& tagID);
+    void WarnFieldDefNotFoundInFieldDef(const String& parentTagID, const String& tagID);
+
+    // End the parse after the first document.
+    bool SingleDocument = false;
+    vosk::ClosureT<void(XMLDocReaderImpl*, const DocumentPtr&)> OnGotDocument;
+    vosk::ClosureT<void(XMLDocReaderImpl*, const DocumentPtr&)> OnGotInvalidDocument;
+    vosk::ClosureT<void(XMLDocReaderImpl*, const DocumentPtr&)> OnStartDocument;
+    // Once per document element that carries attributes outside the format: the
+    // element's name, all its attributes and the unknown ones by name.
+    vosk::ClosureT<void(XMLDocReaderImpl*, const XMLView&, const Markwell::XMLAttributesPtr&,
+                        const ZEPT::IPropertiesPtrC&)>
+        OnUnknownAttributes;
+
+private:
+    // One open element and what was built for it (a skipped field holds none).
+    struct Token
+    {
+        String name;
+        DocumentPtr document;
+        BlockPtr block;
+        FieldPtr field;
+        KelmarIdx::SynonymSetPtr synonymSet;
+        KelmarIdx::SynonymRingPtr synonymRing;
+    };
+    // The outermost element of a skipped subtree and the stack depth of its token.
+    struct Ignored
+    {
+        String name;
+        std::size_t depth;
+    };
+    struct DocumentAttributes
+    {
+        Chronel::DateTime creationDate;
+        Chronel::DateTime changeDate;
+        KelmarUser::UserID creatorID;
+        KelmarUser::UserID changerID;
+        KelmarUser::UserID ownerID;
+    };
+
+    void Register_();
+    Token& Push_(const XMLView& name);
+    void Pop_(const XMLView& name);
+    // Refuses the root position and any parent not listed.
+    void CheckParent_(const XMLView& name, const std::vector<XMLView>& parents) const;
+    const Token* Parent_() const;
+    Chronel::DateTime ReadDateTime_(const XMLView& element, const XMLView& attribute, const XMLView& text);
+
+    void StartDocumentSet_();
+    void EndDocumentSet_();
+    void StartDocument_(const Markwell::XMLAttributesPtr& attributes);
+    void EndDocument_();
+    void StartBlock_(const Markwell::XMLAttributesPtr& attributes);
+    void EndBlock_();
+    void StartField_(const Markwell::XMLAttributesPtr& attributes);
+    void StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& attributes);
+    void StartIndexTerm_(const Markwell::XMLAttributesPtr& attributes);
+    void StartWord_(const XMLView& name, const XMLView& list, const Markwell::XMLAttributesPtr& attributes);
+    void StartSynonymSet_();
+    void StartSynonymRing_(const Markwell::XMLAttributesPtr& attributes);
+    void StartSynonymWord_(const Markwell::XMLAttributesPtr& attributes);
+    // Gives back what a document start took; `allowPool` lets a persistent document
+    // enter the pool again.
+    void ReleaseDocument_(const DocumentPtr& document, bool allowPool);
+    void UpdatePool_(const DocumentPtr& document);
+
+    std::vector<Token> m_Stack;
+    std::vector<Ignored> m_Ignored;
+    DefinitionSetPtrC m_pDefinitionSet;
+    mutable DefinitionSetPtrC m_pStorageDefinitionSet;
+    Holdwell::AutoPtr<Session> m_pSession;
+    DocumentPtr m_pTargetDocument;
+    DocumentPtr m_pLockedDocument;
+    bool m_bWorkWithPoolAllowed = true;
+    bool m_bThreadSafe = false;
+    DocumentAttributes m_DocumentAttributes;
+};
+
+} // namespace KelmarDoc

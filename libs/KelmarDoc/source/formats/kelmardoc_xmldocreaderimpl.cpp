@@ -1,0 +1,855 @@
+#include "kelmardoc_formatsresources.h"
+
+#include <kelmardoc_documentservice.h>
+#include <kelmardoc_persistentdocument.h>
+#include <kelmardoc_xmldatetime.h>
+#include <kelmardoc_xmldocreaderimpl.h>
+
+#include <Faulter_Errors.h>
+#include <Holdwell_Errors.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Segment.h>
+#include <Textura_Compare.h>
+#include <Textura_NumberText.h>
+#include <markwell_xmlhelpers.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+using Markwell::XMLView;
+using String = Textura::StringT<char16_t>;
+
+const char kFile[] = "kelmardoc_xmldocreaderimpl";
+
+const XMLView kAbstract(u"kx:Abstract");
+const XMLView kBlock(u"kx:Block");
+const XMLView kContentInfo(u"kx:ContentInfo");
+const XMLView kCreationDateElement(u"kx:CreationDate");
+const XMLView kDocument(u"kx:Document");
+const XMLView kDocuments(u"kx:Documents");
+const XMLView kDocumentSet(u"kx:DocumentSet");
+const XMLView kField(u"kx:Field");
+const XMLView kFormat(u"kx:Format");
+const XMLView kGenerator(u"kx:Generator");
+const XMLView kIndexTerm(u"kx:IndexTerm");
+const XMLView kOwnerHistory(u"kx:OwnerHistory");
+const XMLView kOwnerHistoryItem(u"kx:OwnerHistoryItem");
+const XMLView kPersistentIndexTerms(u"kx:PersistentIndexTerms");
+const XMLView kPositiveWord(u"kx:PositiveWord");
+const XMLView kPositiveWords(u"kx:PositiveWords");
+const XMLView kSourceDocument(u"kx:SourceDocument");
+const XMLView kStopWord(u"kx:StopWord");
+const XMLView kStopWords(u"kx:StopWords");
+const XMLView kSynonymRing(u"kx:SynonymRing");
+const XMLView kSynonymSet(u"kx:SynonymSet");
+const XMLView kSynonymWord(u"kx:SynonymWord");
+const XMLView kTitle(u"kx:Title");
+
+const XMLView kAdjacency(u"Adjacency");
+const XMLView kBrokenLink(u"BrokenLink");
+const XMLView kChangeDate(u"ChangeDate");
+const XMLView kChangerID(u"ChangerID");
+const XMLView kCreationDate(u"CreationDate");
+const XMLView kCreatorID(u"CreatorID");
+const XMLView kDisplay(u"Display");
+const XMLView kDocKey(u"DocKey");
+const XMLView kEnd(u"End");
+const XMLView kFieldsCount(u"FieldsCount");
+const XMLView kID(u"ID");
+const XMLView kIndexDefID(u"IndexDefID");
+const XMLView kIndexTermsCount(u"IndexTermsCount");
+const XMLView kLocation(u"Location");
+const XMLView kManual(u"Manual");
+const XMLView kOffset(u"Offset");
+const XMLView kOwnerID(u"OwnerID");
+const XMLView kPermission(u"Permission");
+const XMLView kStart(u"Start");
+const XMLView kType(u"Type");
+const XMLView kValue(u"Value");
+
+bool Same(const XMLView& a, const XMLView& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+bool IsNamespaceDeclaration(const XMLView& name)
+{
+    static const XMLView kXmlns(u"xmlns");
+    if (name.Length() < kXmlns.Length() || XMLView(name).ComparePartialBinary(kXmlns) != 0)
+        return false;
+    return name.Length() == kXmlns.Length() || name.c_str()[kXmlns.Length()] == u':';
+}
+
+// Every attribute but the namespace declarations, in document order.
+template <class F>
+void ForEachAttribute(const Markwell::XMLAttributesPtr& attributes, F&& visit)
+{
+    for (int i = 0; attributes && i < attributes->Count(); ++i) {
+        XMLView name;
+        XMLView value;
+        attributes->Get(i, name, value);
+        if (!IsNamespaceDeclaration(name))
+            visit(name, value);
+    }
+}
+
+// Decimal, after blanks; 0 when the text holds none.
+int ReadInteger(const XMLView& text)
+{
+    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
+    int value = 0;
+    return it.GetInt(value, 10) ? value : 0;
+}
+
+bool ReadBoolean(const XMLView& text, bool& value)
+{
+    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
+    return it.GetBool(value);
+}
+
+PersistentDocument* Persistent(const DocumentPtr& document)
+{
+    return dynamic_cast<PersistentDocument*>(document.Get());
+}
+
+} // namespace
+
+XMLDocReaderImpl::XMLDocReaderImpl(Markwell::XMLReaderWrapper* reader)
+    : XMLReaderImplBase(reader), m_bThreadSafe(reader && reader->IsThreadSafe())
+{
+    Register_();
+}
+
+XMLDocReaderImpl::~XMLDocReaderImpl()
+{
+    // A handler dropped by an embedding reader in the middle of a document still
+    // leaves that document as it found it.
+    try {
+        Reset();
+    } catch (...) {
+    }
+}
+
+void XMLDocReaderImpl::Register_()
+{
+    const auto structure = [this](const XMLView& name, std::initializer_list<XMLView> parents) {
+        std::vector<XMLView> allowed(parents);
+        RegisterStartElementHandler(
+            String(name), [this, name, allowed](XMLReaderImplBase*, const Markwell::XMLAttributesPtr&) {
+                Push_(name);
+                CheckParent_(name, allowed);
+            });
+    };
+    structure(kContentInfo, {kDocumentSet});
+    for (const XMLView& name :
+         {kTitle, kAbstract, kFormat, kGenerator, kCreationDateElement, kSourceDocument})
+        structure(name, {kContentInfo});
+    structure(kDocuments, {kDocumentSet});
+    structure(kOwnerHistory, {kBlock});
+    structure(kPersistentIndexTerms, {kDocument});
+    structure(kPositiveWords, {kDocument});
+    structure(kStopWords, {kDocument});
+
+    const auto start = [this](const XMLView& name,
+                              void (XMLDocReaderImpl::*handler)(const Markwell::XMLAttributesPtr&)) {
+        RegisterStartElementHandler(String(name),
+                                    [this, handler](XMLReaderImplBase*, const Markwell::XMLAttributesPtr& a) {
+                                        (this->*handler)(a);
+                                    });
+    };
+    RegisterStartElementHandler(
+        String(kDocumentSet),
+        [this](XMLReaderImplBase*, const Markwell::XMLAttributesPtr&) { StartDocumentSet_(); });
+    start(kDocument, &XMLDocReaderImpl::StartDocument_);
+    start(kBlock, &XMLDocReaderImpl::StartBlock_);
+    start(kField, &XMLDocReaderImpl::StartField_);
+    start(kOwnerHistoryItem, &XMLDocReaderImpl::StartOwnerHistoryItem_);
+    start(kIndexTerm, &XMLDocReaderImpl::StartIndexTerm_);
+    RegisterStartElementHandler(String(kPositiveWord),
+                                [this](XMLReaderImplBase*, const Markwell::XMLAttributesPtr& a) {
+                                    StartWord_(kPositiveWord, kPositiveWords, a);
+                                });
+    RegisterStartElementHandler(String(kStopWord),
+                                [this](XMLReaderImplBase*, const Markwell::XMLAttributesPtr& a) {
+                                    StartWord_(kStopWord, kStopWords, a);
+                                });
+    RegisterStartElementHandler(
+        String(kSynonymSet),
+        [this](XMLReaderImplBase*, const Markwell::XMLAttributesPtr&) { StartSynonymSet_(); });
+    start(kSynonymRing, &XMLDocReaderImpl::StartSynonymRing_);
+    start(kSynonymWord, &XMLDocReaderImpl::StartSynonymWord_);
+
+    RegisterEndElementHandler(String(kDocumentSet), [this](XMLReaderImplBase*) { EndDocumentSet_(); });
+    RegisterEndElementHandler(String(kDocument), [this](XMLReaderImplBase*) { EndDocument_(); });
+    RegisterEndElementHandler(String(kBlock), [this](XMLReaderImplBase*) { EndBlock_(); });
+}
+
+// ---- configuration and look-ups ----------------------------------------------------------
+
+void XMLDocReaderImpl::SetTargetDocument(const DocumentPtr& document)
+{
+    m_pTargetDocument = document;
+    if (PersistentDocument* persistent = Persistent(document))
+        m_pSession = persistent->GetSession();
+}
+
+bool XMLDocReaderImpl::FindBlockDef(const String& id, Holdwell::CoPtrC<KelmarDef::IBlockDef>& out) const
+{
+    if (m_pDefinitionSet.IsNull())
+        Holdwell::ThrowError_NullData_("KelmarDef::IDefinitionSet", kFile, __LINE__);
+    if (m_pDefinitionSet->FindBlockDef(id, out))
+        return true;
+    const DefinitionSetPtrC storage = getStorageDef();
+    return !storage.IsNull() && storage->FindBlockDef(id, out);
+}
+
+bool XMLDocReaderImpl::FindTag(const String& id, Holdwell::CoPtrC<KelmarDef::ITag>& out) const
+{
+    if (m_pDefinitionSet.IsNull())
+        Holdwell::ThrowError_NullData_("KelmarDef::IDefinitionSet", kFile, __LINE__);
+    Holdwell::CoPtr<KelmarDef::ITag> found;
+    const auto find = [&](const DefinitionSetPtrC& set) {
+        return !set.IsNull() && const_cast<KelmarDef::IDefinitionSet*>(set.Get())->FindTag(id, found);
+    };
+    if (!find(m_pDefinitionSet) && !find(getStorageDef()))
+        return false;
+    out = found;
+    return true;
+}
+
+XMLDocReaderImpl::DefinitionSetPtrC XMLDocReaderImpl::getStorageDef() const
+{
+    if (m_pStorageDefinitionSet.IsNull()) {
+        if (!m_pSession.IsNull())
+            m_pStorageDefinitionSet = m_pSession->GetStorageDefinitionSet();
+        if (m_pStorageDefinitionSet.IsNull())
+            m_pStorageDefinitionSet = CreateStorageDefinitionSet();
+    }
+    return m_pStorageDefinitionSet;
+}
+
+// ---- locks and events --------------------------------------------------------------------
+
+void XMLDocReaderImpl::LockDocumentBroadcasts(const DocumentPtr& document)
+{
+    if (!m_pLockedDocument.IsNull())
+        Faulter::ThrowAssertException("m_pLockedDocument.IsEmpty()", kFile, __LINE__);
+    m_pLockedDocument = document;
+    document->GetChangedBroadcaster().Lock(kFile, __LINE__);
+    document->GetNotificationBroadcaster().Lock(kFile, __LINE__);
+}
+
+void XMLDocReaderImpl::UnlockDocumentBroadcasts()
+{
+    if (m_pLockedDocument.IsNull())
+        return;
+    const DocumentPtr document = m_pLockedDocument;
+    m_pLockedDocument.Reset();
+    document->GetNotificationBroadcaster().CancelAndUnLock();
+    document->GetChangedBroadcaster().UnLock();
+}
+
+void XMLDocReaderImpl::EmptyDocumentPersistentAttributes()
+{
+    m_DocumentAttributes = DocumentAttributes();
+}
+
+void XMLDocReaderImpl::DoGotDocument(const DocumentPtr& document)
+{
+    if (!OnGotDocument.IsEmpty())
+        OnGotDocument(this, document);
+}
+
+void XMLDocReaderImpl::DoGotInvalidDocument(const DocumentPtr& document)
+{
+    if (!OnGotInvalidDocument.IsEmpty())
+        OnGotInvalidDocument(this, document);
+}
+
+void XMLDocReaderImpl::DoStartDocument_(const DocumentPtr& document)
+{
+    if (!OnStartDocument.IsEmpty())
+        OnStartDocument(this, document);
+}
+
+// ---- errors and warnings -----------------------------------------------------------------
+
+void XMLDocReaderImpl::ErrBlockMustHaveKeyField(const String& blockType, const String& keyTag) const
+{
+    Faulter::ThrowException(u"Block of type %s must have key field of type %s.", blockType.SQuote(),
+                            keyTag.SQuote());
+}
+
+void XMLDocReaderImpl::ErrDocumentMustHaveKeyField(const String& keyTag) const
+{
+    Faulter::ThrowException(u"Document must have key field of type %s.", keyTag.SQuote());
+}
+
+void XMLDocReaderImpl::ErrDocumentMustHaveRootBlock() const
+{
+    Faulter::ThrowException(u"Document must have root block.");
+}
+
+void XMLDocReaderImpl::ErrInvalidBlockDef(const String& id) const
+{
+    Faulter::ThrowException(u"Block type %s is not defined.", id.SQuote());
+}
+
+void XMLDocReaderImpl::ErrInvalidBlockDefLevel(const String&, int level, int expectedLevel) const
+{
+    if (expectedLevel == 0)
+        Faulter::ThrowException(u"Invalid block level (%d). Expected to have a root block here.", level);
+    Faulter::ThrowException(u"Invalid block level (%d). Expected to have block with level (%d) here.", level,
+                            expectedLevel);
+}
+
+void XMLDocReaderImpl::ErrInvalidTag(const String& id) const
+{
+    Faulter::ThrowException(u"Tag %s is not defined.", id.SQuote());
+}
+
+void XMLDocReaderImpl::WarnFieldDefNotFoundInSegment(const String& segmentID, const String& tagID)
+{
+    const String format = KELMARDOC_FORMATS_STRING(Private::IDS_FIELD_DEF_IS_NOT_FOUND_IN_SEGMENT);
+    Warning(format.c_str(), tagID.SQuote(), segmentID.SQuote());
+}
+
+void XMLDocReaderImpl::WarnFieldDefNotFoundInFieldDef(const String& parentTagID, const String& tagID)
+{
+    const String format = KELMARDOC_FORMATS_STRING(Private::IDS_FIELD_DEF_IS_NOT_FOUND_IN_FIELD_DEF);
+    Warning(format.c_str(), tagID.SQuote(), parentTagID.SQuote());
+}
+
+Chronel::DateTime XMLDocReaderImpl::ReadDateTime_(const XMLView& element, const XMLView& attribute,
+                                                  const XMLView& text)
+{
+    Chronel::DateTime value;
+    if (!text.IsEmpty() && !ParseXMLDateTime(text, value)) {
+        const String format = KELMARDOC_FORMATS_STRING(Private::IDS_DATE_TIME_NOT_READABLE);
+        Warning(format.c_str(), String(attribute).SQuote(), String(element).SQuote(), String(text).SQuote());
+    }
+    return value;
+}
+
+// ---- the element stack -------------------------------------------------------------------
+
+XMLDocReaderImpl::Token& XMLDocReaderImpl::Push_(const XMLView& name)
+{
+    m_Stack.push_back(Token{String(name), {}, {}, {}, {}, {}});
+    return m_Stack.back();
+}
+
+void XMLDocReaderImpl::Pop_(const XMLView& name)
+{
+    if (m_Stack.empty())
+        Markwell::ErrElementNotOpen(name);
+    if (!Same(m_Stack.back().name, name))
+        Markwell::ErrElementNotClosed(m_Stack.back().name);
+    if (!m_Ignored.empty() && m_Ignored.back().depth == m_Stack.size())
+        m_Ignored.pop_back();
+    m_Stack.pop_back();
+}
+
+const XMLDocReaderImpl::Token* XMLDocReaderImpl::Parent_() const
+{
+    return m_Stack.size() < 2 ? nullptr : &m_Stack[m_Stack.size() - 2];
+}
+
+void XMLDocReaderImpl::CheckParent_(const XMLView& name, const std::vector<XMLView>& parents) const
+{
+    const Token* parent = Parent_();
+    if (!parent)
+        Markwell::ErrInvalidRootElement(name);
+    for (const XMLView& allowed : parents) {
+        if (Same(parent->name, allowed))
+            return;
+    }
+    vosk::ArrayT<String> names;
+    for (const XMLView& allowed : parents)
+        names.Add(String(allowed));
+    Markwell::ErrParentElementExpected(name, names);
+}
+
+void XMLDocReaderImpl::DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
+                                      Markwell::XMLAttributesPtr)
+{
+    Push_(qName);
+    if (m_Ignored.empty()) {
+        m_Ignored.push_back(Ignored{String(qName), m_Stack.size()});
+        Warning(u"XML element %s is ignored.", String(qName).SQuote());
+    }
+}
+
+void XMLDocReaderImpl::DoEndElement(const XMLView&, const XMLView&, const XMLView& qName)
+{
+    Pop_(qName);
+}
+
+void XMLDocReaderImpl::Reset()
+{
+    XMLReaderImplBase::Reset();
+    std::vector<Token> stack;
+    stack.swap(m_Stack);
+    m_Ignored.clear();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (!it->document.IsNull())
+            ReleaseDocument_(it->document, true);
+    }
+    UnlockDocumentBroadcasts();
+    EmptyDocumentPersistentAttributes();
+}
+
+void XMLDocReaderImpl::ReleaseDocument_(const DocumentPtr& document, bool allowPool)
+{
+    if (PersistentDocument* persistent = Persistent(document)) {
+        if (allowPool)
+            persistent->SetMayAddToDocumentPool(true);
+        if (persistent->IsAutoSetBlockCreatorLocked())
+            persistent->UnLockAutoSetBlockCreator();
+    }
+    if (document->IsDirtyStateLocked())
+        document->_UnlockDirtyState();
+    if (m_pLockedDocument.Get() == document.Get())
+        UnlockDocumentBroadcasts();
+}
+
+// ---- document sets and documents ---------------------------------------------------------
+
+void XMLDocReaderImpl::StartDocumentSet_()
+{
+    Push_(kDocumentSet);
+    if (m_Stack.size() > 1)
+        Markwell::ErrMustBeRootElement(kDocumentSet);
+}
+
+void XMLDocReaderImpl::EndDocumentSet_()
+{
+    Pop_(kDocumentSet);
+    m_nCompletionStatus = 1;
+}
+
+void XMLDocReaderImpl::StartDocument_(const Markwell::XMLAttributesPtr& attributes)
+{
+    Push_(kDocument);
+    if (m_Stack.size() > 1)
+        CheckParent_(kDocument, {kDocumentSet, kDocuments});
+    EmptyDocumentPersistentAttributes();
+
+    XMLView creationDate, changeDate, creatorID, changerID, ownerID, docKey;
+    ZEPT::IEditPropertiesPtr unknown;
+    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+        if (Same(name, kCreationDate))
+            creationDate = value;
+        else if (Same(name, kCreatorID))
+            creatorID = value;
+        else if (Same(name, kChangeDate))
+            changeDate = value;
+        else if (Same(name, kChangerID))
+            changerID = value;
+        else if (Same(name, kOwnerID))
+            ownerID = value;
+        else if (Same(name, kDocKey))
+            docKey = value;
+        else if (!Same(name, kIndexTermsCount) && !Same(name, kFieldsCount)) {
+            if (unknown.IsNull())
+                unknown = ZEPT::CreateEditProperties();
+            unknown->SetProperty(String(name), ZEPT::VariantValue(String(value)));
+        }
+    });
+
+    // A changed document in the pool is never overwritten: refused before anything
+    // of the new one is built.
+    if (!docKey.IsEmpty() && m_bWorkWithPoolAllowed && !m_pSession.IsNull()) {
+        PersistentDocumentPtr pooled;
+        if (m_pSession->GetDocumentService()->FindDocumentInPool(KelmarDef::DocKey(String(docKey)), pooled) &&
+            pooled->IsDirty())
+            Faulter::ThrowAssertException("!m_pSession->GetDocumentService()->FindDocumentInPool(DocKey("
+                                          "strCurrentDocKey), pOldDoc) || !pOldDoc->IsDirty()",
+                                          kFile, __LINE__);
+    }
+
+    DocumentPtr document = m_pTargetDocument;
+    if (document.IsNull())
+        document = m_pSession.IsNull() ? DocumentPtr(new Document(m_bThreadSafe))
+                                       : DocumentPtr(m_pSession->CreateDocument());
+    LockDocumentBroadcasts(document);
+    document->SetClearState();
+    document->_LockDirtyState();
+    if (PersistentDocument* persistent = Persistent(document)) {
+        persistent->SetMayAddToDocumentPool(false);
+        persistent->LockAutoSetBlockCreator();
+    }
+    // From here on a reset releases the document.
+    m_Stack.back().document = document;
+    if (!m_pTargetDocument.IsNull())
+        document->Empty();
+
+    m_DocumentAttributes.creationDate = ReadDateTime_(kDocument, kCreationDate, creationDate);
+    m_DocumentAttributes.changeDate = ReadDateTime_(kDocument, kChangeDate, changeDate);
+    m_DocumentAttributes.creatorID = KelmarUser::UserID(String(creatorID));
+    m_DocumentAttributes.changerID = KelmarUser::UserID(String(changerID));
+    m_DocumentAttributes.ownerID = KelmarUser::UserID(String(ownerID.IsEmpty() ? creatorID : ownerID));
+
+    DoStartDocument_(document);
+    if (!unknown.IsNull() && !OnUnknownAttributes.IsEmpty())
+        OnUnknownAttributes(this, kDocument, attributes, ZEPT::IPropertiesPtrC(unknown));
+}
+
+void XMLDocReaderImpl::EndDocument_()
+{
+    if (m_Stack.empty())
+        Markwell::ErrElementNotOpen(kDocument);
+    const DocumentPtr document = m_Stack.back().document;
+    Pop_(kDocument);
+    if (document.IsNull())
+        return;
+    try {
+        if (!document->HasRootBlock())
+            ErrDocumentMustHaveRootBlock();
+        if (document->GetKeyField().IsNull())
+            document->GenerateKey(document->GetRootBlock()->GetBlockDef());
+        UpdatePool_(document);
+    } catch (...) {
+        ReleaseDocument_(document, m_bWorkWithPoolAllowed);
+        DoGotInvalidDocument(document);
+        throw;
+    }
+    ReleaseDocument_(document, m_bWorkWithPoolAllowed);
+    DoGotDocument(document);
+    if (SingleDocument)
+        m_nCompletionStatus = 2;
+}
+
+void XMLDocReaderImpl::UpdatePool_(const DocumentPtr& document)
+{
+    PersistentDocument* persistent = Persistent(document);
+    if (!m_bWorkWithPoolAllowed || !persistent)
+        return;
+    if (m_pSession.IsNull())
+        Faulter::ThrowAssertException("!m_pSession.IsEmpty()", kFile, __LINE__);
+    const Holdwell::AutoPtr<DocumentService> service = m_pSession->GetDocumentService();
+    const KelmarDef::DocKey key = document->GetKey();
+    PersistentDocumentPtr pooled;
+    const bool found = service->FindDocumentInPool(key, pooled);
+    if (found && pooled.Get() == persistent)
+        return;
+    // The pooled document's outside references are this one and any other holder's.
+    if (found && (pooled->IsDirty() || pooled->GetRefCount_() - pooled->GetPoolCount() >= 2))
+        Faulter::ThrowAssertException("!bFoundInPool || pOldDoc == pPersDocument || (!pOldDoc->IsDirty() && "
+                                      "pOldDoc->GetExternalRefCount() < 2)",
+                                      kFile, __LINE__);
+    const DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
+    if (found) {
+        pooled.Reset();
+        service->RemoveDocumentFromPool(key);
+    }
+    persistent->SetMayAddToDocumentPool(true);
+    service->AddDocumentToPool(PersistentDocumentPtr(persistent));
+}
+
+// ---- blocks ------------------------------------------------------------------------------
+
+void XMLDocReaderImpl::StartBlock_(const Markwell::XMLAttributesPtr& attributes)
+{
+    Push_(kBlock);
+    const Token* parent = Parent_();
+    if (!parent)
+        Markwell::ErrInvalidRootElement(kBlock);
+    DocumentPtr document;
+    BlockPtr parentBlock;
+    if (Same(parent->name, kDocument)) {
+        document = parent->document;
+    } else if (Same(parent->name, kBlock) && !parent->block.IsNull()) {
+        parentBlock = parent->block;
+        document = parentBlock->GetDocument();
+    } else {
+        Markwell::ErrParentElementExpected(kBlock, kDocument, kBlock);
+    }
+    if (document.IsNull())
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+
+    XMLView type, creationDate, creatorID, changeDate, changerID, ownerID;
+    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+        if (Same(name, kType))
+            type = value;
+        else if (Same(name, kCreationDate))
+            creationDate = value;
+        else if (Same(name, kCreatorID))
+            creatorID = value;
+        else if (Same(name, kChangeDate))
+            changeDate = value;
+        else if (Same(name, kChangerID))
+            changerID = value;
+        else if (Same(name, kOwnerID))
+            ownerID = value;
+    });
+    if (type.IsEmpty())
+        Markwell::ErrAttributeMissing(kBlock, kType);
+
+    const String id =
+        parentBlock.IsNull() ? String(type) : document->GetDocumentDefID() + u"." + String(type);
+    Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef;
+    if (!FindBlockDef(id, blockDef))
+        ErrInvalidBlockDef(id);
+    const int expected = parentBlock.IsNull() ? 0 : parentBlock->GetBlockDef()->GetLevel() + 1;
+    if (blockDef->GetLevel() != expected)
+        ErrInvalidBlockDefLevel(id, blockDef->GetLevel(), expected);
+
+    const BlockPtr block =
+        parentBlock.IsNull() ? document->CreateRootBlock(blockDef) : parentBlock->CreateChildBlock(blockDef);
+    if (block.IsNull())
+        Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
+    m_Stack.back().block = block;
+
+    const bool root = parentBlock.IsNull();
+    const DocumentAttributes& defaults = m_DocumentAttributes;
+    if (!creationDate.IsEmpty())
+        block->SetCreationDate(ReadDateTime_(kBlock, kCreationDate, creationDate));
+    else if (root)
+        block->SetCreationDate(defaults.creationDate);
+    if (!changeDate.IsEmpty())
+        block->SetChangeDate(ReadDateTime_(kBlock, kChangeDate, changeDate));
+    else if (root)
+        block->SetChangeDate(defaults.changeDate);
+    if (!creatorID.IsEmpty())
+        block->SetCreatorID(KelmarUser::UserID(String(creatorID)));
+    else if (root)
+        block->SetCreatorID(defaults.creatorID);
+    if (!changerID.IsEmpty())
+        block->SetChangerID(KelmarUser::UserID(String(changerID)));
+    else if (root)
+        block->SetChangerID(defaults.changerID);
+    if (!ownerID.IsEmpty())
+        block->SetOwnerID(KelmarUser::UserID(String(ownerID)), false);
+    else if (root)
+        block->SetOwnerID(defaults.ownerID.Get().IsEmpty() ? block->GetCreatorID() : defaults.ownerID, false);
+}
+
+void XMLDocReaderImpl::EndBlock_()
+{
+    if (m_Stack.empty())
+        Markwell::ErrElementNotOpen(kBlock);
+    const BlockPtr block = m_Stack.back().block;
+    Pop_(kBlock);
+    // Only a document of a session can make keys; a plain document's would be empty.
+    if (!block.IsNull() && block->GetKeyField().IsNull() && Persistent(block->GetDocument()))
+        block->GenerateKey();
+}
+
+// ---- fields and ownership history --------------------------------------------------------
+
+void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
+{
+    Push_(kField);
+    const Token* parent = Parent_();
+    if (!parent)
+        Markwell::ErrInvalidRootElement(kField);
+    BlockPtr block;
+    FieldPtr parentField;
+    if (Same(parent->name, kBlock)) {
+        block = parent->block;
+    } else if (Same(parent->name, kField)) {
+        parentField = parent->field;
+        // The nearest enclosing block holds the field, also when its parent field
+        // was skipped.
+        for (std::size_t i = m_Stack.size() - 2; i-- > 0 && block.IsNull();) {
+            if (Same(m_Stack[i].name, kBlock))
+                block = m_Stack[i].block;
+        }
+    } else {
+        Markwell::ErrParentElementExpected(kField, kBlock, kField);
+    }
+    if (block.IsNull())
+        Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
+
+    XMLView type, value, brokenLink;
+    bool hasBrokenLink = false;
+    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& text) {
+        if (Same(name, kType)) {
+            type = text;
+        } else if (Same(name, kValue)) {
+            value = text;
+        } else if (Same(name, kBrokenLink)) {
+            brokenLink = text;
+            hasBrokenLink = true;
+        }
+    });
+    if (type.IsEmpty())
+        Markwell::ErrAttributeMissing(kField, kType);
+    bool broken = false;
+    if (hasBrokenLink && !ReadBoolean(brokenLink, broken))
+        Markwell::ErrInvalidAttributeValue(kField, kBrokenLink, brokenLink);
+
+    FieldPtr field;
+    if (!parentField.IsNull()) {
+        KelmarDef::FieldDefPtrC childDef;
+        if (parentField->GetFieldDef().IsNull() ||
+            !parentField->GetFieldDef()->FindChildFieldDef(type, childDef)) {
+            WarnFieldDefNotFoundInFieldDef(parentField->GetTagID(), String(type));
+            return;
+        }
+        // Repetitions of a member stay repetitions.
+        if (childDef->IsRepeated() || !parentField->FindChildField(type, field, false))
+            field = parentField->CreateChildField(childDef, String());
+    } else {
+        const Holdwell::CoPtrC<KelmarDef::ISegment> segment = block->GetSegment();
+        auto* editable = const_cast<KelmarDef::ISegment*>(segment.Get());
+        KelmarDef::FieldDefPtr fieldDef;
+        if (editable && editable->FindRootFieldDef(type, fieldDef)) {
+            if (fieldDef->IsRepeated() || !block->FindChildField(type, field, false))
+                field = block->CreateChildField(KelmarDef::FieldDefPtrC(fieldDef), String());
+        } else if (editable && editable->FindFieldDef(type, fieldDef) && fieldDef->GetParent_()) {
+            // A member written without its group gets a group of its own.
+            const FieldPtr group = block->CreateChildField(fieldDef->GetParent_()->Self(), String());
+            if (fieldDef->IsRepeated() || !group->FindChildField(type, field, false))
+                field = group->CreateChildField(KelmarDef::FieldDefPtrC(fieldDef), String());
+        } else {
+            WarnFieldDefNotFoundInSegment(block->GetSegmentID(), String(type));
+            return;
+        }
+    }
+    m_Stack.back().field = field;
+    field->SetValue(String(value));
+    // The link state itself is kept by the field once fields can be linked; until
+    // then an unreadable value is still refused.
+    (void)broken;
+}
+
+void XMLDocReaderImpl::StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& attributes)
+{
+    Push_(kOwnerHistoryItem);
+    CheckParent_(kOwnerHistoryItem, {kOwnerHistory});
+    const BlockPtr block = m_Stack.size() >= 3 ? m_Stack[m_Stack.size() - 3].block : BlockPtr();
+    if (block.IsNull())
+        Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
+    XMLView owner, start, end;
+    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+        if (Same(name, kOwnerID))
+            owner = value;
+        else if (Same(name, kStart))
+            start = value;
+        else if (Same(name, kEnd))
+            end = value;
+    });
+    block->AddOwnershipHistoryItem(KelmarUser::UserID(String(owner)),
+                                   ReadDateTime_(kOwnerHistoryItem, kStart, start),
+                                   ReadDateTime_(kOwnerHistoryItem, kEnd, end));
+}
+
+// ---- index data --------------------------------------------------------------------------
+
+void XMLDocReaderImpl::StartIndexTerm_(const Markwell::XMLAttributesPtr& attributes)
+{
+    Push_(kIndexTerm);
+    CheckParent_(kIndexTerm, {kPersistentIndexTerms, kDocument, kBlock});
+    XMLView value, display, docKey, location, indexDefID;
+    int adjacency = 0;
+    bool active = true;
+    bool manual = false;
+    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& text) {
+        if (Same(name, kValue))
+            value = text;
+        else if (Same(name, kDisplay))
+            display = text;
+        else if (Same(name, kDocKey))
+            docKey = text;
+        else if (Same(name, kLocation))
+            location = text;
+        else if (Same(name, kIndexDefID))
+            indexDefID = text;
+        else if (Same(name, kOffset))
+            adjacency = 0;
+        else if (Same(name, kAdjacency))
+            adjacency = ReadInteger(text);
+        else if (Same(name, kPermission))
+            active = ReadInteger(text) == 1;
+        else if (Same(name, kManual))
+            manual = ReadBoolean(text, manual) && manual;
+        else
+            Markwell::ErrUnrecognizedAttribute(kIndexTerm, name);
+    });
+    if (display.IsEmpty())
+        display = value;
+    if (indexDefID.IsEmpty())
+        Markwell::ErrAttributeMissing(kIndexTerm, kIndexDefID);
+    if (docKey.IsEmpty())
+        Markwell::ErrAttributeMissing(kIndexTerm, kDocKey);
+    // The document keeps persistent index terms once it can hold them; until then a
+    // term is checked and read, not kept.
+    (void)adjacency;
+    (void)active;
+    (void)manual;
+}
+
+void XMLDocReaderImpl::StartWord_(const XMLView& name, const XMLView& list,
+                                  const Markwell::XMLAttributesPtr& attributes)
+{
+    Push_(name);
+    const Token* parent = Parent_();
+    if (!parent)
+        Markwell::ErrInvalidRootElement(name);
+    if (!Same(parent->name, list) && !Same(parent->name, kBlock)) {
+        if (Same(name, kPositiveWord))
+            Markwell::ErrParentElementExpected(name, list, kBlock);
+        Markwell::ErrParentElementExpected(name, list);
+    }
+    XMLView value;
+    ForEachAttribute(attributes, [&](const XMLView& attribute, const XMLView& text) {
+        if (Same(attribute, kValue))
+            value = text;
+        else if (!Same(attribute, kIndexDefID))
+            Markwell::ErrUnrecognizedAttribute(name, attribute);
+    });
+    if (value.IsEmpty())
+        Markwell::ErrAttributeMissing(name, kValue);
+    // As index terms: checked and read; kept once the document holds dynamic words.
+}
+
+void XMLDocReaderImpl::StartSynonymSet_()
+{
+    Push_(kSynonymSet);
+    CheckParent_(kSynonymSet, {kDocument});
+    m_Stack.back().synonymSet = KelmarIdx::SynonymSetPtr(new KelmarIdx::SynonymSet(m_bThreadSafe));
+}
+
+void XMLDocReaderImpl::StartSynonymRing_(const Markwell::XMLAttributesPtr& attributes)
+{
+    Push_(kSynonymRing);
+    CheckParent_(kSynonymRing, {kSynonymSet});
+    XMLView id;
+    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+        if (!Same(name, kID))
+            Markwell::ErrUnrecognizedAttribute(kSynonymRing, name);
+        id = value;
+    });
+    if (id.IsEmpty())
+        Markwell::ErrAttributeMissing(kSynonymRing, kID);
+    const KelmarIdx::SynonymSetPtr set = Parent_()->synonymSet;
+    if (set.IsNull())
+        Faulter::ThrowAssertException("!pSynonymSet.IsEmpty()", kFile, __LINE__);
+    m_Stack.back().synonymRing = set->CreateSynonymRing(String(id));
+}
+
+void XMLDocReaderImpl::StartSynonymWord_(const Markwell::XMLAttributesPtr& attributes)
+{
+    Push_(kSynonymWord);
+    CheckParent_(kSynonymWord, {kSynonymRing});
+    XMLView value;
+    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& text) {
+        if (!Same(name, kValue))
+            Markwell::ErrUnrecognizedAttribute(kSynonymWord, name);
+        value = text;
+    });
+    if (value.IsEmpty())
+        Markwell::ErrAttributeMissing(kSynonymWord, kValue);
+    const KelmarIdx::SynonymRingPtr ring = Parent_()->synonymRing;
+    if (ring.IsNull())
+        Faulter::ThrowAssertException("!pSynonymRing.IsEmpty()", kFile, __LINE__);
+    KelmarIdx::SynonymWordPtrC found;
+    if (!ring->Find(value, found))
+        ring->AddSynonym(value);
+}
+
+} // namespace KelmarDoc

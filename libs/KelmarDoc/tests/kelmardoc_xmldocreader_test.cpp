@@ -1,0 +1,246 @@
+#include "kelmardoc_XMLReaderSupport.h"
+
+#include <kelmardoc_xmldatetime.h>
+
+#include <Streams_DynamicMemTypedStreams.h>
+#include <kelmar/testing/PinnedLocale.h>
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KelmarDocTest;
+using KelmarDoc::XMLDocWriter;
+
+using WriterSetup = std::function<void(XMLDocWriter&)>;
+
+KelmarUser::UserID User(const char16_t* id)
+{
+    return KelmarUser::UserID(String(id));
+}
+
+// The document element that the writer makes of `document` (no frame, no time of
+// writing): two documents are equal for these tests when these texts are.
+std::string Element(const KelmarDoc::DocumentPtrC& document, const WriterSetup& setup = {})
+{
+    const Streams::DynamicMemTextWriteStreamWPtr wide = Streams::DynamicMemTextWriteStreamW::Create();
+    const Holdwell::AutoPtr<XMLDocWriter> writer(new XMLDocWriter(false));
+    if (setup)
+        setup(*writer);
+    writer->Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(wide), document);
+    // The count of fields counts those the writer left out too, and the hierarchical
+    // flag is the writer's information, not read back.
+    static const std::regex kNotRead(" FieldsCount=\"[0-9]+\"| Hierarchical=\"true\"");
+    return std::regex_replace(Text(wide->GetString()), kNotRead, "");
+}
+
+// A fonds with a series and a file below it, stamps on every level, an ownership
+// history, values with line ends, tabs and rich text, repetitions, a group, a
+// hierarchical and a foreign field.
+DocumentPtr RichDocument()
+{
+    const DocumentPtr document = NewWriterDocument(u"7");
+    const BlockPtr root = document->GetRootBlock();
+    root->SetCreationDate(At(2024, 3, 1, 8, 0));
+    root->SetCreatorID(User(u"anna"));
+    root->SetChangeDate(At(2024, 3, 2, 17, 45));
+    root->SetChangerID(User(u"ben"));
+    root->SetOwnerID(User(u"carl"), false);
+    root->AddOwnershipHistoryItem(User(u"dora"), At(2023, 1, 1, 0, 0), At(2024, 3, 1, 8, 0));
+    root->AddOwnershipHistoryItem(User(u"carl"), At(2024, 3, 1, 8, 0), Chronel::DateTime());
+    root->CreateChildField(u"A", String(u"line one\r\nline two\tand a tab"));
+    root->CreateChildField(u"RT", String(u"{\\rtf1 Hello {\\b bold}\\par}"));
+    root->CreateChildField(u"T", String(u"first"));
+    root->CreateChildField(u"T", String(u"second"));
+    const FieldPtr group = root->CreateChildField(u"G", String());
+    group->CreateChildField(u"M", String(u"m & <m>"));
+    group->CreateChildField(u"N", String(u"n \"quoted\""));
+    root->CreateChildField(u"C", String(u"foreign"));
+    root->CreateChildField(u"B", String(u"hidden"))->SetHierarchical(true);
+    const BlockPtr series = AddWriterBlock(root, u"FOND.SER", u"8");
+    series->SetChangeDate(At(2024, 4, 1, 12, 30));
+    series->SetOwnerID(User(u"erik"), false);
+    series->CreateChildField(u"A", String(u"series"));
+    const BlockPtr file = AddWriterBlock(series, u"FOND.SER.FILE", u"9");
+    file->CreateChildField(u"S5", String(u"12345"));
+    return document;
+}
+
+TEST(XMLDocReader, ReadsBackWhatTheWriterWroteUnderEachOfItsOptions)
+{
+    const KelmarTest::PinnedLocale locale(1031);
+    const struct
+    {
+        const char* name;
+        WriterSetup setup;
+    } cases[] = {
+        {"defaults", {}},
+        {"extended information", [](XMLDocWriter& w) { w.m_bWriteExtendedInfo = true; }},
+        {"level ids", [](XMLDocWriter& w) { w.m_bWriteLevelID = true; }},
+        {"foreign and hierarchical fields",
+         [](XMLDocWriter& w) {
+             w.m_bWriteForeignFields = true;
+             w.m_bWriteHierarchicalFields = true;
+         }},
+        {"plain text export", [](XMLDocWriter& w) { w.SetExportPlainText(true); }},
+    };
+    const DocumentPtr original = RichDocument();
+    for (const auto& c : cases) {
+        LoggedReader reader;
+        ASSERT_TRUE(reader.Read(WrittenText(original, c.setup))) << c.name;
+        ASSERT_EQ(reader.documents.size(), 1u) << c.name;
+        const DocumentPtr read = reader.documents[0];
+        EXPECT_EQ(Element(read, c.setup), Element(original, c.setup)) << c.name;
+        EXPECT_EQ(Text(read->GetKey().GetText()), "FOND    00000007") << c.name;
+        EXPECT_FALSE(read->IsDirty()) << c.name;
+        EXPECT_FALSE(read->IsDirtyStateLocked()) << c.name;
+        const std::vector<std::string> warnings =
+            c.setup && Has(WrittenText(original, c.setup), "kx:ExtendedInfo")
+                ? std::vector<std::string>{"warning: XML element 'kx:ExtendedInfo' is ignored."}
+                : std::vector<std::string>{};
+        EXPECT_EQ(reader.Entries("warning"), warnings) << c.name;
+        EXPECT_EQ(reader.Entries("error"), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(reader.log.front(), "start") << c.name;
+    }
+}
+
+// Each text is a document set holding `body` inside one document of the writer
+// definitions; the read fails with exactly the one error.
+TEST(XMLDocReader, RefusesWhatTheFormatDoesNotAllowWithOneErrorNamingIt)
+{
+    const std::string key = "<kx:Field Type=\"KEY\" Value=\"1\"/>";
+    const auto doc = [&](const std::string& body) {
+        return InSet("<kx:Document>" + body + "</kx:Document>");
+    };
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        std::string error;
+    } cases[] = {
+        {"unknown block type", doc("<kx:Block Type=\"NOPE\"/>"), "Block type 'NOPE' is not defined."},
+        {"root block of level 1", doc("<kx:Block Type=\"FOND.SER\"/>"),
+         "Invalid block level (1). Expected to have a root block here."},
+        {"child two levels down",
+         doc("<kx:Block Type=\"FOND\">" + key +
+             "<kx:Block Type=\"SER\"><kx:Block Type=\"SER\"/></kx:Block></kx:Block>"),
+         "Invalid block level (1). Expected to have block with level (2) here."},
+        {"no root block", doc(""), "Document must have root block."},
+        {"block without type", doc("<kx:Block/>"), "Missing attribute 'Type' for element 'kx:Block'."},
+        {"field without type", doc("<kx:Block Type=\"FOND\"><kx:Field Value=\"v\"/></kx:Block>"),
+         "Missing attribute 'Type' for element 'kx:Field'."},
+        {"broken link no boolean",
+         doc("<kx:Block Type=\"FOND\"><kx:Field Type=\"A\" BrokenLink=\"maybe\"/></kx:Block>"),
+         "Attribute 'BrokenLink' of element 'kx:Field' may not have value 'maybe'."},
+        {"unknown index term attribute",
+         doc("<kx:Block Type=\"FOND\">" + key +
+             "</kx:Block><kx:IndexTerm Value=\"v\" DocKey=\"K\" IndexDefID=\"I\" Weight=\"2\"/>"),
+         "Unrecognized attribute 'Weight' of 'kx:IndexTerm' element."},
+        {"index term without index", doc("<kx:IndexTerm Value=\"v\" DocKey=\"K\"/>"),
+         "Missing attribute 'IndexDefID' for element 'kx:IndexTerm'."},
+        {"field below the document", doc("<kx:Field Type=\"A\"/>"),
+         "'kx:Field' element must have parent element of type 'kx:Block' or 'kx:Field'."},
+        {"block below the set", InSet("<kx:Block Type=\"FOND\"/>"),
+         "'kx:Block' element must have parent element of type 'kx:Document' or 'kx:Block'."},
+        {"set below the root", InSet("<kx:Document><kx:DocumentSet/></kx:Document>"),
+         "Element 'kx:DocumentSet' must be a root element."},
+        {"stop word below a block",
+         doc("<kx:Block Type=\"FOND\">" + key +
+             "</kx:Block><kx:StopWords><kx:PositiveWord Value=\"w\"/></kx:StopWords>"),
+         "'kx:PositiveWord' element must have parent element of type 'kx:PositiveWords' or 'kx:Block'."},
+        {"ring without id", doc("<kx:SynonymSet><kx:SynonymRing/></kx:SynonymSet>"),
+         "Missing attribute 'ID' for element 'kx:SynonymRing'."},
+        {"title in an unknown element", InSet("<kx:Other><kx:Title/></kx:Other>"),
+         "'kx:Title' element must have parent element of type 'kx:ContentInfo'."},
+    };
+    for (const auto& c : cases) {
+        LoggedReader reader;
+        EXPECT_FALSE(reader.Read(c.xml)) << c.name;
+        const std::vector<std::string> errors = reader.Entries("error");
+        ASSERT_EQ(errors.size(), 1u) << c.name << ": " << ::testing::PrintToString(reader.log);
+        EXPECT_EQ(errors[0].substr(0, 7 + c.error.size()), "error: " + c.error)
+            << c.name << ": " << errors[0];
+        EXPECT_TRUE(reader.documents.empty()) << c.name;
+    }
+}
+
+TEST(XMLDocReader, WarnsOfFieldsWithoutDefinitionAndReadsTheRestOfTheDocument)
+{
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(InSet("<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" Value=\"1\"/>"
+                                  "<kx:Field Type=\"ZZ\" Value=\"lost\"/>"
+                                  "<kx:Field Type=\"G\"><kx:Field Type=\"Q\" Value=\"lost\"/>"
+                                  "<kx:Field Type=\"M\" Value=\"kept\"/></kx:Field>"
+                                  "<kx:Field Type=\"A\" Value=\"after\"/></kx:Block></kx:Document>")));
+    EXPECT_EQ(
+        reader.Entries("warning"),
+        (std::vector<std::string>{
+            "warning: Field definition with TagID='ZZ' is not found in segment 'ARCH'.",
+            "warning: Field definition with TagID='Q' is not found in field definition with TagID='G'."}));
+    ASSERT_EQ(reader.documents.size(), 1u);
+    const BlockPtr root = reader.documents[0]->GetRootBlock();
+    EXPECT_EQ(FieldPaths(root), (std::vector<std::string>{"KEY", "A", "G[0]"}));
+    EXPECT_EQ(Text(root->GetChildField(u"G")->GetChildField(u"M")->GetValue()), "kept");
+    EXPECT_EQ(Text(root->GetChildField(u"A")->GetValue()), "after");
+}
+
+// A field whose parent field was skipped lands in the block that holds it in the
+// text, not in the root block.
+TEST(XMLDocReader, AFieldBelowASkippedFieldBelongsToTheNearestBlock)
+{
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(InSet("<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" Value=\"1\"/>"
+                                  "<kx:Block Type=\"SER\"><kx:Field Type=\"KEY\" Value=\"2\"/>"
+                                  "<kx:Field Type=\"ZZ\"><kx:Field Type=\"A\" Value=\"inner\"/></kx:Field>"
+                                  "</kx:Block></kx:Block></kx:Document>")));
+    ASSERT_EQ(reader.documents.size(), 1u);
+    const BlockPtr root = reader.documents[0]->GetRootBlock();
+    EXPECT_EQ(FieldPaths(root), std::vector<std::string>{"KEY"});
+    const BlockPtr series = root->GetChildBlock(0);
+    EXPECT_EQ(Text(series->GetChildField(u"A")->GetValue()), "inner");
+}
+
+TEST(XMLDocReader, FollowsTheRulesOfEachAttribute)
+{
+    const KelmarTest::PinnedLocale locale(1031);
+    const std::string key = "<kx:Field Type=\"KEY\" Value=\"1\"/>";
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(InSet(
+        "<kx:Document DocKey=\"FOND    00000001\" CreationDate=\"01.03.2024 08:00:00\" CreatorID=\"anna\" "
+        "ChangeDate=\"02.03.2024\" ChangerID=\"ben\">"
+        "<kx:Block Type=\"FOND\">" +
+        key +
+        "<kx:Field Type=\"A\" Value=\"one\"/><kx:Field Type=\"A\" Value=\"two\"/>"
+        "<kx:Field Type=\"M\" Value=\"m1\"/><kx:Field Type=\"M\" Value=\"m2\"/>"
+        "<kx:Field Type=\"T\" Value=\"t1\"/><kx:Field Type=\"T\" Value=\"t2\"/>"
+        "<kx:Block Type=\"SER\" CreatorID=\"carl\"><kx:Field Type=\"KEY\" Value=\"2\"/></kx:Block>"
+        "</kx:Block></kx:Document>"
+        "<kx:Document><kx:Block Type=\"FOND\" OwnerID=\"dora\">" +
+        key + "</kx:Block></kx:Document>")))
+        << ::testing::PrintToString(reader.log);
+    ASSERT_EQ(reader.documents.size(), 2u);
+    const BlockPtr root = reader.documents[0]->GetRootBlock();
+    // Missing stamps of the root block come from the document, the owner from its creator.
+    EXPECT_EQ(Text(KelmarDoc::FormatXMLDateTime(root->GetCreationDate())), "01.03.2024 08:00:00");
+    EXPECT_EQ(Text(KelmarDoc::FormatXMLDateTime(root->GetChangeDate())), "02.03.2024");
+    EXPECT_EQ(Text(root->GetCreatorID().Get()), "anna");
+    EXPECT_EQ(Text(root->GetChangerID().Get()), "ben");
+    EXPECT_EQ(Text(root->GetOwnerID().Get()), "anna");
+    // A child block keeps only what it states.
+    EXPECT_EQ(Text(root->GetChildBlock(0)->GetCreatorID().Get()), "carl");
+    // One field of a plain tag with the second value, a group for each flattened
+    // member, each repetition of a repeated tag.
+    EXPECT_EQ(FieldPaths(root), (std::vector<std::string>{"KEY", "A", "T[0]", "T[1]", "G[0]", "G[1]"}));
+    EXPECT_EQ(Text(root->GetChildField(u"A")->GetValue()), "two");
+    EXPECT_EQ(Text(root->GetChildField(4)->GetChildField(u"M")->GetValue()), "m1");
+    EXPECT_EQ(Text(root->GetChildField(5)->GetChildField(u"M")->GetValue()), "m2");
+    // Without anything on the document, the owner is the root block's own.
+    EXPECT_EQ(Text(reader.documents[1]->GetRootBlock()->GetOwnerID().Get()), "dora");
+}
+
+} // namespace
