@@ -31,9 +31,8 @@ inline std::string InSet(const std::string& documents)
 class LoggedReader
 {
 public:
-    explicit LoggedReader(bool withSession = false) : reader(new KelmarDoc::XMLDocReader(false))
+    LoggedReader() : reader(new KelmarDoc::XMLDocReader(false))
     {
-        (void)withSession;
         reader->OnError.Bind<LoggedReader, &LoggedReader::Error>(this);
         reader->OnWarning.Bind<LoggedReader, &LoggedReader::Warning>(this);
         reader->OnGotDocument.Bind<LoggedReader, &LoggedReader::Got>(this);
@@ -59,7 +58,8 @@ public:
 
     Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader;
     std::vector<std::string> log;
-    std::vector<DocumentPtr> documents; // those announced complete
+    std::vector<DocumentPtr> documents; // those announced complete, while keepDocuments
+    bool keepDocuments = true;
 
 private:
     void Error(Lexmoor::ReaderBase*, int, int, const Lexmoor::ReaderBase::InfoPtr& info)
@@ -73,7 +73,8 @@ private:
     static std::string Key(const DocumentPtr& document) { return Text(document->GetKey().GetText()); }
     void Got(const KelmarDoc::IDocReader*, const DocumentPtr& document)
     {
-        documents.push_back(document);
+        if (keepDocuments)
+            documents.push_back(document);
         log.push_back("got " + Key(document));
     }
     void Invalid(const KelmarDoc::IDocReader*, const DocumentPtr& document)

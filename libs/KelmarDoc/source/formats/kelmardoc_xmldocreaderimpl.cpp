@@ -478,6 +478,14 @@ void XMLDocReaderImpl::StartDocument_(const Markwell::XMLAttributesPtr& attribut
     document->SetClearState();
     document->_LockDirtyState();
     if (PersistentDocument* persistent = Persistent(document)) {
+        // A pooled target leaves the pool before its key changes with the content:
+        // the pool finds its entries by the key they had when they entered, and the
+        // document end puts the target back under its new key.
+        if (persistent->GetPoolCount() > 0 && !m_pSession.IsNull()) {
+            const Holdwell::AutoPtr<DocumentService> service = m_pSession->GetDocumentService();
+            const DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
+            service->RemoveDocumentFromPool(persistent->GetKey());
+        }
         persistent->SetMayAddToDocumentPool(false);
         persistent->LockAutoSetBlockCreator();
     }
@@ -546,7 +554,7 @@ void XMLDocReaderImpl::UpdatePool_(const DocumentPtr& document)
         service->RemoveDocumentFromPool(key);
     }
     persistent->SetMayAddToDocumentPool(true);
-    service->AddDocumentToPool(PersistentDocumentPtr(persistent));
+    service->AddDocumentToPool(persistent->Self());
 }
 
 // ---- blocks ------------------------------------------------------------------------------

@@ -1,0 +1,322 @@
+// The document XML reader with a session: the document pool, the locks held while a
+// document is built, single and multi-document reads into a target, files and kzip
+// files, and the streaming read.
+#include "kelmardoc_SessionTestSupport.h"
+#include "kelmardoc_XMLReaderSupport.h"
+
+#include <Squeezel_Compressor.h>
+#include <Streams_MemTypedStreams.h>
+#include <kelmar/testing/Files.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KelmarDocTest;
+
+// A fonds of the session definitions keyed n and titled `title`.
+std::string Fonds(int n, const std::string& title, const std::string& attributes = "")
+{
+    const std::string number = std::to_string(n);
+    return "<kx:Document DocKey=\"BESTAND " + std::string(8 - number.size(), '0') + number + "\"" +
+           attributes + "><kx:Block Type=\"BESTAND\"><kx:Field Type=\"KEY\" Value=\"" + number +
+           "\"/><kx:Field Type=\"TITEL\" Value=\"" + title + "\"/></kx:Block></kx:Document>";
+}
+
+std::string Title(const KelmarDoc::DocumentPtrC& document)
+{
+    return Text(document->GetRootBlock()->GetChildField(u"TITEL")->GetValue());
+}
+
+class XMLDocReaderSession : public SessionFixture
+{
+protected:
+    XMLDocReaderSession() { reader.reader->SetSession(session); }
+
+    bool Read(const std::string& xml) { return reader.Read(xml, definitions); }
+    bool ReadInto(const std::string& xml, const KelmarDoc::DocumentPtr& target)
+    {
+        return reader.reader->ReadSingleDocumentFromString(
+            Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())),
+            Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), target);
+    }
+    PersistentDocumentPtr Pooled(int n)
+    {
+        PersistentDocumentPtr found;
+        Store().FindDocumentInPool(FondsKey(n), found);
+        return found;
+    }
+    // Nothing of a document build is left on it, and it reads again.
+    void ExpectReleased(const PersistentDocumentPtr& document)
+    {
+        EXPECT_FALSE(document->IsDirtyStateLocked());
+        EXPECT_FALSE(document->IsAutoSetBlockCreatorLocked());
+        EXPECT_TRUE(document->GetMayAddToDocumentPool());
+        Log messages;
+        Recorder recorder(messages);
+        document->RegisterReceiver_Messages(&recorder, true);
+        document->SetDirtyState();
+        EXPECT_FALSE(messages.empty()) << "the broadcasters are still locked";
+        document->RegisterReceiver_Messages(&recorder, false);
+    }
+
+    LoggedReader reader;
+};
+
+// The memory store's pool keeps a document only while someone holds it, so a
+// pooled document of the key is always held by someone when a second one arrives.
+TEST_F(XMLDocReaderSession, ASecondDocumentOfAKeyDoesNotReplaceAPooledOneThatIsHeld)
+{
+    reader.keepDocuments = false;
+    ASSERT_TRUE(Read(InSet(Fonds(1, "first") + Fonds(1, "second"))));
+    EXPECT_EQ(reader.log, (Log{"start", "got BESTAND 00000001", "start", "got BESTAND 00000001"}));
+
+    // Held by someone else, the pooled document is not taken from under its holder.
+    const PersistentDocumentPtr held = StoredFonds(1, u"second", u"anna");
+    reader.log.clear();
+    EXPECT_FALSE(Read(InSet(Fonds(1, "third"))));
+    EXPECT_EQ(AssertedCondition(reader.Entries("error").at(0).substr(7)),
+              "!bFoundInPool || pOldDoc == pPersDocument || (!pOldDoc->IsDirty() && "
+              "pOldDoc->GetExternalRefCount() < 2)");
+    EXPECT_EQ(Pooled(1).Get(), held.Get());
+    EXPECT_EQ(Title(held), "second");
+}
+
+TEST_F(XMLDocReaderSession, ADirtyPooledDocumentIsRefusedBeforeAnythingIsBuilt)
+{
+    const PersistentDocumentPtr dirty = StoredFonds(1, u"stored", u"anna");
+    dirty->GetRootBlock()->SetChildFieldValue(u"TITEL", String(u"changed"));
+    ASSERT_TRUE(dirty->IsDirty());
+    EXPECT_FALSE(Read(InSet(Fonds(1, "read"))));
+    ASSERT_EQ(reader.Entries("error").size(), 1u);
+    EXPECT_EQ(AssertedCondition(reader.Entries("error")[0].substr(7)),
+              "!m_pSession->GetDocumentService()->FindDocumentInPool(DocKey(strCurrentDocKey), pOldDoc) || "
+              "!pOldDoc->IsDirty()");
+    EXPECT_TRUE(reader.Entries("start").empty());
+    EXPECT_EQ(Title(Pooled(1)), "changed");
+}
+
+TEST_F(XMLDocReaderSession, ReadingIntoThePooledDocumentItselfLeavesThePoolAlone)
+{
+    const PersistentDocumentPtr stored = StoredFonds(1, u"stored", u"anna");
+    ASSERT_TRUE(ReadInto(InSet(Fonds(1, "read") + Fonds(2, "never")), stored));
+    EXPECT_EQ(Pooled(1).Get(), stored.Get());
+    EXPECT_EQ(Title(stored), "read");
+    EXPECT_FALSE(stored->IsDirty());
+    // Single-document mode ends with the first document.
+    EXPECT_EQ(reader.log, (Log{"start", "got BESTAND 00000001"}));
+    EXPECT_TRUE(Pooled(2).IsNull());
+    ExpectReleased(stored);
+}
+
+TEST_F(XMLDocReaderSession, AMultiDocumentReadIntoATargetEmptiesAndAnnouncesItForEachDocument)
+{
+    const PersistentDocumentPtr target = NewFonds(5, u"before");
+    reader.reader->SetTargetDocument(target);
+    reader.keepDocuments = false;
+    ASSERT_TRUE(Read(InSet(Fonds(1, "first") + Fonds(2, "second"))));
+    EXPECT_EQ(reader.log, (Log{"start", "got BESTAND 00000001", "start", "got BESTAND 00000002"}));
+    EXPECT_EQ(Title(target), "second");
+    EXPECT_EQ(Text(target->GetKey().GetText()), "BESTAND 00000002");
+}
+
+TEST_F(XMLDocReaderSession, AFailedReadLeavesNoDocumentLockedAndTheReaderReadsAgain)
+{
+    const PersistentDocumentPtr target = NewFonds(3, u"before");
+    EXPECT_FALSE(ReadInto(InSet("<kx:Document><kx:Block Type=\"BESTAND\"><kx:Block Type=\"NOPE\"/></kx:Block>"
+                                "</kx:Document>"),
+                          target));
+    EXPECT_EQ(reader.log, (Log{"start", "error: Block type 'BESTAND.NOPE' is not defined.", "invalid "}));
+    ExpectReleased(target);
+
+    // A document that fails at its end: announced once, its locks given back.
+    reader.log.clear();
+    EXPECT_FALSE(ReadInto(InSet("<kx:Document/>"), target));
+    EXPECT_EQ(reader.log, (Log{"start", "invalid ", "error: Document must have root block."}));
+    ExpectReleased(target);
+
+    reader.log.clear();
+    EXPECT_TRUE(ReadInto(InSet(Fonds(3, "after")), target));
+    EXPECT_EQ(Title(target), "after");
+    ExpectReleased(target);
+}
+
+TEST_F(XMLDocReaderSession, RaisesUnknownAttributesOfADocumentOnceAndNeverForNamespaces)
+{
+    struct Seen
+    {
+        void Unknown(const KelmarDoc::IDocReader*, const Markwell::XMLView& element,
+                     const Markwell::XMLAttributesPtr& attributes, const ZEPT::IPropertiesPtrC& unknown)
+        {
+            std::string entry = Text(String(element)) + " of " + std::to_string(attributes->Count()) + ":";
+            for (auto it = unknown->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+                String value;
+                ZEPT::Convert(value, it.c_At().second);
+                entry += " " + Text(it.c_At().first) + "=" + Text(value);
+            }
+            log.push_back(entry);
+        }
+        std::vector<std::string> log;
+    } seen;
+    reader.reader->OnUnknownAttributes.Bind<Seen, &Seen::Unknown>(&seen);
+    reader.keepDocuments = false;
+    ASSERT_TRUE(
+        Read(InSet(Fonds(1, "a", " IndexTermsCount=\"11\" FieldsCount=\"12\" Origin=\"x\" Batch=\"7\"") +
+                   Fonds(2, "b", " " + Namespace()))));
+    EXPECT_EQ(seen.log, std::vector<std::string>{"kx:Document of 5: Origin=x Batch=7"});
+
+    // A document on its own with its declaration, and declarations where any other
+    // attribute would be refused.
+    seen.log.clear();
+    ASSERT_TRUE(
+        Read("<kx:Document " + Namespace() +
+             " DocKey=\"BESTAND 00000003\"><kx:Block Type=\"BESTAND\"><kx:Field Type=\"KEY\" Value=\"3\"/>"
+             "</kx:Block><kx:IndexTerm xmlns=\"urn:x\" xmlns:x=\"urn:x\" Value=\"v\" DocKey=\"K\" "
+             "IndexDefID=\"I\"/><kx:SynonymSet><kx:SynonymRing xmlns:y=\"urn:y\" ID=\"R\">"
+             "<kx:SynonymWord xmlns=\"urn:z\" Value=\"w\"/><kx:SynonymWord Value=\"w\"/>"
+             "</kx:SynonymRing></kx:SynonymSet></kx:Document>"))
+        << ::testing::PrintToString(reader.log);
+    EXPECT_TRUE(seen.log.empty());
+    EXPECT_TRUE(reader.Entries("error").empty());
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+class XMLDocReaderFiles : public XMLDocReaderSession
+{
+protected:
+    XMLDocReaderFiles() : folder("kelmardoc-xmlread"), temporary(folder.Path("tmp"))
+    {
+        std::filesystem::create_directories(temporary);
+        const char* previous = std::getenv("TMPDIR");
+        if (previous)
+            savedTmp = previous;
+        hadTmp = previous != nullptr;
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+    }
+    ~XMLDocReaderFiles() override
+    {
+        if (hadTmp)
+            ::setenv("TMPDIR", savedTmp.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    String PathOf(const std::string& name) const
+    {
+        const std::string path = folder.Path(name).string();
+        return String(Textura::StringT<char>(path.c_str()));
+    }
+    bool ReadFile(const std::string& name)
+    {
+        return reader.reader->ReadFromURL(PathOf(name),
+                                          Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions));
+    }
+    bool TemporaryEmpty() const { return std::filesystem::is_empty(temporary); }
+
+    KelmarTest::TemporaryFolder folder;
+    std::filesystem::path temporary;
+    std::string savedTmp;
+    bool hadTmp = false;
+};
+
+TEST_F(XMLDocReaderFiles, InflatesAFileWithTheKzipExtensionInAnyCaseAndDropsTheTemporaryFile)
+{
+    KelmarTest::WriteFile(folder.Path("set.xml"), InSet(Fonds(1, "packed")));
+    ASSERT_TRUE(Squeezel::CompressFile(PathOf("set.xml"), PathOf("set.KZip")));
+    EXPECT_TRUE(ReadFile("set.KZip")) << ::testing::PrintToString(reader.log);
+    ASSERT_EQ(reader.documents.size(), 1u);
+    EXPECT_EQ(Title(reader.documents[0]), "packed");
+    EXPECT_TRUE(TemporaryEmpty());
+
+    // Made by Python's zlib.compress from a document file of the fixtures.
+    const std::string python = std::string(KELMAR_TEST_DATA) + "/fonds.kzip";
+    EXPECT_TRUE(reader.reader->ReadFromURL(String(Textura::StringT<char>(python.c_str())),
+                                           Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)))
+        << ::testing::PrintToString(reader.log);
+    ASSERT_EQ(reader.documents.size(), 2u);
+    EXPECT_EQ(Title(reader.documents[1]), "Python");
+    EXPECT_TRUE(TemporaryEmpty());
+}
+
+TEST_F(XMLDocReaderFiles, ACorruptKzipFileIsOneErrorAndLeavesNoTemporaryFile)
+{
+    KelmarTest::WriteFile(folder.Path("bad.kzip"), "not compressed at all");
+    EXPECT_FALSE(ReadFile("bad.kzip"));
+    EXPECT_EQ(reader.log,
+              (Log{"error: Failed to decompress 'kzip' file '" + Text(PathOf("bad.kzip")) + "'"}));
+    EXPECT_TRUE(TemporaryEmpty());
+
+    // A compressed file named otherwise is XML that does not parse; in a single read
+    // the parser's error is the only one.
+    std::string packed = InSet(Fonds(1, "x"));
+    Textura::StringT<char> bytes(packed.c_str(), static_cast<int>(packed.size()));
+    ASSERT_TRUE(Squeezel::Compressor().Compress(bytes, 3));
+    KelmarTest::WriteFile(folder.Path("packed.xml"), std::string(bytes.c_str(), bytes.Length()));
+    reader.log.clear();
+    const PersistentDocumentPtr target = NewFonds(9, u"t");
+    EXPECT_FALSE(reader.reader->ReadSingleDocumentFromURL(
+        PathOf("packed.xml"), Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), target));
+    ASSERT_EQ(reader.Entries("error").size(), 1u) << ::testing::PrintToString(reader.log);
+    EXPECT_NE(reader.Entries("error")[0], "error: Document content is corrupted.");
+    EXPECT_EQ(reader.Entries("invalid").size(), 1u);
+}
+
+// ---- streaming -----------------------------------------------------------------------------
+
+class TextSource : public Holdwell::UnknownImplBase, public KelmarDoc::IDocReaderSource
+{
+public:
+    static Holdwell::CoPtr<KelmarDoc::IDocReaderSource> Create(const std::string& text)
+    {
+        auto* source = new Holdwell::UnknownImplT<TextSource>();
+        source->m_Text = text;
+        return Holdwell::CoPtr<KelmarDoc::IDocReaderSource>(source);
+    }
+    Holdwell::CoPtr<Streams::TextReadStreamT<char>> GetStream() override
+    {
+        return Holdwell::CoPtr<Streams::TextReadStreamT<char>>(
+            Streams::MemTextReadStreamT<char>::Create(m_Text.data(), m_Text.data() + m_Text.size()));
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<KelmarDoc::IDocReaderSource>(iid, this, object) ? S_OK
+                                                                                         : E_NOINTERFACE;
+    }
+
+private:
+    std::string m_Text;
+};
+
+TEST_F(XMLDocReaderSession, StreamsTheDocumentsOfASetOneByOnePassingOverAnInvalidOne)
+{
+    const std::string text = InSet(
+        Fonds(1, "one") + "<kx:Document DocKey=\"BESTAND 00000002\"><kx:Block Type=\"NOPE\"/></kx:Document>" +
+        Fonds(3, "three") + Fonds(4, "four"));
+    reader.reader->SetSource(TextSource::Create(text));
+    reader.keepDocuments = false;
+    std::vector<std::string> titles;
+    for (KelmarDoc::DocumentPtr document; !(document = reader.reader->GetNextDocument()).IsNull();)
+        titles.push_back(Title(document));
+    EXPECT_EQ(titles, (std::vector<std::string>{"one", "three", "four"}));
+    EXPECT_EQ(reader.Entries("error"), std::vector<std::string>{"error: Block type 'NOPE' is not defined."});
+    EXPECT_EQ(reader.Entries("invalid").size(), 1u);
+    EXPECT_TRUE(reader.reader->GetNextDocument().IsNull());
+
+    // The start text is "<kx:Document" and a blank: a line break is not it.
+    reader.reader->SetSource(
+        TextSource::Create("<kx:DocumentSet><kx:Document\nDocKey=\"BESTAND 00000005\">"
+                           "<kx:Block Type=\"BESTAND\"/></kx:Document></kx:DocumentSet>"));
+    EXPECT_TRUE(reader.reader->GetNextDocument().IsNull());
+
+    EXPECT_EQ(AssertedCondition(RaisedText([] { KelmarDoc::XMLDocReader(false).GetNextDocument(); })),
+              "!m_pStream.IsEmpty()");
+}
+
+} // namespace
