@@ -243,4 +243,43 @@ TEST(XMLDocReader, FollowsTheRulesOfEachAttribute)
     EXPECT_EQ(Text(reader.documents[1]->GetRootBlock()->GetOwnerID().Get()), "dora");
 }
 
+// A file written under other regional settings keeps its dates; a date that no
+// form reads is named in a warning instead of being lost without a word.
+TEST(XMLDocReader, ReadsDatesOfTheUserLocaleTheGermanFormAndISOAndWarnsOfTheRest)
+{
+    const KelmarTest::PinnedLocale locale(1033);
+    const Chronel::DateTime morning = At(2024, 3, 1, 8, 0);
+    const struct
+    {
+        const char* text;
+        Chronel::DateTime expected;
+    } cases[] = {
+        {"3/1/2024 08:00:00", morning},
+        // German, with a day that no month can be.
+        {"13.03.2024 08:00:00", At(2024, 3, 13, 8, 0)},
+        {"2024-03-01T08:00:00", morning},
+        {"2024-03-01T08:00", morning},
+        {"2024-03-01", At(2024, 3, 1, 0, 0)},
+        {"2024-02-30", Chronel::DateTime()},
+        {"soon", Chronel::DateTime()},
+    };
+    for (const auto& c : cases) {
+        Chronel::DateTime parsed;
+        const String text{Textura::StringT<char>(c.text)};
+        EXPECT_EQ(KelmarDoc::ParseXMLDateTime(text, parsed), !c.expected.IsEmpty()) << c.text;
+        EXPECT_TRUE(parsed == c.expected) << c.text;
+    }
+
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(
+        InSet("<kx:Document><kx:Block Type=\"FOND\" CreationDate=\"2024-03-01T08:00:00\" "
+              "ChangeDate=\"soon\"><kx:Field Type=\"KEY\" Value=\"1\"/></kx:Block></kx:Document>")));
+    EXPECT_EQ(reader.Entries("warning"),
+              std::vector<std::string>{"warning: Attribute 'ChangeDate' of element "
+                                       "'kx:Block' holds no readable date-time: 'soon'. "
+                                       "It is taken as empty."});
+    ASSERT_EQ(reader.documents.size(), 1u);
+    EXPECT_TRUE(reader.documents[0]->GetCreationDate() == morning);
+}
+
 } // namespace

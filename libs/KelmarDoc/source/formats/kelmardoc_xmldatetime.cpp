@@ -81,12 +81,18 @@ bool ParseXMLDateTime(const Textura::LightStringT<char16_t>& text, Chronel::Date
     value = empty;
     if (text.IsEmpty())
         return false;
+    const std::u16string_view units(text.c_str(), static_cast<std::size_t>(text.Length()));
+    // An ISO date-time goes first: a locale reader would take its numbers in the
+    // locale's order. A bare ISO date goes last, where no locale read it.
+    const bool withTime = units.find(u'T') != std::u16string_view::npos;
+    if (withTime && ParseIso(units, value))
+        return true;
     for (const LCID locale : {kUserLocale, kGerman}) {
         if (value.FromString(text, empty, locale) == Chronel::ReadResults::srOK)
             return true;
     }
     value = empty;
-    if (ParseIso(std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())), value))
+    if (!withTime && ParseIso(units, value))
         return true;
     value = empty;
     return false;
