@@ -3,47 +3,20 @@
 // empty; no document is left locked, and nothing crashes or hangs.
 //
 // Input: the bytes of the stream.
+#include "kelmardoc_TextSource.h"
 #include "xmldocreader_fuzz.h"
-
-#include <Holdwell_ComObj.h>
-#include <Streams_MemTypedStreams.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-class BytesSource : public Holdwell::UnknownImplBase, public KelmarDoc::IDocReaderSource
-{
-public:
-    std::string text;
-
-    Holdwell::CoPtr<Streams::TextReadStreamT<char>> GetStream() override
-    {
-        return Holdwell::CoPtr<Streams::TextReadStreamT<char>>(
-            Streams::MemTextReadStreamT<char>::Create(text.data(), text.data() + text.size()));
-    }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<KelmarDoc::IDocReaderSource>(iid, this, object) ? S_OK
-                                                                                         : E_NOINTERFACE;
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 16384)
         return 0;
     KelmarDocFuzz::ReaderCase read(true);
-    auto* source = new Holdwell::UnknownImplT<BytesSource>();
-    const Holdwell::CoPtr<KelmarDoc::IDocReaderSource> holder(source);
-    source->text.assign(reinterpret_cast<const char*>(data), size);
-    read.reader->SetSource(holder);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    read.reader->SetSource(KelmarDocTest::TextSource::Create(text));
     // Each document costs at least its start and end texts.
     for (std::size_t i = 0; i <= size / 26 + 1; ++i) {
         KelmarDoc::DocumentPtr document;

@@ -94,4 +94,19 @@ inline Chronel::DateTime At(int year, int month, int day, int hour, int minute)
     return time;
 }
 
+inline KelmarUser::UserID User(const char16_t* id)
+{
+    return KelmarUser::UserID(String(id));
+}
+
+// Created 1 March 2024 8:00 by anna, changed 2 March 17:45 by ben, owned by carl.
+inline void StampRoot(const BlockPtr& root)
+{
+    root->SetCreationDate(At(2024, 3, 1, 8, 0));
+    root->SetCreatorID(User(u"anna"));
+    root->SetChangeDate(At(2024, 3, 2, 17, 45));
+    root->SetChangerID(User(u"ben"));
+    root->SetOwnerID(User(u"carl"), false);
+}
+
 } // namespace KelmarDocTest

@@ -23,11 +23,6 @@ std::vector<std::string> BlockTags(const std::string& xml)
     return tags;
 }
 
-KelmarUser::UserID User(const char16_t* id)
-{
-    return KelmarUser::UserID(String(id));
-}
-
 TEST(XMLBlockWriter, TypesBlocksInsideADocumentByTheirOwnNamesAndStandaloneBlocksByTheWholeID)
 {
     const DocumentPtr document = NewWriterDocument();
@@ -55,11 +50,7 @@ TEST(XMLBlockWriter, StatesStampsOnTheRootBlockAndOnChildBlocksOnlyWhereTheyDiff
     const KelmarTest::PinnedLocale locale(1031);
     const DocumentPtr document = NewWriterDocument();
     const BlockPtr root = document->GetRootBlock();
-    root->SetCreationDate(At(2024, 3, 1, 8, 0));
-    root->SetCreatorID(User(u"anna"));
-    root->SetChangeDate(At(2024, 3, 2, 17, 45));
-    root->SetChangerID(User(u"ben"));
-    root->SetOwnerID(User(u"carl"), false);
+    StampRoot(root);
     const BlockPtr same = AddWriterBlock(root, u"FOND.SER", u"2");
     same->SetCreationDate(At(2024, 3, 1, 8, 0));
     same->SetCreatorID(User(u"anna"));

@@ -19,11 +19,6 @@ using KelmarDoc::XMLDocWriter;
 
 using WriterSetup = std::function<void(XMLDocWriter&)>;
 
-KelmarUser::UserID User(const char16_t* id)
-{
-    return KelmarUser::UserID(String(id));
-}
-
 // The document element that the writer makes of `document` (no frame, no time of
 // writing): two documents are equal for these tests when these texts are.
 std::string Element(const KelmarDoc::DocumentPtrC& document, const WriterSetup& setup = {})
@@ -46,11 +41,7 @@ DocumentPtr RichDocument()
 {
     const DocumentPtr document = NewWriterDocument(u"7");
     const BlockPtr root = document->GetRootBlock();
-    root->SetCreationDate(At(2024, 3, 1, 8, 0));
-    root->SetCreatorID(User(u"anna"));
-    root->SetChangeDate(At(2024, 3, 2, 17, 45));
-    root->SetChangerID(User(u"ben"));
-    root->SetOwnerID(User(u"carl"), false);
+    StampRoot(root);
     root->AddOwnershipHistoryItem(User(u"dora"), At(2023, 1, 1, 0, 0), At(2024, 3, 1, 8, 0));
     root->AddOwnershipHistoryItem(User(u"carl"), At(2024, 3, 1, 8, 0), Chronel::DateTime());
     root->CreateChildField(u"A", String(u"line one\r\nline two\tand a tab"));

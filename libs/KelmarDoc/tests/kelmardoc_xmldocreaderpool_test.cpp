@@ -2,10 +2,10 @@
 // document is built, single and multi-document reads into a target, files and kzip
 // files, and the streaming read.
 #include "kelmardoc_SessionTestSupport.h"
+#include "kelmardoc_TextSource.h"
 #include "kelmardoc_XMLReaderSupport.h"
 
 #include <Squeezel_Compressor.h>
-#include <Streams_MemTypedStreams.h>
 #include <kelmar/testing/Files.h>
 
 #include <gtest/gtest.h>
@@ -268,32 +268,6 @@ TEST_F(XMLDocReaderFiles, ACorruptKzipFileIsOneErrorAndLeavesNoTemporaryFile)
 
 // ---- streaming -----------------------------------------------------------------------------
 
-class TextSource : public Holdwell::UnknownImplBase, public KelmarDoc::IDocReaderSource
-{
-public:
-    static Holdwell::CoPtr<KelmarDoc::IDocReaderSource> Create(const std::string& text)
-    {
-        auto* source = new Holdwell::UnknownImplT<TextSource>();
-        source->m_Text = text;
-        return Holdwell::CoPtr<KelmarDoc::IDocReaderSource>(source);
-    }
-    Holdwell::CoPtr<Streams::TextReadStreamT<char>> GetStream() override
-    {
-        return Holdwell::CoPtr<Streams::TextReadStreamT<char>>(
-            Streams::MemTextReadStreamT<char>::Create(m_Text.data(), m_Text.data() + m_Text.size()));
-    }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<KelmarDoc::IDocReaderSource>(iid, this, object) ? S_OK
-                                                                                         : E_NOINTERFACE;
-    }
-
-private:
-    std::string m_Text;
-};
-
 TEST_F(XMLDocReaderSession, StreamsTheDocumentsOfASetOneByOnePassingOverAnInvalidOne)
 {
     const std::string text = InSet(
@@ -310,9 +284,9 @@ TEST_F(XMLDocReaderSession, StreamsTheDocumentsOfASetOneByOnePassingOverAnInvali
     EXPECT_TRUE(reader.reader->GetNextDocument().IsNull());
 
     // The start text is "<kx:Document" and a blank: a line break is not it.
-    reader.reader->SetSource(
-        TextSource::Create("<kx:DocumentSet><kx:Document\nDocKey=\"BESTAND 00000005\">"
-                           "<kx:Block Type=\"BESTAND\"/></kx:Document></kx:DocumentSet>"));
+    const std::string lineBreak = "<kx:DocumentSet><kx:Document\nDocKey=\"BESTAND 00000005\">"
+                                  "<kx:Block Type=\"BESTAND\"/></kx:Document></kx:DocumentSet>";
+    reader.reader->SetSource(TextSource::Create(lineBreak));
     EXPECT_TRUE(reader.reader->GetNextDocument().IsNull());
 
     EXPECT_EQ(AssertedCondition(RaisedText([] { KelmarDoc::XMLDocReader(false).GetNextDocument(); })),

@@ -1,7 +1,5 @@
 #include "kelmardoc_formatsresources.h"
 
-#include <Textura_Resources.h>
-
 #include <platform/resources.h>
 
 namespace KelmarDoc {
@@ -25,11 +23,6 @@ constexpr platform::ResourceString kStrings[] = {
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
 } // namespace
-
-Textura::StringT<char16_t> LoadFormatsString(unsigned id, const char* idText)
-{
-    return Textura::_DbgLoadResStrFromModuleW(PLATFORM_THIS_MODULE(), id, idText, __FILE__, __LINE__);
-}
 
 } // namespace Private
 } // namespace KelmarDoc

@@ -1,7 +1,7 @@
-// The string table of the document formats.
+// The string table of the document formats, loaded as the services' table is.
 #pragma once
 
-#include <Textura_String.h>
+#include "services/kelmardoc_servicesresources.h"
 
 namespace KelmarDoc {
 namespace Private {
@@ -14,11 +14,8 @@ enum : unsigned
     IDS_DATE_TIME_NOT_READABLE = 1920,
 };
 
-// The entry's text in the current language; a missing entry raises the resource
-// error naming `idText`.
-Textura::StringT<char16_t> LoadFormatsString(unsigned id, const char* idText);
-
 } // namespace Private
 } // namespace KelmarDoc
 
-#define KELMARDOC_FORMATS_STRING(id) ::KelmarDoc::Private::LoadFormatsString(id, #id)
+// The entry `id` of the table in the current language, named by its identifier.
+#define KELMARDOC_FORMATS_STRING(id) ::KelmarDoc::Private::LoadServicesString(id, #id)

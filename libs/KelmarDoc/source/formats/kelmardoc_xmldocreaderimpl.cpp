@@ -109,6 +109,22 @@ bool ReadBoolean(const XMLView& text, bool& value)
     return it.GetBool(value);
 }
 
+// The value of the one attribute the element allows, which it requires; any other
+// attribute is refused.
+XMLView OnlyAttribute(const Markwell::XMLAttributesPtr& attributes, const XMLView& element,
+                      const XMLView& allowed)
+{
+    XMLView found;
+    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+        if (!Same(name, allowed))
+            Markwell::ErrUnrecognizedAttribute(element, name);
+        found = value;
+    });
+    if (found.IsEmpty())
+        Markwell::ErrAttributeMissing(element, allowed);
+    return found;
+}
+
 PersistentDocument* Persistent(const DocumentPtr& document)
 {
     return dynamic_cast<PersistentDocument*>(document.Get());
@@ -826,14 +842,7 @@ void XMLDocReaderImpl::StartSynonymRing_(const Markwell::XMLAttributesPtr& attri
 {
     Push_(kSynonymRing);
     CheckParent_(kSynonymRing, {kSynonymSet});
-    XMLView id;
-    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
-        if (!Same(name, kID))
-            Markwell::ErrUnrecognizedAttribute(kSynonymRing, name);
-        id = value;
-    });
-    if (id.IsEmpty())
-        Markwell::ErrAttributeMissing(kSynonymRing, kID);
+    const XMLView id = OnlyAttribute(attributes, kSynonymRing, kID);
     const KelmarIdx::SynonymSetPtr set = Parent_()->synonymSet;
     if (set.IsNull())
         Faulter::ThrowAssertException("!pSynonymSet.IsEmpty()", kFile, __LINE__);
@@ -844,14 +853,7 @@ void XMLDocReaderImpl::StartSynonymWord_(const Markwell::XMLAttributesPtr& attri
 {
     Push_(kSynonymWord);
     CheckParent_(kSynonymWord, {kSynonymRing});
-    XMLView value;
-    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& text) {
-        if (!Same(name, kValue))
-            Markwell::ErrUnrecognizedAttribute(kSynonymWord, name);
-        value = text;
-    });
-    if (value.IsEmpty())
-        Markwell::ErrAttributeMissing(kSynonymWord, kValue);
+    const XMLView value = OnlyAttribute(attributes, kSynonymWord, kValue);
     const KelmarIdx::SynonymRingPtr ring = Parent_()->synonymRing;
     if (ring.IsNull())
         Faulter::ThrowAssertException("!pSynonymRing.IsEmpty()", kFile, __LINE__);
