@@ -2,7 +2,7 @@
 // with 20 fields, two SER blocks below it with 20 and 10) as UTF-8 into memory with
 // the document writer, beside libxml2's xmlTextWriter writing the same elements,
 // attributes and indentation.
-#include "bench_definitions.h"
+#include "bench_documentset.h"
 
 #include <kelmardoc_xmldocwriter.h>
 
@@ -18,56 +18,12 @@ namespace {
 
 using namespace KelmarDocBench;
 
-constexpr int kDocuments = 1000;
-constexpr int kBlockFields[] = {20, 20, 10}; // the key and F01 ... of each block
-
-// The value of field f of block b of document d.
-std::u16string Value(int d, int b, int f)
-{
-    const std::u16string tag = FieldTag(f);
-    const std::u16string number = KeyValue(d);
-    return u"Value of " + tag + u" in block " + static_cast<char16_t>(u'1' + b) + u" of document " + number;
-}
-
-std::string Narrow(const std::u16string& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-// The block's key field, then F01 ... up to `fields` fields in all.
-void Fill(const KelmarDoc::BlockPtr& block, int d, int b, int fields)
-{
-    block->CreateChildField(u"KEY", String(KeyValue(d * 3 + b + 1).c_str()));
-    for (int f = 1; f < fields; ++f)
-        block->CreateChildField(String(FieldTag(f).c_str()), String(Value(d, b, f).c_str()));
-}
-
-std::vector<KelmarDoc::DocumentPtr> Documents()
-{
-    std::vector<KelmarDoc::DocumentPtr> documents;
-    for (int d = 0; d < kDocuments; ++d) {
-        const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
-        const KelmarDoc::BlockPtr root = document->CreateRootBlock(RootDef());
-        Fill(root, d, 0, kBlockFields[0]);
-        for (int b = 1; b < 3; ++b)
-            Fill(root->CreateChildBlock(SeriesDef()), d, b, kBlockFields[b]);
-        documents.push_back(document);
-    }
-    return documents;
-}
-
 void BM_DocumentSetWrite(benchmark::State& state)
 {
     const std::vector<KelmarDoc::DocumentPtr> documents = Documents();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const Streams::DynamicMemTextWriteStreamAPtr text = Streams::DynamicMemTextWriteStreamA::Create();
-        const Holdwell::AutoPtr<KelmarDoc::XMLDocWriter> writer(new KelmarDoc::XMLDocWriter(false));
-        writer->BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(text), true);
-        for (const KelmarDoc::DocumentPtr& document : documents)
-            writer->WriteContent(document, false);
-        writer->EndWrite();
-        bytes = static_cast<std::size_t>(text->GetString().Length());
+        bytes = static_cast<std::size_t>(WriteSet(documents).Length());
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
