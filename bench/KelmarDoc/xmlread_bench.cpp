@@ -86,8 +86,7 @@ void BM_DocumentSetStream(benchmark::State& state)
     for (auto _ : state) {
         KelmarDoc::XMLDocReader reader(false);
         reader.SetSession(session);
-        reader.SetSource(
-            Holdwell::CoPtr<KelmarDoc::IDocReaderSource>(new Holdwell::UnknownImplT<TextSource>()));
+        reader.SetSource(KelmarDocTest::TextSource::Create(SetText()));
         int count = 0;
         while (!reader.GetNextDocument().IsNull())
             ++count;

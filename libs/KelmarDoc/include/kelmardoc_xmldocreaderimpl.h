@@ -118,7 +118,7 @@ private:
         DocumentPtr document;
         BlockPtr block;
         FieldPtr field;
-        KelmarIdx::SynonymSetPtr synonymSet;
+        DocumentPtr synonymDocument; // of a "kx:SynonymSet": whose set its rings join
         KelmarIdx::SynonymRingPtr synonymRing;
     };
     // The outermost element of a skipped subtree and the stack depth of its token.
@@ -152,6 +152,8 @@ private:
     void EndBlock_();
     void StartField_(const Markwell::XMLAttributesPtr& attributes);
     void StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& attributes);
+    // The document an index term or a word belongs to, from its parent.
+    DocumentPtr IndexDocument_() const;
     void StartIndexTerm_(const Markwell::XMLAttributesPtr& attributes);
     void StartWord_(const XMLView& name, const XMLView& list, const Markwell::XMLAttributesPtr& attributes);
     void StartSynonymSet_();

@@ -1,5 +1,6 @@
 #include "kelmardoc_XMLReaderSupport.h"
 
+#include <kelmardoc_indexterms_helpers.h>
 #include <kelmardoc_xmldatetime.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
@@ -59,6 +60,26 @@ DocumentPtr RichDocument()
     series->CreateChildField(u"A", String(u"series"));
     const BlockPtr file = AddWriterBlock(series, u"FOND.SER.FILE", u"9");
     file->CreateChildField(u"S5", String(u"12345"));
+
+    Holdwell::CoPtr<KelmarDoc::IIndexTermProperties> holder;
+    KelmarDoc::IndexTermProperties* term = KelmarDoc::IndexTermProperties::Create(holder);
+    term->SetTermValue(String(u"Rom"));
+    term->SetDisplayLabel(String(u"Roma"));
+    term->SetTermLocation(String(u"A[0]"));
+    term->SetDocKey(KelmarDef::DocKey(String(u"FOND    00000007")));
+    term->SetIndexDefID(String(u"IDX"));
+    term->SetTermAdjacency(3);
+    term->SetActive(KelmarDoc::itaInactive);
+    term->SetKind(KelmarDoc::itkManual);
+    document->AddPersistentIndexTerm(Holdwell::CoPtr<IUnknown>(holder));
+    document->AddDynamicPositiveWord(String(u"Rom"));
+    document->AddDynamicStopWord(String(u"der"));
+    document->AddDynamicStopWord(String(u"die"));
+    document->CreateSynonymRing(String(u"R1"));
+    document->AddSynonym(String(u"Rom"), String(u"R1"));
+    document->AddSynonym(String(u"Roma"), String(u"R1"));
+    document->CreateSynonymRing(String(u"R2"));
+    document->AddSynonym(String(u"Wien"), String(u"R2"));
     return document;
 }
 
@@ -232,6 +253,42 @@ TEST(XMLDocReader, FollowsTheRulesOfEachAttribute)
     EXPECT_EQ(Text(root->GetChildField(5)->GetChildField(u"M")->GetValue()), "m2");
     // Without anything on the document, the owner is the root block's own.
     EXPECT_EQ(Text(reader.documents[1]->GetRootBlock()->GetOwnerID().Get()), "dora");
+}
+
+TEST(XMLDocReader, ReadsTheAttributesOfAnIndexTermInTheirOrder)
+{
+    const struct
+    {
+        const char* attributes;
+        int adjacency;
+        bool active;
+        bool manual;
+        const char* label;
+    } cases[] = {
+        {"Adjacency=\"3\" Offset=\"9\"", 0, true, false, "v"},
+        {"Offset=\"9\" Adjacency=\"3\"", 3, true, false, "v"},
+        {"Adjacency=\"x\"", 0, true, false, "v"},
+        {"Permission=\"2\"", 0, false, false, "v"},
+        {"Permission=\"1\" Manual=\"TRUE\" Display=\"w\"", 0, true, true, "w"},
+        {"Manual=\"perhaps\"", 0, true, false, "v"},
+    };
+    for (const auto& c : cases) {
+        LoggedReader reader;
+        ASSERT_TRUE(
+            reader.Read(InSet(std::string("<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" "
+                                          "Value=\"1\"/></kx:Block><kx:PersistentIndexTerms><kx:IndexTerm "
+                                          "Value=\"v\" DocKey=\"FOND    00000002\" IndexDefID=\"I\" ") +
+                              c.attributes + "/></kx:PersistentIndexTerms></kx:Document>")))
+            << c.attributes << ::testing::PrintToString(reader.log);
+        ASSERT_EQ(reader.documents.size(), 1u);
+        ASSERT_EQ(reader.documents[0]->GetPersistentIndexTermsCount(), 1) << c.attributes;
+        const KelmarDoc::IIndexTermPtr term = reader.documents[0]->GetPersistentIndexTermsIterator().c_At();
+        EXPECT_EQ(term->GetTermAdjacency(), c.adjacency) << c.attributes;
+        EXPECT_EQ(term->GetActive() == KelmarDoc::itaActive, c.active) << c.attributes;
+        EXPECT_EQ(term->GetKind() == KelmarDoc::itkManual, c.manual) << c.attributes;
+        EXPECT_EQ(Text(term->GetDisplayLabel()), c.label) << c.attributes;
+        EXPECT_EQ(Text(term->GetDocKey().GetText()), "FOND    00000002") << c.attributes;
+    }
 }
 
 // A file written under other regional settings keeps its dates; a date that no

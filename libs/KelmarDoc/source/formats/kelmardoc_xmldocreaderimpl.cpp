@@ -1,6 +1,7 @@
 #include "kelmardoc_formatsresources.h"
 
 #include <kelmardoc_documentservice.h>
+#include <kelmardoc_indexterms_helpers.h>
 #include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_xmldatetime.h>
 #include <kelmardoc_xmldocreaderimpl.h>
@@ -764,6 +765,22 @@ void XMLDocReaderImpl::StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& 
 
 // ---- index data --------------------------------------------------------------------------
 
+DocumentPtr XMLDocReaderImpl::IndexDocument_() const
+{
+    // The parent is a block, the document, or a list whose parent is the document.
+    const Token* parent = Parent_();
+    DocumentPtr document;
+    if (!parent->block.IsNull())
+        document = parent->block->GetDocument();
+    else if (!parent->document.IsNull())
+        document = parent->document;
+    else if (m_Stack.size() >= 3)
+        document = m_Stack[m_Stack.size() - 3].document;
+    if (document.IsNull())
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+    return document;
+}
+
 void XMLDocReaderImpl::StartIndexTerm_(const Markwell::XMLAttributesPtr& attributes)
 {
     Push_(kIndexTerm);
@@ -800,11 +817,17 @@ void XMLDocReaderImpl::StartIndexTerm_(const Markwell::XMLAttributesPtr& attribu
         Markwell::ErrAttributeMissing(kIndexTerm, kIndexDefID);
     if (docKey.IsEmpty())
         Markwell::ErrAttributeMissing(kIndexTerm, kDocKey);
-    // The document keeps persistent index terms once it can hold them; until then a
-    // term is checked and read, not kept.
-    (void)adjacency;
-    (void)active;
-    (void)manual;
+    Holdwell::CoPtr<IIndexTermProperties> holder;
+    IndexTermProperties* properties = IndexTermProperties::Create(holder);
+    properties->SetActive(active ? itaActive : itaInactive);
+    properties->SetDocKey(KelmarDef::DocKey(String(docKey)));
+    properties->SetDisplayLabel(String(display));
+    properties->SetIndexDefID(String(indexDefID));
+    properties->SetKind(manual ? itkManual : itkAutomatic);
+    properties->SetTermAdjacency(adjacency);
+    properties->SetTermLocation(String(location));
+    properties->SetTermValue(String(value));
+    IndexDocument_()->AddPersistentIndexTerm(Holdwell::CoPtr<IUnknown>(holder));
 }
 
 void XMLDocReaderImpl::StartWord_(const XMLView& name, const XMLView& list,
@@ -828,14 +851,22 @@ void XMLDocReaderImpl::StartWord_(const XMLView& name, const XMLView& list,
     });
     if (value.IsEmpty())
         Markwell::ErrAttributeMissing(name, kValue);
-    // As index terms: checked and read; kept once the document holds dynamic words.
+    const DocumentPtr document = IndexDocument_();
+    if (Same(name, kPositiveWord))
+        document->AddDynamicPositiveWord(String(value));
+    else
+        document->AddDynamicStopWord(String(value));
 }
 
 void XMLDocReaderImpl::StartSynonymSet_()
 {
     Push_(kSynonymSet);
     CheckParent_(kSynonymSet, {kDocument});
-    m_Stack.back().synonymSet = KelmarIdx::SynonymSetPtr(new KelmarIdx::SynonymSet(m_bThreadSafe));
+    // A new set replaces any earlier one; its rings are made in the document's set.
+    const DocumentPtr document = Parent_()->document;
+    document->SetDynamicSynonymSet(
+        KelmarIdx::SynonymSetPtrC(new KelmarIdx::SynonymSet(document->IsThreadSafe())));
+    m_Stack.back().synonymDocument = document;
 }
 
 void XMLDocReaderImpl::StartSynonymRing_(const Markwell::XMLAttributesPtr& attributes)
@@ -843,10 +874,10 @@ void XMLDocReaderImpl::StartSynonymRing_(const Markwell::XMLAttributesPtr& attri
     Push_(kSynonymRing);
     CheckParent_(kSynonymRing, {kSynonymSet});
     const XMLView id = OnlyAttribute(attributes, kSynonymRing, kID);
-    const KelmarIdx::SynonymSetPtr set = Parent_()->synonymSet;
-    if (set.IsNull())
+    const DocumentPtr document = Parent_()->synonymDocument;
+    if (document.IsNull())
         Faulter::ThrowAssertException("!pSynonymSet.IsEmpty()", kFile, __LINE__);
-    m_Stack.back().synonymRing = set->CreateSynonymRing(String(id));
+    m_Stack.back().synonymRing = document->CreateSynonymRing(String(id));
 }
 
 void XMLDocReaderImpl::StartSynonymWord_(const Markwell::XMLAttributesPtr& attributes)
