@@ -126,6 +126,28 @@ XMLView OnlyAttribute(const Markwell::XMLAttributesPtr& attributes, const XMLVie
     return found;
 }
 
+// The dates and user IDs that a document or a block element states.
+struct Stamps
+{
+    XMLView creationDate, changeDate, creatorID, changerID, ownerID;
+
+    // False for an attribute that is none of them.
+    bool Take(const XMLView& name, const XMLView& value)
+    {
+        const std::pair<const XMLView*, XMLView*> slots[] = {
+            {&kCreationDate, &creationDate}, {&kChangeDate, &changeDate}, {&kCreatorID, &creatorID},
+            {&kChangerID, &changerID},       {&kOwnerID, &ownerID},
+        };
+        for (const auto& slot : slots) {
+            if (Same(name, *slot.first)) {
+                *slot.second = value;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 PersistentDocument* Persistent(const DocumentPtr& document)
 {
     return dynamic_cast<PersistentDocument*>(document.Get());
@@ -454,20 +476,13 @@ void XMLDocReaderImpl::StartDocument_(const Markwell::XMLAttributesPtr& attribut
         CheckParent_(kDocument, {kDocumentSet, kDocuments});
     EmptyDocumentPersistentAttributes();
 
-    XMLView creationDate, changeDate, creatorID, changerID, ownerID, docKey;
+    Stamps stamps;
+    XMLView docKey;
     ZEPT::IEditPropertiesPtr unknown;
     ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
-        if (Same(name, kCreationDate))
-            creationDate = value;
-        else if (Same(name, kCreatorID))
-            creatorID = value;
-        else if (Same(name, kChangeDate))
-            changeDate = value;
-        else if (Same(name, kChangerID))
-            changerID = value;
-        else if (Same(name, kOwnerID))
-            ownerID = value;
-        else if (Same(name, kDocKey))
+        if (stamps.Take(name, value))
+            return;
+        if (Same(name, kDocKey))
             docKey = value;
         else if (!Same(name, kIndexTermsCount) && !Same(name, kFieldsCount)) {
             if (unknown.IsNull())
@@ -511,11 +526,12 @@ void XMLDocReaderImpl::StartDocument_(const Markwell::XMLAttributesPtr& attribut
     if (!m_pTargetDocument.IsNull())
         document->Empty();
 
-    m_DocumentAttributes.creationDate = ReadDateTime_(kDocument, kCreationDate, creationDate);
-    m_DocumentAttributes.changeDate = ReadDateTime_(kDocument, kChangeDate, changeDate);
-    m_DocumentAttributes.creatorID = KelmarUser::UserID(String(creatorID));
-    m_DocumentAttributes.changerID = KelmarUser::UserID(String(changerID));
-    m_DocumentAttributes.ownerID = KelmarUser::UserID(String(ownerID.IsEmpty() ? creatorID : ownerID));
+    m_DocumentAttributes.creationDate = ReadDateTime_(kDocument, kCreationDate, stamps.creationDate);
+    m_DocumentAttributes.changeDate = ReadDateTime_(kDocument, kChangeDate, stamps.changeDate);
+    m_DocumentAttributes.creatorID = KelmarUser::UserID(String(stamps.creatorID));
+    m_DocumentAttributes.changerID = KelmarUser::UserID(String(stamps.changerID));
+    m_DocumentAttributes.ownerID =
+        KelmarUser::UserID(String(stamps.ownerID.IsEmpty() ? stamps.creatorID : stamps.ownerID));
 
     DoStartDocument_(document);
     if (!unknown.IsNull() && !OnUnknownAttributes.IsEmpty())
@@ -595,21 +611,14 @@ void XMLDocReaderImpl::StartBlock_(const Markwell::XMLAttributesPtr& attributes)
     if (document.IsNull())
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
 
-    XMLView type, creationDate, creatorID, changeDate, changerID, ownerID;
+    XMLView type;
+    Stamps stamps;
     ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
-        if (Same(name, kType))
+        if (!stamps.Take(name, value) && Same(name, kType))
             type = value;
-        else if (Same(name, kCreationDate))
-            creationDate = value;
-        else if (Same(name, kCreatorID))
-            creatorID = value;
-        else if (Same(name, kChangeDate))
-            changeDate = value;
-        else if (Same(name, kChangerID))
-            changerID = value;
-        else if (Same(name, kOwnerID))
-            ownerID = value;
     });
+    const XMLView &creationDate = stamps.creationDate, &changeDate = stamps.changeDate,
+                  &creatorID = stamps.creatorID, &changerID = stamps.changerID, &ownerID = stamps.ownerID;
     if (type.IsEmpty())
         Markwell::ErrAttributeMissing(kBlock, kType);
 
