@@ -15,10 +15,10 @@ namespace KelmarDoc {
 Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value);
 
 // Reads what FormatXMLDateTime writes on this machine, and what it writes on a
-// machine of other settings: ISO 8601 with a time ("yyyy-MM-ddTHH:mm[:ss[.fff]]"),
-// then the user's locale, then the German form ("dd.MM.yyyy" with 24-hour time,
-// LCID 1031), then an ISO date alone ("yyyy-MM-dd"). False, with `value` empty, when
-// none of them reads the whole text; an empty text is false too.
+// machine of other settings, through Chronel::ParseXMLDateTime: ISO 8601 with a
+// time, then the user's locale, then the German form ("dd.MM.yyyy" with 24-hour
+// time, LCID 1031), then an ISO date alone ("yyyy-MM-dd"). False, with `value`
+// empty, when none of them reads the whole text; an empty text is false too.
 bool ParseXMLDateTime(const Textura::LightStringT<char16_t>& text, Chronel::DateTime& value);
 
 } // namespace KelmarDoc
