@@ -37,7 +37,7 @@ std::string Element(const KelmarDoc::DocumentPtrC& document, const WriterSetup& 
 
 // A fonds with a series and a file below it, stamps on every level, an ownership
 // history, values with line ends, tabs and rich text, repetitions, a group, a
-// hierarchical and a foreign field.
+// hierarchical and a foreign field, and a field whose link is broken.
 DocumentPtr RichDocument()
 {
     const DocumentPtr document = NewWriterDocument(u"7");
@@ -48,7 +48,7 @@ DocumentPtr RichDocument()
     root->CreateChildField(u"A", String(u"line one\r\nline two\tand a tab"));
     root->CreateChildField(u"RT", String(u"{\\rtf1 Hello {\\b bold}\\par}"));
     root->CreateChildField(u"T", String(u"first"));
-    root->CreateChildField(u"T", String(u"second"));
+    root->CreateChildField(u"T", String(u"second"))->SetLinkState(KelmarDoc::Field::lsNotLinked);
     const FieldPtr group = root->CreateChildField(u"G", String());
     group->CreateChildField(u"M", String(u"m & <m>"));
     group->CreateChildField(u"N", String(u"n \"quoted\""));
@@ -109,6 +109,13 @@ TEST(XMLDocReader, ReadsBackWhatTheWriterWroteUnderEachOfItsOptions)
         const DocumentPtr read = reader.documents[0];
         EXPECT_EQ(Element(read, c.setup), Element(original, c.setup)) << c.name;
         EXPECT_EQ(Text(read->GetKey().GetText()), "FOND    00000007") << c.name;
+        const BlockPtr readRoot = read->GetRootBlock();
+        EXPECT_EQ(readRoot->GetChildField(KelmarDoc::FieldLocus(String(u"T"), 0))->GetLinkState(),
+                  KelmarDoc::Field::lsLinked)
+            << c.name;
+        EXPECT_EQ(readRoot->GetChildField(KelmarDoc::FieldLocus(String(u"T"), 1))->GetLinkState(),
+                  KelmarDoc::Field::lsNotLinked)
+            << c.name;
         EXPECT_FALSE(read->IsDirty()) << c.name;
         EXPECT_FALSE(read->IsDirtyStateLocked()) << c.name;
         const std::vector<std::string> warnings =

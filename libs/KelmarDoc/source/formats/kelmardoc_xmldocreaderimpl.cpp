@@ -746,9 +746,11 @@ void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
     }
     m_Stack.back().field = field;
     field->SetValue(String(value));
-    // The link state itself is kept by the field once fields can be linked; until
-    // then an unreadable value is still refused.
-    (void)broken;
+    // After the value, which would link a dependent holding its master's value again.
+    // Only the broken state is stored: linking would take the master's value over the
+    // one just read, and the writer writes no "BrokenLink" for a linked field.
+    if (broken)
+        field->SetLinkState(Field::lsNotLinked);
 }
 
 void XMLDocReaderImpl::StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& attributes)
