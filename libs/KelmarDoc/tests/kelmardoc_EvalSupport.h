@@ -1,7 +1,7 @@
 // The fixture of the evaluation and updater tests: the definition set of
 // tests/data/eval.xml in a memory session, and one stored document of three blocks
 //
-//   EVAL  KEY R1  A "root A"  GRP[0] "" (NAME Ann, ROLE author)
+//   EVAL  KEY R1  A "root A"  (Build(n) makes more, keyed R<n>)  GRP[0] "" (NAME Ann, ROLE author)
 //                             GRP[1] "x" (NAME Bob, ROLE "")
 //                             GRP[2] "y" (NAME Cy)
 //     MID   KEY M1  A "mid A"  B ""  R "r"
@@ -53,9 +53,15 @@ class EvalFixture : public ::testing::Test
 protected:
     EvalFixture() : session(new MemorySession(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(EvalDefinitions())))
     {
-        document = NewEval(1);
+        Build(1);
+    }
+
+    // The document above as a new one, its root keyed "R<n>"; the members name it.
+    void Build(int n)
+    {
+        document = NewEval(n);
         root = document->GetRootBlock();
-        root->SetChildFieldValue(u"KEY", u"R1");
+        root->SetChildFieldValue(u"KEY", String(u"R") + String().FromInt(n));
         root->SetChildFieldValue(u"A", u"root A");
         AddGroup(root, u"", u"Ann", u"author");
         AddGroup(root, u"x", u"Bob", u"");

@@ -472,6 +472,8 @@ Holdwell::AutoPtrC<KelmarDoc::Session> MemoryDocument::GetSession() const
 bool MemoryDocument::LoadByKey(const DocumentDefPtrC&, const DocKey& key,
                                const Holdwell::RefDataPtr<StringArray>&)
 {
+    if (m_pSession->documents->failLoad)
+        Faulter::ThrowException("the store refused the read");
     const auto& store = m_pSession->documents->store;
     const auto found = store.find(KeyText(key));
     if (found == store.end())
@@ -706,7 +708,7 @@ void MemoryDocumentService::RevertAllDocuments()
 
 void MemoryDocumentService::SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding)
 {
-    lastEncoding = encoding;
+    savedEncodings.push_back(encoding);
     m_pSession->DoBeforeSaveDocument(document);
     const DocKey key = document->GetKey();
     try {

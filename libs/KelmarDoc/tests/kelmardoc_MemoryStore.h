@@ -422,13 +422,14 @@ public:
     // What the back end answers and does.
     bool allow = true; // the four Can... answers
     bool threadSafeDocuments = false;
-    Markwell::XMLEncoding lastEncoding = Markwell::XMLUTF8; // of the last SaveDocument
     // Called with every document the service makes.
     std::function<void(const PersistentDocumentPtr&)> onCreate;
     bool failWrite = false;         // SaveDocument raises after the before-save hook
     std::string validationError;    // ValidateDocument raises it when not empty
     std::vector<std::string> calls; // "Validate", "Write", "Delete", "Reload <key>", ...
     std::function<void()> onReloadAll;
+    std::vector<Markwell::XMLEncoding> savedEncodings; // of every SaveDocument call
+    bool failLoad = false;                             // loading a document raises
     std::map<std::u16string, Snapshot> store;
     std::map<std::u16string, DocumentLockInfo> locks;
 

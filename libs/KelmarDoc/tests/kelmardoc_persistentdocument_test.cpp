@@ -23,7 +23,8 @@ TEST_F(PersistFixture, SavingHandsTheDocumentAndTheEncodingToTheDocumentService)
     for (const Markwell::XMLEncoding encoding : {Markwell::XMLUTF16, Markwell::XMLUTF8}) {
         const PersistentDocumentPtr document = NewFonds(1);
         document->Save(encoding);
-        EXPECT_EQ(Store().lastEncoding, encoding);
+        ASSERT_FALSE(Store().savedEncodings.empty());
+        EXPECT_EQ(Store().savedEncodings.back(), encoding);
         EXPECT_EQ(Store().calls.back(), "Write BESTAND 00000001");
     }
 }

@@ -1,5 +1,7 @@
 #include <kelmardoc_enums.h>
 
+#include "kelmardoc_enumtexts.h"
+
 #include <vosk_EnumNames.h>
 
 namespace KelmarDoc {
@@ -16,30 +18,9 @@ const vosk::EnumNameTableT<AccessRight> kAccessRight{"None", "Read", "Write", "F
 
 } // namespace
 
-// The text functions, and the stream operators that write the text (nothing for a
-// value that is no member).
-#define KELMARDOC_DEFINE_ENUM_TEXTS(E, table)                                                                \
-    VOSK_DEFINE_ENUM_TEXTS(E, table)                                                                         \
-    Streams::TextWriteStreamT<char>& operator<<(Streams::TextWriteStreamT<char>& stream, E value)            \
-    {                                                                                                        \
-        const Textura::StringT<char> text = table.ToStringA(value);                                          \
-        if (!text.IsEmpty())                                                                                 \
-            stream.WriteString(text);                                                                        \
-        return stream;                                                                                       \
-    }                                                                                                        \
-    Streams::TextWriteStreamT<char16_t>& operator<<(Streams::TextWriteStreamT<char16_t>& stream, E value)    \
-    {                                                                                                        \
-        const Textura::StringT<char16_t> text = table.ToStringW(value);                                      \
-        if (!text.IsEmpty())                                                                                 \
-            stream.WriteString(text);                                                                        \
-        return stream;                                                                                       \
-    }
-
 KELMARDOC_DEFINE_ENUM_TEXTS(DocumentStatusEnum, kDocumentStatus)
 KELMARDOC_DEFINE_ENUM_TEXTS(DocAdditionCriterionEnum, kAdditionCriterion)
 KELMARDOC_DEFINE_ENUM_TEXTS(EnumLockState, kLockState)
 KELMARDOC_DEFINE_ENUM_TEXTS(AccessRight, kAccessRight)
-
-#undef KELMARDOC_DEFINE_ENUM_TEXTS
 
 } // namespace KelmarDoc
