@@ -33,7 +33,10 @@ struct NameEqual
 };
 
 // The pairs in insertion order with a case-ignoring index on the names. The index
-// keys are views of the names inside the list nodes, which never move.
+// keys are views of the names inside the list nodes, which never move. Most sets
+// (result rows, parameters) hold a handful of pairs, where a walk of the list finds a
+// name faster than a hash and the index would only cost allocations: the index is
+// built when the set grows beyond kLinearPairs and kept from then on.
 class OrderedProperties
 {
 public:
@@ -47,40 +50,69 @@ public:
 
     const Pair_Prop* Find(const Textura::LightStringT<char16_t>& name) const
     {
-        const auto found = m_Index.find(name);
-        return found == m_Index.end() ? nullptr : &*found->second;
+        const PairList::const_iterator found = Locate(name);
+        return found == m_Pairs.end() ? nullptr : &*found;
     }
     void Set(const Textura::StringT<char16_t>& name, const VariantValue& value)
     {
-        const auto found = m_Index.find(name);
-        if (found != m_Index.end()) {
-            found->second->second = value;
+        const PairList::iterator found = Locate(name);
+        if (found != m_Pairs.end()) {
+            found->second = value;
             return;
         }
         m_Pairs.emplace_back(name, value);
-        const Textura::StringT<char16_t>& stored = m_Pairs.back().first;
-        m_Index.emplace(Textura::LightStringT<char16_t>(stored.c_str(), stored.Length()),
-                        std::prev(m_Pairs.end()));
+        if (m_bIndexed)
+            AddToIndex(std::prev(m_Pairs.end()));
+        else if (m_Pairs.size() > kLinearPairs)
+            BuildIndex();
     }
     void Remove(const Textura::LightStringT<char16_t>& name)
     {
-        const auto found = m_Index.find(name);
-        if (found == m_Index.end())
+        const PairList::iterator pair = Locate(name);
+        if (pair == m_Pairs.end())
             return;
-        const PairList::iterator pair = found->second;
-        m_Index.erase(found);
+        if (m_bIndexed)
+            m_Index.erase(Textura::LightStringT<char16_t>(pair->first.c_str(), pair->first.Length()));
         m_Pairs.erase(pair);
     }
     void Empty()
     {
         m_Index.clear();
+        m_bIndexed = false;
         m_Pairs.clear();
     }
     int Count() const { return static_cast<int>(m_Pairs.size()); }
     const PairList& Pairs() const { return m_Pairs; }
 
 private:
+    static constexpr std::size_t kLinearPairs = 8;
+
+    PairList::iterator Locate(const Textura::LightStringT<char16_t>& name) const
+    {
+        auto& pairs = const_cast<PairList&>(m_Pairs);
+        if (m_bIndexed) {
+            const auto found = m_Index.find(name);
+            return found == m_Index.end() ? pairs.end() : found->second;
+        }
+        for (auto it = pairs.begin(); it != pairs.end(); ++it)
+            if (NameTraits::Equal(it->first, name))
+                return it;
+        return pairs.end();
+    }
+    void AddToIndex(PairList::iterator pair)
+    {
+        const Textura::StringT<char16_t>& stored = pair->first;
+        m_Index.emplace(Textura::LightStringT<char16_t>(stored.c_str(), stored.Length()), pair);
+    }
+    void BuildIndex()
+    {
+        for (auto it = m_Pairs.begin(); it != m_Pairs.end(); ++it)
+            AddToIndex(it);
+        m_bIndexed = true;
+    }
+
     PairList m_Pairs;
+    bool m_bIndexed = false;
     std::unordered_map<Textura::LightStringT<char16_t>, PairList::iterator, NameHash, NameEqual> m_Index;
 };
 
