@@ -142,14 +142,14 @@ bool IsIC(const Markwell::XMLView& name, const char16_t* expected)
 
 // A simple value from its type name and text; false for an unknown type name or a text
 // that does not read.
-bool ReadSimpleValue(const Markwell::XMLView& type, const Text& text, QueryValue& value)
+bool ReadSimpleValue(const Markwell::XMLView& type, const Markwell::XMLView& text, QueryValue& value)
 {
     if (IsIC(type, u"Null")) {
         value = QueryValue();
         return true;
     }
     if (IsIC(type, u"String")) {
-        value = QueryValue(text);
+        value = QueryValue(Text(text));
         return true;
     }
     if (IsIC(type, u"Integer"))
@@ -163,7 +163,7 @@ bool ReadSimpleValue(const Markwell::XMLView& type, const Text& text, QueryValue
     if (IsIC(type, u"ByteArray")) {
         ZEPT::ByteArray bytes;
         try {
-            ZEPT::DecodeHex(LightStringT<char16_t>(text.c_str(), text.Length()), bytes);
+            ZEPT::DecodeHex(text, bytes);
         } catch (const Faulter::InformativeException&) {
             return false;
         }
@@ -173,10 +173,17 @@ bool ReadSimpleValue(const Markwell::XMLView& type, const Text& text, QueryValue
     return false;
 }
 
-Text AttributeOf(const Markwell::XMLAttributesPtr& attributes, const char16_t* name)
+// The attribute's value as the parse holds it (valid during the start event), empty
+// when the attribute is absent.
+Markwell::XMLView AttributeView(const Markwell::XMLAttributesPtr& attributes, const char16_t* name)
 {
     const int i = attributes->Find(name);
-    return i < 0 ? Text() : Text(attributes->GetValue(i));
+    return i < 0 ? Markwell::XMLView() : attributes->GetValue(i);
+}
+
+Text AttributeOf(const Markwell::XMLAttributesPtr& attributes, const char16_t* name)
+{
+    return Text(AttributeView(attributes, name));
 }
 
 } // namespace
@@ -246,11 +253,10 @@ private:
         if (m_Open.IsEmpty() ||
             (!Is(m_Open.Peek(0).name, PropertiesParent()) && !Is(m_Open.Peek(0).name, kProperty)))
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
-        const Text name = AttributeOf(attributes, kName);
-        const Text type = AttributeOf(attributes, kType);
-        if (type.IsEmpty())
+        const Markwell::XMLView typeView = AttributeView(attributes, kType);
+        if (typeView.Length() == 0)
             Markwell::ErrAttributeMissing(kProperty, kType);
-        const Markwell::XMLView typeView(type.c_str(), type.Length());
+        const Open& parent = m_Open.Peek(0);
         Open open{kProperty};
         QueryValue value;
         if (Is(typeView, kDataset)) {
@@ -263,26 +269,27 @@ private:
             value = QueryValue(strings);
         } else if (Is(typeView, kPropertyset)) {
             open.properties = ZEPT::CreateEditProperties();
-            value = RequestXML::PropertiesValue(open.properties);
+            if (!parent.rows) // a row is added as the set itself
+                value = RequestXML::PropertiesValue(open.properties);
         } else {
-            const Text text = AttributeOf(attributes, kValue);
+            const Markwell::XMLView text = AttributeView(attributes, kValue);
             if (!ReadSimpleValue(typeView, text, value))
                 Markwell::ErrInvalidAttributeValue(kProperty, kValue, text);
         }
-        const Open& parent = m_Open.Peek(0);
         if (parent.rows) {
             // A row must be a property set; a row of another kind would fail only when
             // a reader of the data set met it, far from here.
             if (!open.properties)
-                Markwell::ErrInvalidAttributeValue(kProperty, kType, type);
+                Markwell::ErrInvalidAttributeValue(kProperty, kType, typeView);
             parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(open.properties));
         } else if (parent.properties) {
-            parent.properties->SetProperty(name, value);
+            parent.properties->SetProperty(m_Names.Get(AttributeView(attributes, kName)), value);
         }
         m_Open.Push(open);
     }
 
     bool m_bStarted = false;
+    RequestXML::NameCache m_Names;
 };
 
 class XMLReader_DynamicRequest : public XMLReader_Base

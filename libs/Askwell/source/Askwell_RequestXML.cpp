@@ -6,6 +6,7 @@
 #include <Faulter_Errors.h>
 #include <Textura_NumberText.h>
 
+#include <cstring>
 #include <limits>
 
 namespace Askwell {
@@ -98,7 +99,7 @@ bool IsXMLName(const Textura::LightStringT<char16_t>& name)
     return true;
 }
 
-bool ReadInteger(const Textura::StringT<char16_t>& text, QueryValue& value)
+bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value)
 {
     Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
     long long number = 0;
@@ -111,7 +112,7 @@ bool ReadInteger(const Textura::StringT<char16_t>& text, QueryValue& value)
     return true;
 }
 
-bool ReadFloat(const Textura::StringT<char16_t>& text, QueryValue& value)
+bool ReadFloat(const Textura::LightStringT<char16_t>& text, QueryValue& value)
 {
     Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
     double number = 0;
@@ -121,7 +122,7 @@ bool ReadFloat(const Textura::StringT<char16_t>& text, QueryValue& value)
     return true;
 }
 
-bool ReadBool(const Textura::StringT<char16_t>& text, QueryValue& value)
+bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value)
 {
     Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
     bool truth = false;
@@ -131,14 +132,27 @@ bool ReadBool(const Textura::StringT<char16_t>& text, QueryValue& value)
     return true;
 }
 
-bool ReadDateTime(const Textura::StringT<char16_t>& text, QueryValue& value)
+bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value)
 {
     Chronel::DateTime moment;
-    if (Chronel::ParseXMLDateTime(Textura::LightStringT<char16_t>(text.c_str(), text.Length()), moment) !=
-        Chronel::DateTime::srOK)
+    if (Chronel::ParseXMLDateTime(text, moment) != Chronel::DateTime::srOK)
         return false;
     value = QueryValue(moment);
     return true;
+}
+
+const Textura::StringT<char16_t>& NameCache::Get(const Textura::LightStringT<char16_t>& name)
+{
+    unsigned hash = static_cast<unsigned>(name.Length());
+    for (int i = 0; i < name.Length(); ++i)
+        hash = hash * 31 + name.c_str()[i];
+    Textura::StringT<char16_t>& slot = m_Slots[(hash ^ (hash >> 7)) & (kSlots - 1)];
+    // An empty name has no characters to compare (and an empty string no pointer).
+    if (slot.Length() != name.Length() ||
+        (name.Length() > 0 && std::memcmp(slot.c_str(), name.c_str(),
+                                          sizeof(char16_t) * static_cast<std::size_t>(name.Length())) != 0))
+        slot = Textura::StringT<char16_t>(name);
+    return slot;
 }
 
 QueryValue PropertiesValue(const Holdwell::CoPtr<ZEPT::IEditProperties>& properties)

@@ -86,12 +86,27 @@ bool IsXMLName(const Textura::LightStringT<char16_t>& name);
 //
 // An integer from the start of the text (blanks, a minus sign and a radix prefix
 // allowed, what follows ignored): an int where it fits, else a 64-bit integer.
-bool ReadInteger(const Textura::StringT<char16_t>& text, QueryValue& value);
-bool ReadFloat(const Textura::StringT<char16_t>& text, QueryValue& value);
-bool ReadBool(const Textura::StringT<char16_t>& text, QueryValue& value);
+bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value);
+bool ReadFloat(const Textura::LightStringT<char16_t>& text, QueryValue& value);
+bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value);
 // The user's locale, then the German form and ISO 8601 (Chronel::ParseXMLDateTime),
 // so that machines with different locales agree.
-bool ReadDateTime(const Textura::StringT<char16_t>& text, QueryValue& value);
+bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value);
+
+// The names a reader meets, each kept once: the property names of a data set's rows
+// come back in every row, and the rows then share one block of characters per name
+// instead of allocating their own. Names compare exactly; a slot holds the last name
+// that hashed to it, so the cache stays small whatever the document holds.
+class NameCache
+{
+public:
+    // A string equal to `name`; valid until the next call.
+    const Textura::StringT<char16_t>& Get(const Textura::LightStringT<char16_t>& name);
+
+private:
+    static constexpr unsigned kSlots = 64; // a power of two
+    Textura::StringT<char16_t> m_Slots[kSlots];
+};
 
 // Reads `xml` with a reader built from `args` on the stack; a null `target` is the
 // caller's error, raised as the assertion `condition`.
