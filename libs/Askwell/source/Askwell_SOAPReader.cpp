@@ -144,7 +144,11 @@ public:
             return;
         if (m_Tokens.IsEmpty() || !m_Tokens.Peek(0).node)
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
-        m_Tokens.Peek(0).node->m_Text += Text(text);
+        Text& collected = m_Tokens.Peek(0).node->m_Text;
+        if (collected.IsEmpty())
+            collected = Text(text); // the usual case: the element's text in one piece
+        else
+            collected += text;
     }
 
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
@@ -189,7 +193,7 @@ public:
         else if (token.strings)
             value = QueryValue(token.stringSet);
         if (parent.properties)
-            parent.properties->SetProperty(Text(localName), value);
+            parent.properties->SetProperty(m_Names.Get(localName), value);
         else if (parent.rows)
             parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(token.properties));
         else if (parent.strings)
@@ -217,12 +221,13 @@ protected:
     void PushProperties(const XMLView& qName, Holdwell::CoPtr<ZEPT::IEditProperties> properties)
     {
         Token token;
-        token.name = Text(qName);
+        token.name = m_Names.Get(qName);
         token.properties = std::move(properties);
         m_Tokens.Push(token);
     }
 
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
+    RequestXML::NameCache m_Names; // element names and type names
 
 private:
     void StartEnvelopeElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
@@ -283,7 +288,7 @@ private:
                 Markwell::ErrInvalidAttributeValue(qName, u"null", nullText);
         }
         Token token;
-        token.name = Text(qName);
+        token.name = m_Names.Get(qName);
         if (isNull) {
             if (!MakeParentProperties().properties)
                 Markwell::ErrParentElementExpected(qName, kProperties);
@@ -305,7 +310,7 @@ private:
             } else if (!parent.properties) {
                 Markwell::ErrParentElementExpected(qName, kProperties);
             }
-            token.node = Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(Text(type)));
+            token.node = Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(m_Names.Get(type)));
         } else if (Is(type, kEncArray)) {
             if (!MakeParentProperties().properties)
                 Markwell::ErrParentElementExpected(qName, kProperties);
