@@ -12,8 +12,6 @@
 #include <markwell_xmlreader.h>
 #include <vosk_Stacks.h>
 
-#include <cstring>
-
 namespace Askwell {
 namespace MoskXML {
 
@@ -36,6 +34,7 @@ constexpr char16_t kPropertyset[] = u"Propertyset";
 
 using Textura::LightStringT;
 using Text = Textura::StringT<char16_t>;
+using RequestXML::Is;
 using RequestXML::QueryValue;
 using RequestXML::ValueKind;
 
@@ -117,12 +116,6 @@ void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProp
 }
 
 // ---- reading -------------------------------------------------------------------------------
-
-bool Is(const Markwell::XMLView& name, const char16_t* expected)
-{
-    const int n = Textura::StrLen(expected);
-    return name.Length() == n && std::memcmp(name.c_str(), expected, n * sizeof(char16_t)) == 0;
-}
 
 // ASCII letters ignoring case: the simple type names are identifiers.
 bool IsIC(const Markwell::XMLView& name, const char16_t* expected)

@@ -7,10 +7,12 @@
 #include <Chronel_DateTime.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_RefObject.h>
+#include <Textura_Functions.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
 #include <vosk_XMLWriteStream.h>
 
+#include <cstring>
 #include <utility>
 
 namespace Askwell {
@@ -92,6 +94,13 @@ bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value);
 // The user's locale, then the German form and ISO 8601 (Chronel::ParseXMLDateTime),
 // so that machines with different locales agree.
 bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value);
+
+// Whether a name or text read equals the zero-terminated `expected`, by code units.
+inline bool Is(const Textura::LightStringT<char16_t>& text, const char16_t* expected)
+{
+    const int n = Textura::StrLen(expected);
+    return text.Length() == n && std::memcmp(text.c_str(), expected, n * sizeof(char16_t)) == 0;
+}
 
 // The names a reader meets, each kept once: the property names of a data set's rows
 // come back in every row, and the rows then share one block of characters per name

@@ -59,17 +59,12 @@ namespace {
 const char kSource[] = "Askwell_SOAPReader";
 
 using Markwell::XMLView;
+using RequestXML::Is;
 using RequestXML::QueryValue;
 using Text = Textura::StringT<char16_t>;
 
 constexpr char16_t kProperties[] = u"{Properties}";
 constexpr char16_t kStringset[] = u"{Stringset}";
-
-bool Is(const XMLView& a, const char16_t* b)
-{
-    const int n = Textura::StrLen(b);
-    return a.Length() == n && std::memcmp(a.c_str(), b, n * sizeof(char16_t)) == 0;
-}
 
 bool Is(const XMLView& a, const Text& b)
 {
