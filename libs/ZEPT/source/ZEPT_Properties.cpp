@@ -4,7 +4,10 @@
 #include <Holdwell_ComObj.h>
 #include <vosk_Strings.h>
 
+#include <bit>
+#include <cstdint>
 #include <list>
+#include <new>
 #include <unordered_map>
 
 namespace ZEPT {
@@ -14,7 +17,74 @@ namespace {
 constexpr const char kFile[] = "source\\zept_properties";
 
 using NameTraits = vosk::HashTableTraits_String<Textura::StringT<char16_t>, true>;
-using PairList = std::list<Pair_Prop>;
+
+// Room for the list nodes of a set's first pairs inside the set itself, so that a
+// small set (a result row, a handful of parameters) costs one allocation rather than
+// one per pair. A node beyond the slots, or larger than a slot, comes from the heap;
+// a freed slot is taken again by the next node.
+class NodePool
+{
+public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+
+    void* Take(std::size_t bytes)
+    {
+        if (bytes > kSlotBytes || m_nUsed == kAllUsed)
+            return ::operator new(bytes);
+        const int slot = std::countr_one(m_nUsed);
+        m_nUsed |= 1u << slot;
+        return m_Slots + slot * kSlotBytes;
+    }
+    void Give(void* block) noexcept
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        const auto begin = reinterpret_cast<std::uintptr_t>(m_Slots);
+        if (at < begin || at >= begin + sizeof m_Slots) {
+            ::operator delete(block);
+            return;
+        }
+        m_nUsed &= ~(1u << ((at - begin) / kSlotBytes));
+    }
+
+private:
+    static constexpr int kSlots = 6;
+    static constexpr unsigned kAllUsed = (1u << kSlots) - 1;
+    // A list node is the pair and two links; rounded up so that every slot is aligned.
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kSlotBytes =
+        (sizeof(Pair_Prop) + 2 * sizeof(void*) + kAlign - 1) / kAlign * kAlign;
+
+    alignas(std::max_align_t) unsigned char m_Slots[kSlots * kSlotBytes];
+    unsigned m_nUsed = 0;
+};
+
+template <class T>
+class PoolAllocator
+{
+public:
+    using value_type = T;
+
+    explicit PoolAllocator(NodePool* pool) noexcept : m_pPool(pool) {}
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>& other) noexcept : m_pPool(other.Pool())
+    {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(m_pPool->Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) noexcept { m_pPool->Give(p); }
+    NodePool* Pool() const noexcept { return m_pPool; }
+
+    friend bool operator==(const PoolAllocator& a, const PoolAllocator& b) noexcept
+    {
+        return a.m_pPool == b.m_pPool;
+    }
+
+private:
+    NodePool* m_pPool;
+};
+
+using PairList = std::list<Pair_Prop, PoolAllocator<Pair_Prop>>;
 
 struct NameHash
 {
@@ -111,7 +181,8 @@ private:
         m_bIndexed = true;
     }
 
-    PairList m_Pairs;
+    NodePool m_Pool; // before the list, which returns its nodes to it
+    PairList m_Pairs{PoolAllocator<Pair_Prop>(&m_Pool)};
     bool m_bIndexed = false;
     std::unordered_map<Textura::LightStringT<char16_t>, PairList::iterator, NameHash, NameEqual> m_Index;
 };
