@@ -118,9 +118,10 @@ void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProp
 // ---- reading -------------------------------------------------------------------------------
 
 // ASCII letters ignoring case: the simple type names are identifiers.
-bool IsIC(const Markwell::XMLView& name, const char16_t* expected)
+template <std::size_t N>
+bool IsIC(const Markwell::XMLView& name, const char16_t (&expected)[N])
 {
-    const int n = Textura::StrLen(expected);
+    constexpr int n = static_cast<int>(N - 1);
     if (name.Length() != n)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -154,13 +155,14 @@ bool ReadSimpleValue(const Markwell::XMLView& type, const Markwell::XMLView& tex
     if (IsIC(type, u"DateTime"))
         return RequestXML::ReadDateTime(text, value);
     if (IsIC(type, u"ByteArray")) {
-        ZEPT::ByteArray bytes;
+        // Decoded into the value itself, which the text then needs no copy for.
+        const Holdwell::RefPtr<ZEPT::Value<ZEPT::ByteArray>> bytes(new ZEPT::Value<ZEPT::ByteArray>());
         try {
-            ZEPT::DecodeHex(text, bytes);
+            ZEPT::DecodeHex(text, bytes->GetValue());
         } catch (const Faulter::InformativeException&) {
             return false;
         }
-        value = RequestXML::ByteArrayValue(bytes);
+        value = QueryValue(bytes);
         return true;
     }
     return false;
@@ -197,7 +199,7 @@ public:
             StartProperty(attributes);
         } else if (Is(qName, kString)) {
             NotFirst(first, qName);
-            if (m_Open.IsEmpty() || !Is(m_Open.Peek(0).name, kProperty))
+            if (m_Open.IsEmpty() || m_Open.Peek(0).name != kProperty)
                 Markwell::ErrParentElementExpected(qName, kProperty);
             Holdwell::CoPtr<IEditStringset>(m_Open.Peek(0).strings)->Add(AttributeOf(attributes, kValue));
             m_Open.Push(Open{kString});
@@ -220,7 +222,7 @@ protected:
     // An open element and the container its `Property` children fill.
     struct Open
     {
-        const char16_t* name = nullptr;
+        const char16_t* name = nullptr; // one of the name constants above: compared by address
         Holdwell::CoPtr<ZEPT::IEditProperties> properties;
         Holdwell::CoPtr<IEditDataset> rows;
         Holdwell::CoPtr<IEditStringset> strings;
@@ -244,9 +246,21 @@ private:
     void StartProperty(const Markwell::XMLAttributesPtr& attributes)
     {
         if (m_Open.IsEmpty() ||
-            (!Is(m_Open.Peek(0).name, PropertiesParent()) && !Is(m_Open.Peek(0).name, kProperty)))
+            (m_Open.Peek(0).name != PropertiesParent() && m_Open.Peek(0).name != kProperty))
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
-        const Markwell::XMLView typeView = AttributeView(attributes, kType);
+        // One walk over the attributes, backwards so that the first of a name wins
+        // as it does for Find.
+        Markwell::XMLView nameView, typeView, text;
+        for (int i = attributes->Count() - 1; i >= 0; --i) {
+            Markwell::XMLView qName, attributeValue;
+            attributes->Get(i, qName, attributeValue);
+            if (Is(qName, kName))
+                nameView = attributeValue;
+            else if (Is(qName, kType))
+                typeView = attributeValue;
+            else if (Is(qName, kValue))
+                text = attributeValue;
+        }
         if (typeView.Length() == 0)
             Markwell::ErrAttributeMissing(kProperty, kType);
         const Open& parent = m_Open.Peek(0);
@@ -265,7 +279,6 @@ private:
             if (!parent.rows) // a row is added as the set itself
                 value = RequestXML::PropertiesValue(open.properties);
         } else {
-            const Markwell::XMLView text = AttributeView(attributes, kValue);
             if (!ReadSimpleValue(typeView, text, value))
                 Markwell::ErrInvalidAttributeValue(kProperty, kValue, text);
         }
@@ -276,7 +289,7 @@ private:
                 Markwell::ErrInvalidAttributeValue(kProperty, kType, typeView);
             parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(open.properties));
         } else if (parent.properties) {
-            parent.properties->SetProperty(m_Names.Get(AttributeView(attributes, kName)), value);
+            parent.properties->SetProperty(m_Names.Get(nameView), value);
         }
         m_Open.Push(open);
     }
@@ -306,7 +319,7 @@ protected:
             m_Open.Push(Open{kDynamicRequest});
         } else if (Is(qName, kParams)) {
             NotFirst(first, qName);
-            if (m_Open.IsEmpty() || !Is(m_Open.Peek(0).name, kDynamicRequest))
+            if (m_Open.IsEmpty() || m_Open.Peek(0).name != kDynamicRequest)
                 Markwell::ErrParentElementExpected(qName, kDynamicRequest);
             Open open{kParams};
             open.properties = ZEPT::CreateEditProperties();

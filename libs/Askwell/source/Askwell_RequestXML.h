@@ -7,11 +7,11 @@
 #include <Chronel_DateTime.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_RefObject.h>
-#include <Textura_Functions.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
 #include <vosk_XMLWriteStream.h>
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -95,11 +95,20 @@ bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value);
 // so that machines with different locales agree.
 bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value);
 
-// Whether a name or text read equals the zero-terminated `expected`, by code units.
-inline bool Is(const Textura::LightStringT<char16_t>& text, const char16_t* expected)
+// Whether a name or text read equals `expected`, by code units.
+inline bool Is(const Textura::LightStringT<char16_t>& text, const Textura::LightStringT<char16_t>& expected)
 {
-    const int n = Textura::StrLen(expected);
-    return text.Length() == n && std::memcmp(text.c_str(), expected, n * sizeof(char16_t)) == 0;
+    return text.Length() == expected.Length() &&
+           (text.Length() == 0 ||
+            std::memcmp(text.c_str(), expected.c_str(),
+                        sizeof(char16_t) * static_cast<std::size_t>(text.Length())) == 0);
+}
+// The same for a name constant, whose length is known without counting: the readers
+// ask this several times per element.
+template <std::size_t N>
+bool Is(const Textura::LightStringT<char16_t>& text, const char16_t (&expected)[N])
+{
+    return Is(text, Textura::LightStringT<char16_t>(expected, static_cast<int>(N - 1)));
 }
 
 // The names a reader meets, each kept once: the property names of a data set's rows

@@ -13,6 +13,7 @@
 #include <markwell_xmlreader.h>
 #include <vosk_Stacks.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Askwell {
@@ -66,11 +67,6 @@ using Text = Textura::StringT<char16_t>;
 constexpr char16_t kProperties[] = u"{Properties}";
 constexpr char16_t kStringset[] = u"{Stringset}";
 
-bool Is(const XMLView& a, const Text& b)
-{
-    return a.Length() == b.Length() && std::memcmp(a.c_str(), b.c_str(), b.Length() * sizeof(char16_t)) == 0;
-}
-
 bool StartsWith(const XMLView& a, const char16_t* prefix)
 {
     const int n = Textura::StrLen(prefix);
@@ -86,6 +82,23 @@ bool InEnvelopeNamespace(const XMLView& uri)
 bool IsDefaultNamespace(const XMLView& name)
 {
     return Is(name, u"xmlns");
+}
+
+// The text in the ANSI code page. Base64 text is ASCII, which the code page keeps as
+// it is, so that text is narrowed unit by unit without the code page's tables.
+Textura::StringT<char> Narrow(const Text& text)
+{
+    const char16_t* units = text.c_str();
+    const int n = text.Length();
+    Textura::StringT<char> narrow;
+    if (!std::all_of(units, units + n, [](char16_t c) { return c < 0x80; })) {
+        narrow.CopyCP(0, units, n);
+        return narrow;
+    }
+    narrow.ReAlloc(n);
+    if (n > 0)
+        std::transform(units, units + n, narrow.str(), [](char16_t c) { return static_cast<char>(c); });
+    return narrow;
 }
 
 // The typed value of a simple element's text.
@@ -108,15 +121,16 @@ QueryValue FinalValue(const SimpleTypeNode& node)
         if (!RequestXML::ReadDateTime(node.m_Text, value))
             value = QueryValue(Chronel::DateTime());
     } else if (Is(type, kXsdBase64)) {
-        Textura::StringT<char> narrow;
-        narrow.CopyCP(0, node.m_Text.c_str(), node.m_Text.Length());
+        Textura::StringT<char> decoded = Narrow(node.m_Text);
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        if (coder.Decode(narrow) != 1) // no prefix: no bytes
-            narrow = Textura::StringT<char>();
-        ZEPT::ByteArray bytes;
-        for (int i = 0; i < narrow.Length(); ++i)
-            bytes.Add(static_cast<unsigned char>(narrow.c_str()[i]));
-        value = RequestXML::ByteArrayValue(bytes);
+        if (coder.Decode(decoded) != 1) // no prefix: no bytes
+            decoded = Textura::StringT<char>();
+        // The bytes go straight into the value's own array.
+        const Holdwell::RefPtr<ZEPT::Value<ZEPT::ByteArray>> bytes(new ZEPT::Value<ZEPT::ByteArray>());
+        bytes->GetValue().SetCount(decoded.Length());
+        if (decoded.Length() > 0)
+            std::memcpy(&bytes->GetValue()[0], decoded.c_str(), static_cast<std::size_t>(decoded.Length()));
+        value = QueryValue(bytes);
     } else {
         Faulter::ThrowException(u"Unexpected value type: %s", node.m_Type.SQuote().c_str());
     }
