@@ -40,8 +40,11 @@ XMLView XMLElementAttributes::GetValue(int index) const
 
 void XMLElementAttributes::Get(int index, XMLView& qName, XMLView& value) const
 {
-    qName = GetQName(index);
-    value = GetValue(index);
+    // Readers call this for every attribute of every element: one check of the
+    // binding for both views.
+    const platform::xml::Attributes& attributes = Bound();
+    qName = View(attributes.QName(index));
+    value = View(attributes.Value(index));
 }
 
 int XMLElementAttributes::Find(const XMLView& qName) const
