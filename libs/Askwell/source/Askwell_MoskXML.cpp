@@ -69,10 +69,9 @@ void WriteProperty(RequestXML::Writer& out, const Text& name, const QueryValue& 
         out.Attribute(kValue, ValueText(value));
         break;
     case ValueKind::kBytes: {
-        ZEPT::ByteArray bytes;
-        ZEPT::Convert(bytes, value);
+        ZEPT::ByteArray scratch;
         Text hex;
-        ZEPT::EncodeHex(bytes, hex);
+        ZEPT::EncodeHex(RequestXML::BytesOf(value, scratch), hex);
         out.Attribute(kType, u"ByteArray");
         out.Attribute(kValue, hex);
         break;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace Askwell {
 namespace RequestXML {
@@ -153,6 +154,17 @@ const Textura::StringT<char16_t>& NameCache::Get(const Textura::LightStringT<cha
                                           sizeof(char16_t) * static_cast<std::size_t>(name.Length())) != 0))
         slot = Textura::StringT<char16_t>(name);
     return slot;
+}
+
+const ZEPT::ByteArray& BytesOf(const QueryValue& value, ZEPT::ByteArray& scratch)
+{
+    // The conversion walks the bytes one by one through an iterator; the array of a
+    // plain byte value is read as it stands.
+    const ZEPT::IValue* held = value.GetValue().Get();
+    if (held && typeid(*held) == typeid(ZEPT::Value<ZEPT::ByteArray>))
+        return static_cast<const ZEPT::Value<ZEPT::ByteArray>*>(held)->GetValue();
+    ZEPT::Convert(scratch, value);
+    return scratch;
 }
 
 QueryValue PropertiesValue(const Holdwell::CoPtr<ZEPT::IEditProperties>& properties)

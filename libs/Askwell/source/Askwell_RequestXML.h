@@ -138,6 +138,10 @@ void ReadWith(const char* source, const char* condition, const Target& target,
     reader.ReadFromString(xml);
 }
 
+// The bytes of a byte-array value: the value's own array when it holds one, else
+// the conversion into `scratch`.
+const ZEPT::ByteArray& BytesOf(const QueryValue& value, ZEPT::ByteArray& scratch);
+
 // A property set as a value (of the read interface).
 QueryValue PropertiesValue(const Holdwell::CoPtr<ZEPT::IEditProperties>& properties);
 // A byte-array value, also for no bytes.

@@ -28,8 +28,8 @@ Text CountText(int count)
 
 Text Base64Text(const QueryValue& value)
 {
-    ZEPT::ByteArray bytes;
-    ZEPT::Convert(bytes, value);
+    ZEPT::ByteArray scratch;
+    ZEPT::ByteArray bytes = RequestXML::BytesOf(value, scratch); // encoded in place
     Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
     coder.Encode(bytes);
     Text text;
