@@ -247,19 +247,8 @@ private:
         if (m_Open.IsEmpty() ||
             (m_Open.Peek(0).name != PropertiesParent() && m_Open.Peek(0).name != kProperty))
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
-        // One walk over the attributes, backwards so that the first of a name wins
-        // as it does for Find.
         Markwell::XMLView nameView, typeView, text;
-        for (int i = attributes->Count() - 1; i >= 0; --i) {
-            Markwell::XMLView qName, attributeValue;
-            attributes->Get(i, qName, attributeValue);
-            if (Is(qName, kName))
-                nameView = attributeValue;
-            else if (Is(qName, kType))
-                typeView = attributeValue;
-            else if (Is(qName, kValue))
-                text = attributeValue;
-        }
+        RequestXML::FindAttributes(*attributes, kName, nameView, kType, typeView, kValue, text);
         if (typeView.Length() == 0)
             Markwell::ErrAttributeMissing(kProperty, kType);
         const Open& parent = m_Open.Peek(0);

@@ -9,6 +9,7 @@
 #include <Holdwell_RefObject.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
+#include <markwell_xmlcontenthandler.h>
 #include <vosk_XMLWriteStream.h>
 
 #include <cstddef>
@@ -109,6 +110,26 @@ template <std::size_t N>
 bool Is(const Textura::LightStringT<char16_t>& text, const char16_t (&expected)[N])
 {
     return Is(text, Textura::LightStringT<char16_t>(expected, static_cast<int>(N - 1)));
+}
+
+// The values of three attributes of an element, by name (empty views for those
+// absent, the first of a name winning), in one walk over its attributes. The views
+// are valid during the element's start event.
+template <std::size_t A, std::size_t B, std::size_t C>
+void FindAttributes(const Markwell::XMLElementAttributes& attributes, const char16_t (&nameA)[A],
+                    Markwell::XMLView& valueA, const char16_t (&nameB)[B], Markwell::XMLView& valueB,
+                    const char16_t (&nameC)[C], Markwell::XMLView& valueC)
+{
+    for (int i = attributes.Count() - 1; i >= 0; --i) {
+        Markwell::XMLView name, value;
+        attributes.Get(i, name, value);
+        if (Is(name, nameA))
+            valueA = value;
+        else if (Is(name, nameB))
+            valueB = value;
+        else if (Is(name, nameC))
+            valueC = value;
+    }
 }
 
 // The names a reader meets, each kept once: the property names of a data set's rows

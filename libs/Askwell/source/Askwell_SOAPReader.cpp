@@ -280,16 +280,7 @@ private:
     void StartValueElement(const XMLView& qName, const Markwell::XMLElementAttributes& attributes)
     {
         XMLView nullText, type, arrayType;
-        for (int i = 0; i < attributes.Count(); ++i) {
-            XMLView name, value;
-            attributes.Get(i, name, value);
-            if (Is(name, kXsiNull))
-                nullText = value;
-            else if (Is(name, kXsiType))
-                type = value;
-            else if (Is(name, kEncArrayType))
-                arrayType = value;
-        }
+        RequestXML::FindAttributes(attributes, kXsiNull, nullText, kXsiType, type, kEncArrayType, arrayType);
         bool isNull = false;
         if (nullText.Length() > 0) {
             Textura::StringIteratorT<char16_t> reader(nullText.c_str(), nullText.Length());
