@@ -1,10 +1,14 @@
 #include "criteria.h"
+#include "newfile.h"
 #include "objects.h"
+#include "persist.h"
 
 #include "platform/chartype.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 namespace platform::dataaccess {
 
@@ -430,9 +434,38 @@ public:
         *clone = made;
         return S_OK;
     }
-    HRESULT Save(VARIANT, PersistFormatEnum) override
+    // Saves the rows in view (filtered, in sort order) to a new file as ADO's XML;
+    // an existing file is refused, as ADO does, and never overwritten.
+    HRESULT Save(VARIANT destination, PersistFormatEnum format) override
     {
-        return Fail(ADO_E_FEATURENOTAVAILABLE, u"Saving a record set is not supported");
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (!m_static)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set cannot be saved");
+        if (format != adPersistXML)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"Record sets are saved as XML only (adPersistXML)");
+        if (destination.vt != VT_BSTR || SysStringLen(destination.bstrVal) == 0)
+            return Fail(ADO_E_INVALIDARGUMENT, u"Save takes the name of a new file");
+        const std::u16string path = Text(destination.bstrVal);
+        int fd = -1;
+        std::u16string problem;
+        if (HRESULT hr = CreateNewFile(path, u"file", fd, problem); FAILED(hr))
+            return Fail(hr, std::move(problem));
+        std::vector<const Row*> rows;
+        for (std::size_t i : m_view)
+            rows.push_back(&m_store->rows[i]);
+        HRESULT hr = WriteRowsetXml(m_store->columns, rows, fd, problem);
+        if (::close(fd) != 0 && SUCCEEDED(hr)) {
+            hr = HRESULT_FROM_WIN32(29);
+            problem = u"Cannot write the saved record set " + path;
+        }
+        if (FAILED(hr)) {
+            // The file is ours alone (just created): a partial one is no saved record set.
+            ::unlink(ToUtf8(path).c_str());
+            return Fail(hr, std::move(problem));
+        }
+        m_pos = 0;
+        return S_OK;
     }
     HRESULT get_Fields(ADOFields** fields) override;
 

@@ -5,18 +5,17 @@
 // bounded wait decides whether to try again. Transactions begin deferred, so that
 // only the statement that writes meets the lock. The command time-out interrupts a
 // statement from SQLite's progress callback.
+#include "newfile.h"
 #include "provider.h"
 
 #include "platform/safearray.h"
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform::dataaccess {
@@ -523,15 +522,10 @@ HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const Error
     const bool memory = *source == u":memory:";
     const std::string path = Utf8(*source);
     if (create && !memory) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const int error = errno;
-            if (error == EEXIST)
-                return errors->Add(HRESULT_FROM_WIN32(80), u"The database file already exists: " + *source);
-            return errors->Add(error == EACCES ? E_ACCESSDENIED : HRESULT_FROM_WIN32(3),
-                               u"Cannot create the database file " + *source + u": " +
-                                   Utf16(std::strerror(error)));
-        }
+        int fd = -1;
+        std::u16string problem;
+        if (const HRESULT hr = CreateNewFile(*source, u"database file", fd, problem); FAILED(hr))
+            return errors->Add(hr, std::move(problem));
         ::close(fd);
     }
     // No SQLITE_OPEN_URI: a "file:" name is a file name, never a set of options.

@@ -336,3 +336,63 @@ TEST(DataLinkTest, WithoutAHookTheDialogCountsAsCancelled)
     EXPECT_EQ(chosen.Text(), u"Provider=SQLite;Password=chosen");
     SetDataLinkPromptDo(previous);
 }
+
+TEST_F(SqliteTest, SaveWritesTheRowsAsAdoXmlToANewFileOnly)
+{
+    RunTableCase(db.Get(),
+                 u"CREATE TABLE kt (txt NVARCHAR(100), empty VARCHAR(10) NOT NULL, absent INTEGER, zero INT, "
+                 u"lowest INTEGER, half DOUBLE, flag BOOLEAN, stamp DATETIME, bytes BLOB)");
+    Var markup = Var::Text(u"\"<b>&amp;</b>\"");
+    Var other = Var::Text(u"x");
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO kt (txt, empty) VALUES (?, ?)",
+                   {{adVarWChar, &markup}, {adVarWChar, &other}}),
+              S_OK);
+    const std::u16string select =
+        u"SELECT txt, empty, absent, zero, lowest, half, flag, stamp, bytes FROM kt";
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), select, rows), S_OK);
+
+    KelmarTest::TemporaryFolder folder("dataaccess-save");
+    const std::string path = folder.Path("rows.xml").string();
+    const Var name = Var::Text(std::u16string(path.begin(), path.end()));
+    ASSERT_EQ(rows->Save(name.v, adPersistXML), S_OK);
+    const std::string xml = KelmarTest::ReadFile(path);
+    EXPECT_EQ(std::system(("xmllint --noout " + path + " 2>&1").c_str()), 0) << xml;
+    struct stat info = {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    for (const char* part :
+         {"<xml xmlns:s=\"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882\" "
+          "xmlns:dt=\"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882\" "
+          "xmlns:rs=\"urn:schemas-microsoft-com:rowset\" "
+          "xmlns:z=\"#RowsetSchema\">",
+          "<s:Schema id=\"RowsetSchema\">", "<s:ElementType name=\"row\" content=\"eltOnly\">",
+          "<s:AttributeType name=\"txt\" rs:number=\"1\" rs:nullable=\"true\">",
+          "<s:datatype dt:type=\"string\" dt:maxLength=\"100\"/>",
+          "<s:AttributeType name=\"lowest\" rs:number=\"5\" rs:nullable=\"true\">",
+          "<s:datatype dt:type=\"int\" dt:maxLength=\"4\" rs:precision=\"10\" rs:fixedlength=\"true\"/>",
+          "<s:datatype dt:type=\"float\" dt:maxLength=\"8\" rs:precision=\"15\" rs:fixedlength=\"true\"/>",
+          "<s:datatype dt:type=\"boolean\" dt:maxLength=\"2\" rs:fixedlength=\"true\"/>",
+          "<s:datatype dt:type=\"dateTime\" rs:dbtype=\"timestamp\" dt:maxLength=\"16\" rs:scale=\"3\" "
+          "rs:precision=\"23\" rs:fixedlength=\"true\"/>",
+          "<s:datatype dt:type=\"bin.hex\" dt:maxLength=\"2147483647\" rs:long=\"true\"/>",
+          // The null `absent` has no attribute; markup and quotes are escaped.
+          "<z:row txt=\"it's; DROP TABLE t -- \xF0\x9F\x98\x80\" empty=\"\" zero=\"0\" "
+          "lowest=\"-2147483648\" "
+          "half=\"1.5\" flag=\"1\" stamp=\"2024-03-05T14:02:11.250\" bytes=\"00ff00\"/>",
+          "<z:row txt=\"&quot;&lt;b&gt;&amp;amp;&lt;/b&gt;&quot;\" empty=\"x\"/>"})
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+
+    // An existing file is refused and left as it was.
+    EXPECT_EQ(rows->Save(name.v, adPersistXML), HRESULT_FROM_WIN32(80));
+    EXPECT_EQ(KelmarTest::ReadFile(path), xml);
+    const std::string other_path = folder.Path("other.xml").string();
+    const Var otherName = Var::Text(std::u16string(other_path.begin(), other_path.end()));
+    EXPECT_EQ(rows->Save(otherName.v, adPersistADTG), ADO_E_FEATURENOTAVAILABLE);
+    Ptr<ADORecordset> forward;
+    ASSERT_EQ(Query(db.Get(), select, forward, adOpenForwardOnly), S_OK);
+    EXPECT_EQ(forward->Save(otherName.v, adPersistXML), ADO_E_FEATURENOTAVAILABLE);
+    EXPECT_NE(Descriptions(db.Get()).at(0).find(u"forward-only"), std::u16string::npos);
+    EXPECT_NE(::stat(other_path.c_str(), &info), 0);
+}
