@@ -14,7 +14,8 @@
 // asked of the group questions (bits 1-2) and the first-term flag (bit 3); the rest
 // is the text.
 #include "fuzz_definitions.h"
-#include "fuzz_text.h"
+
+#include <kelmar/testing/FuzzInput.h>
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > 4096)
         return 0;
-    const std::u16string text = KelmarDocFuzz::InputText(data, size, data[0] & 1);
+    const std::u16string text = KelmarTest::FuzzText(data, size, data[0] & 1);
     const int index = (data[0] >> 1) & 3;
     const String path(text.c_str(), static_cast<int>(text.size()));
 

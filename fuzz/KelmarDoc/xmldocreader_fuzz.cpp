@@ -8,7 +8,8 @@
 // memory store, whose documents are persistent and pooled, else plain documents);
 // the rest is the text.
 #include "xmldocreader_fuzz.h"
-#include "fuzz_text.h"
+
+#include <kelmar/testing/FuzzInput.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool wide = data[0] & 1;
     KelmarDocFuzz::ReaderCase read(data[0] & 2);
     if (wide) {
-        const std::u16string chars = KelmarDocFuzz::InputText(data, size, true);
+        const std::u16string chars = KelmarTest::FuzzText(data, size, true);
         read.reader->ReadFromString(
             Textura::LightStringT<char16_t>(chars.c_str(), static_cast<int>(chars.size())),
             read.Definitions());
