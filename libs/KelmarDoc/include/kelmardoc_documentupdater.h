@@ -1,4 +1,4 @@
-// Bulk updates of stored documents. A specification names the documents (an SQL
+// Bulk updates of stored documents. An update names the documents (an SQL
 // statement that yields their keys in the column "DOCKEY") and a list of items; the
 // document service runs its SQL, hands each document to DocumentUpdater::DoUpdate and
 // reports progress between documents.

@@ -174,7 +174,7 @@ private:
 
 } // namespace
 
-// ---- field associations and specifications ------------------------------------------
+// ---- field associations and the updates they make up ------------------------------------
 
 FieldAssoc::FieldAssoc(const String& tagPath, const String& mask, FieldAssociation::ParentOfFieldEnum parent)
     : m_Parent(parent), m_TagPath(tagPath), m_Mask(mask)
