@@ -64,6 +64,9 @@ namespace KelmarDoc {
 
 class Document;
 class DynamicView;
+namespace DocIterationUtils {
+class Iterator;
+}
 struct IDocumentProxy;
 struct DocumentProxy_HashTraits;
 
@@ -246,6 +249,10 @@ public:
     // The display texts of the field's enumeration list source into the first array.
     virtual void GetFieldValues(const FieldPtrC& field, unsigned long language, StringArray& displayTexts,
                                 StringArray& defaultValues, StringArray& values) const;
+
+    // ---- walking every node
+    // Blocks and fields in document order (kelmardoc_dociterationutils.h).
+    DocIterationUtils::Iterator GetIterator() const;
 
     // ---- definitions and key
     DocumentDefPtrC GetDocumentDef() const { return m_pDocumentDef; }
