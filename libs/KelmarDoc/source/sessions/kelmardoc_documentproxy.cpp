@@ -1,0 +1,257 @@
+#include <kelmardoc_documentproxy.h>
+
+#include <Holdwell_RefPtr.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using LightString = Textura::LightStringT<char16_t>;
+
+// The parts of a key text: the type (0–7) is left out of IsBlock's comparison.
+constexpr int kNumberStart = 8;
+constexpr int kNumberLength = 8;
+constexpr int kSuffixStart = 16;
+constexpr int kSuffixLength = 32;
+
+constexpr std::uint32_t kCompareFlags = Textura::SORT_STRINGSORT;
+constexpr std::uint32_t kComparePartialFlags = Textura::SORT_STRINGSORT | Textura::NORM_IGNORECASE;
+
+String ValueText(const ZEPT::VariantValue& value)
+{
+    String text;
+    ZEPT::Convert(text, value);
+    return text;
+}
+
+// The `length` characters from `start`, clamped to the text.
+LightString Part(const String& text, int start, int length)
+{
+    if (start >= text.Length())
+        return LightString();
+    const int n = text.Length() - start < length ? text.Length() - start : length;
+    return LightString(text.c_str() + start, n);
+}
+
+bool SameText(const LightString& a, const LightString& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+} // namespace
+
+const String DocumentProxy::DOCKEY(u"DOCKEY");
+const String DocumentProxy::BLOCKKEY(u"BLOCKKEY");
+const String DocumentProxy::BLOCKCOUNT(u"BLOCKCOUNT");
+
+namespace XMLConstants::DocumentProxies {
+
+const Textura::LightStringT<char> XML_ELEM_A__PROXY("Proxy");
+const Textura::LightStringT<char> XML_ELEM_A__PROXY_PROPERTY("Property");
+const Textura::LightStringT<char> XML_ATTR_A__PROXY_PROPERTY_NAME("Name");
+const Textura::LightStringT<char> XML_ATTR_A__PROXY_PROPERTY_VALUE("Value");
+const Textura::LightStringT<char16_t> XML_ELEM_W__PROXY(u"Proxy");
+const Textura::LightStringT<char16_t> XML_ELEM_W__PROXY_PROPERTY(u"Property");
+const Textura::LightStringT<char16_t> XML_ATTR_W__PROXY_PROPERTY_NAME(u"Name");
+const Textura::LightStringT<char16_t> XML_ATTR_W__PROXY_PROPERTY_VALUE(u"Value");
+
+} // namespace XMLConstants::DocumentProxies
+
+// ---- the object ------------------------------------------------------------------------------
+
+DocumentProxy::DocumentProxy(const DocumentProxy& other) : Holdwell::UnknownImplBase(other), IDocumentProxy()
+{
+    *this = other;
+}
+
+DocumentProxy& DocumentProxy::operator=(const DocumentProxy& other)
+{
+    if (this == &other)
+        return *this;
+    m_Properties.RemoveAll();
+    for (auto it = other.m_Properties.m_Table.GetFirst(); !it.AtEnd(); it.Next())
+        m_Properties.Set(it.cref_At().first, it.cref_At().second);
+    return *this;
+}
+
+DocumentProxy::~DocumentProxy() = default;
+
+Holdwell::CoPtr<DocumentProxy> DocumentProxy::Create()
+{
+    return Holdwell::CoPtr<DocumentProxy>(new Holdwell::UnknownImplT<DocumentProxy>());
+}
+
+Holdwell::CoPtr<IDocumentProxy> DocumentProxy::CreateClone() const
+{
+    return Holdwell::CoPtr<IDocumentProxy>(new Holdwell::UnknownImplT<DocumentProxy>(*this));
+}
+
+HRESULT DocumentProxy::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IDocumentProxy>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+// ---- the table -------------------------------------------------------------------------------
+
+void DocumentProxy::SetProperty(const String& name, const ZEPT::VariantValue& value)
+{
+    m_Properties.Set(name, value);
+}
+
+ZEPT::VariantValue DocumentProxy::GetProperty(const LightString& name) const
+{
+    return m_Properties.Get(name);
+}
+
+bool DocumentProxy::ContainsProperty(const LightString& name) const
+{
+    return m_Properties.Contains(name);
+}
+
+int DocumentProxy::GetPropertyCount() const
+{
+    return m_Properties.GetCount();
+}
+
+void DocumentProxy::Empty()
+{
+    m_Properties.RemoveAll();
+}
+
+String DocumentProxy::PropertyText_(const LightString& name) const
+{
+    ZEPT::VariantValue value;
+    if (!m_Properties.Lookup(name, value))
+        return String();
+    return ValueText(value);
+}
+
+// ---- keys ------------------------------------------------------------------------------------
+
+void DocumentProxy::SetDocKey(const KelmarDef::DocKey& key)
+{
+    SetProperty(DOCKEY, ZEPT::VariantValue(key.GetText()));
+}
+
+void DocumentProxy::SetBlockKey(const KelmarDef::BlockKey& key)
+{
+    SetProperty(BLOCKKEY, ZEPT::VariantValue(key.GetText()));
+}
+
+KelmarDef::DocKey DocumentProxy::GetDocKey() const
+{
+    return KelmarDef::DocKey(PropertyText_(DOCKEY));
+}
+
+KelmarDef::BlockKey DocumentProxy::GetBlockKey() const
+{
+    // The key's own normalisation trims the text.
+    return KelmarDef::BlockKey(PropertyText_(BLOCKKEY));
+}
+
+int DocumentProxy::GetBlockCount() const
+{
+    int count = 0;
+    ZEPT::Convert(count, GetProperty(BLOCKCOUNT));
+    return count;
+}
+
+bool DocumentProxy::IsBlock() const
+{
+    const KelmarDef::BlockKey blockKey = GetBlockKey();
+    if (blockKey.IsEmpty())
+        return false;
+    const KelmarDef::DocKey docKey = GetDocKey();
+    // A block key with the document's number and suffix, whatever its type part,
+    // stands for the root block, that is for the document.
+    if (!SameText(Part(blockKey.GetText(), kNumberStart, kNumberLength),
+                  Part(docKey.GetText(), kNumberStart, kNumberLength)))
+        return true;
+    return !SameText(Part(blockKey.GetText(), kSuffixStart, kSuffixLength),
+                     Part(docKey.GetText(), kSuffixStart, kSuffixLength));
+}
+
+int DocumentProxy::GetKeysHashValue() const
+{
+    const String docKey = PropertyText_(DOCKEY);
+    const String blockKey = PropertyText_(BLOCKKEY);
+    return Textura::_HashValue(docKey.c_str(), docKey.Length(), blockKey.c_str(), blockKey.Length());
+}
+
+// ---- comparisons -----------------------------------------------------------------------------
+
+int DocumentProxy::CompareProperty(const LightString& name, const LightString& text, LCID locale) const
+{
+    const String own = PropertyText_(name);
+    return Textura::StrCompareEx(locale, kCompareFlags, own.c_str(), own.Length(), text.c_str(),
+                                 text.Length());
+}
+
+int DocumentProxy::ComparePropertyPartial(const LightString& name, const LightString& text, LCID locale) const
+{
+    const String own = PropertyText_(name);
+    const int n = own.Length() < text.Length() ? own.Length() : text.Length();
+    return Textura::StrCompareEx(locale, kComparePartialFlags, own.c_str(), n, text.c_str(), text.Length());
+}
+
+int DocumentProxy::CompareDocKey(const KelmarDef::DocKey& key) const
+{
+    return CompareProperty(DOCKEY, key.GetText(), Textura::LOCALE_USER_DEFAULT);
+}
+
+bool DocumentProxy::EqualByKeysAndPropNames(const Holdwell::CoPtrC<IDocumentProxy>& other) const
+{
+    // Exact, as GetKeysHashValue hashes: a linguistic equality would call texts of
+    // different hashes equal (the collation ignores some characters), and hash
+    // tables over these proxies would then lose entries.
+    if (!SameText(PropertyText_(DOCKEY), ValueText(other->GetProperty(DOCKEY))) ||
+        !SameText(PropertyText_(BLOCKKEY), ValueText(other->GetProperty(BLOCKKEY))))
+        return false;
+    if (GetPropertyCount() != other->GetPropertyCount())
+        return false;
+    for (auto it = m_Properties.m_Table.GetFirst(); !it.AtEnd(); it.Next()) {
+        if (!other->ContainsProperty(it.cref_At().first))
+            return false;
+    }
+    return true;
+}
+
+// ---- the XML form ----------------------------------------------------------------------------
+
+void DocumentProxy::WriteToXML(Markwell::XMLWriteStream& stream) const
+{
+    using namespace XMLConstants::DocumentProxies;
+    stream.BeginWriteElement(XML_ELEM_W__PROXY);
+    for (auto it = m_Properties.m_Table.GetFirst(); !it.AtEnd(); it.Next()) {
+        stream.BeginWriteElement(XML_ELEM_W__PROXY_PROPERTY);
+        stream.WriteAttribute(XML_ATTR_W__PROXY_PROPERTY_NAME, it.cref_At().first);
+        stream.WriteAttribute(XML_ATTR_W__PROXY_PROPERTY_VALUE, ValueText(it.cref_At().second));
+        stream.EndWriteElement(XML_ELEM_W__PROXY_PROPERTY);
+    }
+    stream.EndWriteElement(XML_ELEM_W__PROXY);
+}
+
+void DocumentProxy::WriteToXMLUTF8(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream) const
+{
+    Markwell::XMLWriteStream xml(stream, false);
+    WriteToXML(xml);
+}
+
+void DocumentProxy::WriteToXMLUTF16(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream) const
+{
+    Markwell::XMLWriteStream xml(stream, false);
+    WriteToXML(xml);
+}
+
+// ---- the factory -----------------------------------------------------------------------------
+
+Holdwell::CoPtr<IDocumentProxy> DocumentProxyFactory::CreateDocumentProxy()
+{
+    return Holdwell::CoPtr<IDocumentProxy>(DocumentProxy::Create());
+}
+
+} // namespace KelmarDoc
