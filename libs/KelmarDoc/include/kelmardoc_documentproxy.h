@@ -82,7 +82,8 @@ struct IDocumentProxy : public IUnknown
     virtual bool IsBlock() const = 0;
     virtual void SetDocKey(const KelmarDef::DocKey& key) = 0;
     virtual void SetBlockKey(const KelmarDef::BlockKey& key) = 0;
-    // Replaces the value of a present name, else adds the pair.
+    // Replaces the value of a present name, else adds the pair. A key's value
+    // without a text form raises the conversion error and changes nothing.
     virtual void SetProperty(const String& name, const ZEPT::VariantValue& value) = 0;
     virtual void WriteToXMLUTF8(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream) const = 0;
     virtual void
@@ -150,6 +151,11 @@ private:
     String PropertyText_(const LightString& name) const;
 
     Properties m_Properties;
+    // The texts of the two keys and their hash, kept by every change of the table:
+    // lookups in hash tables of proxies read them without searching the table.
+    String m_strDocKey;
+    String m_strBlockKey;
+    int m_nKeysHashValue = 0;
 };
 
 // Back ends that select proxies create one per selected row through the factory

@@ -100,6 +100,14 @@ TEST(DocumentProxy, KeysAreOnePropertyEachAndClonesShareTheValues)
     EXPECT_EQ(Text(proxy->GetBlockKey().GetText()), "UNIT    00000005");
     EXPECT_FALSE(proxy->ContainsProperty(String(u"fbtitle"))); // names match exactly
 
+    // A key must read as text; one that does not is refused and changes nothing.
+    const ZEPT::VariantValue object{Holdwell::CoPtr<IUnknown>(DocumentProxy::Create())};
+    const std::string refused =
+        KelmarTest::RaisedText([&] { proxy->SetProperty(String(u"DOCKEY"), object); });
+    EXPECT_EQ(refused.rfind("Could not convert value of type ", 0), 0u) << refused;
+    EXPECT_EQ(PropertyText(proxy, u"DOCKEY"), "AKTE    00000002");
+    EXPECT_EQ(Text(proxy->GetDocKey().GetText()), "AKTE    00000002");
+
     const DocumentProxyPtr clone = proxy->CreateClone();
     EXPECT_NE(clone.Get(), proxy.Get());
     EXPECT_EQ(clone->GetProperty(String(u"FBTITLE")).GetValue().Get(),

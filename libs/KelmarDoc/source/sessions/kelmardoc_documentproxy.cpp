@@ -72,6 +72,9 @@ DocumentProxy& DocumentProxy::operator=(const DocumentProxy& other)
     m_Properties.RemoveAll();
     for (auto it = other.m_Properties.m_Table.GetFirst(); !it.AtEnd(); it.Next())
         m_Properties.Set(it.cref_At().first, it.cref_At().second);
+    m_strDocKey = other.m_strDocKey;
+    m_strBlockKey = other.m_strBlockKey;
+    m_nKeysHashValue = other.m_nKeysHashValue;
     return *this;
 }
 
@@ -99,6 +102,17 @@ HRESULT DocumentProxy::QueryInterface_(REFIID iid, void** object)
 
 void DocumentProxy::SetProperty(const String& name, const ZEPT::VariantValue& value)
 {
+    const bool docKey = SameText(name, DOCKEY);
+    const bool blockKey = !docKey && SameText(name, BLOCKKEY);
+    if (docKey || blockKey) {
+        // Converted first, so that a failure leaves the proxy as it was.
+        String text = ValueText(value);
+        m_Properties.Set(name, value);
+        (docKey ? m_strDocKey : m_strBlockKey).Swap(text);
+        m_nKeysHashValue = Textura::_HashValue(m_strDocKey.c_str(), m_strDocKey.Length(),
+                                               m_strBlockKey.c_str(), m_strBlockKey.Length());
+        return;
+    }
     m_Properties.Set(name, value);
 }
 
@@ -120,6 +134,9 @@ int DocumentProxy::GetPropertyCount() const
 void DocumentProxy::Empty()
 {
     m_Properties.RemoveAll();
+    m_strDocKey.Empty();
+    m_strBlockKey.Empty();
+    m_nKeysHashValue = 0;
 }
 
 String DocumentProxy::PropertyText_(const LightString& name) const
@@ -144,13 +161,13 @@ void DocumentProxy::SetBlockKey(const KelmarDef::BlockKey& key)
 
 KelmarDef::DocKey DocumentProxy::GetDocKey() const
 {
-    return KelmarDef::DocKey(PropertyText_(DOCKEY));
+    return KelmarDef::DocKey(m_strDocKey);
 }
 
 KelmarDef::BlockKey DocumentProxy::GetBlockKey() const
 {
     // The key's own normalisation trims the text.
-    return KelmarDef::BlockKey(PropertyText_(BLOCKKEY));
+    return KelmarDef::BlockKey(m_strBlockKey);
 }
 
 int DocumentProxy::GetBlockCount() const
@@ -177,9 +194,7 @@ bool DocumentProxy::IsBlock() const
 
 int DocumentProxy::GetKeysHashValue() const
 {
-    const String docKey = PropertyText_(DOCKEY);
-    const String blockKey = PropertyText_(BLOCKKEY);
-    return Textura::_HashValue(docKey.c_str(), docKey.Length(), blockKey.c_str(), blockKey.Length());
+    return m_nKeysHashValue;
 }
 
 // ---- comparisons -----------------------------------------------------------------------------
@@ -200,21 +215,30 @@ int DocumentProxy::ComparePropertyPartial(const LightString& name, const LightSt
 
 int DocumentProxy::CompareDocKey(const KelmarDef::DocKey& key) const
 {
-    return CompareProperty(DOCKEY, key.GetText(), Textura::LOCALE_USER_DEFAULT);
+    const String& text = key.GetText();
+    return Textura::StrCompareEx(Textura::LOCALE_USER_DEFAULT, kCompareFlags, m_strDocKey.c_str(),
+                                 m_strDocKey.Length(), text.c_str(), text.Length());
 }
 
 bool DocumentProxy::EqualByKeysAndPropNames(const Holdwell::CoPtrC<IDocumentProxy>& other) const
 {
     // Exact, as GetKeysHashValue hashes: a linguistic equality would call texts of
     // different hashes equal (the collation ignores some characters), and hash
-    // tables over these proxies would then lose entries.
-    if (!SameText(PropertyText_(DOCKEY), ValueText(other->GetProperty(DOCKEY))) ||
-        !SameText(PropertyText_(BLOCKKEY), ValueText(other->GetProperty(BLOCKKEY))))
+    // tables over these proxies would then lose entries. Equal texts hash alike, so
+    // another hash settles it at once.
+    if (other->GetKeysHashValue() != m_nKeysHashValue || other->GetPropertyCount() != GetPropertyCount())
         return false;
-    if (GetPropertyCount() != other->GetPropertyCount())
+    const auto* same = dynamic_cast<const DocumentProxy*>(other.Get());
+    if (same) {
+        if (!SameText(m_strDocKey, same->m_strDocKey) || !SameText(m_strBlockKey, same->m_strBlockKey))
+            return false;
+    } else if (!SameText(m_strDocKey, ValueText(other->GetProperty(DOCKEY))) ||
+               !SameText(m_strBlockKey, ValueText(other->GetProperty(BLOCKKEY)))) {
         return false;
+    }
     for (auto it = m_Properties.m_Table.GetFirst(); !it.AtEnd(); it.Next()) {
-        if (!other->ContainsProperty(it.cref_At().first))
+        const String& name = it.cref_At().first;
+        if (!(same ? same->m_Properties.Contains(name) : other->ContainsProperty(name)))
             return false;
     }
     return true;
