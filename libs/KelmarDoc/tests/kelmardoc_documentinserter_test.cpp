@@ -357,6 +357,28 @@ TEST_F(DocumentFileInserterTest, WritesOnlyInItsWritingPhase)
     EXPECT_EQ(KelmarTest::ReadFile(path), "");
 }
 
+// The server's files carry no indentation: the setting reaches the open file and
+// every later one.
+TEST_F(DocumentFileInserterTest, IgnoringIndentsReachesTheOpenFileAndTheLaterOnes)
+{
+    const std::string path = Path("flat.xml");
+    DocumentFileInserter inserter(PathText(path), true, false);
+    inserter.Add(a, InfoPtr());
+    inserter.SetIgnoreIndents(true);
+    inserter.Add(b, InfoPtr());
+    inserter.EndWrite();
+    const std::string text = KelmarTest::ReadFile(path);
+    const std::size_t second = text.find("DocKey=\"BESTAND 00000002\"");
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_TRUE(Has(text.substr(0, second), "\n    <kx:Block")) << text;
+    EXPECT_FALSE(Has(text.substr(second), "\n ")) << text;
+
+    inserter.BeginWrite();
+    inserter.Add(a, InfoPtr());
+    inserter.EndWrite();
+    EXPECT_FALSE(Has(KelmarTest::ReadFile(path), "\n ")) << KelmarTest::ReadFile(path);
+}
+
 TEST_F(DocumentFileInserterTest, AFileThatCannotBeCreatedLeavesNoInserter)
 {
     const std::string path = Path("missing/selection.xml");
