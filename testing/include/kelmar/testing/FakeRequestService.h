@@ -4,6 +4,10 @@
 // raised with a text, or a function that fills the results. A request without a
 // script is answered with no results.
 //
+// Requests may be executed from several threads: recording is guarded, answers run
+// outside the guard, and the service counts how many requests were ever executing
+// at once (GetMaxInFlight), so that a test can prove that a client serialises them.
+//
 // For test programs that link the query library.
 #pragma once
 
@@ -13,8 +17,10 @@
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,21 +72,50 @@ public:
         m_Answers[{uri, name}] = std::move(answer);
     }
 
+    // Read once the requests have ended.
     const std::vector<Executed>& GetExecuted() const { return m_Executed; }
     void ClearExecuted() { m_Executed.clear(); }
+    // The most requests that were inside Execute at one time.
+    int GetMaxInFlight() const { return m_nMaxInFlight.load(); }
+
+    // "<name>(<param>=<value>, ...)" of a recorded request, the parameters in the
+    // order they were set, values as text (ASCII; other characters as '?').
+    static std::string Describe(const Executed& executed)
+    {
+        std::string text = Ascii(executed.name) + "(";
+        if (executed.params) {
+            const char* separator = "";
+            for (ZEPT::Iterator_Pair_Prop it = executed.params->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+                const ZEPT::Pair_Prop pair = it.c_At();
+                Textura::StringT<char16_t> value;
+                if (!pair.second.IsNull())
+                    ZEPT::Convert(value, pair.second);
+                text += separator + Ascii(Wide(pair.first)) + "=" + Ascii(Wide(value));
+                separator = ", ";
+            }
+        }
+        return text + ")";
+    }
 
     Holdwell::CoPtr<Askwell::IDynamicRequest> CreateRequest() override;
 
     // Records the request and answers it from the script.
     void Execute(const Askwell::IDynamicRequest& request, Holdwell::CoPtr<ZEPT::IEditProperties>& results)
     {
+        const InFlight inFlight(*this);
         const Holdwell::CoPtrC<ZEPT::IProperties> params = request.GetParams();
-        m_Executed.push_back(
-            {Wide(request.GetURI()), Wide(request.GetNamespace()), Wide(request.GetName()),
-             params ? ZEPT::CopyProperties(params) : Holdwell::CoPtr<ZEPT::IEditProperties>()});
-        const auto answer = m_Answers.find({Wide(request.GetURI()), Wide(request.GetName())});
-        if (answer != m_Answers.end())
-            answer->second(request, results);
+        Answer answer;
+        {
+            const std::lock_guard<std::mutex> guard(m_Mutex);
+            m_Executed.push_back(
+                {Wide(request.GetURI()), Wide(request.GetNamespace()), Wide(request.GetName()),
+                 params ? ZEPT::CopyProperties(params) : Holdwell::CoPtr<ZEPT::IEditProperties>()});
+            const auto found = m_Answers.find({Wide(request.GetURI()), Wide(request.GetName())});
+            if (found != m_Answers.end())
+                answer = found->second;
+        }
+        if (answer)
+            answer(request, results);
     }
 
 protected:
@@ -93,13 +128,42 @@ protected:
     }
 
 private:
+    // Counts the request as executing for its scope, also when its answer raises.
+    class InFlight
+    {
+    public:
+        explicit InFlight(FakeRequestService& service) : m_Service(service)
+        {
+            const int now = ++m_Service.m_nInFlight;
+            int seen = m_Service.m_nMaxInFlight.load();
+            while (now > seen && !m_Service.m_nMaxInFlight.compare_exchange_weak(seen, now)) {
+            }
+        }
+        ~InFlight() { --m_Service.m_nInFlight; }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+
+    private:
+        FakeRequestService& m_Service;
+    };
+
     static std::u16string Wide(const Textura::StringT<char16_t>& s)
     {
         return std::u16string(s.IsEmpty() ? u"" : s.c_str(), s.Length());
     }
+    static std::string Ascii(const std::u16string& s)
+    {
+        std::string out;
+        for (const char16_t c : s)
+            out += c < 0x80 ? static_cast<char>(c) : '?';
+        return out;
+    }
 
+    std::mutex m_Mutex;
     std::map<std::pair<std::u16string, std::u16string>, Answer> m_Answers;
     std::vector<Executed> m_Executed;
+    std::atomic<int> m_nInFlight{0};
+    std::atomic<int> m_nMaxInFlight{0};
 };
 
 // The request of the fake service; it keeps its service alive.
