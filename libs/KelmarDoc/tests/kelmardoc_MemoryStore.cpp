@@ -388,6 +388,9 @@ MemoryEnvironment::MemoryEnvironment(MemorySession* session)
     // source, where the security service finds it.
     sink = KelmarDoc::Create_SecurityServiceEvents(this);
     GetService<vosk::IEventSource>()->RegisterListener(sink.Get());
+    keyService = KelmarDoc::CreateKeyService(this);
+    transactions = KelmarDoc::CreateTransactionService(this);
+    dynamicServices = KelmarDoc::CreateDynamicServices(true);
 }
 
 void MemoryEnvironment::Close()
@@ -421,6 +424,14 @@ HRESULT MemoryEnvironment::GetService(REFIID iid, void** service)
         return answer(static_cast<KelmarDoc::IDataLogService*>(dataLog.Get()));
     if (IsEqualGUID(iid, uuidT<KelmarDoc::IKeyGenerator>::uuid()))
         return answer(static_cast<KelmarDoc::IKeyGenerator*>(keys.Get()));
+    if (IsEqualGUID(iid, uuidT<Askwell::IDynamicRequestService>::uuid()))
+        return answer(static_cast<Askwell::IDynamicRequestService*>(requests.Get()));
+    if (IsEqualGUID(iid, uuidT<KelmarDoc::IKeyService>::uuid()))
+        return answer(keyService.Get());
+    if (IsEqualGUID(iid, uuidT<KelmarDoc::ITransactionService>::uuid()))
+        return answer(transactions.Get());
+    if (IsEqualGUID(iid, uuidT<vosk::IDynamicServices>::uuid()))
+        return answer(dynamicServices.Get());
     return E_NOINTERFACE;
 }
 

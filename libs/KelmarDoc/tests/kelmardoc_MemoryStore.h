@@ -6,7 +6,10 @@
 // The environment offers the session (ISession), the definition set, the event
 // source with the security-service event sink registered, the client agent, the
 // user service (over KelmarTest's fake user store), the security service (over a
-// fake store), a key generator and, unless taken away, the data-log service. Documents
+// fake store), a key generator, the key and transaction services, a registry of
+// dynamic services, the recording dynamic-request service when a test gives it one
+// (like the file store, none by default) and, unless taken away, the data-log
+// service. Documents
 // hold their session without a reference; the session empties its pool when it
 // ends, so a test keeps the session alive longer than its documents.
 //
@@ -17,14 +20,18 @@
 
 #include <kelmardoc_datalogs.h>
 #include <kelmardoc_documentservice.h>
+#include <kelmardoc_dynamicservices.h>
 #include <kelmardoc_interfaces.h>
+#include <kelmardoc_keyservice.h>
 #include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_session.h>
+#include <kelmardoc_transactionservice.h>
 
 #include <Holdwell_ComObj.h>
 #include <Holdwell_MultiThreading.h>
 #include <KelmarSecurity_SecurityService.h>
 #include <ZEPT_Pools.h>
+#include <kelmar/testing/FakeRequestService.h>
 #include <kelmar/testing/UserStore.h>
 #include <vosk_HashTraits.h>
 
@@ -233,6 +240,10 @@ public:
     Holdwell::CoPtr<KelmarSecurity::ISecurityServiceEvents> sink;
     Holdwell::CoPtr<MemoryDataLogService> dataLog; // empty: the environment offers none
     Holdwell::CoPtr<MemoryKeyGenerator> keys;
+    Holdwell::CoPtr<KelmarTest::FakeRequestService> requests; // empty: the environment offers none
+    Holdwell::CoPtr<KelmarDoc::IKeyService> keyService;
+    Holdwell::CoPtr<KelmarDoc::ITransactionService> transactions;
+    Holdwell::CoPtr<vosk::IDynamicServices> dynamicServices;
     bool offerSession = true;
 
 protected:
