@@ -7,6 +7,7 @@
 #include <Faulter_Errors.h>
 #include <Textura_Resources.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -222,10 +223,13 @@ TEST_F(PersistFixture, ACopyThatFailsHalfWayHandsItsKeysBackBeforeTheErrorPasses
     } handler;
     session->m_OnGenerateKey.Bind<SecondKeyFails, &SecondKeyFails::Generate>(&handler);
     EXPECT_EQ(RaisedText([&] { stored->CreateCopy(); }), "no more keys");
-    // The root block's copy hands back what it holds itself; the document adds the
-    // key the root block took.
+    // The root block's copy hands back its own key and those below it.
     ASSERT_FALSE(Keys().calls.empty());
     EXPECT_EQ(Keys().calls.back(), "ReturnBlock UNIT    00000009 and below");
+    // Once: the root block's copy leaves the document with its keys, so the document
+    // finds no root block whose keys it would hand back a second time.
+    EXPECT_EQ(std::count(Keys().calls.begin(), Keys().calls.end(), "ReturnBlock UNIT    00000009 and below"),
+              1);
 }
 
 TEST_F(PersistFixture, GeneratedKeysGoBackToTheKeyGenerator)
