@@ -116,11 +116,15 @@ TEST_F(KeyServiceTest, AFoundRangeIsReadFromTheReplyAndNoResultLeavesTheAnswerAs
     EXPECT_EQ(Text(range.GetCurrentKey().GetText()), "BESTAND 00000042");
     EXPECT_FALSE(range.IsActive());
 
-    // A handler that finds nothing sets no results at all.
-    requests->SetResults(u"Kelmar/KeyService", u"FindKeyRangeByDocKey", ZEPT::CreateEditProperties());
+    // A handler that finds nothing sets no results at all; a "Result" of false is
+    // no range either.
     const UserKeyRange before = range;
+    requests->SetResults(u"Kelmar/KeyService", u"FindKeyRangeByDocKey", ZEPT::CreateEditProperties());
+    EXPECT_FALSE(Service()->FindKeyRangeByDocKey(Key(u"BESTAND", 200), range, true));
+    requests->SetResult(u"Kelmar/KeyService", u"FindKeyRangeByDocKey", Askwell::QueryValue(false));
     EXPECT_FALSE(Service()->FindKeyRangeByDocKey(Key(u"BESTAND", 200), range, true));
     EXPECT_TRUE(range == before);
+    EXPECT_EQ(Text(range.GetUserID().Get()), "u7");
     EXPECT_EQ(Text(range.GetCurrentKey().GetText()), "BESTAND 00000042");
 }
 

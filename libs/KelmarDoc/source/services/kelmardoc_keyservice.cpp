@@ -67,8 +67,9 @@ bool KeyService::FindKeyRangeByDocKey(const KelmarDef::DocKey& key, UserKeyRange
     request.Param(u"Key", key.GetText());
     request.Param(u"IgnoreSuffix", ignoreSuffix);
     request.Execute();
-    // No range: the handler sets no results at all.
-    if (request.Result(u"Result").IsNull())
+    // No range: the handler sets no results at all. A "Result" of false is no range
+    // either; reading on would answer a range of empty keys as found.
+    if (!request.BoolResult(u"Result"))
         return false;
     const bool active = request.BoolResult(u"IsActive");
     const BlockKey currentKey = ReplyKey(request, u"CurrentKey");
