@@ -1,0 +1,69 @@
+// What the document and block objects share when a script calls them: the
+// checks and conversions of arguments, the forms of results and of errors with a
+// text, and handing an object back through the script processor's registry.
+//
+//   | argument     | accepted                                                        |
+//   |--------------|-----------------------------------------------------------------|
+//   | exact text   | VT_BSTR only (a text passed by reference is refused)             |
+//   | text         | any type VariantChangeType turns into VT_BSTR                    |
+//   | number       | any type VariantChangeType turns into VT_I4                      |
+//   | result       | VT_BYREF|VT_VARIANT, whose variant receives the object or Empty  |
+//
+// An empty text counts as a failed conversion. Refusals are DISP_E_TYPEMISMATCH.
+#pragma once
+
+#include <Actwell_EventScripts.h>
+#include <Actwell_ScriptProcessor.h>
+#include <Holdwell_AutoPtr.h>
+#include <Textura_String.h>
+#include <kelmardoc_block.h>
+#include <kelmardoc_field.h>
+
+#include <platform/dispatch.h>
+
+namespace KelmarScript::Private {
+
+using String = Textura::StringT<char16_t>;
+
+// Fills the exception record (when the caller gave one) with the code, the source
+// and the description, and answers DISP_E_EXCEPTION.
+HRESULT ErrWithText(EXCEPINFO* excepInfo, const char16_t* source, WORD code, const String& description);
+// "\"<shown name>\" property is read only".
+HRESULT ErrReadOnly(EXCEPINFO* excepInfo, const char16_t* source, WORD code, const char16_t* shownName);
+
+// The argument itself, or the variant a VT_BYREF|VT_VARIANT argument refers to (a
+// null reference is the assertion `nullText`).
+const VARIANT& Dereferenced(const VARIANT& argument, const char* nullText, const char* file);
+
+// S_OK and the text, or DISP_E_TYPEMISMATCH.
+HRESULT ReadExactText(const VARIANT& argument, String& text);
+HRESULT ReadText(const VARIANT& argument, String& text);
+HRESULT ReadNumber(const VARIANT& argument, int& number);
+
+inline bool IsResultVariable(const VARIANT& argument)
+{
+    return argument.vt == (VT_BYREF | VT_VARIANT);
+}
+// The variant a result variable refers to; a null reference is the assertion
+// `nullText`.
+VARIANT& ResultVariable(const VARIANT& argument, const char* nullText, const char* file);
+
+// Each stores only when the caller supplied a result.
+void StoreBool(VARIANT* result, bool value);
+void StoreInt(VARIANT* result, int value);
+void StoreText(VARIANT* result, const String& text);
+// The variable drops what it held and becomes Empty.
+void StoreEmpty(VARIANT& variable);
+
+// The automation object of the factory's object: the association registered under
+// the factory's key in the processor, or one made and registered now. Stored as
+// VT_DISPATCH with one reference for the caller.
+void StoreObject(const Actwell::ScriptProcessorPtr& storage, Actwell::ScriptAssocFactory& factory,
+                 VARIANT* result);
+// A result variable receives the object of what was found, or Empty for nothing.
+void StoreFound(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::BlockPtr& block,
+                VARIANT& variable);
+void StoreFound(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::FieldPtr& field,
+                VARIANT& variable);
+
+} // namespace KelmarScript::Private
