@@ -68,13 +68,21 @@ inline Vexbind::ComVariant ByRef(VARIANT& variable)
 
 using Arguments = std::vector<Vexbind::ComVariant>;
 
+// The DISPID a name resolves to.
+inline DISPID IdOf(IDispatch* object, const char16_t* name)
+{
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[] = {const_cast<char16_t*>(name)};
+    object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    return id;
+}
+
 // The member called by name (resolved through GetIDsOfNames), the arguments in
 // script order; a variable passed by reference is the caller's.
 inline Outcome Call(IDispatch* object, const char16_t* name, WORD flags, Arguments args = {})
 {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR names[] = {const_cast<char16_t*>(name)};
-    EXPECT_EQ(S_OK, object->GetIDsOfNames(IID_NULL, names, 1, 0, &id)) << Text(String(name));
+    const DISPID id = IdOf(object, name);
+    EXPECT_NE(DISPID_UNKNOWN, id) << Text(String(name));
     std::reverse(args.begin(), args.end());
     DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
     EXCEPINFO info{};
@@ -103,6 +111,33 @@ inline IDispatch* DispatchOf(const VARIANT& value)
 {
     EXPECT_EQ(VT_DISPATCH, value.vt);
     return value.vt == VT_DISPATCH ? value.pdispVal : nullptr;
+}
+
+// One refused call: member, call flags and arguments, and what it must answer.
+struct RefusedCall
+{
+    const char* what;
+    const char16_t* member;
+    WORD flags;
+    Arguments args;
+    HRESULT hr;
+    int code = 0;
+    std::string description;
+};
+
+// Each call answers its HRESULT, fills the exception record only for an error with a
+// text (naming `source`), and leaves the result untouched.
+inline void ExpectRefused(IDispatch* object, const std::vector<RefusedCall>& calls, const std::string& source)
+{
+    for (const RefusedCall& c : calls) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = Call(object, c.member, c.flags, c.args);
+        EXPECT_EQ(c.hr, outcome.hr);
+        EXPECT_EQ(c.code, outcome.code);
+        EXPECT_EQ(c.description, outcome.description);
+        EXPECT_EQ(c.code ? source : "", outcome.source);
+        EXPECT_EQ(VT_EMPTY, outcome.value.vt);
+    }
 }
 
 class ScriptFixture : public ::testing::Test

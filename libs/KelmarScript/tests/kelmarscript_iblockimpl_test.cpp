@@ -3,14 +3,6 @@
 namespace KelmarScriptTest {
 namespace {
 
-DISPID IdOf(IDispatch* object, const char16_t* name)
-{
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR names[] = {const_cast<char16_t*>(name)};
-    object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    return id;
-}
-
 TEST_F(ScriptFixture, BlockMembersAreNumberedInRegistrationOrder)
 {
     const PersistentDocumentPtr document = NewFonds();
@@ -37,17 +29,6 @@ TEST_F(ScriptFixture, BlockMembersAreNumberedInRegistrationOrder)
         EXPECT_EQ(id, IdOf(object.Get(), name)) << Text(String(name));
 }
 
-struct BlockCase
-{
-    const char* what;
-    const char16_t* member;
-    WORD flags;
-    Arguments args;
-    HRESULT hr;
-    int code = 0;
-    std::string description;
-};
-
 TEST_F(ScriptFixture, BlockCallsAreRefusedWithTheirCodesAndTexts)
 {
     const PersistentDocumentPtr document = NewFonds();
@@ -61,7 +42,7 @@ TEST_F(ScriptFixture, BlockCallsAreRefusedWithTheirCodesAndTexts)
     const auto readOnly = [](const char* name) {
         return "\"" + std::string(name) + "\" property is read only";
     };
-    const std::vector<BlockCase> cases = {
+    const std::vector<RefusedCall> cases = {
         {"write Key", u"Key", kPut, {text}, DISP_E_EXCEPTION, 10002, readOnly("Block.Key")},
         {"write HasParent", u"HasParent", kPut, {text}, DISP_E_EXCEPTION, 10003, readOnly("Block.HasParent")},
         {"write Parent", u"Parent", kPut, {text}, DISP_E_EXCEPTION, 10004, readOnly("Block.Parent")},
@@ -107,14 +88,7 @@ TEST_F(ScriptFixture, BlockCallsAreRefusedWithTheirCodesAndTexts)
          10001,
          "\nCouldn't create field with TagID=\"NOPE\" in block with key FOND    00000042"},
     };
-    for (const BlockCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome outcome = Call(object.Get(), c.member, c.flags, c.args);
-        EXPECT_EQ(c.hr, outcome.hr);
-        EXPECT_EQ(c.code, outcome.code);
-        EXPECT_EQ(c.description, outcome.description);
-        EXPECT_EQ(c.code ? "KelmarScript::IBlockImpl" : "", outcome.source);
-    }
+    ExpectRefused(object.Get(), cases, "KelmarScript::IBlockImpl");
 }
 
 TEST_F(ScriptFixture, BlocksShowTheirPlaceInTheTree)

@@ -5,14 +5,6 @@
 namespace KelmarScriptTest {
 namespace {
 
-DISPID IdOf(IDispatch* object, const char16_t* name)
-{
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR names[] = {const_cast<char16_t*>(name)};
-    object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    return id;
-}
-
 TEST_F(ScriptFixture, DocumentMembersAreNumberedInRegistrationOrderAndResolveIgnoringCase)
 {
     const PersistentDocumentPtr document = NewFonds();
@@ -53,17 +45,6 @@ TEST_F(ScriptFixture, vInvokeMatchesNamesCaseSensitively)
     probe->ReleaseDocument_();
 }
 
-struct ConventionCase
-{
-    const char* what;
-    const char16_t* member;
-    WORD flags;
-    Arguments args;
-    HRESULT hr;
-    int code = 0;
-    std::string description;
-};
-
 TEST_F(ScriptFixture, DocumentCallsFollowTheSharedConventions)
 {
     const PersistentDocumentPtr document = NewFonds();
@@ -73,7 +54,7 @@ TEST_F(ScriptFixture, DocumentCallsFollowTheSharedConventions)
     Vexbind::ComVariant number(42);
     Vexbind::ComVariant variable;
     constexpr WORD kMethod = DISPATCH_METHOD;
-    const std::vector<ConventionCase> cases = {
+    const std::vector<RefusedCall> cases = {
         {"empty key", u"Block", kMethod, {empty}, DISP_E_TYPEMISMATCH},
         {"empty path", u"Field", kMethod, {empty}, DISP_E_TYPEMISMATCH},
         {"text by reference", u"Block", kMethod, {ByRef(key)}, DISP_E_TYPEMISMATCH},
@@ -113,17 +94,7 @@ TEST_F(ScriptFixture, DocumentCallsFollowTheSharedConventions)
          10012,
          "\nField with Path=\"NOPE\" doesn't exist in document with key FOND    00000042"},
     };
-    for (const ConventionCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome outcome = Call(object.Get(), c.member, c.flags, c.args);
-        EXPECT_EQ(c.hr, outcome.hr);
-        EXPECT_EQ(c.code, outcome.code);
-        EXPECT_EQ(c.description, outcome.description);
-        EXPECT_EQ(c.code ? "KelmarScript::IDocumentImpl" : "", outcome.source);
-        if (c.hr != DISP_E_EXCEPTION && FAILED(c.hr)) {
-            EXPECT_EQ(VT_EMPTY, outcome.value.vt); // the result stays untouched
-        }
-    }
+    ExpectRefused(object.Get(), cases, "KelmarScript::IDocumentImpl");
 }
 
 TEST_F(ScriptFixture, DocumentMembersReachBlocksAndFieldsAsOneObjectEach)

@@ -1,6 +1,7 @@
 #include "kelmarscript_dispatchconventions.h"
 
 #include <kelmarscript_blockscriptassocfactory.h>
+#include <kelmarscript_documentscriptassocfactory.h>
 #include <kelmarscript_fieldscriptassocfactory.h>
 
 #include <Faulter_Errors.h>
@@ -110,15 +111,45 @@ void StoreObject(const Actwell::ScriptProcessorPtr& storage, Actwell::ScriptAsso
     }
 }
 
+template <class Factory, class Object>
+HRESULT ReturnObjectT(const Actwell::ScriptProcessorPtr& storage, const Object& object, VARIANT* result)
+{
+    Factory factory(object, String());
+    StoreObject(storage, factory, result);
+    return S_OK;
+}
+
+HRESULT ReturnObject(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::BlockPtr& block,
+                     VARIANT* result)
+{
+    return ReturnObjectT<BlockScriptAssocFactory>(storage, block, result);
+}
+
+HRESULT ReturnObject(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::FieldPtr& field,
+                     VARIANT* result)
+{
+    return ReturnObjectT<FieldScriptAssocFactory>(storage, field, result);
+}
+
+HRESULT ReturnObject(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::DocumentPtr& document,
+                     VARIANT* result)
+{
+    return ReturnObjectT<DocumentScriptAssocFactory>(storage, document, result);
+}
+
 namespace {
 
 // The variable drops what it held only once the object is there.
-void StoreObjectIn(const Actwell::ScriptProcessorPtr& storage, Actwell::ScriptAssocFactory& factory,
-                   VARIANT& variable)
+template <class Object>
+void StoreFoundT(const Actwell::ScriptProcessorPtr& storage, const Object& object, VARIANT& variable)
 {
+    if (object.IsNull()) {
+        StoreEmpty(variable);
+        return;
+    }
     VARIANT made;
     VariantInit(&made);
-    StoreObject(storage, factory, &made);
+    ReturnObject(storage, object, &made);
     VariantClear(&variable);
     variable = made;
 }
@@ -128,23 +159,13 @@ void StoreObjectIn(const Actwell::ScriptProcessorPtr& storage, Actwell::ScriptAs
 void StoreFound(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::BlockPtr& block,
                 VARIANT& variable)
 {
-    if (block.IsNull()) {
-        StoreEmpty(variable);
-        return;
-    }
-    BlockScriptAssocFactory factory(block, String());
-    StoreObjectIn(storage, factory, variable);
+    StoreFoundT(storage, block, variable);
 }
 
 void StoreFound(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::FieldPtr& field,
                 VARIANT& variable)
 {
-    if (field.IsNull()) {
-        StoreEmpty(variable);
-        return;
-    }
-    FieldScriptAssocFactory factory(field, String());
-    StoreObjectIn(storage, factory, variable);
+    StoreFoundT(storage, field, variable);
 }
 
 } // namespace KelmarScript::Private

@@ -17,6 +17,7 @@
 #include <Holdwell_AutoPtr.h>
 #include <Textura_String.h>
 #include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
 
 #include <platform/dispatch.h>
@@ -60,10 +61,69 @@ void StoreEmpty(VARIANT& variable);
 // VT_DISPATCH with one reference for the caller.
 void StoreObject(const Actwell::ScriptProcessorPtr& storage, Actwell::ScriptAssocFactory& factory,
                  VARIANT* result);
+// The object of a block, field or document as the call's result; S_OK.
+HRESULT ReturnObject(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::BlockPtr& block,
+                     VARIANT* result);
+HRESULT ReturnObject(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::FieldPtr& field,
+                     VARIANT* result);
+HRESULT ReturnObject(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::DocumentPtr& document,
+                     VARIANT* result);
 // A result variable receives the object of what was found, or Empty for nothing.
 void StoreFound(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::BlockPtr& block,
                 VARIANT& variable);
 void StoreFound(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::FieldPtr& field,
                 VARIANT& variable);
+
+// A read-only property: `read()` for a read, the refusal with its text for a write,
+// DISP_E_BADPARAMCOUNT for any other call.
+template <class Read>
+HRESULT ReadOnlyProperty(WORD flags, EXCEPINFO* excepInfo, const char16_t* source, WORD code,
+                         const char16_t* shownName, Read read)
+{
+    if (flags & DISPATCH_PROPERTYGET)
+        return read();
+    if (flags & DISPATCH_PROPERTYPUT)
+        return ErrReadOnly(excepInfo, source, code, shownName);
+    return DISP_E_BADPARAMCOUNT;
+}
+
+// DISP_E_BADPARAMCOUNT unless the call is a method call with `count` arguments.
+inline HRESULT CheckMethod(WORD flags, const DISPPARAMS* params, UINT count)
+{
+    return (flags & DISPATCH_METHOD) && Actwell::ArgumentCount(params) == count ? S_OK : DISP_E_BADPARAMCOUNT;
+}
+
+// A method of one exact text whose answer is what `ask(text)` says (a bool).
+template <class Ask>
+HRESULT AnswerForText(WORD flags, DISPPARAMS* params, VARIANT* result, Ask ask)
+{
+    if (FAILED(CheckMethod(flags, params, 1)))
+        return DISP_E_BADPARAMCOUNT;
+    String text;
+    if (FAILED(ReadExactText(Actwell::SourceArgument(params, 0), text)))
+        return DISP_E_TYPEMISMATCH;
+    StoreBool(result, ask(text));
+    return S_OK;
+}
+
+// A method (text, result variable) whose answer is what `answer(text, variable)` says
+// (a bool, the variable filled); the variable is checked before the text, read through
+// a reference when `dereference` is set.
+template <class Answer>
+HRESULT AnswerIntoVariable(WORD flags, DISPPARAMS* params, VARIANT* result, bool dereference,
+                           const char* file, Answer answer)
+{
+    if (FAILED(CheckMethod(flags, params, 2)))
+        return DISP_E_BADPARAMCOUNT;
+    const VARIANT& out = Actwell::SourceArgument(params, 1);
+    if (!IsResultVariable(out))
+        return DISP_E_TYPEMISMATCH;
+    const VARIANT& argument = Actwell::SourceArgument(params, 0);
+    String text;
+    if (FAILED(ReadText(dereference ? Dereferenced(argument, "pArgument != NULL", file) : argument, text)))
+        return DISP_E_TYPEMISMATCH;
+    StoreBool(result, answer(text, ResultVariable(out, "pResult != NULL", file)));
+    return S_OK;
+}
 
 } // namespace KelmarScript::Private

@@ -1,8 +1,5 @@
 #include "kelmarscript_dispatchconventions.h"
 
-#include <kelmarscript_blockscriptassocfactory.h>
-#include <kelmarscript_documentscriptassocfactory.h>
-#include <kelmarscript_fieldscriptassocfactory.h>
 #include <kelmarscript_iblockimpl.h>
 
 #include <KelmarDef_DefinitionSet.h>
@@ -20,16 +17,16 @@ constexpr const char* kFile = "source\\kelmarscript_iblockimpl";
 using Actwell::ArgumentCount;
 using Actwell::SourceArgument;
 
-// A read-only property: read, refused write with its text, or a call of no kind it
-// serves.
-template <class Read>
-HRESULT ReadOnlyProperty(WORD flags, EXCEPINFO* excepInfo, WORD code, const char16_t* shownName, Read read)
+// The one argument of a method call as a position among `count` children.
+HRESULT ReadIndex(WORD flags, DISPPARAMS* params, int count, int& index)
 {
-    if (flags & DISPATCH_PROPERTYGET)
-        return read();
-    if (flags & DISPATCH_PROPERTYPUT)
-        return Private::ErrReadOnly(excepInfo, kSource, code, shownName);
-    return DISP_E_BADPARAMCOUNT;
+    if (FAILED(Private::CheckMethod(flags, params, 1)))
+        return DISP_E_BADPARAMCOUNT;
+    const VARIANT& argument =
+        Private::Dereferenced(SourceArgument(params, 0), "pArgumentNumber != NULL", kFile);
+    if (FAILED(Private::ReadNumber(argument, index)) || index < 0 || index >= count)
+        return DISP_E_TYPEMISMATCH;
+    return S_OK;
 }
 
 } // namespace
@@ -114,7 +111,7 @@ HRESULT IBlockImpl::KeyPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EX
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    return ReadOnlyProperty(flags, excepInfo, 10002, u"Block.Key", [&]() -> HRESULT {
+    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10002, u"Block.Key", [&]() -> HRESULT {
         Private::StoreText(result, block->GetKey().GetText());
         return S_OK;
     });
@@ -127,9 +124,7 @@ HRESULT IBlockImpl::Document_PropertyImpl(WORD flags, DISPPARAMS*, VARIANT* resu
         return DISP_E_MEMBERNOTFOUND;
     if (!(flags & DISPATCH_PROPERTYGET))
         return DISP_E_BADPARAMCOUNT;
-    DocumentScriptAssocFactory factory(block->GetDocument(), String());
-    Private::StoreObject(m_pObjectStorage, factory, result);
-    return S_OK;
+    return Private::ReturnObject(m_pObjectStorage, block->GetDocument(), result);
 }
 
 HRESULT IBlockImpl::DisplayLabel_PropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
@@ -137,13 +132,14 @@ HRESULT IBlockImpl::DisplayLabel_PropertyImpl(WORD flags, DISPPARAMS*, VARIANT* 
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    return ReadOnlyProperty(flags, excepInfo, 10021, u"Block.DisplayLabel", [&]() -> HRESULT {
-        // The definition's own label, not the title a block of a session shows.
-        const Holdwell::AutoPtr<KelmarDoc::Document> document = block->GetDocument();
-        const unsigned long language = document->GetDefinitionSet()->GetLanguage();
-        Private::StoreText(result, block->GetBlockDef()->GetDisplayLabel(language));
-        return S_OK;
-    });
+    return Private::ReadOnlyProperty(
+        flags, excepInfo, kSource, 10021, u"Block.DisplayLabel", [&]() -> HRESULT {
+            // The definition's own label, not the title a block of a session shows.
+            const Holdwell::AutoPtr<KelmarDoc::Document> document = block->GetDocument();
+            const unsigned long language = document->GetDefinitionSet()->GetLanguage();
+            Private::StoreText(result, block->GetBlockDef()->GetDisplayLabel(language));
+            return S_OK;
+        });
 }
 
 HRESULT IBlockImpl::ParentPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
@@ -151,15 +147,13 @@ HRESULT IBlockImpl::ParentPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result,
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    return ReadOnlyProperty(flags, excepInfo, 10004, u"Block.Parent", [&]() -> HRESULT {
+    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10004, u"Block.Parent", [&]() -> HRESULT {
         const Holdwell::AutoPtr<KelmarDoc::Block> parent = block->GetParentBlock();
         if (parent.IsNull())
             return Private::ErrWithText(excepInfo, kSource, 10005,
                                         u"Block with key \"" + block->GetKey().GetText() +
                                             u"\" hasn't parent block");
-        BlockScriptAssocFactory factory(parent, String());
-        Private::StoreObject(m_pObjectStorage, factory, result);
-        return S_OK;
+        return Private::ReturnObject(m_pObjectStorage, parent, result);
     });
 }
 
@@ -168,7 +162,7 @@ HRESULT IBlockImpl::HasParentPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* resu
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    return ReadOnlyProperty(flags, excepInfo, 10003, u"Block.HasParent", [&]() -> HRESULT {
+    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10003, u"Block.HasParent", [&]() -> HRESULT {
         Private::StoreBool(result, block->GetParentBlock_() != nullptr);
         return S_OK;
     });
@@ -179,7 +173,7 @@ HRESULT IBlockImpl::IsRootPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result,
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    return ReadOnlyProperty(flags, excepInfo, 10006, u"Block.IsRoot", [&]() -> HRESULT {
+    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10006, u"Block.IsRoot", [&]() -> HRESULT {
         Private::StoreBool(result, block->GetParent_() == nullptr);
         return S_OK;
     });
@@ -202,7 +196,7 @@ HRESULT IBlockImpl::ContainsChildBlocks_MethodImpl(WORD flags, DISPPARAMS* param
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 0)
+    if (FAILED(Private::CheckMethod(flags, params, 0)))
         return DISP_E_BADPARAMCOUNT;
     Private::StoreBool(result, block->ContainsChildBlocks());
     return S_OK;
@@ -213,16 +207,10 @@ HRESULT IBlockImpl::Block_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* re
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
     int index = 0;
-    if (FAILED(Private::ReadNumber(SourceArgument(params, 0), index)))
-        return DISP_E_TYPEMISMATCH;
-    if (index < 0 || index >= block->GetChildBlockCount())
-        return DISP_E_TYPEMISMATCH;
-    BlockScriptAssocFactory factory(block->GetChildBlock(index), String());
-    Private::StoreObject(m_pObjectStorage, factory, result);
-    return S_OK;
+    if (HRESULT hr = ReadIndex(flags, params, block->GetChildBlockCount(), index); FAILED(hr))
+        return hr;
+    return Private::ReturnObject(m_pObjectStorage, block->GetChildBlock(index), result);
 }
 
 HRESULT IBlockImpl::Field_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo)
@@ -230,7 +218,7 @@ HRESULT IBlockImpl::Field_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* re
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
+    if (FAILED(Private::CheckMethod(flags, params, 1)))
         return DISP_E_BADPARAMCOUNT;
     String tag;
     if (FAILED(Private::ReadExactText(
@@ -241,9 +229,7 @@ HRESULT IBlockImpl::Field_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* re
         return Private::ErrWithText(excepInfo, kSource, 10001,
                                     u"\nCouldn't create field with TagID=\"" + tag +
                                         u"\" in block with key " + block->GetKey().GetText());
-    FieldScriptAssocFactory factory(field, String());
-    Private::StoreObject(m_pObjectStorage, factory, result);
-    return S_OK;
+    return Private::ReturnObject(m_pObjectStorage, field, result);
 }
 
 HRESULT IBlockImpl::GetChildFieldCount_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
@@ -277,21 +263,14 @@ HRESULT IBlockImpl::GetChildField_MethodImpl(WORD flags, DISPPARAMS* params, VAR
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
-    int index = 0;
-    if (FAILED(Private::ReadNumber(
-            Private::Dereferenced(SourceArgument(params, 0), "pArgumentNumber != NULL", kFile), index)))
-        return DISP_E_TYPEMISMATCH;
     // Refused here, as Block refuses its index: the field array would assert.
-    if (index < 0 || index >= block->GetChildFieldCount())
-        return DISP_E_TYPEMISMATCH;
+    int index = 0;
+    if (HRESULT hr = ReadIndex(flags, params, block->GetChildFieldCount(), index); FAILED(hr))
+        return hr;
     const KelmarDoc::FieldPtr field = block->GetChildField(index);
     if (field.IsNull())
         return DISP_E_EXCEPTION;
-    FieldScriptAssocFactory factory(field, String());
-    Private::StoreObject(m_pObjectStorage, factory, result);
-    return S_OK;
+    return Private::ReturnObject(m_pObjectStorage, field, result);
 }
 
 HRESULT IBlockImpl::FindChildFieldByPos_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -300,7 +279,7 @@ HRESULT IBlockImpl::FindChildFieldByPos_MethodImpl(WORD flags, DISPPARAMS* param
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 3)
+    if (FAILED(Private::CheckMethod(flags, params, 3)))
         return DISP_E_BADPARAMCOUNT;
     const VARIANT& out = SourceArgument(params, 2);
     if (!Private::IsResultVariable(out))
@@ -326,14 +305,10 @@ HRESULT IBlockImpl::ContainsField_MethodImpl(WORD flags, DISPPARAMS* params, VAR
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
-    String path;
-    if (FAILED(Private::ReadExactText(SourceArgument(params, 0), path)))
-        return DISP_E_TYPEMISMATCH;
-    KelmarDoc::FieldPtr field;
-    Private::StoreBool(result, block->FindDescendantField(path, field, false));
-    return S_OK;
+    return Private::AnswerForText(flags, params, result, [&](const String& path) {
+        KelmarDoc::FieldPtr field;
+        return block->FindDescendantField(path, field, false);
+    });
 }
 
 HRESULT IBlockImpl::FindField_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
@@ -341,20 +316,13 @@ HRESULT IBlockImpl::FindField_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 2)
-        return DISP_E_BADPARAMCOUNT;
-    const VARIANT& out = SourceArgument(params, 1);
-    if (!Private::IsResultVariable(out))
-        return DISP_E_TYPEMISMATCH;
-    String path;
-    if (FAILED(Private::ReadText(SourceArgument(params, 0), path)))
-        return DISP_E_TYPEMISMATCH;
-    VARIANT& variable = Private::ResultVariable(out, "pResult != NULL", kFile);
-    KelmarDoc::FieldPtr field;
-    const bool found = block->FindDescendantField(path, field, true);
-    Private::StoreFound(m_pObjectStorage, field, variable);
-    Private::StoreBool(result, found);
-    return S_OK;
+    return Private::AnswerIntoVariable(flags, params, result, false, kFile,
+                                       [&](const String& path, VARIANT& variable) {
+                                           KelmarDoc::FieldPtr field;
+                                           const bool found = block->FindDescendantField(path, field, true);
+                                           Private::StoreFound(m_pObjectStorage, field, variable);
+                                           return found;
+                                       });
 }
 
 HRESULT IBlockImpl::CreateGroupField_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
@@ -362,29 +330,22 @@ HRESULT IBlockImpl::CreateGroupField_MethodImpl(WORD flags, DISPPARAMS* params, 
     const Holdwell::AutoPtr<KelmarDoc::Block> block = GetBlock();
     if (block.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 2)
-        return DISP_E_BADPARAMCOUNT;
-    const VARIANT& out = SourceArgument(params, 1);
-    if (!Private::IsResultVariable(out))
-        return DISP_E_TYPEMISMATCH;
-    String tag;
-    if (FAILED(Private::ReadText(SourceArgument(params, 0), tag)))
-        return DISP_E_TYPEMISMATCH;
-    VARIANT& variable = Private::ResultVariable(out, "pResult != NULL", kFile);
-    // A new field every time, then its sub-fields in definition order; what was made
-    // before a failing sub-field stays in the document.
-    const KelmarDoc::FieldPtr field = block->CreateChildField(tag, String());
-    bool complete = true;
-    const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field->GetFieldDef();
-    if (!fieldDef.IsNull()) {
-        for (auto it = fieldDef->GetChildFieldDefsIterator(); complete && !it.AtEnd(); it.Next()) {
-            KelmarDoc::FieldPtr child;
-            complete = field->FindChildField(it.c_At()->GetTagID(), child, true);
-        }
-    }
-    Private::StoreFound(m_pObjectStorage, complete ? field : KelmarDoc::FieldPtr(), variable);
-    Private::StoreBool(result, complete);
-    return S_OK;
+    return Private::AnswerIntoVariable(
+        flags, params, result, false, kFile, [&](const String& tag, VARIANT& variable) {
+            // A new field every time, then its sub-fields in definition order; what was
+            // made before a failing sub-field stays in the document.
+            const KelmarDoc::FieldPtr field = block->CreateChildField(tag, String());
+            bool complete = true;
+            const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field->GetFieldDef();
+            if (!fieldDef.IsNull()) {
+                for (auto it = fieldDef->GetChildFieldDefsIterator(); complete && !it.AtEnd(); it.Next()) {
+                    KelmarDoc::FieldPtr child;
+                    complete = field->FindChildField(it.c_At()->GetTagID(), child, true);
+                }
+            }
+            Private::StoreFound(m_pObjectStorage, complete ? field : KelmarDoc::FieldPtr(), variable);
+            return complete;
+        });
 }
 
 } // namespace KelmarScript

@@ -1,7 +1,5 @@
 #include "kelmarscript_dispatchconventions.h"
 
-#include <kelmarscript_blockscriptassocfactory.h>
-#include <kelmarscript_fieldscriptassocfactory.h>
 #include <kelmarscript_idocumentimpl.h>
 
 #include <kelmardoc_block.h>
@@ -14,8 +12,13 @@ namespace {
 constexpr const char16_t* kSource = u"KelmarScript::IDocumentImpl";
 constexpr const char* kFile = "source\\kelmarscript_idocumentimpl";
 
-using Actwell::ArgumentCount;
-using Actwell::SourceArgument;
+// The one exact text of a method call.
+HRESULT ReadTextArgument_(WORD flags, DISPPARAMS* params, Textura::StringT<char16_t>& text)
+{
+    if (FAILED(Private::CheckMethod(flags, params, 1)))
+        return DISP_E_BADPARAMCOUNT;
+    return Private::ReadExactText(Actwell::SourceArgument(params, 0), text);
+}
 
 } // namespace
 
@@ -57,22 +60,25 @@ void IDocumentImpl::SetObjectStorage(Holdwell::AutoPtr<Actwell::ScriptProcessor>
 HRESULT IDocumentImpl::vInvoke(const String& name, DISPID, REFIID, LCID, WORD flags, DISPPARAMS* params,
                                VARIANT* result, EXCEPINFO* excepInfo, UINT*)
 {
-    if (name == u"Key")
-        return KeyPropertyImpl(flags, params, result, excepInfo);
-    if (name == u"RootBlock")
-        return RootBlockPropertyImpl(flags, params, result, excepInfo);
-    if (name == u"Block")
-        return Block_MethodImpl(flags, params, result, excepInfo);
-    if (name == u"Field")
-        return Field_MethodImpl(flags, params, result, excepInfo);
-    if (name == u"ContainsBlock")
-        return ContainsBlock_MethodImpl(flags, params, result, excepInfo);
-    if (name == u"ContainsField")
-        return ContainsField_MethodImpl(flags, params, result, excepInfo);
-    if (name == u"FindBlock")
-        return FindBlock_MethodImpl(flags, params, result, excepInfo);
-    if (name == u"FindField")
-        return FindField_MethodImpl(flags, params, result, excepInfo);
+    using Member = HRESULT (IDocumentImpl::*)(WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*);
+    static const struct
+    {
+        const char16_t* name;
+        Member member;
+    } kMembers[] = {
+        {u"Key", &IDocumentImpl::KeyPropertyImpl},
+        {u"RootBlock", &IDocumentImpl::RootBlockPropertyImpl},
+        {u"Block", &IDocumentImpl::Block_MethodImpl},
+        {u"Field", &IDocumentImpl::Field_MethodImpl},
+        {u"ContainsBlock", &IDocumentImpl::ContainsBlock_MethodImpl},
+        {u"ContainsField", &IDocumentImpl::ContainsField_MethodImpl},
+        {u"FindBlock", &IDocumentImpl::FindBlock_MethodImpl},
+        {u"FindField", &IDocumentImpl::FindField_MethodImpl},
+    };
+    for (const auto& entry : kMembers) {
+        if (name == entry.name)
+            return (this->*entry.member)(flags, params, result, excepInfo);
+    }
     return DISP_E_MEMBERNOTFOUND;
 }
 
@@ -81,13 +87,10 @@ HRESULT IDocumentImpl::KeyPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result,
     const Holdwell::AutoPtr<KelmarDoc::Document> document = GetDocument();
     if (document.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (flags & DISPATCH_PROPERTYGET) {
+    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10011, u"Document.Key", [&]() -> HRESULT {
         Private::StoreText(result, document->GetKey().GetText());
         return S_OK;
-    }
-    if (flags & DISPATCH_PROPERTYPUT)
-        return Private::ErrReadOnly(excepInfo, kSource, 10011, u"Document.Key");
-    return DISP_E_BADPARAMCOUNT;
+    });
 }
 
 HRESULT IDocumentImpl::RootBlockPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
@@ -95,14 +98,9 @@ HRESULT IDocumentImpl::RootBlockPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* r
     const Holdwell::AutoPtr<KelmarDoc::Document> document = GetDocument();
     if (document.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (flags & DISPATCH_PROPERTYGET) {
-        BlockScriptAssocFactory factory(document->GetRootBlock(), String());
-        Private::StoreObject(m_pObjectStorage, factory, result);
-        return S_OK;
-    }
-    if (flags & DISPATCH_PROPERTYPUT)
-        return Private::ErrReadOnly(excepInfo, kSource, 10012, u"Document.RootBlock");
-    return DISP_E_BADPARAMCOUNT;
+    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10012, u"Document.RootBlock", [&] {
+        return Private::ReturnObject(m_pObjectStorage, document->GetRootBlock(), result);
+    });
 }
 
 HRESULT IDocumentImpl::Block_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo)
@@ -110,20 +108,16 @@ HRESULT IDocumentImpl::Block_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT*
     const Holdwell::AutoPtr<KelmarDoc::Document> document = GetDocument();
     if (document.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
     String key;
-    if (FAILED(Private::ReadExactText(SourceArgument(params, 0), key)))
-        return DISP_E_TYPEMISMATCH;
+    if (HRESULT hr = ReadTextArgument_(flags, params, key); FAILED(hr))
+        return hr;
     KelmarDoc::BlockPtr block;
     if (!document->FindBlockByKey(KelmarDef::BlockKey(key), block))
         return Private::ErrWithText(excepInfo, kSource, 10013,
                                     u"\nBlock with Key=\"" + key +
                                         u"\" doesn't exists in document with key " +
                                         document->GetKey().GetText());
-    BlockScriptAssocFactory factory(block, String());
-    Private::StoreObject(m_pObjectStorage, factory, result);
-    return S_OK;
+    return Private::ReturnObject(m_pObjectStorage, block, result);
 }
 
 HRESULT IDocumentImpl::Field_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo)
@@ -131,20 +125,16 @@ HRESULT IDocumentImpl::Field_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT*
     const Holdwell::AutoPtr<KelmarDoc::Document> document = GetDocument();
     if (document.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
     String path;
-    if (FAILED(Private::ReadExactText(SourceArgument(params, 0), path)))
-        return DISP_E_TYPEMISMATCH;
+    if (HRESULT hr = ReadTextArgument_(flags, params, path); FAILED(hr))
+        return hr;
     KelmarDoc::FieldPtr field;
     if (!document->FindFieldByPath(path, field, true))
         return Private::ErrWithText(excepInfo, kSource, 10012,
                                     u"\nField with Path=\"" + path +
                                         u"\" doesn't exist in document with key " +
                                         document->GetKey().GetText());
-    FieldScriptAssocFactory factory(field, String());
-    Private::StoreObject(m_pObjectStorage, factory, result);
-    return S_OK;
+    return Private::ReturnObject(m_pObjectStorage, field, result);
 }
 
 HRESULT IDocumentImpl::ContainsBlock_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
@@ -153,14 +143,10 @@ HRESULT IDocumentImpl::ContainsBlock_MethodImpl(WORD flags, DISPPARAMS* params, 
     const Holdwell::AutoPtr<KelmarDoc::Document> document = GetDocument();
     if (document.IsNull())
         return S_OK;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
-    String key;
-    if (FAILED(Private::ReadExactText(SourceArgument(params, 0), key)))
-        return DISP_E_TYPEMISMATCH;
-    KelmarDoc::BlockPtr block;
-    Private::StoreBool(result, document->FindBlockByKey(KelmarDef::BlockKey(key), block));
-    return S_OK;
+    return Private::AnswerForText(flags, params, result, [&](const String& key) {
+        KelmarDoc::BlockPtr block;
+        return document->FindBlockByKey(KelmarDef::BlockKey(key), block);
+    });
 }
 
 HRESULT IDocumentImpl::ContainsField_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
@@ -168,14 +154,10 @@ HRESULT IDocumentImpl::ContainsField_MethodImpl(WORD flags, DISPPARAMS* params, 
     const Holdwell::AutoPtr<KelmarDoc::Document> document = GetDocument();
     if (document.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 1)
-        return DISP_E_BADPARAMCOUNT;
-    String path;
-    if (FAILED(Private::ReadExactText(SourceArgument(params, 0), path)))
-        return DISP_E_TYPEMISMATCH;
-    KelmarDoc::FieldPtr field;
-    Private::StoreBool(result, document->FindFieldByPath(path, field, false));
-    return S_OK;
+    return Private::AnswerForText(flags, params, result, [&](const String& path) {
+        KelmarDoc::FieldPtr field;
+        return document->FindFieldByPath(path, field, false);
+    });
 }
 
 HRESULT IDocumentImpl::FindBlock_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
@@ -183,20 +165,13 @@ HRESULT IDocumentImpl::FindBlock_MethodImpl(WORD flags, DISPPARAMS* params, VARI
     const Holdwell::AutoPtr<KelmarDoc::Document> document = GetDocument();
     if (document.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 2)
-        return DISP_E_BADPARAMCOUNT;
-    const VARIANT& out = SourceArgument(params, 1);
-    if (!Private::IsResultVariable(out))
-        return DISP_E_TYPEMISMATCH;
-    String key;
-    if (FAILED(Private::ReadText(SourceArgument(params, 0), key)))
-        return DISP_E_TYPEMISMATCH;
-    VARIANT& variable = Private::ResultVariable(out, "pResult != NULL", kFile);
-    KelmarDoc::BlockPtr block;
-    const bool found = document->FindBlockByKey(KelmarDef::BlockKey(key), block);
-    Private::StoreFound(m_pObjectStorage, block, variable);
-    Private::StoreBool(result, found);
-    return S_OK;
+    return Private::AnswerIntoVariable(
+        flags, params, result, false, kFile, [&](const String& key, VARIANT& variable) {
+            KelmarDoc::BlockPtr block;
+            const bool found = document->FindBlockByKey(KelmarDef::BlockKey(key), block);
+            Private::StoreFound(m_pObjectStorage, block, variable);
+            return found;
+        });
 }
 
 HRESULT IDocumentImpl::FindField_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
@@ -204,21 +179,13 @@ HRESULT IDocumentImpl::FindField_MethodImpl(WORD flags, DISPPARAMS* params, VARI
     const Holdwell::AutoPtr<KelmarDoc::Document> document = GetDocument();
     if (document.IsNull())
         return DISP_E_MEMBERNOTFOUND;
-    if (!(flags & DISPATCH_METHOD) || ArgumentCount(params) != 2)
-        return DISP_E_BADPARAMCOUNT;
-    const VARIANT& out = SourceArgument(params, 1);
-    if (!Private::IsResultVariable(out))
-        return DISP_E_TYPEMISMATCH;
-    String path;
-    if (FAILED(Private::ReadText(Private::Dereferenced(SourceArgument(params, 0), "pPath != NULL", kFile),
-                                 path)))
-        return DISP_E_TYPEMISMATCH;
-    VARIANT& variable = Private::ResultVariable(out, "pResult != NULL", kFile);
-    KelmarDoc::FieldPtr field;
-    const bool found = document->FindFieldByPath(path, field, true);
-    Private::StoreFound(m_pObjectStorage, field, variable);
-    Private::StoreBool(result, found);
-    return S_OK;
+    return Private::AnswerIntoVariable(flags, params, result, true, kFile,
+                                       [&](const String& path, VARIANT& variable) {
+                                           KelmarDoc::FieldPtr field;
+                                           const bool found = document->FindFieldByPath(path, field, true);
+                                           Private::StoreFound(m_pObjectStorage, field, variable);
+                                           return found;
+                                       });
 }
 
 } // namespace KelmarScript
