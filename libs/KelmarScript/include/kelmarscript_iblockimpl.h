@@ -3,15 +3,15 @@
 //
 // Members (DISPIDs in this order; a property takes two, put then get):
 //
-//   | member              | kind     | ids   | member              | kind   | ids |
-//   |---------------------|----------|-------|---------------------|--------|-----|
-//   | Document            | property | 1-2   | FindField           | method | 15  |
-//   | HasParent           | property | 3-4   | Block               | method | 16  |
-//   | IsRoot              | property | 5-6   | Field               | method | 17  |
-//   | Key                 | property | 7-8   | GetChildFieldCount  | method | 18  |
-//   | Parent              | property | 9-10  | FindChildFieldByPos | method | 19  |
-//   | ContainsChildBlocks | method   | 11    | CreateGroupField    | method | 20  |
-//   | ChildBlockCount     | property | 12-13 | GetChildField       | method | 21  |
+//   | member              | kind     | ids   | member              | kind     | ids   |
+//   |---------------------|----------|-------|---------------------|----------|-------|
+//   | Document            | property | 1-2   | FindField           | method   | 15    |
+//   | HasParent           | property | 3-4   | Block               | method   | 16    |
+//   | IsRoot              | property | 5-6   | Field               | method   | 17    |
+//   | Key                 | property | 7-8   | GetChildFieldCount  | method   | 18    |
+//   | Parent              | property | 9-10  | FindChildFieldByPos | method   | 19    |
+//   | ContainsChildBlocks | method   | 11    | CreateGroupField    | method   | 20    |
+//   | ChildBlockCount     | property | 12-13 | GetChildField       | method   | 21    |
 //   | ContainsField       | method   | 14    | DisplayLabel        | property | 22-23 |
 //
 // The block is held without a reference (the block owns its association, which owns

@@ -2,12 +2,12 @@
 // checks and conversions of arguments, the forms of results and of errors with a
 // text, and handing an object back through the script processor's registry.
 //
-//   | argument     | accepted                                                        |
-//   |--------------|-----------------------------------------------------------------|
-//   | exact text   | VT_BSTR only (a text passed by reference is refused)             |
-//   | text         | any type VariantChangeType turns into VT_BSTR                    |
-//   | number       | any type VariantChangeType turns into VT_I4                      |
-//   | result       | VT_BYREF|VT_VARIANT, whose variant receives the object or Empty  |
+//   | argument   | accepted                                                        |
+//   |------------|-----------------------------------------------------------------|
+//   | exact text | VT_BSTR only (a text passed by reference is refused)            |
+//   | text       | any type VariantChangeType turns into VT_BSTR                   |
+//   | number     | any type VariantChangeType turns into VT_I4                     |
+//   | result     | VT_BYREF|VT_VARIANT, whose variant receives the object or Empty |
 //
 // An empty text counts as a failed conversion. Refusals are DISP_E_TYPEMISMATCH.
 #pragma once
