@@ -3,6 +3,8 @@
 #include <kelmarscript_blockscriptassoc.h>
 #include <kelmarscript_clipboardscriptassoc.h>
 #include <kelmarscript_eventlistenerscriptassoc.h>
+#include <kelmarscript_ifieldimpl.h>
+#include <kelmarscript_isessionimpl.h>
 #include <kelmarscript_namedscriptassoc.h>
 #include <kelmarscript_sessionscriptassocfactory.h>
 
@@ -187,6 +189,26 @@ TEST_F(ScriptFixture, ABlockThatChangedItsKeyLeavesNoRegistryEntryBehind)
     document->GetRootBlock()->RemoveChildNode(block);
     block = nullptr;
     EXPECT_FALSE(processor->Find(u"Block://SERIE   00000009", stale));
+}
+
+TEST_F(ScriptFixture, FieldAndSessionAssociationsKeepTheirObjectAlive)
+{
+    const PersistentDocumentPtr document = NewFonds();
+    FieldPtr note = document->GetRootBlock()->GetChildField(u"NOTE");
+    KelmarScript::FieldScriptAssocFactory fields(note, String());
+    const Actwell::ScriptAssocPtr field = processor->Get(fields, false);
+    document->GetRootBlock()->RemoveChildNode(note);
+    note = nullptr;
+    // Still complete: the association holds the field, which ASan would catch gone.
+    EXPECT_TRUE(field->IsComplete());
+    EXPECT_EQ(
+        "NOTE",
+        Text(dynamic_cast<KelmarScript::IFieldImpl&>(*field->GetDispatchObject()).GetField()->GetTagID()));
+
+    KelmarScript::SessionScriptAssocFactory sessions(session, definitions, String());
+    const Actwell::ScriptAssocPtr current = processor->Get(sessions, false);
+    EXPECT_EQ(session.Get(),
+              dynamic_cast<KelmarScript::ISessionImpl&>(*current->GetDispatchObject()).GetSession().Get());
 }
 
 // ---- event listener ---------------------------------------------------------------------
