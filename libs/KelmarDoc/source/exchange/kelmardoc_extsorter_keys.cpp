@@ -1,0 +1,427 @@
+// Document sort keys: building them from documents, their order, their records and
+// the reader that rebuilds them.
+#include <kelmardoc_extsorter_keys.h>
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_field.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Segment.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Textura_Compare.h>
+#include <Textura_NumberText.h>
+
+#include <cstring>
+
+namespace KelmarDoc {
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using LightString = Textura::LightStringT<char16_t>;
+
+constexpr const char* kModule = "kelmardoc_extsorter_keys";
+
+unsigned long LanguageOf(const Holdwell::AutoPtrC<KelmarDef::FieldDef>& fieldDef)
+{
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = fieldDef->GetDefinitionSet();
+    return set.IsNull() ? 0 : set->GetLanguage();
+}
+
+// ---- reading records ------------------------------------------------------------------------
+
+using BinaryReadStreamPtr = Holdwell::CoPtr<Streams::BinaryReadStreamT<Streams::null_t>>;
+
+long long BytesLeft(const BinaryReadStreamPtr& stream)
+{
+    const long long at = stream->Pos64();
+    const long long end = stream->Seek64(0, Streams::dirEnd);
+    stream->Seek64(at, Streams::dirBegin);
+    return end - at;
+}
+
+// A wide string of a record. The stream's own reading fails without moving on when
+// the string does not fit, which would hand the merge the same record again; here
+// that is corrupt data.
+String ReadRecordString(const BinaryReadStreamPtr& stream)
+{
+    String text;
+    if (stream->ReadString(text))
+        return text;
+    int count = 0;
+    if (!stream->ReadValue(count))
+        Faulter::ThrowException(
+            u"Sort record is truncated: %lld bytes left where a length of 4 bytes was expected.",
+            BytesLeft(stream));
+    if (count < 0)
+        Faulter::ThrowException(u"Sort record is corrupt: a length of %d code units.", count);
+    Faulter::ThrowException(u"Sort record is truncated: %d code units announced, %lld bytes left.", count,
+                            BytesLeft(stream));
+}
+
+// ---- parsing headers ------------------------------------------------------------------------
+
+// A cursor over a header.
+struct HeaderCursor
+{
+    const char16_t* p;
+    const char16_t* end;
+
+    bool AtEnd() const { return p >= end; }
+    bool Peek(char16_t c) const { return p < end && *p == c; }
+    void SkipWhiteSpace()
+    {
+        while (p < end && Textura::IsSpace(*p))
+            ++p;
+    }
+    bool PeekFor(const char16_t* s, int n)
+    {
+        if (end - p < n)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (p[i] != s[i])
+                return false;
+        p += n;
+        return true;
+    }
+};
+
+// The text after an item's type name: white space and a ":" skipped, unescaped.
+String ItemValue(const String& itemText, int typeLength)
+{
+    HeaderCursor cursor{itemText.c_str() + typeLength, itemText.c_str() + itemText.Length()};
+    cursor.SkipWhiteSpace();
+    cursor.PeekFor(u":", 1);
+    return UnescapeSortKeyText(String(cursor.p, static_cast<int>(cursor.end - cursor.p)));
+}
+
+bool StartsWith(const String& text, const char16_t* prefix, int n)
+{
+    return text.Length() >= n && Textura::StrCompareBinary(text.c_str(), n, prefix, n) == 0;
+}
+
+// An integer or float value as the item's FromString reads it; a text without a
+// number gives 0, so that a header of another shape still reads.
+template <class Make>
+SortObjectItemPtr NumberItem(const String& value, unsigned long lcid, Make make)
+{
+    SortObjectItemPtr item = make();
+    try {
+        Holdwell::CoPtr<IStringableLCID>(item)->FromString(value, lcid);
+    } catch (const Faulter::InformativeException&) {
+        item = make();
+    }
+    return item;
+}
+
+// One item, the cursor at its "{".
+SortObjectItemPtr ReadSortKeyItem(HeaderCursor& cursor, unsigned long lcid)
+{
+    if (!cursor.Peek(u'{'))
+        Faulter::ThrowAssertException("pStream->Peek(L'{')", kModule, __LINE__);
+    ++cursor.p;
+    cursor.SkipWhiteSpace();
+    const char16_t* start = cursor.p;
+    while (!cursor.AtEnd() && *cursor.p != u'}')
+        ++cursor.p;
+    const char16_t* stop = cursor.p;
+    if (!cursor.AtEnd()) {
+        ++cursor.p;
+        // The blank before "}" belongs to the form, not to the value.
+        if (stop > start && stop[-1] == u' ')
+            --stop;
+    }
+    cursor.SkipWhiteSpace();
+    const String itemText(start, static_cast<int>(stop - start));
+
+    if (StartsWith(itemText, u"ttText", 6)) {
+        SortObjectItemPtr item = DocSortKeyItem_String::Create(String(), lcid);
+        Holdwell::CoPtr<IStringableLCID>(item)->FromString(ItemValue(itemText, 6), lcid);
+        return item;
+    }
+    if (StartsWith(itemText, u"ttInteger", 9))
+        return NumberItem(ItemValue(itemText, 9), lcid, [] { return DocSortKeyItem_Int::Create(0); });
+    if (StartsWith(itemText, u"ttFloat", 7))
+        return NumberItem(ItemValue(itemText, 7), lcid, [] { return DocSortKeyItem_Float::Create(0.0); });
+    if (StartsWith(itemText, u"ttAlphaNum", 10)) {
+        SortObjectItemPtr item = DocSortKeyItem_AlphaNum::Create();
+        Holdwell::CoPtr<IStringableLCID>(item)->FromString(ItemValue(itemText, 10), lcid);
+        return item;
+    }
+    SortObjectItemPtr item = DocSortKeyItem_String::Create(String(), lcid);
+    Holdwell::CoPtr<IStringableLCID>(item)->FromString(UnescapeSortKeyText(itemText), lcid);
+    return item;
+}
+
+// The key text and the items of a header; text outside braces after the key text
+// is dropped.
+void ParseHeader(const String& header, unsigned long lcid, String& keyText,
+                 vosk::ArrayT<SortObjectItemPtr>& items)
+{
+    HeaderCursor cursor{header.c_str(), header.c_str() + header.Length()};
+    String token;
+    const auto takeToken = [&](bool beforeClose) {
+        // The blank before " }" belongs to the form.
+        if (beforeClose && token.Length() > 0 && token[token.Length() - 1] == u' ')
+            token = String(token.c_str(), token.Length() - 1);
+        if (keyText.IsEmpty() && !token.IsEmpty()) {
+            keyText = token;
+            token.Empty();
+        }
+    };
+    cursor.PeekFor(u"{", 1);
+    cursor.SkipWhiteSpace();
+    while (!cursor.AtEnd()) {
+        if (cursor.Peek(u'{')) {
+            items.Add(ReadSortKeyItem(cursor, lcid));
+            cursor.SkipWhiteSpace();
+        } else if (cursor.PeekFor(u",", 1)) {
+            cursor.SkipWhiteSpace();
+            takeToken(false);
+        } else if (cursor.PeekFor(u"}", 1)) {
+            takeToken(true);
+            return;
+        } else if (cursor.PeekFor(u"%25", 3)) {
+            token += u"%";
+        } else if (cursor.PeekFor(u"%2C", 3)) {
+            token += u",";
+        } else if (cursor.PeekFor(u"%7B", 3)) {
+            token += u"{";
+        } else if (cursor.PeekFor(u"%7D", 3)) {
+            token += u"}";
+        } else {
+            token += LightString(cursor.p, 1);
+            ++cursor.p;
+        }
+    }
+    takeToken(false);
+}
+
+} // namespace
+
+// ---- construction -------------------------------------------------------------------------
+
+Holdwell::CoPtr<DocSortKey> DocSortKey::Create(const Holdwell::AutoPtrC<Document>& document,
+                                               vosk::IteratorT_<String> tags,
+                                               const Holdwell::CoPtr<IDocumentWriter>& writer)
+{
+    Holdwell::CoPtr<DocSortKey> key(new Holdwell::UnknownImplT<DocSortKey>);
+    key->Build_(document, tags, writer);
+    return key;
+}
+
+Holdwell::CoPtr<DocSortKey> DocSortKey::Create(const KelmarDef::DocKey& key, const String& content,
+                                               vosk::IteratorT_<SortObjectItemPtr> items)
+{
+    Holdwell::CoPtr<DocSortKey> made(new Holdwell::UnknownImplT<DocSortKey>);
+    made->SetDocumentKey_(key);
+    made->m_DocumentContent = content;
+    for (; !items.AtEnd(); items.Next())
+        if (!items.c_At().IsNull())
+            made->m_KeyItems.Add(items.c_At());
+    return made;
+}
+
+void DocSortKey::Build_(const Holdwell::AutoPtrC<Document>& document, vosk::IteratorT_<String> tags,
+                        const Holdwell::CoPtr<IDocumentWriter>& writer)
+{
+    if (document.IsNull())
+        Faulter::ThrowAssertException("!pDoc.IsEmpty()", kModule, __LINE__);
+    SetDocumentKey_(document->GetKey());
+    const BlockPtrC root = document->GetRootBlock();
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = root->GetBlockDef()->GetSegment();
+    for (; !tags.AtEnd(); tags.Next()) {
+        const String& tag = tags.c_At();
+        Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef;
+        if (!segment->FindFieldDefByPath(tag, fieldDef, false))
+            Faulter::ThrowException(u"Couldn't find FieldDef with tag %s", tag);
+        FieldPtrC field;
+        if (root->FindDescendantField(fieldDef->GetTagPath(), field, false) && !field.IsNull())
+            AddKeyItem(field);
+        else
+            AddKeyItem(fieldDef->GetType(), String(), LanguageOf(fieldDef));
+    }
+    if (!writer.IsNull()) {
+        const auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+        writer->Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory), document);
+        m_DocumentContent = memory->GetString();
+    }
+}
+
+void DocSortKey::SetDocumentKey_(const KelmarDef::DocKey& key)
+{
+    m_DocumentKey = key;
+    const LightString type = key.GetType_();
+    m_nTypeLength = type.Length() < 8 ? type.Length() : 8;
+    std::memcpy(m_TypePart, type.c_str(), sizeof(char16_t) * static_cast<std::size_t>(m_nTypeLength));
+}
+
+HRESULT DocSortKey::QueryInterface_(REFIID iid, void** object)
+{
+    if (IsEqualGUID(iid, uuidT<DocSortKey>::uuid())) {
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    if (Holdwell::AnswerInterface<ISortObject>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+void DocSortKey::AddKeyItem(KelmarDef::FieldTypeEnum type, const String& text, unsigned long lcid)
+{
+    SortObjectItemPtr item;
+    switch (type) {
+    case KelmarDef::ttText:
+        item = DocSortKeyItem_String::Create(text, lcid);
+        break;
+    case KelmarDef::ttAlphaNum:
+        item = DocSortKeyItem_AlphaNum::Create();
+        break;
+    case KelmarDef::ttInteger:
+        item = DocSortKeyItem_Int::Create(0);
+        break;
+    case KelmarDef::ttFloat:
+        item = DocSortKeyItem_Float::Create(0.0);
+        break;
+    case KelmarDef::ttTimeRange:
+        return;
+    default:
+        Faulter::ThrowAssertException("type == ttTimeRange", kModule, __LINE__);
+    }
+    if (type != KelmarDef::ttText)
+        Holdwell::CoPtr<IStringableLCID>(item)->FromString(text, lcid);
+    m_KeyItems.Add(item);
+}
+
+void DocSortKey::AddKeyItem(const Holdwell::AutoPtrC<Field>& field)
+{
+    if (field.IsNull())
+        Faulter::ThrowAssertException("!pField.IsEmpty()", kModule, __LINE__);
+    const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field->GetFieldDef();
+    AddKeyItem(fieldDef->GetType(), field->GetPlainValue(), LanguageOf(fieldDef));
+}
+
+// ---- order --------------------------------------------------------------------------------
+
+int DocSortKey::Compare(const DocSortKey& other) const
+{
+    // Keys of one definition share their type part; equal code units are equal in
+    // every collation.
+    if (m_nTypeLength != other.m_nTypeLength ||
+        std::memcmp(m_TypePart, other.m_TypePart,
+                    sizeof(char16_t) * static_cast<std::size_t>(m_nTypeLength)) != 0) {
+        const int byType =
+            Textura::StrCompare(m_TypePart, m_nTypeLength, other.m_TypePart, other.m_nTypeLength);
+        if (byType != 0)
+            return byType;
+    }
+    if (m_KeyItems.Count() != other.m_KeyItems.Count())
+        Faulter::ThrowAssertException("m_KeyItems.Count() == other.m_KeyItems.Count()", kModule, __LINE__);
+    for (int i = 0; i < m_KeyItems.Count(); ++i) {
+        const int result = m_KeyItems[i]->Compare(other.m_KeyItems[i]);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+int DocSortKey::Compare(const Holdwell::CoPtrC<DocSortKey>& other) const
+{
+    return other.IsNull() ? 1 : Compare(*other);
+}
+
+int DocSortKey::Compare(const Holdwell::CoPtrC<ISortObject>& other) const
+{
+    if (other.IsNull())
+        Faulter::ThrowAssertException("!pObj.IsEmpty()", kModule, __LINE__);
+    return Compare(Holdwell::CoPtrC<DocSortKey>(other));
+}
+
+// ---- text and records -----------------------------------------------------------------------
+
+int DocSortKey::GetByteSize() const
+{
+    int size = 2 * (2 * m_DocumentKey.GetText().Length() + 4 + m_DocumentContent.Length());
+    for (int i = 0; i < m_KeyItems.Count(); ++i)
+        size += m_KeyItems[i]->GetByteSize();
+    return size;
+}
+
+vosk::IteratorT_<SortObjectItemPtr> DocSortKey::GetSortObjectItems() const
+{
+    return vosk::IteratorT_<SortObjectItemPtr>(vosk::ArrayIteratorT<SortObjectItemPtr>(&m_KeyItems, 0));
+}
+
+void DocSortKey::WriteHeader(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
+                             unsigned long lcid) const
+{
+    if (stream.IsNull())
+        Faulter::ThrowAssertException("!pStream.IsEmpty()", kModule, __LINE__);
+    stream->WriteString(u"{ ");
+    stream->WriteString(EscapeSortKeyText(m_DocumentKey.GetText()));
+    for (int i = 0; i < m_KeyItems.Count(); ++i) {
+        stream->WriteString(u", ");
+        m_KeyItems[i]->WriteHeader(stream, lcid);
+    }
+    stream->WriteString(u" }");
+}
+
+String DocSortKey::GetHeader(unsigned long lcid) const
+{
+    const auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+    WriteHeader(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory), lcid);
+    return memory->GetString();
+}
+
+void DocSortKey::Write(const Holdwell::CoPtr<Streams::BinaryWriteStreamT<Streams::null_t>>& stream,
+                       unsigned long lcid) const
+{
+    if (stream.IsNull())
+        Faulter::ThrowAssertException("!pStream.IsEmpty()", kModule, __LINE__);
+    stream->WriteString(GetHeader(lcid));
+    stream->WriteString(m_DocumentContent);
+}
+
+// ---- the reader ---------------------------------------------------------------------------
+
+Holdwell::CoPtr<ISortObjectReader> DocSortKeyReader::Create()
+{
+    return Holdwell::CoPtr<ISortObjectReader>(
+        static_cast<ISortObjectReader*>(new Holdwell::UnknownImplT<DocSortKeyReader>));
+}
+
+HRESULT DocSortKeyReader::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<ISortObjectReader>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+Holdwell::CoPtr<ISortObject> DocSortKeyReader::ReadSortObject(const BinaryReadStreamPtr& stream,
+                                                              unsigned long lcid)
+{
+    if (stream.IsNull())
+        Faulter::ThrowAssertException("!pStream.IsEmpty()", kModule, __LINE__);
+    if (stream->AtEnd())
+        return {};
+    const String header = ReadRecordString(stream);
+    if (stream->AtEnd())
+        Faulter::ThrowAssertException("!pStream->AtEnd()", kModule, __LINE__);
+    const String content = ReadRecordString(stream);
+
+    String keyText;
+    vosk::ArrayT<SortObjectItemPtr> items;
+    ParseHeader(header, lcid, keyText, items);
+    return Holdwell::CoPtr<ISortObject>(DocSortKey::Create(
+        KelmarDef::DocKey(keyText), content,
+        vosk::IteratorT_<SortObjectItemPtr>(vosk::ArrayIteratorT<SortObjectItemPtr>(&items, 0))));
+}
+
+} // namespace KelmarDoc
