@@ -1,5 +1,5 @@
 // Document sort keys: building from documents, order, headers, records and the reader.
-#include "kelmardoc_TestSupport.h"
+#include "kelmardoc_SortSupport.h"
 
 #include <kelmardoc_extsorter_keys.h>
 
@@ -25,32 +25,9 @@ using KelmarDoc::SortObjectPtr;
 using KelmarDocTest::String;
 using KelmarDocTest::Text;
 
-constexpr unsigned long kGerman = 1031;
+using KelmarDocTest::kGerman;
+using KelmarDocTest::ListDocument;
 using Items = vosk::ArrayT<SortObjectItemPtr>;
-
-const KelmarDef::DefinitionSetPtr& SortDefinitions()
-{
-    static const KelmarDef::DefinitionSetPtr set = [] {
-        KelmarDef::DefinitionSetPtr read = KelmarDocTest::LoadDefinitions("sortkeys.xml");
-        read->SetLanguage(kGerman);
-        return read;
-    }();
-    return set;
-}
-
-// A document LIST (or PLAIN) with the key and the given field values.
-KelmarDocTest::DocumentPtr ListDocument(const char16_t* key,
-                                        std::vector<std::pair<const char16_t*, const char16_t*>> fields = {},
-                                        const char16_t* def = u"LIST")
-{
-    KelmarDocTest::DocumentPtr document(new KelmarDoc::Document(false));
-    const KelmarDocTest::BlockPtr root =
-        document->CreateRootBlock(KelmarDocTest::BlockDef(def, SortDefinitions()));
-    root->SetChildFieldValue(u"KEY", key);
-    for (const auto& [tag, value] : fields)
-        root->SetChildFieldValue(tag, value);
-    return document;
-}
 
 vosk::IteratorT_<String> Tags(vosk::ArrayT<String>& tags, std::initializer_list<const char16_t*> names)
 {

@@ -340,6 +340,9 @@ int DocSortKey::Compare(const Holdwell::CoPtrC<ISortObject>& other) const
 {
     if (other.IsNull())
         Faulter::ThrowAssertException("!pObj.IsEmpty()", kModule, __LINE__);
+    // The sorter compares nothing but keys of this class: no query for them.
+    if (const auto* key = dynamic_cast<const DocSortKey*>(other.Get()))
+        return Compare(*key);
     return Compare(Holdwell::CoPtrC<DocSortKey>(other));
 }
 
