@@ -8,8 +8,6 @@
 
 #include <kelmardoc_extsorter.h>
 
-#include <Holdwell_ComObj.h>
-
 #include <kelmar/testing/PinnedLocale.h>
 
 #include <benchmark/benchmark.h>
@@ -66,27 +64,14 @@ const std::vector<KelmarDocTest::DocumentPtr>& Pool()
 }
 
 // Renders a document as its key text padded to 1 KiB.
-class PaddedWriter : public Holdwell::UnknownImplBase, public KelmarDoc::IDocumentWriter
+Holdwell::CoPtr<KelmarDoc::IDocumentWriter> PaddedWriter()
 {
-public:
-    void Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
-               const Holdwell::AutoPtrC<KelmarDoc::Document>& document) override
-    {
-        const String key = document->GetKey().GetText();
-        stream->WriteString(key);
-        stream->WriteRepeated(u'x', kContentUnits - key.Length());
-    }
-    void Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>&,
-               const Holdwell::AutoPtrC<KelmarDoc::Document>&) override
-    {}
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<KelmarDoc::IDocumentWriter>(iid, this, object) ? S_OK
-                                                                                        : E_NOINTERFACE;
-    }
-};
+    return KelmarDocTest::RenderingWriter::Create([](const KelmarDoc::Document& document) {
+        String text = document.GetKey().GetText();
+        text.PadRight(kContentUnits, u'x');
+        return text;
+    });
+}
 
 // Counts what it is given.
 class Counter
@@ -112,7 +97,7 @@ void BM_ExternalSort(benchmark::State& state)
     names->Add(String(u"NAME"));
     names->Add(String(u"YEAR"));
     tags.Set(String(u"LIST"), names);
-    const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer(new Holdwell::UnknownImplT<PaddedWriter>);
+    const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer = PaddedWriter();
     for (auto _ : state) {
         const auto sorter = KelmarDoc::ExternalDocumentSorter::Create(
             KelmarDoc::ExternalDocumentSorter::SortFieldTagsIterator(&tags), kMaxDocuments, kMaxBytes);
@@ -145,7 +130,7 @@ void BM_ExternalSort__sqlite(benchmark::State& state)
         vosk::ArrayT<String> names;
         names.Add(String(u"NAME"));
         names.Add(String(u"YEAR"));
-        const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer(new Holdwell::UnknownImplT<PaddedWriter>);
+        const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer = PaddedWriter();
         for (const auto& document : Pool()) {
             const auto key = KelmarDoc::DocSortKey::Create(
                 document, vosk::IteratorT_<String>(vosk::ArrayIteratorT<String>(&names, 0)), writer);

@@ -5,6 +5,11 @@
 
 #include "kelmardoc_TestSupport.h"
 
+#include <kelmardoc_documentwriter.h>
+
+#include <Holdwell_ComObj.h>
+
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -45,5 +50,38 @@ inline DocumentPtr ListDocument(const char16_t* key,
         root->SetChildFieldValue(tag, value);
     return document;
 }
+
+// A document writer that renders each document as the text `render` makes of it.
+class RenderingWriter : public Holdwell::UnknownImplBase, public KelmarDoc::IDocumentWriter
+{
+public:
+    using Render = std::function<String(const KelmarDoc::Document&)>;
+
+    static Holdwell::CoPtr<KelmarDoc::IDocumentWriter> Create(Render render)
+    {
+        return Holdwell::CoPtr<KelmarDoc::IDocumentWriter>(
+            new Holdwell::UnknownImplT<RenderingWriter>(std::move(render)));
+    }
+
+    void Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
+               const Holdwell::AutoPtrC<KelmarDoc::Document>& document) override
+    {
+        stream->WriteString(m_Render(*document));
+    }
+    void Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>&,
+               const Holdwell::AutoPtrC<KelmarDoc::Document>&) override
+    {}
+
+protected:
+    explicit RenderingWriter(Render render) : m_Render(std::move(render)) {}
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<KelmarDoc::IDocumentWriter>(iid, this, object) ? S_OK
+                                                                                        : E_NOINTERFACE;
+    }
+
+private:
+    Render m_Render;
+};
 
 } // namespace KelmarDocTest

@@ -3,7 +3,6 @@
 
 #include <kelmardoc_extsorter_keys.h>
 
-#include <Holdwell_ComObj.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_MemTypedStreams.h>
 
@@ -65,27 +64,6 @@ std::vector<std::string> ItemTexts(const KelmarDoc::ISortObject& key)
                         Text(Holdwell::CoPtr<KelmarDoc::IStringableLCID>(it.c_At())->ToString(kGerman)));
     return texts;
 }
-
-// Renders a document as its key text between brackets.
-class KeyTextWriter : public Holdwell::UnknownImplBase, public KelmarDoc::IDocumentWriter
-{
-public:
-    void Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
-               const Holdwell::AutoPtrC<KelmarDoc::Document>& document) override
-    {
-        stream->WriteString(u"<" + document->GetKey().GetText() + u">");
-    }
-    void Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>&,
-               const Holdwell::AutoPtrC<KelmarDoc::Document>&) override
-    {}
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<KelmarDoc::IDocumentWriter>(iid, this, object) ? S_OK
-                                                                                        : E_NOINTERFACE;
-    }
-};
 
 std::string Bytes(const SortObjectPtr& key)
 {
@@ -160,7 +138,8 @@ TEST_F(SortKeys, HeaderAndSize)
 
 TEST_F(SortKeys, BuiltFromDocuments)
 {
-    const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer(new Holdwell::UnknownImplT<KeyTextWriter>);
+    const auto writer = KelmarDocTest::RenderingWriter::Create(
+        [](const KelmarDoc::Document& document) { return u"<" + document.GetKey().GetText() + u">"; });
     const auto key =
         KeyOf(ListDocument(u"7", {{u"NAME", u"Meier,\t Anna"}, {u"YEAR", u"1910"}, {u"REF", u"A10"}}),
               {u"NAME", u"DATE", u"YEAR", u"SIZE", u"REF"}, writer);

@@ -4,7 +4,6 @@
 
 #include <kelmardoc_extsorter.h>
 
-#include <Holdwell_ComObj.h>
 #include <Streams_FileTypedStreams.h>
 
 #include <kelmar/testing/Files.h>
@@ -72,29 +71,10 @@ Holdwell::CoPtr<ExternalDocumentSorter> YearSorter(int maxDocuments, int maxByte
 }
 
 // Renders a document as its key text.
-class KeyWriter : public Holdwell::UnknownImplBase, public KelmarDoc::IDocumentWriter
-{
-public:
-    void Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
-               const Holdwell::AutoPtrC<KelmarDoc::Document>& document) override
-    {
-        stream->WriteString(document->GetKey().GetText());
-    }
-    void Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>&,
-               const Holdwell::AutoPtrC<KelmarDoc::Document>&) override
-    {}
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<KelmarDoc::IDocumentWriter>(iid, this, object) ? S_OK
-                                                                                        : E_NOINTERFACE;
-    }
-};
-
 Holdwell::CoPtr<KelmarDoc::IDocumentWriter> NewKeyWriter()
 {
-    return Holdwell::CoPtr<KelmarDoc::IDocumentWriter>(new Holdwell::UnknownImplT<KeyWriter>);
+    return KelmarDocTest::RenderingWriter::Create(
+        [](const KelmarDoc::Document& document) { return document.GetKey().GetText(); });
 }
 
 // One document whose fields change between additions: a key takes what the
