@@ -213,6 +213,12 @@ TEST_F(SortKeys, RecordsReadBackAsWritten)
     std::vector<Holdwell::CoPtr<DocSortKey>> keys;
     keys.push_back(Key(u"K", Items()));
     {
+        Items items; // the empty document key
+        items.Add(DocSortKeyItem_String::Create(u"x", kGerman));
+        keys.push_back(Key(u"", items));
+        EXPECT_EQ(Text(keys.back()->GetHeader(kGerman)), "{ , { ttText:x } }");
+    }
+    {
         Items items;
         items.Add(DocSortKeyItem_String::Create(u"abc", kGerman));
         items.Add(DocSortKeyItem_Int::Create(1910));

@@ -257,7 +257,8 @@ void DocSortKey::SetDocumentKey_(const KelmarDef::DocKey& key)
     m_DocumentKey = key;
     const LightString type = key.GetType_();
     m_nTypeLength = type.Length() < 8 ? type.Length() : 8;
-    std::memcpy(m_TypePart, type.c_str(), sizeof(char16_t) * static_cast<std::size_t>(m_nTypeLength));
+    if (m_nTypeLength > 0) // the empty key has no characters at all
+        std::memcpy(m_TypePart, type.c_str(), sizeof(char16_t) * static_cast<std::size_t>(m_nTypeLength));
 }
 
 HRESULT DocSortKey::QueryInterface_(REFIID iid, void** object)
