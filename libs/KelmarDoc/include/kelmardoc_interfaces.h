@@ -27,6 +27,7 @@
 namespace Askwell {
 struct IFilter;
 struct IQuery;
+class SQLQuery;
 } // namespace Askwell
 namespace KelmarDef {
 class FieldDef;
@@ -192,6 +193,19 @@ public:
                              const String& defaultValue) const = 0;
     virtual void SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query, int& out,
                              int defaultValue) const = 0;
+
+    // ---- statements that refer to fields of a block
+    // Every ":reference:" of the statement (spaces around the name trimmed; every
+    // colon opens or closes one) becomes "?" and a string parameter "PARAM_<n>",
+    // n counted from 0: "DOCKEY" is the key of the block's document, "BLOCKKEY" the
+    // block's key (both in upper case only), any other name a field path of the
+    // block's segment with that field's value. False, `query` empty, when the block
+    // holds no field of such a path; with `createMissingFields` the field is made
+    // empty instead. Raises "Unclosed field value in statement: %s" and, for a path
+    // the segment does not define, "Cannot find FieldDef specified by FieldPath %s
+    // in Segment %s". Uses nothing of the service itself.
+    bool ParseStatement(Holdwell::AutoPtrC<Block> block, const String& statement,
+                        Holdwell::CoPtr<Askwell::SQLQuery>& query, bool createMissingFields) const;
 
 protected:
     ~QueryService() = default;
