@@ -144,3 +144,117 @@ TEST_F(ListSourceFilterTest, BadFiltersRaise)
 
 } // namespace
 } // namespace KelmarDocTest
+
+// ---- the persistent document's look-ups and selections --------------------------------------
+
+namespace KelmarDocTest {
+namespace {
+
+// Writes what it is asked, as "<operation> <key or nothing>: <text> | <params>", and
+// answers one row.
+class RecordingQueryService : public KelmarDoc::QueryService, public Holdwell::RefObject
+{
+public:
+    bool GetFieldValues(FieldDefPtrC, unsigned long, StringArray&, StringArray&, StringArray&,
+                        Holdwell::CoPtrC<Askwell::IQuery>) const override
+    {
+        return false;
+    }
+    bool GetLookupArray(const String& key, FieldDefPtrC, unsigned long, StringArray& values, StringArray&,
+                        Holdwell::CoPtrC<Askwell::IQuery> filter) const override
+    {
+        Record("GetLookupArray " + Text(key), filter);
+        values.Add(String(u"found"));
+        return true;
+    }
+    bool GetLookupValue(const String&, FieldDefPtrC, unsigned long, String&) const override { return false; }
+    void SelectColumnValues(const String&, const String&, Holdwell::CoPtrC<Askwell::IFilter>, StringArray&,
+                            bool) override
+    {}
+    void SelectColumnValues(const Holdwell::CoPtrC<Askwell::IQuery>& query, StringArray& out) const override
+    {
+        Record("SelectColumnValues", query);
+        out.Add(String(u"value"));
+    }
+    void SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, vosk::Array2T<String>&,
+                   StringArray& columnNames) const override
+    {
+        Record("SelectSQL", query);
+        columnNames.Add(String(u"COLUMN"));
+    }
+    void SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>&, String&, const String&) const override {}
+    void SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>&, int&, int) const override {}
+
+    mutable std::vector<std::string> calls;
+
+private:
+    void Record(const std::string& call, const Holdwell::CoPtrC<Askwell::IQuery>& query) const
+    {
+        calls.push_back(call + ": " +
+                        (query.IsNull()
+                             ? "no query"
+                             : Text(query->GetRawCommandText()) + " | " + ParamsText(query->GetParams())));
+    }
+};
+
+class DocumentSelectionTest : public QueryFixture
+{
+protected:
+    using StringArray = vosk::ArrayT<String>;
+
+    DocumentSelectionTest()
+    {
+        recorder = new RecordingQueryService;
+        session->queryService = Holdwell::AutoPtr<KelmarDoc::QueryService>(recorder);
+    }
+
+    RecordingQueryService* recorder;
+    PersistentDocumentPtr document = NewFonds();
+};
+
+TEST_F(DocumentSelectionTest, ALookupIsFilteredByTheListSourceOfTheField)
+{
+    FieldPtr place;
+    ASSERT_TRUE(document->GetRootBlock()->FindDescendantField(u"PLACE", place, true));
+    place->SetValue(u"Bay");
+    FieldPtr level;
+    ASSERT_TRUE(document->GetRootBlock()->FindDescendantField(u"LEVEL", level, true));
+    StringArray texts;
+    StringArray keys;
+    EXPECT_TRUE(document->GetLookupArray(place, 0x409, texts, keys));
+    EXPECT_TRUE(document->GetLookupArray(level, 0x409, texts, keys));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"GetLookupArray Bay: REGION = ? | PARAM_0=North",
+                                                         "GetLookupArray : no query"}));
+}
+
+TEST_F(DocumentSelectionTest, BlockStatementsRunWithTheBlocksValuesAsParameters)
+{
+    const KelmarDoc::BlockPtrC root = document->GetRootBlock();
+    StringArray values;
+    document->SelectColumnValues(root, u"SELECT NAME FROM {P} WHERE T = :TITLE:", values);
+    EXPECT_EQ(values.Count(), 1);
+    vosk::Array2T<String> rows;
+    StringArray columns;
+    document->SelectSQL(root, u"SELECT * FROM {P} WHERE K = :DOCKEY:", rows, columns);
+    EXPECT_EQ(columns.Count(), 1);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{
+                                   "SelectColumnValues: SELECT NAME FROM {P} WHERE T = ? | PARAM_0=Letters",
+                                   "SelectSQL: SELECT * FROM {P} WHERE K = ? | PARAM_0=FONDS   00000007",
+                               }));
+
+    // Nothing to run: an empty statement, no block, a field the block lacks.
+    recorder->calls.clear();
+    document->SelectSQL(root, u"", rows, columns);
+    EXPECT_EQ(columns.Count(), 0);
+    values.Add(String(u"stale"));
+    document->SelectColumnValues(KelmarDoc::BlockPtrC(), u"SELECT 1", values);
+    EXPECT_EQ(values.Count(), 0);
+    document->SelectColumnValues(root, u"SELECT 1 WHERE N = :NOTE:", values);
+    EXPECT_EQ(values.Count(), 0);
+    EXPECT_TRUE(recorder->calls.empty());
+    FieldPtr note;
+    EXPECT_FALSE(document->GetRootBlock()->FindDescendantField(u"NOTE", note, false));
+}
+
+} // namespace
+} // namespace KelmarDocTest

@@ -5,7 +5,10 @@
 #include <kelmardoc_clock.h>
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_interfaces.h>
+#include <kelmardoc_listsource_helpers.h>
 #include <kelmardoc_session.h>
+
+#include <Askwell_Query.h>
 
 #include <Askwell_RequestInterfaces.h>
 #include <Faulter_Errors.h>
@@ -376,10 +379,10 @@ void PersistentDocument::ReturnNewDocumentKey() const
 bool PersistentDocument::GetLookupArray(const FieldPtrC& field, unsigned long language,
                                         StringArray& displayTexts, StringArray& keys) const
 {
-    // The list source's filter needs the filter parser of the document queries; until
-    // it exists the look-up runs unfiltered.
+    // The list source's filter, its field references resolved against the field's block.
+    const Holdwell::CoPtrC<Askwell::SQLQuery> filter = ListSource_FilterParser(field).Run(String());
     return GetLookupArray(field->GetValue(), field->GetFieldDef(), language, displayTexts, keys,
-                          Holdwell::CoPtrC<Askwell::IQuery>());
+                          Holdwell::CoPtrC<Askwell::IQuery>(filter));
 }
 
 bool PersistentDocument::GetLookupArray(const String& fieldName,
@@ -403,18 +406,47 @@ bool PersistentDocument::GetLookupValue(const String& fieldName,
     return GetSession()->GetQueryService()->GetLookupValue(fieldName, fieldDef, language, value);
 }
 
-// A block statement is prepared into a query by the document queries, which are not
-// built yet: every statement answers nothing, and the query service is not asked.
-void PersistentDocument::SelectColumnValues(const BlockPtrC&, const String&, StringArray& values) const
+namespace {
+
+// The statement's ":field:" references become parameters of the block's values; a
+// reference to a field the block lacks selects nothing, and the query service is not
+// asked then.
+Holdwell::CoPtrC<Askwell::IQuery> PrepareBlockStatement(const QueryService& service, const BlockPtrC& block,
+                                                        const Document::String& sql)
 {
-    values.RemoveAll();
+    Holdwell::CoPtr<Askwell::SQLQuery> query;
+    if (!service.ParseStatement(block, sql, query, false))
+        return Holdwell::CoPtrC<Askwell::IQuery>();
+    if (query.IsNull())
+        Faulter::ThrowAssertException("!pQuery.IsEmpty()", kFile, __LINE__);
+    return Holdwell::CoPtrC<Askwell::IQuery>(query);
 }
 
-void PersistentDocument::SelectSQL(const BlockPtrC&, const String&, vosk::Array2T<String>& rows,
+} // namespace
+
+void PersistentDocument::SelectColumnValues(const BlockPtrC& block, const String& sql,
+                                            StringArray& values) const
+{
+    values.RemoveAll();
+    if (block.IsNull() || sql.IsEmpty())
+        return;
+    const QueryServicePtr service = GetSession()->GetQueryService();
+    const Holdwell::CoPtrC<Askwell::IQuery> query = PrepareBlockStatement(*service, block, sql);
+    if (!query.IsNull())
+        service->SelectColumnValues(query, values);
+}
+
+void PersistentDocument::SelectSQL(const BlockPtrC& block, const String& sql, vosk::Array2T<String>& rows,
                                    StringArray& columns) const
 {
     rows.Clear();
     columns.RemoveAll();
+    if (block.IsNull() || sql.IsEmpty())
+        return;
+    const QueryServicePtr service = GetSession()->GetQueryService();
+    const Holdwell::CoPtrC<Askwell::IQuery> query = PrepareBlockStatement(*service, block, sql);
+    if (!query.IsNull())
+        service->SelectSQL(query, rows, columns);
 }
 
 // ---- key changes and scripts --------------------------------------------------------------
