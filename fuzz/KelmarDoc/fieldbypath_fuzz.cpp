@@ -4,8 +4,7 @@
 // With the create flag, a field found lies in the document and is found again by the
 // same path without creating anything.
 //
-// The document: a root block FOND keyed 1 with A, two repetitions of T and a group G
-// holding M; below it a block SER keyed 2 with A.
+// The document: KelmarDocFuzz::ArchiveDocument.
 //
 // Input: the first byte chooses the create flag (bit 0) and the text's encoding
 // (bit 1: UTF-16 units, KelmarTest::FuzzText); the rest is the path.
@@ -26,42 +25,17 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 
-const char kDefinitions[] =
-    "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Fuzz\">"
-    "<kx:Tags><kx:Tag ID=\"KEY\"/><kx:Tag ID=\"A\"/><kx:Tag ID=\"T\"/><kx:Tag ID=\"G\"/><kx:Tag ID=\"M\"/>"
-    "</kx:Tags><kx:Segments><kx:Segment ID=\"ARCH\" KeyTag=\"KEY\"><kx:FieldDefs><kx:FieldDef Tag=\"KEY\"/>"
-    "<kx:FieldDef Tag=\"A\"/><kx:FieldDef Tag=\"T\" Repeated=\"true\"/><kx:FieldDef Tag=\"G\">"
-    "<kx:FieldDef Tag=\"M\"/></kx:FieldDef></kx:FieldDefs></kx:Segment></kx:Segments><kx:DocumentDefs>"
-    "<kx:DocumentDef SqlDest=\"F\"><kx:BlockDef ID=\"FOND\" Segment=\"ARCH\"><kx:BlockDef ID=\"SER\" "
-    "Segment=\"ARCH\"/></kx:BlockDef></kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>";
-
-KelmarDoc::DocumentPtr MakeDocument()
-{
-    static const KelmarDef::DefinitionSetPtr set = KelmarDocFuzz::ReadDefinitions(kDefinitions);
-    const KelmarDoc::DocumentPtr document = KelmarDocFuzz::NewDocument(set, u"FOND", u"1");
-    const KelmarDoc::BlockPtr root = document->GetRootBlock();
-    root->SetChildFieldValue(u"A", String(u"a"));
-    root->CreateChildField(u"T", String(u"t0"));
-    root->CreateChildField(u"T", String(u"t1"));
-    root->GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
-    const KelmarDoc::BlockPtr series =
-        root->CreateChildBlock(root->GetBlockDef()->GetChildBlockDefs().c_At());
-    series->SetChildFieldValue(u"KEY", String(u"2"));
-    series->SetChildFieldValue(u"A", String(u"s"));
-    return document;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1 || size > 4096)
+    KelmarDocFuzz::PathInput input;
+    if (!KelmarDocFuzz::ReadPathInput(data, size, input))
         return 0;
-    const bool create = data[0] & 1;
-    const std::u16string chars = KelmarTest::FuzzText(data, size, data[0] & 2);
-    const String path(chars.c_str(), static_cast<int>(chars.size()));
+    const bool create = input.create;
+    const String& path = input.text;
 
-    const KelmarDoc::DocumentPtr document = MakeDocument();
+    const KelmarDoc::DocumentPtr document = KelmarDocFuzz::ArchiveDocument();
     const int fields = document->GetFieldCount();
     KelmarDoc::FieldPtr found;
     bool result = false;

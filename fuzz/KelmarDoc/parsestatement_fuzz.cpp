@@ -4,7 +4,8 @@
 // number of colons), a path the segment does not define, or a bad repetition in
 // brackets. Without the create flag the block keeps its fields.
 //
-// The block: the root FOND keyed 1 with A, two repetitions of T and a group G of M.
+// The block: the root of KelmarDocFuzz::ArchiveDocument, where "T[2]" is a field
+// the segment defines and the block lacks.
 //
 // Input: the first byte chooses the create flag (bit 0) and the text's encoding
 // (bit 1: UTF-16 units, KelmarTest::FuzzText); the rest is the statement.
@@ -26,25 +27,10 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 
-const char kDefinitions[] =
-    "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Fuzz\">"
-    "<kx:Tags><kx:Tag ID=\"KEY\"/><kx:Tag ID=\"A\"/><kx:Tag ID=\"T\"/><kx:Tag ID=\"G\"/><kx:Tag ID=\"M\"/>"
-    "<kx:Tag ID=\"B\"/></kx:Tags><kx:Segments><kx:Segment ID=\"ARCH\" KeyTag=\"KEY\"><kx:FieldDefs>"
-    "<kx:FieldDef Tag=\"KEY\"/><kx:FieldDef Tag=\"A\"/><kx:FieldDef Tag=\"B\"/>"
-    "<kx:FieldDef Tag=\"T\" Repeated=\"true\"/><kx:FieldDef Tag=\"G\"><kx:FieldDef Tag=\"M\"/></kx:FieldDef>"
-    "</kx:FieldDefs></kx:Segment></kx:Segments><kx:DocumentDefs><kx:DocumentDef SqlDest=\"F\">"
-    "<kx:BlockDef ID=\"FOND\" Segment=\"ARCH\"/></kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>";
-
-const KelmarDef::DefinitionSetPtr& Definitions()
-{
-    static const KelmarDef::DefinitionSetPtr set = KelmarDocFuzz::ReadDefinitions(kDefinitions);
-    return set;
-}
-
 KelmarDoc::QueryService& Service()
 {
     static const Holdwell::AutoPtr<KelmarDocTest::MemorySession> session(
-        new KelmarDocTest::MemorySession(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(Definitions())));
+        new KelmarDocTest::MemorySession(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>()));
     return *session->GetQueryService();
 }
 
@@ -57,18 +43,14 @@ bool StartsWith(const std::string& text, const char* start)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1 || size > 4096)
+    KelmarDocFuzz::PathInput input;
+    if (!KelmarDocFuzz::ReadPathInput(data, size, input))
         return 0;
-    const bool create = data[0] & 1;
-    const std::u16string chars = KelmarTest::FuzzText(data, size, data[0] & 2);
-    const String statement(chars.c_str(), static_cast<int>(chars.size()));
+    const bool create = input.create;
+    const String& statement = input.text;
 
-    const KelmarDoc::DocumentPtr document = KelmarDocFuzz::NewDocument(Definitions(), u"FOND", u"1");
+    const KelmarDoc::DocumentPtr document = KelmarDocFuzz::ArchiveDocument();
     const KelmarDoc::BlockPtr root = document->GetRootBlock();
-    root->SetChildFieldValue(u"A", String(u"a"));
-    root->CreateChildField(u"T", String(u"t0"));
-    root->CreateChildField(u"T", String(u"t1"));
-    root->GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
     const int fields = document->GetFieldCount();
     const int colons = KelmarDocFuzz::Count(statement, u':');
 
