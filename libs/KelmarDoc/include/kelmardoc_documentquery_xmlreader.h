@@ -22,6 +22,7 @@
 //   - namespace declarations are passed over.
 #pragma once
 
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentqueries.h>
 
 #include <Holdwell_AutoPtr.h>
@@ -55,6 +56,8 @@ public:
     // Asserts "!m_pDefSet.IsEmpty()"; an unknown ID raises the definition set's
     // "Document definition %s is not found in definition file.".
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> GetDocumentDef(const XMLView& id) const;
+    // A new proxy from the reader's factory: the proxies of anchors.
+    Holdwell::CoPtr<IDocumentProxy> CreateProxy();
     // Calls OnGotQuery when it is set; otherwise the query is dropped.
     void DoGotQuery(Holdwell::AutoPtr<DocumentQuery> query);
 
@@ -73,8 +76,12 @@ private:
     void StartElement_Query(const AttributesPtr& attributes);
     void StartElement_DocumentSqlQuery(const AttributesPtr& attributes);
     void StartElement_DocumentSelectQuery(const AttributesPtr& attributes);
+    void StartElement_DocumentRangeQuery(const AttributesPtr& attributes);
     void StartElement_Filter(const AttributesPtr& attributes);
     void StartElement_Param(const AttributesPtr& attributes);
+    void StartElement_Anchor(const AttributesPtr& attributes);
+    void StartElement_Proxy(const AttributesPtr& attributes);
+    void StartElement_ProxyProperty(const AttributesPtr& attributes);
     // The end of the three query elements and of "Query".
     void EndElement_Query(const XMLView& name);
 
@@ -85,6 +92,7 @@ private:
     // The checks of every end: an open element of that name on top.
     Token Pop_(const XMLView& name);
 
+    DocumentProxyFactory m_ProxyFactory;
     std::vector<Token> m_Stack;
     DefinitionSetPtrC m_pDefSet;
 };

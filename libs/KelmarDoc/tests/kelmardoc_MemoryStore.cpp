@@ -2,6 +2,7 @@
 
 #include "kelmardoc_TestSupport.h"
 
+#include <kelmardoc_documentqueries.h>
 #include <kelmardoc_keyrange.h>
 #include <kelmardoc_securityserviceevents.h>
 
@@ -586,6 +587,12 @@ void MemoryDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, c
 Holdwell::AutoPtr<KelmarDoc::XMLDocReader> MemoryDocumentService::CreateXMLDocReader()
 {
     Faulter::ThrowException("The memory store reads no document XML.");
+}
+
+bool MemoryDocumentService::GetReverse(const KelmarDoc::DocumentRangeQuery& query) const
+{
+    return query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirPrev ||
+           query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirLast;
 }
 
 Holdwell::CoPtr<KelmarDoc::IDocumentProxy>

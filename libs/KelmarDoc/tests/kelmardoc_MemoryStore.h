@@ -396,7 +396,8 @@ public:
         out.Empty();
     }
     KelmarDoc::DocumentStatusEnum GetDocumentStatus(const DocKey& key) const override;
-    bool GetReverse(const KelmarDoc::DocumentRangeQuery&) const override { return false; }
+    // As every store: true for the directions "Prev" and "Last".
+    bool GetReverse(const KelmarDoc::DocumentRangeQuery& query) const override;
     Holdwell::AutoPtr<KelmarDoc::Session> GetSession() override;
     Holdwell::AutoPtrC<KelmarDoc::Session> GetSession() const override;
     void ReloadAllDocuments() override;

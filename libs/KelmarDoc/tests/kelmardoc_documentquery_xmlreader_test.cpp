@@ -1,5 +1,6 @@
 #include "kelmardoc_QuerySupport.h"
 
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentquery_xmlreader.h>
 
 #include <Askwell_Filter.h>
@@ -12,8 +13,10 @@
 namespace KelmarDocTest {
 namespace {
 
+using KelmarDoc::DocumentAnchor;
 using KelmarDoc::DocumentQuery;
 using KelmarDoc::DocumentQueryPtr;
+using KelmarDoc::DocumentRangeQuery;
 using KelmarDoc::DocumentSelectQuery;
 using KelmarDoc::DocumentSQLQuery;
 
@@ -34,6 +37,25 @@ std::string FilterText(const Holdwell::CoPtrC<Askwell::IFilter>& filter)
                            : Text(filter->GetSQL()) + " (" + ParamsText(filter->GetParams()) + ")";
 }
 
+// The anchor's kind and the properties its proxy holds of a few names, in that order.
+std::string AnchorText(const DocumentAnchor& anchor)
+{
+    std::string text = Text(DocumentAnchor::TypeToStr(anchor.Type));
+    const DocumentAnchor::ProxyPtrC proxy = anchor.GetDocProxy();
+    // The reader gives every anchor a proxy, an empty one where the XML holds none.
+    if (proxy.IsNull() || proxy->GetPropertyCount() == 0)
+        return text + " without properties";
+    text += " with " + std::to_string(proxy->GetPropertyCount()) + " properties";
+    for (const char16_t* name : {u"AnchorRow", u"DOCKEY", u"BLOCKKEY", u"TITLE", u"E&<\"'"}) {
+        if (proxy->ContainsProperty(name)) {
+            String value;
+            ZEPT::Convert(value, proxy->GetProperty(name));
+            text += " " + Text(String(name)) + "=" + Text(value);
+        }
+    }
+    return text;
+}
+
 // Everything a reader gives back of a query, one field a line.
 std::string Describe(const DocumentQuery& query)
 {
@@ -47,6 +69,10 @@ std::string Describe(const DocumentQuery& query)
     if (const auto* select = dynamic_cast<const DocumentSelectQuery*>(&query))
         text += "\ncolumns " + Text(select->GetSelectColumns()) + ", order " + Text(select->GetOrderBy()) +
                 ", filter " + FilterText(select->GetFilter());
+    if (const auto* range = dynamic_cast<const DocumentRangeQuery*>(&query))
+        text += "\n" + Text(DocumentRangeQuery::DirectionToStr(range->GetDirection())) + " " +
+                std::to_string(range->GetCount()) + " by " + Text(range->GetPrimaryKeyColumn()) + " from " +
+                AnchorText(range->GetAnchor());
     return text;
 }
 
@@ -106,7 +132,25 @@ TEST_F(QueryReaderTest, WrittenQueriesReadBack)
                                             Askwell::QueryParam(u"P2", "Integer", u"7")),
         u"TITLE DESC", KelmarDoc::arNone, KelmarDoc::dacIgnoreLockState, true);
     DocumentSelectQuery bare(FondsDef(), {}, u"", KelmarDoc::arWrite, KelmarDoc::dacIgnoreLockState);
-    for (const DocumentQuery* query : std::vector<const DocumentQuery*>{&sql, &select, &bare}) {
+    DocumentRangeQuery byRow(u"DOCKEY", FondsDef(), select.GetFilter(), u"TITLE", DocumentRangeQuery::dirNext,
+                             20, DocumentAnchor(40), KelmarDoc::arRead, u"DOCKEY",
+                             KelmarDoc::dacIgnoreLockState, true);
+    DocumentRangeQuery byKeys(u"", FondsDef(), {}, u"", DocumentRangeQuery::dirPrev, 5,
+                              DocumentAnchor(KelmarDef::DocKey(String(u"FONDS   00000007")),
+                                             KelmarDef::BlockKey(String(u"FONDS   00000008"))),
+                              KelmarDoc::arRead, u"", KelmarDoc::dacConsiderLockState, false);
+    // A proxy of the caller's, with names and values that need escaping.
+    const Holdwell::CoPtr<KelmarDoc::IDocumentProxy> row = KelmarDoc::DocumentProxy::Create();
+    row->SetDocKey(KelmarDef::DocKey(String(u"FONDS   00000007")));
+    row->SetProperty(String(u"TITLE"), ZEPT::VariantValue(String(u" Letters <1900> ")));
+    row->SetProperty(String(u"E&<\"'"), ZEPT::VariantValue(String()));
+    DocumentRangeQuery byValue(u"", FondsDef(), {}, u"TITLE", DocumentRangeQuery::dirLast, 1,
+                               DocumentAnchor(row), KelmarDoc::arRead, u"", KelmarDoc::dacIgnoreLockState,
+                               true);
+    DocumentRangeQuery undefined(u"", FondsDef(), {}, u"", DocumentRangeQuery::dirFirst, 0, DocumentAnchor(),
+                                 KelmarDoc::arRead, u"", KelmarDoc::dacIgnoreLockState, true);
+    for (const DocumentQuery* query :
+         std::vector<const DocumentQuery*>{&sql, &select, &bare, &byRow, &byKeys, &byValue, &undefined}) {
         std::string error;
         EXPECT_EQ(ReadOne(XML(*query), error), Describe(*query));
         EXPECT_EQ(error, "");
@@ -174,6 +218,25 @@ TEST_F(QueryReaderTest, ErrorsNameTheElementAndTheAttribute)
         {kQuery + select + u"<Unknown></Unknown></DocumentSelectQuery></Query>",
          "Missing closing tag for element 'DocumentSelectQuery'."},
         {u"<Unknown/>", "Missing opening tag for element 'Unknown'."},
+        {kQuery + u"<DocumentRangeQuery DocumentDefID=\"FONDS\"/>",
+         "Missing attribute 'Count' for element 'DocumentRangeQuery'."},
+        {kQuery + u"<DocumentRangeQuery Count=\"1\"/>",
+         "Missing attribute 'DocumentDefID' for element 'DocumentRangeQuery'."},
+        {kQuery + u"<DocumentRangeQuery DocumentDefID=\"FONDS\" Count=\"1\" PrimaryKeyColumn=\"ID]\"/>",
+         "Attribute 'PrimaryKeyColumn' of element 'DocumentRangeQuery' may not have value 'ID]'."},
+        {u"<Anchor Type=\"ByKeys\"/>", "Element 'Anchor' is not valid as root element."},
+        {u"<Proxy/>", "Element 'Proxy' is not valid as root element."},
+        {u"<Property Name=\"A\"/>", "Element 'Property' is not valid as root element."},
+        {kQuery +
+             u"<DocumentRangeQuery DocumentDefID=\"FONDS\" Count=\"1\"><Anchor Type=\"ByKeys\" X=\"1\"/>",
+         "Unrecognized attribute 'X' of 'Anchor' element."},
+        {kQuery + u"<DocumentRangeQuery DocumentDefID=\"FONDS\" Count=\"1\"><Anchor/>",
+         "Missing attribute 'Type' for element 'Anchor'."},
+        {kQuery + u"<DocumentRangeQuery DocumentDefID=\"FONDS\" Count=\"1\"><Anchor Type=\"ByKeys\">" +
+             u"<Property Name=\"DOCKEY\"/>",
+         "'Property' element must have parent element of type 'Proxy'."},
+        {kQuery + u"<Anchor Type=\"ByKeys\"><Proxy><Property Name=\"DOCKEY\" Type=\"String\"/>",
+         "Unrecognized attribute 'Type' of 'Property' element."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Read(c.xml), c.error) << Text(String(c.xml.c_str()));
@@ -217,6 +280,25 @@ TEST_F(QueryReaderTest, LenientReadings)
          "DocumentSelectQuery of FONDS in FONDS, Read, dacIgnoreLockState, clients\ncolumns , order , filter "
          "B=? "
          "(=2)"},
+        // The count is the number its text begins with.
+        {kQuery + u"<DocumentRangeQuery DocumentDefID=\"FONDS\" Count=\"12abc\" Direction=\"next\">",
+         "DocumentRangeQuery of FONDS in FONDS, Read, dacIgnoreLockState, clients\ncolumns , order , filter "
+         "no "
+         "filter\nFirst 12 by  from Undefined without properties"},
+        {kQuery + u"<DocumentRangeQuery DocumentDefID=\"FONDS\" Count=\"abc\" Direction=\"Last\">" +
+             u"<Anchor Type=\"AnchorRow\"><Proxy><Property Name=\"AnchorRow\" Value=\"3\"/></Proxy></Anchor>",
+         "DocumentRangeQuery of FONDS in FONDS, Read, dacIgnoreLockState, clients\ncolumns , order , filter "
+         "no "
+         "filter\nLast 0 by  from Undefined with 1 properties AnchorRow=3"},
+        // A later anchor replaces an earlier one; a proxy outside an anchor belongs to nothing.
+        {kQuery + u"<DocumentRangeQuery DocumentDefID=\"FONDS\" Count=\"0x10\">" +
+             u"<Anchor Type=\"ByAnchorRow\"/><Proxy><Property Name=\"AnchorRow\" Value=\"1\"/></Proxy>" +
+             u"<Anchor Type=\"ByAnchorRow\" xmlns:p=\"urn:p\"><Proxy><Property Name=\"AnchorRow\" "
+             u"Value=\"40\"/>" +
+             u"</Proxy></Anchor>",
+         "DocumentRangeQuery of FONDS in FONDS, Read, dacIgnoreLockState, clients\ncolumns , order , filter "
+         "no "
+         "filter\nFirst 16 by  from ByAnchorRow with 1 properties AnchorRow=40"},
         // A filter or parameter under a parent that takes none is dropped.
         {kQuery + sql + u"<Filter SQL=\"A=?\"><Param Name=\"P\" Type=\"String\" Value=\"1\"/></Filter>",
          "DocumentSQLQuery of FONDS in FONDS, Read, dacIgnoreLockState, clients\nstatement S ()"},
@@ -236,6 +318,7 @@ TEST_F(QueryReaderTest, LenientReadings)
         };
         close(u"<DocumentSelectQuery", u"</DocumentSelectQuery>");
         close(u"<DocumentSQLQuery", u"</DocumentSQLQuery>");
+        close(u"<DocumentRangeQuery", u"</DocumentRangeQuery>");
         xml += u"</Query>";
         EXPECT_EQ(ReadOne(xml, error), c.query) << Text(String(xml.c_str()));
         EXPECT_EQ(error, "");

@@ -1,4 +1,5 @@
 #include "kelmardoc_formatsresources.h"
+#include "services/kelmardoc_xmlattributes.h"
 
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_indexterms_helpers.h>
@@ -75,14 +76,6 @@ bool Same(const XMLView& a, const XMLView& b)
     return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
 }
 
-bool IsNamespaceDeclaration(const XMLView& name)
-{
-    static const XMLView kXmlns(u"xmlns");
-    if (name.Length() < kXmlns.Length() || XMLView(name).ComparePartialBinary(kXmlns) != 0)
-        return false;
-    return name.Length() == kXmlns.Length() || name.c_str()[kXmlns.Length()] == u':';
-}
-
 // Every attribute but the namespace declarations, in document order.
 template <class F>
 void ForEachAttribute(const Markwell::XMLAttributesPtr& attributes, F&& visit)
@@ -91,7 +84,7 @@ void ForEachAttribute(const Markwell::XMLAttributesPtr& attributes, F&& visit)
         XMLView name;
         XMLView value;
         attributes->Get(i, name, value);
-        if (!IsNamespaceDeclaration(name))
+        if (!Private::IsNamespaceDeclaration(name))
             visit(name, value);
     }
 }

@@ -1,5 +1,7 @@
 #include <kelmardoc_documentquery_xmlreader.h>
 
+#include "kelmardoc_xmlattributes.h"
+
 #include <Askwell_Filter.h>
 #include <Askwell_QueryParam.h>
 #include <Askwell_XMLConstants.h>
@@ -9,6 +11,7 @@
 #include <Textura_NumberText.h>
 #include <markwell_xmlhelpers.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace KelmarDoc {
@@ -27,6 +30,12 @@ const XMLView kFilter(QueryNames::XML_ELEM_W_FILTER);
 const XMLView kParam(QueryNames::XML_ELEM_W_PARAM);
 const XMLView kSqlQuery(Names::XML_ELEM_W_DOCUMENT_SQL_QUERY);
 const XMLView kSelectQuery(Names::XML_ELEM_W_DOCUMENT_SELECT_QUERY);
+const XMLView kRangeQuery(Names::XML_ELEM_W_DOCUMENT_RANGE_QUERY);
+const XMLView kAnchor(Names::XML_ELEM_W_ANCHOR);
+const XMLView kProxy(XMLConstants::DocumentProxies::XML_ELEM_W__PROXY);
+const XMLView kProperty(XMLConstants::DocumentProxies::XML_ELEM_W__PROXY_PROPERTY);
+const XMLView kPropertyName(XMLConstants::DocumentProxies::XML_ATTR_W__PROXY_PROPERTY_NAME);
+const XMLView kPropertyValue(XMLConstants::DocumentProxies::XML_ATTR_W__PROXY_PROPERTY_VALUE);
 
 bool Same(const XMLView& a, const XMLView& b)
 {
@@ -49,6 +58,20 @@ XMLView Required(const Markwell::XMLAttributesPtr& attributes, const XMLView& el
     return value;
 }
 
+// Refuses every attribute but the allowed ones and the namespace declarations.
+void RefuseOthers(const Markwell::XMLAttributesPtr& attributes, const XMLView& element,
+                  std::initializer_list<XMLView> allowed)
+{
+    for (int i = 0; attributes && i < attributes->Count(); ++i) {
+        const XMLView name = attributes->GetQName(i);
+        bool known = Private::IsNamespaceDeclaration(name);
+        for (const XMLView& one : allowed)
+            known = known || Same(name, one);
+        if (!known)
+            Markwell::ErrUnrecognizedAttribute(element, name);
+    }
+}
+
 // A table or key column that the back ends put into their statements.
 String SqlName(const XMLView& element, const XMLView& attribute, const XMLView& value)
 {
@@ -60,7 +83,8 @@ String SqlName(const XMLView& element, const XMLView& attribute, const XMLView& 
 } // namespace
 
 // What the open element built: the attributes of "Query", the query of a query
-// element, the filter of "Filter"; nothing for "Param".
+// element, the filter of "Filter", the anchor of "Anchor", the proxy of "Proxy";
+// nothing for "Param" and "Property".
 struct XMLDocumentQueryReaderImpl::Token
 {
     String name;
@@ -69,6 +93,8 @@ struct XMLDocumentQueryReaderImpl::Token
     bool considerDocumentClients = true;
     DocumentQueryPtr query;
     Holdwell::CoPtr<Askwell::ParametrizedFilter> filter;
+    Holdwell::AutoPtr<DocumentAnchor> anchor;
+    Holdwell::CoPtr<IDocumentProxy> proxy;
 };
 
 XMLDocumentQueryReaderImpl::XMLDocumentQueryReaderImpl(Markwell::XMLReaderWrapper* reader)
@@ -89,8 +115,13 @@ XMLDocumentQueryReaderImpl::XMLDocumentQueryReaderImpl(Markwell::XMLReaderWrappe
     end(kSqlQuery);
     start(kSelectQuery, &XMLDocumentQueryReaderImpl::StartElement_DocumentSelectQuery);
     end(kSelectQuery);
+    start(kRangeQuery, &XMLDocumentQueryReaderImpl::StartElement_DocumentRangeQuery);
+    end(kRangeQuery);
     start(kFilter, &XMLDocumentQueryReaderImpl::StartElement_Filter);
     start(kParam, &XMLDocumentQueryReaderImpl::StartElement_Param);
+    start(kAnchor, &XMLDocumentQueryReaderImpl::StartElement_Anchor);
+    start(kProxy, &XMLDocumentQueryReaderImpl::StartElement_Proxy);
+    start(kProperty, &XMLDocumentQueryReaderImpl::StartElement_ProxyProperty);
 }
 
 XMLDocumentQueryReaderImpl::~XMLDocumentQueryReaderImpl() = default;
@@ -111,6 +142,11 @@ Holdwell::CoPtrC<KelmarDef::IDocumentDef> XMLDocumentQueryReaderImpl::GetDocumen
     if (m_pDefSet.IsNull())
         Faulter::ThrowAssertException("!m_pDefSet.IsEmpty()", kFile, __LINE__);
     return m_pDefSet->GetDocumentDef(id);
+}
+
+Holdwell::CoPtr<IDocumentProxy> XMLDocumentQueryReaderImpl::CreateProxy()
+{
+    return m_ProxyFactory.CreateDocumentProxy();
 }
 
 void XMLDocumentQueryReaderImpl::DoGotQuery(Holdwell::AutoPtr<DocumentQuery> query)
@@ -139,7 +175,11 @@ XMLDocumentQueryReaderImpl::Token XMLDocumentQueryReaderImpl::Pop_(const XMLView
 
 void XMLDocumentQueryReaderImpl::DoEndElement(const XMLView&, const XMLView&, const XMLView& qName)
 {
-    Pop_(qName);
+    const Token token = Pop_(qName);
+    if (token.anchor.IsNull() || m_Stack.empty())
+        return;
+    if (auto* range = dynamic_cast<DocumentRangeQuery*>(m_Stack.back().query.Get()))
+        range->SetAnchor(*token.anchor);
 }
 
 void XMLDocumentQueryReaderImpl::EndElement_Query(const XMLView& name)
@@ -213,6 +253,28 @@ void XMLDocumentQueryReaderImpl::StartElement_DocumentSelectQuery(const Attribut
     Push_(kSelectQuery).query = query;
 }
 
+void XMLDocumentQueryReaderImpl::StartElement_DocumentRangeQuery(const AttributesPtr& attributes)
+{
+    const Token& parent = QueryParent_(kRangeQuery);
+    const XMLView id = Required(attributes, kRangeQuery, Names::XML_ATTR_W_DOCUMENT_DEF_ID);
+    const XMLView countText = Required(attributes, kRangeQuery, Names::XML_ATTR_W_COUNT);
+    // The number the text begins with, in the radix its prefix names.
+    int count = 0;
+    Textura::StringIteratorT<char16_t> it(countText.c_str(), countText.Length());
+    if (!it.GetInt(count, 0))
+        count = 0;
+    const String key = SqlName(kRangeQuery, Names::XML_ATTR_W_PRIMARYKEYCOLUMN,
+                               Attribute(attributes, Names::XML_ATTR_W_PRIMARYKEYCOLUMN));
+    const DocumentQueryPtr query(new DocumentRangeQuery(
+        String(Attribute(attributes, QueryNames::XML_ATTR_W_COLUMNS)), GetDocumentDef(id),
+        Holdwell::CoPtrC<Askwell::IFilter>(), String(Attribute(attributes, QueryNames::XML_ATTR_W_ORDER_BY)),
+        DocumentRangeQuery::StrToDirection(Attribute(attributes, Names::XML_ATTR_W_DIRECTION),
+                                           DocumentRangeQuery::dirFirst),
+        count, DocumentAnchor(), parent.right, key, parent.criterion, parent.considerDocumentClients));
+    SetTableName_(*query, kRangeQuery, attributes);
+    Push_(kRangeQuery).query = query;
+}
+
 // ---- filters and parameters -----------------------------------------------------------------
 
 void XMLDocumentQueryReaderImpl::StartElement_Filter(const AttributesPtr& attributes)
@@ -241,6 +303,41 @@ void XMLDocumentQueryReaderImpl::StartElement_Param(const AttributesPtr& attribu
     else if (!parent.filter.IsNull())
         parent.filter->AddParam(param);
     Push_(kParam);
+}
+
+// ---- anchors and their proxies -------------------------------------------------------------
+
+void XMLDocumentQueryReaderImpl::StartElement_Anchor(const AttributesPtr& attributes)
+{
+    if (m_Stack.empty())
+        Markwell::ErrInvalidRootElement(kAnchor);
+    RefuseOthers(attributes, kAnchor, {Names::XML_ATTR_W_TYPE});
+    const XMLView type = Required(attributes, kAnchor, Names::XML_ATTR_W_TYPE);
+    Push_(kAnchor).anchor = Holdwell::AutoPtr<DocumentAnchor>(
+        new DocumentAnchor(DocumentAnchor::StrToType(type, DocumentAnchor::atUndefined), CreateProxy()));
+}
+
+void XMLDocumentQueryReaderImpl::StartElement_Proxy(const AttributesPtr&)
+{
+    if (m_Stack.empty())
+        Markwell::ErrInvalidRootElement(kProxy);
+    // Outside an anchor the proxy is read but belongs to nothing.
+    const Holdwell::AutoPtr<DocumentAnchor> anchor = m_Stack.back().anchor;
+    const Holdwell::CoPtr<IDocumentProxy> proxy = anchor.IsNull() ? CreateProxy() : anchor->GetDocProxy();
+    Push_(kProxy).proxy = proxy;
+}
+
+void XMLDocumentQueryReaderImpl::StartElement_ProxyProperty(const AttributesPtr& attributes)
+{
+    if (m_Stack.empty())
+        Markwell::ErrInvalidRootElement(kProperty);
+    const Holdwell::CoPtr<IDocumentProxy> proxy = m_Stack.back().proxy;
+    if (!Same(XMLView(m_Stack.back().name), kProxy))
+        Markwell::ErrParentElementExpected(kProperty, kProxy);
+    RefuseOthers(attributes, kProperty, {kPropertyName, kPropertyValue});
+    proxy->SetProperty(String(Attribute(attributes, kPropertyName)),
+                       ZEPT::VariantValue(String(Attribute(attributes, kPropertyValue))));
+    Push_(kProperty);
 }
 
 // ---- the front reader -----------------------------------------------------------------------
