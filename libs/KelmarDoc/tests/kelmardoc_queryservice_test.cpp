@@ -167,7 +167,11 @@ public:
         values.Add(String(u"found"));
         return true;
     }
-    bool GetLookupValue(const String&, FieldDefPtrC, unsigned long, String&) const override { return false; }
+    bool GetLookupValue(const String& key, FieldDefPtrC, unsigned long, String&) const override
+    {
+        calls.push_back("GetLookupValue " + Text(key));
+        return false;
+    }
     void SelectColumnValues(const String&, const String&, Holdwell::CoPtrC<Askwell::IFilter>, StringArray&,
                             bool) override
     {}
@@ -212,7 +216,7 @@ protected:
     PersistentDocumentPtr document = NewFonds();
 };
 
-TEST_F(DocumentSelectionTest, ALookupIsFilteredByTheListSourceOfTheField)
+TEST_F(DocumentSelectionTest, ALookupIsByThePlainValueFilteredByTheListSourceOfTheField)
 {
     FieldPtr place;
     ASSERT_TRUE(document->GetRootBlock()->FindDescendantField(u"PLACE", place, true));
@@ -223,8 +227,17 @@ TEST_F(DocumentSelectionTest, ALookupIsFilteredByTheListSourceOfTheField)
     StringArray keys;
     EXPECT_TRUE(document->GetLookupArray(place, 0x409, texts, keys));
     EXPECT_TRUE(document->GetLookupArray(level, 0x409, texts, keys));
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"GetLookupArray Bay: REGION = ? | PARAM_0=North",
-                                                         "GetLookupArray : no query"}));
+    // The key of a rich-text field is its plain text.
+    FieldPtr rich;
+    ASSERT_TRUE(document->GetRootBlock()->FindDescendantField(u"RICH", rich, true));
+    rich->SetValue(u"{\\rtf1 Acta}");
+    EXPECT_TRUE(document->GetLookupArray(rich, 0x409, texts, keys));
+    String value;
+    document->GetLookupValue(rich, 0x409, value);
+    EXPECT_EQ(recorder->calls,
+              (std::vector<std::string>{"GetLookupArray Bay: REGION = ? | PARAM_0=North",
+                                        "GetLookupArray : no query", "GetLookupArray Acta: no query",
+                                        "GetLookupValue Acta"}));
 }
 
 TEST_F(DocumentSelectionTest, BlockStatementsRunWithTheBlocksValuesAsParameters)

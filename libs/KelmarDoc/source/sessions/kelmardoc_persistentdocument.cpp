@@ -381,7 +381,7 @@ bool PersistentDocument::GetLookupArray(const FieldPtrC& field, unsigned long la
 {
     // The list source's filter, its field references resolved against the field's block.
     const Holdwell::CoPtrC<Askwell::SQLQuery> filter = ListSource_FilterParser(field).Run(String());
-    return GetLookupArray(field->GetValue(), field->GetFieldDef(), language, displayTexts, keys,
+    return GetLookupArray(field->GetPlainValue(), field->GetFieldDef(), language, displayTexts, keys,
                           Holdwell::CoPtrC<Askwell::IQuery>(filter));
 }
 
@@ -396,7 +396,7 @@ bool PersistentDocument::GetLookupArray(const String& fieldName,
 
 bool PersistentDocument::GetLookupValue(const FieldPtrC& field, unsigned long language, String& value) const
 {
-    return GetLookupValue(field->GetValue(), field->GetFieldDef(), language, value);
+    return GetLookupValue(field->GetPlainValue(), field->GetFieldDef(), language, value);
 }
 
 bool PersistentDocument::GetLookupValue(const String& fieldName,
