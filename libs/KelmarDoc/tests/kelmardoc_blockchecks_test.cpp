@@ -1,4 +1,9 @@
 #include "kelmardoc_IndexingSupport.h"
+#include "kelmardoc_MemoryStore.h"
+
+#include <kelmardoc_persistentdocument.h>
+
+#include <platform/registry_testing.h>
 
 namespace KelmarDocTest {
 
@@ -137,6 +142,44 @@ TEST(IndexCheck, UncheckedFieldsOfTheSubtreeAreCollectedAsPaths)
         texts.push_back(Text(paths[i]));
     const std::string key = Text(root->GetPath());
     EXPECT_EQ(texts, (Paths{key + "/C", key + "/G[1].M", Text(child->GetPath()) + "/C"}));
+}
+
+TEST(IndexCheck, APersistentDocumentWithUncheckedFieldsIsRefusedNamingThemUnderTheirBlocks)
+{
+    platform::TemporaryRegistry registry;
+    const KelmarDef::DefinitionSetPtr set = LoadIndexingDefinitions();
+    set->SetLanguage(0x409);
+    const Holdwell::AutoPtr<MemorySession> session(
+        new MemorySession(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set)));
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    ASSERT_TRUE(set->FindDocumentDef(String(u"UNITS"), def));
+    const PersistentDocumentPtr document =
+        session->CreateDocument(def, KelmarDef::DocKey(u"UNITS   00000001"));
+    const BlockPtr root = document->GetRootBlock();
+    root->SetChildFieldValue(u"A", u"Fonds");
+    const std::string rootKey = Text(root->GetPath());
+
+    FakeIndex* fake = nullptr;
+    const Holdwell::CoPtrC<KelmarIdx::IIndex> index = FakeIndex::Create(CheckedSection(), fake);
+    root->SetChildFieldValue(u"C", u"one;three");
+    EXPECT_NO_THROW(document->CheckFieldsAgainstIndex(index));
+
+    root->SetChildFieldValue(u"C", u"one;two");
+    const BlockPtr child = root->CreateChildBlock(BlockDef(u"UNITS.SUB", set));
+    child->SetChildFieldValue(u"KEY", u"2");
+    child->SetChildFieldValue(u"C", u"four");
+    try {
+        document->CheckFieldsAgainstIndex(index);
+        ADD_FAILURE() << "no error";
+    } catch (const Faulter::InformativeException& e) {
+        const auto* info = dynamic_cast<const EmptyRequiredFieldsErrorInfo*>(e.GetExceptionInfo().Get());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(Text(info->GetMessage_()), "Couldn't save document with key UNITS   00000001 because it "
+                                             "contains wrong descriptor(s).\r\n\r\n"
+                                             "Block: 1. 'Fonds - one' (UNIT    00000001)\r\n - C - \r\n"
+                                             "Block: 1.1. ' - four' (UNIT    00000002)\r\n - C - \r\n");
+        EXPECT_EQ(Text(info->GetPath()), rootKey + "/C");
+    }
 }
 
 } // namespace KelmarDocTest
