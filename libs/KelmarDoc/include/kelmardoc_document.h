@@ -41,6 +41,7 @@
 #include <KelmarUser_IDs.h>
 #include <Loomer_MTRefObject.h>
 #include <Loomtrace_ThreadDebugger.h>
+#include <Streams_Interfaces.h>
 #include <ZEPT_Locks.h>
 #include <ZEPT_Notifications.h>
 #include <vosk_Arrays.h>
@@ -53,17 +54,25 @@
 #include <vosk_Iterators.h>
 #include <vosk_Strings.h>
 
+#include <markwell_xmlencoding.h>
+
+#include <cstdint>
+
 namespace Askwell {
 struct IQuery;
 }
 namespace KelmarDef {
 struct IGenerationRuleSet;
 }
+namespace Markwell {
+class XMLWriteStream;
+}
 
 namespace KelmarDoc {
 
 class Document;
 class DynamicView;
+class XMLDocReader;
 namespace DocIterationUtils {
 class Iterator;
 }
@@ -90,6 +99,12 @@ extern int MID_KELMARDOC_DOCUMENT_INDEXTERM_ADDED;
 extern int MID_KELMARDOC_DOCUMENT_INDEXTERM_REMOVED;
 extern int MID_KELMARDOC_DOCUMENT_CLEAR_STATE;
 extern int MID_KELMARDOC_DOCUMENT_DIRTY_STATE;
+
+// The most bytes that document XML may inflate to: every inflation of a compressed
+// document (a kzip file, a compressed blob of a store) passes it to the
+// decompressor, and a stream that would grow past it is refused as one that does not
+// inflate.
+inline constexpr std::uint64_t kMaxDocumentXMLBytes = std::uint64_t(256) << 20;
 
 // Receives every field of a document: Begin, one Insert per field, End.
 class FieldInserterBase
@@ -319,6 +334,48 @@ public:
     virtual void SelectColumnValues(const BlockPtrC& block, const String& sql, StringArray& values) const;
     virtual void SelectSQL(const BlockPtrC& block, const String& sql, vosk::Array2T<String>& rows,
                            StringArray& columns) const;
+
+    // ---- document XML
+    // The document written by a document-XML writer (thread-safe when the document
+    // is) under the document's read lock. The write stream must be a counted one
+    // (made with new); the text streams are wrapped in one, with whitespace encoding
+    // off.
+    virtual void WriteToXMLStream(Markwell::XMLWriteStream& stream) const;
+    virtual void WriteToXMLStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream) const;
+    virtual void WriteToXMLStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream) const;
+    // The blob forms, which carry no marker: the reader must know the encoding and
+    // whether the blob is compressed.
+    //   narrow text          the document XML in UTF-8
+    //   wide text            the document XML in UTF-16
+    //   bytes, XMLUTF8       the narrow text's bytes
+    //   bytes, XMLUTF16      the wide text's code units, little-endian, 2 bytes each
+    //   compressed           a zlib stream (level 3) of those bytes; when compression
+    //                        fails, the uncompressed bytes
+    // Any other encoding fails the assertion "encoding == XMLUTF16" before anything
+    // is written.
+    void WriteToXMLBlob(Textura::StringT<char>& out) const;
+    void WriteToXMLBlob(Textura::StringT<char16_t>& out) const;
+    void WriteToXMLBlob(Textura::StringT<char>& out, Markwell::XMLEncoding encoding, bool compress) const;
+    void WriteToXMLBlob(vosk::ArrayT<unsigned char>& out, Markwell::XMLEncoding encoding,
+                        bool compress) const;
+    // Read plain document XML into this document; true when the reader produced a
+    // valid document. Without an error list the first error raises; with one, the
+    // reader goes on where it can and the list receives its messages.
+    bool ReadFromXMLBlob(Holdwell::AutoPtr<XMLDocReader> reader, const Textura::StringT<char>& blob,
+                         Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                         Holdwell::RefDataPtr<StringArray> errors);
+    bool ReadFromXMLBlob(Holdwell::AutoPtr<XMLDocReader> reader, const Textura::StringT<char16_t>& blob,
+                         Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                         Holdwell::RefDataPtr<StringArray> errors);
+    bool ReadFromXMLBlob(Holdwell::AutoPtr<XMLDocReader> reader, const vosk::ArrayT<unsigned char>& blob,
+                         Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                         Markwell::XMLEncoding encoding, Holdwell::RefDataPtr<StringArray> errors);
+    bool ReadFromXMLFile(Holdwell::AutoPtr<XMLDocReader> reader, const String& path,
+                         Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                         Holdwell::RefDataPtr<StringArray> errors);
+    // With a reader of its own, thread-safe when the document is.
+    virtual bool ReadFromXMLFile(const String& path, Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                                 Holdwell::RefDataPtr<StringArray> errors);
 
     // ---- copying and emptying
     // Moves the other document's content (root block, key field, dirty state, status,

@@ -30,6 +30,8 @@
 
 #include <platform/com.h>
 
+#include <chrono>
+
 namespace Askwell {
 struct IFilter;
 }
@@ -48,19 +50,15 @@ class DocumentProxyInserter;
 class DocumentQuery;
 class DocumentRangeQuery;
 class DocumentUpdaterBase;
+class IDocReader;
 class KeyRange;
 class KeyRangeSet;
 class Session;
 class XMLDocReader;
 struct IDocumentProxy;
 
-// The kind of client registered for a document.
-enum DocumentClientType
-{
-    dctAny = 0,
-    dctReadOnly = 1,
-    dctEdit = 2,
-};
+// Receives each document a document reader finished: the reader and the document.
+using DocReaderEvent = vosk::ClosureT<void(const IDocReader*, const DocumentPtr&)>;
 
 // The lock record of a stored document, a plain value. The assign date is when the
 // record was taken from the store into a cache; the creation date when the lock was
@@ -84,10 +82,13 @@ public:
     void SetDocKey(const KelmarDef::DocKey& key) { m_DocKey = key; }
     void SetLockState(EnumLockState state) { m_LockState = state; }
     void SetUserID(const KelmarUser::UserID& userID) { m_UserID = userID; }
-    void SetAssignDate(const Chronel::DateTime& date) { m_AssignDate = date; }
+    // Also takes the moment on the steady clock from which IsExpired counts.
+    void SetAssignDate(const Chronel::DateTime& date);
     void SetCreationDate(const Chronel::DateTime& date) { m_CreationDate = date; }
 
-    // More than 10 seconds since the assign date; never without an assign date.
+    // More than 10 seconds since the assign date; never without an assign date. The
+    // time is counted on the steady clock, so that setting the wall clock back does
+    // not keep a cached record alive.
     bool IsExpired() const;
 
 private:
@@ -96,6 +97,16 @@ private:
     KelmarUser::UserID m_UserID;
     Chronel::DateTime m_AssignDate;
     Chronel::DateTime m_CreationDate;
+    std::chrono::steady_clock::time_point m_AssignMoment;
+};
+
+// What a lock check asks to do with a document.
+enum LockCheckEnum
+{
+    lcRead = 0,
+    lcSave = 1,
+    lcDelete = 2,
+    lcChangeLock = 3,
 };
 
 // A batch processor over key ranges (the lock-state and status processors of the
@@ -267,6 +278,56 @@ public:
     // an empty key does nothing.
     virtual void RemoveDocumentFromPool(const DocKey& key) = 0;
     virtual void RemoveDocumentFromPoolReferencedObjects(const DocKey& key) = 0;
+
+    // ---- what the library does once for every back end
+    // The one rule by which every back end answers its four Can...Document checks. A
+    // new document may be read, saved and deleted, but its lock cannot be changed
+    // (refused without a reason). A stored one without a lock record is open to all.
+    // With a record, reading needs a state other than lsNoReadWrite and everything
+    // else lsFree, unless the user owns the lock (OwnsLock); a refusal writes its
+    // reason into `info`. The key's type names the definition of the record's look-up.
+    bool CheckDocumentLock(LockCheckEnum check, const DocKey& key, bool isNew, const UserID& userID,
+                           KelmarSecurity::AccessInfo* info) const;
+    // The same for a stored document whose record is at hand.
+    bool CheckDocumentLock(LockCheckEnum check, const DocumentLockInfo& lock, const UserID& userID,
+                           KelmarSecurity::AccessInfo* info) const;
+    // "Document with key='...' is locked by user '...'." with the user service's
+    // description of the lock's user, or "... is locked by unknown user." for a lock
+    // without one; nothing for a null `info`.
+    void WriteLockErrorReason(const DocumentLockInfo& lock, KelmarSecurity::AccessInfo* info) const;
+
+    // Removes a block (by key) or a field (by path) from a pooled document; false,
+    // with nothing loaded or saved, when the document is not pooled or does not hold
+    // the node. With `save` a document that was clean before is saved at once in
+    // UTF-8; one with unsaved changes stays dirty and unsaved.
+    bool CutBlockFromDocument(const DocKey& docKey, const BlockKey& blockKey, bool save);
+    bool CutFieldFromDocument(const DocKey& docKey, const String& fieldPath, bool save);
+
+    // The definition's id in place of the document type.
+    int GetDocumentIndexByPartialCompareIC(const DocumentDefPtrC& documentDef, const String& column,
+                                           const String& value, const FilterPtrC& filter, const String& text1,
+                                           AccessRight right, const String& text2, bool flag) const;
+
+    // The files of unsaved changes: the dirty stored documents of the pool in the file
+    // at `path`, the new ones in its companion, whose file name has "_New" before the
+    // extension. Each file is replaced as a whole: a write that fails leaves the file
+    // that was there. False when neither was written; else the answer of the last.
+    bool SaveChangedDocumentsToFile(const String& path, Markwell::XMLEncoding encoding);
+    // One document-XML file of the documents, in order, leaving out those of the
+    // storage definition set; false, and no file, when none is left.
+    bool SaveDocumentsToFile(const DocumentArray& documents, const String& path,
+                             Markwell::XMLEncoding encoding);
+    // Reads the file and its companion, where they exist, handing their documents to
+    // the two handlers; missing files are skipped without a message.
+    void LoadDocumentsFromFile(const String& path,
+                               const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions,
+                               const DocReaderEvent& onOldDocument, const DocReaderEvent& onNewDocument);
+    // The main file's documents come back as stored documents with unsaved changes
+    // (DocReader_GotOldDocument), the companion's as they were read: new.
+    void LoadDocumentsFromFile(const String& path,
+                               const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions);
+    // Marks the (persistent) document as not new and dirty.
+    void DocReader_GotOldDocument(const IDocReader* reader, const DocumentPtr& document);
 
     // ---- flags
     // Field validation checks time-range values only while this is set.

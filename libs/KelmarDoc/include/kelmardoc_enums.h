@@ -47,6 +47,14 @@ enum AccessRight
     arAny = 4,
 };
 
+// The kind of client registered for a document.
+enum DocumentClientType
+{
+    dctAny = 0,
+    dctReadOnly = 1,
+    dctEdit = 2,
+};
+
 #define KELMARDOC_DECLARE_ENUM_TEXTS(E)                                                                      \
     /* The member's text; empty for a value that is no member. */                                            \
     Textura::StringT<char> EnumToStringA(E value);                                                           \
@@ -65,6 +73,7 @@ KELMARDOC_DECLARE_ENUM_TEXTS(DocumentStatusEnum)
 KELMARDOC_DECLARE_ENUM_TEXTS(DocAdditionCriterionEnum)
 KELMARDOC_DECLARE_ENUM_TEXTS(EnumLockState)
 KELMARDOC_DECLARE_ENUM_TEXTS(AccessRight)
+KELMARDOC_DECLARE_ENUM_TEXTS(DocumentClientType)
 
 #undef KELMARDOC_DECLARE_ENUM_TEXTS
 

@@ -2,7 +2,8 @@
 // extension in any case, is inflated into a temporary file first), strings, BSTRs and
 // byte arrays, either as a whole set (every document announced by OnGotDocument) or
 // as one document into a target, and one document at a time from a text stream
-// (GetNextDocument). Every element goes to the element handler XMLDocReaderImpl.
+// (GetNextDocument). A kzip file that would inflate past kMaxDocumentXMLBytes is
+// refused, not cut short. Every element goes to the element handler XMLDocReaderImpl.
 //
 // The streaming read finds documents by text, not by parsing: a document starts
 // with "<kx:Document " and ends with "</kx:Document>", as the writers lay it out;
@@ -33,10 +34,6 @@
 #include <string>
 
 namespace KelmarDoc {
-
-class IDocReader;
-
-using DocReaderEvent = vosk::ClosureT<void(const IDocReader*, const DocumentPtr&)>;
 
 // Hands the streaming read its narrow text stream, positioned at the text to read.
 struct IDocReaderSource : public IUnknown
@@ -94,9 +91,6 @@ public:
     using UnknownAttributesEvent =
         vosk::ClosureT<void(const IDocReader*, const Markwell::XMLView&, const Markwell::XMLAttributesPtr&,
                             const ZEPT::IPropertiesPtrC&)>;
-
-    // The most a kzip file may inflate to; a larger one is refused, not cut short.
-    static constexpr std::uint64_t kMaxInflatedBytes = std::uint64_t(1) << 30;
 
     // The flag is the wrapper's, which does not use it.
     explicit XMLDocReader(bool threadSafe = false);

@@ -517,29 +517,38 @@ HRESULT MemoryStatusProcessor::QueryInterface_(REFIID iid, void** object)
 
 // ---- document service -----------------------------------------------------------------------
 
-bool MemoryDocumentService::CanChangeDocumentLock(const DocKey&, bool, const UserID&, AccessInfo* info) const
+bool MemoryDocumentService::Check_(KelmarDoc::LockCheckEnum check, const DocKey& key, bool isNew,
+                                   const UserID& user, AccessInfo* info) const
 {
+    if (lockRule)
+        return CheckDocumentLock(check, key, isNew, user, info);
     if (!allow && info)
         info->SetReason(StringW(u"locked in the store"));
     return allow;
 }
 
+bool MemoryDocumentService::CanChangeDocumentLock(const DocKey& key, bool isNew, const UserID& user,
+                                                  AccessInfo* info) const
+{
+    return Check_(KelmarDoc::lcChangeLock, key, isNew, user, info);
+}
+
 bool MemoryDocumentService::CanDeleteDocument(const DocKey& key, bool isNew, const UserID& user,
                                               AccessInfo* info) const
 {
-    return CanChangeDocumentLock(key, isNew, user, info);
+    return Check_(KelmarDoc::lcDelete, key, isNew, user, info);
 }
 
 bool MemoryDocumentService::CanReadDocument(const DocKey& key, bool isNew, const UserID& user,
                                             AccessInfo* info) const
 {
-    return CanChangeDocumentLock(key, isNew, user, info);
+    return Check_(KelmarDoc::lcRead, key, isNew, user, info);
 }
 
 bool MemoryDocumentService::CanSaveDocument(const DocKey& key, bool isNew, const UserID& user,
                                             AccessInfo* info) const
 {
-    return CanChangeDocumentLock(key, isNew, user, info);
+    return Check_(KelmarDoc::lcSave, key, isNew, user, info);
 }
 
 PersistentDocumentPtr MemoryDocumentService::CreateDocument() const

@@ -319,10 +319,13 @@ public:
     }
     ~MemoryDocumentService() override { m_Pool.Empty(); }
 
-    bool CanChangeDocumentLock(const DocKey&, bool, const UserID&, AccessInfo* info) const override;
-    bool CanDeleteDocument(const DocKey&, bool, const UserID&, AccessInfo* info) const override;
-    bool CanReadDocument(const DocKey&, bool, const UserID&, AccessInfo* info) const override;
-    bool CanSaveDocument(const DocKey&, bool, const UserID&, AccessInfo* info) const override;
+    // By the library's lock rule when `lockRule` is set, else by `allow`.
+    bool CanChangeDocumentLock(const DocKey& key, bool isNew, const UserID& user,
+                               AccessInfo* info) const override;
+    bool CanDeleteDocument(const DocKey& key, bool isNew, const UserID& user,
+                           AccessInfo* info) const override;
+    bool CanReadDocument(const DocKey& key, bool isNew, const UserID& user, AccessInfo* info) const override;
+    bool CanSaveDocument(const DocKey& key, bool isNew, const UserID& user, AccessInfo* info) const override;
     void CheckCanDeleteDocument(const DocKey&, bool) const override {}
     void CheckCanReadDocument(const DocKey&, bool) const override {}
     void DoAfterCloseDocument(Holdwell::AutoPtrC<KelmarDoc::Document>) const override {}
@@ -432,7 +435,8 @@ public:
     std::function<void(KelmarDoc::PersistentDocument*)> onRemove;
 
     // What the back end answers and does.
-    bool allow = true; // the four Can... answers
+    bool allow = true;     // the four Can... answers
+    bool lockRule = false; // the four Can... answer by the lock rule and `locks` instead
     bool threadSafeDocuments = false;
     // Called with every document the service makes.
     std::function<void(const PersistentDocumentPtr&)> onCreate;
@@ -450,6 +454,8 @@ private:
         ZEPT::Pool<KelmarDoc::PersistentDocument, vosk::HashTableTraits_ByKey<PersistentDocumentPtr>>;
 
     static void Removed(KelmarDoc::PersistentDocument* document, void* context);
+    bool Check_(KelmarDoc::LockCheckEnum check, const DocKey& key, bool isNew, const UserID& user,
+                AccessInfo* info) const;
 
     MemorySession* m_pSession;
     Holdwell::ThreadMutex m_PoolMutex{true};

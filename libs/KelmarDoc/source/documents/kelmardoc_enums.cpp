@@ -15,6 +15,7 @@ const vosk::EnumNameTableT<DocAdditionCriterionEnum> kAdditionCriterion{"dacIgno
                                                                         "dacConsiderLockState"};
 const vosk::EnumNameTableT<EnumLockState> kLockState{"lsFree", "lsReadOnly", "lsNoReadWrite"};
 const vosk::EnumNameTableT<AccessRight> kAccessRight{"None", "Read", "Write", "Full", "Any"};
+const vosk::EnumNameTableT<DocumentClientType> kClientType{"dctAny", "dctReadOnly", "dctEdit"};
 
 } // namespace
 
@@ -22,5 +23,6 @@ KELMARDOC_DEFINE_ENUM_TEXTS(DocumentStatusEnum, kDocumentStatus)
 KELMARDOC_DEFINE_ENUM_TEXTS(DocAdditionCriterionEnum, kAdditionCriterion)
 KELMARDOC_DEFINE_ENUM_TEXTS(EnumLockState, kLockState)
 KELMARDOC_DEFINE_ENUM_TEXTS(AccessRight, kAccessRight)
+KELMARDOC_DEFINE_ENUM_TEXTS(DocumentClientType, kClientType)
 
 } // namespace KelmarDoc

@@ -65,8 +65,8 @@ kzipSourceFile::kzipSourceFile(const Textura::StringT<char16_t>& fileName)
         m_strFileName = out->FileName();
         const auto in = Streams::FileBinaryReadStream::Create(
             fileName, Streams::amRead, Streams::crOpenExisting, Streams::smShareRead, true);
-        m_bSucceeded = Squeezel::Compressor().Decompress(
-            Streams::IReadStreamPtr(in), Streams::IWriteStreamPtr(out), XMLDocReader::kMaxInflatedBytes);
+        m_bSucceeded = Squeezel::Compressor().Decompress(Streams::IReadStreamPtr(in),
+                                                         Streams::IWriteStreamPtr(out), kMaxDocumentXMLBytes);
         in->Close();
         out->Close();
     } catch (...) {

@@ -1,0 +1,156 @@
+// A document's own entry points to the document XML format: writing it to streams and
+// blobs, and reading it back from blobs and files into this document.
+#include <kelmardoc_document.h>
+#include <kelmardoc_xmldocreader.h>
+#include <kelmardoc_xmldocwriter.h>
+
+#include <Faulter_Errors.h>
+#include <Holdwell_RefPtr.h>
+#include <Squeezel_Compressor.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <markwell_xmlwritestream.h>
+
+#include <cstring>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmardoc_document";
+
+// The level every stored blob is deflated with.
+constexpr int kBlobCompressionLevel = 3;
+
+// One read of plain document XML into `target`: the reader raises on the first error
+// exactly when no list is given; a given list receives the reader's messages.
+template <class Read>
+bool ReadWith(XMLDocReader& reader, const Holdwell::RefDataPtr<Document::StringArray>& errors,
+              const Read& read)
+{
+    reader.m_bThrowErrors = errors.IsNull();
+    const bool result = read();
+    if (!errors.IsNull())
+        reader.GetErrorMessages(*errors);
+    return result;
+}
+
+} // namespace
+
+// ---- writing ----------------------------------------------------------------------------
+
+void Document::WriteToXMLStream(Markwell::XMLWriteStream& stream) const
+{
+    const ReadLock lock(this, kFile, __LINE__);
+    const Holdwell::AutoPtr<XMLDocWriter> writer(new XMLDocWriter(IsThreadSafe()));
+    writer->Write(Holdwell::RefPtr<Markwell::XMLWriteStream>(&stream, true), Self());
+}
+
+void Document::WriteToXMLStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream) const
+{
+    const ReadLock lock(this, kFile, __LINE__);
+    const Holdwell::RefPtr<Markwell::XMLWriteStream> xml(new Markwell::XMLWriteStream(stream, false));
+    WriteToXMLStream(*xml);
+}
+
+void Document::WriteToXMLStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream) const
+{
+    const ReadLock lock(this, kFile, __LINE__);
+    const Holdwell::RefPtr<Markwell::XMLWriteStream> xml(new Markwell::XMLWriteStream(stream, false));
+    WriteToXMLStream(*xml);
+}
+
+void Document::WriteToXMLBlob(Textura::StringT<char>& out) const
+{
+    const auto text = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    WriteToXMLStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(text));
+    out = text->GetString();
+}
+
+void Document::WriteToXMLBlob(Textura::StringT<char16_t>& out) const
+{
+    const auto text = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+    WriteToXMLStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(text));
+    out = text->GetString();
+}
+
+void Document::WriteToXMLBlob(Textura::StringT<char>& out, Markwell::XMLEncoding encoding,
+                              bool compress) const
+{
+    Textura::StringT<char> bytes;
+    if (encoding == Markwell::XMLUTF8) {
+        WriteToXMLBlob(bytes);
+    } else {
+        if (encoding != Markwell::XMLUTF16)
+            Faulter::ThrowAssertException("encoding == XMLUTF16", kFile, __LINE__);
+        Textura::StringT<char16_t> text;
+        WriteToXMLBlob(text);
+        // char16_t is stored little-endian on every target of the system, so its
+        // bytes are the UTF-16LE form.
+        bytes.Copy(reinterpret_cast<const char*>(text.c_str()), text.Length() * 2);
+    }
+    // A failed compression leaves `bytes` as they were: the blob is then stored plain.
+    if (compress)
+        Squeezel::Compressor().Compress(bytes, kBlobCompressionLevel);
+    out = bytes;
+}
+
+void Document::WriteToXMLBlob(vosk::ArrayT<unsigned char>& out, Markwell::XMLEncoding encoding,
+                              bool compress) const
+{
+    Textura::StringT<char> bytes;
+    WriteToXMLBlob(bytes, encoding, compress);
+    out.SetCount(bytes.Length());
+    if (bytes.Length() > 0)
+        std::memcpy(out.GetData(), bytes.c_str(), static_cast<std::size_t>(bytes.Length()));
+}
+
+// ---- reading ----------------------------------------------------------------------------
+
+bool Document::ReadFromXMLBlob(Holdwell::AutoPtr<XMLDocReader> reader, const Textura::StringT<char>& blob,
+                               Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                               Holdwell::RefDataPtr<StringArray> errors)
+{
+    return ReadWith(*reader, errors, [&] {
+        return reader->ReadSingleDocumentFromString(Textura::LightStringT<char>(blob.c_str(), blob.Length()),
+                                                    definitions, Self());
+    });
+}
+
+bool Document::ReadFromXMLBlob(Holdwell::AutoPtr<XMLDocReader> reader, const Textura::StringT<char16_t>& blob,
+                               Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                               Holdwell::RefDataPtr<StringArray> errors)
+{
+    return ReadWith(*reader, errors, [&] {
+        return reader->ReadSingleDocumentFromString(
+            Textura::LightStringT<char16_t>(blob.c_str(), blob.Length()), definitions, Self());
+    });
+}
+
+bool Document::ReadFromXMLBlob(Holdwell::AutoPtr<XMLDocReader> reader,
+                               const vosk::ArrayT<unsigned char>& blob,
+                               Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                               Markwell::XMLEncoding encoding, Holdwell::RefDataPtr<StringArray> errors)
+{
+    return ReadWith(*reader, errors, [&] {
+        return reader->ReadSingleDocumentFromByteArray(blob, definitions, Self(), encoding);
+    });
+}
+
+bool Document::ReadFromXMLFile(Holdwell::AutoPtr<XMLDocReader> reader, const String& path,
+                               Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                               Holdwell::RefDataPtr<StringArray> errors)
+{
+    return ReadWith(*reader, errors, [&] {
+        return reader->ReadSingleDocumentFromURL(Textura::LightStringT<char16_t>(path.c_str(), path.Length()),
+                                                 definitions, Self());
+    });
+}
+
+bool Document::ReadFromXMLFile(const String& path, Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions,
+                               Holdwell::RefDataPtr<StringArray> errors)
+{
+    return ReadFromXMLFile(Holdwell::AutoPtr<XMLDocReader>(new XMLDocReader(IsThreadSafe())), path,
+                           definitions, errors);
+}
+
+} // namespace KelmarDoc
