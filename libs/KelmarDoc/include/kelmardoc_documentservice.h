@@ -82,7 +82,8 @@ public:
     void SetDocKey(const KelmarDef::DocKey& key) { m_DocKey = key; }
     void SetLockState(EnumLockState state) { m_LockState = state; }
     void SetUserID(const KelmarUser::UserID& userID) { m_UserID = userID; }
-    // Also takes the moment on the steady clock from which IsExpired counts.
+    // Also fixes the moment on the steady clock from which IsExpired counts: the
+    // date's distance from the current date and time back from now.
     void SetAssignDate(const Chronel::DateTime& date);
     void SetCreationDate(const Chronel::DateTime& date) { m_CreationDate = date; }
 

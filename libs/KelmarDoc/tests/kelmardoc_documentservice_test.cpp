@@ -5,11 +5,15 @@
 
 #include <kelmardoc_clock.h>
 #include <kelmardoc_lockownership.h>
+#include <kelmardoc_xmldocreader.h>
 
 #include <KelmarSecurity_Functions.h>
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/UserStore.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 namespace KelmarDocTest {
 
@@ -123,10 +127,15 @@ TEST_F(DocumentServiceFixture, ALockBelongsToItsUserTheUsersWhoRepresentHimAndAd
         bool owns;
     };
     const Row rows[] = {
-        {u"u1", u"u1", true},  {u"u1", u"u4", true},  {u"u1", u"u3", true},
-        {u"u1", u"u2", false}, {u"u1", u"U1", false}, // exactly: an unknown id represents itself and is no
-                                                      // administrator
-        {u"", u"", true},      {u"", u"u3", true},    {u"", u"u2", false},
+        {u"u1", u"u1", true},
+        {u"u1", u"u4", true},
+        {u"u1", u"u3", true},
+        {u"u1", u"u2", false},
+        {u"u1", u"U1", false}, // exactly: an unknown id represents itself and is no
+                               // administrator
+        {u"", u"", true},
+        {u"", u"u3", true},
+        {u"", u"u2", false},
     };
     vosk::IServiceEnvironment* services = session->GetServices().Get();
     for (const Row& row : rows)
@@ -193,10 +202,15 @@ TEST_F(LockExpiry, ARecordLivesTenSecondsFromItsAssignDateOnTheSteadyClock)
 
 TEST_F(LockExpiry, SettingTheWallClockBackDoesNotKeepARecordAlive)
 {
+    // Assigned with a date 9 seconds old: live now, expired 2 seconds later on the
+    // steady clock although the wall clock went back an hour meanwhile.
+    Chronel::DateTime nineSecondsAgo = g_Wall;
+    nineSecondsAgo.Add(Chronel::TimeSpan(-9 * Chronel::TimeSpan::kTicksPerSecond));
     DocumentLockInfo lock(UserID(String(u"u1")), lsReadOnly);
-    lock.SetAssignDate(GetCurrentDateTime());
+    lock.SetAssignDate(nineSecondsAgo);
+    EXPECT_FALSE(lock.IsExpired());
     g_Wall.Add(Chronel::TimeSpan(-3600 * Chronel::TimeSpan::kTicksPerSecond));
-    g_Steady += std::chrono::seconds(11);
+    g_Steady += std::chrono::seconds(2);
     EXPECT_TRUE(lock.IsExpired());
 }
 
@@ -287,6 +301,161 @@ TEST_F(CutFixture, NodesTheDocumentLacksAndWrongArgumentsAreRefused)
         AssertedCondition(RaisedText([&] { Store().CutFieldFromDocument(FondsKey(1), String(), true); })),
         "!strFieldPath.IsEmpty()");
     EXPECT_TRUE(document->ContainsBlock(FileKey()));
+}
+
+// ---- the files of unsaved changes ---------------------------------------------------------
+
+class ChangeFiles : public SessionFixture
+{
+protected:
+    ChangeFiles() : folder("kelmardoc-changes"), path(Path("changes.xml")) {}
+
+    String Path(const std::string& name) const
+    {
+        return String(Textura::StringT<char>(folder.Path(name).c_str()));
+    }
+    // The names in the folder, sorted.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Root()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A document of the storage definition set.
+    PersistentDocumentPtr StorageDocument() const
+    {
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+        EXPECT_TRUE(FindDocumentDef(SessionPtrC(session), u"RootProp", def));
+        return session->CreateDocument(def, KelmarDef::DocKey(String(u"RootProp00000001")));
+    }
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions() const
+    {
+        return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions);
+    }
+
+    KelmarTest::TemporaryFolder folder;
+    String path;
+};
+
+DocumentService::DocumentArray Documents(std::initializer_list<PersistentDocumentPtr> documents)
+{
+    DocumentService::DocumentArray array;
+    for (const PersistentDocumentPtr& document : documents)
+        array.Add(document);
+    return array;
+}
+
+// What LoadDocumentsFromFile hands over: "old|new <key> new|stored clean|dirty".
+struct LoadRecorder
+{
+    void Old(const IDocReader* reader, const DocumentPtr& document)
+    {
+        service->DocReader_GotOldDocument(reader, document);
+        Record("old", document);
+    }
+    void New(const IDocReader*, const DocumentPtr& document) { Record("new", document); }
+    void Record(const char* file, const DocumentPtr& document)
+    {
+        const PersistentDocumentPtr persistent(document);
+        log.push_back(std::string(file) + " " + Text(document->GetKey().GetText()) +
+                      (persistent->IsNew() ? " new" : " stored") +
+                      (document->IsDirty() ? " dirty" : " clean"));
+        documents.push_back(persistent);
+    }
+
+    DocumentService* service = nullptr;
+    Log log;
+    std::vector<PersistentDocumentPtr> documents;
+};
+
+TEST_F(ChangeFiles, NoNewAndNoDirtyDocumentWritesNothing)
+{
+    const PersistentDocumentPtr clean = StoredFonds(1, u"Bestand", u"u1");
+    EXPECT_FALSE(Store().SaveChangedDocumentsToFile(path, Markwell::XMLUTF8));
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(AssertedCondition(
+                  RaisedText([&] { Store().SaveChangedDocumentsToFile(String(), Markwell::XMLUTF8); })),
+              "!strPath.IsEmpty()");
+}
+
+TEST_F(ChangeFiles, NewDocumentsGoToTheCompanionFileAndStorageDocumentsNowhere)
+{
+    const PersistentDocumentPtr created = NewFonds(2, u"Neu");
+    const PersistentDocumentPtr storage = StorageDocument();
+    Store().AddDocumentToPool(created);
+    Store().AddDocumentToPool(storage);
+    EXPECT_TRUE(Store().SaveChangedDocumentsToFile(path, Markwell::XMLUTF16));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"changes_New.xml"}));
+    const std::string written = KelmarTest::ReadFile(folder.Path("changes_New.xml"));
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+    const auto utf16 = [](const std::string& ascii) {
+        std::string units;
+        for (char c : ascii)
+            units += std::string{c, '\0'};
+        return units;
+    };
+    EXPECT_NE(written.find(utf16("DocKey=\"BESTAND 00000002\"")), std::string::npos);
+    EXPECT_EQ(written.find(utf16("RootProp")), std::string::npos);
+
+    // Documents of the storage set alone make no file.
+    EXPECT_FALSE(Store().SaveDocumentsToFile(Documents({storage}), Path("storage.xml"), Markwell::XMLUTF8));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"changes_New.xml"}));
+}
+
+TEST_F(ChangeFiles, LoadingBringsBackStoredDocumentsAsDirtyAndNewOnesAsNew)
+{
+    {
+        const PersistentDocumentPtr changed = StoredFonds(1, u"Bestand", u"u1");
+        changed->GetRootBlock()->SetChildFieldValue(u"NOTE", u"unsaved");
+        const PersistentDocumentPtr created = NewFonds(2, u"Neu");
+        Store().AddDocumentToPool(created);
+        ASSERT_TRUE(Store().SaveChangedDocumentsToFile(path, Markwell::XMLUTF8));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"changes.xml", "changes_New.xml"}));
+        EXPECT_EQ(KelmarTest::ReadFile(folder.Path("changes.xml")).substr(0, 3), "\xEF\xBB\xBF");
+    }
+    ASSERT_EQ(Store().PooledCount(), 0);
+
+    LoadRecorder recorder;
+    recorder.service = &Store();
+    DocReaderEvent onOld, onNew;
+    onOld.Bind<LoadRecorder, &LoadRecorder::Old>(&recorder);
+    onNew.Bind<LoadRecorder, &LoadRecorder::New>(&recorder);
+    Store().LoadDocumentsFromFile(path, Definitions(), onOld, onNew);
+    EXPECT_EQ(recorder.log, (Log{"old BESTAND 00000001 stored dirty", "new BESTAND 00000002 new clean"}));
+    ASSERT_EQ(recorder.documents.size(), 2u);
+    EXPECT_EQ(Text(recorder.documents[0]->GetRootBlock()->GetChildFieldValue(u"NOTE")), "unsaved");
+
+    // Missing files are skipped without a word; the definition set must be given.
+    recorder.log.clear();
+    Store().LoadDocumentsFromFile(Path("missing.xml"), Definitions(), onOld, onNew);
+    Store().LoadDocumentsFromFile(String(), Definitions(), onOld, onNew);
+    EXPECT_NO_THROW(Store().LoadDocumentsFromFile(Path("missing.xml"), Definitions()));
+    EXPECT_TRUE(recorder.log.empty());
+    EXPECT_EQ(AssertedCondition(RaisedText([&] { Store().LoadDocumentsFromFile(path, {}); })),
+              "!pDef.IsEmpty()");
+}
+
+TEST_F(ChangeFiles, AWriteThatFailsHalfWayLeavesThePreviousFile)
+{
+    KelmarTest::WriteFile(folder.Path("changes.xml"), "previous work");
+    const PersistentDocumentPtr good = NewFonds(1, u"Bestand");
+    // A document without a root block fails the writer after the first document.
+    const PersistentDocumentPtr broken(new MemoryDocument(session.Get()));
+    EXPECT_FALSE(RaisedText([&] {
+                     Store().SaveDocumentsToFile(Documents({good, broken}), path, Markwell::XMLUTF8);
+                 }).empty());
+    EXPECT_EQ(KelmarTest::ReadFile(folder.Path("changes.xml")), "previous work");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"changes.xml"})) << "the temporary file is gone";
+
+    // A complete write replaces the file and keeps its mode.
+    std::filesystem::permissions(folder.Path("changes.xml"), std::filesystem::perms(0640));
+    EXPECT_TRUE(Store().SaveDocumentsToFile(Documents({good}), path, Markwell::XMLUTF8));
+    EXPECT_NE(KelmarTest::ReadFile(folder.Path("changes.xml")).find("BESTAND 00000001"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(folder.Path("changes.xml")).permissions(),
+              std::filesystem::perms(0640));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"changes.xml"}));
 }
 
 // ---- the client type and validation -----------------------------------------------------------

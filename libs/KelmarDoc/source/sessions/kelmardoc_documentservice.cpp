@@ -4,10 +4,13 @@
 #include <kelmardoc_lockownership.h>
 #include <kelmardoc_session.h>
 
+#include <Chronel_TimeSpan.h>
 #include <Faulter_Errors.h>
 #include <KelmarSecurity_Functions.h>
 #include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
+
+#include <algorithm>
 
 namespace KelmarDoc {
 
@@ -43,14 +46,26 @@ void DocumentLockInfo::Empty()
 void DocumentLockInfo::SetAssignDate(const Chronel::DateTime& date)
 {
     m_AssignDate = date;
-    m_AssignMoment = GetSteadyTime();
+    // The record's age when it is assigned is read off the wall clock once; from then
+    // on only the steady clock counts. An age below zero (a date ahead of the clock)
+    // counts as none, and one beyond a day, long expired, as a day.
+    std::chrono::steady_clock::duration age{};
+    if (!date.IsEmpty()) {
+        const std::int64_t ticks = (GetCurrentDateTime() - date).GetAsTicks();
+        age = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<std::int64_t, std::ratio<1, Chronel::TimeSpan::kTicksPerSecond>>(
+                std::clamp<std::int64_t>(ticks, 0, Chronel::TimeSpan::kTicksPerDay)));
+    }
+    m_AssignMoment = GetSteadyTime() - age;
 }
 
 bool DocumentLockInfo::IsExpired() const
 {
     if (m_AssignDate.IsEmpty())
         return false;
-    return GetSteadyTime() - m_AssignMoment > kLockInfoLifetime;
+    // In whole milliseconds, the resolution of the stored dates.
+    return std::chrono::floor<std::chrono::milliseconds>(GetSteadyTime() - m_AssignMoment) >
+           kLockInfoLifetime;
 }
 
 // ---- the service ------------------------------------------------------------------------
