@@ -181,6 +181,19 @@ TEST_F(DocumentXML, MalformedXMLFillsAGivenErrorListAndRaisesWithoutOne)
     EXPECT_NE(Text((*errors)[0]), "stale");
 
     EXPECT_FALSE(RaisedText([&] { target->ReadFromXMLBlob(Reader(), broken, Definitions(), {}); }).empty());
+
+    // Bytes the parser passes without a document (a lone surrogate, then NUL): the
+    // reader's own verdict reaches the list too, not only the parser's errors.
+    vosk::ArrayT<unsigned char> noDocument;
+    for (const unsigned char byte : {0x03, 0xDA, 0x00, 0x00, 0x28, 0x40})
+        noDocument.Add(byte);
+    EXPECT_EQ(RaisedText([&] {
+                  target->ReadFromXMLBlob(Reader(), noDocument, Definitions(), Markwell::XMLUTF16, {});
+              }),
+              "Document content is corrupted.");
+    EXPECT_FALSE(target->ReadFromXMLBlob(Reader(), noDocument, Definitions(), Markwell::XMLUTF16, errors));
+    ASSERT_EQ(errors->Count(), 1);
+    EXPECT_EQ(Text((*errors)[0]), "Document content is corrupted.");
 }
 
 // Writing holds the document's lock throughout: a blob of a thread-safe document that

@@ -21,17 +21,48 @@ constexpr const char* kFile = "source\\kelmardoc_document";
 // The level every stored blob is deflated with.
 constexpr int kBlobCompressionLevel = 3;
 
-// One read of plain document XML into `target`: the reader raises on the first error
-// exactly when no list is given; a given list receives the reader's messages.
+// One read of plain document XML into a document: the reader raises on the first
+// error exactly when no list is given. A given list receives every error the read
+// reports, through the reader's error event: the reader base keeps only the parser's
+// own errors, and drops those of the element handler (and the closing "Document
+// content is corrupted.") when it neither raises nor has a handler. A handler the
+// caller set still receives each error.
+class ErrorCollector
+{
+public:
+    using Handler = vosk::ClosureT<void(Lexmoor::ReaderBase*, int, int, const Lexmoor::ReaderBase::InfoPtr&)>;
+
+    ErrorCollector(XMLDocReader& reader, Document::StringArray& errors)
+        : m_Reader(reader), m_Errors(errors), m_Previous(reader.OnError)
+    {
+        m_Errors.RemoveAll();
+        m_Reader.OnError.Bind<ErrorCollector, &ErrorCollector::Error>(this);
+    }
+    ~ErrorCollector() { m_Reader.OnError = m_Previous; }
+    ErrorCollector(const ErrorCollector&) = delete;
+    ErrorCollector& operator=(const ErrorCollector&) = delete;
+
+private:
+    void Error(Lexmoor::ReaderBase* reader, int line, int pos, const Lexmoor::ReaderBase::InfoPtr& info)
+    {
+        m_Errors.Add(Textura::StringT<char16_t>(Textura::StringT<char>(info->GetMessage())));
+        m_Previous(reader, line, pos, info);
+    }
+
+    XMLDocReader& m_Reader;
+    Document::StringArray& m_Errors;
+    Handler m_Previous;
+};
+
 template <class Read>
 bool ReadWith(XMLDocReader& reader, const Holdwell::RefDataPtr<Document::StringArray>& errors,
               const Read& read)
 {
     reader.m_bThrowErrors = errors.IsNull();
-    const bool result = read();
-    if (!errors.IsNull())
-        reader.GetErrorMessages(*errors);
-    return result;
+    if (errors.IsNull())
+        return read();
+    const ErrorCollector collector(reader, *errors);
+    return read();
 }
 
 } // namespace

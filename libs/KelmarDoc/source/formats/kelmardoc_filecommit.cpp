@@ -1,6 +1,7 @@
 #include "kelmardoc_filecommit.h"
 
 #include <Faulter_Errors.h>
+#include <Pathwise_FileSearch.h>
 
 #include <platform/codepage.h>
 #include <platform/syserror.h>
@@ -16,17 +17,7 @@ namespace KelmarDoc {
 
 namespace {
 
-// The system's path for a name: UTF-8, '\' read as '/'.
-std::string SystemPath(const Textura::StringT<char16_t>& name)
-{
-    std::u16string text(name.c_str(), static_cast<std::size_t>(name.Length()));
-    for (char16_t& ch : text)
-        if (ch == u'\\')
-            ch = u'/';
-    return platform::ToUtf8(text);
-}
-
-// The folder of a system path; "." for a bare name.
+// The folder of a native path; "." for a bare name.
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -35,16 +26,16 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-[[noreturn]] void RaiseErrno(const Textura::StringT<char16_t>& target)
+// The system's error of the last call, naming the file that was to be replaced.
+[[noreturn]] void RaiseErrno(const Textura::StringT<char16_t>& target, int error = errno)
 {
-    const int error = errno;
     Faulter::ThrowSysError(platform::WinErrorFromErrno(error), u"Could not replace file '%s'", target);
 }
 
 } // namespace
 
 XMLFileCommit::XMLFileCommit(const Textura::StringT<char16_t>& target, Markwell::XMLEncoding encoding)
-    : m_Target(target), m_TargetPath(SystemPath(target))
+    : m_Target(target), m_TargetPath(Pathwise::NativePath(target))
 {
     const std::u16string folder = platform::FromUtf8(FolderOf(m_TargetPath));
     const Textura::StringT<char16_t> tempFolder(folder.c_str(), static_cast<int>(folder.size()));
@@ -61,7 +52,7 @@ XMLFileCommit::XMLFileCommit(const Textura::StringT<char16_t>& target, Markwell:
         static const unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
         m_pNarrow->Write(kBom, sizeof kBom);
     }
-    m_TempPath = SystemPath(Core_()->FileName());
+    m_TempPath = Pathwise::NativePath(Core_()->FileName());
 }
 
 XMLFileCommit::~XMLFileCommit()
@@ -102,13 +93,10 @@ void XMLFileCommit::Commit()
     const int folder = ::open(FolderOf(m_TargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         RaiseErrno(m_Target);
-    const bool synced = ::fsync(folder) == 0;
-    const int error = errno;
+    const int error = ::fsync(folder) == 0 ? 0 : errno;
     ::close(folder);
-    if (!synced) {
-        errno = error;
-        RaiseErrno(m_Target);
-    }
+    if (error != 0)
+        RaiseErrno(m_Target, error);
 }
 
 } // namespace KelmarDoc
