@@ -304,6 +304,12 @@ public:
     bool CutBlockFromDocument(const DocKey& docKey, const BlockKey& blockKey, bool save);
     bool CutFieldFromDocument(const DocKey& docKey, const String& fieldPath, bool save);
 
+    // The document (or proxy) of the query: the last one the back end handed to the
+    // selection's inserter, or empty when it selected none. The document inserter is
+    // thread-safe when the service is.
+    PersistentDocumentPtr SelectDocument(const DocumentQuery& query);
+    Holdwell::CoPtr<IDocumentProxy> SelectDocument(DocumentProxyFactory& factory, const DocumentQuery& query);
+
     // The definition's id in place of the document type.
     int GetDocumentIndexByPartialCompareIC(const DocumentDefPtrC& documentDef, const String& column,
                                            const String& value, const FilterPtrC& filter, const String& text1,

@@ -180,6 +180,10 @@ public:
                          const DocumentService::OnError& onError);
     void SelectDocuments(DocumentProxyInserter& inserter, DocumentProxyFactory& factory,
                          const DocumentQuery& query);
+    Holdwell::CoPtr<IDocumentProxy> SelectDocument(DocumentProxyFactory& factory, const DocumentQuery& query);
+    // The files of unsaved changes of the document service, in UTF-8.
+    void LoadDocumentsFromFile(const String& fileName, const DefinitionSetPtrC& definitions);
+    bool SaveChangedDocumentsToFile(const String& fileName);
     // Empty the script storage first when a script processor is set.
     void ReloadAllDocuments();
     void RevertAllDocuments();

@@ -408,12 +408,20 @@ public:
     // Brackets the write between the session's hooks; a failed write calls
     // SaveDocumentError. A saved document enters the pool.
     void SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding) override;
-    void SelectDocuments(KelmarDoc::DocumentInserter&, const KelmarDoc::DocumentQuery&,
+    // Hand the inserter what `onSelect` or `onSelectProxies` adds (nothing when unset);
+    // the query is not read.
+    void SelectDocuments(KelmarDoc::DocumentInserter& inserter, const KelmarDoc::DocumentQuery&,
                          const OnError&) override
-    {}
-    void SelectDocuments(KelmarDoc::DocumentProxyInserter&, KelmarDoc::DocumentProxyFactory&,
+    {
+        if (onSelect)
+            onSelect(inserter);
+    }
+    void SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter, KelmarDoc::DocumentProxyFactory& factory,
                          const KelmarDoc::DocumentQuery&, const OnError&) override
-    {}
+    {
+        if (onSelectProxies)
+            onSelectProxies(inserter, factory);
+    }
     void SetDocumentLock(const DocumentDefPtrC&, const DocKey& key, KelmarDoc::EnumLockState state) override;
     Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
     TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery&) const override;
@@ -444,6 +452,8 @@ public:
     std::string validationError;    // ValidateDocument raises it when not empty
     std::vector<std::string> calls; // "Validate", "Write", "Delete", "Reload <key>", ...
     std::function<void()> onReloadAll;
+    std::function<void(KelmarDoc::DocumentInserter&)> onSelect;
+    std::function<void(KelmarDoc::DocumentProxyInserter&, KelmarDoc::DocumentProxyFactory&)> onSelectProxies;
     std::vector<Markwell::XMLEncoding> savedEncodings; // of every SaveDocument call
     bool failLoad = false;                             // loading a document raises
     std::map<std::u16string, Snapshot> store;

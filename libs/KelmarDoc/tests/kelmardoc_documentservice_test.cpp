@@ -4,6 +4,8 @@
 #include "kelmardoc_SessionTestSupport.h"
 
 #include <kelmardoc_clock.h>
+#include <kelmardoc_documentinserter.h>
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_lockownership.h>
 #include <kelmardoc_xmldocreader.h>
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 
 namespace KelmarDocTest {
@@ -456,6 +459,70 @@ TEST_F(ChangeFiles, AWriteThatFailsHalfWayLeavesThePreviousFile)
     EXPECT_EQ(std::filesystem::status(folder.Path("changes.xml")).permissions(),
               std::filesystem::perms(0640));
     EXPECT_EQ(Files(), (std::vector<std::string>{"changes.xml"}));
+}
+
+// ---- single selections and the session's forwarders ---------------------------------------
+
+// The memory store never reads a selection's query, and the query class has no
+// definition in this library yet: the selections are handed an aligned stand-in.
+const DocumentQuery& AnyQuery()
+{
+    alignas(std::max_align_t) static const unsigned char storage[256] = {};
+    return *reinterpret_cast<const DocumentQuery*>(storage);
+}
+
+TEST_F(SessionFixture, ASingleSelectionAnswersTheLastDocumentOrProxyTheBackEndAdded)
+{
+    EXPECT_TRUE(Store().SelectDocument(AnyQuery()).IsNull());
+    DocumentProxyFactory factory;
+    EXPECT_TRUE(Store().SelectDocument(factory, AnyQuery()).IsNull());
+    EXPECT_TRUE(session->SelectDocument(factory, AnyQuery()).IsNull());
+
+    const PersistentDocumentPtr first = NewFonds(1, u"Eins");
+    const PersistentDocumentPtr second = NewFonds(2, u"Zwei");
+    Store().onSelect = [&](DocumentInserter& inserter) {
+        inserter.Add(first, {});
+        inserter.Add(second, {});
+    };
+    EXPECT_EQ(Store().SelectDocument(AnyQuery()).Get(), second.Get());
+
+    std::vector<IDocumentProxy*> made;
+    Store().onSelectProxies = [&](DocumentProxyInserter& inserter, DocumentProxyFactory& from) {
+        for (int i = 0; i < 2; ++i) {
+            const DocumentProxyPtr proxy = from.CreateDocumentProxy();
+            made.push_back(proxy.Get());
+            inserter.Add(proxy, {});
+        }
+    };
+    const DocumentProxyPtr selected = Store().SelectDocument(factory, AnyQuery());
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(selected.Get(), made.back());
+    const DocumentProxyPtr forwarded = session->SelectDocument(factory, AnyQuery());
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(forwarded.Get(), made.back());
+}
+
+TEST_F(SessionFixture, TheSessionKeepsItsUnsavedChangesInUTF8FilesThroughItsDocumentService)
+{
+    const KelmarTest::TemporaryFolder folder("kelmardoc-session-changes");
+    const String path(Textura::StringT<char>(folder.Path("work.xml").c_str()));
+    EXPECT_FALSE(session->SaveChangedDocumentsToFile(path));
+    {
+        const PersistentDocumentPtr changed = StoredFonds(1, u"Bestand", u"u1");
+        changed->GetRootBlock()->SetChildFieldValue(u"NOTE", u"unsaved");
+        EXPECT_TRUE(session->SaveChangedDocumentsToFile(path));
+    }
+    EXPECT_EQ(KelmarTest::ReadFile(folder.Path("work.xml")).substr(0, 3), "\xEF\xBB\xBF");
+
+    // Read back through the service's own handler: stored, with unsaved changes. The
+    // pool keeps a document only while it is held, so the test holds what arrives.
+    std::vector<PersistentDocumentPtr> held;
+    Store().onCreate = [&](const PersistentDocumentPtr& document) { held.push_back(document); };
+    session->LoadDocumentsFromFile(path, Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_FALSE(held[0]->IsNew());
+    EXPECT_TRUE(held[0]->IsDirty());
+    EXPECT_EQ(Text(held[0]->GetKey().GetText()), "BESTAND 00000001");
 }
 
 // ---- the client type and validation -----------------------------------------------------------

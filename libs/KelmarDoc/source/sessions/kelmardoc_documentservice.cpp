@@ -1,6 +1,8 @@
 #include <kelmardoc_documentservice.h>
 
 #include <kelmardoc_clock.h>
+#include <kelmardoc_documentinserter.h>
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_lockownership.h>
 #include <kelmardoc_session.h>
 
@@ -178,6 +180,23 @@ bool DocumentService::CutFieldFromDocument(const DocKey& docKey, const String& f
 }
 
 // ---- selections and positions --------------------------------------------------------------
+
+PersistentDocumentPtr DocumentService::SelectDocument(const DocumentQuery& query)
+{
+    PersistentDocumentPtr document;
+    SingleDocumentInserter inserter(document, IsThreadSafe());
+    SelectDocuments(inserter, query, OnError());
+    return document;
+}
+
+Holdwell::CoPtr<IDocumentProxy> DocumentService::SelectDocument(DocumentProxyFactory& factory,
+                                                                const DocumentQuery& query)
+{
+    DocumentProxyPtr proxy;
+    SingleDocumentProxyInserter inserter(proxy);
+    SelectDocuments(inserter, factory, query, OnError());
+    return proxy;
+}
 
 int DocumentService::GetDocumentIndexByPartialCompareIC(const DocumentDefPtrC& documentDef,
                                                         const String& column, const String& value,

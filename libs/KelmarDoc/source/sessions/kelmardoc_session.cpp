@@ -1,6 +1,7 @@
 #include <kelmardoc_session.h>
 
 #include <kelmardoc_datalogs.h>
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_keyrange.h>
 
@@ -347,6 +348,22 @@ void Session::SelectDocuments(DocumentProxyInserter& inserter, DocumentProxyFact
                               const DocumentQuery& query)
 {
     GetDocumentService()->SelectDocuments(inserter, factory, query, DocumentService::OnError());
+}
+
+Holdwell::CoPtr<IDocumentProxy> Session::SelectDocument(DocumentProxyFactory& factory,
+                                                        const DocumentQuery& query)
+{
+    return GetDocumentService()->SelectDocument(factory, query);
+}
+
+void Session::LoadDocumentsFromFile(const String& fileName, const DefinitionSetPtrC& definitions)
+{
+    GetDocumentService()->LoadDocumentsFromFile(fileName, definitions);
+}
+
+bool Session::SaveChangedDocumentsToFile(const String& fileName)
+{
+    return GetDocumentService()->SaveChangedDocumentsToFile(fileName, Markwell::XMLUTF8);
 }
 
 void Session::ReloadAllDocuments()
