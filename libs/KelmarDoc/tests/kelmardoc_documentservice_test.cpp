@@ -6,6 +6,7 @@
 #include <kelmardoc_clock.h>
 #include <kelmardoc_documentinserter.h>
 #include <kelmardoc_documentproxy.h>
+#include <kelmardoc_documentqueries.h>
 #include <kelmardoc_lockownership.h>
 #include <kelmardoc_xmldocreader.h>
 
@@ -463,20 +464,15 @@ TEST_F(ChangeFiles, AWriteThatFailsHalfWayLeavesThePreviousFile)
 
 // ---- single selections and the session's forwarders ---------------------------------------
 
-// The memory store never reads a selection's query, and the query class has no
-// definition in this library yet: the selections are handed an aligned stand-in.
-const DocumentQuery& AnyQuery()
-{
-    alignas(std::max_align_t) static const unsigned char storage[256] = {};
-    return *reinterpret_cast<const DocumentQuery*>(storage);
-}
-
 TEST_F(SessionFixture, ASingleSelectionAnswersTheLastDocumentOrProxyTheBackEndAdded)
 {
-    EXPECT_TRUE(Store().SelectDocument(AnyQuery()).IsNull());
+    // The memory store answers whatever the test lets it add; the query is never read.
+    const KelmarDoc::DocumentSelectQuery query(FondsDef(), {}, u"", KelmarDoc::arRead,
+                                               KelmarDoc::dacIgnoreLockState);
+    EXPECT_TRUE(Store().SelectDocument(query).IsNull());
     DocumentProxyFactory factory;
-    EXPECT_TRUE(Store().SelectDocument(factory, AnyQuery()).IsNull());
-    EXPECT_TRUE(session->SelectDocument(factory, AnyQuery()).IsNull());
+    EXPECT_TRUE(Store().SelectDocument(factory, query).IsNull());
+    EXPECT_TRUE(session->SelectDocument(factory, query).IsNull());
 
     const PersistentDocumentPtr first = NewFonds(1, u"Eins");
     const PersistentDocumentPtr second = NewFonds(2, u"Zwei");
@@ -484,7 +480,7 @@ TEST_F(SessionFixture, ASingleSelectionAnswersTheLastDocumentOrProxyTheBackEndAd
         inserter.Add(first, {});
         inserter.Add(second, {});
     };
-    EXPECT_EQ(Store().SelectDocument(AnyQuery()).Get(), second.Get());
+    EXPECT_EQ(Store().SelectDocument(query).Get(), second.Get());
 
     std::vector<IDocumentProxy*> made;
     Store().onSelectProxies = [&](DocumentProxyInserter& inserter, DocumentProxyFactory& from) {
@@ -494,10 +490,10 @@ TEST_F(SessionFixture, ASingleSelectionAnswersTheLastDocumentOrProxyTheBackEndAd
             inserter.Add(proxy, {});
         }
     };
-    const DocumentProxyPtr selected = Store().SelectDocument(factory, AnyQuery());
+    const DocumentProxyPtr selected = Store().SelectDocument(factory, query);
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(selected.Get(), made.back());
-    const DocumentProxyPtr forwarded = session->SelectDocument(factory, AnyQuery());
+    const DocumentProxyPtr forwarded = session->SelectDocument(factory, query);
     ASSERT_EQ(made.size(), 4u);
     EXPECT_EQ(forwarded.Get(), made.back());
 }
