@@ -127,4 +127,28 @@ public:
     const I& operator*() const { return *operator->(); }
 };
 
+// The tentative conversion: the target lets go of what it held and becomes empty; a
+// non-empty source (any CoPtr or CoPtrC) is asked for I. Answers the query's result,
+// S_OK for an empty source, and raises nothing: on a refusal the target stays empty.
+template <class I, class P>
+HRESULT TryQueryInterface(CoPtr<I>& target, const P& source)
+{
+    target.Reset();
+    if (!source)
+        return S_OK;
+    void* object = nullptr;
+    const HRESULT result = Private::Mutable(source.Get())->QueryInterface(uuidT<I>::uuid(), &object);
+    if (result >= 0 && object)
+        target.Attach(static_cast<I*>(object), false);
+    return result;
+}
+
+// Whether the object behind `source` answers I (an empty source does).
+template <class I, class P>
+bool Supports(const P& source)
+{
+    CoPtr<I> probe;
+    return TryQueryInterface(probe, source) >= 0;
+}
+
 } // namespace Holdwell

@@ -164,6 +164,31 @@ TEST(CoPtr, CopiesCountAndConversionsAskTheObject)
     EXPECT_EQ(1, destroyed);
 }
 
+TEST(CoPtr, TentativeConversionsAnswerTheQueryInsteadOfRaising)
+{
+    CoPtr<IFoo> foo(new UnknownImplT<HoldwellTest::FooBar>);
+    auto* object = static_cast<HoldwellTest::FooBar*>(foo.Get());
+    CoPtr<IBar> bar;
+    EXPECT_EQ(S_OK, TryQueryInterface(bar, foo));
+    EXPECT_EQ(2, bar->Bar());
+    EXPECT_EQ(2, object->GetRefCount());
+    EXPECT_EQ(S_OK, TryQueryInterface(bar, CoPtr<IFoo>())); // the old target is let go
+    EXPECT_TRUE(bar.IsNull());
+    EXPECT_EQ(1, object->GetRefCount());
+
+    CoPtr<IMissing> missing;
+    EXPECT_EQ(E_NOINTERFACE, TryQueryInterface(missing, CoPtrC<IFoo>(foo)));
+    EXPECT_TRUE(missing.IsNull());
+    CoPtr<HoldwellTest::IOdd> odd;
+    EXPECT_EQ(E_NOTIMPL, TryQueryInterface(odd, foo)); // the object's own answer
+    EXPECT_TRUE(odd.IsNull());
+    EXPECT_EQ(1, object->GetRefCount());
+
+    EXPECT_TRUE(Supports<IBar>(foo));
+    EXPECT_FALSE(Supports<IMissing>(foo));
+    EXPECT_TRUE(Supports<IMissing>(CoPtr<IFoo>()));
+}
+
 TEST(RefPtr, AdoptsOrAddsAReferenceAndCastsAtRunTime)
 {
     auto* gadget = new Kit::Gadget;
@@ -204,7 +229,7 @@ TEST(AutoPtr, NotificationsComeInOrder)
         EXPECT_EQ((Log{"a attach", "b attach", "a attach", "a addref"}), log);
 
         log.clear();
-        copy = p; // its own target: nothing
+        copy = p;        // its own target: nothing
         auto& sameP = p; // assigning to itself
         p = sameP;
         EXPECT_TRUE(log.empty());
