@@ -1,0 +1,269 @@
+// Block infos: the element, its traits and its two search keys.
+#include <KelmarIdxStream_BlockInfos.h>
+
+#include "kelmaridxstream_elementkeys.h"
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_Segment.h>
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+
+#include <Holdwell_ComObj.h>
+#include <Laddera_Records.h>
+#include <Textura_Compare.h>
+#include <zunt_Match.h>
+
+namespace KelmarIdxStream {
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using StringA = Textura::StringT<char>;
+
+constexpr const char kSourceFile[] = "source\\kelmaridxstream_blockinfos";
+
+// The type part of a block key: its first eight characters.
+constexpr int kSegmentNameLength = 8;
+
+int Ordinal(const String& a, const Textura::LightStringT<char16_t>& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length());
+}
+
+// The element key with the given ID and flag byte.
+vosk::BinaryKey MakeKey(const String& docKey, const String& blockKey, std::int32_t id, bool live)
+{
+    Private::ElementKeyBytes bytes;
+    bytes.PutAnsiString(docKey);
+    bytes.PutAnsiString(blockKey);
+    bytes.PutBigEndian(id);
+    bytes.PutByte(live ? 1 : 0);
+    return bytes.GetBinaryKey();
+}
+
+} // namespace
+
+// ---- BlockInfo ----
+
+BlockInfo::BlockInfo(Index* index) : BlockInfo(index, index->IsThreadSafe()) {}
+
+BlockInfo::BlockInfo(Index* index, bool threadSafe) : m_pIndex(index), m_bThreadSafe(threadSafe) {}
+
+BlockInfo::BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& block)
+    : BlockInfo(index, block, index->IsThreadSafe())
+{}
+
+BlockInfo::BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& block, bool threadSafe)
+    : m_pIndex(index), m_bThreadSafe(threadSafe)
+{
+    const Holdwell::AutoPtrC<KelmarDoc::Block> source(block);
+    m_BlockKey = source->GetKey().GetText();
+    m_DocKey = source->GetDocument()->GetKey().GetText();
+    m_DisplayLabel = index->GetBlockDisplayLabel(source);
+}
+
+BlockInfo::BlockInfo(Index* index, const BlockInfoPtrC& other)
+    : BlockInfo(index, other, index->IsThreadSafe())
+{}
+
+BlockInfo::BlockInfo(Index* index, const BlockInfoPtrC& other, bool threadSafe)
+    : m_pIndex(index), m_bThreadSafe(threadSafe), m_nID(other->GetID()), m_DocKey(other->GetDocKey()),
+      m_BlockKey(other->GetBlockKey()), m_DisplayLabel(other->GetDisplayLabel()),
+      m_nRelativePos(other->GetRelativePos())
+{}
+
+int BlockInfo::CompareBlockKey(const BlockInfoPtrC& other) const
+{
+    const String key = other->GetBlockKey();
+    return Ordinal(m_BlockKey, key);
+}
+
+int BlockInfo::CompareBlockKey(const Textura::LightStringT<char16_t>& blockKey) const
+{
+    return Ordinal(m_BlockKey, blockKey);
+}
+
+int BlockInfo::CompareID(const BlockInfoPtrC& other) const
+{
+    return CompareElementIDs(m_nID, other->GetID());
+}
+
+int BlockInfo::CompareID(int id) const
+{
+    return CompareElementIDs(m_nID, id);
+}
+
+int BlockInfo::CompareDocKey(const BlockInfoPtrC& other) const
+{
+    const String key = other->GetDocKey();
+    return Ordinal(m_DocKey, key);
+}
+
+int BlockInfo::CompareDocKey(const Textura::LightStringT<char16_t>& docKey) const
+{
+    return Ordinal(m_DocKey, docKey);
+}
+
+int BlockInfo::CompareKeys(const BlockInfoPtrC& other) const
+{
+    const int r = CompareDocKey(other);
+    return r != 0 ? r : CompareBlockKey(other);
+}
+
+int BlockInfo::CompareKeys(const Textura::LightStringT<char16_t>& docKey,
+                           const Textura::LightStringT<char16_t>& blockKey) const
+{
+    const int r = CompareDocKey(docKey);
+    return r != 0 ? r : CompareBlockKey(blockKey);
+}
+
+IBlockInfo::String BlockInfo::GetDocTypeDescr() const
+{
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = m_pIndex->GetDefinitionSet();
+    if (!definitions)
+        return String();
+    String name = m_BlockKey.Left(kSegmentNameLength);
+    name.TrimRight(zunt::MatchValueT<char16_t>(u' '));
+    Holdwell::CoPtrC<KelmarDef::ISegment> segment;
+    if (!definitions->FindSegment(name, segment) || !segment)
+        return String();
+    return segment->GetDisplayLabel(m_pIndex->GetLanguage());
+}
+
+void BlockInfo::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
+{
+    StringA id;
+    id.FromInt(m_nID);
+    stream->WriteString(StringA("BlockInfo(ID=") + id + ", DocKey=\"" + StringA(m_DocKey) +
+                        "\", BlockKey=\"" + StringA(m_BlockKey) +
+                        "\", Deleted=" + (m_bDeleted ? "true" : "false") + ")");
+}
+
+HRESULT BlockInfo::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IBlockInfo>(iid, this, object) ||
+        Holdwell::AnswerInterface<Streams::ITextDebugStreamable>(iid, this, object))
+        return S_OK;
+    return E_NOINTERFACE;
+}
+
+std::string DebugText(const BlockInfoPtr& element)
+{
+    return Private::DebugTextOf(element);
+}
+
+// ---- BlockInfoSkipListTraits ----
+
+BlockInfoSkipListTraitsPtr BlockInfoSkipListTraits::Create(Index* pIndex)
+{
+    return BlockInfoSkipListTraitsPtr(new BlockInfoSkipListTraits(pIndex));
+}
+
+BlockInfoSkipListTraits::BlockInfoSkipListTraits(Index* pIndex)
+    : IndexElementTraitsT(pIndex, kSourceFile, __LINE__)
+{}
+
+BlockInfoPtr BlockInfoSkipListTraits::CreateElement(const Holdwell::AutoPtr<KelmarDoc::Block>& block)
+{
+    BlockInfoPtr element(new Holdwell::UnknownImplT<BlockInfo>(GetIndex(), block));
+    element->SetID(GenerateID());
+    return element;
+}
+
+BlockInfoPtr BlockInfoSkipListTraits::CreateElement() const
+{
+    return BlockInfoPtr(new Holdwell::UnknownImplT<BlockInfo>(GetIndex()));
+}
+
+void BlockInfoSkipListTraits::ReadElement_(Streams::MemBinaryReadStream& stream,
+                                           const BlockInfoPtr& element) const
+{
+    std::int32_t id = 0;
+    std::int32_t relativePos = 0;
+    String docKey;
+    String blockKey;
+    String displayLabel;
+    bool deleted = false;
+    Laddera::Records::Read(stream, id);
+    element->SetID(id);
+    Laddera::Records::Read(stream, relativePos);
+    element->SetRelativePos(relativePos);
+    Laddera::Records::Read(stream, docKey);
+    element->SetDocKey(docKey);
+    Laddera::Records::Read(stream, blockKey);
+    element->SetBlockKey(blockKey);
+    Laddera::Records::Read(stream, displayLabel);
+    element->SetDisplayLabel(displayLabel);
+    Laddera::Records::Read(stream, deleted);
+    element->SetDeleted(deleted);
+}
+
+void BlockInfoSkipListTraits::WriteElement_(Streams::DynamicMemBinaryWriteStream& stream,
+                                            const BlockInfoPtrC& element) const
+{
+    stream.WriteValue(static_cast<std::int32_t>(element->GetID()));
+    stream.WriteValue(static_cast<std::int32_t>(element->GetRelativePos()));
+    stream.WriteString(element->GetDocKey());
+    stream.WriteString(element->GetBlockKey());
+    stream.WriteString(element->GetDisplayLabel());
+    stream.WriteValue(element->GetDeleted());
+}
+
+void BlockInfoSkipListTraits::ReadElement(const ElementContent& content, Element& element) const
+{
+    BlockInfoPtr read = CreateElement();
+    Streams::MemBinaryReadStream stream(content);
+    ReadElement_(stream, read);
+    element = read;
+}
+
+void BlockInfoSkipListTraits::WriteElement(ElementContent& content, const Element& element) const
+{
+    Streams::DynamicMemBinaryWriteStream stream;
+    WriteElement_(stream, element);
+    TakeContent(stream, content);
+}
+
+vosk::BinaryKey BlockInfoSkipListTraits::GetElementKey(const Element& element) const
+{
+    return MakeKey(element->GetDocKey(), element->GetBlockKey(), element->GetID(), !element->GetDeleted());
+}
+
+// ---- search keys ----
+
+BlockInfo_Tip_Key::BlockInfo_Tip_Key(const String& docKey, const String& blockKey)
+    : m_Key(MakeKey(docKey, blockKey, -1, true))
+{}
+
+int BlockInfo_Tip_Key::Release()
+{
+    return Private::ReleaseCounted(this, m_nRefCount);
+}
+
+int BlockInfo_Tip_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
+{
+    vosk::BinaryKeyComponentComparer comparer(m_Key, key);
+    int r = comparer.CompareStrings(2);
+    if (r != 0)
+        return r;
+    comparer.Skip(1);
+    return comparer.CompareInt();
+}
+
+BlockInfo_DocKey_Key::BlockInfo_DocKey_Key(const String& docKey)
+{
+    Private::ElementKeyBytes bytes;
+    bytes.PutAnsiString(docKey);
+    m_Key = bytes.GetBinaryKey();
+}
+
+int BlockInfo_DocKey_Key::Release()
+{
+    return Private::ReleaseCounted(this, m_nRefCount);
+}
+
+int BlockInfo_DocKey_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
+{
+    return vosk::BinaryKeyComponentComparer(m_Key, key).CompareStrings(1);
+}
+
+} // namespace KelmarIdxStream

@@ -1,0 +1,69 @@
+// What the element types share in building their binary keys, counting their
+// search keys and writing themselves into node dumps.
+#pragma once
+
+#include <Holdwell_CoPtr.h>
+#include <Streams_TextDebug.h>
+#include <Textura_String.h>
+#include <vosk_BinaryKeys.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace KelmarIdxStream {
+namespace Private {
+
+// The bytes of a binary key, component by component.
+class ElementKeyBytes
+{
+public:
+    // The text in the ANSI code page, then one zero byte.
+    void PutAnsiString(const Textura::StringT<char16_t>& text)
+    {
+        const Textura::StringT<char> ansi(text);
+        m_Bytes.append(ansi.c_str(), static_cast<std::size_t>(ansi.Length()));
+        m_Bytes.push_back('\0');
+    }
+    // Most significant byte first, so that byte order is numeric order.
+    void PutBigEndian(std::int32_t value)
+    {
+        const auto bits = static_cast<std::uint32_t>(value);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            m_Bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+    }
+    void PutByte(unsigned char value) { m_Bytes.push_back(static_cast<char>(value)); }
+
+    vosk::BinaryKey GetBinaryKey() const
+    {
+        return vosk::BinaryKey(m_Bytes.data(), static_cast<int>(m_Bytes.size()));
+    }
+
+private:
+    std::string m_Bytes;
+};
+
+// The last Release of a counted search key deletes it.
+template <class T>
+int ReleaseCounted(T* object, std::atomic<std::int32_t>& count)
+{
+    const int left = count.fetch_sub(1) - 1;
+    if (left == 0) {
+        count.store(0xFFFF);
+        delete object;
+    }
+    return left;
+}
+
+// An element's debug text, "NULL" for an empty element.
+template <class I>
+std::string DebugTextOf(const Holdwell::CoPtr<I>& element)
+{
+    if (element.IsNull())
+        return "NULL";
+    const Textura::StringT<char> text = Streams::GetTextDebug(Holdwell::CoPtrC<IUnknown>(element));
+    return std::string(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
+} // namespace Private
+} // namespace KelmarIdxStream

@@ -1,0 +1,106 @@
+// What the element tests share: byte tables as hex, the fixture's definition set and
+// documents on it, and element texts as standard strings.
+#pragma once
+
+#include "kelmaridxstream_TestIndex.h"
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+
+#include <Streams_DynamicMemTypedStreams.h>
+
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+namespace KelmarIdxStreamTest {
+
+using KelmarTest::RaisedText;
+
+// "2A 00 01" -> the bytes; and back.
+inline std::string Bytes(const std::string& hex)
+{
+    std::string bytes;
+    std::istringstream in(hex);
+    std::string pair;
+    while (in >> pair)
+        bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+    return bytes;
+}
+inline std::string Hex(const char* bytes, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, i == 0 ? "%02X" : " %02X", static_cast<unsigned char>(bytes[i]));
+        text += pair;
+    }
+    return text;
+}
+inline std::string Hex(const Textura::StringT<char>& bytes)
+{
+    return Hex(bytes.c_str(), bytes.Length());
+}
+inline std::string Hex(const vosk::BinaryKey& key)
+{
+    return Hex(key.GetBytes(), key.Length());
+}
+inline Textura::StringT<char> Content(const std::string& bytes)
+{
+    return Textura::StringT<char>(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+inline std::string Text(const String& s)
+{
+    return KelmarTest::Narrow(Textura::StringT<char>(s));
+}
+
+// What an element's dbg_WriteTo, or the traits' debug write, puts into a text stream.
+template <class F>
+std::string Written(F write)
+{
+    const auto stream = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    write(Streams::ITextWriteStreamAPtr(stream));
+    return KelmarTest::Narrow(stream->GetString());
+}
+
+// The definition set of tests/data/index.xml.
+inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions()
+{
+    static const KelmarDef::DefinitionSetPtr set = [] {
+        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
+        KelmarDef::XMLDefReader reader(true);
+        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), read);
+        return read;
+    }();
+    return set;
+}
+
+// A document of one block FOND whose key field holds `key`.
+inline KelmarDoc::DocumentPtr NewDocument(const char16_t* key)
+{
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+    EXPECT_TRUE(Definitions()->FindDocumentDef(String(u"FOND"), documentDef));
+    KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
+    document->CreateRootBlock(documentDef->GetRootBlockDef())->SetChildFieldValue(u"KEY", key);
+    return document;
+}
+
+// A test index over lists in a folder of its own.
+struct IndexFixture
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream"};
+    TestIndexPtr index = NewTestIndex(Definitions());
+    IndexFixture() { index->Open(folder.Root()); }
+};
+
+} // namespace KelmarIdxStreamTest
