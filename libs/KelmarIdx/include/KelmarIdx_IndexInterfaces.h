@@ -9,7 +9,7 @@
 //
 //   IIndex                       {F2D1E54B-3E05-470F-AD32-7477FDF758C1}
 //   IVirtualIndexTermsCollector  {A52E9450-CE72-4BA8-BB0C-405AB82218D3}
-//   ISection                     {8B07CCCB-D1C4-4B73-8459-D69DAECBA257}
+//   ISection                     {AE615E12-3E05-472A-A364-00FEE220C093}
 //   IDescriptor                  {EBF0E89D-B9A2-469A-8517-3A20DC88D6F4}
 //   ISectionCursor               {168951B0-A3DA-4258-9C7A-DFB5A47F8FE1}
 //   IDescriptorCursor            {CFCAFECE-97AE-415F-9516-72E655D294C7}
@@ -321,8 +321,8 @@ PLATFORM_DEFINE_UUID(KelmarIdx::IIndex, 0xF2D1E54B, 0x3E05, 0x470F, 0xAD, 0x32, 
                      0xC1);
 PLATFORM_DEFINE_UUID(KelmarIdx::IVirtualIndexTermsCollector, 0xA52E9450, 0xCE72, 0x4BA8, 0xBB, 0x0C, 0x40,
                      0x5A, 0xB8, 0x22, 0x18, 0xD3);
-PLATFORM_DEFINE_UUID(KelmarIdx::ISection, 0x8B07CCCB, 0xD1C4, 0x4B73, 0x84, 0x59, 0xD6, 0x9D, 0xAE, 0xCB,
-                     0xA2, 0x57);
+PLATFORM_DEFINE_UUID(KelmarIdx::ISection, 0xAE615E12, 0x3E05, 0x472A, 0xA3, 0x64, 0x00, 0xFE, 0xE2, 0x20,
+                     0xC0, 0x93);
 PLATFORM_DEFINE_UUID(KelmarIdx::IDescriptor, 0xEBF0E89D, 0xB9A2, 0x469A, 0x85, 0x17, 0x3A, 0x20, 0xDC, 0x88,
                      0xD6, 0xF4);
 PLATFORM_DEFINE_UUID(KelmarIdx::ISectionCursor, 0x168951B0, 0xA3DA, 0x4258, 0x9C, 0x7A, 0xDF, 0xB5, 0xA4,
