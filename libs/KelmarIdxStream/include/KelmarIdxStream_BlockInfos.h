@@ -173,39 +173,42 @@ protected:
 
 using BlockInfoSkipListTraitsPtr = Holdwell::RefPtr<BlockInfoSkipListTraits>;
 
+// What the two search keys share: the bytes they compare with, and a count of
+// their own (one reference for the creator; a copy is a new object).
+class BlockInfoSearchKey : public vosk::ICompareBinaryKey
+{
+public:
+    BlockInfoSearchKey(const BlockInfoSearchKey& other) : m_Key(other.m_Key) {}
+    BlockInfoSearchKey& operator=(const BlockInfoSearchKey&) = delete;
+    virtual ~BlockInfoSearchKey() = default;
+
+    int AddRef() override { return m_nRefCount.fetch_add(1) + 1; }
+    int Release() override;
+
+protected:
+    explicit BlockInfoSearchKey(const vosk::BinaryKey& key) : m_Key(key) {}
+
+    vosk::BinaryKey m_Key;
+
+private:
+    std::atomic<std::int32_t> m_nRefCount{1};
+};
+
 // Finds the live element of one document and block, whatever its ID: the element
 // key's two strings, then its flag byte; the ID is passed over.
-class BlockInfo_Tip_Key : public vosk::ICompareBinaryKey
+class BlockInfo_Tip_Key : public BlockInfoSearchKey
 {
 public:
     BlockInfo_Tip_Key(const Textura::StringT<char16_t>& docKey, const Textura::StringT<char16_t>& blockKey);
-    BlockInfo_Tip_Key(const BlockInfo_Tip_Key& other) : m_Key(other.m_Key) {}
-    virtual ~BlockInfo_Tip_Key() = default;
-
-    int AddRef() override { return m_nRefCount.fetch_add(1) + 1; }
-    int Release() override;
     int CompareBinaryKey(const vosk::BinaryKey& key) const override;
-
-private:
-    std::atomic<std::int32_t> m_nRefCount{1};
-    vosk::BinaryKey m_Key;
 };
 
 // The range of all elements of one document: the first string of the key alone.
-class BlockInfo_DocKey_Key : public vosk::ICompareBinaryKey
+class BlockInfo_DocKey_Key : public BlockInfoSearchKey
 {
 public:
     explicit BlockInfo_DocKey_Key(const Textura::StringT<char16_t>& docKey);
-    BlockInfo_DocKey_Key(const BlockInfo_DocKey_Key& other) : m_Key(other.m_Key) {}
-    virtual ~BlockInfo_DocKey_Key() = default;
-
-    int AddRef() override { return m_nRefCount.fetch_add(1) + 1; }
-    int Release() override;
     int CompareBinaryKey(const vosk::BinaryKey& key) const override;
-
-private:
-    std::atomic<std::int32_t> m_nRefCount{1};
-    vosk::BinaryKey m_Key;
 };
 
 // A node dump's text of an element.

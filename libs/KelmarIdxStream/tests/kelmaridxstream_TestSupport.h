@@ -10,16 +10,16 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 
+#include <Laddera_DebugText.h>
 #include <Streams_DynamicMemTypedStreams.h>
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/Hex.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 
 namespace KelmarIdxStreamTest {
@@ -29,22 +29,11 @@ using KelmarTest::RaisedText;
 // "2A 00 01" -> the bytes; and back.
 inline std::string Bytes(const std::string& hex)
 {
-    std::string bytes;
-    std::istringstream in(hex);
-    std::string pair;
-    while (in >> pair)
-        bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-    return bytes;
+    return KelmarTest::BytesFromHex(hex);
 }
 inline std::string Hex(const char* bytes, int count)
 {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, i == 0 ? "%02X" : " %02X", static_cast<unsigned char>(bytes[i]));
-        text += pair;
-    }
-    return text;
+    return Laddera::DebugText(vosk::BinaryKey(bytes, count));
 }
 inline std::string Hex(const Textura::StringT<char>& bytes)
 {
@@ -52,7 +41,7 @@ inline std::string Hex(const Textura::StringT<char>& bytes)
 }
 inline std::string Hex(const vosk::BinaryKey& key)
 {
-    return Hex(key.GetBytes(), key.Length());
+    return Laddera::DebugText(key);
 }
 inline Textura::StringT<char> Content(const std::string& bytes)
 {

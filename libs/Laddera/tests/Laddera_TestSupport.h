@@ -10,6 +10,7 @@
 #include <Streams_Errors.h>
 #include <Streams_Objects.h>
 
+#include <kelmar/testing/Hex.h>
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
@@ -34,12 +35,7 @@ inline std::string AssertionHead(const std::string& condition, const std::string
 // "2A 00 01" -> the bytes.
 inline std::string Hex(const std::string& text)
 {
-    std::string bytes;
-    std::istringstream in(text);
-    std::string pair;
-    while (in >> pair)
-        bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-    return bytes;
+    return KelmarTest::BytesFromHex(text);
 }
 inline std::string Repeat(const std::string& bytes, int n)
 {

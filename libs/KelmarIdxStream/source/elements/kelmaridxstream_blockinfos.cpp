@@ -40,6 +40,13 @@ vosk::BinaryKey MakeKey(const String& docKey, const String& blockKey, std::int32
     return bytes.GetBinaryKey();
 }
 
+vosk::BinaryKey DocKeyOnly(const String& docKey)
+{
+    Private::ElementKeyBytes bytes;
+    bytes.PutAnsiString(docKey);
+    return bytes.GetBinaryKey();
+}
+
 } // namespace
 
 // ---- BlockInfo ----
@@ -230,36 +237,31 @@ vosk::BinaryKey BlockInfoSkipListTraits::GetElementKey(const Element& element) c
 
 // ---- search keys ----
 
-BlockInfo_Tip_Key::BlockInfo_Tip_Key(const String& docKey, const String& blockKey)
-    : m_Key(MakeKey(docKey, blockKey, -1, true))
-{}
-
-int BlockInfo_Tip_Key::Release()
+int BlockInfoSearchKey::Release()
 {
-    return Private::ReleaseCounted(this, m_nRefCount);
+    const int count = m_nRefCount.fetch_sub(1) - 1;
+    if (count == 0) {
+        m_nRefCount.store(0xFFFF);
+        delete this;
+    }
+    return count;
 }
+
+BlockInfo_Tip_Key::BlockInfo_Tip_Key(const String& docKey, const String& blockKey)
+    : BlockInfoSearchKey(MakeKey(docKey, blockKey, -1, true))
+{}
 
 int BlockInfo_Tip_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
 {
     vosk::BinaryKeyComponentComparer comparer(m_Key, key);
-    int r = comparer.CompareStrings(2);
+    const int r = comparer.CompareStrings(2);
     if (r != 0)
         return r;
     comparer.Skip(1);
     return comparer.CompareInt();
 }
 
-BlockInfo_DocKey_Key::BlockInfo_DocKey_Key(const String& docKey)
-{
-    Private::ElementKeyBytes bytes;
-    bytes.PutAnsiString(docKey);
-    m_Key = bytes.GetBinaryKey();
-}
-
-int BlockInfo_DocKey_Key::Release()
-{
-    return Private::ReleaseCounted(this, m_nRefCount);
-}
+BlockInfo_DocKey_Key::BlockInfo_DocKey_Key(const String& docKey) : BlockInfoSearchKey(DocKeyOnly(docKey)) {}
 
 int BlockInfo_DocKey_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
 {

@@ -1,5 +1,5 @@
-// What the element types share in building their binary keys, counting their
-// search keys and writing themselves into node dumps.
+// What the element types share in building their binary keys and writing
+// themselves into node dumps.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
@@ -7,7 +7,6 @@
 #include <Textura_String.h>
 #include <vosk_BinaryKeys.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,18 +41,6 @@ public:
 private:
     std::string m_Bytes;
 };
-
-// The last Release of a counted search key deletes it.
-template <class T>
-int ReleaseCounted(T* object, std::atomic<std::int32_t>& count)
-{
-    const int left = count.fetch_sub(1) - 1;
-    if (left == 0) {
-        count.store(0xFFFF);
-        delete object;
-    }
-    return left;
-}
 
 // An element's debug text, "NULL" for an empty element.
 template <class I>
