@@ -87,10 +87,7 @@ protected:
 using BlockInfoPtr = Holdwell::CoPtr<IBlockInfo>;
 using BlockInfoPtrC = Holdwell::CoPtrC<IBlockInfo>;
 
-// Made complete by Holdwell::UnknownImplT. The index is not held: it owns its lists
-// and outlives their elements. References count with interlocked operations, which
-// serves a thread-safe index and any other alike.
-class BlockInfo : public Holdwell::UnknownImplBase, public IBlockInfo, public Streams::ITextDebugStreamable
+class BlockInfo : public IndexElementBase, public IBlockInfo, public Streams::ITextDebugStreamable
 {
 public:
     // Empty (ID 0): the form elements are read into.
@@ -129,15 +126,10 @@ public:
     // BlockInfo(ID=5, DocKey="…", BlockKey="…", Deleted=false), keys in the ANSI code page.
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
-    Index* GetIndex() const { return m_pIndex; }
-    bool IsThreadSafe() const { return m_bThreadSafe; }
-
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    Index* m_pIndex;
-    bool m_bThreadSafe;
     std::int32_t m_nID = 0;
     String m_DocKey;
     String m_BlockKey;

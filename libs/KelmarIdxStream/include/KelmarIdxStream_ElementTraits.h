@@ -15,6 +15,7 @@
 
 #include <Faulter_Errors.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
 #include <Holdwell_RefCounted.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_Records.h>
@@ -26,6 +27,24 @@
 #include <cstdint>
 
 namespace KelmarIdxStream {
+
+// What every element object keeps of its index. The index is not held: it owns its
+// lists and outlives their elements. References count with interlocked operations,
+// which serves a thread-safe index and any other alike. Holdwell::UnknownImplT
+// completes an element.
+class IndexElementBase : public Holdwell::UnknownImplBase
+{
+public:
+    Index* GetIndex() const { return m_pIndex; }
+    bool IsThreadSafe() const { return m_bThreadSafe; }
+
+protected:
+    IndexElementBase(Index* index, bool threadSafe) : m_pIndex(index), m_bThreadSafe(threadSafe) {}
+
+private:
+    Index* m_pIndex;
+    bool m_bThreadSafe;
+};
 
 template <class Key, class I>
 class IndexElementTraitsT : public Holdwell::RefCounted

@@ -53,8 +53,7 @@ protected:
 using ZonePtr = Holdwell::CoPtr<IZone>;
 using ZonePtrC = Holdwell::CoPtrC<IZone>;
 
-// Made complete by Holdwell::UnknownImplT; the index is not held (see BlockInfo).
-class Zone : public Holdwell::UnknownImplBase, public IZone, public Streams::ITextDebugStreamable
+class Zone : public IndexElementBase, public IZone, public Streams::ITextDebugStreamable
 {
 public:
     // Empty (ID 0): the form elements are read into.
@@ -81,15 +80,10 @@ public:
     // Zone(ID=1, TermPath="…"), the path in the ANSI code page.
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
-    Index* GetIndex() const { return m_pIndex; }
-    bool IsThreadSafe() const { return m_bThreadSafe; }
-
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    Index* m_pIndex;
-    bool m_bThreadSafe;
     std::int32_t m_nID = 0;
     String m_TermPath;
     String m_TagDisplayLabel;

@@ -62,6 +62,33 @@ std::string Written(F write)
     return KelmarTest::Narrow(stream->GetString());
 }
 
+// Writes the element over stale content and expects `bytes`; reading them back
+// gives an element with the same fields (as `fields` shows them).
+template <class Traits, class F>
+void ExpectElementBytes(Traits& traits, const typename Traits::Element& element, const std::string& bytes,
+                        F fields)
+{
+    Textura::StringT<char> content("stale");
+    traits.WriteElement(content, element);
+    EXPECT_EQ(Hex(content), bytes);
+    typename Traits::Element read;
+    traits.ReadElement(content, read);
+    EXPECT_EQ(fields(read), fields(element)) << bytes;
+}
+
+// Reading the bytes fails with the stream's read error naming the form, and gives
+// no element.
+template <class Traits>
+void ExpectReadError(Traits& traits, const std::string& bytes, const char* form)
+{
+    typename Traits::Element read;
+    EXPECT_EQ(RaisedText([&] { traits.ReadElement(Content(Bytes(bytes)), read); }),
+              std::string("Streams::operator >> <Base> failed to read [") + form +
+                  "] from stream - data format is not valid")
+        << bytes;
+    EXPECT_TRUE(read.IsNull());
+}
+
 // The definition set of tests/data/index.xml.
 inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions()
 {

@@ -60,12 +60,9 @@ TEST(BlockInfoElementBytes, MatchTheStructPackTableAndReadBack)
          "FE FF FF FF 07 00 00 00 01 00 00 00 44 00 01 00 00 00 E4 00 00 00 00 00 01"},
     };
     for (const auto& c : cases) {
-        Textura::StringT<char> content("stale");
-        traits.WriteElement(content, c.element);
-        EXPECT_EQ(Hex(content), c.bytes);
+        ExpectElementBytes(traits, c.element, c.bytes, Fields);
         BlockInfoPtr read;
-        traits.ReadElement(content, read);
-        EXPECT_EQ(Fields(read), Fields(c.element));
+        traits.ReadElement(Content(Bytes(c.bytes)), read);
         EXPECT_EQ(static_cast<BlockInfo*>(read.Get())->GetIndex(), f.index.Get());
     }
     EXPECT_EQ(Bytes(cases[0].bytes).size(), 21u);
@@ -88,14 +85,8 @@ TEST(BlockInfoElementBytes, ShortOrOverlongBytesFailNamingTheForm)
         {"05 00 00 00 00 00 00 00 FF FF FF FF", "StringW"},
         {valid.substr(0, valid.size() - 3), "bool"},
     };
-    for (const auto& c : cases) {
-        BlockInfoPtr read;
-        EXPECT_EQ(RaisedText([&] { f.index->BlockTraits().ReadElement(Content(Bytes(c.bytes)), read); }),
-                  std::string("Streams::operator >> <Base> failed to read [") + c.form +
-                      "] from stream - data format is not valid")
-            << c.bytes;
-        EXPECT_TRUE(read.IsNull());
-    }
+    for (const auto& c : cases)
+        ExpectReadError(f.index->BlockTraits(), c.bytes, c.form);
 }
 
 TEST(BlockInfoElementKeys, RunByDocumentBlockIDThenTheLiveFlag)

@@ -44,26 +44,15 @@ TEST(ZoneElementBytes, MatchTheStructPackTableAndReadBack)
         {MakeZone(f.index.Get(), 1, u"TI", u"Titel"),
          "01 00 00 00 02 00 00 00 54 00 49 00 05 00 00 00 54 00 69 00 74 00 65 00 6C 00"},
     };
-    for (const auto& c : cases) {
-        Textura::StringT<char> content("stale");
-        traits.WriteElement(content, c.zone);
-        EXPECT_EQ(Hex(content), c.bytes);
-        ZonePtr read;
-        traits.ReadElement(content, read);
-        EXPECT_EQ(Fields(read), Fields(c.zone));
-    }
+    for (const auto& c : cases)
+        ExpectElementBytes(traits, c.zone, c.bytes, Fields);
     EXPECT_EQ(Bytes(cases[0].bytes).size(), 12u);
     EXPECT_EQ(Bytes(cases[1].bytes).size(), 26u);
 
     for (const auto& [bytes, form] :
          {std::pair{"01 00", "sint32"}, std::pair{"01 00 00 00 02 00 00 00 54", "StringW"},
-          std::pair{"01 00 00 00 00 00 00 00 FF FF FF 7F", "StringW"}}) {
-        ZonePtr read;
-        EXPECT_EQ(RaisedText([&] { traits.ReadElement(Content(Bytes(bytes)), read); }),
-                  std::string("Streams::operator >> <Base> failed to read [") + form +
-                      "] from stream - data format is not valid");
-        EXPECT_TRUE(read.IsNull());
-    }
+          std::pair{"01 00 00 00 00 00 00 00 FF FF FF 7F", "StringW"}})
+        ExpectReadError(traits, bytes, form);
 }
 
 TEST(ZoneList, TermPathsOrderOrdinallySoCaseMakesTwoZones)

@@ -53,14 +53,14 @@ vosk::BinaryKey DocKeyOnly(const String& docKey)
 
 BlockInfo::BlockInfo(Index* index) : BlockInfo(index, index->IsThreadSafe()) {}
 
-BlockInfo::BlockInfo(Index* index, bool threadSafe) : m_pIndex(index), m_bThreadSafe(threadSafe) {}
+BlockInfo::BlockInfo(Index* index, bool threadSafe) : IndexElementBase(index, threadSafe) {}
 
 BlockInfo::BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& block)
     : BlockInfo(index, block, index->IsThreadSafe())
 {}
 
 BlockInfo::BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& block, bool threadSafe)
-    : m_pIndex(index), m_bThreadSafe(threadSafe)
+    : IndexElementBase(index, threadSafe)
 {
     const Holdwell::AutoPtrC<KelmarDoc::Block> source(block);
     m_BlockKey = source->GetKey().GetText();
@@ -73,7 +73,7 @@ BlockInfo::BlockInfo(Index* index, const BlockInfoPtrC& other)
 {}
 
 BlockInfo::BlockInfo(Index* index, const BlockInfoPtrC& other, bool threadSafe)
-    : m_pIndex(index), m_bThreadSafe(threadSafe), m_nID(other->GetID()), m_DocKey(other->GetDocKey()),
+    : IndexElementBase(index, threadSafe), m_nID(other->GetID()), m_DocKey(other->GetDocKey()),
       m_BlockKey(other->GetBlockKey()), m_DisplayLabel(other->GetDisplayLabel()),
       m_nRelativePos(other->GetRelativePos())
 {}
@@ -125,7 +125,7 @@ int BlockInfo::CompareKeys(const Textura::LightStringT<char16_t>& docKey,
 
 IBlockInfo::String BlockInfo::GetDocTypeDescr() const
 {
-    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = m_pIndex->GetDefinitionSet();
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = GetIndex()->GetDefinitionSet();
     if (!definitions)
         return String();
     String name = m_BlockKey.Left(kSegmentNameLength);
@@ -133,7 +133,7 @@ IBlockInfo::String BlockInfo::GetDocTypeDescr() const
     Holdwell::CoPtrC<KelmarDef::ISegment> segment;
     if (!definitions->FindSegment(name, segment) || !segment)
         return String();
-    return segment->GetDisplayLabel(m_pIndex->GetLanguage());
+    return segment->GetDisplayLabel(GetIndex()->GetLanguage());
 }
 
 void BlockInfo::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const

@@ -22,21 +22,21 @@ constexpr const char kSourceFile[] = "source\\kelmaridxstream_zones";
 
 Zone::Zone(Index* index) : Zone(index, index->IsThreadSafe()) {}
 
-Zone::Zone(Index* index, bool threadSafe) : m_pIndex(index), m_bThreadSafe(threadSafe) {}
+Zone::Zone(Index* index, bool threadSafe) : IndexElementBase(index, threadSafe) {}
 
 Zone::Zone(Index* index, const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
     : Zone(index, source, index->IsThreadSafe())
 {}
 
 Zone::Zone(Index* index, const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source, bool threadSafe)
-    : m_pIndex(index), m_bThreadSafe(threadSafe), m_TermPath(source->GetTermPath()),
+    : IndexElementBase(index, threadSafe), m_TermPath(source->GetTermPath()),
       m_TagDisplayLabel(source->GetTagDisplayLabel(index->GetLanguage()))
 {}
 
 Zone::Zone(Index* index, const ZonePtrC& other) : Zone(index, other, index->IsThreadSafe()) {}
 
 Zone::Zone(Index* index, const ZonePtrC& other, bool threadSafe)
-    : m_pIndex(index), m_bThreadSafe(threadSafe), m_nID(other->GetID()), m_TermPath(other->GetTermPath()),
+    : IndexElementBase(index, threadSafe), m_nID(other->GetID()), m_TermPath(other->GetTermPath()),
       m_TagDisplayLabel(other->GetTagDisplayLabel())
 {}
 
