@@ -11,6 +11,7 @@ namespace vosk {
 //   0  CR LF
 //   1  CR
 //   2  LF
+//   3  CR LF (the form of text handed to scripts)
 // Forms 1 and 2 write one character per break, so that positions in the plain text
 // count as a rich-text caret counts them; form 2 keeps line-based markers (a line
 // feed followed by "***") readable. Any other value is taken as 0.
@@ -19,6 +20,7 @@ enum RTFLineEndForm
     rtfLineEndCrLf = 0,
     rtfLineEndCr = 1,
     rtfLineEndLf = 2,
+    rtfLineEndScript = 3,
 };
 
 // The plain text of `rtf`: its visible characters with control words applied
@@ -33,5 +35,9 @@ Textura::StringT<char16_t> RTFToPlain(const Textura::LightStringT<char16_t>& rtf
 // but paragraph and line breaks (an emptied rich-text editor still writes a closing
 // \par). A text that does not begin with "{\rtf" is empty when it has no character.
 bool RTFIsEmpty(const Textura::LightStringT<char16_t>& rtf);
+
+// `text` with every line end (CR LF, a lone CR, a lone LF) written in the line-end
+// form, as RTFToPlain writes its breaks; the other characters stay as they are.
+Textura::StringT<char16_t> AdaptEOL(const Textura::LightStringT<char16_t>& text, int lineEndForm);
 
 } // namespace vosk

@@ -8,6 +8,19 @@ namespace vosk {
 
 namespace {
 
+// One line end of the form; an unknown form is CR LF.
+void PutLineEnd(std::vector<char16_t>& out, int form)
+{
+    if (form == rtfLineEndCr) {
+        out.push_back('\r');
+    } else if (form == rtfLineEndLf) {
+        out.push_back('\n');
+    } else {
+        out.push_back('\r');
+        out.push_back('\n');
+    }
+}
+
 // Windows-1252 0x80..0x9F; the undefined five map to themselves as in the system's
 // code-page conversion.
 constexpr char16_t kCp1252High[32] = {
@@ -147,14 +160,7 @@ private:
     {
         if (m_Groups.back().skip)
             return;
-        if (m_Form == rtfLineEndCr) {
-            m_Out.push_back('\r');
-        } else if (m_Form == rtfLineEndLf) {
-            m_Out.push_back('\n');
-        } else {
-            m_Out.push_back('\r');
-            m_Out.push_back('\n');
-        }
+        PutLineEnd(m_Out, m_Form);
     }
 
     // After a backslash.
@@ -317,6 +323,25 @@ bool RTFIsEmpty(const Textura::LightStringT<char16_t>& rtf)
     const Textura::StringT<char16_t> plain = RTFToPlain(rtf, rtfLineEndLf);
     const char16_t* p = plain.c_str();
     return std::all_of(p, p + plain.Length(), [](char16_t c) { return c == '\n'; });
+}
+
+Textura::StringT<char16_t> AdaptEOL(const Textura::LightStringT<char16_t>& text, int lineEndForm)
+{
+    const char16_t* p = text.c_str();
+    const char16_t* const end = p + text.Length();
+    std::vector<char16_t> out;
+    out.reserve(static_cast<size_t>(text.Length()));
+    while (p != end) {
+        const char16_t c = *p++;
+        if (c != '\r' && c != '\n') {
+            out.push_back(c);
+            continue;
+        }
+        if (c == '\r' && p != end && *p == '\n')
+            ++p;
+        PutLineEnd(out, lineEndForm);
+    }
+    return Textura::StringT<char16_t>(out.data(), static_cast<int>(out.size()));
 }
 
 } // namespace vosk

@@ -50,7 +50,21 @@ TEST(RTFToPlain, LineEndForms)
     EXPECT_EQ(u"a\r\nb\r\nc", Plain(rtf, vosk::rtfLineEndCrLf));
     EXPECT_EQ(u"a\rb\rc", Plain(rtf, vosk::rtfLineEndCr));
     EXPECT_EQ(u"a\nb\nc", Plain(rtf, vosk::rtfLineEndLf));
+    EXPECT_EQ(u"a\r\nb\r\nc", Plain(rtf, vosk::rtfLineEndScript));
     EXPECT_EQ(u"a\r\nb\r\nc", Plain(rtf, 7));
+}
+
+TEST(AdaptEOL, EveryLineEndTakesTheForm)
+{
+    const std::u16string text = u"a\r\nb\rc\nd\n\re\r\n";
+    const auto adapt = [&](int form) {
+        return KelmarTest::Wide(vosk::AdaptEOL(
+            Textura::LightStringT<char16_t>(text.c_str(), static_cast<int>(text.size())), form));
+    };
+    EXPECT_EQ(u"a\r\nb\r\nc\r\nd\r\n\r\ne\r\n", adapt(vosk::rtfLineEndScript));
+    EXPECT_EQ(u"a\rb\rc\rd\r\re\r", adapt(vosk::rtfLineEndCr));
+    EXPECT_EQ(u"a\nb\nc\nd\n\ne\n", adapt(vosk::rtfLineEndLf));
+    EXPECT_EQ(u"{\\rtf1 a}", KelmarTest::Wide(vosk::AdaptEOL(u"{\\rtf1 a}", vosk::rtfLineEndCrLf)));
 }
 
 } // namespace
