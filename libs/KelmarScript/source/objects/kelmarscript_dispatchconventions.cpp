@@ -45,13 +45,31 @@ HRESULT ReadExactText(const VARIANT& argument, String& text)
     return ReadText(argument, text);
 }
 
-HRESULT ReadText(const VARIANT& argument, String& text)
+namespace {
+
+HRESULT ConvertToText(const VARIANT& argument, String& text)
 {
     Vexbind::ComVariant converted;
     if (FAILED(VariantChangeType(&converted, &argument, 0, VT_BSTR)))
         return DISP_E_TYPEMISMATCH;
     text = String(converted.bstrVal, static_cast<int>(SysStringLen(converted.bstrVal)));
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT ReadText(const VARIANT& argument, String& text)
+{
+    if (FAILED(ConvertToText(argument, text)))
+        return DISP_E_TYPEMISMATCH;
     return text.IsEmpty() ? DISP_E_TYPEMISMATCH : S_OK;
+}
+
+HRESULT ReadWrittenText(const DISPPARAMS* params, String& text)
+{
+    if (Actwell::ArgumentCount(params) != 1)
+        return DISP_E_BADPARAMCOUNT;
+    return ConvertToText(params->rgvarg[0], text);
 }
 
 HRESULT ReadNumber(const VARIANT& argument, int& number)

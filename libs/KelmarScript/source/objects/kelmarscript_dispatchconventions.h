@@ -39,6 +39,9 @@ const VARIANT& Dereferenced(const VARIANT& argument, const char* nullText, const
 // S_OK and the text, or DISP_E_TYPEMISMATCH.
 HRESULT ReadExactText(const VARIANT& argument, String& text);
 HRESULT ReadText(const VARIANT& argument, String& text);
+// The text a property write stores: the one argument as text, the empty text
+// accepted; DISP_E_BADPARAMCOUNT for another count.
+HRESULT ReadWrittenText(const DISPPARAMS* params, String& text);
 HRESULT ReadNumber(const VARIANT& argument, int& number);
 
 inline bool IsResultVariable(const VARIANT& argument)
@@ -75,16 +78,16 @@ void StoreFound(const Actwell::ScriptProcessorPtr& storage, const KelmarDoc::Fie
                 VARIANT& variable);
 
 // A read-only property: `read()` for a read, the refusal with its text for a write,
-// DISP_E_BADPARAMCOUNT for any other call.
+// `otherCall` for any other call.
 template <class Read>
 HRESULT ReadOnlyProperty(WORD flags, EXCEPINFO* excepInfo, const char16_t* source, WORD code,
-                         const char16_t* shownName, Read read)
+                         const char16_t* shownName, Read read, HRESULT otherCall = DISP_E_BADPARAMCOUNT)
 {
     if (flags & DISPATCH_PROPERTYGET)
         return read();
     if (flags & DISPATCH_PROPERTYPUT)
         return ErrReadOnly(excepInfo, source, code, shownName);
-    return DISP_E_BADPARAMCOUNT;
+    return otherCall;
 }
 
 // DISP_E_BADPARAMCOUNT unless the call is a method call with `count` arguments.
