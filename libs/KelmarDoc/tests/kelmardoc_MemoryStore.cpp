@@ -624,6 +624,10 @@ bool MemoryDocumentService::DocumentExists(const DocumentDefPtrC&, const DocKey&
 bool MemoryDocumentService::FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
                                               PersistentDocumentPtr& out, StringArrayPtr messages, bool)
 {
+    for (const std::u16string& message : findMessages) {
+        if (!messages.IsNull())
+            messages->Add(StringW(message.c_str()));
+    }
     if (FindDocumentInPool(key, out))
         return true;
     const PersistentDocumentPtr document = CreateDocument();

@@ -456,6 +456,8 @@ public:
     std::function<void(KelmarDoc::DocumentProxyInserter&, KelmarDoc::DocumentProxyFactory&)> onSelectProxies;
     std::vector<Markwell::XMLEncoding> savedEncodings; // of every SaveDocument call
     bool failLoad = false;                             // loading a document raises
+    // What FindDocumentByKey reports into the caller's list, found or not.
+    std::vector<std::u16string> findMessages;
     std::map<std::u16string, Snapshot> store;
     std::map<std::u16string, DocumentLockInfo> locks;
 
