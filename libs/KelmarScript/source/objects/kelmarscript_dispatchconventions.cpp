@@ -15,9 +15,15 @@ namespace KelmarScript::Private {
 
 HRESULT ErrWithText(EXCEPINFO* excepInfo, const char16_t* source, WORD code, const String& description)
 {
+    if (excepInfo)
+        excepInfo->wCode = code;
+    return ErrWithText(excepInfo, source, description);
+}
+
+HRESULT ErrWithText(EXCEPINFO* excepInfo, const char16_t* source, const String& description)
+{
     if (excepInfo) {
         // The other fields stay as the caller passed them.
-        excepInfo->wCode = code;
         excepInfo->bstrSource = SysAllocString(source);
         excepInfo->bstrDescription = SysAllocStringLen(description.c_str(), description.Length());
     }

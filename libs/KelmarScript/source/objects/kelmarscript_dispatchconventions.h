@@ -22,6 +22,8 @@
 
 #include <platform/dispatch.h>
 
+#include <cstddef>
+
 namespace KelmarScript::Private {
 
 using String = Textura::StringT<char16_t>;
@@ -29,6 +31,8 @@ using String = Textura::StringT<char16_t>;
 // Fills the exception record (when the caller gave one) with the code, the source
 // and the description, and answers DISP_E_EXCEPTION.
 HRESULT ErrWithText(EXCEPINFO* excepInfo, const char16_t* source, WORD code, const String& description);
+// The same, the record's code left as the caller passed it.
+HRESULT ErrWithText(EXCEPINFO* excepInfo, const char16_t* source, const String& description);
 // "\"<shown name>\" property is read only".
 HRESULT ErrReadOnly(EXCEPINFO* excepInfo, const char16_t* source, WORD code, const char16_t* shownName);
 
@@ -88,6 +92,27 @@ HRESULT ReadOnlyProperty(WORD flags, EXCEPINFO* excepInfo, const char16_t* sourc
     if (flags & DISPATCH_PROPERTYPUT)
         return ErrReadOnly(excepInfo, source, code, shownName);
     return otherCall;
+}
+
+// One script-visible member of an object and the operation that serves it.
+template <class Object>
+struct Member
+{
+    const char16_t* name;
+    HRESULT (Object::*impl)(WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*);
+};
+
+// The member of the table named `name` (case-sensitive, first match in table order)
+// serves the call; DISP_E_MEMBERNOTFOUND when none is.
+template <class Object, std::size_t N>
+HRESULT CallMember(Object& object, const Member<Object> (&table)[N], const String& name, WORD flags,
+                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo)
+{
+    for (const Member<Object>& member : table) {
+        if (name == member.name)
+            return (object.*member.impl)(flags, params, result, excepInfo);
+    }
+    return DISP_E_MEMBERNOTFOUND;
 }
 
 // DISP_E_BADPARAMCOUNT unless the call is a method call with `count` arguments.

@@ -76,12 +76,7 @@ void IBlockImpl::SetObjectStorage(Holdwell::AutoPtr<Actwell::ScriptProcessor> pr
 HRESULT IBlockImpl::vInvoke(const String& name, DISPID, REFIID, LCID, WORD flags, DISPPARAMS* params,
                             VARIANT* result, EXCEPINFO* excepInfo, UINT*)
 {
-    using Member = HRESULT (IBlockImpl::*)(WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*);
-    static const struct
-    {
-        const char16_t* name;
-        Member member;
-    } kMembers[] = {
+    static const Private::Member<IBlockImpl> kMembers[] = {
         {u"Key", &IBlockImpl::KeyPropertyImpl},
         {u"Document", &IBlockImpl::Document_PropertyImpl},
         {u"Block", &IBlockImpl::Block_MethodImpl},
@@ -99,11 +94,7 @@ HRESULT IBlockImpl::vInvoke(const String& name, DISPID, REFIID, LCID, WORD flags
         {u"GetChildField", &IBlockImpl::GetChildField_MethodImpl},
         {u"DisplayLabel", &IBlockImpl::DisplayLabel_PropertyImpl},
     };
-    for (const auto& entry : kMembers) {
-        if (name == entry.name)
-            return (this->*entry.member)(flags, params, result, excepInfo);
-    }
-    return DISP_E_MEMBERNOTFOUND;
+    return Private::CallMember(*this, kMembers, name, flags, params, result, excepInfo);
 }
 
 HRESULT IBlockImpl::KeyPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)

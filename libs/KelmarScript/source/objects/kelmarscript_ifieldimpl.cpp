@@ -123,12 +123,16 @@ HRESULT ReadChildArgument(WORD flags, DISPPARAMS* params, ChildArgument& child)
     return Private::ReadText(argument, child.tag);
 }
 
-// The child a position names; empty outside 0 … count - 1.
-KelmarDoc::FieldPtr ChildAt(KelmarDoc::Field& field, int position)
+// The child the argument names: for a position, empty outside 0 … count - 1; for a
+// tag ID the first child of the tag, made when the definition allows one (else the
+// document layer raises).
+KelmarDoc::FieldPtr FindChild(KelmarDoc::Field& field, const ChildArgument& child)
 {
-    if (position < 0 || position >= field.GetChildFieldCount())
+    if (!child.isPosition)
+        return field.GetChildField(child.tag);
+    if (child.position < 0 || child.position >= field.GetChildFieldCount())
         return {};
-    return field.GetChildField(position);
+    return field.GetChildField(child.position);
 }
 
 // The value list of a combo box with an SQL list, for the language; empty for any
@@ -192,6 +196,50 @@ HRESULT StoreInterface(IDispatch* dispatch, VARIANT* result)
     return S_OK;
 }
 
+void Store(VARIANT* result, const String& text)
+{
+    Private::StoreText(result, text);
+}
+
+void Store(VARIANT* result, bool value)
+{
+    Private::StoreBool(result, value);
+}
+
+// A read-only property whose value `read(field)` gives.
+template <class Read>
+HRESULT ReadOnly(const KelmarDoc::FieldPtr& field, WORD flags, VARIANT* result, EXCEPINFO* excepInfo,
+                 WORD code, const char16_t* shownName, Read read)
+{
+    if (field.IsNull())
+        return DISP_E_MEMBERNOTFOUND;
+    return Private::ReadOnlyProperty(flags, excepInfo, kSource, code, shownName, [&] {
+        Store(result, read(*field));
+        return S_OK;
+    });
+}
+
+// A text property that a script reads as `read(field)` and writes with `write(field,
+// text)`; the written text may be empty.
+template <class Read, class Write>
+HRESULT TextProperty(const KelmarDoc::FieldPtr& field, WORD flags, DISPPARAMS* params, VARIANT* result,
+                     Read read, Write write)
+{
+    if (field.IsNull())
+        return DISP_E_MEMBERNOTFOUND;
+    if (flags & DISPATCH_PROPERTYGET) {
+        Private::StoreText(result, read(*field));
+        return S_OK;
+    }
+    if (!(flags & DISPATCH_PROPERTYPUT))
+        return DISP_E_BADPARAMCOUNT;
+    String value;
+    if (HRESULT hr = Private::ReadWrittenText(params, value); FAILED(hr))
+        return hr;
+    write(*field, value);
+    return S_OK;
+}
+
 } // namespace
 
 IFieldImpl::IFieldImpl(KelmarDoc::Field* field) : m_pField(field)
@@ -252,12 +300,7 @@ IDispatch* IFieldImpl::GetDocumentInterface()
 HRESULT IFieldImpl::vInvoke(const String& name, DISPID, REFIID, LCID, WORD flags, DISPPARAMS* params,
                             VARIANT* result, EXCEPINFO* excepInfo, UINT*)
 {
-    using Member = HRESULT (IFieldImpl::*)(WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*);
-    static const struct
-    {
-        const char16_t* name;
-        Member member;
-    } kMembers[] = {
+    static const Private::Member<IFieldImpl> kMembers[] = {
         {u"Value", &IFieldImpl::ValuePropertyImpl},
         {u"Block", &IFieldImpl::BlockPropertyImpl},
         {u"ChildField", &IFieldImpl::ChildFieldMethodImpl},
@@ -275,11 +318,7 @@ HRESULT IFieldImpl::vInvoke(const String& name, DISPID, REFIID, LCID, WORD flags
         {u"IsRichText", &IFieldImpl::IsRichText_PropertyImpl},
         {u"DefIsRichText", &IFieldImpl::DefIsRichText_PropertyImpl},
     };
-    for (const auto& entry : kMembers) {
-        if (name == entry.name)
-            return (this->*entry.member)(flags, params, result, excepInfo);
-    }
-    return DISP_E_MEMBERNOTFOUND;
+    return Private::CallMember(*this, kMembers, name, flags, params, result, excepInfo);
 }
 
 HRESULT IFieldImpl::DocumentPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
@@ -300,98 +339,57 @@ HRESULT IFieldImpl::BlockPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, 
 
 HRESULT IFieldImpl::ValuePropertyImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
 {
-    const KelmarDoc::FieldPtr field = GetField();
-    if (field.IsNull())
-        return DISP_E_MEMBERNOTFOUND;
-    if (flags & DISPATCH_PROPERTYGET) {
-        Private::StoreText(result, field->GetValue());
-        return S_OK;
-    }
-    if (!(flags & DISPATCH_PROPERTYPUT))
-        return DISP_E_BADPARAMCOUNT;
-    String value;
-    if (HRESULT hr = Private::ReadWrittenText(params, value); FAILED(hr))
-        return hr;
-    const String before = field->GetValue();
-    if (before != value)
-        LogChangedValue(*field, before, value);
-    field->SetValue(value);
-    return S_OK;
+    return TextProperty(
+        GetField(), flags, params, result, [](const KelmarDoc::Field& field) { return field.GetValue(); },
+        [](KelmarDoc::Field& field, const String& value) {
+            const String before = field.GetValue();
+            if (before != value)
+                LogChangedValue(field, before, value);
+            field.SetValue(value);
+        });
 }
 
 HRESULT IFieldImpl::PlainValue_PropertyImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
 {
-    const KelmarDoc::FieldPtr field = GetField();
-    if (field.IsNull())
-        return DISP_E_MEMBERNOTFOUND;
-    if (flags & DISPATCH_PROPERTYGET) {
-        Private::StoreText(result, PlainText(field->GetValue()));
-        return S_OK;
-    }
-    if (!(flags & DISPATCH_PROPERTYPUT))
-        return DISP_E_BADPARAMCOUNT;
-    String value;
-    if (HRESULT hr = Private::ReadWrittenText(params, value); FAILED(hr))
-        return hr;
-    field->SetValue(value);
-    return S_OK;
+    return TextProperty(
+        GetField(), flags, params, result,
+        [](const KelmarDoc::Field& field) { return PlainText(field.GetValue()); },
+        [](KelmarDoc::Field& field, const String& value) { field.SetValue(value); });
 }
 
 HRESULT IFieldImpl::Path_PropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
 {
-    const KelmarDoc::FieldPtr field = GetField();
-    if (field.IsNull())
-        return DISP_E_MEMBERNOTFOUND;
-    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10021, u"Field.Path", [&] {
-        Private::StoreText(result, field->GetPath());
-        return S_OK;
-    });
+    return ReadOnly(GetField(), flags, result, excepInfo, 10021, u"Field.Path",
+                    [](const KelmarDoc::Field& field) { return field.GetPath(); });
 }
 
 HRESULT IFieldImpl::TagIDPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
 {
-    const KelmarDoc::FieldPtr field = GetField();
-    if (field.IsNull())
-        return DISP_E_MEMBERNOTFOUND;
-    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10021, u"Field.TagID", [&] {
-        Private::StoreText(result, field->GetTagID());
-        return S_OK;
-    });
+    return ReadOnly(GetField(), flags, result, excepInfo, 10021, u"Field.TagID",
+                    [](const KelmarDoc::Field& field) { return field.GetTagID(); });
 }
 
 HRESULT IFieldImpl::DisplayLabel_PropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
 {
-    const KelmarDoc::FieldPtr field = GetField();
-    if (field.IsNull())
-        return DISP_E_MEMBERNOTFOUND;
-    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10021, u"Field.DisplayLabel", [&] {
-        Private::StoreText(result, field->GetDisplayLabel(LanguageOf(*field)));
-        return S_OK;
-    });
+    return ReadOnly(GetField(), flags, result, excepInfo, 10021, u"Field.DisplayLabel",
+                    [](const KelmarDoc::Field& field) { return field.GetDisplayLabel(LanguageOf(field)); });
 }
 
 HRESULT IFieldImpl::IsRichText_PropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
 {
-    const KelmarDoc::FieldPtr field = GetField();
-    if (field.IsNull())
-        return DISP_E_MEMBERNOTFOUND;
-    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10006, u"Field.IsRichText", [&] {
-        Private::StoreBool(result, field->GetValue().IsRichText());
-        return S_OK;
-    });
+    return ReadOnly(GetField(), flags, result, excepInfo, 10006, u"Field.IsRichText",
+                    [](const KelmarDoc::Field& field) { return field.GetValue().IsRichText(); });
 }
 
 HRESULT IFieldImpl::DefIsRichText_PropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo)
 {
-    const KelmarDoc::FieldPtr field = GetField();
-    if (field.IsNull())
-        return DISP_E_MEMBERNOTFOUND;
-    return Private::ReadOnlyProperty(flags, excepInfo, kSource, 10006, u"Field.DefIsRichText", [&] {
-        const FieldDefPtrC def = field->GetFieldDef();
-        const KelmarDef::DisplayTypeEnum type = def.IsNull() ? KelmarDef::dtUndefined : def->GetDisplayType();
-        Private::StoreBool(result, type == KelmarDef::dtRichEdit || type == KelmarDef::dtRichEdit1);
-        return S_OK;
-    });
+    return ReadOnly(GetField(), flags, result, excepInfo, 10006, u"Field.DefIsRichText",
+                    [](const KelmarDoc::Field& field) {
+                        const FieldDefPtrC def = field.GetFieldDef();
+                        const KelmarDef::DisplayTypeEnum type =
+                            def.IsNull() ? KelmarDef::dtUndefined : def->GetDisplayType();
+                        return type == KelmarDef::dtRichEdit || type == KelmarDef::dtRichEdit1;
+                    });
 }
 
 HRESULT IFieldImpl::ChildFieldCountPropertyImpl(WORD flags, DISPPARAMS*, VARIANT* result,
@@ -415,22 +413,16 @@ HRESULT IFieldImpl::ChildFieldMethodImpl(WORD flags, DISPPARAMS* params, VARIANT
     ChildArgument child;
     if (HRESULT hr = ReadChildArgument(flags, params, child); FAILED(hr))
         return hr;
-    const String tail = u"\" doesn't exist in current field with TagID=\"" + field->GetTagID() + u"\"";
-    if (child.isPosition) {
-        const KelmarDoc::FieldPtr found = ChildAt(*field, child.position);
-        if (found.IsNull()) {
-            String position;
-            position.FromInt(child.position);
-            return Private::ErrWithText(excepInfo, kSource, 10025,
-                                        u"\nChild field with index =\"" + position + tail);
-        }
+    const KelmarDoc::FieldPtr found = FindChild(*field, child);
+    if (!found.IsNull())
         return Private::ReturnObject(m_pObjectStorage, found, result);
-    }
-    const KelmarDoc::FieldPtr found = field->GetChildField(child.tag);
-    if (found.IsNull())
-        return Private::ErrWithText(excepInfo, kSource, 10026,
-                                    u"\nChild field with TagID =\"" + child.tag + tail);
-    return Private::ReturnObject(m_pObjectStorage, found, result);
+    String named;
+    if (child.isPosition)
+        named.FromInt(child.position);
+    const String description = (child.isPosition ? u"\nChild field with index =\"" + named
+                                                 : u"\nChild field with TagID =\"" + child.tag) +
+                               u"\" doesn't exist in current field with TagID=\"" + field->GetTagID() + u"\"";
+    return Private::ErrWithText(excepInfo, kSource, child.isPosition ? 10025 : 10026, description);
 }
 
 HRESULT IFieldImpl::ContainsChildFieldMethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
@@ -442,9 +434,7 @@ HRESULT IFieldImpl::ContainsChildFieldMethodImpl(WORD flags, DISPPARAMS* params,
     if (HRESULT hr = ReadChildArgument(flags, params, child); FAILED(hr))
         return hr;
     // A position answers what ChildField would find there, position 0 included.
-    const bool contains = child.isPosition ? !ChildAt(*field, child.position).IsNull()
-                                           : !field->GetChildField(child.tag).IsNull();
-    Private::StoreBool(result, contains);
+    Private::StoreBool(result, !FindChild(*field, child).IsNull());
     return S_OK;
 }
 

@@ -34,10 +34,24 @@ HRESULT ReadTexts(WORD flags, DISPPARAMS* params, UINT count, std::vector<String
     return S_OK;
 }
 
-HRESULT ErrNoDefinition(EXCEPINFO* excepInfo, const String& id)
+// The document definition of the ID, or the error 10003.
+HRESULT FindDefinition(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& set, const String& id,
+                       DocumentDefPtrC& def, EXCEPINFO* excepInfo)
 {
+    if (set->FindDocumentDef(id, def))
+        return S_OK;
     return Private::ErrWithText(excepInfo, kSource, 10003,
                                 u"Could not find DocumentDef for DocumentDefID=\"" + id + u"\"");
+}
+
+// The two texts of DocumentExists and CreateDocument and the definition the first names.
+HRESULT ReadDefinitionCall(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& set, WORD flags,
+                           DISPPARAMS* params, std::vector<String>& texts, DocumentDefPtrC& def,
+                           EXCEPINFO* excepInfo)
+{
+    if (HRESULT hr = ReadTexts(flags, params, 2, texts); FAILED(hr))
+        return hr;
+    return FindDefinition(set, texts[0], def, excepInfo);
 }
 
 } // namespace
@@ -80,12 +94,7 @@ void ISessionImpl::SetObjectStorage(Holdwell::AutoPtr<Actwell::ScriptProcessor> 
 HRESULT ISessionImpl::vInvoke(const String& name, DISPID, REFIID, LCID, WORD flags, DISPPARAMS* params,
                               VARIANT* result, EXCEPINFO* excepInfo, UINT*)
 {
-    using Member = HRESULT (ISessionImpl::*)(WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*);
-    static const struct
-    {
-        const char16_t* name;
-        Member member;
-    } kMembers[] = {
+    static const Private::Member<ISessionImpl> kMembers[] = {
         {u"DocumentExists", &ISessionImpl::DocumentExists_MethodImpl},
         {u"CreateDocument", &ISessionImpl::CreateDocument_MethodImpl},
         {u"OpenDocument", &ISessionImpl::OpenDocument_MethodImpl},
@@ -93,11 +102,7 @@ HRESULT ISessionImpl::vInvoke(const String& name, DISPID, REFIID, LCID, WORD fla
         {u"OpenFond", &ISessionImpl::OpenDocumentFond_MethodImpl},
         {u"OpenDescUnit", &ISessionImpl::OpenDocumentDescUnit_MethodImpl},
     };
-    for (const auto& entry : kMembers) {
-        if (name == entry.name)
-            return (this->*entry.member)(flags, params, result, excepInfo);
-    }
-    return DISP_E_MEMBERNOTFOUND;
+    return Private::CallMember(*this, kMembers, name, flags, params, result, excepInfo);
 }
 
 HRESULT ISessionImpl::DocumentExists_MethodImpl(WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -106,13 +111,10 @@ HRESULT ISessionImpl::DocumentExists_MethodImpl(WORD flags, DISPPARAMS* params, 
     if (m_pSession.IsNull())
         return S_OK;
     std::vector<String> texts;
-    if (HRESULT hr = ReadTexts(flags, params, 2, texts); FAILED(hr))
-        return hr;
-    const KelmarDef::DocKey key(texts[1]);
     DocumentDefPtrC def;
-    if (!m_pDefinitionSet->FindDocumentDef(texts[0], def))
-        return ErrNoDefinition(excepInfo, texts[0]);
-    Private::StoreBool(result, m_pSession->DocumentExists(def, key));
+    if (HRESULT hr = ReadDefinitionCall(m_pDefinitionSet, flags, params, texts, def, excepInfo); FAILED(hr))
+        return hr;
+    Private::StoreBool(result, m_pSession->DocumentExists(def, KelmarDef::DocKey(texts[1])));
     return S_OK;
 }
 
@@ -123,23 +125,17 @@ HRESULT ISessionImpl::CreateDocument_MethodImpl(WORD flags, DISPPARAMS* params, 
         return S_OK;
     // The second text must be there and is not used otherwise.
     std::vector<String> texts;
-    if (HRESULT hr = ReadTexts(flags, params, 2, texts); FAILED(hr))
-        return hr;
     DocumentDefPtrC def;
-    if (!m_pDefinitionSet->FindDocumentDef(texts[0], def))
-        return ErrNoDefinition(excepInfo, texts[0]);
+    if (HRESULT hr = ReadDefinitionCall(m_pDefinitionSet, flags, params, texts, def, excepInfo); FAILED(hr))
+        return hr;
     Holdwell::AutoPtr<KelmarDoc::PersistentDocument> document;
     try {
         document = m_pSession->CreateDocument(def);
     } catch (...) {
-        // The record's code stays as the caller passed it.
-        if (excepInfo) {
-            excepInfo->bstrSource = SysAllocString(kSource);
-            const String description =
-                u"\nCould not create document with DocumentDefTagID=" + texts[0].Quote(u'"', u'\\');
-            excepInfo->bstrDescription = SysAllocStringLen(description.c_str(), description.Length());
-        }
-        return DISP_E_EXCEPTION;
+        // Whatever the creation raised; the record's code stays as the caller passed it.
+        return Private::ErrWithText(excepInfo, kSource,
+                                    u"\nCould not create document with DocumentDefTagID=" +
+                                        texts[0].Quote(u'"', u'\\'));
     }
     FillDocumentInterface(document, result);
     return S_OK;
@@ -193,8 +189,8 @@ HRESULT ISessionImpl::FindDocumentByKey(const Textura::LightStringT<char16_t>& d
 {
     const String id(definitionID);
     DocumentDefPtrC def;
-    if (!m_pDefinitionSet->FindDocumentDef(id, def))
-        return ErrNoDefinition(excepInfo, id);
+    if (HRESULT hr = FindDefinition(m_pDefinitionSet, id, def, excepInfo); FAILED(hr))
+        return hr;
     const KelmarDoc::Session::StringArrayPtr messages(new vosk::ArrayT<String>());
     Holdwell::AutoPtr<KelmarDoc::PersistentDocument> found;
     if (m_pSession->FindDocumentByKey(def, key, found, messages) && messages->IsEmpty()) {
