@@ -361,6 +361,11 @@ TEST_F(FieldFixture, TheFilterOfAnSqlComboBoxHoldsForEveryFieldOfItsDefinition)
     EXPECT_EQ(S_OK, Put(object.Get(), u"Filter", Bstr(u"KIND = 3")).hr);
     EXPECT_EQ("KIND = 3", TextOf(Get(other.Get(), u"Filter")));
     EXPECT_EQ(list.Get(), SqlList(second).Get());
+    EXPECT_EQ("Unclosed field value in statement: KIND = :NOTE",
+              KelmarTest::RaisedText([&] { Put(object.Get(), u"Filter", Bstr(u"KIND = :NOTE")); }));
+    EXPECT_EQ("KIND = 3", TextOf(Get(other.Get(), u"Filter")));
+    EXPECT_EQ(S_OK, Put(object.Get(), u"Filter", Bstr(u"KIND = :NOTE:")).hr);
+    EXPECT_EQ("KIND = :NOTE:", TextOf(Get(other.Get(), u"Filter")));
     EXPECT_EQ(S_OK, Put(object.Get(), u"Filter", Bstr(u"")).hr);
     EXPECT_EQ("", TextOf(Get(other.Get(), u"Filter")));
 

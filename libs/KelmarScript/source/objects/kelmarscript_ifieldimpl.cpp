@@ -2,6 +2,7 @@
 
 #include <kelmarscript_ifieldimpl.h>
 
+#include <Askwell_Query.h>
 #include <Chronel_Date.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
@@ -12,6 +13,8 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
+#include <kelmardoc_listsource_helpers.h>
+#include <kelmardoc_persistentdocument.h>
 #include <vosk_RTF.h>
 
 #include <platform/variant.h>
@@ -509,6 +512,10 @@ HRESULT IFieldImpl::Filter_PropertyImpl(WORD flags, DISPPARAMS* params, VARIANT*
     }
     // The list is the definition's own: the new filter holds for every field of it.
     if (filter != FilterOf(list)) {
+        // A filter that would not parse into a query of bound parameters is refused
+        // (raised) before it reaches the list that every such field shares.
+        if (!filter.IsEmpty() && dynamic_cast<KelmarDoc::PersistentDocument*>(field->GetDocument_()))
+            KelmarDoc::ListSource_FilterParser(field).Run(filter);
         SetFilterOf(list, filter);
         field->SetListSource(language, list);
     }
