@@ -48,6 +48,8 @@ constexpr platform::ResourceString kStrings[] = {
      u"%s: parameter type %s is not supported"},
     {IDS_TABLE_DOES_NOT_EXIST, u"Die Tabelle %s existiert nicht", u"Table %s does not exist"},
     {IDS_TABLE_HAS_NO_COLUMN, u"Die Tabelle %s hat keine Spalte %s", u"Table %s does not support column %s"},
+    {IDS_UNKNOWN_DIALECT, u"Unbekannter Datenbankdialekt in der Verbindungszeichenfolge %s",
+     u"Unknown database dialect in connection string %s"},
 };
 
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);

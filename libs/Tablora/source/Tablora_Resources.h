@@ -23,6 +23,7 @@ enum : unsigned
     IDS_PARAMETER_TYPE_NOT_SUPPORTED = 2012,
     IDS_TABLE_DOES_NOT_EXIST = 2013,
     IDS_TABLE_HAS_NO_COLUMN = 2014,
+    IDS_UNKNOWN_DIALECT = 2015,
 };
 
 // The text of `id` in the program's language; a missing id raises the

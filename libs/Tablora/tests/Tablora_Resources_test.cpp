@@ -19,6 +19,6 @@ TEST(Resources, EnglishByDefaultGermanWhenChosen)
     EXPECT_STREQ(LoadStringA(IDS_TABLE_DOES_NOT_EXIST, "IDS_TABLE_DOES_NOT_EXIST").c_str(),
                  "Die Tabelle %s existiert nicht");
     // Every entry has both texts.
-    for (unsigned id = IDS_MAX_CONNECTIONS_REACHED; id <= IDS_TABLE_HAS_NO_COLUMN; ++id)
+    for (unsigned id = IDS_MAX_CONNECTIONS_REACHED; id <= IDS_UNKNOWN_DIALECT; ++id)
         EXPECT_GT(LoadStringA(id, "id").Length(), 0) << id;
 }

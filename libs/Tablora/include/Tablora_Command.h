@@ -1,0 +1,95 @@
+// DBCommand: one statement bound to one connection, and the one place where
+// statements run. Around every run it takes the connection's write request, waits
+// while the database reports the record locked (every 100 ms, at most the command's
+// time-out), writes the statement entry of the SQL log, calls the connection's
+// OnExecuteSQL handler and, on failure, its OnError handler, which may ask for the
+// statement to be run again.
+#pragma once
+
+#include "Tablora_Interfaces.h"
+#include "Tablora_Parameters.h"
+
+#include <Holdwell_ComObj.h>
+#include <Holdwell_DPtr.h>
+
+namespace Tablora {
+
+class DBConnection;
+
+class DBCommand : public Holdwell::UnknownImplBase, public ICommand
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    // The time-out a command starts with, in seconds.
+    static constexpr int kDefaultTimeout = 300;
+
+    static Holdwell::CoPtr<DBCommand> Create(const Holdwell::CoPtrC<IConnection>& connection);
+
+    // ---- ICommand ----
+
+    void CreateParams(const Holdwell::CoPtrC<ZEPT::IProperties>& properties) override;
+    void CreateParams(const Askwell::QueryParamArray& params) override;
+    void CreateParams(Askwell::QueryParamIterator params) override;
+    void Execute() override;
+    String GetCommandText() const override;
+    IParameters* GetParams_() const override { return m_params.Get(); }
+    Holdwell::CoPtr<IParameters> GetParams() override
+    {
+        return Holdwell::CoPtr<IParameters>(m_params.Get(), true);
+    }
+    Holdwell::CoPtrC<IParameters> GetParams() const override
+    {
+        return Holdwell::CoPtrC<IParameters>(m_params.Get(), true);
+    }
+    String GetTemplateCommandText() const override;
+    void SafeExecute(Faulter::ExceptionInfoPtr& error) override;
+    void SetCommandText(const String& text) override;
+    void SetTemplateCommandText(const String& text) override;
+
+    // ---- not part of the interface ----
+
+    // The run without error handling of its own.
+    void Execute_();
+    void SetConnection_(const Holdwell::CoPtrC<IConnection>& connection);
+    const Holdwell::CoPtrC<IConnection>& GetConnection_() const { return m_connection; }
+    DBConnection* GetDBConnection_() const;
+    // The texts of the parameter values for the log: "NULL" for a null value,
+    // "***" for a secret's, cut to `maxLength` characters and "..." when longer
+    // (no cut for a negative length).
+    void CollectParameterValues(vosk::ArrayT<String>& values, int maxLength) const;
+    // A new parameter, not yet appended.
+    Holdwell::CoPtr<ADOParameter> CreateParameter(const String& name, DataTypeEnum type, int size,
+                                                  const IParameters::Value& value) const;
+    const Holdwell::CoPtr<ADOCommand>& ADOCommand_() const { return m_ado; }
+    // While set, a failed run is logged but the OnError handler is not asked.
+    void SetErrorHandlerSwitch(bool off) { m_errorHandlerOff = off; }
+    bool GetErrorHandlerSwitch() const { return m_errorHandlerOff; }
+    // The time-out in seconds: the longest wait for a locked record, and the
+    // statement's own limit.
+    void SetCommandTimeout(int seconds);
+    int GetCommandTimeout() const;
+    bool IsThreadSafe() const { return true; }
+
+protected:
+    explicit DBCommand(const Holdwell::CoPtrC<IConnection>& connection);
+    ~DBCommand() override;
+
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    Holdwell::CoPtr<ADOCommand> m_ado;
+    Holdwell::CoPtrC<IConnection> m_connection;
+    DBParametersPtr m_params;
+    String m_templateCommandText;
+    bool m_errorHandlerOff = false;
+};
+
+Holdwell::CoPtr<ICommand> CreateCommand(const Holdwell::CoPtrC<IConnection>& connection);
+
+} // namespace Tablora
+
+PLATFORM_DEFINE_UUID(Tablora::DBCommand, 0xA12B05CF, 0x41E8, 0x463B, 0x8B, 0xCD, 0x8D, 0x84, 0xEF, 0xEB, 0x1C,
+                     0xBE);

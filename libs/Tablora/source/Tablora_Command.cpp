@@ -1,0 +1,271 @@
+#include "Tablora_Command.h"
+
+#include "Tablora_Connection.h"
+#include "Tablora_Guarded.h"
+#include "Tablora_WriteLock.h"
+
+#include <Faulter_Errors.h>
+#include <Textura_Resources.h>
+#include <Vexbind_ValueBridge.h>
+#include <vosk_ComErrors.h>
+#include <vosk_ComString.h>
+
+#include <chrono>
+#include <thread>
+
+namespace Tablora {
+
+namespace {
+
+constexpr const char kFile[] = "Tablora_Command.cpp";
+
+// How long a statement that met a locked record waits before it tries again.
+constexpr auto kLockedRetryInterval = std::chrono::milliseconds(100);
+// The parameter values of a statement entry are cut to this many characters.
+constexpr int kLoggedValueLength = 50;
+
+// The provider's text for a record locked by another session begins so.
+bool IsLockedMessage(const String& message)
+{
+    static constexpr char16_t kLocked[] = u"Could not update; currently locked";
+    constexpr int length = static_cast<int>(sizeof(kLocked) / sizeof(kLocked[0])) - 1;
+    if (message.Length() < length)
+        return false;
+    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    for (int i = 0; i < length; ++i)
+        if (fold(message[i]) != fold(kLocked[i]))
+            return false;
+    return true;
+}
+
+// Parameters that carry a secret are never logged with their value.
+bool IsSecretName(const String& name)
+{
+    const String upper = name.UpperCase();
+    return upper == String(u"PASSWD") || upper == String(u"PASSWORD") || upper == String(u"PWD");
+}
+
+} // namespace
+
+DBCommand::DBCommand(const Holdwell::CoPtrC<IConnection>& connection)
+{
+    m_params = DBParametersPtr(new DBParameters(this));
+    ADOCommand* made = nullptr;
+    vosk::CheckComError(CreateADOCommand(&made));
+    m_ado = Holdwell::CoPtr<ADOCommand>(made);
+    vosk::CheckComError(m_ado->put_CommandTimeout(kDefaultTimeout));
+    SetConnection_(connection);
+}
+
+DBCommand::~DBCommand() = default;
+
+Holdwell::CoPtr<DBCommand> DBCommand::Create(const Holdwell::CoPtrC<IConnection>& connection)
+{
+    return Holdwell::CoPtr<DBCommand>(new Holdwell::UnknownImplT<DBCommand>(connection));
+}
+
+Holdwell::CoPtr<ICommand> CreateCommand(const Holdwell::CoPtrC<IConnection>& connection)
+{
+    return Holdwell::CoPtr<ICommand>(DBCommand::Create(connection));
+}
+
+HRESULT DBCommand::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<ICommand>(iid, this, object) ||
+        Holdwell::AnswerInterface<DBCommand>(iid, this, object) ||
+        Holdwell::AnswerInterface<IParameters>(iid, m_params.Get(), object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+void DBCommand::SetConnection_(const Holdwell::CoPtrC<IConnection>& connection)
+{
+    m_connection = connection;
+    // A connection of another class is an invalid cast.
+    const Holdwell::CoPtrC<DBConnection> db(connection);
+    vosk::CheckComError(m_ado->putref_ActiveConnection(db->ADOConnection_().Get()));
+}
+
+DBConnection* DBCommand::GetDBConnection_() const
+{
+    // The command's reference keeps the connection alive.
+    const Holdwell::CoPtrC<DBConnection> db(m_connection);
+    return const_cast<DBConnection*>(db.Get());
+}
+
+// ---- texts ------------------------------------------------------------------------
+
+String DBCommand::GetCommandText() const
+{
+    vosk::ComString text;
+    vosk::CheckComError(m_ado->get_CommandText(text.GetAddress()));
+    return text.ToStringW();
+}
+
+String DBCommand::GetTemplateCommandText() const
+{
+    return m_templateCommandText.IsEmpty() ? GetCommandText() : m_templateCommandText;
+}
+
+void DBCommand::SetCommandText(const String& text)
+{
+    vosk::CheckComError(m_ado->put_CommandText(vosk::ComString(text)));
+    m_templateCommandText.Empty();
+}
+
+void DBCommand::SetTemplateCommandText(const String& text)
+{
+    SetCommandText(m_connection->PrepareCommandText(text));
+    m_templateCommandText = text;
+}
+
+void DBCommand::SetCommandTimeout(int seconds)
+{
+    vosk::CheckComError(m_ado->put_CommandTimeout(seconds));
+}
+
+int DBCommand::GetCommandTimeout() const
+{
+    LONG seconds = 0;
+    vosk::CheckComError(m_ado->get_CommandTimeout(&seconds));
+    return seconds;
+}
+
+// ---- parameters -------------------------------------------------------------------
+
+void DBCommand::CreateParams(const Holdwell::CoPtrC<ZEPT::IProperties>& properties)
+{
+    m_params->CreateParams(properties);
+}
+
+void DBCommand::CreateParams(const Askwell::QueryParamArray& params)
+{
+    for (int i = 0; i < params.Count(); ++i)
+        m_params->CreateParam_(params[i]->GetName(), params[i]->GetValue());
+}
+
+void DBCommand::CreateParams(Askwell::QueryParamIterator params)
+{
+    for (; !params.AtEnd(); params.Next()) {
+        const Holdwell::CoPtr<Askwell::IQueryParam> param = params.c_At();
+        m_params->CreateParam_(param->GetName(), param->GetValue());
+    }
+}
+
+Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const String& name, DataTypeEnum type, int size,
+                                                         const IParameters::Value& value) const
+{
+    Vexbind::ComVariant variant;
+    Vexbind::ConvertToVariant<ZEPT::VariantValue>::Convert(variant, value);
+    ADOParameter* made = nullptr;
+    vosk::CheckComError(
+        m_ado->CreateParameter(vosk::ComString(name), type, adParamInput, size, variant, &made));
+    return Holdwell::CoPtr<ADOParameter>(made);
+}
+
+void DBCommand::CollectParameterValues(vosk::ArrayT<String>& values, int maxLength) const
+{
+    values.Empty();
+    if (m_params->IsEmpty())
+        return;
+    const int count = m_params->GetCount();
+    for (int i = 0; i < count; ++i) {
+        const Holdwell::CoPtr<ADOParameter> param = m_params->GetParam(i);
+        String text;
+        if (IsSecretName(m_params->GetParamName(param))) {
+            text = u"***";
+        } else if (m_params->ParamIsNull(param)) {
+            text = u"NULL";
+        } else {
+            IParameters::Value value;
+            m_params->GetValue__(param, value);
+            if (!value.IsNull())
+                ZEPT::Convert(text, value);
+        }
+        if (maxLength >= 0 && text.Length() > maxLength)
+            text = text.Left(maxLength) + u"...";
+        values.Add(text);
+    }
+}
+
+// ---- running ----------------------------------------------------------------------
+
+void DBCommand::Execute_()
+{
+    DBConnection* db = GetDBConnection_();
+    const Private::WriteLock lock(db->Sync_());
+    const bool logging = db->GetLoggingEnabled();
+    Chronel::DateTime start;
+    vosk::ArrayT<String> values;
+    if (logging) {
+        start.GetCurrentDateTime();
+        if (db->GetLogParamValues())
+            CollectParameterValues(values, kLoggedValueLength);
+    }
+    // Runs whether the statement succeeded or failed.
+    const auto finish = [&] {
+        if (logging) {
+            const Chronel::TimeSpan spent(start, Chronel::DateTime::Now());
+            db->SetLastExecutionTime_(spent);
+            db->DoLogStatement(GetCommandText(), values, start, spent);
+        }
+        const OnExecuteSQLHandler handler = db->GetOnExecuteSQL();
+        if (!handler.IsEmpty())
+            handler(m_connection.Get(), GetCommandText());
+    };
+    try {
+        // A record locked by another session is waited for, but never longer than the
+        // command's time-out: the write request held meanwhile stops every other
+        // thread of the connection.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetCommandTimeout());
+        for (;;) {
+            const HRESULT hr = m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
+            if (SUCCEEDED(hr))
+                break;
+            String message = db->ProviderMessage_();
+            if (message.IsEmpty())
+                message = vosk::GetMessageFromComError(hr);
+            if (!IsLockedMessage(message) ||
+                std::chrono::steady_clock::now() + kLockedRetryInterval > deadline)
+                Faulter::ThrowExceptionWithCode_(hr, message.c_str(), message.Length());
+            std::this_thread::sleep_for(kLockedRetryInterval);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void DBCommand::SafeExecute(Faulter::ExceptionInfoPtr& error)
+{
+    for (;;) {
+        Private::Guarded([this] { Execute_(); }, error);
+        if (error.IsNull())
+            return;
+        DBConnection* db = GetDBConnection_();
+        if (db->GetLoggingEnabled())
+            db->WriteErrorLogFile(String(Textura::GetMessage(error)));
+        bool retry = false;
+        const OnErrorHandler handler = db->GetOnError();
+        if (!m_errorHandlerOff && !handler.IsEmpty())
+            handler(m_connection.Get(), error, retry);
+        if (!retry)
+            return;
+        if (!db->IsOpen())
+            Faulter::ThrowAssertException("pConnection->IsOpen()", kFile, __LINE__);
+        // The handler may have reopened the connection under the command.
+        SetConnection_(m_connection);
+    }
+}
+
+void DBCommand::Execute()
+{
+    Faulter::ExceptionInfoPtr error;
+    SafeExecute(error);
+    if (!error.IsNull())
+        Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(error)));
+}
+
+} // namespace Tablora

@@ -1,0 +1,507 @@
+#include "Tablora_Parameters.h"
+
+#include "Tablora_Command.h"
+#include "Tablora_Errors.h"
+#include "Tablora_Guarded.h"
+#include "Tablora_Resources.h"
+
+#include <Faulter_Errors.h>
+#include <Vexbind_ValueBridge.h>
+#include <ZEPT_CreateValue.h>
+#include <vosk_ComErrors.h>
+#include <vosk_ComString.h>
+
+namespace Tablora {
+
+namespace {
+
+using Private::LoadStringA;
+
+VARIANT IndexKey(int index)
+{
+    VARIANT key;
+    VariantInit(&key);
+    key.vt = VT_I4;
+    key.lVal = index;
+    return key;
+}
+
+[[noreturn]] void RaiseDB(const StringA& message)
+{
+    Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(message)));
+}
+
+// The message of a failed look-up or deletion, whatever the provider reported.
+template <class F>
+void Reported(const F& run, unsigned id, const char* idText, const StringA& argument)
+{
+    Faulter::ExceptionInfoPtr error;
+    Private::Guarded(run, error);
+    if (!error.IsNull())
+        RaiseDB(StringA::_Format(LoadStringA(id, idText).c_str(), argument));
+}
+
+template <class F>
+void Reported(const F& run, unsigned id, const char* idText, int argument)
+{
+    Faulter::ExceptionInfoPtr error;
+    Private::Guarded(run, error);
+    if (!error.IsNull())
+        RaiseDB(StringA::_Format(LoadStringA(id, idText).c_str(), argument));
+}
+
+StringA QuotedName(const LightString& name)
+{
+    return StringA(String(name).SQuote());
+}
+
+} // namespace
+
+DBParameters::DBParameters(DBCommand* command) : m_outer(command->GetUnknown_()), m_command(command) {}
+
+void Delete_DBParameters(const DBParameters* params)
+{
+    delete params;
+}
+
+DriverType DBParameters::DriverType_() const
+{
+    return m_command->GetConnection_()->GetDriverType();
+}
+
+// ---- finding ----------------------------------------------------------------------
+
+Holdwell::CoPtr<ADOParameters> DBParameters::GetParams() const
+{
+    ADOParameters* params = nullptr;
+    vosk::CheckComError(m_command->ADOCommand_()->get_Parameters(&params));
+    return Holdwell::CoPtr<ADOParameters>(params);
+}
+
+Holdwell::CoPtr<ADOParameter> DBParameters::GetParamByIndex_(int index) const
+{
+    ADOParameter* param = nullptr;
+    vosk::CheckComError(GetParams()->get_Item(IndexKey(index), &param));
+    return Holdwell::CoPtr<ADOParameter>(param);
+}
+
+Holdwell::CoPtr<ADOParameter> DBParameters::GetParamByName_(const LightString& name) const
+{
+    const vosk::ComString key(name);
+    VARIANT byName;
+    VariantInit(&byName);
+    byName.vt = VT_BSTR;
+    byName.bstrVal = key.Get();
+    ADOParameter* param = nullptr;
+    vosk::CheckComError(GetParams()->get_Item(byName, &param));
+    return Holdwell::CoPtr<ADOParameter>(param);
+}
+
+Holdwell::CoPtr<ADOParameter> DBParameters::GetParam(int index) const
+{
+    Holdwell::CoPtr<ADOParameter> param;
+    Reported([&] { param = GetParamByIndex_(index); }, Private::IDS_PARAMETER_INDEX_NOT_FOUND,
+             "IDS_PARAMETER_INDEX_NOT_FOUND", index);
+    return param;
+}
+
+Holdwell::CoPtr<ADOParameter> DBParameters::GetParam(const LightString& name) const
+{
+    Holdwell::CoPtr<ADOParameter> param;
+    Reported([&] { param = GetParamByName_(name); }, Private::IDS_PARAMETER_NAME_NOT_FOUND,
+             "IDS_PARAMETER_NAME_NOT_FOUND", QuotedName(name));
+    return param;
+}
+
+String DBParameters::GetParamName(const Holdwell::CoPtr<ADOParameter>& param) const
+{
+    vosk::ComString name;
+    vosk::CheckComError(param->get_Name(name.GetAddress()));
+    return name.ToStringW();
+}
+
+int DBParameters::GetCount() const
+{
+    LONG count = 0;
+    vosk::CheckComError(GetParams()->get_Count(&count));
+    return count;
+}
+
+// ---- creating ---------------------------------------------------------------------
+
+void DBParameters::Append_(const Holdwell::CoPtr<ADOParameter>& param)
+{
+    vosk::CheckComError(GetParams()->Append(param.Get()));
+    ++m_createdCount;
+}
+
+void DBParameters::CreateParam_(const LightString& name, const Value& value)
+{
+    if (value.IsBinary()) {
+        CreateBlobParam(name, value);
+        return;
+    }
+    const String own(name);
+    DataTypeEnum type = adEmpty;
+    int size = 0;
+    Value sent = value;
+    switch (value.GetCategory()) {
+    case ZEPT::vcString: {
+        String text;
+        ZEPT::Convert(text, value);
+        if (text.IsEmpty()) {
+            // The parameter exists with its type and holds NULL.
+            const Holdwell::CoPtr<ADOParameter> param =
+                m_command->CreateParameter(own, adVarWChar, 1, Value(String(u" ")));
+            Append_(param);
+            ClearParam(param);
+            return;
+        }
+        type = adVarWChar;
+        size = text.Length();
+        break;
+    }
+    case ZEPT::vcInteger:
+        type = adInteger;
+        size = 4;
+        break;
+    case ZEPT::vcFloat:
+        type = adDouble;
+        size = 8;
+        break;
+    case ZEPT::vcBool: {
+        size = 1;
+        if (DriverType_() == dtORACLE) {
+            bool flag = false;
+            ZEPT::Convert(flag, value);
+            type = adInteger;
+            sent = Value(flag ? 1 : 0);
+        } else {
+            type = adBoolean;
+        }
+        break;
+    }
+    case ZEPT::vcDateTime: {
+        Chronel::DateTime moment;
+        ZEPT::Convert(moment, value);
+        type = adDate;
+        size = 1;
+        if (moment.IsEmpty()) {
+            switch (DriverType_()) {
+            case dtMSACCESS:
+            case dtMSSQL:
+                size = 4;
+                sent = Value(0);
+                break;
+            case dtSQLITE:
+            case dtPOSTGRESQL: {
+                // The zero date-time of automation, 1899-12-30 00:00:00.
+                Chronel::DateTime zero;
+                zero.Copy(0.0);
+                sent = Value(zero);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        break;
+    }
+    default:
+        RaiseDB(StringA::_Format(
+            LoadStringA(Private::IDS_PARAMETER_TYPE_NOT_SUPPORTED, "IDS_PARAMETER_TYPE_NOT_SUPPORTED")
+                .c_str(),
+            "DBParameters::CreateParam_", value.GetTypeName()));
+    }
+    Append_(m_command->CreateParameter(own, type, size, sent));
+}
+
+void DBParameters::CreateBlobParam(const LightString& name, const Value& value)
+{
+    // Texts are sent as their bytes: a wide text's UTF-16 units little-endian.
+    Value bytes = value;
+    int count = 0;
+    if (value.IsBinary()) {
+        ZEPT::ByteArray array;
+        ZEPT::Convert(array, value);
+        count = array.Count();
+    } else if (const auto* narrow = dynamic_cast<const ZEPT::StringAValue*>(value.GetValue().Get())) {
+        const StringA& text = narrow->GetValue();
+        count = text.Length();
+        bytes = Value(ZEPT::CreateByteArrayValue(text.c_str(), count));
+    } else if (value.GetCategory() == ZEPT::vcString) {
+        String text;
+        ZEPT::Convert(text, value);
+        count = text.Length() * 2;
+        bytes = Value(ZEPT::CreateByteArrayValue(text.c_str(), count));
+    }
+    if (count > 0) {
+        Append_(m_command->CreateParameter(String(name), adVarBinary, count, bytes));
+        return;
+    }
+    const unsigned char zero = 0;
+    const Holdwell::CoPtr<ADOParameter> param =
+        m_command->CreateParameter(String(name), adVarBinary, 1, Value(ZEPT::CreateByteArrayValue(&zero, 1)));
+    Append_(param);
+    ClearParam(param);
+}
+
+void DBParameters::CreateBlobParam(const LightString& name, const void* data, int count)
+{
+    CreateBlobParam(name, Value(ZEPT::CreateByteArrayValue(data, count)));
+}
+
+void DBParameters::CreateParams(const Holdwell::CoPtrC<ZEPT::IProperties>& properties)
+{
+    for (ZEPT::Iterator_Pair_Prop it = properties->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+        const ZEPT::Pair_Prop pair = it.c_At();
+        CreateParam_(pair.first, pair.second);
+    }
+}
+
+// ---- deleting ---------------------------------------------------------------------
+
+void DBParameters::DeleteParamByIndex_(int index)
+{
+    vosk::CheckComError(GetParams()->Delete(IndexKey(index)));
+    --m_createdCount;
+}
+
+void DBParameters::DeleteParamByName_(const LightString& name)
+{
+    const vosk::ComString key(name);
+    VARIANT byName;
+    VariantInit(&byName);
+    byName.vt = VT_BSTR;
+    byName.bstrVal = key.Get();
+    vosk::CheckComError(GetParams()->Delete(byName));
+    --m_createdCount;
+}
+
+void DBParameters::DeleteParam(int index)
+{
+    Reported([&] { DeleteParamByIndex_(index); }, Private::IDS_PARAMETER_INDEX_NOT_DELETED,
+             "IDS_PARAMETER_INDEX_NOT_DELETED", index);
+}
+
+void DBParameters::DeleteParam(const LightString& name)
+{
+    Reported([&] { DeleteParamByName_(name); }, Private::IDS_PARAMETER_NAME_NOT_DELETED,
+             "IDS_PARAMETER_NAME_NOT_DELETED", QuotedName(name));
+}
+
+void DBParameters::Empty()
+{
+    for (int i = GetCount() - 1; i >= 0; --i)
+        DeleteParam(i);
+}
+
+// ---- reading ----------------------------------------------------------------------
+
+bool DBParameters::ParamIsNull(const Holdwell::CoPtr<ADOParameter>& param) const
+{
+    Vexbind::ComVariant value;
+    vosk::CheckComError(param->get_Value(&value));
+    return value.vt == VT_EMPTY || value.vt == VT_NULL;
+}
+
+bool DBParameters::ParamIsNull(const LightString& name) const
+{
+    return ParamIsNull(GetParam(name));
+}
+
+bool DBParameters::ParamIsNull(int index) const
+{
+    return ParamIsNull(GetParam(index));
+}
+
+void DBParameters::CheckParamNotNull(const Holdwell::CoPtr<ADOParameter>& param) const
+{
+    if (ParamIsNull(param))
+        RaiseDB(StringA::_Format(LoadStringA(Private::IDS_PARAMETER_IS_NULL, "IDS_PARAMETER_IS_NULL").c_str(),
+                                 QuotedName(GetParamName(param))));
+}
+
+void DBParameters::GetValue__(const Holdwell::CoPtr<ADOParameter>& param, Value& value) const
+{
+    Vexbind::ComVariant held;
+    vosk::CheckComError(param->get_Value(&held));
+    if (held.vt == VT_EMPTY || held.vt == VT_NULL) {
+        value = Value();
+        return;
+    }
+    Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, held);
+}
+
+void DBParameters::GetValue_(const LightString& name, Value& value) const
+{
+    GetValue__(GetParam(name), value);
+}
+
+void DBParameters::GetValue_(int index, Value& value) const
+{
+    GetValue__(GetParam(index), value);
+}
+
+bool DBParameters::GetBoolValue(const LightString& name) const
+{
+    Value value;
+    GetValue_(name, value);
+    bool flag = false;
+    ZEPT::Convert(flag, value);
+    return flag;
+}
+
+bool DBParameters::GetBoolValue(int index) const
+{
+    Value value;
+    GetValue_(index, value);
+    bool flag = false;
+    ZEPT::Convert(flag, value);
+    return flag;
+}
+
+// ---- writing ----------------------------------------------------------------------
+
+void DBParameters::Put_(const Holdwell::CoPtr<ADOParameter>& param, const VARIANT& value)
+{
+    vosk::CheckComError(param->put_Value(value));
+}
+
+void DBParameters::ClearParam(const Holdwell::CoPtr<ADOParameter>& param)
+{
+    Put_(param, Vexbind::ComVariant_Null());
+}
+
+void DBParameters::ClearParam(const LightString& name)
+{
+    ClearParam(GetParam(name));
+}
+
+void DBParameters::ClearParam(int index)
+{
+    ClearParam(GetParam(index));
+}
+
+void DBParameters::SetParamSize(const Holdwell::CoPtr<ADOParameter>& param, int size)
+{
+    vosk::CheckComError(param->put_Size(size));
+}
+
+void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, bool value)
+{
+    // Oracle has no boolean type: its columns hold 1 or 0.
+    if (DriverType_() == dtORACLE)
+        Put_(param, Vexbind::ComVariant(value ? 1 : 0));
+    else
+        Put_(param, Vexbind::ComVariant(value));
+}
+
+void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, const Chronel::DateTime& value)
+{
+    Put_(param, Vexbind::ComVariant(value));
+}
+
+void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, double value)
+{
+    Put_(param, Vexbind::ComVariant(value));
+}
+
+void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, int value)
+{
+    Put_(param, Vexbind::ComVariant(value));
+}
+
+void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, const LightString& value)
+{
+    SetParamSize(param, value.Length());
+    if (value.Length() == 0)
+        ClearParam(param);
+    else
+        Put_(param, Vexbind::ComVariant(value));
+}
+
+void DBParameters::SetBlobValue(const Holdwell::CoPtr<ADOParameter>& param, const char* data, int count)
+{
+    if (!data || count <= 0) {
+        ClearParam(param);
+        return;
+    }
+    vosk::CheckComError(param->put_Attributes(adParamLong));
+    vosk::CheckComError(param->put_Type(adVarBinary));
+    SetParamSize(param, count);
+    Vexbind::ComVariant bytes;
+    Vexbind::ConvertToVariant<ZEPT::VariantValue>::Convert(bytes,
+                                                           Value(ZEPT::CreateByteArrayValue(data, count)));
+    Put_(param, bytes);
+}
+
+void DBParameters::SetBlobValue(const LightString& name, const char* data, int count)
+{
+    SetBlobValue(GetParam(name), data, count);
+}
+
+void DBParameters::SetBlobValue(int index, const char* data, int count)
+{
+    SetBlobValue(GetParam(index), data, count);
+}
+
+void DBParameters::SetValue(const LightString& name, bool value)
+{
+    SetValue_(GetParam(name), value);
+}
+void DBParameters::SetValue(int index, bool value)
+{
+    SetValue_(GetParam(index), value);
+}
+void DBParameters::SetValue(const LightString& name, const Chronel::DateTime& value)
+{
+    SetValue_(GetParam(name), value);
+}
+void DBParameters::SetValue(int index, const Chronel::DateTime& value)
+{
+    SetValue_(GetParam(index), value);
+}
+void DBParameters::SetValue(const LightString& name, double value)
+{
+    SetValue_(GetParam(name), value);
+}
+void DBParameters::SetValue(int index, double value)
+{
+    SetValue_(GetParam(index), value);
+}
+void DBParameters::SetValue(const LightString& name, int value)
+{
+    SetValue_(GetParam(name), value);
+}
+void DBParameters::SetValue(int index, int value)
+{
+    SetValue_(GetParam(index), value);
+}
+// A long is written as a 32-bit integer, as the databases' parameters take it.
+void DBParameters::SetValue(const LightString& name, long value)
+{
+    SetValue_(GetParam(name), static_cast<int>(value));
+}
+void DBParameters::SetValue(int index, long value)
+{
+    SetValue_(GetParam(index), static_cast<int>(value));
+}
+void DBParameters::SetValue(const LightString& name, const String& value)
+{
+    SetValue_(GetParam(name), LightString(value));
+}
+void DBParameters::SetValue(int index, const String& value)
+{
+    SetValue_(GetParam(index), LightString(value));
+}
+void DBParameters::SetValue(const LightString& name, const LightString& value)
+{
+    SetValue_(GetParam(name), value);
+}
+void DBParameters::SetValue(int index, const LightString& value)
+{
+    SetValue_(GetParam(index), value);
+}
+
+} // namespace Tablora

@@ -1,0 +1,187 @@
+#include "Tablora_TestConnection.h"
+
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ScriptedDatabase.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace TabloraTest;
+using Tablora::String;
+
+namespace {
+
+class Command : public ConnectionTest
+{
+protected:
+    // Two connections to one database file; the second holds its write lock.
+    void SetUpLocked()
+    {
+        const std::string path = folder.Path("locked.db").string();
+        const std::u16string source(path.begin(), path.end());
+        // The file must exist before SQLite opens it read-write.
+        KelmarTest::WriteFile(path, "");
+        first = OpenSqlite(source);
+        Run(first, u"CREATE TABLE T (ID INTEGER)");
+        second = OpenSqlite(source);
+        second->BeginTransaction();
+        Run(second, u"INSERT INTO T VALUES (0)");
+    }
+
+    static std::vector<std::string> Statements(const std::vector<std::string>& entries)
+    {
+        std::vector<std::string> found;
+        for (const std::string& entry : entries)
+            if (entry.rfind("[start=", 0) == 0)
+                found.push_back(entry);
+        return found;
+    }
+
+    KelmarTest::TemporaryFolder folder{"tablora-command"};
+    Holdwell::CoPtr<Tablora::DBConnection> first, second;
+};
+
+// Sets the retry flag for its first `retries` calls.
+struct Retrier
+{
+    void OnError(const Tablora::IConnection*, Faulter::ExceptionInfoPtr&, bool& retry)
+    {
+        retry = ++calls <= retries;
+    }
+    int retries = 0;
+    int calls = 0;
+};
+
+} // namespace
+
+TEST_F(Command, WaitsOutARecordLockedByAnotherConnection)
+{
+    SetUpLocked();
+    Recorder log;
+    log.Attach(*first);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        second->CommitTransaction();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Run(first, u"INSERT INTO T VALUES (1)");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    release.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_EQ(Statements(log.Entries()).size(), 1u);
+    EXPECT_GE(first->LastExecutionTime().GetAsMilliSeconds(), 250.0);
+    EXPECT_EQ(Column(first, u"SELECT ID FROM T ORDER BY ID"), (std::vector<int>{0, 1}));
+}
+
+TEST_F(Command, GivesUpOnALockHeldPastItsTimeOut)
+{
+    SetUpLocked();
+    const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(first));
+    command->SetCommandTimeout(1);
+    command->SetCommandText(u"INSERT INTO T VALUES (1)");
+    const auto started = std::chrono::steady_clock::now();
+    const std::string text = KelmarTest::RaisedText([&] { command->Execute(); });
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    EXPECT_EQ(text.rfind("Could not update; currently locked", 0), 0u) << text;
+    second->RollbackTransaction();
+}
+
+TEST_F(Command, RetriesOnlyWhatTheProviderReportsLocked)
+{
+    struct Case
+    {
+        const char16_t* message;
+        std::size_t runs;
+    };
+    const Case cases[] = {
+        {u"could not update; CURRENTLY LOCKED by user kim", 3},
+        {u"Error: Could not update; currently locked", 1},
+    };
+    for (const Case& c : cases) {
+        KelmarTest::ScriptedDatabase db;
+        db.Fail(u"UPDATE", E_FAIL, c.message, u"HY000", 2);
+        const auto connection = Tablora::DBConnection::Create(false);
+        connection->Open(String(KelmarTest::ScriptedDatabase::ConnectionString(u"SQLOLEDB").c_str()));
+        Recorder log;
+        log.Attach(*connection);
+        const std::string raised =
+            KelmarTest::RaisedTextOr([&] { Run(connection, u"UPDATE T SET A = 1"); }, "");
+        EXPECT_EQ(db.Statements().size(), c.runs) << Narrow(String(c.message));
+        EXPECT_EQ(raised.empty(), c.runs == 3) << raised;
+        EXPECT_EQ(Statements(log.Entries()).size(), 1u);
+    }
+}
+
+TEST_F(Command, AFailedStatementIsLoggedReportedAndRaised)
+{
+    const auto connection = OpenSqlite();
+    Recorder log;
+    log.Attach(*connection);
+    const auto raised = KelmarTest::Raised([&] { Run(connection, u"INSERT INTO missing VALUES (1)"); });
+    ASSERT_TRUE(raised);
+    const std::string message = raised->GetMessage();
+    EXPECT_NE(message.find("no such table: missing"), std::string::npos) << message;
+    EXPECT_EQ(KelmarTest::Written(*raised), "Database Exception = '" + message + "'");
+    const auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_NE(entries[0].find("] INSERT INTO missing VALUES (1)\r\n"), std::string::npos) << entries[0];
+    EXPECT_EQ(entries[1], "[FEHLER] " + message + "\r\n");
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"INSERT INTO missing VALUES (1)"}));
+}
+
+TEST_F(Command, RunsAgainWhileTheErrorHandlerAsksForIt)
+{
+    const auto connection = OpenSqlite();
+    Recorder log;
+    log.Attach(*connection);
+    Retrier retrier;
+    retrier.retries = 2;
+    Tablora::OnErrorHandler handler;
+    handler.Bind<Retrier, &Retrier::OnError>(&retrier);
+    connection->SetOnError(handler);
+    const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    command->SetCommandText(u"INSERT INTO missing VALUES (1)");
+    EXPECT_ANY_THROW(command->Execute());
+    EXPECT_EQ(retrier.calls, 3);
+    EXPECT_EQ(log.executed.size(), 3u);
+
+    // With the switch set the handler is not asked, and nothing is retried.
+    command->SetErrorHandlerSwitch(true);
+    Faulter::ExceptionInfoPtr error;
+    command->SafeExecute(error);
+    EXPECT_FALSE(error.IsNull());
+    EXPECT_EQ(retrier.calls, 3);
+    EXPECT_EQ(log.executed.size(), 4u);
+}
+
+TEST_F(Command, KeepsTheTemplateUntilPlainTextReplacesIt)
+{
+    const auto connection = OpenSqlite();
+    const auto command = connection->CreateCommand();
+    command->SetTemplateCommandText(u"SELECT upper(A) FROM {T}");
+    EXPECT_EQ(Narrow(command->GetTemplateCommandText()), "SELECT upper(A) FROM {T}");
+    EXPECT_EQ(Narrow(command->GetCommandText()), "SELECT UCASE(A) FROM T_T");
+    command->SetCommandText(u"SELECT A FROM {T}");
+    EXPECT_EQ(Narrow(command->GetTemplateCommandText()), "SELECT A FROM {T}");
+    EXPECT_EQ(Narrow(command->GetCommandText()), "SELECT A FROM {T}");
+}
+
+TEST_F(Command, ConcurrencyThreadsShareOneConnectionThroughItsLock)
+{
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE T (ID INTEGER)");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const auto command = connection->CreateCommand();
+                command->SetCommandText(u"INSERT INTO T VALUES (?)");
+                command->GetParams_()->CreateParam_(u"ID", Tablora::IParameters::Value(t * 100 + i));
+                command->Execute();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(Column(connection, u"SELECT count(*) FROM T"), (std::vector<int>{200}));
+}

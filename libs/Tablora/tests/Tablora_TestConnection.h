@@ -1,0 +1,134 @@
+// What the tests of connections, commands and the log share: a connection with the
+// fake catalogue, the log entries it writes, and its handlers' calls.
+#pragma once
+
+#include <Tablora_Command.h>
+#include <Tablora_Connection.h>
+
+#include <kelmar/testing/FakeTableDefs.h>
+#include <kelmar/testing/PinnedLocale.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace TabloraTest {
+
+inline std::string Narrow(const Textura::StringT<char>& text)
+{
+    return std::string(text.IsEmpty() ? "" : text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
+inline std::string Narrow(const Textura::StringT<char16_t>& text)
+{
+    return Narrow(Textura::StringT<char>(text));
+}
+
+// Records the entries of the SQL log and the statements of OnExecuteSQL.
+struct Recorder
+{
+    void OnLog(const Tablora::IEventLog*, const Textura::StringT<char>& entry)
+    {
+        std::lock_guard guard(lock);
+        entries.push_back(Narrow(entry));
+    }
+    void OnExecuteSQL(const Tablora::IConnection*, const Textura::StringT<char16_t>& text)
+    {
+        std::lock_guard guard(lock);
+        executed.push_back(Narrow(text));
+    }
+    std::vector<std::string> Entries()
+    {
+        std::lock_guard guard(lock);
+        return entries;
+    }
+
+    // Makes the connection log to this recorder, logging on.
+    void Attach(Tablora::DBConnection& connection)
+    {
+        Tablora::OnLogHandler log;
+        log.Bind<Recorder, &Recorder::OnLog>(this);
+        connection.SetOnLog(log);
+        Tablora::OnExecuteSQLHandler run;
+        run.Bind<Recorder, &Recorder::OnExecuteSQL>(this);
+        connection.SetOnExecuteSQL(run);
+        connection.SetLoggingEnabled(true);
+    }
+
+    std::mutex lock;
+    std::vector<std::string> entries;
+    std::vector<std::string> executed;
+};
+
+// A German user, so that dates read dd.MM.yyyy; the fake catalogue installed.
+class ConnectionTest : public ::testing::Test
+{
+protected:
+    Holdwell::CoPtr<Tablora::DBConnection> OpenSqlite(const std::u16string& source = u":memory:")
+    {
+        Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(true);
+        connection->Open(Tablora::String(u"Provider=SQLite;Data Source=") + Tablora::String(source.c_str()));
+        return connection;
+    }
+    static void Run(const Holdwell::CoPtr<Tablora::DBConnection>& connection, const char16_t* sql)
+    {
+        connection->ExecuteCommand(Tablora::String(sql));
+    }
+
+    KelmarTest::PinnedLocale locale{1031};
+    KelmarTest::FakeTableDefsScope catalogue;
+};
+
+} // namespace TabloraTest
+
+namespace TabloraTest {
+
+// The first column of a query's rows as integers, read through the data-access
+// layer beneath the connection (record sets are not the layer's business here).
+inline std::vector<int> Column(const Holdwell::CoPtr<Tablora::DBConnection>& connection, const char16_t* sql)
+{
+    ADOCommand* made = nullptr;
+    CreateADOCommand(&made);
+    const Holdwell::CoPtr<ADOCommand> command(made);
+    command->putref_ActiveConnection(connection->ADOConnection_().Get());
+    BSTR text = SysAllocString(sql);
+    command->put_CommandText(text);
+    SysFreeString(text);
+    ADORecordset* raw = nullptr;
+    std::vector<int> values;
+    if (FAILED(command->Execute(nullptr, adCmdText, &raw)) || !raw) {
+        ADD_FAILURE() << "the query failed";
+        return values;
+    }
+    const Holdwell::CoPtr<ADORecordset> rows(raw);
+    for (;;) {
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        rows->get_EOF(&eof);
+        if (eof)
+            break;
+        ADOFields* fields = nullptr;
+        rows->get_Fields(&fields);
+        const Holdwell::CoPtr<ADOFields> held(fields);
+        VARIANT index;
+        VariantInit(&index);
+        index.vt = VT_I4;
+        index.lVal = 0;
+        ADOField* field = nullptr;
+        held->get_Item(index, &field);
+        const Holdwell::CoPtr<ADOField> first(field);
+        VARIANT value;
+        VariantInit(&value);
+        first->get_Value(&value);
+        VARIANT number;
+        VariantInit(&number);
+        VariantChangeType(&number, &value, 0, VT_I4);
+        values.push_back(number.lVal);
+        VariantClear(&value);
+        rows->MoveNext();
+    }
+    return values;
+}
+
+} // namespace TabloraTest
