@@ -54,7 +54,7 @@ public:
     }
 
     const std::u16string& Name() const { return m_name; }
-    BoundValue Bound() const { return {m_type, m_value}; }
+    BoundValue Bound() const { return {m_type, BoundVariant(m_value.Get())}; }
 
 private:
     std::u16string m_name;
@@ -96,12 +96,12 @@ public:
         return S_OK;
     }
 
-    std::vector<BoundValue> Values() const
+    // The values in order, into a vector the caller keeps from run to run.
+    void Values(std::vector<BoundValue>& values) const
     {
-        std::vector<BoundValue> values;
+        values.clear();
         for (const auto& item : m_items)
             values.push_back(item->Bound());
-        return values;
     }
 
 private:
@@ -183,8 +183,9 @@ public:
         std::unique_ptr<Cursor> rows;
         LONG affected = 0;
         const bool wantRows = !(options & adExecuteNoRecords) && recordset;
-        const HRESULT hr = session->Execute(m_text, m_parameters->Values(), Timeout(),
-                                            wantRows ? &rows : nullptr, &affected);
+        m_parameters->Values(m_bound);
+        const HRESULT hr =
+            session->Execute(m_text, m_bound, Timeout(), wantRows ? &rows : nullptr, &affected);
         if (FAILED(hr))
             return hr;
         if (recordsAffected) {
@@ -254,7 +255,8 @@ public:
         Session* session = ours->RequireSession();
         if (!session)
             return ADO_E_OBJECTCLOSED;
-        const HRESULT hr = session->Execute(m_text, m_parameters->Values(), Timeout(), &rows, nullptr);
+        m_parameters->Values(m_bound);
+        const HRESULT hr = session->Execute(m_text, m_bound, Timeout(), &rows, nullptr);
         if (SUCCEEDED(hr) && !rows)
             return ours->Errors()->Add(ADO_E_OBJECTCLOSED, u"The statement returns no rows");
         return hr;
@@ -267,6 +269,7 @@ private:
     std::u16string m_text;
     LONG m_timeout = -1; // the connection's until set
     Ref<ParametersObject> m_parameters{new ParametersObject};
+    std::vector<BoundValue> m_bound; // the views of one run, kept for its capacity
     std::unique_ptr<Cursor> m_pending;
 };
 

@@ -22,10 +22,22 @@ struct ColumnInfo
     bool nullable = true;
 };
 
+// A parameter's value as the provider sees it while the statement runs: a view of
+// the parameter's own VARIANT, which outlives the call.
+class BoundVariant
+{
+public:
+    explicit BoundVariant(const VARIANT& v) : m_v(&v) {}
+    const VARIANT& Get() const { return *m_v; }
+
+private:
+    const VARIANT* m_v;
+};
+
 struct BoundValue
 {
     DataTypeEnum type = adEmpty; // adEmpty: as the value's own type
-    Value value;
+    BoundVariant value;
 };
 
 // The rows of one executed statement, read forward.

@@ -16,7 +16,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::dataaccess {
 
@@ -100,24 +102,26 @@ HRESULT RecordFailure(const ErrorListPtr& errors, Database* db, int rc, bool inP
 // Binds one value; a failure is recorded.
 HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors)
 {
-    Value value(bound.value);
-    if (value.Type() & VT_BYREF) {
-        Value direct;
-        if (FAILED(VariantCopyInd(direct.Put(), &bound.value.Get())))
+    // The parameter's own VARIANT is read in place; only a reference or a value of
+    // another type than the parameter's is copied first.
+    const VARIANT* held = &bound.value.Get();
+    Value direct;
+    if (held->vt & VT_BYREF) {
+        if (FAILED(VariantCopyInd(direct.Put(), held)))
             return errors->Add(DISP_E_TYPEMISMATCH, u"A parameter's value cannot be read");
-        value = direct;
+        held = &direct.Get();
     }
-    if (!value.IsNull() && bound.type != adEmpty && bound.type != adVariant &&
-        value.Type() != VarTypeOf(bound.type)) {
-        Value converted;
-        if (FAILED(VariantChangeType(converted.Put(), &value.Get(), 0, VarTypeOf(bound.type)))) {
+    Value converted;
+    if (held->vt != VT_EMPTY && held->vt != VT_NULL && bound.type != adEmpty && bound.type != adVariant &&
+        held->vt != VarTypeOf(bound.type)) {
+        if (FAILED(VariantChangeType(converted.Put(), held, 0, VarTypeOf(bound.type)))) {
             const std::string text = "Parameter " + std::to_string(index) +
                                      ": the value does not convert to type " + std::to_string(bound.type);
             return errors->Add(DISP_E_TYPEMISMATCH, Utf16(text));
         }
-        value = converted;
+        held = &converted.Get();
     }
-    const VARIANT& v = value.Get();
+    const VARIANT& v = *held;
     int rc = SQLITE_OK;
     switch (v.vt) {
     case VT_EMPTY:
@@ -346,74 +350,41 @@ bool OnlyBlanks(const char16_t* tail)
     return true;
 }
 
+// A statement run without a cursor stays prepared while its text is the same: the
+// session keeps the most recent few, reset after each run (a reset statement holds
+// no lock, and SQLite prepares it again by itself when the schema changed).
 class SqliteSession : public Session
 {
 public:
     SqliteSession(DatabasePtr db, ErrorListPtr errors) : m_db(std::move(db)), m_errors(std::move(errors)) {}
+    ~SqliteSession() override
+    {
+        for (const Prepared& kept : m_prepared)
+            sqlite3_finalize(kept.stmt);
+    }
+    SqliteSession(const SqliteSession&) = delete;
+    SqliteSession& operator=(const SqliteSession&) = delete;
 
     HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
                     std::unique_ptr<Cursor>* cursor, LONG* affected) override
     {
-        if (sql.find(u'\0') != std::u16string::npos)
-            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds a NUL character");
-        sqlite3_stmt* stmt = nullptr;
-        const void* tail = nullptr;
-        // The text is handed over with its length, so it needs no terminator; the
-        // tail then points inside it or at its end.
-        const std::u16string text = sql;
-        int rc = sqlite3_prepare16_v2(m_db->Get(), text.c_str(), static_cast<int>(text.size() * 2 + 2), &stmt,
-                                      &tail);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            return RecordFailure(m_errors, m_db.get(), rc, true);
-        }
-        if (!stmt)
-            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds no statement");
-        if (!OnlyBlanks(static_cast<const char16_t*>(tail))) {
-            sqlite3_finalize(stmt);
-            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds more than one statement");
-        }
-        const int markers = sqlite3_bind_parameter_count(stmt);
-        if (markers != static_cast<int>(values.size())) {
-            sqlite3_finalize(stmt);
-            return m_errors->Add(ADO_E_INVALIDARGUMENT,
-                                 Utf16("The statement has " + std::to_string(markers) +
-                                       " parameter markers but " + std::to_string(values.size()) +
-                                       " values were given"));
-        }
-        for (int i = 0; i < markers; ++i) {
-            const HRESULT hr = Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors);
-            if (FAILED(hr)) {
-                sqlite3_finalize(stmt);
-                return hr;
+        // A cursor owns its statement; only statements run to their end are kept.
+        const bool keep = !cursor;
+        if (keep) {
+            if (sqlite3_stmt* kept = TakePrepared(sql)) {
+                int rc = SQLITE_OK;
+                const HRESULT hr = Run(sql, kept, true, values, timeout, cursor, affected, &rc);
+                // A kept statement that no longer compiles against the schema (SQLite
+                // prepares it again inside the step) fails as a fresh text would:
+                // prepared anew, its error is the compiler's.
+                if (rc != SQLITE_ERROR)
+                    return hr;
             }
         }
-        m_db->Arm(timeout);
-        rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const HRESULT hr = RecordFailure(m_errors, m_db.get(), rc, false);
-            sqlite3_finalize(stmt);
+        sqlite3_stmt* stmt = nullptr;
+        if (const HRESULT hr = Prepare(sql, stmt); FAILED(hr))
             return hr;
-        }
-        if (cursor && sqlite3_column_count(stmt) > 0) {
-            auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW);
-            rows->SetTimeout(timeout);
-            *cursor = std::move(rows);
-            if (affected)
-                *affected = -1;
-            return S_OK;
-        }
-        while (rc == SQLITE_ROW)
-            rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE) {
-            const HRESULT hr = RecordFailure(m_errors, m_db.get(), rc, false);
-            sqlite3_finalize(stmt);
-            return hr;
-        }
-        if (affected)
-            *affected = sqlite3_changes(m_db->Get());
-        sqlite3_finalize(stmt);
-        return S_OK;
+        return Run(sql, stmt, keep, values, timeout, cursor, affected, nullptr);
     }
 
     HRESULT Transaction(TransactionStep step, const std::u16string& name) override
@@ -479,8 +450,124 @@ public:
     }
 
 private:
+    static constexpr std::size_t kKeptStatements = 8;
+
+    struct Prepared
+    {
+        std::u16string text;
+        sqlite3_stmt* stmt;
+    };
+
+    // Binds and runs the prepared statement, then keeps or finalizes it; with
+    // `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR hands the
+    // statement over (finalized) without keeping it, for a fresh try.
+    HRESULT Run(const std::u16string& sql, sqlite3_stmt* stmt, bool keep,
+                const std::vector<BoundValue>& values, LONG timeout, std::unique_ptr<Cursor>* cursor,
+                LONG* affected, int* stepFailure)
+    {
+        const auto done = [&](HRESULT hr) {
+            if (keep)
+                KeepPrepared(sql, stmt);
+            else
+                sqlite3_finalize(stmt);
+            return hr;
+        };
+        const int markers = sqlite3_bind_parameter_count(stmt);
+        if (markers != static_cast<int>(values.size()))
+            return done(m_errors->Add(ADO_E_INVALIDARGUMENT,
+                                      Utf16("The statement has " + std::to_string(markers) +
+                                            " parameter markers but " + std::to_string(values.size()) +
+                                            " values were given")));
+        for (int i = 0; i < markers; ++i) {
+            const HRESULT hr = Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors);
+            if (FAILED(hr))
+                return done(hr);
+        }
+        m_db->Arm(timeout);
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ERROR && stepFailure) {
+            *stepFailure = rc;
+            sqlite3_finalize(stmt);
+            return E_FAIL;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return done(RecordFailure(m_errors, m_db.get(), rc, false));
+        if (cursor && sqlite3_column_count(stmt) > 0) {
+            auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW);
+            rows->SetTimeout(timeout);
+            *cursor = std::move(rows);
+            if (affected)
+                *affected = -1;
+            return S_OK;
+        }
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            return done(RecordFailure(m_errors, m_db.get(), rc, false));
+        if (affected)
+            *affected = sqlite3_changes(m_db->Get());
+        return done(S_OK);
+    }
+
+    HRESULT Prepare(const std::u16string& sql, sqlite3_stmt*& stmt)
+    {
+        stmt = nullptr;
+        if (sql.find(u'\0') != std::u16string::npos)
+            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds a NUL character");
+        const void* tail = nullptr;
+        // The text goes with its length and terminator; the tail then points inside it
+        // or at its end.
+        const int rc = sqlite3_prepare16_v2(m_db->Get(), sql.c_str(), static_cast<int>(sql.size() * 2 + 2),
+                                            &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            return RecordFailure(m_errors, m_db.get(), rc, true);
+        }
+        if (!stmt)
+            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds no statement");
+        if (!OnlyBlanks(static_cast<const char16_t*>(tail))) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            return m_errors->Add(DB_E_ERRORSINCOMMAND, u"The command text holds more than one statement");
+        }
+        return S_OK;
+    }
+
+    // The kept statement of the text, taken out of the list; null when none.
+    sqlite3_stmt* TakePrepared(const std::u16string& sql)
+    {
+        for (auto it = m_prepared.rbegin(); it != m_prepared.rend(); ++it) {
+            if (it->text != sql)
+                continue;
+            sqlite3_stmt* stmt = it->stmt;
+            m_spare = std::move(it->text);
+            m_prepared.erase(std::next(it).base());
+            return stmt;
+        }
+        return nullptr;
+    }
+
+    // Resets the statement and keeps it as the most recent; the oldest goes beyond
+    // the limit.
+    void KeepPrepared(const std::u16string& sql, sqlite3_stmt* stmt)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (m_prepared.size() == kKeptStatements) {
+            sqlite3_finalize(m_prepared.front().stmt);
+            m_prepared.erase(m_prepared.begin());
+        }
+        // The text taken out last is reused, so that a statement run again and again
+        // allocates nothing here.
+        m_spare.assign(sql);
+        m_prepared.push_back({std::move(m_spare), stmt});
+    }
+
     DatabasePtr m_db;
     ErrorListPtr m_errors;
+    std::vector<Prepared> m_prepared; // oldest first
+    std::u16string m_spare;
 };
 
 std::string Utf8(std::u16string_view text)

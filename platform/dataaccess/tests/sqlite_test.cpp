@@ -396,3 +396,23 @@ TEST_F(SqliteTest, SaveWritesTheRowsAsAdoXmlToANewFileOnly)
     EXPECT_NE(Descriptions(db.Get()).at(0).find(u"forward-only"), std::u16string::npos);
     EXPECT_NE(::stat(other_path.c_str(), &info), 0);
 }
+
+TEST_F(SqliteTest, AStatementRunAgainIsTheSameAfterFailuresAndSchemaChanges)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE k (id INTEGER PRIMARY KEY)"), S_OK);
+    const std::u16string insert = u"INSERT INTO k (id) VALUES (?)";
+    Var one = Var::I4(1), two = Var::I4(2);
+    ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &one}}), S_OK);
+    // The same text failing leaves nothing bound or pending for its next run.
+    EXPECT_EQ(Exec(db.Get(), insert, {{adInteger, &one}}), DB_E_INTEGRITYVIOLATION);
+    ASSERT_EQ(Exec(db.Get(), u"ALTER TABLE k ADD COLUMN note TEXT DEFAULT 'x'"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &two}}), S_OK);
+    EXPECT_EQ(Exec(db.Get(), insert), ADO_E_INVALIDARGUMENT);
+    ASSERT_EQ(Exec(db.Get(), u"DROP TABLE k"), S_OK);
+    EXPECT_EQ(Exec(db.Get(), insert, {{adInteger, &two}}), DB_E_ERRORSINCOMMAND);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE k (id INTEGER)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &two}}), S_OK);
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT id FROM k", rows), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{2}));
+}
