@@ -148,6 +148,12 @@ void Request::AddToQueue_()
         return; // the client holds the lock already: granted without queueing
     m_pSync->m_Clients.Add(m_nClientID);
     m_Position = m_pSync->m_Queue.AddTail(this);
+    if (!ShouldWait()) {
+        // Granted at once: the request stands last, so nobody behind it waits for its
+        // event, and it needs none (a request that never waits makes no event).
+        m_bProceeding = true;
+        return;
+    }
     m_Event.CreateEventA(Textura::LightStringT<char16_t>(), false, m_Type == rtRead);
 
     using Clock = std::chrono::steady_clock;
@@ -180,7 +186,7 @@ void Request::AddToQueue_()
     if (m_Type == rtRead) { // the reader just behind may join
         vosk::ListIteratorT<Request*> next = m_Position;
         next.Next();
-        if (!next.AtEnd() && next.cref_At()->m_Type == rtRead)
+        if (!next.AtEnd() && next.cref_At()->m_Type == rtRead && next.cref_At()->m_Event.GetHandle())
             next.cref_At()->m_Event.Set();
     }
 }
@@ -217,7 +223,7 @@ void Request::RemoveFromQueue_()
     m_pSync->m_Queue.Remove(m_Position);
     m_Position = vosk::ListIteratorT<Request*>();
     m_bProceeding = false;
-    if (wake)
+    if (wake && wake->m_Event.GetHandle())
         wake->m_Event.Set();
 }
 
