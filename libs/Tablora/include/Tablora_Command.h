@@ -61,7 +61,7 @@ public:
     // (no cut for a negative length).
     void CollectParameterValues(vosk::ArrayT<String>& values, int maxLength) const;
     // A new parameter, not yet appended.
-    Holdwell::CoPtr<ADOParameter> CreateParameter(const String& name, DataTypeEnum type, int size,
+    Holdwell::CoPtr<ADOParameter> CreateParameter(const LightString& name, DataTypeEnum type, int size,
                                                   const IParameters::Value& value) const;
     const Holdwell::CoPtr<ADOCommand>& ADOCommand_() const { return m_ado; }
     // While set, a failed run is logged but the OnError handler is not asked.
@@ -70,7 +70,7 @@ public:
     // The time-out in seconds: the longest wait for a locked record, and the
     // statement's own limit.
     void SetCommandTimeout(int seconds);
-    int GetCommandTimeout() const;
+    int GetCommandTimeout() const { return m_timeout; }
     bool IsThreadSafe() const { return true; }
 
 protected:
@@ -82,9 +82,11 @@ protected:
 private:
     Holdwell::CoPtr<ADOCommand> m_ado;
     Holdwell::CoPtrC<IConnection> m_connection;
+    DBConnection* m_db = nullptr; // the class behind m_connection, which keeps it alive
     DBParametersPtr m_params;
     String m_templateCommandText;
     bool m_errorHandlerOff = false;
+    int m_timeout = kDefaultTimeout;
 };
 
 Holdwell::CoPtr<ICommand> CreateCommand(const Holdwell::CoPtrC<IConnection>& connection);

@@ -110,8 +110,13 @@ private:
     void Put_(const Holdwell::CoPtr<ADOParameter>& param, const VARIANT& value);
     DriverType DriverType_() const;
 
+    // Raises the failure of a look-up or deletion with the message `id` names.
+    template <class Key>
+    [[noreturn]] void RaiseNotFound_(unsigned id, const char* idText, const Key& key) const;
+
     Holdwell::AggregatedUnknown m_outer;
-    DBCommand* m_command; // the owner; not counted
+    DBCommand* m_command;                    // the owner; not counted
+    Holdwell::CoPtr<ADOParameters> m_params; // the command's collection, for its life
     int m_createdCount = 0;
 };
 

@@ -49,10 +49,10 @@ bool IsSecretName(const String& name)
 
 DBCommand::DBCommand(const Holdwell::CoPtrC<IConnection>& connection)
 {
-    m_params = DBParametersPtr(new DBParameters(this));
     ADOCommand* made = nullptr;
     vosk::CheckComError(CreateADOCommand(&made));
     m_ado = Holdwell::CoPtr<ADOCommand>(made);
+    m_params = DBParametersPtr(new DBParameters(this));
     vosk::CheckComError(m_ado->put_CommandTimeout(kDefaultTimeout));
     SetConnection_(connection);
 }
@@ -81,17 +81,16 @@ HRESULT DBCommand::QueryInterface_(REFIID iid, void** object)
 
 void DBCommand::SetConnection_(const Holdwell::CoPtrC<IConnection>& connection)
 {
-    m_connection = connection;
     // A connection of another class is an invalid cast.
     const Holdwell::CoPtrC<DBConnection> db(connection);
     vosk::CheckComError(m_ado->putref_ActiveConnection(db->ADOConnection_().Get()));
+    m_connection = connection;
+    m_db = const_cast<DBConnection*>(db.Get());
 }
 
 DBConnection* DBCommand::GetDBConnection_() const
 {
-    // The command's reference keeps the connection alive.
-    const Holdwell::CoPtrC<DBConnection> db(m_connection);
-    return const_cast<DBConnection*>(db.Get());
+    return m_db;
 }
 
 // ---- texts ------------------------------------------------------------------------
@@ -123,13 +122,7 @@ void DBCommand::SetTemplateCommandText(const String& text)
 void DBCommand::SetCommandTimeout(int seconds)
 {
     vosk::CheckComError(m_ado->put_CommandTimeout(seconds));
-}
-
-int DBCommand::GetCommandTimeout() const
-{
-    LONG seconds = 0;
-    vosk::CheckComError(m_ado->get_CommandTimeout(&seconds));
-    return seconds;
+    m_timeout = seconds;
 }
 
 // ---- parameters -------------------------------------------------------------------
@@ -153,7 +146,7 @@ void DBCommand::CreateParams(Askwell::QueryParamIterator params)
     }
 }
 
-Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const String& name, DataTypeEnum type, int size,
+Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const LightString& name, DataTypeEnum type, int size,
                                                          const IParameters::Value& value) const
 {
     Vexbind::ComVariant variant;

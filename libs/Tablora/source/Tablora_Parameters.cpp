@@ -31,25 +31,6 @@ VARIANT IndexKey(int index)
     Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(message)));
 }
 
-// The message of a failed look-up or deletion, whatever the provider reported.
-template <class F>
-void Reported(const F& run, unsigned id, const char* idText, const StringA& argument)
-{
-    Faulter::ExceptionInfoPtr error;
-    Private::Guarded(run, error);
-    if (!error.IsNull())
-        RaiseDB(StringA::_Format(LoadStringA(id, idText).c_str(), argument));
-}
-
-template <class F>
-void Reported(const F& run, unsigned id, const char* idText, int argument)
-{
-    Faulter::ExceptionInfoPtr error;
-    Private::Guarded(run, error);
-    if (!error.IsNull())
-        RaiseDB(StringA::_Format(LoadStringA(id, idText).c_str(), argument));
-}
-
 StringA QuotedName(const LightString& name)
 {
     return StringA(String(name).SQuote());
@@ -57,7 +38,18 @@ StringA QuotedName(const LightString& name)
 
 } // namespace
 
-DBParameters::DBParameters(DBCommand* command) : m_outer(command->GetUnknown_()), m_command(command) {}
+DBParameters::DBParameters(DBCommand* command) : m_outer(command->GetUnknown_()), m_command(command)
+{
+    ADOParameters* params = nullptr;
+    vosk::CheckComError(command->ADOCommand_()->get_Parameters(&params));
+    m_params = Holdwell::CoPtr<ADOParameters>(params);
+}
+
+template <class Key>
+void DBParameters::RaiseNotFound_(unsigned id, const char* idText, const Key& key) const
+{
+    RaiseDB(StringA::_Format(LoadStringA(id, idText).c_str(), key));
+}
 
 void Delete_DBParameters(const DBParameters* params)
 {
@@ -73,15 +65,13 @@ DriverType DBParameters::DriverType_() const
 
 Holdwell::CoPtr<ADOParameters> DBParameters::GetParams() const
 {
-    ADOParameters* params = nullptr;
-    vosk::CheckComError(m_command->ADOCommand_()->get_Parameters(&params));
-    return Holdwell::CoPtr<ADOParameters>(params);
+    return m_params;
 }
 
 Holdwell::CoPtr<ADOParameter> DBParameters::GetParamByIndex_(int index) const
 {
     ADOParameter* param = nullptr;
-    vosk::CheckComError(GetParams()->get_Item(IndexKey(index), &param));
+    vosk::CheckComError(m_params->get_Item(IndexKey(index), &param));
     return Holdwell::CoPtr<ADOParameter>(param);
 }
 
@@ -93,23 +83,28 @@ Holdwell::CoPtr<ADOParameter> DBParameters::GetParamByName_(const LightString& n
     byName.vt = VT_BSTR;
     byName.bstrVal = key.Get();
     ADOParameter* param = nullptr;
-    vosk::CheckComError(GetParams()->get_Item(byName, &param));
+    vosk::CheckComError(m_params->get_Item(byName, &param));
     return Holdwell::CoPtr<ADOParameter>(param);
 }
 
+// The look-ups and deletions report their own message whatever the provider said;
+// they ask the collection directly, which is what the workers do as well.
 Holdwell::CoPtr<ADOParameter> DBParameters::GetParam(int index) const
 {
-    Holdwell::CoPtr<ADOParameter> param;
-    Reported([&] { param = GetParamByIndex_(index); }, Private::IDS_PARAMETER_INDEX_NOT_FOUND,
-             "IDS_PARAMETER_INDEX_NOT_FOUND", index);
-    return param;
+    ADOParameter* param = nullptr;
+    if (FAILED(m_params->get_Item(IndexKey(index), &param)))
+        RaiseNotFound_(Private::IDS_PARAMETER_INDEX_NOT_FOUND, "IDS_PARAMETER_INDEX_NOT_FOUND", index);
+    return Holdwell::CoPtr<ADOParameter>(param);
 }
 
 Holdwell::CoPtr<ADOParameter> DBParameters::GetParam(const LightString& name) const
 {
     Holdwell::CoPtr<ADOParameter> param;
-    Reported([&] { param = GetParamByName_(name); }, Private::IDS_PARAMETER_NAME_NOT_FOUND,
-             "IDS_PARAMETER_NAME_NOT_FOUND", QuotedName(name));
+    Faulter::ExceptionInfoPtr error;
+    Private::Guarded([&] { param = GetParamByName_(name); }, error);
+    if (!error.IsNull())
+        RaiseNotFound_(Private::IDS_PARAMETER_NAME_NOT_FOUND, "IDS_PARAMETER_NAME_NOT_FOUND",
+                       QuotedName(name));
     return param;
 }
 
@@ -123,7 +118,7 @@ String DBParameters::GetParamName(const Holdwell::CoPtr<ADOParameter>& param) co
 int DBParameters::GetCount() const
 {
     LONG count = 0;
-    vosk::CheckComError(GetParams()->get_Count(&count));
+    vosk::CheckComError(m_params->get_Count(&count));
     return count;
 }
 
@@ -131,7 +126,7 @@ int DBParameters::GetCount() const
 
 void DBParameters::Append_(const Holdwell::CoPtr<ADOParameter>& param)
 {
-    vosk::CheckComError(GetParams()->Append(param.Get()));
+    vosk::CheckComError(m_params->Append(param.Get()));
     ++m_createdCount;
 }
 
@@ -141,7 +136,6 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         CreateBlobParam(name, value);
         return;
     }
-    const String own(name);
     DataTypeEnum type = adEmpty;
     int size = 0;
     Value sent = value;
@@ -152,7 +146,7 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         if (text.IsEmpty()) {
             // The parameter exists with its type and holds NULL.
             const Holdwell::CoPtr<ADOParameter> param =
-                m_command->CreateParameter(own, adVarWChar, 1, Value(String(u" ")));
+                m_command->CreateParameter(name, adVarWChar, 1, Value(String(u" ")));
             Append_(param);
             ClearParam(param);
             return;
@@ -213,7 +207,7 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
                 .c_str(),
             "DBParameters::CreateParam_", value.GetTypeName()));
     }
-    Append_(m_command->CreateParameter(own, type, size, sent));
+    Append_(m_command->CreateParameter(name, type, size, sent));
 }
 
 void DBParameters::CreateBlobParam(const LightString& name, const Value& value)
@@ -236,12 +230,12 @@ void DBParameters::CreateBlobParam(const LightString& name, const Value& value)
         bytes = Value(ZEPT::CreateByteArrayValue(text.c_str(), count));
     }
     if (count > 0) {
-        Append_(m_command->CreateParameter(String(name), adVarBinary, count, bytes));
+        Append_(m_command->CreateParameter(name, adVarBinary, count, bytes));
         return;
     }
     const unsigned char zero = 0;
     const Holdwell::CoPtr<ADOParameter> param =
-        m_command->CreateParameter(String(name), adVarBinary, 1, Value(ZEPT::CreateByteArrayValue(&zero, 1)));
+        m_command->CreateParameter(name, adVarBinary, 1, Value(ZEPT::CreateByteArrayValue(&zero, 1)));
     Append_(param);
     ClearParam(param);
 }
@@ -263,7 +257,7 @@ void DBParameters::CreateParams(const Holdwell::CoPtrC<ZEPT::IProperties>& prope
 
 void DBParameters::DeleteParamByIndex_(int index)
 {
-    vosk::CheckComError(GetParams()->Delete(IndexKey(index)));
+    vosk::CheckComError(m_params->Delete(IndexKey(index)));
     --m_createdCount;
 }
 
@@ -274,20 +268,24 @@ void DBParameters::DeleteParamByName_(const LightString& name)
     VariantInit(&byName);
     byName.vt = VT_BSTR;
     byName.bstrVal = key.Get();
-    vosk::CheckComError(GetParams()->Delete(byName));
+    vosk::CheckComError(m_params->Delete(byName));
     --m_createdCount;
 }
 
 void DBParameters::DeleteParam(int index)
 {
-    Reported([&] { DeleteParamByIndex_(index); }, Private::IDS_PARAMETER_INDEX_NOT_DELETED,
-             "IDS_PARAMETER_INDEX_NOT_DELETED", index);
+    if (FAILED(m_params->Delete(IndexKey(index))))
+        RaiseNotFound_(Private::IDS_PARAMETER_INDEX_NOT_DELETED, "IDS_PARAMETER_INDEX_NOT_DELETED", index);
+    --m_createdCount;
 }
 
 void DBParameters::DeleteParam(const LightString& name)
 {
-    Reported([&] { DeleteParamByName_(name); }, Private::IDS_PARAMETER_NAME_NOT_DELETED,
-             "IDS_PARAMETER_NAME_NOT_DELETED", QuotedName(name));
+    Faulter::ExceptionInfoPtr error;
+    Private::Guarded([&] { DeleteParamByName_(name); }, error);
+    if (!error.IsNull())
+        RaiseNotFound_(Private::IDS_PARAMETER_NAME_NOT_DELETED, "IDS_PARAMETER_NAME_NOT_DELETED",
+                       QuotedName(name));
 }
 
 void DBParameters::Empty()

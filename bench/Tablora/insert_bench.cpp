@@ -1,0 +1,127 @@
+// 100,000 rows of (integer, 40-character text, double) inserted in one transaction:
+// through DBCommand with fresh parameters for every row, against SQLite's C API
+// preparing the statement once and binding, stepping and resetting it per row. Both
+// write a new WAL database file of their own.
+#include <Tablora_Command.h>
+#include <Tablora_Connection.h>
+
+#include <kelmar/testing/FakeTableDefs.h>
+#include <kelmar/testing/Files.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 100'000;
+
+struct Row
+{
+    int id;
+    std::u16string name;
+    double amount;
+};
+
+const std::vector<Row>& Rows()
+{
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> out;
+        for (int i = 0; i < kRows; ++i) {
+            std::u16string name = u"Letters of the family, box ";
+            name += static_cast<char16_t>(u'A' + i % 26);
+            name.resize(40, u'x');
+            out.push_back({i, name, i * 1.25});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+void BM_Insert(benchmark::State& state)
+{
+    const KelmarTest::FakeTableDefsScope catalogue;
+    const auto& rows = Rows();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KelmarTest::TemporaryFolder folder("bench-tablora");
+        const std::string path = folder.Path("db" + std::to_string(round++)).string();
+        KelmarTest::WriteFile(path, "");
+        const auto connection = Tablora::DBConnection::Create(true);
+        connection->Open(Tablora::String(u"Provider=SQLite;Data Source=") +
+                         Tablora::String(Wide(path).c_str()));
+        connection->ExecuteCommand(
+            Tablora::String(u"CREATE TABLE T_ROWS (ID INTEGER, NAME TEXT, AMOUNT REAL)"));
+        state.ResumeTiming();
+
+        connection->BeginTransaction();
+        const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+        command->SetTemplateCommandText(u"INSERT INTO {ROWS} (ID, NAME, AMOUNT) VALUES (?, ?, ?)");
+        Tablora::IParameters* params = command->GetParams_();
+        for (const Row& row : rows) {
+            params->Empty();
+            params->CreateParam_(u"ID", Tablora::IParameters::Value(row.id));
+            params->CreateParam_(u"NAME", Tablora::IParameters::Value(Tablora::String(row.name.c_str())));
+            params->CreateParam_(u"AMOUNT", Tablora::IParameters::Value(row.amount));
+            command->Execute();
+        }
+        connection->CommitTransaction();
+
+        state.PauseTiming();
+        connection->Close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond);
+
+void BM_Insert__sqlite(benchmark::State& state)
+{
+    const auto& rows = Rows();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KelmarTest::TemporaryFolder folder("bench-sqlite");
+        const std::string path = folder.Path("db" + std::to_string(round++)).string();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE T_ROWS (ID INTEGER, NAME TEXT, AMOUNT REAL)", nullptr, nullptr,
+                     nullptr);
+        state.ResumeTiming();
+
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare16_v2(db, u"INSERT INTO T_ROWS (ID, NAME, AMOUNT) VALUES (?, ?, ?)", -1, &stmt,
+                             nullptr);
+        for (const Row& row : rows) {
+            sqlite3_bind_int(stmt, 1, row.id);
+            sqlite3_bind_text16(stmt, 2, row.name.data(), static_cast<int>(row.name.size() * 2),
+                                SQLITE_TRANSIENT);
+            sqlite3_bind_double(stmt, 3, row.amount);
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                state.SkipWithError("insert failed");
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+        state.PauseTiming();
+        sqlite3_close_v2(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_Insert__sqlite)->Unit(benchmark::kMillisecond);
+
+} // namespace
