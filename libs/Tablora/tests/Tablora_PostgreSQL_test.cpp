@@ -1,0 +1,74 @@
+// The connection on PostgreSQL, through the server that scripts/pg-fixture starts.
+// Every test works on temporary tables of its own session.
+#include "Tablora_TestConnection.h"
+
+#include <kelmar/testing/Raised.h>
+
+#include <fstream>
+
+using namespace TabloraTest;
+using Tablora::String;
+using Value = Tablora::IParameters::Value;
+
+namespace {
+
+class PostgreSQL : public ConnectionTest
+{
+protected:
+    void SetUp() override
+    {
+        std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+        std::string text;
+        std::getline(file, text);
+        ASSERT_FALSE(text.empty()) << "the PostgreSQL fixture has not started";
+        connection = Tablora::DBConnection::Create(true);
+        connection->Open(String(text.c_str()));
+    }
+
+    Holdwell::CoPtr<Tablora::DBConnection> connection;
+};
+
+} // namespace
+
+TEST_F(PostgreSQL, IsItsOwnDialectAndSendsTheZeroDateTimeAsAutomationsZero)
+{
+    EXPECT_EQ(connection->GetDriverType(), Tablora::dtPOSTGRESQL);
+    Run(connection, u"CREATE TEMP TABLE t (id INTEGER, flag BOOLEAN, stamp TIMESTAMP)");
+    const auto command = connection->CreateCommand();
+    command->SetTemplateCommandText(u"INSERT INTO t VALUES (?, ?, ?)");
+    command->GetParams_()->CreateParam_(u"ID", Value(1));
+    command->GetParams_()->CreateParam_(u"FLAG", Value(true));
+    command->GetParams_()->CreateParam_(u"STAMP", Value(Chronel::DateTime()));
+    command->Execute();
+    EXPECT_EQ(Column(connection, u"SELECT id FROM t WHERE flag AND stamp = TIMESTAMP '1899-12-30 00:00:00'"),
+              (std::vector<int>{1}));
+}
+
+TEST_F(PostgreSQL, AnInnerRollbackAfterAFailureLetsTheOuterTransactionGoOn)
+{
+    Run(connection, u"CREATE TEMP TABLE t (id INTEGER PRIMARY KEY)");
+    connection->BeginTransaction();
+    Run(connection, u"INSERT INTO t VALUES (1)");
+    connection->BeginTransaction();
+    Run(connection, u"INSERT INTO t VALUES (2)");
+    EXPECT_ANY_THROW(Run(connection, u"INSERT INTO t VALUES (1)"));
+    connection->RollbackTransaction();
+    Run(connection, u"INSERT INTO t VALUES (3)");
+    connection->CommitTransaction();
+    EXPECT_EQ(Column(connection, u"SELECT id FROM t ORDER BY id"), (std::vector<int>{1, 3}));
+}
+
+TEST_F(PostgreSQL, AFailedCommitLeavesNoTransaction)
+{
+    Run(connection, u"CREATE TEMP TABLE p (id INTEGER PRIMARY KEY)");
+    Run(connection, u"CREATE TEMP TABLE c (p INTEGER REFERENCES p (id) DEFERRABLE INITIALLY DEFERRED)");
+    connection->BeginTransaction();
+    Run(connection, u"INSERT INTO c VALUES (7)");
+    EXPECT_ANY_THROW(connection->CommitTransaction());
+    EXPECT_FALSE(connection->InTransaction());
+    connection->BeginTransaction();
+    Run(connection, u"INSERT INTO p VALUES (1)");
+    connection->CommitTransaction();
+    EXPECT_EQ(Column(connection, u"SELECT id FROM p"), (std::vector<int>{1}));
+    EXPECT_TRUE(Column(connection, u"SELECT p FROM c").empty());
+}
