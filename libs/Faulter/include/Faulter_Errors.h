@@ -136,6 +136,20 @@ void SilentAssert(const char* condition, const char* file, int line);
 // Runs the functor through the exception guard; see IExceptionGuard::SafeExecute.
 void SafeExecute_(const zunt::IFunctor* functor, void* parameter, ExceptionInfoPtr& info);
 
+// The same for any callable without arguments: `info` is empty afterwards exactly
+// when `f` returned.
+template <class F>
+void SafeExecuteCall(const F& f, ExceptionInfoPtr& info)
+{
+    struct Call final : zunt::IFunctor
+    {
+        void Invoke(void* parameter) const override { (*static_cast<const F*>(parameter))(); }
+    };
+    const Call call;
+    info = nullptr;
+    SafeExecute_(&call, const_cast<F*>(&f), info);
+}
+
 // Shows the error through the guard.
 void ShowErrorMessageBox(ExceptionInfoPtr info);
 // The standard error box: caption "Fehler", warning icon, OK button, task-modal, no

@@ -16,19 +16,6 @@ namespace {
 using String = Textura::StringT<char16_t>;
 using Private::LoadStringW;
 
-// Runs `f` through the exception guard: an error leaving it lands in `info`.
-template <class F>
-void Guarded(const F& f, Faulter::ExceptionInfoPtr& info)
-{
-    struct Call final : zunt::IFunctor
-    {
-        void Invoke(void* parameter) const override { (*static_cast<const F*>(parameter))(); }
-    };
-    const Call call;
-    info = nullptr;
-    Faulter::SafeExecute_(&call, const_cast<F*>(&f), info);
-}
-
 // The message of an error information (Windows-1252) as wide text.
 String MessageOf(const Faulter::ExceptionInfoPtr& info)
 {
@@ -86,7 +73,7 @@ bool Parser::Run(ExpressionPtr& expression, const String& text, bool precompile,
     // The unclosed comment is returned like every other error: callers of this form
     // swallow failures and must not meet an exception.
     bool prepared = false;
-    Guarded([&] { prepared = PrepareStream(text); }, info);
+    Faulter::SafeExecuteCall([&] { prepared = PrepareStream(text); }, info);
     if (!prepared || m_Text.IsEmpty()) {
         expression = nullptr;
         if (prepared)
@@ -96,7 +83,7 @@ bool Parser::Run(ExpressionPtr& expression, const String& text, bool precompile,
     m_nParenthesisDepth = 0;
     m_nBracketDepth = 0;
     m_nItems = 0;
-    Guarded([&] { Run_(&expression, precompile); }, info);
+    Faulter::SafeExecuteCall([&] { Run_(&expression, precompile); }, info);
     return !expression.IsNull();
 }
 
@@ -118,7 +105,7 @@ bool Parser::Run(TimeRange& range, const String& text, const CompilationContext&
         range.Empty();
         return false;
     }
-    Guarded([&] { Compile(tree, context, range); }, info);
+    Faulter::SafeExecuteCall([&] { Compile(tree, context, range); }, info);
     return info.IsNull();
 }
 
@@ -242,7 +229,7 @@ ExpressionPtr Parser::GetExpression()
         position = m_TextStream.PosChar32();
         bool more = false;
         Faulter::ExceptionInfoPtr info;
-        Guarded([&] { ParseNext(&root, more); }, info);
+        Faulter::SafeExecuteCall([&] { ParseNext(&root, more); }, info);
         if (info) {
             root = nullptr;
             Error(position, MessageOf(info));

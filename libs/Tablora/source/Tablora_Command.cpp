@@ -1,7 +1,7 @@
 #include "Tablora_Command.h"
 
 #include "Tablora_Connection.h"
-#include "Tablora_Guarded.h"
+#include "Tablora_Keys.h"
 #include "Tablora_WriteLock.h"
 
 #include <Faulter_Errors.h>
@@ -27,15 +27,7 @@ constexpr int kLoggedValueLength = 50;
 // The provider's text for a record locked by another session begins so.
 bool IsLockedMessage(const String& message)
 {
-    static constexpr char16_t kLocked[] = u"Could not update; currently locked";
-    constexpr int length = static_cast<int>(sizeof(kLocked) / sizeof(kLocked[0])) - 1;
-    if (message.Length() < length)
-        return false;
-    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-    for (int i = 0; i < length; ++i)
-        if (fold(message[i]) != fold(kLocked[i]))
-            return false;
-    return true;
+    return Private::HasAtIgnoringCase(message, 0, u"Could not update; currently locked");
 }
 
 // Parameters that carry a secret are never logged with their value.
@@ -234,7 +226,7 @@ void DBCommand::Execute_()
 void DBCommand::SafeExecute(Faulter::ExceptionInfoPtr& error)
 {
     for (;;) {
-        Private::Guarded([this] { Execute_(); }, error);
+        Faulter::SafeExecuteCall([this] { Execute_(); }, error);
         if (error.IsNull())
             return;
         DBConnection* db = GetDBConnection_();

@@ -1,7 +1,7 @@
 #include "Tablora_Connection.h"
 
 #include "Tablora_Command.h"
-#include "Tablora_Guarded.h"
+#include "Tablora_Keys.h"
 #include "Tablora_Resources.h"
 #include "Tablora_WriteLock.h"
 
@@ -24,39 +24,9 @@ constexpr const char kFile[] = "Tablora_Connection.cpp";
 constexpr int kLogBufferLimit = 500;
 constexpr std::int64_t kLogFlushSeconds = 15;
 
-char16_t FoldAscii(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
 bool SameIgnoringCase(const LightString& a, const LightString& b)
 {
-    if (a.Length() != b.Length())
-        return false;
-    for (int i = 0; i < a.Length(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    return true;
-}
-
-// Whether `text` holds `part` from `at` on, ignoring the case of ASCII letters.
-bool HasAtIgnoringCase(const LightString& text, int at, const char16_t* part, int length)
-{
-    if (at + length > text.Length())
-        return false;
-    for (int i = 0; i < length; ++i)
-        if (FoldAscii(text[at + i]) != FoldAscii(part[i]))
-            return false;
-    return true;
-}
-
-bool ContainsIgnoringCase(const LightString& text, const char16_t* part)
-{
-    const int length = LightString(part).Length();
-    for (int at = 0; at + length <= text.Length(); ++at)
-        if (HasAtIgnoringCase(text, at, part, length))
-            return true;
-    return false;
+    return a.Length() == b.Length() && Private::HasAtIgnoringCase(a, 0, b);
 }
 
 bool Contains(const LightString& text, const char16_t* part)
@@ -204,9 +174,10 @@ void DBConnection::GetDriverTypeFromConnString(const LightString& text)
     const String driver = pairs.GetValueByKey(u"Driver");
     if (SameIgnoringCase(provider, u"SQLite"))
         m_driverType = dtSQLITE;
-    else if (ContainsIgnoringCase(driver, u"PostgreSQL"))
+    else if (Private::ContainsIgnoringCase(driver, u"PostgreSQL"))
         m_driverType = dtPOSTGRESQL;
-    else if (ContainsIgnoringCase(driver, u"SQL Server") || ContainsIgnoringCase(driver, u"FreeTDS"))
+    else if (Private::ContainsIgnoringCase(driver, u"SQL Server") ||
+             Private::ContainsIgnoringCase(driver, u"FreeTDS"))
         m_driverType = dtMSSQL;
     else if (Contains(text, u".mdb") || Contains(text, u"Microsoft.Jet.OLEDB"))
         m_driverType = dtMSACCESS;
@@ -293,7 +264,7 @@ bool DBConnection::EditConnString(void* parentWindow, Lexmoor::ConnectionString&
         return false;
     connectionString = text;
     if (connectionString.GetValueByKey(u"User ID").IsEmpty() &&
-        ContainsIgnoringCase(connectionString.GetValueByKey(u"Provider"), u"Jet"))
+        Private::ContainsIgnoringCase(connectionString.GetValueByKey(u"Provider"), u"Jet"))
         connectionString.SetValue(u"User ID", u"Admin");
     return true;
 }
@@ -422,11 +393,11 @@ String DBConnection::PrepareCommandText(const LightString& text) const
             out += Catalogue_()->FormatTableName(name);
             i = close < n ? close + 1 : n;
             continue;
-        } else if ((c == u's' || c == u'S') && HasAtIgnoringCase(text, i, u"SUBSTR", 6)) {
+        } else if ((c == u's' || c == u'S') && Private::HasAtIgnoringCase(text, i, u"SUBSTR")) {
             out += Catalogue_()->FormatFunctionName(u"SUBSTR");
             i += 6;
             continue;
-        } else if ((c == u'u' || c == u'U') && HasAtIgnoringCase(text, i, u"UPPER", 5)) {
+        } else if ((c == u'u' || c == u'U') && Private::HasAtIgnoringCase(text, i, u"UPPER")) {
             out += Catalogue_()->FormatFunctionName(u"UPPER");
             i += 5;
             continue;
@@ -554,7 +525,7 @@ template <class F>
 void DBConnection::RunTransactionStep_(const char* step, const F& run)
 {
     Faulter::ExceptionInfoPtr error;
-    Private::Guarded(run, error);
+    Faulter::SafeExecuteCall(run, error);
     if (error.IsNull())
         return;
     if (m_loggingEnabled)

@@ -1,20 +1,13 @@
 #include "Tablora_Errors.h"
 
+#include "Tablora_Keys.h"
+
 #include <vosk_ComErrors.h>
 #include <vosk_ComString.h>
 
 namespace Tablora {
 
 namespace {
-
-VARIANT IndexVariant(int index)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = index;
-    return v;
-}
 
 Textura::StringT<char16_t> Taken(vosk::ComString& text)
 {
@@ -44,7 +37,7 @@ Holdwell::CoPtr<ADOError> DBErrors::Entry(int index)
 {
     const Holdwell::CoPtr<ADOErrors> errors(GetErrors());
     ADOError* error = nullptr;
-    vosk::CheckComError(errors->get_Item(IndexVariant(index), &error));
+    vosk::CheckComError(errors->get_Item(Private::IndexKey(index), &error));
     return Holdwell::CoPtr<ADOError>(error);
 }
 

@@ -2,7 +2,7 @@
 
 #include "Tablora_Command.h"
 #include "Tablora_Errors.h"
-#include "Tablora_Guarded.h"
+#include "Tablora_Keys.h"
 #include "Tablora_Resources.h"
 
 #include <Faulter_Errors.h>
@@ -15,16 +15,9 @@ namespace Tablora {
 
 namespace {
 
+using Private::IndexKey;
 using Private::LoadStringA;
-
-VARIANT IndexKey(int index)
-{
-    VARIANT key;
-    VariantInit(&key);
-    key.vt = VT_I4;
-    key.lVal = index;
-    return key;
-}
+using Private::NameKey;
 
 [[noreturn]] void RaiseDB(const StringA& message)
 {
@@ -78,12 +71,8 @@ Holdwell::CoPtr<ADOParameter> DBParameters::GetParamByIndex_(int index) const
 Holdwell::CoPtr<ADOParameter> DBParameters::GetParamByName_(const LightString& name) const
 {
     const vosk::ComString key(name);
-    VARIANT byName;
-    VariantInit(&byName);
-    byName.vt = VT_BSTR;
-    byName.bstrVal = key.Get();
     ADOParameter* param = nullptr;
-    vosk::CheckComError(m_params->get_Item(byName, &param));
+    vosk::CheckComError(m_params->get_Item(NameKey(key.Get()), &param));
     return Holdwell::CoPtr<ADOParameter>(param);
 }
 
@@ -101,7 +90,7 @@ Holdwell::CoPtr<ADOParameter> DBParameters::GetParam(const LightString& name) co
 {
     Holdwell::CoPtr<ADOParameter> param;
     Faulter::ExceptionInfoPtr error;
-    Private::Guarded([&] { param = GetParamByName_(name); }, error);
+    Faulter::SafeExecuteCall([&] { param = GetParamByName_(name); }, error);
     if (!error.IsNull())
         RaiseNotFound_(Private::IDS_PARAMETER_NAME_NOT_FOUND, "IDS_PARAMETER_NAME_NOT_FOUND",
                        QuotedName(name));
@@ -264,11 +253,7 @@ void DBParameters::DeleteParamByIndex_(int index)
 void DBParameters::DeleteParamByName_(const LightString& name)
 {
     const vosk::ComString key(name);
-    VARIANT byName;
-    VariantInit(&byName);
-    byName.vt = VT_BSTR;
-    byName.bstrVal = key.Get();
-    vosk::CheckComError(m_params->Delete(byName));
+    vosk::CheckComError(m_params->Delete(NameKey(key.Get())));
     --m_createdCount;
 }
 
@@ -282,7 +267,7 @@ void DBParameters::DeleteParam(int index)
 void DBParameters::DeleteParam(const LightString& name)
 {
     Faulter::ExceptionInfoPtr error;
-    Private::Guarded([&] { DeleteParamByName_(name); }, error);
+    Faulter::SafeExecuteCall([&] { DeleteParamByName_(name); }, error);
     if (!error.IsNull())
         RaiseNotFound_(Private::IDS_PARAMETER_NAME_NOT_DELETED, "IDS_PARAMETER_NAME_NOT_DELETED",
                        QuotedName(name));
