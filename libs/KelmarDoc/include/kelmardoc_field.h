@@ -20,6 +20,7 @@
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_GenerationRules.h>
 #include <KelmarDef_ListSources.h>
+#include <KelmarDef_Reference.h>
 #include <KelmarDef_Split.h>
 #include <KelmarDef_Tag.h>
 #include <Loomer_MTRefObject.h>
@@ -161,7 +162,8 @@ public:
     bool IsGroup() const;
     bool IsRepeatedGroup() const { return IsGroup(); }
     bool IsReference() const { return false; }
-    bool IsReferenceKey() const { return false; }
+    // The definition's answer: false without a definition or outside a segment.
+    bool IsReferenceKey() const;
     // The field shows data of another document: false without a definition.
     bool IsReferenceData() const { return !m_pFieldDef.IsNull() && m_pFieldDef->IsReferenceData(); }
     LinkState GetLinkState() const { return m_LinkState; }
@@ -336,6 +338,8 @@ public:
     String GetReferenceValue() const;
     Textura::StringT<char> GetReferenceValueA() const;
     bool IsRealizingReference() const { return m_RealizeReferenceCount > 0; }
+    // The reference whose key the field is; empty for a field that is no reference key.
+    Holdwell::AutoPtrC<KelmarDef::Reference> GetKeyReference() const;
 
     // ---- index terms
     enum GetIndexTermModeEnum

@@ -174,4 +174,46 @@ TEST(FieldReferences, ReferenceValuesPredicatesAndTheRealizingLock)
     EXPECT_FALSE(note->IsRealizingReference());
 }
 
+// tests/data/references.xml: segment LINK keys its references with QUELLE, PLAIN (a
+// tag not shown as a reference) and G.GREF in group G.
+TEST(FieldReferences, AFieldIsAReferenceKeyWhenItsDefinitionIs)
+{
+    const KelmarDef::DefinitionSetPtr set = LoadDefinitions("references.xml");
+    const DocumentPtr document(new KelmarDoc::Document(false));
+    const BlockPtr root = document->CreateRootBlock(BlockDef(u"VERWEIS", set));
+    root->SetChildFieldValue(u"KEY", u"1");
+    const struct
+    {
+        const char16_t* path;
+        bool key;
+    } cases[] = {{u"QUELLE", true}, {u"QTITEL", false},   {u"QNOTE", false},
+                 {u"PLAIN", true},  {u"PTITEL", false},   {u"G", false},
+                 {u"G.GREF", true}, {u"G.GTITEL", false}, {u"KEY", false}};
+    for (const auto& c : cases) {
+        FieldPtr field;
+        ASSERT_TRUE(root->FindDescendantField(String(c.path), field, true)) << Text(String(c.path));
+        field->SetValue(u"v");
+        EXPECT_EQ(field->IsReferenceKey(), c.key) << Text(String(c.path));
+        EXPECT_EQ(field->GetKeyReference().IsNull(), !c.key) << Text(String(c.path));
+    }
+    EXPECT_EQ(Text(root->GetChildField(u"PLAIN")->GetKeyReference()->GetID()), "PLAIN");
+
+    // Without a definition, and with one outside any segment.
+    const FieldPtr bare(new Field(false));
+    EXPECT_FALSE(bare->IsReferenceKey());
+    const FieldPtr outside(new Field(false));
+    outside->SetFieldDef(KelmarDef::FieldDef::Create(false));
+    EXPECT_FALSE(outside->IsReferenceKey());
+    EXPECT_TRUE(outside->GetKeyReference().IsNull());
+
+    // A key field leaving its block takes the fields its reference fills with it, also
+    // one whose tag is not shown as a reference.
+    root->GetChildField(u"PLAIN")->Detach();
+    EXPECT_FALSE(root->ContainsChildField(u"PTITEL"));
+    EXPECT_TRUE(root->ContainsChildField(u"QTITEL"));
+    root->GetChildField(u"QUELLE")->Detach();
+    EXPECT_FALSE(root->ContainsChildField(u"QTITEL"));
+    EXPECT_FALSE(root->ContainsChildField(u"QNOTE"));
+}
+
 } // namespace KelmarDocTest

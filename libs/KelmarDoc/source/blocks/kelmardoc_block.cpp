@@ -275,7 +275,9 @@ void Block::ChildRemoving(DocNode* node)
 
 void Block::DetachReferencedFields_(Field* field)
 {
-    const Holdwell::AutoPtrC<KelmarDef::Reference> reference = field->GetFieldDef()->GetReference();
+    // The reference the field is the key of, also for a key field whose tag is not
+    // shown as a reference (the definition's GetReference answers none for those).
+    const Holdwell::AutoPtrC<KelmarDef::Reference> reference = field->GetKeyReference();
     if (reference.IsNull())
         Faulter::ThrowAssertException("!pRef.IsEmpty()", kFile, __LINE__);
     for (auto it = reference->GetValuesIterator(); !it.AtEnd(); it.Next()) {

@@ -8,6 +8,8 @@
 #include <kelmardoc_block.h>
 
 #include <Faulter_Errors.h>
+#include <KelmarDef_Reference.h>
+#include <KelmarDef_Segment.h>
 #include <Textura_Compare.h>
 
 namespace KelmarDoc {
@@ -108,6 +110,21 @@ void Field::ApplyLinkStateForDependentFields(LinkState state)
 }
 
 // ---- references -----------------------------------------------------------------------------
+
+bool Field::IsReferenceKey() const
+{
+    // The definition's own test needs its segment.
+    return !m_pFieldDef.IsNull() && m_pFieldDef->GetSegmentImpl_() != nullptr &&
+           m_pFieldDef->IsReferenceKey();
+}
+
+Holdwell::AutoPtrC<KelmarDef::Reference> Field::GetKeyReference() const
+{
+    Holdwell::AutoPtrC<KelmarDef::Reference> reference;
+    if (IsReferenceKey())
+        m_pFieldDef->GetSegment()->FindReference(m_pFieldDef->GetTagPath(), reference);
+    return reference;
+}
 
 bool Field::IsPrimaryRefField() const
 {
