@@ -20,8 +20,12 @@
 
 #include <Askwell_RequestInterfaces.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_Errors.h>
 #include <Textura_String.h>
+#include <ZEPT_Value.h>
 #include <vosk_ServiceEnvironment.h>
+
+#include <platform/typename.h>
 
 namespace KelmarDoc::Private {
 
@@ -39,6 +43,24 @@ inline constexpr RequestServiceName kTemplateService{u"Kelmar/DocumentTemplateSe
 
 // The namespace URI of a service: the system's host followed by the service's path.
 Textura::StringT<char16_t> ServiceNamespace(const RequestServiceName& service);
+
+// The interface I of the object a value holds: null for the null value or a null
+// object; a value that holds no object raises the conversion error, an object without
+// I the failed-cast error.
+template <class I>
+Holdwell::CoPtr<I> ValueObject(const Askwell::QueryValue& value)
+{
+    Holdwell::CoPtr<IUnknown> object;
+    if (!value.IsNull())
+        ZEPT::Convert(object, value);
+    if (object.IsNull())
+        return Holdwell::CoPtr<I>();
+    void* answer = nullptr;
+    if (FAILED(object->QueryInterface(uuidT<I>::uuid(), &answer)) || !answer)
+        Holdwell::ThrowError_InvalidCast_(platform::TypeName<Holdwell::CoPtr<IUnknown>>().c_str(),
+                                          platform::TypeName<Holdwell::CoPtr<I>>().c_str());
+    return Holdwell::CoPtr<I>(static_cast<I*>(answer));
+}
 
 // One request, addressed to its service and named; released with the object.
 class ServiceRequest
@@ -63,6 +85,12 @@ public:
     // answer); a set one is converted, with the conversion's errors.
     String StringResult(const char16_t* name) const;
     bool BoolResult(const char16_t* name) const;
+    // The set or other object a result holds, as ValueObject reads it.
+    template <class I>
+    Holdwell::CoPtr<I> ObjectResult(const char16_t* name) const
+    {
+        return ValueObject<I>(Result(name));
+    }
 
 private:
     Holdwell::CoPtr<Askwell::IDynamicRequest> m_pRequest;
