@@ -3,6 +3,8 @@
 #include <kelmardoc_document.h>
 #include <kelmardoc_xmldatetime.h>
 
+#include "kelmardoc_fieldfilter.h"
+
 #include <Faulter_Errors.h>
 #include <KelmarDef_Namespace.h>
 #include <KelmarUser_IDs.h>
@@ -119,16 +121,10 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
 
 bool XMLBlockWriter::WritesChildField_(const Field& field) const
 {
-    if (!m_FieldWriter.m_bWriteForeignFields && field.IsReferenceData())
-        return false;
-    if (!m_bWriteHierarchicalFields && field.IsHierarchical())
-        return false;
-    if (!m_bWriteSensitiveData) {
-        const Field::FieldDefPtrC& def = field.GetFieldDef();
-        if (def && def->IsSensitive())
-            return false;
-    }
-    return true;
+    const Private::FieldFilter filter{.writeForeignFields = m_FieldWriter.m_bWriteForeignFields,
+                                      .writeHierarchicalFields = m_bWriteHierarchicalFields,
+                                      .writeSensitiveData = m_bWriteSensitiveData};
+    return filter.Passes(field);
 }
 
 void XMLBlockWriter::WriteContent(const BlockPtrC& block, int level)
