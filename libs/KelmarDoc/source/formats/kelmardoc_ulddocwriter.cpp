@@ -1,0 +1,469 @@
+#include <kelmardoc_ulddocwriter.h>
+
+#include "kelmardoc_fieldfilter.h"
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_FieldDelimiters.h>
+#include <Streams_FileStreams.h>
+#include <Textura_Compare.h>
+#include <Textura_Functions.h>
+#include <vosk_Arrays.h>
+#include <vosk_RTF.h>
+#include <zunt_TempAssignment.h>
+
+namespace KelmarDoc {
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using Narrow = Textura::StringT<char>;
+using Cursor = Streams::MemTextReadStreamT<char>;
+
+const char kSource[] = "kelmardoc_ulddocwriter";
+
+// No output line carries more than this many characters of value text; a
+// continuation line may carry its one leading space besides.
+constexpr int kLineWidth = 60;
+
+void Check(bool condition, const char* expression, int line)
+{
+    if (!condition)
+        Faulter::ThrowAssertException(expression, kSource, line);
+}
+
+// The part of a nested block's definition id after the first "." (everything after
+// it, further dots included); the whole id when it has none.
+String OwnName(const String& id)
+{
+    for (int i = 0; i < id.Length(); ++i) {
+        if (id[i] == u'.')
+            return id.Substring(i + 1, id.Length() - 1);
+    }
+    return id;
+}
+
+// The delimiter characters of the field's rule ("&" without one) and the main
+// delimiter: the first of them above the space character, "&" when there is none.
+struct Delimiters
+{
+    String all;
+    char16_t main = u'&';
+
+    explicit Delimiters(const Holdwell::AutoPtrC<KelmarDef::FieldDef>& def)
+    {
+        vosk::ArrayT<char16_t> found;
+        vosk::ArrayInserterT<char16_t> inserter(&found);
+        KelmarDef::DelimiterModeEnum mode;
+        KelmarDef::DelimiterHelper::FindDelimsForFieldDef(def, inserter, mode, String(u"&"));
+        bool haveMain = false;
+        for (int i = 0; i < found.Count(); ++i) {
+            all += found[i];
+            if (!haveMain && found[i] > u' ') {
+                main = found[i];
+                haveMain = true;
+            }
+        }
+    }
+
+    bool Ends(const String& value) const
+    {
+        if (value.IsEmpty())
+            return false;
+        const char16_t last = value[value.Length() - 1];
+        if (last == main)
+            return true;
+        for (int i = 0; i < all.Length(); ++i) {
+            if (all[i] == last)
+                return true;
+        }
+        return false;
+    }
+};
+
+bool AtLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+} // namespace
+
+ULDDocWriter::ULDDocWriter() = default;
+
+ULDDocWriter::~ULDDocWriter() = default;
+
+// ---- IUnknown ----------------------------------------------------------------------------
+
+HRESULT ULDDocWriter::QueryInterface(REFIID iid, void** object)
+{
+    return UnknownImplBase::QueryInterface(iid, object);
+}
+
+std::uint32_t ULDDocWriter::AddRef()
+{
+    return UnknownImplBase::AddRef();
+}
+
+std::uint32_t ULDDocWriter::Release()
+{
+    return UnknownImplBase::Release();
+}
+
+HRESULT ULDDocWriter::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IDocumentWriter>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+// ---- the output ----------------------------------------------------------------------------
+
+void ULDDocWriter::BeginWrite(const Holdwell::CoPtr<Streams::IWriteStream>& stream)
+{
+    m_pStream = stream;
+    OnBeginWrite(this);
+}
+
+void ULDDocWriter::BeginWriteFile(const String& fileName)
+{
+    const Streams::FileWriteStreamPtr file = Streams::FileWriteStream::Create(
+        fileName, Streams::amWrite, Streams::crCreateAlways, Streams::smShareRead, true);
+    BeginWrite(Holdwell::CoPtr<Streams::IWriteStream>(file));
+}
+
+void ULDDocWriter::EndWrite()
+{
+    OnEndWrite(this);
+}
+
+void ULDDocWriter::WriteToFile(const String& fileName, const DocumentPtrC& document)
+{
+    Check(!fileName.IsEmpty(), "!strFileName.IsEmpty()", __LINE__);
+    Check(!document.IsNull(), "!pDocument.IsEmpty()", __LINE__);
+    BeginWriteFile(fileName);
+    Write(document);
+    EndWrite();
+}
+
+void ULDDocWriter::Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
+                         const DocumentPtrC& document)
+{
+    Check(!stream.IsNull(), "!pStream.IsEmpty()", __LINE__);
+    Check(!document.IsNull(), "!pDoc.IsEmpty()", __LINE__);
+    const zunt::TempAssignmentT<Holdwell::CoPtr<Streams::IWriteStream>> previous(
+        m_pStream, Holdwell::CoPtr<Streams::IWriteStream>(stream));
+    Write(document);
+}
+
+void ULDDocWriter::Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
+                         const DocumentPtrC& document)
+{
+    Check(!stream.IsNull(), "!pStream.IsEmpty()", __LINE__);
+    Check(!document.IsNull(), "!pDoc.IsEmpty()", __LINE__);
+    const Streams::DynamicMemTextWriteStreamAPtr bytes = Streams::DynamicMemTextWriteStreamA::Create();
+    Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(bytes), document);
+    // The bytes are in the writer's code page, so they are read back in it.
+    const Narrow text = bytes->GetString();
+    String wide;
+    wide.CopyCP(static_cast<unsigned>(m_nCodePage), text.c_str(), text.Length());
+    stream->WriteString(wide);
+}
+
+void ULDDocWriter::WriteBytes_(const char* bytes, int count)
+{
+    Check(!m_pStream.IsNull(), "!m_pStream.IsEmpty()", __LINE__);
+    if (count > 0)
+        m_pStream->Write(bytes, count);
+}
+
+void ULDDocWriter::Write(const String& text)
+{
+    Narrow bytes;
+    bytes.CopyCP(static_cast<unsigned>(m_nCodePage), text.c_str(), text.Length());
+    WriteBytes_(bytes.c_str(), bytes.Length());
+}
+
+// ---- documents, blocks and fields ------------------------------------------------------------
+
+void ULDDocWriter::Write(const DocumentPtrC& document)
+{
+    Check(!document.IsNull(), "!pDocument.IsEmpty()", __LINE__);
+    Write(document->GetRootBlock());
+}
+
+bool ULDDocWriter::IsConcatenated_(const Field& field, const BlockPtrC& block) const
+{
+    if (field.IsGroup())
+        return CanConcatenateRepeatedGroup(block, field.GetFieldDef());
+    return field.IsRepeated();
+}
+
+void ULDDocWriter::Write(const BlockPtrC& block)
+{
+    Check(!block.IsNull(), "!pBlock.IsEmpty()", __LINE__);
+    const Block::BlockDefPtrC def = block->GetBlockDef();
+    const String id = block->GetBlockDefID();
+    WriteLine(u"blk= " + (!def.IsNull() && def->GetLevel() != 0 ? OwnName(id) : id));
+    if (m_bWriteLevelID && !def.IsNull()) {
+        const String levelTag = def->GetLevelTagID();
+        if (!levelTag.IsEmpty()) {
+            Write(levelTag + u"= ");
+            WriteLine(block->GetNestedLevelAsString(false, m_bLevelIDWithRoot));
+        }
+    }
+    // The first occurrence of a joined tag carries every value; the later ones are
+    // left out while no other joined tag came in between.
+    String joinedTag;
+    for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+        const DocNode* node = it.cref_At().Get();
+        if (const Block* child = node->AsBlock_()) {
+            Write(child->Self());
+        } else if (const Field* field = node->AsField_()) {
+            if (IsConcatenated_(*field, block)) {
+                const String tag = field->GetTagID();
+                if (Textura::StrCompareBinary(tag.c_str(), tag.Length(), joinedTag.c_str(),
+                                              joinedTag.Length()) == 0)
+                    continue;
+                joinedTag = tag;
+            }
+            Write(field->Self(), true);
+        }
+    }
+}
+
+void ULDDocWriter::Write(const FieldPtrC& field, bool withChildren)
+{
+    Check(!field.IsNull(), "!pField.IsEmpty()", __LINE__);
+    const Private::FieldFilter filter{.writeForeignFields = m_bWriteForeignFields,
+                                      .writeHierarchicalFields = m_bWriteHierarchicalFields,
+                                      .writeSensitiveData = m_bWriteSensitiveData};
+    const bool passes = filter.Passes(*field);
+    if (passes && (m_bWriteEmptyFields || !field->IsEmpty())) {
+        const BlockPtrC block = field->GetBlock();
+        const String value = !block.IsNull() && IsConcatenated_(*field, block) ? GetRepeatedFieldValue(field)
+                                                                               : field->GetValue();
+        Write(field->GetTagID() + u"= ");
+        WriteLine(value);
+    }
+    if (withChildren && passes) {
+        const int count = field->GetChildFieldCount();
+        for (int i = 0; i < count; ++i)
+            Write(field->GetChildField(i), false);
+    }
+}
+
+String ULDDocWriter::GetRepeatedFieldValue(const FieldPtrC& field) const
+{
+    Check(!field.IsNull(), "!pField.IsEmpty()", __LINE__);
+    // A group repeats without the repeated flag of its definition, and its
+    // occurrences are joined like those of a repeated field.
+    Check(field->IsRepeated() || field->IsGroup(), "pField->IsRepeated()", __LINE__);
+    const BlockPtrC block = field->GetBlock();
+    const String tag = field->GetTagID();
+    if (block.IsNull() || !block->HasSeveralChildFields(tag))
+        return field->GetValue();
+    const bool richText = field->IsRichText();
+    const Delimiters delimiters(field->GetFieldDef());
+    // The occurrences in the block's order. A look-up by locus would create a field
+    // that is missing, and writing must not change the document.
+    String joined;
+    String previous;
+    bool first = true;
+    for (auto it = block->GetChildFieldsIterator(); !it.AtEnd(); it.Next()) {
+        const Field& occurrence = *it.c_At();
+        if (occurrence.CompareTagID(tag) != 0)
+            continue;
+        if (!first) {
+            if (richText) {
+                joined += u" <<*>>";
+            } else if (!delimiters.Ends(previous)) {
+                joined += u' ';
+                joined += delimiters.main;
+            }
+            joined += u"\r\n ";
+        }
+        previous = occurrence.GetValue();
+        joined += previous;
+        first = false;
+    }
+    return joined;
+}
+
+bool ULDDocWriter::CanConcatenateRepeatedGroup(const BlockPtrC& block,
+                                               const Holdwell::AutoPtrC<KelmarDef::FieldDef>& groupDef) const
+{
+    Check(!block.IsNull(), "!pBlock.IsEmpty()", __LINE__);
+    Check(!groupDef.IsNull(), "!pFieldDef.IsEmpty()", __LINE__);
+    Check(groupDef->IsGroup(), "pFieldDef->IsGroup()", __LINE__);
+    const String tag = groupDef->GetTagID();
+    if (!m_bConcatGroupWithoutChildren || !block->HasSeveralChildFields(tag))
+        return false;
+    for (auto it = block->GetChildFieldsIterator(); !it.AtEnd(); it.Next()) {
+        if (it.c_At()->CompareTagID(tag) != 0)
+            continue;
+        for (auto child = it.c_At()->GetChildFieldsIterator(); !child.AtEnd(); child.Next()) {
+            if (!child.c_At()->IsEmpty())
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- output lines --------------------------------------------------------------------------
+
+void ULDDocWriter::FlushWordBuffer(bool withSpace)
+{
+    if (m_WordBuffer.IsEmpty())
+        return;
+    if (withSpace && (m_bWriteLeadingWhitespace || m_bLineStarted))
+        m_LineBuffer.WriteChar(' ');
+    m_LineBuffer.WriteChars(m_WordBuffer.GetData(), m_WordBuffer.GetByteSize());
+    m_bLineStarted = true;
+    m_WordBuffer.Clear();
+}
+
+void ULDDocWriter::FlushLineBuffer()
+{
+    if (m_LineBuffer.IsEmpty())
+        return;
+    WriteBytes_(m_LineBuffer.GetData(), m_LineBuffer.GetByteSize());
+    m_LineBuffer.Clear();
+}
+
+bool ULDDocWriter::DetectApostropheBreak(Cursor& text, int column, bool& atLineEnd, bool afterSpace) const
+{
+    if (text.AtEnd())
+        return false;
+    const int start = text.PosChar32();
+    const auto answer = [&](bool result) {
+        text.SeekChar32(start, Streams::dirBegin);
+        return result;
+    };
+    while (!text.AtEnd() && text.PeekChar() == ' ')
+        text.GetChar();
+    if (afterSpace) {
+        if (text.AtEnd() || text.PeekChar() != '-')
+            return answer(false);
+        text.GetChar();
+    }
+    while (!text.AtEnd() && (text.PeekChar() == ' ' || text.PeekChar() == '\r'))
+        text.GetChar();
+    if (!text.AtEnd() && text.PeekChar() == '\n') {
+        atLineEnd = true;
+        return answer(true);
+    }
+    while (!text.AtEnd() && !Textura::IsSpace(text.PeekChar()))
+        text.GetChar();
+    atLineEnd = false;
+    return answer(column + (text.PosChar32() - start) > kLineWidth - 1);
+}
+
+// A state machine over the bytes of the text: the word being read collects in the
+// word buffer, finished words go onto the line buffer, and the line goes to the
+// stream when it is ended by a line break of the text, a wrap at column 60 or an
+// apostrophe break.
+void ULDDocWriter::WriteLine(const String& text)
+{
+    const String source = m_bExportPlainText ? vosk::RTFToPlain(text, vosk::rtfLineEndCrLf) : text;
+    Narrow bytes;
+    bytes.CopyCP(static_cast<unsigned>(m_nCodePage), source.c_str(), source.Length());
+    Cursor cursor(bytes);
+
+    int column = 0;
+    bool pendingSpace = false;
+    bool lineEnded = false;
+    bool wrapped = false;
+    bool apostropheBroken = false;
+    bool brokenAtLineEnd = false;
+    m_bLineStarted = true;
+    m_WordBuffer.Clear();
+    m_LineBuffer.Clear();
+
+    // A pending space before an empty word is kept as a word of its own, so that runs
+    // of spaces survive.
+    const auto flushPending = [&] {
+        if (pendingSpace && m_WordBuffer.IsEmpty()) {
+            m_WordBuffer.WriteChar(' ');
+            FlushWordBuffer(false);
+        } else {
+            FlushWordBuffer(pendingSpace);
+        }
+    };
+    const auto endLine = [&] { WriteBytes_("\r\n", 2); };
+    // The dash or space moves with the word before it to a new line; the broken line
+    // keeps a space at its end.
+    const auto breakBefore = [&](char c, bool atLineEnd) {
+        m_WordBuffer.WriteChar(c);
+        if (pendingSpace)
+            m_LineBuffer.WriteChar(' ');
+        FlushLineBuffer();
+        endLine();
+        column = m_WordBuffer.GetByteSize();
+        FlushWordBuffer(false);
+        apostropheBroken = true;
+        brokenAtLineEnd = atLineEnd;
+    };
+
+    while (!cursor.AtEnd()) {
+        const char c = cursor.GetChar();
+        if (AtLineBreak(c)) {
+            if (c == '\r' && !cursor.AtEnd() && cursor.PeekChar() == '\n')
+                cursor.GetChar();
+            if (!brokenAtLineEnd) {
+                column = 0;
+                if (!lineEnded || wrapped) {
+                    lineEnded = true;
+                    flushPending();
+                    FlushLineBuffer();
+                    wrapped = false;
+                    endLine();
+                }
+                pendingSpace = false;
+            }
+            apostropheBroken = false;
+            brokenAtLineEnd = false;
+            continue;
+        }
+        bool atLineEnd = false;
+        const bool mayBreak = m_bApostropheBreak && !apostropheBroken;
+        if (c == ' ') {
+            if (mayBreak && pendingSpace && DetectApostropheBreak(cursor, column, atLineEnd, true)) {
+                breakBefore(c, atLineEnd);
+                pendingSpace = false;
+            } else {
+                flushPending();
+                pendingSpace = true;
+            }
+        } else if (c == '-' && mayBreak && DetectApostropheBreak(cursor, column, atLineEnd, false)) {
+            breakBefore(c, atLineEnd);
+        } else {
+            m_WordBuffer.WriteChar(c);
+        }
+
+        wrapped = false;
+        ++column;
+        lineEnded = false;
+        if (column >= kLineWidth) {
+            if (m_LineBuffer.IsEmpty()) {
+                // A word as long as the line is cut here.
+                FlushWordBuffer(pendingSpace);
+                pendingSpace = false;
+            }
+            FlushLineBuffer();
+            wrapped = true;
+            column = m_WordBuffer.GetByteSize();
+            if (!cursor.AtEnd()) {
+                lineEnded = true;
+                endLine();
+            }
+            m_bLineStarted = false;
+        }
+    }
+    FlushWordBuffer(pendingSpace);
+    FlushLineBuffer();
+    if (!lineEnded)
+        endLine();
+}
+
+} // namespace KelmarDoc
