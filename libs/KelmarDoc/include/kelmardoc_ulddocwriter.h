@@ -35,11 +35,12 @@
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_ComObj.h>
 #include <KelmarDef_FieldDef.h>
-#include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_Interfaces.h>
 #include <Streams_MemTypedStreams.h>
 #include <Textura_String.h>
 #include <vosk_Closures.h>
+
+#include <string>
 
 namespace KelmarDoc {
 
@@ -127,8 +128,10 @@ private:
     void WriteBytes_(const char* bytes, int count);
 
     Holdwell::CoPtr<Streams::IWriteStream> m_pStream;
-    Streams::DynamicMemTextWriteStreamT<char> m_LineBuffer;
-    Streams::DynamicMemTextWriteStreamT<char> m_WordBuffer;
+    // The bytes of the output line and of the word being built; emptied, they keep
+    // their room for the next line.
+    std::string m_LineBuffer;
+    std::string m_WordBuffer;
     bool m_bLineStarted = true;
 };
 

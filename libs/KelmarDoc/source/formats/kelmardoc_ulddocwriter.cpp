@@ -5,6 +5,7 @@
 #include <Faulter_Errors.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDelimiters.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileStreams.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
@@ -314,21 +315,21 @@ bool ULDDocWriter::CanConcatenateRepeatedGroup(const BlockPtrC& block,
 
 void ULDDocWriter::FlushWordBuffer(bool withSpace)
 {
-    if (m_WordBuffer.IsEmpty())
+    if (m_WordBuffer.empty())
         return;
     if (withSpace && (m_bWriteLeadingWhitespace || m_bLineStarted))
-        m_LineBuffer.WriteChar(' ');
-    m_LineBuffer.WriteChars(m_WordBuffer.GetData(), m_WordBuffer.GetByteSize());
+        m_LineBuffer.push_back(' ');
+    m_LineBuffer += m_WordBuffer;
     m_bLineStarted = true;
-    m_WordBuffer.Clear();
+    m_WordBuffer.clear();
 }
 
 void ULDDocWriter::FlushLineBuffer()
 {
-    if (m_LineBuffer.IsEmpty())
+    if (m_LineBuffer.empty())
         return;
-    WriteBytes_(m_LineBuffer.GetData(), m_LineBuffer.GetByteSize());
-    m_LineBuffer.Clear();
+    WriteBytes_(m_LineBuffer.data(), static_cast<int>(m_LineBuffer.size()));
+    m_LineBuffer.clear();
 }
 
 bool ULDDocWriter::DetectApostropheBreak(Cursor& text, int column, bool& atLineEnd, bool afterSpace) const
@@ -377,14 +378,14 @@ void ULDDocWriter::WriteLine(const String& text)
     bool apostropheBroken = false;
     bool brokenAtLineEnd = false;
     m_bLineStarted = true;
-    m_WordBuffer.Clear();
-    m_LineBuffer.Clear();
+    m_WordBuffer.clear();
+    m_LineBuffer.clear();
 
     // A pending space before an empty word is kept as a word of its own, so that runs
     // of spaces survive.
     const auto flushPending = [&] {
-        if (pendingSpace && m_WordBuffer.IsEmpty()) {
-            m_WordBuffer.WriteChar(' ');
+        if (pendingSpace && m_WordBuffer.empty()) {
+            m_WordBuffer.push_back(' ');
             FlushWordBuffer(false);
         } else {
             FlushWordBuffer(pendingSpace);
@@ -394,12 +395,12 @@ void ULDDocWriter::WriteLine(const String& text)
     // The dash or space moves with the word before it to a new line; the broken line
     // keeps a space at its end.
     const auto breakBefore = [&](char c, bool atLineEnd) {
-        m_WordBuffer.WriteChar(c);
+        m_WordBuffer.push_back(c);
         if (pendingSpace)
-            m_LineBuffer.WriteChar(' ');
+            m_LineBuffer.push_back(' ');
         FlushLineBuffer();
         endLine();
-        column = m_WordBuffer.GetByteSize();
+        column = static_cast<int>(m_WordBuffer.size());
         FlushWordBuffer(false);
         apostropheBroken = true;
         brokenAtLineEnd = atLineEnd;
@@ -438,21 +439,21 @@ void ULDDocWriter::WriteLine(const String& text)
         } else if (c == '-' && mayBreak && DetectApostropheBreak(cursor, column, atLineEnd, false)) {
             breakBefore(c, atLineEnd);
         } else {
-            m_WordBuffer.WriteChar(c);
+            m_WordBuffer.push_back(c);
         }
 
         wrapped = false;
         ++column;
         lineEnded = false;
         if (column >= kLineWidth) {
-            if (m_LineBuffer.IsEmpty()) {
+            if (m_LineBuffer.empty()) {
                 // A word as long as the line is cut here.
                 FlushWordBuffer(pendingSpace);
                 pendingSpace = false;
             }
             FlushLineBuffer();
             wrapped = true;
-            column = m_WordBuffer.GetByteSize();
+            column = static_cast<int>(m_WordBuffer.size());
             if (!cursor.AtEnd()) {
                 lineEnded = true;
                 endLine();
