@@ -184,7 +184,8 @@ TEST_F(DocumentQueryTest, AnAnchorCopySharesTheProxyAndAnAssignmentClonesIt)
     SetRow(assigned, u"9");
     EXPECT_EQ(Row(source), "7");
     EXPECT_EQ(Row(assigned), "9");
-    assigned = assigned;
+    const DocumentAnchor& itself = assigned; // self-assignment keeps the proxy
+    assigned = itself;
     EXPECT_EQ(Row(assigned), "9");
 
     // The range query keeps the caller's proxy; SetAnchor takes a clone.
