@@ -494,8 +494,16 @@ public:
     // so what the closing thread still owns is released before the memory goes.
     ~MutexObject() override
     {
-        while (m_Block.IsOpen() && pthread_mutex_unlock(&m_Block->mutex) == 0) {
+        while (m_Block.IsOpen() && OwnedByCaller() && pthread_mutex_unlock(&m_Block->mutex) == 0) {
         }
+    }
+
+    // glibc keeps the owner's thread id in a robust mutex; asking it first spares an
+    // unlock of a mutex this thread does not hold (refused, yet a fault to ThreadSanitizer).
+    bool OwnedByCaller() const
+    {
+        constexpr int kTidMask = 0x3fffffff; // FUTEX_TID_MASK
+        return (m_Block->mutex.__data.__owner & kTidMask) == static_cast<int>(gettid());
     }
 
     std::uint32_t Wait(const Deadline& deadline) override
