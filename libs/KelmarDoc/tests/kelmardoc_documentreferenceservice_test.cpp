@@ -736,7 +736,15 @@ TEST_F(ReferenceCache, ConcurrencyLookupsAndDiscardsOnOneServiceFromSeveralThrea
             results = ZEPT::CreateEditProperties();
             results->SetProperty(u"Result", SetValue(set));
         });
-    AnswerData({});
+    // A discard between a thread's data-set fetch and its look-up sends that thread to
+    // the single request, which answers as the set does.
+    std::map<std::u16string, Props> single;
+    for (int t = 0; t < kThreads; ++t) {
+        const String key = String::_Format(u"BESTAND %08d", t);
+        single[std::u16string(key.c_str(), key.Length())] =
+            Found(MakeProps({{u"SOURCE_DOCKEY", key.c_str()}, {u"TITEL", u"t"}}), key.c_str());
+    }
+    AnswerData(single);
     const Holdwell::CoPtr<IDocumentReferenceCache> cache(service);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
