@@ -137,6 +137,11 @@ TEST_F(DocumentServiceFixture, ALockBelongsToItsUserTheUsersWhoRepresentHimAndAd
         {u"u1", u"u2", false},
         {u"u1", u"U1", false}, // exactly: an unknown id represents itself and is no
                                // administrator
+        {u"U1", u"u1", false}, // a known user against a lock of another case
+        {u"u1", u"u9", false}, // unknown
+        {u"u4", u"u4", false}, // dora acts as anna, and her locks are written so
+        {u"u4", u"u1", false}, // the represented user is no representative
+        {u"u2", u"u3", true},
         {u"", u"", true},
         {u"", u"u3", true},
         {u"", u"u2", false},

@@ -43,11 +43,6 @@ private:
 
 } // namespace
 
-int MID_KELMARDOC_SESSION_AFTER_DELETE_DOCUMENT = ZEPT::Notifications::GenerateMessageID();
-int MID_KELMARDOC_SESSION_AFTER_SAVE_DOCUMENT = ZEPT::Notifications::GenerateMessageID();
-int MID_KELMARDOC_SESSION_BEFORE_DELETE_DOCUMENT = ZEPT::Notifications::GenerateMessageID();
-int MID_KELMARDOC_SESSION_BEFORE_SAVE_DOCUMENT = ZEPT::Notifications::GenerateMessageID();
-
 Session::Session() = default;
 
 Session::~Session() = default;
