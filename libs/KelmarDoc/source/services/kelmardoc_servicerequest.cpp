@@ -29,6 +29,11 @@ void ServiceRequest::Param(const char16_t* name, bool value)
     m_pRequest->SetParam(String(name), Askwell::QueryValue(value));
 }
 
+void ServiceRequest::Param(const char16_t* name, const Askwell::QueryValue& value)
+{
+    m_pRequest->SetParam(String(name), value);
+}
+
 void ServiceRequest::Execute()
 {
     m_pRequest->Execute();

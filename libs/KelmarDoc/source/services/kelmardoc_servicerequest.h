@@ -77,6 +77,8 @@ public:
 
     void Param(const char16_t* name, const String& value);
     void Param(const char16_t* name, bool value);
+    // Any other value, such as a set.
+    void Param(const char16_t* name, const Askwell::QueryValue& value);
     // Synchronous: when it returns, the handler has run. Its errors pass unchanged.
     void Execute();
     // The null value when the handler set no such result.
