@@ -1,10 +1,10 @@
 #include <kelmardoc_ulddocwriter.h>
 
 #include "kelmardoc_fieldfilter.h"
+#include "kelmardoc_uldformat.h"
 
 #include <Faulter_Errors.h>
 #include <KelmarDef_DocumentDef.h>
-#include <KelmarDef_FieldDelimiters.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileStreams.h>
 #include <Textura_Compare.h>
@@ -43,44 +43,6 @@ String OwnName(const String& id)
     }
     return id;
 }
-
-// The delimiter characters of the field's rule ("&" without one) and the main
-// delimiter: the first of them above the space character, "&" when there is none.
-struct Delimiters
-{
-    String all;
-    char16_t main = u'&';
-
-    explicit Delimiters(const Holdwell::AutoPtrC<KelmarDef::FieldDef>& def)
-    {
-        vosk::ArrayT<char16_t> found;
-        vosk::ArrayInserterT<char16_t> inserter(&found);
-        KelmarDef::DelimiterModeEnum mode;
-        KelmarDef::DelimiterHelper::FindDelimsForFieldDef(def, inserter, mode, String(u"&"));
-        bool haveMain = false;
-        for (int i = 0; i < found.Count(); ++i) {
-            all += found[i];
-            if (!haveMain && found[i] > u' ') {
-                main = found[i];
-                haveMain = true;
-            }
-        }
-    }
-
-    bool Ends(const String& value) const
-    {
-        if (value.IsEmpty())
-            return false;
-        const char16_t last = value[value.Length() - 1];
-        if (last == main)
-            return true;
-        for (int i = 0; i < all.Length(); ++i) {
-            if (all[i] == last)
-                return true;
-        }
-        return false;
-    }
-};
 
 bool AtLineBreak(char c)
 {
@@ -166,9 +128,7 @@ void ULDDocWriter::Write(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_
     Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(bytes), document);
     // The bytes are in the writer's code page, so they are read back in it.
     const Narrow text = bytes->GetString();
-    String wide;
-    wide.CopyCP(static_cast<unsigned>(m_nCodePage), text.c_str(), text.Length());
-    stream->WriteString(wide);
+    stream->WriteString(Private::FromULDCodePage(m_nCodePage, text.c_str(), text.Length()));
 }
 
 void ULDDocWriter::WriteBytes_(const char* bytes, int count)
@@ -180,8 +140,7 @@ void ULDDocWriter::WriteBytes_(const char* bytes, int count)
 
 void ULDDocWriter::Write(const String& text)
 {
-    Narrow bytes;
-    bytes.CopyCP(static_cast<unsigned>(m_nCodePage), text.c_str(), text.Length());
+    const Narrow bytes = Private::ToULDCodePage(m_nCodePage, text);
     WriteBytes_(bytes.c_str(), bytes.Length());
 }
 
@@ -265,7 +224,7 @@ String ULDDocWriter::GetRepeatedFieldValue(const FieldPtrC& field) const
     if (block.IsNull() || !block->HasSeveralChildFields(tag))
         return field->GetValue();
     const bool richText = field->IsRichText();
-    const Delimiters delimiters(field->GetFieldDef());
+    const Private::ULDDelimiters delimiters(field->GetFieldDef());
     // The occurrences in the block's order. A look-up by locus would create a field
     // that is missing, and writing must not change the document.
     String joined;
@@ -367,8 +326,7 @@ bool ULDDocWriter::DetectApostropheBreak(Cursor& text, int column, bool& atLineE
 void ULDDocWriter::WriteLine(const String& text)
 {
     const String source = m_bExportPlainText ? vosk::RTFToPlain(text, vosk::rtfLineEndCrLf) : text;
-    Narrow bytes;
-    bytes.CopyCP(static_cast<unsigned>(m_nCodePage), source.c_str(), source.Length());
+    const Narrow bytes = Private::ToULDCodePage(m_nCodePage, source);
     Cursor cursor(bytes);
 
     int column = 0;
