@@ -4,14 +4,30 @@
 
 #include "bench_definitions.h"
 
+#include <kelmardoc_xmldocreader.h>
 #include <kelmardoc_xmldocwriter.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace KelmarDocBench {
+
+// Counts the documents a reader announces, keeping none.
+struct Counter
+{
+    void Got(const KelmarDoc::IDocReader*, const KelmarDoc::DocumentPtr&) { ++count; }
+    int count = 0;
+};
+
+// A benchmark whose work went wrong measures nothing.
+inline void Expect(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
 
 constexpr int kDocuments = 1000;
 constexpr int kBlockFields[] = {20, 20, 10}; // the key and F01 ... of each block

@@ -37,18 +37,6 @@ const std::string& ULDText()
     return text;
 }
 
-struct Counter
-{
-    void Got(const KelmarDoc::IDocReader*, const KelmarDoc::DocumentPtr&) { ++count; }
-    int count = 0;
-};
-
-void Expect(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 void BM_DocumentSetReadULD(benchmark::State& state)
 {
     const std::string& text = ULDText();

@@ -33,19 +33,6 @@ Holdwell::CoPtrC<KelmarDef::IDefinitionSet> DefinitionsC()
     return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(Definitions());
 }
 
-// Counts the documents the reader announces, keeping none.
-struct Counter
-{
-    void Got(const KelmarDoc::IDocReader*, const KelmarDoc::DocumentPtr&) { ++count; }
-    int count = 0;
-};
-
-void Expect(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 void BM_DocumentSetRead(benchmark::State& state)
 {
     const std::string& text = SetText();

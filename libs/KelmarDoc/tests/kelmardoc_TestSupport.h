@@ -116,6 +116,17 @@ inline std::vector<std::string> FieldPaths(const BlockPtr& block)
     return paths;
 }
 
+// The entries of a log that begin with `prefix`, in order.
+inline std::vector<std::string> EntriesStartingWith(const std::vector<std::string>& log,
+                                                    const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : log)
+        if (entry.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(entry);
+    return found;
+}
+
 // A pointer value of a message as the object it holds, or null.
 template <class T>
 T* Held(const ZEPT::VariantValue& value)

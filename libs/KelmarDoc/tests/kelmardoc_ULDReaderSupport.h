@@ -95,11 +95,7 @@ public:
     // The log entries that begin with `prefix`.
     std::vector<std::string> Entries(const std::string& prefix) const
     {
-        std::vector<std::string> found;
-        for (const std::string& entry : log)
-            if (entry.compare(0, prefix.size(), prefix) == 0)
-                found.push_back(entry);
-        return found;
+        return EntriesStartingWith(log, prefix);
     }
 
     Holdwell::AutoPtr<KelmarDoc::ULDDocReader> reader;
