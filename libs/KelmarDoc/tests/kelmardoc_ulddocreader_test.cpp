@@ -241,6 +241,8 @@ TEST(ULDDocReader, SkipsADocumentOfUnknownTypeAndReadsTheRootLineAgainInTheNextC
     std::vector<bool> results;
     while (!read.reader->AtEnd())
         results.push_back(read.reader->ReadDocument(document));
+    // A call at the end announces the emptied document as invalid.
+    EXPECT_FALSE(read.reader->ReadDocument(document));
     read.reader->EndRead();
     EXPECT_EQ(results, (std::vector<bool>{false, false, true}));
     // The line of the second unknown type is read twice; the line numbers count it
@@ -248,7 +250,7 @@ TEST(ULDDocReader, SkipsADocumentOfUnknownTypeAndReadsTheRootLineAgainInTheNextC
     EXPECT_EQ(read.log, (Log{"start", "error 1:6 Unexpected document type 'NOPE' in definition set",
                              "error 3:6 Unexpected document type 'NADA' in definition set", "start",
                              "error 3:6 Unexpected document type 'NADA' in definition set", "start",
-                             "got DOC(KEY=2 TI=z)"}));
+                             "got DOC(KEY=2 TI=z)", "invalid -"}));
 }
 
 // ---- reading modes ------------------------------------------------------------------------
