@@ -138,6 +138,11 @@ TEST(ULDDocReader, ClassifiesLinesAndContinuesValues)
         {"a member without its group", "N= n\r\n", false, "G={N=n}", {}},
         {"a repeated value split", "R= a &\r\n b &\r\n c\r\nD= x ; y\r\n", false, "R=a R=b R=c D=x D=y", {}},
         {"a value that ends in its delimiter", "R= a&\r\n b\r\n", false, "R=a R=b", {}},
+        {"a key the document holds, without key generator",
+         "blk= PART\r\nKEY= 1\r\n",
+         false,
+         "DOC.PART(KEY=1)",
+         {}},
     };
     for (const Case& c : cases) {
         ULDLog read;

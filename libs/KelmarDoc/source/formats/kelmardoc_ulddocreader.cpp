@@ -670,8 +670,11 @@ void ULDDocReader::PlaceField_(DocumentRead& read, const Holdwell::CoPtrC<Kelmar
         } else if (field->IsKeyField() &&
                    read.document->ContainsBlock(KelmarDef::BlockKey(block->GetSegmentID(), value))) {
             // The key names another block of the document: the block gets a key of
-            // its own.
+            // its own. A document that cannot make keys (one outside a session) keeps
+            // the value read rather than the placeholder.
             block->GenerateKey();
+            if (field->CompareValue(String(u"*")) == 0)
+                field->SetValue(value);
         } else {
             field->SetValue(value);
         }
