@@ -117,6 +117,14 @@ public:
     // Ends the file at the current position, truncating or extending it.
     void SetEndOfFile();
 
+    // Keeps other writers out for as long as the file stays open, as the share mode
+    // "others may read but not write" does on Windows: an exclusive advisory lock
+    // (flock) on this open of the file. When another open of it holds the lock, in
+    // this process or another, the file is closed and the open error is raised with
+    // code 32 (sharing violation) attached and recorded, whatever the error policy.
+    // Readers that take no lock are not kept out.
+    void DenyWriteSharing();
+
     long long GetByteSize() const { return m_nFileByteSize; }
     // Negative after a seek past the end.
     long long GetBytesLeft() const { return m_nFileByteSize - m_nFileBytePos; }

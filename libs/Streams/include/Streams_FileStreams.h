@@ -69,6 +69,7 @@ class FileWriteOpenImplT : public FileOpenImplT<C>
 {
 public:
     void SetEndOfFile() { this->Core_()->SetEndOfFile(); }
+    void DenyWriteSharing() { this->Core_()->DenyWriteSharing(); }
     FileStreamCore::HANDLE Handle() { return this->Core_()->Handle(); }
 
 protected:

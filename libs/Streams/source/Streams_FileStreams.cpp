@@ -16,6 +16,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,15 @@ Textura::StringT<char> OpenFailureReason(std::uint32_t code)
         return Textura::StringT<char>(text, length);
     }
     }
+}
+
+// The file name as the open errors show it, in single quotes. A NUL would end the
+// message early: it is shown as '?', as a character the code page cannot hold.
+Textura::StringT<char> QuotedName(const Textura::StringT<char16_t>& name)
+{
+    Textura::StringT<char> ansiName(name);
+    ansiName.ReplaceAllOccurrences('\0', '?');
+    return ansiName.SQuote();
 }
 
 } // namespace
@@ -173,15 +183,10 @@ void FileStreamCore::Open_(const Textura::StringT<char16_t>& name, std::uint32_t
     Refresh_();
     if (code == NO_ERROR || !m_bThrowExceptions)
         return;
-    // A NUL would end the message early: it is shown as '?', as a character the code
-    // page cannot hold.
-    Textura::StringT<char> ansiName(name);
-    ansiName.ReplaceAllOccurrences('\0', '?');
-    const Textura::StringT<char> quoted = ansiName.SQuote();
     Faulter::ThrowSysError(
         code,
         (creating ? TEXTURA_RES_STR_A(IDS_ERROR_CREATE_2) : TEXTURA_RES_STR_A(IDS_ERROR_OPEN_2)).c_str(),
-        quoted, OpenFailureReason(code));
+        QuotedName(name), OpenFailureReason(code));
 }
 
 void FileStreamCore::Close()
@@ -494,6 +499,26 @@ void FileStreamCore::SetEndOfFile()
     }
     UpdateFileBytePos();
     UpdateFileByteSize();
+}
+
+void FileStreamCore::DenyWriteSharing()
+{
+    STREAMS_CHECK(m_hFile != INVALID_HANDLE_VALUE, kSourceFile);
+    int result;
+    do
+        result = ::flock(m_hFile, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return;
+    const std::uint32_t code =
+        errno == EWOULDBLOCK ? platform::err::SharingViolation : platform::WinErrorFromErrno(errno);
+    const Textura::StringT<char> quoted = QuotedName(m_sFileName);
+    Close();
+    // Recorded as a failed open records its code; the error carries it too, so that a
+    // caller can tell a held file from other failures.
+    m_dwLastError = code;
+    Faulter::ThrowExceptionWithCode(static_cast<int>(code), TEXTURA_RES_STR_A(IDS_ERROR_OPEN_2).c_str(),
+                                    quoted, OpenFailureReason(code));
 }
 
 bool FileStreamCore::IsEmpty() const

@@ -145,6 +145,35 @@ TEST_F(FileStreams, AnOpenWithoutWriteAccessNeverTruncates)
     EXPECT_TRUE(fs::exists(PathOf("new")));
 }
 
+TEST_F(FileStreams, DenyingWriteSharingKeepsASecondLockerOutButNotAReader)
+{
+    Put("journal", "kept");
+    FileStreamCore first;
+    first.Open(Name(PathOf("journal")), amRead | amWrite, crOpenAlways, smShareRead);
+    first.DenyWriteSharing();
+    // A second open of the file in this process is another open, as one in another
+    // process would be.
+    FileStreamCore second;
+    second.SetThrowExceptions(false);
+    second.Open(Name(PathOf("journal")), amRead | amWrite, crOpenAlways, smShareRead);
+    const Faulter::ExceptionInfoPtr info = KelmarTest::Raised([&] { second.DenyWriteSharing(); });
+    EXPECT_EQ(32, KelmarTest::CodeOf(info));
+    EXPECT_EQ("Error opening file '" + PathOf("journal") +
+                  "': \r\nThe process cannot access the file because it is being used by another process.",
+              Textura::StringT<char>(info->GetMessage()).c_str());
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(32u, second.LastError());
+    FileStreamCore reader;
+    reader.Open(Name(PathOf("journal")), amRead, crOpenExisting, smShareRead | smShareWrite);
+    char bytes[4];
+    EXPECT_EQ(4, reader.ReadBytes(bytes, 4));
+    // Closing lets the next locker in.
+    first.Close();
+    second.Open(Name(PathOf("journal")), amRead | amWrite, crOpenAlways, smShareRead);
+    second.DenyWriteSharing();
+    EXPECT_EQ("kept", Get("journal"));
+}
+
 TEST_F(FileStreams, AFolderNeverOpensAsAFile)
 {
     fs::create_directory(PathOf("dir"));
