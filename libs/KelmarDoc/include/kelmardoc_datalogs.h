@@ -21,6 +21,10 @@ namespace Askwell {
 struct IFilter;
 }
 
+namespace vosk {
+struct IServiceEnvironment;
+}
+
 namespace KelmarDoc {
 
 class KeyRange;
@@ -78,6 +82,30 @@ struct IDataLogService : public IUnknown
 protected:
     ~IDataLogService() = default;
 };
+
+// A writer on the journal of the file for that connection name. Missing folders are
+// created. Without `overwrite` the journal of the same connection is continued; a
+// file of another connection, an empty one and one that was cut while its journal was
+// being started are started anew; a file that holds no journal at all is kept under
+// the first free name of its own name followed by ".1", ".2", ... and the journal is
+// started anew under `fileName`. The writer keeps other writers out of the file
+// while it is open (error 32 naming the file); readers are not kept out. Every
+// entry is in the file when its operation returns.
+Holdwell::CoPtr<IDataLogWriter> CreateDataLogWriter(const Textura::StringT<char16_t>& fileName,
+                                                    const Textura::StringT<char16_t>& connectionDefName,
+                                                    bool overwrite);
+// A closed write file with empty names.
+Holdwell::CoPtr<IDataLogWriteFile> CreateDataLogWriteFile();
+// A write file open on the journal of the file for that connection name, continued.
+Holdwell::CoPtr<IDataLogWriteFile>
+CreateDataLogWriteFile(const Textura::StringT<char16_t>& fileName,
+                       const Textura::StringT<char16_t>& connectionDefName);
+
+// The data-log service of a session; it also answers KelmarDef::ILogonEvents, through
+// which the session opens the journal after logon (when its connection definition
+// asks for one) and closes it after logoff. The environment, which owns the service,
+// must answer ISession.
+Holdwell::CoPtr<IDataLogService> CreateDataLogService(vosk::IServiceEnvironment* environment);
 
 } // namespace KelmarDoc
 
