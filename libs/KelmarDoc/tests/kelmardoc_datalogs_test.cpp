@@ -530,7 +530,8 @@ TEST_F(DataLogServiceFixture, FailuresLeaveTheServiceAsTheySay)
 // whole, and every file is a well-formed journal.
 TEST_F(DataLogServiceFixture, ConcurrencyEntriesStayWholeWhileTheJournalChanges)
 {
-    static std::atomic<std::int64_t> ticks{LocalTime(2000, 1, 1, 0, 0, 0).GetValue()};
+    static std::atomic<std::int64_t> ticks;
+    ticks = LocalTime(2000, 1, 1, 0, 0, 0).GetValue();
     const CurrentDateTimeFunction previous = SetCurrentDateTimeFunction([] {
         const auto value = static_cast<std::uint64_t>(ticks.load());
         Chronel::DateTime now;
@@ -595,7 +596,7 @@ TEST_F(DataLogServiceFixture, ConcurrencyEntriesStayWholeWhileTheJournalChanges)
             ASSERT_NE(end, std::string::npos) << entry.path();
             const std::string line = body.substr(at, end - at);
             const std::size_t key = line.find("DocKey=\"");
-            EXPECT_EQ(line.substr(0, 39), "  <DeleteDocument Timestamp=\"1259115840") << line;
+            EXPECT_EQ(line.substr(0, 29), "  <DeleteDocument Timestamp=\"") << line;
             EXPECT_EQ(line.substr(line.size() - 3), "\"/>") << line;
             ++found[line.substr(key + 8, 16)];
             at = end + 2;

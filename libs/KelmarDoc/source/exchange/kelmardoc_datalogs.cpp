@@ -92,8 +92,6 @@ void DataLogWriter::Open_(const String& fileName, const String& connectionDefNam
             if (scan.needsClosingTag) {
                 const std::string mend = std::string(scan.needsLineBreak ? "\r\n" : "") + kJournalClosingTag;
                 Append_(mend.data(), static_cast<int>(mend.size()));
-            } else {
-                m_pFile->GetCore()->SeekByte64(m_nAppendPosition, Streams::dirBegin);
             }
             return;
         }
@@ -131,9 +129,12 @@ void DataLogWriter::Append_(const char* bytes, int count)
     try {
         core->SeekByte64(start, Streams::dirBegin);
         core->WriteBytes(bytes, count);
-        core->SetEndOfFile();
+        // Only a file that held more than its old closing tag has bytes left behind
+        // the new one; cutting costs a system call that an append can do without.
+        if (core->PosByte64() < core->GetByteSize())
+            core->SetEndOfFile();
+        // The position stays behind the closing tag: the next append seeks anyway.
         m_nAppendPosition = start + count - kJournalClosingTagLength;
-        core->SeekByte64(m_nAppendPosition, Streams::dirBegin);
     } catch (...) {
         // Whatever part of the bytes reached the file is cut off again, so that the
         // next entry starts where this one would have.
@@ -143,7 +144,6 @@ void DataLogWriter::Append_(const char* bytes, int count)
             core->SeekByte64(start, Streams::dirBegin);
             core->WriteBytes(kJournalClosingTag, kJournalClosingTagLength);
             core->SetEndOfFile();
-            core->SeekByte64(start, Streams::dirBegin);
         } catch (...) {
             // Best effort: the error that matters is the one being raised.
         }

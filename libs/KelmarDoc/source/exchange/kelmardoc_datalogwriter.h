@@ -13,9 +13,9 @@
 //
 // `Timestamp` is the local wall-clock time in 100-ns ticks since 1601, in decimal.
 // An entry is rendered in memory first and reaches the file in one write together
-// with its line break and the closing tag, after which the file is cut behind the
-// closing tag: the file stays well-formed after every entry, and a failed write is
-// cut back to the append position with the closing tag written again.
+// with its line break and the closing tag, and the file is cut behind that closing
+// tag when it held more: the file stays well-formed after every entry, and a failed
+// write is cut back to the append position with the closing tag written again.
 #pragma once
 
 #include <kelmardoc_datalogs.h>
