@@ -10,12 +10,15 @@
 
 #include <kelmardoc_enums.h>
 
+#include <Chronel_DateTime.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
 #include <KelmarDef_Keys.h>
 #include <Textura_String.h>
 
 #include <platform/com.h>
+
+#include <cstdint>
 
 namespace Askwell {
 struct IFilter;
@@ -29,6 +32,7 @@ namespace KelmarDoc {
 
 class KeyRange;
 class PersistentDocument;
+class Session;
 
 // Appends entries to one open journal; on a closed writer each operation does
 // nothing and raises nothing.
@@ -83,6 +87,59 @@ protected:
     ~IDataLogService() = default;
 };
 
+// What a reader of journals hands its entries to, each already made into keys,
+// ranges, filters and documents. For every entry SetTimestamp comes first; then
+// DeleteDocument and SetDocumentLock at the entry's start tag, SaveDocument once
+// its document is read, ChangeDocumentStatus at its end tag. An entry in error
+// gives no event; the error arrives through Error, and reading goes on. An
+// operation that raises is an error of the journal like any other; one that aborts
+// (Faulter::Abort) ends the reading without an error.
+struct IDataLogReaderEvents : public IUnknown
+{
+    // The filter is empty when the entry has none.
+    virtual void ChangeDocumentStatus(const KeyRange& range, DocumentStatusEnum status, bool forcedChange,
+                                      const Holdwell::CoPtrC<Askwell::IFilter>& filter) = 0;
+    virtual void DeleteDocument(const KelmarDef::DocKey& docKey) = 0;
+    virtual void Error(int line, int position, const Textura::StringT<char16_t>& message) = 0;
+    // Asked at every "SaveDocument" and "SetDocumentLock" entry; empty: no session is
+    // open, and the entry is an error.
+    virtual Holdwell::AutoPtr<Session> GetSession() = 0;
+    virtual void Progress(std::uint64_t position, std::uint64_t minimum, std::uint64_t maximum) = 0;
+    // A document made afresh by the session for this entry.
+    virtual void SaveDocument(Holdwell::AutoPtr<PersistentDocument> document, EnumLockState lockState,
+                              const Textura::StringT<char16_t>& lockUserID) = 0;
+    virtual void SetDocumentLock(const KelmarDef::DocKey& docKey, EnumLockState lockState,
+                                 const Textura::StringT<char16_t>& lockUserID) = 0;
+    virtual void SetTimestamp(const Chronel::DateTime& timestamp) = 0;
+    // The name in the journal's header; raising or aborting rejects the journal.
+    virtual void VerifyConnectionDef(const Textura::StringT<char16_t>& connectionDefName) = 0;
+    virtual void Warning(int line, int position, const Textura::StringT<char16_t>& message) = 0;
+
+protected:
+    ~IDataLogReaderEvents() = default;
+};
+
+// Reads journals, one per Read, into its events. Without events, the first error
+// ends Read with that error while ThrowOnError holds (the default), and errors are
+// dropped otherwise. One Read runs at a time; the other operations wait for it.
+struct IDataLogReader : public IUnknown
+{
+    // Attaching replaces the events; detaching drops them only when they are these.
+    virtual void SetEvents(const Holdwell::CoPtr<IDataLogReaderEvents>& events, bool attach) = 0;
+    virtual bool GetThrowOnError() = 0;
+    // A file that cannot be opened raises the stream error whatever the events.
+    virtual void Read(const Textura::StringT<char16_t>& fileName) = 0;
+    virtual void SetThrowOnError(bool throwOnError) = 0;
+
+protected:
+    ~IDataLogReader() = default;
+};
+
+Holdwell::CoPtr<IDataLogReader> CreateDataLogReader();
+// Whether the file's first element is "DataLog"; nothing after it is read. A file
+// that is no XML is no journal; a missing one raises the stream error.
+bool IsDataLogFile(const Textura::StringT<char16_t>& fileName);
+
 // A writer on the journal of the file for that connection name. Missing folders are
 // created. Without `overwrite` the journal of the same connection is continued; a
 // file of another connection, an empty one and one that was cut while its journal was
@@ -115,3 +172,7 @@ PLATFORM_DEFINE_UUID(KelmarDoc::IDataLogWriteFile, 0xA61F0D83, 0x2E7C, 0x4B95, 0
                      0x71, 0x0F, 0x26);
 PLATFORM_DEFINE_UUID(KelmarDoc::IDataLogService, 0x7B40E9C5, 0xC612, 0x4D3A, 0xA9, 0x8F, 0x62, 0x14, 0xDE,
                      0x35, 0x90, 0xB7);
+PLATFORM_DEFINE_UUID(KelmarDoc::IDataLogReaderEvents, 0x2D7E5B19, 0x4A0C, 0x4F83, 0x9E, 0x37, 0xC1, 0x58,
+                     0x6B, 0x02, 0xAF, 0x44);
+PLATFORM_DEFINE_UUID(KelmarDoc::IDataLogReader, 0xE4C13A70, 0x8B2F, 0x4D51, 0xA6, 0x0D, 0x93, 0x7F, 0x15,
+                     0xC8, 0x2B, 0x6E);

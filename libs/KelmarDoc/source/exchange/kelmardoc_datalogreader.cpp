@@ -1,0 +1,496 @@
+// The reader of data-log journals (the format is described in
+// exchange/kelmardoc_datalogjournal.h and exchange/kelmardoc_datalogwriter.h).
+//
+// Rules a journal is read by (other attributes: an error, except where ignored):
+//
+//   | element              | parent               | required             | optional          | others  |
+//   |----------------------|----------------------|----------------------|-------------------|---------|
+//   | DataLog              | none                 | ConnectionDef        |                   | error   |
+//   | SaveDocument         | DataLog              | Timestamp, LockState | LockUserID        | error   |
+//   | DeleteDocument       | DataLog              | DocKey, Timestamp    |                   | error   |
+//   | SetDocumentLock      | DataLog              | Timestamp, DocKey,   | LockUserID        | error   |
+//   |                      |                      | LockState            |                   |         |
+//   | ChangeDocumentStatus | DataLog              | Status, Timestamp    | ForcedChange      | error   |
+//   | KeyRange             | ChangeDocumentStatus | MinKey, MaxKey       |                   | ignored |
+//   | Filter               | ChangeDocumentStatus |                      | SQL               | error   |
+//   | Param                | Filter               | Type                 | Name, Value       | ignored |
+//
+// An element whose start tag fails is reported once and skipped with everything
+// inside it, so that one bad entry costs one report; the root's own failures leave
+// the journal readable. Everything inside a "SaveDocument" belongs to its document,
+// whatever the names.
+#include <kelmardoc_datalogs.h>
+#include <kelmardoc_keyrange.h>
+#include <kelmardoc_persistentdocument.h>
+#include <kelmardoc_session.h>
+#include <kelmardoc_xmldocreaderimpl.h>
+
+#include "services/kelmardoc_xmlattributes.h"
+
+#include <Askwell_Filter.h>
+#include <Askwell_QueryParam.h>
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <Holdwell_Errors.h>
+#include <Holdwell_MultiThreading.h>
+#include <Textura_NumberText.h>
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmlreaderwrapper.h>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace KelmarDoc {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmardoc_datalogs";
+
+using Markwell::XMLView;
+using String = Textura::StringT<char16_t>;
+using Attributes = Markwell::XMLAttributesPtr;
+
+const XMLView kDataLog(u"DataLog");
+const XMLView kSaveDocument(u"SaveDocument");
+const XMLView kDeleteDocument(u"DeleteDocument");
+const XMLView kSetDocumentLock(u"SetDocumentLock");
+const XMLView kChangeDocumentStatus(u"ChangeDocumentStatus");
+const XMLView kKeyRange(u"KeyRange");
+const XMLView kFilter(u"Filter");
+const XMLView kParam(u"Param");
+
+const XMLView kConnectionDef(u"ConnectionDef");
+const XMLView kTimestamp(u"Timestamp");
+const XMLView kDocKey(u"DocKey");
+const XMLView kLockState(u"LockState");
+const XMLView kLockUserID(u"LockUserID");
+const XMLView kStatus(u"Status");
+const XMLView kForcedChange(u"ForcedChange");
+const XMLView kMinKey(u"MinKey");
+const XMLView kMaxKey(u"MaxKey");
+const XMLView kSQL(u"SQL");
+const XMLView kName(u"Name");
+const XMLView kType(u"Type");
+const XMLView kValue(u"Value");
+
+bool Same(const XMLView& a, const XMLView& b)
+{
+    return a.Length() == b.Length() && std::char_traits<char16_t>::compare(
+                                           a.c_str(), b.c_str(), static_cast<std::size_t>(a.Length())) == 0;
+}
+
+// The attributes of one start tag by name; namespace declarations are never
+// attributes of the format.
+class EntryAttributes
+{
+public:
+    EntryAttributes(const Attributes& attributes, const XMLView& element)
+        : m_pAttributes(attributes), m_Element(element)
+    {}
+
+    bool Has(const XMLView& name) const { return Index_(name) >= 0; }
+    // Empty when absent.
+    String Optional(const XMLView& name) const
+    {
+        const int index = Index_(name);
+        return index < 0 ? String() : String(m_pAttributes->GetValue(index));
+    }
+    String Required(const XMLView& name) const
+    {
+        if (!Has(name))
+            Markwell::ErrAttributeMissing(m_Element, name);
+        return Optional(name);
+    }
+    void RefuseOthers(std::initializer_list<XMLView> known) const
+    {
+        for (int i = 0; m_pAttributes && i < m_pAttributes->Count(); ++i) {
+            const XMLView name = m_pAttributes->GetQName(i);
+            bool found = Private::IsNamespaceDeclaration(name);
+            for (const XMLView& one : known)
+                found = found || Same(name, one);
+            if (!found)
+                Markwell::ErrUnrecognizedAttribute(m_Element, name);
+        }
+    }
+
+    // A 64-bit integer after optional spaces and sign; what follows it is ignored.
+    Chronel::DateTime Timestamp() const
+    {
+        const String text = Required(kTimestamp);
+        Textura::StringIteratorW it(text.c_str(), text.Length());
+        long long value = 0;
+        if (!it._GetInt(value, 10))
+            Markwell::ErrInvalidAttributeValue(m_Element, kTimestamp, text);
+        const auto bits = static_cast<unsigned long long>(value);
+        Chronel::DateTime time;
+        time.Copy(FILETIME{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)});
+        return time;
+    }
+    template <class E>
+    E Enum(const XMLView& name) const
+    {
+        const String text = Required(name);
+        E value{};
+        if (!StringWToEnum(text, value))
+            Markwell::ErrInvalidAttributeValue(m_Element, name, text);
+        return value;
+    }
+    bool Boolean(const XMLView& name) const
+    {
+        const String text = Optional(name);
+        Textura::StringIteratorW it(text.c_str(), text.Length());
+        bool value = false;
+        if (!it.GetBool(value))
+            Markwell::ErrInvalidAttributeValue(m_Element, name, text);
+        return value;
+    }
+
+private:
+    int Index_(const XMLView& name) const { return m_pAttributes ? m_pAttributes->Find(name) : -1; }
+
+    Attributes m_pAttributes;
+    XMLView m_Element;
+};
+
+// One read of one journal.
+class XMLDataLogReader : public Markwell::XMLReaderWrapper
+{
+public:
+    explicit XMLDataLogReader(const Holdwell::CoPtr<IDataLogReaderEvents>& events) : m_pEvents(events)
+    {
+        if (m_pEvents.IsNull())
+            return;
+        OnError.Bind<XMLDataLogReader, &XMLDataLogReader::Error_>(this);
+        OnWarning.Bind<XMLDataLogReader, &XMLDataLogReader::Warning_>(this);
+        OnProgress.Bind<XMLDataLogReader, &XMLDataLogReader::Progress_>(this);
+    }
+    ~XMLDataLogReader() override { EndDocument_(); }
+
+    void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
+                        Markwell::XMLAttributesPtr attributes) override
+    {
+        if (m_nSkipped > 0) {
+            ++m_nSkipped;
+            return;
+        }
+        if (InDocument_()) {
+            XMLReaderWrapper::DoStartElement(uri, localName, qName, attributes);
+            return;
+        }
+        const std::size_t depth = m_Stack.size();
+        try {
+            Start_(qName, attributes);
+        } catch (...) {
+            const bool root = depth == 0 && Same(qName, kDataLog);
+            if (!root) {
+                m_Stack.resize(depth);
+                EndDocument_();
+                m_nSkipped = 1;
+            }
+            throw;
+        }
+    }
+
+    void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override
+    {
+        if (m_nSkipped > 0) {
+            --m_nSkipped;
+            return;
+        }
+        if (InDocument_()) {
+            // No document begun: this is the entry's own end tag.
+            if (m_pDocReader->GetOpenedXMLElementsCount() == 0) {
+                EndDocument_();
+                End_(qName);
+                return;
+            }
+            try {
+                m_pDocReader->EndElement(uri, localName, qName);
+            } catch (...) {
+                if (m_pDocReader->GetOpenedXMLElementsCount() == 0)
+                    EndDocument_();
+                throw;
+            }
+            const int status = m_pDocReader->GetCompletionStatus();
+            if (status == 1 || status == 2)
+                GotDocument_();
+            else if (m_pDocReader->GetOpenedXMLElementsCount() == 0)
+                EndDocument_();
+            return;
+        }
+        End_(qName);
+    }
+
+private:
+    struct Token
+    {
+        String name;
+        // "SaveDocument"
+        EnumLockState lockState = lsFree;
+        String lockUserID;
+        // "ChangeDocumentStatus"
+        DocumentStatusEnum status = dsNew;
+        bool forcedChange = false;
+        Holdwell::RefPtr<KeyRange> range;
+        Holdwell::CoPtr<Askwell::IFilter> filter;
+        // "Filter"
+        Holdwell::CoPtr<Askwell::ParametrizedFilter> parametrized;
+    };
+
+    void Error_(Lexmoor::ReaderBase*, int line, int position, const InfoPtr& info)
+    {
+        m_pEvents->Error(line, position, String(Textura::StringT<char>(info->GetMessage())));
+    }
+    void Warning_(Lexmoor::ReaderBase*, int line, int position, const String& message)
+    {
+        m_pEvents->Warning(line, position, message);
+    }
+    void Progress_(Lexmoor::ReaderBase*, long long position, long long minimum, long long maximum)
+    {
+        m_pEvents->Progress(static_cast<std::uint64_t>(position), static_cast<std::uint64_t>(minimum),
+                            static_cast<std::uint64_t>(maximum));
+    }
+
+    bool InDocument_() const { return GetCurrentHandler() != nullptr; }
+
+    // A token below the given parent, or the parent error.
+    Token& Push_(const XMLView& name, const XMLView& parent)
+    {
+        if (m_Stack.empty() || !Same(m_Stack.back().name, parent))
+            Markwell::ErrParentElementExpected(name, parent);
+        m_Stack.push_back(Token{String(name)});
+        return m_Stack.back();
+    }
+    Token& Parent_() { return m_Stack[m_Stack.size() - 2]; }
+
+    Holdwell::AutoPtr<Session> Session_(const char16_t* refusal) const
+    {
+        Holdwell::AutoPtr<Session> session;
+        if (!m_pEvents.IsNull())
+            session = m_pEvents->GetSession();
+        if (session.IsNull())
+            Faulter::ThrowException(refusal);
+        return session;
+    }
+    void SetTimestamp_(const EntryAttributes& a) const
+    {
+        const Chronel::DateTime time = a.Timestamp();
+        if (!m_pEvents.IsNull())
+            m_pEvents->SetTimestamp(time);
+    }
+
+    void Start_(const XMLView& name, const Attributes& attributes)
+    {
+        const EntryAttributes a(attributes, name);
+        if (Same(name, kDataLog)) {
+            if (!m_Stack.empty())
+                Markwell::ErrMustBeRootElement(name);
+            m_Stack.push_back(Token{String(name)});
+            a.RefuseOthers({kConnectionDef});
+            const String connection = a.Required(kConnectionDef);
+            if (!m_pEvents.IsNull())
+                m_pEvents->VerifyConnectionDef(connection);
+        } else if (Same(name, kSaveDocument)) {
+            Token& token = Push_(name, kDataLog);
+            const Holdwell::AutoPtr<Session> session =
+                Session_(u"Could not save document because session is not open");
+            a.RefuseOthers({kTimestamp, kLockState, kLockUserID});
+            SetTimestamp_(a);
+            token.lockState = a.Enum<EnumLockState>(kLockState);
+            token.lockUserID = a.Optional(kLockUserID);
+            BeginDocument_(session);
+        } else if (Same(name, kSetDocumentLock)) {
+            Push_(name, kDataLog);
+            Session_(u"Could not set document lock because session is not open");
+            a.RefuseOthers({kTimestamp, kDocKey, kLockState, kLockUserID});
+            a.Required(kTimestamp);
+            const KelmarDef::DocKey key(a.Required(kDocKey));
+            SetTimestamp_(a);
+            const EnumLockState state = a.Enum<EnumLockState>(kLockState);
+            if (!m_pEvents.IsNull())
+                m_pEvents->SetDocumentLock(key, state, a.Optional(kLockUserID));
+        } else if (Same(name, kChangeDocumentStatus)) {
+            Token& token = Push_(name, kDataLog);
+            a.RefuseOthers({kStatus, kForcedChange, kTimestamp});
+            token.status = a.Enum<DocumentStatusEnum>(kStatus);
+            if (a.Has(kForcedChange))
+                token.forcedChange = a.Boolean(kForcedChange);
+            SetTimestamp_(a);
+        } else if (Same(name, kDeleteDocument)) {
+            Push_(name, kDataLog);
+            a.RefuseOthers({kDocKey, kTimestamp});
+            const KelmarDef::DocKey key(a.Required(kDocKey));
+            a.Required(kTimestamp);
+            SetTimestamp_(a);
+            if (!m_pEvents.IsNull())
+                m_pEvents->DeleteDocument(key);
+        } else if (Same(name, kKeyRange)) {
+            Push_(name, kChangeDocumentStatus);
+            const KelmarDef::BlockKey minKey(a.Required(kMinKey));
+            const KelmarDef::BlockKey maxKey(a.Required(kMaxKey));
+            Holdwell::RefPtr<KeyRange> range(new KeyRange);
+            range->SetRange(minKey, maxKey);
+            Parent_().range = range;
+        } else if (Same(name, kFilter)) {
+            Token& token = Push_(name, kChangeDocumentStatus);
+            a.RefuseOthers({kSQL});
+            token.parametrized = Askwell::ParametrizedFilter::Create(a.Optional(kSQL));
+            Parent_().filter = Holdwell::CoPtr<Askwell::IFilter>(token.parametrized);
+        } else if (Same(name, kParam)) {
+            Push_(name, kFilter);
+            const String type = a.Required(kType);
+            Parent_().parametrized->AddParam(
+                Askwell::QueryParam(a.Optional(kName), Textura::StringT<char>(type), a.Optional(kValue)));
+        } else {
+            Markwell::ErrUnrecognizedElement(name);
+        }
+    }
+
+    void End_(const XMLView& name)
+    {
+        if (m_Stack.empty())
+            Markwell::ErrElementNotOpen(name);
+        if (!Same(m_Stack.back().name, name))
+            Markwell::ErrElementNotClosed(m_Stack.back().name);
+        const Token token = m_Stack.back();
+        m_Stack.pop_back();
+        if (!Same(token.name, kChangeDocumentStatus))
+            return;
+        if (token.range.IsNull())
+            Holdwell::ThrowError_NullData_("Holdwell::RefPtr<KelmarDoc::KeyRange>");
+        if (!m_pEvents.IsNull())
+            m_pEvents->ChangeDocumentStatus(*token.range, token.status, token.forcedChange,
+                                            Holdwell::CoPtrC<Askwell::IFilter>(token.filter));
+    }
+
+    // From the next start tag on, every element goes to the document reader.
+    void BeginDocument_(const Holdwell::AutoPtr<Session>& session)
+    {
+        if (!m_pDocReader) {
+            m_pDocReader = std::make_unique<XMLDocReaderImpl>(this);
+            m_pDocReader->SetWorkWithPoolAllowed(false);
+            m_pDocReader->SingleDocument = true;
+        }
+        m_pDocReader->SetDefinitionSet(session->GetDefinitionSet());
+        m_pDocReader->SetSession(session);
+        m_pDocReader->SetTargetDocument(DocumentPtr(session->CreateDocument()));
+        SetCurrentHandler(m_pDocReader.get());
+    }
+
+    void EndDocument_()
+    {
+        if (!InDocument_())
+            return;
+        m_pDocReader->Reset();
+        SetCurrentHandler(nullptr);
+    }
+
+    void GotDocument_()
+    {
+        if (m_Stack.empty() || !Same(m_Stack.back().name, kSaveDocument))
+            Faulter::ThrowAssertException("m_Tokens.Top().GetName() == XML_ELEM_W_SAVE_DOCUMENT", kFile,
+                                          __LINE__);
+        const PersistentDocumentPtr document(m_pDocReader->GetTargetDocument());
+        EndDocument_();
+        if (!m_pEvents.IsNull())
+            m_pEvents->SaveDocument(document, m_Stack.back().lockState, m_Stack.back().lockUserID);
+    }
+
+    Holdwell::CoPtr<IDataLogReaderEvents> m_pEvents;
+    std::vector<Token> m_Stack;
+    std::unique_ptr<XMLDocReaderImpl> m_pDocReader;
+    // The open elements of a skipped subtree, its own included.
+    int m_nSkipped = 0;
+};
+
+class DataLogReader : public Holdwell::UnknownImplBase, public IDataLogReader
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    void SetEvents(const Holdwell::CoPtr<IDataLogReaderEvents>& events, bool attach) override
+    {
+        const Holdwell::ThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+        if (attach)
+            m_pEvents = events;
+        else if (m_pEvents.Get() == events.Get())
+            m_pEvents = Holdwell::CoPtr<IDataLogReaderEvents>();
+    }
+    bool GetThrowOnError() override
+    {
+        const Holdwell::ThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+        return m_bThrowOnError;
+    }
+    void SetThrowOnError(bool throwOnError) override
+    {
+        const Holdwell::ThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+        m_bThrowOnError = throwOnError;
+    }
+
+    void Read(const String& fileName) override
+    {
+        const Holdwell::ThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+        const Holdwell::CoPtr<IDataLogReaderEvents> events = m_pEvents;
+        XMLDataLogReader reader(events);
+        // Without events the reader base raises the first error after the parse, or
+        // drops them all; with events every error goes to them and reading goes on.
+        reader.m_bThrowErrors = events.IsNull() && m_bThrowOnError;
+        reader.ReadFromURL(fileName);
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IDataLogReader>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    mutable Holdwell::ThreadMutex m_Mutex{true};
+    Holdwell::CoPtr<IDataLogReaderEvents> m_pEvents;
+    bool m_bThrowOnError = true;
+};
+
+// Looks at the first start tag only.
+class XMLDataLogFormatDetector : public Markwell::XMLReaderBase, public Holdwell::RefObject
+{
+public:
+    XMLDataLogFormatDetector() { m_bThrowErrors = false; }
+
+    bool IsDataLog() const { return m_bDataLog; }
+
+    void DoCharacters(const XMLView&) override {}
+    void DoEndDocument() override {}
+    void DoEndElement(const XMLView&, const XMLView&, const XMLView&) override {}
+    void DoStartDocument() override {}
+    void DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
+                        Markwell::XMLAttributesPtr) override
+    {
+        m_bDataLog = Same(qName, kDataLog);
+        HandleAbort();
+    }
+
+private:
+    bool m_bDataLog = false;
+};
+
+} // namespace
+
+Holdwell::CoPtr<IDataLogReader> CreateDataLogReader()
+{
+    return Holdwell::CoPtr<IDataLogReader>(new Holdwell::UnknownImplT<DataLogReader>);
+}
+
+bool IsDataLogFile(const String& fileName)
+{
+    XMLDataLogFormatDetector detector;
+    detector.ReadFromURL(fileName);
+    return detector.IsDataLog();
+}
+
+} // namespace KelmarDoc

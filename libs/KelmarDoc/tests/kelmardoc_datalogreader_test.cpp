@@ -1,0 +1,398 @@
+#include "kelmardoc_DataLogSupport.h"
+
+#include <kelmardoc_xmldocwriter.h>
+
+#include <Askwell_QueryParam.h>
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <markwell_xmlwritestream.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace KelmarDocTest {
+
+namespace {
+
+using namespace KelmarDoc;
+namespace fs = std::filesystem;
+
+// The document as the document writer writes it, without content information.
+std::string DocumentText(const DocumentPtrC& document)
+{
+    const Streams::DynamicMemTextWriteStreamAPtr text = Streams::DynamicMemTextWriteStreamA::Create();
+    const Holdwell::AutoPtr<XMLDocWriter> writer(new XMLDocWriter(false));
+    writer->m_bWriteContentInfo = false;
+    writer->Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(text), document);
+    return Text(text->GetString());
+}
+
+// The filter's XML on one line.
+std::string FilterText(const Askwell::IFilter& filter)
+{
+    const Streams::DynamicMemTextWriteStreamAPtr text = Streams::DynamicMemTextWriteStreamA::Create();
+    {
+        Markwell::XMLWriteStream xml(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(text), false);
+        filter.WriteToXML(xml);
+    }
+    std::string all = Text(text->GetString());
+    for (std::size_t at; (at = all.find("\r\n")) != std::string::npos;)
+        all.erase(at, 2);
+    return all;
+}
+
+// Records every event as a line; hands out the session it is given.
+class RecordingEvents : public Holdwell::UnknownImplBase, public IDataLogReaderEvents
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    void ChangeDocumentStatus(const KeyRange& range, DocumentStatusEnum status, bool forcedChange,
+                              const Holdwell::CoPtrC<Askwell::IFilter>& filter) override
+    {
+        std::string line = "ChangeDocumentStatus " + Text(range.GetMinKey().GetText()) + ".." +
+                           Text(range.GetMaxKey().GetText()) + " " + Text(EnumToStringA(status)) +
+                           (forcedChange ? " forced" : "");
+        if (!filter.IsNull())
+            line += " " + FilterText(*filter);
+        log.push_back(line);
+    }
+    void DeleteDocument(const KelmarDef::DocKey& docKey) override
+    {
+        log.push_back("DeleteDocument " + Text(docKey.GetText()));
+    }
+    void Error(int line, int position, const String& message) override
+    {
+        log.push_back("Error " + std::to_string(line) + ":" + std::to_string(position) + " " + Text(message));
+    }
+    SessionPtr GetSession() override { return session; }
+    void Progress(std::uint64_t, std::uint64_t, std::uint64_t) override { ++progress; }
+    void SaveDocument(PersistentDocumentPtr document, EnumLockState lockState,
+                      const String& lockUserID) override
+    {
+        log.push_back("SaveDocument " + Text(document->GetKey().GetText()) + " " +
+                      Text(EnumToStringA(lockState)) + " " + Text(lockUserID));
+        documents.push_back(document);
+    }
+    void SetDocumentLock(const KelmarDef::DocKey& docKey, EnumLockState lockState,
+                         const String& lockUserID) override
+    {
+        log.push_back("SetDocumentLock " + Text(docKey.GetText()) + " " + Text(EnumToStringA(lockState)) +
+                      " " + Text(lockUserID));
+    }
+    void SetTimestamp(const Chronel::DateTime& timestamp) override
+    {
+        log.push_back("SetTimestamp " + std::to_string(timestamp.GetValue()));
+    }
+    void VerifyConnectionDef(const String& connectionDefName) override
+    {
+        log.push_back("VerifyConnectionDef " + Text(connectionDefName));
+        if (abortInVerify)
+            Faulter::Abort();
+    }
+    void Warning(int line, int position, const String& message) override
+    {
+        log.push_back("Warning " + std::to_string(line) + ":" + std::to_string(position) + " " +
+                      Text(message));
+    }
+
+    SessionPtr session;
+    Log log;
+    std::vector<PersistentDocumentPtr> documents;
+    int progress = 0;
+    bool abortInVerify = false;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IDataLogReaderEvents>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+const std::string kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DataLog ConnectionDef=\"Archiv\">\r\n";
+const std::string kStamp = "Timestamp=\"125911584000000000\"";
+
+class DataLogReaderFixture : public DataLogFixture
+{
+protected:
+    DataLogReaderFixture()
+        : events(new Holdwell::UnknownImplT<RecordingEvents>), reader(CreateDataLogReader())
+    {
+        events->session = SessionPtr(session);
+        reader->SetEvents(Holdwell::CoPtr<IDataLogReaderEvents>(events), true);
+    }
+
+    // Reads the journal text and answers the events.
+    Log Read(const std::string& text, const std::string& leaf = "read.xml")
+    {
+        KelmarTest::WriteFile(PathOf(leaf), text);
+        events->log.clear();
+        reader->Read(NameOf(PathOf(leaf)));
+        return events->log;
+    }
+
+    const Holdwell::CoPtr<RecordingEvents> events;
+    const Holdwell::CoPtr<IDataLogReader> reader;
+};
+
+} // namespace
+
+TEST_F(DataLogReaderFixture, AJournalOfTheWriterReadsBackEntryByEntry)
+{
+    const PersistentDocumentPtr first = NewFonds(1, u"Bestand <A> & \"B\"");
+    const PersistentDocumentPtr second = NewFonds(2, u"Bestand B");
+    {
+        const auto writer = Writer("journal.xml");
+        writer->SaveDocument(PersistentDocumentPtrC(first), lsReadOnly, String(u"anna"));
+        writer->DeleteDocument(FondsKey(3));
+        writer->SetDocumentLock(FondsKey(4), lsNoReadWrite, String(u"bert"));
+        const Holdwell::CoPtr<Askwell::ParametrizedFilter> filter =
+            Askwell::ParametrizedFilter::Create(u"DOCKEY>=? AND DOCKEY<=?");
+        filter->AddParam(Askwell::QueryParam(u"DOCKEY1", "String", u"BESTAND 00000001"));
+        filter->AddParam(Askwell::QueryParam(u"DOCKEY2", "String", u"BESTAND 00000009"));
+        writer->ChangeDocumentStatus(
+            KeyRange(KelmarDef::BlockKey(FondsKey(1).GetText()), KelmarDef::BlockKey(FondsKey(9).GetText())),
+            dsReviewed, true, Holdwell::CoPtrC<Askwell::IFilter>(filter));
+        writer->SaveDocument(PersistentDocumentPtrC(second), lsFree, String());
+    }
+    int made = 0;
+    Store().onCreate = [&](const PersistentDocumentPtr&) { ++made; };
+    events->log.clear();
+    reader->Read(NameOf(PathOf("journal.xml")));
+    const std::string stamp = "SetTimestamp " + kMidnight2000;
+    EXPECT_EQ(events->log,
+              (Log{"VerifyConnectionDef Archiv", stamp, "SaveDocument BESTAND 00000001 lsReadOnly anna",
+                   stamp, "DeleteDocument BESTAND 00000003", stamp,
+                   "SetDocumentLock BESTAND 00000004 lsNoReadWrite bert", stamp,
+                   "ChangeDocumentStatus BESTAND 00000001..BESTAND 00000009 dsReviewed forced "
+                   "<Filter SQL=\"DOCKEY&gt;=? AND DOCKEY&lt;=?\">  <Param Name=\"DOCKEY1\" "
+                   "Type=\"String\" Value=\"BESTAND 00000001\"/>  <Param Name=\"DOCKEY2\" "
+                   "Type=\"String\" Value=\"BESTAND 00000009\"/></Filter>",
+                   stamp, "SaveDocument BESTAND 00000002 lsFree "}));
+    ASSERT_EQ(events->documents.size(), 2u);
+    EXPECT_EQ(made, 2);
+    EXPECT_NE(events->documents[0].Get(), events->documents[1].Get());
+    EXPECT_EQ(DocumentText(DocumentPtrC(events->documents[0])), DocumentText(DocumentPtrC(first)));
+    EXPECT_EQ(DocumentText(DocumentPtrC(events->documents[1])), DocumentText(DocumentPtrC(second)));
+    EXPECT_GT(events->progress, 0);
+
+    // A journal with the header only.
+    Writer("empty.xml");
+    events->log.clear();
+    reader->Read(NameOf(PathOf("empty.xml")));
+    EXPECT_EQ(events->log, (Log{"VerifyConnectionDef Archiv"}));
+}
+
+TEST_F(DataLogReaderFixture, EachEntryIsReadByItsRules)
+{
+    struct Row
+    {
+        const char* name;
+        std::string body; // between the header and the closing tag
+        Log events;       // after VerifyConnectionDef
+    };
+    const std::string keyRange = "<KeyRange MinKey=\"BESTAND 00000001\" MaxKey=\"BESTAND 00000002\"/>";
+    const std::string after = "<DeleteDocument " + kStamp + " DocKey=\"BESTAND 00000009\"/>";
+    const Log next = {"SetTimestamp " + kMidnight2000, "DeleteDocument BESTAND 00000009"};
+    const auto then = [&](Log log) {
+        log.insert(log.end(), next.begin(), next.end());
+        return log;
+    };
+    const Row rows[] = {
+        {"missing time stamp", "<DeleteDocument DocKey=\"BESTAND 00000001\"/>" + after,
+         then({"Error 3:42 Missing attribute 'Timestamp' for element 'DeleteDocument'."})},
+        {"time stamp with spaces and text after it",
+         "<DeleteDocument Timestamp=\"  125911584010000000xyz\" DocKey=\"BESTAND 00000001\"/>",
+         {"SetTimestamp 125911584010000000", "DeleteDocument BESTAND 00000001"}},
+        {"time stamp no number", "<DeleteDocument Timestamp=\"abc\" DocKey=\"BESTAND 00000001\"/>" + after,
+         then({"Error 3:58 Attribute 'Timestamp' of element 'DeleteDocument' may not have value 'abc'."})},
+        {"lock state in other case",
+         "<SetDocumentLock " + kStamp + " DocKey=\"BESTAND 00000001\" LockState=\"LSFREE\"/>" + after,
+         then(
+             {"SetTimestamp " + kMidnight2000,
+              "Error 3:93 Attribute 'LockState' of element 'SetDocumentLock' may not have value 'LSFREE'."})},
+        {"forced change \" yes\"",
+         "<ChangeDocumentStatus " + kStamp + " Status=\"dsNew\" ForcedChange=\" yes\">" + keyRange +
+             "</ChangeDocumentStatus>",
+         {"SetTimestamp " + kMidnight2000,
+          "ChangeDocumentStatus BESTAND 00000001..BESTAND 00000002 dsNew forced"}},
+        {"forced change N",
+         "<ChangeDocumentStatus " + kStamp + " Status=\"dsNew\" ForcedChange=\"N\">" + keyRange +
+             "</ChangeDocumentStatus>",
+         {"SetTimestamp " + kMidnight2000, "ChangeDocumentStatus BESTAND 00000001..BESTAND 00000002 dsNew"}},
+        {"forced change 0",
+         "<ChangeDocumentStatus " + kStamp + " Status=\"dsNew\" ForcedChange=\"0\">" + keyRange +
+             "</ChangeDocumentStatus>",
+         {"SetTimestamp " + kMidnight2000, "ChangeDocumentStatus BESTAND 00000001..BESTAND 00000002 dsNew"}},
+        {"forced change maybe",
+         "<ChangeDocumentStatus " + kStamp + " Status=\"dsNew\" ForcedChange=\"maybe\">" + keyRange +
+             "</ChangeDocumentStatus>" + after,
+         then({"Error 3:89 Attribute 'ForcedChange' of element 'ChangeDocumentStatus' may not have value "
+               "'maybe'."})},
+        {"extra attributes on KeyRange and Param",
+         "<ChangeDocumentStatus " + kStamp +
+             " Status=\"dsUpdated\"><KeyRange MinKey=\"BESTAND 00000001\" MaxKey=\"BESTAND 00000002\" "
+             "X=\"1\"/>"
+             "<Filter SQL=\"A=?\"><Param Name=\"A\" Type=\"Integer\" Value=\"5\" X=\"1\"/></Filter>"
+             "</ChangeDocumentStatus>",
+         {"SetTimestamp " + kMidnight2000,
+          "ChangeDocumentStatus BESTAND 00000001..BESTAND 00000002 dsUpdated <Filter SQL=\"A=?\">  <Param "
+          "Name=\"A\" Type=\"Integer\" Value=\"5\"/></Filter>"}},
+        {"extra attribute on DeleteDocument",
+         "<DeleteDocument " + kStamp + " DocKey=\"BESTAND 00000001\" X=\"1\"/>" + after,
+         then({"Error 3:79 Unrecognized attribute 'X' of 'DeleteDocument' element."})},
+        {"two key ranges",
+         "<ChangeDocumentStatus " + kStamp + " Status=\"dsNew\">" + keyRange +
+             "<KeyRange MinKey=\"BESTAND 00000005\" MaxKey=\"BESTAND 00000006\"/>"
+             "</ChangeDocumentStatus>",
+         {"SetTimestamp " + kMidnight2000, "ChangeDocumentStatus BESTAND 00000005..BESTAND 00000006 dsNew"}},
+        {"status change without key range",
+         "<ChangeDocumentStatus " + kStamp + " Status=\"dsNew\"></ChangeDocumentStatus>" + after,
+         then({"SetTimestamp " + kMidnight2000,
+               "Error 3:92 Attempt to dereference null pointer Holdwell::RefPtr<KelmarDoc::KeyRange>."})},
+        {"a second DataLog", "<DataLog ConnectionDef=\"B\">" + after + "</DataLog>" + after,
+         then({"Error 3:27 Element 'DataLog' must be a root element."})},
+        {"an unknown element, skipped whole",
+         "<Unknown><DeleteDocument " + kStamp +
+             " DocKey=\"BESTAND 00000001\"/>"
+             "</Unknown>" +
+             after,
+         then({"Error 3:9 Unrecognized element 'Unknown'."})},
+        {"a saved document with a bad lock state, skipped whole",
+         "<SaveDocument " + kStamp +
+             " LockState=\"locked\"><kx:Document xmlns:kx=\"x\" DocKey=\"BESTAND 00000001\">"
+             "<kx:Block Type=\"BESTAND\"><kx:Field Type=\"KEY\" "
+             "Value=\"1\"/></kx:Block></kx:Document></SaveDocument>" +
+             after,
+         then({"SetTimestamp " + kMidnight2000,
+               "Error 3:64 Attribute 'LockState' of element 'SaveDocument' may not have value 'locked'."})},
+    };
+    for (const Row& row : rows) {
+        Log expected = {"VerifyConnectionDef Archiv"};
+        expected.insert(expected.end(), row.events.begin(), row.events.end());
+        EXPECT_EQ(Read(kHeader + row.body + "\r\n</DataLog>"), expected) << row.name;
+    }
+
+    // An entry outside the root, and its document, make one report.
+    EXPECT_EQ(Read("<SaveDocument " + kStamp +
+                   " LockState=\"lsFree\"><kx:Document xmlns:kx=\"x\" DocKey=\"B\">"
+                   "<kx:Block/></kx:Document></SaveDocument>"),
+              (Log{"Error 1:64 'SaveDocument' element must have parent element of type 'DataLog'."}));
+}
+
+TEST_F(DataLogReaderFixture, ADocumentKeepsElementsNamedLikeTheJournalsOwn)
+{
+    const PersistentDocumentPtr document = NewFonds(1, u"Bestand A");
+    Writer("plain.xml")->SaveDocument(PersistentDocumentPtrC(document), lsFree, String());
+    std::string journal = Bytes("plain.xml");
+    const std::size_t block = journal.find("<kx:Block");
+    journal.insert(block,
+                   "<DataLog ConnectionDef=\"X\"><KeyRange MinKey=\"A\" MaxKey=\"B\"/><Filter SQL=\"\"/>"
+                   "</DataLog>");
+    const Log log = Read(journal);
+    ASSERT_EQ(events->documents.size(), 1u);
+    EXPECT_EQ(DocumentText(DocumentPtrC(events->documents[0])), DocumentText(DocumentPtrC(document)));
+    EXPECT_EQ(log.back(), "SaveDocument BESTAND 00000001 lsFree ");
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("Error"), std::string::npos) << line;
+}
+
+TEST_F(DataLogReaderFixture, WhoReceivesTheErrorsDecidesHowReadingGoesOn)
+{
+    const std::string twoErrors = kHeader + "<DeleteDocument DocKey=\"BESTAND 00000001\"/>" +
+                                  "<DeleteDocument DocKey=\"BESTAND 00000002\"/></DataLog>";
+    KelmarTest::WriteFile(PathOf("errors.xml"), twoErrors);
+    reader->SetEvents(Holdwell::CoPtr<IDataLogReaderEvents>(events), false);
+    EXPECT_TRUE(reader->GetThrowOnError());
+    EXPECT_EQ(RaisedText([&] { reader->Read(NameOf(PathOf("errors.xml"))); }),
+              "Missing attribute 'Timestamp' for element 'DeleteDocument'.");
+    reader->SetThrowOnError(false);
+    EXPECT_FALSE(reader->GetThrowOnError());
+    reader->Read(NameOf(PathOf("errors.xml")));
+
+    // Detaching other events keeps these.
+    const Holdwell::CoPtr<RecordingEvents> others(new Holdwell::UnknownImplT<RecordingEvents>);
+    reader->SetEvents(Holdwell::CoPtr<IDataLogReaderEvents>(events), true);
+    reader->SetEvents(Holdwell::CoPtr<IDataLogReaderEvents>(others), false);
+
+    // No session: saves and locks are errors, the rest is read.
+    events->session = SessionPtr();
+    EXPECT_EQ(
+        Read(kHeader + "<SaveDocument " + kStamp +
+             " LockState=\"lsFree\"><kx:Document xmlns:kx=\"x\" DocKey=\"B\"/>"
+             "</SaveDocument><SetDocumentLock " +
+             kStamp + " DocKey=\"BESTAND 00000001\" LockState=\"lsFree\"/><DeleteDocument " + kStamp +
+             " DocKey=\"BESTAND 00000002\"/></DataLog>"),
+        (Log{"VerifyConnectionDef Archiv", "Error 3:64 Could not save document because session is not open",
+             "Error 3:210 Could not set document lock because session is not open",
+             "SetTimestamp " + kMidnight2000, "DeleteDocument BESTAND 00000002"}));
+
+    // Events that abort end the reading without an error.
+    events->abortInVerify = true;
+    EXPECT_EQ(Read(twoErrors), (Log{"VerifyConnectionDef Archiv"}));
+
+    EXPECT_EQ(RaisedText([&] { reader->Read(NameOf(PathOf("missing.xml"))); }).substr(0, 20),
+              "Error opening file '");
+}
+
+TEST_F(DataLogReaderFixture, AJournalIsRecognisedByItsFirstElementAlone)
+{
+    Writer("journal.xml");
+    KelmarTest::WriteFile(PathOf("document.xml"), "<?xml version=\"1.0\"?><kx:DocumentSet xmlns:kx=\"x\"/>");
+    KelmarTest::WriteFile(PathOf("text.txt"), "DataLog, but no XML");
+    KelmarTest::WriteFile(PathOf("empty.xml"), "");
+    // A journal's start followed by two gigabytes of nothing: answered at its first element.
+    KelmarTest::WriteFile(PathOf("huge.xml"), kHeader);
+    ASSERT_EQ(::truncate(PathOf("huge.xml").c_str(), 2LL << 30), 0);
+    const struct
+    {
+        const char* leaf;
+        bool journal;
+    } rows[] = {{"journal.xml", true},
+                {"document.xml", false},
+                {"text.txt", false},
+                {"empty.xml", false},
+                {"huge.xml", true}};
+    for (const auto& row : rows)
+        EXPECT_EQ(IsDataLogFile(NameOf(PathOf(row.leaf))), row.journal) << row.leaf;
+    EXPECT_EQ(RaisedText([&] { IsDataLogFile(NameOf(PathOf("missing.xml"))); }).substr(0, 20),
+              "Error opening file '");
+}
+
+TEST_F(DataLogReaderFixture, AJournalReadsNoOutsideFileAndExpandsNoEntitiesWithoutBound)
+{
+    KelmarTest::WriteFile(PathOf("secret.txt"), "SECRET");
+    std::string laughs = "<!ENTITY a0 \"lol\">";
+    for (int i = 1; i < 12; ++i)
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"" + [&] {
+            std::string ten;
+            for (int k = 0; k < 10; ++k)
+                ten += "&a" + std::to_string(i - 1) + ";";
+            return ten;
+        }() + "\">";
+    const std::string rows[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE DataLog [<!ENTITY x SYSTEM \"file://" +
+            PathOf("secret.txt").string() + "\">]><DataLog ConnectionDef=\"&x;\"></DataLog>",
+        "<?xml version=\"1.0\"?><!DOCTYPE DataLog [" + laughs +
+            "]><DataLog ConnectionDef=\"&a11;\"></DataLog>",
+    };
+    for (const std::string& text : rows) {
+        const Log log = Read(text);
+        bool error = false;
+        for (const std::string& line : log) {
+            EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+            EXPECT_LT(line.size(), 4096u);
+            error = error || line.rfind("Error", 0) == 0;
+        }
+        EXPECT_TRUE(error);
+    }
+}
+
+} // namespace KelmarDocTest
