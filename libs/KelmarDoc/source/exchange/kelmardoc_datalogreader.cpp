@@ -76,8 +76,7 @@ const XMLView kValue(u"Value");
 
 bool Same(const XMLView& a, const XMLView& b)
 {
-    return a.Length() == b.Length() && std::char_traits<char16_t>::compare(
-                                           a.c_str(), b.c_str(), static_cast<std::size_t>(a.Length())) == 0;
+    return Private::SameName(a, b);
 }
 
 // The attributes of one start tag by name; namespace declarations are never
@@ -104,14 +103,7 @@ public:
     }
     void RefuseOthers(std::initializer_list<XMLView> known) const
     {
-        for (int i = 0; m_pAttributes && i < m_pAttributes->Count(); ++i) {
-            const XMLView name = m_pAttributes->GetQName(i);
-            bool found = Private::IsNamespaceDeclaration(name);
-            for (const XMLView& one : known)
-                found = found || Same(name, one);
-            if (!found)
-                Markwell::ErrUnrecognizedAttribute(m_Element, name);
-        }
+        Private::RefuseOtherAttributes(m_pAttributes, m_Element, known);
     }
 
     // A 64-bit integer after optional spaces and sign; what follows it is ignored.

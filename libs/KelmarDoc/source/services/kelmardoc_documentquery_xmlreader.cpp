@@ -39,8 +39,7 @@ const XMLView kPropertyValue(XMLConstants::DocumentProxies::XML_ATTR_W__PROXY_PR
 
 bool Same(const XMLView& a, const XMLView& b)
 {
-    return a.Length() == b.Length() && std::char_traits<char16_t>::compare(
-                                           a.c_str(), b.c_str(), static_cast<std::size_t>(a.Length())) == 0;
+    return Private::SameName(a, b);
 }
 
 // The attribute's value; empty, as for a missing one, when it is empty.
@@ -62,14 +61,7 @@ XMLView Required(const Markwell::XMLAttributesPtr& attributes, const XMLView& el
 void RefuseOthers(const Markwell::XMLAttributesPtr& attributes, const XMLView& element,
                   std::initializer_list<XMLView> allowed)
 {
-    for (int i = 0; attributes && i < attributes->Count(); ++i) {
-        const XMLView name = attributes->GetQName(i);
-        bool known = Private::IsNamespaceDeclaration(name);
-        for (const XMLView& one : allowed)
-            known = known || Same(name, one);
-        if (!known)
-            Markwell::ErrUnrecognizedAttribute(element, name);
-    }
+    Private::RefuseOtherAttributes(attributes, element, allowed);
 }
 
 // A table or key column that the back ends put into their statements.

@@ -1,7 +1,11 @@
 // What the library's XML readers share about the attributes of an element.
 #pragma once
 
+#include <Textura_Compare.h>
 #include <markwell_xmlcontenthandler.h>
+#include <markwell_xmlhelpers.h>
+
+#include <initializer_list>
 
 namespace KelmarDoc::Private {
 
@@ -13,6 +17,28 @@ inline bool IsNamespaceDeclaration(const Markwell::XMLView& name)
     if (name.Length() < kXmlns.Length() || Markwell::XMLView(name).ComparePartialBinary(kXmlns) != 0)
         return false;
     return name.Length() == kXmlns.Length() || name.c_str()[kXmlns.Length()] == u':';
+}
+
+// Element and attribute names compare exactly, code unit for code unit.
+inline bool SameName(const Markwell::XMLView& a, const Markwell::XMLView& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+// Refuses every attribute but the allowed ones and the namespace declarations with
+// the unrecognised-attribute error.
+inline void RefuseOtherAttributes(const Markwell::XMLAttributesPtr& attributes,
+                                  const Markwell::XMLView& element,
+                                  std::initializer_list<Markwell::XMLView> allowed)
+{
+    for (int i = 0; attributes && i < attributes->Count(); ++i) {
+        const Markwell::XMLView name = attributes->GetQName(i);
+        bool known = IsNamespaceDeclaration(name);
+        for (const Markwell::XMLView& one : allowed)
+            known = known || SameName(name, one);
+        if (!known)
+            Markwell::ErrUnrecognizedAttribute(element, name);
+    }
 }
 
 } // namespace KelmarDoc::Private
