@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <libxml/parser.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -586,6 +587,10 @@ TEST_F(DataLogServiceFixture, ConcurrencyEntriesStayWholeWhileTheJournalChanges)
     for (const auto& entry : fs::directory_iterator(PathOf("logs"))) {
         const std::string journal = KelmarTest::ReadFile(entry.path());
         ++files;
+        const xmlDocPtr parsed = xmlReadMemory(journal.data(), static_cast<int>(journal.size()), nullptr,
+                                               nullptr, XML_PARSE_NONET);
+        EXPECT_NE(parsed, nullptr) << entry.path();
+        xmlFreeDoc(parsed);
         EXPECT_EQ(journal.substr(0, Opening("Archiv").size()), Opening("Archiv")) << entry.path();
         EXPECT_EQ(journal.substr(journal.size() - kClosing.size()), kClosing) << entry.path();
         std::string body = journal.substr(Opening("Archiv").size());
