@@ -1,3 +1,5 @@
+#include "kelmardoc_proxyhelpers.h"
+
 #include <kelmardoc_documentproxy.h>
 
 #include <Holdwell_RefPtr.h>
@@ -18,13 +20,6 @@ constexpr int kSuffixLength = 32;
 constexpr std::uint32_t kCompareFlags = Textura::SORT_STRINGSORT;
 constexpr std::uint32_t kComparePartialFlags = Textura::SORT_STRINGSORT | Textura::NORM_IGNORECASE;
 
-String ValueText(const ZEPT::VariantValue& value)
-{
-    String text;
-    ZEPT::Convert(text, value);
-    return text;
-}
-
 // The `length` characters from `start`, clamped to the text.
 LightString Part(const String& text, int start, int length)
 {
@@ -40,6 +35,42 @@ bool SameText(const LightString& a, const LightString& b)
 }
 
 } // namespace
+
+namespace Private {
+
+String ProxyValueText(const ZEPT::VariantValue& value)
+{
+    String text;
+    ZEPT::Convert(text, value);
+    return text;
+}
+
+int CompareProxyText(const LightString& own, const LightString& text, Textura::LCID locale)
+{
+    return Textura::StrCompareEx(locale, kCompareFlags, own.c_str(), own.Length(), text.c_str(),
+                                 text.Length());
+}
+
+int CompareProxyTextPartial(const LightString& own, const LightString& text, Textura::LCID locale)
+{
+    const int n = own.Length() < text.Length() ? own.Length() : text.Length();
+    return Textura::StrCompareEx(locale, kComparePartialFlags, own.c_str(), n, text.c_str(), text.Length());
+}
+
+bool KeysNameABlock(const KelmarDef::BlockKey& blockKey, const KelmarDef::DocKey& docKey)
+{
+    if (blockKey.IsEmpty())
+        return false;
+    // A block key with the document's number and suffix, whatever its type part,
+    // stands for the root block, that is for the document.
+    if (!SameText(Part(blockKey.GetText(), kNumberStart, kNumberLength),
+                  Part(docKey.GetText(), kNumberStart, kNumberLength)))
+        return true;
+    return !SameText(Part(blockKey.GetText(), kSuffixStart, kSuffixLength),
+                     Part(docKey.GetText(), kSuffixStart, kSuffixLength));
+}
+
+} // namespace Private
 
 const String DocumentProxy::DOCKEY(u"DOCKEY");
 const String DocumentProxy::BLOCKKEY(u"BLOCKKEY");
@@ -106,7 +137,7 @@ void DocumentProxy::SetProperty(const String& name, const ZEPT::VariantValue& va
     const bool blockKey = !docKey && SameText(name, BLOCKKEY);
     if (docKey || blockKey) {
         // Converted first, so that a failure leaves the proxy as it was.
-        String text = ValueText(value);
+        String text = Private::ProxyValueText(value);
         m_Properties.Set(name, value);
         (docKey ? m_strDocKey : m_strBlockKey).Swap(text);
         m_nKeysHashValue = Textura::_HashValue(m_strDocKey.c_str(), m_strDocKey.Length(),
@@ -144,7 +175,7 @@ String DocumentProxy::PropertyText_(const LightString& name) const
     ZEPT::VariantValue value;
     if (!m_Properties.Lookup(name, value))
         return String();
-    return ValueText(value);
+    return Private::ProxyValueText(value);
 }
 
 // ---- keys ------------------------------------------------------------------------------------
@@ -179,17 +210,7 @@ int DocumentProxy::GetBlockCount() const
 
 bool DocumentProxy::IsBlock() const
 {
-    const KelmarDef::BlockKey blockKey = GetBlockKey();
-    if (blockKey.IsEmpty())
-        return false;
-    const KelmarDef::DocKey docKey = GetDocKey();
-    // A block key with the document's number and suffix, whatever its type part,
-    // stands for the root block, that is for the document.
-    if (!SameText(Part(blockKey.GetText(), kNumberStart, kNumberLength),
-                  Part(docKey.GetText(), kNumberStart, kNumberLength)))
-        return true;
-    return !SameText(Part(blockKey.GetText(), kSuffixStart, kSuffixLength),
-                     Part(docKey.GetText(), kSuffixStart, kSuffixLength));
+    return Private::KeysNameABlock(GetBlockKey(), GetDocKey());
 }
 
 int DocumentProxy::GetKeysHashValue() const
@@ -201,23 +222,17 @@ int DocumentProxy::GetKeysHashValue() const
 
 int DocumentProxy::CompareProperty(const LightString& name, const LightString& text, LCID locale) const
 {
-    const String own = PropertyText_(name);
-    return Textura::StrCompareEx(locale, kCompareFlags, own.c_str(), own.Length(), text.c_str(),
-                                 text.Length());
+    return Private::CompareProxyText(PropertyText_(name), text, locale);
 }
 
 int DocumentProxy::ComparePropertyPartial(const LightString& name, const LightString& text, LCID locale) const
 {
-    const String own = PropertyText_(name);
-    const int n = own.Length() < text.Length() ? own.Length() : text.Length();
-    return Textura::StrCompareEx(locale, kComparePartialFlags, own.c_str(), n, text.c_str(), text.Length());
+    return Private::CompareProxyTextPartial(PropertyText_(name), text, locale);
 }
 
 int DocumentProxy::CompareDocKey(const KelmarDef::DocKey& key) const
 {
-    const String& text = key.GetText();
-    return Textura::StrCompareEx(Textura::LOCALE_USER_DEFAULT, kCompareFlags, m_strDocKey.c_str(),
-                                 m_strDocKey.Length(), text.c_str(), text.Length());
+    return Private::CompareProxyText(m_strDocKey, key.GetText(), Textura::LOCALE_USER_DEFAULT);
 }
 
 bool DocumentProxy::EqualByKeysAndPropNames(const Holdwell::CoPtrC<IDocumentProxy>& other) const
@@ -232,8 +247,8 @@ bool DocumentProxy::EqualByKeysAndPropNames(const Holdwell::CoPtrC<IDocumentProx
     if (same) {
         if (!SameText(m_strDocKey, same->m_strDocKey) || !SameText(m_strBlockKey, same->m_strBlockKey))
             return false;
-    } else if (!SameText(m_strDocKey, ValueText(other->GetProperty(DOCKEY))) ||
-               !SameText(m_strBlockKey, ValueText(other->GetProperty(BLOCKKEY)))) {
+    } else if (!SameText(m_strDocKey, Private::ProxyValueText(other->GetProperty(DOCKEY))) ||
+               !SameText(m_strBlockKey, Private::ProxyValueText(other->GetProperty(BLOCKKEY)))) {
         return false;
     }
     for (auto it = m_Properties.m_Table.GetFirst(); !it.AtEnd(); it.Next()) {
@@ -253,7 +268,7 @@ void DocumentProxy::WriteToXML(Markwell::XMLWriteStream& stream) const
     for (auto it = m_Properties.m_Table.GetFirst(); !it.AtEnd(); it.Next()) {
         stream.BeginWriteElement(XML_ELEM_W__PROXY_PROPERTY);
         stream.WriteAttribute(XML_ATTR_W__PROXY_PROPERTY_NAME, it.cref_At().first);
-        stream.WriteAttribute(XML_ATTR_W__PROXY_PROPERTY_VALUE, ValueText(it.cref_At().second));
+        stream.WriteAttribute(XML_ATTR_W__PROXY_PROPERTY_VALUE, Private::ProxyValueText(it.cref_At().second));
         stream.EndWriteElement(XML_ELEM_W__PROXY_PROPERTY);
     }
     stream.EndWriteElement(XML_ELEM_W__PROXY);
