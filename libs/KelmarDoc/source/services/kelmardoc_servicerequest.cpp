@@ -1,8 +1,23 @@
 #include "kelmardoc_servicerequest.h"
 
+#include <Askwell_Sets.h>
 #include <ZEPT_Value.h>
 
 namespace KelmarDoc::Private {
+
+namespace {
+
+// An unset result is the negative answer; a set one converts, with the conversion's
+// errors.
+template <class T>
+T ConvertedResult(const Askwell::QueryValue& value, T answer)
+{
+    if (!value.IsNull())
+        ZEPT::Convert(answer, value);
+    return answer;
+}
+
+} // namespace
 
 Textura::StringT<char16_t> ServiceNamespace(const RequestServiceName& service)
 {
@@ -34,6 +49,12 @@ void ServiceRequest::Param(const char16_t* name, const Askwell::QueryValue& valu
     m_pRequest->SetParam(String(name), value);
 }
 
+void ServiceRequest::AppendParams(const Holdwell::CoPtrC<ZEPT::IProperties>& params)
+{
+    if (!params.IsNull())
+        Askwell::AppendParams(m_pRequest, params->PropertiesBegin());
+}
+
 void ServiceRequest::Execute()
 {
     m_pRequest->Execute();
@@ -46,20 +67,17 @@ Askwell::QueryValue ServiceRequest::Result(const char16_t* name) const
 
 ServiceRequest::String ServiceRequest::StringResult(const char16_t* name) const
 {
-    const Askwell::QueryValue value = Result(name);
-    String text;
-    if (!value.IsNull())
-        ZEPT::Convert(text, value);
-    return text;
+    return ConvertedResult(Result(name), String());
 }
 
 bool ServiceRequest::BoolResult(const char16_t* name) const
 {
-    const Askwell::QueryValue value = Result(name);
-    bool flag = false;
-    if (!value.IsNull())
-        ZEPT::Convert(flag, value);
-    return flag;
+    return ConvertedResult(Result(name), false);
+}
+
+int ServiceRequest::IntResult(const char16_t* name) const
+{
+    return ConvertedResult(Result(name), 0);
 }
 
 } // namespace KelmarDoc::Private

@@ -22,6 +22,7 @@
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_Errors.h>
 #include <Textura_String.h>
+#include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
 #include <vosk_ServiceEnvironment.h>
 
@@ -79,6 +80,8 @@ public:
     void Param(const char16_t* name, bool value);
     // Any other value, such as a set.
     void Param(const char16_t* name, const Askwell::QueryValue& value);
+    // One parameter per pair, in the set's order; an empty pointer adds nothing.
+    void AppendParams(const Holdwell::CoPtrC<ZEPT::IProperties>& params);
     // Synchronous: when it returns, the handler has run. Its errors pass unchanged.
     void Execute();
     // The null value when the handler set no such result.
@@ -87,6 +90,8 @@ public:
     // answer); a set one is converted, with the conversion's errors.
     String StringResult(const char16_t* name) const;
     bool BoolResult(const char16_t* name) const;
+    // An unset result reads as 0.
+    int IntResult(const char16_t* name) const;
     // The set or other object a result holds, as ValueObject reads it.
     template <class I>
     Holdwell::CoPtr<I> ObjectResult(const char16_t* name) const
