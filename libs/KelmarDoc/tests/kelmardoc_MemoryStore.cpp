@@ -391,6 +391,7 @@ MemoryEnvironment::MemoryEnvironment(MemorySession* session)
     GetService<vosk::IEventSource>()->RegisterListener(sink.Get());
     keyService = KelmarDoc::CreateKeyService(this);
     transactions = KelmarDoc::CreateTransactionService(this);
+    templates = KelmarDoc::CreateTemplateService(this);
     dynamicServices = KelmarDoc::CreateDynamicServices(true);
 }
 
@@ -431,6 +432,8 @@ HRESULT MemoryEnvironment::GetService(REFIID iid, void** service)
         return answer(keyService.Get());
     if (IsEqualGUID(iid, uuidT<KelmarDoc::ITransactionService>::uuid()))
         return answer(transactions.Get());
+    if (IsEqualGUID(iid, uuidT<KelmarDoc::ITemplateService>::uuid()))
+        return answer(templates.Get());
     if (IsEqualGUID(iid, uuidT<vosk::IDynamicServices>::uuid()))
         return answer(dynamicServices.Get());
     return E_NOINTERFACE;

@@ -6,7 +6,7 @@
 // The environment offers the session (ISession), the definition set, the event
 // source with the security-service event sink registered, the client agent, the
 // user service (over KelmarTest's fake user store), the security service (over a
-// fake store), a key generator, the key and transaction services, a registry of
+// fake store), a key generator, the key, transaction and template services, a registry of
 // dynamic services, the recording dynamic-request service when a test gives it one
 // (like the file store, none by default) and, unless taken away, the data-log
 // service. Documents
@@ -25,6 +25,7 @@
 #include <kelmardoc_keyservice.h>
 #include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_session.h>
+#include <kelmardoc_templateservice.h>
 #include <kelmardoc_transactionservice.h>
 
 #include <Holdwell_ComObj.h>
@@ -243,6 +244,7 @@ public:
     Holdwell::CoPtr<KelmarTest::FakeRequestService> requests; // empty: the environment offers none
     Holdwell::CoPtr<KelmarDoc::IKeyService> keyService;
     Holdwell::CoPtr<KelmarDoc::ITransactionService> transactions;
+    Holdwell::CoPtr<KelmarDoc::ITemplateService> templates;
     Holdwell::CoPtr<vosk::IDynamicServices> dynamicServices;
     bool offerSession = true;
 
