@@ -7,6 +7,7 @@
 #include <kelmardoc_clock.h>
 #include <kelmardoc_templateservice.h>
 
+#include <Askwell_Filter.h>
 #include <Askwell_Sets.h>
 #include <KelmarDef_LogonEvents.h>
 #include <kelmar/testing/Files.h>
@@ -132,16 +133,25 @@ TEST_F(TemplateServiceTest, EachMethodSendsOneRequestOfTheTemplateServiceWithExa
     extras->SetProperty(String(u"CATALOGKEY"), ZEPT::VariantValue(String(u"C1")));
     const Holdwell::CoPtr<ZEPT::IProperties> noExtras(ZEPT::CreateEditProperties());
     const Vexbind::COMID id{String(kID1)};
+    const PersistentDocumentPtr fresh = NewFonds(3, u"New");
+    Bytes content;
+    fresh->WriteToXMLBlob(content, Markwell::DefaultXMLEncoding, true);
     TemplateQuery sorted(Holdwell::CoPtrC<Askwell::IFilter>(), String(u"DOCTITLE"));
     sorted.SetTableName(String(u"MYTEMPLATES"));
     const TemplateQuery proxies(Def(u"BESTAND"), Holdwell::CoPtrC<Askwell::IFilter>(), String(),
                                 TemplateQuery::tqtProxies);
     const TemplateQuery byDefinition(String(u"ID, BLOB"), Def(u"BESTAND"),
                                      Holdwell::CoPtrC<Askwell::IFilter>(), String());
+    const TemplateQuery filtered(
+        Askwell::ParametrizedFilter::Create(String(u"USERID=? AND CATALOGKEY=?"),
+                                            Askwell::QueryParam(String(u"USERID"), String(u"u1")),
+                                            Askwell::QueryParam(String(u"CATALOGKEY"), String(u"C1"))),
+        String());
+    const TemplateQuery emptyFilter(Askwell::Filter::Create(String()), String());
     const struct
     {
         std::function<void()> call;
-        const char* sent;
+        std::string sent;
     } cases[] = {
         {[&] { Service()->DeleteDocTemplate(id); },
          "DeleteDocTemplate(TemplateId=DA95BFF3-0157-4F11-8A45-19FA064E6489)"},
@@ -157,14 +167,31 @@ TEST_F(TemplateServiceTest, EachMethodSendsOneRequestOfTheTemplateServiceWithExa
                                                Holdwell::CoPtr<ZEPT::IProperties>());
          },
          "SaveDocumentAsTemplate(DocKey=BESTAND 00000007, Title=Fonds, PrivateTemplate=false)"},
+        {[&] { Service()->SaveDocumentContentAsTemplate(fresh, true, String(u"Fonds"), extras); },
+         "SaveDocumentContentAsTemplate(Document=<" + std::to_string(content.Count()) +
+             " bytes>, DocumentDefID=BESTAND, Title=Fonds, PrivateTemplate=true, OverwriteTemplate=true, "
+             "CATALOGKEY=C1)"},
         {[&] { Service()->GetDocTemplatesCount(byDefinition); },
          "GetDocTemplatesCount(DocumentDefID=BESTAND, SelectColumns=ID, BLOB, Table=TEMPLATES, OrderBy=)"},
+        {[&] { Service()->GetDocTemplatesCount(filtered); },
+         "GetDocTemplatesCount(SelectColumns=, Table=TEMPLATES, OrderBy=, Filter=USERID=? AND CATALOGKEY=?, "
+         "FilterParams={USERID=u1, CATALOGKEY=C1})"},
+        {[&] { Service()->GetDocTemplatesCount(emptyFilter); },
+         "GetDocTemplatesCount(SelectColumns=, Table=TEMPLATES, OrderBy=)"},
         {[&] { SelectTemplates(sorted); },
          "SelectTemplates(SelectColumns=, Table=MYTEMPLATES, OrderBy=DOCTITLE)"},
         {[&] { SelectProxies(proxies); },
          "SelectTemplateProxies(DocumentDefID=BESTAND, SelectColumns=ID, DOCDEF, DOCTITLE, USERID, CRDATE, "
          "CATALOGKEY, Table=TEMPLATES, OrderBy=)"},
+        // By id: a select with the filter "ID=?" and nothing found is an empty answer.
+        {[&] { EXPECT_TRUE(Service()->GetTemplate(id).IsNull()); },
+         "SelectTemplates(SelectColumns=, Table=TEMPLATES, OrderBy=, Filter=ID=?, "
+         "FilterParams={ID=DA95BFF3-0157-4F11-8A45-19FA064E6489})"},
+        {[&] { EXPECT_TRUE(Service()->GetTemplateProxy(id).IsNull()); },
+         "SelectTemplateProxies(SelectColumns=, Table=TEMPLATES, OrderBy=, Filter=ID=?, "
+         "FilterParams={ID=DA95BFF3-0157-4F11-8A45-19FA064E6489})"},
     };
+    Answer(u"SelectTemplates", {});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
         requests->ClearExecuted();
@@ -175,36 +202,6 @@ TEST_F(TemplateServiceTest, EachMethodSendsOneRequestOfTheTemplateServiceWithExa
                   "http://www.kelmar.org/Kelmar/DocumentTemplateService/XMLSchema");
         EXPECT_EQ(Sent()[0], c.sent);
     }
-}
-
-TEST_F(TemplateServiceTest, AFilterTravelsAsItsSQLAndAPropertySetOfItsParameters)
-{
-    Answer(u"SelectTemplates", {});
-    EXPECT_TRUE(Service()->GetTemplate(Vexbind::COMID(String(kID2))).IsNull()); // unknown: empty, no error
-    const auto& params = requests->GetExecuted().back().params;
-    std::vector<std::string> names;
-    for (ZEPT::Iterator_Pair_Prop it = params->PropertiesBegin(); !it.AtEnd(); it.Next())
-        names.push_back(Text(it.c_At().first));
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"SelectColumns", "Table", "OrderBy", "Filter", "FilterParams"}));
-    String sql;
-    ZEPT::Convert(sql, LastParam(u"Filter"));
-    EXPECT_EQ(Text(sql), "ID=?");
-    Holdwell::CoPtr<IUnknown> set;
-    ZEPT::Convert(set, LastParam(u"FilterParams"));
-    const Holdwell::CoPtr<ZEPT::IProperties> filterParams(set);
-    ASSERT_FALSE(filterParams.IsNull());
-    EXPECT_EQ(filterParams->PropertyCount(), 1);
-    EXPECT_EQ(
-        Text(ZEPT::GetStringProperty(Holdwell::CoPtrC<ZEPT::IProperties>(filterParams), u"ID", String())),
-        Text(String(kID2)));
-
-    requests->ClearExecuted();
-    EXPECT_TRUE(Service()->GetTemplateProxy(Vexbind::COMID(String(kID2))).IsNull());
-    ASSERT_EQ(requests->GetExecuted().size(), 1u);
-    EXPECT_EQ(Text(String(requests->GetExecuted()[0].name.c_str())), "SelectTemplateProxies");
-    ZEPT::Convert(sql, LastParam(u"Filter"));
-    EXPECT_EQ(Text(sql), "ID=?");
 }
 
 TEST_F(TemplateServiceTest, TheCountIsTheRepliesCountAndZeroWithoutOne)
@@ -244,17 +241,6 @@ TEST_F(TemplateServiceTest, AStoredUnchangedDocumentIsSavedByKeyAndANewOrChanged
         requests->ClearExecuted();
         Service()->SaveDocumentContentAsTemplate(document, true, String(u"T"), extras);
         ASSERT_EQ(requests->GetExecuted().size(), 1u);
-        std::vector<std::string> names;
-        for (ZEPT::Iterator_Pair_Prop it = requests->GetExecuted()[0].params->PropertiesBegin(); !it.AtEnd();
-             it.Next())
-            names.push_back(Text(it.c_At().first));
-        EXPECT_EQ(Text(String(requests->GetExecuted()[0].name.c_str())), "SaveDocumentContentAsTemplate");
-        EXPECT_EQ(names, (std::vector<std::string>{"Document", "DocumentDefID", "Title", "PrivateTemplate",
-                                                   "TemplateID"}));
-        String definition;
-        ZEPT::Convert(definition, LastParam(u"DocumentDefID"));
-        EXPECT_EQ(Text(definition), "BESTAND");
-
         Bytes sent;
         ZEPT::Convert(sent, LastParam(u"Document"));
         Bytes plain;

@@ -79,22 +79,47 @@ public:
     int GetMaxInFlight() const { return m_nMaxInFlight.load(); }
 
     // "<name>(<param>=<value>, ...)" of a recorded request, the parameters in the
-    // order they were set, values as text (ASCII; other characters as '?').
+    // order they were set, values as text (ASCII; other characters as '?'), bytes as
+    // "<n bytes>" and a property set as "{<name>=<value>, ...}".
     static std::string Describe(const Executed& executed)
     {
-        std::string text = Ascii(executed.name) + "(";
-        if (executed.params) {
-            const char* separator = "";
-            for (ZEPT::Iterator_Pair_Prop it = executed.params->PropertiesBegin(); !it.AtEnd(); it.Next()) {
-                const ZEPT::Pair_Prop pair = it.c_At();
-                Textura::StringT<char16_t> value;
-                if (!pair.second.IsNull())
-                    ZEPT::Convert(value, pair.second);
-                text += separator + Ascii(Wide(pair.first)) + "=" + Ascii(Wide(value));
-                separator = ", ";
+        return Ascii(executed.name) + "(" +
+               DescribePairs(Holdwell::CoPtrC<ZEPT::IProperties>(executed.params)) + ")";
+    }
+    static std::string DescribePairs(const Holdwell::CoPtrC<ZEPT::IProperties>& pairs)
+    {
+        std::string text;
+        if (!pairs)
+            return text;
+        const char* separator = "";
+        for (ZEPT::Iterator_Pair_Prop it = pairs->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+            const ZEPT::Pair_Prop pair = it.c_At();
+            text += separator + Ascii(Wide(pair.first)) + "=" + DescribeValue(pair.second);
+            separator = ", ";
+        }
+        return text;
+    }
+    static std::string DescribeValue(const ZEPT::VariantValue& value)
+    {
+        if (value.IsNull())
+            return std::string();
+        if (value.IsBinary()) {
+            ZEPT::ByteArray bytes;
+            ZEPT::Convert(bytes, value);
+            return "<" + std::to_string(bytes.Count()) + " bytes>";
+        }
+        if (value.GetCategory() == ZEPT::vcInterface) {
+            Holdwell::CoPtr<IUnknown> object;
+            ZEPT::Convert(object, value);
+            void* set = nullptr;
+            if (object && SUCCEEDED(object->QueryInterface(uuidT<ZEPT::IProperties>::uuid(), &set)) && set) {
+                const Holdwell::CoPtrC<ZEPT::IProperties> pairs(static_cast<ZEPT::IProperties*>(set), false);
+                return "{" + DescribePairs(pairs) + "}";
             }
         }
-        return text + ")";
+        Textura::StringT<char16_t> text;
+        ZEPT::Convert(text, value);
+        return Ascii(Wide(text));
     }
 
     Holdwell::CoPtr<Askwell::IDynamicRequest> CreateRequest() override;
