@@ -13,23 +13,14 @@
 //   </TemplateQuery>
 #pragma once
 
+#include <Askwell_Query.h>
 #include <Askwell_QueryInterfaces.h>
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_RefObject.h>
+#include <KelmarDef_DocumentDef.h>
 #include <Textura_String.h>
-
-namespace Askwell {
-class SelectQuery;
-}
-namespace KelmarDef {
-struct IDocumentDef;
-}
-namespace Markwell {
-class XMLWriteStream;
-}
-namespace ZEPT {
-class PropertyMap;
-}
+#include <ZEPT_PropertyMap.h>
+#include <markwell_xmlwritestream.h>
 
 namespace KelmarDoc {
 

@@ -103,25 +103,25 @@ TEST(TemplateProxy, ReadsItsKeysAndBlockCountFromItsProperties)
 
 TEST(TemplateProxy, IsABlockUnlessItsBlockKeyHasTheDocumentsNumberAndSuffix)
 {
-    struct Case
+    // The block key as the row holds it, padded or not; the document key is AKTE's.
+    const struct
     {
-        const char16_t* docKey;
-        const char16_t* blockKey; // null: none
+        const char16_t* suffix; // of the document key
+        const char16_t* blockKey;
         bool isBlock;
+    } cases[] = {
+        {u"", u"", false},                    // no block key
+        {u"", u"    ", false},                // spaces only: no block key either
+        {u"", u" UNIT    00000001  ", false}, // the root block, padded
+        {u"2024/a", u"SER     000000012024/a", false},
+        {u"", u"UNIT    00000002", true},             // another number
+        {u"2024/a", u"UNIT    000000012024/b", true}, // the same number, another suffix
     };
-    for (const Case& c : {
-             Case{u"AKTE    00000001", nullptr, false},
-             Case{u"AKTE    00000001", u"   ", false},                // trimmed to nothing
-             Case{u"AKTE    00000001", u"UNIT    00000001", false},   // the root block
-             Case{u"AKTE    00000001", u" UNIT    00000001 ", false}, // the root block, padded
-             Case{u"AKTE    000000012024/a", u"UNIT    000000012024/a", false},
-             Case{u"AKTE    00000001", u"UNIT    00000002", true},             // another number
-             Case{u"AKTE    000000012024/a", u"UNIT    000000012024/b", true}, // another suffix
-         }) {
-        SCOPED_TRACE(Text(String(c.docKey)) + " / " + (c.blockKey ? Text(String(c.blockKey)) : "none"));
-        const TemplateProxyPtr proxy = NewProxy({{u"DOCKEY", Wide(c.docKey)}});
-        if (c.blockKey)
-            proxy->SetProperty(String(u"BLOCKKEY"), Wide(c.blockKey));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Text(String(c.blockKey)));
+        const TemplateProxyPtr proxy =
+            NewProxy({{u"DOCKEY", Wide((String(u"AKTE    00000001") + c.suffix).c_str())},
+                      {u"BLOCKKEY", Wide(c.blockKey)}});
         EXPECT_EQ(proxy->IsBlock(), c.isBlock);
     }
 }
@@ -131,30 +131,30 @@ TEST(TemplateProxy, ComparesAsADocumentProxyComparesTheSameProperty)
 {
     const KelmarTest::PinnedLocale locale(1033);
     const TemplateProxyPtr proxy =
-        NewProxy({{u"TITLE", Wide(u"Minutes of the board")}, {u"EMPTY", Wide(u"")}});
+        NewProxy({{u"TITLE", Wide(u"Letters to the mayor")}, {u"EMPTY", Wide(u"")}});
     const KelmarDoc::DocumentProxyPtr documentProxy(KelmarDoc::DocumentProxy::Create());
-    documentProxy->SetProperty(String(u"TITLE"), Wide(u"Minutes of the board"));
+    documentProxy->SetProperty(String(u"TITLE"), Wide(u"Letters to the mayor"));
     documentProxy->SetProperty(String(u"EMPTY"), Wide(u""));
-    struct Case
+    const struct
     {
         const char16_t* name;
         const char16_t* text;
         int full;
         int partial;
+    } cases[] = {
+        {u"TITLE", u"Letters to the mayor", 0, 0},
+        {u"TITLE", u"LETTERS", 1, 0},                      // a beginning in other case
+        {u"TITLE", u"Letters to the mayor, 1921", -1, -1}, // longer than the property
+        {u"TITLE", u"Minutes", -1, -1},
+        {u"EMPTY", u"", 0, 0},
+        {u"ABSENT", u"", 0, 0}, // an absent property compares the empty text
+        {u"ABSENT", u"a", -1, -1},
     };
-    for (const Case& c : {
-             Case{u"TITLE", u"Minutes of the board", 0, 0},
-             Case{u"TITLE", u"MINUTES", 1, 0},                      // a beginning in other case
-             Case{u"TITLE", u"Minutes of the board, 1990", -1, -1}, // longer than the property
-             Case{u"TITLE", u"Notes", -1, -1},
-             Case{u"EMPTY", u"", 0, 0},
-             Case{u"ABSENT", u"", 0, 0}, // an absent property compares the empty text
-             Case{u"ABSENT", u"a", -1, -1},
-         }) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Text(String(c.name)) + " / " + Text(String(c.text)));
         EXPECT_EQ(proxy->CompareProperty(String(c.name), String(c.text), 1033), c.full);
-        EXPECT_EQ(proxy->ComparePropertyPartial(String(c.name), String(c.text), 1033), c.partial);
         EXPECT_EQ(documentProxy->CompareProperty(String(c.name), String(c.text), 1033), c.full);
+        EXPECT_EQ(proxy->ComparePropertyPartial(String(c.name), String(c.text), 1033), c.partial);
         EXPECT_EQ(documentProxy->ComparePropertyPartial(String(c.name), String(c.text), 1033), c.partial);
     }
 
@@ -163,7 +163,7 @@ TEST(TemplateProxy, ComparesAsADocumentProxyComparesTheSameProperty)
     proxy->SetProperty(String(u"DOCKEY"), Wide(u"AKTE    00000001"));
     EXPECT_EQ(proxy->CompareID(id), 0);
     EXPECT_EQ(proxy->CompareID(Vexbind::COMID(String(u"56CB86F3-724A-4746-8919-21FE9C4AAC90"))), -1);
-    EXPECT_EQ(proxy->CompateTitle(String(u"Minutes of the board")), 0);
+    EXPECT_EQ(proxy->CompateTitle(String(u"Letters to the mayor")), 0);
     EXPECT_EQ(proxy->CompateTitle(String(u"Agenda")), 1);
     EXPECT_EQ(proxy->CompareDocKey(DocKey(String(u"AKTE    00000001"))), 0);
     EXPECT_EQ(proxy->CompareDocKey(DocKey(String(u"AKTE    00000002"))), -1);

@@ -87,6 +87,17 @@ Holdwell::CoPtr<Askwell::IFilter> IDFilter(const Vexbind::COMID& id)
         String(u"ID=?"), Askwell::QueryParam(String(u"ID"), id.GetString())));
 }
 
+// The first of what `select` inserts for the filter "ID=?" on the id's text; empty
+// when it inserts nothing.
+template <class T, class Select>
+Holdwell::CoPtr<T> FirstWithID(const Vexbind::COMID& id, const Select& select)
+{
+    vosk::ArrayT<Holdwell::CoPtr<T>> found;
+    select(vosk::InserterT_<const Holdwell::CoPtr<T>&>(vosk::ArrayInserterT<Holdwell::CoPtr<T>>(&found)),
+           TemplateQuery(IDFilter(id), String()));
+    return found.IsEmpty() ? Holdwell::CoPtr<T>() : found[0];
+}
+
 } // namespace
 
 class TemplateService : public Holdwell::UnknownImplBase,
@@ -229,20 +240,16 @@ void TemplateService::SelectTemplateProxies(vosk::InserterT_<const Holdwell::CoP
 
 Holdwell::CoPtr<TemplateDocument> TemplateService::GetTemplate(const Vexbind::COMID& id)
 {
-    vosk::ArrayT<Holdwell::CoPtr<TemplateDocument>> found;
-    SelectTemplates(vosk::InserterT_<const Holdwell::CoPtr<TemplateDocument>&>(
-                        vosk::ArrayInserterT<Holdwell::CoPtr<TemplateDocument>>(&found)),
-                    TemplateQuery(IDFilter(id), String()));
-    return found.IsEmpty() ? Holdwell::CoPtr<TemplateDocument>() : found[0];
+    return FirstWithID<TemplateDocument>(id, [this](auto receiver, const TemplateQuery& query) {
+        SelectTemplates(std::move(receiver), query);
+    });
 }
 
 Holdwell::CoPtr<ITemplateProxy> TemplateService::GetTemplateProxy(const Vexbind::COMID& id)
 {
-    vosk::ArrayT<Holdwell::CoPtr<ITemplateProxy>> found;
-    SelectTemplateProxies(vosk::InserterT_<const Holdwell::CoPtr<ITemplateProxy>&>(
-                              vosk::ArrayInserterT<Holdwell::CoPtr<ITemplateProxy>>(&found)),
-                          TemplateQuery(IDFilter(id), String()));
-    return found.IsEmpty() ? Holdwell::CoPtr<ITemplateProxy>() : found[0];
+    return FirstWithID<ITemplateProxy>(id, [this](auto receiver, const TemplateQuery& query) {
+        SelectTemplateProxies(std::move(receiver), query);
+    });
 }
 
 // ---- reading a template row ------------------------------------------------------------------
