@@ -66,6 +66,11 @@ struct RowStore
 {
     std::vector<ColumnInfo> columns;
     std::vector<Row> rows;
+    // Rows deleted from the table stay in place (clones index them) but leave every
+    // view made afterwards; shorter than `rows` where the rest are kept.
+    std::vector<bool> deleted;
+
+    bool IsDeleted(std::size_t row) const { return row < deleted.size() && deleted[row]; }
 };
 
 // A static record set over rows already in memory (schema rowsets, the scripted

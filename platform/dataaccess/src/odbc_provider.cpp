@@ -5,6 +5,7 @@
 // locked" text, a refused login (28000, 28P01) DB_SEC_E_AUTH_FAILED.
 #include "provider.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -208,12 +209,27 @@ public:
             info.type = TypeOfSql(type);
             info.definedSize = IsLongSqlType(type) || size > 0x7FFFFFFF ? 0 : static_cast<LONG>(size);
             info.nullable = nullable != SQL_NO_NULLS;
+            info.baseTable = Attribute(i, SQL_DESC_BASE_TABLE_NAME);
+            info.baseColumn = Attribute(i, SQL_DESC_BASE_COLUMN_NAME);
             m_columns.push_back(std::move(info));
         }
         return S_OK;
     }
 
     const std::vector<ColumnInfo>& Columns() const override { return m_columns; }
+
+    // A text attribute of a result column; empty where the driver gives none.
+    std::u16string Attribute(SQLSMALLINT column, SQLUSMALLINT field)
+    {
+        SQLWCHAR text[256] = {};
+        SQLSMALLINT length = 0;
+        if (!Ok(SQLColAttributeW(m_stmt, static_cast<SQLUSMALLINT>(column), field, text, sizeof text, &length,
+                                 nullptr)) ||
+            length <= 0)
+            return {};
+        const auto units = std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255);
+        return std::u16string(reinterpret_cast<const char16_t*>(text), units);
+    }
 
     HRESULT Fetch(Row& row) override
     {
@@ -484,6 +500,31 @@ public:
             schema.nullable = row[10].Get().vt == VT_I4 && row[10].Get().lVal != SQL_NO_NULLS;
             rows.push_back(std::move(schema));
         }
+        return FAILED(hr) ? hr : S_OK;
+    }
+
+    HRESULT KeyColumns(const std::u16string& table, std::vector<std::u16string>& columns) override
+    {
+        columns.clear();
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, m_handles->dbc, &stmt)))
+            return RecordDiagnostics(m_errors, SQL_HANDLE_DBC, m_handles->dbc, false);
+        OdbcCursor owner(m_handles, stmt, m_errors);
+        std::u16string name = table;
+        if (!Ok(SQLPrimaryKeysW(stmt, nullptr, 0, nullptr, 0, W(name), SQL_NTS)))
+            return RecordDiagnostics(m_errors, SQL_HANDLE_STMT, stmt, false);
+        HRESULT hr = owner.Describe();
+        // COLUMN_NAME 4, KEY_SEQ 5.
+        std::vector<std::pair<LONG, std::u16string>> keys;
+        Row row;
+        while (SUCCEEDED(hr) && (hr = owner.Fetch(row)) == S_OK) {
+            Value seq;
+            VariantChangeType(seq.Put(), &row[4].Get(), 0, VT_I4);
+            keys.emplace_back(seq.Get().vt == VT_I4 ? seq.Get().lVal : 0, TextOf(row[3].Get()));
+        }
+        std::sort(keys.begin(), keys.end());
+        for (auto& key : keys)
+            columns.push_back(std::move(key.second));
         return FAILED(hr) ? hr : S_OK;
     }
 

@@ -20,6 +20,10 @@ struct ColumnInfo
     DataTypeEnum type = adVarWChar;
     LONG definedSize = 0;
     bool nullable = true;
+    // The table and column the value comes from; empty for an expression or where
+    // the provider cannot tell.
+    std::u16string baseTable;
+    std::u16string baseColumn;
 };
 
 // A parameter's value as the provider sees it while the statement runs: a view of
@@ -82,6 +86,14 @@ public:
     virtual HRESULT Transaction(TransactionStep step, const std::u16string& name) = 0;
     virtual HRESULT Columns(std::vector<ColumnSchemaRow>& rows) = 0;
     virtual HRESULT Tables(std::vector<std::pair<std::u16string, std::u16string>>& tables) = 0;
+    // The columns of the table's primary key in key order; none where the table has
+    // no key or the provider cannot tell, which keeps its record sets read-only.
+    virtual HRESULT KeyColumns(const std::u16string& table, std::vector<std::u16string>& columns)
+    {
+        (void)table;
+        columns.clear();
+        return S_OK;
+    }
 };
 
 using SessionPtr = std::shared_ptr<Session>;

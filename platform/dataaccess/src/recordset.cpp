@@ -2,6 +2,7 @@
 #include "newfile.h"
 #include "objects.h"
 #include "persist.h"
+#include "writeback.h"
 
 #include "platform/chartype.h"
 #include "platform/codepage.h"
@@ -29,11 +30,14 @@ class RecordsetObject : public ObjectT<ADORecordset>
 public:
     RecordsetObject() = default;
 
-    // A static record set over rows in memory.
-    void Adopt(std::shared_ptr<RowStore> store, Ref<ADOConnection> connection)
+    // A static record set over rows in memory; `write` where it can be changed.
+    void Adopt(std::shared_ptr<RowStore> store, Ref<ADOConnection> connection,
+               std::optional<WriteTarget> write = std::nullopt, LockTypeEnum lockType = adLockReadOnly)
     {
         m_connection = std::move(connection);
         m_store = std::move(store);
+        m_write = std::move(write);
+        m_lockType = lockType;
         m_static = true;
         m_open = true;
         ResetView();
@@ -96,6 +100,10 @@ public:
             m_static = true;
             m_store = std::move(store);
             m_open = true;
+            m_write.reset();
+            if (lockType != adLockReadOnly && lockType != adLockUnspecified)
+                if (ConnectionObject* ours = AsOurs(connection.Get()); ours && ours->RequireSession())
+                    m_write = FindWriteTarget(*ours->RequireSession(), m_store->columns);
             ResetView();
             return S_OK;
         }
@@ -110,12 +118,23 @@ public:
     }
 
     HRESULT get_State(LONG* state) override { return PutOut(state, m_open ? adStateOpen : adStateClosed); }
-    HRESULT get_EditMode(EditModeEnum* mode) override { return PutOut(mode, adEditNone); }
-    HRESULT CancelUpdate() override { return m_open ? S_OK : ADO_E_OBJECTCLOSED; }
+    HRESULT get_EditMode(EditModeEnum* mode) override { return PutOut(mode, m_editMode); }
+    HRESULT CancelUpdate() override
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (m_editMode == adEditAdd)
+            m_pos = m_posBeforeAdd;
+        DropEdit();
+        return S_OK;
+    }
     HRESULT Close() override
     {
         if (!m_open)
             return ADO_E_OBJECTCLOSED;
+        DropEdit();
+        m_deletedHere = false;
+        m_write.reset();
         m_open = false;
         m_stream.reset();
         m_store.reset();
@@ -127,27 +146,99 @@ public:
     {
         if (!answer)
             return E_POINTER;
-        const bool yes = m_static && (option == adBookmark || option == adFind);
+        bool yes = false;
+        if (option == adBookmark || option == adFind)
+            yes = m_static;
+        else if (option == adAddNew || option == adDelete || option == adUpdate)
+            yes = m_open && m_write.has_value();
         *answer = yes ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT AddNew(VARIANT, VARIANT) override
+    HRESULT AddNew(VARIANT fieldList, VARIANT values) override
     {
-        return Fail(ADO_E_FEATURENOTAVAILABLE, u"The record set is read-only");
+        if (HRESULT hr = CheckWritable(); FAILED(hr))
+            return hr;
+        if (!Omitted(fieldList) || !Omitted(values))
+            return Fail(ADO_E_INVALIDARGUMENT, u"AddNew takes no fields here: set them, then call Update");
+        if (HRESULT hr = FinishEdit(); FAILED(hr))
+            return hr;
+        m_posBeforeAdd = m_pos;
+        m_edit.assign(m_store->columns.size(), Value::Null());
+        m_changed.assign(m_store->columns.size(), false);
+        m_editMode = adEditAdd;
+        m_deletedHere = false;
+        return S_OK;
     }
-    HRESULT Delete(AffectEnum) override
+    HRESULT Delete(AffectEnum affect) override
     {
-        return Fail(ADO_E_FEATURENOTAVAILABLE, u"The record set is read-only");
+        if (HRESULT hr = CheckWritable(); FAILED(hr))
+            return hr;
+        if (affect != adAffectCurrent)
+            return Fail(ADO_E_INVALIDARGUMENT, u"Delete removes the current row only (adAffectCurrent)");
+        if (m_editMode == adEditAdd)
+            return CancelUpdate();
+        if (!HasCurrent() || m_deletedHere)
+            return Fail(ADO_E_NOCURRENTRECORD, u"There is no current record");
+        ConnectionObject* ours = AsOurs(m_connection.Get());
+        Session* session = ours->RequireSession();
+        if (!session)
+            return ADO_E_OBJECTCLOSED;
+        ours->Errors()->Clear();
+        const std::size_t row = m_view[static_cast<std::size_t>(m_pos)];
+        if (HRESULT hr = DeleteRow(*session, *m_write, m_store->columns, m_store->rows[row],
+                                   ours->CommandTimeout(), *ours->Errors());
+            FAILED(hr))
+            return hr;
+        DropEdit();
+        m_store->deleted.resize(m_store->rows.size(), false);
+        m_store->deleted[row] = true;
+        m_view.erase(m_view.begin() + m_pos);
+        m_deletedHere = true;
+        return S_OK;
     }
-    HRESULT Update(VARIANT, VARIANT) override
+    HRESULT Update(VARIANT fields, VARIANT values) override
     {
-        return Fail(ADO_E_FEATURENOTAVAILABLE, u"The record set is read-only");
+        if (HRESULT hr = CheckWritable(); FAILED(hr))
+            return hr;
+        if (!Omitted(fields) || !Omitted(values))
+            return Fail(ADO_E_INVALIDARGUMENT, u"Update takes no fields here: set them first");
+        return FinishEdit();
+    }
+
+    // For the fields: changes the column of the current row.
+    HRESULT PutCell(long column, const VARIANT& value)
+    {
+        if (HRESULT hr = CheckWritable(); FAILED(hr))
+            return hr;
+        if (column < 0 || column >= static_cast<long>(m_store->columns.size()))
+            return ADO_E_ITEMNOTFOUND;
+        if (m_editMode == adEditNone) {
+            if (!HasCurrent() || m_deletedHere)
+                return Fail(ADO_E_NOCURRENTRECORD, u"There is no current record");
+            m_edit = m_store->rows[m_view[static_cast<std::size_t>(m_pos)]];
+            m_changed.assign(m_store->columns.size(), false);
+            m_editMode = adEditInProgress;
+        }
+        Value given;
+        if (FAILED(VariantCopyInd(given.Put(), &value)))
+            return Fail(DISP_E_TYPEMISMATCH, u"The value cannot be read");
+        if (given.Type() == VT_EMPTY)
+            given = Value::Null();
+        // The row in memory holds what the column reads as, where the value converts.
+        const VARTYPE type = VarTypeOf(m_store->columns[static_cast<std::size_t>(column)].type);
+        Value cell = given;
+        if (!given.IsNull() && given.Type() != type &&
+            FAILED(VariantChangeType(cell.Put(), &given.Get(), 0, type)))
+            cell = given;
+        m_edit[static_cast<std::size_t>(column)] = std::move(cell);
+        m_changed[static_cast<std::size_t>(column)] = true;
+        return S_OK;
     }
 
     HRESULT Find(BSTR criteria, LONG skipRecords, SearchDirectionEnum direction, VARIANT start) override
     {
-        if (!m_open)
-            return ADO_E_OBJECTCLOSED;
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         std::u16string problem;
         const auto parsed = ParseCriteria(Text(criteria), &problem);
         if (!parsed || parsed->groups.size() != 1 || parsed->groups[0].size() != 1)
@@ -186,8 +277,8 @@ public:
 
     HRESULT Move(LONG records, VARIANT start) override
     {
-        if (!m_open)
-            return ADO_E_OBJECTCLOSED;
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         if (!m_static) {
             if (records < 0 || !Omitted(start))
                 return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set moves forward only");
@@ -209,8 +300,8 @@ public:
     }
     HRESULT MoveFirst() override
     {
-        if (!m_open)
-            return ADO_E_OBJECTCLOSED;
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         if (!m_static) {
             if (m_streamed > 1 || (m_streamed == 1 && StreamEOF()))
                 return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set cannot return to its start");
@@ -221,8 +312,8 @@ public:
     }
     HRESULT MoveLast() override
     {
-        if (!m_open)
-            return ADO_E_OBJECTCLOSED;
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         if (!m_static)
             return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set cannot move to its end");
         m_pos = m_view.empty() ? 0 : static_cast<long>(m_view.size()) - 1;
@@ -230,8 +321,12 @@ public:
     }
     HRESULT MoveNext() override
     {
-        if (!m_open)
-            return ADO_E_OBJECTCLOSED;
+        // After a deletion the row that followed already stands at the position.
+        const bool stay = m_deletedHere;
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
+        if (stay)
+            return S_OK;
         if (!m_static) {
             if (StreamEOF())
                 return Fail(ADO_E_NOCURRENTRECORD, u"Either BOF or EOF is True");
@@ -244,8 +339,8 @@ public:
     }
     HRESULT MovePrevious() override
     {
-        if (!m_open)
-            return ADO_E_OBJECTCLOSED;
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         if (!m_static)
             return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set moves forward only");
         if (m_pos < 0 || m_view.empty())
@@ -259,7 +354,8 @@ public:
             return E_POINTER;
         if (!m_open)
             return ADO_E_OBJECTCLOSED;
-        const bool at = m_static ? (m_pos < 0 || m_view.empty()) : (m_streamed == 0 && StreamEOF());
+        const bool at = m_editMode != adEditAdd &&
+                        (m_static ? (m_pos < 0 || m_view.empty()) : (m_streamed == 0 && StreamEOF()));
         *bof = at ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -270,7 +366,8 @@ public:
         if (!m_open)
             return ADO_E_OBJECTCLOSED;
         const bool at =
-            m_static ? (m_pos >= static_cast<long>(m_view.size()) || m_view.empty()) : StreamEOF();
+            m_editMode != adEditAdd &&
+            (m_static ? (m_pos >= static_cast<long>(m_view.size()) || m_view.empty()) : StreamEOF());
         *eof = at ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -296,6 +393,8 @@ public:
             return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set has no positions");
         if (position < 1 || position > static_cast<LONG>(m_view.size()))
             return Fail(ADO_E_INVALIDARGUMENT, u"The position lies outside the record set");
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         m_pos = position - 1;
         return S_OK;
     }
@@ -305,7 +404,7 @@ public:
             return E_POINTER;
         if (!m_static)
             return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set has no bookmarks");
-        if (!HasCurrent())
+        if (!HasCurrent() || m_deletedHere || m_editMode == adEditAdd)
             return Fail(ADO_E_NOCURRENTRECORD, u"There is no current record");
         VariantInit(bookmark);
         bookmark->vt = VT_R8;
@@ -319,6 +418,8 @@ public:
         const long at = PositionOfBookmark(bookmark);
         if (at < 0)
             return Fail(ADO_E_INVALIDARGUMENT, u"Invalid bookmark");
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         m_pos = at;
         return S_OK;
     }
@@ -360,6 +461,8 @@ public:
     {
         if (!m_static)
             return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set cannot sort");
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         std::u16string problem;
         const auto keys = ParseSort(Text(sort), &problem);
         if (!keys)
@@ -394,6 +497,8 @@ public:
     {
         if (!m_static)
             return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set cannot filter");
+        if (HRESULT hr = BeforeMove(); FAILED(hr))
+            return hr;
         if (filter.vt == VT_I4 && filter.lVal == 0) {
             m_filter.clear();
             m_criteria.reset();
@@ -430,7 +535,7 @@ public:
         if (!m_static)
             return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set cannot be cloned");
         auto* made = new RecordsetObject;
-        made->Adopt(m_store, m_connection);
+        made->Adopt(m_store, m_connection, m_write, m_lockType);
         *clone = made;
         return S_OK;
     }
@@ -443,7 +548,9 @@ public:
         if (!m_static)
             return Fail(ADO_E_FEATURENOTAVAILABLE, u"A forward-only record set cannot be saved");
         if (format != adPersistXML)
-            return Fail(ADO_E_FEATURENOTAVAILABLE, u"Record sets are saved as XML only (adPersistXML)");
+            return Fail(ADO_E_FEATURENOTAVAILABLE,
+                        u"The binary persistence format (adPersistADTG) is not supported; save as XML "
+                        u"(adPersistXML)");
         if (destination.vt != VT_BSTR || SysStringLen(destination.bstrVal) == 0)
             return Fail(ADO_E_INVALIDARGUMENT, u"Save takes the name of a new file");
         const std::u16string path = Text(destination.bstrVal);
@@ -474,9 +581,11 @@ public:
     {
         if (!m_open || column < 0 || column >= static_cast<long>(m_store->columns.size()))
             return nullptr;
+        if (m_editMode != adEditNone)
+            return &m_edit[static_cast<std::size_t>(column)];
         if (!m_static)
             return StreamEOF() ? nullptr : &m_current[static_cast<std::size_t>(column)];
-        if (!HasCurrent())
+        if (!HasCurrent() || m_deletedHere || m_store->IsDeleted(m_view[static_cast<std::size_t>(m_pos)]))
             return nullptr;
         return &m_store->rows[m_view[static_cast<std::size_t>(m_pos)]][static_cast<std::size_t>(column)];
     }
@@ -495,6 +604,59 @@ public:
     }
 
 private:
+    HRESULT CheckWritable()
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (!m_write)
+            return Fail(ADO_E_FEATURENOTAVAILABLE, u"The record set is read-only");
+        return S_OK;
+    }
+    void DropEdit()
+    {
+        m_editMode = adEditNone;
+        m_edit.clear();
+        m_changed.clear();
+    }
+    // Writes the edit in progress to the table; it stays in progress when that fails.
+    HRESULT FinishEdit()
+    {
+        if (m_editMode == adEditNone)
+            return S_OK;
+        ConnectionObject* ours = AsOurs(m_connection.Get());
+        Session* session = ours ? ours->RequireSession() : nullptr;
+        if (!session)
+            return ADO_E_OBJECTCLOSED;
+        ours->Errors()->Clear();
+        if (m_editMode == adEditAdd) {
+            if (HRESULT hr = InsertRow(*session, *m_write, m_store->columns, m_edit, m_changed,
+                                       ours->CommandTimeout(), *ours->Errors());
+                FAILED(hr))
+                return hr;
+            m_store->rows.push_back(std::move(m_edit));
+            m_view.push_back(m_store->rows.size() - 1);
+            m_pos = static_cast<long>(m_view.size()) - 1;
+        } else {
+            Row& row = m_store->rows[m_view[static_cast<std::size_t>(m_pos)]];
+            if (HRESULT hr = UpdateRow(*session, *m_write, m_store->columns, row, m_edit, m_changed,
+                                       ours->CommandTimeout(), *ours->Errors());
+                FAILED(hr))
+                return hr;
+            row = std::move(m_edit);
+        }
+        DropEdit();
+        return S_OK;
+    }
+    // Every move writes the edit in progress first, and leaves a deleted row.
+    HRESULT BeforeMove()
+    {
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (HRESULT hr = FinishEdit(); FAILED(hr))
+            return hr;
+        m_deletedHere = false;
+        return S_OK;
+    }
     HRESULT Fail(HRESULT number, std::u16string text)
     {
         if (ConnectionObject* ours = m_connection ? AsOurs(m_connection.Get()) : nullptr) {
@@ -545,7 +707,7 @@ private:
     {
         m_view.clear();
         for (std::size_t i = 0; i < m_store->rows.size(); ++i)
-            if (Passes(m_store->rows[i]))
+            if (!m_store->IsDeleted(i) && Passes(m_store->rows[i]))
                 m_view.push_back(i);
         if (!m_sortColumns.empty())
             std::stable_sort(m_view.begin(), m_view.end(), [&](std::size_t a, std::size_t b) {
@@ -574,6 +736,12 @@ private:
     }
 
     Ref<ADOConnection> m_connection;
+    std::optional<WriteTarget> m_write; // set while the rows can be changed
+    EditModeEnum m_editMode = adEditNone;
+    Row m_edit;                  // the row being edited or added
+    std::vector<bool> m_changed; // the columns of m_edit set since the edit began
+    long m_posBeforeAdd = 0;
+    bool m_deletedHere = false; // the current row was deleted; the next one stands here
     bool m_open = false;
     bool m_static = false;
     CursorLocationEnum m_location = adUseServer;
@@ -682,6 +850,7 @@ public:
         *status = cell && cell->IsNull() ? adFieldIsNull : adFieldOK;
         return S_OK;
     }
+    HRESULT put_Value(VARIANT value) override { return m_recordset->PutCell(m_column, value); }
 
 private:
     const ColumnInfo* Info() const

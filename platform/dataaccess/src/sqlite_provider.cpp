@@ -300,6 +300,10 @@ public:
             } else if (hasRow) {
                 info.type = TypeOfStorage(m_stmt, i);
             }
+            if (const void* table = sqlite3_column_table_name16(m_stmt, i))
+                info.baseTable = static_cast<const char16_t*>(table);
+            if (const void* origin = sqlite3_column_origin_name16(m_stmt, i))
+                info.baseColumn = static_cast<const char16_t*>(origin);
             m_columns.push_back(std::move(info));
         }
     }
@@ -446,6 +450,19 @@ public:
         Row row;
         while (SUCCEEDED(hr) && cursor && (hr = cursor->Fetch(row)) == S_OK)
             tables.emplace_back(TextOf(row[0].Get()), TextOf(row[1].Get()));
+        return FAILED(hr) ? hr : S_OK;
+    }
+
+    HRESULT KeyColumns(const std::u16string& table, std::vector<std::u16string>& columns) override
+    {
+        columns.clear();
+        Value name = Value::Text(table);
+        std::unique_ptr<Cursor> cursor;
+        HRESULT hr = Execute(u"SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk",
+                             {BoundValue{adEmpty, BoundVariant(name.Get())}}, 0, &cursor, nullptr);
+        Row row;
+        while (SUCCEEDED(hr) && cursor && (hr = cursor->Fetch(row)) == S_OK)
+            columns.push_back(TextOf(row[0].Get()));
         return FAILED(hr) ? hr : S_OK;
     }
 

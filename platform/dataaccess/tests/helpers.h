@@ -102,13 +102,25 @@ inline HRESULT Exec(ADOConnection* connection, std::u16string_view sql,
 
 // Opens a static client-side record set (or a forward-only one) over `sql`.
 inline HRESULT Query(ADOConnection* connection, std::u16string_view sql, Ptr<ADORecordset>& recordset,
-                     CursorTypeEnum cursor = adOpenStatic)
+                     CursorTypeEnum cursor = adOpenStatic, LockTypeEnum lock = adLockReadOnly)
 {
     CreateADORecordset(recordset.Out());
     recordset->put_CursorLocation(cursor == adOpenStatic ? adUseClient : adUseServer);
     Var source = Var::Text(sql);
     Var active = Var::Unknown(connection);
-    return recordset->Open(source.v, active.v, cursor, adLockReadOnly, adCmdText);
+    return recordset->Open(source.v, active.v, cursor, lock, adCmdText);
+}
+
+// Sets a field of the current row.
+inline HRESULT Put(ADORecordset* recordset, std::u16string_view field, const Var& value)
+{
+    Ptr<ADOFields> fields;
+    recordset->get_Fields(fields.Out());
+    Ptr<ADOField> item;
+    Var name = Var::Text(field);
+    if (HRESULT hr = fields->get_Item(name.v, item.Out()); FAILED(hr))
+        return hr;
+    return item->put_Value(value.v);
 }
 
 inline void Value(ADORecordset* recordset, std::u16string_view field, Var& out)

@@ -416,3 +416,116 @@ TEST_F(SqliteTest, AStatementRunAgainIsTheSameAfterFailuresAndSchemaChanges)
     ASSERT_EQ(Query(db.Get(), u"SELECT id FROM k", rows), S_OK);
     EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{2}));
 }
+
+namespace {
+
+class WriteBackTest : public SqliteTest
+{
+protected:
+    void SetUp() override
+    {
+        SqliteTest::SetUp();
+        ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE k (id INTEGER PRIMARY KEY, name TEXT)"), S_OK);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO k VALUES (1, 'a'), (2, 'b')"), S_OK);
+    }
+
+    // The table's rows as "id:name", read afresh.
+    std::vector<std::string> Rows()
+    {
+        Ptr<ADORecordset> rows;
+        EXPECT_EQ(Query(db.Get(), u"SELECT id, coalesce(name, 'NULL') AS name FROM k ORDER BY id", rows),
+                  S_OK);
+        std::vector<std::string> out;
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        for (rows->get_EOF(&eof); !eof; rows->MoveNext(), rows->get_EOF(&eof)) {
+            Var id, name;
+            Value(rows.Get(), u"id", id);
+            Value(rows.Get(), u"name", name);
+            out.push_back(std::to_string(id.v.lVal) + ":" + Narrow(Text(name.v)));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(WriteBackTest, AKeyedTableTakesAddedChangedAndDeletedRows)
+{
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT id, name FROM k ORDER BY id", rows, adOpenStatic, adLockOptimistic),
+              S_OK);
+    for (const CursorOptionEnum option : {adAddNew, adUpdate, adDelete}) {
+        VARIANT_BOOL can = VARIANT_FALSE;
+        rows->Supports(option, &can);
+        EXPECT_TRUE(can) << option;
+    }
+
+    // A change is written when the cursor moves on.
+    ASSERT_EQ(Put(rows.Get(), u"NAME", Var::Text(u"'; DROP TABLE k; --")), S_OK);
+    EditModeEnum mode = adEditNone;
+    rows->get_EditMode(&mode);
+    EXPECT_EQ(mode, adEditInProgress);
+    ASSERT_EQ(rows->MoveNext(), S_OK);
+    rows->get_EditMode(&mode);
+    EXPECT_EQ(mode, adEditNone);
+
+    ASSERT_EQ(rows->Delete(adAffectCurrent), S_OK);
+    Var gone;
+    Ptr<ADOFields> fields;
+    rows->get_Fields(fields.Out());
+    Ptr<ADOField> first;
+    fields->get_Item(Var::I4(0).v, first.Out());
+    EXPECT_EQ(first->get_Value(&gone.v), ADO_E_NOCURRENTRECORD);
+
+    ASSERT_EQ(rows->AddNew(Var::Omitted().v, Var::Omitted().v), S_OK);
+    ASSERT_EQ(Put(rows.Get(), u"id", Var::I4(7)), S_OK);
+    ASSERT_EQ(Put(rows.Get(), u"name", Var::Null()), S_OK);
+    ASSERT_EQ(rows->Update(Var::Omitted().v, Var::Omitted().v), S_OK);
+    Var id;
+    Value(rows.Get(), u"id", id);
+    EXPECT_EQ(id.v.lVal, 7); // the added row is current
+    LONG count = 0;
+    rows->get_RecordCount(&count);
+    EXPECT_EQ(count, 2);
+
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1:'; DROP TABLE k; --", "7:NULL"}));
+
+    // A row that another statement removed cannot be changed; the edit stays.
+    ASSERT_EQ(Exec(db.Get(), u"DELETE FROM k WHERE id = 7"), S_OK);
+    ASSERT_EQ(Put(rows.Get(), u"name", Var::Text(u"x")), S_OK);
+    EXPECT_EQ(rows->Update(Var::Omitted().v, Var::Omitted().v), DB_E_CONCURRENCYVIOLATION);
+    rows->get_EditMode(&mode);
+    EXPECT_EQ(mode, adEditInProgress);
+    ASSERT_EQ(rows->CancelUpdate(), S_OK);
+    Value(rows.Get(), u"name", id);
+    EXPECT_EQ(id.v.vt, VT_NULL);
+}
+
+TEST_F(WriteBackTest, EveryOtherRecordSetStaysReadOnly)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE plain (id INTEGER, name TEXT)"), S_OK);
+    struct Case
+    {
+        const char16_t* sql;
+        CursorTypeEnum cursor;
+        LockTypeEnum lock;
+    } const cases[] = {
+        {u"SELECT id, name FROM k", adOpenStatic, adLockReadOnly},
+        {u"SELECT id, name FROM k", adOpenForwardOnly, adLockOptimistic},
+        {u"SELECT name FROM k", adOpenStatic, adLockOptimistic},                     // key not shown
+        {u"SELECT id, upper(name) FROM k", adOpenStatic, adLockOptimistic},          // an expression
+        {u"SELECT id, name FROM plain", adOpenStatic, adLockOptimistic},             // no primary key
+        {u"SELECT k.id, p.name FROM k, plain AS p", adOpenStatic, adLockOptimistic}, // two tables
+    };
+    for (const Case& c : cases) {
+        Ptr<ADORecordset> rows;
+        ASSERT_EQ(Query(db.Get(), c.sql, rows, c.cursor, c.lock), S_OK) << Narrow(c.sql);
+        VARIANT_BOOL can = VARIANT_TRUE;
+        rows->Supports(adAddNew, &can);
+        EXPECT_FALSE(can) << Narrow(c.sql);
+        EXPECT_EQ(rows->AddNew(Var::Omitted().v, Var::Omitted().v), ADO_E_FEATURENOTAVAILABLE)
+            << Narrow(c.sql);
+        EXPECT_EQ(rows->Delete(adAffectCurrent), ADO_E_FEATURENOTAVAILABLE) << Narrow(c.sql);
+    }
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1:a", "2:b"}));
+}

@@ -18,8 +18,9 @@
 //
 // Record sets: a static cursor on the client side (adOpenStatic with adUseClient, or
 // any schema rowset) reads every row when it opens; navigation, RecordCount,
-// bookmarks, Find, Sort, Filter and Clone work on those rows. Any other cursor streams
-// forward only and reports RecordCount -1. Record sets are read-only.
+// bookmarks, Find, Sort, Filter and Clone work on those rows, never through SQL. Any
+// other cursor streams forward only and reports RecordCount -1. Only a static record
+// set of one keyed table can be changed (ADORecordset::AddNew).
 #pragma once
 
 #include "platform/bstr.h"
@@ -132,13 +133,17 @@ enum ObjectStateEnum : int
 
 enum EditModeEnum : int
 {
-    adEditNone = 0
+    adEditNone = 0,
+    adEditInProgress = 1,
+    adEditAdd = 2,
+    adEditDelete = 4
 };
 
 enum CursorOptionEnum : int
 {
     adAddNew = 0x1000400,
     adDelete = 0x1000800,
+    adUpdate = 0x1008000,
     adBookmark = 0x2000,
     adFind = 0x80000
 };
@@ -174,6 +179,8 @@ inline constexpr HRESULT DB_E_NOTSUPPORTED = MakeHResult(0x80040E53);
 inline constexpr HRESULT DB_SEC_E_AUTH_FAILED = MakeHResult(0x80040E4D);
 inline constexpr HRESULT DB_E_CANCELED = MakeHResult(0x80040E4E);
 inline constexpr HRESULT DB_E_INTEGRITYVIOLATION = MakeHResult(0x80040E2F);
+// A change written back met no row (or more than one) by the key it was read with.
+inline constexpr HRESULT DB_E_CONCURRENCYVIOLATION = MakeHResult(0x80040E38);
 // ADO's own errors (facility 10, 0x800A0000 | number).
 inline constexpr HRESULT ADO_E_ITEMNOTFOUND = MakeHResult(0x800A0CC1);        // 3265
 inline constexpr HRESULT ADO_E_FEATURENOTAVAILABLE = MakeHResult(0x800A0CB3); // 3251
@@ -218,6 +225,9 @@ struct ADOField : IUnknown
     virtual HRESULT get_Attributes(LONG* attributes) = 0;
     // adFieldIsNull for a null value.
     virtual HRESULT get_Status(LONG* status) = 0;
+    // Changes the current row of a record set that can be changed (see ADORecordset);
+    // the first change of a row begins its edit (adEditInProgress).
+    virtual HRESULT put_Value(VARIANT value) = 0;
 
 protected:
     ~ADOField() = default;
@@ -295,10 +305,23 @@ struct ADORecordset : IUnknown
                          LockTypeEnum lockType, LONG options) = 0;
     virtual HRESULT get_State(LONG* state) = 0;
     virtual HRESULT get_EditMode(EditModeEnum* mode) = 0;
+    // Drops the edit in progress; after AddNew the row current before it is current
+    // again.
     virtual HRESULT CancelUpdate() = 0;
+    // Drops an edit in progress.
     virtual HRESULT Close() = 0;
     virtual HRESULT Supports(CursorOptionEnum option, VARIANT_BOOL* answer) = 0;
-    // Record sets are read-only: these answer ADO_E_FEATURENOTAVAILABLE.
+    // Adding, changing and deleting rows (Supports adAddNew, adUpdate, adDelete): only
+    // a static client-side record set opened with a lock type other than read-only
+    // whose columns all come from one table with its whole primary key among them;
+    // every other record set answers ADO_E_FEATURENOTAVAILABLE. AddNew makes an
+    // empty row current (field list and values omitted); the fields' put_Value
+    // changes the current row; Update writes the row to the table (INSERT, or UPDATE
+    // by the key values as read) and Delete removes the current one (DELETE by the
+    // key), each at once; moving to another row updates first. A change that meets
+    // no row by its key fails with DB_E_CONCURRENCYVIOLATION and keeps the edit.
+    // After Delete the fields of the deleted row cannot be read; MoveNext goes to
+    // the row that followed it.
     virtual HRESULT AddNew(VARIANT fieldList, VARIANT values) = 0;
     virtual HRESULT Delete(AffectEnum affect) = 0;
     virtual HRESULT Update(VARIANT fields, VARIANT values) = 0;
