@@ -12,6 +12,8 @@
 #include <Holdwell_ComObj.h>
 #include <Holdwell_DPtr.h>
 
+#include <functional>
+
 namespace Tablora {
 
 class DBConnection;
@@ -45,7 +47,13 @@ public:
         return Holdwell::CoPtrC<IParameters>(m_params.Get(), true);
     }
     String GetTemplateCommandText() const override;
+    Holdwell::CoPtr<IRecordset> OpenRecordset(int maxRecords, CursorTypeEnum cursorType,
+                                              LockTypeEnum lockType,
+                                              CursorLocationEnum cursorLocation) override;
     void SafeExecute(Faulter::ExceptionInfoPtr& error) override;
+    Holdwell::CoPtr<IRecordset> SafeOpenRecordset(int maxRecords, CursorTypeEnum cursorType,
+                                                  LockTypeEnum lockType, CursorLocationEnum cursorLocation,
+                                                  Faulter::ExceptionInfoPtr& error) override;
     void SetCommandText(const String& text) override;
     void SetTemplateCommandText(const String& text) override;
 
@@ -53,6 +61,32 @@ public:
 
     // The run without error handling of its own.
     void Execute_();
+    // The opening of a record set without error handling of its own. The statement
+    // runs under the connection's write request, as every statement does; the record
+    // set then keeps a read request of the calling thread for its life.
+    void OpenRecordset_(int maxRecords, CursorTypeEnum cursorType, LockTypeEnum lockType,
+                        CursorLocationEnum cursorLocation, Holdwell::CoPtr<IRecordset>& recordset);
+    // Runs `run` until it succeeds or the connection's OnError handler no longer asks
+    // for another try; each failure is logged first. `error` holds the last failure,
+    // or is empty.
+    void RunSafely_(const std::function<void()>& run, Faulter::ExceptionInfoPtr& error);
+
+    // What the log of one run keeps between its start and its end.
+    struct Run_
+    {
+        bool logging = false;
+        Chronel::DateTime start;
+        vosk::ArrayT<String> values;
+    };
+    // The start time and the parameter values, while the connection logs.
+    Run_ BeginRun_() const;
+    // Whether the run succeeded or failed: the last execution time and the statement
+    // entry while logging, then the OnExecuteSQL handler.
+    void EndRun_(const Run_& run) const;
+    // "<who>(SQL='<text on one line>', CursorType=..., LockType=..., CursorLocation=...)"
+    // while the connection logs.
+    void LogOpen_(const char* who, CursorTypeEnum cursorType, LockTypeEnum lockType,
+                  CursorLocationEnum cursorLocation) const;
     void SetConnection_(const Holdwell::CoPtrC<IConnection>& connection);
     const Holdwell::CoPtrC<IConnection>& GetConnection_() const { return m_connection; }
     DBConnection* GetDBConnection_() const;

@@ -87,6 +87,7 @@ public:
     OnExecuteSQLHandler GetOnExecuteSQL() const override { return m_onExecuteSQL; }
     OnErrorHandler GetOnError() const override { return m_onError; }
     String GetPassword() const override;
+    Holdwell::CoPtr<IRecordset> GetSchema(SchemaEnum schema) const override;
     Holdwell::RefPtr<Loomer::ReadWriteSync> GetSync() override;
     Holdwell::CoPtr<ITableDefs> GetTableDefs() const override;
     bool InTransaction() const override { return m_transactionLevel > 0; }
@@ -98,6 +99,12 @@ public:
     void Open(const Lexmoor::ConnectionString& connectionString) override;
     void Open(Lexmoor::ConnectionString connectionString, const String& user,
               const String& password) override;
+    Holdwell::CoPtr<IRecordset> OpenRecordset(const Holdwell::CoPtrC<Askwell::IQuery>& query,
+                                              CursorTypeEnum cursorType, LockTypeEnum lockType,
+                                              CursorLocationEnum cursorLocation) const override;
+    Holdwell::CoPtr<IRecordset> OpenRecordset(const String& text, CursorTypeEnum cursorType,
+                                              LockTypeEnum lockType,
+                                              CursorLocationEnum cursorLocation) const override;
     String PrepareCommandText(const LightString& text) const override;
     void QueryDBSchema() const override;
     void RollbackTransaction() override;

@@ -1,7 +1,9 @@
 // The interfaces of the database layer: a connection (IConnection), the provider
 // of the calling thread's connection (IConnectionProvider), the SQL-log settings of
-// a connection (IEventLog), a command (ICommand) and its parameters (IParameters),
-// with the dialect numbers and the three handlers a connection carries.
+// a connection (IEventLog), a command (ICommand) and its parameters (IParameters), a
+// record set (IRecordset) and the fields of its current row (IFields) with their
+// column selector (FieldSpec), with the dialect numbers and the three handlers a
+// connection carries.
 //
 // Every operation that fails in the database raises; misuse raises Faulter's
 // assertion error. Texts are wide unless the name ends in A.
@@ -15,6 +17,7 @@
 #include <Holdwell_RefPtr.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
+#include <Vexbind_ComVariant.h>
 #include <ZEPT_Properties.h>
 #include <vosk_Arrays.h>
 #include <vosk_Closures.h>
@@ -53,6 +56,8 @@ enum DriverType : std::int32_t
 struct IConnection;
 struct ICommand;
 struct IParameters;
+struct IRecordset;
+struct IFields;
 struct IEventLog;
 struct IErrors;
 struct ITableDefs;
@@ -94,6 +99,9 @@ struct IConnection : public IUnknown
     virtual OnExecuteSQLHandler GetOnExecuteSQL() const = 0;
     virtual OnErrorHandler GetOnError() const = 0;
     virtual String GetPassword() const = 0;
+    // A schema rowset of the database as a static record set; it holds a read
+    // request on the connection's lock for its life.
+    virtual Holdwell::CoPtr<IRecordset> GetSchema(SchemaEnum schema) const = 0;
     virtual Holdwell::RefPtr<Loomer::ReadWriteSync> GetSync() = 0;
     virtual Holdwell::CoPtr<ITableDefs> GetTableDefs() const = 0;
     virtual bool IsThreadSafe() const = 0;
@@ -106,6 +114,14 @@ struct IConnection : public IUnknown
     virtual void Open(const Lexmoor::ConnectionString& connectionString) = 0;
     virtual void Open(Lexmoor::ConnectionString connectionString, const String& user,
                       const String& password) = 0;
+    // The query's text rewritten for the dialect, with the query's parameters bound.
+    virtual Holdwell::CoPtr<IRecordset> OpenRecordset(const Holdwell::CoPtrC<Askwell::IQuery>& query,
+                                                      CursorTypeEnum cursorType, LockTypeEnum lockType,
+                                                      CursorLocationEnum cursorLocation) const = 0;
+    // The text as it is (no rewriting).
+    virtual Holdwell::CoPtr<IRecordset> OpenRecordset(const String& text, CursorTypeEnum cursorType,
+                                                      LockTypeEnum lockType,
+                                                      CursorLocationEnum cursorLocation) const = 0;
     virtual String PrepareCommandText(const LightString& text) const = 0;
     virtual void QueryDBSchema() const = 0;
     virtual void RollbackTransaction() = 0;
@@ -208,8 +224,19 @@ struct ICommand : public IUnknown
     virtual Holdwell::CoPtrC<IParameters> GetParams() const = 0;
     // The template; while there is none, the command text.
     virtual String GetTemplateCommandText() const = 0;
+    // The statement's rows; `maxRecords` 0 reads them all, adUseNone keeps the
+    // cursor location the record set starts with. The record set holds a read
+    // request on the connection's lock for its life. Raises as Execute does.
+    virtual Holdwell::CoPtr<IRecordset> OpenRecordset(int maxRecords, CursorTypeEnum cursorType,
+                                                      LockTypeEnum lockType,
+                                                      CursorLocationEnum cursorLocation) = 0;
     // `error` is empty after success.
     virtual void SafeExecute(Faulter::ExceptionInfoPtr& error) = 0;
+    // An empty record set and the failure in `error` when the statement failed.
+    virtual Holdwell::CoPtr<IRecordset> SafeOpenRecordset(int maxRecords, CursorTypeEnum cursorType,
+                                                          LockTypeEnum lockType,
+                                                          CursorLocationEnum cursorLocation,
+                                                          Faulter::ExceptionInfoPtr& error) = 0;
     // The text as it is; the template is forgotten.
     virtual void SetCommandText(const String& text) = 0;
     // The text rewritten for the connection's dialect; the template is kept.
@@ -217,6 +244,138 @@ struct ICommand : public IUnknown
 
 protected:
     ~ICommand() = default;
+};
+
+// Names one column of a record set's current row: by 0-based position or by name
+// (ignoring case).
+class FieldSpec
+{
+public:
+    enum Type
+    {
+        fstIndex = 0,
+        fstName = 1
+    };
+
+    FieldSpec(int index) : m_Type(fstIndex), m_nIndex(index) {}
+    FieldSpec(const String& name) : m_Type(fstName), m_nIndex(-1), m_Name(name) {}
+    FieldSpec(const LightString& name) : m_Type(fstName), m_nIndex(-1), m_Name(name) {}
+    FieldSpec(const char16_t* name) : m_Type(fstName), m_nIndex(-1), m_Name(name) {}
+
+    Type GetType() const { return m_Type; }
+    // The assertion "m_Type == fstIndex" for a name selector.
+    int GetIndex() const;
+    // The assertion "m_Type == fstName" for a position selector.
+    const String& GetName() const;
+
+private:
+    Type m_Type;
+    int m_nIndex;
+    String m_Name;
+};
+
+// The columns of a record set's current row. A column the record set does not have
+// raises "Could not find field with index %d" or "Could not find field with name
+// '%s'"; the other failures of the data-access layer raise with its text.
+struct IFields : public IUnknown
+{
+    using Value = ZEPT::VariantValue;
+
+    // Makes the column NULL.
+    virtual void ClearField(const FieldSpec& field) = 0;
+    virtual bool FieldIsNull(const FieldSpec& field) const = 0;
+    // The position of the column with the name (ignoring case) and true; -1 and
+    // false when there is none.
+    virtual bool FindField(const LightString& name, int& index) const = 0;
+    virtual int GetActualFieldSize(const FieldSpec& field) const = 0;
+    // Empty for NULL; raises "The field '%s' does not contain BLOB" for a value that
+    // is no byte array.
+    virtual void GetBlobValue(const FieldSpec& field, StringA& bytes) const = 0;
+    virtual int GetCount() const = 0;
+    virtual int GetDefinedFieldSize(const FieldSpec& field) const = 0;
+    virtual int GetFieldAttributes(const FieldSpec& field) const = 0;
+    // A DataTypeEnum.
+    virtual int GetFieldDataType(const FieldSpec& field) const = 0;
+    virtual String GetFieldName(const FieldSpec& field) const = 0;
+    // The column's value (no value for NULL); `value` must be empty on entry. A
+    // NUMERIC column reads as an int, rounded, where it fits one.
+    virtual void GetValue(const FieldSpec& field, Value& value) const = 0;
+    // A null pointer or no bytes make the column NULL.
+    virtual void SetBlobValue(const FieldSpec& field, const char* data, int count) = 0;
+    // The empty text writes NULL; a bool on Oracle writes 1 or 0.
+    virtual void SetValue(const FieldSpec& field, Value value) = 0;
+
+protected:
+    ~IFields() = default;
+};
+
+// The cursor over the rows of a result. A closed record set stands at BOF and EOF.
+// Find, Sort and Filter take the data-access layer's criteria texts, which never
+// become SQL. Misuse raises Faulter's assertion error; failures of the data-access
+// layer raise with its text.
+struct IRecordset : public IUnknown
+{
+    // Raise "Cannot add record ..." / "Cannot delete record ..." (DBExceptionInfo)
+    // where the cursor does not support them.
+    virtual void AddNew() = 0;
+    virtual void CancelUpdate() = 0;
+    // Nothing when closed; an edit in progress is cancelled first.
+    virtual void Close() = 0;
+    // A second cursor over the same rows; it shares the connection but holds no read
+    // request.
+    virtual Holdwell::CoPtr<IRecordset> CreateClone() const = 0;
+    virtual void Delete() = 0;
+    // From the first row on: true with the cursor on the first row that matches,
+    // false at EOF; false without moving on an empty record set.
+    virtual bool Find(const LightString& criteria) = 0;
+    virtual bool FindField(const LightString& name, int& index) const = 0;
+    virtual int GetAbsolutePosition() const = 0;
+    virtual bool GetBOF() const = 0;
+    virtual Vexbind::ComVariant GetBookmark() const = 0;
+    virtual int GetCount() const = 0;
+    virtual CursorLocationEnum GetCursorLocation() const = 0;
+    virtual bool GetEOF() const = 0;
+    virtual IFields* GetFields_() const = 0;
+    virtual Holdwell::CoPtr<IFields> GetFields() = 0;
+    virtual Holdwell::CoPtrC<IFields> GetFields() const = 0;
+    virtual int GetMaxRecords() const = 0;
+    virtual String GetSort() const = 0;
+    // The ObjectStateEnum bits.
+    virtual int GetState() const = 0;
+    // A row is being changed (not merely added or deleted).
+    virtual bool IsEditing() const = 0;
+    virtual bool IsEmpty() const = 0;
+    virtual bool IsOnValidPosition() const = 0;
+    virtual bool IsOpen() const = 0;
+    virtual void Move(long count, BookmarkEnum start) = 0;
+    virtual void MoveFirst() = 0;
+    virtual void MoveLast() = 0;
+    virtual void MoveNext() = 0;
+    virtual void MovePrevious() = 0;
+    // SafeOpen, raising the failure as a DBExceptionInfo.
+    virtual void Open(const Holdwell::CoPtr<ICommand>& command, CursorTypeEnum cursorType,
+                      LockTypeEnum lockType) = 0;
+    // Opens from a DBCommand (another class is an invalid cast); a failure is logged,
+    // offered to the connection's OnError handler, retried while it asks for it, and
+    // the last one comes back in `error`.
+    virtual void SafeOpen(const Holdwell::CoPtr<ICommand>& command, CursorTypeEnum cursorType,
+                          LockTypeEnum lockType, Faulter::ExceptionInfoPtr& error) = 0;
+    // Writes the rows to a new file; the XML form only.
+    virtual void Save(const LightString& fileName, PersistFormatEnum format) const = 0;
+    // 1 to GetCount().
+    virtual void SetAbsolutePosition(int position) = 0;
+    virtual void SetBookmark(const Vexbind::ComVariant& bookmark) = 0;
+    virtual void SetCursorLocation(CursorLocationEnum location) = 0;
+    // The empty text shows every row again.
+    virtual void SetFilter(const LightString& filter) = 0;
+    // 0 or more.
+    virtual void SetMaxRecords(int maxRecords) = 0;
+    virtual void SetSort(const String& sort) = 0;
+    virtual bool Supports(CursorOptionEnum option) const = 0;
+    virtual void Update() = 0;
+
+protected:
+    ~IRecordset() = default;
 };
 
 } // namespace Tablora
@@ -231,3 +390,7 @@ PLATFORM_DEFINE_UUID(Tablora::ICommand, 0xE70F7538, 0x6D3D, 0x44EC, 0xAA, 0x36, 
                      0x65);
 PLATFORM_DEFINE_UUID(Tablora::IParameters, 0x6855F737, 0x317A, 0x4318, 0xA5, 0x4F, 0x84, 0x6F, 0x63, 0x39,
                      0x2D, 0xD3);
+PLATFORM_DEFINE_UUID(Tablora::IRecordset, 0x6C0B2E51, 0x3D7A, 0x4F0E, 0x9B, 0x26, 0x51, 0xE8, 0x0C, 0x7A,
+                     0x3D, 0x94);
+PLATFORM_DEFINE_UUID(Tablora::IFields, 0xB43A9D07, 0x82C1, 0x4E55, 0xA6, 0x0F, 0x2D, 0x19, 0x7B, 0xE4, 0x58,
+                     0xC3);

@@ -1,7 +1,9 @@
 #include "Tablora_Command.h"
 
 #include "Tablora_Connection.h"
+#include "Tablora_EnumNames.h"
 #include "Tablora_Keys.h"
+#include "Tablora_Recordset.h"
 #include "Tablora_WriteLock.h"
 
 #include <Faulter_Errors.h>
@@ -9,6 +11,8 @@
 #include <Vexbind_ValueBridge.h>
 #include <vosk_ComErrors.h>
 #include <vosk_ComString.h>
+
+#include <platform/thread.h>
 
 #include <chrono>
 #include <thread>
@@ -176,29 +180,52 @@ void DBCommand::CollectParameterValues(vosk::ArrayT<String>& values, int maxLeng
 
 // ---- running ----------------------------------------------------------------------
 
+DBCommand::Run_ DBCommand::BeginRun_() const
+{
+    Run_ run;
+    const DBConnection* db = GetDBConnection_();
+    run.logging = db->GetLoggingEnabled();
+    if (run.logging) {
+        run.start.GetCurrentDateTime();
+        if (db->GetLogParamValues())
+            CollectParameterValues(run.values, kLoggedValueLength);
+    }
+    return run;
+}
+
+void DBCommand::EndRun_(const Run_& run) const
+{
+    const DBConnection* db = GetDBConnection_();
+    if (run.logging) {
+        const Chronel::TimeSpan spent(run.start, Chronel::DateTime::Now());
+        db->SetLastExecutionTime_(spent);
+        db->DoLogStatement(GetCommandText(), run.values, run.start, spent);
+    }
+    const OnExecuteSQLHandler handler = db->GetOnExecuteSQL();
+    if (!handler.IsEmpty())
+        handler(m_connection.Get(), GetCommandText());
+}
+
+void DBCommand::LogOpen_(const char* who, CursorTypeEnum cursorType, LockTypeEnum lockType,
+                         CursorLocationEnum cursorLocation) const
+{
+    const DBConnection* db = GetDBConnection_();
+    if (!db->GetLoggingEnabled())
+        return;
+    StringA text(GetCommandText());
+    text.ReplaceSpaces(' ', true);
+    db->WriteToLogFile(StringA::_Format("%s(SQL=%s, CursorType=%s, LockType=%s, CursorLocation=%s)", who,
+                                        text.SQuote(), EnumToStringA(cursorType), EnumToStringA(lockType),
+                                        EnumToStringA(cursorLocation)));
+}
+
 void DBCommand::Execute_()
 {
     DBConnection* db = GetDBConnection_();
     const Private::WriteLock lock(db->Sync_());
-    const bool logging = db->GetLoggingEnabled();
-    Chronel::DateTime start;
-    vosk::ArrayT<String> values;
-    if (logging) {
-        start.GetCurrentDateTime();
-        if (db->GetLogParamValues())
-            CollectParameterValues(values, kLoggedValueLength);
-    }
+    const Run_ run = BeginRun_();
     // Runs whether the statement succeeded or failed.
-    const auto finish = [&] {
-        if (logging) {
-            const Chronel::TimeSpan spent(start, Chronel::DateTime::Now());
-            db->SetLastExecutionTime_(spent);
-            db->DoLogStatement(GetCommandText(), values, start, spent);
-        }
-        const OnExecuteSQLHandler handler = db->GetOnExecuteSQL();
-        if (!handler.IsEmpty())
-            handler(m_connection.Get(), GetCommandText());
-    };
+    const auto finish = [&] { EndRun_(run); };
     try {
         // A record locked by another session is waited for, but never longer than the
         // command's time-out: the write request held meanwhile stops every other
@@ -223,10 +250,82 @@ void DBCommand::Execute_()
     finish();
 }
 
+void DBCommand::OpenRecordset_(int maxRecords, CursorTypeEnum cursorType, LockTypeEnum lockType,
+                               CursorLocationEnum cursorLocation, Holdwell::CoPtr<IRecordset>& recordset)
+{
+    DBConnection* db = GetDBConnection_();
+    LogOpen_("DBCommand::OpenRecordset_", cursorType, lockType, cursorLocation);
+    if (maxRecords < 0)
+        Faulter::ThrowAssertException("nMaxRecords >= 0", kFile, __LINE__);
+    const Holdwell::CoPtr<DBRecordset> opened = DBRecordset::Create(IsThreadSafe());
+    if (maxRecords != 0)
+        opened->SetMaxRecords(maxRecords);
+    if (cursorLocation != adUseNone)
+        opened->SetCursorLocation(cursorLocation);
+    Holdwell::RefPtr<Loomer::ReadRequest> request;
+    {
+        // The statement runs alone, as every statement on the connection does (the
+        // data-access connection serves one statement at a time); the read request
+        // taken after it then keeps the writers of other threads waiting.
+        const Private::WriteLock lock(db->Sync_());
+        const Run_ run = BeginRun_();
+        VARIANT source;
+        VariantInit(&source);
+        source.vt = VT_UNKNOWN;
+        source.punkVal = m_ado.Get();
+        HRESULT hr = S_OK;
+        try {
+            hr = opened->ADORecordset_()->Open(source, Vexbind::ComVariant_Error(DISP_E_PARAMNOTFOUND),
+                                               cursorType, lockType, adCmdText);
+        } catch (...) {
+            EndRun_(run);
+            throw;
+        }
+        EndRun_(run);
+        db->CheckResult_(hr);
+    }
+    // Taken once the write request is gone: a request of a thread that holds one
+    // already would not stand in the queue, and so would hold nobody back.
+    if (db->Sync_())
+        request = Holdwell::RefPtr<Loomer::ReadRequest>(
+            new Loomer::ReadRequest(db->Sync_(), static_cast<int>(platform::GetCurrentThreadId())));
+    opened->SetConnection_(m_connection);
+    opened->SetReadLock_(std::move(request));
+    recordset = Holdwell::CoPtr<IRecordset>(opened);
+}
+
+Holdwell::CoPtr<IRecordset> DBCommand::SafeOpenRecordset(int maxRecords, CursorTypeEnum cursorType,
+                                                         LockTypeEnum lockType,
+                                                         CursorLocationEnum cursorLocation,
+                                                         Faulter::ExceptionInfoPtr& error)
+{
+    Holdwell::CoPtr<IRecordset> recordset;
+    RunSafely_([&] { OpenRecordset_(maxRecords, cursorType, lockType, cursorLocation, recordset); }, error);
+    if (!error.IsNull())
+        recordset = nullptr;
+    return recordset;
+}
+
+Holdwell::CoPtr<IRecordset> DBCommand::OpenRecordset(int maxRecords, CursorTypeEnum cursorType,
+                                                     LockTypeEnum lockType, CursorLocationEnum cursorLocation)
+{
+    Faulter::ExceptionInfoPtr error;
+    Holdwell::CoPtr<IRecordset> recordset =
+        SafeOpenRecordset(maxRecords, cursorType, lockType, cursorLocation, error);
+    if (!error.IsNull())
+        Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(error)));
+    return recordset;
+}
+
 void DBCommand::SafeExecute(Faulter::ExceptionInfoPtr& error)
 {
+    RunSafely_([this] { Execute_(); }, error);
+}
+
+void DBCommand::RunSafely_(const std::function<void()>& run, Faulter::ExceptionInfoPtr& error)
+{
     for (;;) {
-        Faulter::SafeExecuteCall([this] { Execute_(); }, error);
+        Faulter::SafeExecuteCall(run, error);
         if (error.IsNull())
             return;
         DBConnection* db = GetDBConnection_();

@@ -2,6 +2,7 @@
 
 #include "Tablora_Command.h"
 #include "Tablora_Keys.h"
+#include "Tablora_Recordset.h"
 #include "Tablora_Resources.h"
 #include "Tablora_WriteLock.h"
 
@@ -427,6 +428,53 @@ void DBConnection::ExecuteCommand(const String& text) const
     const Holdwell::CoPtr<ICommand> command = CreateCommand();
     command->SetCommandText(text);
     command->Execute();
+}
+
+Holdwell::CoPtr<IRecordset> DBConnection::OpenRecordset(const Holdwell::CoPtrC<Askwell::IQuery>& query,
+                                                        CursorTypeEnum cursorType, LockTypeEnum lockType,
+                                                        CursorLocationEnum cursorLocation) const
+{
+    if (!IsOpen())
+        Faulter::ThrowAssertException("IsOpen()", kFile, __LINE__);
+    const Holdwell::CoPtr<ICommand> command = CreateCommand();
+    command->SetCommandText(GetCommandText(query));
+    Askwell::QueryParamArray params;
+    query->GetParams(params);
+    command->CreateParams(params);
+    return command->OpenRecordset(0, cursorType, lockType, cursorLocation);
+}
+
+Holdwell::CoPtr<IRecordset> DBConnection::OpenRecordset(const String& text, CursorTypeEnum cursorType,
+                                                        LockTypeEnum lockType,
+                                                        CursorLocationEnum cursorLocation) const
+{
+    if (!IsOpen())
+        Faulter::ThrowAssertException("IsOpen()", kFile, __LINE__);
+    const Holdwell::CoPtr<ICommand> command = CreateCommand();
+    command->SetCommandText(text);
+    return command->OpenRecordset(0, cursorType, lockType, cursorLocation);
+}
+
+Holdwell::CoPtr<IRecordset> DBConnection::GetSchema(SchemaEnum schema) const
+{
+    Holdwell::CoPtr<ADORecordset> held;
+    Holdwell::RefPtr<Loomer::ReadRequest> request;
+    {
+        // Read alone, as statements are; the read request taken after it lives with
+        // the rows.
+        const Private::WriteLock lock(m_sync.Get());
+        ADORecordset* rowset = nullptr;
+        CheckResult_(m_ado->OpenSchema(schema, &rowset));
+        held = Holdwell::CoPtr<ADORecordset>(rowset);
+    }
+    if (m_sync)
+        request = Holdwell::RefPtr<Loomer::ReadRequest>(
+            new Loomer::ReadRequest(m_sync.Get(), static_cast<int>(platform::GetCurrentThreadId())));
+    const Holdwell::CoPtr<DBRecordset> recordset =
+        DBRecordset::Create(Holdwell::CoPtr<IUnknown>(held), IsThreadSafe());
+    recordset->SetConnection_(Holdwell::CoPtrC<IConnection>(Self()));
+    recordset->SetReadLock_(std::move(request));
+    return Holdwell::CoPtr<IRecordset>(recordset);
 }
 
 void DBConnection::ExecuteQuerySets(const QuerySets& sets) const

@@ -50,6 +50,11 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_TABLE_HAS_NO_COLUMN, u"Die Tabelle %s hat keine Spalte %s", u"Table %s does not support column %s"},
     {IDS_UNKNOWN_DIALECT, u"Unbekannter Datenbankdialekt in der Verbindungszeichenfolge %s",
      u"Unknown database dialect in connection string %s"},
+    {IDS_FIELD_INDEX_NOT_FOUND, u"Das Feld mit dem Index %d wurde nicht gefunden",
+     u"Could not find field with index %d"},
+    {IDS_FIELD_NAME_NOT_FOUND, u"Das Feld mit dem Namen %s wurde nicht gefunden",
+     u"Could not find field with name %s"},
+    {IDS_FIELD_NOT_BLOB, u"Das Feld %s enth\u00E4lt keinen BLOB", u"The field %s does not contain BLOB"},
 };
 
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);

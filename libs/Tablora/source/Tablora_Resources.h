@@ -24,6 +24,9 @@ enum : unsigned
     IDS_TABLE_DOES_NOT_EXIST = 2013,
     IDS_TABLE_HAS_NO_COLUMN = 2014,
     IDS_UNKNOWN_DIALECT = 2015,
+    IDS_FIELD_INDEX_NOT_FOUND = 2016,
+    IDS_FIELD_NAME_NOT_FOUND = 2017,
+    IDS_FIELD_NOT_BLOB = 2018,
 };
 
 // The text of `id` in the program's language; a missing id raises the

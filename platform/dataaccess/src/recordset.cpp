@@ -279,8 +279,10 @@ public:
     {
         if (HRESULT hr = BeforeMove(); FAILED(hr))
             return hr;
+        // A VT_I4 start is a BookmarkEnum; a bookmark is VT_R8.
+        const bool fromCurrent = Omitted(start) || (start.vt == VT_I4 && start.lVal == adBookmarkCurrent);
         if (!m_static) {
-            if (records < 0 || !Omitted(start))
+            if (records < 0 || !fromCurrent)
                 return Fail(DB_E_CANTFETCHBACKWARDS, u"A forward-only record set moves forward only");
             for (LONG i = 0; i < records; ++i)
                 if (HRESULT hr = MoveNext(); FAILED(hr))
@@ -288,7 +290,11 @@ public:
             return S_OK;
         }
         long pos = m_pos;
-        if (!Omitted(start)) {
+        if (start.vt == VT_I4 && (start.lVal == adBookmarkFirst || start.lVal == adBookmarkLast)) {
+            if (m_view.empty())
+                return Fail(ADO_E_NOCURRENTRECORD, u"There is no current record");
+            pos = start.lVal == adBookmarkFirst ? 0 : static_cast<long>(m_view.size()) - 1;
+        } else if (!fromCurrent) {
             pos = PositionOfBookmark(start);
             if (pos < 0)
                 return Fail(ADO_E_INVALIDARGUMENT, u"Invalid bookmark");

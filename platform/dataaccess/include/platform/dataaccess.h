@@ -148,6 +148,14 @@ enum CursorOptionEnum : int
     adFind = 0x80000
 };
 
+// The start of ADORecordset::Move, as a VT_I4 VARIANT (a bookmark is VT_R8).
+enum BookmarkEnum : int
+{
+    adBookmarkCurrent = 0,
+    adBookmarkFirst = 1,
+    adBookmarkLast = 2
+};
+
 enum SearchDirectionEnum : int
 {
     adSearchBackward = -1,

@@ -1,0 +1,53 @@
+// Reading a column of the current row as a plain value, and writing one. The
+// readers never fail on the data: NULL, and a value that does not convert to the
+// type, give the type's default (false, 0, 0.0, the empty text, the zero
+// date-time, no bytes). A column the record set does not have raises as IFields
+// does.
+#pragma once
+
+#include "Tablora_Interfaces.h"
+
+#include <Chronel_DateTime.h>
+#include <vosk_Arrays.h>
+
+namespace Tablora {
+
+using FieldsC = Holdwell::CoPtrC<IFields>;
+using Fields = Holdwell::CoPtr<IFields>;
+
+// Copies min(size, length) bytes of the column's BLOB and returns that count.
+int GetBlobValue(const FieldsC& fields, const FieldSpec& field, void* buffer, int size);
+void GetBlobValue(const FieldsC& fields, const FieldSpec& field, StringA& bytes);
+void GetBlobValue(const FieldsC& fields, const FieldSpec& field, vosk::ArrayT<unsigned char>& bytes);
+
+void GetValue(const FieldsC& fields, const FieldSpec& field, bool& value);
+void GetValue(const FieldsC& fields, const FieldSpec& field, Chronel::DateTime& value);
+void GetValue(const FieldsC& fields, const FieldSpec& field, double& value);
+void GetValue(const FieldsC& fields, const FieldSpec& field, int& value);
+void GetValue(const FieldsC& fields, const FieldSpec& field, String& value);
+void GetValue(const FieldsC& fields, const FieldSpec& field, long& value);
+void GetValue(const FieldsC& fields, const FieldSpec& field, long long& value);
+
+bool GetBoolValue(const FieldsC& fields, const FieldSpec& field);
+Chronel::DateTime GetDateTimeValue(const FieldsC& fields, const FieldSpec& field);
+double GetFloatValue(const FieldsC& fields, const FieldSpec& field);
+int GetIntValue(const FieldsC& fields, const FieldSpec& field);
+// As an int.
+long GetLongValue(const FieldsC& fields, const FieldSpec& field);
+// The leading integer of the column's text (blanks, an optional minus sign, a radix
+// prefix or decimal digits); 0 where the text does not begin with one.
+long long GetInt64Value(const FieldsC& fields, const FieldSpec& field);
+String GetStringValue(const FieldsC& fields, const FieldSpec& field);
+
+void SetValue(Fields fields, const FieldSpec& field, bool value);
+void SetValue(Fields fields, const FieldSpec& field, const Chronel::DateTime& value);
+void SetValue(Fields fields, const FieldSpec& field, double value);
+void SetValue(Fields fields, const FieldSpec& field, int value);
+// As an int.
+void SetValue(Fields fields, const FieldSpec& field, long value);
+void SetValue(Fields fields, const FieldSpec& field, const String& value);
+void SetValue(Fields fields, const FieldSpec& field, const LightString& value);
+// As its decimal text, so that no digit is lost to a 32-bit column type.
+void SetValue(Fields fields, const FieldSpec& field, long long value);
+
+} // namespace Tablora

@@ -1,0 +1,92 @@
+// DBFields: the columns of a record set's current row, through the data-access
+// record set's fields, and the same row as a read-only property set (one property
+// per column, named by the column). It lives inside its record set and shares the
+// record set's identity and count; it keeps no values, so it always reads the row
+// the cursor stands on.
+//
+// Values a column reads as (the data-access layer's VARIANT types):
+//
+//   | VARIANT                          | value                     |
+//   |----------------------------------|---------------------------|
+//   | VT_EMPTY, VT_NULL                | none (NULL)               |
+//   | VT_I2 / VT_I4, VT_INT / VT_R4    | short / int / float       |
+//   | VT_R8, VT_DECIMAL                | double                    |
+//   | VT_DATE                          | Chronel::DateTime         |
+//   | VT_BSTR                          | wide string               |
+//   | VT_BOOL                          | bool                      |
+//   | VT_I1, VT_UI1, VT_UI2, VT_UI4    | the integer of that width |
+//   | VT_I8, VT_UI8                    | 64-bit integers           |
+//   | VT_ARRAY | VT_UI1                | byte array                |
+//   | anything else                    | none                      |
+//
+// A column of type adNumeric reads as an int (rounded) where its value fits one.
+#pragma once
+
+#include "Tablora_Interfaces.h"
+
+#include <Holdwell_ComObj.h>
+#include <Holdwell_DPtr.h>
+
+namespace Tablora {
+
+class DBRecordset;
+
+class DBFields : public IFields, public ZEPT::IProperties
+{
+public:
+    explicit DBFields(DBRecordset* recordset);
+    virtual ~DBFields() = default;
+    DBFields(const DBFields&) = delete;
+    DBFields& operator=(const DBFields&) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override { return m_outer.QueryInterface(iid, object); }
+    std::uint32_t AddRef() override { return m_outer.AddRef(); }
+    std::uint32_t Release() override { return m_outer.Release(); }
+
+    // ---- IFields ----
+
+    void ClearField(const FieldSpec& field) override;
+    bool FieldIsNull(const FieldSpec& field) const override;
+    bool FindField(const LightString& name, int& index) const override;
+    int GetActualFieldSize(const FieldSpec& field) const override;
+    void GetBlobValue(const FieldSpec& field, StringA& bytes) const override;
+    int GetCount() const override;
+    int GetDefinedFieldSize(const FieldSpec& field) const override;
+    int GetFieldAttributes(const FieldSpec& field) const override;
+    int GetFieldDataType(const FieldSpec& field) const override;
+    String GetFieldName(const FieldSpec& field) const override;
+    void GetValue(const FieldSpec& field, Value& value) const override;
+    void SetBlobValue(const FieldSpec& field, const char* data, int count) override;
+    void SetValue(const FieldSpec& field, Value value) override;
+
+    // ---- ZEPT::IProperties: the row, read-only ----
+
+    // The column's value and true; the value cleared and false for no such column.
+    bool GetProperty(const LightString& name, Value& value) const override;
+    // Pairs of column name and value, from the first column.
+    ZEPT::Iterator_Pair_Prop PropertiesBegin() const override;
+    int PropertyCount() const override { return GetCount(); }
+
+    // ---- on one column ----
+
+    // Raise "Could not find field with index %d" / "... with name '%s'" whatever the
+    // data-access layer reported.
+    Holdwell::CoPtr<ADOField> GetField(const FieldSpec& field) const;
+    Holdwell::CoPtr<ADOField> GetFieldByIndex_(int index) const;
+    Holdwell::CoPtr<ADOField> GetFieldByName_(const String& name) const;
+    // The data-access record set's fields.
+    Holdwell::CoPtr<ADOFields> GetFields() const;
+
+private:
+    void Put_(const FieldSpec& field, const VARIANT& value);
+
+    Holdwell::AggregatedUnknown m_outer;
+    DBRecordset* m_recordset; // the owner; not counted
+};
+
+// Destroys a DBFields in the library that made it; null is ignored.
+void Delete_DBFields(const DBFields* fields);
+
+using DBFieldsPtr = Holdwell::DPtr<DBFields, Holdwell::DeleteFunc<DBFields, &Delete_DBFields>>;
+
+} // namespace Tablora

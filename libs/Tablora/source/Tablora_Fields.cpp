@@ -1,0 +1,321 @@
+#include "Tablora_Fields.h"
+
+#include "Tablora_Keys.h"
+#include "Tablora_Recordset.h"
+#include "Tablora_Resources.h"
+
+#include <Faulter_Errors.h>
+#include <Vexbind_ValueBridge.h>
+#include <ZEPT_CreateValue.h>
+#include <vosk_ComString.h>
+#include <vosk_Iterators.h>
+
+#include <platform/safearray.h>
+
+namespace Tablora {
+
+namespace {
+
+constexpr const char kFile[] = "Tablora_Fields.cpp";
+
+using Private::IndexKey;
+using Private::LoadStringA;
+using Private::NameKey;
+
+bool SameName(const LightString& a, const LightString& b)
+{
+    return a.Length() == b.Length() && Private::HasAtIgnoringCase(a, 0, b);
+}
+
+// The pairs of column name and value of one row, from a position on. It counts its
+// own references and keeps the fields, and so the record set, alive.
+class FieldIterator : public vosk::Private::IteratorImplT<FieldIterator, ZEPT::Pair_Prop>
+{
+public:
+    explicit FieldIterator(Holdwell::CoPtrC<IFields> fields) : m_fields(std::move(fields)) {}
+    FieldIterator(const FieldIterator& other)
+        : vosk::Private::IteratorImplT<FieldIterator, ZEPT::Pair_Prop>(), m_fields(other.m_fields),
+          m_index(other.m_index)
+    {}
+
+    bool AtEnd() const override { return m_index >= m_fields->GetCount(); }
+    bool AtLast() const override { return m_fields->GetCount() == m_index + 1; }
+    ZEPT::Pair_Prop c_At() const override
+    {
+        if (AtEnd())
+            Faulter::ThrowAssertException("!AtEnd()", kFile, __LINE__);
+        IFields::Value value;
+        m_fields->GetValue(m_index, value);
+        return ZEPT::Pair_Prop(m_fields->GetFieldName(m_index), value);
+    }
+    void Next() override
+    {
+        if (AtEnd())
+            Faulter::ThrowAssertException("!AtEnd()", kFile, __LINE__);
+        ++m_index;
+    }
+    void Reset() override { m_index = 0; }
+
+private:
+    Holdwell::CoPtrC<IFields> m_fields;
+    int m_index = 0;
+};
+
+} // namespace
+
+// ---- the selector --------------------------------------------------------------
+
+int FieldSpec::GetIndex() const
+{
+    if (m_Type != fstIndex)
+        Faulter::ThrowAssertException("m_Type == fstIndex", kFile, __LINE__);
+    return m_nIndex;
+}
+
+const String& FieldSpec::GetName() const
+{
+    if (m_Type != fstName)
+        Faulter::ThrowAssertException("m_Type == fstName", kFile, __LINE__);
+    return m_Name;
+}
+
+// ---- construction --------------------------------------------------------------
+
+DBFields::DBFields(DBRecordset* recordset) : m_outer(recordset->GetUnknown_()), m_recordset(recordset) {}
+
+void Delete_DBFields(const DBFields* fields)
+{
+    delete fields;
+}
+
+// ---- finding a column ----------------------------------------------------------
+
+Holdwell::CoPtr<ADOFields> DBFields::GetFields() const
+{
+    ADOFields* fields = nullptr;
+    m_recordset->Check_(m_recordset->ADORecordset_()->get_Fields(&fields));
+    return Holdwell::CoPtr<ADOFields>(fields);
+}
+
+Holdwell::CoPtr<ADOField> DBFields::GetFieldByIndex_(int index) const
+{
+    ADOField* field = nullptr;
+    m_recordset->Check_(GetFields()->get_Item(IndexKey(index), &field));
+    return Holdwell::CoPtr<ADOField>(field);
+}
+
+Holdwell::CoPtr<ADOField> DBFields::GetFieldByName_(const String& name) const
+{
+    const vosk::ComString key(name);
+    ADOField* field = nullptr;
+    m_recordset->Check_(GetFields()->get_Item(NameKey(key.Get()), &field));
+    return Holdwell::CoPtr<ADOField>(field);
+}
+
+// Whatever the data-access layer reported, a column it does not give is reported by
+// its selector. The collection is asked directly: a failed look-up is common enough
+// (FindProperty) that it should cost no raised error underneath.
+Holdwell::CoPtr<ADOField> DBFields::GetField(const FieldSpec& field) const
+{
+    ADOField* found = nullptr;
+    const Holdwell::CoPtr<ADOFields> fields = GetFields();
+    if (field.GetType() == FieldSpec::fstName) {
+        const vosk::ComString key(field.GetName());
+        if (FAILED(fields->get_Item(NameKey(key.Get()), &found)) || !found)
+            Faulter::ThrowException(
+                LoadStringA(Private::IDS_FIELD_NAME_NOT_FOUND, "IDS_FIELD_NAME_NOT_FOUND").c_str(),
+                StringA(field.GetName().SQuote()));
+    } else if (field.GetType() == FieldSpec::fstIndex) {
+        if (FAILED(fields->get_Item(IndexKey(field.GetIndex()), &found)) || !found)
+            Faulter::ThrowException(
+                LoadStringA(Private::IDS_FIELD_INDEX_NOT_FOUND, "IDS_FIELD_INDEX_NOT_FOUND").c_str(),
+                field.GetIndex());
+    } else {
+        Faulter::ThrowAssertException("spec.GetType() == FieldSpec::fstName", kFile, __LINE__);
+    }
+    return Holdwell::CoPtr<ADOField>(found);
+}
+
+bool DBFields::FindField(const LightString& name, int& index) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (SameName(GetFieldName(i), name)) {
+            index = i;
+            return true;
+        }
+    }
+    index = -1;
+    return false;
+}
+
+// ---- what a column is ----------------------------------------------------------
+
+int DBFields::GetCount() const
+{
+    LONG count = 0;
+    m_recordset->Check_(GetFields()->get_Count(&count));
+    return count;
+}
+
+String DBFields::GetFieldName(const FieldSpec& field) const
+{
+    vosk::ComString name;
+    m_recordset->Check_(GetField(field)->get_Name(name.GetAddress()));
+    return name.ToStringW();
+}
+
+int DBFields::GetFieldDataType(const FieldSpec& field) const
+{
+    DataTypeEnum type = adEmpty;
+    m_recordset->Check_(GetField(field)->get_Type(&type));
+    return type;
+}
+
+int DBFields::GetActualFieldSize(const FieldSpec& field) const
+{
+    LONG size = 0;
+    m_recordset->Check_(GetField(field)->get_ActualSize(&size));
+    return size;
+}
+
+int DBFields::GetDefinedFieldSize(const FieldSpec& field) const
+{
+    LONG size = 0;
+    m_recordset->Check_(GetField(field)->get_DefinedSize(&size));
+    return size;
+}
+
+int DBFields::GetFieldAttributes(const FieldSpec& field) const
+{
+    LONG attributes = 0;
+    m_recordset->Check_(GetField(field)->get_Attributes(&attributes));
+    return attributes;
+}
+
+// ---- reading -------------------------------------------------------------------
+
+bool DBFields::FieldIsNull(const FieldSpec& field) const
+{
+    const Holdwell::CoPtr<ADOField> column = GetField(field);
+    LONG status = adFieldOK;
+    if (SUCCEEDED(column->get_Status(&status)) && status == adFieldIsNull)
+        return true;
+    LONG size = 0;
+    if (SUCCEEDED(column->get_ActualSize(&size)) && size >= 1)
+        return false;
+    Vexbind::ComVariant value;
+    m_recordset->Check_(column->get_Value(&value));
+    return value.vt == VT_EMPTY || value.vt == VT_NULL;
+}
+
+void DBFields::GetValue(const FieldSpec& field, Value& value) const
+{
+    const Holdwell::CoPtr<ADOField> column = GetField(field);
+    DataTypeEnum type = adEmpty;
+    m_recordset->Check_(column->get_Type(&type));
+    Vexbind::ComVariant held;
+    m_recordset->Check_(column->get_Value(&held));
+    if (type == adNumeric && held.vt != VT_EMPTY && held.vt != VT_NULL) {
+        // NUMERIC columns read as 32-bit integers, rounded; a value beyond them reads
+        // as what it is rather than failing.
+        if (held.vt == VT_I4) {
+            value = Value(static_cast<int>(held.lVal));
+            return;
+        }
+        Vexbind::ComVariant number;
+        if (SUCCEEDED(VariantChangeType(&number, &held, 0, VT_I4))) {
+            value = Value(static_cast<int>(number.lVal));
+            return;
+        }
+    }
+    Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, held);
+}
+
+void DBFields::GetBlobValue(const FieldSpec& field, StringA& bytes) const
+{
+    Vexbind::ComVariant held;
+    m_recordset->Check_(GetField(field)->get_Value(&held));
+    if (held.vt == VT_EMPTY || held.vt == VT_NULL) {
+        bytes.Empty();
+        return;
+    }
+    if (held.vt != (VT_ARRAY | VT_UI1))
+        Faulter::ThrowException(LoadStringA(Private::IDS_FIELD_NOT_BLOB, "IDS_FIELD_NOT_BLOB").c_str(),
+                                StringA(GetFieldName(field).SQuote()));
+    bytes.Empty();
+    SAFEARRAY* array = held.parray;
+    LONG low = 0, high = -1;
+    if (!array || FAILED(SafeArrayGetLBound(array, 1, &low)) || FAILED(SafeArrayGetUBound(array, 1, &high)) ||
+        high < low)
+        return;
+    void* data = nullptr;
+    m_recordset->Check_(SafeArrayAccessData(array, &data));
+    bytes = StringA(static_cast<const char*>(data), static_cast<int>(high - low + 1));
+    SafeArrayUnaccessData(array);
+}
+
+// ---- writing -------------------------------------------------------------------
+
+void DBFields::Put_(const FieldSpec& field, const VARIANT& value)
+{
+    m_recordset->Check_(GetField(field)->put_Value(value));
+}
+
+void DBFields::ClearField(const FieldSpec& field)
+{
+    Put_(field, Vexbind::ComVariant_Null());
+}
+
+void DBFields::SetValue(const FieldSpec& field, Value value)
+{
+    if (value.GetCategory() == ZEPT::vcBool) {
+        // Oracle has no boolean type: its columns hold 1 or 0. Without a connection
+        // the record set cannot tell, which is the empty pointer's error.
+        if (m_recordset->GetConnection_()->GetDriverType() == dtORACLE) {
+            bool flag = false;
+            ZEPT::Convert(flag, value);
+            value = Value(flag ? 1 : 0);
+        }
+    } else if (value.GetCategory() == ZEPT::vcString) {
+        String text;
+        ZEPT::Convert(text, value);
+        if (text.IsEmpty())
+            value = Value();
+    }
+    Vexbind::ComVariant variant;
+    Vexbind::ConvertToVariant<ZEPT::VariantValue>::Convert(variant, value);
+    Put_(field, variant);
+}
+
+void DBFields::SetBlobValue(const FieldSpec& field, const char* data, int count)
+{
+    if (!data || count <= 0) {
+        ClearField(field);
+        return;
+    }
+    Vexbind::ComVariant bytes;
+    Vexbind::ConvertToVariant<ZEPT::VariantValue>::Convert(bytes,
+                                                           Value(ZEPT::CreateByteArrayValue(data, count)));
+    Put_(field, bytes);
+}
+
+// ---- the property view ---------------------------------------------------------
+
+bool DBFields::GetProperty(const LightString& name, Value& value) const
+{
+    value = Value();
+    int index = -1;
+    if (!FindField(name, index))
+        return false;
+    GetValue(index, value);
+    return true;
+}
+
+ZEPT::Iterator_Pair_Prop DBFields::PropertiesBegin() const
+{
+    const Holdwell::CoPtrC<IFields> self(static_cast<const IFields*>(this), true);
+    return ZEPT::Iterator_Pair_Prop(
+        Holdwell::RefPtr<vosk::IteratorT<ZEPT::Pair_Prop>>(new FieldIterator(self)));
+}
+
+} // namespace Tablora
