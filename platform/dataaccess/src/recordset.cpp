@@ -224,13 +224,8 @@ public:
             return Fail(DISP_E_TYPEMISMATCH, u"The value cannot be read");
         if (given.Type() == VT_EMPTY)
             given = Value::Null();
-        // The row in memory holds what the column reads as, where the value converts.
-        const VARTYPE type = VarTypeOf(m_store->columns[static_cast<std::size_t>(column)].type);
-        Value cell = given;
-        if (!given.IsNull() && given.Type() != type &&
-            FAILED(VariantChangeType(cell.Put(), &given.Get(), 0, type)))
-            cell = given;
-        m_edit[static_cast<std::size_t>(column)] = std::move(cell);
+        // The row holds exactly what is written: the value as given.
+        m_edit[static_cast<std::size_t>(column)] = std::move(given);
         m_changed[static_cast<std::size_t>(column)] = true;
         return S_OK;
     }

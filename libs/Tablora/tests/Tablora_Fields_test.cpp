@@ -1,0 +1,179 @@
+#include "Tablora_TestConnection.h"
+
+#include <Tablora_FieldValues.h>
+#include <Tablora_Recordset.h>
+
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ScriptedDatabase.h>
+
+#include <functional>
+
+using namespace TabloraTest;
+using Tablora::FieldsC;
+using Tablora::String;
+
+namespace {
+
+class Fields : public ConnectionTest
+{
+protected:
+    void SetUp() override
+    {
+        connection = OpenSqlite();
+        Run(connection,
+            u"CREATE TABLE V (ID INTEGER PRIMARY KEY, NAME TEXT, NUM NUMERIC, DATA BLOB, W TEXT)");
+        Run(connection, u"INSERT INTO V VALUES (1, 'maybe', 12.7, randomblob(25), '  -42abc'), "
+                        u"(2, NULL, NULL, NULL, 'x1')");
+        rows = connection->OpenRecordset(String(u"SELECT ID, NAME, NUM, DATA, W FROM V ORDER BY ID"),
+                                         adOpenStatic, adLockOptimistic, adUseClient);
+    }
+
+    Holdwell::CoPtr<Tablora::DBConnection> connection;
+    Holdwell::CoPtr<Tablora::IRecordset> rows;
+};
+
+std::string Text(const String& text)
+{
+    return Narrow(text);
+}
+
+} // namespace
+
+TEST_F(Fields, TypedReadersGiveTheDefaultForNullAndWhatDoesNotConvert)
+{
+    struct Case
+    {
+        int row;
+        const char* what;
+        std::function<std::string(const FieldsC&)> read;
+        const char* expected;
+    };
+    char buffer[10] = {};
+    const Case cases[] = {
+        {2, "string of NULL", [](const FieldsC& f) { return Text(Tablora::GetStringValue(f, u"NAME")); }, ""},
+        {2, "long of NULL", [](const FieldsC& f) { return std::to_string(Tablora::GetLongValue(f, u"NUM")); },
+         "0"},
+        {2, "date of NULL",
+         [](const FieldsC& f) { return std::to_string(Tablora::GetDateTimeValue(f, u"NUM").GetValue()); },
+         "0"},
+        {1, "bool of 'maybe'",
+         [](const FieldsC& f) { return std::to_string(Tablora::GetBoolValue(f, u"NAME")); }, "0"},
+        {1, "int of NUMERIC 12.7",
+         [](const FieldsC& f) { return std::to_string(Tablora::GetIntValue(f, u"NUM")); }, "13"},
+        {1, "string of NUMERIC 12.7",
+         [](const FieldsC& f) { return Text(Tablora::GetStringValue(f, u"NUM")); }, "13"},
+        {1, "int64 of '  -42abc'",
+         [](const FieldsC& f) { return std::to_string(Tablora::GetInt64Value(f, u"W")); }, "-42"},
+        {2, "int64 of 'x1'", [](const FieldsC& f) { return std::to_string(Tablora::GetInt64Value(f, u"W")); },
+         "0"},
+        {2, "int64 of NULL",
+         [](const FieldsC& f) { return std::to_string(Tablora::GetInt64Value(f, u"NUM")); }, "0"},
+        {2, "BLOB of NULL",
+         [](const FieldsC& f) {
+             Tablora::StringA bytes("x");
+             Tablora::GetBlobValue(f, u"DATA", bytes);
+             return std::to_string(bytes.Length());
+         },
+         "0"},
+        {2, "BLOB of NULL into a buffer",
+         [&](const FieldsC& f) { return std::to_string(Tablora::GetBlobValue(f, u"DATA", buffer, 10)); },
+         "0"},
+        {1, "25-byte BLOB into 10 bytes",
+         [&](const FieldsC& f) { return std::to_string(Tablora::GetBlobValue(f, u"DATA", buffer, 10)); },
+         "10"},
+        {1, "25-byte BLOB as an array",
+         [](const FieldsC& f) {
+             vosk::ArrayT<unsigned char> bytes;
+             Tablora::GetBlobValue(f, u"DATA", bytes);
+             return std::to_string(bytes.Count());
+         },
+         "25"},
+    };
+    for (const Case& c : cases) {
+        rows->SetAbsolutePosition(c.row);
+        EXPECT_EQ(c.read(rows->GetFields()), c.expected) << c.what;
+    }
+}
+
+TEST_F(Fields, TypedWritersKeepEveryDigitAndWriteNullForNothing)
+{
+    const auto fields = rows->GetFields();
+    struct Case
+    {
+        std::function<void()> write;
+        const char* expected; // the text W reads as afterwards; "NULL" for NULL
+    };
+    const Case cases[] = {
+        {[&] { Tablora::SetValue(fields, u"W", 5000000000LL); }, "5000000000"},
+        {[&] { Tablora::SetValue(fields, u"W", -5000000000LL); }, "-5000000000"},
+        {[&] { Tablora::SetValue(fields, u"W", 5000000000L); }, "5000000000"},
+        {[&] { Tablora::SetValue(fields, u"W", String()); }, "NULL"},
+        {[&] { fields->SetBlobValue(u"W", nullptr, 0); }, "NULL"},
+        {[&] { fields->SetBlobValue(u"W", "ab", 0); }, "NULL"},
+    };
+    for (const Case& c : cases) {
+        Tablora::SetValue(fields, u"W", String(u"before"));
+        c.write();
+        EXPECT_EQ(fields->FieldIsNull(u"W") ? std::string("NULL")
+                                            : Text(Tablora::GetStringValue(fields, u"W")),
+                  c.expected);
+    }
+    rows->Update();
+    EXPECT_EQ(Column(connection, u"SELECT count(*) FROM V WHERE ID = 1 AND W IS NULL"),
+              (std::vector<int>{1}));
+
+    // Oracle has no boolean: true goes as the integer 1; elsewhere as a bool.
+    Tablora::SetValue(fields, u"W", true);
+    Tablora::IFields::Value value;
+    fields->GetValue(u"W", value);
+    EXPECT_EQ(value.GetCategory(), ZEPT::vcBool);
+    KelmarTest::ScriptedDatabase oracle;
+    const auto other = Tablora::DBConnection::Create(false);
+    other->Open(String(KelmarTest::ScriptedDatabase::ConnectionString(u"OraOLEDB.Oracle").c_str()));
+    ASSERT_EQ(other->GetDriverType(), Tablora::dtORACLE);
+    const Holdwell::CoPtr<Tablora::DBRecordset> recordset(rows);
+    recordset->SetConnection_(Holdwell::CoPtrC<Tablora::IConnection>(other));
+    Tablora::SetValue(fields, u"W", true);
+    Tablora::IFields::Value written;
+    fields->GetValue(u"W", written);
+    EXPECT_EQ(written.GetCategory(), ZEPT::vcInteger);
+    EXPECT_EQ(Tablora::GetIntValue(fields, u"W"), 1);
+    rows->CancelUpdate();
+    // The scripted database goes with this test; its connection must go first.
+    recordset->SetConnection_(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+}
+
+TEST_F(Fields, ColumnsAreFoundByPositionOrByNameIgnoringCase)
+{
+    const auto fields = rows->GetFields();
+    int index = 7;
+    EXPECT_TRUE(rows->FindField(u"name", index));
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(fields->FindField(u"missing", index));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(Text(fields->GetFieldName(u"nUm")), "NUM");
+    EXPECT_EQ(fields->GetFieldDataType(2), adNumeric);
+
+    const Holdwell::CoPtrC<ZEPT::IProperties> row(rows);
+    Tablora::IFields::Value value(7);
+    EXPECT_FALSE(row->GetProperty(u"missing", value));
+    EXPECT_TRUE(value.IsNull());
+    EXPECT_TRUE(row->GetProperty(u"id", value));
+    EXPECT_EQ(ZEPT::GetIntProperty(row, u"ID", 0), 1);
+    std::string names;
+    for (auto it = row->PropertiesBegin(); !it.AtEnd(); it.Next())
+        names += Text(it.c_At().first) + ";";
+    EXPECT_EQ(names, "ID;NAME;NUM;DATA;W;");
+    EXPECT_EQ(row->PropertyCount(), 5);
+
+    EXPECT_EQ(KelmarTest::RaisedText([&] { fields->GetFieldName(-1); }),
+              "Could not find field with index -1");
+    EXPECT_EQ(KelmarTest::RaisedText([&] { fields->GetFieldName(fields->GetCount()); }),
+              "Could not find field with index 5");
+    EXPECT_EQ(KelmarTest::RaisedText([&] { Tablora::GetIntValue(fields, u"X"); }),
+              "Could not find field with name 'X'");
+    EXPECT_EQ(KelmarTest::RaisedText([&] { Tablora::GetBlobValue(fields, u"NAME", nullptr, 0); }),
+              "The field 'NAME' does not contain BLOB");
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([] { Tablora::FieldSpec(3).GetName(); })),
+              "m_Type == fstName");
+}
