@@ -1,11 +1,11 @@
 // Text from outside the data-access layer: connection strings (from the data-link
-// dialog, settings and the user), declared column types (from database catalogues),
-// date texts (from SQLite columns) and record-set criteria (from callers). Every
+// dialog, settings and the user), declared column types (from database catalogues)
+// and date texts (from SQLite columns); record-set criteria have a target of their
+// own (criteria_fuzz.cpp). Every
 // parser must answer or refuse without crashing, and what it accepts must hold
 // together: a masked string never shows a password value, a parsed string
 // written in the ODBC form parses back to the same pairs.
 #include "connstring.h"
-#include "criteria.h"
 #include "types.h"
 
 #include <cstdint>
@@ -66,11 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto back = DateFromText(DateToText(*date));
         Require(back && std::abs(*back - *date) < 0.001 / 86400);
     }
-    if (const auto criteria = ParseCriteria(text)) {
-        for (const auto& group : criteria->groups)
-            for (const auto& clause : group)
-                Matches(clause, clause.value.Get());
-    }
-    ParseSort(text);
     return 0;
 }

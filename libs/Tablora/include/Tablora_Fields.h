@@ -20,12 +20,17 @@
 //   | anything else                    | none                      |
 //
 // A column of type adNumeric reads as an int (rounded) where its value fits one.
+//
+// The data-access fields of the record set and its columns by position are asked
+// for once and kept: they read whatever row the cursor stands on.
 #pragma once
 
 #include "Tablora_Interfaces.h"
 
 #include <Holdwell_ComObj.h>
 #include <Holdwell_DPtr.h>
+
+#include <vector>
 
 namespace Tablora {
 
@@ -76,12 +81,21 @@ public:
     Holdwell::CoPtr<ADOField> GetFieldByName_(const String& name) const;
     // The data-access record set's fields.
     Holdwell::CoPtr<ADOFields> GetFields() const;
+    // The VARIANT GetValue reads the column's value from, in place: valid until the
+    // cursor moves or the row changes. A NUMERIC column's value that fits VT_I4 is
+    // given as that, in `scratch`.
+    const VARIANT& PeekVariant_(const FieldSpec& field, Vexbind::ComVariant& scratch) const;
 
 private:
     void Put_(const FieldSpec& field, const VARIANT& value);
+    // The column, borrowed from the kept ones for a position, else held in `keep`.
+    ADOField* Column_(const FieldSpec& field, Holdwell::CoPtr<ADOField>& keep) const;
+    ADOFields* Fields_() const;
 
     Holdwell::AggregatedUnknown m_outer;
     DBRecordset* m_recordset; // the owner; not counted
+    mutable Holdwell::CoPtr<ADOFields> m_fields;
+    mutable std::vector<Holdwell::CoPtr<ADOField>> m_byPosition;
 };
 
 // Destroys a DBFields in the library that made it; null is ignored.

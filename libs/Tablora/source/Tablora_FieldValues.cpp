@@ -1,11 +1,15 @@
 #include "Tablora_FieldValues.h"
 
+#include "Tablora_Fields.h"
+
 #include <Textura_NumberText.h>
+#include <Vexbind_ValueBridge.h>
 #include <ZEPT_CreateValue.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <typeinfo>
 
 namespace Tablora {
 
@@ -13,18 +17,67 @@ namespace {
 
 using Value = IFields::Value;
 
-// The column converted to T, or `fallback` for NULL and for a value ZEPT does not
-// convert to T.
+// A VARIANT of the type whose value is a T as it is: what the value bridge would
+// make of it and ZEPT convert to T unchanged.
 template <class T>
-T Read(const FieldsC& fields, const FieldSpec& field, T fallback)
+bool ReadDirect(const VARIANT& v, T& out)
 {
-    Value value;
-    fields->GetValue(field, value);
+    if constexpr (std::is_same_v<T, int>) {
+        if (v.vt == VT_I4) {
+            out = v.lVal;
+            return true;
+        }
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (v.vt == VT_R8) {
+            out = v.dblVal;
+            return true;
+        }
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (v.vt == VT_BOOL) {
+            out = v.boolVal != VARIANT_FALSE;
+            return true;
+        }
+    } else if constexpr (std::is_same_v<T, String>) {
+        if (v.vt == VT_BSTR) {
+            out = String(v.bstrVal, static_cast<int>(SysStringLen(v.bstrVal)));
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T>
+T ConvertOr(const Value& value, T fallback)
+{
     if (value.IsNull() || !ZEPT::CanConvert<T>(value))
         return fallback;
     T out = fallback;
     ZEPT::Convert(out, value);
     return out;
+}
+
+// The column converted to T, or `fallback` for NULL and for a value ZEPT does not
+// convert to T. The fields of a record set hand over their VARIANT, so that the
+// commonest columns skip the generic value.
+template <class T>
+T Read(const FieldsC& fields, const FieldSpec& field, T fallback)
+{
+    const IFields& any = *fields;
+    if (typeid(any) == typeid(DBFields)) [[likely]] {
+        Vexbind::ComVariant scratch;
+        const VARIANT& held = static_cast<const DBFields&>(any).PeekVariant_(field, scratch);
+        if (held.vt == VT_EMPTY || held.vt == VT_NULL)
+            return fallback;
+        T out = fallback;
+        if (ReadDirect(held, out))
+            return out;
+        Value value;
+        Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, Vexbind::ComVariant(held));
+        return ConvertOr(value, fallback);
+    }
+    Value value;
+    fields->GetValue(field, value);
+    return ConvertOr(value, fallback);
 }
 
 void Write(Fields& fields, const FieldSpec& field, Value value)

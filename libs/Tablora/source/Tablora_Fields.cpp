@@ -90,17 +90,25 @@ void Delete_DBFields(const DBFields* fields)
 
 // ---- finding a column ----------------------------------------------------------
 
+ADOFields* DBFields::Fields_() const
+{
+    if (m_fields.IsNull()) [[unlikely]] {
+        ADOFields* fields = nullptr;
+        m_recordset->Check_(m_recordset->ADORecordset_()->get_Fields(&fields));
+        m_fields = Holdwell::CoPtr<ADOFields>(fields);
+    }
+    return m_fields.Get();
+}
+
 Holdwell::CoPtr<ADOFields> DBFields::GetFields() const
 {
-    ADOFields* fields = nullptr;
-    m_recordset->Check_(m_recordset->ADORecordset_()->get_Fields(&fields));
-    return Holdwell::CoPtr<ADOFields>(fields);
+    return Holdwell::CoPtr<ADOFields>(Fields_(), true);
 }
 
 Holdwell::CoPtr<ADOField> DBFields::GetFieldByIndex_(int index) const
 {
     ADOField* field = nullptr;
-    m_recordset->Check_(GetFields()->get_Item(IndexKey(index), &field));
+    m_recordset->Check_(Fields_()->get_Item(IndexKey(index), &field));
     return Holdwell::CoPtr<ADOField>(field);
 }
 
@@ -108,17 +116,37 @@ Holdwell::CoPtr<ADOField> DBFields::GetFieldByName_(const String& name) const
 {
     const vosk::ComString key(name);
     ADOField* field = nullptr;
-    m_recordset->Check_(GetFields()->get_Item(NameKey(key.Get()), &field));
+    m_recordset->Check_(Fields_()->get_Item(NameKey(key.Get()), &field));
     return Holdwell::CoPtr<ADOField>(field);
 }
 
 // Whatever the data-access layer reported, a column it does not give is reported by
 // its selector. The collection is asked directly: a failed look-up is common enough
 // (FindProperty) that it should cost no raised error underneath.
+ADOField* DBFields::Column_(const FieldSpec& field, Holdwell::CoPtr<ADOField>& keep) const
+{
+    if (field.GetType() == FieldSpec::fstIndex) {
+        // A kept column serves while its position is one of the record set's, which
+        // may have been opened anew since.
+        const int index = field.GetIndex();
+        LONG count = 0;
+        if (index >= 0 && index < static_cast<int>(m_byPosition.size()) && !m_byPosition[index].IsNull() &&
+            SUCCEEDED(Fields_()->get_Count(&count)) && index < count) [[likely]]
+            return m_byPosition[index].Get();
+        keep = GetField(field);
+        if (index >= static_cast<int>(m_byPosition.size()))
+            m_byPosition.resize(static_cast<std::size_t>(index) + 1);
+        m_byPosition[index] = keep;
+        return keep.Get();
+    }
+    keep = GetField(field);
+    return keep.Get();
+}
+
 Holdwell::CoPtr<ADOField> DBFields::GetField(const FieldSpec& field) const
 {
     ADOField* found = nullptr;
-    const Holdwell::CoPtr<ADOFields> fields = GetFields();
+    ADOFields* fields = Fields_();
     if (field.GetType() == FieldSpec::fstName) {
         const vosk::ComString key(field.GetName());
         if (FAILED(fields->get_Item(NameKey(key.Get()), &found)) || !found)
@@ -153,7 +181,7 @@ bool DBFields::FindField(const LightString& name, int& index) const
 int DBFields::GetCount() const
 {
     LONG count = 0;
-    m_recordset->Check_(GetFields()->get_Count(&count));
+    m_recordset->Check_(Fields_()->get_Count(&count));
     return count;
 }
 
@@ -196,7 +224,8 @@ int DBFields::GetFieldAttributes(const FieldSpec& field) const
 
 bool DBFields::FieldIsNull(const FieldSpec& field) const
 {
-    const Holdwell::CoPtr<ADOField> column = GetField(field);
+    Holdwell::CoPtr<ADOField> keep;
+    ADOField* column = Column_(field, keep);
     LONG status = adFieldOK;
     if (SUCCEEDED(column->get_Status(&status)) && status == adFieldIsNull)
         return true;
@@ -208,26 +237,28 @@ bool DBFields::FieldIsNull(const FieldSpec& field) const
     return value.vt == VT_EMPTY || value.vt == VT_NULL;
 }
 
-void DBFields::GetValue(const FieldSpec& field, Value& value) const
+// The value stays in the data-access record set's row; the column object may go.
+const VARIANT& DBFields::PeekVariant_(const FieldSpec& field, Vexbind::ComVariant& scratch) const
 {
-    const Holdwell::CoPtr<ADOField> column = GetField(field);
+    Holdwell::CoPtr<ADOField> keep;
+    ADOField* column = Column_(field, keep);
     DataTypeEnum type = adEmpty;
     m_recordset->Check_(column->get_Type(&type));
-    Vexbind::ComVariant held;
-    m_recordset->Check_(column->get_Value(&held));
-    if (type == adNumeric && held.vt != VT_EMPTY && held.vt != VT_NULL) {
+    const VARIANT* value = nullptr;
+    m_recordset->Check_(column->get_ValueRef(&value));
+    if (type == adNumeric && value->vt != VT_EMPTY && value->vt != VT_NULL && value->vt != VT_I4) {
         // NUMERIC columns read as 32-bit integers, rounded; a value beyond them reads
         // as what it is rather than failing.
-        if (held.vt == VT_I4) {
-            value = Value(static_cast<int>(held.lVal));
-            return;
-        }
-        Vexbind::ComVariant number;
-        if (SUCCEEDED(VariantChangeType(&number, &held, 0, VT_I4))) {
-            value = Value(static_cast<int>(number.lVal));
-            return;
-        }
+        if (SUCCEEDED(VariantChangeType(&scratch, value, 0, VT_I4)))
+            return scratch;
     }
+    return *value;
+}
+
+void DBFields::GetValue(const FieldSpec& field, Value& value) const
+{
+    Vexbind::ComVariant scratch;
+    const Vexbind::ComVariant held(PeekVariant_(field, scratch));
     Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, held);
 }
 

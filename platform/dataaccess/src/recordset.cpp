@@ -790,6 +790,16 @@ public:
             return ADO_E_NOCURRENTRECORD;
         return cell->CopyTo(value);
     }
+    HRESULT get_ValueRef(const VARIANT** value) override
+    {
+        if (!value)
+            return E_POINTER;
+        const Value* cell = m_recordset->CurrentCell(m_column);
+        if (!cell)
+            return ADO_E_NOCURRENTRECORD;
+        *value = &cell->Get();
+        return S_OK;
+    }
     HRESULT get_Type(DataTypeEnum* type) override
     {
         if (!type)

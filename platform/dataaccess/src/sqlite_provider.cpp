@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -29,26 +30,41 @@ using Clock = std::chrono::steady_clock;
 class Database
 {
 public:
-    explicit Database(sqlite3* db) : m_db(db) {}
+    explicit Database(sqlite3* db) : m_db(db)
+    {
+        sqlite3_progress_handler(m_db, 1000, &Database::Progress, this);
+    }
     ~Database() { sqlite3_close_v2(m_db); }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     sqlite3* Get() const { return m_db; }
 
-    // Statements check this deadline from the progress callback.
+    // Statements check a deadline from the progress callback. It is set on the
+    // statement's first callback (after its first thousand steps), so that the many
+    // short steps of reading rows never ask the clock.
     void Arm(LONG seconds)
     {
-        m_deadline = seconds > 0 ? Clock::now() + std::chrono::seconds(seconds) : Clock::time_point::max();
-        sqlite3_progress_handler(m_db, 1000, &Database::Progress, this);
+        m_seconds = seconds;
+        m_deadline.reset();
     }
-    bool TimedOut() const { return Clock::now() >= m_deadline; }
+    bool TimedOut() const { return m_deadline && Clock::now() >= *m_deadline; }
 
 private:
-    static int Progress(void* self) { return static_cast<Database*>(self)->TimedOut() ? 1 : 0; }
+    static int Progress(void* self)
+    {
+        auto* db = static_cast<Database*>(self);
+        if (!db->m_deadline) {
+            db->m_deadline = db->m_seconds > 0 ? Clock::now() + std::chrono::seconds(db->m_seconds)
+                                               : Clock::time_point::max();
+            return 0;
+        }
+        return db->TimedOut() ? 1 : 0;
+    }
 
     sqlite3* m_db;
-    Clock::time_point m_deadline = Clock::time_point::max();
+    LONG m_seconds = 0;
+    std::optional<Clock::time_point> m_deadline;
 };
 
 using DatabasePtr = std::shared_ptr<Database>;
@@ -329,6 +345,7 @@ public:
         }
         m_pending = false;
         row.clear();
+        row.reserve(m_columns.size());
         for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
             row.push_back(ReadValue(m_stmt, i, m_columns[static_cast<std::size_t>(i)].type));
         return S_OK;

@@ -121,3 +121,36 @@ TEST_F(PostgreSQLTest, TheServerListensOnAPrivateSocketOnly)
     ASSERT_EQ(::stat((std::string(KELMAR_PG_FIXTURE) + "/socket").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
+
+TEST_F(PostgreSQLTest, AKeyedTableTakesAddedChangedAndDeletedRows)
+{
+    ASSERT_EQ(Exec(db.Get(), u"DROP TABLE IF EXISTS wb"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE wb (id INTEGER PRIMARY KEY, name VARCHAR(40))"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO wb VALUES (1, 'a'), (2, 'b')"), S_OK);
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT id, name FROM wb ORDER BY id", rows, adOpenStatic, adLockOptimistic),
+              S_OK);
+    VARIANT_BOOL can = VARIANT_FALSE;
+    rows->Supports(adAddNew, &can);
+    ASSERT_TRUE(can);
+    ASSERT_EQ(Put(rows.Get(), u"name", Var::Text(u"'; DROP TABLE wb; --")), S_OK);
+    ASSERT_EQ(rows->MoveNext(), S_OK);
+    ASSERT_EQ(rows->Delete(adAffectCurrent), S_OK);
+    ASSERT_EQ(rows->AddNew(Var::Omitted().v, Var::Omitted().v), S_OK);
+    ASSERT_EQ(Put(rows.Get(), u"id", Var::I4(7)), S_OK);
+    ASSERT_EQ(Put(rows.Get(), u"name", Var::Text(u"new")), S_OK);
+    ASSERT_EQ(rows->Update(Var::Omitted().v, Var::Omitted().v), S_OK);
+
+    Ptr<ADORecordset> fresh;
+    ASSERT_EQ(Query(db.Get(), u"SELECT id, name FROM wb ORDER BY id", fresh), S_OK);
+    std::vector<std::string> seen;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (fresh->get_EOF(&eof); !eof; fresh->MoveNext(), fresh->get_EOF(&eof)) {
+        Var id, name;
+        Value(fresh.Get(), u"id", id);
+        Value(fresh.Get(), u"name", name);
+        VariantChangeType(&id.v, &id.v, 0, VT_I4);
+        seen.push_back(std::to_string(id.v.lVal) + ":" + Narrow(Text(name.v)));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:'; DROP TABLE wb; --", "7:new"}));
+}

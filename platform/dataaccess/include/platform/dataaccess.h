@@ -227,6 +227,9 @@ struct ADOField : IUnknown
 {
     virtual HRESULT get_Name(BSTR* name) = 0;
     virtual HRESULT get_Value(VARIANT* value) = 0;
+    // The value in place, without a copy: valid until the cursor moves or the row
+    // changes.
+    virtual HRESULT get_ValueRef(const VARIANT** value) = 0;
     virtual HRESULT get_Type(DataTypeEnum* type) = 0;
     virtual HRESULT get_ActualSize(LONG* size) = 0;
     virtual HRESULT get_DefinedSize(LONG* size) = 0;
