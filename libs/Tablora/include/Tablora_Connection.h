@@ -171,6 +171,9 @@ public:
     [[noreturn]] void RaiseResult_(HRESULT hr, const String& message) const;
     // The provider's description of the last failure; empty when it gave none.
     String ProviderMessage_() const;
+    // The same, only when that failure is `hr` (a result that recorded nothing
+    // must not borrow an earlier failure's text).
+    String ProviderMessage_(HRESULT hr) const;
 
 protected:
     explicit DBConnection(bool withLock);

@@ -127,6 +127,12 @@ Holdwell::CoPtr<IConnection> CreateDatabase(const String& connectionString)
 
 String DBConnection::ProviderMessage_() const
 {
+    return ProviderMessage_(S_OK);
+}
+
+// With S_OK for `hr`, any number will do.
+String DBConnection::ProviderMessage_(HRESULT hr) const
+{
     ADOErrors* raw = nullptr;
     if (FAILED(m_ado->get_Errors(&raw)) || !raw)
         return {};
@@ -134,14 +140,13 @@ String DBConnection::ProviderMessage_() const
     LONG count = 0;
     if (FAILED(errors->get_Count(&count)) || count < 1)
         return {};
-    VARIANT first;
-    VariantInit(&first);
-    first.vt = VT_I4;
-    first.lVal = 0;
     ADOError* error = nullptr;
-    if (FAILED(errors->get_Item(first, &error)) || !error)
+    if (FAILED(errors->get_Item(Private::IndexKey(0), &error)) || !error)
         return {};
     const Holdwell::CoPtr<ADOError> entry(error);
+    LONG number = 0;
+    if (hr != S_OK && (FAILED(entry->get_Number(&number)) || number != hr))
+        return {};
     vosk::ComString text;
     entry->get_Description(text.GetAddress());
     return text.ToStringW();
@@ -156,7 +161,7 @@ void DBConnection::RaiseResult_(HRESULT hr, const String& message) const
 void DBConnection::CheckResult_(HRESULT hr) const
 {
     if (FAILED(hr)) [[unlikely]]
-        RaiseResult_(hr, ProviderMessage_());
+        RaiseResult_(hr, ProviderMessage_(hr));
 }
 
 // ---- opening and closing -----------------------------------------------------------

@@ -156,6 +156,11 @@ TEST_F(Recordset, NavigatesFindsSortsAndFiltersOneTable)
     // Criteria are the data-access layer's own texts: a bad one raises and names where.
     const std::string bad = KelmarTest::RaisedText([&] { rows->SetFilter(u"ID > 1 AND"); });
     EXPECT_NE(bad.find("position 11"), std::string::npos) << bad;
+    // A later failure raises its own text, never the one before.
+    rows->MoveLast();
+    rows->MoveNext();
+    EXPECT_EQ(KelmarTest::RaisedText([&] { Tablora::GetIntValue(rows->GetFields(), 0); }),
+              "Either BOF or EOF is True, or the current record has been deleted");
 
     const auto empty = Open(u"SELECT ID, NAME FROM T WHERE ID > 99");
     EXPECT_TRUE(empty->IsEmpty());

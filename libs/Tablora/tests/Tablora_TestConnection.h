@@ -86,7 +86,8 @@ protected:
 namespace TabloraTest {
 
 // The first column of a query's rows as integers, read through the data-access
-// layer beneath the connection (record sets are not the layer's business here).
+// layer beneath the connection, so that what the layer's own record sets wrote is
+// checked by other means than themselves.
 inline std::vector<int> Column(const Holdwell::CoPtr<Tablora::DBConnection>& connection, const char16_t* sql)
 {
     ADOCommand* made = nullptr;

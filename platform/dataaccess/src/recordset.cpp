@@ -577,6 +577,13 @@ public:
     }
     HRESULT get_Fields(ADOFields** fields) override;
 
+    // For the fields: the failure of reading where there is no current row.
+    HRESULT NoCurrentRecord()
+    {
+        return Fail(ADO_E_NOCURRENTRECORD,
+                    u"Either BOF or EOF is True, or the current record has been deleted");
+    }
+
     // For the fields: the current row's cell, or null without a current row.
     const Value* CurrentCell(long column) const
     {
@@ -787,7 +794,7 @@ public:
             return E_POINTER;
         const Value* cell = m_recordset->CurrentCell(m_column);
         if (!cell)
-            return ADO_E_NOCURRENTRECORD;
+            return m_recordset->NoCurrentRecord();
         return cell->CopyTo(value);
     }
     HRESULT get_ValueRef(const VARIANT** value) override
@@ -796,7 +803,7 @@ public:
             return E_POINTER;
         const Value* cell = m_recordset->CurrentCell(m_column);
         if (!cell)
-            return ADO_E_NOCURRENTRECORD;
+            return m_recordset->NoCurrentRecord();
         *value = &cell->Get();
         return S_OK;
     }
@@ -816,7 +823,7 @@ public:
             return E_POINTER;
         const Value* cell = m_recordset->CurrentCell(m_column);
         if (!cell)
-            return ADO_E_NOCURRENTRECORD;
+            return m_recordset->NoCurrentRecord();
         const VARIANT& v = cell->Get();
         if (v.vt == VT_BSTR)
             *size = static_cast<LONG>(SysStringByteLen(v.bstrVal));
