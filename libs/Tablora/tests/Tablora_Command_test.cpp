@@ -42,17 +42,6 @@ protected:
     Holdwell::CoPtr<Tablora::DBConnection> first, second;
 };
 
-// Sets the retry flag for its first `retries` calls.
-struct Retrier
-{
-    void OnError(const Tablora::IConnection*, Faulter::ExceptionInfoPtr&, bool& retry)
-    {
-        retry = ++calls <= retries;
-    }
-    int retries = 0;
-    int calls = 0;
-};
-
 } // namespace
 
 TEST_F(Command, WaitsOutARecordLockedByAnotherConnection)
@@ -137,9 +126,7 @@ TEST_F(Command, RunsAgainWhileTheErrorHandlerAsksForIt)
     log.Attach(*connection);
     Retrier retrier;
     retrier.retries = 2;
-    Tablora::OnErrorHandler handler;
-    handler.Bind<Retrier, &Retrier::OnError>(&retrier);
-    connection->SetOnError(handler);
+    retrier.Attach(*connection);
     const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
     command->SetCommandText(u"INSERT INTO missing VALUES (1)");
     EXPECT_ANY_THROW(command->Execute());

@@ -94,17 +94,6 @@ protected:
     }
 };
 
-// Sets the retry flag for its first `retries` calls.
-struct Retrier
-{
-    void OnError(const Tablora::IConnection*, Faulter::ExceptionInfoPtr&, bool& retry)
-    {
-        retry = ++calls <= retries;
-    }
-    int retries = 0;
-    int calls = 0;
-};
-
 int Count(const std::vector<std::string>& entries, const std::string& head)
 {
     int n = 0;
@@ -199,9 +188,7 @@ TEST_F(Recordset, SafeOpenRetriesWhileTheErrorHandlerAsksAndLogsEveryTry)
     log.Attach(*connection);
     Retrier retrier;
     retrier.retries = 2;
-    Tablora::OnErrorHandler handler;
-    handler.Bind<Retrier, &Retrier::OnError>(&retrier);
-    connection->SetOnError(handler);
+    retrier.Attach(*connection);
     const auto command = connection->CreateCommand();
     command->SetCommandText(u"SELECT *\n  FROM missing");
     const auto rows = Tablora::DBRecordset::Create(true);

@@ -62,6 +62,25 @@ struct Recorder
     std::vector<std::string> executed;
 };
 
+// An OnError handler that sets the retry flag for its first `retries` calls.
+struct Retrier
+{
+    void OnError(const Tablora::IConnection*, Faulter::ExceptionInfoPtr&, bool& retry)
+    {
+        retry = ++calls <= retries;
+    }
+    // Makes it the connection's handler.
+    void Attach(Tablora::DBConnection& connection)
+    {
+        Tablora::OnErrorHandler handler;
+        handler.Bind<Retrier, &Retrier::OnError>(this);
+        connection.SetOnError(handler);
+    }
+
+    int retries = 0;
+    int calls = 0;
+};
+
 // A German user, so that dates read dd.MM.yyyy; the fake catalogue installed.
 class ConnectionTest : public ::testing::Test
 {

@@ -156,10 +156,10 @@ public:
     }
     HRESULT AddNew(VARIANT fieldList, VARIANT values) override
     {
-        if (HRESULT hr = CheckWritable(); FAILED(hr))
+        if (HRESULT hr =
+                CheckWritable(fieldList, values, u"AddNew takes no fields here: set them, then call Update");
+            FAILED(hr))
             return hr;
-        if (!Omitted(fieldList) || !Omitted(values))
-            return Fail(ADO_E_INVALIDARGUMENT, u"AddNew takes no fields here: set them, then call Update");
         if (HRESULT hr = FinishEdit(); FAILED(hr))
             return hr;
         m_posBeforeAdd = m_pos;
@@ -198,10 +198,9 @@ public:
     }
     HRESULT Update(VARIANT fields, VARIANT values) override
     {
-        if (HRESULT hr = CheckWritable(); FAILED(hr))
+        if (HRESULT hr = CheckWritable(fields, values, u"Update takes no fields here: set them first");
+            FAILED(hr))
             return hr;
-        if (!Omitted(fields) || !Omitted(values))
-            return Fail(ADO_E_INVALIDARGUMENT, u"Update takes no fields here: set them first");
         return FinishEdit();
     }
 
@@ -618,6 +617,15 @@ private:
             return ADO_E_OBJECTCLOSED;
         if (!m_write)
             return Fail(ADO_E_FEATURENOTAVAILABLE, u"The record set is read-only");
+        return S_OK;
+    }
+    // The same for the calls whose field list and values must be omitted here.
+    HRESULT CheckWritable(const VARIANT& fields, const VARIANT& values, const char16_t* refusal)
+    {
+        if (HRESULT hr = CheckWritable(); FAILED(hr))
+            return hr;
+        if (!Omitted(fields) || !Omitted(values))
+            return Fail(ADO_E_INVALIDARGUMENT, refusal);
         return S_OK;
     }
     void DropEdit()
