@@ -2,6 +2,8 @@
 // Every test works on temporary tables of its own session.
 #include "Tablora_TestConnection.h"
 
+#include <Tablora_FieldValues.h>
+
 #include <kelmar/testing/Raised.h>
 
 #include <fstream>
@@ -71,4 +73,39 @@ TEST_F(PostgreSQL, AFailedCommitLeavesNoTransaction)
     connection->CommitTransaction();
     EXPECT_EQ(Column(connection, u"SELECT id FROM p"), (std::vector<int>{1}));
     EXPECT_TRUE(Column(connection, u"SELECT p FROM c").empty());
+}
+
+TEST_F(PostgreSQL, RecordSetsReadTypedValuesAndWriteBackTheirRows)
+{
+    // A table of its own name: the driver finds no key for a temporary table.
+    Run(connection, u"DROP TABLE IF EXISTS tablora_r");
+    Run(connection,
+        u"CREATE TABLE tablora_r (id INTEGER PRIMARY KEY, num NUMERIC(6, 1), bytes BYTEA, note TEXT)");
+    Run(connection,
+        u"INSERT INTO tablora_r VALUES (1, 12.7, '\\x00010203', NULL), (2, NULL, NULL, '  -42abc')");
+    const auto rows =
+        connection->OpenRecordset(String(u"SELECT id, num, bytes, note FROM tablora_r ORDER BY id"),
+                                  adOpenStatic, adLockOptimistic, adUseClient);
+    EXPECT_EQ(Tablora::GetIntValue(rows->GetFields(), u"NUM"), 13);
+    EXPECT_EQ(rows->GetFields()->GetFieldDataType(u"num"), adNumeric);
+    vosk::ArrayT<unsigned char> bytes;
+    Tablora::GetBlobValue(rows->GetFields(), u"bytes", bytes);
+    EXPECT_EQ(bytes.Count(), 4);
+    EXPECT_EQ(Narrow(Tablora::GetStringValue(rows->GetFields(), u"note")), "");
+    rows->MoveNext();
+    EXPECT_EQ(Tablora::GetInt64Value(rows->GetFields(), u"note"), -42);
+    EXPECT_EQ(Tablora::GetIntValue(rows->GetFields(), u"num"), 0);
+
+    ASSERT_TRUE(rows->Supports(adAddNew));
+    Tablora::SetValue(rows->GetFields(), u"note", String(u"'; DROP TABLE tablora_r; --"));
+    rows->Update();
+    rows->AddNew();
+    Tablora::SetValue(rows->GetFields(), u"id", 3);
+    rows->Update();
+    rows->MoveFirst();
+    rows->Delete();
+    EXPECT_EQ(Column(connection, u"SELECT id FROM tablora_r ORDER BY id"), (std::vector<int>{2, 3}));
+    EXPECT_EQ(
+        Column(connection, u"SELECT count(*) FROM tablora_r WHERE note = '''; DROP TABLE tablora_r; --'"),
+        (std::vector<int>{1}));
 }

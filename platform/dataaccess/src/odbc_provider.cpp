@@ -209,8 +209,6 @@ public:
             info.type = TypeOfSql(type);
             info.definedSize = IsLongSqlType(type) || size > 0x7FFFFFFF ? 0 : static_cast<LONG>(size);
             info.nullable = nullable != SQL_NO_NULLS;
-            info.baseTable = Attribute(i, SQL_DESC_BASE_TABLE_NAME);
-            info.baseColumn = Attribute(i, SQL_DESC_BASE_COLUMN_NAME);
             m_columns.push_back(std::move(info));
         }
         return S_OK;
@@ -218,8 +216,17 @@ public:
 
     const std::vector<ColumnInfo>& Columns() const override { return m_columns; }
 
+    void FillBaseNames(std::vector<ColumnInfo>& columns) const override
+    {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const auto column = static_cast<SQLSMALLINT>(i + 1);
+            columns[i].baseTable = Attribute(column, SQL_DESC_BASE_TABLE_NAME);
+            columns[i].baseColumn = Attribute(column, SQL_DESC_BASE_COLUMN_NAME);
+        }
+    }
+
     // A text attribute of a result column; empty where the driver gives none.
-    std::u16string Attribute(SQLSMALLINT column, SQLUSMALLINT field)
+    std::u16string Attribute(SQLSMALLINT column, SQLUSMALLINT field) const
     {
         SQLWCHAR text[256] = {};
         SQLSMALLINT length = 0;

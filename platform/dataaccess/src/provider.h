@@ -20,8 +20,8 @@ struct ColumnInfo
     DataTypeEnum type = adVarWChar;
     LONG definedSize = 0;
     bool nullable = true;
-    // The table and column the value comes from; empty for an expression or where
-    // the provider cannot tell.
+    // The table and column the value comes from (Cursor::FillBaseNames); empty for
+    // an expression or where the provider cannot tell.
     std::u16string baseTable;
     std::u16string baseColumn;
 };
@@ -52,6 +52,10 @@ public:
     virtual const std::vector<ColumnInfo>& Columns() const = 0;
     // S_OK with the next row, S_FALSE after the last, or a recorded failure.
     virtual HRESULT Fetch(Row& row) = 0;
+    // Sets the base table and column of each of `columns` (the cursor's own, in
+    // order), asked only of record sets that may be changed: a driver may need the
+    // server's catalogue for them.
+    virtual void FillBaseNames(std::vector<ColumnInfo>& columns) const { (void)columns; }
 };
 
 struct ColumnSchemaRow

@@ -102,8 +102,10 @@ public:
             m_open = true;
             m_write.reset();
             if (lockType != adLockReadOnly && lockType != adLockUnspecified)
-                if (ConnectionObject* ours = AsOurs(connection.Get()); ours && ours->RequireSession())
+                if (ConnectionObject* ours = AsOurs(connection.Get()); ours && ours->RequireSession()) {
+                    rows->FillBaseNames(m_store->columns);
                     m_write = FindWriteTarget(*ours->RequireSession(), m_store->columns);
+                }
             ResetView();
             return S_OK;
         }

@@ -316,16 +316,23 @@ public:
             } else if (hasRow) {
                 info.type = TypeOfStorage(m_stmt, i);
             }
-            if (const void* table = sqlite3_column_table_name16(m_stmt, i))
-                info.baseTable = static_cast<const char16_t*>(table);
-            if (const void* origin = sqlite3_column_origin_name16(m_stmt, i))
-                info.baseColumn = static_cast<const char16_t*>(origin);
             m_columns.push_back(std::move(info));
         }
     }
     ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
 
     const std::vector<ColumnInfo>& Columns() const override { return m_columns; }
+
+    void FillBaseNames(std::vector<ColumnInfo>& columns) const override
+    {
+        for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+            ColumnInfo& info = columns[static_cast<std::size_t>(i)];
+            if (const void* table = sqlite3_column_table_name16(m_stmt, i))
+                info.baseTable = static_cast<const char16_t*>(table);
+            if (const void* origin = sqlite3_column_origin_name16(m_stmt, i))
+                info.baseColumn = static_cast<const char16_t*>(origin);
+        }
+    }
 
     HRESULT Fetch(Row& row) override
     {
