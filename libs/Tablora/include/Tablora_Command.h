@@ -66,6 +66,9 @@ public:
     // set then keeps a read request of the calling thread for its life.
     void OpenRecordset_(int maxRecords, CursorTypeEnum cursorType, LockTypeEnum lockType,
                         CursorLocationEnum cursorLocation, Holdwell::CoPtr<IRecordset>& recordset);
+    // Opens `target` on this command's statement under the connection's write
+    // request, logged as every run is; a failure raises with the provider's text.
+    void OpenADORecordset_(ADORecordset& target, CursorTypeEnum cursorType, LockTypeEnum lockType);
     // Runs `run` until it succeeds or the connection's OnError handler no longer asks
     // for another try; each failure is logged first. `error` holds the last failure,
     // or is empty.

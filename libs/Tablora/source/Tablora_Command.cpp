@@ -262,36 +262,35 @@ void DBCommand::OpenRecordset_(int maxRecords, CursorTypeEnum cursorType, LockTy
         opened->SetMaxRecords(maxRecords);
     if (cursorLocation != adUseNone)
         opened->SetCursorLocation(cursorLocation);
-    Holdwell::RefPtr<Loomer::ReadRequest> request;
-    {
-        // The statement runs alone, as every statement on the connection does (the
-        // data-access connection serves one statement at a time); the read request
-        // taken after it then keeps the writers of other threads waiting.
-        const Private::WriteLock lock(db->Sync_());
-        const Run_ run = BeginRun_();
-        VARIANT source;
-        VariantInit(&source);
-        source.vt = VT_UNKNOWN;
-        source.punkVal = m_ado.Get();
-        HRESULT hr = S_OK;
-        try {
-            hr = opened->ADORecordset_()->Open(source, Vexbind::ComVariant_Error(DISP_E_PARAMNOTFOUND),
-                                               cursorType, lockType, adCmdText);
-        } catch (...) {
-            EndRun_(run);
-            throw;
-        }
-        EndRun_(run);
-        db->CheckResult_(hr);
-    }
-    // Taken once the write request is gone: a request of a thread that holds one
+    OpenADORecordset_(*opened->ADORecordset_(), cursorType, lockType);
+    // The read request keeps the writers of other threads waiting. It is taken once
+    // the statement's write request is gone: a request of a thread that holds one
     // already would not stand in the queue, and so would hold nobody back.
+    Holdwell::RefPtr<Loomer::ReadRequest> request;
     if (db->Sync_())
         request = Holdwell::RefPtr<Loomer::ReadRequest>(
             new Loomer::ReadRequest(db->Sync_(), static_cast<int>(platform::GetCurrentThreadId())));
     opened->SetConnection_(m_connection);
     opened->SetReadLock_(std::move(request));
     recordset = Holdwell::CoPtr<IRecordset>(opened);
+}
+
+void DBCommand::OpenADORecordset_(ADORecordset& target, CursorTypeEnum cursorType, LockTypeEnum lockType)
+{
+    DBConnection* db = GetDBConnection_();
+    // The statement runs alone, as every statement on the connection does: the
+    // data-access connection serves one statement at a time.
+    const Private::WriteLock lock(db->Sync_());
+    const Run_ run = BeginRun_();
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_UNKNOWN;
+    source.punkVal = m_ado.Get();
+    const HRESULT hr =
+        target.Open(source, Vexbind::ComVariant_Error(static_cast<unsigned long>(DISP_E_PARAMNOTFOUND)),
+                    cursorType, lockType, adCmdText);
+    EndRun_(run);
+    db->CheckResult_(hr);
 }
 
 Holdwell::CoPtr<IRecordset> DBCommand::SafeOpenRecordset(int maxRecords, CursorTypeEnum cursorType,

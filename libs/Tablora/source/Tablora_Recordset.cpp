@@ -3,7 +3,6 @@
 #include "Tablora_Command.h"
 #include "Tablora_Connection.h"
 #include "Tablora_Resources.h"
-#include "Tablora_WriteLock.h"
 
 #include <Faulter_Errors.h>
 #include <Loomer_ReadWriteSync.h>
@@ -107,23 +106,8 @@ void DBRecordset::Open_(const Holdwell::CoPtr<ICommand>& command, CursorTypeEnum
     // A command of another class is an invalid cast.
     const Holdwell::CoPtr<DBCommand> db(command);
     db->LogOpen_("DBRecordset::Open_", cursorType, lockType, GetCursorLocation());
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_UNKNOWN;
-    source.punkVal = db->ADOCommand_().Get();
     Close();
-    // The statement runs alone, as every statement on the connection does.
-    const Private::WriteLock lock(db->GetDBConnection_()->Sync_());
-    const DBCommand::Run_ run = db->BeginRun_();
-    HRESULT hr = S_OK;
-    try {
-        hr = m_ado->Open(source, Omitted(), cursorType, lockType, adCmdText);
-    } catch (...) {
-        db->EndRun_(run);
-        throw;
-    }
-    db->EndRun_(run);
-    db->GetDBConnection_()->CheckResult_(hr);
+    db->OpenADORecordset_(*m_ado, cursorType, lockType);
 }
 
 void DBRecordset::SafeOpen(const Holdwell::CoPtr<ICommand>& command, CursorTypeEnum cursorType,
