@@ -41,6 +41,8 @@ DBRecordset::DBRecordset(bool threadSafe) : m_threadSafe(threadSafe)
 DBRecordset::DBRecordset(const Holdwell::CoPtr<IUnknown>& adoRecordset, bool threadSafe)
     : m_ado(adoRecordset), m_threadSafe(threadSafe)
 {
+    if (m_ado.IsNull())
+        Faulter::ThrowAssertException("m_pRecordset != 0", kFile, __LINE__);
     m_fields = DBFieldsPtr(new DBFields(this));
 }
 
