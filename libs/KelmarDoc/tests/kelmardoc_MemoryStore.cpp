@@ -2,14 +2,18 @@
 
 #include "kelmardoc_TestSupport.h"
 
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentqueries.h>
 #include <kelmardoc_keyrange.h>
 #include <kelmardoc_securityserviceevents.h>
 
+#include <Askwell_Filter.h>
 #include <Faulter_Errors.h>
 #include <KelmarSecurity_Functions.h>
 #include <KelmarUser_Functions.h>
 #include <vosk_EventSource.h>
+
+#include <algorithm>
 
 namespace KelmarDocTest {
 
@@ -22,14 +26,26 @@ std::u16string KeyText(const KelmarDef::DocKey& key)
     return KelmarTest::Wide(key.GetText());
 }
 
+Snapshot::Block::Field TakeField(const KelmarDoc::Field& field)
+{
+    Snapshot::Block::Field record{field.GetTagID(), field.GetValue(), {}};
+    for (int i = 0; i < field.GetChildFieldCount(); ++i)
+        record.children.push_back(TakeField(*field.GetChildField(i)));
+    return record;
+}
+
+void FillField(const KelmarDoc::FieldPtr& field, const Snapshot::Block::Field& record)
+{
+    for (const Snapshot::Block::Field& child : record.children)
+        FillField(field->CreateChildField(child.tag.c_str(), child.value), child);
+}
+
 Snapshot::Block TakeBlock(const KelmarDoc::Block& block)
 {
     Snapshot::Block record;
     record.def = block.GetBlockDef();
-    for (int i = 0; i < block.GetChildFieldCount(); ++i) {
-        const KelmarDoc::FieldPtrC field = block.GetChildField(i);
-        record.fields.emplace_back(field->GetTagID(), field->GetValue());
-    }
+    for (int i = 0; i < block.GetChildFieldCount(); ++i)
+        record.fields.push_back(TakeField(*block.GetChildField(i)));
     for (int i = 0; i < block.GetChildBlockCount(); ++i)
         record.children.push_back(TakeBlock(*block.GetChildBlock(i)));
     return record;
@@ -37,8 +53,8 @@ Snapshot::Block TakeBlock(const KelmarDoc::Block& block)
 
 void FillBlock(const BlockPtr& block, const Snapshot::Block& record)
 {
-    for (const auto& field : record.fields)
-        block->CreateChildField(field.first, field.second);
+    for (const Snapshot::Block::Field& field : record.fields)
+        FillField(block->CreateChildField(field.tag, field.value), field);
     for (const Snapshot::Block& child : record.children)
         FillBlock(block->CreateChildBlock(child.def), child);
 }
@@ -207,9 +223,21 @@ private:
 Snapshot Snapshot::Take(const KelmarDoc::Document& document)
 {
     Snapshot snapshot;
-    snapshot.root = TakeBlock(*document.GetRootBlock());
+    const KelmarDoc::BlockPtrC root = document.GetRootBlock();
+    snapshot.root = TakeBlock(*root);
     snapshot.root.owner = document.GetOwnerID();
     snapshot.status = document.GetDocumentStatus();
+    for (int i = 0; i < root->GetChildFieldCount(); ++i) {
+        const KelmarDoc::FieldPtrC field = root->GetChildField(i);
+        const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field->GetFieldDef();
+        if (fieldDef.IsNull())
+            continue;
+        // As the SQL stores, an empty value is kept as one blank.
+        const std::u16string value = field->GetValue().IsEmpty() ? u" " : KelmarTest::Wide(field->GetValue());
+        for (auto it = fieldDef->GetSqlDestsIterator(); !it.AtEnd(); it.Next())
+            snapshot.columns[KelmarTest::Wide(it.c_At()->GetColumnName())] = value;
+    }
+    snapshot.columns[u"DOCKEY"] = KeyText(document.GetKey());
     return snapshot;
 }
 
@@ -685,10 +713,80 @@ void MemoryDocumentService::GetDocumentLockInfo(const DocumentDefPtrC& documentD
     FindDocumentLockInfo(documentDef, key, out);
 }
 
-int MemoryDocumentService::GetDocumentCount(const DocumentDefPtrC&, const FilterPtrC&,
+int MemoryDocumentService::GetDocumentCount(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
                                             KelmarDoc::AccessRight) const
 {
-    return static_cast<int>(store.size());
+    return static_cast<int>(Select_(documentDef, filter, String()).size());
+}
+
+void MemoryDocumentService::SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter,
+                                            KelmarDoc::DocumentProxyFactory& factory,
+                                            const KelmarDoc::DocumentQuery& query, const OnError&)
+{
+    if (onSelectProxies) {
+        onSelectProxies(inserter, factory);
+        return;
+    }
+    const auto* select = dynamic_cast<const KelmarDoc::DocumentSelectQuery*>(&query);
+    if (!select)
+        Faulter::ThrowException("The memory store selects only by select queries.");
+    for (const Stored& stored :
+         Select_(select->GetDocumentDef(), select->GetFilter(), select->GetOrderBy())) {
+        const KelmarDoc::DocumentProxyPtr proxy = factory.CreateDocumentProxy();
+        proxy->SetDocKey(KelmarDef::DocKey(StringW(stored->first.c_str())));
+        for (const auto& column : stored->second.columns) {
+            if (column.first != u"DOCKEY")
+                proxy->SetProperty(StringW(column.first.c_str()),
+                                   ZEPT::VariantValue(StringW(column.second.c_str())));
+        }
+        inserter.Add(proxy, {});
+    }
+}
+
+std::vector<MemoryDocumentService::Stored> MemoryDocumentService::Select_(const DocumentDefPtrC& documentDef,
+                                                                          const FilterPtrC& filter,
+                                                                          const String& orderBy) const
+{
+    lastFilter = filter;
+    // "A=? AND B=?": each term names a column and takes the next bound value.
+    std::vector<std::pair<std::u16string, std::u16string>> terms;
+    if (!filter.IsNull() && !filter->IsEmpty()) {
+        const std::u16string sql = KelmarTest::Wide(filter->GetSQL());
+        Askwell::QueryParamArray params;
+        filter->GetParams(params);
+        std::size_t start = 0;
+        for (int index = 0;; ++index) {
+            const std::size_t end = sql.find(u" AND ", start);
+            const std::u16string term = sql.substr(start, end == std::u16string::npos ? end : end - start);
+            const std::size_t equals = term.find(u"=?");
+            if (equals == std::u16string::npos || equals + 2 != term.size() || index >= params.Count())
+                Faulter::ThrowException(u"The memory store reads no condition '%s'.", filter->GetSQL());
+            StringW value;
+            ZEPT::Convert(value, params[index]->GetValue());
+            terms.emplace_back(term.substr(0, equals), KelmarTest::Wide(value));
+            if (end == std::u16string::npos)
+                break;
+            start = end + 5;
+        }
+    }
+    const StringW rootDef = documentDef.IsNull() ? StringW() : documentDef->GetRootBlockDef()->GetID();
+    std::vector<Stored> selected;
+    for (Stored it = store.begin(); it != store.end(); ++it) {
+        if (!rootDef.IsEmpty() && (it->second.root.def.IsNull() || it->second.root.def->GetID() != rootDef))
+            continue;
+        bool matches = true;
+        for (const auto& term : terms) {
+            const auto column = it->second.columns.find(term.first);
+            matches = matches && column != it->second.columns.end() && column->second == term.second;
+        }
+        if (matches)
+            selected.push_back(it);
+    }
+    if (KelmarTest::Wide(orderBy) == u"CHDATE")
+        std::stable_sort(selected.begin(), selected.end(), [](const Stored& a, const Stored& b) {
+            return a->second.changeDate < b->second.changeDate;
+        });
+    return selected;
 }
 
 int MemoryDocumentService::GetDocumentCount(const KelmarDoc::KeyRange& range, const FilterPtrC&,
@@ -743,13 +841,19 @@ void MemoryDocumentService::RevertAllDocuments()
 void MemoryDocumentService::SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding)
 {
     savedEncodings.push_back(encoding);
+    // As the stores do, a new document without a key is given one when it is first
+    // written.
+    if (document->GetKey().IsEmpty() && !document->GetRootBlock().IsNull())
+        document->GetRootBlock()->GenerateKey();
     m_pSession->DoBeforeSaveDocument(document);
     const DocKey key = document->GetKey();
     try {
         calls.push_back("Write " + Text(key.GetText()));
         if (failWrite)
             Faulter::ThrowException("the store refused the write");
-        store[KeyText(key)] = Snapshot::Take(*document);
+        Snapshot& stored = store[KeyText(key)] = Snapshot::Take(*document);
+        stored.changeDate = ++m_nChangeClock;
+        stored.columns[u"CHDATE"] = KelmarTest::Wide(StringW().FromInt(stored.changeDate));
         document->SetIsNew(false);
     } catch (...) {
         m_pSession->SaveDocumentError(document);

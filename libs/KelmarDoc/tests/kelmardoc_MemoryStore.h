@@ -14,8 +14,16 @@
 // ends, so a test keeps the session alive longer than its documents.
 //
 // Stored documents are kept as snapshots of their blocks (definition, owner, direct
-// fields in order, child blocks), enough to load, reload and clone the documents of
+// fields in order with the fields of groups, child blocks), enough to load, reload and clone the documents of
 // the tests.
+//
+// Selections and counts by definition and filter read the columns a snapshot keeps
+// of its root block (each root field under the column of its SQL destinations, an
+// empty value as one blank, the
+// key under "DOCKEY", the save's serial number under "CHDATE"). The store reads only
+// conditions "COLUMN=? AND COLUMN=? ..." whose values are bound parameters, compares
+// values exactly, and orders by "CHDATE" when asked, else by key; it raises for any
+// other condition.
 #pragma once
 
 #include <kelmardoc_datalogs.h>
@@ -56,7 +64,13 @@ struct Snapshot
     {
         Holdwell::CoPtrC<KelmarDef::IBlockDef> def;
         KelmarUser::UserID owner;
-        std::vector<std::pair<Textura::StringT<char16_t>, Textura::StringT<char16_t>>> fields;
+        struct Field
+        {
+            Textura::StringT<char16_t> tag;
+            Textura::StringT<char16_t> value;
+            std::vector<Field> children; // of a group
+        };
+        std::vector<Field> fields;
         std::vector<Block> children;
     };
 
@@ -66,6 +80,10 @@ struct Snapshot
 
     Block root;
     KelmarDoc::DocumentStatusEnum status = KelmarDoc::dsNew;
+    // What selections read; Take fills them from the root block and the key.
+    std::map<std::u16string, std::u16string> columns;
+    // Rises with every save (the "CHDATE" column).
+    long long changeDate = 0;
 };
 
 // Writes "<name> <arguments>" for every entry.
@@ -364,7 +382,9 @@ public:
     }
     bool FindDocumentLockInfo(const DocumentDefPtrC&, const DocKey& key,
                               DocumentLockInfo& out) const override;
-    int GetDocumentCount(const DocumentDefPtrC&, const FilterPtrC&, KelmarDoc::AccessRight) const override;
+    // The stored documents of the definition that the filter selects.
+    int GetDocumentCount(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight) const override;
     int GetDocumentCount(const LightString&, const FilterPtrC&, KelmarDoc::AccessRight) const override
     {
         return 0;
@@ -410,20 +430,18 @@ public:
     // Brackets the write between the session's hooks; a failed write calls
     // SaveDocumentError. A saved document enters the pool.
     void SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding) override;
-    // Hand the inserter what `onSelect` or `onSelectProxies` adds (nothing when unset);
-    // the query is not read.
+    // Hand the inserter what `onSelect` adds (nothing when unset); the query is not
+    // read.
     void SelectDocuments(KelmarDoc::DocumentInserter& inserter, const KelmarDoc::DocumentQuery&,
                          const OnError&) override
     {
         if (onSelect)
             onSelect(inserter);
     }
+    // What `onSelectProxies` adds when it is set; otherwise the stored documents a
+    // select query names, each as a proxy with its key and columns.
     void SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter, KelmarDoc::DocumentProxyFactory& factory,
-                         const KelmarDoc::DocumentQuery&, const OnError&) override
-    {
-        if (onSelectProxies)
-            onSelectProxies(inserter, factory);
-    }
+                         const KelmarDoc::DocumentQuery& query, const OnError&) override;
     void SetDocumentLock(const DocumentDefPtrC&, const DocKey& key, KelmarDoc::EnumLockState state) override;
     Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
     TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery&) const override;
@@ -462,8 +480,16 @@ public:
     std::vector<std::u16string> findMessages;
     std::map<std::u16string, Snapshot> store;
     std::map<std::u16string, DocumentLockInfo> locks;
+    // The filter of the latest selection or count by definition.
+    mutable FilterPtrC lastFilter;
 
 private:
+    using Stored = std::map<std::u16string, Snapshot>::const_iterator;
+    // The stored documents of the definition (all for an empty one) that the filter
+    // selects, ordered by "CHDATE" when `orderBy` says so, else by key.
+    std::vector<Stored> Select_(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                                const String& orderBy) const;
+
     using Pool =
         ZEPT::Pool<KelmarDoc::PersistentDocument, vosk::HashTableTraits_ByKey<PersistentDocumentPtr>>;
 
@@ -474,6 +500,7 @@ private:
     MemorySession* m_pSession;
     Holdwell::ThreadMutex m_PoolMutex{true};
     Pool m_Pool;
+    long long m_nChangeClock = 0;
 };
 
 class MemorySession : public KelmarDoc::Session, public Holdwell::RefObject
