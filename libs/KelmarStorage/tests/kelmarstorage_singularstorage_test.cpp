@@ -2,6 +2,7 @@
 
 #include <Askwell_QueryParam.h>
 #include <KelmarDef_DefinitionSet.h>
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 
 #include <functional>
@@ -11,6 +12,7 @@ namespace {
 
 using KelmarTest::AssertedCondition;
 using KelmarTest::RaisedText;
+using KelmarTest::RaisedTextOr;
 
 class SingularStorageTest : public StorageFixture
 {
@@ -367,6 +369,44 @@ TEST_F(SingularStorageTest, FindReadsTheKeptDocumentBackFromTheStore)
     SingularStorage::Find(Env(), String(u"p"), User(u"u1"), true)
         ->GetProperty(String(u"A"), String(u"x"), value, 0);
     EXPECT_EQ(value, 9);
+}
+
+TEST_F(SingularStorageTest, LoadFromXMLFileReadsTheFileThePathNamesIntoANewStorage)
+{
+    const KelmarTest::TemporaryFolder folder("kelmarstorage");
+    const std::string file = folder.Path("settings.xml").string();
+    {
+        const SingularStoragePtr written = SingularStorage::Create(Env(), String(u"ignored"), User(u"u1"));
+        written->SetProperty(String(u"A/B"), String(u"x"), 5);
+        Textura::StringT<char> xml;
+        written->GetDocument()->WriteToXMLBlob(xml);
+        KelmarTest::WriteFile(file, std::string(xml.c_str(), static_cast<std::size_t>(xml.Length())));
+    }
+    String path;
+    path.Copy(file.c_str(), static_cast<int>(file.size()));
+
+    const SingularStoragePtr read = SingularStorage::LoadFromXMLFile(Env(), path, User(u"u2"));
+
+    int value = 0;
+    read->GetProperty(String(u"A/B"), String(u"x"), value, 0);
+    EXPECT_EQ(value, 5);
+    EXPECT_TRUE(Store().store.empty());
+    EXPECT_NE(
+        RaisedTextOr([&] { SingularStorage::LoadFromXMLFile(Env(), path + u".missing", UserID()); }, ""), "");
+}
+
+TEST_F(SingularStorageTest, LinkingToTheCurrentUserNeedsTheClientAgent)
+{
+    const SingularStoragePtr storage = SingularStorage::Create(Env(), String(u"p"), User(u"u1"));
+    session->environment->agent->userID = u"u3";
+    storage->LinkToCurrentUser();
+    EXPECT_EQ(Text(storage->GetUserID()), "u3");
+
+    const Holdwell::CoPtr<KelmarTest::ClientAgent> agent = session->environment->agent;
+    session->environment->agent = nullptr;
+    EXPECT_EQ(RaisedText([&] { storage->LinkToCurrentUser(); }),
+              "Service 'Holdwell::CoPtr<KelmarUser::IClientAgent>' is not supported.");
+    session->environment->agent = agent;
 }
 
 } // namespace
