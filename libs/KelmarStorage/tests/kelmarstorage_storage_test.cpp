@@ -84,6 +84,8 @@ TEST_F(FrontEndTest, ScriptStorageTypesChooseTheStorage)
     Stored(UserID(), u"common", u"c");
     Stored(User(u"u1"), u"user", u"u");
     const StoragePtr front = Front();
+    // Definition sets hold it as their script storage.
+    const Actwell::ScriptStoragePtr script(front);
     struct Case
     {
         int type;
@@ -97,12 +99,12 @@ TEST_F(FrontEndTest, ScriptStorageTypesChooseTheStorage)
     };
     for (const Case& c : cases) {
         const auto type = static_cast<Actwell::ScriptStorageType>(c.type);
-        EXPECT_EQ(front->ContainsProperty(kBlock, String(c.name), type), c.contains)
+        EXPECT_EQ(script->ContainsProperty(kBlock, String(c.name), type), c.contains)
             << c.type << Text(String(c.name));
         if (c.type == 2)
             continue; // both: only ContainsProperty reads it
         String value;
-        front->GetProperty(kBlock, String(c.name), value, String(u"-"), type);
+        script->GetProperty(kBlock, String(c.name), value, String(u"-"), type);
         EXPECT_EQ(Text(value), c.value) << c.type << Text(String(c.name));
     }
     EXPECT_EQ(front->TranslateStorageType(static_cast<Actwell::ScriptStorageType>(7)), Storage::stUser);
@@ -110,7 +112,7 @@ TEST_F(FrontEndTest, ScriptStorageTypesChooseTheStorage)
     front->SetProperty(kBlock, String(u"script"), String(u"Sub A()"),
                        static_cast<Actwell::ScriptStorageType>(1));
     EXPECT_EQ(Singular(front->GetCommonStorage(), u"script"), "Sub A()");
-    front->DeleteProperty(kBlock, String(u"script"), static_cast<Actwell::ScriptStorageType>(1));
+    script->DeleteProperty(kBlock, String(u"script"), static_cast<Actwell::ScriptStorageType>(1));
     EXPECT_EQ(Singular(front->GetCommonStorage(), u"script"), "<none>");
 }
 
