@@ -4,6 +4,8 @@
 
 #include <kelmar/testing/Raised.h>
 
+#include <platform/comapi.h>
+
 #include <atomic>
 #include <thread>
 
@@ -219,6 +221,13 @@ TEST_F(FrontEndTest, ConcurrencyOfOneSharedSingularStorage)
             EXPECT_EQ(value, kRounds - 20 + n) << Text(String(block)) << n;
         }
     }
+}
+
+TEST(StorageLibrary, TheThreadThatLoadedItRunsInAnApartmentThreadedScope)
+{
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
+    CoUninitialize();
 }
 
 } // namespace
