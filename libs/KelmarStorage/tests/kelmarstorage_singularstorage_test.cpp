@@ -225,6 +225,13 @@ TEST_F(SingularStorageTest, DeletingBlocksAndSettingsLeavesTheRestAlone)
     EXPECT_TRUE(storage->ContainsProperty(String(u"A"), String(u"y")));
     EXPECT_TRUE(storage->ContainsProperty(String(u"A/B"), String(u"x")));
 
+    SingularStorage::BlockArray children;
+    storage->GetChildBlocks(String(u"A"), children);
+    ASSERT_EQ(children.Count(), 1);
+    EXPECT_EQ(Text(SingularStorage::GetBlockName(children[0])), "B");
+    storage->GetChildBlocks(String(u"A/Z"), children);
+    EXPECT_EQ(children.Count(), 0);
+
     storage->DeleteBlock(String(u"A/B"));
     storage->DeleteBlock(String(u"A/Z"));
     EXPECT_EQ(Tree(*storage), "A(RootProp.Prop_1)");
