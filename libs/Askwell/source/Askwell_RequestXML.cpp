@@ -147,13 +147,21 @@ const Textura::StringT<char16_t>& NameCache::Get(const Textura::LightStringT<cha
     unsigned hash = static_cast<unsigned>(name.Length());
     for (int i = 0; i < name.Length(); ++i)
         hash = hash * 31 + name.c_str()[i];
-    Textura::StringT<char16_t>& slot = m_Slots[(hash ^ (hash >> 7)) & (kSlots - 1)];
+    Textura::StringT<char16_t>* bucket = m_Slots[(hash ^ (hash >> 7)) & (kBuckets - 1)];
     // An empty name has no characters to compare (and an empty string no pointer).
-    if (slot.Length() != name.Length() ||
-        (name.Length() > 0 && std::memcmp(slot.c_str(), name.c_str(),
-                                          sizeof(char16_t) * static_cast<std::size_t>(name.Length())) != 0))
-        slot = Textura::StringT<char16_t>(name);
-    return slot;
+    const auto holds = [&](const Textura::StringT<char16_t>& slot) {
+        return slot.Length() == name.Length() &&
+               (name.Length() == 0 ||
+                std::memcmp(slot.c_str(), name.c_str(),
+                            sizeof(char16_t) * static_cast<std::size_t>(name.Length())) == 0);
+    };
+    if (holds(bucket[0]))
+        return bucket[0];
+    if (holds(bucket[1]))
+        return bucket[1];
+    bucket[1].Swap(bucket[0]);
+    bucket[0] = Textura::StringT<char16_t>(name);
+    return bucket[0];
 }
 
 const ZEPT::ByteArray& BytesOf(const QueryValue& value, ZEPT::ByteArray& scratch)

@@ -134,8 +134,10 @@ void FindAttributes(const Markwell::XMLElementAttributes& attributes, const char
 
 // The names a reader meets, each kept once: the property names of a data set's rows
 // come back in every row, and the rows then share one block of characters per name
-// instead of allocating their own. Names compare exactly; a slot holds the last name
-// that hashed to it, so the cache stays small whatever the document holds.
+// instead of allocating their own. Names compare exactly; a bucket holds the last two
+// names that hashed to it (the newer first), so that two names of every row that
+// share a bucket do not push each other out, and the cache stays small whatever the
+// document holds.
 class NameCache
 {
 public:
@@ -143,8 +145,8 @@ public:
     const Textura::StringT<char16_t>& Get(const Textura::LightStringT<char16_t>& name);
 
 private:
-    static constexpr unsigned kSlots = 64; // a power of two
-    Textura::StringT<char16_t> m_Slots[kSlots];
+    static constexpr unsigned kBuckets = 64; // a power of two
+    Textura::StringT<char16_t> m_Slots[kBuckets][2];
 };
 
 // Reads `xml` with a reader built from `args` on the stack; a null `target` is the

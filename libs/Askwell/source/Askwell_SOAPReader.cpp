@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Askwell {
 namespace SOAP {
@@ -28,7 +29,10 @@ public:
     explicit SimpleTypeNode(const Textura::StringT<char16_t>& type) : m_Type(type) {}
 
     Textura::StringT<char16_t> m_Type; // "xsi:type"; empty for an element without type
-    Textura::StringT<char16_t> m_Text; // the character data so far
+    // The character data so far. A plain buffer: a node is taken again for the next
+    // element once its value is made, and most values (numbers, dates, bytes) are read
+    // from the text without a string of their own.
+    std::u16string m_Text;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
@@ -86,7 +90,7 @@ bool IsDefaultNamespace(const XMLView& name)
 
 // The text in the ANSI code page. Base64 text is ASCII, which the code page keeps as
 // it is, so that text is narrowed unit by unit without the code page's tables.
-Textura::StringT<char> Narrow(const Text& text)
+Textura::StringT<char> Narrow(const XMLView& text)
 {
     const char16_t* units = text.c_str();
     const int n = text.Length();
@@ -105,23 +109,24 @@ Textura::StringT<char> Narrow(const Text& text)
 QueryValue FinalValue(const SimpleTypeNode& node)
 {
     const XMLView type(node.m_Type.c_str(), node.m_Type.Length());
+    const XMLView text(node.m_Text.data(), static_cast<int>(node.m_Text.size()));
     QueryValue value;
     if (type.Length() == 0 || Is(type, kXsdString))
-        return QueryValue(node.m_Text);
+        return QueryValue(Text(text));
     if (Is(type, kXsdInt)) {
-        if (!RequestXML::ReadInteger(node.m_Text, value))
+        if (!RequestXML::ReadInteger(text, value))
             value = QueryValue(0);
     } else if (Is(type, kXsdDouble)) {
-        if (!RequestXML::ReadFloat(node.m_Text, value))
+        if (!RequestXML::ReadFloat(text, value))
             value = QueryValue(0.0);
     } else if (Is(type, kXsdBoolean)) {
-        if (!RequestXML::ReadBool(node.m_Text, value))
+        if (!RequestXML::ReadBool(text, value))
             value = QueryValue(false);
     } else if (Is(type, kXsdDateTime)) {
-        if (!RequestXML::ReadDateTime(node.m_Text, value))
+        if (!RequestXML::ReadDateTime(text, value))
             value = QueryValue(Chronel::DateTime());
     } else if (Is(type, kXsdBase64)) {
-        Textura::StringT<char> decoded = Narrow(node.m_Text);
+        Textura::StringT<char> decoded = Narrow(text);
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
         if (coder.Decode(decoded) != 1) // no prefix: no bytes
             decoded = Textura::StringT<char>();
@@ -153,11 +158,7 @@ public:
             return;
         if (m_Tokens.IsEmpty() || !m_Tokens.Peek(0).node)
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
-        Text& collected = m_Tokens.Peek(0).node->m_Text;
-        if (collected.IsEmpty())
-            collected = Text(text); // the usual case: the element's text in one piece
-        else
-            collected += text;
+        m_Tokens.Peek(0).node->m_Text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
     }
 
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
@@ -182,7 +183,9 @@ public:
             Markwell::ErrElementNotOpen(qName);
         if (!Is(qName, m_Tokens.Peek(0).name))
             Markwell::ErrElementNotClosed(m_Tokens.Peek(0).name);
-        const Token token = m_Tokens.Pop();
+        Token token;
+        token.Swap(m_Tokens.Peek(0)); // taken over without counting references up and down
+        m_Tokens.Pop();
         if (InEnvelopeNamespace(uri))
             return;
         if (m_Tokens.IsEmpty())
@@ -192,19 +195,23 @@ public:
             DoEndBodyElement();
             return;
         }
+        if (parent.rows) { // a row is added as the set itself
+            parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(token.properties));
+            return;
+        }
         QueryValue value;
-        if (token.node)
+        if (token.node) {
             value = FinalValue(*token.node);
-        else if (token.properties)
+            m_pSpareNode.Swap(token.node);
+        } else if (token.properties) {
             value = RequestXML::PropertiesValue(token.properties);
-        else if (token.rows)
+        } else if (token.rows) {
             value = QueryValue(token.rowSet);
-        else if (token.strings)
+        } else if (token.strings) {
             value = QueryValue(token.stringSet);
+        }
         if (parent.properties)
             parent.properties->SetProperty(m_Names.Get(localName), value);
-        else if (parent.rows)
-            parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(token.properties));
         else if (parent.strings)
             parent.strings->Add(ValueText(value));
     }
@@ -221,6 +228,17 @@ protected:
         Holdwell::CoPtr<IEditDataset> rows;
         Holdwell::CoPtr<IStringset> stringSet;
         Holdwell::CoPtr<IEditStringset> strings;
+
+        void Swap(Token& other) noexcept
+        {
+            name.Swap(other.name);
+            node.Swap(other.node);
+            properties.Swap(other.properties);
+            rowSet.Swap(other.rowSet);
+            rows.Swap(other.rows);
+            stringSet.Swap(other.stringSet);
+            strings.Swap(other.strings);
+        }
     };
 
     virtual void DoEndBodyElement() {}
@@ -299,7 +317,7 @@ private:
                 const Token& parent = MakeParentProperties();
                 if (!parent.properties && !parent.strings)
                     Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
-                token.node = Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(Text()));
+                token.node = TakeNode(Text());
             }
         } else if (Is(type, kXsdString) || Is(type, kXsdInt) || Is(type, kXsdDouble) ||
                    Is(type, kXsdBoolean) || Is(type, kXsdDateTime) || Is(type, kXsdBase64)) {
@@ -310,7 +328,7 @@ private:
             } else if (!parent.properties) {
                 Markwell::ErrParentElementExpected(qName, kProperties);
             }
-            token.node = Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(m_Names.Get(type)));
+            token.node = TakeNode(m_Names.Get(type));
         } else if (Is(type, kEncArray)) {
             if (!MakeParentProperties().properties)
                 Markwell::ErrParentElementExpected(qName, kProperties);
@@ -327,7 +345,21 @@ private:
         m_Tokens.Push(token);
     }
 
+    // A node for a new simple element: the one whose value was made last when it is
+    // free (nodes never leave the reader), else a new one.
+    Holdwell::CoPtr<SimpleTypeNode> TakeNode(const Text& type)
+    {
+        Holdwell::CoPtr<SimpleTypeNode> node;
+        node.Swap(m_pSpareNode);
+        if (!node)
+            return Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(type));
+        node->m_Type = type;
+        node->m_Text.clear();
+        return node;
+    }
+
     vosk::StackT<Token> m_Tokens;
+    Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
     Text m_EnvelopePrefix; // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";
 };
