@@ -105,6 +105,20 @@ struct HashTableTraits_String
         if constexpr (!bIgnoreCase) {
             return false;
         } else {
+            // ASCII folds to its lower case alone and nothing else folds into it, so two
+            // ASCII texts are compared in place; any other unit takes the folded copies.
+            const Char* pa = a.c_str();
+            const Char* pb = b.c_str();
+            int i = 0;
+            for (; i < a.Length(); ++i) {
+                const auto ca = static_cast<unsigned>(pa[i]), cb = static_cast<unsigned>(pb[i]);
+                if (ca >= 0x80 || cb >= 0x80)
+                    break;
+                if ((ca - 'A' < 26u ? ca + 32 : ca) != (cb - 'A' < 26u ? cb + 32 : cb))
+                    return false; // folding keeps every unit in its place
+            }
+            if (i == a.Length())
+                return true;
             const Private::FoldedCopyT<Char> foldedA(a), foldedB(b);
             return Private::SameUnits(foldedA.Chars(), foldedA.Length(), foldedB.Chars(), foldedB.Length());
         }
