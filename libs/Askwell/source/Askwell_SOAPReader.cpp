@@ -26,9 +26,11 @@ namespace SOAP {
 class SimpleTypeNode : public Holdwell::UnknownImplBase
 {
 public:
-    explicit SimpleTypeNode(const Textura::StringT<char16_t>& type) : m_Type(type) {}
+    explicit SimpleTypeNode(const Textura::LightStringT<char16_t>& type) : m_Type(type) {}
 
-    Textura::StringT<char16_t> m_Type; // "xsi:type"; empty for an element without type
+    // "xsi:type" as one of the reader's constants of the simple types (static text);
+    // empty for an element without type.
+    Textura::LightStringT<char16_t> m_Type;
     // The character data so far. A plain buffer: a node is taken again for the next
     // element once its value is made, and most values (numbers, dates, bytes) are read
     // from the text without a string of their own.
@@ -105,10 +107,26 @@ Textura::StringT<char> Narrow(const XMLView& text)
     return narrow;
 }
 
+template <std::size_t N>
+XMLView Constant(const char16_t (&text)[N])
+{
+    return XMLView(text, static_cast<int>(N - 1));
+}
+
+// The constant of a simple type name, empty for any other name.
+XMLView SimpleType(const XMLView& type)
+{
+    for (const XMLView known : {Constant(kXsdString), Constant(kXsdInt), Constant(kXsdDouble),
+                                Constant(kXsdBoolean), Constant(kXsdDateTime), Constant(kXsdBase64)})
+        if (Is(type, known))
+            return known;
+    return XMLView();
+}
+
 // The typed value of a simple element's text.
 QueryValue FinalValue(const SimpleTypeNode& node)
 {
-    const XMLView type(node.m_Type.c_str(), node.m_Type.Length());
+    const XMLView& type = node.m_Type;
     const XMLView text(node.m_Text.data(), static_cast<int>(node.m_Text.size()));
     QueryValue value;
     if (type.Length() == 0 || Is(type, kXsdString))
@@ -137,7 +155,7 @@ QueryValue FinalValue(const SimpleTypeNode& node)
             std::memcpy(&bytes->GetValue()[0], decoded.c_str(), static_cast<std::size_t>(decoded.Length()));
         value = QueryValue(bytes);
     } else {
-        Faulter::ThrowException(u"Unexpected value type: %s", node.m_Type.SQuote().c_str());
+        Faulter::ThrowException(u"Unexpected value type: %s", Text(node.m_Type).SQuote().c_str());
     }
     return value;
 }
@@ -211,7 +229,9 @@ public:
             value = QueryValue(token.stringSet);
         }
         if (parent.properties)
-            parent.properties->SetProperty(m_Names.Get(localName), value);
+            // An element without prefix has its local name as the token's name already.
+            parent.properties->SetProperty(Is(localName, token.name) ? token.name : m_Names.Get(localName),
+                                           value);
         else if (parent.strings)
             parent.strings->Add(ValueText(value));
     }
@@ -288,7 +308,7 @@ private:
     Token& MakeParentProperties()
     {
         Token& parent = m_Tokens.Peek(0);
-        if (parent.node && parent.node->m_Type.IsEmpty()) {
+        if (parent.node && parent.node->m_Type.Length() == 0) {
             parent.node = Holdwell::CoPtr<SimpleTypeNode>();
             parent.properties = ZEPT::CreateEditProperties();
         }
@@ -317,10 +337,9 @@ private:
                 const Token& parent = MakeParentProperties();
                 if (!parent.properties && !parent.strings)
                     Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
-                token.node = TakeNode(Text());
+                token.node = TakeNode(XMLView());
             }
-        } else if (Is(type, kXsdString) || Is(type, kXsdInt) || Is(type, kXsdDouble) ||
-                   Is(type, kXsdBoolean) || Is(type, kXsdDateTime) || Is(type, kXsdBase64)) {
+        } else if (const XMLView simple = SimpleType(type); simple.Length() > 0) {
             const Token& parent = MakeParentProperties();
             if (Is(type, kXsdString)) {
                 if (!parent.properties && !parent.strings)
@@ -328,7 +347,7 @@ private:
             } else if (!parent.properties) {
                 Markwell::ErrParentElementExpected(qName, kProperties);
             }
-            token.node = TakeNode(m_Names.Get(type));
+            token.node = TakeNode(simple);
         } else if (Is(type, kEncArray)) {
             if (!MakeParentProperties().properties)
                 Markwell::ErrParentElementExpected(qName, kProperties);
@@ -347,7 +366,7 @@ private:
 
     // A node for a new simple element: the one whose value was made last when it is
     // free (nodes never leave the reader), else a new one.
-    Holdwell::CoPtr<SimpleTypeNode> TakeNode(const Text& type)
+    Holdwell::CoPtr<SimpleTypeNode> TakeNode(const XMLView& type)
     {
         Holdwell::CoPtr<SimpleTypeNode> node;
         node.Swap(m_pSpareNode);
