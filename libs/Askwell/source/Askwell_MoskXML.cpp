@@ -212,7 +212,7 @@ public:
     {
         if (m_Open.IsEmpty())
             Markwell::ErrElementNotOpen(qName);
-        if (!Is(qName, m_Open.Peek(0).name))
+        if (!IsName(qName, m_Open.Peek(0).name))
             Markwell::ErrElementNotClosed(m_Open.Peek(0).name);
         m_Open.Pop();
     }
@@ -232,6 +232,18 @@ protected:
                                  const Markwell::XMLAttributesPtr& attributes) = 0;
     // The element below which the top-level properties stand.
     virtual const char16_t* PropertiesParent() const = 0;
+
+    // Whether `text` is the name constant `name`, compared without counting the
+    // constant first (a name read holds no NUL).
+    static bool IsName(const Markwell::XMLView& text, const char16_t* name)
+    {
+        const char16_t* units = text.c_str();
+        int i = 0;
+        for (; i < text.Length(); ++i)
+            if (units[i] != name[i])
+                return false;
+        return name[i] == 0;
+    }
 
     static void NotFirst(bool first, const Markwell::XMLView& qName)
     {

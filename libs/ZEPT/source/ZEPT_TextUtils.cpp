@@ -181,8 +181,19 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigne
     bytes.Empty();
     if (text.IsEmpty())
         return;
-    bytes.Reserve(text.Length() / 2);
-    DecodeHexBytes(text, [&](unsigned char b) { bytes.Add(b); });
+    // Every byte takes two characters: the bytes are written into the room for all of
+    // them and the count is cut to those decoded, also when a bad character ends the
+    // decoding.
+    bytes.SetCount(text.Length() / 2);
+    unsigned char* const out = bytes.GetData();
+    int written = 0;
+    try {
+        DecodeHexBytes(text, [&](unsigned char b) { out[written++] = b; });
+    } catch (...) {
+        bytes.SetCount(written);
+        throw;
+    }
+    bytes.SetCount(written);
 }
 
 void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<char>& bytes)
