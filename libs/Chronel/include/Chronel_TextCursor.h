@@ -53,16 +53,17 @@ public:
         unsigned magnitude = 0;
         int detected = 0;
         bool ok = false;
+        bool decimal = false; // digits without a radix suffix, read by DetectRadix already
         if (radix != 0) {
             ok = Magnitude(magnitude, radix);
-        } else if (DetectRadix(detected)) {
+        } else if (DetectRadix(detected, magnitude, decimal)) {
             ok = Magnitude(magnitude, detected);
             if (!ok) { // a prefix without digits of its radix: decimal after all
                 m_it.Ptr(start);
                 ok = Magnitude(magnitude, 10);
             }
         } else {
-            ok = Magnitude(magnitude, 10);
+            ok = decimal || Magnitude(magnitude, 10);
         }
         if (!ok)
             return false;
@@ -109,18 +110,22 @@ private:
         const C* first = m_it.Ptr();
         unsigned value = 0;
         for (int digit; !AtEnd() && (digit = Digit(Peek())) < radix; Next()) {
-            if (value > (static_cast<unsigned>(INT_MAX) - static_cast<unsigned>(digit)) /
-                            static_cast<unsigned>(radix)) {
+            // In 64 bits the next value cannot wrap (value <= INT_MAX, radix <= 36).
+            const std::uint64_t next =
+                std::uint64_t{value} * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
+            if (next > static_cast<std::uint64_t>(INT_MAX)) {
                 m_it.Ptr(first);
                 return false;
             }
-            value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
+            value = static_cast<unsigned>(next);
         }
         out = value;
         return true;
     }
 
-    bool DetectRadix(int& radix)
+    // False without a radix; `decimal` then tells whether the digits at the cursor were
+    // read as a decimal `value` already (the cursor after them).
+    bool DetectRadix(int& radix, unsigned& value, bool& decimal)
     {
         static constexpr C kHex[] = {C('0'), C('x')};
         if (Match(kHex, 2)) {
@@ -131,13 +136,13 @@ private:
             radix = 8;
             return true;
         }
-        const C* before = m_it.Ptr();
-        unsigned value = 0;
-        if (Magnitude(value, 10) && Match(C('r'))) {
-            radix = static_cast<int>(value);
-            return true;
+        if (Magnitude(value, 10)) {
+            if (Match(C('r'))) {
+                radix = static_cast<int>(value);
+                return true;
+            }
+            decimal = true;
         }
-        m_it.Ptr(before);
         return false;
     }
 
