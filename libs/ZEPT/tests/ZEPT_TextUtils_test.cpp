@@ -109,20 +109,25 @@ TEST(Hex, EncodeBreaksTheLineAfterEverySeventyBytes)
 
 TEST(Hex, DecodeRaisesOnOddDigitsAndNonHexCharacters)
 {
+    // The bytes decoded before the bad character stay in the array.
     const struct
     {
         const char16_t* text;
         const char* error;
+        std::string decoded;
     } cases[] = {
-        {u"ABC", "MemStreamCore::CheckCanReadBytes failed - attempt to read 2 bytes beyond end of stream"},
-        {u"A B", "DecodeHex: the character U+0020 at position 1 is not a hexadecimal digit"},
-        {u"00GZ", "DecodeHex: the character U+0047 at position 2 is not a hexadecimal digit"},
-        {u"0x10", "DecodeHex: the character U+0078 at position 1 is not a hexadecimal digit"},
-        {u"1\u00E9", "DecodeHex: the character U+00E9 at position 1 is not a hexadecimal digit"},
+        {u"ABC", "MemStreamCore::CheckCanReadBytes failed - attempt to read 2 bytes beyond end of stream",
+         "\xAB"},
+        {u"A B", "DecodeHex: the character U+0020 at position 1 is not a hexadecimal digit", ""},
+        {u"00GZ", "DecodeHex: the character U+0047 at position 2 is not a hexadecimal digit",
+         std::string(1, '\0')},
+        {u"0x10", "DecodeHex: the character U+0078 at position 1 is not a hexadecimal digit", ""},
+        {u"1\u00E9", "DecodeHex: the character U+00E9 at position 1 is not a hexadecimal digit", ""},
     };
     for (const auto& c : cases) {
         vosk::ArrayT<unsigned char> bytes;
         EXPECT_EQ(RaisedText([&] { DecodeHex(W(c.text), bytes); }), c.error);
+        EXPECT_EQ(FromBytes(bytes), c.decoded);
         Textura::StringT<char> narrow;
         EXPECT_EQ(RaisedText([&] { DecodeHex(W(c.text), narrow); }), c.error);
     }
