@@ -51,24 +51,25 @@ protected:
     }
 };
 
-// The recording key generator, then whatever else the memory store's environment
+// The service T answered as I, then whatever else the memory store's environment
 // offers.
-class KeyGeneratorServices : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
+template <class I, class T>
+class ServiceOverlay : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
 {
 public:
-    explicit KeyGeneratorServices(const Holdwell::CoPtr<vosk::IServiceEnvironment>& others)
-        : generator(new Holdwell::UnknownImplT<RecordingKeyGenerator>), m_pOthers(others)
+    explicit ServiceOverlay(const Holdwell::CoPtr<vosk::IServiceEnvironment>& others)
+        : service(new Holdwell::UnknownImplT<T>), m_pOthers(others)
     {}
 
     using vosk::IServiceEnvironment::GetService;
-    HRESULT GetService(REFIID iid, void** service) override
+    HRESULT GetService(REFIID iid, void** answer) override
     {
-        if (Holdwell::AnswerInterface<KelmarDoc::IKeyGenerator>(iid, generator.Get(), service))
+        if (Holdwell::AnswerInterface<I>(iid, service.Get(), answer))
             return S_OK;
-        return m_pOthers->GetService(iid, service);
+        return m_pOthers->GetService(iid, answer);
     }
 
-    Holdwell::CoPtr<Holdwell::UnknownImplT<RecordingKeyGenerator>> generator;
+    Holdwell::CoPtr<Holdwell::UnknownImplT<T>> service;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
@@ -82,6 +83,8 @@ protected:
 private:
     Holdwell::CoPtr<vosk::IServiceEnvironment> m_pOthers;
 };
+
+using KeyGeneratorServices = ServiceOverlay<KelmarDoc::IKeyGenerator, RecordingKeyGenerator>;
 
 // Without definition set: the documents of a test bring their own definitions.
 class TestSession : public MemorySession
@@ -103,7 +106,7 @@ public:
         return MemorySession::GetDocumentService();
     }
 
-    RecordingKeyGenerator& Generator() const { return *services->generator; }
+    RecordingKeyGenerator& Generator() const { return *services->service; }
     // The client user, whose groups editing rules ask about.
     void SetClientUser(const char16_t* id) const { environment->agent->userID = id; }
 
