@@ -44,7 +44,9 @@
 #include <Holdwell_RefPtr.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Keys.h>
+#include <Lexmoor_CSV.h>
 #include <Streams_Interfaces.h>
 #include <Textura_String.h>
 #include <markwell_xmlencoding.h>
@@ -56,9 +58,11 @@
 
 #include <atomic>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace KelmarDoc {
 
@@ -283,6 +287,9 @@ protected:
     void WriteContent(Holdwell::AutoPtrC<Document> document) override;
 
 private:
+    // Writes through this exporter.
+    friend class PackedDocumentExporter;
+
     Holdwell::AutoPtr<XMLDocWriter> m_pFileWriter;
     Holdwell::AutoPtr<XMLDocWriter> m_pContentWriter;
     BlockEvent OnBlockAttributesWriting;
@@ -332,5 +339,84 @@ private:
     Holdwell::CoPtr<Streams::TextWriteStreamT<char>> m_pSortDataStream;
     bool m_bExportSortData = false;
 };
+
+// A flat table of the documents of one definition, written through Lexmoor's CSV
+// writer into the file named at construction (created at once; an exporter that
+// writes no document leaves it empty). Items are separated by the first character of
+// the user locale's list separator, lines end with CR LF:
+//
+//   #DocumentKey;#A;#B;#C                  once: "#" + tag per distinct tag of the
+//                                          first document's root block
+//   EXP     00000001;a;b1 / b2;g1,x1,y1    one line per block in pre-order; repeated
+//   EXP     00000001/FILE    00000003;;;   fields joined by " / ", a group's children
+//                                          by ","; below the root the key item is
+//                                          document key "/" block key
+//
+// Values are Windows-1252 with every white-space run made one blank. With sensitive
+// data off, the columns of sensitive fields are left out. A later document whose root
+// block holds fields without column is written without them and reported through
+// OnWarning. Nothing sorts: each document is written when it arrives.
+class CSVDocumentExporter : public DocumentExporterBase, public Holdwell::RefObject
+{
+public:
+    // Raises the stream's error when the file cannot be created.
+    explicit CSVDocumentExporter(const String& fileName);
+    ~CSVDocumentExporter() override;
+
+    void WriteHeaders(const Holdwell::AutoPtrC<Document>& document);
+    // Raises text 1025 for a document of another definition than the first.
+    void WriteDocument(const Holdwell::AutoPtrC<Document>& document);
+    void WriteBlock(const Holdwell::AutoPtrC<Block>& block, bool recurse);
+
+    // Nothing is ever sorted.
+    void DoAddExternalSortObject(const Holdwell::CoPtrC<ISortObject>&) override {}
+
+protected:
+    void BeginWriteFile_(const String&, Markwell::XMLEncoding, bool) override {}
+    void EndWrite() override {}
+    void WriteContent(Holdwell::AutoPtrC<Document> document) override;
+
+private:
+    // The root block's tags that have no column, joined by ", ".
+    String TagsWithoutColumn_(const Holdwell::AutoPtrC<Block>& root) const;
+
+    std::unique_ptr<Lexmoor::CSVWriter> m_pWriter;
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> m_pDocDef;
+    std::vector<Holdwell::AutoPtrC<KelmarDef::FieldDef>> m_Columns;
+    std::unordered_set<std::u16string> m_ColumnTags;
+    bool m_bHeadersWritten = false;
+};
+
+// The XML document format compressed: an inner XML exporter writes "<name>N.tmp"
+// beside the target (N the first number whose file could be created anew), which
+// the end of the run compresses into the target and deletes. A cancelled or failed
+// run still leaves a packed file of the documents written until then. The inner
+// exporter takes this exporter's definition set, options and event bindings, so a
+// packed export holds what an XML export holds; it never sorts.
+class PackedDocumentExporter : public DocumentExporterBase, public Holdwell::RefObject
+{
+public:
+    PackedDocumentExporter() = default;
+    // Deletes a temporary file that is still there.
+    ~PackedDocumentExporter() override;
+
+    void DoAddExternalSortObject(const Holdwell::CoPtrC<ISortObject>& object) override;
+
+protected:
+    void BeginWriteFile_(const String& fileName, Markwell::XMLEncoding encoding,
+                         bool writeDeclaration) override;
+    // Raises "Compression error" after the temporary file is gone when the
+    // compression fails; an existing target then stays as it was.
+    void EndWrite() override;
+    void WriteContent(Holdwell::AutoPtrC<Document> document) override;
+
+private:
+    String m_PackedFileName;
+    String m_TmpFileName;
+    Holdwell::AutoPtr<XMLDocumentExporter> m_pWriter;
+};
+
+// One document as a packed file, through "<name>N" beside it.
+void PackedDocumentExport(const Textura::StringT<char16_t>& fileName, Holdwell::AutoPtrC<Document> document);
 
 } // namespace KelmarDoc

@@ -22,6 +22,17 @@ namespace KelmarDoc {
 namespace {
 
 constexpr platform::ResourceString kStrings[] = {
+    {Private::IDS_MSG_ERROR_WRONG_FIELD_VIEW,
+     u"Das CSV-Format exportiert nur Dokumente mit denselben Spalten.\n"
+     u"Die Spalten der gewählten Dokumente sind verschieden.\n"
+     u"Mögliche Gründe:\n"
+     u" - eine komprimierte oder hierarchische Ansicht ist für den Export gewählt;\n"
+     u" - die gewählten Dokumente haben verschiedene Typen;",
+     u"CSV format provides export of documents with the same columns set only.\n"
+     u"Columns set is different for selected documents.\n"
+     u"Possible reasons are:\n"
+     u" - compressed,or hierarchical view is selected for export;\n"
+     u" - selected documents have different type;"},
     {Private::IDS_EXPORT_ERROR_DEFSET_IS_EMPTY,
      u"Der Export ist nicht möglich. Der Definitionssatz ist leer oder nicht geladen.",
      u"Could not perform export. Definition set is empty or is not loaded."},
@@ -34,18 +45,15 @@ constexpr platform::ResourceString kStrings[] = {
     {Private::IDS_EXPORT_SAVING_DOCS, u"Dokumente werden gespeichert...", u"Saving documents..."},
     {Private::IDS_EXPORT_IS_FINISHED, u"Der Dokumentexport wurde beendet nach ",
      u"Document export finished in "},
+    {Private::IDS_CSV_FIELDS_WITHOUT_COLUMN,
+     u"Das Dokument %s enthält Felder ohne Spalte in der CSV-Datei; sie werden nicht exportiert: %s.",
+     u"Document %s holds fields without a column in the CSV file; they are not exported: %s."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
 using String = Textura::StringT<char16_t>;
 
-constexpr const char* kModule = "kelmardoc_exporters";
-
-void Check(bool condition, const char* text, int line)
-{
-    if (!condition)
-        Faulter::ThrowAssertException(text, kModule, line);
-}
+using Private::CheckExporter;
 
 // The standard SQL quoted form of a name; a name that one pair of brackets encloses
 // (the other quoting the name check lets through) is the name inside them.
@@ -160,7 +168,7 @@ void DocumentExporterBase::FireBeforeWriteDocument(Holdwell::AutoPtrC<Document>&
 
 void DocumentExporterBase::AddToSorter(const Holdwell::AutoPtrC<Document>& document)
 {
-    Check(!m_pExtSorter.IsNull(), "!m_pExtSorter.IsEmpty()", __LINE__);
+    CheckExporter(!m_pExtSorter.IsNull(), "!m_pExtSorter.IsEmpty()", __LINE__);
     m_pExtSorter->AddDocument(document);
 }
 
@@ -183,14 +191,14 @@ unsigned long DocumentExporterBase::GetLanguage() const
 
 Holdwell::CoPtr<IExternalDocumentSorter> DocumentExporterBase::GetExternalSorter()
 {
-    Check(m_bUseExternalSorting, "m_bUseExternalSorting", __LINE__);
-    Check(!m_pExtSorter.IsNull(), "!m_pExtSorter.IsEmpty()", __LINE__);
+    CheckExporter(m_bUseExternalSorting, "m_bUseExternalSorting", __LINE__);
+    CheckExporter(!m_pExtSorter.IsNull(), "!m_pExtSorter.IsEmpty()", __LINE__);
     return Holdwell::CoPtr<IExternalDocumentSorter>(m_pExtSorter);
 }
 
 void DocumentExporterBase::InitExternalSorter(SortFieldsIterator sortFields)
 {
-    Check(m_bUseExternalSorting, "m_bUseExternalSorting", __LINE__);
+    CheckExporter(m_bUseExternalSorting, "m_bUseExternalSorting", __LINE__);
     const Holdwell::CoPtr<ExternalDocumentSorter> sorter =
         ExternalDocumentSorter::Create(sortFields, 1000, 1000000);
     sorter->m_nMaxBufferedDocuments = 10000;
@@ -242,7 +250,7 @@ bool DocumentExporterBase::SortFieldsNeedSorter_(SortFieldsIterator sortFields) 
         if (!m_pDefinitionSet->FindDocumentDef(sortFields.cref_At().first, documentDef))
             continue;
         const TagList& tags = sortFields.cref_At().second;
-        Check(!tags.IsNull(), "!pArr.IsEmpty()", __LINE__);
+        CheckExporter(!tags.IsNull(), "!pArr.IsEmpty()", __LINE__);
         const String table = documentDef->GetSqlDest();
         for (int i = 0; i < tags->Count(); ++i) {
             Holdwell::AutoPtr<KelmarDef::FieldDef> fieldDef;
@@ -308,7 +316,7 @@ void DocumentExporterBase::Process(const String& fileName, KeyRangeSetsIterator 
         if (ExportKeyRangeSets_(keyRangeSets, orders, *inserter)) {
             ExportPrimaryDocuments_();
             if (m_bUseExternalSorting) {
-                Check(!m_pExtSorter.IsNull(), "!m_pExtSorter.IsEmpty()", __LINE__);
+                CheckExporter(!m_pExtSorter.IsNull(), "!m_pExtSorter.IsEmpty()", __LINE__);
                 FireProgress(0);
                 if (!OnStatusMessage.IsEmpty())
                     OnStatusMessage(this, KELMARDOC_EXPORTERS_STRING(IDS_EXPORT_SAVING_DOCS));
@@ -329,7 +337,7 @@ DocumentExporterBase::OrderMap DocumentExporterBase::BuildOrders_(SortFieldsIter
     OrderMap orders;
     for (sortFields.Reset(); !sortFields.AtEnd(); sortFields.Next()) {
         const TagList& tags = sortFields.cref_At().second;
-        Check(!tags.IsNull(), "!pArr.IsEmpty()", __LINE__);
+        CheckExporter(!tags.IsNull(), "!pArr.IsEmpty()", __LINE__);
         // An unknown ID raises the definition set's own error.
         const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef =
             m_pDefinitionSet->GetDocumentDef(sortFields.cref_At().first);
@@ -349,7 +357,7 @@ bool DocumentExporterBase::ExportKeyRangeSets_(KeyRangeSetsIterator keyRangeSets
     KeyRangeSetsIterator sets(keyRangeSets.CreateIteratorClone());
     for (sets.Reset(); !sets.AtEnd(); sets.Next()) {
         const Holdwell::AutoPtrC<KeyRangeSet> set = sets.c_At();
-        Check(!set.IsNull(), "!pKeyRangeSet.IsEmpty()", __LINE__);
+        CheckExporter(!set.IsNull(), "!pKeyRangeSet.IsEmpty()", __LINE__);
         const String type = set->GetMinKey().GetType();
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
         if (!m_pDefinitionSet->FindDocumentDef(type, documentDef)) {
@@ -400,7 +408,7 @@ void DocumentExporterBase::ExportPrimaryDocuments_()
             continue;
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
         m_pDefinitionSet->FindDocumentDef(key.GetType_(), documentDef);
-        Check(!documentDef.IsNull(), "!pDocumentDef.IsEmpty()", __LINE__);
+        CheckExporter(!documentDef.IsNull(), "!pDocumentDef.IsEmpty()", __LINE__);
         PersistentDocumentPtr document;
         if (service->FindDocumentByKey(documentDef, key, document,
                                        Holdwell::RefDataPtr<vosk::ArrayT<String>>(), true)) {
@@ -475,7 +483,7 @@ void DocumentExporterBase::DocumentInserter_OnAddDocument(DelegatingDocumentInse
                                                           const DocumentPtr& selected)
 {
     CheckContinue();
-    Check(!selected.IsNull(), "!pDocument.IsEmpty()", __LINE__);
+    CheckExporter(!selected.IsNull(), "!pDocument.IsEmpty()", __LINE__);
     Holdwell::CoPtr<IDocumentReferenceService> references;
     if (m_bExportForeignFields || m_bExportPrimaryDocuments) {
         references = m_pSession->GetService<IDocumentReferenceService>();

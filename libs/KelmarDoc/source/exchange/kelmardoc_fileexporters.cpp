@@ -2,6 +2,8 @@
 // content writer that renders documents for the external sorter.
 #include <kelmardoc_exporters.h>
 
+#include "exchange/kelmardoc_exportersresources.h"
+
 #include <Faulter_Errors.h>
 #include <Pathwise_Paths.h>
 #include <Streams_FileTypedStreams.h>
@@ -13,21 +15,15 @@ namespace {
 using String = Textura::StringT<char16_t>;
 using Narrow = Textura::StringT<char>;
 
-constexpr const char* kModule = "kelmardoc_exporters";
-
-void Check(bool condition, const char* text, int line)
-{
-    if (!condition)
-        Faulter::ThrowAssertException(text, kModule, line);
-}
+using Private::CheckExporter;
 
 // The sort key behind a sorted object.
 Holdwell::CoPtr<DocSortKey> SortKeyOf(const Holdwell::CoPtrC<ISortObject>& object)
 {
-    Check(!object.IsNull(), "!p.IsEmpty()", __LINE__);
+    CheckExporter(!object.IsNull(), "!p.IsEmpty()", __LINE__);
     Holdwell::CoPtr<DocSortKey> key;
     Holdwell::TryQueryInterface(key, object);
-    Check(!key.IsNull(), "!pKey.IsEmpty()", __LINE__);
+    CheckExporter(!key.IsNull(), "!pKey.IsEmpty()", __LINE__);
     return key;
 }
 
@@ -139,7 +135,7 @@ void XMLDocumentExporter::DoAddExternalSortObject(const Holdwell::CoPtrC<ISortOb
 {
     const Holdwell::CoPtr<DocSortKey> key = SortKeyOf(object);
     const Holdwell::RefPtr<Markwell::XMLWriteStream> stream = m_pFileWriter->GetStream();
-    Check(!stream.IsNull(), "!pXMLStream.IsEmpty()", __LINE__);
+    CheckExporter(!stream.IsNull(), "!pXMLStream.IsEmpty()", __LINE__);
     const bool encodeWhitespaces = stream->GetEncodeWhitespaces();
     stream->SetEncodeWhitespaces(false);
     stream->WriteComment(String(u"Document sorting key: ") + key->GetHeader(GetLanguage()).SQuote());
@@ -225,7 +221,7 @@ void ULDDocumentExporter::DoAddExternalSortObject(const Holdwell::CoPtrC<ISortOb
 {
     const Holdwell::CoPtr<DocSortKey> key = SortKeyOf(object);
     const Holdwell::CoPtr<Streams::IWriteStream> stream = m_pFileWriter->GetStream();
-    Check(!stream.IsNull(), "!pStream.IsEmpty()", __LINE__);
+    CheckExporter(!stream.IsNull(), "!pStream.IsEmpty()", __LINE__);
     const int codePage = m_pFileWriter->m_nCodePage;
     const Narrow text = InCodePage(codePage, key->GetDocumentContent());
     WriteBytes(*stream, text);
@@ -236,10 +232,10 @@ void ULDDocumentExporter::DoAddExternalSortObject(const Holdwell::CoPtrC<ISortOb
     int index = 0;
     for (auto items = key->GetSortObjectItems(); !items.AtEnd(); items.Next(), ++index) {
         const SortObjectItemPtr item = items.c_At();
-        Check(!item.IsNull(), "!pItem.IsEmpty()", __LINE__);
+        CheckExporter(!item.IsNull(), "!pItem.IsEmpty()", __LINE__);
         Holdwell::CoPtr<IStringableLCID> stringable;
         Holdwell::TryQueryInterface(stringable, item);
-        Check(!stringable.IsNull(), "!pStringable.IsEmpty()", __LINE__);
+        CheckExporter(!stringable.IsNull(), "!pStringable.IsEmpty()", __LINE__);
         lines += Narrow::_Format("#S%d= t", index);
         lines += InCodePage(codePage, stringable->ToString(language));
         lines += "\r\n";
