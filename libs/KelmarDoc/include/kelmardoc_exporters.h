@@ -134,7 +134,19 @@ public:
     static Holdwell::CoPtrC<Askwell::IFilter> CreateFilter(const KeyRange& range, bool ignoreSuffix);
     // To OnError when set; raised otherwise.
     void ErrorMessage(const String& message);
+    template <class... A>
+    void ErrorMessage(const char16_t* format, const A&... args)
+    {
+        ErrorMessage(String::_Format(format, args...));
+    }
     void LogMessage(const String& message);
+    // Formats only when OnLogMessage is set.
+    template <class... A>
+    void LogMessage(const char16_t* format, const A&... args)
+    {
+        if (!OnLogMessage.IsEmpty())
+            LogMessage(String::_Format(format, args...));
+    }
     // Asserts a running sorter.
     virtual Holdwell::CoPtr<IExternalDocumentSorter> GetExternalSorter();
     // The SQL order text of the tags over the definition's main table: each tag's

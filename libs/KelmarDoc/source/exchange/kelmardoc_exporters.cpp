@@ -309,7 +309,14 @@ void DocumentExporterBase::Process(const String& fileName, KeyRangeSetsIterator 
     m_WrittenKeys.clear();
     m_bCollectWrittenKeys = true;
     const Chronel::DateTime start = Chronel::DateTime::Now();
-    BeginWriteFile(fileName, encoding, true);
+    try {
+        BeginWriteFile(fileName, encoding, true);
+    } catch (...) {
+        // No output to close: the run ends here.
+        m_pExtSorter = nullptr;
+        m_bCollectWrittenKeys = false;
+        throw;
+    }
     FireProgress(0);
     try {
         // False after the unknown type of a set: the output closes with what it holds.
@@ -361,8 +368,7 @@ bool DocumentExporterBase::ExportKeyRangeSets_(KeyRangeSetsIterator keyRangeSets
         const String type = set->GetMinKey().GetType();
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
         if (!m_pDefinitionSet->FindDocumentDef(type, documentDef)) {
-            ErrorMessage(String::_Format(KELMARDOC_EXPORTERS_STRING(IDS_CANNOT_FIND_DOCDEF_WITH_TYPE).c_str(),
-                                         type.SQuote()));
+            ErrorMessage(KELMARDOC_EXPORTERS_STRING(IDS_CANNOT_FIND_DOCDEF_WITH_TYPE).c_str(), type.SQuote());
             return false;
         }
         const auto found = orders.find(std::u16string(documentDef->GetID().c_str()));
@@ -461,8 +467,7 @@ void DocumentExporterBase::Process(const String& fileName, const DocumentDefArra
         const unsigned long language = GetLanguage();
         for (int i = 0; i < definitions.Count(); ++i) {
             const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef = definitions[i];
-            LogMessage(String(u"Exporting documents of ") + documentDef->GetDisplayLabel(language) +
-                       u" type.");
+            LogMessage(u"Exporting documents of %s type.", documentDef->GetDisplayLabel(language));
             DocumentSelectQuery query(documentDef, m_pFilter, String(), arAny, dacIgnoreLockState);
             query.SetDocAdditionCriterion(dacConsiderLockState);
             query.SetConsiderDocumentClients(false);
