@@ -3,6 +3,7 @@
 #include <kelmardoc_exporters.h>
 
 #include "exchange/kelmardoc_exportersresources.h"
+#include "formats/kelmardoc_uldformat.h"
 
 #include <Faulter_Errors.h>
 #include <Pathwise_Paths.h>
@@ -32,13 +33,6 @@ void WriteBytes(S& stream, const Narrow& bytes)
 {
     if (bytes.Length() > 0)
         stream.Write(bytes.c_str(), bytes.Length());
-}
-
-Narrow InCodePage(int codePage, const String& text)
-{
-    Narrow bytes;
-    bytes.CopyCP(static_cast<unsigned>(codePage), text.c_str(), text.Length());
-    return bytes;
 }
 
 } // namespace
@@ -223,7 +217,7 @@ void ULDDocumentExporter::DoAddExternalSortObject(const Holdwell::CoPtrC<ISortOb
     const Holdwell::CoPtr<Streams::IWriteStream> stream = m_pFileWriter->GetStream();
     CheckExporter(!stream.IsNull(), "!pStream.IsEmpty()", __LINE__);
     const int codePage = m_pFileWriter->m_nCodePage;
-    const Narrow text = InCodePage(codePage, key->GetDocumentContent());
+    const Narrow text = Private::ToULDCodePage(codePage, key->GetDocumentContent());
     WriteBytes(*stream, text);
     if (m_pSortDataStream.IsNull())
         return;
@@ -237,7 +231,7 @@ void ULDDocumentExporter::DoAddExternalSortObject(const Holdwell::CoPtrC<ISortOb
         Holdwell::TryQueryInterface(stringable, item);
         CheckExporter(!stringable.IsNull(), "!pStringable.IsEmpty()", __LINE__);
         lines += Narrow::_Format("#S%d= t", index);
-        lines += InCodePage(codePage, stringable->ToString(language));
+        lines += Private::ToULDCodePage(codePage, stringable->ToString(language));
         lines += "\r\n";
     }
     for (; index <= 6; ++index)
