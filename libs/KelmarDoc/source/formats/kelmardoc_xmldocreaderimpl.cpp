@@ -1,5 +1,5 @@
 #include "kelmardoc_formatsresources.h"
-#include "services/kelmardoc_xmlattributes.h"
+#include "kelmardoc_xmlreadhelpers.h"
 
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_indexterms_helpers.h>
@@ -50,7 +50,6 @@ const XMLView kSynonymWord(u"kx:SynonymWord");
 const XMLView kTitle(u"kx:Title");
 
 const XMLView kAdjacency(u"Adjacency");
-const XMLView kBrokenLink(u"BrokenLink");
 const XMLView kChangeDate(u"ChangeDate");
 const XMLView kChangerID(u"ChangerID");
 const XMLView kCreationDate(u"CreationDate");
@@ -71,36 +70,13 @@ const XMLView kStart(u"Start");
 const XMLView kType(u"Type");
 const XMLView kValue(u"Value");
 
+using Private::ForEachXMLAttribute;
+using Private::ReadXMLBoolean;
+using Private::ReadXMLInteger;
+
 bool Same(const XMLView& a, const XMLView& b)
 {
-    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
-}
-
-// Every attribute but the namespace declarations, in document order.
-template <class F>
-void ForEachAttribute(const Markwell::XMLAttributesPtr& attributes, F&& visit)
-{
-    for (int i = 0; attributes && i < attributes->Count(); ++i) {
-        XMLView name;
-        XMLView value;
-        attributes->Get(i, name, value);
-        if (!Private::IsNamespaceDeclaration(name))
-            visit(name, value);
-    }
-}
-
-// Decimal, after blanks; 0 when the text holds none.
-int ReadInteger(const XMLView& text)
-{
-    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
-    int value = 0;
-    return it.GetInt(value, 10) ? value : 0;
-}
-
-bool ReadBoolean(const XMLView& text, bool& value)
-{
-    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
-    return it.GetBool(value);
+    return Private::SameXMLName(a, b);
 }
 
 // The value of the one attribute the element allows, which it requires; any other
@@ -109,7 +85,7 @@ XMLView OnlyAttribute(const Markwell::XMLAttributesPtr& attributes, const XMLVie
                       const XMLView& allowed)
 {
     XMLView found;
-    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+    ForEachXMLAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
         if (!Same(name, allowed))
             Markwell::ErrUnrecognizedAttribute(element, name);
         found = value;
@@ -118,28 +94,6 @@ XMLView OnlyAttribute(const Markwell::XMLAttributesPtr& attributes, const XMLVie
         Markwell::ErrAttributeMissing(element, allowed);
     return found;
 }
-
-// The dates and user IDs that a document or a block element states.
-struct Stamps
-{
-    XMLView creationDate, changeDate, creatorID, changerID, ownerID;
-
-    // False for an attribute that is none of them.
-    bool Take(const XMLView& name, const XMLView& value)
-    {
-        const std::pair<const XMLView*, XMLView*> slots[] = {
-            {&kCreationDate, &creationDate}, {&kChangeDate, &changeDate}, {&kCreatorID, &creatorID},
-            {&kChangerID, &changerID},       {&kOwnerID, &ownerID},
-        };
-        for (const auto& slot : slots) {
-            if (Same(name, *slot.first)) {
-                *slot.second = value;
-                return true;
-            }
-        }
-        return false;
-    }
-};
 
 PersistentDocument* Persistent(const DocumentPtr& document)
 {
@@ -266,21 +220,12 @@ XMLDocReaderImpl::DefinitionSetPtrC XMLDocReaderImpl::getStorageDef() const
 
 void XMLDocReaderImpl::LockDocumentBroadcasts(const DocumentPtr& document)
 {
-    if (!m_pLockedDocument.IsNull())
-        Faulter::ThrowAssertException("m_pLockedDocument.IsEmpty()", kFile, __LINE__);
-    m_pLockedDocument = document;
-    document->GetChangedBroadcaster().Lock(kFile, __LINE__);
-    document->GetNotificationBroadcaster().Lock(kFile, __LINE__);
+    Private::LockReaderBroadcasts(m_pLockedDocument, document, kFile, __LINE__);
 }
 
 void XMLDocReaderImpl::UnlockDocumentBroadcasts()
 {
-    if (m_pLockedDocument.IsNull())
-        return;
-    const DocumentPtr document = m_pLockedDocument;
-    m_pLockedDocument.Reset();
-    document->GetNotificationBroadcaster().CancelAndUnLock();
-    document->GetChangedBroadcaster().UnLock();
+    Private::UnlockReaderBroadcasts(m_pLockedDocument, false);
 }
 
 void XMLDocReaderImpl::EmptyDocumentPersistentAttributes()
@@ -310,18 +255,17 @@ void XMLDocReaderImpl::DoStartDocument_(const DocumentPtr& document)
 
 void XMLDocReaderImpl::ErrBlockMustHaveKeyField(const String& blockType, const String& keyTag) const
 {
-    Faulter::ThrowException(u"Block of type %s must have key field of type %s.", blockType.SQuote(),
-                            keyTag.SQuote());
+    Private::ErrXMLBlockMustHaveKeyField(blockType, keyTag);
 }
 
 void XMLDocReaderImpl::ErrDocumentMustHaveKeyField(const String& keyTag) const
 {
-    Faulter::ThrowException(u"Document must have key field of type %s.", keyTag.SQuote());
+    Private::ErrXMLDocumentMustHaveKeyField(keyTag);
 }
 
 void XMLDocReaderImpl::ErrDocumentMustHaveRootBlock() const
 {
-    Faulter::ThrowException(u"Document must have root block.");
+    Private::ErrXMLDocumentMustHaveRootBlock();
 }
 
 void XMLDocReaderImpl::ErrInvalidBlockDef(const String& id) const
@@ -331,27 +275,22 @@ void XMLDocReaderImpl::ErrInvalidBlockDef(const String& id) const
 
 void XMLDocReaderImpl::ErrInvalidBlockDefLevel(const String&, int level, int expectedLevel) const
 {
-    if (expectedLevel == 0)
-        Faulter::ThrowException(u"Invalid block level (%d). Expected to have a root block here.", level);
-    Faulter::ThrowException(u"Invalid block level (%d). Expected to have block with level (%d) here.", level,
-                            expectedLevel);
+    Private::ErrXMLInvalidBlockDefLevel(level, expectedLevel);
 }
 
 void XMLDocReaderImpl::ErrInvalidTag(const String& id) const
 {
-    Faulter::ThrowException(u"Tag %s is not defined.", id.SQuote());
+    Private::ErrXMLInvalidTag(id);
 }
 
 void XMLDocReaderImpl::WarnFieldDefNotFoundInSegment(const String& segmentID, const String& tagID)
 {
-    const String format = KELMARDOC_FORMATS_STRING(Private::IDS_FIELD_DEF_IS_NOT_FOUND_IN_SEGMENT);
-    Warning(format.c_str(), tagID.SQuote(), segmentID.SQuote());
+    _Warning(Private::FieldDefNotFoundInSegmentText(segmentID, tagID));
 }
 
 void XMLDocReaderImpl::WarnFieldDefNotFoundInFieldDef(const String& parentTagID, const String& tagID)
 {
-    const String format = KELMARDOC_FORMATS_STRING(Private::IDS_FIELD_DEF_IS_NOT_FOUND_IN_FIELD_DEF);
-    Warning(format.c_str(), tagID.SQuote(), parentTagID.SQuote());
+    _Warning(Private::FieldDefNotFoundInFieldDefText(parentTagID, tagID));
 }
 
 Chronel::DateTime XMLDocReaderImpl::ReadDateTime_(const XMLView& element, const XMLView& attribute,
@@ -469,10 +408,10 @@ void XMLDocReaderImpl::StartDocument_(const Markwell::XMLAttributesPtr& attribut
         CheckParent_(kDocument, {kDocumentSet, kDocuments});
     EmptyDocumentPersistentAttributes();
 
-    Stamps stamps;
+    Private::XMLStamps stamps;
     XMLView docKey;
     ZEPT::IEditPropertiesPtr unknown;
-    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+    ForEachXMLAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
         if (stamps.Take(name, value))
             return;
         if (Same(name, kDocKey))
@@ -605,8 +544,8 @@ void XMLDocReaderImpl::StartBlock_(const Markwell::XMLAttributesPtr& attributes)
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
 
     XMLView type;
-    Stamps stamps;
-    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+    Private::XMLStamps stamps;
+    ForEachXMLAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
         if (!stamps.Take(name, value) && Same(name, kType))
             type = value;
     });
@@ -691,23 +630,8 @@ void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
     if (block.IsNull())
         Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
 
-    XMLView type, value, brokenLink;
-    bool hasBrokenLink = false;
-    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& text) {
-        if (Same(name, kType)) {
-            type = text;
-        } else if (Same(name, kValue)) {
-            value = text;
-        } else if (Same(name, kBrokenLink)) {
-            brokenLink = text;
-            hasBrokenLink = true;
-        }
-    });
-    if (type.IsEmpty())
-        Markwell::ErrAttributeMissing(kField, kType);
-    bool broken = false;
-    if (hasBrokenLink && !ReadBoolean(brokenLink, broken))
-        Markwell::ErrInvalidAttributeValue(kField, kBrokenLink, brokenLink);
+    const Private::XMLFieldAttributes read(attributes);
+    const XMLView& type = read.type;
 
     FieldPtr field;
     if (!parentField.IsNull()) {
@@ -738,12 +662,7 @@ void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
         }
     }
     m_Stack.back().field = field;
-    field->SetValue(String(value));
-    // After the value, which would link a dependent holding its master's value again.
-    // Only the broken state is stored: linking would take the master's value over the
-    // one just read, and the writer writes no "BrokenLink" for a linked field.
-    if (broken)
-        field->SetLinkState(Field::lsNotLinked);
+    read.ApplyTo(field);
 }
 
 void XMLDocReaderImpl::StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& attributes)
@@ -754,7 +673,7 @@ void XMLDocReaderImpl::StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& 
     if (block.IsNull())
         Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
     XMLView owner, start, end;
-    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+    ForEachXMLAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
         if (Same(name, kOwnerID))
             owner = value;
         else if (Same(name, kStart))
@@ -793,7 +712,7 @@ void XMLDocReaderImpl::StartIndexTerm_(const Markwell::XMLAttributesPtr& attribu
     int adjacency = 0;
     bool active = true;
     bool manual = false;
-    ForEachAttribute(attributes, [&](const XMLView& name, const XMLView& text) {
+    ForEachXMLAttribute(attributes, [&](const XMLView& name, const XMLView& text) {
         if (Same(name, kValue))
             value = text;
         else if (Same(name, kDisplay))
@@ -807,11 +726,11 @@ void XMLDocReaderImpl::StartIndexTerm_(const Markwell::XMLAttributesPtr& attribu
         else if (Same(name, kOffset))
             adjacency = 0;
         else if (Same(name, kAdjacency))
-            adjacency = ReadInteger(text);
+            adjacency = ReadXMLInteger(text);
         else if (Same(name, kPermission))
-            active = ReadInteger(text) == 1;
+            active = ReadXMLInteger(text) == 1;
         else if (Same(name, kManual))
-            manual = ReadBoolean(text, manual) && manual;
+            manual = ReadXMLBoolean(text, manual) && manual;
         else
             Markwell::ErrUnrecognizedAttribute(kIndexTerm, name);
     });
@@ -847,7 +766,7 @@ void XMLDocReaderImpl::StartWord_(const XMLView& name, const XMLView& list,
         Markwell::ErrParentElementExpected(name, list);
     }
     XMLView value;
-    ForEachAttribute(attributes, [&](const XMLView& attribute, const XMLView& text) {
+    ForEachXMLAttribute(attributes, [&](const XMLView& attribute, const XMLView& text) {
         if (Same(attribute, kValue))
             value = text;
         else if (!Same(attribute, kIndexDefID))
