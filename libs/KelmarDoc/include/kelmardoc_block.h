@@ -260,6 +260,9 @@ public:
     FieldPtr CreateChildField(const LightString& tagID, const String& value);
     FieldPtr CreateChildField(const FieldDefPtrC& fieldDef, const String& value);
     void AddField(const FieldPtr& field);
+    // Gives a block without child fields room for `count` of them beforehand; nothing
+    // once it has a field array. A negative count is an assertion failure.
+    void PreAllocateFields(int count);
     FieldPtr CreateField(const String& fieldPath, const String& value);
     void CreateAllDefinedFields(const String& viewID, bool recursive);
     void CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive);

@@ -143,6 +143,16 @@ void Block::AddField(const FieldPtr& field)
     Private::InsertByDefinitionOrder(this, m_pChildFields, field, kFile);
 }
 
+void Block::PreAllocateFields(int count)
+{
+    if (count < 0)
+        Faulter::ThrowAssertException("nNewCount >= 0", kFile, __LINE__);
+    if (!m_pChildFields.IsNull())
+        return;
+    m_pChildFields = FieldArrayPtr(new FieldArray);
+    m_pChildFields->Reserve(count);
+}
+
 FieldPtr Block::CreateField(const String& fieldPath, const String& value)
 {
     FieldPtr field;
