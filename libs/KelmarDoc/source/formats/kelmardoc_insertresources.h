@@ -1,0 +1,22 @@
+// The string table of the block and field insert readers, loaded as the services'
+// table is.
+#pragma once
+
+#include "services/kelmardoc_servicesresources.h"
+
+namespace KelmarDoc::Private {
+
+enum : unsigned
+{
+    IDS_ERR_CANNOT_PASTE_KEY_FIELD = 1000,
+    IDS_CANT_COPY_BLOCK_TO_ITSELF = 1009,
+    IDS_NESTED_LEVEL_EXCEEDING = 1010,
+    IDS_BLOCK_TYPE_NOT_DEFINED = 1930,
+    IDS_FRAGMENT_ROOT_EXPECTED = 1931,
+    IDS_FRAGMENT_HOLDS_SEVERAL_ROOTS = 1932,
+};
+
+} // namespace KelmarDoc::Private
+
+// Raises the entry `id` of the table, a format, filled with the arguments.
+#define KELMARDOC_INSERT_ERROR(id, ...) ::KelmarDoc::Private::ThrowServicesError(id, #id, ##__VA_ARGS__)
