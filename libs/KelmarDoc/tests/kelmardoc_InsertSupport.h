@@ -1,7 +1,7 @@
 // What the tests of the block and field insert readers share: the definitions of
 // tests/data/paste.xml, a memory session over them whose key generator hands out
-// keys 101, 102 ..., (the member R of group G made repeatable) the three-level fonds every test pastes into,
-// and a dump of a document that shows its blocks, keys and fields.
+// keys 101, 102 ..., (the member R of group G made repeatable, the group H not) the three-level fonds every
+// test pastes into, and a dump of a document that shows its blocks, keys and fields.
 //
 // The fonds (key 1):        FOND 1  A=root B=keep
 //                             SER 2  A=s2
@@ -33,6 +33,9 @@ inline const KelmarDef::DefinitionSetPtr& PasteDefinitions()
         EXPECT_TRUE(read->FindSegment(String(u"ARCH"), segment));
         EXPECT_TRUE(segment->FindFieldDef(String(u"R"), member));
         member->SetIsRepeated(true);
+        Holdwell::AutoPtr<KelmarDef::FieldDef> group;
+        EXPECT_TRUE(segment->FindFieldDef(String(u"H"), group));
+        group->SetIsRepeated(false);
         return read;
     }();
     return set;
@@ -43,18 +46,25 @@ inline std::string PasteNamespace()
     return "xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\"";
 }
 
-// "KEY=1 A=root G(M=m R=r)": a block's fields in order, members in brackets.
+std::string FieldsText(const vosk::IteratorT_<FieldPtr>& fields);
+
+// "A=v", "G=g(M=m)", "G(M=m)": a field with its members in brackets.
+inline std::string FieldText(const FieldPtr& field)
+{
+    std::string text = Text(field->GetTagID());
+    if (!field->GetValue().IsEmpty() || field->GetChildFieldCount() == 0)
+        text += "=" + Text(field->GetValue());
+    if (field->GetChildFieldCount() > 0)
+        text += "(" + FieldsText(field->GetChildFieldsIterator()) + ")";
+    return text;
+}
+
+// "KEY=1 A=root G(M=m)": fields in order.
 inline std::string FieldsText(const vosk::IteratorT_<FieldPtr>& fields)
 {
     std::string text;
-    for (auto it = fields; !it.AtEnd(); it.Next()) {
-        const FieldPtr field = it.c_At();
-        text += (text.empty() ? "" : " ") + Text(field->GetTagID());
-        if (!field->GetValue().IsEmpty() || field->GetChildFieldCount() == 0)
-            text += "=" + Text(field->GetValue());
-        if (field->GetChildFieldCount() > 0)
-            text += "(" + FieldsText(field->GetChildFieldsIterator()) + ")";
-    }
+    for (auto it = fields; !it.AtEnd(); it.Next())
+        text += (text.empty() ? "" : " ") + FieldText(it.c_At());
     return text;
 }
 
