@@ -20,6 +20,7 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_session.h>
+#include <kelmardoc_xmlinsertreaderimplbase.h>
 
 #include <Chronel_DateTime.h>
 #include <Holdwell_AutoPtr.h>
@@ -48,36 +49,14 @@ public:
     Textura::StringT<char16_t> m_SourceBlockDefID;
 };
 
-// The persistent attributes a block that replaces the root takes where the text
-// states none. Nothing of the insert readers fills them: they stay empty.
-struct InsertDefaultAttributes
-{
-    Chronel::DateTime creationDate;
-    KelmarUser::UserID creatorID;
-    Chronel::DateTime changeDate;
-    KelmarUser::UserID changerID;
-    KelmarUser::UserID ownerID;
-};
-
-class XMLBlockInsertReaderImpl : public Markwell::XMLReaderImplBase
+class XMLBlockInsertReaderImpl : public XMLInsertReaderImplBase
 {
 public:
-    using String = Textura::StringT<char16_t>;
-    using XMLView = Markwell::XMLView;
-    using DefinitionSetPtrC = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>;
     using BlockDefPtrC = Holdwell::CoPtrC<KelmarDef::IBlockDef>;
 
     explicit XMLBlockInsertReaderImpl(Markwell::XMLReaderWrapper* reader);
     ~XMLBlockInsertReaderImpl() override;
 
-    void SetDefinitionSet(const DefinitionSetPtrC& definitions) { m_pDefinitionSet = definitions; }
-    void SetSession(const Holdwell::AutoPtr<Session>& session) { m_pSession = session; }
-    Holdwell::AutoPtr<Session> GetSession() { return m_pSession; }
-    Holdwell::AutoPtrC<Session> GetSession() const { return m_pSession; }
-    // An empty block stands for the document's root block.
-    void SetTargetDocument(const DocumentPtr& document, const BlockPtr& block);
-    DocumentPtr GetTargetDocument() { return m_pTargetDocument; }
-    DocumentPtrC GetTargetDocument() const { return m_pTargetDocument; }
     // Declares the paste a cut of that block.
     void SetSourceDocument(const KelmarDef::DocKey& docKey, const KelmarDef::BlockKey& blockKey);
     // True: the pasted block becomes the last child of the target block; false: it
@@ -87,11 +66,6 @@ public:
     bool GetEffectiveCut() const { return !m_SourceDocKey.IsEmpty() && !m_SourceBlockKey.IsEmpty(); }
     int GetOpenedXMLElementsCount() const { return static_cast<int>(m_TokenStack.size()); }
 
-    // Locks both broadcasters of the document; a second lock is an assertion failure.
-    void LockDocumentBroadcasts(const DocumentPtr& document);
-    // Drops what the second broadcaster held and lets the changed one deliver.
-    void UnlockDocumentBroadcasts() { UnlockDocumentBroadcasts_(false); }
-    void EmptyBlockPersistentAttributes();
     // Pops every open element and releases the broadcasters; the finished block, the
     // clone and the configuration stay for the placement.
     void Reset() override;
@@ -103,20 +77,11 @@ public:
 
     virtual void DoGotBlock(const BlockPtr& block);
 
-    void DoCharacters(const XMLView&) override {}
-    void DoEndDocument() override {}
-    void DoStartDocument() override {}
     // An element the fragment may not hold: refused at its start.
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
                         Markwell::XMLAttributesPtr attributes) override;
     void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override;
 
-    [[noreturn]] void ErrBlockMustHaveKeyField(const String& blockType, const String& keyTag) const;
-    [[noreturn]] void ErrDocumentMustHaveKeyField(const String& keyTag) const;
-    [[noreturn]] void ErrDocumentMustHaveRootBlock() const;
-    [[noreturn]] void ErrInvalidBlockDef(const String& id) const;
-    [[noreturn]] void ErrInvalidBlockDefLevel(const String& id, int level, int expectedLevel) const;
-    [[noreturn]] void ErrInvalidTag(const String& id) const;
     void WarnFieldDefNotFoundInSegment(const String& segmentID, const String& tagID);
     void WarnFieldDefNotFoundInFieldDef(const String& parentTagID, const String& tagID);
 
@@ -140,7 +105,7 @@ private:
     Token& Push_(const XMLView& name);
     void Pop_(const XMLView& name);
     // The clone and its copy of the target block, at the start of the fragment.
-    BlockPtr BeginWork_();
+    BlockPtr BeginBlockWork_();
     // The source definition of a "Type", with the fallbacks; empty when the element is
     // to be dropped.
     BlockDefPtrC ResolveSourceDef_(String& type, const MoveBlockData* parent);
@@ -150,17 +115,9 @@ private:
     BlockDefPtrC SelectChildBlockDef_(const BlockDefPtrC& parent) const;
     void SetStamps_(const BlockPtr& block, const Markwell::XMLAttributesPtr& attributes);
     bool IsSameDocumentCut_() const;
-    Holdwell::AutoPtr<Session> Session_() const;
     void Place_(const BlockPtr& block);
-    void UnlockDocumentBroadcasts_(bool cancel);
 
     std::vector<Token> m_TokenStack;
-    DefinitionSetPtrC m_pDefinitionSet;
-    Holdwell::AutoPtr<Session> m_pSession;
-    DocumentPtr m_pTargetDocument;
-    DocumentPtr m_pWorkDocument;
-    BlockPtr m_pTargetBlock;
-    DocumentPtr m_pLockedDocument;
     KelmarDef::DocKey m_SourceDocKey;
     KelmarDef::BlockKey m_SourceBlockKey;
     // The top-level block once its element ended, waiting for the end of the read.
@@ -168,7 +125,6 @@ private:
     bool m_bExtraneousInsert = false;
     bool m_bCreateSubBlock = true;
     bool m_bThreadSafe = false;
-    InsertDefaultAttributes m_Defaults;
 };
 
 } // namespace KelmarDoc

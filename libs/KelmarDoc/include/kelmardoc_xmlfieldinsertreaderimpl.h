@@ -12,6 +12,7 @@
 #include <kelmardoc_field.h>
 #include <kelmardoc_session.h>
 #include <kelmardoc_xmlblockinsertreaderimpl.h>
+#include <kelmardoc_xmlinsertreaderimplbase.h>
 
 #include <Chronel_DateTime.h>
 #include <Holdwell_AutoPtr.h>
@@ -28,13 +29,9 @@
 
 namespace KelmarDoc {
 
-class XMLFieldInsertReaderImpl : public Markwell::XMLReaderImplBase
+class XMLFieldInsertReaderImpl : public XMLInsertReaderImplBase
 {
 public:
-    using String = Textura::StringT<char16_t>;
-    using XMLView = Markwell::XMLView;
-    using DefinitionSetPtrC = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>;
-
     // What an open block element carries in the block reader; no block element
     // reaches this reader, so none is ever made.
     using MoveBlockData = KelmarDoc::MoveBlockData;
@@ -42,24 +39,15 @@ public:
     explicit XMLFieldInsertReaderImpl(Markwell::XMLReaderWrapper* reader);
     ~XMLFieldInsertReaderImpl() override;
 
-    // An empty block stands for the document's root block.
+    // An empty block stands for the document's root block, which it must have.
     void SetTargetDocument(const DocumentPtr& document, const BlockPtr& block);
-    DocumentPtr GetTargetDocument() { return m_pTargetDocument; }
-    DocumentPtrC GetTargetDocument() const { return m_pTargetDocument; }
     // Declares the paste a cut of the field at the path ("<block key>/<tag path>").
     void SetSourceDocument(const KelmarDef::DocKey& docKey, const String& fieldPath);
-    void SetSession(const Holdwell::AutoPtr<Session>& session) { m_pSession = session; }
-    Holdwell::AutoPtr<Session> GetSession() { return m_pSession; }
-    Holdwell::AutoPtrC<Session> GetSession() const { return m_pSession; }
-    void SetDefinitionSet(const DefinitionSetPtrC& definitions) { m_pDefinitionSet = definitions; }
     // Kept; nothing of this reader touches the pool.
     void SetWorkWithPoolAllowed(bool allowed) { m_bWorkWithPoolAllowed = allowed; }
     bool GetEffectiveCut() const;
     int GetOpenedXMLElementsCount() const { return static_cast<int>(m_TokenStack.size()); }
 
-    void LockDocumentBroadcasts(const DocumentPtr& document);
-    void UnlockDocumentBroadcasts();
-    void EmptyBlockPersistentAttributes();
     void Reset() override;
 
     // The end of a read: after a read without an error, brings the field it finished
@@ -68,19 +56,10 @@ public:
 
     virtual void DoGotField(const FieldPtr& field);
 
-    void DoCharacters(const XMLView&) override {}
-    void DoEndDocument() override {}
-    void DoStartDocument() override {}
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
                         Markwell::XMLAttributesPtr attributes) override;
     void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override;
 
-    [[noreturn]] void ErrBlockMustHaveKeyField(const String& blockType, const String& keyTag) const;
-    [[noreturn]] void ErrDocumentMustHaveKeyField(const String& keyTag) const;
-    [[noreturn]] void ErrDocumentMustHaveRootBlock() const;
-    [[noreturn]] void ErrInvalidBlockDef(const String& id) const;
-    [[noreturn]] void ErrInvalidBlockDefLevel(const String& id, int level, int expectedLevel) const;
-    [[noreturn]] void ErrInvalidTag(const String& id) const;
     // Here both stop the paste.
     [[noreturn]] void WarnFieldDefNotFoundInSegment(const String& segmentID, const String& tagID);
     [[noreturn]] void WarnFieldDefNotFoundInFieldDef(const String& parentTagID, const String& tagID);
@@ -104,17 +83,10 @@ private:
     bool IsOwnBlock_() const;
 
     std::vector<Token> m_TokenStack;
-    DefinitionSetPtrC m_pDefinitionSet;
-    Holdwell::AutoPtr<Session> m_pSession;
-    DocumentPtr m_pTargetDocument;
-    DocumentPtr m_pWorkDocument;
-    BlockPtr m_pTargetBlock;
-    DocumentPtr m_pLockedDocument;
     KelmarDef::DocKey m_SourceDocKey;
     String m_SourceFieldPath;
     FieldPtr m_pFinishedField;
     bool m_bWorkWithPoolAllowed = true;
-    InsertDefaultAttributes m_Defaults;
 };
 
 } // namespace KelmarDoc

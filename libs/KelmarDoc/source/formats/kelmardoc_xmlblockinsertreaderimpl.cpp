@@ -66,7 +66,7 @@ MoveBlockData::MoveBlockData(const BlockPtr& block, const String& sourceBlockDef
 }
 
 XMLBlockInsertReaderImpl::XMLBlockInsertReaderImpl(Markwell::XMLReaderWrapper* reader)
-    : XMLReaderImplBase(reader), m_bThreadSafe(reader && reader->IsThreadSafe())
+    : XMLInsertReaderImplBase(reader), m_bThreadSafe(reader && reader->IsThreadSafe())
 {
     RegisterStartElementHandler(
         String(kXMLBlock),
@@ -96,14 +96,6 @@ XMLBlockInsertReaderImpl::~XMLBlockInsertReaderImpl()
 
 // ---- configuration -----------------------------------------------------------------------
 
-void XMLBlockInsertReaderImpl::SetTargetDocument(const DocumentPtr& document, const BlockPtr& block)
-{
-    if (document.IsNull())
-        Faulter::ThrowAssertException("!m_pTargetDocument.IsEmpty()", kFile, __LINE__);
-    m_pTargetDocument = document;
-    m_pTargetBlock = block.IsNull() ? document->GetRootBlock() : block;
-}
-
 void XMLBlockInsertReaderImpl::SetSourceDocument(const KelmarDef::DocKey& docKey,
                                                  const KelmarDef::BlockKey& blockKey)
 {
@@ -117,38 +109,12 @@ bool XMLBlockInsertReaderImpl::IsSameDocumentCut_() const
            SameXMLName(m_SourceDocKey.GetText(), m_pTargetDocument->GetKey().GetText());
 }
 
-Holdwell::AutoPtr<Session> XMLBlockInsertReaderImpl::Session_() const
-{
-    if (!m_pSession.IsNull())
-        return m_pSession;
-    auto* persistent = dynamic_cast<PersistentDocument*>(m_pTargetDocument.Get());
-    return persistent ? persistent->GetSession() : Holdwell::AutoPtr<Session>();
-}
-
 // ---- locks, events and reset -------------------------------------------------------------
-
-void XMLBlockInsertReaderImpl::LockDocumentBroadcasts(const DocumentPtr& document)
-{
-    LockReaderBroadcasts(m_pLockedDocument, document, kFile, __LINE__);
-}
-
-void XMLBlockInsertReaderImpl::UnlockDocumentBroadcasts_(bool cancel)
-{
-    // After a failed placement the target is as it was: it announces nothing.
-    UnlockReaderBroadcasts(m_pLockedDocument, cancel);
-}
-
-void XMLBlockInsertReaderImpl::EmptyBlockPersistentAttributes()
-{
-    m_Defaults = InsertDefaultAttributes();
-}
 
 void XMLBlockInsertReaderImpl::Reset()
 {
-    XMLReaderImplBase::Reset();
     m_TokenStack.clear();
-    UnlockDocumentBroadcasts();
-    EmptyBlockPersistentAttributes();
+    ResetShared_();
 }
 
 void XMLBlockInsertReaderImpl::DoGotBlock(const BlockPtr& block)
@@ -158,36 +124,6 @@ void XMLBlockInsertReaderImpl::DoGotBlock(const BlockPtr& block)
 }
 
 // ---- errors and warnings -----------------------------------------------------------------
-
-void XMLBlockInsertReaderImpl::ErrBlockMustHaveKeyField(const String& blockType, const String& keyTag) const
-{
-    ErrXMLBlockMustHaveKeyField(blockType, keyTag);
-}
-
-void XMLBlockInsertReaderImpl::ErrDocumentMustHaveKeyField(const String& keyTag) const
-{
-    ErrXMLDocumentMustHaveKeyField(keyTag);
-}
-
-void XMLBlockInsertReaderImpl::ErrDocumentMustHaveRootBlock() const
-{
-    ErrXMLDocumentMustHaveRootBlock();
-}
-
-void XMLBlockInsertReaderImpl::ErrInvalidBlockDef(const String& id) const
-{
-    KELMARDOC_INSERT_ERROR(IDS_BLOCK_TYPE_NOT_DEFINED, id.SQuote());
-}
-
-void XMLBlockInsertReaderImpl::ErrInvalidBlockDefLevel(const String&, int level, int expectedLevel) const
-{
-    ErrXMLInvalidBlockDefLevel(level, expectedLevel);
-}
-
-void XMLBlockInsertReaderImpl::ErrInvalidTag(const String& id) const
-{
-    ErrXMLInvalidTag(id);
-}
 
 void XMLBlockInsertReaderImpl::WarnFieldDefNotFoundInSegment(const String& segmentID, const String& tagID)
 {
@@ -242,20 +178,11 @@ void XMLBlockInsertReaderImpl::StartOwnerHistory_(const XMLView& name, const XML
 
 // ---- blocks ------------------------------------------------------------------------------
 
-BlockPtr XMLBlockInsertReaderImpl::BeginWork_()
+BlockPtr XMLBlockInsertReaderImpl::BeginBlockWork_()
 {
     if (!m_pFinishedBlock.IsNull())
         KELMARDOC_INSERT_ERROR(IDS_FRAGMENT_HOLDS_SEVERAL_ROOTS, String(kXMLBlock).SQuote());
-    m_pWorkDocument = m_pTargetDocument->CreateClone();
-    if (m_pWorkDocument.IsNull())
-        Holdwell::ThrowError_NullData_("KelmarDoc::Document (clone of the target)", kFile, __LINE__);
-    const KelmarDef::BlockKey targetKey =
-        m_pTargetBlock.IsNull() ? KelmarDef::BlockKey() : m_pTargetBlock->GetKey();
-    BlockPtr parentBlock;
-    if (m_pTargetBlock.IsNull() || m_pTargetBlock->GetDocument_() != m_pTargetDocument.Get() ||
-        !m_pWorkDocument->FindBlockByKey(targetKey, parentBlock))
-        Faulter::ThrowException(u"Invalid target block.\r\nBlock with key=%s not found in document.",
-                                targetKey.GetText());
+    const BlockPtr parentBlock = BeginWork_();
     if (IsSameDocumentCut_()) {
         BlockPtr source;
         if (m_pTargetDocument->FindBlockByKey(m_SourceBlockKey, source) &&
@@ -265,11 +192,7 @@ BlockPtr XMLBlockInsertReaderImpl::BeginWork_()
         // that the two never meet in it.
         BlockPtr copy;
         if (m_pWorkDocument->FindBlockByKey(m_SourceBlockKey, copy) && !copy->IsRoot()) {
-            const Holdwell::AutoPtr<Session> session = Session_();
-            const Holdwell::CoPtr<IKeyGenerator> generator =
-                session.IsNull() || !session->SupportsService<IKeyGenerator>()
-                    ? Holdwell::CoPtr<IKeyGenerator>()
-                    : session->GetService<IKeyGenerator>();
+            const Holdwell::CoPtr<IKeyGenerator> generator = KeyGenerator_();
             std::optional<KeyGenerator_LockReturnKey> keepKeys;
             if (!generator.IsNull())
                 keepKeys.emplace(generator, BlockPtrC(copy), true, true);
@@ -406,7 +329,7 @@ void XMLBlockInsertReaderImpl::StartBlock_(const Markwell::XMLAttributesPtr& att
     BlockPtr parentBlock;
     const MoveBlockData* parent = nullptr;
     if (!nested) {
-        parentBlock = BeginWork_();
+        parentBlock = BeginBlockWork_();
     } else {
         const Token& below = m_TokenStack[m_TokenStack.size() - 2];
         if (!SameXMLName(below.name, kXMLBlock))
@@ -514,11 +437,7 @@ void XMLBlockInsertReaderImpl::StartField_(const Markwell::XMLAttributesPtr& att
     }
     const XMLFieldAttributes read(attributes);
     String type(read.type);
-    if (m_pDefinitionSet.IsNull())
-        Holdwell::ThrowError_NullData_("KelmarDef::IDefinitionSet", kFile, __LINE__);
-    Holdwell::CoPtr<KelmarDef::ITag> tag;
-    if (!const_cast<KelmarDef::IDefinitionSet*>(m_pDefinitionSet.Get())->FindTag(type, tag))
-        ErrInvalidTag(type);
+    CheckTag_(type);
 
     FieldPtr field;
     const auto drop = [this] { m_TokenStack.back().dropped = true; };
@@ -590,9 +509,7 @@ void XMLBlockInsertReaderImpl::Place_(const BlockPtr& block)
     const bool sameDocumentCut = IsSameDocumentCut_();
     const bool wasDirty = target->IsDirty();
     const Holdwell::AutoPtr<Session> session = Session_();
-    const Holdwell::CoPtr<IKeyGenerator> generator =
-        session.IsNull() || !session->SupportsService<IKeyGenerator>() ? Holdwell::CoPtr<IKeyGenerator>()
-                                                                       : session->GetService<IKeyGenerator>();
+    const Holdwell::CoPtr<IKeyGenerator> generator = KeyGenerator_();
     BlockPtr source;
     if (sameDocumentCut)
         target->FindBlockByKey(m_SourceBlockKey, source);

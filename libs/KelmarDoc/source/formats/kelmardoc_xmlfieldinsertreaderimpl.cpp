@@ -36,7 +36,7 @@ String BlockKeyOfPath(const String& path)
 } // namespace
 
 XMLFieldInsertReaderImpl::XMLFieldInsertReaderImpl(Markwell::XMLReaderWrapper* reader)
-    : XMLReaderImplBase(reader)
+    : XMLInsertReaderImplBase(reader)
 {
     RegisterStartElementHandler(
         String(kXMLField),
@@ -56,10 +56,7 @@ XMLFieldInsertReaderImpl::~XMLFieldInsertReaderImpl()
 
 void XMLFieldInsertReaderImpl::SetTargetDocument(const DocumentPtr& document, const BlockPtr& block)
 {
-    if (document.IsNull())
-        Faulter::ThrowAssertException("!m_pTargetDocument.IsEmpty()", kFile, __LINE__);
-    m_pTargetDocument = document;
-    m_pTargetBlock = block.IsNull() ? document->GetRootBlock() : block;
+    XMLInsertReaderImplBase::SetTargetDocument(document, block);
     if (m_pTargetBlock.IsNull())
         Faulter::ThrowAssertException("!m_pTargetBlock.IsEmpty()", kFile, __LINE__);
 }
@@ -83,29 +80,12 @@ bool XMLFieldInsertReaderImpl::IsOwnBlock_() const
            SameXMLName(m_SourceDocKey.GetText(), m_pTargetDocument->GetKey().GetText());
 }
 
-// ---- locks, events and reset -------------------------------------------------------------
-
-void XMLFieldInsertReaderImpl::LockDocumentBroadcasts(const DocumentPtr& document)
-{
-    LockReaderBroadcasts(m_pLockedDocument, document, kFile, __LINE__);
-}
-
-void XMLFieldInsertReaderImpl::UnlockDocumentBroadcasts()
-{
-    UnlockReaderBroadcasts(m_pLockedDocument, false);
-}
-
-void XMLFieldInsertReaderImpl::EmptyBlockPersistentAttributes()
-{
-    m_Defaults = InsertDefaultAttributes();
-}
+// ---- events and reset ------------------------------------------------------------------
 
 void XMLFieldInsertReaderImpl::Reset()
 {
-    XMLReaderImplBase::Reset();
     m_TokenStack.clear();
-    UnlockDocumentBroadcasts();
-    EmptyBlockPersistentAttributes();
+    ResetShared_();
 }
 
 void XMLFieldInsertReaderImpl::DoGotField(const FieldPtr& field)
@@ -115,36 +95,6 @@ void XMLFieldInsertReaderImpl::DoGotField(const FieldPtr& field)
 }
 
 // ---- errors ------------------------------------------------------------------------------
-
-void XMLFieldInsertReaderImpl::ErrBlockMustHaveKeyField(const String& blockType, const String& keyTag) const
-{
-    ErrXMLBlockMustHaveKeyField(blockType, keyTag);
-}
-
-void XMLFieldInsertReaderImpl::ErrDocumentMustHaveKeyField(const String& keyTag) const
-{
-    ErrXMLDocumentMustHaveKeyField(keyTag);
-}
-
-void XMLFieldInsertReaderImpl::ErrDocumentMustHaveRootBlock() const
-{
-    ErrXMLDocumentMustHaveRootBlock();
-}
-
-void XMLFieldInsertReaderImpl::ErrInvalidBlockDef(const String& id) const
-{
-    KELMARDOC_INSERT_ERROR(IDS_BLOCK_TYPE_NOT_DEFINED, id.SQuote());
-}
-
-void XMLFieldInsertReaderImpl::ErrInvalidBlockDefLevel(const String&, int level, int expectedLevel) const
-{
-    ErrXMLInvalidBlockDefLevel(level, expectedLevel);
-}
-
-void XMLFieldInsertReaderImpl::ErrInvalidTag(const String& id) const
-{
-    ErrXMLInvalidTag(id);
-}
 
 void XMLFieldInsertReaderImpl::WarnFieldDefNotFoundInSegment(const String& segmentID, const String& tagID)
 {
@@ -182,15 +132,7 @@ void XMLFieldInsertReaderImpl::StartField_(const Markwell::XMLAttributesPtr& att
     if (m_TokenStack.size() == 1) {
         if (!m_pFinishedField.IsNull())
             KELMARDOC_INSERT_ERROR(IDS_FRAGMENT_HOLDS_SEVERAL_ROOTS, String(kXMLField).SQuote());
-        if (m_pTargetBlock.IsNull())
-            Faulter::ThrowAssertException("!m_pTargetBlock.IsEmpty()", kFile, __LINE__);
-        m_pWorkDocument = m_pTargetDocument->CreateClone();
-        if (m_pWorkDocument.IsNull())
-            Holdwell::ThrowError_NullData_("KelmarDoc::Document (clone of the target)", kFile, __LINE__);
-        if (m_pTargetBlock->GetDocument_() != m_pTargetDocument.Get() ||
-            !m_pWorkDocument->FindBlockByKey(m_pTargetBlock->GetKey(), parentBlock))
-            Faulter::ThrowException(u"Invalid target block.\r\nBlock with key=%s not found in document.",
-                                    m_pTargetBlock->GetKey().GetText());
+        parentBlock = BeginWork_();
     } else {
         parentField = m_TokenStack[m_TokenStack.size() - 2].field;
     }
@@ -199,11 +141,7 @@ void XMLFieldInsertReaderImpl::StartField_(const Markwell::XMLAttributesPtr& att
 
     const XMLFieldAttributes read(attributes);
     const String type(read.type);
-    if (m_pDefinitionSet.IsNull())
-        Holdwell::ThrowError_NullData_("KelmarDef::IDefinitionSet", kFile, __LINE__);
-    Holdwell::CoPtr<KelmarDef::ITag> tag;
-    if (!const_cast<KelmarDef::IDefinitionSet*>(m_pDefinitionSet.Get())->FindTag(type, tag))
-        ErrInvalidTag(type);
+    CheckTag_(type);
 
     FieldPtr field;
     if (!parentBlock.IsNull()) {
