@@ -322,12 +322,13 @@ HGLOBAL LoadResource(HMODULE, HRSRC resource)
         return nullptr;
     }
     const void* bytes = reinterpret_cast<const ResourceData*>(resource)->bytes;
-    return bytes ? bytes : kNoBytes;
+    // The handle only carries the address; LockResource gives it back as read-only.
+    return reinterpret_cast<HGLOBAL>(const_cast<void*>(bytes ? bytes : kNoBytes));
 }
 
 const void* LockResource(HGLOBAL resource)
 {
-    return resource;
+    return reinterpret_cast<const void*>(resource);
 }
 
 } // namespace platform

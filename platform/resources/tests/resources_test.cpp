@@ -141,7 +141,7 @@ TEST_F(ResourceTest, DataResourcesComeBackWhole)
     }
     expected.resize(expected.size() + 2 * 14, 0); // ids 18 to 31: empty; id 20 is empty too
     ASSERT_EQ(expected.size(), SizeofResource(nullptr, found));
-    bytes = static_cast<const std::uint8_t*>(LoadResource(nullptr, found));
+    bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(nullptr, found)));
     EXPECT_EQ(expected, Bytes(bytes, bytes + expected.size()));
 
     struct Case

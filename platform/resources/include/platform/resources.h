@@ -38,7 +38,10 @@ struct HMODULE__;
 using HMODULE = HMODULE__*; // a loaded module's base address; null: the executable
 struct HRSRC__;
 using HRSRC = HRSRC__*;
-using HGLOBAL = const void*;
+// The one global-memory handle of the platform (platform/globalmem.h declares it the
+// same way): a loaded resource is handed out as one, as on Windows.
+struct HGLOBAL__;
+using HGLOBAL = HGLOBAL__*;
 
 inline constexpr std::uint32_t RT_STRING = 6;
 inline constexpr std::uint32_t RT_RCDATA = 10;
