@@ -21,6 +21,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"BlockDefID: %s\r\nHöchste erlaubte Ebene: %u.",
      u"Required document structure exceeds allowed nested level.\r\nDeepest BlockDefID: %s\r\nMaximal "
      u"allowed level is: %u."},
+    {IDS_DOCUMENT, u"Dokument", u"Document"},
+    {IDS_BLOCK, u"Block", u"Block"},
+    {IDS_FIELD, u"Feld", u"Field"},
+    {IDS_REPEATED_GROUP, u"Wiederholte Gruppe", u"Repeated group"},
     {IDS_BLOCK_TYPE_NOT_DEFINED, u"Block-Typ %s ist nicht definiert.", u"Block type %s is not defined."},
     {IDS_FRAGMENT_ROOT_EXPECTED, u"Das Element %s kann nicht eingefügt werden: erwartet wird ein Element %s.",
      u"Element %s cannot be pasted: an element %s is expected."},
