@@ -124,7 +124,6 @@ private:
     BlockPtr m_pFinishedBlock;
     bool m_bExtraneousInsert = false;
     bool m_bCreateSubBlock = true;
-    bool m_bThreadSafe = false;
 };
 
 } // namespace KelmarDoc

@@ -45,6 +45,7 @@ public:
     void SetSourceDocument(const KelmarDef::DocKey& docKey, const String& fieldPath);
     // Kept; nothing of this reader touches the pool.
     void SetWorkWithPoolAllowed(bool allowed) { m_bWorkWithPoolAllowed = allowed; }
+    bool GetWorkWithPoolAllowed() const { return m_bWorkWithPoolAllowed; }
     bool GetEffectiveCut() const;
     int GetOpenedXMLElementsCount() const { return static_cast<int>(m_TokenStack.size()); }
 

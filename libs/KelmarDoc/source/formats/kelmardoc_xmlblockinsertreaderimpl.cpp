@@ -66,7 +66,7 @@ MoveBlockData::MoveBlockData(const BlockPtr& block, const String& sourceBlockDef
 }
 
 XMLBlockInsertReaderImpl::XMLBlockInsertReaderImpl(Markwell::XMLReaderWrapper* reader)
-    : XMLInsertReaderImplBase(reader), m_bThreadSafe(reader && reader->IsThreadSafe())
+    : XMLInsertReaderImplBase(reader)
 {
     RegisterStartElementHandler(
         String(kXMLBlock),
