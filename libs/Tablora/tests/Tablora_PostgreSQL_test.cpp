@@ -109,3 +109,72 @@ TEST_F(PostgreSQL, RecordSetsReadTypedValuesAndWriteBackTheirRows)
         Column(connection, u"SELECT count(*) FROM tablora_r WHERE note = '''; DROP TABLE tablora_r; --'"),
         (std::vector<int>{1}));
 }
+
+namespace {
+
+// The dialect's own catalogue, no fake.
+class PostgreSQLCatalogue : public ::testing::Test
+{
+protected:
+    static Holdwell::CoPtr<Tablora::DBConnection> Connect()
+    {
+        std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+        std::string text;
+        std::getline(file, text);
+        EXPECT_FALSE(text.empty()) << "the PostgreSQL fixture has not started";
+        auto made = Tablora::DBConnection::Create(true);
+        made->Open(String(text.c_str()));
+        return made;
+    }
+    void SetUp() override { connection = Connect(); }
+
+    Holdwell::CoPtr<Tablora::DBConnection> connection;
+};
+
+} // namespace
+
+// The one test of tables in schema public: tests run side by side on one server.
+TEST_F(PostgreSQLCatalogue, ReadsThePublicSchemaAndFoldsTheSystemsNames)
+{
+    const auto setup = Connect();
+    for (const char16_t* sql :
+         {u"DROP TABLE IF EXISTS public.docs", u"DROP SCHEMA IF EXISTS tablora_other CASCADE",
+          u"CREATE TABLE public.docs (title VARCHAR(40), name TEXT, \"a b\" INTEGER)",
+          u"CREATE SCHEMA tablora_other", u"CREATE TABLE tablora_other.docs (extra INTEGER)",
+          u"INSERT INTO public.docs VALUES ('Deed', 'kim', 7)"})
+        setup->ExecuteCommand(String(sql));
+    connection->QueryDBSchema();
+    const auto defs = connection->GetTableDefs();
+    EXPECT_TRUE(defs->TableExists(u"DOCS"));
+    EXPECT_EQ(defs->GetColumnSize(u"docs", u"TITLE"), 40);
+    EXPECT_TRUE(defs->ColumnExists(u"docs", u"a b"));
+    EXPECT_FALSE(defs->ColumnExists(u"docs", u"extra"));
+
+    const String text = connection->PrepareCommandText(
+        String(u"SELECT \"Title\", upper(NAME) FROM {DOCS} WHERE \"A B\" = ?"));
+    EXPECT_EQ(Narrow(text), "SELECT \"title\", UPPER(NAME) FROM \"public\".\"docs\" WHERE \"a b\" = ?");
+    const auto command = connection->CreateCommand();
+    command->SetTemplateCommandText(text);
+    command->GetParams_()->CreateParam_(u"AB", Value(7));
+    const auto rows = command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    ASSERT_FALSE(rows->IsEmpty());
+    EXPECT_EQ(Narrow(Tablora::GetStringValue(rows->GetFields(), 1)), "KIM");
+}
+
+TEST_F(PostgreSQLCatalogue, KnowsItsUserAndFindsAKilledConnectionInvalid)
+{
+    EXPECT_EQ(Narrow(connection->SelectCurrentUserName()), "kelmar");
+    EXPECT_TRUE(connection->IsValid());
+    Retrier retrier;
+    retrier.retries = 5;
+    retrier.Attach(*connection);
+
+    const auto other = Connect();
+    const auto kill = other->CreateCommand();
+    kill->SetTemplateCommandText(u"SELECT pg_terminate_backend(?)");
+    kill->GetParams_()->CreateParam_(u"PID", Value(Column(connection, u"SELECT pg_backend_pid()").at(0)));
+    kill->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+
+    EXPECT_FALSE(connection->IsValid());
+    EXPECT_EQ(retrier.calls, 0);
+}

@@ -227,15 +227,14 @@ HRESULT ConnectionObject::OpenSchema(SchemaEnum schema, ADORecordset** recordset
         const HRESULT hr = session->Columns(rows);
         if (FAILED(hr))
             return hr;
-        store->columns = {{u"TABLE_NAME", adVarWChar, 128, false},
-                          {u"COLUMN_NAME", adVarWChar, 128, false},
-                          {u"DATA_TYPE", adInteger, 4, false},
-                          {u"CHARACTER_MAXIMUM_LENGTH", adInteger, 4, true},
-                          {u"IS_NULLABLE", adBoolean, 2, false}};
+        store->columns = {
+            {u"TABLE_NAME", adVarWChar, 128, false}, {u"COLUMN_NAME", adVarWChar, 128, false},
+            {u"DATA_TYPE", adInteger, 4, false},     {u"CHARACTER_MAXIMUM_LENGTH", adInteger, 4, true},
+            {u"IS_NULLABLE", adBoolean, 2, false},   {u"TABLE_SCHEMA", adVarWChar, 128, false}};
         for (const auto& row : rows)
             store->rows.push_back({Value::Text(row.table), Value::Text(row.column), Value::I4(row.type),
                                    IsTextType(row.type) ? Value::I4(row.maxLength) : Value::Null(),
-                                   Value::Bool(row.nullable)});
+                                   Value::Bool(row.nullable), Value::Text(row.schema)});
     } else if (schema == adSchemaTables) {
         std::vector<std::pair<std::u16string, std::u16string>> tables;
         const HRESULT hr = session->Tables(tables);

@@ -492,8 +492,10 @@ public:
         HRESULT hr = owner.Describe();
         Row row;
         while (SUCCEEDED(hr) && (hr = owner.Fetch(row)) == S_OK) {
-            // TABLE_NAME 3, COLUMN_NAME 4, DATA_TYPE 5, TYPE_NAME 6, COLUMN_SIZE 7, NULLABLE 11.
+            // TABLE_SCHEM 2, TABLE_NAME 3, COLUMN_NAME 4, DATA_TYPE 5, TYPE_NAME 6, COLUMN_SIZE 7,
+            // NULLABLE 11.
             ColumnSchemaRow schema;
+            schema.schema = TextOf(row[1].Get());
             schema.table = TextOf(row[2].Get());
             schema.column = TextOf(row[3].Get());
             const SQLSMALLINT sqlType = static_cast<SQLSMALLINT>(row[4].Get().lVal);

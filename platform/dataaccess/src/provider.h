@@ -65,6 +65,7 @@ struct ColumnSchemaRow
     DataTypeEnum type = adVarWChar;
     LONG maxLength = 0;
     bool nullable = true;
+    std::u16string schema; // empty where the database has no schemas
 };
 
 enum class TransactionStep

@@ -73,7 +73,10 @@ enum DataTypeEnum : int
     adDecimal = 14,
     adTinyInt = 16,
     adUnsignedTinyInt = 17,
+    adUnsignedSmallInt = 18,
+    adUnsignedInt = 19,
     adBigInt = 20,
+    adUnsignedBigInt = 21,
     adBinary = 128,
     adChar = 129,
     adWChar = 130,
@@ -81,6 +84,7 @@ enum DataTypeEnum : int
     adDBDate = 133,
     adDBTime = 134,
     adDBTimeStamp = 135,
+    adVarNumeric = 139,
     adVarChar = 200,
     adLongVarChar = 201,
     adVarWChar = 202,
@@ -395,7 +399,8 @@ struct ADOConnection : IUnknown
     virtual HRESULT RollbackToSavepoint(BSTR name) = 0;
     // adSchemaColumns: TABLE_NAME, COLUMN_NAME (VT_BSTR), DATA_TYPE (the DataTypeEnum,
     // VT_I4), CHARACTER_MAXIMUM_LENGTH (VT_I4, 0 without a limit; VT_NULL for
-    // non-text columns), IS_NULLABLE (VT_BOOL), ordered by table and position.
+    // non-text columns), IS_NULLABLE (VT_BOOL), TABLE_SCHEMA (VT_BSTR, empty where the
+    // database has no schemas), ordered by table and position.
     // adSchemaTables: TABLE_NAME, TABLE_TYPE ("TABLE" or "VIEW").
     virtual HRESULT OpenSchema(SchemaEnum schema, ADORecordset** recordset) = 0;
     virtual HRESULT get_Errors(ADOErrors** errors) = 0;
