@@ -217,9 +217,11 @@ inline int CompareKeys(const ElementKey& a, const ElementKey& b)
     const int r = Laddera::CompareValues(a.m_nDocInfoID, b.m_nDocInfoID);
     return r != 0 ? r : a.m_Key.CompareBinaryKey(b.m_Key);
 }
+// "DocInfoID=5, DescriptorBinaryKey=" and the key's bytes.
 inline std::string DebugText(const ElementKey& key)
 {
-    return std::to_string(key.m_nDocInfoID) + ":" + Laddera::DebugText(key.m_Key);
+    return "DocInfoID=" + std::to_string(key.m_nDocInfoID) +
+           ", DescriptorBinaryKey=" + Laddera::DebugText(key.m_Key);
 }
 inline int CompareKeys(const DocInfoIDKey& a, const ElementKey& b)
 {

@@ -21,6 +21,12 @@ void Read(S& stream, bool& value)
         Streams::ErrFailedToReadFromStream(kReadOperation, "bool");
 }
 template <class S>
+void Read(S& stream, std::uint8_t& value)
+{
+    if (!stream.ReadValue(value))
+        Streams::ErrFailedToReadFromStream(kReadOperation, "uint8");
+}
+template <class S>
 void Read(S& stream, std::int32_t& value)
 {
     if (!stream.ReadValue(value))

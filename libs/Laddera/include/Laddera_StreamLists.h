@@ -21,7 +21,8 @@
 //
 // Inside a transaction page images wait in the write cache; the outermost commit
 // writes them between a 0 and a 1 in the consistent byte. Page loads see the
-// pending images.
+// pending images. Every change is: the byte 0, a sync, the pages, a sync, the rest
+// of the header, the byte 1, a sync.
 #pragma once
 
 #include "Laddera_Errors.h"
@@ -217,8 +218,7 @@ public:
         if (m_nTransactionLevel > 0)
             return QueueImage(page.m_nPosition, Image(page));
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
-        m_pStream->Seek64(page.m_nPosition, Streams::dirBegin);
-        page.Write(*m_pStream);
+        WriteImage(page);
     }
 
     void LinkPageToNext(long long position, long long next)
@@ -241,8 +241,10 @@ public:
         m_pStream->WriteValue(false);
         m_pStream->Flush();
     }
+    // The data reach the disk before the header that calls them consistent.
     void EndWrite()
     {
+        m_pStream->Flush();
         m_TimeStamp.GetCurrentDateTime();
         WriteHeader();
     }
@@ -278,8 +280,7 @@ public:
         if (m_nTransactionLevel > 0) {
             QueueImage(page.m_nPosition, Image(page));
         } else {
-            m_pStream->Seek64(page.m_nPosition, Streams::dirBegin);
-            page.Write(*m_pStream);
+            WriteImage(page);
         }
         m_nEndPos += page.GetBinarySize();
         m_nElementCount += page.Count();
@@ -297,7 +298,7 @@ private:
             m_nElementCount = 0;
             if (m_pStream) {
                 WriteHeader();
-                m_nEndPos = m_pStream->Pos64();
+                m_nEndPos = m_pStream->Seek64(0, Streams::dirEnd);
                 m_nDataStart = m_nEndPos;
             }
             return;
@@ -315,14 +316,17 @@ private:
         m_nDataStart = m_pStream->Pos64();
     }
 
+    // The consistent byte is written last, alone: a header cut short by a crash is
+    // never one that says it is consistent.
     void WriteHeader()
     {
         Streams::IBinaryReadWriteStream& s = *m_pStream;
-        s.Seek64(0, Streams::dirBegin);
-        s.WriteValue(true);
+        s.Seek64(1, Streams::dirBegin);
         s.WriteValue(static_cast<long long>(m_TimeStamp.GetValue()));
         s.WriteValue(m_nElementCount);
         m_pTraits->WriteServiceData(Holdwell::CoPtr<Streams::IBinaryWriteStream>(m_pStream));
+        s.Seek64(0, Streams::dirBegin);
+        s.WriteValue(true);
         s.Flush();
         m_bConsistent = true;
     }
@@ -345,6 +349,15 @@ private:
         Textura::StringT<char> bytes;
         memory.SwapBuffer(bytes);
         return bytes;
+    }
+
+    // A page goes to the stream in one write: a write refused half way through a
+    // page leaves no page with a new count over old elements.
+    void WriteImage(const Page& page)
+    {
+        const Textura::StringT<char> bytes = Image(page);
+        m_pStream->Seek64(page.m_nPosition, Streams::dirBegin);
+        m_pStream->Write(bytes.c_str(), bytes.Length());
     }
 
     void QueueImage(long long position, const Textura::StringT<char>& bytes)
@@ -419,6 +432,17 @@ public:
     template <class F>
     int RemoveAll(F predicate)
     {
+        return RemoveAll(predicate, [](int) {});
+    }
+    // The same, telling `taken(n)` as soon as a page that lost n elements has been
+    // changed, and lowering the count with it: an owner that counts along stays
+    // right when a later page fails.
+    template <class F, class G>
+    int RemoveAll(F predicate, G taken)
+    {
+        // An owner's first page is checked before the file is marked as changing.
+        if (m_nFirstPage != -1)
+            m_pStorage->CheckPagePosition(m_nFirstPage);
         const bool direct = !m_pStorage->InTransaction();
         if (direct)
             m_pStorage->BeginWrite();
@@ -466,13 +490,16 @@ public:
                     m_pStorage->LinkPageToPrev(next, prev);
                 }
             }
+            if (removed > 0) {
+                // An owner's count below what the pages held stops at 0.
+                m_nCount = static_cast<std::int32_t>(
+                    std::max<long long>(0, static_cast<long long>(m_nCount) - removed));
+                taken(removed);
+            }
             position = next;
         }
         if (direct)
             m_pStorage->EndWrite();
-        // An owner's count below what the pages held stops at 0.
-        m_nCount =
-            static_cast<std::int32_t>(std::max<long long>(0, static_cast<long long>(m_nCount) - total));
         return total;
     }
 
@@ -487,8 +514,9 @@ private:
 };
 
 // Appends to one list, a page of at most 1000 elements at a time, holding the
-// storage lock for its whole life. Outside a transaction each page is written
-// between a 0 and a 1 in the consistent byte.
+// storage lock for its whole life. Outside a transaction the consistent byte is 0
+// from the first page written to the end of the update, so that an update cut
+// short is never taken for a complete one.
 template <class Elem, class Traits>
 class StreamListUpdateT
 {
@@ -507,12 +535,12 @@ public:
     }
     StreamListUpdateT(const StreamListUpdateT&) = delete;
     StreamListUpdateT& operator=(const StreamListUpdateT&) = delete;
-    // Flushes what was collected, unless an exception is leaving: a failed change
-    // is not half written.
+    // Ends the update, unless an exception is leaving: a failed change is not half
+    // written.
     ~StreamListUpdateT() noexcept(false)
     {
         if (std::uncaught_exceptions() == 0)
-            Flush();
+            End();
     }
 
     // Room for `bytes` more bytes of elements, for a caller that knows how many
@@ -553,9 +581,10 @@ public:
             m_pStorage->CheckPagePosition(list.m_nLastPage);
         Storage::CheckCountGrowth(m_pStorage->GetElementCount(), m_Page.Count());
         Storage::CheckCountGrowth(list.m_nCount, m_Page.Count());
-        const bool direct = !m_pStorage->InTransaction();
-        if (direct)
+        if (!m_bWriting && !m_pStorage->InTransaction()) {
             m_pStorage->BeginWrite();
+            m_bWriting = true;
+        }
         m_Page.m_nPosition = m_pStorage->GetEndPos();
         m_Page.m_nPrevPage = list.m_nLastPage;
         m_Page.m_nNextPage = -1;
@@ -569,9 +598,18 @@ public:
             list.m_nFirstPage = m_Page.m_nPosition;
         list.m_nLastPage = m_Page.m_nPosition;
         list.m_nCount += m_Page.Count();
-        if (direct)
-            m_pStorage->EndWrite();
         m_Page.m_Elements.clear();
+    }
+
+    // Writes what was collected and, outside a transaction, the header that says
+    // the file is consistent again.
+    void End()
+    {
+        Flush();
+        if (m_bWriting) {
+            m_bWriting = false;
+            m_pStorage->EndWrite();
+        }
     }
 
 private:
@@ -585,6 +623,7 @@ private:
     Storage* m_pStorage;
     typename Storage::StreamLock m_Lock;
     Page m_Page;
+    bool m_bWriting = false;
 };
 
 // Walks a list in both directions, loading a page when it crosses into it. Copies

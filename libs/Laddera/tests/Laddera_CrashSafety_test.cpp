@@ -1,6 +1,8 @@
 // A commit killed at any one of its writes (the write torn in half) leaves a file
 // that reopens as the old state, as the new state, or flagged inconsistent: never
-// one that reads as consistent and is not.
+// one that reads as consistent and is not. The same holds for the stream lists'
+// updates, removals and commits.
+#include "Laddera_StreamListSupport.h"
 #include "Laddera_TestSupport.h"
 
 #include <kelmar/testing/Files.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,130 @@ TEST(SkipListCrashSafety, ACommitKilledAtAnyWriteLeavesOldNewOrFlaggedState)
     // at 0, the last too (the byte 1, torn to nothing).
     EXPECT_GT(k, 5);
     EXPECT_EQ(k - 2, flagged);
+}
+
+using StreamStorage = ZEPT::StreamListStorageT<DocPointer, SignTraits>;
+using StreamList = ZEPT::StreamListT<DocPointer, SignTraits>;
+
+// A list's elements from the owner's record (count, first and last page), or
+// "<unreadable>".
+std::vector<int> Docs(StreamStorage& storage, std::int32_t count, long long first, long long last)
+{
+    StreamList list(&storage);
+    list.Restore(count, first, last);
+    std::vector<int> docs;
+    try {
+        if (first != -1)
+            for (ZEPT::StreamListIteratorT<DocPointer, SignTraits> it(&list, false); !it.AtEnd(); it.Next())
+                docs.push_back(it.cref_At().doc);
+    } catch (const Faulter::InformativeException&) {
+        return {-1};
+    }
+    return docs;
+}
+
+TEST(StreamListCrashSafety, AChangeKilledAtAnyWriteLeavesOldNewOrFlaggedState)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-streamcrash");
+    const std::string path = folder.Path("pages").string();
+    struct Case
+    {
+        const char* name;
+        bool transaction;
+        std::function<void(StreamStorage&, StreamList&)> change;
+    };
+    const auto append = [](StreamStorage&, StreamList& list) {
+        ZEPT::StreamListUpdateT<DocPointer, SignTraits> update(&list, "test", __LINE__);
+        for (int i = 1500; i < 2600; ++i)
+            update.Add({i, 0});
+    };
+    const auto remove = [](StreamStorage&, StreamList& list) {
+        list.RemoveAll([](const DocPointer& d) { return d.doc % 3 == 0 || d.doc >= 1000; });
+    };
+    const Case cases[] = {
+        {"update", false, append},
+        {"removal", false, remove},
+        {"commit", true,
+         [&](StreamStorage& storage, StreamList& list) {
+             storage.BeginTransaction();
+             remove(storage, list);
+             append(storage, list);
+             storage.CommitTransaction();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The old state and, from a run that is not killed, the new one.
+        const auto fresh = [&](int exitAtWrite, std::vector<long long>* handle) {
+            ::unlink(path.c_str());
+            SignTraits traits;
+            {
+                StreamStorage storage(&traits);
+                storage.Attach(FdStream::Open(path));
+                StreamList list(&storage);
+                ZEPT::StreamListUpdateT<DocPointer, SignTraits> update(&list, "test", __LINE__);
+                for (int i = 0; i < 1500; ++i)
+                    update.Add({i, 0});
+                update.Flush();
+                if (handle)
+                    *handle = {list.GetCount(), list.GetFirstPage(), list.GetLastPage()};
+            }
+            if (exitAtWrite < 0)
+                return;
+            StreamStorage storage(&traits);
+            storage.Attach(FdStream::Open(path, exitAtWrite));
+            StreamList list(&storage);
+            list.Restore(1500, 17, 17 + 8020);
+            c.change(storage, list);
+            if (handle)
+                *handle = {list.GetCount(), list.GetFirstPage(), list.GetLastPage()};
+        };
+        std::vector<long long> oldHandle;
+        std::vector<long long> newHandle;
+        fresh(-1, &oldHandle);
+        std::vector<int> oldDocs;
+        std::vector<int> newDocs;
+        {
+            SignTraits traits;
+            StreamStorage storage(&traits);
+            storage.Attach(FdStream::Open(path));
+            oldDocs = Docs(storage, oldHandle[0], oldHandle[1], oldHandle[2]);
+        }
+        fresh(0, &newHandle);
+        {
+            SignTraits traits;
+            StreamStorage storage(&traits);
+            storage.Attach(FdStream::Open(path));
+            newDocs = Docs(storage, newHandle[0], newHandle[1], newHandle[2]);
+        }
+        ASSERT_NE(oldDocs, newDocs);
+        int flagged = 0;
+        int k = 1;
+        for (;; ++k) {
+            const pid_t child = ::fork();
+            ASSERT_NE(-1, child);
+            if (child == 0) {
+                fresh(k, nullptr);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(child, ::waitpid(child, &status, 0));
+            ASSERT_TRUE(WIFEXITED(status));
+            SignTraits traits;
+            StreamStorage storage(&traits);
+            storage.Attach(FdStream::Open(path));
+            if (!storage.IsConsistent())
+                ++flagged;
+            else
+                EXPECT_TRUE(Docs(storage, oldHandle[0], oldHandle[1], oldHandle[2]) == oldDocs ||
+                            Docs(storage, newHandle[0], newHandle[1], newHandle[2]) == newDocs)
+                    << "killed at write " << k;
+            if (WEXITSTATUS(status) == 0)
+                break;
+        }
+        EXPECT_GT(k, 5);
+        EXPECT_GT(flagged, 0);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
+#include "Laddera_StreamListSupport.h"
 #include "Laddera_TestSupport.h"
 
 #include <Laddera_StreamLists.h>
-#include <Loomtrace_ThreadDebugger.h>
 
 #include <gtest/gtest.h>
 
@@ -16,31 +16,6 @@
 namespace {
 
 using namespace LadderaTest;
-
-struct DocPointer
-{
-    std::int32_t doc;
-    std::int32_t pos;
-};
-
-// Service data: the four bytes "SIGN".
-struct SignTraits
-{
-    Holdwell::ThreadMutex m_Mutex{true};
-    struct StreamLock
-    {
-        StreamLock(SignTraits* t, const char* file, int line) : m_Lock(&t->m_Mutex, file, line) {}
-        Loomtrace::DbgThreadMutexLock m_Lock;
-    };
-    void ReadServiceData(Holdwell::CoPtr<Streams::IBinaryReadStream> s)
-    {
-        char sign[4];
-        s->Read(sign, 4);
-        if (std::string(sign, 4) != "SIGN")
-            Faulter::ThrowException("bad signature");
-    }
-    void WriteServiceData(Holdwell::CoPtr<Streams::IBinaryWriteStream> s) { s->Write("SIGN", 4); }
-};
 
 using Storage = ZEPT::StreamListStorageT<DocPointer, SignTraits>;
 using List = ZEPT::StreamListT<DocPointer, SignTraits>;
@@ -433,6 +408,38 @@ TEST(StreamLists, RemovalNeverTakesACountBelowZero)
     r.list.Restore(1, kPage1, kPage1);
     EXPECT_EQ(3, r.list.RemoveAll([](const DocPointer&) { return true; }));
     EXPECT_EQ(0, r.list.GetCount());
+}
+
+// The pages reach the disk before the header calls them consistent: the byte 0 and
+// a sync, the pages, a sync, the rest of the header, the byte 1 alone, a sync.
+TEST(StreamLists, ChangesWriteTheirPagesAndSyncBeforeTheHeaderSaysConsistent)
+{
+    const std::vector<std::string> header = {"sync", "w1+8", "w9+4", "w13+4", "w0+1", "sync"};
+    const auto expect = [&](std::vector<std::string> middle) {
+        std::vector<std::string> all = {"w0+1", "sync"};
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.insert(all.end(), header.begin(), header.end());
+        return all;
+    };
+    Rig r;
+    r.Append(0, 1); // a page of 28 bytes at 17
+    r.backing.Core().m_Log.entries.clear();
+    r.Append(1, 1); // at 45, linked from 17
+    EXPECT_EQ(r.backing.Core().m_Log.entries, expect({"w45+28", "w25+8"}));
+
+    r.storage.BeginTransaction();
+    r.Append(2, 1); // at 73
+    r.backing.Core().m_Log.entries.clear();
+    r.storage.CommitTransaction();
+    EXPECT_EQ(r.backing.Core().m_Log.entries, expect({"w45+56"}));
+
+    r.backing.Core().m_Log.entries.clear();
+    r.list.RemoveAll([](const DocPointer& d) { return d.doc == 1; });
+    std::vector<std::string> writes;
+    for (const std::string& entry : r.backing.Core().m_Log.entries)
+        if (entry[0] != 'r')
+            writes.push_back(entry);
+    EXPECT_EQ(writes, expect({"w25+8", "w73+8"}));
 }
 
 TEST(StreamLists, AWrongSignatureIsRefused)

@@ -59,7 +59,8 @@ struct CoreLog
 };
 
 // A core over a string with the behaviour of a file. `failAtWrite` > 0 makes that
-// write (counting from 1) raise after writing half of its bytes.
+// write (counting from 1) raise after writing half of its bytes, or none of them
+// when `m_bTearFailedWrite` is false.
 class MemoryCore
 {
 public:
@@ -68,6 +69,7 @@ public:
     CoreLog m_Log;
     int m_nWrites = 0;
     int m_nFailAtWrite = 0;
+    bool m_bTearFailedWrite = true;
 
     bool AtEnd() const { return m_nPos >= static_cast<long long>(m_Data.size()); }
     int PosByte32() const { return static_cast<int>(m_nPos); }
@@ -108,7 +110,7 @@ public:
     {
         m_Log.entries.push_back("w" + std::to_string(m_nPos) + "+" + std::to_string(count));
         if (++m_nWrites == m_nFailAtWrite) {
-            Put(bytes, count / 2);
+            Put(bytes, m_bTearFailedWrite ? count / 2 : 0);
             Faulter::ThrowException("disk full");
         }
         Put(bytes, count);
