@@ -64,6 +64,7 @@ public:
     // ---- look-ups, over every section and group at any depth (each ID once: the
     // first node of an ID holds it)
     bool Find(const String& id, IndexSectionPtr& section);
+    bool Find(const String& id, IndexSectionPtrC& section) const;
     bool Contains(const String& id) const;
     bool Contains(IndexSectionPtrC section) const;
     bool Contains(Holdwell::AutoPtrC<IndexSectionGroup> group) const;

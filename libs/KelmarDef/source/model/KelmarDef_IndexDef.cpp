@@ -144,6 +144,13 @@ bool IndexDef::Find(const String& id, IndexSectionPtr& section)
     return found != nullptr;
 }
 
+bool IndexDef::Find(const String& id, IndexSectionPtrC& section) const
+{
+    IndexSection* found = m_AllSections.Find(id);
+    section = found ? IndexSectionPtrC(found->Self()) : IndexSectionPtrC();
+    return found != nullptr;
+}
+
 bool IndexDef::Contains(const String& id) const
 {
     return m_AllSections.Find(id) != nullptr;
