@@ -27,6 +27,11 @@ namespace ZEPT::Notifications {
 class Receiver;
 }
 
+namespace ZEPT {
+template <class Elem, class Traits>
+class StreamListStorageT;
+}
+
 namespace KelmarIdxStream {
 
 struct IBlockInfo;
@@ -34,6 +39,8 @@ struct IZone;
 class Descriptor;
 struct DocPointer;
 struct IDocPointerCursor;
+class DocPointerStreamListTraits;
+using DocPointerStreamListStorage = ZEPT::StreamListStorageT<DocPointer, DocPointerStreamListTraits>;
 
 // Broadcast by an index when it closes; made once when the library loads.
 extern int MID_KELMARIDXSTREAM_INDEX_CLOSED;
@@ -74,6 +81,9 @@ public:
     GetDocPointersBegin(const Holdwell::CoPtrC<Descriptor>& descriptor) const = 0;
     virtual Holdwell::CoPtr<IDocPointerCursor>
     GetDocPointersEnd(const Holdwell::CoPtrC<Descriptor>& descriptor) const = 0;
+    // The storage of the index's DocPointers file, in which every descriptor that
+    // outgrew its record keeps its page chain; it lives as long as the index.
+    virtual DocPointerStreamListStorage* GetDocPointerStorage() const = 0;
 
     // A new term hit of one occurrence, with the keys and labels of its block info
     // and the term path of its zone.

@@ -1,14 +1,18 @@
-// A small index for the element tests: a definition set and a language, and, once
-// opened in a folder, the element lists "BlockInfos", "BlockInfosByID", "DocInfos",
-// "DocInfosByID", "Zones" and "ZonesByID" as real skip-list files there. Members the
-// elements do not reach answer empty.
+// A small index for the element tests: a definition set, its index definition "Main"
+// and a language, and, once opened in a folder, the element lists "BlockInfos",
+// "BlockInfosByID", "DocInfos", "DocInfosByID", "Zones", "ZonesByID", "Descriptors",
+// "DescriptorsByID" and "DescriptorsByDocInfoID" as real skip-list files there, with
+// the DocPointers file. Members the elements do not reach answer empty.
 #pragma once
 
 #include <KelmarIdxStream_BlockInfos.h>
+#include <KelmarIdxStream_Descriptors.h>
+#include <KelmarIdxStream_DocPointers.h>
 #include <KelmarIdxStream_Index.h>
 #include <KelmarIdxStream_Zones.h>
 
 #include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_IndexDef.h>
 #include <kelmardoc_block.h>
 
 #include <Faulter_Errors.h>
@@ -34,6 +38,8 @@ using BlockInfoList = List<KelmarIdxStream::BlockInfoSkipListTraits>;
 using ZoneList = List<KelmarIdxStream::ZoneSkipListTraits>;
 using KeysByID = List<KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>>;
 using PathsByID = List<KelmarIdxStream::IDSkipListTraits<String>>;
+using DescriptorList = List<KelmarIdxStream::DescriptorSkipListTraits>;
+using DescriptorsByDocInfo = List<KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits>;
 
 inline String Wide(const std::string& text)
 {
@@ -45,7 +51,10 @@ class TestIndex : public Holdwell::UnknownImplBase, public KelmarIdxStream::Inde
 public:
     TestIndex(Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions, unsigned long language)
         : m_pDefinitions(std::move(definitions)), m_nLanguage(language)
-    {}
+    {
+        if (m_pDefinitions)
+            m_pDefinitions->FindIndexDef(String(u"Main"), m_pIndexDef);
+    }
 
     // Opens (or reopens) the lists in `folder`, each in the file of its name.
     void Open(const std::filesystem::path& folder)
@@ -58,6 +67,17 @@ public:
         m_pLists->docInfosByID.SetStream(File("DocInfosByID"));
         m_pLists->zones.SetStream(File("Zones"));
         m_pLists->zonesByID.SetStream(File("ZonesByID"));
+        m_pLists->descriptors.SetStream(File("Descriptors"));
+        m_pLists->descriptorsByID.SetStream(File("DescriptorsByID"));
+        m_pLists->descriptorsByDocInfo.SetStream(File("DescriptorsByDocInfoID"));
+        m_pLists->docPointers.Attach(File("DocPointers"));
+    }
+    // The same, with the DocPointers file in a stream of the caller's.
+    void Open(const std::filesystem::path& folder,
+              Holdwell::CoPtr<Streams::IBinaryReadWriteStream> docPointers)
+    {
+        Open(folder);
+        m_pLists->docPointers.Attach(docPointers);
     }
     // Lets go of the files, so that they can be opened again.
     void CloseLists() { m_pLists.reset(); }
@@ -68,6 +88,11 @@ public:
     BlockInfoList& BlockInfos() { return m_pLists->blockInfos; }
     BlockInfoList& DocInfos() { return m_pLists->docInfos; }
     ZoneList& Zones() { return m_pLists->zones; }
+    KelmarIdxStream::DescriptorSkipListTraits& DescriptorTraits() { return *m_pLists->descriptorTraits; }
+    DescriptorList& Descriptors() { return m_pLists->descriptors; }
+    KeysByID& DescriptorsByID() { return m_pLists->descriptorsByID; }
+    DescriptorsByDocInfo& DescriptorsByDocInfoID() { return m_pLists->descriptorsByDocInfo; }
+    KelmarIdxStream::DocPointerStreamListStorage& DocPointers() { return m_pLists->docPointers; }
 
     // Files an element in its list and its ID in the companion, in one commit each.
     void AddBlockInfo(const KelmarIdxStream::BlockInfoPtr& element)
@@ -109,7 +134,7 @@ public:
         return false;
     }
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override { return m_pDefinitions; }
-    Holdwell::AutoPtrC<KelmarDef::IndexDef> GetIndexDef() const override { return {}; }
+    Holdwell::AutoPtrC<KelmarDef::IndexDef> GetIndexDef() const override { return m_pIndexDef; }
     String GetIndexDefID() const override { return String(u"TEST"); }
     unsigned long GetLanguage() const override { return m_nLanguage; }
     int GetPlacement() const override { return 0; }
@@ -171,6 +196,10 @@ public:
     {
         Faulter::ThrowException("not in the test index");
     }
+    KelmarIdxStream::DocPointerStreamListStorage* GetDocPointerStorage() const override
+    {
+        return m_pLists ? &m_pLists->docPointers : nullptr;
+    }
     Holdwell::CoPtr<KelmarIdx::ITermHit> CreateTermHit(const KelmarIdxStream::DocPointer&) const override
     {
         Faulter::ThrowException("not in the test index");
@@ -202,7 +231,10 @@ private:
               docTraits(KelmarIdxStream::BlockInfoSkipListTraits::Create(index)),
               zoneTraits(KelmarIdxStream::ZoneSkipListTraits::Create(index)), blockInfos(blockTraits.Get()),
               blockInfosByID(&keysByIDTraits), docInfos(docTraits.Get()), docInfosByID(&keysByIDTraits),
-              zones(zoneTraits.Get()), zonesByID(&pathsByIDTraits)
+              zones(zoneTraits.Get()), zonesByID(&pathsByIDTraits),
+              descriptorTraits(KelmarIdxStream::DescriptorSkipListTraits::Create(index)),
+              descriptors(descriptorTraits.Get()), descriptorsByID(&keysByIDTraits),
+              descriptorsByDocInfo(&byDocInfoTraits), docPointerTraits(index), docPointers(&docPointerTraits)
         {}
         KelmarIdxStream::BlockInfoSkipListTraitsPtr blockTraits;
         KelmarIdxStream::BlockInfoSkipListTraitsPtr docTraits;
@@ -215,6 +247,13 @@ private:
         KeysByID docInfosByID;
         ZoneList zones;
         PathsByID zonesByID;
+        KelmarIdxStream::DescriptorSkipListTraitsPtr descriptorTraits;
+        KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits byDocInfoTraits;
+        DescriptorList descriptors;
+        KeysByID descriptorsByID;
+        DescriptorsByDocInfo descriptorsByDocInfo;
+        KelmarIdxStream::DocPointerStreamListTraits docPointerTraits;
+        KelmarIdxStream::DocPointerStreamListStorage docPointers;
     };
 
     String Path(const char* name) const { return Wide((m_Folder / name).string()); }
@@ -240,6 +279,7 @@ private:
     }
 
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> m_pDefinitions;
+    Holdwell::AutoPtrC<KelmarDef::IndexDef> m_pIndexDef;
     unsigned long m_nLanguage;
     std::filesystem::path m_Folder;
     std::unique_ptr<Lists> m_pLists;

@@ -39,6 +39,10 @@ inline std::string Hex(const Textura::StringT<char>& bytes)
 {
     return Hex(bytes.c_str(), bytes.Length());
 }
+inline std::string Hex(const std::string& bytes)
+{
+    return Hex(bytes.data(), static_cast<int>(bytes.size()));
+}
 inline std::string Hex(const vosk::BinaryKey& key)
 {
     return Laddera::DebugText(key);
