@@ -1,11 +1,17 @@
-// Block-info and zone elements read from arbitrary bytes: a read either raises the
-// stream's read error or gives an element whose bytes, key and debug text can be
-// made and read back to the same fields; nothing is sized by an unchecked count.
-// The first byte picks the element type; the rest are its bytes.
+// Block-info, zone and descriptor elements read from arbitrary bytes: a read either
+// raises an error or gives an element whose bytes, key and debug text can be made
+// and read back to the same fields; nothing is sized by an unchecked count. A
+// DocPointers file of arbitrary bytes is opened, walked and cleared of a document
+// inside a transaction that is rolled back: errors, never a crash or a walk without
+// end. The first byte picks the input's kind; the rest are its bytes.
 #include "kelmaridxstream_TestIndex.h"
 
 #include <Faulter_Exceptions.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <Textura_Compare.h>
+
+#include <cstring>
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +44,56 @@ void RoundTrip(Traits& traits, const Textura::StringT<char>& bytes, Same same)
     DebugText(element);
 }
 
+bool SameDescriptor(const DescriptorPtr& a, const DescriptorPtr& b)
+{
+    const DocPointerArray& x = a->GetInlineDocPointers();
+    const DocPointerArray& y = b->GetInlineDocPointers();
+    return a->GetID() == b->GetID() && Same(a->GetSectionDisplayLabel(), b->GetSectionDisplayLabel()) &&
+           Same(a->GetSectionID(), b->GetSectionID()) &&
+           a->GetParentDescriptorID() == b->GetParentDescriptorID() &&
+           Same(a->GetTermUnitText(), b->GetTermUnitText()) &&
+           a->GetTermUnit().GetTermType() == b->GetTermUnit().GetTermType() &&
+           a->GetNestedDescriptorCount() == b->GetNestedDescriptorCount() && a->IsInline() == b->IsInline() &&
+           a->GetDocPointerCount() == b->GetDocPointerCount() && a->IsReliable() == b->IsReliable() &&
+           a->GetReliableDocPointersCount() == b->GetReliableDocPointersCount() &&
+           a->GetDocPointerStreamList().GetFirstPage() == b->GetDocPointerStreamList().GetFirstPage() &&
+           a->GetDocPointerStreamList().GetLastPage() == b->GetDocPointerStreamList().GetLastPage() &&
+           x.Count() == y.Count() &&
+           (x.Count() == 0 || std::memcmp(x.GetData(), y.GetData(), sizeof(DocPointer) * x.Count()) == 0);
+}
+
+const KelmarIdxStreamTest::TestIndexPtr& IndexWithDefinitions()
+{
+    static const KelmarIdxStreamTest::TestIndexPtr index = [] {
+        KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
+        KelmarDef::XMLDefReader reader(true);
+        reader.ReadFromURL(KelmarIdxStreamTest::Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), set);
+        return KelmarIdxStreamTest::NewTestIndex(set);
+    }();
+    return index;
+}
+
+// The bytes as a DocPointers file; the list's record comes from its first page.
+void DocPointersFile(const Textura::StringT<char>& bytes)
+{
+    DocPointerStreamListTraits traits(IndexWithDefinitions().Get());
+    DocPointerStreamListStorage storage(&traits);
+    const auto stream = Streams::DynamicMemBinaryReadWriteStream::Create();
+    stream->Write(bytes.c_str(), bytes.Length());
+    try {
+        storage.Attach(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(stream));
+        DocPointerStreamList list(&storage);
+        list.Restore(1000, 30, 30);
+        int steps = 0;
+        for (DocPointerStreamListIterator it(&list, false); !it.AtEnd() && steps < 100000; it.Next(), ++steps)
+            DebugText(it.c_At());
+        storage.BeginTransaction();
+        list.RemoveAll([](const DocPointer& d) { return d.DocInfoID == 1; });
+        storage.RollbackTransaction();
+    } catch (const Faulter::InformativeException&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -48,7 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const BlockInfoSkipListTraitsPtr blockInfos = BlockInfoSkipListTraits::Create(index.Get());
     static const ZoneSkipListTraitsPtr zones = ZoneSkipListTraits::Create(index.Get());
     const Textura::StringT<char> bytes(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
-    if (data[0] & 1) {
+    if ((data[0] & 3) == 2) {
+        static const DescriptorSkipListTraitsPtr descriptors =
+            DescriptorSkipListTraits::Create(IndexWithDefinitions().Get());
+        RoundTrip(*descriptors, bytes, SameDescriptor);
+    } else if ((data[0] & 3) == 3) {
+        DocPointersFile(bytes);
+    } else if (data[0] & 1) {
         RoundTrip(*zones, bytes, [](const ZonePtr& a, const ZonePtr& b) {
             return a->GetID() == b->GetID() && Same(a->GetTermPath(), b->GetTermPath()) &&
                    Same(a->GetTagDisplayLabel(), b->GetTagDisplayLabel());

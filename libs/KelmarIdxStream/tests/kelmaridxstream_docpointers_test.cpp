@@ -141,28 +141,6 @@ TEST(DocPointersFile, AppendsFillPagesOfAThousandAndRemovalsUnlinkWithoutShrinki
     EXPECT_EQ(docs[1000], 2000);
 }
 
-// A target that records its calls and may refuse them.
-struct RecordingTarget : vosk::SupportTransactions
-{
-    std::vector<std::string> calls;
-    bool failCommit = false;
-    bool failRollback = false;
-    void BeginTransaction() override { calls.push_back("begin"); }
-    void CommitTransaction() override
-    {
-        calls.push_back("commit");
-        if (failCommit)
-            Faulter::ThrowException("commit refused");
-    }
-    bool InTransaction() override { return false; }
-    void RollbackTransaction() override
-    {
-        calls.push_back("rollback");
-        if (failRollback)
-            Faulter::ThrowException("rollback refused");
-    }
-};
-
 TEST(DocPointersTransactions, WaitInTheCacheUntilTheOutermostCommitAndRollBackByteForByte)
 {
     FileFixture f;
@@ -198,37 +176,6 @@ TEST(DocPointersTransactions, WaitInTheCacheUntilTheOutermostCommitAndRollBackBy
     EXPECT_EQ(FileFixture::Docs(list), (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_THAT(RaisedText([&] { t.Commit(); }), ::testing::Not(::testing::IsEmpty()));
     EXPECT_EQ(f.Bytes(), after);
-}
-
-TEST(DocPointersTransactions, TheGuardCallsItsTargetOnceAndIsRefusedOutOfTurn)
-{
-    using Guard = vosk::TransactionT<vosk::SupportTransactions*>;
-    RecordingTarget target;
-    {
-        Guard never;
-    }
-    EXPECT_TRUE(target.calls.empty());
-    {
-        Guard guard(&target);
-        guard.Commit();
-        EXPECT_FALSE(RaisedText([&] { guard.Commit(); }).empty());
-        EXPECT_FALSE(RaisedText([&] { guard.Rollback(); }).empty());
-        EXPECT_EQ(guard.GetState(), Guard::tsCommitted);
-        guard.Begin(&target);
-        EXPECT_EQ(guard.GetState(), Guard::tsOpen);
-        EXPECT_FALSE(RaisedText([&] { guard.Begin(&target); }).empty());
-        target.failRollback = true;
-    } // rolled back once, its error dropped
-    EXPECT_EQ(target.calls, (std::vector<std::string>{"begin", "commit", "begin", "rollback"}));
-
-    target.calls.clear();
-    target.failCommit = true;
-    Guard guard(&target);
-    EXPECT_EQ(RaisedText([&] { guard.Commit(); }), "commit refused");
-    EXPECT_EQ(guard.GetState(), Guard::tsOpen);
-    target.failRollback = false;
-    guard.Rollback();
-    EXPECT_EQ(guard.GetState(), Guard::tsRolledBack);
 }
 
 TEST(DocPointersStorage, AStoreNotYetOpenedHoldsNothing)

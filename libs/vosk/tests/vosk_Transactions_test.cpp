@@ -19,7 +19,12 @@ class Journal : public vosk::SupportTransactions
 {
 public:
     void BeginTransaction() override { calls.push_back("begin"); }
-    void CommitTransaction() override { calls.push_back("commit"); }
+    void CommitTransaction() override
+    {
+        calls.push_back("commit");
+        if (failCommit)
+            throw std::runtime_error("commit failed");
+    }
     bool InTransaction() override { return false; }
     void RollbackTransaction() override
     {
@@ -28,6 +33,7 @@ public:
             throw std::runtime_error("rollback failed");
     }
     Texts calls;
+    bool failCommit = false;
     bool failRollback = false;
 };
 
@@ -67,6 +73,23 @@ TEST(TransactionT, CommitOrRollbackOnlyWhileOpen)
     EXPECT_EQ(journal.calls, (Texts{"begin", "commit", "begin", "rollback"}));
     vosk::TransactionT<vosk::SupportTransactions*> never;
     EXPECT_EQ(RaisedText([&] { never.Commit(); }), "A transaction that is not open cannot be committed.");
+}
+
+// A target that refuses its commit leaves the transaction open, to be rolled back.
+TEST(TransactionT, ARefusedCommitLeavesItOpen)
+{
+    Journal journal;
+    {
+        vosk::TransactionT<vosk::SupportTransactions*> never;
+    }
+    EXPECT_TRUE(journal.calls.empty());
+    journal.failCommit = true;
+    {
+        vosk::TransactionT<vosk::SupportTransactions*> transaction(&journal);
+        EXPECT_THROW(transaction.Commit(), std::runtime_error);
+        EXPECT_EQ(transaction.GetState(), transaction.tsOpen);
+    }
+    EXPECT_EQ(journal.calls, (Texts{"begin", "commit", "rollback"}));
 }
 
 // The COM form, held by a counted pointer that the transaction releases.
