@@ -259,27 +259,27 @@ TEST(DescriptorElementBytes, MatchTheStructPackTableAndReadBack)
               Hex(Content(Head(0, u"", u"", 0, u"", true, 0, 0, false) + std::string(176, '\0'))));
 
     const DescriptorPtr abbey = MakeDescriptor(f.index, 7, u"Abbey");
-    Insert(abbey, {1, 2, 2}, {2});
+    Insert(abbey, {1, 2, 2}, {1});
     abbey->StoreDocPointers();
     std::string records;
     for (int i = 0; i < 3; ++i)
         records += std::string(reinterpret_cast<const char*>(&abbey->GetInlineDocPointers()[i]), 22);
-    // struct.pack('<iiiiiBB', 7, 1, 10, 3, 0, 1, 0) for the first.
+    // struct.pack('<iiiiiBB', 7, 1, 10, 3, 0, 0, 0) for the first.
     EXPECT_EQ(Hex(Content(records.substr(0, 22))),
-              "07 00 00 00 01 00 00 00 0A 00 00 00 03 00 00 00 00 00 00 00 01 00");
+              "07 00 00 00 01 00 00 00 0A 00 00 00 03 00 00 00 00 00 00 00 00 00");
     const std::string inlineBytes =
-        Head(7, u"Titel", u"TI", 0, u"Abbey", true, 3, 1, true) + records + std::string(176 - 66, '\0');
+        Head(7, u"Titel", u"TI", 0, u"Abbey", true, 3, 2, true) + records + std::string(176 - 66, '\0');
     EXPECT_EQ(inlineBytes.size(), 235u);
     ExpectElementBytes(traits, abbey, Hex(Content(inlineBytes)), Fields);
     EXPECT_EQ(Written([&](auto s) { traits.DebugWriteElementContent(s, abbey); }),
-              "Descriptor(ID=7, SectionID=TI, ParentID=0, \"Abbey\", 3, 1, 0)");
+              "Descriptor(ID=7, SectionID=TI, ParentID=0, \"Abbey\", 3, 2, 0)");
     EXPECT_EQ(Written([&](auto s) { traits.DebugWriteElementContent(s, DescriptorPtr()); }), "NULL");
 
     // Paged: the two page positions and 160 pad bytes.
     Insert(abbey, Range(3, 9));
     abbey->StoreDocPointers();
     abbey->SetNestedDescriptorCount(2);
-    std::string paged = Head(7, u"Titel", u"TI", 0, u"Abbey", false, 9, 7, true);
+    std::string paged = Head(7, u"Titel", u"TI", 0, u"Abbey", false, 9, 8, true);
     paged.replace(paged.size() - 14, 4, Int32(2)); // the nested descriptor count
     std::string positions(16, '\0');
     const long long first = 30;
@@ -287,7 +287,7 @@ TEST(DescriptorElementBytes, MatchTheStructPackTableAndReadBack)
     std::memcpy(positions.data() + 8, &first, 8);
     ExpectElementBytes(traits, abbey, Hex(Content(paged + positions + std::string(160, '\0'))), Fields);
     EXPECT_EQ(KelmarIdxStream::DebugText(abbey),
-              "Descriptor(ID=7, SectionID=TI, ParentID=0, \"Abbey\", 9, 7, 2)");
+              "Descriptor(ID=7, SectionID=TI, ParentID=0, \"Abbey\", 9, 8, 2)");
 
     // The reversed section's descriptor is reversed once read.
     const DescriptorPtr reversed = MakeDescriptor(f.index, 8, u"yebba", u"", u"ITR", 7);
