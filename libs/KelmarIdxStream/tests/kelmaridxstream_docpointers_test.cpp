@@ -1,5 +1,7 @@
 #include "kelmaridxstream_TestSupport.h"
 
+#include "Laddera_StreamListSupport.h"
+
 #include <Faulter_Errors.h>
 #include <vosk_Transactions.h>
 #include <zunt_Functor.h>
@@ -18,20 +20,7 @@ using KelmarIdxStream::DocPointerStreamListStorage;
 using KelmarIdxStream::DocPointerStreamListTraits;
 using KelmarIdxStream::DocPointerStreamListUpdate;
 
-// struct.pack('<q', v) in Python.
-std::string Le64(long long v)
-{
-    std::string out(8, '\0');
-    std::memcpy(out.data(), &v, 8);
-    return out;
-}
-// struct.pack('<qqi', prev, next, count): a page header.
-std::string PageHeader(long long prev, long long next, std::int32_t count)
-{
-    std::string count4(4, '\0');
-    std::memcpy(count4.data(), &count, 4);
-    return Le64(prev) + Le64(next) + count4;
-}
+using LadderaTest::PageHeader;
 
 TEST(DocPointerRecord, IsItsTwentyTwoBytesAndShowsItsFields)
 {

@@ -1,5 +1,6 @@
-// What the stream-list tests share: an element of two numbers and traits whose
-// service data are the four bytes "SIGN", so that a new stream is 17 bytes.
+// What the stream-list tests share: an element of two numbers, traits whose service
+// data are the four bytes "SIGN" (so that a new stream is 17 bytes), and the bytes
+// of a page header.
 #pragma once
 
 #include <Faulter_Errors.h>
@@ -8,6 +9,7 @@
 #include <Loomtrace_ThreadDebugger.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace LadderaTest {
@@ -36,5 +38,15 @@ struct SignTraits
     }
     void WriteServiceData(Holdwell::CoPtr<Streams::IBinaryWriteStream> s) { s->Write("SIGN", 4); }
 };
+
+// A page header's bytes, as struct.pack('<qqi', prev, next, count) gives them.
+inline std::string PageHeader(long long prev, long long next, std::int32_t count)
+{
+    std::string bytes(20, '\0');
+    std::memcpy(bytes.data(), &prev, 8);
+    std::memcpy(bytes.data() + 8, &next, 8);
+    std::memcpy(bytes.data() + 16, &count, 4);
+    return bytes;
+}
 
 } // namespace LadderaTest

@@ -55,13 +55,6 @@ struct Rig
     }
 };
 
-std::string PageHeader(long long prev, long long next, std::int32_t count)
-{
-    std::string count4(4, '\0');
-    std::memcpy(count4.data(), &count, 4);
-    return Le64(prev) + Le64(next) + count4;
-}
-
 TEST(StreamLists, AnEmptyStreamGetsAHeader)
 {
     Rig r;
