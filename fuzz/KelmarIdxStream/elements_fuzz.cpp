@@ -73,7 +73,8 @@ const KelmarIdxStreamTest::TestIndexPtr& IndexWithDefinitions()
     return index;
 }
 
-// The bytes as a DocPointers file; the list's record comes from its first page.
+// The bytes as a DocPointers file, with a list whose first page follows the header.
+// The walk is bounded: pages of a damaged file may link in a circle.
 void DocPointersFile(const Textura::StringT<char>& bytes)
 {
     DocPointerStreamListTraits traits(IndexWithDefinitions().Get());
@@ -85,7 +86,7 @@ void DocPointersFile(const Textura::StringT<char>& bytes)
         DocPointerStreamList list(&storage);
         list.Restore(1000, 30, 30);
         int steps = 0;
-        for (DocPointerStreamListIterator it(&list, false); !it.AtEnd() && steps < 100000; it.Next(), ++steps)
+        for (DocPointerStreamListIterator it(&list, false); !it.AtEnd() && steps < 2000; it.Next(), ++steps)
             DebugText(it.c_At());
         storage.BeginTransaction();
         list.RemoveAll([](const DocPointer& d) { return d.DocInfoID == 1; });

@@ -318,6 +318,11 @@ TEST(DescriptorElementBytes, DamagedElementsAreRefusedBeforeTheirCountsSizeOrRea
          {std::pair{std::string("\7\0\0", 3), "sint32"}, std::pair{head.substr(0, 40), "StringW"},
           std::pair{head.substr(0, head.size() - 10), "bool"}, std::pair{head.substr(0, 30), "uint8"}})
         ExpectReadError(traits, Hex(Content(bytes)), form);
+    std::string badType = head + std::string(176, '\0');
+    badType[30] = 'm';
+    DescriptorPtr typed;
+    EXPECT_EQ(RaisedText([&] { traits.ReadElement(Content(badType), typed); }),
+              "Descriptor element is corrupt: its term type 109 is not a field type.");
     // A truncated area is a short read.
     DescriptorPtr read;
     EXPECT_FALSE(

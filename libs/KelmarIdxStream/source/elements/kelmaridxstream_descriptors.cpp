@@ -442,6 +442,10 @@ void DescriptorSkipListTraits::ReadElement_(Streams::MemBinaryReadStream& stream
     Laddera::Records::Read(stream, parent);
     Laddera::Records::Read(stream, type);
     Laddera::Records::Read(stream, term);
+    // Only the field types are terms' types: another byte is no value of the type.
+    if (type > KelmarDef::ttTimeRange)
+        Faulter::ThrowException("Descriptor element is corrupt: its term type %d is not a field type.",
+                                static_cast<int>(type));
     d.m_Location = KelmarIdx::DescriptorLocation(KelmarIdx::SectionSpec(label, sectionID), parent);
     d.m_TermUnit = KelmarIdx::TermUnit(term, static_cast<KelmarDef::FieldTypeEnum>(type));
     Laddera::Records::Read(stream, d.m_nNestedDescriptorCount);
