@@ -48,6 +48,11 @@ void DeleteFileA(const LightStringT<char16_t>& path);
 void DeleteFileA(const LightStringT<char>& path, Faulter::ExceptionInfoPtr& error);
 void DeleteFileA(const LightStringT<char16_t>& path, Faulter::ExceptionInfoPtr& error);
 
+// Both name one existing file (device and inode; links followed), however each is
+// spelled; false when either is missing.
+bool IsSameFile(const LightStringT<char>& a, const LightStringT<char>& b);
+bool IsSameFile(const LightStringT<char16_t>& a, const LightStringT<char16_t>& b);
+
 // The entry's size, 0 when nothing is found (a folder's size is 0).
 std::uint64_t GetFileSize(const LightStringT<char>& path);
 std::uint64_t GetFileSize(const LightStringT<char16_t>& path);

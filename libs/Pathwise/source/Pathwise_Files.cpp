@@ -221,6 +221,20 @@ const char* ShellExecuteMessage(int code)
     }
 }
 
+template <class T>
+bool SameFileT(const LightStringT<T>& a, const LightStringT<T>& b)
+{
+    struct stat first
+    {};
+    struct stat second
+    {};
+    // stat follows links, so that a link and its target are one file.
+    if (a.IsEmpty() || b.IsEmpty() || stat(NativePath(a).c_str(), &first) != 0 ||
+        stat(NativePath(b).c_str(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 } // namespace
 
 #define PATHWISE_DEFINE(T)                                                                                   \
@@ -247,6 +261,10 @@ const char* ShellExecuteMessage(int code)
     void DeleteFileA(const LightStringT<T>& path, Faulter::ExceptionInfoPtr& error)                          \
     {                                                                                                        \
         DeleteFileSafely(path, error);                                                                       \
+    }                                                                                                        \
+    bool IsSameFile(const LightStringT<T>& a, const LightStringT<T>& b)                                      \
+    {                                                                                                        \
+        return SameFileT(a, b);                                                                              \
     }                                                                                                        \
     std::uint64_t GetFileSize(const LightStringT<T>& path)                                                   \
     {                                                                                                        \

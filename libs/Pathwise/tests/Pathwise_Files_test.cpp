@@ -49,6 +49,21 @@ TYPED_TEST(Files, ExistenceOfFilesFoldersAndPatterns)
     EXPECT_FALSE(DriveExists(S<T>("x")));
 }
 
+TYPED_TEST(Files, SameFileByDeviceAndInodeNotBySpelling)
+{
+    using T = TypeParam;
+    this->m_temp.Folder("sub");
+    this->m_temp.File("sub/a.xml");
+    this->m_temp.File("sub/A.xml");
+    ASSERT_EQ(0, symlink((this->m_temp / "sub/a.xml").c_str(), (this->m_temp / "link.xml").c_str()));
+    EXPECT_TRUE(IsSameFile(this->P("sub/a.xml"), this->P("sub/./a.xml")));
+    EXPECT_TRUE(IsSameFile(this->P("sub/a.xml"), this->P("sub/../sub/a.xml")));
+    EXPECT_TRUE(IsSameFile(this->P("link.xml"), this->P("sub/a.xml")));
+    EXPECT_FALSE(IsSameFile(this->P("sub/a.xml"), this->P("sub/A.xml"))); // another file on Linux
+    EXPECT_FALSE(IsSameFile(this->P("missing"), this->P("missing")));
+    EXPECT_FALSE(IsSameFile(this->P("sub/a.xml"), S<T>("")));
+}
+
 TYPED_TEST(Files, CreatesFoldersTopmostFirst)
 {
     using T = TypeParam;
