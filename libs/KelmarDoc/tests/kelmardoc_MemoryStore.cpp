@@ -576,6 +576,16 @@ bool MemoryDocumentService::CanReadDocument(const DocKey& key, bool isNew, const
     return Check_(KelmarDoc::lcRead, key, isNew, user, info);
 }
 
+void MemoryDocumentService::GetDocumentClients(const DocKey& key, vosk::InserterT<const UserID&>& out,
+                                               KelmarDoc::DocumentClientType type)
+{
+    out.Empty();
+    const auto found = clients.find(KeyText(key));
+    if (found != clients.end() && type == KelmarDoc::dctEdit)
+        for (const UserID& user : found->second)
+            out.Add(user);
+}
+
 bool MemoryDocumentService::CanSaveDocument(const DocKey& key, bool isNew, const UserID& user,
                                             AccessInfo* info) const
 {

@@ -127,13 +127,14 @@ public:
 
     void Close() override { writer = nullptr; }
     Holdwell::CoPtr<KelmarDoc::IDataLogWriter> GetWriter() override;
-    Textura::StringT<char16_t> GetFileName() override { return Textura::StringT<char16_t>(u"memory.xml"); }
+    Textura::StringT<char16_t> GetFileName() override { return fileName; }
     bool IsOpen() override { return !writer.IsNull(); }
     void Open(const Textura::StringT<char16_t>&, const Textura::StringT<char16_t>&) override {}
     void Reopen() override {}
     Holdwell::ThreadMutex* GetThreadMutex() const override { return &mutex; }
 
     Holdwell::CoPtr<RecordingDataLogWriter> writer;
+    Textura::StringT<char16_t> fileName{u"memory.xml"};
     mutable Holdwell::ThreadMutex mutex{true};
 
 protected:
@@ -415,11 +416,8 @@ public:
     }
     void GetDocumentLockInfo(const DocumentDefPtrC& documentDef, const DocKey& key,
                              DocumentLockInfo& out) const override;
-    void GetDocumentClients(const DocKey&, vosk::InserterT<const UserID&>& out,
-                            KelmarDoc::DocumentClientType) override
-    {
-        out.Empty();
-    }
+    void GetDocumentClients(const DocKey& key, vosk::InserterT<const UserID&>& out,
+                            KelmarDoc::DocumentClientType type) override;
     KelmarDoc::DocumentStatusEnum GetDocumentStatus(const DocKey& key) const override;
     // As every store: true for the directions "Prev" and "Last".
     bool GetReverse(const KelmarDoc::DocumentRangeQuery& query) const override;
@@ -480,6 +478,8 @@ public:
     std::vector<std::u16string> findMessages;
     std::map<std::u16string, Snapshot> store;
     std::map<std::u16string, DocumentLockInfo> locks;
+    // The users that have each document open for editing in another client.
+    std::map<std::u16string, std::vector<UserID>> clients;
     // The filter of the latest selection or count by definition.
     mutable FilterPtrC lastFilter;
 

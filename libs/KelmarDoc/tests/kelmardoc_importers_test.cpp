@@ -1,0 +1,301 @@
+// The document importer: which reader a file goes to, the session checks, the
+// policies for each document read, block keys, validation, lock restore and the
+// journal replay, against the memory store.
+#include "kelmardoc_DataLogSupport.h"
+
+#include <kelmardoc_importers.h>
+#include <kelmardoc_persistentdocument.h>
+#include <kelmardoc_xmldocwriter.h>
+
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <Squeezel_Compressor.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <kelmar/testing/ResourceLanguage.h>
+
+#include <unistd.h>
+
+namespace KelmarDocTest {
+
+namespace {
+
+using namespace KelmarDoc;
+namespace fs = std::filesystem;
+
+// Records every event as a line and answers as it is told.
+class ImportEvents : public Holdwell::UnknownImplBase, public IDocumentImporterEvents
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    void OnError(const Textura::StringT<char>& message) override { log.push_back("error: " + Text(message)); }
+    void OnWarning(const Textura::StringT<char>& message) override
+    {
+        log.push_back("warning: " + Text(message));
+    }
+    void OnDocument(PersistentDocumentPtr document, DocumentImportResultEnum result) override
+    {
+        static const char* const kNames[] = {"new", "replaced", "invalid", "skipped"};
+        log.push_back(std::string("document ") + kNames[result] + " " + Text(document->GetKey().GetText()));
+    }
+    void OnMessage(const Textura::StringT<char>& message) override
+    {
+        log.push_back("message: " + Text(message));
+    }
+    void OnProgress(std::int64_t, std::int64_t, std::int64_t) override {}
+    bool OnRecoverError(const zunt::Pointers::RefPtr<Faulter::IExceptionInfo>&) override { return recover; }
+    void OnDocumentExists(PersistentDocumentPtr, ExistingDocumentActionEnum& action) override
+    {
+        EXPECT_EQ(edaSkip, action);
+        action = static_cast<ExistingDocumentActionEnum>(existsAnswer);
+    }
+    void OnCheckTerminate(bool& terminate) override
+    {
+        EXPECT_FALSE(terminate);
+        terminate = ++checks == terminateAt;
+    }
+
+    Log log;
+    int existsAnswer = 0;
+    bool recover = false;
+    int checks = 0;
+    int terminateAt = -1; // the check that answers true
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IDocumentImporterEvents>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// The documents as the document writer lays them out, in a set.
+std::string SetText(const std::vector<PersistentDocumentPtr>& documents)
+{
+    std::string all;
+    for (const PersistentDocumentPtr& document : documents) {
+        const Streams::DynamicMemTextWriteStreamAPtr text = Streams::DynamicMemTextWriteStreamA::Create();
+        const Holdwell::AutoPtr<XMLDocWriter> writer(new XMLDocWriter(false));
+        writer->m_bWriteContentInfo = false;
+        writer->Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(text), DocumentPtrC(document));
+        const std::string one = Text(text->GetString());
+        const std::size_t from = one.find("<kx:Document ");
+        const std::size_t to = one.rfind("</kx:Document>") + std::string("</kx:Document>").size();
+        all += one.substr(from, to - from);
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kx:DocumentSet "
+           "xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\">" +
+           all + "</kx:DocumentSet>";
+}
+
+class Importer : public DataLogFixture
+{
+protected:
+    Importer()
+    {
+        KelmarTest::SetResourceLanguage(u"ENU");
+        ConnectionDef connection;
+        connection.m_strName = String(u"Archiv");
+        session->GetConnectionService()->Logon(connection);
+        importer->SetSession(SessionPtr(session));
+    }
+
+    void Attach() { importer->SetEvents(Holdwell::CoPtr<IDocumentImporterEvents>(events), true); }
+    // Imports the file `leaf`; the raised text, empty when none.
+    std::string Import(const std::string& leaf)
+    {
+        return KelmarTest::RaisedTextOr([&] { importer->Import(NameOf(PathOf(leaf))); }, "");
+    }
+    std::string Counts()
+    {
+        return std::to_string(importer->GetImportedCount()) + "/" +
+               std::to_string(importer->GetSkippedCount()) + "/" + std::to_string(importer->GetErrorCount());
+    }
+    void WriteXML(const std::string& leaf, const std::vector<PersistentDocumentPtr>& documents)
+    {
+        KelmarTest::WriteFile(PathOf(leaf), SetText(documents));
+    }
+    void WriteULD(const std::string& leaf, int n, const char* title)
+    {
+        KelmarTest::WriteFile(PathOf(leaf), "blk= BESTAND\r\nKEY= " + Text(FondsKey(n).GetText()).substr(8) +
+                                                "\r\nTITEL= " + title + "\r\n");
+    }
+    // The title of the stored document n, "-" when it is not stored.
+    std::string StoredTitle(int n)
+    {
+        PersistentDocumentPtrC document;
+        if (!session->FindDocumentByKey(FondsDef(), FondsKey(n), document, Session::StringArrayPtr()))
+            return "-";
+        return Text(document->GetRootBlock()->GetChildFieldValue(u"TITEL"));
+    }
+    // A journal of the connection with one deletion of document n.
+    void WriteJournal(const std::string& leaf, int n, const char16_t* connection = u"Archiv")
+    {
+        Writer(leaf, connection)->DeleteDocument(FondsKey(n));
+    }
+
+    const Holdwell::CoPtr<IDocumentImporter> importer = CreateDocumentImporter();
+    const Holdwell::CoPtr<ImportEvents> events{new Holdwell::UnknownImplT<ImportEvents>};
+};
+
+TEST_F(Importer, TheSourceFormatAndTheFileNameChooseTheReader)
+{
+    enum Content
+    {
+        kDocumentXML,
+        kJournal,
+        kULD,
+        kKzip,
+    };
+    struct Case
+    {
+        ImportSourceFormatEnum format;
+        const char* leaf;
+        Content content;
+        const char* expected; // "imported" (document 2 stored), "replayed" (document 1 gone) or the error
+    };
+    const Case cases[] = {
+        {isfAuto, "a.XML", kDocumentXML, "imported"},
+        {isfAuto, "a.xml", kDocumentXML, "imported"},
+        {isfAuto, "j.xml", kJournal, "replayed"},
+        {isfAuto, "j.XML", kJournal, "replayed"},
+        {isfAuto, "a.kzip", kKzip, "imported"},
+        {isfAuto, "a.SRT", kULD, "imported"},
+        {isfAuto, "a.uld", kULD, "imported"},
+        {isfAuto, "a.txt", kDocumentXML, "Unknown file format"},
+        {isfAuto, "noextension", kDocumentXML, "Unknown file format"},
+        {isfXML, "j.log", kJournal, "replayed"},
+        {isfXML, "a.txt", kDocumentXML, "imported"},
+        {isfKzip, "j.xml", kJournal, "read as document XML"},
+        {isfULD, "a.txt", kULD, "imported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leaf) + " format " + std::to_string(c.format));
+        session->documents->store.clear();
+        StoredFonds(1, u"stored", u"u1");
+        fs::remove(PathOf(c.leaf));
+        switch (c.content) {
+        case kDocumentXML:
+            WriteXML(c.leaf, {NewFonds(2, u"zwei")});
+            break;
+        case kJournal:
+            WriteJournal(c.leaf, 1);
+            break;
+        case kULD:
+            WriteULD(c.leaf, 2, "zwei");
+            break;
+        case kKzip:
+            WriteXML("plain.xml", {NewFonds(2, u"zwei")});
+            ASSERT_TRUE(Squeezel::CompressFile(NameOf(PathOf("plain.xml")), NameOf(PathOf(c.leaf))));
+            break;
+        }
+        importer->SetSourceFormat(c.format);
+        const std::string raised = Import(c.leaf);
+        const std::string expected = c.expected;
+        if (expected == "imported") {
+            EXPECT_EQ("", raised);
+            EXPECT_EQ("zwei", StoredTitle(2));
+            EXPECT_EQ("stored", StoredTitle(1));
+            EXPECT_EQ("1/0/0", Counts());
+        } else if (expected == "replayed") {
+            EXPECT_EQ("", raised);
+            EXPECT_EQ("-", StoredTitle(1));
+            EXPECT_EQ("1/0/0", Counts());
+        } else if (expected == "read as document XML") {
+            // The document reader finds no document in it; nothing is replayed.
+            EXPECT_EQ("", raised);
+            EXPECT_EQ("stored", StoredTitle(1));
+            EXPECT_EQ("0/0/0", Counts());
+        } else {
+            EXPECT_EQ(expected, raised);
+            EXPECT_EQ("0/0/0", Counts());
+        }
+    }
+}
+
+TEST_F(Importer, AnUnknownFileFormatIsNamedInTheResourceLanguageAfterTheCountsWereReset)
+{
+    WriteXML("a.xml", {NewFonds(2, u"zwei")});
+    ASSERT_EQ("", Import("a.xml"));
+    ASSERT_EQ("1/0/0", Counts());
+    KelmarTest::WriteFile(PathOf("a.txt"), "x");
+    EXPECT_EQ("Unknown file format", Import("a.txt"));
+    EXPECT_EQ("0/0/0", Counts());
+    KelmarTest::SetResourceLanguage(u"DEU");
+    EXPECT_EQ("Unbekanntes Dateiformat", Import("a.txt"));
+}
+
+TEST_F(Importer, IsDataLogFileAsksTheContentOnlyWhereTheSourceFormatAllowsAJournal)
+{
+    WriteJournal("j.xml", 1);
+    WriteJournal("j.XML", 1);
+    WriteJournal("j.log", 1);
+    WriteXML("a.xml", {NewFonds(2, u"zwei")});
+    struct Case
+    {
+        ImportSourceFormatEnum format;
+        const char* leaf;
+        bool expected;
+    };
+    const Case cases[] = {
+        {isfAuto, "j.xml", true},  {isfAuto, "j.XML", true}, {isfAuto, "j.log", false},
+        {isfAuto, "a.xml", false}, {isfXML, "j.log", true},  {isfXML, "a.xml", false},
+        {isfKzip, "j.xml", false}, {isfULD, "j.xml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leaf) + " format " + std::to_string(c.format));
+        EXPECT_EQ(c.expected, IsDataLogFile(NameOf(PathOf(c.leaf)), c.format));
+        importer->SetSourceFormat(c.format);
+        EXPECT_EQ(c.expected, importer->IsDataLogFile(NameOf(PathOf(c.leaf))));
+    }
+}
+
+TEST_F(Importer, TheSessionsOwnOpenJournalIsRefusedHoweverItIsNamed)
+{
+    WriteJournal("own.xml", 1);
+    ASSERT_EQ(0, ::symlink(PathOf("own.xml").c_str(), PathOf("link.xml").c_str()));
+    KelmarTest::WriteFile(PathOf("OWN.xml"), SetText({NewFonds(2, u"zwei")}));
+    Environment().dataLog->file->fileName = NameOf(PathOf("own.xml"));
+    ASSERT_EQ("", Import("OWN.xml")); // another file on Linux
+    ASSERT_EQ("1/0/0", Counts());
+    const std::string dotted = (folder.Root() / "." / "own.xml").string();
+    for (const ImportSourceFormatEnum format : {isfAuto, isfXML, isfULD, isfKzip}) {
+        importer->SetSourceFormat(format);
+        for (const std::string& name : {PathOf("own.xml").string(), dotted, PathOf("link.xml").string()}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ("Could not import documents from the log file opened by the current session",
+                      KelmarTest::RaisedTextOr([&] { importer->Import(Wide(name)); }, ""));
+            EXPECT_EQ("1/0/0", Counts());
+        }
+    }
+    // A closed journal is a file like any other.
+    Environment().dataLog->file->writer = nullptr;
+    importer->SetSourceFormat(isfAuto);
+    EXPECT_EQ("", Import("own.xml"));
+}
+
+TEST_F(Importer, NoSessionAndASessionNotLoggedOnAreReportedOrRaised)
+{
+    WriteXML("a.xml", {NewFonds(2, u"zwei")});
+    const Holdwell::CoPtr<IDocumentImporter> alone = CreateDocumentImporter();
+    EXPECT_EQ("Could not perform import. Session object is empty.",
+              KelmarTest::RaisedTextOr([&] { alone->Import(NameOf(PathOf("a.xml"))); }, ""));
+    session->GetConnectionService()->Logoff();
+    EXPECT_EQ("Could not perform import. Session object is not logged on.", Import("a.xml"));
+    Attach();
+    EXPECT_EQ("", Import("a.xml"));
+    alone->SetEvents(Holdwell::CoPtr<IDocumentImporterEvents>(events), true);
+    alone->Import(NameOf(PathOf("a.xml")));
+    EXPECT_EQ((Log{"error: Could not perform import. Session object is not logged on.",
+                   "error: Could not perform import. Session object is empty."}),
+              events->log);
+    EXPECT_EQ("-", StoredTitle(2));
+}
+
+} // namespace
+
+} // namespace KelmarDocTest
