@@ -299,3 +299,180 @@ TEST_F(Importer, NoSessionAndASessionNotLoggedOnAreReportedOrRaised)
 } // namespace
 
 } // namespace KelmarDocTest
+
+namespace KelmarDocTest {
+
+namespace {
+
+// The raised text, "<cancel>" for the user-cancel exception, empty when none.
+std::string Outcome(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Faulter::InformativeException& e) {
+        const Faulter::ExceptionInfoPtr info = e.GetExceptionInfo();
+        return info && info->IsAbortException() ? "<cancel>" : e.what();
+    }
+    return "";
+}
+
+class ImporterPolicies : public Importer
+{
+protected:
+    std::string Run(const std::string& leaf)
+    {
+        return Outcome([&] { importer->Import(NameOf(PathOf(leaf))); });
+    }
+    std::u16string Key(int n) const { return KelmarTest::Wide(FondsKey(n).GetText()); }
+    // A stored document whose owner the access control knows.
+    void Stored(int n, const char16_t* title, const char16_t* owner)
+    {
+        StoredFonds(n, title, owner);
+        Environment().securityStore->owners[Key(n)] = owner;
+    }
+};
+
+TEST_F(ImporterPolicies, AStoredDocumentIsSkippedOverwrittenOrCancelsAsThePoliciesSay)
+{
+    const std::string skippedWarning =
+        "warning: [WARNING] \"BESTAND 00000001\" already exists in database, skipped.";
+    const std::string overwritten =
+        "warning: [WARNING] \"BESTAND 00000001\" already exists in database, overwritten.";
+    Chronel::DateTime lockTime;
+    lockTime.Combine(2001, 2, 3, 4, 5, 6, 0);
+    struct Case
+    {
+        const char* name;
+        bool events;
+        int answer;
+        std::function<void()> setup;
+        const char* outcome;
+        const char* counts;
+        Log log;
+        const char* stored; // the stored title afterwards
+    };
+    const Case cases[] = {
+        {"no events: skipped silently", false, 5, [] {}, "", "0/1/0", {}, "alt"},
+        {"answer 0: skipped",
+         true,
+         0,
+         [] {},
+         "",
+         "0/1/0",
+         {skippedWarning, "document skipped BESTAND 00000001"},
+         "alt"},
+        {"answer 5: overwritten",
+         true,
+         5,
+         [] {},
+         "",
+         "1/0/0",
+         {overwritten, "document replaced BESTAND 00000001"},
+         "neu"},
+        {"answer 2: cancelled", true, 2, [] {}, "<cancel>", "0/0/0", {}, "alt"},
+        {"locked by another user at a time",
+         true,
+         5,
+         [&] {
+             DocumentLockInfo lock(UserID(String(u"u2")), lsReadOnly);
+             lock.SetCreationDate(lockTime);
+             Store().locks[Key(1)] = lock;
+         },
+         "",
+         "0/1/0",
+         {"error: [ERROR] \"BESTAND 00000001\" is locked by user \"bert\"  at " +
+              Text(lockTime.ToStringA(0)) + ", skipped.",
+          "document skipped BESTAND 00000001"},
+         "alt"},
+        {"locked by another user, no time",
+         true,
+         5,
+         [&] { Store().locks[Key(1)] = DocumentLockInfo(UserID(String(u"u9")), lsReadOnly); },
+         "",
+         "0/1/0",
+         {"error: [ERROR] \"BESTAND 00000001\" is locked by user \"with ID=u9\" , skipped.",
+          "document skipped BESTAND 00000001"},
+         "alt"},
+        {"locked by the importing user",
+         true,
+         5,
+         [&] { Store().locks[Key(1)] = DocumentLockInfo(UserID(String(u"u1")), lsReadOnly); },
+         "",
+         "1/0/0",
+         {overwritten, "document replaced BESTAND 00000001"},
+         "neu"},
+        {"open for editing elsewhere",
+         true,
+         5,
+         [&] { Store().clients[Key(1)] = {UserID(String(u"u2"))}; },
+         "",
+         "0/1/0",
+         {"error: [ERROR] \"BESTAND 00000001\" is being edited by another user, skipped.",
+          "document skipped BESTAND 00000001"},
+         "alt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store().store.clear();
+        Store().locks.clear();
+        Store().clients.clear();
+        events->log.clear();
+        events->existsAnswer = c.answer;
+        importer->SetEvents(Holdwell::CoPtr<IDocumentImporterEvents>(events), c.events);
+        Stored(1, u"alt", u"u1");
+        c.setup();
+        WriteXML("a.xml", {NewFonds(1, u"neu")});
+        EXPECT_EQ(c.outcome, Run("a.xml"));
+        EXPECT_EQ(c.counts, Counts());
+        EXPECT_EQ(c.log, events->log);
+        EXPECT_EQ(c.stored, StoredTitle(1));
+    }
+}
+
+TEST_F(ImporterPolicies, TheStatusFollowsTheReplacedDocument)
+{
+    struct Case
+    {
+        bool stored;
+        DocumentStatusEnum storedStatus;
+        DocumentStatusEnum expected;
+    };
+    const Case cases[] = {
+        {true, dsPublished, dsUpdated}, {true, dsReviewed, dsUpdated}, {true, dsUpdated, dsUpdated},
+        {true, dsNew, dsNew},           {false, dsNew, dsNew},
+    };
+    Attach();
+    events->existsAnswer = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.storedStatus) + (c.stored ? " stored" : " new"));
+        Store().store.clear();
+        if (c.stored) {
+            Stored(1, u"alt", u"u1");
+            Store().store[Key(1)].status = c.storedStatus;
+        }
+        WriteXML("a.xml", {NewFonds(1, u"neu")});
+        EXPECT_EQ("", Run("a.xml"));
+        EXPECT_EQ("1/0/0", Counts());
+        EXPECT_EQ(c.expected, Store().store[Key(1)].status);
+    }
+}
+
+TEST_F(ImporterPolicies, ARefusedSaveRightCountsAsSkippedAndAsAnErrorAndKeepsTheStoredDocument)
+{
+    Stored(1, u"alt", u"u2");
+    WriteXML("a.xml", {NewFonds(1, u"neu"), NewFonds(2, u"zwei")});
+    Attach();
+    events->existsAnswer = 1;
+    EXPECT_EQ("", Run("a.xml"));
+    EXPECT_EQ("1/1/1", Counts());
+    ASSERT_EQ(3u, events->log.size()) << ::testing::PrintToString(events->log);
+    EXPECT_EQ("error: [ERROR] 'BESTAND 00000001' was not saved because of error(s), skipped.",
+              events->log[0]);
+    EXPECT_EQ("document new BESTAND 00000002", events->log[2]);
+    EXPECT_EQ("alt", StoredTitle(1));
+    EXPECT_EQ("zwei", StoredTitle(2));
+}
+
+} // namespace
+
+} // namespace KelmarDocTest
