@@ -39,6 +39,11 @@ public:
     {
         static const char* const kNames[] = {"new", "replaced", "invalid", "skipped"};
         log.push_back(std::string("document ") + kNames[result] + " " + Text(document->GetKey().GetText()));
+        blockKeys.clear();
+        const BlockPtrC root = document->GetRootBlock();
+        blockKeys.push_back(Text(root->GetKey().GetText()));
+        for (int i = 0; i < root->GetChildBlockCount(); ++i)
+            blockKeys.push_back(Text(root->GetChildBlock(i)->GetKey().GetText()));
     }
     void OnMessage(const Textura::StringT<char>& message) override
     {
@@ -58,6 +63,8 @@ public:
     }
 
     Log log;
+    // The keys of the root block and its children in the latest OnDocument.
+    std::vector<std::string> blockKeys;
     int existsAnswer = 0;
     bool recover = false;
     int checks = 0;
@@ -471,6 +478,126 @@ TEST_F(ImporterPolicies, ARefusedSaveRightCountsAsSkippedAndAsAnErrorAndKeepsThe
     EXPECT_EQ("document new BESTAND 00000002", events->log[2]);
     EXPECT_EQ("alt", StoredTitle(1));
     EXPECT_EQ("zwei", StoredTitle(2));
+}
+
+TEST_F(ImporterPolicies, AChildBlockKeyThatNamesAStoredDocumentGetsANewKeyAndTheRootKeepsItsOwn)
+{
+    Stored(1, u"eins", u"u1");
+    const auto blockKey = [&](int n) {
+        return KelmarDef::DocKeyToRootBlockKey(FondsKey(n),
+                                               Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions));
+    };
+    const PersistentDocumentPtr document = NewFonds(2, u"zwei");
+    for (const int n : {1, 7, 7})
+        document->GetRootBlock()->CreateChildBlock(FileDef())->SetKey(blockKey(n));
+    WriteXML("a.xml", {document});
+    Environment().keys->toHand = {blockKey(11), blockKey(12)};
+    Attach();
+    EXPECT_EQ("", Run("a.xml"));
+    EXPECT_EQ("1/0/0", Counts());
+    const std::string stored = Text(blockKey(1).GetText());
+    const std::string repeated = Text(blockKey(7).GetText());
+    EXPECT_EQ((Log{"warning: [WARNING] Document with key='" + stored +
+                       "' already exists in database. New block key has been generated in imported document.",
+                   "document new BESTAND 00000002"}),
+              events->log);
+    ASSERT_EQ(4u, events->blockKeys.size());
+    EXPECT_EQ(Text(blockKey(2).GetText()), events->blockKeys[0]);
+    // The document already gives a repeated key a new one as the reader adds the
+    // block; the key naming the stored document is the importer's to change.
+    EXPECT_EQ(Text(blockKey(12).GetText()), events->blockKeys[1]);
+    EXPECT_EQ(repeated, events->blockKeys[2]);
+    EXPECT_EQ(Text(blockKey(11).GetText()), events->blockKeys[3]);
+}
+
+TEST_F(ImporterPolicies, TheLockOfTheDocumentElementIsRestoredForTheSessionsUser)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool locked;
+    };
+    const Case cases[] = {
+        {" LockType=\"lsReadOnly\" LockUserID=\"u2\"", true},
+        {" LockType=\"lsWhatever\" LockUserID=\"u2\"", false},
+        {" LockType=\"lsReadOnly\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Store().store.clear();
+        Store().locks.clear();
+        std::string text = SetText({NewFonds(1, u"neu")});
+        text.insert(text.find("DocKey=") - 1, c.attributes);
+        KelmarTest::WriteFile(PathOf("a.xml"), text);
+        EXPECT_EQ("", Run("a.xml"));
+        EXPECT_EQ("1/0/0", Counts());
+        const auto lock = Store().locks.find(Key(1));
+        EXPECT_EQ(c.locked, lock != Store().locks.end() && lock->second.GetLockState() == lsReadOnly);
+        if (c.locked) {
+            EXPECT_EQ(u"u1", KelmarTest::Wide(lock->second.GetUserID().Get()));
+        }
+    }
+}
+
+TEST_F(ImporterPolicies, AJournalIsReplayedWithoutPolicies)
+{
+    Stored(1, u"eins", u"u1");
+    Stored(2, u"zwei", u"u1");
+    {
+        const Holdwell::CoPtr<IDataLogWriter> writer = Writer("j.xml");
+        writer->SaveDocument(Holdwell::AutoPtrC<PersistentDocument>(NewFonds(1, u"neu")), lsReadOnly,
+                             String(u"u2"));
+        writer->SaveDocument(Holdwell::AutoPtrC<PersistentDocument>(NewFonds(3, u"drei")), lsFree, String());
+        writer->DeleteDocument(FondsKey(2));
+        writer->DeleteDocument(FondsKey(9));
+        writer->SetDocumentLock(FondsKey(3), lsNoReadWrite, String(u"u2"));
+    }
+    Attach();
+    importer->SetReportImported(true);
+    EXPECT_EQ("", Run("j.xml"));
+    EXPECT_EQ("4/0/0", Counts());
+    EXPECT_EQ("neu", StoredTitle(1));
+    EXPECT_EQ("-", StoredTitle(2));
+    EXPECT_EQ("drei", StoredTitle(3));
+    EXPECT_EQ(lsReadOnly, Store().locks[Key(1)].GetLockState());
+    EXPECT_EQ(lsNoReadWrite, Store().locks[Key(3)].GetLockState());
+    const Log expected{"document replaced BESTAND 00000001",
+                       "message: Imported: 'BESTAND 00000001': neu",
+                       "document new BESTAND 00000003",
+                       "message: Imported: 'BESTAND 00000003': drei",
+                       "message: Document deleted: 'BESTAND 00000002'",
+                       "message: Document deleted: 'BESTAND 00000009'"};
+    EXPECT_EQ(expected, events->log);
+}
+
+TEST_F(ImporterPolicies, AJournalOfAnotherConnectionIsCancelledWithNothingReplayed)
+{
+    Stored(1, u"eins", u"u1");
+    WriteJournal("j.xml", 1, u"Anderes");
+    Attach();
+    EXPECT_EQ("<cancel>", Run("j.xml"));
+    EXPECT_EQ(
+        (Log{"error: Could not import DataLog file from another connection. Please change current connection "
+             "first, then try import again"}),
+        events->log);
+    EXPECT_EQ("eins", StoredTitle(1));
+}
+
+TEST_F(ImporterPolicies, CancellingBeforeADocumentLeavesImportAfterTheDocumentsBefore)
+{
+    WriteXML("a.xml", {NewFonds(1, u"eins"), NewFonds(2, u"zwei")});
+    WriteULD("a.uld", 3, "drei");
+    Attach();
+    events->terminateAt = 2;
+    EXPECT_EQ("<cancel>", Run("a.xml"));
+    EXPECT_EQ("1/0/0", Counts());
+    EXPECT_EQ("eins", StoredTitle(1));
+    EXPECT_EQ("-", StoredTitle(2));
+    events->checks = 0;
+    events->terminateAt = 1;
+    EXPECT_EQ("<cancel>", Run("a.uld"));
+    EXPECT_EQ("0/0/0", Counts());
+    EXPECT_EQ("-", StoredTitle(3));
 }
 
 } // namespace
