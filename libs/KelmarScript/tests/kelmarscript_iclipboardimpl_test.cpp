@@ -1,5 +1,6 @@
 #include "kelmarscript_TestSupport.h"
 
+#include <kelmarscript_clipboardscriptassoc.h>
 #include <kelmarscript_iclipboardimpl.h>
 #include <kelmarscript_ieventlistenerimpl.h>
 
@@ -204,6 +205,28 @@ TEST_F(ClipboardFixture, EachCallReadsOrChangesTheClipboardAsItsKindSays)
         EXPECT_EQ(c.after, Held());
         EXPECT_EQ(0, outcome.code);
     }
+}
+
+TEST_F(ClipboardFixture, AVBScriptUsesTheClipboardThroughItsAssociation)
+{
+    const Actwell::ScriptProcessorPtr processor = Actwell::NewScriptProcessor(true);
+    KelmarScript::ClipboardScriptAssocFactory factory;
+    processor->SetCode(u"Function Run()\r\n"
+                       u"Clipboard.Text = \"{\\rtf1 y}\"\r\n"
+                       u"Run = Clipboard.Text & \"|\" & Clipboard.PlainText & \"|\"\r\n"
+                       u"Clipboard.PlainText = \"z\"\r\n"
+                       u"Run = Run & Clipboard.Format & \"|\"\r\n"
+                       u"Clipboard.Clear\r\n"
+                       u"Run = Run & Clipboard.Format\r\n"
+                       u"End Function\r\n",
+                       u"VBScript");
+    processor->SetScriptObject(u"Clipboard",
+                               Dispatch(processor->Get(factory, false)->GetDispatchObject()).Get());
+    const Vexbind::ComVariant result = processor->Execute(u"Run");
+    ASSERT_EQ(VT_BSTR, result.vt);
+    EXPECT_EQ("{\\rtf1 y}||13|0", TextOf(result.bstrVal));
+    processor->EmptyScriptStorage();
+    processor->Reset();
 }
 
 TEST_F(ClipboardFixture, WritingTheFormatIsRefusedWithItsText)

@@ -106,6 +106,16 @@ TEST_F(TagIDFixture, WithoutAScriptNothingChanges)
     EXPECT_EQ("FOND    00000042", Text(String(processor->Execute(u"Seen").bstrVal)));
 }
 
+TEST_F(TagIDFixture, WithoutAProcessorTheScriptDoesNotRun)
+{
+    SetHandler(u"tagIDArray.Add \"A\"\r\n");
+    session->SetScriptProcessor(Actwell::ScriptProcessorPtr());
+    StringArray tagIDs;
+    TagIDInitializer(root).Do(tagIDs);
+    EXPECT_EQ(0, tagIDs.Count());
+    EXPECT_EQ(&owner, processor->DoGetWindowHandle());
+}
+
 TEST_F(TagIDFixture, TheScriptExtendsTheCallersArray)
 {
     SetHandler(u"tagIDArray.Add Block.ChildBlockCount\r\n"
@@ -133,6 +143,16 @@ TEST_F(TagIDFixture, AnErrorInTheScriptIsShownOnceAndKeepsWhatWasAdded)
     EXPECT_EQ("Error", shown.boxes()[0].caption);
     EXPECT_EQ(0x2010u, shown.boxes()[0].style);
     EXPECT_NE(std::string::npos, shown.boxes()[0].text.find("Division by zero")) << shown.boxes()[0].text;
+    EXPECT_EQ(nullptr, processor->DoGetWindowHandle());
+}
+
+TEST_F(TagIDFixture, CodeThatDoesNotCompileIsRaisedAndClearsTheCallbackToo)
+{
+    SetHandler(u"If Then\r\n");
+    const BoxesShown shown;
+    StringArray tagIDs;
+    EXPECT_FALSE(RaisedText([&] { TagIDInitializer(root).Do(tagIDs); }).empty());
+    EXPECT_TRUE(shown.boxes().empty());
     EXPECT_EQ(nullptr, processor->DoGetWindowHandle());
 }
 
