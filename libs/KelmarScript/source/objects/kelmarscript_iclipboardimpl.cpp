@@ -15,13 +15,33 @@ constexpr const char16_t* kSource = u"KelmarScript::IClipboardImpl";
 
 using String = Private::String;
 
-// The one text a write stores: DISP_E_BADPARAMCOUNT unless the call is a write of
-// one argument, DISP_E_TYPEMISMATCH when it is no text.
-HRESULT ReadWrite(WORD flags, DISPPARAMS* params, String& text)
+// Text (`richText` the rich-text format) and PlainText (`richText` 0): a read gives the
+// rich text when there is any, else the Unicode text; a write of one text puts a
+// rich text as such and any other as Unicode text, the clipboard emptied first.
+HRESULT TextProperty(UINT richText, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
+    if (flags & DISPATCH_PROPERTYGET) {
+        const Paneler::WinClipboard clipboard;
+        Textura::StringT<char> rtf;
+        if (richText != 0 && clipboard.GetContent(richText, rtf))
+            Private::StoreText(result, String(rtf));
+        else
+            Private::StoreText(result, clipboard.GetTextW());
+        return S_OK;
+    }
     if (!(flags & DISPATCH_PROPERTYPUT))
         return DISP_E_BADPARAMCOUNT;
-    return Private::ReadWrittenText(params, text);
+    String text;
+    if (HRESULT hr = Private::ReadWrittenText(params, text); FAILED(hr))
+        return hr;
+    Paneler::WinClipboard clipboard;
+    // Without a rich-text format a rich text goes on as Unicode text, which a read
+    // then gives back, rather than failing once the clipboard has been emptied.
+    if (richText != 0 && text.IsRichText())
+        clipboard.SetContent(Textura::StringT<char>(text), richText);
+    else
+        clipboard.SetText(text);
+    return S_OK;
 }
 
 } // namespace
@@ -86,42 +106,12 @@ HRESULT IClipboardImpl::Format_PropertyImpl(WORD flags, DISPPARAMS*, VARIANT* re
 
 HRESULT IClipboardImpl::Text_PropertyImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
 {
-    const UINT richText = GetRichTextFormat();
-    if (flags & DISPATCH_PROPERTYGET) {
-        const Paneler::WinClipboard clipboard;
-        Textura::StringT<char> rtf;
-        if (richText != 0 && clipboard.GetContent(richText, rtf))
-            Private::StoreText(result, String(rtf));
-        else
-            Private::StoreText(result, clipboard.GetTextW());
-        return S_OK;
-    }
-    String text;
-    if (HRESULT hr = ReadWrite(flags, params, text); FAILED(hr))
-        return hr;
-    Paneler::WinClipboard clipboard;
-    // Without a rich-text format the text goes on as Unicode text, which a read then
-    // gives back, rather than failing after the clipboard was emptied.
-    if (richText != 0 && text.IsRichText())
-        clipboard.SetContent(Textura::StringT<char>(text), richText);
-    else
-        clipboard.SetText(text);
-    return S_OK;
+    return TextProperty(GetRichTextFormat(), flags, params, result);
 }
 
 HRESULT IClipboardImpl::PlainText_PropertyImpl(WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*)
 {
-    if (flags & DISPATCH_PROPERTYGET) {
-        const Paneler::WinClipboard clipboard;
-        Private::StoreText(result, clipboard.GetTextW());
-        return S_OK;
-    }
-    String text;
-    if (HRESULT hr = ReadWrite(flags, params, text); FAILED(hr))
-        return hr;
-    Paneler::WinClipboard clipboard;
-    clipboard.SetText(text);
-    return S_OK;
+    return TextProperty(0, flags, params, result);
 }
 
 } // namespace KelmarScript
