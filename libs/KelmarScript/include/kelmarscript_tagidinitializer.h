@@ -6,7 +6,9 @@
 // A block of no session, without a segment, or whose segment has no script for the
 // event, runs nothing and leaves the processor as it was. An error in the script is
 // shown in a message box titled "Error"; Do still returns normally, and what the
-// script did to the array before the error stays.
+// script did to the array before the error stays. Once the run is over, the loaded
+// code's "tagIDArray" is an empty array of its own: the caller's array may go as
+// soon as Do returns.
 #pragma once
 
 #include <Actwell_ScriptProcessor.h>
