@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,25 @@ TEST(SchemaColumns, ColumnListsAndNames)
     EXPECT_GT(Column::Text(u"AB", 1)->CompareName(*a), 0);
     a->SetName(u"Z");
     EXPECT_EQ(u"Z", KelmarTest::Wide(a->GetName()));
+}
+
+// Tables on several threads may share one column: its count stays exact, and the
+// column goes with the last reference.
+TEST(SchemaColumns, ConcurrencySharedColumnsCountExactly)
+{
+    ColumnPtr column = Column::Text(u"A", 10);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([column] {
+            for (int i = 0; i < 10000; ++i) {
+                ColumnHashList list;
+                list.AddTail(column);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(2, column->AddRef());
+    EXPECT_EQ(1, column->Release());
 }
 
 TEST(SchemaColumns, EmptyNamesAreAssertions)
