@@ -5,12 +5,13 @@
 // What the objects write (attributes in this order; a bracketed one only when it
 // differs from its default):
 //
-//   | object      | element  | attributes                                               |
-//   |-------------|----------|----------------------------------------------------------|
-//   | Column      | "Column" | Name, Type, [Size > 0], [Default not empty], [NotNull "true"] |
-//   | Index       | "Index"  | [Unique "true"]; one "Column" per column; nothing at all |
-//   |             |          | for an index without columns                             |
-//   | IndexColumn | "Column" | Name, [Direction not Normal]                             |
+//   | object      | element  | attributes                                             |
+//   |-------------|----------|--------------------------------------------------------|
+//   | Column      | "Column" | Name, Type, [Size > 0], [Default not empty],           |
+//   |             |          | [NotNull "true"]                                       |
+//   | Index       | "Index"  | [Unique "true"]; one "Column" per column; nothing at   |
+//   |             |          | all for an index without columns                       |
+//   | IndexColumn | "Column" | Name, [Direction not Normal]                           |
 //
 // A column is shared by every table that holds it: tables described alike hold the
 // very same objects, so a change to one column shows in all of them. The name is a
