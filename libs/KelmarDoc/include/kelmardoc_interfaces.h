@@ -5,7 +5,8 @@
 // operations are listed in slot order, which every implementation keeps.
 //
 // Beside them: the key generator, which the session's environment offers by
-// interface id instead of a getter.
+// interface id instead of a getter, and the user interface through which a
+// connection service asks for a logon.
 #pragma once
 
 #include <kelmardoc_connectiondefs.h>
@@ -256,7 +257,26 @@ protected:
     ~IKeyGenerator() = default;
 };
 
+// What a connection service asks of the user interface while logging on. After a
+// confirmed prompt the user name and password are those of the connection service's
+// stored connection definition: the prompt leaves them there.
+struct ILoginUI : public IUnknown
+{
+    // Shows a logon error and returns when the user has closed it.
+    virtual void ShowLoginError(const Textura::StringT<char16_t>& message) = 0;
+    // Shows a logon error and asks whether to try again (true: retry).
+    virtual bool ShowLoginErrorRetry(const Textura::StringT<char16_t>& message) = 0;
+    // Lets the user enter a user name and password; `afterFailure` tells that an
+    // earlier attempt was refused. False: the user gave up.
+    virtual bool ShowLogin(bool afterFailure) = 0;
+
+protected:
+    ~ILoginUI() = default;
+};
+
 } // namespace KelmarDoc
 
 PLATFORM_DEFINE_UUID(KelmarDoc::IKeyGenerator, 0x1F4AE43E, 0xEFC9, 0x4778, 0x84, 0x76, 0x57, 0x11, 0x7F, 0x92,
                      0xD3, 0xF3);
+PLATFORM_DEFINE_UUID(KelmarDoc::ILoginUI, 0xB9631B5A, 0x5752, 0x48D5, 0x98, 0x81, 0xEE, 0x3A, 0xDA, 0x6C,
+                     0x98, 0x0E);

@@ -1,6 +1,7 @@
-// Two small pieces the back ends share: the identity a logon presents to their
-// authentication guards, and whether a user may treat a document's lock as his own
-// (asked before a locked document is read, changed or deleted).
+// Small pieces the back ends share: the identity a logon presents, the interface of
+// the authentication guards that check it, and whether a user may treat a
+// document's lock as his own (asked before a locked document is read, changed or
+// deleted).
 #pragma once
 
 #include <kelmardoc_documentservice.h>
@@ -46,6 +47,16 @@ private:
     String m_IP;
 };
 
+// Decides whether a logon credential is accepted. A refusal is the answer false,
+// never an error; errors of the store behind the check pass through.
+struct IAuthenticationGuard : public IUnknown
+{
+    virtual bool CheckCredential(const AuthIDSpec& credential) = 0;
+
+protected:
+    ~IAuthenticationGuard() = default;
+};
+
 // True when the lock's user is, exactly (case-sensitive), the user that `userID`
 // represents (itself when it represents nobody, or is unknown), or else when
 // `userID` is an administrator. An environment without a user service raises the
@@ -53,3 +64,6 @@ private:
 bool OwnsLock(vosk::IServiceEnvironment* services, const DocumentLockInfo& lock, KelmarUser::UserID userID);
 
 } // namespace KelmarDoc
+
+PLATFORM_DEFINE_UUID(KelmarDoc::IAuthenticationGuard, 0xF1306D37, 0x6133, 0x4ACC, 0xA4, 0x02, 0x39, 0xB0,
+                     0x1E, 0xC3, 0x57, 0x99);
