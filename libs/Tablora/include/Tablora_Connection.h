@@ -91,6 +91,8 @@ public:
     Holdwell::RefPtr<Loomer::ReadWriteSync> GetSync() override;
     Holdwell::CoPtr<ITableDefs> GetTableDefs() const override;
     bool InTransaction() const override { return m_transactionLevel > 0; }
+    // The nesting depth of the open transactions; 0 outside any.
+    int GetTransactionLevel() const { return m_transactionLevel; }
     bool IsOpen() const override;
     bool IsValid() const override;
     Chronel::TimeSpan LastExecutionTime() const override { return m_lastExecutionTime; }
