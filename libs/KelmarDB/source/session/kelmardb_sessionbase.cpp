@@ -1,0 +1,58 @@
+#include <KelmarDB_ConnectionService.h>
+#include <KelmarDB_SessionBase.h>
+
+namespace KelmarDB {
+
+DBSessionBase::DBSessionBase() = default;
+
+DBSessionBase::~DBSessionBase()
+{
+    m_pQueryService = nullptr;
+    m_pHistoryService = nullptr;
+    m_pDatabaseService = nullptr;
+}
+
+Holdwell::AutoPtr<KelmarDoc::DatabaseService> DBSessionBase::GetDatabaseService() const
+{
+    return m_pDatabaseService;
+}
+
+Holdwell::AutoPtr<KelmarDoc::HistoryService> DBSessionBase::GetHistoryService() const
+{
+    return m_pHistoryService;
+}
+
+Holdwell::AutoPtr<KelmarDoc::QueryService> DBSessionBase::GetQueryService() const
+{
+    return m_pQueryService;
+}
+
+// The database, history and query services of the SQL back end come with their own
+// units; until then a session base offers none of them.
+void DBSessionBase::AfterConstruction() {}
+
+void DBSessionBase::DoAfterDeleteDocument(DocumentDefPtrC documentDef, DocKey key)
+{
+    KelmarDoc::Session::DoAfterDeleteDocument(std::move(documentDef), std::move(key));
+}
+
+Holdwell::AutoPtr<DBConnectionServiceBase> DBSessionBase::GetConnectionService_() const
+{
+    return Holdwell::AutoPtr<DBConnectionServiceBase>(GetConnectionService());
+}
+
+Holdwell::AutoPtr<DBSessionBase> DBSessionBase::Self()
+{
+    Holdwell::AutoPtr<DBSessionBase> self;
+    self.Attach(this, true);
+    return self;
+}
+
+Holdwell::AutoPtrC<DBSessionBase> DBSessionBase::Self() const
+{
+    Holdwell::AutoPtrC<DBSessionBase> self;
+    self.Attach(this, true);
+    return self;
+}
+
+} // namespace KelmarDB
