@@ -86,7 +86,7 @@ TEST_F(Guards, UnknownMethodMessageFollowsTheLanguageSetting)
               "Unbekannte Authentifizierungsmethode: 'Kerberos'");
 }
 
-TEST_F(Guards, DecideAsTheirMethodSaysAndRefuseAddressesUnasked)
+TEST_F(Guards, DecideAsTheirMethodSays)
 {
     const String os = OSUser();
     const struct
@@ -109,12 +109,14 @@ TEST_F(Guards, DecideAsTheirMethodSaysAndRefuseAddressesUnasked)
     for (const auto& c : cases)
         EXPECT_EQ(Check(c.method, c.credential), c.accepted)
             << Text(c.method) << " " << Text(c.credential.GetUsername());
+}
 
-    journal.clear();
+TEST_F(Guards, AnAddressIsRefusedByEveryGuardWithoutAskingTheUserService)
+{
     for (const char16_t* method : {u"ForbiddenLogon", u"UserLogon", u"WindowsLogon"})
         EXPECT_FALSE(Check(method, AuthIDSpec::IP(u"10.0.0.1"))) << Text(method);
     EXPECT_TRUE(journal.empty());
-    EXPECT_EQ(users->Count("LoadData"), 1); // the WindowsLogon cases above, not the addresses
+    EXPECT_TRUE(users->calls.empty()); // not even loaded
 }
 
 TEST_F(Guards, WindowsLogonRefusesTheSystemUserWhomTheUserServiceDoesNotKnow)

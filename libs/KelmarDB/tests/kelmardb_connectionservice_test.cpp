@@ -107,6 +107,13 @@ TEST_F(SessionTest, AFailureBeforeTheCredentialCheckAlsoLogsOff)
               std::string::npos);
     EXPECT_EQ(Take(), (Journal{"BeforeLogon", "CheckDACLTablesFormat", "BeforeLogoff", "AfterLogoff"}));
 
+    // An allowed parameter whose command the database refuses (SQLite knows no
+    // ALTER SESSION): the database's error, after the logoff.
+    KelmarDoc::ConnectionDef oracleOnly = Definition(u"kim", u"right");
+    oracleOnly.m_SessionParams.Set(u"NLS_COMP", u"BINARY");
+    EXPECT_FALSE(RaisedText([&] { Service().Logon(oracleOnly); }).empty());
+    EXPECT_EQ(Take(), (Journal{"BeforeLogon", "BeforeLogoff", "AfterLogoff"}));
+
     KelmarDoc::ConnectionDef missingFile = Definition(u"kim", u"right");
     missingFile.m_ConnString = Lexmoor::ConnectionString(u"Provider=SQLite;Data Source=" +
                                                          String(folder.Path("none/x.db").string().c_str()));
@@ -116,11 +123,16 @@ TEST_F(SessionTest, AFailureBeforeTheCredentialCheckAlsoLogsOff)
     EXPECT_TRUE(SessionRows().empty());
 }
 
-TEST_F(SessionTest, LoggingSettingsReachTheConnection)
+TEST_F(SessionTest, OwnerSchemaAndLoggingSettingsReachTheConnection)
 {
     Service().EnableLogging(true);
     Service().SetLogParamValues(true);
-    Service().Logon(Definition(u"kim", u"right"));
+    KelmarDoc::ConnectionDef def = Definition(u"kim", u"right");
+    def.m_strDBOwner = u"ARCHIVE";
+    def.m_strDBSchema = u"main";
+    Service().Logon(def);
+    EXPECT_EQ(Text(Service().GetConnection()->GetDBOwnerName()), "ARCHIVE");
+    EXPECT_EQ(Text(Service().GetDBSchemaName()), "main");
     const Holdwell::CoPtr<Tablora::IEventLog> log(Service().GetConnection());
     EXPECT_TRUE(log->GetLoggingEnabled());
     EXPECT_TRUE(log->GetLogParamValues());

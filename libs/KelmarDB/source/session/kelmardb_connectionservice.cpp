@@ -15,6 +15,8 @@
 #include <Tablora_Connection.h>
 #include <Tablora_FieldValues.h>
 
+#include <string>
+
 namespace KelmarDB {
 namespace {
 
