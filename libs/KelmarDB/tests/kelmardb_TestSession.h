@@ -7,8 +7,8 @@
 // "nobody", who has no row in USERS).
 #pragma once
 
-#include <KelmarDB_ConnectionService.h>
-#include <KelmarDB_SessionBase.h>
+#include <kelmardb_connectionservice.h>
+#include <kelmardb_sessionbase.h>
 
 #include <kelmardoc_interfaces.h>
 #include <kelmardoc_transactionservice.h>

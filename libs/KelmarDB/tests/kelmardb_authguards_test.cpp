@@ -1,6 +1,6 @@
 #include "kelmardb_TestSession.h"
 
-#include <KelmarDB_AuthGuards.h>
+#include <kelmardb_authguards.h>
 
 #include <kelmar/testing/ResourceLanguage.h>
 

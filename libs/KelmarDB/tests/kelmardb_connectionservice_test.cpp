@@ -1,6 +1,6 @@
 #include "kelmardb_TestSession.h"
 
-#include <KelmarDB_ClientToken.h>
+#include <kelmardb_clienttoken.h>
 
 namespace KelmarDBTest {
 namespace {

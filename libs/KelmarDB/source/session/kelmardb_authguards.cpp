@@ -1,6 +1,6 @@
 #include "kelmardb_resources.h"
 
-#include <KelmarDB_AuthGuards.h>
+#include <kelmardb_authguards.h>
 
 #include <Faulter_Errors.h>
 

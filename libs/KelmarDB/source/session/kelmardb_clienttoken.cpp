@@ -1,5 +1,5 @@
-#include <KelmarDB_ClientToken.h>
-#include <KelmarDB_SessionBase.h>
+#include <kelmardb_clienttoken.h>
+#include <kelmardb_sessionbase.h>
 
 #include <Faulter_Errors.h>
 

@@ -1,8 +1,8 @@
 #include "kelmardb_resources.h"
 
-#include <KelmarDB_AuthGuards.h>
-#include <KelmarDB_ConnectionService.h>
-#include <KelmarDB_SessionBase.h>
+#include <kelmardb_authguards.h>
+#include <kelmardb_connectionservice.h>
+#include <kelmardb_sessionbase.h>
 
 #include <kelmardoc_transactionservice.h>
 

@@ -1,5 +1,5 @@
-#include <KelmarDB_ConnectionService.h>
-#include <KelmarDB_SessionBase.h>
+#include <kelmardb_connectionservice.h>
+#include <kelmardb_sessionbase.h>
 
 namespace KelmarDB {
 
