@@ -30,6 +30,7 @@
 #include <Holdwell_ComObj.h>
 #include <Holdwell_DPtr.h>
 
+#include <optional>
 #include <vector>
 
 namespace Tablora {
@@ -83,8 +84,8 @@ public:
     Holdwell::CoPtr<ADOFields> GetFields() const;
     // The VARIANT GetValue reads the column's value from, in place: valid until the
     // cursor moves or the row changes. A NUMERIC column's value that fits VT_I4 is
-    // given as that, in `scratch`.
-    const VARIANT& PeekVariant_(const FieldSpec& field, Vexbind::ComVariant& scratch) const;
+    // given as that, made in `scratch`, which stays empty otherwise.
+    const VARIANT& PeekVariant_(const FieldSpec& field, std::optional<Vexbind::ComVariant>& scratch) const;
 
 private:
     void Put_(const FieldSpec& field, const VARIANT& value);

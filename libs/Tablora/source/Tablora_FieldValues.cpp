@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <typeinfo>
 
 namespace Tablora {
@@ -17,67 +18,50 @@ namespace {
 
 using Value = IFields::Value;
 
-// A VARIANT of the type whose value is a T as it is: what the value bridge would
-// make of it and ZEPT convert to T unchanged.
 template <class T>
-bool ReadDirect(const VARIANT& v, T& out)
-{
-    if constexpr (std::is_same_v<T, int>) {
-        if (v.vt == VT_I4) {
-            out = v.lVal;
-            return true;
-        }
-    } else if constexpr (std::is_same_v<T, double>) {
-        if (v.vt == VT_R8) {
-            out = v.dblVal;
-            return true;
-        }
-    } else if constexpr (std::is_same_v<T, bool>) {
-        if (v.vt == VT_BOOL) {
-            out = v.boolVal != VARIANT_FALSE;
-            return true;
-        }
-    } else if constexpr (std::is_same_v<T, String>) {
-        if (v.vt == VT_BSTR) {
-            out = String(v.bstrVal, static_cast<int>(SysStringLen(v.bstrVal)));
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class T>
-T ConvertOr(const Value& value, T fallback)
+T ConvertOr(const Value& value)
 {
     if (value.IsNull() || !ZEPT::CanConvert<T>(value))
-        return fallback;
-    T out = fallback;
+        return T();
+    T out = T();
     ZEPT::Convert(out, value);
     return out;
 }
 
-// The column converted to T, or `fallback` for NULL and for a value ZEPT does not
+// The column converted to T, or T's default for NULL and for a value ZEPT does not
 // convert to T. The fields of a record set hand over their VARIANT, so that the
-// commonest columns skip the generic value.
+// commonest columns skip the generic value: a VARIANT of the type whose value is a
+// T as it is, which the value bridge and ZEPT would hand on unchanged, is read
+// directly.
 template <class T>
-T Read(const FieldsC& fields, const FieldSpec& field, T fallback)
+T Read(const FieldsC& fields, const FieldSpec& field)
 {
     const IFields& any = *fields;
     if (typeid(any) == typeid(DBFields)) [[likely]] {
-        Vexbind::ComVariant scratch;
+        std::optional<Vexbind::ComVariant> scratch;
         const VARIANT& held = static_cast<const DBFields&>(any).PeekVariant_(field, scratch);
+        if constexpr (std::is_same_v<T, int>) {
+            if (held.vt == VT_I4)
+                return held.lVal;
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (held.vt == VT_R8)
+                return held.dblVal;
+        } else if constexpr (std::is_same_v<T, bool>) {
+            if (held.vt == VT_BOOL)
+                return held.boolVal != VARIANT_FALSE;
+        } else if constexpr (std::is_same_v<T, String>) {
+            if (held.vt == VT_BSTR)
+                return String(held.bstrVal, static_cast<int>(SysStringLen(held.bstrVal)));
+        }
         if (held.vt == VT_EMPTY || held.vt == VT_NULL)
-            return fallback;
-        T out = fallback;
-        if (ReadDirect(held, out))
-            return out;
+            return T();
         Value value;
         Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, Vexbind::ComVariant(held));
-        return ConvertOr(value, fallback);
+        return ConvertOr<T>(value);
     }
     Value value;
     fields->GetValue(field, value);
-    return ConvertOr(value, fallback);
+    return ConvertOr<T>(value);
 }
 
 void Write(Fields& fields, const FieldSpec& field, Value value)
@@ -117,33 +101,33 @@ void GetBlobValue(const FieldsC& fields, const FieldSpec& field, vosk::ArrayT<un
 
 bool GetBoolValue(const FieldsC& fields, const FieldSpec& field)
 {
-    return Read(fields, field, false);
+    return Read<bool>(fields, field);
 }
 
 Chronel::DateTime GetDateTimeValue(const FieldsC& fields, const FieldSpec& field)
 {
-    return Read(fields, field, Chronel::DateTime());
+    return Read<Chronel::DateTime>(fields, field);
 }
 
 double GetFloatValue(const FieldsC& fields, const FieldSpec& field)
 {
-    return Read(fields, field, 0.0);
+    return Read<double>(fields, field);
 }
 
 int GetIntValue(const FieldsC& fields, const FieldSpec& field)
 {
-    return Read(fields, field, 0);
+    return Read<int>(fields, field);
 }
 
 // A long is 64 bits here: read in full, where the 32-bit reading would lose it.
 long GetLongValue(const FieldsC& fields, const FieldSpec& field)
 {
-    return static_cast<long>(Read(fields, field, 0LL));
+    return static_cast<long>(Read<long long>(fields, field));
 }
 
 String GetStringValue(const FieldsC& fields, const FieldSpec& field)
 {
-    return Read(fields, field, String());
+    return Read<String>(fields, field);
 }
 
 long long GetInt64Value(const FieldsC& fields, const FieldSpec& field)

@@ -238,26 +238,38 @@ bool DBFields::FieldIsNull(const FieldSpec& field) const
 }
 
 // The value stays in the data-access record set's row; the column object may go.
-const VARIANT& DBFields::PeekVariant_(const FieldSpec& field, Vexbind::ComVariant& scratch) const
+// A position is read in one call to the data-access fields; a name, or a position
+// they do not have, goes through the column object, which raises the selector's
+// own error for a column that is not there.
+const VARIANT& DBFields::PeekVariant_(const FieldSpec& field,
+                                      std::optional<Vexbind::ComVariant>& scratch) const
 {
-    Holdwell::CoPtr<ADOField> keep;
-    ADOField* column = Column_(field, keep);
-    DataTypeEnum type = adEmpty;
-    m_recordset->Check_(column->get_Type(&type));
     const VARIANT* value = nullptr;
-    m_recordset->Check_(column->get_ValueRef(&value));
+    DataTypeEnum type = adEmpty;
+    HRESULT hr = ADO_E_ITEMNOTFOUND;
+    if (field.GetType() == FieldSpec::fstIndex) [[likely]]
+        hr = Fields_()->get_ValueAt(field.GetIndex(), &value, &type);
+    if (hr == ADO_E_ITEMNOTFOUND) {
+        Holdwell::CoPtr<ADOField> keep;
+        ADOField* column = Column_(field, keep);
+        m_recordset->Check_(column->get_Type(&type));
+        hr = column->get_ValueRef(&value);
+    }
+    if (FAILED(hr)) [[unlikely]]
+        m_recordset->Check_(hr);
     if (type == adNumeric && value->vt != VT_EMPTY && value->vt != VT_NULL && value->vt != VT_I4) {
         // NUMERIC columns read as 32-bit integers, rounded; a value beyond them reads
         // as what it is rather than failing.
-        if (SUCCEEDED(VariantChangeType(&scratch, value, 0, VT_I4)))
-            return scratch;
+        scratch.emplace();
+        if (SUCCEEDED(VariantChangeType(&*scratch, value, 0, VT_I4)))
+            return *scratch;
     }
     return *value;
 }
 
 void DBFields::GetValue(const FieldSpec& field, Value& value) const
 {
-    Vexbind::ComVariant scratch;
+    std::optional<Vexbind::ComVariant> scratch;
     const Vexbind::ComVariant held(PeekVariant_(field, scratch));
     Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, held);
 }

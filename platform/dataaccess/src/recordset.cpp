@@ -927,6 +927,20 @@ public:
         *field = new FieldObject(m_recordset, column);
         return S_OK;
     }
+    HRESULT get_ValueAt(LONG index, const VARIANT** value, DataTypeEnum* type) override
+    {
+        if (!value || !type)
+            return E_POINTER;
+        const auto* columns = m_recordset->Columns();
+        if (!columns || index < 0 || static_cast<std::size_t>(index) >= columns->size())
+            return ADO_E_ITEMNOTFOUND;
+        *type = (*columns)[static_cast<std::size_t>(index)].type;
+        const Value* cell = m_recordset->CurrentCell(index);
+        if (!cell)
+            return m_recordset->NoCurrentRecord();
+        *value = &cell->Get();
+        return S_OK;
+    }
 
 private:
     Ref<RecordsetObject> m_recordset;

@@ -253,6 +253,11 @@ struct ADOFields : IUnknown
     virtual HRESULT get_Count(LONG* count) = 0;
     // By 0-based position or by name ignoring case; ADO_E_ITEMNOTFOUND when none.
     virtual HRESULT get_Item(VARIANT index, ADOField** field) = 0;
+    // The current row's value of the column at 0-based `index` in place, as that
+    // column's get_ValueRef gives it, and the column's type: one call where reading a
+    // row would otherwise take a column object per value. ADO_E_ITEMNOTFOUND, with
+    // nothing recorded, for a position the record set does not have (or when closed).
+    virtual HRESULT get_ValueAt(LONG index, const VARIANT** value, DataTypeEnum* type) = 0;
 
 protected:
     ~ADOFields() = default;
