@@ -40,6 +40,29 @@ public:
 
     sqlite3* Get() const { return m_db; }
 
+    // Whether the database keeps its text as UTF-8. The answer is kept once the
+    // database has a schema: its encoding is fixed from then on (an attached
+    // database must share it). Asked while no schema exists it is asked again next
+    // time, since the first table may yet be created in another encoding.
+    bool Utf8()
+    {
+        if (m_utf8)
+            return *m_utf8;
+        bool utf8 = false;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db,
+                               "SELECT (SELECT encoding FROM pragma_encoding) = 'UTF-8', "
+                               "EXISTS (SELECT 1 FROM sqlite_schema)",
+                               -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            utf8 = sqlite3_column_int(stmt, 0) != 0;
+            if (sqlite3_column_int(stmt, 1) != 0)
+                m_utf8 = utf8;
+        }
+        sqlite3_finalize(stmt);
+        return utf8;
+    }
+
     // Statements check a deadline from the progress callback. It is set on the
     // statement's first callback (after its first thousand steps), so that the many
     // short steps of reading rows never ask the clock.
@@ -65,6 +88,7 @@ private:
     sqlite3* m_db;
     LONG m_seconds = 0;
     std::optional<Clock::time_point> m_deadline;
+    std::optional<bool> m_utf8;
 };
 
 using DatabasePtr = std::shared_ptr<Database>;
@@ -237,15 +261,32 @@ DataTypeEnum TypeOfStorage(sqlite3_stmt* stmt, int column)
     }
 }
 
-Value ReadText(sqlite3_stmt* stmt, int column)
+bool IsAscii(const char* bytes, std::size_t size)
 {
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    return any < 0x80;
+}
+
+// A column's text as UTF-16. In a UTF-8 database text of 7-bit characters only is
+// widened here, which gives what SQLite's own translation gives at a fraction of
+// its cost; any other text is translated by SQLite.
+Value ReadText(sqlite3_stmt* stmt, int column, bool utf8)
+{
+    if (utf8) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+        if (bytes && IsAscii(bytes, size))
+            return Value::AsciiText(std::string_view(bytes, size));
+    }
     const void* text = sqlite3_column_text16(stmt, column);
     const int bytes = sqlite3_column_bytes16(stmt, column);
     return Value::Text(std::u16string_view(text ? static_cast<const char16_t*>(text) : u"",
                                            static_cast<std::size_t>(bytes / 2)));
 }
 
-Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type)
+Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type, bool utf8)
 {
     const int storage = sqlite3_column_type(stmt, column);
     if (storage == SQLITE_NULL)
@@ -257,7 +298,7 @@ Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type)
     switch (type) {
     case adInteger: {
         if (storage == SQLITE_TEXT)
-            return ReadText(stmt, column);
+            return ReadText(stmt, column, utf8);
         if (storage == SQLITE_FLOAT)
             return Value::R8(sqlite3_column_double(stmt, column));
         const sqlite3_int64 n = sqlite3_column_int64(stmt, column);
@@ -265,14 +306,14 @@ Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type)
     }
     case adBigInt:
         if (storage == SQLITE_TEXT)
-            return ReadText(stmt, column);
+            return ReadText(stmt, column, utf8);
         return storage == SQLITE_FLOAT ? Value::R8(sqlite3_column_double(stmt, column))
                                        : Value::I8(sqlite3_column_int64(stmt, column));
     case adDouble:
-        return storage == SQLITE_TEXT ? ReadText(stmt, column)
+        return storage == SQLITE_TEXT ? ReadText(stmt, column, utf8)
                                       : Value::R8(sqlite3_column_double(stmt, column));
     case adBoolean:
-        return storage == SQLITE_TEXT ? ReadText(stmt, column)
+        return storage == SQLITE_TEXT ? ReadText(stmt, column, utf8)
                                       : Value::Bool(sqlite3_column_int64(stmt, column) != 0);
     case adNumeric: {
         Value v;
@@ -281,20 +322,20 @@ Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type)
                          ? VarDecFromI8(sqlite3_column_int64(stmt, column), &out->decVal)
                          : VarDecFromR8(sqlite3_column_double(stmt, column), &out->decVal);
         if (storage == SQLITE_TEXT || FAILED(hr))
-            return ReadText(stmt, column);
+            return ReadText(stmt, column, utf8);
         out->vt = VT_DECIMAL;
         return v;
     }
     case adDBTimeStamp:
         if (storage == SQLITE_TEXT) {
-            Value text = ReadText(stmt, column);
+            Value text = ReadText(stmt, column, utf8);
             if (const auto date = DateFromText(TextOf(text.Get())))
                 return Value::Date(*date);
             return text;
         }
         return Value::R8(sqlite3_column_double(stmt, column));
     default:
-        return ReadText(stmt, column);
+        return ReadText(stmt, column, utf8);
     }
 }
 
@@ -302,7 +343,8 @@ class SqliteCursor : public Cursor
 {
 public:
     SqliteCursor(DatabasePtr db, sqlite3_stmt* stmt, ErrorListPtr errors, bool hasRow)
-        : m_db(std::move(db)), m_stmt(stmt), m_errors(std::move(errors)), m_pending(hasRow)
+        : m_db(std::move(db)), m_stmt(stmt), m_errors(std::move(errors)), m_pending(hasRow),
+          m_utf8(m_db->Utf8())
     {
         const int count = sqlite3_column_count(m_stmt);
         for (int i = 0; i < count; ++i) {
@@ -354,7 +396,7 @@ public:
         row.clear();
         row.reserve(m_columns.size());
         for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
-            row.push_back(ReadValue(m_stmt, i, m_columns[static_cast<std::size_t>(i)].type));
+            row.push_back(ReadValue(m_stmt, i, m_columns[static_cast<std::size_t>(i)].type, m_utf8));
         return S_OK;
     }
 
@@ -366,6 +408,7 @@ private:
     ErrorListPtr m_errors;
     std::vector<ColumnInfo> m_columns;
     bool m_pending;
+    bool m_utf8; // the database's text is UTF-8
     bool m_done = false;
     LONG m_timeout = 0;
 };

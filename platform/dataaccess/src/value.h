@@ -31,6 +31,8 @@ public:
     static Value Bool(bool value);
     static Value Date(DATE value);
     static Value Text(std::u16string_view text);
+    // Text of 7-bit characters only, each widened to its UTF-16 code unit.
+    static Value AsciiText(std::string_view ascii);
     static Value Bytes(const void* data, std::size_t size);
 
     const VARIANT& Get() const { return m_v; }

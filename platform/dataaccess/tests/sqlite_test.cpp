@@ -529,3 +529,45 @@ TEST_F(WriteBackTest, EveryOtherRecordSetStaysReadOnly)
     }
     EXPECT_EQ(Rows(), (std::vector<std::string>{"1:a", "2:b"}));
 }
+
+// Text reads the same whatever the database's encoding and whatever its characters:
+// plain 7-bit text, none, characters beyond 7 bits, a NUL inside, and numbers in a
+// column that begins with text.
+TEST(SqliteTextTest, TextReadsTheSameInEitherEncoding)
+{
+    const std::u16string withNul(u"a\0b", 3);
+    const std::vector<std::u16string> expected = {u"Letters, box A", u"",   u"caf\u00E9 \U0001F600",
+                                                  withNul,           u"42", u"1.5"};
+    for (const char16_t* encoding : {u"UTF-8", u"UTF-16le"}) {
+        SCOPED_TRACE(Narrow(encoding));
+        Ptr<ADOConnection> db;
+        ASSERT_EQ(OpenConnection(u"Provider=SQLite;Data Source=:memory:", db), S_OK);
+        ASSERT_EQ(Exec(db.Get(), u"PRAGMA encoding = '" + std::u16string(encoding) + u"'"), S_OK);
+        ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER, txt TEXT)"), S_OK);
+        for (std::size_t i = 0; i < 4; ++i) {
+            Var number = Var::I4(static_cast<LONG>(i));
+            Var text = Var::Text(expected[i]);
+            ASSERT_EQ(
+                Exec(db.Get(), u"INSERT INTO t VALUES (?, ?)", {{adInteger, &number}, {adVarWChar, &text}}),
+                S_OK);
+        }
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (4, NULL), (5, NULL)"), S_OK);
+        for (const CursorTypeEnum cursor : {adOpenStatic, adOpenForwardOnly}) {
+            Ptr<ADORecordset> rows;
+            ASSERT_EQ(
+                Query(db.Get(),
+                      u"SELECT CASE n WHEN 4 THEN 42 WHEN 5 THEN 1.5 ELSE txt END AS txt FROM t ORDER BY n",
+                      rows, cursor),
+                S_OK);
+            std::vector<std::u16string> read;
+            VARIANT_BOOL eof = VARIANT_FALSE;
+            for (rows->get_EOF(&eof); !eof; rows->MoveNext(), rows->get_EOF(&eof)) {
+                Var v;
+                Value(rows.Get(), u"txt", v);
+                EXPECT_EQ(v.v.vt, VT_BSTR);
+                read.push_back(Text(v.v));
+            }
+            EXPECT_EQ(read, expected);
+        }
+    }
+}
