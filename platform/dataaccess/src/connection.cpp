@@ -232,9 +232,9 @@ HRESULT ConnectionObject::OpenSchema(SchemaEnum schema, ADORecordset** recordset
             {u"DATA_TYPE", adInteger, 4, false},     {u"CHARACTER_MAXIMUM_LENGTH", adInteger, 4, true},
             {u"IS_NULLABLE", adBoolean, 2, false},   {u"TABLE_SCHEMA", adVarWChar, 128, false}};
         for (const auto& row : rows)
-            store->rows.push_back({Value::Text(row.table), Value::Text(row.column), Value::I4(row.type),
-                                   IsTextType(row.type) ? Value::I4(row.maxLength) : Value::Null(),
-                                   Value::Bool(row.nullable), Value::Text(row.schema)});
+            store->Append({Value::Text(row.table), Value::Text(row.column), Value::I4(row.type),
+                           IsTextType(row.type) ? Value::I4(row.maxLength) : Value::Null(),
+                           Value::Bool(row.nullable), Value::Text(row.schema)});
     } else if (schema == adSchemaTables) {
         std::vector<std::pair<std::u16string, std::u16string>> tables;
         const HRESULT hr = session->Tables(tables);
@@ -242,7 +242,7 @@ HRESULT ConnectionObject::OpenSchema(SchemaEnum schema, ADORecordset** recordset
             return hr;
         store->columns = {{u"TABLE_NAME", adVarWChar, 128, false}, {u"TABLE_TYPE", adVarWChar, 32, false}};
         for (const auto& [name, type] : tables)
-            store->rows.push_back({Value::Text(name), Value::Text(type)});
+            store->Append({Value::Text(name), Value::Text(type)});
     } else {
         return m_errors->Add(ADO_E_FEATURENOTAVAILABLE, u"The schema rowset is not supported");
     }

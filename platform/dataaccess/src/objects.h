@@ -3,6 +3,7 @@
 
 #include "com_object.h"
 #include "provider.h"
+#include "rowstore.h"
 
 #include <memory>
 #include <string>
@@ -60,18 +61,6 @@ CommandObject* AsOurs(ADOCommand* command);
 
 // Runs a command for a record set: the connection it ran on and the rows.
 HRESULT RunCommand(CommandObject* command, Ref<ADOConnection>& connection, std::unique_ptr<Cursor>& rows);
-
-// The rows of a static record set, shared by its clones.
-struct RowStore
-{
-    std::vector<ColumnInfo> columns;
-    std::vector<Row> rows;
-    // Rows deleted from the table stay in place (clones index them) but leave every
-    // view made afterwards; shorter than `rows` where the rest are kept.
-    std::vector<bool> deleted;
-
-    bool IsDeleted(std::size_t row) const { return row < deleted.size() && deleted[row]; }
-};
 
 // A static record set over rows already in memory (schema rowsets, the scripted
 // provider's answers).

@@ -262,8 +262,8 @@ void WriteSchema(vosk::IXMLWriteStream& xml, const std::vector<ColumnInfo>& colu
 
 } // namespace
 
-HRESULT WriteRowsetXml(const std::vector<ColumnInfo>& columns, const std::vector<const Row*>& rows, int fd,
-                       std::u16string& problem)
+HRESULT WriteRowsetXml(const std::vector<ColumnInfo>& columns,
+                       const std::vector<std::span<const Value>>& rows, int fd, std::u16string& problem)
 {
     std::string bytes;
     try {
@@ -278,10 +278,10 @@ HRESULT WriteRowsetXml(const std::vector<ColumnInfo>& columns, const std::vector
         xml->WriteAttribute(u"xmlns:z", u"#RowsetSchema");
         WriteSchema(*xml, columns, names);
         xml->OpenElement(u"rs:data");
-        for (const Row* row : rows) {
+        for (const std::span<const Value> row : rows) {
             xml->OpenElement(u"z:row");
             for (std::size_t i = 0; i < columns.size(); ++i) {
-                const Value& cell = (*row)[i];
+                const Value& cell = row[i];
                 if (cell.IsNull())
                     continue; // a missing attribute is the null
                 const std::u16string text = ValueText(cell.Get(), columns[i].type);

@@ -5,6 +5,7 @@
 
 #include "provider.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace platform::dataaccess {
 
 // Writes `rows`, in this order, with their `columns` into the open file `fd` as
 // UTF-8. A failure to write is an HRESULT with `problem` naming it.
-HRESULT WriteRowsetXml(const std::vector<ColumnInfo>& columns, const std::vector<const Row*>& rows, int fd,
-                       std::u16string& problem);
+HRESULT WriteRowsetXml(const std::vector<ColumnInfo>& columns,
+                       const std::vector<std::span<const Value>>& rows, int fd, std::u16string& problem);
 
 } // namespace platform::dataaccess

@@ -44,6 +44,8 @@ struct BoundValue
     BoundVariant value;
 };
 
+class RowStore;
+
 // The rows of one executed statement, read forward.
 class Cursor
 {
@@ -52,6 +54,8 @@ public:
     virtual const std::vector<ColumnInfo>& Columns() const = 0;
     // S_OK with the next row, S_FALSE after the last, or a recorded failure.
     virtual HRESULT Fetch(Row& row) = 0;
+    // The same, the row appended to `store` (whose columns are this cursor's).
+    virtual HRESULT FetchInto(RowStore& store);
     // Sets the base table and column of each of `columns` (the cursor's own, in
     // order), asked only of record sets that may be changed: a driver may need the
     // server's catalogue for them.

@@ -88,15 +88,12 @@ public:
         m_lockType = lockType;
         if (cursorType == adOpenStatic && m_location == adUseClient) {
             auto store = std::make_shared<RowStore>();
-            Row row;
-            while ((hr = rows->Fetch(row)) == S_OK) {
-                store->rows.push_back(std::move(row));
-                if (m_maxRecords > 0 && static_cast<LONG>(store->rows.size()) >= m_maxRecords)
+            store->columns = rows->Columns();
+            while ((hr = rows->FetchInto(*store)) == S_OK)
+                if (m_maxRecords > 0 && static_cast<LONG>(store->Count()) >= m_maxRecords)
                     break;
-            }
             if (FAILED(hr))
                 return hr;
-            store->columns = rows->Columns();
             m_static = true;
             m_store = std::move(store);
             m_open = true;
@@ -187,12 +184,12 @@ public:
             return ADO_E_OBJECTCLOSED;
         ours->Errors()->Clear();
         const std::size_t row = m_view[static_cast<std::size_t>(m_pos)];
-        if (HRESULT hr = DeleteRow(*session, *m_write, m_store->columns, m_store->rows[row],
+        if (HRESULT hr = DeleteRow(*session, *m_write, m_store->columns, m_store->RowAt(row),
                                    ours->CommandTimeout(), *ours->Errors());
             FAILED(hr))
             return hr;
         DropEdit();
-        m_store->deleted.resize(m_store->rows.size(), false);
+        m_store->deleted.resize(m_store->Count(), false);
         m_store->deleted[row] = true;
         m_view.erase(m_view.begin() + m_pos);
         m_deletedHere = true;
@@ -216,7 +213,8 @@ public:
         if (m_editMode == adEditNone) {
             if (!HasCurrent() || m_deletedHere)
                 return Fail(ADO_E_NOCURRENTRECORD, u"There is no current record");
-            m_edit = m_store->rows[m_view[static_cast<std::size_t>(m_pos)]];
+            const auto current = m_store->RowAt(m_view[static_cast<std::size_t>(m_pos)]);
+            m_edit.assign(current.begin(), current.end());
             m_changed.assign(m_store->columns.size(), false);
             m_editMode = adEditInProgress;
         }
@@ -560,9 +558,9 @@ public:
         std::u16string problem;
         if (HRESULT hr = CreateNewFile(path, u"file", fd, problem); FAILED(hr))
             return Fail(hr, std::move(problem));
-        std::vector<const Row*> rows;
+        std::vector<std::span<const Value>> rows;
         for (std::size_t i : m_view)
-            rows.push_back(&m_store->rows[i]);
+            rows.push_back(m_store->RowAt(i));
         HRESULT hr = WriteRowsetXml(m_store->columns, rows, fd, problem);
         if (::close(fd) != 0 && SUCCEEDED(hr)) {
             hr = HRESULT_FROM_WIN32(29);
@@ -596,7 +594,7 @@ public:
             return StreamEOF() ? nullptr : &m_current[static_cast<std::size_t>(column)];
         if (!HasCurrent() || m_deletedHere || m_store->IsDeleted(m_view[static_cast<std::size_t>(m_pos)]))
             return nullptr;
-        return &m_store->rows[m_view[static_cast<std::size_t>(m_pos)]][static_cast<std::size_t>(column)];
+        return &m_store->Cell(m_view[static_cast<std::size_t>(m_pos)], static_cast<std::size_t>(column));
     }
     const std::vector<ColumnInfo>* Columns() const { return m_open ? &m_store->columns : nullptr; }
     long ColumnIndex(std::u16string_view name) const
@@ -651,16 +649,16 @@ private:
                                        ours->CommandTimeout(), *ours->Errors());
                 FAILED(hr))
                 return hr;
-            m_store->rows.push_back(std::move(m_edit));
-            m_view.push_back(m_store->rows.size() - 1);
+            m_store->Append(std::move(m_edit));
+            m_view.push_back(m_store->Count() - 1);
             m_pos = static_cast<long>(m_view.size()) - 1;
         } else {
-            Row& row = m_store->rows[m_view[static_cast<std::size_t>(m_pos)]];
-            if (HRESULT hr = UpdateRow(*session, *m_write, m_store->columns, row, m_edit, m_changed,
-                                       ours->CommandTimeout(), *ours->Errors());
+            const std::size_t row = m_view[static_cast<std::size_t>(m_pos)];
+            if (HRESULT hr = UpdateRow(*session, *m_write, m_store->columns, m_store->RowAt(row), m_edit,
+                                       m_changed, ours->CommandTimeout(), *ours->Errors());
                 FAILED(hr))
                 return hr;
-            row = std::move(m_edit);
+            m_store->Replace(row, std::move(m_edit));
         }
         DropEdit();
         return S_OK;
@@ -687,7 +685,7 @@ private:
     bool StreamEOF() const { return !m_hasCurrent; }
     const VARIANT& Cell(long pos, long column) const
     {
-        return m_store->rows[m_view[static_cast<std::size_t>(pos)]][static_cast<std::size_t>(column)].Get();
+        return m_store->Cell(m_view[static_cast<std::size_t>(pos)], static_cast<std::size_t>(column)).Get();
     }
     HRESULT FetchStream()
     {
@@ -724,14 +722,14 @@ private:
     void ApplyView()
     {
         m_view.clear();
-        for (std::size_t i = 0; i < m_store->rows.size(); ++i)
-            if (!m_store->IsDeleted(i) && Passes(m_store->rows[i]))
+        for (std::size_t i = 0; i < m_store->Count(); ++i)
+            if (!m_store->IsDeleted(i) && Passes(m_store->RowAt(i)))
                 m_view.push_back(i);
         if (!m_sortColumns.empty())
             std::stable_sort(m_view.begin(), m_view.end(), [&](std::size_t a, std::size_t b) {
                 for (const auto& [column, descending] : m_sortColumns) {
-                    const int order = CompareCells(m_store->rows[a][static_cast<std::size_t>(column)].Get(),
-                                                   m_store->rows[b][static_cast<std::size_t>(column)].Get());
+                    const int order = CompareCells(m_store->Cell(a, static_cast<std::size_t>(column)).Get(),
+                                                   m_store->Cell(b, static_cast<std::size_t>(column)).Get());
                     if (order != 0)
                         return descending ? order > 0 : order < 0;
                 }
@@ -739,7 +737,7 @@ private:
             });
         m_pos = 0;
     }
-    bool Passes(const Row& row) const
+    bool Passes(std::span<const Value> row) const
     {
         if (!m_criteria)
             return true;

@@ -7,6 +7,7 @@
 // statement from SQLite's progress callback.
 #include "newfile.h"
 #include "provider.h"
+#include "rowstore.h"
 
 #include "platform/safearray.h"
 
@@ -261,34 +262,54 @@ DataTypeEnum TypeOfStorage(sqlite3_stmt* stmt, int column)
     }
 }
 
-bool IsAscii(const char* bytes, std::size_t size)
+bool IsAscii(const unsigned char* bytes, std::size_t size)
 {
     unsigned char any = 0;
     for (std::size_t i = 0; i < size; ++i)
-        any |= static_cast<unsigned char>(bytes[i]);
+        any |= bytes[i];
     return any < 0x80;
 }
 
-// A column's text as UTF-16. In a UTF-8 database text of 7-bit characters only is
+// Writes a column's text as UTF-16 into the characters `make(length)` gives (null
+// when they cannot be had). In a UTF-8 database text of 7-bit characters only is
 // widened here, which gives what SQLite's own translation gives at a fraction of
 // its cost; any other text is translated by SQLite.
-Value ReadText(sqlite3_stmt* stmt, int column, bool utf8)
+template <class Make>
+void ReadTextWith(sqlite3_stmt* stmt, int column, bool utf8, Make&& make)
 {
     if (utf8) {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const auto* bytes = sqlite3_column_text(stmt, column);
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
-        if (bytes && IsAscii(bytes, size))
-            return Value::AsciiText(std::string_view(bytes, size));
+        if (bytes && IsAscii(bytes, size)) {
+            if (char16_t* out = make(size))
+                for (std::size_t i = 0; i < size; ++i)
+                    out[i] = bytes[i];
+            return;
+        }
     }
     const void* text = sqlite3_column_text16(stmt, column);
-    const int bytes = sqlite3_column_bytes16(stmt, column);
-    return Value::Text(std::u16string_view(text ? static_cast<const char16_t*>(text) : u"",
-                                           static_cast<std::size_t>(bytes / 2)));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column)) / 2;
+    char16_t* out = make(size);
+    if (out && text && size)
+        std::memcpy(out, text, size * sizeof(char16_t));
 }
 
-Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type, bool utf8)
+Value ReadText(sqlite3_stmt* stmt, int column, bool utf8)
 {
-    const int storage = sqlite3_column_type(stmt, column);
+    Value v;
+    ReadTextWith(stmt, column, utf8, [&v](std::size_t length) {
+        const BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+        VARIANT* out = v.Put();
+        out->bstrVal = text;
+        out->vt = VT_BSTR;
+        return text;
+    });
+    return v;
+}
+
+// The value of a column whose storage class is `storage`.
+Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type, bool utf8, int storage)
+{
     if (storage == SQLITE_NULL)
         return Value::Null();
     if (storage == SQLITE_BLOB) {
@@ -378,6 +399,42 @@ public:
 
     HRESULT Fetch(Row& row) override
     {
+        if (const HRESULT hr = Step(); hr != S_OK)
+            return hr;
+        row.clear();
+        row.reserve(m_columns.size());
+        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
+            row.push_back(ReadValue(m_stmt, i, m_columns[static_cast<std::size_t>(i)].type, m_utf8,
+                                    sqlite3_column_type(m_stmt, i)));
+        return S_OK;
+    }
+
+    // Text is written straight into the store; every other value is read as Fetch
+    // reads it. Text in a timestamp column may read as a date, so it goes that way.
+    HRESULT FetchInto(RowStore& store) override
+    {
+        if (const HRESULT hr = Step(); hr != S_OK)
+            return hr;
+        Value* cells = store.AppendEmpty();
+        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+            const DataTypeEnum type = m_columns[static_cast<std::size_t>(i)].type;
+            const int storage = sqlite3_column_type(m_stmt, i);
+            Value& cell = cells[i];
+            if (storage == SQLITE_TEXT && type != adDBTimeStamp)
+                ReadTextWith(m_stmt, i, m_utf8,
+                             [&store, &cell](std::size_t length) { return store.SetText(cell, length); });
+            else
+                store.SetValue(cell, ReadValue(m_stmt, i, type, m_utf8, storage));
+        }
+        return S_OK;
+    }
+
+    void SetTimeout(LONG seconds) { m_timeout = seconds; }
+
+private:
+    // S_OK standing on the next row, S_FALSE after the last, or the recorded failure.
+    HRESULT Step()
+    {
         if (!m_pending) {
             if (m_done)
                 return S_FALSE;
@@ -393,16 +450,9 @@ public:
             }
         }
         m_pending = false;
-        row.clear();
-        row.reserve(m_columns.size());
-        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
-            row.push_back(ReadValue(m_stmt, i, m_columns[static_cast<std::size_t>(i)].type, m_utf8));
         return S_OK;
     }
 
-    void SetTimeout(LONG seconds) { m_timeout = seconds; }
-
-private:
     DatabasePtr m_db;
     sqlite3_stmt* m_stmt;
     ErrorListPtr m_errors;

@@ -67,19 +67,6 @@ Value Value::Text(std::u16string_view text)
     return v;
 }
 
-Value Value::AsciiText(std::string_view ascii)
-{
-    Value v;
-    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(ascii.size()));
-    if (!text)
-        return Null();
-    for (std::size_t i = 0; i < ascii.size(); ++i)
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(ascii[i]));
-    v.m_v.bstrVal = text;
-    v.m_v.vt = VT_BSTR;
-    return v;
-}
-
 Value Value::Bytes(const void* data, std::size_t size)
 {
     Value v;

@@ -13,16 +13,21 @@ namespace platform::dataaccess {
 class Value
 {
 public:
-    Value() { VariantInit(&m_v); }
+    Value() : m_v() {} // all bytes zero: VT_EMPTY
     explicit Value(const VARIANT& v);
     Value(const Value& o) : Value(o.m_v) {}
-    Value(Value&& o) noexcept : m_v(o.m_v) { VariantInit(&o.m_v); }
+    Value(Value&& o) noexcept : m_v(o.m_v) { o.m_v = VARIANT(); }
     Value& operator=(Value o) noexcept
     {
         std::swap(m_v, o.m_v);
         return *this;
     }
-    ~Value() { VariantClear(&m_v); }
+    // The types up to VT_DATE hold nothing to free, and are the commonest cells.
+    ~Value()
+    {
+        if (m_v.vt > VT_DATE)
+            VariantClear(&m_v);
+    }
 
     static Value Null();
     static Value I4(std::int32_t value);
@@ -31,8 +36,6 @@ public:
     static Value Bool(bool value);
     static Value Date(DATE value);
     static Value Text(std::u16string_view text);
-    // Text of 7-bit characters only, each widened to its UTF-16 code unit.
-    static Value AsciiText(std::string_view ascii);
     static Value Bytes(const void* data, std::size_t size);
 
     const VARIANT& Get() const { return m_v; }
@@ -42,6 +45,14 @@ public:
         return &m_v;
     }
     VARTYPE Type() const { return m_v.vt; }
+    // Hands over what the value holds, which the caller then owns; the value is
+    // left VT_EMPTY.
+    VARIANT Detach()
+    {
+        const VARIANT held = m_v;
+        m_v = VARIANT();
+        return held;
+    }
     bool IsNull() const { return m_v.vt == VT_NULL || m_v.vt == VT_EMPTY; }
     // A copy into a VARIANT the caller owns.
     HRESULT CopyTo(VARIANT* out) const;

@@ -20,7 +20,7 @@ BoundValue Bound(const Value& value)
 // " WHERE "k1" = ? AND "k2" = ?" with the key values of `original`; a key column
 // that reads NULL matches with IS NULL, which binds nothing.
 std::u16string KeyCondition(const WriteTarget& target, const std::vector<ColumnInfo>& columns,
-                            const Row& original, std::vector<BoundValue>& values)
+                            std::span<const Value> original, std::vector<BoundValue>& values)
 {
     std::u16string where = u" WHERE ";
     for (std::size_t i = 0; i < target.keys.size(); ++i) {
@@ -91,7 +91,7 @@ std::optional<WriteTarget> FindWriteTarget(Session& session, const std::vector<C
 }
 
 HRESULT InsertRow(Session& session, const WriteTarget& target, const std::vector<ColumnInfo>& columns,
-                  const Row& row, const std::vector<bool>& given, LONG timeout, ErrorList& errors)
+                  std::span<const Value> row, const std::vector<bool>& given, LONG timeout, ErrorList& errors)
 {
     std::u16string names, markers;
     std::vector<BoundValue> values;
@@ -114,8 +114,8 @@ HRESULT InsertRow(Session& session, const WriteTarget& target, const std::vector
 }
 
 HRESULT UpdateRow(Session& session, const WriteTarget& target, const std::vector<ColumnInfo>& columns,
-                  const Row& original, const Row& row, const std::vector<bool>& changed, LONG timeout,
-                  ErrorList& errors)
+                  std::span<const Value> original, std::span<const Value> row,
+                  const std::vector<bool>& changed, LONG timeout, ErrorList& errors)
 {
     std::u16string sets;
     std::vector<BoundValue> values;
@@ -135,7 +135,7 @@ HRESULT UpdateRow(Session& session, const WriteTarget& target, const std::vector
 }
 
 HRESULT DeleteRow(Session& session, const WriteTarget& target, const std::vector<ColumnInfo>& columns,
-                  const Row& original, LONG timeout, ErrorList& errors)
+                  std::span<const Value> original, LONG timeout, ErrorList& errors)
 {
     std::vector<BoundValue> values;
     const std::u16string sql =

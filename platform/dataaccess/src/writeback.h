@@ -17,6 +17,7 @@
 #include "provider.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,12 @@ std::optional<WriteTarget> FindWriteTarget(Session& session, const std::vector<C
 std::u16string QuoteName(std::u16string_view name);
 
 HRESULT InsertRow(Session& session, const WriteTarget& target, const std::vector<ColumnInfo>& columns,
-                  const Row& row, const std::vector<bool>& given, LONG timeout, ErrorList& errors);
-HRESULT UpdateRow(Session& session, const WriteTarget& target, const std::vector<ColumnInfo>& columns,
-                  const Row& original, const Row& row, const std::vector<bool>& changed, LONG timeout,
+                  std::span<const Value> row, const std::vector<bool>& given, LONG timeout,
                   ErrorList& errors);
+HRESULT UpdateRow(Session& session, const WriteTarget& target, const std::vector<ColumnInfo>& columns,
+                  std::span<const Value> original, std::span<const Value> row,
+                  const std::vector<bool>& changed, LONG timeout, ErrorList& errors);
 HRESULT DeleteRow(Session& session, const WriteTarget& target, const std::vector<ColumnInfo>& columns,
-                  const Row& original, LONG timeout, ErrorList& errors);
+                  std::span<const Value> original, LONG timeout, ErrorList& errors);
 
 } // namespace platform::dataaccess

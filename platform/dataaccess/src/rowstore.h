@@ -1,0 +1,86 @@
+// The rows of a static record set, held in memory and shared by its clones.
+//
+// A static record set of many rows is read once and kept whole, so the store keeps
+// the cost per value small:
+//
+//   | what               | where                                                      |
+//   |--------------------|------------------------------------------------------------|
+//   | cells              | chunks of kChunkRows rows, row after row; a chunk never    |
+//   |                    | moves, so a cell's address holds while the store lives     |
+//   | text (VT_BSTR)     | the store's text blocks, laid out as a BSTR is (32-bit     |
+//   |                    | byte count, the characters, a 16-bit NUL), many to a block |
+//   | every other value  | owned by its cell as a Value owns it                       |
+//
+// Invariant: the text of every VT_BSTR cell lives in the store's text blocks and is
+// never freed on its own; cells are written only through the store, and read as
+// const Values (a copy of one owns its own text).
+#pragma once
+
+#include "provider.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace platform::dataaccess {
+
+class RowStore
+{
+public:
+    RowStore() = default;
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    // Set before the first row; rows have one cell per column.
+    std::vector<ColumnInfo> columns;
+    // Rows deleted from the table stay in place (clones index them) but leave every
+    // view made afterwards; shorter than Count() where the rest are kept.
+    std::vector<bool> deleted;
+
+    std::size_t Count() const { return m_count; }
+    bool IsDeleted(std::size_t row) const { return row < deleted.size() && deleted[row]; }
+    const Value& Cell(std::size_t row, std::size_t column) const
+    {
+        return m_chunks[row / kChunkRows][(row % kChunkRows) * columns.size() + column];
+    }
+    std::span<const Value> RowAt(std::size_t row) const
+    {
+        if (columns.empty())
+            return {};
+        return {&Cell(row, 0), columns.size()};
+    }
+
+    // Appends `row` (one value per column); its text is copied into the store.
+    void Append(Row&& row);
+    // Replaces the cells of `row`; the text they held stays unused in its block.
+    void Replace(std::size_t row, Row&& values);
+
+    // For a cursor that writes the next row in place: the new row's cells, all
+    // VT_EMPTY. Each is then set with SetText or SetValue.
+    Value* AppendEmpty();
+    // A text of `length` characters in the store, terminated, its characters for the
+    // caller to fill before the cell is read.
+    char16_t* SetText(Value& cell, std::size_t length);
+    // Moves `value` into `cell` (text copied into the store).
+    void SetValue(Value& cell, Value&& value);
+
+private:
+    static constexpr std::size_t kChunkRows = 256;
+    static constexpr std::size_t kBlockWords = 16 * 1024;
+
+    BSTR NewText(std::size_t length);
+    // Lets go of the cell's text without freeing it: it lives in a block.
+    static void ForgetText(Value& cell);
+
+    std::vector<std::unique_ptr<Value[]>> m_chunks;
+    std::size_t m_count = 0;
+    std::vector<std::unique_ptr<std::uint32_t[]>> m_blocks;
+    std::uint32_t* m_free = nullptr; // the unused rest of the newest block
+    std::size_t m_freeWords = 0;
+};
+
+} // namespace platform::dataaccess

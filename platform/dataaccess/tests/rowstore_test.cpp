@@ -1,0 +1,81 @@
+// The store of a static record set keeps its text in blocks of its own, shared by
+// many values: each cell must read back exactly, across chunks of rows and blocks of
+// text, after its row is replaced, and as a copy that owns its text.
+#include "rowstore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace platform::dataaccess;
+
+namespace {
+
+// Text lengths that cross a block now and then, and one long enough for a block of
+// its own; each text differs from its neighbours.
+std::u16string TextOfRow(std::size_t row)
+{
+    const std::size_t length = row == 300 ? 70'000 : (row * 37) % 900;
+    std::u16string text(length, u'a');
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char16_t>(u'a' + (row + i) % 26);
+    if (row % 7 == 0)
+        text += std::u16string(u"\u00E9\0z", 3);
+    return text;
+}
+
+std::u16string Read(const Value& cell)
+{
+    EXPECT_EQ(cell.Type(), VT_BSTR);
+    return TextOf(cell.Get());
+}
+
+} // namespace
+
+TEST(RowStoreTest, CellsReadBackAcrossChunksBlocksAndReplacedRows)
+{
+    constexpr std::size_t kRows = 1000;
+    RowStore store;
+    store.columns = {{u"ID", adInteger}, {u"NAME", adVarWChar}, {u"DATA", adLongVarBinary}};
+    for (std::size_t row = 0; row < kRows; ++row) {
+        const unsigned char bytes[] = {static_cast<unsigned char>(row), 0xFF};
+        if (row % 2 == 0) {
+            store.Append({Value::I4(static_cast<std::int32_t>(row)), Value::Text(TextOfRow(row)),
+                          row % 4 == 0 ? Value::Bytes(bytes, sizeof bytes) : Value::Null()});
+        } else {
+            // The way a cursor writes a row in place.
+            Value* cells = store.AppendEmpty();
+            store.SetValue(cells[0], Value::I4(static_cast<std::int32_t>(row)));
+            const std::u16string text = TextOfRow(row);
+            char16_t* chars = store.SetText(cells[1], text.size());
+            std::copy(text.begin(), text.end(), chars);
+            store.SetValue(cells[2], Value::Null());
+        }
+    }
+    store.Replace(10, {Value::I4(-10), Value::Text(u"changed"), Value::Null()});
+    store.Replace(11, {Value::I4(-11), Value::I4(5), Value::Text(u"no longer bytes")});
+
+    ASSERT_EQ(store.Count(), kRows);
+    for (std::size_t row = 0; row < kRows; ++row) {
+        SCOPED_TRACE(row);
+        const auto cells = store.RowAt(row);
+        ASSERT_EQ(cells.size(), 3u);
+        if (row == 10 || row == 11) {
+            EXPECT_EQ(cells[0].Get().lVal, -static_cast<LONG>(row));
+            continue;
+        }
+        EXPECT_EQ(cells[0].Get().lVal, static_cast<LONG>(row));
+        EXPECT_EQ(Read(cells[1]), TextOfRow(row));
+        EXPECT_EQ(SysStringLen(cells[1].Get().bstrVal), TextOfRow(row).size());
+        EXPECT_EQ(cells[1].Get().bstrVal[TextOfRow(row).size()], u'\0');
+        EXPECT_EQ(BytesOf(cells[2].Get()).size(), row % 4 == 0 ? 2u : 0u);
+    }
+    EXPECT_EQ(Read(store.Cell(10, 1)), u"changed");
+    EXPECT_EQ(store.Cell(11, 1).Type(), VT_I4);
+    EXPECT_EQ(Read(store.Cell(11, 2)), u"no longer bytes");
+
+    // A copy owns its text and outlives nothing of the store's.
+    Value copy = store.Cell(300, 1);
+    EXPECT_NE(copy.Get().bstrVal, store.Cell(300, 1).Get().bstrVal);
+    EXPECT_EQ(Read(copy), TextOfRow(300));
+}
