@@ -1,15 +1,86 @@
 #include "rowstore.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace platform::dataaccess {
+
+namespace {
+
+// Blocks stores have let go, for the next store to take: up to kKeptBytes for the
+// whole process, the rest freed.
+class BlockCache
+{
+public:
+    static constexpr std::size_t kKeptBlocks = 32 * 1024 * 1024 / RowStore::kBlockBytes;
+
+    static BlockCache& Get()
+    {
+        // Never destroyed: a store may go after static destruction began.
+        static BlockCache* const cache = new BlockCache;
+        return *cache;
+    }
+
+    void* Take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                void* block = m_free.back();
+                m_free.pop_back();
+                return block;
+            }
+        }
+        return ::operator new(RowStore::kBlockBytes);
+    }
+
+    void Give(std::vector<void*>& blocks)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            while (!blocks.empty() && m_free.size() < kKeptBlocks) {
+                m_free.push_back(blocks.back());
+                blocks.pop_back();
+            }
+        }
+        for (void* block : blocks)
+            ::operator delete(block);
+        blocks.clear();
+    }
+
+private:
+    BlockCache() { m_free.reserve(kKeptBlocks); }
+
+    std::mutex m_mutex;
+    std::vector<void*> m_free;
+};
+
+} // namespace
 
 RowStore::~RowStore()
 {
     const std::size_t width = columns.size();
-    for (std::size_t row = 0; row < m_count; ++row)
-        for (std::size_t column = 0; column < width; ++column)
-            ForgetText(m_chunks[row / kChunkRows][(row % kChunkRows) * width + column]);
+    const std::size_t rows = std::size_t{1} << m_chunkShift;
+    if (m_owners && width) {
+        for (std::size_t row = 0; row < m_count; ++row) {
+            Value* cells = CellsOf(row);
+            for (std::size_t column = 0; column < width; ++column)
+                ForgetText(cells[column]);
+        }
+    }
+    // Every cell now holds nothing to free (up to VT_DATE, or text let go), or was
+    // destroyed above.
+    std::vector<void*> blocks;
+    for (Value* chunk : m_chunks) {
+        if (m_owners)
+            std::destroy_n(chunk, rows * width);
+        if (rows * width * sizeof(Value) <= kBlockBytes)
+            blocks.push_back(chunk);
+        else
+            ::operator delete(chunk);
+    }
+    blocks.insert(blocks.end(), m_textBlocks.begin(), m_textBlocks.end());
+    BlockCache::Get().Give(blocks);
 }
 
 void RowStore::ForgetText(Value& cell)
@@ -22,16 +93,17 @@ BSTR RowStore::NewText(std::size_t length)
 {
     // The byte count, then the characters and the terminator in whole 32-bit words,
     // so that every count stays aligned.
+    constexpr std::size_t kBlockWords = kBlockBytes / sizeof(std::uint32_t);
     const std::size_t words = 1 + (length + 2) / 2;
     std::uint32_t* at = nullptr;
     if (words > kBlockWords / 4) {
         // A long text has a block of its own; the block with room stays as it is.
-        m_blocks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(words));
-        at = m_blocks.back().get();
+        m_longTexts.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(words));
+        at = m_longTexts.back().get();
     } else {
         if (words > m_freeWords) {
-            m_blocks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kBlockWords));
-            m_free = m_blocks.back().get();
+            m_free = static_cast<std::uint32_t*>(BlockCache::Get().Take());
+            m_textBlocks.push_back(m_free);
             m_freeWords = kBlockWords;
         }
         at = m_free;
@@ -47,9 +119,24 @@ BSTR RowStore::NewText(std::size_t length)
 Value* RowStore::AppendEmpty()
 {
     const std::size_t width = columns.size();
-    if (m_count % kChunkRows == 0)
-        m_chunks.push_back(std::make_unique<Value[]>(kChunkRows * width));
-    Value* cells = m_chunks.back().get() + (m_count % kChunkRows) * width;
+    if (width == 0) {
+        ++m_count;
+        return nullptr;
+    }
+    if (m_chunks.empty()) {
+        // As many rows to a chunk as fill a block, a power of two of them.
+        m_chunkShift = 0;
+        while ((std::size_t{2} << m_chunkShift) * width * sizeof(Value) <= kBlockBytes)
+            ++m_chunkShift;
+    }
+    const std::size_t rows = std::size_t{1} << m_chunkShift;
+    if ((m_count & (rows - 1)) == 0) {
+        const std::size_t bytes = rows * width * sizeof(Value);
+        void* block = bytes <= kBlockBytes ? BlockCache::Get().Take() : ::operator new(bytes);
+        std::uninitialized_value_construct_n(static_cast<Value*>(block), rows * width);
+        m_chunks.push_back(static_cast<Value*>(block));
+    }
+    Value* cells = CellsOf(m_count);
     ++m_count;
     return cells;
 }
@@ -74,6 +161,8 @@ void RowStore::SetValue(Value& cell, Value&& value)
             std::memcpy(text, given, length * sizeof(char16_t));
         return;
     }
+    if (value.Type() > VT_DATE)
+        m_owners = true;
     ForgetText(cell);
     cell = std::move(value);
 }
@@ -87,7 +176,9 @@ void RowStore::Append(Row&& row)
 
 void RowStore::Replace(std::size_t row, Row&& values)
 {
-    Value* cells = &m_chunks[row / kChunkRows][(row % kChunkRows) * columns.size()];
+    if (columns.empty())
+        return;
+    Value* cells = CellsOf(row);
     for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
         SetValue(cells[i], std::move(values[i]));
 }

@@ -5,11 +5,16 @@
 //
 //   | what               | where                                                      |
 //   |--------------------|------------------------------------------------------------|
-//   | cells              | chunks of kChunkRows rows, row after row; a chunk never    |
-//   |                    | moves, so a cell's address holds while the store lives     |
-//   | text (VT_BSTR)     | the store's text blocks, laid out as a BSTR is (32-bit     |
-//   |                    | byte count, the characters, a 16-bit NUL), many to a block |
+//   | cells              | chunks of rows (a power of two of them), row after row, in |
+//   |                    | blocks of kBlockBytes; a chunk never moves, so a cell's    |
+//   |                    | address holds while the store lives                        |
+//   | text (VT_BSTR)     | text blocks of kBlockBytes, laid out as a BSTR is (32-bit  |
+//   |                    | byte count, the characters, a 16-bit NUL), many to a block;|
+//   |                    | a long text has a block of its own                         |
 //   | every other value  | owned by its cell as a Value owns it                       |
+//
+// A store that goes hands its blocks to the next one (up to a bound for the whole
+// process), so that a result read again and again reuses memory already mapped.
 //
 // Invariant: the text of every VT_BSTR cell lives in the store's text blocks and is
 // never freed on its own; cells are written only through the store, and read as
@@ -45,7 +50,8 @@ public:
     bool IsDeleted(std::size_t row) const { return row < deleted.size() && deleted[row]; }
     const Value& Cell(std::size_t row, std::size_t column) const
     {
-        return m_chunks[row / kChunkRows][(row % kChunkRows) * columns.size() + column];
+        return m_chunks[row >> m_chunkShift]
+                       [(row & ((std::size_t{1} << m_chunkShift) - 1)) * columns.size() + column];
     }
     std::span<const Value> RowAt(std::size_t row) const
     {
@@ -68,18 +74,27 @@ public:
     // Moves `value` into `cell` (text copied into the store).
     void SetValue(Value& cell, Value&& value);
 
-private:
-    static constexpr std::size_t kChunkRows = 256;
-    static constexpr std::size_t kBlockWords = 16 * 1024;
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
 
+private:
     BSTR NewText(std::size_t length);
+    Value* CellsOf(std::size_t row)
+    {
+        return m_chunks[row >> m_chunkShift] +
+               (row & ((std::size_t{1} << m_chunkShift) - 1)) * columns.size();
+    }
     // Lets go of the cell's text without freeing it: it lives in a block.
     static void ForgetText(Value& cell);
 
-    std::vector<std::unique_ptr<Value[]>> m_chunks;
+    std::vector<Value*> m_chunks; // each of kBlockBytes, or of one row where that is more
+    std::size_t m_chunkShift = 0; // a chunk holds 2^m_chunkShift rows
     std::size_t m_count = 0;
-    std::vector<std::unique_ptr<std::uint32_t[]>> m_blocks;
-    std::uint32_t* m_free = nullptr; // the unused rest of the newest block
+    // Whether some cell may own what it holds (other than text): then the cells are
+    // destroyed one by one, else their blocks simply go.
+    bool m_owners = false;
+    std::vector<void*> m_textBlocks;
+    std::vector<std::unique_ptr<std::uint32_t[]>> m_longTexts;
+    std::uint32_t* m_free = nullptr; // the unused rest of the newest text block
     std::size_t m_freeWords = 0;
 };
 

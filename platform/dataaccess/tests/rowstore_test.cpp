@@ -79,3 +79,28 @@ TEST(RowStoreTest, CellsReadBackAcrossChunksBlocksAndReplacedRows)
     EXPECT_NE(copy.Get().bstrVal, store.Cell(300, 1).Get().bstrVal);
     EXPECT_EQ(Read(copy), TextOfRow(300));
 }
+
+// Blocks a store lets go are taken by the next one: its cells start empty and read
+// only what it wrote. A store without columns counts its rows all the same.
+TEST(RowStoreTest, AStoreOnReusedBlocksReadsOnlyItsOwnRows)
+{
+    for (int round = 0; round < 2; ++round) {
+        RowStore store;
+        store.columns = {{u"A", adVarWChar}, {u"B", adInteger}};
+        for (int row = 0; row < 5000; ++row) {
+            Value* cells = store.AppendEmpty();
+            if (row % 3 != 0)
+                store.SetValue(cells[0], Value::Text(round ? u"second" : u"first"));
+        }
+        for (std::size_t row = 0; row < store.Count(); ++row) {
+            EXPECT_EQ(store.Cell(row, 0).Type(), row % 3 != 0 ? VT_BSTR : VT_EMPTY) << row;
+            EXPECT_EQ(store.Cell(row, 1).Type(), VT_EMPTY) << row;
+        }
+        EXPECT_EQ(TextOf(store.Cell(4999, 0).Get()), round ? u"second" : u"first");
+    }
+    RowStore none;
+    none.Append({});
+    none.Append({});
+    EXPECT_EQ(none.Count(), 2u);
+    EXPECT_TRUE(none.RowAt(1).empty());
+}
