@@ -577,7 +577,7 @@ public:
     HRESULT get_Fields(ADOFields** fields) override;
 
     // For the fields: the failure of reading where there is no current row.
-    HRESULT NoCurrentRecord()
+    [[gnu::noinline]] HRESULT NoCurrentRecord()
     {
         return Fail(ADO_E_NOCURRENTRECORD,
                     u"Either BOF or EOF is True, or the current record has been deleted");
@@ -722,6 +722,7 @@ private:
     void ApplyView()
     {
         m_view.clear();
+        m_view.reserve(m_store->Count());
         for (std::size_t i = 0; i < m_store->Count(); ++i)
             if (!m_store->IsDeleted(i) && Passes(m_store->RowAt(i)))
                 m_view.push_back(i);
@@ -934,7 +935,7 @@ public:
             return ADO_E_ITEMNOTFOUND;
         *type = (*columns)[static_cast<std::size_t>(index)].type;
         const Value* cell = m_recordset->CurrentCell(index);
-        if (!cell)
+        if (!cell) [[unlikely]]
             return m_recordset->NoCurrentRecord();
         *value = &cell->Get();
         return S_OK;

@@ -275,11 +275,11 @@ bool IsAscii(const unsigned char* bytes, std::size_t size)
 // widened here, which gives what SQLite's own translation gives at a fraction of
 // its cost; any other text is translated by SQLite.
 template <class Make>
-void ReadTextWith(sqlite3_stmt* stmt, int column, bool utf8, Make&& make)
+void ReadTextWith(sqlite3_value* in, bool utf8, Make&& make)
 {
     if (utf8) {
-        const auto* bytes = sqlite3_column_text(stmt, column);
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+        const auto* bytes = sqlite3_value_text(in);
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(in));
         if (bytes && IsAscii(bytes, size)) {
             if (char16_t* out = make(size))
                 for (std::size_t i = 0; i < size; ++i)
@@ -287,17 +287,17 @@ void ReadTextWith(sqlite3_stmt* stmt, int column, bool utf8, Make&& make)
             return;
         }
     }
-    const void* text = sqlite3_column_text16(stmt, column);
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes16(stmt, column)) / 2;
+    const void* text = sqlite3_value_text16(in);
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes16(in)) / 2;
     char16_t* out = make(size);
     if (out && text && size)
         std::memcpy(out, text, size * sizeof(char16_t));
 }
 
-Value ReadText(sqlite3_stmt* stmt, int column, bool utf8)
+Value ReadText(sqlite3_value* in, bool utf8)
 {
     Value v;
-    ReadTextWith(stmt, column, utf8, [&v](std::size_t length) {
+    ReadTextWith(in, utf8, [&v](std::size_t length) {
         const BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
         VARIANT* out = v.Put();
         out->bstrVal = text;
@@ -307,56 +307,54 @@ Value ReadText(sqlite3_stmt* stmt, int column, bool utf8)
     return v;
 }
 
-// The value of a column whose storage class is `storage`.
-Value ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type, bool utf8, int storage)
+// The value of a column, `in` as sqlite3_column_value gives it, whose storage class
+// is `storage`.
+Value ReadValue(sqlite3_value* in, DataTypeEnum type, bool utf8, int storage)
 {
     if (storage == SQLITE_NULL)
         return Value::Null();
     if (storage == SQLITE_BLOB) {
-        const void* data = sqlite3_column_blob(stmt, column);
-        return Value::Bytes(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+        const void* data = sqlite3_value_blob(in);
+        return Value::Bytes(data, static_cast<std::size_t>(sqlite3_value_bytes(in)));
     }
     switch (type) {
     case adInteger: {
         if (storage == SQLITE_TEXT)
-            return ReadText(stmt, column, utf8);
+            return ReadText(in, utf8);
         if (storage == SQLITE_FLOAT)
-            return Value::R8(sqlite3_column_double(stmt, column));
-        const sqlite3_int64 n = sqlite3_column_int64(stmt, column);
+            return Value::R8(sqlite3_value_double(in));
+        const sqlite3_int64 n = sqlite3_value_int64(in);
         return n >= INT_MIN && n <= INT_MAX ? Value::I4(static_cast<std::int32_t>(n)) : Value::I8(n);
     }
     case adBigInt:
         if (storage == SQLITE_TEXT)
-            return ReadText(stmt, column, utf8);
-        return storage == SQLITE_FLOAT ? Value::R8(sqlite3_column_double(stmt, column))
-                                       : Value::I8(sqlite3_column_int64(stmt, column));
+            return ReadText(in, utf8);
+        return storage == SQLITE_FLOAT ? Value::R8(sqlite3_value_double(in))
+                                       : Value::I8(sqlite3_value_int64(in));
     case adDouble:
-        return storage == SQLITE_TEXT ? ReadText(stmt, column, utf8)
-                                      : Value::R8(sqlite3_column_double(stmt, column));
+        return storage == SQLITE_TEXT ? ReadText(in, utf8) : Value::R8(sqlite3_value_double(in));
     case adBoolean:
-        return storage == SQLITE_TEXT ? ReadText(stmt, column, utf8)
-                                      : Value::Bool(sqlite3_column_int64(stmt, column) != 0);
+        return storage == SQLITE_TEXT ? ReadText(in, utf8) : Value::Bool(sqlite3_value_int64(in) != 0);
     case adNumeric: {
         Value v;
         VARIANT* out = v.Put();
-        HRESULT hr = storage == SQLITE_INTEGER
-                         ? VarDecFromI8(sqlite3_column_int64(stmt, column), &out->decVal)
-                         : VarDecFromR8(sqlite3_column_double(stmt, column), &out->decVal);
+        HRESULT hr = storage == SQLITE_INTEGER ? VarDecFromI8(sqlite3_value_int64(in), &out->decVal)
+                                               : VarDecFromR8(sqlite3_value_double(in), &out->decVal);
         if (storage == SQLITE_TEXT || FAILED(hr))
-            return ReadText(stmt, column, utf8);
+            return ReadText(in, utf8);
         out->vt = VT_DECIMAL;
         return v;
     }
     case adDBTimeStamp:
         if (storage == SQLITE_TEXT) {
-            Value text = ReadText(stmt, column, utf8);
+            Value text = ReadText(in, utf8);
             if (const auto date = DateFromText(TextOf(text.Get())))
                 return Value::Date(*date);
             return text;
         }
-        return Value::R8(sqlite3_column_double(stmt, column));
+        return Value::R8(sqlite3_value_double(in));
     default:
-        return ReadText(stmt, column, utf8);
+        return ReadText(in, utf8);
     }
 }
 
@@ -403,14 +401,18 @@ public:
             return hr;
         row.clear();
         row.reserve(m_columns.size());
-        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i)
-            row.push_back(ReadValue(m_stmt, i, m_columns[static_cast<std::size_t>(i)].type, m_utf8,
-                                    sqlite3_column_type(m_stmt, i)));
+        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+            sqlite3_value* in = sqlite3_column_value(m_stmt, i);
+            row.push_back(
+                ReadValue(in, m_columns[static_cast<std::size_t>(i)].type, m_utf8, sqlite3_value_type(in)));
+        }
         return S_OK;
     }
 
     // Text is written straight into the store; every other value is read as Fetch
     // reads it. Text in a timestamp column may read as a date, so it goes that way.
+    // (The values of sqlite3_column_value are read without SQLite's mutex, which a
+    // connection opened without one never takes anyway.)
     HRESULT FetchInto(RowStore& store) override
     {
         if (const HRESULT hr = Step(); hr != S_OK)
@@ -418,13 +420,14 @@ public:
         Value* cells = store.AppendEmpty();
         for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
             const DataTypeEnum type = m_columns[static_cast<std::size_t>(i)].type;
-            const int storage = sqlite3_column_type(m_stmt, i);
+            sqlite3_value* in = sqlite3_column_value(m_stmt, i);
+            const int storage = sqlite3_value_type(in);
             Value& cell = cells[i];
             if (storage == SQLITE_TEXT && type != adDBTimeStamp)
-                ReadTextWith(m_stmt, i, m_utf8,
+                ReadTextWith(in, m_utf8,
                              [&store, &cell](std::size_t length) { return store.SetText(cell, length); });
             else
-                store.SetValue(cell, ReadValue(m_stmt, i, type, m_utf8, storage));
+                store.SetValue(cell, ReadValue(in, type, m_utf8, storage));
         }
         return S_OK;
     }
