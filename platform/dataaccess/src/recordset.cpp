@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unistd.h>
 
 namespace platform::dataaccess {
@@ -722,10 +723,14 @@ private:
     void ApplyView()
     {
         m_view.clear();
-        m_view.reserve(m_store->Count());
-        for (std::size_t i = 0; i < m_store->Count(); ++i)
-            if (!m_store->IsDeleted(i) && Passes(m_store->RowAt(i)))
-                m_view.push_back(i);
+        if (!m_criteria && m_store->deleted.empty()) {
+            m_view.resize(m_store->Count());
+            std::iota(m_view.begin(), m_view.end(), std::size_t{0});
+        } else {
+            for (std::size_t i = 0; i < m_store->Count(); ++i)
+                if (!m_store->IsDeleted(i) && Passes(m_store->RowAt(i)))
+                    m_view.push_back(i);
+        }
         if (!m_sortColumns.empty())
             std::stable_sort(m_view.begin(), m_view.end(), [&](std::size_t a, std::size_t b) {
                 for (const auto& [column, descending] : m_sortColumns) {

@@ -22,7 +22,8 @@ public:
         std::swap(m_v, o.m_v);
         return *this;
     }
-    // The types up to VT_DATE hold nothing to free, and are the commonest cells.
+    // The types up to VT_DATE hold nothing to free, and are the commonest cells:
+    // they are let go without a call.
     ~Value()
     {
         if (m_v.vt > VT_DATE)
@@ -41,7 +42,10 @@ public:
     const VARIANT& Get() const { return m_v; }
     VARIANT* Put()
     {
-        VariantClear(&m_v);
+        if (m_v.vt > VT_DATE)
+            VariantClear(&m_v);
+        else
+            m_v = VARIANT();
         return &m_v;
     }
     VARTYPE Type() const { return m_v.vt; }
