@@ -3,12 +3,15 @@
 #include <cstring>
 #include <mutex>
 
+#include <sanitizer/asan_interface.h>
+
 namespace platform::dataaccess {
 
 namespace {
 
-// Blocks stores have let go, for the next store to take: up to kKeptBytes for the
-// whole process, the rest freed.
+// Blocks stores have let go, for the next store to take: up to kKeptBlocks for the
+// whole process, the rest freed. A kept block is poisoned for AddressSanitizer until
+// a store takes it again, so that a use after its store is gone is still caught.
 class BlockCache
 {
 public:
@@ -28,6 +31,7 @@ public:
             if (!m_free.empty()) {
                 void* block = m_free.back();
                 m_free.pop_back();
+                ASAN_UNPOISON_MEMORY_REGION(block, RowStore::kBlockBytes);
                 return block;
             }
         }
@@ -39,6 +43,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             while (!blocks.empty() && m_free.size() < kKeptBlocks) {
+                ASAN_POISON_MEMORY_REGION(blocks.back(), RowStore::kBlockBytes);
                 m_free.push_back(blocks.back());
                 blocks.pop_back();
             }
