@@ -3,8 +3,10 @@
 // anything else), and the counts never describe more documents than the events were
 // told of.
 //
-// Input: one byte choosing the file (0: "in.xml" as document XML or journal by its
-// content, 1: "in.uld", 2: "in.log" under isfXML), then the bytes of the file.
+// Input: one byte choosing the file (its low seven bits modulo 3; 0: "in.xml" as
+// document XML or journal by its content, 1: "in.uld", 2: "in.log" under isfXML) and,
+// with its top bit, that the events ask to recover from reading errors; then the bytes
+// of the file.
 #include "xmldocreader_fuzz.h"
 
 #include "kelmardoc_MemoryStore.h"
@@ -25,6 +27,14 @@
 
 namespace {
 
+// The whole message: a key read from the file may hold NUL characters, and the text
+// after one still counts.
+std::string Whole(const Textura::StringT<char>& message)
+{
+    return message.IsEmpty() ? std::string()
+                             : std::string(message.c_str(), static_cast<std::size_t>(message.Length()));
+}
+
 class CountingEvents : public Holdwell::UnknownImplBase, public KelmarDoc::IDocumentImporterEvents
 {
 public:
@@ -34,7 +44,7 @@ public:
 
     void OnError(const Textura::StringT<char>& message) override
     {
-        if (std::string(message.c_str() ? message.c_str() : "").find("was not saved") != std::string::npos)
+        if (Whole(message).find("was not saved") != std::string::npos)
             ++described;
     }
     void OnWarning(const Textura::StringT<char>&) override {}
@@ -45,11 +55,11 @@ public:
     }
     void OnMessage(const Textura::StringT<char>& message) override
     {
-        if (std::string(message.c_str() ? message.c_str() : "").rfind("Document delete", 0) == 0)
+        if (Whole(message).rfind("Document delete", 0) == 0)
             ++described;
     }
     void OnProgress(std::int64_t, std::int64_t, std::int64_t) override {}
-    bool OnRecoverError(const zunt::Pointers::RefPtr<Faulter::IExceptionInfo>&) override { return false; }
+    bool OnRecoverError(const zunt::Pointers::RefPtr<Faulter::IExceptionInfo>&) override { return recover; }
     void OnDocumentExists(KelmarDoc::PersistentDocumentPtr,
                           KelmarDoc::ExistingDocumentActionEnum& action) override
     {
@@ -58,6 +68,7 @@ public:
     void OnCheckTerminate(bool&) override {}
 
     int described = 0;
+    bool recover = false;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
@@ -82,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 65536)
         return 0;
     static const char* const kLeaves[] = {"in.xml", "in.uld", "in.log"};
-    const int kind = data[0] % 3;
+    const int kind = (data[0] & 0x7F) % 3;
     const std::filesystem::path file = FileOf(kLeaves[kind]);
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -96,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const Holdwell::CoPtr<CountingEvents> events(new Holdwell::UnknownImplT<CountingEvents>);
         const Holdwell::CoPtr<KelmarDoc::IDocumentImporter> importer = KelmarDoc::CreateDocumentImporter();
+        events->recover = (data[0] & 0x80) != 0;
         importer->SetSession(KelmarDoc::SessionPtr(session));
         importer->SetEvents(Holdwell::CoPtr<KelmarDoc::IDocumentImporterEvents>(events), true);
         importer->SetReportImported(true);

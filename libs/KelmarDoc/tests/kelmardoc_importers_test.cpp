@@ -603,3 +603,70 @@ TEST_F(ImporterPolicies, CancellingBeforeADocumentLeavesImportAfterTheDocumentsB
 } // namespace
 
 } // namespace KelmarDocTest
+
+namespace KelmarDocTest {
+
+namespace {
+
+// A file block without a key: the readers keep it keyless (the store hands out no
+// keys here), and validation refuses it.
+const std::string kKeylessFileBlock =
+    "blk= BESTAND\r\nKEY= 00000001\r\nTITEL= neu\r\nblk= AKTE\r\nTITEL= ohne\r\n";
+const std::string kKeylessWarning =
+    "warning: [WARNING] [DocKey 'BESTAND 00000001'] Invalid block. Block key is empty.";
+const std::string kNotSaved1 =
+    "error: [ERROR] 'BESTAND 00000001' was not saved because of error(s), skipped.";
+const std::string kOverwritten1 =
+    "warning: [WARNING] \"BESTAND 00000001\" already exists in database, overwritten.";
+
+class ImporterPaths : public ImporterPolicies
+{
+protected:
+    ImporterPaths() { Attach(); }
+};
+
+TEST_F(ImporterPaths, AKeylessChildBlockReachesValidationWhichWarnsOrRefusesBeforeTheStoredDocumentGoes)
+{
+    struct Case
+    {
+        bool checkBeforeSave;
+        bool stored;
+        const char* counts;
+        Log log;
+        const char* title; // stored afterwards
+    };
+    const std::string readerError = "error: [ERROR] [line=0, pos=0]: Invalid block. Block key is empty.";
+    const Case cases[] = {
+        {false, false, "1/0/0", {"document new BESTAND 00000001", kKeylessWarning}, "neu"},
+        {false, true, "1/0/0", {kOverwritten1, "document replaced BESTAND 00000001", kKeylessWarning}, "neu"},
+        {true, false, "0/1/1", {"document new BESTAND 00000001", kNotSaved1, readerError}, "-"},
+        {true,
+         true,
+         "0/1/1",
+         {kOverwritten1, "document replaced BESTAND 00000001", kNotSaved1, readerError},
+         "alt"},
+    };
+    KelmarTest::WriteFile(PathOf("a.uld"), kKeylessFileBlock);
+    events->existsAnswer = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.checkBeforeSave ? "check" : "no check") + (c.stored ? ", stored" : ""));
+        Store().store.clear();
+        events->log.clear();
+        if (c.stored)
+            Stored(1, u"alt", u"u1");
+        Store().calls.clear();
+        importer->SetCheckBeforeSave(c.checkBeforeSave);
+        EXPECT_EQ("", Run("a.uld"));
+        EXPECT_EQ(c.counts, Counts());
+        EXPECT_EQ(c.log, events->log);
+        EXPECT_EQ(c.title, StoredTitle(1));
+        if (c.checkBeforeSave && c.stored) {
+            for (const std::string& call : Store().calls)
+                EXPECT_NE("Delete", call.substr(0, 6)) << "the stored document went first";
+        }
+    }
+}
+
+} // namespace
+
+} // namespace KelmarDocTest

@@ -120,6 +120,14 @@ StringA SQuoted(const String& text)
     return Narrow(text).SQuote();
 }
 
+// The key's text as a set element; an empty key's text has no characters to point at.
+std::u16string KeyText(const KelmarDef::BlockKey& key)
+{
+    const String text = key.GetText();
+    return text.IsEmpty() ? std::u16string()
+                          : std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
 bool IsAbort(const Faulter::InformativeException& e)
 {
     const Faulter::ExceptionInfoPtr info = e.GetExceptionInfo();
@@ -555,7 +563,7 @@ void DocumentImporter::ImportDocument(const PersistentDocumentPtr& document)
         CheckOwnerAndRights_(document, exists);
         std::set<std::u16string> keys;
         const BlockPtr root = document->GetRootBlock();
-        keys.insert(std::u16string(root->GetKey().GetText().c_str()));
+        keys.insert(KeyText(root->GetKey()));
         for (int i = 0; i < root->GetChildBlockCount(); ++i)
             RegenerateBlockKeys(root->GetChildBlock(i), documentDef, keys);
         Store_(document, exists, lock);
@@ -595,18 +603,22 @@ void DocumentImporter::RegenerateBlockKeys(const BlockPtr& block, const Document
     if (block.IsNull())
         Faulter::ThrowAssertException("!block.IsEmpty()", "source\\kelmardoc_importers", __LINE__);
     const KelmarDef::BlockKey key = block->GetKey();
-    const DocKey rootKey = KelmarDef::RootBlockKeyToDocKey(key, documentDef);
-    const std::u16string text(key.GetText().c_str());
-    if (m_pSession->DocumentExists(documentDef, rootKey)) {
-        Warn(WarningText(Message(KELMARDOC_IMPORTER_STRING(IDS_BLOCK_ALREADY_EXISTS_REGENERATE_KEY),
-                                 SQuoted(key.GetText()))));
-        block->GenerateKey();
-    } else if (keys.count(text)) {
-        Warn(WarningText(Message(KELMARDOC_IMPORTER_STRING(IDS_BLOCK_ALREADY_EXISTS_IN_DOC_REGENERATE_KEY),
-                                 SQuoted(key.GetText()))));
-        block->GenerateKey();
+    // A block without a key names no stored document and repeats no key: it is left
+    // to validation, which refuses it.
+    if (!key.IsEmpty()) {
+        const DocKey rootKey = KelmarDef::RootBlockKeyToDocKey(key, documentDef);
+        if (m_pSession->DocumentExists(documentDef, rootKey)) {
+            Warn(WarningText(Message(KELMARDOC_IMPORTER_STRING(IDS_BLOCK_ALREADY_EXISTS_REGENERATE_KEY),
+                                     SQuoted(key.GetText()))));
+            block->GenerateKey();
+        } else if (keys.count(KeyText(key))) {
+            Warn(
+                WarningText(Message(KELMARDOC_IMPORTER_STRING(IDS_BLOCK_ALREADY_EXISTS_IN_DOC_REGENERATE_KEY),
+                                    SQuoted(key.GetText()))));
+            block->GenerateKey();
+        }
+        keys.insert(KeyText(block->GetKey()));
     }
-    keys.insert(std::u16string(block->GetKey().GetText().c_str()));
     for (int i = 0; i < block->GetChildBlockCount(); ++i)
         RegenerateBlockKeys(block->GetChildBlock(i), documentDef, keys);
 }
