@@ -667,6 +667,60 @@ TEST_F(ImporterPaths, AKeylessChildBlockReachesValidationWhichWarnsOrRefusesBefo
     }
 }
 
+// "[ERROR] [line=<line>, pos=1]: " and the ULD reader's text for the line `text`.
+std::string Unrecognized(int line, const std::string& text)
+{
+    return "error: [ERROR] [line=" + std::to_string(line) + ", pos=1]: Unrecognized characters sequence - '" +
+           text +
+           "'. If it is multi-line field value continuation then the first line with tag is not detected.";
+}
+
+TEST_F(ImporterPaths, OneReadingErrorIsReportedPerDocument)
+{
+    KelmarTest::WriteFile(PathOf("a.uld"), "blk= BESTAND\r\neins\r\nzwei\r\nKEY= 00000001\r\n"
+                                           "blk= BESTAND\r\ndrei\r\nKEY= 00000002\r\n");
+    EXPECT_EQ("", Run("a.uld"));
+    EXPECT_EQ("2/0/0", Counts());
+    EXPECT_EQ((Log{Unrecognized(2, "eins"), "document new BESTAND 00000001", Unrecognized(6, "drei"),
+                   "document new BESTAND 00000002"}),
+              events->log);
+}
+
+TEST_F(ImporterPaths, ARecoveredReadingErrorImportsWhatWasReadOnce)
+{
+    std::string text = SetText({NewFonds(1, u"neu")});
+    text.insert(text.find("</kx:Block>"), "<kx:Field Value=\"v\"/>");
+    KelmarTest::WriteFile(PathOf("a.xml"), text);
+    // Before its key a document has nothing to import.
+    KelmarTest::WriteFile(PathOf("a.uld"), "blk= BESTAND\r\neins\r\nKEY= 00000001\r\nTITEL= neu\r\n");
+    const std::string missingType = "[line=5, pos=24]: Missing attribute 'Type' for element 'kx:Field'.";
+    struct Case
+    {
+        const char* leaf;
+        bool recover;
+        Log log;
+    };
+    const Case cases[] = {
+        {"a.xml", false, {"error: [ERROR] " + missingType, "document new BESTAND 00000001"}},
+        // The reader reads on and hands the document over once more.
+        {"a.xml",
+         true,
+         {"document new BESTAND 00000001",
+          "warning: [WARNING] [line=5, pos=24]: Recovered from critical error while importing."}},
+        {"a.uld", true, {Unrecognized(2, "eins"), "document new BESTAND 00000001"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leaf) + (c.recover ? " recovered" : ""));
+        Store().store.clear();
+        events->log.clear();
+        events->recover = c.recover;
+        EXPECT_EQ("", Run(c.leaf));
+        EXPECT_EQ("1/0/0", Counts());
+        EXPECT_EQ(c.log, events->log);
+        EXPECT_EQ("neu", StoredTitle(1));
+    }
+}
+
 } // namespace
 
 } // namespace KelmarDocTest

@@ -291,7 +291,11 @@ private:
     void Closing_(const PersistentDocumentPtr& document, bool imported);
 
     // ---- reader handlers
-    void OnStartDocument(const IDocReader*, const DocumentPtr&) { m_bErrorReported = false; }
+    void OnStartDocument(const IDocReader*, const DocumentPtr&)
+    {
+        m_bErrorReported = false;
+        m_bRecovered = false;
+    }
     void OnGotDocument(const IDocReader*, const DocumentPtr& document);
     void OnGotULDDocument(const IDocReader* reader, const DocumentPtr& document);
     void OnGotInvalidDocument(const IDocReader*, const DocumentPtr& document);
@@ -323,6 +327,9 @@ private:
     bool m_bReportImported = false;
     Holdwell::CoPtr<IDocumentImporterEvents> m_pEvents;
     bool m_bErrorReported = false;
+    // The current document was imported when its reading error was recovered from; a
+    // reader that reads on hands it over again, and it is not imported twice.
+    bool m_bRecovered = false;
     bool m_bJoinULDLines = false;
     ZEPT::IPropertiesPtrC m_pDocumentAttributes;
     bool m_bCancelled = false;
@@ -454,6 +461,10 @@ void DocumentImporter::ReadJournal_(const String& fileName)
 void DocumentImporter::OnGotDocument(const IDocReader*, const DocumentPtr& document)
 {
     m_bErrorReported = false;
+    if (m_bRecovered) {
+        m_bRecovered = false;
+        return;
+    }
     ImportDocument(PersistentDocumentPtr(document));
 }
 
@@ -473,10 +484,14 @@ void DocumentImporter::OnGotULDDocument(const IDocReader* reader, const Document
 void DocumentImporter::OnGotInvalidDocument(const IDocReader*, const DocumentPtr& document)
 {
     m_pDocumentAttributes = ZEPT::IPropertiesPtrC();
+    m_bErrorReported = false;
+    if (m_bRecovered) {
+        m_bRecovered = false;
+        return;
+    }
     ++m_nErrors;
     if (!m_pEvents.IsNull())
         m_pEvents->OnDocument(PersistentDocumentPtr(document), dirInvalid);
-    m_bErrorReported = false;
 }
 
 void DocumentImporter::OnReaderError(Lexmoor::ReaderBase* reader, int line, int pos, const InfoPtr& error)
@@ -490,8 +505,12 @@ void DocumentImporter::OnReaderError(Lexmoor::ReaderBase* reader, int line, int 
         }
         Faulter::Abort();
     }
-    if (!m_pEvents.IsNull() && m_pReader && m_pEvents->OnRecoverError(error)) {
-        ImportDocument(PersistentDocumentPtr(m_pReader->GetTargetDocument()));
+    // What was read can be imported only once it has a key.
+    const DocumentPtr target = m_pReader ? m_pReader->GetTargetDocument() : DocumentPtr();
+    if (!m_pEvents.IsNull() && !target.IsNull() && !target->GetKey().IsEmpty() &&
+        m_pEvents->OnRecoverError(error)) {
+        ImportDocument(PersistentDocumentPtr(target));
+        m_bRecovered = true;
         ReportReaderWarning(line, pos, String(u"Recovered from critical error while importing."));
         return;
     }
