@@ -619,10 +619,53 @@ const std::string kNotSaved1 =
 const std::string kOverwritten1 =
     "warning: [WARNING] \"BESTAND 00000001\" already exists in database, overwritten.";
 
+// A store with transactions: a rollback puts back the documents stored when the
+// transaction began.
+class SnapshotTransactions : public Holdwell::UnknownImplBase, public ITransactionService
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    void BeginTransaction() override
+    {
+        calls.push_back("Begin");
+        kept = store->store;
+    }
+    void CommitTransaction() override { calls.push_back("Commit"); }
+    bool InTransaction() override { return false; }
+    void RollbackTransaction() override
+    {
+        calls.push_back("Rollback");
+        store->store = kept;
+    }
+
+    MemoryDocumentService* store = nullptr;
+    std::map<std::u16string, Snapshot> kept;
+    Log calls;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<ITransactionService>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+class AdminAgent : public KelmarTest::ClientAgent
+{
+public:
+    bool IsClientAdmin() const override { return true; }
+};
+
 class ImporterPaths : public ImporterPolicies
 {
 protected:
     ImporterPaths() { Attach(); }
+    std::string StoredOwner(int n) { return Text(Store().store[Key(n)].root.owner.Get()); }
 };
 
 TEST_F(ImporterPaths, AKeylessChildBlockReachesValidationWhichWarnsOrRefusesBeforeTheStoredDocumentGoes)
@@ -664,6 +707,82 @@ TEST_F(ImporterPaths, AKeylessChildBlockReachesValidationWhichWarnsOrRefusesBefo
             for (const std::string& call : Store().calls)
                 EXPECT_NE("Delete", call.substr(0, 6)) << "the stored document went first";
         }
+    }
+}
+
+TEST_F(ImporterPaths, AReplacementIsOneTransactionRolledBackWhenTheSaveFails)
+{
+    const Holdwell::CoPtr<SnapshotTransactions> transactions{
+        new Holdwell::UnknownImplT<SnapshotTransactions>};
+    transactions->store = &Store();
+    Environment().transactions = Holdwell::CoPtr<ITransactionService>(transactions);
+    struct Case
+    {
+        bool stored;
+        bool failWrite;
+        const char* counts;
+        Log calls;
+        const char* title;
+    };
+    const Case cases[] = {
+        {true, true, "0/1/1", {"Begin", "Rollback"}, "alt"},
+        {true, false, "1/0/0", {"Begin", "Commit"}, "neu"},
+        {false, false, "1/0/0", {}, "neu"},
+    };
+    WriteXML("a.xml", {NewFonds(1, u"neu")});
+    events->existsAnswer = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? "stored" : "new") + (c.failWrite ? ", failing write" : ""));
+        Store().store.clear();
+        Store().failWrite = false;
+        if (c.stored)
+            Stored(1, u"alt", u"u1");
+        transactions->calls.clear();
+        Store().failWrite = c.failWrite;
+        EXPECT_EQ("", Run("a.xml"));
+        EXPECT_EQ(c.counts, Counts());
+        EXPECT_EQ(c.calls, transactions->calls);
+        EXPECT_EQ(c.title, StoredTitle(1));
+    }
+}
+
+TEST_F(ImporterPaths, TheOwnerBecomesTheImportingUserUnlessTheUserIsAnAdministrator)
+{
+    {
+        const PersistentDocumentPtr document = NewFonds(1, u"neu");
+        document->SetOwnerID(UserID(String(u"u2")), false);
+        WriteXML("a.xml", {document});
+        Writer("j.xml")->SaveDocument(Holdwell::AutoPtrC<PersistentDocument>(document), lsFree, String());
+    }
+    struct Case
+    {
+        const char* leaf;
+        bool admin;
+        bool stored; // by u3, with no access list: only the owner may save it
+        const char* counts;
+        const char* owner;
+    };
+    const Holdwell::CoPtr<KelmarTest::ClientAgent> plain = Environment().agent;
+    const Holdwell::CoPtr<KelmarTest::ClientAgent> admin{new Holdwell::UnknownImplT<AdminAgent>};
+    admin->userID = u"u3";
+    const Case cases[] = {
+        {"a.xml", false, false, "1/0/0", "u1"}, {"a.xml", true, false, "1/0/0", "u2"},
+        {"j.xml", false, false, "1/0/0", "u1"}, {"j.xml", true, false, "1/0/0", "u2"},
+        {"a.xml", false, true, "0/1/1", "u3"},  {"a.xml", true, true, "1/0/0", "u2"},
+        {"j.xml", false, true, "0/1/1", "u3"},
+    };
+    events->existsAnswer = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leaf) + (c.admin ? " as administrator" : "") +
+                     (c.stored ? ", stored" : ""));
+        Store().store.clear();
+        Environment().securityStore->owners.clear();
+        if (c.stored)
+            Stored(1, u"alt", u"u3");
+        Environment().agent = c.admin ? admin : plain;
+        EXPECT_EQ("", Run(c.leaf));
+        EXPECT_EQ(c.counts, Counts());
+        EXPECT_EQ(c.owner, StoredOwner(1));
     }
 }
 
@@ -718,6 +837,38 @@ TEST_F(ImporterPaths, ARecoveredReadingErrorImportsWhatWasReadOnce)
         EXPECT_EQ("1/0/0", Counts());
         EXPECT_EQ(c.log, events->log);
         EXPECT_EQ("neu", StoredTitle(1));
+    }
+}
+
+TEST_F(ImporterPaths, AJournalReportsStatusChangesAndFailedDeletionsWhateverIsReported)
+{
+    Stored(1, u"eins", u"u1");
+    Stored(2, u"zwei", u"u1");
+    {
+        const Holdwell::CoPtr<IDataLogWriter> writer = Writer("j.xml");
+        writer->ChangeDocumentStatus(
+            KeyRange(KelmarDef::BlockKey(FondsKey(1).GetText()), KelmarDef::BlockKey(FondsKey(1).GetText())),
+            dsReviewed, true, Holdwell::CoPtrC<Askwell::IFilter>());
+        writer->DeleteDocument(KelmarDef::DocKey(String(u"FREMD   00000001")));
+        writer->DeleteDocument(FondsKey(2));
+    }
+    for (const bool report : {false, true}) {
+        SCOPED_TRACE(report ? "reported" : "not reported");
+        events->log.clear();
+        Stored(2, u"zwei", u"u1");
+        importer->SetReportImported(report);
+        EXPECT_EQ("", Run("j.xml"));
+        // A failed deletion is no import.
+        EXPECT_EQ("1/1/1", Counts());
+        EXPECT_EQ(dsReviewed, Store().store[Key(1)].status);
+        EXPECT_EQ("-", StoredTitle(2));
+        ASSERT_EQ(report ? 4u : 3u, events->log.size()) << ::testing::PrintToString(events->log);
+        EXPECT_EQ("message: BESTAND 00000001", events->log[0]);
+        EXPECT_EQ("message: Document delete failed: 'FREMD   00000001'", events->log[1]);
+        EXPECT_EQ("error: [ERROR] [line=", events->log[2].substr(0, 21));
+        if (report) {
+            EXPECT_EQ("message: Document deleted: 'BESTAND 00000002'", events->log[3]);
+        }
     }
 }
 
