@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -125,5 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         importer->SetSession(KelmarDoc::SessionPtr());
     }
     session->documents->Close();
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
     return 0;
 }
