@@ -248,6 +248,9 @@ void DBConnection::Open(const Lexmoor::ConnectionString& connectionString)
 void DBConnection::Close()
 {
     const Private::WriteLock lock(m_sync.Get());
+    // Whatever transaction there was ends with the connection, also when it broke
+    // and could not be rolled back, so that a reopened connection claims none.
+    m_transactionLevel = 0;
     if (!IsOpen())
         return;
     CheckResult_(m_ado->Close());

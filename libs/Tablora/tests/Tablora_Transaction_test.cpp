@@ -149,12 +149,22 @@ TEST_F(Transactions, ADestructorWhoseRollbackFailsRaisesNothingAndLogsTheFailure
     const Faulter::ErrorLoggerPtr held(logger);
     const Faulter::ErrorLoggerPtr previous = Faulter::SetErrorLogger(held);
     EXPECT_NO_THROW({
-        Transaction t(Connection(), true);
-        connection->Close(); // the database's transaction goes with it
+        Transaction outer(Connection(), true);
+        Transaction inner(Connection(), true);
+        // The inner level's savepoint goes behind the transactions' backs, so that
+        // both rollbacks fail.
+        Run(connection, u"RELEASE kelmar_2");
     });
     Faulter::SetErrorLogger(previous);
-    EXPECT_FALSE(connection->InTransaction());
-    // The raising of the failure may be logged too; the failure is the last entry.
+    // The raising of a failure may be logged too; the failure is the last entry.
     ASSERT_FALSE(logger->messages.empty());
-    EXPECT_EQ(logger->messages.back(), "The connection is closed");
+    EXPECT_NE(logger->messages.back().find("kelmar_2"), std::string::npos) << logger->messages.back();
+}
+
+TEST_F(Transactions, ClosingTheConnectionEndsItsTransaction)
+{
+    Transaction t(Connection(), true);
+    connection->Close();
+    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_ANY_THROW(t.Commit());
 }
