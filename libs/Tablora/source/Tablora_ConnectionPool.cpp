@@ -1,0 +1,712 @@
+#include "Tablora_ConnectionPool.h"
+
+#include "Tablora_Connection.h"
+#include "Tablora_Resources.h"
+
+#include <Faulter_Errors.h>
+#include <Ledgerly_EventLogFile.h>
+#include <Loomer_Sync.h>
+#include <Loomer_Threads.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <Pathwise_TimeStamp.h>
+#include <Textura_Resources.h>
+#include <vosk_HashMaps.h>
+#include <vosk_HashTables.h>
+#include <vosk_Stacks.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace Tablora {
+
+namespace {
+
+constexpr const char kFile[] = "Tablora_ConnectionPool.cpp";
+
+constexpr int kLogBufferLimit = 500;
+constexpr std::int64_t kLogFlushSeconds = 15;
+
+// The pauses between the attempts of a restore.
+constexpr auto kFirstRestorePause = std::chrono::milliseconds(100);
+constexpr auto kLongestRestorePause = std::chrono::milliseconds(5000);
+constexpr std::uint32_t kDefaultRestoreTimeLimit = 60000;
+
+using ConnectionPtr = Holdwell::CoPtr<IConnection>;
+using AdapterPtr = Holdwell::CoPtr<ConnectionAdapter>;
+
+// Runs `step`; what it raises goes to the error logger. For the steps that must not
+// stop a close (rolling back, closing).
+template <class F>
+bool LogFailure(const F& step)
+{
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(step, error);
+    if (error.IsNull())
+        return true;
+    Faulter::LogException(error);
+    return false;
+}
+
+// Rolls back every level of the connection's transaction; a step that fails is
+// logged, and one that leaves the level where it was ends the attempts.
+void RollbackAll(const ConnectionPtr& connection)
+{
+    while (connection->InTransaction()) {
+        if (!LogFailure([&] { connection->RollbackTransaction(); }) && connection->InTransaction())
+            return;
+    }
+}
+
+} // namespace
+
+HRESULT ConnectionAdapter::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<ConnectionAdapter>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+// ---- the pool ---------------------------------------------------------------------
+
+class ConnectionPool : public Holdwell::UnknownImplBase, public IConnectionPool, public IConnectionProvider
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    ConnectionPool(int maximum, int waitMilliseconds);
+    ~ConnectionPool() override;
+
+    Holdwell::ThreadMutex* GetThreadMutex() const { return &m_lock; }
+
+    // ---- IConnectionPool ----
+
+    bool FindReservedConnection(ConnectionPtr& connection) const override;
+    void FlushLogFile() override { m_logFile->Flush(); }
+    ConnectionPtr GetConnection() const override;
+    int GetConnectionCount() const override;
+    String GetDBOwnerName() const override;
+    String GetDBSchemaName() const override;
+    DriverType GetDriverType() const override;
+    String GetEffectiveLogFileName() const override;
+    PoolMessageHandler GetOnError() const override;
+    PoolMessageHandler GetOnLog() const override;
+    std::uint32_t GetRestoreTimeLimit() const override { return m_restoreTimeLimit.load(); }
+    bool IsLoggedOn() const override;
+    void Logoff() override;
+    void Logon(const Lexmoor::ConnectionString& connectionString, SessionCommands sessionCommands) override;
+    ConnectionPtr ObtainConnection() override;
+    void ReleaseConnectionForThread(const ConnectionPtr& connection) override;
+    void ReserveConnectionForThread(const ConnectionPtr& connection) override;
+    void ReturnConnection(const ConnectionPtr& connection) override;
+    void SetDBOwnerName(const String& name) override;
+    void SetDBSchemaName(const String& name) override;
+    void SetLogFileName(const String& name) override;
+    void SetLogFileTimeStampEnabled(bool enabled) override;
+    void SetLoggingEnabled(bool enabled) override;
+    void SetLogParamValues(bool enabled) override;
+    void SetOnError(const PoolMessageHandler& handler) override;
+    void SetOnLog(const PoolMessageHandler& handler) override;
+    void SetRestoreTimeLimit(std::uint32_t milliseconds) override { m_restoreTimeLimit.store(milliseconds); }
+
+    // ---- IConnectionProvider ----
+
+    void ReleaseConnectionForThread() override { ReleaseConnectionForThread(ConnectionPtr()); }
+    void ReserveConnectionForThread() override { ReserveConnectionForThread(ConnectionPtr()); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    using Lock = Loomtrace::DbgMTLock<ConnectionPool>;
+
+    // Opens the connection with the pool's string and settings; what fails raises.
+    void Prepare_(const ConnectionPtr& connection);
+    ConnectionPtr OpenConnection_();
+    // The top of the free stack, or empty; under the pool lock.
+    ConnectionPtr PopFree_();
+    bool Contains_(const ConnectionPtr& connection) const;
+    void ForEachConnection_(const std::function<void(const ConnectionPtr&)>& f) const;
+    void Tell_(const PoolMessageHandler& handler, const String& message) const;
+
+    // The connections' handlers.
+    void OnConnectionError_(const IConnection* connection, Faulter::ExceptionInfoPtr& error, bool& retry);
+    void OnConnectionLog_(const IEventLog* log, const StringA& entry);
+    // Opens the connection again until it works, the time limit passes or the pool is
+    // logged off.
+    bool Restore_(const ConnectionPtr& connection);
+    // Waits the pause or until a Logoff after `logoffs`; false after such a Logoff.
+    bool Pause_(std::chrono::milliseconds pause, unsigned logoffs);
+
+    mutable Holdwell::ThreadMutex m_lock{true};
+    const int m_maximum;
+    vosk::HashTableT<ConnectionPtr> m_connections;
+    vosk::StackT<ConnectionPtr> m_free;
+    vosk::HashMapT<std::uint32_t, AdapterPtr> m_reservations;
+    Lexmoor::ConnectionString m_connectionString;
+    String m_schemaName;
+    String m_ownerName;
+    String m_logFileName{u"SQL.log"};
+    bool m_logFileTimeStampEnabled = false;
+    bool m_loggingEnabled = false;
+    bool m_logParamValues = false;
+    String m_effectiveLogFileName;
+    Loomer::Event m_freeEvent{false, false};
+    Holdwell::ThreadMutex m_handOutLock{true};
+    const std::uint32_t m_waitMilliseconds;
+    vosk::ArrayT<String> m_sessionCommands;
+    Holdwell::CoPtr<Ledgerly::IEventLogFile> m_logFile;
+    PoolMessageHandler m_onError;
+    PoolMessageHandler m_onLog;
+    int m_restoring = 0;
+    std::atomic<std::uint32_t> m_restoreTimeLimit{kDefaultRestoreTimeLimit};
+    // Counts the Logoffs, so that a restore's pause ends at one.
+    unsigned m_logoffs = 0;
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseEnd;
+};
+
+ConnectionPool::ConnectionPool(int maximum, int waitMilliseconds)
+    : m_maximum(maximum), m_waitMilliseconds(static_cast<std::uint32_t>(std::max(waitMilliseconds, 0)))
+{
+    m_logFile = Ledgerly::CreateEventLogFile(
+        kLogBufferLimit, Chronel::TimeSpan(kLogFlushSeconds * Chronel::TimeSpan::kTicksPerSecond));
+}
+
+ConnectionPool::~ConnectionPool()
+{
+    Faulter::ExceptionInfoPtr ignored;
+    Faulter::SafeExecuteCall([this] { Logoff(); }, ignored);
+    if (m_logFile)
+        m_logFile->Close();
+}
+
+HRESULT ConnectionPool::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IConnectionPool>(iid, this, object) ||
+        Holdwell::AnswerInterface<IConnectionProvider>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+Holdwell::CoPtr<IConnectionPool> CreateConnectionPool(int maximumConnections, int waitMilliseconds)
+{
+    const Holdwell::CoPtr<IUnknown> pool(static_cast<IConnectionPool*>(
+        new Holdwell::UnknownImplT<ConnectionPool>(maximumConnections, waitMilliseconds)));
+    return Holdwell::CoPtr<IConnectionPool>(pool);
+}
+
+// ---- state -------------------------------------------------------------------------
+
+bool ConnectionPool::Contains_(const ConnectionPtr& connection) const
+{
+    return m_connections.Contains(connection);
+}
+
+void ConnectionPool::ForEachConnection_(const std::function<void(const ConnectionPtr&)>& f) const
+{
+    for (auto it = m_connections.GetFirst(); !it.AtEnd(); it.Next())
+        f(it.cref_At());
+}
+
+int ConnectionPool::GetConnectionCount() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_connections.GetCount();
+}
+
+String ConnectionPool::GetDBOwnerName() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_ownerName;
+}
+
+String ConnectionPool::GetDBSchemaName() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_schemaName;
+}
+
+DriverType ConnectionPool::GetDriverType() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (m_connections.IsEmpty())
+        Faulter::ThrowAssertException("m_Connections.GetCount() > 0", kFile, __LINE__);
+    return m_connections.GetFirst().cref_At()->GetDriverType();
+}
+
+String ConnectionPool::GetEffectiveLogFileName() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_effectiveLogFileName;
+}
+
+PoolMessageHandler ConnectionPool::GetOnError() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_onError;
+}
+
+PoolMessageHandler ConnectionPool::GetOnLog() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_onLog;
+}
+
+void ConnectionPool::SetOnError(const PoolMessageHandler& handler)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_onError = handler;
+}
+
+void ConnectionPool::SetOnLog(const PoolMessageHandler& handler)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_onLog = handler;
+}
+
+bool ConnectionPool::IsLoggedOn() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_restoring > 0 || !m_connections.IsEmpty();
+}
+
+void ConnectionPool::SetDBOwnerName(const String& name)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_ownerName = name;
+    ForEachConnection_([&](const ConnectionPtr& c) { c->SetDBOwnerName(name); });
+}
+
+void ConnectionPool::SetDBSchemaName(const String& name)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_schemaName = name;
+    ForEachConnection_([&](const ConnectionPtr& c) { c->SetDBSchemaName(name); });
+}
+
+// ---- the log -----------------------------------------------------------------------
+
+void ConnectionPool::OnConnectionLog_(const IEventLog*, const StringA& entry)
+{
+    // The log file serialises its writers.
+    m_logFile->Write(entry);
+}
+
+void ConnectionPool::SetLoggingEnabled(bool enabled)
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (enabled == m_loggingEnabled)
+        return;
+    m_loggingEnabled = enabled;
+    if (enabled) {
+        m_effectiveLogFileName =
+            m_logFileTimeStampEnabled
+                ? Pathwise::AddTimeStampToFileName(m_logFileName, Chronel::DateTime::Now())
+                : m_logFileName;
+        m_logFile->Open(m_effectiveLogFileName, Streams::CreateMode(1), Ledgerly::GetDefaultBufferLimit(),
+                        Ledgerly::GetDefaultFlushTimerInterval());
+        ForEachConnection_(
+            [](const ConnectionPtr& c) { Holdwell::CoPtr<IEventLog>(c)->SetLoggingEnabled(true); });
+    } else {
+        ForEachConnection_(
+            [](const ConnectionPtr& c) { Holdwell::CoPtr<IEventLog>(c)->SetLoggingEnabled(false); });
+        m_logFile->Close();
+        m_effectiveLogFileName.Empty();
+    }
+}
+
+void ConnectionPool::SetLogFileName(const String& name)
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (name == m_logFileName)
+        return;
+    const bool logging = m_loggingEnabled;
+    SetLoggingEnabled(false);
+    m_logFileName = name;
+    SetLoggingEnabled(logging);
+}
+
+void ConnectionPool::SetLogFileTimeStampEnabled(bool enabled)
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (enabled == m_logFileTimeStampEnabled)
+        return;
+    const bool logging = m_loggingEnabled;
+    SetLoggingEnabled(false);
+    m_logFileTimeStampEnabled = enabled;
+    SetLoggingEnabled(logging);
+}
+
+void ConnectionPool::SetLogParamValues(bool enabled)
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (enabled == m_logParamValues)
+        return;
+    m_logParamValues = enabled;
+    ForEachConnection_(
+        [&](const ConnectionPtr& c) { Holdwell::CoPtr<IEventLog>(c)->SetLogParamValues(enabled); });
+}
+
+// ---- opening -----------------------------------------------------------------------
+
+void ConnectionPool::Prepare_(const ConnectionPtr& connection)
+{
+    Lexmoor::ConnectionString text;
+    vosk::ArrayT<String> commands;
+    String schema;
+    String owner;
+    bool logging = false;
+    bool values = false;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        text = m_connectionString;
+        commands = m_sessionCommands;
+        schema = m_schemaName;
+        owner = m_ownerName;
+        logging = m_loggingEnabled;
+        values = m_logParamValues;
+    }
+    connection->Open(text);
+    OnErrorHandler onError;
+    onError.Bind<ConnectionPool, &ConnectionPool::OnConnectionError_>(this);
+    connection->SetOnError(onError);
+    const Holdwell::CoPtr<IEventLog> log(connection);
+    OnLogHandler onLog;
+    onLog.Bind<ConnectionPool, &ConnectionPool::OnConnectionLog_>(this);
+    log->SetOnLog(onLog);
+    log->SetLogParamValues(values);
+    log->SetLoggingEnabled(logging);
+    connection->SetDBSchemaName(schema);
+    connection->SetDBOwnerName(owner);
+    for (int i = 0; i < commands.Count(); ++i)
+        connection->ExecuteCommand(commands[i]);
+    connection->QueryDBSchema();
+}
+
+ConnectionPtr ConnectionPool::OpenConnection_()
+{
+    const ConnectionPtr connection(DBConnection::Create(true));
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { Prepare_(connection); }, error);
+    if (!error.IsNull()) {
+        // A connection that never joined the pool must not call it later.
+        connection->SetOnError(OnErrorHandler());
+        Holdwell::CoPtr<IEventLog>(connection)->SetOnLog(OnLogHandler());
+        Faulter::ThrowInformativeException(error);
+    }
+    return connection;
+}
+
+void ConnectionPool::Logon(const Lexmoor::ConnectionString& connectionString, SessionCommands sessionCommands)
+{
+    Logoff();
+    const Lock lock(this, kFile, __LINE__);
+    m_connectionString = connectionString;
+    m_sessionCommands = sessionCommands.IsNull() ? vosk::ArrayT<String>() : *sessionCommands;
+    const ConnectionPtr connection = OpenConnection_();
+    m_connections.Add(connection);
+    ReturnConnection(connection);
+}
+
+void ConnectionPool::Logoff()
+{
+    vosk::ArrayT<ConnectionPtr> closing;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        ForEachConnection_([&](const ConnectionPtr& c) { closing.Add(c); });
+        m_free.Empty();
+        m_freeEvent.Reset();
+        m_reservations.RemoveAll();
+        m_connections.RemoveAll();
+        m_connectionString = Lexmoor::ConnectionString();
+        m_ownerName.Empty();
+        m_schemaName.Empty();
+    }
+    {
+        const std::lock_guard<std::mutex> guard(m_pauseMutex);
+        ++m_logoffs;
+    }
+    m_pauseEnd.notify_all();
+    for (int i = 0; i < closing.Count(); ++i) {
+        const ConnectionPtr& connection = closing[i];
+        RollbackAll(connection);
+        LogFailure([&] { connection->Close(); });
+        // A connection kept beyond the pool must not call it.
+        connection->SetOnError(OnErrorHandler());
+        Holdwell::CoPtr<IEventLog>(connection)->SetOnLog(OnLogHandler());
+    }
+}
+
+// ---- handing out -------------------------------------------------------------------
+
+ConnectionPtr ConnectionPool::PopFree_()
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (m_free.IsEmpty())
+        return ConnectionPtr();
+    const ConnectionPtr connection = m_free.Pop();
+    if (!m_free.IsEmpty())
+        m_freeEvent.Set();
+    if (connection->InTransaction())
+        Faulter::ThrowAssertException("!pConnection->InTransaction()", kFile, __LINE__);
+    return connection;
+}
+
+ConnectionPtr ConnectionPool::ObtainConnection()
+{
+    const Loomtrace::DbgThreadMutexLock handOut(&m_handOutLock, kFile, __LINE__);
+    // A zero wait consumes the signal; PopFree_ signals again while more are free.
+    ConnectionPtr connection;
+    if (m_freeEvent.WaitFor(0))
+        connection = PopFree_();
+    if (!connection) {
+        bool room = false;
+        {
+            const Lock lock(this, kFile, __LINE__);
+            room = m_connections.GetCount() < m_maximum;
+        }
+        if (room) {
+            connection = OpenConnection_();
+            const Lock lock(this, kFile, __LINE__);
+            m_connections.Add(connection);
+        } else if (m_freeEvent.WaitFor(m_waitMilliseconds)) {
+            connection = PopFree_();
+        }
+    }
+    if (!connection)
+        Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(
+            Private::LoadStringA(Private::IDS_MAX_CONNECTIONS_REACHED, "IDS_MAX_CONNECTIONS_REACHED"))));
+    return connection;
+}
+
+void ConnectionPool::ReturnConnection(const ConnectionPtr& connection)
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (!connection)
+        Faulter::ThrowAssertException("pConnection != NULL", kFile, __LINE__);
+    if (!Contains_(connection))
+        Faulter::ThrowAssertException("m_Connections.Contains(pConnection)", kFile, __LINE__);
+    AdapterPtr adapter;
+    if (m_reservations.Lookup(Loomer::_GetCurrentThreadId(), adapter) &&
+        adapter->GetConnection() == connection)
+        return;
+    if (!connection->IsOpen()) {
+        m_connections.Remove(connection);
+        return;
+    }
+    if (connection->InTransaction())
+        Faulter::ThrowAssertException("!pConnection->InTransaction()", kFile, __LINE__);
+    m_free.Push(connection);
+    m_freeEvent.Set();
+}
+
+bool ConnectionPool::FindReservedConnection(ConnectionPtr& connection) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    AdapterPtr adapter;
+    if (!m_reservations.Lookup(Loomer::_GetCurrentThreadId(), adapter)) {
+        connection = nullptr;
+        return false;
+    }
+    connection = adapter->GetConnection();
+    return true;
+}
+
+ConnectionPtr ConnectionPool::GetConnection() const
+{
+    const std::uint32_t thread = Loomer::_GetCurrentThreadId();
+    {
+        const Lock lock(this, kFile, __LINE__);
+        AdapterPtr adapter;
+        if (m_reservations.Lookup(thread, adapter))
+            return adapter->GetConnection();
+    }
+    ThrowException_NoReservedConnection(thread, "Cannot find reserved connection.");
+}
+
+void ConnectionPool::ReserveConnectionForThread(const ConnectionPtr& connection)
+{
+    const std::uint32_t thread = Loomer::_GetCurrentThreadId();
+    {
+        const Lock lock(this, kFile, __LINE__);
+        AdapterPtr adapter;
+        if (m_reservations.Lookup(thread, adapter)) {
+            if (!adapter->GetConnection())
+                Faulter::ThrowAssertException("pAdapter->m_pConnection != NULL", kFile, __LINE__);
+            if (connection && connection != adapter->GetConnection())
+                Faulter::ThrowAssertException("pConnection == pAdapter->m_pConnection", kFile, __LINE__);
+            adapter->AddReservation();
+            return;
+        }
+    }
+    // Obtained without the pool lock, so that others may return connections meanwhile.
+    ConnectionPtr reserved = connection;
+    const bool owned = !connection;
+    if (owned) {
+        reserved = ObtainConnection();
+        if (!reserved->IsOpen() || reserved->InTransaction())
+            Faulter::ThrowAssertException("pConnection->IsOpen() && !pConnection->InTransaction()", kFile,
+                                          __LINE__);
+    }
+    const Lock lock(this, kFile, __LINE__);
+    m_reservations.Set(thread, AdapterPtr(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, owned)));
+}
+
+void ConnectionPool::ReleaseConnectionForThread(const ConnectionPtr& connection)
+{
+    const Lock lock(this, kFile, __LINE__);
+    const std::uint32_t thread = Loomer::_GetCurrentThreadId();
+    AdapterPtr adapter;
+    if (!m_reservations.Lookup(thread, adapter))
+        return;
+    if (adapter->RemoveReservation() > 0)
+        return;
+    m_reservations.Remove(thread);
+    const ConnectionPtr reserved = adapter->GetConnection();
+    if (!connection) {
+        if (reserved->InTransaction())
+            Faulter::ThrowAssertException("!pConnection->InTransaction()", kFile, __LINE__);
+    } else if (connection != reserved) {
+        Faulter::ThrowAssertException("pConnection == pAdapter->m_pConnection", kFile, __LINE__);
+    }
+    if (!adapter->IsOwned())
+        return;
+    if (reserved->IsOpen())
+        ReturnConnection(reserved);
+    else
+        m_connections.Remove(reserved); // a closed connection would hold its place for ever
+}
+
+// ---- restoring ---------------------------------------------------------------------
+
+void ConnectionPool::Tell_(const PoolMessageHandler& handler, const String& message) const
+{
+    if (!handler.IsEmpty())
+        handler(message);
+}
+
+bool ConnectionPool::Pause_(std::chrono::milliseconds pause, unsigned logoffs)
+{
+    std::unique_lock<std::mutex> guard(m_pauseMutex);
+    return !m_pauseEnd.wait_for(guard, pause, [&] { return m_logoffs != logoffs; });
+}
+
+void ConnectionPool::OnConnectionError_(const IConnection* failed, Faulter::ExceptionInfoPtr& error,
+                                        bool& retry)
+{
+    const ConnectionPtr connection(const_cast<IConnection*>(failed), true);
+    if (connection->IsValid())
+        return; // an ordinary SQL error
+    RollbackAll(connection);
+    LogFailure([&] { connection->Close(); });
+    if (connection->IsOpen())
+        Faulter::ThrowAssertException("!pConnection->IsOpen()", kFile, __LINE__);
+    PoolMessageHandler onLog;
+    PoolMessageHandler onError;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        m_connections.Remove(connection);
+        ++m_restoring;
+        onLog = m_onLog;
+        onError = m_onError;
+    }
+    Tell_(onLog, String::_Format(u"Connection to database was closed with error: \"%s\".",
+                                 String(Textura::GetMessage(error))));
+    Tell_(onLog, u"Trying to restore a connection to the database...");
+    // The attempts' own failures must not restore again.
+    connection->SetOnError(OnErrorHandler());
+    const bool restored = Restore_(connection);
+    {
+        const Lock lock(this, kFile, __LINE__);
+        --m_restoring;
+    }
+    if (restored) {
+        Tell_(onLog, u"Connection successfully restored.");
+        retry = true;
+        return;
+    }
+    Holdwell::CoPtr<IEventLog>(connection)->SetOnLog(OnLogHandler());
+    Tell_(onError, u"Failed to restore connection to the database.");
+}
+
+bool ConnectionPool::Restore_(const ConnectionPtr& connection)
+{
+    unsigned logoffs = 0;
+    {
+        const std::lock_guard<std::mutex> guard(m_pauseMutex);
+        logoffs = m_logoffs;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetRestoreTimeLimit());
+    auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstRestorePause);
+    for (;;) {
+        {
+            const Lock lock(this, kFile, __LINE__);
+            if (m_connectionString.IsEmpty())
+                return false;
+        }
+        Faulter::ExceptionInfoPtr failure;
+        Faulter::SafeExecuteCall([&] { Prepare_(connection); }, failure);
+        if (failure.IsNull()) {
+            if (!connection->IsOpen())
+                Faulter::ThrowAssertException("pConnection->IsOpen()", kFile, __LINE__);
+            const Lock lock(this, kFile, __LINE__);
+            if (m_connectionString.IsEmpty())
+                return false; // logged off meanwhile: the pool no longer knows it
+            m_connections.Add(connection);
+            return true;
+        }
+        connection->SetOnError(OnErrorHandler());
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        if (!Pause_(std::min(pause, left), logoffs))
+            return false;
+        pause =
+            std::min(pause * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestRestorePause));
+    }
+}
+
+// ---- the error of a thread without a reservation -----------------------------------
+
+int NoReservedConnectionErrorInfo::GetMessage(char* buffer, int length) const
+{
+    return Faulter::Private::CopyMessage(m_message.c_str(), m_message.Length(), buffer, length);
+}
+
+void NoReservedConnectionErrorInfo::Write(Faulter::WriteStreamPtr stream) const
+{
+    StringA id;
+    id.Format("%u", static_cast<unsigned>(m_threadId));
+    const StringA text = "ThreadID=" + id.SQuote() + " Msg=" + m_message;
+    stream->Write(text.c_str(), text.Length());
+}
+
+void ThrowException_NoReservedConnectionV(std::uint32_t threadId, const char* format,
+                                          platform::FormatArgs args)
+{
+    Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(
+        new NoReservedConnectionErrorInfo(threadId, StringA::_FormatV(format, args))));
+}
+
+// ---- the scoped reservation --------------------------------------------------------
+
+ReserveConnectionForThread::ReserveConnectionForThread(const Holdwell::CoPtr<IConnectionProvider>& provider)
+    : m_provider(provider)
+{
+    m_provider->ReserveConnectionForThread();
+}
+
+ReserveConnectionForThread::~ReserveConnectionForThread()
+{
+    LogFailure([this] { m_provider->ReleaseConnectionForThread(); });
+}
+
+} // namespace Tablora
