@@ -55,6 +55,25 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_FIELD_NAME_NOT_FOUND, u"Das Feld mit dem Namen %s wurde nicht gefunden",
      u"Could not find field with name %s"},
     {IDS_FIELD_NOT_BLOB, u"Das Feld %s enth\u00E4lt keinen BLOB", u"The field %s does not contain BLOB"},
+    // the request service's "SQL" answer
+    {IDS_SQL_REQUEST_NOT_ENABLED, u"Die SQL-Anfrage ist f\u00FCr diesen Dienst nicht freigegeben",
+     u"The SQL request is not enabled for this service"},
+    {IDS_SQL_REQUEST_REFUSED, u"Die SQL-Anfrage an URI %s wurde abgelehnt: %s",
+     u"The SQL request to URI %s was refused: %s"},
+    {IDS_SQL_NOT_SELECT, u"sie ist nicht eine einzige Anweisung, die mit SELECT beginnt",
+     u"it is not one statement that begins with SELECT"},
+    {IDS_SQL_SEPARATOR, u"sie enth\u00E4lt ein \";\" au\u00DFerhalb von Literalen und Namen",
+     u"it holds a \";\" outside literals and quoted names"},
+    {IDS_SQL_COMMENT, u"sie enth\u00E4lt einen Kommentar au\u00DFerhalb von Literalen und Namen",
+     u"it holds a comment outside literals and quoted names"},
+    {IDS_SQL_UNCLOSED, u"ein Literal, Name oder Kommentar wird nicht geschlossen",
+     u"a literal, quoted name or comment is not closed"},
+    {IDS_SQL_INTO, u"SELECT ... INTO legt eine Tabelle an", u"SELECT ... INTO creates a table"},
+    {IDS_SQL_DOLLAR_QUOTE,
+     u"sie enth\u00E4lt ein \"$\", das eine Zeichenkette in Dollar-Zeichen beginnen k\u00F6nnte",
+     u"it holds a \"$\" that could begin a dollar-quoted string"},
+    {IDS_SQL_ESCAPE_STRING, u"sie enth\u00E4lt eine Zeichenkette mit Escape-Folgen (E'...')",
+     u"it holds an escape string (E'...')"},
 };
 
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);

@@ -27,6 +27,16 @@ enum : unsigned
     IDS_FIELD_INDEX_NOT_FOUND = 2016,
     IDS_FIELD_NAME_NOT_FOUND = 2017,
     IDS_FIELD_NOT_BLOB = 2018,
+    // the request service's "SQL" answer
+    IDS_SQL_REQUEST_NOT_ENABLED = 2019,
+    IDS_SQL_REQUEST_REFUSED = 2020,
+    IDS_SQL_NOT_SELECT = 2021,
+    IDS_SQL_SEPARATOR = 2022,
+    IDS_SQL_COMMENT = 2023,
+    IDS_SQL_UNCLOSED = 2024,
+    IDS_SQL_INTO = 2025,
+    IDS_SQL_DOLLAR_QUOTE = 2026,
+    IDS_SQL_ESCAPE_STRING = 2027,
 };
 
 // The text of `id` in the program's language; a missing id raises the
