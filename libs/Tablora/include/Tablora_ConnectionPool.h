@@ -19,9 +19,9 @@
 // while holding the pool lock.
 #pragma once
 
+#include "Tablora_Errors.h"
 #include "Tablora_Interfaces.h"
 
-#include <Faulter_ExceptionInfo.h>
 #include <Holdwell_ComObj.h>
 #include <Holdwell_RefDataPtr.h>
 #include <vosk_Arrays.h>
@@ -123,28 +123,22 @@ private:
     bool m_owned;
 };
 
-// Raised when a thread asks for its reserved connection and has none. Writes
-// ThreadID='<id>' Msg=<message>.
-class NoReservedConnectionErrorInfo : public Faulter::CountedImplT<Faulter::IExceptionInfo>
+// Raised when a thread asks for its reserved connection and has none: an error of
+// the database layer that names the thread. Writes ThreadID='<id>' Msg=<message>.
+class NoReservedConnectionErrorInfo : public DBExceptionInfo
 {
 public:
     NoReservedConnectionErrorInfo(std::uint32_t threadId, const StringA& message)
-        : m_threadId(threadId), m_message(message)
+        : DBExceptionInfo(message), m_threadId(threadId)
     {}
 
-    const char* GetMessage() const override { return m_message.IsEmpty() ? "" : m_message.c_str(); }
-    int GetMessage(char* buffer, int length) const override;
-    int GetMessageLength() const override { return m_message.Length(); }
-    bool IsAbortException() const override { return false; }
     void Write(Faulter::WriteStreamPtr stream) const override;
 
-    int GetRefCount() const { return GetRefCount_(); }
     std::uint32_t GetThreadID() const { return m_threadId; }
-    StringA GetMessage_() const { return m_message; }
+    StringA GetMessage_() const { return StringA(GetMessage(), GetMessageLength()); }
 
 private:
     std::uint32_t m_threadId;
-    StringA m_message;
 };
 
 [[noreturn]] void ThrowException_NoReservedConnectionV(std::uint32_t threadId, const char* format,

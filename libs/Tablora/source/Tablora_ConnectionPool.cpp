@@ -1,6 +1,7 @@
 #include "Tablora_ConnectionPool.h"
 
 #include "Tablora_Connection.h"
+#include "Tablora_LogFile.h"
 #include "Tablora_Resources.h"
 
 #include <Faulter_Errors.h>
@@ -8,7 +9,6 @@
 #include <Loomer_Sync.h>
 #include <Loomer_Threads.h>
 #include <Loomtrace_ThreadDebugger.h>
-#include <Pathwise_TimeStamp.h>
 #include <Textura_Resources.h>
 #include <vosk_HashMaps.h>
 #include <vosk_HashTables.h>
@@ -306,12 +306,7 @@ void ConnectionPool::SetLoggingEnabled(bool enabled)
         return;
     m_loggingEnabled = enabled;
     if (enabled) {
-        m_effectiveLogFileName =
-            m_logFileTimeStampEnabled
-                ? Pathwise::AddTimeStampToFileName(m_logFileName, Chronel::DateTime::Now())
-                : m_logFileName;
-        m_logFile->Open(m_effectiveLogFileName, Streams::CreateMode(1), Ledgerly::GetDefaultBufferLimit(),
-                        Ledgerly::GetDefaultFlushTimerInterval());
+        m_effectiveLogFileName = Private::OpenLogFile(*m_logFile, m_logFileName, m_logFileTimeStampEnabled);
         ForEachConnection_(
             [](const ConnectionPtr& c) { Holdwell::CoPtr<IEventLog>(c)->SetLoggingEnabled(true); });
     } else {
@@ -676,16 +671,11 @@ bool ConnectionPool::Restore_(const ConnectionPtr& connection)
 
 // ---- the error of a thread without a reservation -----------------------------------
 
-int NoReservedConnectionErrorInfo::GetMessage(char* buffer, int length) const
-{
-    return Faulter::Private::CopyMessage(m_message.c_str(), m_message.Length(), buffer, length);
-}
-
 void NoReservedConnectionErrorInfo::Write(Faulter::WriteStreamPtr stream) const
 {
     StringA id;
     id.Format("%u", static_cast<unsigned>(m_threadId));
-    const StringA text = "ThreadID=" + id.SQuote() + " Msg=" + m_message;
+    const StringA text = "ThreadID=" + id.SQuote() + " Msg=" + GetMessage_();
     stream->Write(text.c_str(), text.Length());
 }
 

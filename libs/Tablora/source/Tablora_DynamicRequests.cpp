@@ -88,9 +88,13 @@ public:
     {
         if (connection->GetDriverType() != dtSQLITE)
             return;
-        const Holdwell::CoPtr<IRecordset> rows = connection->OpenRecordset(
-            String(u"PRAGMA query_only"), adOpenForwardOnly, adLockReadOnly, adUseClient);
-        const bool wasOn = GetIntValue(rows->GetFields(), 0) != 0;
+        bool wasOn = false;
+        {
+            // The record set's read request goes before the write request below.
+            const Holdwell::CoPtr<IRecordset> rows = connection->OpenRecordset(
+                String(u"PRAGMA query_only"), adOpenForwardOnly, adLockReadOnly, adUseClient);
+            wasOn = GetIntValue(rows->GetFields(), 0) != 0;
+        }
         if (wasOn)
             return;
         connection->ExecuteCommand(String(u"PRAGMA query_only = 1"));

@@ -14,6 +14,7 @@
 // the long form of a time span ("15 msec", "< 1 msec"). The log file puts its own
 // prefix and line end around each entry.
 #include "Tablora_Connection.h"
+#include "Tablora_LogFile.h"
 
 #include <Ledgerly_EventLogFile.h>
 #include <Pathwise_TimeStamp.h>
@@ -22,6 +23,15 @@
 #include <platform/locale.h>
 
 namespace Tablora {
+
+String Private::OpenLogFile(Ledgerly::IEventLogFile& file, const String& name, bool timeStamp)
+{
+    const String effective =
+        timeStamp ? Pathwise::AddTimeStampToFileName(name, Chronel::DateTime::Now()) : name;
+    file.Open(effective, Streams::crCreateAlways, Ledgerly::GetDefaultBufferLimit(),
+              Ledgerly::GetDefaultFlushTimerInterval());
+    return effective;
+}
 
 void DBConnection::WriteToLogFile(const StringA& entry) const
 {
@@ -64,11 +74,7 @@ void DBConnection::SetLoggingEnabled(bool enabled)
     }
     if (m_logFileName.IsEmpty())
         return;
-    m_effectiveLogFileName = m_logFileTimeStampEnabled
-                                 ? Pathwise::AddTimeStampToFileName(m_logFileName, Chronel::DateTime::Now())
-                                 : m_logFileName;
-    m_logFile->Open(m_effectiveLogFileName, Streams::crCreateAlways, Ledgerly::GetDefaultBufferLimit(),
-                    Ledgerly::GetDefaultFlushTimerInterval());
+    m_effectiveLogFileName = Private::OpenLogFile(*m_logFile, m_logFileName, m_logFileTimeStampEnabled);
 }
 
 void DBConnection::SetLogFileName(const String& name)

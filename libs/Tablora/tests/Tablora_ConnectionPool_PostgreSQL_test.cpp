@@ -189,10 +189,7 @@ TEST_F(PoolOnPostgreSQL, ConcurrencySixteenThreadsNeverHoldMoreThanFourServerCon
                 Faulter::SafeExecuteCall(
                     [&] {
                         const Tablora::ReserveConnectionForThread reservation(provider);
-                        const int seen = Number(provider->GetConnection(), count);
-                        int known = most.load();
-                        while (seen > known && !most.compare_exchange_weak(known, seen)) {
-                        }
+                        RaiseTo(most, Number(provider->GetConnection(), count));
                         ++runs;
                     },
                     error);

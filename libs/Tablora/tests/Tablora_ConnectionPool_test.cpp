@@ -205,6 +205,14 @@ TEST(ConnectionPool, SessionCommandsRunOnEveryNewConnectionAndTheLogIsShared)
     EXPECT_NE(log.find("INSERT INTO SESSION_MARK VALUES (7)"), std::string::npos) << log;
     pool->SetLoggingEnabled(false);
     EXPECT_EQ(Narrow(pool->GetEffectiveLogFileName()), "");
+    // With time stamps the file's name carries the moment logging went on.
+    pool->SetLogFileTimeStampEnabled(true);
+    pool->SetLoggingEnabled(true);
+    const std::string stamped = Narrow(pool->GetEffectiveLogFileName());
+    EXPECT_NE(stamped, file);
+    EXPECT_EQ(stamped.rfind(folder.Path("pool").string(), 0), 0u) << stamped;
+    EXPECT_EQ(stamped.substr(stamped.size() - 4), ".log");
+    pool->SetLoggingEnabled(false);
 }
 
 TEST(ConnectionPool, LogoffRollsBackClosesAndForgetsEverything)
@@ -214,13 +222,18 @@ TEST(ConnectionPool, LogoffRollsBackClosesAndForgetsEverything)
     const ConnectionPtr reserved = pool->GetConnection();
     reserved->BeginTransaction();
     const ConnectionPtr obtained = pool->ObtainConnection();
-    pool->Logoff();
+    // A rollback that fails is reported, and the close goes on.
+    obtained->BeginTransaction();
+    obtained->BeginTransaction();
+    obtained->ExecuteCommand(String(u"RELEASE kelmar_2"));
+    EXPECT_NO_THROW(pool->Logoff());
     EXPECT_FALSE(pool->IsLoggedOn());
     EXPECT_EQ(pool->GetConnectionCount(), 0);
     EXPECT_TRUE(Reserved(pool).IsNull());
     EXPECT_FALSE(reserved->IsOpen());
     EXPECT_FALSE(reserved->InTransaction());
     EXPECT_FALSE(obtained->IsOpen());
+    EXPECT_FALSE(obtained->InTransaction());
     // A statement on a connection the pool let go no longer reaches the pool.
     EXPECT_ANY_THROW(obtained->ExecuteCommand(String(u"SELECT 1")));
 }
@@ -246,10 +259,7 @@ TEST(ConnectionPool, ConcurrencyReservationsShareTheBoundedConnections)
                 Faulter::SafeExecuteCall(
                     [&] {
                         const Tablora::ReserveConnectionForThread reservation(provider);
-                        const int count = pool->GetConnectionCount();
-                        int seen = most.load();
-                        while (count > seen && !most.compare_exchange_weak(seen, count)) {
-                        }
+                        RaiseTo(most, pool->GetConnectionCount());
                         String sql;
                         sql.Format(u"SELECT COUNT(*) FROM T WHERE N <> %d", t * 100 + i);
                         provider->GetConnection()->ExecuteCommand(sql);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ inline std::string Narrow(const Textura::StringT<char>& text)
 inline std::string Narrow(const Textura::StringT<char16_t>& text)
 {
     return Narrow(Textura::StringT<char>(text));
+}
+
+// Raises `most` to `value` when it is below it, from any thread.
+inline void RaiseTo(std::atomic<int>& most, int value)
+{
+    int seen = most.load();
+    while (value > seen && !most.compare_exchange_weak(seen, value)) {
+    }
 }
 
 // Records the entries of the SQL log and the statements of OnExecuteSQL.
