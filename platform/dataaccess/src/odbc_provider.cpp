@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <wchar.h>
 
 // The driver manager's headers declare Windows types of their own (ULONG as 64 bits,
@@ -701,8 +702,15 @@ HRESULT OpenOdbcSession(const ConnectionString& text, const ErrorListPtr& errors
     if (postgres && !text.Find(u"Protocol"))
         odbc += u"Protocol=7.4-0;";
     SQLSMALLINT length = 0;
-    const SQLRETURN rc =
-        SQLDriverConnectW(handles->dbc, nullptr, W(odbc), SQL_NTS, nullptr, 0, &length, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc = SQL_ERROR;
+    {
+        // PostgreSQL's driver sets the process's locale while it connects, which is
+        // not safe on two threads at once: connections open one at a time.
+        static std::mutex connecting;
+        const std::lock_guard<std::mutex> guard(connecting);
+        rc = SQLDriverConnectW(handles->dbc, nullptr, W(odbc), SQL_NTS, nullptr, 0, &length,
+                               SQL_DRIVER_NOPROMPT);
+    }
     if (!Ok(rc))
         return RecordDiagnostics(errors, SQL_HANDLE_DBC, handles->dbc, false, true);
     handles->connected = true;
