@@ -13,6 +13,7 @@
 // runs again. Attempts pause 100 ms, doubling up to 5 s, and end after the restore
 // time limit (60 s unless set) or at Logoff; then the error handler hears "Failed to
 // restore connection to the database." and the statement's error reaches its caller.
+// While it is restored a connection keeps its place under the maximum.
 //
 // Locks: the hand-out lock (one thread at a time obtains a connection) is always
 // taken before the pool lock; nobody waits for a returned connection or opens one

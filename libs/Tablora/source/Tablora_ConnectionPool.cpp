@@ -465,7 +465,9 @@ ConnectionPtr ConnectionPool::ObtainConnection()
         bool room = false;
         {
             const Lock lock(this, kFile, __LINE__);
-            room = m_connections.GetCount() < m_maximum;
+            // A connection being restored keeps its place, or it would come back
+            // beyond the maximum.
+            room = m_connections.GetCount() + m_restoring < m_maximum;
         }
         if (room) {
             connection = OpenConnection_();

@@ -8,6 +8,7 @@
 #include <kelmar/testing/Eventually.h>
 #include <kelmar/testing/Raised.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -204,6 +205,69 @@ TEST_F(PoolOnPostgreSQL, ConcurrencySixteenThreadsNeverHoldMoreThanFourServerCon
     EXPECT_EQ(runs.load(), 64);
     EXPECT_GE(most.load(), 1);
     EXPECT_LE(most.load(), 4);
+    EXPECT_LE(pool->GetConnectionCount(), 4);
+    pool->Logoff();
+}
+
+// The server terminates pooled connections while threads use them: every statement
+// still succeeds, on a restored connection where it met a terminated one.
+TEST_F(PoolOnPostgreSQL, ConcurrencyStatementsOutliveConnectionsTheServerTerminates)
+{
+    const std::string name = "kelmar_restore_" + std::to_string(::getpid());
+    const Tablora::SessionCommands commands(new vosk::ArrayT<String>);
+    commands->Add(String(("SET application_name = '" + name + "'").c_str()));
+    const auto pool = Tablora::CreateConnectionPool(4, 120000);
+    Messages messages;
+    messages.Attach(pool);
+    pool->Logon(Text(), commands);
+    // All four open before the first termination: one terminated while the pool
+    // prepares it would fail its obtaining, which is its caller's affair.
+    {
+        std::vector<ConnectionPtr> opened;
+        for (int i = 0; i < 4; ++i)
+            opened.push_back(pool->ObtainConnection());
+        for (const auto& c : opened)
+            pool->ReturnConnection(c);
+    }
+    const ConnectionPtr monitor = Tablora::CreateConnection();
+    monitor->Open(Text());
+    const String terminate(("SELECT COUNT(*) FROM (SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                            "WHERE application_name = '" +
+                            name + "' LIMIT 1) AS t")
+                               .c_str());
+    const auto provider = Holdwell::CoPtr<Tablora::IConnectionProvider>(pool);
+    std::atomic<bool> killed{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10 || !killed.load(); ++i) {
+                Faulter::ExceptionInfoPtr error;
+                Faulter::SafeExecuteCall(
+                    [&] {
+                        const Tablora::ReserveConnectionForThread reservation(provider);
+                        Number(provider->GetConnection(), u"SELECT 1");
+                    },
+                    error);
+                if (!error.IsNull() && failures++ == 0)
+                    messages.Add("failure: " + std::string(error->GetMessage()));
+            }
+        });
+    }
+    int terminated = 0;
+    for (int k = 0; k < 5; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        terminated += Number(monitor, terminate);
+    }
+    killed = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0) << ::testing::PrintToString(messages.Heard());
+    EXPECT_GT(terminated, 0);
+    const auto heard = messages.Heard();
+    EXPECT_GE(std::count(heard.begin(), heard.end(), "log: Connection successfully restored."), 1);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "error: Failed to restore connection to the database."),
+              0);
     EXPECT_LE(pool->GetConnectionCount(), 4);
     pool->Logoff();
 }
