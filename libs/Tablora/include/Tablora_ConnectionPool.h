@@ -69,7 +69,8 @@ struct IConnectionPool : public IUnknown
     virtual void Logon(const Lexmoor::ConnectionString& connectionString,
                        SessionCommands sessionCommands) = 0;
     // A free or new connection for the caller alone, until ReturnConnection. Waits up
-    // to the wait time when the maximum is open and none is free, then raises
+    // to the wait time when the maximum is open and none is free (a connection given
+    // back, or the place of one dropped, ends the wait), then raises
     // "Maximum number of opened connections reached. Cannot create a new connection.".
     virtual Holdwell::CoPtr<IConnection> ObtainConnection() = 0;
     // Ends one level of the thread's reservation; at the last, a connection the pool

@@ -131,6 +131,8 @@ private:
     // The top of the free stack, or empty; under the pool lock.
     ConnectionPtr PopFree_();
     bool Contains_(const ConnectionPtr& connection) const;
+    // Removes a connection from the set; under the pool lock.
+    void Dropped_(const ConnectionPtr& connection);
     void ForEachConnection_(const std::function<void(const ConnectionPtr&)>& f) const;
     void Tell_(const PoolMessageHandler& handler, const String& message) const;
 
@@ -457,11 +459,12 @@ ConnectionPtr ConnectionPool::PopFree_()
 ConnectionPtr ConnectionPool::ObtainConnection()
 {
     const Loomtrace::DbgThreadMutexLock handOut(&m_handOutLock, kFile, __LINE__);
-    // A zero wait consumes the signal; PopFree_ signals again while more are free.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMilliseconds);
     ConnectionPtr connection;
+    // A zero wait consumes the signal; PopFree_ signals again while more are free.
     if (m_freeEvent.WaitFor(0))
         connection = PopFree_();
-    if (!connection) {
+    while (!connection) {
         bool room = false;
         {
             const Lock lock(this, kFile, __LINE__);
@@ -473,14 +476,26 @@ ConnectionPtr ConnectionPool::ObtainConnection()
             connection = OpenConnection_();
             const Lock lock(this, kFile, __LINE__);
             m_connections.Add(connection);
-        } else if (m_freeEvent.WaitFor(m_waitMilliseconds)) {
-            connection = PopFree_();
+            break;
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline || !m_freeEvent.WaitFor(static_cast<std::uint32_t>(
+                                   std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count())))
+            break;
+        // A returned connection, or a place that a dropped one left.
+        connection = PopFree_();
     }
     if (!connection)
         Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(
             Private::LoadStringA(Private::IDS_MAX_CONNECTIONS_REACHED, "IDS_MAX_CONNECTIONS_REACHED"))));
     return connection;
+}
+
+// A connection left the set: a thread waiting for one may open another in its place.
+void ConnectionPool::Dropped_(const ConnectionPtr& connection)
+{
+    if (m_connections.Remove(connection))
+        m_freeEvent.Set();
 }
 
 void ConnectionPool::ReturnConnection(const ConnectionPtr& connection)
@@ -495,7 +510,7 @@ void ConnectionPool::ReturnConnection(const ConnectionPtr& connection)
         adapter->GetConnection() == connection)
         return;
     if (!connection->IsOpen()) {
-        m_connections.Remove(connection);
+        Dropped_(connection);
         return;
     }
     if (connection->InTransaction())
@@ -578,7 +593,7 @@ void ConnectionPool::ReleaseConnectionForThread(const ConnectionPtr& connection)
     if (reserved->IsOpen())
         ReturnConnection(reserved);
     else
-        m_connections.Remove(reserved); // a closed connection would hold its place for ever
+        Dropped_(reserved); // a closed connection would hold its place for ever
 }
 
 // ---- restoring ---------------------------------------------------------------------
@@ -623,6 +638,8 @@ void ConnectionPool::OnConnectionError_(const IConnection* failed, Faulter::Exce
     {
         const Lock lock(this, kFile, __LINE__);
         --m_restoring;
+        if (!restored)
+            m_freeEvent.Set(); // its place is free again
     }
     if (restored) {
         Tell_(onLog, u"Connection successfully restored.");

@@ -173,6 +173,23 @@ TEST(ConnectionPool, AConnectionReturnedDuringTheWaitIsHandedOutAtOnce)
     pool->ReturnConnection(handed);
 }
 
+TEST(ConnectionPool, APlaceThatAClosedConnectionLeavesGoesToAWaitingThread)
+{
+    const auto pool = LoggedOn(1, 600000);
+    const ConnectionPtr held = pool->ObtainConnection();
+    std::thread returner([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held->Close();
+        pool->ReturnConnection(held);
+    });
+    const ConnectionPtr opened = pool->ObtainConnection();
+    returner.join();
+    EXPECT_NE(opened, held);
+    EXPECT_TRUE(opened->IsOpen());
+    EXPECT_EQ(pool->GetConnectionCount(), 1);
+    pool->ReturnConnection(opened);
+}
+
 TEST(ConnectionPool, SessionCommandsRunOnEveryNewConnectionAndTheLogIsShared)
 {
     const KelmarTest::TemporaryFolder folder("tablora-pool");
