@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace Tablora {
 
@@ -184,6 +185,16 @@ ConnectionPool::~ConnectionPool()
 {
     Faulter::ExceptionInfoPtr ignored;
     Faulter::SafeExecuteCall([this] { Logoff(); }, ignored);
+    // A restore running on another thread gives up at the Logoff; it still uses the
+    // pool until it has said so.
+    for (;;) {
+        {
+            const Lock lock(this, kFile, __LINE__);
+            if (m_restoring == 0)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (m_logFile)
         m_logFile->Close();
 }
@@ -635,19 +646,18 @@ void ConnectionPool::OnConnectionError_(const IConnection* failed, Faulter::Exce
     // The attempts' own failures must not restore again.
     connection->SetOnError(OnErrorHandler());
     const bool restored = Restore_(connection);
-    {
-        const Lock lock(this, kFile, __LINE__);
-        --m_restoring;
-        if (!restored)
-            m_freeEvent.Set(); // its place is free again
-    }
     if (restored) {
         Tell_(onLog, u"Connection successfully restored.");
         retry = true;
-        return;
+    } else {
+        Holdwell::CoPtr<IEventLog>(connection)->SetOnLog(OnLogHandler());
+        Tell_(onError, u"Failed to restore connection to the database.");
     }
-    Holdwell::CoPtr<IEventLog>(connection)->SetOnLog(OnLogHandler());
-    Tell_(onError, u"Failed to restore connection to the database.");
+    // The last use of the pool by this thread: its destructor waits for it.
+    const Lock lock(this, kFile, __LINE__);
+    --m_restoring;
+    if (!restored)
+        m_freeEvent.Set(); // its place is free again
 }
 
 bool ConnectionPool::Restore_(const ConnectionPtr& connection)
