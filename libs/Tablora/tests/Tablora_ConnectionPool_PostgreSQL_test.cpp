@@ -186,16 +186,11 @@ TEST_F(PoolOnPostgreSQL, ConcurrencySixteenThreadsNeverHoldMoreThanFourServerCon
     for (int t = 0; t < 16; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 4; ++i) {
-                Faulter::ExceptionInfoPtr error;
-                Faulter::SafeExecuteCall(
-                    [&] {
-                        const Tablora::ReserveConnectionForThread reservation(provider);
-                        RaiseTo(most, Number(provider->GetConnection(), count));
-                        ++runs;
-                    },
-                    error);
-                if (!error.IsNull())
-                    ++failures;
+                CountingFailures(failures, [&] {
+                    const Tablora::ReserveConnectionForThread reservation(provider);
+                    RaiseTo(most, Number(provider->GetConnection(), count));
+                    ++runs;
+                });
             }
         });
     }

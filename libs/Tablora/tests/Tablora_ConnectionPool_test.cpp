@@ -272,18 +272,13 @@ TEST(ConnectionPool, ConcurrencyReservationsShareTheBoundedConnections)
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 5; ++i) {
-                Faulter::ExceptionInfoPtr error;
-                Faulter::SafeExecuteCall(
-                    [&] {
-                        const Tablora::ReserveConnectionForThread reservation(provider);
-                        RaiseTo(most, pool->GetConnectionCount());
-                        String sql;
-                        sql.Format(u"SELECT COUNT(*) FROM T WHERE N <> %d", t * 100 + i);
-                        provider->GetConnection()->ExecuteCommand(sql);
-                    },
-                    error);
-                if (!error.IsNull())
-                    ++failures;
+                CountingFailures(failures, [&] {
+                    const Tablora::ReserveConnectionForThread reservation(provider);
+                    RaiseTo(most, pool->GetConnectionCount());
+                    String sql;
+                    sql.Format(u"SELECT COUNT(*) FROM T WHERE N <> %d", t * 100 + i);
+                    provider->GetConnection()->ExecuteCommand(sql);
+                });
             }
         });
     }

@@ -35,6 +35,16 @@ inline void RaiseTo(std::atomic<int>& most, int value)
     }
 }
 
+// Runs `run`; a failure is counted, not raised. For the threads of concurrency tests.
+template <class F>
+void CountingFailures(std::atomic<int>& failures, const F& run)
+{
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(run, error);
+    if (!error.IsNull())
+        ++failures;
+}
+
 // Records the entries of the SQL log and the statements of OnExecuteSQL.
 struct Recorder
 {
