@@ -12,6 +12,7 @@
 #pragma once
 
 #include <Textura_LightString.h>
+#include <Textura_String.h>
 
 namespace Lexmoor {
 
@@ -21,5 +22,11 @@ bool IsSafeSqlName(const Textura::LightStringT<char16_t>& name);
 // statement it is used in." (German with a German program language) for a refused
 // name; `owner` names where the name was given, such as a field's tag.
 void CheckSqlName(const Textura::LightStringT<char16_t>& name, const Textura::LightStringT<char16_t>& owner);
+
+// The standard SQL quoted form of a name that passed the check: "name", with a
+// double quote inside doubled; a name that one pair of brackets encloses (the other
+// quoting the check lets through) is the name inside them. A connection turns the
+// quoted form into its dialect's own.
+Textura::StringT<char16_t> QuotedSqlName(const Textura::StringT<char16_t>& name);
 
 } // namespace Lexmoor

@@ -61,4 +61,12 @@ void CheckSqlName(const Textura::LightStringT<char16_t>& name, const Textura::Li
                             Textura::StringT<char16_t>(owner).SQuote());
 }
 
+Textura::StringT<char16_t> QuotedSqlName(const Textura::StringT<char16_t>& name)
+{
+    const int n = name.Length();
+    if (n >= 2 && name[0] == u'[' && name[n - 1] == u']')
+        return Textura::StringT<char16_t>(name.c_str() + 1, n - 2).Quote(u'"', u'"');
+    return name.Quote(u'"', u'"');
+}
+
 } // namespace Lexmoor

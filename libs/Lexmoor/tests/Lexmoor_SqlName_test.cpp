@@ -1,6 +1,7 @@
 #include <Lexmoor_SqlName.h>
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,24 @@ TEST(SqlName, CheckRaisesNamingTheNameAndItsOwner)
     Lexmoor::CheckSqlName(u"DOCS", u"Title");
     EXPECT_EQ("SQL name 'A;B' of 'Title' is not allowed: it could change the statement it is used in.",
               KelmarTest::RaisedText([] { Lexmoor::CheckSqlName(u"A;B", u"Title"); }));
+}
+
+// The quoted form keeps blanks and doubles an inner quote; the bracketed form that
+// the check lets through is quoted as the name inside the brackets.
+TEST(SqlName, QuotesANameAsAStandardIdentifier)
+{
+    const struct
+    {
+        const char16_t* name;
+        const char* quoted;
+    } cases[] = {{u"MY COL", "\"MY COL\""},
+                 {u"[MY COL]", "\"MY COL\""},
+                 {u"A\"B", "\"A\"\"B\""},
+                 {u"[A", "\"[A\""},
+                 {u"", "\"\""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.quoted, KelmarTest::Narrow(Textura::StringT<char>(Lexmoor::QuotedSqlName(c.name))))
+            << c.quoted;
 }
 
 } // namespace

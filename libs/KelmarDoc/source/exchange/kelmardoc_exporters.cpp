@@ -13,6 +13,7 @@
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_SqlDest.h>
+#include <Lexmoor_SqlName.h>
 
 #include <platform/locale.h>
 #include <platform/resources.h>
@@ -53,17 +54,8 @@ const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEngli
 
 using String = Textura::StringT<char16_t>;
 
+using Lexmoor::QuotedSqlName;
 using Private::CheckExporter;
-
-// The standard SQL quoted form of a name; a name that one pair of brackets encloses
-// (the other quoting the name check lets through) is the name inside them.
-String QuotedSqlName(const String& name)
-{
-    const int n = name.Length();
-    if (n >= 2 && name[0] == u'[' && name[n - 1] == u']')
-        return String(name.c_str() + 1, n - 2).Quote(u'"', u'"');
-    return name.Quote(u'"', u'"');
-}
 
 // The stores read an order text by splitting it at "," and cutting each item after
 // its last ".": a name holding either cannot travel in one.
