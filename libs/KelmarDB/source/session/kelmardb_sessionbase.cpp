@@ -1,4 +1,6 @@
 #include <kelmardb_connectionservice.h>
+#include <kelmardb_databaseservice.h>
+#include <kelmardb_queryservice.h>
 #include <kelmardb_sessionbase.h>
 
 namespace KelmarDB {
@@ -27,9 +29,13 @@ Holdwell::AutoPtr<KelmarDoc::QueryService> DBSessionBase::GetQueryService() cons
     return m_pQueryService;
 }
 
-// The database, history and query services of the SQL back end come with their own
-// units; until then a session base offers none of them.
-void DBSessionBase::AfterConstruction() {}
+// The history service of the SQL back end comes with its own unit; until then a
+// session base offers the database and query services only.
+void DBSessionBase::AfterConstruction()
+{
+    m_pDatabaseService = Holdwell::AutoPtr<KelmarDoc::DatabaseService>(new DBDatabaseService(this));
+    m_pQueryService = Holdwell::AutoPtr<KelmarDoc::QueryService>(new DBQueryService(this));
+}
 
 void DBSessionBase::DoAfterDeleteDocument(DocumentDefPtrC documentDef, DocKey key)
 {
