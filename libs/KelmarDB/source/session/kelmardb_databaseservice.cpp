@@ -53,12 +53,12 @@ DBDatabaseService::~DBDatabaseService() = default;
 
 Holdwell::CoPtr<Tablora::IConnection> DBDatabaseService::GetConnection()
 {
-    return m_pSession->GetConnectionService_()->GetConnection();
+    return Private::OwnerConnection(*m_pSession);
 }
 
 Holdwell::CoPtrC<Tablora::IConnection> DBDatabaseService::GetConnection() const
 {
-    return m_pSession->GetConnectionService_()->GetConnection();
+    return Private::OwnerConnection(*m_pSession);
 }
 
 Holdwell::CoPtrC<Tablora::ITableDefs> DBDatabaseService::TableDefs_() const

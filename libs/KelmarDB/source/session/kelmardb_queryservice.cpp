@@ -37,16 +37,23 @@ String Join(const StringArray& items, const char16_t* separator, bool quote)
     return text;
 }
 
-// The part of a composed select after its FROM clause: the blank filter of
-// "ShowNulls" false on `column`, the condition (the filter query's own text when
-// one is given, else the list source's "Filter") and the sort columns.
-String Restrictions(const String& column, bool showNulls, const char16_t* notBlank, const String& condition,
-                    const StringArray& sortColumns)
+// The select of a list source: `first` (the one column, or the key), IS_DEFAULT
+// when the table has it, the display columns; the blank filter of "ShowNulls" false
+// on `first`, the condition (the filter query's own text when one is given, else
+// the list source's "Filter") and the sort columns.
+String ListSelect(const String& table, const String& first, bool hasDefault, const StringArray& display,
+                  bool showNulls, const char16_t* notBlank, const String& condition,
+                  const StringArray& sortColumns)
 {
-    String text;
+    String text = u"SELECT " + QuotedSqlName(first);
+    if (hasDefault)
+        text += u", " + QuotedSqlName(IS_DEFAULT_COLUMN);
+    if (!display.IsEmpty())
+        text += u", " + Join(display, u", ", true);
+    text += u" FROM {" + table + u"}";
     if (!showNulls) {
         text += u" WHERE ";
-        text += QuotedSqlName(column);
+        text += QuotedSqlName(first);
         text += notBlank;
     }
     if (!condition.IsEmpty()) {
@@ -72,6 +79,25 @@ bool IsSet(const Tablora::FieldsC& fields, int column)
     return !fields->FieldIsNull(column) && Tablora::GetBoolValue(fields, column);
 }
 
+// The display and sort columns of a table source that the table has, in their
+// order; false when no display column is left.
+bool TableColumns(const KelmarDoc::DatabaseService& database, const KelmarDef::ISQLListSource2& source,
+                  StringArray& display, StringArray& sortColumns)
+{
+    const String table = source.GetTable();
+    DBQueryService::ParseColumnString(source.GetDisplayColumns(), display);
+    DBQueryService::ParseColumnString(source.GetSortColumns(), sortColumns);
+    database.ExcludeNonexistentColumns(table, display);
+    database.ExcludeNonexistentColumns(table, sortColumns);
+    return !display.IsEmpty();
+}
+
+// Whether the result has a first row whose first column is not null.
+bool HasFirstValue(const Holdwell::CoPtr<Tablora::IRecordset>& rows)
+{
+    return !rows->IsEmpty() && !rows->GetEOF() && !Tablora::FieldsC(rows->GetFields())->FieldIsNull(0);
+}
+
 Holdwell::CoPtr<Askwell::SQLQuery> Composed(const String& text,
                                             const Holdwell::CoPtrC<Askwell::IQuery>& filter)
 {
@@ -91,12 +117,12 @@ DBQueryService::~DBQueryService() = default;
 
 Holdwell::CoPtr<Tablora::IConnection> DBQueryService::GetConnection()
 {
-    return m_pSession->GetConnectionService_()->GetConnection();
+    return Private::OwnerConnection(*m_pSession);
 }
 
 Holdwell::CoPtrC<Tablora::IConnection> DBQueryService::GetConnection() const
 {
-    return m_pSession->GetConnectionService_()->GetConnection();
+    return Private::OwnerConnection(*m_pSession);
 }
 
 Tablora::DriverType DBQueryService::GetDriverType() const
@@ -147,12 +173,8 @@ bool DBQueryService::GetFieldValues(FieldDefPtrC fieldDef, unsigned long languag
         StringArray sortColumns;
         ParseColumnString(column->GetSortColumns(), sortColumns);
 
-        String text = u"SELECT " + QuotedSqlName(name);
-        if (hasDefault)
-            text += u", " + QuotedSqlName(IS_DEFAULT_COLUMN);
-        text += u" FROM {" + table + u"}";
-        text += Restrictions(name, column->GetShowNulls(), u"<>' '", Condition(filter, column->GetFilter()),
-                             sortColumns);
+        const String text = ListSelect(table, name, hasDefault, StringArray(), column->GetShowNulls(),
+                                       u"<>' '", Condition(filter, column->GetFilter()), sortColumns);
         const Holdwell::CoPtr<Tablora::IRecordset> rows =
             Open_(Holdwell::CoPtrC<Askwell::IQuery>(Composed(text, filter)));
         if (rows->IsEmpty())
@@ -174,21 +196,12 @@ bool DBQueryService::GetFieldValues(FieldDefPtrC fieldDef, unsigned long languag
     const String key = keyed->GetPrimaryKey();
     StringArray display;
     StringArray sortColumns;
-    ParseColumnString(keyed->GetDisplayColumns(), display);
-    ParseColumnString(keyed->GetSortColumns(), sortColumns);
-    database->ExcludeNonexistentColumns(table, display);
-    database->ExcludeNonexistentColumns(table, sortColumns);
-    if (display.IsEmpty())
+    if (!TableColumns(*database, *keyed, display, sortColumns))
         return true;
     const bool hasDefault = database->ColumnExists(table, IS_DEFAULT_COLUMN);
 
-    String text = u"SELECT " + QuotedSqlName(key);
-    if (hasDefault)
-        text += u", " + QuotedSqlName(IS_DEFAULT_COLUMN);
-    text += u", " + Join(display, u", ", true);
-    text += u" FROM {" + table + u"}";
-    text += Restrictions(key, keyed->GetShowNulls(), u"<> ' '", Condition(filter, keyed->GetFilter()),
-                         sortColumns);
+    const String text = ListSelect(table, key, hasDefault, display, keyed->GetShowNulls(), u"<> ' '",
+                                   Condition(filter, keyed->GetFilter()), sortColumns);
     const Holdwell::CoPtr<Tablora::IRecordset> rows =
         Open_(Holdwell::CoPtrC<Askwell::IQuery>(Composed(text, filter)));
     if (rows->IsEmpty())
@@ -226,11 +239,7 @@ bool DBQueryService::GetLookupArray(const String& key, FieldDefPtrC fieldDef, un
     const String table = keyed->GetTable();
     StringArray display;
     StringArray sortColumns;
-    ParseColumnString(keyed->GetDisplayColumns(), display);
-    ParseColumnString(keyed->GetSortColumns(), sortColumns);
-    database->ExcludeNonexistentColumns(table, display);
-    database->ExcludeNonexistentColumns(table, sortColumns);
-    if (display.IsEmpty())
+    if (!TableColumns(*database, *keyed, display, sortColumns))
         return false;
 
     const String keyColumn = QuotedSqlName(keyed->GetPrimaryKey());
@@ -328,11 +337,8 @@ void DBQueryService::SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query,
 {
     out = defaultValue;
     const Holdwell::CoPtr<Tablora::IRecordset> rows = Open_(query);
-    if (rows->IsEmpty() || rows->GetEOF())
-        return;
-    const Tablora::FieldsC fields(rows->GetFields());
-    if (!fields->FieldIsNull(0))
-        out = Tablora::GetStringValue(fields, 0);
+    if (HasFirstValue(rows))
+        out = Tablora::GetStringValue(Tablora::FieldsC(rows->GetFields()), 0);
 }
 
 void DBQueryService::SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query, int& out,
@@ -340,11 +346,8 @@ void DBQueryService::SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query,
 {
     out = defaultValue;
     const Holdwell::CoPtr<Tablora::IRecordset> rows = Open_(query);
-    if (rows->IsEmpty() || rows->GetEOF())
-        return;
-    const Tablora::FieldsC fields(rows->GetFields());
-    if (!fields->FieldIsNull(0))
-        out = Tablora::GetIntValue(fields, 0);
+    if (HasFirstValue(rows))
+        out = Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0);
 }
 
 // ---- the session's typed access ----------------------------------------------------

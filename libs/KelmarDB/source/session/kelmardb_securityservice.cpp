@@ -63,12 +63,12 @@ Holdwell::AutoPtrC<DBSessionBase> DBSecurityServiceBase::GetSession_() const
 
 Holdwell::CoPtr<Tablora::IConnection> DBSecurityServiceBase::GetConnection()
 {
-    return GetSession_()->GetConnectionService_()->GetConnection();
+    return Private::OwnerConnection(*GetSession_());
 }
 
 Holdwell::CoPtrC<Tablora::IConnection> DBSecurityServiceBase::GetConnection() const
 {
-    return GetSession_()->GetConnectionService_()->GetConnection();
+    return Private::OwnerConnection(*GetSession_());
 }
 
 KelmarUser::UserID DBSecurityServiceBase::ResolveUserID(const KelmarUser::UserID& userID) const

@@ -1,6 +1,7 @@
 // What the services of an SQL session share about their owner.
 #pragma once
 
+#include <kelmardb_connectionservice.h>
 #include <kelmardb_sessionbase.h>
 
 #include <Faulter_Errors.h>
@@ -15,6 +16,13 @@ inline bool OwnerIsThreadSafe(const DBSessionBase* session, const char* file, in
     if (!session)
         Faulter::ThrowAssertException("m_pSession != NULL", file, line);
     return session->IsThreadSafe();
+}
+
+// The current connection of the owner's connection service, fetched afresh on every
+// call: the document server's services get the calling thread's connection.
+inline Holdwell::CoPtr<Tablora::IConnection> OwnerConnection(const DBSessionBase& session)
+{
+    return session.GetConnectionService_()->GetConnection();
 }
 
 } // namespace Private
