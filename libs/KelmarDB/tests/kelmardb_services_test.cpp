@@ -84,7 +84,7 @@ protected:
 
 // ---- the session base -----------------------------------------------------------------
 
-TEST_F(Services, TheSessionMakesTheDatabaseAndQueryServicesAndEveryServiceNeedsItsSession)
+TEST_F(Services, TheSessionMakesItsServicesWhichNeedItAndAskForItsConnectionOnEveryCall)
 {
     EXPECT_EQ(session->GetDatabaseService().Get(),
               static_cast<KelmarDoc::DatabaseService*>(session->GetDatabaseService_().Get()));
@@ -95,6 +95,21 @@ TEST_F(Services, TheSessionMakesTheDatabaseAndQueryServicesAndEveryServiceNeedsI
     EXPECT_FALSE(constant.GetQueryService_().IsNull());
     EXPECT_FALSE(constant.GetSecurityService_().IsNull());
     EXPECT_EQ(Security().GetSession().Get(), static_cast<KelmarDoc::Session*>(session.Get()));
+
+    // Each call asks the connection service again: a new connection is used at once.
+    EXPECT_TRUE(Database().TableExists(u"kdb_plain"));
+    KelmarTest::WriteFile(folder.Path("other.db"), "");
+    const std::string other = folder.Path("other.db").string();
+    const auto second = Tablora::DBConnection::Create(false);
+    second->Open(String(u"Provider=SQLite;Data Source=") +
+                 String(std::u16string(other.begin(), other.end()).c_str()));
+    session->held->connection = second;
+    EXPECT_FALSE(Database().TableExists(u"kdb_plain"));
+    vosk::ArrayT<String> values;
+    EXPECT_EQ(RaisedText([&] { Query().SelectColumnValues(u"kdb_plain", u"CODE", {}, values, false); }),
+              "Table 'kdb_plain' does not exist");
+    session->held->connection = connection;
+    second->Close();
 
     for (const auto& make : std::vector<std::function<void()>>{[] { KelmarDB::DBDatabaseService(nullptr); },
                                                                [] { KelmarDB::DBQueryService(nullptr); },
