@@ -20,6 +20,8 @@ TEST(ServicesOnPostgreSQL, ListSourcesLookupsAndSelectsFoldTheQuotedNames)
     ASSERT_EQ(connection->GetDriverType(), Tablora::dtPOSTGRESQL);
     for (const char16_t* sql : kListTables)
         connection->ExecuteCommand(String(sql));
+    // The catalogue may have been read when the connection opened.
+    connection->QueryDBSchema();
 
     const Holdwell::AutoPtr<ServiceSession> session(new ServiceSession(connection));
     session->AfterConstruction();

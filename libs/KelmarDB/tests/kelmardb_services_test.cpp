@@ -45,6 +45,8 @@ protected:
                     insert->Execute();
                 }
         }
+        // The catalogue may have been read when the connection opened.
+        connection->QueryDBSchema();
         session = Holdwell::AutoPtr<ServiceSession>(new ServiceSession(connection));
         session->AfterConstruction();
         statements.Attach(*connection);
