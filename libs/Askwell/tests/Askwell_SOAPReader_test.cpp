@@ -173,7 +173,8 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
         {"numbers and bytes from odd text",
          Envelope(
              "<Op><I xsi:type='xsd:int'>12abc</I><J xsi:type='xsd:int'>abc</J><K xsi:type='xsd:int'>0x10</K>"
-             "<B xsi:type='xsd:base64'>YWJj</B><N xsi:null='false' xsi:type='xsd:boolean'>yes</N></Op>"),
+             "<B xsi:type='xsd:base64'>YWJj</B><N xsi:null='false' xsi:type='xsd:boolean'>yes</N>"
+             "<C xsi:type='xsd:base64'>Content-transfer-encoding: base64YW\xC3\xA9Jj</C></Op>"),
          [](const Request& read) {
              const PropsC params = read->GetParams();
              EXPECT_EQ(12, ZEPT::GetIntProperty(params, u"I", -1));
@@ -183,6 +184,11 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
              EXPECT_TRUE(bytes.IsBinary());
              EXPECT_EQ("", Text(bytes));
              EXPECT_TRUE(ZEPT::GetBoolProperty(params, u"N", false));
+             // Text that is not ASCII goes through the code page; the decoder ends at
+             // the first character that is no base64.
+             ZEPT::ByteArray decoded;
+             ZEPT::Convert(decoded, read->GetParam(u"C"));
+             EXPECT_EQ("a", std::string(reinterpret_cast<const char*>(decoded.GetData()), decoded.Count()));
          }},
     };
     for (const Case& c : cases) {
