@@ -1,0 +1,94 @@
+// The script generator: the stylesheet's parameters, the output file's rules, and
+// the project's stylesheets pinned by their scripts for the dialects without a server
+// here.
+#include "kelmardb_schematesting.h"
+
+#include <kelmardb_sqlscriptgenerator.h>
+
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using KelmarDB_SqlScriptGen::SqlScriptGenerator;
+using KelmarDBTest::Ascii;
+using KelmarDBTest::Text;
+using KelmarTest::RaisedText;
+
+const std::string kData = KELMAR_TEST_DATA;
+
+SqlScriptGenerator Generator(const std::string& stylesheet)
+{
+    SqlScriptGenerator generator;
+    generator.m_SqlXsltScriptFileName = Text(stylesheet);
+    return generator;
+}
+
+TEST(SqlScriptGenerator, TheFiveParametersReachTheStylesheetAndDoNotCarryOver)
+{
+    SqlScriptGenerator generator = Generator(kData + "/schemagen_params.xsl");
+    generator.m_bGenerateTables = true;
+    generator.m_bGenerateIndexes = true;
+    EXPECT_EQ("Tables true false true false false", Ascii(generator.GenerateSQLSchema(Text("<Tables/>"))));
+    generator.m_bGenerateTables = false;
+    generator.m_bGenerateDropTables = true;
+    generator.m_bGenerateDropIndexes = true;
+    generator.m_bGenerateDefaultData = true;
+    EXPECT_EQ("Tables false true true true true", Ascii(generator.GenerateSQLSchema(Text("<Tables/>"))));
+}
+
+TEST(SqlScriptGenerator, TheOutputFile)
+{
+    KelmarTest::TemporaryFolder folder("kelmardb-script");
+    const auto output = folder.Path("out.sql");
+    SqlScriptGenerator generator = Generator(kData + "/schemagen_params.xsl");
+    generator.m_strXmlSchemaFile = Text(kData + "/schemagen_small.xml");
+
+    generator.GenerateSQLSchema(Text(output.string()), false);
+    EXPECT_EQ("DatabaseDefinition false false false false false", KelmarTest::ReadFile(output));
+
+    // An existing file is refused before the stylesheet is loaded: even a missing one.
+    KelmarTest::WriteFile(output, "old");
+    generator.m_SqlXsltScriptFileName = Text(kData + "/schemagen_params.xsl");
+    generator.m_bGenerateTables = true;
+    EXPECT_EQ("Datei '" + output.string() + "' existiert bereits",
+              RaisedText([&] { generator.GenerateSQLSchema(Text(output.string()), false); }));
+    EXPECT_EQ("old", KelmarTest::ReadFile(output));
+    generator.GenerateSQLSchema(Text(output.string()), true);
+    EXPECT_EQ("DatabaseDefinition true false false false false", KelmarTest::ReadFile(output));
+
+    // A failing transformation leaves the old script.
+    generator.m_strXmlSchemaFile = Text(folder.Path("missing.xml").string());
+    EXPECT_FALSE(RaisedText([&] { generator.GenerateSQLSchema(Text(output.string()), true); }).empty());
+    EXPECT_EQ("DatabaseDefinition true false false false false", KelmarTest::ReadFile(output));
+
+    generator.m_SqlXsltScriptFileName = Text(folder.Path("none.xsl").string());
+    EXPECT_EQ("Datei '" + folder.Path("none.xsl").string() + "' existiert nicht",
+              RaisedText([&] { generator.GenerateSQLSchema(Text(output.string()), true); }));
+    generator.m_SqlXsltScriptFileName = Textura::StringT<char16_t>();
+    EXPECT_NE(std::string::npos, RaisedText([&] {
+                                     generator.GenerateSQLSchema(Text(output.string()), true);
+                                 }).find("!m_SqlXsltScriptFileName.IsEmpty()"));
+    EXPECT_NE(std::string::npos, RaisedText([&] {
+                                     generator.GenerateSQLSchema(Textura::StringT<char16_t>(), true);
+                                 }).find("!OutputSqlFileName.IsEmpty()"));
+}
+
+// SQL Server and Oracle have no server here: their scripts are pinned.
+TEST(SqlScriptGenerator, TheStylesheetsWithoutAServerWriteTheirGoldenScripts)
+{
+    for (const std::string dialect : {"mssql", "oracle", "sqlite", "postgresql"}) {
+        SqlScriptGenerator generator = Generator(std::string(KELMARDB_STYLESHEETS) + "/" + dialect + ".xsl");
+        generator.m_bGenerateTables = generator.m_bGenerateIndexes = generator.m_bGenerateDropTables =
+            generator.m_bGenerateDropIndexes = generator.m_bGenerateDefaultData = true;
+        const std::string script =
+            Ascii(generator.GenerateSQLSchema(Text(KelmarTest::ReadFile(kData + "/schemagen_small.xml"))));
+        EXPECT_EQ(KelmarTest::ReadFile(kData + "/schemagen_small." + dialect + ".sql"), script) << dialect;
+    }
+}
+
+} // namespace
