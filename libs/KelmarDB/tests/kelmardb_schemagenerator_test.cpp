@@ -202,6 +202,7 @@ TEST_F(SchemaGenerator, TheExtraColumnsFileAddsReplacesAndKeepsIndexesApart)
     <Indexes><Index><Column Name="NUM"/></Index><Index Unique="yes"><Column Name="NUM"/></Index>
       <Index><Column Name="NUM" Direction="Reverse"/></Index></Indexes>
   </Table>
+  <Table Name="DOCS"><PrimaryKeys><PrimaryKey Name="DOCDEF"/><PrimaryKey Name="DOCKEY"/></PrimaryKeys></Table>
   <Table Name="NOTES" Type="Document"><Column Name="BODY" Type="Text"/></Table>
   <ExtraData>  kept as it is  </ExtraData>
 </Tables>)");
@@ -212,6 +213,7 @@ TEST_F(SchemaGenerator, TheExtraColumnsFileAddsReplacesAndKeepsIndexesApart)
         Table(u"DEEDLIST"));
     EXPECT_EQ((TableText{kDefaultDocumentColumns + " BODY:Text", "DOCKEY", kDefaultDocumentIndexes}),
               Table(u"NOTES"));
+    EXPECT_EQ("DOCDEF DOCKEY", Table(u"DOCS").key);
     EXPECT_TRUE(Has("<Table Name=\"NOTES\">"));
     EXPECT_TRUE(Has("<ExtraData>kept as it is</ExtraData>"));
     EXPECT_TRUE(g_boxes.empty());

@@ -51,13 +51,15 @@ TEST(SqlScriptGenerator, TheOutputFile)
     generator.GenerateSQLSchema(Text(output.string()), false);
     EXPECT_EQ("DatabaseDefinition false false false false false", KelmarTest::ReadFile(output));
 
-    // An existing file is refused before the stylesheet is loaded: even a missing one.
+    // An existing file is refused before the stylesheet is loaded: even one that is
+    // no stylesheet.
     KelmarTest::WriteFile(output, "old");
-    generator.m_SqlXsltScriptFileName = Text(kData + "/schemagen_params.xsl");
-    generator.m_bGenerateTables = true;
+    generator.m_SqlXsltScriptFileName = Text(kData + "/schemagen_small.xml");
     EXPECT_EQ("Datei '" + output.string() + "' existiert bereits",
               RaisedText([&] { generator.GenerateSQLSchema(Text(output.string()), false); }));
     EXPECT_EQ("old", KelmarTest::ReadFile(output));
+    generator.m_SqlXsltScriptFileName = Text(kData + "/schemagen_params.xsl");
+    generator.m_bGenerateTables = true;
     generator.GenerateSQLSchema(Text(output.string()), true);
     EXPECT_EQ("DatabaseDefinition true false false false false", KelmarTest::ReadFile(output));
 

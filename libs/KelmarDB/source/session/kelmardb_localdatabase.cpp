@@ -1,6 +1,7 @@
 #include <kelmardb_localdatabase.h>
 
 #include "kelmardb_resources.h"
+#include "kelmardb_textview.h"
 
 #include <kelmardb_schemagenerator.h>
 #include <kelmardb_sqlscriptgenerator.h>
@@ -34,17 +35,8 @@ void Assert(bool condition, const char* text, int line)
         Faulter::ThrowAssertException(text, kFile, line);
 }
 
-std::u16string_view View(const String& text)
-{
-    return text.IsEmpty() ? std::u16string_view() : std::u16string_view(text.c_str(), text.Length());
-}
-
-String Make(std::u16string_view text)
-{
-    String out;
-    out.Copy(text.data(), static_cast<int>(text.size()));
-    return out;
-}
+using KelmarDB::Private::Make;
+using KelmarDB::Private::View;
 
 std::string Native(const String& path)
 {
@@ -87,11 +79,7 @@ bool IsBlank(char16_t c)
 
 std::u16string_view Trimmed(std::u16string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return KelmarDB::Private::Trimmed(text, u" \t");
 }
 
 bool SameWord(std::u16string_view word, std::u16string_view keyword)
@@ -299,43 +287,41 @@ void UploadSqlSchema(String connectionString, const String& script)
     const std::vector<std::pair<String, String>> statements = Statements(script);
     const Holdwell::CoPtr<Tablora::IConnection> connection = Tablora::CreateConnection();
     connection->Open(connectionString);
-    Faulter::ExceptionInfoPtr failure;
-    Faulter::SafeExecuteCall(
-        [&] {
-            connection->BeginTransaction();
-            Faulter::ExceptionInfoPtr inner;
+    // The first failure is the one reported: a rollback or close failing after it
+    // only goes to the SQL log.
+    auto quietly = [](const auto& step) {
+        Faulter::ExceptionInfoPtr ignored;
+        Faulter::SafeExecuteCall(step, ignored);
+    };
+    try {
+        connection->BeginTransaction();
+        const Holdwell::CoPtr<Tablora::DBCommand> command =
+            Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+        for (const auto& statement : statements) {
+            Faulter::ExceptionInfoPtr error;
             Faulter::SafeExecuteCall(
                 [&] {
-                    const Holdwell::CoPtr<Tablora::DBCommand> command =
-                        Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
-                    for (const auto& [written, run] : statements) {
-                        Faulter::ExceptionInfoPtr error;
-                        Faulter::SafeExecuteCall(
-                            [&] {
-                                command->SetTemplateCommandText(run);
-                                command->Execute();
-                            },
-                            error);
-                        if (error)
-                            Faulter::ThrowException(KelmarDB::Private::LoadStringW(
-                                                        KelmarDB::Private::IDS_SQL_COMMAND_FAILED_ERR_MSG,
-                                                        "IDS_SQL_COMMAND_FAILED_ERR_MSG")
-                                                        .c_str(),
-                                                    written, MessageOf(error));
-                    }
-                    connection->CommitTransaction();
+                    command->SetTemplateCommandText(statement.second);
+                    command->Execute();
                 },
-                inner);
-            if (inner) {
-                if (connection->InTransaction())
-                    connection->RollbackTransaction();
-                Faulter::ThrowInformativeException(inner);
-            }
-        },
-        failure);
+                error);
+            if (error)
+                Faulter::ThrowException(
+                    KelmarDB::Private::LoadStringW(KelmarDB::Private::IDS_SQL_COMMAND_FAILED_ERR_MSG,
+                                                   "IDS_SQL_COMMAND_FAILED_ERR_MSG")
+                        .c_str(),
+                    statement.first, MessageOf(error));
+        }
+        connection->CommitTransaction();
+    } catch (...) {
+        quietly([&] {
+            if (connection->InTransaction())
+                connection->RollbackTransaction();
+        });
+        quietly([&] { connection->Close(); });
+        throw;
+    }
     connection->Close();
-    if (failure)
-        Faulter::ThrowInformativeException(failure);
 }
 
 std::vector<String> SplitSqlScript(const String& script)

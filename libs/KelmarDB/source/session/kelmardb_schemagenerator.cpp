@@ -1,6 +1,7 @@
 #include <kelmardb_schemagenerator.h>
 
 #include "kelmardb_schemaresources.h"
+#include "kelmardb_textview.h"
 
 #include <kelmardb_schemareader.h>
 
@@ -31,17 +32,8 @@ using StringArray = vosk::ArrayT<String>;
 const char16_t kDefaultDocumentTable[] = u"DefaultDocumentTable";
 const char16_t kDefaultHistoryTable[] = u"DefaultHistoryTable";
 
-std::u16string_view View(const String& text)
-{
-    return text.IsEmpty() ? std::u16string_view() : std::u16string_view(text.c_str(), text.Length());
-}
-
-String Make(std::u16string_view text)
-{
-    String out;
-    out.Copy(text.data(), static_cast<int>(text.size()));
-    return out;
-}
+using KelmarDB::Private::Make;
+using KelmarDB::Private::View;
 
 bool IsBlank(char16_t c)
 {
@@ -50,11 +42,7 @@ bool IsBlank(char16_t c)
 
 std::u16string_view Trimmed(std::u16string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return KelmarDB::Private::Trimmed(text, u" \t\r\n");
 }
 
 // The upper-cased, trimmed, non-empty parts of a ";"-separated column list.
@@ -72,18 +60,6 @@ StringArray SplitColumns(const String& list)
         rest.remove_prefix(at + 1);
     }
     return parts;
-}
-
-template <class I, class P>
-Holdwell::CoPtr<I> QueryOrEmpty(const P& object)
-{
-    if (!object)
-        return Holdwell::CoPtr<I>();
-    void* answer = nullptr;
-    auto* unknown = const_cast<IUnknown*>(static_cast<const IUnknown*>(object.Get()));
-    if (FAILED(unknown->QueryInterface(uuidT<I>::uuid(), &answer)) || !answer)
-        return Holdwell::CoPtr<I>();
-    return Holdwell::CoPtr<I>(static_cast<I*>(answer));
 }
 
 // The set's look-ups change nothing; only their signatures are not constant.
@@ -373,7 +349,12 @@ void DbXmlSchemaGenerator::ProcessTagIDs(const DefinitionSetPtrC& set)
                         columns->AddTail(CreateColumn(names[i], tag, 255));
             };
             StringArray filterColumns;
-            if (const auto sql = QueryOrEmpty<KelmarDef::ISQLListSource>(source)) {
+            Holdwell::CoPtr<KelmarDef::ISQLListSource> sql;
+            Holdwell::CoPtr<KelmarDef::ISQLListSource2> sql2;
+            Holdwell::TryQueryInterface(sql, source);
+            if (sql.IsNull())
+                Holdwell::TryQueryInterface(sql2, source);
+            if (sql) {
                 const String text = sql->GetSqlSource();
                 const std::size_t dot = View(text).find(u'.');
                 if (dot == std::u16string_view::npos || dot == 0)
@@ -386,7 +367,7 @@ void DbXmlSchemaGenerator::ProcessTagIDs(const DefinitionSetPtrC& set)
                 addAbsent(columns, SplitColumns(sql->GetSortColumns()));
                 GetFiedlsFromFilter(filterColumns, sql->GetFilter());
                 addAbsent(columns, filterColumns);
-            } else if (const auto sql2 = QueryOrEmpty<KelmarDef::ISQLListSource2>(source)) {
+            } else if (sql2) {
                 if (sql2->GetTable().IsEmpty())
                     continue;
                 const ColumnHashListPtr columns = GetColumnsForTable(sql2->GetTable(), TableType::General);
@@ -439,28 +420,33 @@ ColumnHashListPtr DbXmlSchemaGenerator::GetColumnsForTable(String name, TableTyp
     return columns;
 }
 
-IndexArrayPtr DbXmlSchemaGenerator::GetIndexesForTable(String name)
+namespace {
+
+// The entry of the upper-cased name, entered empty first when there is none.
+template <class T, class Map>
+Holdwell::RefDataPtr<T> EntryOf(Map& map, String name)
 {
+    using Ptr = Holdwell::RefDataPtr<T>;
     Assert(!name.IsEmpty(), "!strTableName.IsEmpty()", __LINE__);
     name = name.UpperCase();
-    IndexArrayPtr indexes;
-    if (!m_Indexes.Lookup(name, indexes)) {
-        indexes = IndexArrayPtr(new IndexArray);
-        m_Indexes.Set(name, indexes);
+    Ptr entry;
+    if (!map.Lookup(name, entry)) {
+        entry = Ptr(new T);
+        map.Set(name, entry);
     }
-    return indexes;
+    return entry;
+}
+
+} // namespace
+
+IndexArrayPtr DbXmlSchemaGenerator::GetIndexesForTable(String name)
+{
+    return EntryOf<IndexArray>(m_Indexes, name);
 }
 
 PrimaryKeyArrayPtr DbXmlSchemaGenerator::GetPrimaryKeysForTable(String name)
 {
-    Assert(!name.IsEmpty(), "!strTableName.IsEmpty()", __LINE__);
-    name = name.UpperCase();
-    PrimaryKeyArrayPtr keys;
-    if (!m_PrimaryKeys.Lookup(name, keys)) {
-        keys = PrimaryKeyArrayPtr(new PrimaryKeyArray);
-        m_PrimaryKeys.Set(name, keys);
-    }
-    return keys;
+    return EntryOf<PrimaryKeyArray>(m_PrimaryKeys, name);
 }
 
 ColumnHashListPtr DbXmlSchemaGenerator::GetDefaultDocumentTable()
@@ -498,20 +484,25 @@ ColumnHashListPtr DbXmlSchemaGenerator::GetDefaultTableEx(const String& name, lo
     return list;
 }
 
-void DbXmlSchemaGenerator::CopyDefaultDocumentColumns(ColumnHashList& target)
+namespace {
+
+void CopyAll(ColumnHashList& target, const ColumnHashListPtr& source)
 {
     target.RemoveAll();
-    const ColumnHashListPtr source = GetDefaultDocumentTable();
     for (auto it = source->GetFirst(); !it.AtEnd(); it.Next())
         target.AddTail(it.cref_At());
 }
 
+} // namespace
+
+void DbXmlSchemaGenerator::CopyDefaultDocumentColumns(ColumnHashList& target)
+{
+    CopyAll(target, GetDefaultDocumentTable());
+}
+
 void DbXmlSchemaGenerator::CopyDefaultHistoricalColumns(ColumnHashList& target)
 {
-    target.RemoveAll();
-    const ColumnHashListPtr source = GetDefaultHistoryTable();
-    for (auto it = source->GetFirst(); !it.AtEnd(); it.Next())
-        target.AddTail(it.cref_At());
+    CopyAll(target, GetDefaultHistoryTable());
 }
 
 // ---- merging ------------------------------------------------------------------------
