@@ -431,6 +431,12 @@ public:
         InsertAt(FindInsertPosition(compareFunc, value), value);
         return true;
     }
+    // The name under which the index engine's merges insert sorted.
+    template <class Compare>
+    bool AddSorted(const Compare& compareFunc, const T& value)
+    {
+        return InsertSorted(compareFunc, value);
+    }
 
     // Of every run of equal elements the last one stays. One pass moves each kept
     // element once (removing duplicates one by one would shift the whole tail for

@@ -14,8 +14,8 @@
 namespace {
 
 using voskTest::AssertionHead;
-using voskTest::RaisedText;
 using voskTest::Heavy;
+using voskTest::RaisedText;
 using voskTest::StartsWith;
 using voskTest::Walk;
 using Ints = std::vector<int>;
@@ -240,7 +240,8 @@ TEST(ArrayT, FindInsertPositionAndSortedInsertion)
     vosk::ArrayT<std::string> texts = Make<std::string>({"1", "3", "5"});
     EXPECT_TRUE(texts.InsertSorted(TextCompare(), "3"));
     EXPECT_TRUE(texts.InsertSorted(TextCompare(), "6"));
-    EXPECT_EQ(Contents(texts), (Texts{"1", "3", "3", "5", "6"}));
+    EXPECT_TRUE(texts.AddSorted(TextCompare(), "0"));
+    EXPECT_EQ(Contents(texts), (Texts{"0", "1", "3", "3", "5", "6"}));
 }
 
 TEST(ArrayT, RemoveDuplicatesKeepsOneOfEachRun)
