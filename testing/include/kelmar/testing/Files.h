@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -44,10 +45,15 @@ private:
     std::filesystem::path m_path;
 };
 
+// Empty when the file cannot be read. In one block copy: a walk char by char takes
+// seconds over a file of megabytes in the sanitizer build.
 inline std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    if (file)
+        bytes << file.rdbuf();
+    return bytes.str();
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)

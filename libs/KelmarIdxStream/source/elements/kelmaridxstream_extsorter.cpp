@@ -1,0 +1,415 @@
+// The external record sorter: runs by replacement selection, Fibonacci distribution,
+// polyphase merge, and the rename that puts the result in place.
+#include "kelmaridxstream_extsorter.h"
+
+#include <Faulter_Errors.h>
+#include <Pathwise_FileSearch.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Paths.h>
+#include <platform/syserror.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace KelmarIdxStream {
+
+namespace {
+
+constexpr const char kSourceFile[] = "source\\kelmaridxstream_extsorter";
+
+// Bytes of each file's I/O block. Writes of the file streams are one system call
+// each, and reads of 64 KiB or more bypass their read-ahead copy.
+constexpr int kBlockBytes = 128 * 1024;
+
+} // namespace
+
+// ---- work files ------------------------------------------------------------------------
+
+ExtSorter::tmpFile::tmpFile(const String& folder, int recordSize, int blockBytes)
+    : m_pStream(Streams::FileBinaryReadWriteStream::Create()), m_pCore(m_pStream->GetCore()),
+      m_pRec(new char[static_cast<std::size_t>(recordSize)]())
+{
+    m_Block.bytes.reset(new char[static_cast<std::size_t>(blockBytes)]);
+    m_Block.capacity = blockBytes;
+    m_pStream->CreateTempFile(folder, Streams::amRead | Streams::amWrite, Streams::crCreateAlways,
+                              Streams::smShareRead);
+    m_Name = m_pCore->FileName();
+}
+
+ExtSorter::tmpFile::~tmpFile()
+{
+    m_pCore->SetIgnoreErrorsOnClose(true);
+    m_pCore->Close();
+    if (!m_bMoved && !m_Name.IsEmpty() && Pathwise::FileExists(m_Name)) {
+        Faulter::ExceptionInfoPtr ignored;
+        Pathwise::DeleteFileA(m_Name, ignored);
+    }
+}
+
+// ---- construction ----------------------------------------------------------------------
+
+ExtSorter::ExtSorter(const String& inFileName, const String& outFileName, int recordSize, int keyLength,
+                     int keyOffset, int nodeCount, int tmpFileCount)
+    : m_inFileName(inFileName), m_outFileName(outFileName), m_recordSize(recordSize), m_keyLength(keyLength),
+      m_keyOffset(keyOffset), m_tmpFileCount(std::max(tmpFileCount, 3)), m_nodeCount(std::max(nodeCount, 2))
+{
+    FAULTER_ASSERT(recordSize > 0, kSourceFile, __LINE__);
+    FAULTER_ASSERT(keyOffset >= 0 && keyLength >= 0, kSourceFile, __LINE__);
+    FAULTER_ASSERT(keyLength <= recordSize - keyOffset, kSourceFile, __LINE__);
+    m_pLastKey.reset(new char[static_cast<std::size_t>(std::max(keyLength, 1))]());
+    m_InputBlock.capacity = std::max(kBlockBytes, recordSize);
+    const String folder = Pathwise::GetFileDir(outFileName);
+    for (int i = 0; i < m_tmpFileCount; ++i)
+        m_files.Add(Holdwell::RefPtr<tmpFile>(new tmpFile(folder, recordSize, m_InputBlock.capacity)));
+}
+
+// The work files delete themselves with the array.
+ExtSorter::~ExtSorter() = default;
+
+// ---- records ---------------------------------------------------------------------------
+
+inline int ExtSorter::CompareKeys(const char* a, const char* b) const
+{
+    return std::memcmp(a + m_keyOffset, b + m_keyOffset, static_cast<std::size_t>(m_keyLength));
+}
+
+inline void ExtSorter::CopyKey(char* to, const char* from) const
+{
+    std::memcpy(to + m_keyOffset, from + m_keyOffset, static_cast<std::size_t>(m_keyLength));
+}
+
+int ExtSorter::DoRead(ReadPurposeEnum, Streams::FileStreamCore& file, char* bytes, int count)
+{
+    return file.SoftReadBytes(bytes, count);
+}
+
+bool ExtSorter::ReadRecord_(ReadPurposeEnum purpose, Streams::FileStreamCore& file, Block& block,
+                            char* record, const char* shortReadMessage)
+{
+    if (block.end - block.begin < m_recordSize) {
+        const int kept = block.end - block.begin;
+        std::memmove(block.bytes.get(), block.bytes.get() + block.begin, static_cast<std::size_t>(kept));
+        block.begin = 0;
+        block.end = kept;
+        while (block.end < m_recordSize) {
+            const int n = DoRead(purpose, file, block.bytes.get() + block.end, block.capacity - block.end);
+            if (n <= 0)
+                break;
+            block.end += n;
+        }
+        if (block.end < m_recordSize) {
+            if (!file.AtEnd())
+                Faulter::ThrowException_(shortReadMessage, static_cast<int>(std::strlen(shortReadMessage)));
+            // What is left is a fragment, not a record.
+            block.begin = block.end = 0;
+            return false;
+        }
+    }
+    std::memcpy(record, block.bytes.get() + block.begin, static_cast<std::size_t>(m_recordSize));
+    block.begin += m_recordSize;
+    return true;
+}
+
+void ExtSorter::WriteRecord_(tmpFile& file, const char* record)
+{
+    Block& block = file.m_Block;
+    if (block.capacity - block.end < m_recordSize)
+        FlushBlock_(file);
+    std::memcpy(block.bytes.get() + block.end, record, static_cast<std::size_t>(m_recordSize));
+    block.end += m_recordSize;
+}
+
+void ExtSorter::FlushBlock_(tmpFile& file)
+{
+    Block& block = file.m_Block;
+    if (block.end > 0)
+        file.m_pCore->WriteBytes(block.bytes.get(), block.end);
+    block.begin = block.end = 0;
+}
+
+void ExtSorter::Rewind_(tmpFile& file)
+{
+    if (file.m_bWriting) {
+        FlushBlock_(file);
+        file.m_bWriting = false;
+    }
+    file.m_Block.begin = file.m_Block.end = 0;
+    file.m_bAtEnd = false;
+    file.m_bEndOfRun = false;
+    file.m_pCore->SeekByte64(0, Streams::dirBegin);
+    if (!ReadRecord_(rpRewind, *file.m_pCore, file.m_Block, file.m_pRec.get(), "ExtSorter IO5")) {
+        file.m_bAtEnd = true;
+        file.m_bEndOfRun = true;
+    }
+}
+
+// ---- replacement selection -------------------------------------------------------------
+
+void ExtSorter::SetUpTree_()
+{
+    const int n = m_nodeCount;
+    m_pNodeRecords.reset(new char[static_cast<std::size_t>(n) * static_cast<std::size_t>(m_recordSize)]);
+    m_pNodes.reset(new nodeTag[static_cast<std::size_t>(n)]);
+    for (int i = 0; i < n; ++i) {
+        nodeTag& node = m_pNodes[i];
+        node.internal.parent = &m_pNodes[i / 2].internal;
+        node.internal.loser = &node.external;
+        node.external.parent = &m_pNodes[(n + i) / 2].internal;
+        node.external.rec = m_pNodeRecords.get() + static_cast<std::size_t>(i) * m_recordSize;
+        node.external.run = 0;
+        node.external.valid = false;
+    }
+    m_pWinner = &m_pNodes[0].external;
+    m_bLastKeyValid = false;
+    m_InputBlock.bytes.reset(new char[static_cast<std::size_t>(m_InputBlock.capacity)]);
+    m_InputBlock.begin = m_InputBlock.end = 0;
+    m_pInput = Streams::FileBinaryReadStream::Create(m_inFileName, Streams::amRead, Streams::crOpenExisting,
+                                                     Streams::smShareRead | Streams::smShareWrite, true);
+}
+
+void ExtSorter::ReplaceWinner_()
+{
+    nodeTag::External* w = m_pWinner;
+    if (!m_bInputAtEnd && ReadRecord_(rpInput, *m_pInput->GetCore(), m_InputBlock, w->rec, "ExtSorter IO4")) {
+        w->valid = true;
+        if (!m_bLastKeyValid ||
+            std::memcmp(w->rec + m_keyOffset, m_pLastKey.get(), static_cast<std::size_t>(m_keyLength)) < 0) {
+            ++w->run;
+            if (w->run > m_maxRun)
+                m_maxRun = w->run;
+        }
+        return;
+    }
+    if (!m_bInputAtEnd) {
+        m_pInput->Close();
+        m_bInputAtEnd = true;
+    }
+    w->valid = false;
+    w->run = m_maxRun + 1;
+}
+
+const char* ExtSorter::ReadSelected_()
+{
+    if (!m_pNodes)
+        SetUpTree_();
+    const nodeTag::Internal* const root = &m_pNodes[0].internal;
+    for (;;) {
+        ReplaceWinner_();
+        nodeTag::External* w = m_pWinner;
+        for (nodeTag::Internal* t = w->parent; t != root; t = t->parent) {
+            nodeTag::External* l = t->loser;
+            if (l->run < w->run ||
+                (l->run == w->run && (!l->valid || !w->valid || CompareKeys(l->rec, w->rec) < 0))) {
+                t->loser = w;
+                w = l;
+            }
+        }
+        m_pWinner = w;
+        if (w->run != m_currentRun) {
+            if (w->run > m_maxRun) {
+                m_pWinner = nullptr;
+                m_pNodes.reset();
+                m_pNodeRecords.reset();
+                m_InputBlock.bytes.reset();
+                return nullptr;
+            }
+            m_currentRun = w->run;
+        }
+        if (w->run != 0)
+            break;
+    }
+    std::memcpy(m_pLastKey.get(), m_pWinner->rec + m_keyOffset, static_cast<std::size_t>(m_keyLength));
+    m_bLastKeyValid = true;
+    return m_pWinner->rec;
+}
+
+// ---- distribution ----------------------------------------------------------------------
+
+void ExtSorter::BuildRuns_()
+{
+    const int T = m_tmpFileCount - 1;
+    for (int j = 0; j < T; ++j) {
+        m_files[j]->m_nFib = 1;
+        m_files[j]->m_nDummy = 1;
+    }
+    m_files[T]->m_nFib = 0;
+    m_files[T]->m_nDummy = 0;
+    m_level = 1;
+    const char* record = ReadSelected_();
+    while (record)
+        Distribute_(record);
+}
+
+// One pass over the input files, each taking at most one run; a pass in which none
+// takes one raises the level.
+void ExtSorter::Distribute_(const char*& record)
+{
+    const int P = m_tmpFileCount - 2;
+    bool taken = false;
+    for (int j = 0; j <= P && record; ++j) {
+        tmpFile& file = *m_files[j];
+        if (file.m_bValid && CompareKeys(record, file.m_pRec.get()) >= 0) {
+            // Continues the file's last run.
+        } else if (file.m_nDummy > 0) {
+            --file.m_nDummy;
+        } else {
+            continue;
+        }
+        taken = true;
+        do {
+            WriteRecord_(file, record);
+            CopyKey(file.m_pRec.get(), record);
+            file.m_bValid = true;
+            record = ReadSelected_();
+        } while (record && CompareKeys(record, file.m_pRec.get()) >= 0);
+    }
+    if (taken)
+        return;
+    ++m_level;
+    const int t = m_files[0]->m_nFib;
+    for (int j = 0; j <= P; ++j) {
+        tmpFile& file = *m_files[j];
+        const int next = m_files[j + 1]->m_nFib;
+        file.m_nDummy = t + next - file.m_nFib;
+        file.m_nFib = t + next;
+    }
+}
+
+// ---- polyphase merge -------------------------------------------------------------------
+
+void ExtSorter::Merge_()
+{
+    const int T = m_tmpFileCount - 1;
+    const int P = T - 1;
+    m_pPositions.reset(new tmpFile*[static_cast<std::size_t>(m_tmpFileCount)]);
+    for (int j = 0; j <= T; ++j)
+        m_pPositions[j] = m_files[j].Get();
+    for (int j = 0; j <= P; ++j)
+        Rewind_(*m_files[j]);
+    for (;;) {
+        MergeStep_();
+        tmpFile& last = *m_files[P];
+        if (!last.m_bAtEnd || last.m_nDummy != 0)
+            continue;
+        if (--m_level == 0)
+            break;
+        // File P is used up: emptied, it receives the next level's merges, and the
+        // file that received this level's becomes the first input.
+        last.m_pCore->SeekByte64(0, Streams::dirBegin);
+        last.m_pCore->SetEndOfFile();
+        last.m_Block.begin = last.m_Block.end = 0;
+        last.m_bWriting = true;
+        last.m_bAtEnd = last.m_bEndOfRun = last.m_bValid = false;
+        Rewind_(*m_files[T]);
+        Holdwell::RefPtr<tmpFile> target = m_files[T];
+        for (int j = T; j > 0; --j)
+            m_files[j] = m_files[j - 1];
+        m_files[0] = target;
+        for (int j = 0; j <= T; ++j)
+            m_pPositions[j] = m_files[j].Get();
+        for (int j = 0; j <= P; ++j) {
+            if (!m_files[j]->m_bAtEnd)
+                m_files[j]->m_bEndOfRun = false;
+        }
+    }
+    // Every record has reached file T; one left behind would be lost.
+    for (int j = 0; j <= P; ++j)
+        FAULTER_ASSERT(m_files[j]->m_bAtEnd, kSourceFile, __LINE__);
+}
+
+// Merges one run of every input file that counts no dummy run into file T. A file
+// that counts one gives up a dummy instead; when no file has a real run to give, file
+// T receives a dummy run.
+void ExtSorter::MergeStep_()
+{
+    const int T = m_tmpFileCount - 1;
+    const int P = T - 1;
+    tmpFile* const* inputs = m_pPositions.get();
+    bool runs = false;
+    for (int j = 0; j <= P; ++j) {
+        if (inputs[j]->m_nDummy == 0 && !inputs[j]->m_bAtEnd)
+            runs = true;
+    }
+    tmpFile& target = *inputs[T];
+    if (!runs) {
+        for (int j = 0; j <= P; ++j) {
+            if (inputs[j]->m_nDummy > 0)
+                --inputs[j]->m_nDummy;
+        }
+        ++target.m_nDummy;
+        return;
+    }
+    for (;;) {
+        tmpFile* best = nullptr;
+        for (int j = 0; j <= P; ++j) {
+            tmpFile* file = inputs[j];
+            if (file->m_bEndOfRun || file->m_nDummy != 0)
+                continue;
+            if (!best || CompareKeys(file->m_pRec.get(), best->m_pRec.get()) < 0)
+                best = file;
+        }
+        if (!best)
+            break;
+        WriteRecord_(target, best->m_pRec.get());
+        std::memcpy(m_pLastKey.get(), best->m_pRec.get() + m_keyOffset,
+                    static_cast<std::size_t>(m_keyLength));
+        if (!ReadRecord_(rpMerge, *best->m_pCore, best->m_Block, best->m_pRec.get(), "ExtSorter IO7")) {
+            best->m_bAtEnd = true;
+            best->m_bEndOfRun = true;
+        } else if (std::memcmp(best->m_pRec.get() + m_keyOffset, m_pLastKey.get(),
+                               static_cast<std::size_t>(m_keyLength)) < 0) {
+            best->m_bEndOfRun = true;
+        }
+    }
+    for (int j = 0; j <= P; ++j) {
+        tmpFile* file = inputs[j];
+        if (file->m_nDummy > 0)
+            --file->m_nDummy;
+        if (!file->m_bAtEnd)
+            file->m_bEndOfRun = false;
+    }
+}
+
+// ---- the result ------------------------------------------------------------------------
+
+void ExtSorter::PutResultInPlace_()
+{
+    if (!m_pInput.IsNull())
+        m_pInput->Close();
+    tmpFile& result = *m_files[m_tmpFileCount - 1];
+    if (result.m_bWriting)
+        FlushBlock_(result);
+    const std::string from = Pathwise::NativePath(result.m_Name);
+    const std::string to = Pathwise::NativePath(m_outFileName);
+    // The output keeps the permissions of the file it replaces.
+    struct stat st
+    {};
+    if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(result.m_pCore->Handle(), st.st_mode & 07777);
+    // On the disk before its name is: a crash leaves the old file or the new one.
+    result.m_pCore->Flush();
+    result.m_pCore->Close();
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        Faulter::ThrowExceptionWithCode(static_cast<int>(platform::WinErrorFromErrno(error)),
+                                        "Cannot rename file");
+    }
+    result.m_bMoved = true;
+}
+
+void ExtSorter::Sort()
+{
+    FAULTER_ASSERT(!m_inFileName.IsEmpty(), kSourceFile, __LINE__);
+    FAULTER_ASSERT(!m_outFileName.IsEmpty(), kSourceFile, __LINE__);
+    FAULTER_ASSERT(!m_bSorted, kSourceFile, __LINE__);
+    m_bSorted = true;
+    BuildRuns_();
+    Merge_();
+    PutResultInPlace_();
+}
+
+} // namespace KelmarIdxStream
