@@ -112,20 +112,25 @@ struct Digest
     }
 };
 
-Digest DigestOfFile(const fs::path& file)
+// Calls f with each record of the file, read in chunks.
+template <class F>
+void ForEachRecord(const fs::path& file, const F& f)
 {
-    Digest digest;
     std::FILE* in = std::fopen(file.c_str(), "rb");
     Check(in != nullptr, "fopen");
     std::vector<char> chunk(static_cast<std::size_t>(kChunkRecords) * kRecordSize);
     std::size_t n;
     while ((n = std::fread(chunk.data(), kRecordSize, kChunkRecords, in)) > 0) {
-        for (std::size_t r = 0; r < n; ++r) {
-            const char* record = chunk.data() + r * kRecordSize;
-            digest.Add(record, record + kKeyOffset);
-        }
+        for (std::size_t r = 0; r < n; ++r)
+            f(chunk.data() + r * kRecordSize);
     }
     std::fclose(in);
+}
+
+Digest DigestOfFile(const fs::path& file)
+{
+    Digest digest;
+    ForEachRecord(file, [&](const char* record) { digest.Add(record, record + kKeyOffset); });
     return digest;
 }
 
@@ -165,20 +170,12 @@ double SQLite(const fs::path& file, Digest& digest)
     sqlite3_stmt* insert = nullptr;
     Check(sqlite3_prepare_v2(db, "INSERT INTO records VALUES (?, ?)", -1, &insert, nullptr) == SQLITE_OK,
           "prepare");
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    Check(in != nullptr, "fopen");
-    std::vector<char> chunk(static_cast<std::size_t>(kChunkRecords) * kRecordSize);
-    std::size_t n;
-    while ((n = std::fread(chunk.data(), kRecordSize, kChunkRecords, in)) > 0) {
-        for (std::size_t r = 0; r < n; ++r) {
-            const char* record = chunk.data() + r * kRecordSize;
-            sqlite3_bind_blob(insert, 1, record + kKeyOffset, kKeyLength, SQLITE_STATIC);
-            sqlite3_bind_blob(insert, 2, record, kKeyOffset, SQLITE_STATIC);
-            Check(sqlite3_step(insert) == SQLITE_DONE, "insert");
-            sqlite3_reset(insert);
-        }
-    }
-    std::fclose(in);
+    ForEachRecord(file, [&](const char* record) {
+        sqlite3_bind_blob(insert, 1, record + kKeyOffset, kKeyLength, SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 2, record, kKeyOffset, SQLITE_STATIC);
+        Check(sqlite3_step(insert) == SQLITE_DONE, "insert");
+        sqlite3_reset(insert);
+    });
     sqlite3_finalize(insert);
     Exec(db, "COMMIT");
     sqlite3_stmt* select = nullptr;
