@@ -122,6 +122,27 @@ TEST(RunMergeArray, TakingTheSmallestRepeatedlyGivesEveryRecordInKeyOrder)
     EXPECT_EQ(taken, expected);
 }
 
+// The merge's per-run arrays: buffers sized once start empty and are freed with the
+// array, record sizes fill with zeros (a leak or a double free fails under the
+// sanitizers).
+TEST(RunMergeArray, ThePerRunArraysOwnTheirBuffersAndZeroNewSizes)
+{
+    KelmarIdxStream::RecordBufferArray buffers;
+    buffers.SetCount(3);
+    for (int i = 0; i < buffers.Count(); ++i)
+        EXPECT_TRUE(buffers[i].IsNull()) << i;
+    buffers[1].Reset(new char[28]);
+    buffers[1].Get()[0] = 'x';
+    KelmarIdxStream::RecordSizeArray sizes;
+    sizes.Add(28);
+    sizes.SetCount(3);
+    EXPECT_EQ(sizes[1], 0);
+    EXPECT_EQ(sizes[2], 0);
+    sizes.SetCount(1);
+    sizes.SetCount(2);
+    EXPECT_EQ(sizes[1], 0);
+}
+
 // ---- the doc-pointer sort ------------------------------------------------------------------
 
 DocPointer Pointer(int docInfoID, int tag)

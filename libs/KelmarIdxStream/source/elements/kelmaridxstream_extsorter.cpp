@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,34 @@ constexpr const char kSourceFile[] = "source\\kelmaridxstream_extsorter";
 // Bytes of each file's I/O block. Writes of the file streams are one system call
 // each, and reads of 64 KiB or more bypass their read-ahead copy.
 constexpr int kBlockBytes = 128 * 1024;
+
+// memcmp's sign for short keys, eight bytes at a time: big-endian words compare as
+// their bytes do. Spares the library call that dominates the sort's time.
+inline int CompareBytes(const char* a, const char* b, int n)
+{
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    if (n >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y)
+            return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+        a += 4;
+        b += 4;
+        n -= 4;
+    }
+    for (; n > 0; ++a, ++b, --n) {
+        if (*a != *b)
+            return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -74,7 +103,7 @@ ExtSorter::~ExtSorter() = default;
 
 inline int ExtSorter::CompareKeys(const char* a, const char* b) const
 {
-    return std::memcmp(a + m_keyOffset, b + m_keyOffset, static_cast<std::size_t>(m_keyLength));
+    return CompareBytes(a + m_keyOffset, b + m_keyOffset, m_keyLength);
 }
 
 inline void ExtSorter::CopyKey(char* to, const char* from) const
@@ -176,8 +205,7 @@ void ExtSorter::ReplaceWinner_()
     nodeTag::External* w = m_pWinner;
     if (!m_bInputAtEnd && ReadRecord_(rpInput, *m_pInput->GetCore(), m_InputBlock, w->rec, "ExtSorter IO4")) {
         w->valid = true;
-        if (!m_bLastKeyValid ||
-            std::memcmp(w->rec + m_keyOffset, m_pLastKey.get(), static_cast<std::size_t>(m_keyLength)) < 0) {
+        if (!m_bLastKeyValid || CompareBytes(w->rec + m_keyOffset, m_pLastKey.get(), m_keyLength) < 0) {
             ++w->run;
             if (w->run > m_maxRun)
                 m_maxRun = w->run;
@@ -360,8 +388,7 @@ void ExtSorter::MergeStep_()
         if (!ReadRecord_(rpMerge, *best->m_pCore, best->m_Block, best->m_pRec.get(), "ExtSorter IO7")) {
             best->m_bAtEnd = true;
             best->m_bEndOfRun = true;
-        } else if (std::memcmp(best->m_pRec.get() + m_keyOffset, m_pLastKey.get(),
-                               static_cast<std::size_t>(m_keyLength)) < 0) {
+        } else if (CompareBytes(best->m_pRec.get() + m_keyOffset, m_pLastKey.get(), m_keyLength) < 0) {
             best->m_bEndOfRun = true;
         }
     }
