@@ -142,7 +142,7 @@ TEST(IndexStringTable, HoldsEveryTextInBothLanguages)
         for (const auto& c : cases)
             EXPECT_EQ(Text(LoadStringW(c.id, "IDS")), german ? c.german : c.english) << c.id;
     }
-    EXPECT_NE(RaisedText([] { LoadStringW(1024, "IDS_NONE"); }).find("IDS_NONE"), std::string::npos);
+    EXPECT_NE(RaisedText([] { LoadStringW(1048, "IDS_NONE"); }).find("IDS_NONE"), std::string::npos);
 }
 
 } // namespace
