@@ -4,6 +4,10 @@
 //
 // The index closes by broadcasting MID_KELMARIDXSTREAM_INDEX_CLOSED to the receivers
 // registered with RegisterReceiver_Changed; a cursor lets go of its index then.
+//
+// Index::Create makes the index of the engine itself, closed, which opens on a family
+// of files (KelmarIdxStream_IndexFiles.h) or in memory. Every failure of its files
+// reaches the caller as an index error (KelmarIdxStream_IndexErrors.h).
 #pragma once
 
 #include "KelmarIdxStream_Identities.h"
@@ -11,16 +15,22 @@
 #include <KelmarIdx_Hits.h>
 #include <KelmarIdx_IndexInterfaces.h>
 #include <KelmarIdx_SectionSpec.h>
+#include <kelmardoc_localindex.h>
 
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
 #include <Textura_String.h>
+#include <ZEPT_TypeNames.h>
 #include <vosk_HashTraits.h>
 
 #include <cstdint>
 
 namespace KelmarDoc {
 class Block;
+}
+
+namespace KelmarDef {
+struct IDefinitionSet;
 }
 
 namespace ZEPT::Notifications {
@@ -41,6 +51,7 @@ struct DocPointer;
 struct IDocPointerCursor;
 class DocPointerStreamListTraits;
 using DocPointerStreamListStorage = ZEPT::StreamListStorageT<DocPointer, DocPointerStreamListTraits>;
+class IndexImpl;
 
 // Broadcast by an index when it closes; made once when the library loads.
 extern int MID_KELMARIDXSTREAM_INDEX_CLOSED;
@@ -96,8 +107,48 @@ public:
     // Links (true) or unlinks (false) a receiver of the index's change broadcasts.
     virtual void RegisterReceiver_Changed(ZEPT::Notifications::Receiver* receiver, bool bRegister) = 0;
 
+    // ---- the engine's own index ----
+
+    // A new, closed index. `threadSafe` makes its lock a real one; without it the
+    // lock does nothing.
+    static Holdwell::CoPtr<Index> Create(bool threadSafe);
+
+    // Closes, then opens the family of files under the base name by the mode.
+    // Failures are index errors; a failed open leaves the index partly open, to be
+    // closed or opened again.
+    void OpenFile(const Textura::StringT<char16_t>& name, KelmarDoc::LocalIndexOpenModeEnum mode,
+                  const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet,
+                  const Textura::StringT<char16_t>& indexID, const Textura::StringT<char16_t>& indexDefID);
+    // liomOpen with the IndexID and IndexDefID taken from the header.
+    void OpenExistingFile(const Textura::StringT<char16_t>& name,
+                          const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet);
+    // An index without files (an assertion failure without a definition set or
+    // with an IndexDefID it lacks).
+    void OpenInMemory(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet,
+                      const Textura::StringT<char16_t>& indexID,
+                      const Textura::StringT<char16_t>& indexDefID);
+    // A new index open on the same files (modes that create become liomOpenOrCreate,
+    // so the files are kept); this one is closed.
+    Holdwell::CoPtr<Index> Reopen();
+
+    // Nodes each list keeps in its read cache, from the next open on. A size out of
+    // the list's bounds stores the minimum (the default) and answers false.
+    bool SetSectionsReadCacheSize(int size);
+    bool SetDescriptorsReadCacheSize(int size);
+    bool SetDescriptorsByIDReadCacheSize(int size);
+    bool SetBlockinfosReadCacheSize(int size);
+    bool SetBlockinfosByIDReadCacheSize(int size);
+    bool SetZonesReadCacheSize(int size);
+    bool SetZonesByIDReadCacheSize(int size);
+
+    // The implementation behind an index made by Create; other indexes raise the
+    // null-pointer error.
+    IndexImpl& GetImpl() const;
+
 protected:
     ~Index() = default;
+    // Null for an index that Create did not make.
+    virtual IndexImpl* GetImpl_() const { return nullptr; }
 };
 
 using IndexPtr = Holdwell::CoPtr<Index>;
@@ -123,3 +174,6 @@ inline int HashValue(const IndexPtr& index)
 }
 
 } // namespace KelmarIdxStream
+
+// The closing broadcast carries the index as a Holdwell::CoPtr<KelmarIdxStream::Index>.
+ZEPT_DEFINE_TYPE_NAME(KelmarIdxStream::Index, "KelmarIdxStream::Index");

@@ -1,0 +1,605 @@
+// The IndexInfo header, all integers little-endian:
+//
+//   offset  width  field
+//   0       1      consistency flag: 1 consistent, 0 while a commit writes the lists
+//   1       13     the version, the ASCII bytes "Version 01.38" (no count)
+//   14      4      N, the time stamps: N x (document-definition ID as a UTF-16 string:
+//                  int32 count of code units, the units; then the date-time, int64)
+//   var     var    the notice text, a UTF-8 string (int32 count of bytes, the bytes)
+//   var     var    IndexID, then IndexDefID, UTF-8 strings
+//   var     4      the language, an LCID
+//   var     4      the index definition's checksum
+//   var     4      M, the virtual index terms: M x (the term's key: segment, section
+//                  and primary field as UTF-16 strings; then its checksum, int32)
+//
+// It is always written from offset 0 and the file is never cut, so a shorter header
+// may leave old bytes behind it that are never read. Every count and length read is
+// held against the bytes left in the file before anything is sized by it.
+#include "kelmaridxstream_indeximpl.h"
+
+#include "kelmaridxstream_resources.h"
+
+#include <KelmarIdxStream_IndexErrors.h>
+#include <KelmarIdxStream_IndexFiles.h>
+
+#include <KelmarDef_Segment.h>
+
+#include <Faulter_Errors.h>
+#include <Laddera_Cursors.h>
+#include <Pathwise_FileSearch.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Paths.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_FileTypedStreams.h>
+#include <Textura_Resources.h>
+
+#include <platform/syserror.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace KelmarIdxStream {
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using Private::LoadStringW;
+
+#define KELMARIDXSTREAM_ASSERT(cond, text)                                                                   \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            Faulter::ThrowAssertException(text, "kelmaridxstream_indeximpl", __LINE__);                      \
+    } while (0)
+
+constexpr int kVersionLength = 13;
+// The file attribute of a file its owner may not write.
+constexpr unsigned long kReadOnlyAttribute = 0x1;
+// A fixed text of the maker; readers keep it and never compare it.
+constexpr const char16_t* kNotice = u"Kelmar Index Engine - Copyright (c) The Kelmar Developers.";
+
+// The least bytes one entry takes: a time stamp (an empty ID and the date-time), a
+// virtual term (three empty strings and the checksum).
+constexpr long long kTimeStampBytes = 4 + 8;
+constexpr long long kVirtualTermBytes = 3 * 4 + 4;
+
+struct ReadCacheBounds
+{
+    int minimum;
+    int maximum;
+};
+constexpr ReadCacheBounds kReadCacheBounds[rcCount] = {
+    {100, 10000}, {500, 50000}, {500, 50000}, {300, 30000}, {300, 30000}, {100, 10000}, {100, 10000},
+};
+
+#define LOAD(id) LoadStringW(Private::id, #id)
+
+template <class... A>
+[[noreturn]] void Fail(const String& format, const A&... args)
+{
+    Faulter::ThrowException(format.c_str(), args...);
+}
+
+[[noreturn]] void FailCorrupted()
+{
+    Fail(LOAD(IDS_INDEX_CORRUPTED));
+}
+
+String Quoted(const String& text)
+{
+    return text.Quote(u'"', u'\\');
+}
+
+// Reads the header's fields, holding counts against the end of the file.
+class HeaderReader
+{
+public:
+    explicit HeaderReader(Streams::IBinaryReadWriteStream& stream)
+        : m_Stream(stream), m_nSize(stream.Seek64(0, Streams::dirEnd))
+    {
+        stream.Seek64(0, Streams::dirBegin);
+    }
+
+    long long Left() const { return m_nSize - m_Stream.Pos64(); }
+
+    template <class T>
+    T Value()
+    {
+        T value{};
+        m_Stream >> value;
+        return value;
+    }
+    // A count of entries of at least `entryBytes` each.
+    int Count(long long entryBytes)
+    {
+        const int n = Value<int>();
+        if (n < 0 || n > Left() / entryBytes)
+            FailCorrupted();
+        return n;
+    }
+    String Utf16() { return String_<char16_t>(false); }
+    String Utf8() { return String_<char>(true); }
+
+private:
+    template <class Unit>
+    String String_(bool utf8)
+    {
+        const int n = Value<int>();
+        if (n < 0 || n > Left() / static_cast<long long>(sizeof(Unit)))
+            FailCorrupted();
+        m_Stream.Seek64(-4, Streams::dirCur);
+        String text;
+        const bool read = utf8 ? m_Stream.ReadStringUtf8(text) : m_Stream.ReadString(text);
+        if (!read)
+            FailCorrupted();
+        return text;
+    }
+
+    Streams::IBinaryReadWriteStream& m_Stream;
+    long long m_nSize;
+};
+
+} // namespace
+
+IndexImpl::IndexImpl(Index* owner)
+    : m_pOwner(owner), m_Version(kVersion), m_Notice(kNotice), m_nLanguage(::LCID_KELMAR_DEFAULT),
+      m_pDescriptorTraits(DescriptorSkipListTraits::Create(owner)),
+      m_pZoneTraits(ZoneSkipListTraits::Create(owner)), m_DocPointerTraits(owner),
+      m_Descriptors(m_pDescriptorTraits.Get()), m_DescriptorsByID(&m_KeysByIDTraits),
+      m_DescriptorsByDocInfoID(&m_ByDocInfoTraits), m_DocPointers(&m_DocPointerTraits),
+      m_BlockInfosByID(&m_KeysByIDTraits), m_DocInfosByID(&m_KeysByIDTraits), m_Zones(m_pZoneTraits.Get()),
+      m_ZonesByID(&m_PathsByIDTraits)
+{
+    for (int i = 0; i < rcCount; ++i)
+        m_ReadCacheSizes[i] = kReadCacheBounds[i].minimum;
+}
+
+IndexImpl::~IndexImpl() = default;
+
+void Delete_IndexImpl(const IndexImpl* impl)
+{
+    delete impl;
+}
+
+bool IndexImpl::SetReadCacheSize(ReadCacheEnum list, int size)
+{
+    const ReadCacheBounds& bounds = kReadCacheBounds[list];
+    const bool inBounds = size >= bounds.minimum && size <= bounds.maximum;
+    m_ReadCacheSizes[list] = inBounds ? size : bounds.minimum;
+    return inBounds;
+}
+
+Holdwell::RefPtr<BlockInfoSkipListTraits> IndexImpl::CreateBlockInfoSkipListTraits()
+{
+    return BlockInfoSkipListTraits::Create(m_pOwner);
+}
+
+Holdwell::RefPtr<BlockInfoSkipListTraits> IndexImpl::CreateDocInfoSkipListTraits()
+{
+    return BlockInfoSkipListTraits::Create(m_pOwner);
+}
+
+void IndexImpl::HoldIndexDef(const Holdwell::AutoPtrC<KelmarDef::IndexDef>& indexDef)
+{
+    if (indexDef.Get() != m_pIndexDef.Get()) {
+        m_pIndexDef = indexDef;
+        m_nIndexDefCheckSum = -1;
+    }
+}
+
+int IndexImpl::GetIndexDefCheckSum_()
+{
+    if (m_nIndexDefCheckSum == -1)
+        m_nIndexDefCheckSum = m_pIndexDef->GetCheckSum();
+    return m_nIndexDefCheckSum;
+}
+
+int IndexImpl::GetVirtualIndexTermCheckSum(const Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>& term)
+{
+    const auto it = m_VirtualTermCheckSums.find(term.Get());
+    if (it != m_VirtualTermCheckSums.end())
+        return it->second;
+    const int checkSum = term->GetCheckSum();
+    m_VirtualTermCheckSums.emplace(term.Get(), checkSum);
+    return checkSum;
+}
+
+void IndexImpl::AddVirtualIndexTerm(const Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>& term)
+{
+    m_VirtualTerms.emplace(term.Get(), term);
+}
+
+// ---- the header ---------------------------------------------------------------------
+
+void IndexImpl::CreateIndexInfoStream()
+{
+    const auto stream = Streams::FileBinaryReadWriteStream::Create(
+        GetIndexFileName(m_BaseName, u"IndexInfo"),
+        m_bReadOnly ? Streams::amRead : Streams::amRead | Streams::amWrite, Streams::crOpenAlways, 0, true);
+    // The lock keeps a second open of the family out, here or in another process,
+    // for as long as this one is open.
+    stream->DenyWriteSharing();
+    m_pIndexInfoStream = Stream(stream);
+}
+
+void IndexImpl::WriteIndexInfo()
+{
+    Streams::IBinaryReadWriteStream& s = *m_pIndexInfoStream;
+    s.Seek64(0, Streams::dirBegin);
+    s.WriteValue(m_bConsistent);
+    s.Write(m_Version.c_str(), m_Version.Length());
+    s.WriteValue(static_cast<int>(m_TimeStamps.size()));
+    for (const auto& [id, stamp] : m_TimeStamps) {
+        s.WriteString(String(id.data(), static_cast<int>(id.size())));
+        s << stamp;
+    }
+    s.WriteStringUtf8(m_Notice);
+    s.WriteStringUtf8(m_IndexID);
+    s.WriteStringUtf8(m_IndexDefID);
+    s.WriteValue(static_cast<unsigned int>(m_nLanguage));
+    KELMARIDXSTREAM_ASSERT(!m_pIndexDef.IsNull(), "!m_pIndexDef.IsEmpty()");
+    s.WriteValue(GetIndexDefCheckSum_());
+    s.WriteValue(static_cast<int>(m_VirtualTerms.size()));
+    const Holdwell::CoPtr<Streams::IBinaryWriteStream> keyStream(m_pIndexInfoStream);
+    for (const auto& [address, term] : m_VirtualTerms) {
+        term->GetKey().WriteTo(keyStream);
+        s.WriteValue(GetVirtualIndexTermCheckSum(term));
+    }
+    if (!m_BaseName.IsEmpty())
+        WriteKeyRangeSets();
+}
+
+// The "sel" file is replaced whole: written to a new file beside it, synced, then
+// renamed over it, so that no crash leaves the index without its sets.
+void IndexImpl::WriteKeyRangeSets() const
+{
+    const String name = GetIndexFileName(m_BaseName, u"sel");
+    const auto file = Streams::FileTextWriteStreamT<char>::Create();
+    file->SetThrowExceptions(true);
+    file->CreateTempFile(Pathwise::GetFileDir(name), Streams::amRead | Streams::amWrite,
+                         Streams::crCreateAlways, Streams::smShareRead);
+    const String temporary = file->FileName();
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [&] {
+            for (int i = 0; i < m_KeyRangeSets.Count(); ++i) {
+                file->WriteString(m_KeyRangeSets[i]->ToStringA(true));
+                file->WriteString("\r\n");
+            }
+            file->Flush();
+            file->Close();
+            if (std::rename(Pathwise::NativePath(temporary).c_str(), Pathwise::NativePath(name).c_str()) != 0)
+                Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+        },
+        error);
+    if (error) {
+        file->Close();
+        Faulter::ExceptionInfoPtr ignored;
+        Pathwise::DeleteFileA(temporary, ignored);
+        Faulter::ThrowInformativeException(error);
+    }
+}
+
+void IndexImpl::ReadIndexInfo()
+{
+    Streams::IBinaryReadWriteStream& s = *m_pIndexInfoStream;
+    HeaderReader header(s);
+    if (s.AtEnd())
+        FailCorrupted();
+    if (!header.Value<bool>())
+        Fail(LOAD(IDS_INDEX_INCONSISTENT));
+
+    char version[kVersionLength];
+    const int got = s.SoftRead(version, kVersionLength);
+    m_Version = Textura::StringT<char>(version, got > 0 ? got : 0);
+    if (m_bCheckVersion && std::strcmp(m_Version.c_str(), kVersion) != 0)
+        Fail(LOAD(IDS_INDEX_VERSION_MISMATCH), String(Textura::StringT<char>(kVersion)), String(m_Version));
+
+    TimeStamps stamps;
+    for (int n = header.Count(kTimeStampBytes); n > 0; --n) {
+        const String id = header.Utf16();
+        KELMARIDXSTREAM_ASSERT(!id.IsEmpty(), "!strDocumentDefID.IsEmpty()");
+        stamps[std::u16string(id.c_str(), id.Length())] = header.Value<Chronel::DateTime>();
+    }
+    m_TimeStamps.swap(stamps);
+    m_Notice = header.Utf8();
+
+    const String indexID = header.Utf8();
+    if (indexID.CompareIC(m_IndexID) != 0) {
+        if (!m_IndexID.IsEmpty())
+            Fail(LOAD(IDS_INDEXID_MISMATCH), m_IndexID, indexID);
+        m_IndexID = indexID;
+    }
+    const String indexDefID = header.Utf8();
+    if (indexDefID != m_IndexDefID) {
+        if (!m_IndexDefID.IsEmpty())
+            Fail(LOAD(IDS_INDEXDEFID_MISMATCH), m_IndexDefID, indexDefID);
+        m_IndexDefID = indexDefID;
+    }
+    Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef;
+    if (!m_pDefSet->FindIndexDef(m_IndexDefID, indexDef))
+        Fail(LOAD(IDS_INDEXDEFID_NOT_FOUND), m_IndexDefID.SQuote());
+    HoldIndexDef(indexDef);
+
+    const unsigned long language = header.Value<unsigned int>();
+    if (language != m_nLanguage) {
+        if (m_nLanguage != 0)
+            Fail(LOAD(IDS_INDEX_LANG_MISMATCH), Textura::GetLocalizedLanguageName(m_nLanguage),
+                 Textura::GetLocalizedLanguageName(language));
+        m_nLanguage = language;
+    }
+    const int checkSum = header.Value<int>();
+    KELMARIDXSTREAM_ASSERT(!m_pIndexDef.IsNull(), "!m_pIndexDef.IsEmpty()");
+    if (GetIndexDefCheckSum_() != checkSum)
+        Fail(LOAD(IDS_INDEX_BUILD_WITH_DIFFERENT_DEFSET), Quoted(m_IndexDefID));
+
+    for (int n = header.Count(kVirtualTermBytes); n > 0; --n) {
+        const String segmentID = header.Utf16();
+        const String sectionID = header.Utf16();
+        const String tagID = header.Utf16();
+        // A term whose segment or definition is gone is not checked: the index
+        // simply holds no more terms of it.
+        Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm> found;
+        Holdwell::CoPtrC<KelmarDef::ISegment> segment;
+        if (m_pDefSet->FindSegment(segmentID, segment)) {
+            vosk::ArrayT<Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>> terms;
+            segment->GetVirtualIndexTerms(terms);
+            for (int i = 0; i < terms.Count() && found.IsNull(); ++i)
+                if (terms[i]->GetIndexSectionID() == sectionID && terms[i]->GetPrimaryFieldTagID() == tagID)
+                    found = terms[i];
+        }
+        const int termCheckSum = header.Value<int>();
+        if (!found.IsNull() && GetVirtualIndexTermCheckSum(found) != termCheckSum)
+            Fail(LOAD(IDS_VIRTUAL_TERMS_WITH_DIFFERENT_DEFSET), Quoted(segmentID), Quoted(sectionID),
+                 Quoted(tagID));
+    }
+}
+
+// ---- opening and closing --------------------------------------------------------------
+
+void IndexImpl::OpenFile(const String& name, KelmarDoc::LocalIndexOpenModeEnum mode,
+                         const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
+                         const String& indexDefID)
+{
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { OpenFile_(name, mode, defSet, indexID, indexDefID); }, error);
+    if (error)
+        RethrowAsIndexException(error, esPhysicalRead);
+}
+
+void IndexImpl::OpenExistingFile(const String& name,
+                                 const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet)
+{
+    OpenFile(name, KelmarDoc::liomOpen, defSet, String(), String());
+}
+
+void IndexImpl::OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum mode,
+                          const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
+                          const String& indexDefID)
+{
+    Close();
+    m_bOpen = true;
+    m_BaseName = name;
+    m_OpenMode = mode;
+    m_pDefSet = defSet;
+    m_IndexID = indexID;
+    m_IndexDefID = indexDefID;
+    m_nLanguage = m_pDefSet->GetLanguage();
+
+    bool anew = false;
+    switch (mode) {
+    case KelmarDoc::liomCreate:
+        anew = true;
+        break;
+    case KelmarDoc::liomCreateNew:
+        if (ValidIndex(m_BaseName))
+            Fail(LOAD(IDS_INDEX_EXISTS), m_BaseName.SQuote());
+        anew = true;
+        break;
+    case KelmarDoc::liomOpenOrCreate:
+        anew = !ValidIndex(m_BaseName);
+        break;
+    case KelmarDoc::liomRecreate:
+        if (!ValidIndex(m_BaseName))
+            Fail(LOAD(IDS_INDEX_ISNT_VALID), m_BaseName.SQuote());
+        anew = true;
+        break;
+    case KelmarDoc::liomOpen:
+        break;
+    }
+    const String folder = Pathwise::GetFileDir(m_BaseName);
+    if (!folder.IsEmpty())
+        Pathwise::CreateFolder(folder, true);
+    if (anew)
+        DeleteIndexFiles(m_BaseName);
+    CreateFileStreams();
+    CreateLaddera();
+    m_KeyRangeSets.Empty();
+    KelmarIdxStream::GetKeyRangeSets(m_BaseName,
+                                     vosk::ArrayInserterT<KelmarDoc::KeyRangeSetPtrC>(&m_KeyRangeSets));
+}
+
+void IndexImpl::CreateFileStreams()
+{
+    KELMARIDXSTREAM_ASSERT(!m_BaseName.IsEmpty(), "!m_strIndexFileNameBase.IsEmpty()");
+    if (m_OpenMode == KelmarDoc::liomOpen) {
+        // A family of which some files are missing (a copy not yet complete, a file
+        // moved away) is refused and left alone; none at all is a new index.
+        vosk::ArrayT<String> names;
+        GetIndexFileNames(vosk::ArrayInserterT<String>(&names), m_BaseName);
+        int missing = -1;
+        bool any = false;
+        for (int i = 1; i < names.Count(); ++i) {
+            if (Pathwise::FileExists(names[i]))
+                any = true;
+            else if (missing < 0)
+                missing = i;
+        }
+        if (any && missing >= 0)
+            Fail(LOAD(IDS_INDEX_ISNT_VALID) + u"\r\n%s", m_BaseName.SQuote(), names[missing]);
+    } else {
+        DeleteIndexIfFilesAreMissing(m_BaseName);
+    }
+
+    const String infoName = GetIndexFileName(m_BaseName, u"IndexInfo");
+    const bool isNew = !Pathwise::FileExists(infoName);
+    if (!isNew) {
+        Pathwise::FileSearchT<char16_t> search;
+        Pathwise::FileInfoT<char16_t> info;
+        m_bReadOnly = search.FindFirst(infoName, info) && info.HasAttribute(kReadOnlyAttribute);
+    }
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { CreateIndexInfoStream(); }, error);
+    if (error)
+        ThrowIndexException(error, esPhysicalAccess);
+    KELMARIDXSTREAM_ASSERT(!m_pIndexInfoStream.IsNull(), "!m_pIndexInfoStream.IsEmpty()");
+
+    if (isNew) {
+        Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef;
+        if (!m_pDefSet->FindIndexDef(m_IndexDefID, indexDef))
+            Fail(LOAD(IDS_INDEXDEFID_NOT_FOUND), m_IndexDefID.SQuote());
+        HoldIndexDef(indexDef);
+        WriteIndexInfo();
+    } else {
+        ReadIndexInfo();
+    }
+
+    m_pSectionsStream = OpenFileStream(u"Sections");
+    m_pDescriptorsStream = OpenFileStream(u"Descriptors");
+    m_pDescriptorsByIDStream = OpenFileStream(u"DescriptorsByID");
+    m_pDescriptorsByDocInfoIDStream = OpenFileStream(u"DescriptorsByDocInfoID");
+    m_pDocPointersStream = OpenFileStream(u"DocPointers");
+    m_pBlockInfosStream = OpenFileStream(u"BlockInfos");
+    m_pBlockInfosByIDStream = OpenFileStream(u"BlockInfosByID");
+    m_pDocInfosStream = OpenFileStream(u"DocInfos");
+    m_pDocInfosByIDStream = OpenFileStream(u"DocInfosByID");
+    m_pZonesStream = OpenFileStream(u"Zones");
+    m_pZonesByIDStream = OpenFileStream(u"ZonesByID");
+}
+
+IndexImpl::Stream IndexImpl::OpenFileStream(const char16_t* suffix) const
+{
+    return Stream(Streams::FileBinaryReadWriteStream::Create(
+        GetIndexFileName(m_BaseName, suffix),
+        m_bReadOnly ? Streams::amRead : Streams::amRead | Streams::amWrite, Streams::crOpenAlways, 0, true));
+}
+
+void IndexImpl::CreateMemoryStreams()
+{
+    const auto memory = [] { return Stream(Streams::DynamicMemBinaryReadWriteStream::Create()); };
+    m_pIndexInfoStream = memory();
+    WriteIndexInfo();
+    m_pSectionsStream = memory();
+    m_pDescriptorsStream = memory();
+    m_pDescriptorsByIDStream = memory();
+    m_pDescriptorsByDocInfoIDStream = memory();
+    m_pDocPointersStream = memory();
+    m_pBlockInfosStream = memory();
+    m_pBlockInfosByIDStream = memory();
+    m_pDocInfosStream = memory();
+    m_pDocInfosByIDStream = memory();
+    m_pZonesStream = memory();
+    m_pZonesByIDStream = memory();
+}
+
+void IndexImpl::CreateLaddera()
+{
+    // The Sections list joins here, first, with the Sections cache size.
+    m_DocPointers.Attach(m_pDocPointersStream);
+    m_Descriptors.SetReadCacheSize(m_ReadCacheSizes[rcDescriptors]);
+    m_Descriptors.SetStream(m_pDescriptorsStream);
+    m_DescriptorsByID.SetReadCacheSize(m_ReadCacheSizes[rcDescriptorsByID]);
+    m_DescriptorsByID.SetStream(m_pDescriptorsByIDStream);
+    m_DescriptorsByDocInfoID.SetReadCacheSize(m_ReadCacheSizes[rcDescriptorsByID]);
+    m_DescriptorsByDocInfoID.SetStream(m_pDescriptorsByDocInfoIDStream);
+
+    m_pBlockInfoTraits = CreateBlockInfoSkipListTraits();
+    m_pBlockInfos = std::make_unique<BlockInfoList>(m_pBlockInfoTraits.Get());
+    m_pBlockInfos->SetReadCacheSize(m_ReadCacheSizes[rcBlockInfos]);
+    m_pBlockInfos->SetStream(m_pBlockInfosStream);
+    m_BlockInfosByID.SetReadCacheSize(m_ReadCacheSizes[rcBlockInfosByID]);
+    m_BlockInfosByID.SetStream(m_pBlockInfosByIDStream);
+
+    m_pDocInfoTraits = CreateDocInfoSkipListTraits();
+    m_pDocInfos = std::make_unique<BlockInfoList>(m_pDocInfoTraits.Get());
+    m_pDocInfos->SetReadCacheSize(m_ReadCacheSizes[rcBlockInfos]);
+    m_pDocInfos->SetStream(m_pDocInfosStream);
+    m_DocInfosByID.SetReadCacheSize(m_ReadCacheSizes[rcBlockInfosByID]);
+    m_DocInfosByID.SetStream(m_pDocInfosByIDStream);
+
+    m_Zones.SetReadCacheSize(m_ReadCacheSizes[rcZones]);
+    m_Zones.SetStream(m_pZonesStream);
+    m_ZonesByID.SetReadCacheSize(m_ReadCacheSizes[rcZonesByID]);
+    m_ZonesByID.SetStream(m_pZonesByIDStream);
+
+    m_DeletedDocInfos.clear();
+    for (auto cursor = m_pDocInfos->GetFirst(); cursor.HasElement(); cursor.MoveNext()) {
+        const BlockInfoPtr docInfo = cursor.GetElement();
+        if (docInfo->GetDeleted())
+            m_DeletedDocInfos.insert(docInfo->GetID());
+    }
+}
+
+void IndexImpl::OpenInMemory(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
+                             const String& indexDefID)
+{
+    KELMARIDXSTREAM_ASSERT(!defSet.IsNull(), "!pDefSet.IsEmpty()");
+    Close();
+    m_bOpen = true;
+    m_pDefSet = defSet;
+    m_IndexID = indexID;
+    m_IndexDefID = indexDefID;
+    Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef;
+    m_pDefSet->FindIndexDef(m_IndexDefID, indexDef);
+    KELMARIDXSTREAM_ASSERT(!indexDef.IsNull(), "!pIndexDef.IsEmpty()");
+    HoldIndexDef(indexDef);
+    m_nLanguage = m_pDefSet->GetLanguage();
+    CreateMemoryStreams();
+    CreateLaddera();
+}
+
+void IndexImpl::Close()
+{
+    const auto detach = [](auto& list, Stream& stream) {
+        list.SetStream(Stream());
+        stream.Reset();
+    };
+    m_pSectionsStream.Reset();
+    detach(m_Descriptors, m_pDescriptorsStream);
+    detach(m_DescriptorsByID, m_pDescriptorsByIDStream);
+    detach(m_DescriptorsByDocInfoID, m_pDescriptorsByDocInfoIDStream);
+    m_DocPointers.Attach(Stream());
+    m_pDocPointersStream.Reset();
+    if (m_pBlockInfos)
+        m_pBlockInfos->SetStream(Stream());
+    m_pBlockInfosStream.Reset();
+    detach(m_BlockInfosByID, m_pBlockInfosByIDStream);
+    if (m_pDocInfos)
+        m_pDocInfos->SetStream(Stream());
+    m_pDocInfosStream.Reset();
+    detach(m_DocInfosByID, m_pDocInfosByIDStream);
+    m_DeletedDocInfos.clear();
+    detach(m_Zones, m_pZonesStream);
+    detach(m_ZonesByID, m_pZonesByIDStream);
+    m_pIndexInfoStream.Reset();
+    m_BaseName.Empty();
+    m_OpenMode = KelmarDoc::liomCreate;
+    m_pDefSet.Reset();
+    if (m_bOpen)
+        ResetFamilyState();
+    m_bOpen = false;
+}
+
+void IndexImpl::ResetFamilyState()
+{
+    m_bConsistent = true;
+    m_Version = kVersion;
+    m_Notice = kNotice;
+    m_TimeStamps.clear();
+    m_PendingTimeStamps.clear();
+    m_VirtualTerms.clear();
+    m_VirtualTermCheckSums.clear();
+    m_KeyRangeSets.Empty();
+    m_bReadOnly = false;
+}
+
+} // namespace KelmarIdxStream

@@ -1,0 +1,211 @@
+// The implementation behind the engine's Index: the header state of one family of
+// files, its eleven element lists on their streams, opening by mode and closing.
+#pragma once
+
+#include <KelmarIdxStream_BlockInfos.h>
+#include <KelmarIdxStream_Descriptors.h>
+#include <KelmarIdxStream_DocPointers.h>
+#include <KelmarIdxStream_Index.h>
+#include <KelmarIdxStream_Zones.h>
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_IndexDef.h>
+#include <KelmarDef_VirtualIndexTerm.h>
+#include <kelmardoc_keyrangecollector.h>
+#include <kelmardoc_localindex.h>
+
+#include <Chronel_DateTime.h>
+#include <Laddera_ElementTraits.h>
+#include <Laddera_SkipListT.h>
+#include <Laddera_StreamLists.h>
+#include <Streams_Interfaces.h>
+#include <vosk_Arrays.h>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace KelmarIdxStream {
+
+// The nodes each list keeps in its read cache.
+enum ReadCacheEnum
+{
+    rcSections,
+    rcDescriptors,
+    rcDescriptorsByID, // also DescriptorsByDocInfoID
+    rcBlockInfos,      // also DocInfos
+    rcBlockInfosByID,  // also DocInfosByID
+    rcZones,
+    rcZonesByID,
+    rcCount
+};
+
+class IndexImpl
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using Stream = Holdwell::CoPtr<Streams::IBinaryReadWriteStream>;
+    using TimeStamps = std::unordered_map<std::u16string, Chronel::DateTime>;
+    template <class T>
+    using List = Laddera::SkipListT<T>;
+    using BlockInfoList = List<BlockInfoSkipListTraits>;
+    using KeysByID = List<IDSkipListTraits<vosk::BinaryKey>>;
+
+    static constexpr const char* kVersion = "Version 01.38";
+
+    explicit IndexImpl(Index* owner);
+    virtual ~IndexImpl();
+    IndexImpl(const IndexImpl&) = delete;
+    IndexImpl& operator=(const IndexImpl&) = delete;
+
+    // ---- opening and closing ----
+
+    // Raises every failure as an index error: one that already is unchanged, any
+    // other with severity esPhysicalRead.
+    void OpenFile(const String& name, KelmarDoc::LocalIndexOpenModeEnum mode,
+                  const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
+                  const String& indexDefID);
+    void OpenExistingFile(const String& name, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet);
+    void OpenInMemory(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
+                      const String& indexDefID);
+    // Detaches every list without writing (what was not committed is lost) and
+    // resets the header state of the family. A closed index may be opened again.
+    void Close();
+    bool IsOpen() const { return m_bOpen; }
+
+    // ---- the header ----
+
+    void CreateIndexInfoStream();
+    // The whole header from offset 0, then the "sel" file (none in memory).
+    void WriteIndexInfo();
+    // Reads and checks the header; the first failed check raises.
+    void ReadIndexInfo();
+    int GetIndexDefCheckSum_();
+    int GetVirtualIndexTermCheckSum(const Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>& term);
+    void AddVirtualIndexTerm(const Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>& term);
+
+    // ---- settings and state ----
+
+    bool SetReadCacheSize(ReadCacheEnum list, int size);
+    int GetReadCacheSize(ReadCacheEnum list) const { return m_ReadCacheSizes[list]; }
+    void SetCheckVersion(bool check) { m_bCheckVersion = check; }
+    bool GetCheckVersion() const { return m_bCheckVersion; }
+    void SetConsistent(bool consistent) { m_bConsistent = consistent; }
+    bool IsConsistent() const { return m_bConsistent; }
+    const Textura::StringT<char>& GetVersion() const { return m_Version; }
+    const String& GetCopyright() const { return m_Notice; }
+    TimeStamps& GetTimeStamps() { return m_TimeStamps; }
+    TimeStamps& GetPendingTimeStamps() { return m_PendingTimeStamps; }
+    vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC>& GetKeyRangeSets() { return m_KeyRangeSets; }
+
+    Index* GetOwner() const { return m_pOwner; }
+    const String& GetIndexBaseFileName() const { return m_BaseName; }
+    KelmarDoc::LocalIndexOpenModeEnum GetOpenMode() const { return m_OpenMode; }
+    const String& GetIndexID() const { return m_IndexID; }
+    const String& GetIndexDefID() const { return m_IndexDefID; }
+    unsigned long GetLanguage() const { return m_nLanguage; }
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& GetDefinitionSet() const { return m_pDefSet; }
+    const Holdwell::AutoPtrC<KelmarDef::IndexDef>& GetIndexDef() const { return m_pIndexDef; }
+    bool IsReadOnly() const { return m_bReadOnly; }
+    bool DocInfoIsDeleted(int id) const { return m_DeletedDocInfos.count(id) != 0; }
+
+    // ---- the lists (those of an open index) ----
+
+    BlockInfoList* GetBlockInfos() const { return m_pBlockInfos.get(); }
+    BlockInfoList* GetDocInfos() const { return m_pDocInfos.get(); }
+    KeysByID& GetBlockInfosByID() { return m_BlockInfosByID; }
+    KeysByID& GetDocInfosByID() { return m_DocInfosByID; }
+    List<ZoneSkipListTraits>& GetZones() { return m_Zones; }
+    List<IDSkipListTraits<String>>& GetZonesByID() { return m_ZonesByID; }
+    List<DescriptorSkipListTraits>& GetDescriptors() { return m_Descriptors; }
+    KeysByID& GetDescriptorsByID() { return m_DescriptorsByID; }
+    List<DescriptorsByDocInfoID::SkipListTraits>& GetDescriptorsByDocInfoID()
+    {
+        return m_DescriptorsByDocInfoID;
+    }
+    DocPointerStreamListStorage& GetDocPointerStorage() { return m_DocPointers; }
+
+    virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateBlockInfoSkipListTraits();
+    virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateDocInfoSkipListTraits();
+    virtual void EmptyCachedCollections() {}
+
+protected:
+    void OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum mode,
+                   const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
+                   const String& indexDefID);
+    void CreateFileStreams();
+    void CreateMemoryStreams();
+    void CreateLaddera();
+
+private:
+    // Holds the definition, forgetting the cached checksum when it is another one.
+    void HoldIndexDef(const Holdwell::AutoPtrC<KelmarDef::IndexDef>& indexDef);
+    Stream OpenFileStream(const char16_t* suffix) const;
+    // What a family's own files decide: reset whenever an open index closes.
+    void ResetFamilyState();
+    void WriteKeyRangeSets() const;
+
+    Index* m_pOwner;
+    String m_BaseName;
+    KelmarDoc::LocalIndexOpenModeEnum m_OpenMode = KelmarDoc::liomCreate;
+    String m_IndexID;
+    String m_IndexDefID;
+    bool m_bCheckVersion = true;
+    Textura::StringT<char> m_Version;
+    String m_Notice;
+    unsigned long m_nLanguage;
+    TimeStamps m_TimeStamps;
+    TimeStamps m_PendingTimeStamps;
+    bool m_bConsistent = true;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> m_pDefSet;
+    Stream m_pIndexInfoStream;
+
+    // The lists' traits outlive the lists (declared first, destroyed last).
+    DescriptorSkipListTraitsPtr m_pDescriptorTraits;
+    IDSkipListTraits<vosk::BinaryKey> m_KeysByIDTraits;
+    IDSkipListTraits<String> m_PathsByIDTraits;
+    DescriptorsByDocInfoID::SkipListTraits m_ByDocInfoTraits;
+    ZoneSkipListTraitsPtr m_pZoneTraits;
+    DocPointerStreamListTraits m_DocPointerTraits;
+
+    Stream m_pSectionsStream;
+    Stream m_pDescriptorsStream;
+    List<DescriptorSkipListTraits> m_Descriptors;
+    Stream m_pDescriptorsByIDStream;
+    KeysByID m_DescriptorsByID;
+    Stream m_pDescriptorsByDocInfoIDStream;
+    List<DescriptorsByDocInfoID::SkipListTraits> m_DescriptorsByDocInfoID;
+    Stream m_pDocPointersStream;
+    DocPointerStreamListStorage m_DocPointers;
+    Stream m_pBlockInfosStream;
+    Holdwell::RefPtr<BlockInfoSkipListTraits> m_pBlockInfoTraits;
+    std::unique_ptr<BlockInfoList> m_pBlockInfos;
+    Stream m_pBlockInfosByIDStream;
+    KeysByID m_BlockInfosByID;
+    Stream m_pDocInfosStream;
+    Holdwell::RefPtr<BlockInfoSkipListTraits> m_pDocInfoTraits;
+    std::unique_ptr<BlockInfoList> m_pDocInfos;
+    Stream m_pDocInfosByIDStream;
+    KeysByID m_DocInfosByID;
+    Stream m_pZonesStream;
+    List<ZoneSkipListTraits> m_Zones;
+    Stream m_pZonesByIDStream;
+    List<IDSkipListTraits<String>> m_ZonesByID;
+
+    Holdwell::AutoPtrC<KelmarDef::IndexDef> m_pIndexDef;
+    int m_nIndexDefCheckSum = -1;
+    // Both by the term's address: the terms the index was built with, and the
+    // checksums computed so far (of those and of terms the header named).
+    std::unordered_map<const KelmarDef::VirtualIndexTerm*, Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>>
+        m_VirtualTerms;
+    std::unordered_map<const KelmarDef::VirtualIndexTerm*, int> m_VirtualTermCheckSums;
+    vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> m_KeyRangeSets;
+    bool m_bReadOnly = false;
+    int m_ReadCacheSizes[rcCount];
+    std::unordered_set<int> m_DeletedDocInfos;
+    bool m_bOpen = false;
+};
+
+void Delete_IndexImpl(const IndexImpl* impl);
+
+} // namespace KelmarIdxStream
