@@ -41,6 +41,7 @@ struct FamilyFixture
     KelmarTest::TemporaryFolder folder{"kelmaridxstream-files"};
     std::filesystem::path base = folder.Path("Archive");
     IndexPtr index = KelmarIdxStream::Index::Create(true);
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = Definitions();
 
     FamilyFixture() { KelmarTest::SetResourceLanguage(u"ENU"); }
 
@@ -55,7 +56,7 @@ struct FamilyFixture
     void Open(KelmarDoc::LocalIndexOpenModeEnum mode, const char16_t* indexID = kIndexID,
               const char16_t* indexDefID = u"Main")
     {
-        index->OpenFile(Base(), mode, Definitions(), String(indexID), String(indexDefID));
+        index->OpenFile(Base(), mode, definitions, String(indexID), String(indexDefID));
     }
     // The error of the open, as the caller meets it.
     Faulter::ExceptionInfoPtr OpenFails(KelmarDoc::LocalIndexOpenModeEnum mode,

@@ -1,6 +1,8 @@
 #include "kelmaridxstream_TestFamily.h"
 
 #include <Chronel_DateTime.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_VirtualIndexTerm.h>
 #include <Ledgerly_LogFile.h>
 #include <Textura_Resources.h>
 
@@ -209,6 +211,57 @@ TEST(IndexInfoHeader, EveryCheckFailsWithItsOwnText)
         EXPECT_EQ(MessageOf(error), c.message) << c.name;
         EXPECT_EQ(SeverityOf(error), esPhysicalRead) << c.name;
     }
+}
+
+// The fixture's definitions with a virtual index term of segment FOND: section PL,
+// primary field TI.
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet> DefinitionsWithVirtualTerm()
+{
+    static const KelmarTest::TemporaryFolder folder("kelmaridxstream-defs");
+    static const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = [] {
+        std::string xml = KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/index.xml");
+        const std::string end = "      </kx:FieldDefs>\n    </kx:Segment>";
+        xml.replace(xml.find(end), end.size(),
+                    "      </kx:FieldDefs>\n      <kx:VirtualIndexTerms>\n"
+                    "        <kx:VirtualIndexTerm Section=\"PL\" PrimaryField=\"TI\">\n"
+                    "          <kx:Mask><kx:Field TagIDPath=\"TI\"/></kx:Mask>\n"
+                    "        </kx:VirtualIndexTerm>\n      </kx:VirtualIndexTerms>\n    </kx:Segment>");
+        KelmarTest::WriteFile(folder.Path("terms.xml"), xml);
+        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
+        KelmarDef::XMLDefReader reader(true);
+        reader.ReadFromURL(Wide(folder.Path("terms.xml").string()), read);
+        return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(read);
+    }();
+    return set;
+}
+
+TEST(IndexInfoHeader, VirtualTermsAreWrittenByKeyAndCheckedByChecksum)
+{
+    FamilyFixture f;
+    f.definitions = DefinitionsWithVirtualTerm();
+    f.Open(liomCreate);
+    Holdwell::CoPtrC<KelmarDef::ISegment> segment;
+    ASSERT_TRUE(f.definitions->FindSegment(String(u"FOND"), segment));
+    vosk::ArrayT<Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>> terms;
+    segment->GetVirtualIndexTerms(terms);
+    ASSERT_EQ(terms.Count(), 1);
+    f.Impl().AddVirtualIndexTerm(terms[0]);
+    f.Impl().WriteIndexInfo();
+    const std::string entry = Int32(1) + Utf16(u"FOND") + Utf16(u"PL") + Utf16(u"TI");
+    const std::string header = f.Header();
+    EXPECT_EQ(Hex(header.substr(header.size() - entry.size() - 4)),
+              Hex(entry + Int32(terms[0]->GetCheckSum())));
+    f.index->Close();
+    EXPECT_NO_THROW(f.Open(liomOpen));
+    f.index->Close();
+
+    KelmarTest::WriteFile(f.File("IndexInfo"),
+                          header.substr(0, header.size() - 4) + Int32(terms[0]->GetCheckSum() + 1));
+    EXPECT_EQ(
+        MessageOf(f.OpenFails(liomOpen)),
+        "The definition of VirtualIndexTerm that this index was built with doesn't match the current\r\n"
+        "definition found in Segment=\"FOND\", VirtualIndexTerm with sectionID=\"PL\" and "
+        "PrimaryFieldTagID=\"TI\".");
 }
 
 TEST(IndexInfoHeader, EmptyIDsAndLanguageAreAdoptedFromTheHeader)

@@ -178,6 +178,13 @@ TEST(IndexOpenConcurrency, ASecondOpenOfTheFamilyIsRefused)
     });
     EXPECT_EQ(SeverityOf(error), esPhysicalAccess);
     EXPECT_NE(MessageOf(error).find(f.File("IndexInfo").string()), std::string::npos) << MessageOf(error);
+    // Nor does a mode that starts anew delete the files of the open family.
+    const auto before = f.Files();
+    EXPECT_EQ(SeverityOf(Raised([&] {
+                  second->OpenFile(f.Base(), liomCreate, Definitions(), String(kIndexID), String(u"Main"));
+              })),
+              esPhysicalAccess);
+    EXPECT_EQ(f.Files(), before);
     f.index->Close();
     EXPECT_NO_THROW(
         second->OpenFile(f.Base(), liomOpenOrCreate, Definitions(), String(kIndexID), String(u"Main")));

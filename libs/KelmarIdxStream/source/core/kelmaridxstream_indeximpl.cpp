@@ -409,8 +409,24 @@ void IndexImpl::OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum 
     const String folder = Pathwise::GetFileDir(m_BaseName);
     if (!folder.IsEmpty())
         Pathwise::CreateFolder(folder, true);
-    if (anew)
+    if (anew) {
+        // Another open of the family keeps its lock on the header: its files are
+        // not deleted under it.
+        const String infoName = GetIndexFileName(m_BaseName, u"IndexInfo");
+        if (Pathwise::FileExists(infoName)) {
+            Faulter::ExceptionInfoPtr error;
+            Faulter::SafeExecuteCall(
+                [&] {
+                    Streams::FileBinaryReadWriteStream::Create(infoName, Streams::amRead,
+                                                               Streams::crOpenExisting, 0, true)
+                        ->DenyWriteSharing();
+                },
+                error);
+            if (error)
+                ThrowIndexException(error, esPhysicalAccess);
+        }
         DeleteIndexFiles(m_BaseName);
+    }
     CreateFileStreams();
     CreateLaddera();
     m_KeyRangeSets.Empty();
