@@ -28,8 +28,11 @@ bool SeverityFromString(const Textura::StringT<char>& text, ExceptionSeverityEnu
 bool SeverityFromString(const Textura::StringT<char16_t>& text, ExceptionSeverityEnum& severity);
 
 // Counted with interlocked operations (one reference for its creator), so it may
-// travel between threads; nothing but the count changes after construction.
-class IndexExceptionInfo : public Faulter::CountedImplT<Faulter::IExceptionInfo>
+// travel between threads; nothing but the count changes after construction. The
+// error code of its cause stays reachable (0 when the cause had none), so that a
+// caller can tell, say, a family held by another open (32) from other failures.
+class IndexExceptionInfo
+    : public Faulter::CountedImplT<Faulter::IExceptionInfo, Faulter::IExceptionWithCodeInfo>
 {
 public:
     IndexExceptionInfo(const Textura::StringT<char>& message, ExceptionSeverityEnum severity);
@@ -44,6 +47,7 @@ public:
     int GetMessage(char* buffer, int bufferSize) const override;
     int GetMessageLength() const override { return m_Message.Length(); }
     bool IsAbortException() const override { return false; }
+    int GetErrorCode() const override { return m_nCode; }
     // "Msg='<message>' Severity='<name>'", single quotes inside doubled.
     void Write(Faulter::WriteStreamPtr stream) const override;
 
@@ -53,6 +57,7 @@ protected:
 private:
     Textura::StringT<char> m_Message;
     ExceptionSeverityEnum m_Severity;
+    int m_nCode = 0;
 };
 
 // Raises `cause` as an index error of that severity; an empty cause raises an index

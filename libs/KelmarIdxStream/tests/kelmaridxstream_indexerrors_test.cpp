@@ -1,7 +1,5 @@
 #include "kelmaridxstream_TestFamily.h"
 
-#include "core/kelmaridxstream_resources.h"
-
 #include <Faulter_ExceptionInfo.h>
 
 namespace KelmarIdxStreamTest {
@@ -46,6 +44,7 @@ TEST(IndexExceptionInfo, CopiesItsCauseAndItsMessageIntoBuffers)
     const Holdwell::RefPtr<IndexExceptionInfo> empty(
         new IndexExceptionInfo(Faulter::ExceptionInfoPtr(), esManipulation));
     EXPECT_EQ(empty->GetMessageLength(), 0);
+    EXPECT_EQ(KelmarTest::CodeOf(Faulter::ExceptionInfoPtr(empty.Get(), true)), 0);
     EXPECT_EQ(empty->GetErrorSeverity(), esManipulation);
 }
 
@@ -63,38 +62,6 @@ TEST(IndexExceptionInfo, SeverityNamesConvertBothWays)
     ExceptionSeverityEnum unchanged = esPhysicalWrite;
     EXPECT_FALSE(SeverityFromString(Textura::StringT<char>("esphysicalread"), unchanged));
     EXPECT_EQ(unchanged, esPhysicalWrite);
-}
-
-TEST(IndexStringTable, HoldsTheEngineTextsInBothLanguages)
-{
-    using namespace KelmarIdxStream::Private;
-    const struct
-    {
-        unsigned id;
-        const char* english;
-        const char* german;
-    } cases[] = {
-        {IDS_UNKNOWN_USER, "Unknown user", "Unbekannter Benutzer"},
-        {IDS_INDEX_EXISTS, "Index %s already exists", "Index %s existiert bereits"},
-        {IDS_OPERATOR_IS_EXPECTED, "Operator expected", "Operator wird erwartet"},
-        {IDS_STRING_TO_SECTION, "Error: the string cannot be converted to an index section.",
-         "Fehler: Zeichenfolge kann nicht in Indexabschnitt umgewandelt werden."},
-        {IDS_QLP_UNEXPECTED_CLOSING_PAR, "Unexpected closing parenthesis",
-         "Unerwartete schlie\xDF"
-         "ende Klammer"},
-    };
-    for (const bool german : {false, true}) {
-        platform::TemporaryRegistry registry;
-        KelmarTest::SetResourceLanguage(german ? u"DEU" : u"ENU");
-        for (const auto& c : cases)
-            EXPECT_EQ(Text(LoadStringW(c.id, "IDS")), german ? c.german : c.english) << c.id;
-        // Every id of the table has a text (1048 has none in this system).
-        for (unsigned id = 1001; id <= 1066; ++id) {
-            if (id != 1048) {
-                EXPECT_FALSE(LoadStringW(id, "IDS").IsEmpty()) << id;
-            }
-        }
-    }
 }
 
 } // namespace

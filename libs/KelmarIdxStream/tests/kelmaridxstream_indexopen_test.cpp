@@ -177,6 +177,7 @@ TEST(IndexOpenConcurrency, ASecondOpenOfTheFamilyIsRefused)
         second->OpenFile(f.Base(), liomOpenOrCreate, Definitions(), String(kIndexID), String(u"Main"));
     });
     EXPECT_EQ(SeverityOf(error), esPhysicalAccess);
+    EXPECT_EQ(KelmarTest::CodeOf(error), 32);
     EXPECT_NE(MessageOf(error).find(f.File("IndexInfo").string()), std::string::npos) << MessageOf(error);
     // Nor does a mode that starts anew delete the files of the open family.
     const auto before = f.Files();

@@ -125,6 +125,14 @@ TEST(IndexStringTable, HoldsEveryTextInBothLanguages)
         const char* english;
         const char* german;
     } cases[] = {
+        {IDS_UNKNOWN_USER, "Unknown user", "Unbekannter Benutzer"},
+        {IDS_INDEX_EXISTS, "Index %s already exists", "Index %s existiert bereits"},
+        {IDS_OPERATOR_IS_EXPECTED, "Operator expected", "Operator wird erwartet"},
+        {IDS_STRING_TO_SECTION, "Error: the string cannot be converted to an index section.",
+         "Fehler: Zeichenfolge kann nicht in Indexabschnitt umgewandelt werden."},
+        {IDS_QLP_UNEXPECTED_CLOSING_PAR, "Unexpected closing parenthesis",
+         "Unerwartete schlie\xDF"
+         "ende Klammer"},
         {IDS_INDEX_SORT_DOC_KEYS, "Sorting document keys...", "Dokumentschl\xFCssel werden sortiert..."},
         {IDS_INDEX_SAVE_DOC_KEYS, "Saving document keys...", "Dokumentschl\xFCssel werden gespeichert..."},
         {IDS_INDEX_SORT_BLOCK_KEYS, "Sorting block keys...", "Blockschl\xFCssel werden sortiert..."},
@@ -141,6 +149,12 @@ TEST(IndexStringTable, HoldsEveryTextInBothLanguages)
         KelmarTest::SetResourceLanguage(german ? u"DEU" : u"ENU");
         for (const auto& c : cases)
             EXPECT_EQ(Text(LoadStringW(c.id, "IDS")), german ? c.german : c.english) << c.id;
+        // Every id of the table has a text (none is defined for 1048).
+        for (unsigned id = 1001; id <= 1066; ++id) {
+            if (id != 1048) {
+                EXPECT_FALSE(LoadStringW(id, "IDS").IsEmpty()) << id;
+            }
+        }
     }
     EXPECT_NE(RaisedText([] { LoadStringW(1048, "IDS_NONE"); }).find("IDS_NONE"), std::string::npos);
 }

@@ -81,8 +81,11 @@ IndexExceptionInfo::IndexExceptionInfo(const Textura::StringT<char>& message, Ex
 IndexExceptionInfo::IndexExceptionInfo(const Faulter::ExceptionInfoPtr& cause, ExceptionSeverityEnum severity)
     : m_Severity(severity)
 {
-    if (cause)
-        m_Message = Textura::StringT<char>(cause->GetMessage(), cause->GetMessageLength());
+    if (!cause)
+        return;
+    m_Message = Textura::StringT<char>(cause->GetMessage(), cause->GetMessageLength());
+    if (const zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> withCode(cause); withCode)
+        m_nCode = withCode->GetErrorCode();
 }
 
 int IndexExceptionInfo::GetMessage(char* buffer, int bufferSize) const

@@ -291,7 +291,7 @@ void IndexImpl::ReadIndexInfo()
     char version[kVersionLength];
     const int got = s.SoftRead(version, kVersionLength);
     m_Version = Textura::StringT<char>(version, got > 0 ? got : 0);
-    if (m_bCheckVersion && std::strcmp(m_Version.c_str(), kVersion) != 0)
+    if (m_bCheckVersion && (got != kVersionLength || std::memcmp(version, kVersion, kVersionLength) != 0))
         Fail(LOAD(IDS_INDEX_VERSION_MISMATCH), String(Textura::StringT<char>(kVersion)), String(m_Version));
 
     TimeStamps stamps;
