@@ -30,7 +30,8 @@ namespace Laddera {
 [[noreturn]] void ErrCountOverflow(std::int32_t count, int added);
 // "Stream list file is corrupt: the page at position <position> leads back into its own list."
 [[noreturn]] void ErrPageCycle(std::int64_t position);
-// "<operation>: the iterator is at its end." and "...before its beginning."
+// "error in <operation>: could not move beyond end of data" and "...beyond
+// beginning of data": the texts of the value framework's own iterators.
 [[noreturn]] void ErrIteratorAtEnd(const char* operation);
 [[noreturn]] void ErrIteratorAtBegin(const char* operation);
 // A commit stopped part way through writing: the file may hold half of it.

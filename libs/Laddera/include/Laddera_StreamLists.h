@@ -628,6 +628,11 @@ private:
 
 // Walks a list in both directions, loading a page when it crosses into it. Copies
 // share the page they stand on; a move never overwrites a shared page.
+//
+// A list without pages (every one unlinked by removals) leaves the iterator with no
+// page: at its beginning and at its end at once. Pages of a damaged file may link in
+// a circle: a walk in one direction crosses no more pages than the stream has room
+// for, else it ends with the cycle error.
 template <class Elem, class Traits>
 class StreamListIteratorT
 {
@@ -635,7 +640,6 @@ public:
     using List = StreamListT<Elem, Traits>;
     using PageRef = typename List::PageRef;
 
-    // A list with no page has nothing to stand on: refused like any position -1.
     StreamListIteratorT(List* pList, bool atLast) : m_pList(pList)
     {
         if (atLast)
@@ -647,13 +651,15 @@ public:
     void Reset() { ResetToFirst(); }
     void ResetToFirst()
     {
-        Load(m_pList->GetFirstPage(), "StreamListIteratorT<Elem,Traits>::ResetToFirst");
+        if (!LoadEnd(m_pList->GetFirstPage(), "StreamListIteratorT<Elem,Traits>::ResetToFirst"))
+            return;
         m_nPos = 0;
         TracePos("StreamListIteratorT<Elem,Traits>::ResetToFirst");
     }
     void ResetToLast()
     {
-        Load(m_pList->GetLastPage(), "StreamListIteratorT<Elem,Traits>::ResetToLast");
+        if (!LoadEnd(m_pList->GetLastPage(), "StreamListIteratorT<Elem,Traits>::ResetToLast"))
+            return;
         m_nPos = m_pPage->Count() - 1;
         TracePos("StreamListIteratorT<Elem,Traits>::ResetToLast");
     }
@@ -673,8 +679,8 @@ public:
     {
         if (AtEnd())
             Laddera::ErrIteratorAtEnd("StreamListIteratorT<Elem,Traits>::Next");
-        if (m_nPos + 1 == m_pPage->Count() && m_pPage->m_nNextPage != -1) {
-            Load(m_pPage->m_nNextPage, "StreamListIteratorT<Elem,Traits>::Next");
+        if (m_nPos + 1 >= m_pPage->Count() && m_pPage->m_nNextPage != -1) {
+            Cross(+1, m_pPage->m_nNextPage, "StreamListIteratorT<Elem,Traits>::Next");
             m_nPos = 0;
         } else {
             ++m_nPos;
@@ -685,8 +691,8 @@ public:
     {
         if (AtBegin())
             Laddera::ErrIteratorAtBegin("StreamListIteratorT<Elem,Traits>::Prev");
-        if (m_nPos == 0 && m_pPage->m_nPrevPage != -1) {
-            Load(m_pPage->m_nPrevPage, "StreamListIteratorT<Elem,Traits>::Prev");
+        if (m_nPos <= 0 && m_pPage->m_nPrevPage != -1) {
+            Cross(-1, m_pPage->m_nPrevPage, "StreamListIteratorT<Elem,Traits>::Prev");
             m_nPos = m_pPage->Count() - 1;
         } else {
             --m_nPos;
@@ -703,6 +709,31 @@ private:
         m_pList->GetStorage()->LoadPage(m_pPage, position, operation);
         ZEPT_STREAMLIST_CHECK(!m_pPage.IsNull(), "!m_pPage.IsEmpty()");
         ZEPT_STREAMLIST_CHECK(m_pPage->Count() > 0, "m_pPage->Count() > 0");
+    }
+    // The first or last page; false, with no page, for a list that has none.
+    bool LoadEnd(long long position, const char* operation)
+    {
+        m_nDirection = 0;
+        m_nCrossed = 0;
+        if (position == -1) {
+            m_pPage = PageRef();
+            m_nPos = -1;
+            return false;
+        }
+        Load(position, operation);
+        return true;
+    }
+    // Into the neighbour page in `direction`, counting the pages crossed since the
+    // walk last turned or was reset.
+    void Cross(int direction, long long position, const char* operation)
+    {
+        if (direction != m_nDirection) {
+            m_nDirection = direction;
+            m_nCrossed = 0;
+        }
+        if (++m_nCrossed > m_pList->GetStorage()->GetEndPos() / kStreamListPageHeaderSize)
+            Laddera::ErrPageCycle(position);
+        Load(position, operation);
     }
     void TracePos(const char* operation) const
     {
@@ -722,6 +753,8 @@ private:
     List* m_pList;
     PageRef m_pPage;
     int m_nPos = -1;
+    int m_nDirection = 0;
+    long long m_nCrossed = 0;
 };
 
 } // namespace ZEPT

@@ -71,12 +71,12 @@ void ErrPageCycle(std::int64_t position)
 
 void ErrIteratorAtEnd(const char* operation)
 {
-    Faulter::ThrowException("%s: the iterator is at its end.", operation);
+    Faulter::ThrowException("error in %s: could not move beyond end of data", operation);
 }
 
 void ErrIteratorAtBegin(const char* operation)
 {
-    Faulter::ThrowException("%s: the iterator is before its beginning.", operation);
+    Faulter::ThrowException("error in %s: could not move beyond beginning of data", operation);
 }
 
 void ErrWriteOutFailed()

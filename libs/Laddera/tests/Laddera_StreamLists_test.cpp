@@ -153,9 +153,9 @@ TEST(StreamLists, IteratorsWalkBothWaysAndStopAtTheEnds)
     EXPECT_TRUE(it.AtLast());
     it.Next();
     EXPECT_TRUE(it.AtEnd());
-    EXPECT_EQ("StreamListIteratorT<Elem,Traits>::Next: the iterator is at its end.",
+    EXPECT_EQ("error in StreamListIteratorT<Elem,Traits>::Next: could not move beyond end of data",
               RaisedText([&] { it.Next(); }));
-    EXPECT_EQ("StreamListIteratorT<Elem,Traits>::cref_At: the iterator is at its end.",
+    EXPECT_EQ("error in StreamListIteratorT<Elem,Traits>::cref_At: could not move beyond end of data",
               RaisedText([&] { it.cref_At(); }));
     EXPECT_EQ(0, copy.c_At().doc);
     Iterator last(&r.list, true);
@@ -164,7 +164,7 @@ TEST(StreamLists, IteratorsWalkBothWaysAndStopAtTheEnds)
     last.Prev();
     last.Prev();
     EXPECT_TRUE(last.AtBegin());
-    EXPECT_EQ("StreamListIteratorT<Elem,Traits>::Prev: the iterator is before its beginning.",
+    EXPECT_EQ("error in StreamListIteratorT<Elem,Traits>::Prev: could not move beyond beginning of data",
               RaisedText([&] { last.Prev(); }));
 }
 
@@ -221,6 +221,53 @@ TEST(StreamLists, PagesLinkedInACircleEndRemovalWithAnError)
     r.list.Restore(2, kPage1, second);
     EXPECT_EQ("Stream list file is corrupt: the page at position 17 leads back into its own list.",
               RaisedText([&] { r.list.RemoveAll([](const DocPointer&) { return false; }); }));
+}
+
+TEST(StreamLists, IteratorsOverPagesLinkedInACircleEndWithAnErrorEitherWay)
+{
+    Rig r;
+    r.Append(0, 1);
+    r.Append(1, 1);
+    const long long second = kPage1 + 28;
+    // Both links closed: no page is first or last any more.
+    r.backing.Bytes().replace(second + 8, 8, Le64(kPage1));
+    r.backing.Bytes().replace(kPage1, 8, Le64(second));
+    r.list.Restore(2, kPage1, second);
+    const auto walk = [&](bool forward) {
+        Iterator it(&r.list, !forward);
+        for (;;)
+            forward ? it.Next() : it.Prev();
+    };
+    EXPECT_EQ("Stream list file is corrupt: the page at position 17 leads back into its own list.",
+              RaisedText([&] { walk(true); }));
+    EXPECT_EQ("Stream list file is corrupt: the page at position 45 leads back into its own list.",
+              RaisedText([&] { walk(false); }));
+    // Turning round starts the count again: a walk to and fro is no circle.
+    Rig fine;
+    fine.Append(0, 1);
+    fine.Append(1, 1);
+    Iterator it(&fine.list, false);
+    for (int i = 0; i < 50; ++i) {
+        it.Next();
+        it.Prev();
+    }
+    EXPECT_EQ(0, it.cref_At().doc);
+}
+
+TEST(StreamLists, AnIteratorOverAListWithoutPagesIsAtBothEnds)
+{
+    Rig r;
+    for (bool atLast : {false, true}) {
+        Iterator it(&r.list, atLast);
+        EXPECT_TRUE(it.AtBegin());
+        EXPECT_TRUE(it.AtEnd());
+        EXPECT_FALSE(it.AtFirst());
+        EXPECT_FALSE(it.AtLast());
+        EXPECT_EQ("error in StreamListIteratorT<Elem,Traits>::Next: could not move beyond end of data",
+                  RaisedText([&] { it.Next(); }));
+        EXPECT_EQ("error in StreamListIteratorT<Elem,Traits>::c_At: could not move beyond beginning of data",
+                  RaisedText([&] { it.c_At(); }));
+    }
 }
 
 TEST(StreamLists, AddAllTakesAnIteratorToItsEndAndReserveChangesNoBytes)
