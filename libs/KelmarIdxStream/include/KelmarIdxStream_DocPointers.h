@@ -74,12 +74,8 @@ void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream, const DocPointer& docPoin
 std::string DebugText(const DocPointer& docPointer);
 
 // The index's cursor over one descriptor's doc pointers, in its record or in its
-// page chain; it walks them with the doc-pointer cursors.
-struct IDocPointerCursor : public IUnknown
-{
-protected:
-    ~IDocPointerCursor() = default;
-};
+// page chain (KelmarIdxStream_DocPointerCursors.h).
+struct IDocPointerCursor;
 
 using DocPointerArray = vosk::ArrayT<DocPointer>;
 using DocPointerArrayIterator = vosk::ArrayIteratorT<DocPointer>;

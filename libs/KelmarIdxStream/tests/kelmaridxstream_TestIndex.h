@@ -7,6 +7,7 @@
 
 #include <KelmarIdxStream_BlockInfos.h>
 #include <KelmarIdxStream_Descriptors.h>
+#include <KelmarIdxStream_DocPointerCursors.h>
 #include <KelmarIdxStream_DocPointers.h>
 #include <KelmarIdxStream_Index.h>
 #include <KelmarIdxStream_Zones.h>
@@ -187,14 +188,14 @@ public:
         return {};
     }
     Holdwell::CoPtr<KelmarIdxStream::IDocPointerCursor>
-    GetDocPointersBegin(const Holdwell::CoPtrC<KelmarIdxStream::Descriptor>&) const override
+    GetDocPointersBegin(const Holdwell::CoPtrC<KelmarIdxStream::Descriptor>& descriptor) const override
     {
-        Faulter::ThrowException("not in the test index");
+        return KelmarIdxStream::CreateDocPointerCursor(this, descriptor, false);
     }
     Holdwell::CoPtr<KelmarIdxStream::IDocPointerCursor>
-    GetDocPointersEnd(const Holdwell::CoPtrC<KelmarIdxStream::Descriptor>&) const override
+    GetDocPointersEnd(const Holdwell::CoPtrC<KelmarIdxStream::Descriptor>& descriptor) const override
     {
-        Faulter::ThrowException("not in the test index");
+        return KelmarIdxStream::CreateDocPointerCursor(this, descriptor, true);
     }
     KelmarIdxStream::DocPointerStreamListStorage* GetDocPointerStorage() const override
     {

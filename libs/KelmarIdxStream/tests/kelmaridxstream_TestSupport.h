@@ -6,6 +6,8 @@
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_IndexDef.h>
+#include <KelmarDef_IndexSection.h>
 #include <KelmarDef_XMLDefReader.h>
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
@@ -113,6 +115,28 @@ inline KelmarDoc::DocumentPtr NewDocument(const char16_t* key)
     KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
     document->CreateRootBlock(documentDef->GetRootBlockDef())->SetChildFieldValue(u"KEY", key);
     return document;
+}
+
+// The index definition's section of that ID.
+inline Holdwell::AutoPtrC<KelmarDef::IndexSection> Section(const TestIndexPtr& index, const char16_t* id)
+{
+    Holdwell::AutoPtrC<KelmarDef::IndexSection> section;
+    index->GetIndexDef()->Find(String(id), section);
+    return section;
+}
+
+// A text descriptor with that ID, term and location, holding no doc pointers.
+inline KelmarIdxStream::DescriptorPtr MakeDescriptor(const TestIndexPtr& index, int id, const char16_t* term,
+                                                     const char16_t* label = u"Titel",
+                                                     const char16_t* section = u"TI", int parent = 0)
+{
+    auto* descriptor = new Holdwell::UnknownImplT<KelmarIdxStream::Descriptor>(
+        index.Get(),
+        KelmarIdx::DescriptorLocation(KelmarIdx::SectionSpec(String(label), String(section)), parent),
+        KelmarIdx::TermUnit(Section(index, section), String(term), KelmarDef::ttText));
+    KelmarIdxStream::DescriptorPtr element(descriptor);
+    descriptor->SetID(id);
+    return element;
 }
 
 // A test index over lists in a folder of its own.

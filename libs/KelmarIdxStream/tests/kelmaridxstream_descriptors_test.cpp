@@ -22,25 +22,6 @@ using KelmarIdxStream::DescriptorPtr;
 using KelmarIdxStream::DocPointer;
 using KelmarIdxStream::DocPointerStreamListIterator;
 
-Holdwell::AutoPtrC<KelmarDef::IndexSection> Section(const TestIndexPtr& index, const char16_t* id)
-{
-    Holdwell::AutoPtrC<KelmarDef::IndexSection> section;
-    index->GetIndexDef()->Find(String(id), section);
-    return section;
-}
-
-DescriptorPtr MakeDescriptor(const TestIndexPtr& index, int id, const char16_t* term,
-                             const char16_t* label = u"Titel", const char16_t* section = u"TI",
-                             int parent = 0)
-{
-    auto* descriptor = new Holdwell::UnknownImplT<Descriptor>(
-        index.Get(), DescriptorLocation(SectionSpec(String(label), String(section)), parent),
-        TermUnit(Section(index, section), String(term), KelmarDef::ttText));
-    DescriptorPtr element(descriptor);
-    descriptor->SetID(id);
-    return element;
-}
-
 // The stored doc pointers' documents, from the record or the page chain.
 std::vector<int> StoredDocs(const DescriptorPtr& d)
 {

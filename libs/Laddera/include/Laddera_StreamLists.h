@@ -640,7 +640,7 @@ public:
     using List = StreamListT<Elem, Traits>;
     using PageRef = typename List::PageRef;
 
-    StreamListIteratorT(List* pList, bool atLast) : m_pList(pList)
+    StreamListIteratorT(const List* pList, bool atLast) : m_pList(pList)
     {
         if (atLast)
             ResetToLast();
@@ -750,7 +750,7 @@ private:
         return m_pPage->m_Elements[static_cast<std::size_t>(m_nPos)];
     }
 
-    List* m_pList;
+    const List* m_pList;
     PageRef m_pPage;
     int m_nPos = -1;
     int m_nDirection = 0;

@@ -1,5 +1,6 @@
 // Descriptors: the element, its doc pointers and its traits.
 #include <KelmarIdxStream_Descriptors.h>
+#include <KelmarIdxStream_DocPointerCursors.h>
 
 #include "kelmaridxstream_elementkeys.h"
 
