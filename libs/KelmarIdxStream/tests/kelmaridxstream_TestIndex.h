@@ -10,6 +10,7 @@
 #include <KelmarIdxStream_DocPointerCursors.h>
 #include <KelmarIdxStream_DocPointers.h>
 #include <KelmarIdxStream_Index.h>
+#include <KelmarIdxStream_IndexValue.h>
 #include <KelmarIdxStream_Zones.h>
 
 #include <KelmarDef_DefinitionSet.h>
@@ -114,10 +115,7 @@ public:
 
     // ---- the index interface ----
 
-    void Close() override
-    {
-        m_Changed.Broadcast(KelmarIdxStream::MID_KELMARIDXSTREAM_INDEX_CLOSED, ZEPT::VariantValue());
-    }
+    void Close() override { KelmarIdxStream::BroadcastIndexClosed(m_Changed, this); }
     void ExportContent(KelmarIdx::ExportFormatType, const String&, vosk::IServiceEnvironment*,
                        const vosk::ArrayT<String>&, Holdwell::CoPtr<vosk::IProgress>, bool) const override
     {

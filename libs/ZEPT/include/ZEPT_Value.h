@@ -207,6 +207,41 @@ inline bool ConvertPresent(ByteArray* out, const IValuePtrC& source)
     return true;
 }
 
+template <class P>
+struct InterfaceOf;
+template <class I>
+struct InterfaceOf<Holdwell::CoPtr<I>>
+{
+    using Type = I;
+};
+template <class I>
+struct InterfaceOf<Holdwell::CoPtrC<I>>
+{
+    using Type = I;
+};
+
+// A pointer to an interface other than IUnknown: no value converts to it directly.
+template <class P>
+concept DerivedInterfacePointer =
+    InterfacePointer<P> && !std::is_same_v<P, typename BasePointerOf<P>::Type> &&
+    !std::is_same_v<P, typename BasePointerOf<P>::ConstType>;
+
+// Such a pointer is read as the source's IUnknown, then asked for the interface: the
+// question is whether the object answers it (an empty pointer does); the conversion
+// raises the failed-cast error when it does not.
+template <class T>
+requires DerivedInterfacePointer<T>
+bool ConvertPresent(T* out, const IValuePtrC& source)
+{
+    typename BasePointerOf<T>::Type unknown;
+    if (!ConvertByObject(&unknown, source))
+        return false;
+    if (!out)
+        return Holdwell::Supports<typename InterfaceOf<T>::Type>(unknown);
+    *out = unknown.IsNull() ? T() : T(unknown);
+    return true;
+}
+
 // The hash of an integer: its bits mixed (the finaliser of MurmurHash3, 64-bit
 // quantities folded first), the top bit cleared, so that no hash is negative as int.
 inline std::uint32_t HashBits(std::uint64_t value)
@@ -624,8 +659,8 @@ inline Textura::StringT<char> SourceClassName(const IValue& source)
     X(long long)                                                                                             \
     X(unsigned long long)                                                                                    \
     X(float)                                                                                                 \
-    X(double) X(bool) X(Chronel::DateTime) X(ByteArray) X(Holdwell::AutoPtr<Holdwell::RefObjectBase>)        \
-        X(IValuePtr)
+    X(double)                                                                                                \
+    X(bool) X(Chronel::DateTime) X(ByteArray) X(Holdwell::AutoPtr<Holdwell::RefObjectBase>) X(IValuePtr)
 #define ZEPT_EXTERN_VALUE(T) extern template class Value<T>;
 ZEPT_VALUE_INSTANCES(ZEPT_EXTERN_VALUE)
 #undef ZEPT_EXTERN_VALUE

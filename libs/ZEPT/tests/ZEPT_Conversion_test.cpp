@@ -3,6 +3,8 @@
 #include <kelmar/testing/PinnedLocale.h>
 #include <platform/locale.h>
 
+#include <Holdwell_ComObj.h>
+
 #include <random>
 #include <set>
 #include <string>
@@ -11,7 +13,40 @@
 using namespace ZEPT;
 using namespace ZeptTest;
 
+struct IAnswering : public IUnknown
+{
+    virtual int Answer() const = 0;
+};
+struct IRefused : public IUnknown
+{};
+
+PLATFORM_DEFINE_UUID(IAnswering, 0x7A0C52E1, 0x3B94, 0x4E6F, 0x81, 0xD2, 0x5E, 0x0B, 0x96, 0x4C, 0x23, 0xA7);
+PLATFORM_DEFINE_UUID(IRefused, 0x2F61B8D4, 0x907A, 0x4C13, 0xAE, 0x58, 0x1D, 0xC4, 0x7B, 0x30, 0x92, 0xE6);
+ZEPT_DEFINE_TYPE_NAME(IAnswering, "IAnswering");
+ZEPT_DEFINE_TYPE_NAME(IRefused, "IRefused");
+
 namespace {
+
+class Answering : public Holdwell::UnknownImplBase, public IAnswering
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+    int Answer() const override { return 42; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IAnswering>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
 
 template <class... T>
 std::vector<const GUID*> IdsOf()
@@ -450,6 +485,33 @@ TEST(ConversionRules, PointersConvertToTheirBasePointer)
     Holdwell::RefPtrC<Holdwell::RefCounted> counted;
     ConvertOrEmpty(counted, IValuePtr(new VariantValue(held)));
     EXPECT_EQ(dynamic_cast<const Holdwell::RefCounted*>(held.Get()), counted.Get());
+}
+
+TEST(ConversionRules, InterfacePointersAreReadThroughTheObjectsIUnknown)
+{
+    const Holdwell::CoPtr<IAnswering> object(new Holdwell::UnknownImplT<Answering>());
+    const IValuePtr value = Make(object);
+    EXPECT_EQ(vcInterface, value->GetCategory());
+    EXPECT_TRUE(CanConvert<Holdwell::CoPtr<IAnswering>>(value));
+    EXPECT_TRUE(CanConvert<Holdwell::CoPtrC<IAnswering>>(value));
+    EXPECT_FALSE(CanConvert<Holdwell::CoPtr<IRefused>>(value));
+    Holdwell::CoPtr<IAnswering> read;
+    Convert(read, value);
+    EXPECT_EQ(object.Get(), read.Get());
+    EXPECT_EQ(42, As<Holdwell::CoPtrC<IAnswering>>(VariantValue(value))->Answer());
+    EXPECT_EQ("Could not cast from Holdwell::CoPtr<IUnknown> to Holdwell::CoPtr<IRefused>\r\n\r\n"
+              "FILE=Holdwell_CoPtr\r\nLINE=512",
+              RaisedText([&] { As<Holdwell::CoPtr<IRefused>>(value); }));
+    // An empty pointer is one of every interface.
+    EXPECT_TRUE(CanConvert<Holdwell::CoPtr<IRefused>>(Make(Holdwell::CoPtr<IAnswering>())));
+    EXPECT_TRUE(As<Holdwell::CoPtr<IRefused>>(Make(Holdwell::CoPtr<IAnswering>())).IsNull());
+    // Other payloads are no pointers.
+    EXPECT_FALSE(CanConvert<Holdwell::CoPtr<IAnswering>>(Text(u"x")));
+    EXPECT_EQ("Could not convert value of type ZEPT::Value<Textura::StringT<wchar_t> > to type "
+              "Holdwell::CoPtr<IAnswering>",
+              RaisedText([] { As<Holdwell::CoPtr<IAnswering>>(Text(u"x")); }));
+    EXPECT_EQ("Could not convert null variant to type Holdwell::CoPtr<IAnswering>",
+              RaisedText([] { As<Holdwell::CoPtr<IAnswering>>(IValuePtrC()); }));
 }
 
 TEST(ConversionRules, DateTimesPrintTheirDisplayFormAndConvertToNoNumber)
