@@ -36,6 +36,8 @@
 #include "KelmarIdxStream_ElementTraits.h"
 #include "KelmarIdxStream_Index.h"
 
+#include <KelmarDef_IndexDef.h>
+
 #include <KelmarIdx_Enums.h>
 #include <KelmarIdx_Hits.h>
 #include <KelmarIdx_IndexInterfaces.h>
@@ -55,7 +57,6 @@
 #include <string>
 
 namespace KelmarDef {
-class IndexDef;
 class IndexSection;
 } // namespace KelmarDef
 
@@ -135,7 +136,7 @@ public:
     int SearchCompareTermUnitPartial(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
                                      const KelmarIdx::TermUnit& term) const override;
     int GetTermHitCount() const override { return m_nDocPointersCount; }
-    // Term-hit cursors are not part of this library yet: both raise.
+    // Over the doc pointers, on the first respectively the last.
     Holdwell::CoPtr<KelmarIdx::ITermHitCursor> GetTermHitsBegin() const override;
     Holdwell::CoPtr<KelmarIdx::ITermHitCursor> GetTermHitsEnd() const override;
     int GetID() const override { return m_nID; }

@@ -199,10 +199,25 @@ public:
     {
         return m_pLists ? &m_pLists->docPointers : nullptr;
     }
-    Holdwell::CoPtr<KelmarIdx::ITermHit> CreateTermHit(const KelmarIdxStream::DocPointer&) const override
+    // The hit with the texts of its block info and zone, where the lists have them.
+    Holdwell::CoPtr<KelmarIdx::ITermHit> CreateTermHit(const KelmarIdxStream::DocPointer& d) const override
     {
-        Faulter::ThrowException("not in the test index");
+        ++m_nTermHitsCreated;
+        String docKey, blockKey, docTypeDescr, label, path;
+        KelmarIdxStream::BlockInfoPtr block;
+        if (FindBlockInfoByID(d.BlockInfoID, block)) {
+            docKey = block->GetDocKey();
+            blockKey = block->GetBlockKey();
+            docTypeDescr = block->GetDocTypeDescr();
+            label = block->GetDisplayLabel();
+        }
+        KelmarIdxStream::ZonePtr zone;
+        if (FindZoneByID(d.ZoneID, zone))
+            path = zone->GetTermPath();
+        return KelmarIdx::CreateTermHit(d.DocInfoID, d.BlockInfoID, d.ZoneID, d.TermAdjacency, docKey,
+                                        blockKey, docTypeDescr, label, path, d.IsReliable != 0);
     }
+    int TermHitsCreated() const { return m_nTermHitsCreated; }
     String GetBlockDisplayLabel(const Holdwell::AutoPtrC<KelmarDoc::Block>& block) const override
     {
         return m_BlockLabel.IsEmpty() ? block->GetKey().GetText() : m_BlockLabel;
@@ -284,6 +299,7 @@ private:
     std::unique_ptr<Lists> m_pLists;
     std::set<int> m_DeletedDocInfos;
     String m_BlockLabel;
+    mutable int m_nTermHitsCreated = 0;
     ZEPT::Notifications::Broadcaster m_Changed;
 };
 

@@ -1,6 +1,7 @@
 // Descriptors: the element, its doc pointers and its traits.
 #include <KelmarIdxStream_Descriptors.h>
 #include <KelmarIdxStream_DocPointerCursors.h>
+#include <KelmarIdxStream_TermHitCursors.h>
 
 #include "kelmaridxstream_elementkeys.h"
 
@@ -152,12 +153,12 @@ int Descriptor::CompareTermUnitPartialBothSides(unsigned long language, Comparis
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> Descriptor::GetTermHitsBegin() const
 {
-    Faulter::ThrowException("Descriptor::GetTermHitsBegin: term-hit cursors are not available.");
+    return TermHitCursor::Create(GetDocPointersBegin());
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> Descriptor::GetTermHitsEnd() const
 {
-    Faulter::ThrowException("Descriptor::GetTermHitsEnd: term-hit cursors are not available.");
+    return TermHitCursor::Create(GetDocPointersEnd());
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> Descriptor::GetNestedDescriptorsBegin() const

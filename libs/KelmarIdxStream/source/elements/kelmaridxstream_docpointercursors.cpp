@@ -2,8 +2,6 @@
 // or in its page chain.
 #include <KelmarIdxStream_DocPointerCursors.h>
 
-#include <KelmarDef_IndexDef.h>
-
 #include <Faulter_Errors.h>
 #include <vosk_Assert.h>
 
