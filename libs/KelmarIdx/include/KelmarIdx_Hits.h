@@ -123,7 +123,9 @@ DocumentHitPtr CreateDocumentHit(int docInfoID, const Textura::StringT<char16_t>
                                  const Textura::StringT<char16_t>& termPath);
 
 // A filter that accepts the items whose IReliableIndexItem says they are reliable
-// (an item without that interface raises the invalid-cast error).
+// (an item without that interface raises the invalid-cast error). The object also
+// answers the identifier of its class.
+class MatchReliableIndexItem;
 Holdwell::CoPtr<vosk::_IMatch> CreateMatchReliableIndexItem();
 
 } // namespace KelmarIdx
@@ -132,5 +134,7 @@ PLATFORM_DEFINE_UUID(KelmarIdx::ITermHit, 0xD34F13B6, 0x5270, 0x448E, 0x93, 0xC5
                      0xAC, 0xE7);
 PLATFORM_DEFINE_UUID(KelmarIdx::IReliableIndexItem, 0xC9E681BD, 0xDE9F, 0x48C3, 0x8D, 0xD8, 0x9A, 0xFD, 0xFF,
                      0x7E, 0xDC, 0xEC);
+PLATFORM_DEFINE_UUID(KelmarIdx::MatchReliableIndexItem, 0x0652284C, 0xAE69, 0x4DD0, 0x81, 0x71, 0x16, 0xE8,
+                     0x7D, 0xB8, 0xF8, 0xF7);
 PLATFORM_DEFINE_UUID(KelmarIdx::IDocumentHit, 0x7A2C4E91, 0x3B5D, 0x4F68, 0x9C, 0x1A, 0x2E, 0x8D, 0x5B, 0x7F,
                      0x6A, 0x43);

@@ -205,25 +205,6 @@ protected:
     }
 };
 
-class MatchReliableIndexItem : public Holdwell::UnknownImplBase, public vosk::_IMatch
-{
-public:
-    bool Match(Holdwell::CoPtrC<IUnknown> item) const override
-    {
-        const Holdwell::CoPtrC<IReliableIndexItem> reliable(item);
-        return reliable->IsReliable();
-    }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<vosk::_IMatch>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
 template <class T>
 T Read(const Holdwell::CoPtrC<ZEPT::IProperties>& properties, const char16_t* name)
 {
@@ -315,6 +296,33 @@ DocumentHitPtr CreateDocumentHit(int docInfoID, const StringW& docKey, const Str
     hit->m_TermPath = termPath;
     return result;
 }
+
+class MatchReliableIndexItem : public Holdwell::UnknownImplBase, public vosk::_IMatch
+{
+public:
+    // The one IUnknown of both bases.
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+    bool Match(Holdwell::CoPtrC<IUnknown> item) const override
+    {
+        const Holdwell::CoPtrC<IReliableIndexItem> reliable(item);
+        return reliable->IsReliable();
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<vosk::_IMatch>(iid, this, object) ||
+            Holdwell::AnswerInterface<MatchReliableIndexItem>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
 
 Holdwell::CoPtr<vosk::_IMatch> CreateMatchReliableIndexItem()
 {

@@ -100,6 +100,9 @@ TEST(KelmarIdxHits, DefaultsAndInterfaces)
     const Holdwell::CoPtr<vosk::_IMatch> reliable = CreateMatchReliableIndexItem();
     EXPECT_TRUE(reliable->Match(Holdwell::CoPtrC<IUnknown>(SampleHit(true))));
     EXPECT_FALSE(reliable->Match(Holdwell::CoPtrC<IUnknown>(SampleHit(false))));
+    void* self = nullptr;
+    ASSERT_EQ(reliable->QueryInterface(uuidT<MatchReliableIndexItem>::uuid(), &self), S_OK);
+    reliable->Release(); // the reference the answer added
     EXPECT_NE(KelmarTest::RaisedText([&] {
                   reliable->Match(Holdwell::CoPtrC<IUnknown>(doc));
               }).find("Could not cast"),
