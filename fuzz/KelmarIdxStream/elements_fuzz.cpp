@@ -1,10 +1,12 @@
-// Block-info, zone and descriptor elements read from arbitrary bytes: a read either
+// Block-info, zone, descriptor and section elements read from arbitrary bytes: a read either
 // raises an error or gives an element whose bytes, key and debug text can be made
 // and read back to the same fields; nothing is sized by an unchecked count. A
 // DocPointers file of arbitrary bytes is opened, walked and cleared of a document
 // inside a transaction that is rolled back: errors, never a crash or a walk without
 // end. The first byte picks the input's kind; the rest are its bytes.
 #include "kelmaridxstream_TestIndex.h"
+
+#include <KelmarIdxStream_Sections.h>
 
 #include <Faulter_Exceptions.h>
 #include <KelmarDef_XMLDefReader.h>
@@ -105,7 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const BlockInfoSkipListTraitsPtr blockInfos = BlockInfoSkipListTraits::Create(index.Get());
     static const ZoneSkipListTraitsPtr zones = ZoneSkipListTraits::Create(index.Get());
     const Textura::StringT<char> bytes(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
-    if ((data[0] & 3) == 2) {
+    if ((data[0] & 7) == 4) {
+        static const SectionSkipListTraitsPtr sections = SectionSkipListTraits::Create(index.Get());
+        RoundTrip(*sections, bytes, [](const auto& a, const auto& b) {
+            return Same(a->GetSectionSpec().GetDisplayLabel(), b->GetSectionSpec().GetDisplayLabel()) &&
+                   Same(a->GetID(), b->GetID()) && a->GetDescriptorCount() == b->GetDescriptorCount();
+        });
+    } else if ((data[0] & 3) == 2) {
         static const DescriptorSkipListTraitsPtr descriptors =
             DescriptorSkipListTraits::Create(IndexWithDefinitions().Get());
         RoundTrip(*descriptors, bytes, SameDescriptor);

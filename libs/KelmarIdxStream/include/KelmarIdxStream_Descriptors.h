@@ -273,6 +273,12 @@ using DescriptorSkipListTraitsPtr = Holdwell::RefPtr<DescriptorSkipListTraits>;
 vosk::BinaryKey GetDescriptorKey(unsigned long language, const KelmarIdx::DescriptorLocation& location,
                                  const KelmarIdx::TermUnit& term, bool isReversed);
 
+// What every element key of that location begins with, given the exclude symbols of
+// its section (those its elements' keys were made with).
+vosk::BinaryKey GetDescriptorLocationKey(unsigned long language,
+                                         const KelmarIdx::DescriptorLocation& location,
+                                         vosk::IteratorT_<char16_t> excludeSymbols);
+
 // A node dump's text of an element.
 std::string DebugText(const DescriptorPtr& element);
 

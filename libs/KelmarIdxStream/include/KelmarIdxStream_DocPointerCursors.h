@@ -13,6 +13,7 @@
 // or its files again.
 #pragma once
 
+#include "KelmarIdxStream_CursorLinks.h"
 #include "KelmarIdxStream_Descriptors.h"
 #include "KelmarIdxStream_DocPointerObjects.h"
 #include "KelmarIdxStream_DocPointers.h"
@@ -22,7 +23,6 @@
 
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_ComObj.h>
-#include <ZEPT_Notifications.h>
 #include <vosk_Match.h>
 
 namespace KelmarIdxStream {
@@ -151,9 +151,7 @@ public:
 protected:
     using Steps = DocPointerCursorSteps<IteratorT>;
 
-    // Links the cursor to the index's closing broadcast.
     DocPointerCursorBase(Index* index, const DescriptorPtrC& descriptor, const IteratorT& iterator);
-    ~DocPointerCursorBase() override;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
@@ -162,16 +160,20 @@ private:
     // onto the first record), or to the end; the mirror backward.
     void SkipForward(IteratorT& it) const;
     void SkipBackward(IteratorT& it) const;
+    void Skip(IteratorT& it, bool forward) const;
+    static bool AtItsEnd(const IteratorT& it, bool forward);
+    [[noreturn]] static void ErrBeyond(bool forward, const char* operation);
+    // The first valid record from the iterator's position in one direction, moving
+    // the iterator onto it; the position-beyond message naming `operation` when none.
+    void Read(IteratorT& it, DocPointer& record, bool forward, const char* operation) const;
+    int Move(int count, bool forward, const char* operation);
     template <class Accept>
     int TakeNext(DocPointer* buffer, int capacity, Accept accept);
     template <class Accept>
     int TakePrev(DocPointer* buffer, int capacity, Accept accept);
-    void Index_Closed(const ZEPT::Notifications::Message& message);
-
-    ZEPT::Notifications::Receiver m_Receiver;
+    IndexLink m_Index;
     IteratorT m_Iterator;
     DescriptorPtrC m_pDescriptor;
-    Index* m_pIndex;
 };
 
 // Over the doc pointers a descriptor keeps in its own record.

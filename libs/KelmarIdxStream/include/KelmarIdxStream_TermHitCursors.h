@@ -7,20 +7,19 @@
 // one moves the other. Every cursor, clones included, has an ID of its own.
 #pragma once
 
+#include "KelmarIdxStream_CursorLinks.h"
 #include "KelmarIdxStream_DocPointerCursors.h"
 
 #include <KelmarIdx_IndexInterfaces.h>
 
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_ComObj.h>
-#include <Textura_String.h>
-#include <vosk_ObjectWithID.h>
 
 namespace KelmarIdxStream {
 
 class TermHitCursor : public Holdwell::UnknownImplBase,
                       public KelmarIdx::ITermHitCursor,
-                      public vosk::IObjectWithID
+                      public CursorIdentity
 {
 public:
     // Doc pointers converted per call of the doc-pointer cursor.
@@ -59,13 +58,6 @@ public:
     void PeekPrevElements(KelmarIdx::TermHitInserter& inserter, int count) const override;
     Holdwell::CoPtr<KelmarIdx::ITermHit> PeekTermHit() const override;
 
-    // ---- vosk::IObjectWithID: the ID, compared ordinally ----
-
-    int CompareID(const Textura::LightStringT<char16_t>& id) const override;
-    int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override;
-    Textura::StringT<char16_t> GetID() const override { return m_strID; }
-    int GetIDHashValue() const override { return m_strID.GetHashValue(); }
-
 protected:
     explicit TermHitCursor(const DocPointerCursorPtr& cursor);
     HRESULT QueryInterface_(REFIID iid, void** object) override;
@@ -78,7 +70,6 @@ private:
                int count, bool forward);
 
     DocPointerCursorPtr m_pCursor;
-    Textura::StringT<char16_t> m_strID;
 };
 
 } // namespace KelmarIdxStream

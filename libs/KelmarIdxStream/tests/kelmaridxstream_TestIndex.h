@@ -1,16 +1,18 @@
 // A small index for the element tests: a definition set, its index definition "Main"
 // and a language, and, once opened in a folder, the element lists "BlockInfos",
 // "BlockInfosByID", "DocInfos", "DocInfosByID", "Zones", "ZonesByID", "Descriptors",
-// "DescriptorsByID" and "DescriptorsByDocInfoID" as real skip-list files there, with
-// the DocPointers file. Members the elements do not reach answer empty.
+// "DescriptorsByID", "DescriptorsByDocInfoID" and "Sections" as real skip-list files
+// there, with the DocPointers file. Members the elements do not reach answer empty.
 #pragma once
 
 #include <KelmarIdxStream_BlockInfos.h>
+#include <KelmarIdxStream_DescriptorCursors.h>
 #include <KelmarIdxStream_Descriptors.h>
 #include <KelmarIdxStream_DocPointerCursors.h>
 #include <KelmarIdxStream_DocPointers.h>
 #include <KelmarIdxStream_Index.h>
 #include <KelmarIdxStream_IndexValue.h>
+#include <KelmarIdxStream_Sections.h>
 #include <KelmarIdxStream_Zones.h>
 
 #include <KelmarDef_DefinitionSet.h>
@@ -42,6 +44,7 @@ using KeysByID = List<KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>>;
 using PathsByID = List<KelmarIdxStream::IDSkipListTraits<String>>;
 using DescriptorList = List<KelmarIdxStream::DescriptorSkipListTraits>;
 using DescriptorsByDocInfo = List<KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits>;
+using SectionList = List<KelmarIdxStream::SectionSkipListTraits>;
 
 inline String Wide(const std::string& text)
 {
@@ -72,6 +75,7 @@ public:
         m_pLists->descriptors.SetStream(File("Descriptors"));
         m_pLists->descriptorsByID.SetStream(File("DescriptorsByID"));
         m_pLists->descriptorsByDocInfo.SetStream(File("DescriptorsByDocInfoID"));
+        m_pLists->sections.SetStream(File("Sections"));
         m_pLists->docPointers.Attach(File("DocPointers"));
     }
     // The same, with the DocPointers file in a stream of the caller's.
@@ -95,6 +99,7 @@ public:
     KeysByID& DescriptorsByID() { return m_pLists->descriptorsByID; }
     DescriptorsByDocInfo& DescriptorsByDocInfoID() { return m_pLists->descriptorsByDocInfo; }
     KelmarIdxStream::DocPointerStreamListStorage& DocPointers() { return m_pLists->docPointers; }
+    SectionList& Sections() { return m_pLists->sections; }
 
     // Files an element in its list and its ID in the companion, in one commit each.
     void AddBlockInfo(const KelmarIdxStream::BlockInfoPtr& element)
@@ -139,8 +144,14 @@ public:
     int GetPlacement() const override { return 0; }
     bool IsReadOnly() const override { return false; }
     std::int64_t GetSectionCount() const override { return 0; }
-    Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetSectionsBegin() const override { return {}; }
-    Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetSectionsEnd() const override { return {}; }
+    Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetSectionsBegin() const override
+    {
+        return KelmarIdxStream::SectionCursor::Create(this, m_pLists->sections, false);
+    }
+    Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetSectionsEnd() const override
+    {
+        return KelmarIdxStream::SectionCursor::Create(this, m_pLists->sections, true);
+    }
     bool Query(const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>&,
                Holdwell::CoPtr<KelmarIdx::IQueryCursor>& cursor) const override
     {
@@ -175,15 +186,17 @@ public:
     {
         return {};
     }
-    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsBegin(const KelmarIdx::SectionSpec&,
-                                                                      int) const override
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsBegin(const KelmarIdx::SectionSpec& spec,
+                                                                      int parent) const override
     {
-        return {};
+        return KelmarIdxStream::DescriptorCursor::Create(this, m_pLists->descriptors,
+                                                         KelmarIdx::DescriptorLocation(spec, parent), false);
     }
-    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsEnd(const KelmarIdx::SectionSpec&,
-                                                                    int) const override
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsEnd(const KelmarIdx::SectionSpec& spec,
+                                                                    int parent) const override
     {
-        return {};
+        return KelmarIdxStream::DescriptorCursor::Create(this, m_pLists->descriptors,
+                                                         KelmarIdx::DescriptorLocation(spec, parent), true);
     }
     Holdwell::CoPtr<KelmarIdxStream::IDocPointerCursor>
     GetDocPointersBegin(const Holdwell::CoPtrC<KelmarIdxStream::Descriptor>& descriptor) const override
@@ -248,7 +261,9 @@ private:
               zones(zoneTraits.Get()), zonesByID(&pathsByIDTraits),
               descriptorTraits(KelmarIdxStream::DescriptorSkipListTraits::Create(index)),
               descriptors(descriptorTraits.Get()), descriptorsByID(&keysByIDTraits),
-              descriptorsByDocInfo(&byDocInfoTraits), docPointerTraits(index), docPointers(&docPointerTraits)
+              descriptorsByDocInfo(&byDocInfoTraits), docPointerTraits(index), docPointers(&docPointerTraits),
+              sectionTraits(KelmarIdxStream::SectionSkipListTraits::Create(index)),
+              sections(sectionTraits.Get())
         {}
         KelmarIdxStream::BlockInfoSkipListTraitsPtr blockTraits;
         KelmarIdxStream::BlockInfoSkipListTraitsPtr docTraits;
@@ -268,6 +283,8 @@ private:
         DescriptorsByDocInfo descriptorsByDocInfo;
         KelmarIdxStream::DocPointerStreamListTraits docPointerTraits;
         KelmarIdxStream::DocPointerStreamListStorage docPointers;
+        KelmarIdxStream::SectionSkipListTraitsPtr sectionTraits;
+        SectionList sections;
     };
 
     String Path(const char* name) const { return Wide((m_Folder / name).string()); }

@@ -383,15 +383,35 @@ HRESULT Descriptor::QueryInterface_(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
+namespace {
+
+// The key's first three components: label, ID and parent of the location.
+void PutLocation(KelmarIdx::BinarySortKeyWriteStream& stream, const KelmarIdx::DescriptorLocation& location)
+{
+    stream.PutString(location.GetSectionSpec().GetDisplayLabel(), false);
+    stream.PutString(location.GetSectionID(), false);
+    stream.Put(static_cast<std::int32_t>(location.GetParentDescriptorID()), true);
+}
+
+} // namespace
+
 vosk::BinaryKey GetDescriptorKey(unsigned long language, const KelmarIdx::DescriptorLocation& location,
                                  const KelmarIdx::TermUnit& term, bool isReversed)
 {
     KelmarIdx::BinarySortKeyWriteStream stream(language);
     stream.SetExcludeSymbols(term.GetExcludeSymbols());
-    stream.PutString(location.GetSectionSpec().GetDisplayLabel(), false);
-    stream.PutString(location.GetSectionID(), false);
-    stream.Put(static_cast<std::int32_t>(location.GetParentDescriptorID()), true);
+    PutLocation(stream, location);
     term.WriteKey(&stream, isReversed);
+    return stream.GetBinaryKey();
+}
+
+vosk::BinaryKey GetDescriptorLocationKey(unsigned long language,
+                                         const KelmarIdx::DescriptorLocation& location,
+                                         vosk::IteratorT_<char16_t> excludeSymbols)
+{
+    KelmarIdx::BinarySortKeyWriteStream stream(language);
+    stream.SetExcludeSymbols(excludeSymbols);
+    PutLocation(stream, location);
     return stream.GetBinaryKey();
 }
 

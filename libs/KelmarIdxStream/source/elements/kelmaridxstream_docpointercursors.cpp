@@ -36,33 +36,8 @@ bool Accepted(const Holdwell::CoPtrC<vosk::_IMatch>& matcher, const DocPointer& 
 template <class Derived, class IteratorT>
 DocPointerCursorBase<Derived, IteratorT>::DocPointerCursorBase(Index* index, const DescriptorPtrC& descriptor,
                                                                const IteratorT& iterator)
-    : m_Iterator(iterator), m_pDescriptor(descriptor), m_pIndex(index)
-{
-    if (!m_pIndex)
-        return; // a clone of a cursor whose index has closed
-    ZEPT::Notifications::MessageHandler handler;
-    handler.template Bind<DocPointerCursorBase, &DocPointerCursorBase::Index_Closed>(this);
-    m_Receiver.RegisterMessageHandler(MID_KELMARIDXSTREAM_INDEX_CLOSED, handler, true);
-    m_pIndex->RegisterReceiver_Changed(&m_Receiver, true);
-}
-
-template <class Derived, class IteratorT>
-DocPointerCursorBase<Derived, IteratorT>::~DocPointerCursorBase()
-{
-    if (m_pIndex)
-        m_pIndex->RegisterReceiver_Changed(&m_Receiver, false);
-    m_Receiver.RegisterMessageHandler(MID_KELMARIDXSTREAM_INDEX_CLOSED, ZEPT::Notifications::MessageHandler(),
-                                      false);
-}
-
-template <class Derived, class IteratorT>
-void DocPointerCursorBase<Derived, IteratorT>::Index_Closed(const ZEPT::Notifications::Message&)
-{
-    if (!m_pIndex)
-        return;
-    m_pIndex->RegisterReceiver_Changed(&m_Receiver, false);
-    m_pIndex = nullptr;
-}
+    : m_Index(index), m_Iterator(iterator), m_pDescriptor(descriptor)
+{}
 
 template <class Derived, class IteratorT>
 HRESULT DocPointerCursorBase<Derived, IteratorT>::QueryInterface_(REFIID iid, void** object)
@@ -76,7 +51,7 @@ HRESULT DocPointerCursorBase<Derived, IteratorT>::QueryInterface_(REFIID iid, vo
 template <class Derived, class IteratorT>
 bool DocPointerCursorBase<Derived, IteratorT>::IsValid(const DocPointer& record) const
 {
-    return record.IsRemoved == 0 && m_pIndex && !m_pIndex->DocInfoIsDeleted(record.DocInfoID);
+    return record.IsRemoved == 0 && !m_Index.IsClosed() && !m_Index.Get()->DocInfoIsDeleted(record.DocInfoID);
 }
 
 template <class Derived, class IteratorT>
@@ -102,7 +77,7 @@ void DocPointerCursorBase<Derived, IteratorT>::SkipBackward(IteratorT& it) const
 template <class Derived, class IteratorT>
 bool DocPointerCursorBase<Derived, IteratorT>::AtEnd() const
 {
-    if (!m_pIndex || Steps::AtEnd(m_Iterator))
+    if (m_Index.IsClosed() || Steps::AtEnd(m_Iterator))
         return true;
     IteratorT it(m_Iterator);
     SkipForward(it);
@@ -112,7 +87,7 @@ bool DocPointerCursorBase<Derived, IteratorT>::AtEnd() const
 template <class Derived, class IteratorT>
 bool DocPointerCursorBase<Derived, IteratorT>::AtStart() const
 {
-    if (!m_pIndex || Steps::AtStart(m_Iterator))
+    if (m_Index.IsClosed() || Steps::AtStart(m_Iterator))
         return true;
     IteratorT it(m_Iterator);
     SkipBackward(it);
@@ -122,7 +97,7 @@ bool DocPointerCursorBase<Derived, IteratorT>::AtStart() const
 template <class Derived, class IteratorT>
 bool DocPointerCursorBase<Derived, IteratorT>::AtFirst() const
 {
-    if (!m_pIndex || Steps::AtStart(m_Iterator) || Steps::AtEnd(m_Iterator) ||
+    if (m_Index.IsClosed() || Steps::AtStart(m_Iterator) || Steps::AtEnd(m_Iterator) ||
         !IsValid(Steps::Current(m_Iterator)))
         return false;
     IteratorT it(m_Iterator);
@@ -134,7 +109,7 @@ bool DocPointerCursorBase<Derived, IteratorT>::AtFirst() const
 template <class Derived, class IteratorT>
 bool DocPointerCursorBase<Derived, IteratorT>::AtLast() const
 {
-    if (!m_pIndex || Steps::AtStart(m_Iterator) || Steps::AtEnd(m_Iterator) ||
+    if (m_Index.IsClosed() || Steps::AtStart(m_Iterator) || Steps::AtEnd(m_Iterator) ||
         !IsValid(Steps::Current(m_Iterator)))
         return false;
     IteratorT it(m_Iterator);
@@ -146,49 +121,64 @@ bool DocPointerCursorBase<Derived, IteratorT>::AtLast() const
 // ---- reading one ----
 
 template <class Derived, class IteratorT>
+bool DocPointerCursorBase<Derived, IteratorT>::AtItsEnd(const IteratorT& it, bool forward)
+{
+    return forward ? Steps::AtEnd(it) : Steps::AtStart(it);
+}
+
+template <class Derived, class IteratorT>
+void DocPointerCursorBase<Derived, IteratorT>::Skip(IteratorT& it, bool forward) const
+{
+    if (forward)
+        SkipForward(it);
+    else
+        SkipBackward(it);
+}
+
+template <class Derived, class IteratorT>
+void DocPointerCursorBase<Derived, IteratorT>::ErrBeyond(bool forward, const char* operation)
+{
+    if (forward)
+        ErrBeyondEnd(operation);
+    ErrBeyondBeginning(operation);
+}
+
+template <class Derived, class IteratorT>
+void DocPointerCursorBase<Derived, IteratorT>::Read(IteratorT& it, DocPointer& record, bool forward,
+                                                    const char* operation) const
+{
+    if (m_Index.IsClosed() || AtItsEnd(it, forward))
+        ErrBeyond(forward, operation);
+    Skip(it, forward);
+    if (AtItsEnd(it, forward))
+        ErrBeyond(forward, operation);
+    record = Steps::Current(it);
+}
+
+template <class Derived, class IteratorT>
 void DocPointerCursorBase<Derived, IteratorT>::GetThisOrNextDocPointer(DocPointer& record)
 {
-    if (m_pIndex)
-        SkipForward(m_Iterator);
-    if (!m_pIndex || Steps::AtEnd(m_Iterator))
-        ErrBeyondEnd(KELMARIDXSTREAM_CURSOR_OPERATION(GetThisOrNextDocPointer));
-    record = Steps::Current(m_Iterator);
+    Read(m_Iterator, record, true, KELMARIDXSTREAM_CURSOR_OPERATION(GetThisOrNextDocPointer));
 }
 
 template <class Derived, class IteratorT>
 void DocPointerCursorBase<Derived, IteratorT>::GetThisOrPrevDocPointer(DocPointer& record)
 {
-    if (m_pIndex)
-        SkipBackward(m_Iterator);
-    if (!m_pIndex || Steps::AtStart(m_Iterator))
-        ErrBeyondBeginning(KELMARIDXSTREAM_CURSOR_OPERATION(GetThisOrPrevDocPointer));
-    record = Steps::Current(m_Iterator);
+    Read(m_Iterator, record, false, KELMARIDXSTREAM_CURSOR_OPERATION(GetThisOrPrevDocPointer));
 }
 
 template <class Derived, class IteratorT>
 void DocPointerCursorBase<Derived, IteratorT>::PeekThisOrNextDocPointer(DocPointer& record) const
 {
-    static constexpr const char* kName = KELMARIDXSTREAM_CURSOR_OPERATION(PeekThisOrNextDocPointer);
-    if (!m_pIndex || Steps::AtEnd(m_Iterator))
-        ErrBeyondEnd(kName);
     IteratorT it(m_Iterator);
-    SkipForward(it);
-    if (Steps::AtEnd(it))
-        ErrBeyondEnd(kName);
-    record = Steps::Current(it);
+    Read(it, record, true, KELMARIDXSTREAM_CURSOR_OPERATION(PeekThisOrNextDocPointer));
 }
 
 template <class Derived, class IteratorT>
 void DocPointerCursorBase<Derived, IteratorT>::PeekThisOrPrevDocPointer(DocPointer& record) const
 {
-    static constexpr const char* kName = KELMARIDXSTREAM_CURSOR_OPERATION(PeekThisOrPrevDocPointer);
-    if (!m_pIndex || Steps::AtStart(m_Iterator))
-        ErrBeyondBeginning(kName);
     IteratorT it(m_Iterator);
-    SkipBackward(it);
-    if (Steps::AtStart(it))
-        ErrBeyondBeginning(kName);
-    record = Steps::Current(it);
+    Read(it, record, false, KELMARIDXSTREAM_CURSOR_OPERATION(PeekThisOrPrevDocPointer));
 }
 
 template <class Derived, class IteratorT>
@@ -196,7 +186,7 @@ DocPointerObjectPtr DocPointerCursorBase<Derived, IteratorT>::GetThisOrNextDocPo
 {
     DocPointer record;
     GetThisOrNextDocPointer(record);
-    return DocPointerObjectPtr(CoDocPointer::Create(m_pIndex, record));
+    return DocPointerObjectPtr(CoDocPointer::Create(m_Index.Get(), record));
 }
 
 template <class Derived, class IteratorT>
@@ -204,7 +194,7 @@ DocPointerObjectPtr DocPointerCursorBase<Derived, IteratorT>::GetThisOrPrevDocPo
 {
     DocPointer record;
     GetThisOrPrevDocPointer(record);
-    return DocPointerObjectPtr(CoDocPointer::Create(m_pIndex, record));
+    return DocPointerObjectPtr(CoDocPointer::Create(m_Index.Get(), record));
 }
 
 template <class Derived, class IteratorT>
@@ -212,7 +202,7 @@ DocPointerObjectPtr DocPointerCursorBase<Derived, IteratorT>::PeekThisOrNextDocP
 {
     DocPointer record;
     PeekThisOrNextDocPointer(record);
-    return DocPointerObjectPtr(CoDocPointer::Create(m_pIndex, record));
+    return DocPointerObjectPtr(CoDocPointer::Create(m_Index.Get(), record));
 }
 
 template <class Derived, class IteratorT>
@@ -220,7 +210,7 @@ DocPointerObjectPtr DocPointerCursorBase<Derived, IteratorT>::PeekThisOrPrevDocP
 {
     DocPointer record;
     PeekThisOrPrevDocPointer(record);
-    return DocPointerObjectPtr(CoDocPointer::Create(m_pIndex, record));
+    return DocPointerObjectPtr(CoDocPointer::Create(m_Index.Get(), record));
 }
 
 // ---- moving ----
@@ -228,7 +218,7 @@ DocPointerObjectPtr DocPointerCursorBase<Derived, IteratorT>::PeekThisOrPrevDocP
 template <class Derived, class IteratorT>
 void DocPointerCursorBase<Derived, IteratorT>::MoveFirst()
 {
-    if (!m_pIndex)
+    if (m_Index.IsClosed())
         return;
     Steps::ResetToFirst(m_Iterator);
     SkipForward(m_Iterator);
@@ -237,48 +227,44 @@ void DocPointerCursorBase<Derived, IteratorT>::MoveFirst()
 template <class Derived, class IteratorT>
 void DocPointerCursorBase<Derived, IteratorT>::MoveLast()
 {
-    if (!m_pIndex)
+    if (m_Index.IsClosed())
         return;
     Steps::ResetToLast(m_Iterator);
     SkipBackward(m_Iterator);
 }
 
 template <class Derived, class IteratorT>
-int DocPointerCursorBase<Derived, IteratorT>::MoveNext(int count)
+int DocPointerCursorBase<Derived, IteratorT>::Move(int count, bool forward, const char* operation)
 {
     VOSK_ASSERT(count >= 0, "count >= 0", kSourceFile, __LINE__);
     if (count == 0)
         return 0;
-    if (!m_pIndex || Steps::AtEnd(m_Iterator))
-        ErrBeyondEnd(KELMARIDXSTREAM_CURSOR_OPERATION(MoveNext));
+    if (m_Index.IsClosed() || AtItsEnd(m_Iterator, forward))
+        ErrBeyond(forward, operation);
     int steps = 0;
     while (steps < count) {
-        SkipForward(m_Iterator);
-        if (Steps::AtEnd(m_Iterator))
+        Skip(m_Iterator, forward);
+        if (AtItsEnd(m_Iterator, forward))
             break;
-        Steps::Next(m_Iterator);
+        if (forward)
+            Steps::Next(m_Iterator);
+        else
+            Steps::Prev(m_Iterator);
         ++steps;
     }
     return steps;
 }
 
 template <class Derived, class IteratorT>
+int DocPointerCursorBase<Derived, IteratorT>::MoveNext(int count)
+{
+    return Move(count, true, KELMARIDXSTREAM_CURSOR_OPERATION(MoveNext));
+}
+
+template <class Derived, class IteratorT>
 int DocPointerCursorBase<Derived, IteratorT>::MovePrev(int count)
 {
-    VOSK_ASSERT(count >= 0, "count >= 0", kSourceFile, __LINE__);
-    if (count == 0)
-        return 0;
-    if (!m_pIndex || Steps::AtStart(m_Iterator))
-        ErrBeyondBeginning(KELMARIDXSTREAM_CURSOR_OPERATION(MovePrev));
-    int steps = 0;
-    while (steps < count) {
-        SkipBackward(m_Iterator);
-        if (Steps::AtStart(m_Iterator))
-            break;
-        Steps::Prev(m_Iterator);
-        ++steps;
-    }
-    return steps;
+    return Move(count, false, KELMARIDXSTREAM_CURSOR_OPERATION(MovePrev));
 }
 
 // ---- batches ----
@@ -287,7 +273,7 @@ template <class Derived, class IteratorT>
 template <class Accept>
 int DocPointerCursorBase<Derived, IteratorT>::TakeNext(DocPointer* buffer, int capacity, Accept accept)
 {
-    if (!m_pIndex || capacity <= 0)
+    if (m_Index.IsClosed() || capacity <= 0)
         return 0;
     if (Steps::AtStart(m_Iterator) && !Steps::AtEnd(m_Iterator))
         Steps::Next(m_Iterator);
@@ -305,7 +291,7 @@ template <class Derived, class IteratorT>
 template <class Accept>
 int DocPointerCursorBase<Derived, IteratorT>::TakePrev(DocPointer* buffer, int capacity, Accept accept)
 {
-    if (!m_pIndex || capacity <= 0)
+    if (m_Index.IsClosed() || capacity <= 0)
         return 0;
     if (Steps::AtEnd(m_Iterator) && !Steps::AtStart(m_Iterator))
         Steps::Prev(m_Iterator);
@@ -353,13 +339,13 @@ int DocPointerCursorBase<Derived, IteratorT>::GetPrevElements(DocPointer* buffer
 template <class Derived, class IteratorT>
 DocPointerCursorPtr DocPointerCursorBase<Derived, IteratorT>::CreateClone() const
 {
-    return DocPointerCursorPtr(new Holdwell::UnknownImplT<Derived>(m_pIndex, m_pDescriptor, m_Iterator));
+    return DocPointerCursorPtr(new Holdwell::UnknownImplT<Derived>(m_Index.Get(), m_pDescriptor, m_Iterator));
 }
 
 template <class Derived, class IteratorT>
 Holdwell::CoPtr<KelmarIdx::IIndex> DocPointerCursorBase<Derived, IteratorT>::GetIndex() const
 {
-    return Holdwell::CoPtr<KelmarIdx::IIndex>(m_pIndex, true);
+    return Holdwell::CoPtr<KelmarIdx::IIndex>(m_Index.Get(), true);
 }
 
 template class DocPointerCursorBase<DocPointerInlineCursor, DocPointerArrayIterator>;

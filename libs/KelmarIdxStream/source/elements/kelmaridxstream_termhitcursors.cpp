@@ -1,15 +1,11 @@
 // Term-hit cursors over doc-pointer cursors.
 #include <KelmarIdxStream_TermHitCursors.h>
 
-#include <Vexbind_COMID.h>
-
 #include <algorithm>
 
 namespace KelmarIdxStream {
 
-TermHitCursor::TermHitCursor(const DocPointerCursorPtr& cursor)
-    : m_pCursor(cursor), m_strID(Vexbind::COMID::Generate().GetString())
-{}
+TermHitCursor::TermHitCursor(const DocPointerCursorPtr& cursor) : m_pCursor(cursor) {}
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> TermHitCursor::Create(const DocPointerCursorPtr& cursor)
 {
@@ -101,17 +97,6 @@ Holdwell::CoPtr<KelmarIdx::ITermHit> TermHitCursor::PeekTermHit() const
     DocPointer record;
     m_pCursor->PeekThisOrNextDocPointer(record);
     return Holdwell::CoPtr<Index>(m_pCursor->GetIndex())->CreateTermHit(record);
-}
-
-int TermHitCursor::CompareID(const Textura::LightStringT<char16_t>& id) const
-{
-    return Textura::StrCompareBinary(m_strID.c_str(), m_strID.Length(), id.c_str(), id.Length());
-}
-
-int TermHitCursor::CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const
-{
-    const Textura::StringT<char16_t> id = other->GetID();
-    return CompareID(Textura::LightStringT<char16_t>(id));
 }
 
 } // namespace KelmarIdxStream
