@@ -21,8 +21,6 @@
 #include <ZEPT_TypeNames.h>
 #include <ZEPT_Value.h>
 
-ZEPT_DEFINE_TYPE_NAME(KelmarIdxStream::Index, "KelmarIdxStream::Index");
-
 namespace ZEPT {
 extern template class Value<KelmarIdxStream::IndexPtr>;
 extern template class PointerConversion_UsingBasePointer<KelmarIdxStream::IndexPtr,

@@ -5,6 +5,7 @@
 #include <KelmarIdxStream_Index.h>
 #include <KelmarIdxStream_IndexErrors.h>
 #include <KelmarIdxStream_IndexFiles.h>
+#include <KelmarIdxStream_IndexValue.h>
 
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
@@ -180,8 +181,7 @@ public:
     void Close() override
     {
         m_pImpl->Close();
-        m_Changed.Broadcast(MID_KELMARIDXSTREAM_INDEX_CLOSED,
-                            ZEPT::VariantValue(Holdwell::CoPtr<Index>(this, true)));
+        BroadcastIndexClosed(m_Changed, this);
     }
     void ExportContent(KelmarIdx::ExportFormatType, const String&, vosk::IServiceEnvironment*,
                        const vosk::ArrayT<String>&, Holdwell::CoPtr<vosk::IProgress>, bool) const override
