@@ -15,8 +15,8 @@ class ParameterObject : public ObjectT<ADOParameter>
 {
 public:
     ParameterObject() = default;
-    ParameterObject(std::u16string name, DataTypeEnum type, LONG size, const VARIANT& value)
-        : m_name(std::move(name)), m_type(type), m_size(size), m_value(value)
+    ParameterObject(std::u16string name, DataTypeEnum type, LONG size, Value value)
+        : m_name(std::move(name)), m_type(type), m_size(size), m_value(std::move(value))
     {}
 
     HRESULT get_Name(BSTR* name) override
@@ -117,6 +117,9 @@ private:
             }
             return -1;
         }
+        // A position given as a 32-bit integer, the common case, needs no conversion.
+        if (index.vt == VT_I4)
+            return index.lVal < 0 || static_cast<std::size_t>(index.lVal) >= m_items.size() ? -1 : index.lVal;
         VARIANT position;
         VariantInit(&position);
         if (FAILED(VariantChangeType(&position, &index, 0, VT_I4)) || position.lVal < 0 ||
@@ -229,7 +232,7 @@ public:
             direct = Value::Null();
         else if (FAILED(VariantCopyInd(direct.Put(), &value)))
             return DISP_E_TYPEMISMATCH;
-        *parameter = new ParameterObject(Text(name), type, size, direct.Get());
+        *parameter = new ParameterObject(Text(name), type, size, std::move(direct));
         return S_OK;
     }
     HRESULT get_Parameters(ADOParameters** parameters) override

@@ -140,6 +140,26 @@ HRESULT RecordFailure(const ErrorListPtr& errors, Database* db, int rc, bool inP
     return errors->Add(std::move(record));
 }
 
+// Binds a text. A short 7-bit text is narrowed by hand into UTF-8 on the stack, which
+// spares SQLite its translation from UTF-16 into the database's encoding; any other
+// text goes as UTF-16.
+int BindText(sqlite3_stmt* stmt, int index, BSTR text)
+{
+    constexpr std::size_t kShort = 256;
+    const std::size_t length = text ? SysStringLen(text) : 0;
+    if (length <= kShort) {
+        char narrow[kShort];
+        char16_t seen = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            seen |= text[i];
+            narrow[i] = static_cast<char>(text[i]);
+        }
+        if (seen < 0x80)
+            return sqlite3_bind_text(stmt, index, narrow, static_cast<int>(length), SQLITE_TRANSIENT);
+    }
+    return sqlite3_bind_text16(stmt, index, text, static_cast<int>(SysStringByteLen(text)), SQLITE_TRANSIENT);
+}
+
 // Binds one value; a failure is recorded.
 HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors)
 {
@@ -170,8 +190,7 @@ HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const Error
         rc = sqlite3_bind_null(stmt, index);
         break;
     case VT_BSTR:
-        rc = sqlite3_bind_text16(stmt, index, v.bstrVal ? static_cast<const void*>(v.bstrVal) : u"",
-                                 static_cast<int>(SysStringByteLen(v.bstrVal)), SQLITE_TRANSIENT);
+        rc = BindText(stmt, index, v.bstrVal);
         break;
     case VT_BOOL:
         rc = sqlite3_bind_int(stmt, index, v.boolVal ? 1 : 0);

@@ -531,32 +531,34 @@ TEST_F(WriteBackTest, EveryOtherRecordSetStaysReadOnly)
 }
 
 // Text reads the same whatever the database's encoding and whatever its characters:
-// plain 7-bit text, none, characters beyond 7 bits, a NUL inside, and numbers in a
-// column that begins with text.
+// plain 7-bit text, none, characters beyond 7 bits, a NUL inside, long texts with and
+// without such characters, and numbers in a column that begins with text.
 TEST(SqliteTextTest, TextReadsTheSameInEitherEncoding)
 {
     const std::u16string withNul(u"a\0b", 3);
-    const std::vector<std::u16string> expected = {u"Letters, box A", u"",   u"caf\u00E9 \U0001F600",
-                                                  withNul,           u"42", u"1.5"};
+    const std::u16string long7Bit(300, u'x');
+    const std::u16string longWide = long7Bit + u"\u00E9";
+    const std::vector<std::u16string> expected = {
+        u"Letters, box A", u"", u"caf\u00E9 \U0001F600", withNul, long7Bit, longWide, u"42", u"1.5"};
     for (const char16_t* encoding : {u"UTF-8", u"UTF-16le"}) {
         SCOPED_TRACE(Narrow(encoding));
         Ptr<ADOConnection> db;
         ASSERT_EQ(OpenConnection(u"Provider=SQLite;Data Source=:memory:", db), S_OK);
         ASSERT_EQ(Exec(db.Get(), u"PRAGMA encoding = '" + std::u16string(encoding) + u"'"), S_OK);
         ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER, txt TEXT)"), S_OK);
-        for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < 6; ++i) {
             Var number = Var::I4(static_cast<LONG>(i));
             Var text = Var::Text(expected[i]);
             ASSERT_EQ(
                 Exec(db.Get(), u"INSERT INTO t VALUES (?, ?)", {{adInteger, &number}, {adVarWChar, &text}}),
                 S_OK);
         }
-        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (4, NULL), (5, NULL)"), S_OK);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (6, NULL), (7, NULL)"), S_OK);
         for (const CursorTypeEnum cursor : {adOpenStatic, adOpenForwardOnly}) {
             Ptr<ADORecordset> rows;
             ASSERT_EQ(
                 Query(db.Get(),
-                      u"SELECT CASE n WHEN 4 THEN 42 WHEN 5 THEN 1.5 ELSE txt END AS txt FROM t ORDER BY n",
+                      u"SELECT CASE n WHEN 6 THEN 42 WHEN 7 THEN 1.5 ELSE txt END AS txt FROM t ORDER BY n",
                       rows, cursor),
                 S_OK);
             std::vector<std::u16string> read;
