@@ -132,7 +132,10 @@ void Request::AddToQueue()
 
 void Request::RemoveFromQueue()
 {
-    if (!m_pSync)
+    // A request's place changes only through its own calls, so one that stands in no
+    // queue (it left already, or was granted without queueing) takes no mutex: the
+    // destructors of the request and of its base both come here.
+    if (!m_pSync || !IsQueued())
         return;
     Accessor lock(m_pSync, m_pSync->m_Mutex);
     RemoveFromQueue_();
