@@ -694,7 +694,10 @@ private:
     sqlite3_stmt* TakePrepared(const std::u16string& sql)
     {
         for (auto it = m_prepared.rbegin(); it != m_prepared.rend(); ++it) {
-            if (it->text != sql)
+            // Compared as bytes: the character-wise compare of char16_t strings walks
+            // them one unit at a time, which costs more than the statement's run here.
+            if (it->text.size() != sql.size() ||
+                std::memcmp(it->text.data(), sql.data(), sql.size() * sizeof(char16_t)) != 0)
                 continue;
             sqlite3_stmt* stmt = it->stmt;
             m_spare = std::move(it->text);
