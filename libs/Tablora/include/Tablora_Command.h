@@ -11,8 +11,10 @@
 
 #include <Holdwell_ComObj.h>
 #include <Holdwell_DPtr.h>
+#include <vosk_ComString.h>
 
 #include <functional>
+#include <vector>
 
 namespace Tablora {
 
@@ -117,6 +119,10 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // The name as a BSTR for the provider, from the names of the last parameters made:
+    // statements run again and again with fresh parameters allocate no names.
+    BSTR ParameterName_(const LightString& name) const;
+
     Holdwell::CoPtr<ADOCommand> m_ado;
     Holdwell::CoPtrC<IConnection> m_connection;
     DBConnection* m_db = nullptr; // the class behind m_connection, which keeps it alive
@@ -124,6 +130,7 @@ private:
     String m_templateCommandText;
     bool m_errorHandlerOff = false;
     int m_timeout = kDefaultTimeout;
+    mutable std::vector<vosk::ComString> m_parameterNames;
 };
 
 Holdwell::CoPtr<ICommand> CreateCommand(const Holdwell::CoPtrC<IConnection>& connection);

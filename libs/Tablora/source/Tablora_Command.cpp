@@ -15,6 +15,7 @@
 #include <platform/thread.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace Tablora {
@@ -149,8 +150,23 @@ Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const LightString& name
     Vexbind::ConvertToVariant<ZEPT::VariantValue>::Convert(variant, value);
     ADOParameter* made = nullptr;
     vosk::CheckComError(
-        m_ado->CreateParameter(vosk::ComString(name), type, adParamInput, size, variant, &made));
+        m_ado->CreateParameter(ParameterName_(name), type, adParamInput, size, variant, &made));
     return Holdwell::CoPtr<ADOParameter>(made);
+}
+
+BSTR DBCommand::ParameterName_(const LightString& name) const
+{
+    constexpr std::size_t kKeptNames = 16;
+    const int length = name.Length();
+    for (const vosk::ComString& kept : m_parameterNames) {
+        if (kept.Length() == length &&
+            (length == 0 || std::memcmp(kept.Get(), name.c_str(), length * sizeof(char16_t)) == 0))
+            return kept.Get();
+    }
+    if (m_parameterNames.size() == kKeptNames)
+        m_parameterNames.erase(m_parameterNames.begin());
+    m_parameterNames.emplace_back(name);
+    return m_parameterNames.back().Get();
 }
 
 void DBCommand::CollectParameterValues(vosk::ArrayT<String>& values, int maxLength) const
