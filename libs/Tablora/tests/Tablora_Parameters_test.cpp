@@ -214,3 +214,21 @@ TEST_F(Parameters, ReachTheStatementInCreationOrder)
     EXPECT_EQ(calls.back().ValueText(1), u"3");
     EXPECT_EQ(calls.back().ValueText(2), u"NULL");
 }
+
+// Names are kept by the command for the next rows; each parameter still carries its
+// own, also when more names pass than are kept and earlier ones come back.
+TEST_F(Parameters, KeepTheirOwnNamesRowAfterRow)
+{
+    const auto command = CommandOn(Tablora::dtMSSQL);
+    Tablora::DBParameters& params = Params(command);
+    for (const int names : {3, 20, 3}) {
+        params.Empty();
+        for (int i = 0; i < names; ++i)
+            params.CreateParam_(u"P" + String(std::to_string(i).c_str()), Value(i));
+        for (int i = 0; i < names; ++i) {
+            const String name = u"P" + String(std::to_string(i).c_str());
+            EXPECT_EQ(params.GetParamName(params.GetParam(i)), name);
+            EXPECT_EQ(params.GetParamName(params.GetParam(Tablora::LightString(name))), name);
+        }
+    }
+}
