@@ -142,6 +142,22 @@ TEST(IndexClose, BroadcastsTheIndexAndLetsTheFamilyGo)
     f.index->RegisterReceiver_Changed(&recorder, false);
 }
 
+TEST(IndexClose, TheSectionsListHoldsSectionsWhileOpenAndIsDetachedAfter)
+{
+    FamilyFixture f;
+    f.Open(liomCreate);
+    Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef;
+    f.definitions->FindIndexDef(String(u"Main"), indexDef);
+    Holdwell::AutoPtrC<KelmarDef::IndexSection> spec;
+    indexDef->Find(String(u"TI"), spec);
+    ASSERT_FALSE(spec.IsNull());
+    const auto section = KelmarIdxStream::Section::Create(f.index.Get(), spec);
+    f.Impl().GetSections().Insert(Holdwell::CoPtr<KelmarIdx::ISection>(section));
+    EXPECT_EQ(f.Impl().GetSections().GetCount(), 1);
+    f.index->Close();
+    EXPECT_EQ(f.Impl().GetSections().GetCount(), 0);
+}
+
 TEST(IndexClose, ResetsTheFamilyStateButKeepsWhatIsSetBeforeTheNextOpen)
 {
     FamilyFixture f;

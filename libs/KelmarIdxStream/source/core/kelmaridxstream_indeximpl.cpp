@@ -142,12 +142,13 @@ private:
 
 IndexImpl::IndexImpl(Index* owner)
     : m_pOwner(owner), m_Version(kVersion), m_Notice(kNotice), m_nLanguage(::LCID_KELMAR_DEFAULT),
+      m_pSectionTraits(SectionSkipListTraits::Create(owner)),
       m_pDescriptorTraits(DescriptorSkipListTraits::Create(owner)),
       m_pZoneTraits(ZoneSkipListTraits::Create(owner)), m_DocPointerTraits(owner),
-      m_Descriptors(m_pDescriptorTraits.Get()), m_DescriptorsByID(&m_KeysByIDTraits),
-      m_DescriptorsByDocInfoID(&m_ByDocInfoTraits), m_DocPointers(&m_DocPointerTraits),
-      m_BlockInfosByID(&m_KeysByIDTraits), m_DocInfosByID(&m_KeysByIDTraits), m_Zones(m_pZoneTraits.Get()),
-      m_ZonesByID(&m_PathsByIDTraits)
+      m_Sections(m_pSectionTraits.Get()), m_Descriptors(m_pDescriptorTraits.Get()),
+      m_DescriptorsByID(&m_KeysByIDTraits), m_DescriptorsByDocInfoID(&m_ByDocInfoTraits),
+      m_DocPointers(&m_DocPointerTraits), m_BlockInfosByID(&m_KeysByIDTraits),
+      m_DocInfosByID(&m_KeysByIDTraits), m_Zones(m_pZoneTraits.Get()), m_ZonesByID(&m_PathsByIDTraits)
 {
     for (int i = 0; i < rcCount; ++i)
         m_ReadCacheSizes[i] = kReadCacheBounds[i].minimum;
@@ -519,7 +520,8 @@ void IndexImpl::CreateMemoryStreams()
 
 void IndexImpl::CreateLaddera()
 {
-    // The Sections list joins here, first, with the Sections cache size.
+    m_Sections.SetReadCacheSize(m_ReadCacheSizes[rcSections]);
+    m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
     m_Descriptors.SetReadCacheSize(m_ReadCacheSizes[rcDescriptors]);
     m_Descriptors.SetStream(m_pDescriptorsStream);
@@ -579,7 +581,7 @@ void IndexImpl::Close()
         list.SetStream(Stream());
         stream.Reset();
     };
-    m_pSectionsStream.Reset();
+    detach(m_Sections, m_pSectionsStream);
     detach(m_Descriptors, m_pDescriptorsStream);
     detach(m_DescriptorsByID, m_pDescriptorsByIDStream);
     detach(m_DescriptorsByDocInfoID, m_pDescriptorsByDocInfoIDStream);

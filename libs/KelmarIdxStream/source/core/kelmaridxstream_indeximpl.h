@@ -6,6 +6,7 @@
 #include <KelmarIdxStream_Descriptors.h>
 #include <KelmarIdxStream_DocPointers.h>
 #include <KelmarIdxStream_Index.h>
+#include <KelmarIdxStream_Sections.h>
 #include <KelmarIdxStream_Zones.h>
 
 #include <KelmarDef_DefinitionSet.h>
@@ -115,6 +116,7 @@ public:
     BlockInfoList* GetDocInfos() const { return m_pDocInfos.get(); }
     KeysByID& GetBlockInfosByID() { return m_BlockInfosByID; }
     KeysByID& GetDocInfosByID() { return m_DocInfosByID; }
+    SectionSkipList& GetSections() { return m_Sections; }
     List<ZoneSkipListTraits>& GetZones() { return m_Zones; }
     List<IDSkipListTraits<String>>& GetZonesByID() { return m_ZonesByID; }
     List<DescriptorSkipListTraits>& GetDescriptors() { return m_Descriptors; }
@@ -161,6 +163,7 @@ private:
     Stream m_pIndexInfoStream;
 
     // The lists' traits outlive the lists (declared first, destroyed last).
+    SectionSkipListTraitsPtr m_pSectionTraits;
     DescriptorSkipListTraitsPtr m_pDescriptorTraits;
     IDSkipListTraits<vosk::BinaryKey> m_KeysByIDTraits;
     IDSkipListTraits<String> m_PathsByIDTraits;
@@ -169,6 +172,7 @@ private:
     DocPointerStreamListTraits m_DocPointerTraits;
 
     Stream m_pSectionsStream;
+    SectionSkipList m_Sections;
     Stream m_pDescriptorsStream;
     List<DescriptorSkipListTraits> m_Descriptors;
     Stream m_pDescriptorsByIDStream;
