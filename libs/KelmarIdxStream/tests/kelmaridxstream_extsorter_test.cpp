@@ -240,8 +240,10 @@ TEST(ExtSorter, AShortReadBeforeTheEndIsRefusedAndLeavesTheFileAsItWas)
         {ExtSorter::rpRewind, "ExtSorter IO5"},
         {ExtSorter::rpMerge, "ExtSorter IO7"},
     };
-    for (const auto& [purpose, message] : cases) {
+    for (const auto& [failing, message] : cases) {
         SCOPED_TRACE(message);
+        // Copied: clang before 16 lets no lambda capture a structured binding.
+        const ExtSorter::ReadPurposeEnum purpose = failing;
         const KelmarTest::TemporaryFolder folder("extsorter");
         const String name = Name(folder.Path("in.bin"));
         KelmarTest::WriteFile(folder.Path("in.bin"), input);
