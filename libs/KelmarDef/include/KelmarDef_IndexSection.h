@@ -88,7 +88,7 @@ public:
     }
     T* Find(const Textura::LightStringT<char16_t>& id) const
     {
-        const auto it = m_ByID.find(std::u16string(id.c_str(), static_cast<std::size_t>(id.Length())));
+        const auto it = m_ByID.find(Textura::ToStdString(id));
         return it == m_ByID.end() ? nullptr : it->second;
     }
     const std::vector<Ptr>& Nodes() const { return m_Nodes; }
@@ -98,7 +98,7 @@ private:
     static std::u16string Key(const T& node)
     {
         const Textura::StringT<char16_t> id = node.GetID();
-        return std::u16string(id.c_str(), static_cast<std::size_t>(id.Length()));
+        return Textura::ToStdString(id);
     }
 
     std::vector<Ptr> m_Nodes;

@@ -27,7 +27,7 @@ public:
     Textura::StringT<char16_t> GetID() const override { return S(m_ID); }
     bool ContainsFieldDef(const Textura::LightStringT<char16_t>& tagID) const override
     {
-        return m_Fields.count(std::u16string(tagID.c_str(), static_cast<std::size_t>(tagID.Length()))) != 0;
+        return m_Fields.count(Textura::ToStdString(tagID)) != 0;
     }
 
 private:

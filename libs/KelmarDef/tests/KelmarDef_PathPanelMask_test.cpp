@@ -80,16 +80,14 @@ public:
     void GetIndexTerms(const Textura::LightStringT<char16_t>& tagPath, StringList& out) const override
     {
         out.Empty();
-        const auto it =
-            terms.find(std::u16string(tagPath.c_str(), static_cast<std::size_t>(tagPath.Length())));
+        const auto it = terms.find(Textura::ToStdString(tagPath));
         if (it != terms.end())
             for (const auto& t : it->second)
                 out.Add(S(t));
     }
     int GetRepeatedGroupFieldsCount(const Textura::LightStringT<char16_t>& path) const override
     {
-        const auto it =
-            repetitions.find(std::u16string(path.c_str(), static_cast<std::size_t>(path.Length())));
+        const auto it = repetitions.find(Textura::ToStdString(path));
         return it == repetitions.end() ? 0 : it->second;
     }
     void GetRepeatedGroupDefinedFields(const Textura::LightStringT<char16_t>&, StringList& out) const override

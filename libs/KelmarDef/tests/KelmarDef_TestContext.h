@@ -81,7 +81,7 @@ public:
 private:
     static std::u16string Key(const Textura::LightStringT<char16_t>& text)
     {
-        return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+        return Textura::ToStdString(text);
     }
 
     Table m_Fields;

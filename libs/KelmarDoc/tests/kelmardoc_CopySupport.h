@@ -168,8 +168,7 @@ public:
     bool FindRule(const Textura::LightStringT<char16_t>& tagID,
                   KelmarDef::GenerationRulePtr& rule) const override
     {
-        const auto found =
-            rules.find(std::u16string(tagID.c_str(), static_cast<std::size_t>(tagID.Length())));
+        const auto found = rules.find(Textura::ToStdString(tagID));
         rule = found == rules.end() ? KelmarDef::GenerationRulePtr() : found->second;
         return found != rules.end();
     }

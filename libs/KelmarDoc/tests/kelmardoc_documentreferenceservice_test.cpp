@@ -123,7 +123,7 @@ protected:
                             [byKey](const Askwell::IDynamicRequest& request, Props& results) {
                                 String key;
                                 ZEPT::Convert(key, request.GetParam(u"ReferenceKey"));
-                                const auto found = byKey.find(std::u16string(key.c_str(), key.Length()));
+                                const auto found = byKey.find(Textura::ToStdString(key));
                                 if (found != byKey.end())
                                     results = found->second;
                             });
@@ -741,7 +741,7 @@ TEST_F(ReferenceCache, ConcurrencyLookupsAndDiscardsOnOneServiceFromSeveralThrea
     std::map<std::u16string, Props> single;
     for (int t = 0; t < kThreads; ++t) {
         const String key = String::_Format(u"BESTAND %08d", t);
-        single[std::u16string(key.c_str(), key.Length())] =
+        single[Textura::ToStdString(key)] =
             Found(MakeProps({{u"SOURCE_DOCKEY", key.c_str()}, {u"TITEL", u"t"}}), key.c_str());
     }
     AnswerData(single);

@@ -77,8 +77,7 @@ public:
                   KelmarDef::GenerationRulePtr& rule) const override
     {
         for (const auto& [tag, held] : m_Rules) {
-            if (std::u16string(tag) ==
-                std::u16string(tagID.c_str(), static_cast<std::size_t>(tagID.Length()))) {
+            if (std::u16string(tag) == Textura::ToStdString(tagID)) {
                 rule = held;
                 return true;
             }

@@ -17,12 +17,7 @@ constexpr const char* kFile = "source\\kelmarsecurity_functions";
 
 std::u16string Quoted(const StringW& text)
 {
-    return u"'" + std::u16string(text.c_str(), static_cast<std::size_t>(text.Length())) + u"'";
-}
-
-std::u16string Plain(const StringW& text)
-{
-    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+    return u"'" + Textura::ToStdString(text) + u"'";
 }
 
 // The document type of a key: its first 8 characters without trailing blanks.
@@ -99,7 +94,7 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
         owner = security->GetDocumentOwner(key);
         if (owner.Get().IsEmpty()) {
             Explain(info, Private::IDS_DOC_IS_NOT_FOUND, "IDS_DOC_IS_NOT_FOUND",
-                    Plain(Label(set, docDef, type)), Quoted(key.GetText()));
+                    Textura::ToStdString(Label(set, docDef, type)), Quoted(key.GetText()));
             return false;
         }
     }
@@ -120,7 +115,7 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
     case 1:
         return true;
     case 0: {
-        const std::u16string label = Plain(Label(set, docDef, type));
+        const std::u16string label = Textura::ToStdString(Label(set, docDef, type));
         if (access == atRead)
             Explain(info, Private::IDS_USER_CANNOT_READ_DOC, "IDS_USER_CANNOT_READ_DOC", Quoted(name), label,
                     Quoted(key.GetText()));

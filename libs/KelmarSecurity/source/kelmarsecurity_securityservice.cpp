@@ -28,15 +28,10 @@ constexpr const char* kFile = "source\\kelmarsecurity_securityservice";
 
 #define SERVICE_LOCK Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__)
 
-std::u16string View(const StringW& text)
-{
-    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
-}
-
 // Documents are told apart by their key text; tables by their name ignoring case.
 std::u16string KeyOf(const DocKey& key)
 {
-    return View(key.GetText());
+    return Textura::ToStdString(key.GetText());
 }
 std::u16string TableOf(const StringW& name)
 {
@@ -89,7 +84,7 @@ public:
             return;
         std::u16string names;
         for (const StringW& name : invalid)
-            names += (names.empty() ? u"'" : u", '") + View(name) + u"'";
+            names += (names.empty() ? u"'" : u", '") + Textura::ToStdString(name) + u"'";
         Private::ThrowOutdatedTables(names, invalid.size());
     }
 

@@ -13,7 +13,7 @@ namespace Private {
 
 std::u16string IDKey(const StringW& id)
 {
-    return std::u16string(id.c_str(), static_cast<std::size_t>(id.Length()));
+    return Textura::ToStdString(id);
 }
 
 std::u16string NameKey(const StringW& name)

@@ -15,7 +15,7 @@ std::u16string_view Key(const XMLView& name)
 
 std::u16string Key(const Textura::StringT<char16_t>& name)
 {
-    return std::u16string(name.c_str(), static_cast<std::size_t>(name.Length()));
+    return Textura::ToStdString(name);
 }
 
 template <class Registry>

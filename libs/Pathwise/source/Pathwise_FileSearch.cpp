@@ -216,9 +216,9 @@ std::u16string WidePattern(const StringT<T>& pattern)
 {
     if constexpr (sizeof(T) == 1) {
         const StringT<char16_t> wide(pattern);
-        return std::u16string(wide.c_str() ? wide.c_str() : u"", wide.Length());
+        return Textura::ToStdString(wide);
     } else {
-        return std::u16string(pattern.c_str() ? pattern.c_str() : u"", pattern.Length());
+        return Textura::ToStdString(pattern);
     }
 }
 
@@ -302,8 +302,7 @@ template class FileSearchT<char16_t>;
 
 bool MatchesWildcard(const LightStringT<char16_t>& pattern, const LightStringT<char16_t>& name)
 {
-    return MatchUpper(Upper(std::u16string(pattern.c_str() ? pattern.c_str() : u"", pattern.Length())),
-                      Upper(std::u16string(name.c_str() ? name.c_str() : u"", name.Length())));
+    return MatchUpper(Upper(Textura::ToStdString(pattern)), Upper(Textura::ToStdString(name)));
 }
 
 std::string NativePath(const LightStringT<char16_t>& path)

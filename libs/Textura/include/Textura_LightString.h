@@ -6,6 +6,7 @@
 #include "Textura_Functions.h"
 
 #include <platform/format.h>
+#include <string>
 #include <zunt_Match.h>
 
 namespace Textura {
@@ -112,6 +113,21 @@ bool IsRichText(const LightStringT<T>& text)
 {
     static constexpr T kRtf[] = {'{', '\\', 'r', 't', 'f'};
     return text.ComparePartialBinary(LightStringT<T>(kRtf, 5)) == 0;
+}
+
+// The characters of a text as a standard string, NUL characters included; the empty
+// text, whose pointer may be null, gives the empty string.
+template <class T>
+std::basic_string<T> ToStdString(const T* chars, int length)
+{
+    return length > 0 ? std::basic_string<T>(chars, static_cast<std::size_t>(length))
+                      : std::basic_string<T>();
+}
+
+template <class T>
+std::basic_string<T> ToStdString(const LightStringT<T>& text)
+{
+    return ToStdString(text.c_str(), text.Length());
 }
 
 } // namespace Textura

@@ -348,6 +348,13 @@ using StringW = StringT<char16_t>;
 extern template class StringT<char>;
 extern template class StringT<char16_t>;
 
+// The characters as a standard string, NUL characters included.
+template <class T>
+std::basic_string<T> ToStdString(const StringT<T>& text)
+{
+    return ToStdString(text.c_str(), text.Length());
+}
+
 // A scope in which a string's characters are edited through its pointer: the block
 // is made exclusive first, and its cached hash forgotten at the end.
 template <class S>

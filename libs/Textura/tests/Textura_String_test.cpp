@@ -243,6 +243,20 @@ TEST(StringW, CanonicallyEquivalentTextsAreEqual)
     EXPECT_TRUE(StringW(u"\u00FCber") != StringW(u"uber"));
 }
 
+TEST(StringW, ToStdStringKeepsEveryCharacterAndTakesTheNullEmptyText)
+{
+    const StringW empty;
+    ASSERT_EQ(nullptr, empty.c_str());
+    EXPECT_EQ(std::u16string(), ToStdString(empty));
+    EXPECT_EQ(std::u16string(), ToStdString(LightStringW()));
+
+    const std::u16string withNul(u"a\0b", 3);
+    const StringW text(withNul.data(), 3);
+    EXPECT_EQ(withNul, ToStdString(text));
+    EXPECT_EQ(withNul, ToStdString(LightStringW(text.c_str(), text.Length())));
+    EXPECT_EQ("x", ToStdString(StringA("x")));
+}
+
 TEST(StringCodePages, CrossWidthCopies)
 {
     EXPECT_EQ(u"\u20AC\u00E4\u0081", std::u16string(StringW("\x80\xE4\x81").c_str()));

@@ -18,7 +18,7 @@ constexpr GUID Sample = {0x3F4DACA4, 0x160D, 0x11D2, {0xA8, 0xE9, 0x00, 0x10, 0x
 std::u16string Text(const COMID& id)
 {
     const Textura::StringT<char16_t>& s = id.GetString();
-    return std::u16string(s.c_str() ? s.c_str() : u"", s.Length());
+    return Textura::ToStdString(s);
 }
 
 TEST(COMID, MadeFromAGuidIsTheBareUpperCaseText)
@@ -59,7 +59,7 @@ TEST(COMID, MalformedTextRaisesTheClassStringError)
         Textura::LightStringT<char16_t>(embeddedZero, sizeof embeddedZero / 2 - 1),
     };
     for (const auto& text : cases) {
-        SCOPED_TRACE(VexbindTest::Narrow(std::u16string(text.c_str(), text.Length())));
+        SCOPED_TRACE(VexbindTest::Narrow(Textura::ToStdString(text)));
         const COMID id(text);
         GUID guid = Sample;
         const VexbindTest::Raised r = VexbindTest::Catch([&] { id.CopyTo(guid); });
@@ -167,7 +167,7 @@ TEST(COMID, TextFormsWriteTheTextAsStored)
               std::string(utf8->GetString().c_str(), utf8->GetString().Length()));
     const auto utf16 = Streams::DynamicMemTextWriteStreamW::Create();
     id.WriteToUTF16(*Holdwell::CoPtr<Streams::ITextWriteStreamW>(utf16));
-    EXPECT_EQ(u"{äbc}", std::u16string(utf16->GetString().c_str(), utf16->GetString().Length()));
+    EXPECT_EQ(u"{äbc}", Textura::ToStdString(utf16->GetString()));
 }
 
 TEST(GUIDEx, CarriesTheGuidAndItsName)

@@ -71,7 +71,7 @@ T From(const ComVariant& src)
 
 std::u16string Chars(const StringW& s)
 {
-    return std::u16string(s.c_str() ? s.c_str() : u"", s.Length());
+    return Textura::ToStdString(s);
 }
 
 TEST(ConvertToVariant, MakesTheSystemsVariantTypes)

@@ -15,7 +15,7 @@ using StringW = Textura::StringT<char16_t>;
 
 std::u16string Chars(const StringW& s)
 {
-    return std::u16string(s.c_str() ? s.c_str() : u"", s.Length());
+    return Textura::ToStdString(s);
 }
 
 std::u16string Chars(const vosk::ComString& s)

@@ -101,7 +101,7 @@ TEST(ValueBridge, VariantsBecomeValuesOfTheirType)
     EXPECT_EQ(2, read[1]);
     StringW text;
     ZEPT::Convert(text, FromVariant(ComVariant(Textura::LightStringT<char16_t>(u"a\0b", 3))));
-    EXPECT_EQ(std::u16string(u"a\0b", 3), std::u16string(text.c_str(), text.Length()));
+    EXPECT_EQ(std::u16string(u"a\0b", 3), Textura::ToStdString(text));
 }
 
 TEST(ValueBridge, ValuesBecomeTheSystemsVariantTypes)

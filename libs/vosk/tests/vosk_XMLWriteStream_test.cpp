@@ -151,7 +151,7 @@ TEST(XMLWriteStream, WideStreamWritesTheSameDocument)
     xml->CloseElement();
     const Textura::StringT<char16_t> text = memory->GetString();
     EXPECT_EQ(u"<?xml version=\"1.0\"?>\r\n<e a=\"&lt;\u00E4&gt;\">&amp;\u20AC</e>",
-              std::u16string(text.c_str(), text.Length()));
+              Textura::ToStdString(text));
     EXPECT_NE(std::string::npos, RaisedText([&] { xml->StartDocument(); }).find("!m_bDeclared"));
 }
 

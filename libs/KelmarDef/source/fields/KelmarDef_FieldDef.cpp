@@ -38,15 +38,10 @@ constexpr const char* kFile = "kelmardef_fielddef";
 using String = FieldDef::String;
 using LightString = FieldDef::LightString;
 
-std::u16string Exact(const LightString& text)
-{
-    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
-}
-
 std::u16string TagKey(const FieldDef* field)
 {
     const Holdwell::CoPtrC<ITag> tag = field->GetTag();
-    return tag.IsNull() ? std::u16string() : Exact(tag->GetID());
+    return tag.IsNull() ? std::u16string() : Textura::ToStdString(tag->GetID());
 }
 
 template <class T, class V>
@@ -759,7 +754,7 @@ void FieldDef::AddConcatenatedDisplayTagID(const String& tagID)
         return;
     if (!m_pConcatenatedDisplay)
         m_pConcatenatedDisplay = std::make_shared<std::set<std::u16string>>();
-    m_pConcatenatedDisplay->insert(Exact(tagID));
+    m_pConcatenatedDisplay->insert(Textura::ToStdString(tagID));
 }
 
 void FieldDef::SetConcatenatedDisplayString(const LightString& text)
@@ -804,7 +799,7 @@ bool FieldDef::IsChildInConcatenatedDisplay(const LightString& tagID) const
 {
     if (!ContainsChildFieldDef(tagID))
         return false;
-    return !m_pConcatenatedDisplay || m_pConcatenatedDisplay->count(Exact(tagID)) != 0;
+    return !m_pConcatenatedDisplay || m_pConcatenatedDisplay->count(Textura::ToStdString(tagID)) != 0;
 }
 
 // ---- names and structure -------------------------------------------------------------------

@@ -325,8 +325,7 @@ KeyColumnMap::KeyColumnMap(const LightString& text)
 String KeyColumnMap::Lookup(const String& table) const
 {
     if (!table.IsEmpty()) {
-        const auto it =
-            m_Columns.find(std::u16string(table.c_str(), static_cast<std::size_t>(table.Length())));
+        const auto it = m_Columns.find(Textura::ToStdString(table));
         if (it != m_Columns.end() && !it->second.IsEmpty())
             return it->second;
     }

@@ -32,16 +32,11 @@ namespace KelmarDef {
 
 namespace Private {
 
-std::u16string Key(const Textura::LightStringT<char16_t>& text)
-{
-    return std::u16string(text.c_str() ? text.c_str() : u"", static_cast<std::size_t>(text.Length()));
-}
-
 // ---- LinkTable ---------------------------------------------------------------------
 
 void LinkTable::Add(const String& link, const String& segmentID, const String& tagPath)
 {
-    auto [it, added] = m_Pairs.try_emplace(Key(link));
+    auto [it, added] = m_Pairs.try_emplace(Textura::ToStdString(link));
     if (added)
         m_Links.push_back(link);
     it->second.emplace_back(segmentID, tagPath);
@@ -49,7 +44,7 @@ void LinkTable::Add(const String& link, const String& segmentID, const String& t
 
 const LinkTable::Pairs* LinkTable::Find(const String& link) const
 {
-    const auto it = m_Pairs.find(Key(link));
+    const auto it = m_Pairs.find(Textura::ToStdString(link));
     return it == m_Pairs.end() ? nullptr : &it->second;
 }
 

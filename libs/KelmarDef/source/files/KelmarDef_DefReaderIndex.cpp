@@ -43,7 +43,7 @@ void DefRecordReader::The()
     const DelimiterModeEnum mode = EqualsIC(option, u"blank") ? dmBlank : dmNoBlank;
     section->SetIconClass(EqualsIC(option, u"icoein"));
     if (EqualsIC(option, u"quest"))
-        m_State.questSections.insert(Key(id));
+        m_State.questSections.insert(Textura::ToStdString(id));
     DelimiterSetW delimiters;
     DefReader::TranslateDescriptorDelimiters(delimiterText, mode, delimiters);
     if (delimiters.GetCount() > 0)
@@ -74,7 +74,7 @@ void DefRecordReader::Thc()
     const String id = m_Line.Field(13);
     if (id.IsEmpty())
         Fail(u"Missing THC entry identifier");
-    m_State.theChildren[Key(Top()->section->GetID())].insert(Key(id));
+    m_State.theChildren[Textura::ToStdString(Top()->section->GetID())].insert(Textura::ToStdString(id));
 }
 
 void DefRecordReader::Ths()

@@ -36,8 +36,6 @@ namespace Private {
 
 using String = Textura::StringT<char16_t>;
 
-std::u16string Key(const Textura::LightStringT<char16_t>& text);
-
 // The kind of record a context stands for.
 enum DefTokenTypeEnum
 {

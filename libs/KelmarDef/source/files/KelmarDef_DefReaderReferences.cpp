@@ -113,7 +113,7 @@ void DefRecordReader::Thr()
     if (checkMode != u"inv" && checkMode != u"chk" && !section.IsNull())
         section->SetAllowCheckAgainstCandidates(true);
 
-    const auto children = m_State.theChildren.find(Key(sectionID));
+    const auto children = m_State.theChildren.find(Textura::ToStdString(sectionID));
     if (children != m_State.theChildren.end() && !children->second.empty()) {
         if (section.IsNull())
             FailAt(sectionColumn, u"%s does not match to existing THE entry.", sectionID.SQuote());
@@ -132,8 +132,9 @@ void DefRecordReader::Thr()
         Push(token);
     } else if (TopIs(tokVirtualIndexTerm)) {
         const VirtualIndexTermPtr term = Top()->term;
-        const auto termChildren = m_State.theChildren.find(Key(term->GetIndexSectionID()));
-        if (termChildren != m_State.theChildren.end() && termChildren->second.count(Key(sectionID)) > 0)
+        const auto termChildren = m_State.theChildren.find(Textura::ToStdString(term->GetIndexSectionID()));
+        if (termChildren != m_State.theChildren.end() &&
+            termChildren->second.count(Textura::ToStdString(sectionID)) > 0)
             AppendToTerm(term, field);
     } else if (section.IsNull()) {
         FailAt(sectionColumn, u"%s does not match to existing THE entry.", sectionID.SQuote());
@@ -275,7 +276,7 @@ void LinkReferences(DefReader& reader, DefReadState& state)
                     reference->SetSourceSegmentID(sourceSegmentID);
                     reference->SetFieldSource(dataPath, sourcePath);
                     reference->SetForeignKey(dataPath);
-                    if (state.questSections.count(Key(dataPath)) > 0) {
+                    if (state.questSections.count(Textura::ToStdString(dataPath)) > 0) {
                         EnsureQuestRule(set);
                         // By name only: the reference follows the set's rule.
                         reference->SetQuestionMarkRule(kQuestRule, false);

@@ -82,7 +82,7 @@ void DefRecordReader::ReadTagType(const TagPtr& tag, const String& id)
     } else if (EqualsIC(type, u"Protecte")) {
         // "Protected" written from column 32 leaves its "d" behind the 8-column field.
         tag->SetType(ttText);
-        if (m_State.protectedTagKeys.insert(Key(id)).second)
+        if (m_State.protectedTagKeys.insert(Textura::ToStdString(id)).second)
             m_State.protectedTags.push_back(id);
         m_Line.SkipWhiteSpace();
         if (m_Line.Peek() == u'd' || m_Line.Peek() == u'D')

@@ -104,7 +104,7 @@ void DefRecordReader::JoinCompoundTitle(const SegmentPtr& segment, const FieldDe
 {
     if (m_State.titleLimit < 1)
         return;
-    int& count = m_State.titleCounts[Key(segment->GetID())];
+    int& count = m_State.titleCounts[Textura::ToStdString(segment->GetID())];
     if (count > m_State.titleLimit)
         return;
     CompoundTitlePtr title;

@@ -58,11 +58,6 @@ struct Dependencies
     std::map<std::u16string, std::vector<String>> byMaster;
 };
 
-std::u16string Key(const String& text)
-{
-    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
-}
-
 void AssertName(const Markwell::XMLToken& token, const char16_t* name, const char* what, int line)
 {
     if (!(token == Markwell::XMLView(name)))
@@ -307,7 +302,8 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     field->SetSqlDestIgnoreParent(ignoreParent);
     field->SetImageData(a.Get(u"ImageData"));
     if (a.Has(u"DependsOn"))
-        reader.GetReadState<Dependencies>().byMaster[Key(a.Get(u"DependsOn"))].push_back(String(tagText));
+        reader.GetReadState<Dependencies>().byMaster[Textura::ToStdString(a.Get(u"DependsOn"))].push_back(
+            String(tagText));
     int maxOccurs = -1;
     if (a.Int(u"MaxOccurs", maxOccurs))
         field->SetMaxOccurs(maxOccurs);

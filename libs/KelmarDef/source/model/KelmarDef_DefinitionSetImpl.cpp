@@ -106,7 +106,7 @@ std::u16string FoldedKey(const Textura::LightStringT<char16_t>& text)
 
 std::u16string ExactKey(const Textura::LightStringT<char16_t>& text)
 {
-    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+    return Textura::ToStdString(text);
 }
 
 FoldedView::FoldedView(const Textura::LightStringT<char16_t>& text)

@@ -29,11 +29,6 @@ void Require(bool condition, const char* text, int line)
         Faulter::ThrowAssertException(text, kFile, line);
 }
 
-std::u16string Key(const LightString& text)
-{
-    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
-}
-
 template <class T, class V>
 vosk::IteratorT_<T> Items(const std::vector<V>& items)
 {
@@ -67,13 +62,13 @@ void WriteTexts(Markwell::XMLWriteStream& stream, const char16_t* outer, const c
 
 void IndexDef::TextSet::Add(const String& text)
 {
-    if (keys.insert(Key(text)).second)
+    if (keys.insert(Textura::ToStdString(text)).second)
         items.push_back(text);
 }
 
 void IndexDef::TextSet::Remove(const LightString& text)
 {
-    if (keys.erase(Key(text)) == 0)
+    if (keys.erase(Textura::ToStdString(text)) == 0)
         return;
     items.erase(std::find_if(items.begin(), items.end(),
                              [&](const String& item) { return Private::OrdinalCompare(item, text) == 0; }));

@@ -25,11 +25,6 @@ void Check(bool condition, const char* expression, int line)
         Faulter::ThrowAssertException(expression, kFile, line);
 }
 
-std::u16string Units(const Textura::LightStringT<char16_t>& text)
-{
-    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
-}
-
 bool SameUnits(const Textura::LightStringT<char16_t>& a, const Textura::LightStringT<char16_t>& b)
 {
     return Private::OrdinalCompare(a, b) == 0;
@@ -291,7 +286,7 @@ Holdwell::AutoPtr<SqlDest> Reference::GetPrimarySqlDest()
 
 void Reference::AddQuestionMark(const String& term, const String& replacement)
 {
-    m_QuestionMarks[Units(term)] = replacement;
+    m_QuestionMarks[Textura::ToStdString(term)] = replacement;
 }
 
 void Reference::SetQuestionMarkRule(const String& name, bool resolve)

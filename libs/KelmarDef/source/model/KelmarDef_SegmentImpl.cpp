@@ -310,8 +310,7 @@ void SegmentImpl::SetDefinitionSet(IDefinitionSet* set)
 
 bool SegmentImpl::FindColumnDefGroup(const LightString& name, Holdwell::AutoPtrC<ColumnDefGroup>& out) const
 {
-    const auto it =
-        m_ColumnGroups.find(std::u16string(name.c_str(), static_cast<std::size_t>(name.Length())));
+    const auto it = m_ColumnGroups.find(Textura::ToStdString(name));
     if (it != m_ColumnGroups.end()) {
         out = it->second;
         return true;
@@ -339,8 +338,7 @@ SegmentImpl::GetColumnDefGroupsIterator() const
 
 Holdwell::AutoPtr<ColumnDefGroup> SegmentImpl::GetColumnDefGroup(const LightString& name)
 {
-    const auto it =
-        m_ColumnGroups.find(std::u16string(name.c_str(), static_cast<std::size_t>(name.Length())));
+    const auto it = m_ColumnGroups.find(Textura::ToStdString(name));
     return it == m_ColumnGroups.end() ? Holdwell::AutoPtr<ColumnDefGroup>() : it->second;
 }
 
@@ -376,7 +374,7 @@ bool SegmentImpl::FindCachedCondition_(const LightString& text,
                                        ConditionExpressions::ExpressionPtr& out) const
 {
     const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
-    const auto it = m_Conditions.find(std::u16string(text.c_str(), static_cast<std::size_t>(text.Length())));
+    const auto it = m_Conditions.find(Textura::ToStdString(text));
     if (it == m_Conditions.end()) {
         out = ConditionExpressions::ExpressionPtr();
         return false;
@@ -389,9 +387,7 @@ ConditionExpressions::ExpressionPtr
 SegmentImpl::CacheCondition_(const LightString& text, ConditionExpressions::ExpressionPtr expression)
 {
     const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
-    return m_Conditions
-        .emplace(std::u16string(text.c_str(), static_cast<std::size_t>(text.Length())), expression)
-        .first->second;
+    return m_Conditions.emplace(Textura::ToStdString(text), expression).first->second;
 }
 
 // ---- XML --------------------------------------------------------------------------------

@@ -20,11 +20,6 @@ void AssertFieldDef(const FieldDefPtr& fieldDef, int line)
         Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, line);
 }
 
-std::u16string Exact(const Textura::LightStringT<char16_t>& text)
-{
-    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
-}
-
 } // namespace
 
 View::View(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
@@ -68,7 +63,7 @@ vosk::IteratorT_<LanguageText> View::GetDisplayLabelsIterator() const
 void View::AddFieldDef(FieldDefPtr fieldDef)
 {
     AssertFieldDef(fieldDef, __LINE__);
-    if (m_FieldDefsByTag.emplace(Exact(fieldDef->GetTagID()), fieldDef).second)
+    if (m_FieldDefsByTag.emplace(Textura::ToStdString(fieldDef->GetTagID()), fieldDef).second)
         m_FieldDefs.push_back(fieldDef);
 }
 
@@ -91,7 +86,7 @@ void View::RemoveFieldDef(FieldDefPtr fieldDef)
 
 bool View::ContainsFieldDef(const LightString& tagID) const
 {
-    return m_FieldDefsByTag.count(Exact(tagID)) != 0;
+    return m_FieldDefsByTag.count(Textura::ToStdString(tagID)) != 0;
 }
 
 vosk::IteratorT_<FieldDefPtr> View::GetFieldDefsIterator() const

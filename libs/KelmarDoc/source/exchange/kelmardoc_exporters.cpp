@@ -342,7 +342,7 @@ DocumentExporterBase::OrderMap DocumentExporterBase::BuildOrders_(SortFieldsIter
             m_pDefinitionSet->GetDocumentDef(sortFields.cref_At().first);
         const String order = GetSqlOrder(documentDef, *tags);
         if (!order.IsEmpty())
-            orders[std::u16string(documentDef->GetID().c_str())] = order;
+            orders[Textura::ToStdString(documentDef->GetID())] = order;
     }
     return orders;
 }
@@ -363,7 +363,7 @@ bool DocumentExporterBase::ExportKeyRangeSets_(KeyRangeSetsIterator keyRangeSets
             ErrorMessage(KELMARDOC_EXPORTERS_STRING(IDS_CANNOT_FIND_DOCDEF_WITH_TYPE).c_str(), type.SQuote());
             return false;
         }
-        const auto found = orders.find(std::u16string(documentDef->GetID().c_str()));
+        const auto found = orders.find(Textura::ToStdString(documentDef->GetID()));
         const String order = found == orders.end() ? String(u"DOCKEY") : found->second + u", DOCKEY";
         for (int i = 0; i < set->Count(); ++i) {
             const KeyRange range = set->GetRange(i);
@@ -402,7 +402,7 @@ void DocumentExporterBase::ExportPrimaryDocuments_()
     const Holdwell::AutoPtr<DocumentService> service = m_pSession->GetDocumentService();
     for (const KelmarDef::DocKey& key : m_PrimaryDocumentKeys) {
         // Written already, from a range or as the source of an earlier document.
-        if (!m_WrittenKeys.insert(std::u16string(key.GetText().c_str())).second)
+        if (!m_WrittenKeys.insert(Textura::ToStdString(key.GetText())).second)
             continue;
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
         m_pDefinitionSet->FindDocumentDef(key.GetType_(), documentDef);
@@ -489,7 +489,7 @@ void DocumentExporterBase::DocumentInserter_OnAddDocument(DelegatingDocumentInse
     const KelmarDef::DocKey key = selected->GetKey();
     WriteContent(Holdwell::AutoPtrC<Document>(selected));
     if (m_bCollectWrittenKeys && m_bExportPrimaryDocuments)
-        m_WrittenKeys.insert(std::u16string(key.GetText().c_str()));
+        m_WrittenKeys.insert(Textura::ToStdString(key.GetText()));
     OnDocumentExported(this, key.GetText());
     ++m_nDocumentsExported;
     if (!OnLogMessage.IsEmpty())

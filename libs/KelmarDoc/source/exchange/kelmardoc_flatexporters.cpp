@@ -117,7 +117,7 @@ void CSVDocumentExporter::WriteHeaders(const Holdwell::AutoPtrC<Document>& docum
         if (!m_bExportSensitiveData && fieldDef->IsSensitive())
             continue;
         const String tag = fieldDef->GetTagID();
-        if (!m_ColumnTags.insert(std::u16string(tag.c_str())).second)
+        if (!m_ColumnTags.insert(Textura::ToStdString(tag)).second)
             continue;
         m_Columns.push_back(fieldDef);
         items.Add(Narrow("#") + ToAnsi(tag));

@@ -124,8 +124,7 @@ StringA SQuoted(const String& text)
 std::u16string KeyText(const KelmarDef::BlockKey& key)
 {
     const String text = key.GetText();
-    return text.IsEmpty() ? std::u16string()
-                          : std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+    return text.IsEmpty() ? std::u16string() : Textura::ToStdString(text);
 }
 
 bool IsAbort(const Faulter::InformativeException& e)

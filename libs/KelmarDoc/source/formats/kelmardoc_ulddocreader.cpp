@@ -162,7 +162,7 @@ bool FindFieldDef(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const St
 std::u16string PathKey(const FieldPtr& field)
 {
     const String path = field->GetPathInBlock();
-    return std::u16string(path.c_str() ? path.c_str() : u"", static_cast<std::size_t>(path.Length()));
+    return Textura::ToStdString(path);
 }
 
 PersistentDocument* Persistent(const DocumentPtr& document)

@@ -17,7 +17,7 @@ inline std::string Narrow(const Textura::StringT<char>& s)
 
 inline std::u16string Wide(const Textura::StringT<char16_t>& s)
 {
-    return s.IsEmpty() ? std::u16string() : std::u16string(s.c_str(), static_cast<std::size_t>(s.Length()));
+    return s.IsEmpty() ? std::u16string() : Textura::ToStdString(s);
 }
 
 } // namespace KelmarTest
