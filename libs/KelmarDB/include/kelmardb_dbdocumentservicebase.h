@@ -1,0 +1,234 @@
+// The document service of the SQL back end: the document layer's DocumentService
+// over one relational database, one master table per document type (named by the
+// document definition), plus the detail tables of the definitions' SQL destinations.
+//
+// DBDocumentServiceBase answers everything that only needs the database: creation
+// and existence of documents, the lock state kept in the master row, the lock-based
+// rights, the event scripts of documents, and (in later units) saving, selection and
+// counting. What keeps state in the client process (the document pool, the cache of
+// lock records, the before-save hook) is left to the derived service: the two-tier
+// session's DBDocumentService, or the document server's own.
+//
+// A master row holds the whole document as "BLOB" (document XML, deflated where
+// that paid) next to the standard columns below; the lock lives in "LOCKSTATE",
+// "LOCKSESSIONID" (the holder's user id, " " when free) and, where the table has
+// it, "LOCKDATE".
+//
+//   | column                         | holds                                      |
+//   |--------------------------------|--------------------------------------------|
+//   | DOCKEY                         | the document key (required)                |
+//   | LOCKSTATE, LOCKSESSIONID       | the lock (required)                        |
+//   | LOCKDATE                       | when the lock was set                      |
+//   | BLOB, BLOBLEN, BLOBENCODING    | content, its bytes, 0 UTF-16 / 1 UTF-8     |
+//   | DOCTITLE, BLOCKCOUNT           | display label, number of blocks            |
+//   | MINBLOCKKEY, MAXBLOCKKEY       | smallest and largest block key             |
+//   | CRDATE, CHDATE                 | creation and change date                   |
+//   | CREATORID, CHANGERID, OWNERID  | user ids                                   |
+//   | STATUS                         | KelmarDoc::DocumentStatusEnum              |
+//   | SYNC                           | 1 when the blob matches the detail tables  |
+//
+// Statements name the store's own columns bare and table names in braces, which the
+// connection rewrites for its dialect; every value is a bound parameter.
+#pragma once
+
+#include <kelmardoc_documentservice.h>
+
+#include <Holdwell_MemPtr.h>
+#include <Holdwell_MultiThreading.h>
+#include <Loomer_MTRefObject.h>
+#include <Tablora_Interfaces.h>
+#include <Textura_LightString.h>
+#include <Vexbind_ComVariant.h>
+
+namespace Tablora {
+struct IColumnDef;
+}
+
+namespace KelmarDB {
+
+class DBSessionBase;
+class MasterTableSaveStatement;
+
+class DBDocumentServiceBase : public virtual Loomer::MTRefObject, public KelmarDoc::DocumentService
+{
+public:
+    using DocumentLockInfo = KelmarDoc::DocumentLockInfo;
+    using EnumLockState = KelmarDoc::EnumLockState;
+    using PersistentDocumentPtr = KelmarDoc::PersistentDocumentPtr;
+    using PersistentDocumentPtrC = KelmarDoc::PersistentDocumentPtrC;
+    using AccessInfo = KelmarSecurity::AccessInfo;
+
+    // The session owns the service and is kept without a reference. The count and
+    // the mutex are thread-safe exactly when the session is; a null session (no
+    // back pointer) makes a service that is not.
+    explicit DBDocumentServiceBase(DBSessionBase* session);
+    ~DBDocumentServiceBase() override;
+
+    // ---- the frame
+    // The session, as the document layer's and as the back end's; both raise the
+    // assertion "m_pSession != NULL" without a back pointer.
+    Holdwell::AutoPtr<KelmarDoc::Session> GetSession() override;
+    Holdwell::AutoPtrC<KelmarDoc::Session> GetSession() const override;
+    Holdwell::AutoPtr<DBSessionBase> GetSession_();
+    Holdwell::AutoPtrC<DBSessionBase> GetSession_() const;
+    // The connection of the session's connection service, asked afresh on each call;
+    // every statement of the service runs on it.
+    Holdwell::CoPtr<Tablora::IConnection> GetConnection();
+    Holdwell::CoPtrC<Tablora::IConnection> GetConnection() const;
+    Holdwell::AutoPtr<DBDocumentServiceBase> Self();
+    Holdwell::AutoPtrC<DBDocumentServiceBase> Self() const;
+
+    // A text made to fit a column before it is written: a column that is no text
+    // column takes it unchanged; otherwise it is cut to the column's size (on Oracle
+    // counted in UTF-8 bytes, elsewhere in UTF-16 code units), never inside a
+    // character, and an empty result becomes a single blank " ".
+    static String FitStringToColumn(const String& text, const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
+                                    Tablora::DriverType driver);
+    static String FitStringToColumn(const String& text, const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
+                                    const Holdwell::CoPtrC<Tablora::IConnection>& connection);
+    // Whether a master-table column is one of the standard columns that a save
+    // sets itself (any case): DOCKEY, STATUS, LOCKSTATE, BLOBLEN, BLOBENCODING,
+    // BLOB, DOCTITLE, BLOCKCOUNT, MINBLOCKKEY, MAXBLOCKKEY, CRDATE, CHDATE,
+    // CREATORID, OWNERID, SYNC, SIGN_CONFLICT and CHILDDOCCOUNT. LOCKSESSIONID,
+    // LOCKDATE and CHANGERID are not: the master statement presets them like any
+    // other column.
+    static bool IsStandardColumn(const LightString& column);
+
+    // ---- lock rows
+    // Fills `info` from the master row of the key; false, with `info` emptied, when
+    // there is no row. A free lock reads with the zero date and no holder, whatever
+    // the row holds.
+    bool FindDocumentLockInfoInDatabase(const String& table, const DocKey& key, DocumentLockInfo& info) const;
+    // The same from the current row of an open record set; false at its end.
+    bool FindDocumentLockInfoInDatabase(const Holdwell::CoPtr<Tablora::IRecordset>& rows,
+                                        DocumentLockInfo& info) const;
+    // Writes the new lock state with the change date and the changer (the user the
+    // client user represents). Raises, writing nothing, when the row is missing or
+    // another user holds the lock and the client user does not own it. A pooled
+    // document of the key takes the same change date and changer.
+    void SetDocumentLockToDatabase(const String& table, const DocKey& key, EnumLockState state);
+
+    // ---- rights: the lock only (the session adds the access-control checks)
+    bool CanChangeDocumentLock(const DocKey& key, bool isNew, const UserID& userID,
+                               AccessInfo* info) const override;
+    bool CanDeleteDocument(const DocKey& key, bool isNew, const UserID& userID,
+                           AccessInfo* info) const override;
+    bool CanReadDocument(const DocKey& key, bool isNew, const UserID& userID,
+                         AccessInfo* info) const override;
+    bool CanSaveDocument(const DocKey& key, bool isNew, const UserID& userID,
+                         AccessInfo* info) const override;
+    bool CanChangeDocumentLock(const DocumentLockInfo& lock, const UserID& userID, AccessInfo* info) const;
+    bool CanDeleteDocument(const DocumentLockInfo& lock, const UserID& userID, AccessInfo* info) const;
+    bool CanReadDocument(const DocumentLockInfo& lock, const UserID& userID, AccessInfo* info) const;
+    bool CanSaveDocument(const DocumentLockInfo& lock, const UserID& userID, AccessInfo* info) const;
+    // Accept every request: this store checks nothing here.
+    void CheckCanDeleteDocument(const DocKey& key, bool isNew) const override;
+    void CheckCanReadDocument(const DocKey& key, bool isNew) const override;
+
+    // ---- creation and existence
+    // A DBDocument of this service, thread-safe when the service is, in no pool.
+    PersistentDocumentPtr CreateDocument() const override;
+    // With a key from the environment's key generator for the root block's segment.
+    PersistentDocumentPtr CreateDocument(const DocumentDefPtrC& documentDef) const override;
+    // A root block holding exactly one field, the key tag's, with the key's code;
+    // the document is not dirty. Without definition or key the document stays empty.
+    PersistentDocumentPtr CreateDocument(const DocumentDefPtrC& documentDef,
+                                         const DocKey& key) const override;
+    // A reader of document XML for this service's session.
+    Holdwell::AutoPtr<KelmarDoc::XMLDocReader> CreateXMLDocReader() override;
+    // Raises the unsupported-service error until the back end's status processor
+    // is built.
+    Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
+    CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum status, bool forced, bool flag) override;
+    // With `ignoreSuffix` every suffix of the key's type and number matches.
+    bool DocumentExists(const DocumentDefPtrC& documentDef, const DocKey& key,
+                        bool ignoreSuffix) const override;
+    // Through the pool of the derived service (_FindDocumentByKey).
+    bool FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key, PersistentDocumentPtr& out,
+                           StringArrayPtr messages, bool checkRead) override;
+    bool FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key, PersistentDocumentPtrC& out,
+                           StringArrayPtr messages, bool checkRead) const override;
+
+    // ---- event scripts
+    // Runs the document definition's script for the event ("<definition>_<event>")
+    // with the objects "Document" and "Session"; the value the procedure returned,
+    // or empty when the session has no script processor, the definition no script
+    // for the event, or the script failed (the failure is shown through the message
+    // hook).
+    Vexbind::ComVariant ExecuteDocumentEventScript(const PersistentDocumentPtr& document,
+                                                   const String& event);
+
+    // ---- operations of later units (each raises the unsupported-service error)
+    int GetDocumentCount(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentCount(const LightString& documentType, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentCount(const KelmarDoc::KeyRange& range, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentCount(const KelmarDoc::KeyRangeSet& ranges, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentCount(const KelmarDoc::DocumentQuery& query) const override;
+    int GetDocumentIndex(const DocumentDefPtrC& documentDef, const DocKey& docKey, const BlockKey& blockKey,
+                         const FilterPtrC& filter, const String& order,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentIndex(const LightString& documentType, const DocKey& docKey, const BlockKey& blockKey,
+                         const FilterPtrC& filter, const String& order,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentIndexByPartialCompareIC(const LightString& documentType, const String& column,
+                                           const String& value, const FilterPtrC& filter, const String& text1,
+                                           KelmarDoc::AccessRight right, const String& text2,
+                                           bool flag) const override;
+    void GetDocumentClients(const DocKey& key, vosk::InserterT<const UserID&>& out,
+                            KelmarDoc::DocumentClientType type) override;
+    KelmarDoc::DocumentStatusEnum GetDocumentStatus(const DocKey& key) const override;
+    bool GetReverse(const KelmarDoc::DocumentRangeQuery& query) const override;
+    void FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                       DocKey& out) const override;
+    void FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                       DocKey& out) const override;
+    void SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding) override;
+    void SelectDocuments(KelmarDoc::DocumentInserter& inserter, const KelmarDoc::DocumentQuery& query,
+                         const OnError& onError) override;
+    void SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter, KelmarDoc::DocumentProxyFactory& factory,
+                         const KelmarDoc::DocumentQuery& query, const OnError& onError) override;
+    Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
+    TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery& query) const override;
+    void UpdateDocuments(const DocumentDefPtrC& documentDef,
+                         Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater) override;
+    void UpdateSqlDests(const DocumentDefPtrC& documentDef,
+                        Holdwell::CoPtr<vosk::IProgress> progress) override;
+
+    // ---- what the derived service adds, in this order
+    virtual int GetPooledObjectCount() const = 0;
+    // The pooled document of the key, else the stored one loaded, its "OnOpen"
+    // script run and pooled; false when it is not there or does not load.
+    virtual bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                    PersistentDocumentPtr& out, StringArrayPtr messages, bool checkRead) = 0;
+    virtual bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                    PersistentDocumentPtrC& out, StringArrayPtr messages,
+                                    bool checkRead) const = 0;
+    // The save gate: false only when the "OnAllowSave" script returned the Boolean
+    // False.
+    virtual bool AllowSaveDocument_DependOnScriptResult(const PersistentDocumentPtr& document);
+    // Key bookkeeping after a save; derived services call it first.
+    virtual void DoAfterSaveDocument(PersistentDocumentPtr document);
+    virtual void DoBeforeSaveDocument(const PersistentDocumentPtr& document) = 0;
+    virtual void InvalidateDocumentLockInfo(const DocKey& key) const = 0;
+    // The standard columns of a full save and those that change without one
+    // (raise the unsupported-service error until saving is built).
+    virtual void PrepareSqlDestSave(MasterTableSaveStatement& statement,
+                                    const Holdwell::AutoPtrC<class DBDocument>& document,
+                                    Markwell::XMLEncoding encoding, const DocumentLockInfo& lock);
+    virtual void PrepareSqlDestUpdate(MasterTableSaveStatement& statement,
+                                      const Holdwell::AutoPtrC<class DBDocument>& document);
+
+protected:
+    // Taken by the writing of lock rows, from the ownership check to the update of
+    // a pooled document.
+    mutable Holdwell::ThreadMutex m_Mutex;
+
+private:
+    Holdwell::MemPtr<DBSessionBase> m_pSession;
+};
+
+} // namespace KelmarDB

@@ -1,0 +1,224 @@
+#include "session/kelmardb_resources.h"
+
+#include <kelmardb_dbdocument.h>
+#include <kelmardb_dbdocumentservicebase.h>
+#include <kelmardb_sessionbase.h>
+
+#include <kelmardoc_field.h>
+#include <kelmardoc_listsource_helpers.h>
+#include <kelmardoc_lockownership.h>
+#include <kelmardoc_session.h>
+#include <kelmardoc_xmldocreader.h>
+
+#include <Askwell_Query.h>
+#include <Faulter_Errors.h>
+#include <Ledgerly_LogFile.h>
+#include <Squeezel_Compressor.h>
+#include <Tablora_Command.h>
+#include <Tablora_Interfaces.h>
+#include <ZEPT_Value.h>
+
+namespace KelmarDB {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmardb_dbdocument";
+
+using String = Textura::StringT<char16_t>;
+
+// The save path stores a single blank for an empty text.
+KelmarUser::UserID UserColumn(const ZEPT::IPropertiesPtrC& fields, const char16_t* column)
+{
+    const String id = ZEPT::GetStringProperty(fields, column, String());
+    return KelmarUser::UserID(id == u" " ? String() : id);
+}
+
+} // namespace
+
+DBDocument::DBDocument(bool threadSafe) : PersistentDocument(threadSafe) {}
+
+DBDocument::~DBDocument()
+{
+    m_pDocumentService.Reset();
+}
+
+void DBDocument::SetDocumentService(DBDocumentServiceBase* service)
+{
+    m_pDocumentService = service;
+}
+
+Holdwell::AutoPtr<DBDocumentServiceBase> DBDocument::GetDocumentService()
+{
+    if (m_pDocumentService.IsNull())
+        Faulter::ThrowAssertException("m_pDocumentService != NULL", kFile, __LINE__);
+    return m_pDocumentService->Self();
+}
+
+Holdwell::AutoPtrC<DBDocumentServiceBase> DBDocument::GetDocumentService() const
+{
+    if (m_pDocumentService.IsNull())
+        Faulter::ThrowAssertException("m_pDocumentService != NULL", kFile, __LINE__);
+    const DBDocumentServiceBase* service = m_pDocumentService.Get();
+    return service->Self();
+}
+
+Holdwell::AutoPtr<KelmarDoc::Session> DBDocument::GetSession()
+{
+    return GetDocumentService()->GetSession();
+}
+
+Holdwell::AutoPtrC<KelmarDoc::Session> DBDocument::GetSession() const
+{
+    return GetDocumentService()->GetSession();
+}
+
+Holdwell::AutoPtr<DBSessionBase> DBDocument::GetSession_()
+{
+    return GetDocumentService()->GetSession_();
+}
+
+Holdwell::AutoPtrC<DBSessionBase> DBDocument::GetSession_() const
+{
+    return GetDocumentService()->GetSession_();
+}
+
+Holdwell::AutoPtr<DBDocument> DBDocument::Self()
+{
+    Holdwell::AutoPtr<DBDocument> self;
+    self.Attach(this, true);
+    return self;
+}
+
+Holdwell::AutoPtrC<DBDocument> DBDocument::Self() const
+{
+    Holdwell::AutoPtrC<DBDocument> self;
+    self.Attach(this, true);
+    return self;
+}
+
+bool DBDocument::IsNew() const
+{
+    const ReadLock lock(this, kFile, __LINE__);
+    return m_bIsNew;
+}
+
+void DBDocument::SetIsNew(bool isNew)
+{
+    const WriteLock lock(this, kFile, __LINE__);
+    m_bIsNew = isNew;
+}
+
+bool DBDocument::LoadByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
+                           const Holdwell::RefDataPtr<StringArray>& messages)
+{
+    const WriteLock lock(this, kFile, __LINE__);
+    Empty();
+    if (documentDef.IsNull() || key.IsEmpty())
+        return false;
+
+    const Holdwell::AutoPtr<DBDocumentServiceBase> service = GetDocumentService();
+    const Holdwell::CoPtr<Tablora::IConnection> connection =
+        GetSession_()->GetService<Tablora::IConnectionProvider>()->GetConnection();
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+    command->SetTemplateCommandText(u"SELECT * FROM {" + documentDef->GetSqlDest() + u"} WHERE DOCKEY=?");
+    command->GetParams_()->CreateParam_(u"DOCKEY", Tablora::IParameters::Value(key.GetText()));
+    const Holdwell::CoPtr<Tablora::IRecordset> rows =
+        command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    if (rows.IsNull() || rows->IsEmpty())
+        return false;
+
+    KelmarDoc::DocumentLockInfo lockInfo;
+    service->FindDocumentLockInfoInDatabase(rows, lockInfo);
+    if (lockInfo.GetLockState() == KelmarDoc::lsNoReadWrite) {
+        const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+        if (!KelmarDoc::OwnsLock(session->GetServices().Get(), lockInfo, session->GetClientUserID()))
+            return false;
+    }
+
+    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = service->CreateXMLDocReader();
+    reader->SetWorkWithPoolAllowed(false);
+    reader->m_bThrowErrors = messages.IsNull();
+    return ReadFromFields(ZEPT::IPropertiesPtrC(rows->GetFields()), reader, documentDef->GetDefinitionSet(),
+                          messages);
+}
+
+bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
+                                const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
+                                const DefinitionSetPtrC& definitions,
+                                const Holdwell::RefDataPtr<StringArray>& messages)
+{
+    SetClearState();
+    const LockDirtyState clean(Document::Self());
+    Empty();
+    m_bIsNew = false;
+
+    const auto encoding =
+        static_cast<Markwell::XMLEncoding>(ZEPT::GetIntProperty(fields, u"BLOBENCODING", 0));
+    const ZEPT::VariantValue blobValue = ZEPT::GetProperty(fields, u"BLOB");
+    if (blobValue.IsNull() || blobValue.GetCategory() == ZEPT::vcNone) {
+        Ledgerly::WriteLogFmt(
+            "%s: Invalid document in database - blob is empty. DocKey=%s", "DBDocument::ReadFromFields",
+            Textura::StringT<char>(ZEPT::GetStringProperty(fields, u"DOCKEY", String())).SQuote());
+        Faulter::ThrowAssertException("!pByteArrayValue.IsEmpty()", kFile, __LINE__);
+    }
+    ZEPT::ByteArray blob;
+    ZEPT::Convert(blob, blobValue);
+    // Deflated where deflating paid when it was written, plain otherwise: a blob that
+    // does not inflate within the document-XML limit is the XML as it stands.
+    ZEPT::ByteArray inflated;
+    const ZEPT::ByteArray& xml =
+        Squeezel::Compressor().Decompress(blob, inflated, KelmarDoc::kMaxDocumentXMLBytes) ? inflated : blob;
+
+    const bool read = messages.IsNull() ? reader->ReadSingleDocumentFromByteArray(xml, definitions,
+                                                                                  Document::Self(), encoding)
+                                        : ReadFromXMLBlob(reader, xml, definitions, encoding, messages);
+    if (!read)
+        return false;
+    SetCreationDate(ZEPT::GetDateTimeProperty(fields, u"CRDATE", Chronel::DateTime()));
+    SetCreatorID(UserColumn(fields, u"CREATORID"));
+    SetChangeDate(ZEPT::GetDateTimeProperty(fields, u"CHDATE", Chronel::DateTime()));
+    SetChangerID(ZEPT::ContainsProperty(fields, u"CHANGERID") ? UserColumn(fields, u"CHANGERID")
+                                                              : KelmarUser::UserID());
+    if (ZEPT::ContainsProperty(fields, u"OWNERID"))
+        SetOwnerID(UserColumn(fields, u"OWNERID"), true);
+    SetDocumentStatus(ZEPT::ContainsProperty(fields, u"STATUS")
+                          ? static_cast<KelmarDoc::DocumentStatusEnum>(
+                                ZEPT::GetIntProperty(fields, u"STATUS", KelmarDoc::dsNew))
+                          : KelmarDoc::dsUpdated);
+    return true;
+}
+
+void DBDocument::GetFieldValues(const KelmarDoc::FieldPtrC& field, unsigned long language,
+                                StringArray& displayTexts, StringArray& defaultValues,
+                                StringArray& values) const
+{
+    displayTexts.RemoveAll();
+    defaultValues.RemoveAll();
+    values.RemoveAll();
+    const auto fieldDef = field->GetFieldDef();
+    if (fieldDef.IsNull())
+        return;
+    const Holdwell::CoPtrC<Askwell::SQLQuery> filter =
+        KelmarDoc::ListSource_FilterParser(field).Run(String());
+    if (!GetSession()->GetFieldValues(fieldDef, language, displayTexts, defaultValues, values,
+                                      Holdwell::CoPtrC<Askwell::IQuery>(filter)))
+        Document::GetFieldValues(field, language, displayTexts, defaultValues, values);
+}
+
+void DBDocument::DoUnsafeCopy(KelmarDoc::Document* source)
+{
+    if (source == nullptr)
+        Faulter::ThrowAssertException("pSourceDocument != NULL", kFile, __LINE__);
+    const auto* sourceDocument = dynamic_cast<DBDocument*>(source);
+    if (sourceDocument == nullptr)
+        Faulter::ThrowException(Private::LoadStringW(Private::IDS_CANNOT_COPY_DOC_OF_INAPPROPRIATE_TYPE,
+                                                     "IDS_CANNOT_COPY_DOC_OF_INAPPROPRIATE_TYPE")
+                                    .c_str());
+    if (m_pDocumentService.Get() != sourceDocument->m_pDocumentService.Get())
+        Faulter::ThrowAssertException("m_pDocumentService == pSourceDBDocument->m_pDocumentService", kFile,
+                                      __LINE__);
+    PersistentDocument::DoUnsafeCopy(source);
+    m_bIsNew = sourceDocument->m_bIsNew;
+}
+
+} // namespace KelmarDB

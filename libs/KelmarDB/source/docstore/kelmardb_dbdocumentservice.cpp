@@ -1,0 +1,334 @@
+#include <kelmardb_dbdocument.h>
+#include <kelmardb_dbdocumentservice.h>
+#include <kelmardb_sessionbase.h>
+
+#include <kelmardoc_clock.h>
+#include <kelmardoc_datalogs.h>
+#include <kelmardoc_documentreferenceservice.h>
+#include <kelmardoc_session.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarUser_Functions.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <vosk_ServiceEnvironment.h>
+
+namespace KelmarDB {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmardb_dbdocumentservice";
+constexpr int kPoolSize = 100;
+constexpr int kLockCacheCapacity = 100;
+
+using String = Textura::StringT<char16_t>;
+
+} // namespace
+
+DBDocumentService::DBDocumentService(DBSessionBase* session)
+    : Loomer::MTRefObject(session && session->IsThreadSafe()), DBDocumentServiceBase(session),
+      m_LockCache(kLockCacheCapacity), m_Pool(kPoolSize)
+{
+    m_Pool.SetOnRemove(&DocumentPool_OnRemove, this);
+}
+
+// The pool goes first: its documents may still ask the service on their way out.
+DBDocumentService::~DBDocumentService()
+{
+    m_Pool.Empty();
+    m_LockCache.Empty();
+}
+
+void DBDocumentService::DocumentPool_OnRemove(KelmarDoc::PersistentDocument*, void*) {}
+
+// ---- the pool ----------------------------------------------------------------------------
+
+int DBDocumentService::GetPoolSize() const
+{
+    return m_Pool.GetSize();
+}
+
+void DBDocumentService::SetPoolSize(int size)
+{
+    if (size < 0)
+        Faulter::ThrowAssertException("newValue >= 0", kFile, __LINE__);
+    m_Pool.SetSize(size);
+}
+
+int DBDocumentService::NumDocumentsInPool() const
+{
+    return m_Pool.GetCount();
+}
+
+int DBDocumentService::GetPooledObjectCount() const
+{
+    return m_Pool.GetCount() + m_Pool.GetReferencedCount();
+}
+
+Holdwell::ThreadMutex* DBDocumentService::GetDocumentPoolMutex()
+{
+    return nullptr;
+}
+
+bool DBDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtr& out)
+{
+    return m_Pool.Find(key, out);
+}
+
+bool DBDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtrC& out) const
+{
+    PersistentDocumentPtr found;
+    const bool result = m_Pool.Find(key, found);
+    out = found;
+    return result;
+}
+
+void DBDocumentService::AddDocumentToPool(PersistentDocumentPtr document)
+{
+    if (document.IsNull() || document->GetKey().IsEmpty())
+        return;
+    PersistentDocumentPtr pooled;
+    if (FindDocumentInPool(document->GetKey(), pooled))
+        Faulter::ThrowAssertException("!FindDocumentInPool(pDoc->GetKey(), pDocument)", kFile, __LINE__);
+    m_Pool.Add(document);
+}
+
+void DBDocumentService::RemoveDocumentFromPool(const DocKey& key)
+{
+    if (!key.IsEmpty())
+        m_Pool.Remove(key);
+}
+
+void DBDocumentService::RemoveDocumentFromPoolReferencedObjects(const DocKey& key)
+{
+    if (!key.IsEmpty())
+        m_Pool.RemoveReferencedObject(key);
+}
+
+void DBDocumentService::DiscardCache() const
+{
+    m_Pool.Empty();
+    DiscardLockData();
+}
+
+void DBDocumentService::TakeReferencedDocuments_(Pool::PtrArray& documents)
+{
+    m_Pool.Empty();
+    m_Pool.GetReferencedObjects(documents);
+}
+
+void DBDocumentService::ReloadAllDocuments()
+{
+    Pool::PtrArray documents;
+    TakeReferencedDocuments_(documents);
+    for (int i = 0; i < documents.Count(); ++i)
+        documents[i]->Reload();
+}
+
+void DBDocumentService::RevertAllDocuments()
+{
+    Pool::PtrArray documents;
+    TakeReferencedDocuments_(documents);
+    for (int i = 0; i < documents.Count(); ++i)
+        if (documents[i]->IsDirty())
+            documents[i]->Reload();
+}
+
+void DBDocumentService::GetChangedDocumentsFromPool(DocumentArray& changed, DocumentArray& created)
+{
+    changed.RemoveAll();
+    created.RemoveAll();
+    Pool::PtrArray held, referenced;
+    m_Pool.GetHeldObjects(held);
+    m_Pool.GetReferencedObjects(referenced);
+    for (int i = 0; i < held.Count(); ++i)
+        changed.Add(held[i]);
+    for (int i = 0; i < referenced.Count(); ++i)
+        changed.Add(referenced[i]);
+    for (int i = changed.Count() - 1; i >= 0; --i) {
+        const PersistentDocumentPtr document = changed[i];
+        if (document.IsNull())
+            Faulter::ThrowAssertException("!pDoc.IsEmpty()", kFile, __LINE__);
+        if (document->IsNew()) {
+            created.Add(document);
+            changed.RemoveAt(i);
+        } else if (!document->IsDirty()) {
+            changed.RemoveAt(i);
+        }
+    }
+}
+
+// ---- finding documents ----------------------------------------------------------------------
+
+bool DBDocumentService::_FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                           PersistentDocumentPtr& out, StringArrayPtr messages,
+                                           bool checkRead)
+{
+    return FindDocumentByKeyImpl(documentDef, key, out, messages, checkRead);
+}
+
+bool DBDocumentService::_FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                           PersistentDocumentPtrC& out, StringArrayPtr messages,
+                                           bool checkRead) const
+{
+    PersistentDocumentPtr found;
+    const bool result = const_cast<DBDocumentService*>(this)->_FindDocumentByKey(documentDef, key, found,
+                                                                                 messages, checkRead);
+    out = found;
+    return result;
+}
+
+bool DBDocumentService::FindDocumentByKeyImpl(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                              PersistentDocumentPtr& out, StringArrayPtr messages,
+                                              bool checkRead)
+{
+    if (documentDef.IsNull())
+        Faulter::ThrowAssertException("!pDocDef.IsEmpty()", kFile, __LINE__);
+    // The type part names the document type exactly; another type is refused before
+    // any look-up.
+    if (key.IsEmpty() || key.GetType() != documentDef->GetID())
+        return false;
+    PersistentDocumentPtr found;
+    if (FindDocumentInPool(key, found)) {
+        out = found;
+        if (checkRead)
+            CheckCanReadDocument(key, out->IsNew());
+        ExecuteDocumentEventScript(out, u"OnOpen");
+        return true;
+    }
+    const DBDocumentPtr document(CreateDocument());
+    if (!document->LoadByKey(documentDef, key, messages)) {
+        out.Reset();
+        return false;
+    }
+    out = PersistentDocumentPtr(document);
+    if (checkRead)
+        CheckCanReadDocument(key, out->IsNew());
+    ExecuteDocumentEventScript(out, u"OnOpen");
+    AddDocumentToPool(out);
+    return true;
+}
+
+// ---- lock records ---------------------------------------------------------------------------
+
+bool DBDocumentService::FindDocumentLockInfo(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                             DocumentLockInfo& out) const
+{
+    if (m_LockCache.Find(key, out)) {
+        if (!out.IsExpired())
+            return true;
+        m_LockCache.Remove(key);
+    }
+    if (!FindDocumentLockInfoInDatabase(documentDef->GetSqlDest(), key, out)) {
+        out.Empty();
+        return false;
+    }
+    AddDocumentLockInfo(key, out);
+    return true;
+}
+
+void DBDocumentService::GetDocumentLockInfo(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                            DocumentLockInfo& out) const
+{
+    if (!FindDocumentLockInfo(documentDef, key, out))
+        Faulter::ThrowException(u"Could not retrieve document lock state:\r\nDocument with Key=%s is not "
+                                u"found in database table %s",
+                                String(key.GetText()).SQuote(), documentDef->GetSqlDest().SQuote());
+}
+
+void DBDocumentService::AddDocumentLockInfo(const DocKey&, DocumentLockInfo info) const
+{
+    info.SetAssignDate(KelmarDoc::GetCurrentDateTime());
+    m_LockCache.Add(info);
+}
+
+void DBDocumentService::InvalidateDocumentLockInfo(const DocKey& key) const
+{
+    m_LockCache.Remove(key);
+}
+
+void DBDocumentService::DiscardLockData() const
+{
+    m_LockCache.Empty();
+}
+
+void DBDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                        EnumLockState state)
+{
+    SetDocumentLockToDatabase(documentDef->GetSqlDest(), key, state);
+    InvalidateDocumentLockInfo(key);
+
+    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    const Holdwell::CoPtr<KelmarDoc::IDataLogWriteFile> file =
+        session->GetService<KelmarDoc::IDataLogService>()->GetDataLogWriteFile();
+    // The write file's lock from asking for the writer until the entry is written.
+    const Loomtrace::DbgThreadMutexLock lock(file.Get(), kFile, __LINE__);
+    const Holdwell::CoPtr<KelmarDoc::IDataLogWriter> writer =
+        file.IsNull() ? Holdwell::CoPtr<KelmarDoc::IDataLogWriter>() : file->GetWriter();
+    if (!writer.IsNull())
+        writer->SetDocumentLock(key, state, session->GetClientUserID().Get());
+}
+
+Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
+DBDocumentService::CreateDocumentLockStateProcessor(EnumLockState, bool)
+{
+    vosk::ThrowException_UnsupportedService("KelmarDB::DocumentLockStateProcessor");
+}
+
+// ---- hooks ------------------------------------------------------------------------------------
+
+void DBDocumentService::DoBeforeSaveDocument(const PersistentDocumentPtr& document)
+{
+    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    session->DoBeforeSaveDocument(document);
+    const Chronel::DateTime now = KelmarDoc::GetCurrentDateTime();
+    if (document->IsNew()) {
+        if (document->GetCreationDate().IsEmpty())
+            document->SetCreationDate(now);
+        const KelmarUser::UserServicePtrC users(session->GetService<KelmarUser::IUserService>());
+        KelmarUser::UserID creator = document->GetCreatorID();
+        if (creator.Get().IsEmpty() || !KelmarUser::UserExists(users, creator)) {
+            creator = session->GetClientUserID();
+            document->SetCreatorID(creator);
+        }
+        if (document->GetOwnerID().Get().IsEmpty())
+            document->SetOwnerID(KelmarUser::GetRepresentedUser(users, creator), false);
+    }
+    if (document->IsDirty() || document->GetChangeDate().IsEmpty())
+        document->SetChangeDate(now);
+    if (document->IsDirty() || document->GetChangerID().Get().IsEmpty())
+        document->SetChangerID(session->GetClientUserID());
+}
+
+void DBDocumentService::DoAfterSaveDocument(PersistentDocumentPtr document)
+{
+    DBDocumentServiceBase::DoAfterSaveDocument(document);
+    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    session->DoAfterSaveDocument(document);
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
+    const auto references = services->FindService<KelmarDoc::IDocumentReferenceService>();
+    if (references.IsNull())
+        return;
+    references->StoreReferenceLinks(document->GetKey());
+    Holdwell::CoPtr<KelmarDoc::IDocumentReferenceCache> cache;
+    if (SUCCEEDED(Holdwell::TryQueryInterface(cache, references)))
+        cache->DiscardCacheForSource(document->GetKey());
+}
+
+void DBDocumentService::DoAfterCloseDocument(Holdwell::AutoPtrC<KelmarDoc::Document>) const {}
+
+void DBDocumentService::ValidateDocument(PersistentDocumentPtr document)
+{
+    KelmarDoc::DocumentService::ValidateDocument(document);
+}
+
+void DBDocumentService::DeleteDocument(const DocumentDefPtrC&, const DocKey&)
+{
+    vosk::ThrowException_UnsupportedService("KelmarDB::DBDocumentService::DeleteDocument");
+}
+
+void DBDocumentService::DoAfterDeleteDocument(const DocumentDefPtrC&, const DocKey&)
+{
+    vosk::ThrowException_UnsupportedService("KelmarDB::DBDocumentService::DoAfterDeleteDocument");
+}
+
+} // namespace KelmarDB

@@ -1,0 +1,642 @@
+#include "session/kelmardb_serviceowner.h"
+
+#include <kelmardb_dbdocument.h>
+#include <kelmardb_dbdocumentservicebase.h>
+#include <kelmardb_sessionbase.h>
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_clock.h>
+#include <kelmardoc_interfaces.h>
+#include <kelmardoc_keyservice.h>
+#include <kelmardoc_lockownership.h>
+#include <kelmardoc_session.h>
+#include <kelmardoc_xmldocreader.h>
+
+#include <Actwell_ScriptProcessor.h>
+#include <Actwell_ScriptableObject.h>
+#include <Faulter_Errors.h>
+#include <Faulter_ExceptionInfo.h>
+#include <KelmarUser_Functions.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <Tablora_Command.h>
+#include <Tablora_FieldValues.h>
+#include <Tablora_TableDefs.h>
+#include <kelmarscript_documentscriptassocfactory.h>
+#include <kelmarscript_sessionscriptassocfactory.h>
+#include <vosk_ServiceEnvironment.h>
+
+#include <platform/codepage.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace KelmarDB {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmardb_dbdocumentservicebase";
+
+using String = Textura::StringT<char16_t>;
+using Value = Tablora::IParameters::Value;
+
+// The operations whose units are not built yet raise instead of answering.
+[[noreturn]] void ErrNotBuilt(const char* operation)
+{
+    vosk::ThrowException_UnsupportedService(operation);
+}
+
+Holdwell::CoPtr<Tablora::DBCommand> Command(const Holdwell::CoPtrC<Tablora::IConnection>& connection,
+                                            const String& text)
+{
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+    command->SetTemplateCommandText(text);
+    return command;
+}
+
+Holdwell::CoPtr<Tablora::IRecordset> OpenStatic(Tablora::DBCommand& command)
+{
+    return command.OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+}
+
+// The UTF-8 form cut to `size` bytes, and further back to the start of a character
+// that the cut split (its lead byte and the continuation bytes that made it).
+std::string CutUtf8(std::string bytes, std::size_t size)
+{
+    if (bytes.size() <= size)
+        return bytes;
+    bytes.resize(size);
+    std::size_t start = bytes.size();
+    while (start > 0 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80 &&
+           bytes.size() - start < 3)
+        --start;
+    if (start == 0)
+        return bytes;
+    const unsigned char lead = static_cast<unsigned char>(bytes[start - 1]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (start - 1 + length > bytes.size())
+        bytes.resize(start - 1);
+    return bytes;
+}
+
+} // namespace
+
+DBDocumentServiceBase::DBDocumentServiceBase(DBSessionBase* session)
+    : Loomer::MTRefObject(session && session->IsThreadSafe()), m_Mutex(session && session->IsThreadSafe()),
+      m_pSession(session)
+{}
+
+DBDocumentServiceBase::~DBDocumentServiceBase()
+{
+    m_pSession.Reset();
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+Holdwell::AutoPtr<KelmarDoc::Session> DBDocumentServiceBase::GetSession()
+{
+    return GetSession_()->KelmarDoc::Session::Self();
+}
+
+Holdwell::AutoPtrC<KelmarDoc::Session> DBDocumentServiceBase::GetSession() const
+{
+    const Holdwell::AutoPtrC<DBSessionBase> session = GetSession_();
+    return session->KelmarDoc::Session::Self();
+}
+
+Holdwell::AutoPtr<DBSessionBase> DBDocumentServiceBase::GetSession_()
+{
+    if (m_pSession.IsNull())
+        Faulter::ThrowAssertException("m_pSession != NULL", kFile, __LINE__);
+    return m_pSession->Self();
+}
+
+Holdwell::AutoPtrC<DBSessionBase> DBDocumentServiceBase::GetSession_() const
+{
+    if (m_pSession.IsNull())
+        Faulter::ThrowAssertException("m_pSession != NULL", kFile, __LINE__);
+    const DBSessionBase* session = m_pSession.Get();
+    return session->Self();
+}
+
+Holdwell::CoPtr<Tablora::IConnection> DBDocumentServiceBase::GetConnection()
+{
+    return Private::OwnerConnection(*GetSession_());
+}
+
+Holdwell::CoPtrC<Tablora::IConnection> DBDocumentServiceBase::GetConnection() const
+{
+    return Private::OwnerConnection(*GetSession_());
+}
+
+Holdwell::AutoPtr<DBDocumentServiceBase> DBDocumentServiceBase::Self()
+{
+    Holdwell::AutoPtr<DBDocumentServiceBase> self;
+    self.Attach(this, true);
+    return self;
+}
+
+Holdwell::AutoPtrC<DBDocumentServiceBase> DBDocumentServiceBase::Self() const
+{
+    Holdwell::AutoPtrC<DBDocumentServiceBase> self;
+    self.Attach(this, true);
+    return self;
+}
+
+String DBDocumentServiceBase::FitStringToColumn(const String& text,
+                                                const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
+                                                Tablora::DriverType driver)
+{
+    if (!column->IsString())
+        return text;
+    const int size = column->GetSize();
+    String fitted = text;
+    if (driver == Tablora::dtORACLE) {
+        const std::u16string_view wide(text.c_str(), static_cast<std::size_t>(text.Length()));
+        const std::string bytes = platform::ToUtf8(wide);
+        if (size > 0 && bytes.size() > static_cast<std::size_t>(size))
+            fitted = String(platform::FromUtf8(CutUtf8(bytes, static_cast<std::size_t>(size))).c_str());
+    } else if (size > 0 && text.Length() > size) {
+        // Never half a surrogate pair at the end.
+        int length = size;
+        if ((text[length - 1] & 0xFC00) == 0xD800)
+            --length;
+        fitted = text.Left(length);
+    }
+    if (fitted.IsEmpty())
+        fitted = u" ";
+    return fitted;
+}
+
+String DBDocumentServiceBase::FitStringToColumn(const String& text,
+                                                const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
+                                                const Holdwell::CoPtrC<Tablora::IConnection>& connection)
+{
+    return FitStringToColumn(text, column, connection->GetDriverType());
+}
+
+bool DBDocumentServiceBase::IsStandardColumn(const LightString& column)
+{
+    static const std::unordered_set<std::u16string> names = [] {
+        std::unordered_set<std::u16string> set;
+        for (const char16_t* name :
+             {u"DOCKEY", u"STATUS", u"LOCKSTATE", u"BLOBLEN", u"BLOBENCODING", u"BLOB", u"DOCTITLE",
+              u"BLOCKCOUNT", u"MINBLOCKKEY", u"MAXBLOCKKEY", u"CRDATE", u"CHDATE", u"CREATORID", u"OWNERID",
+              u"SYNC", u"SIGN_CONFLICT", u"CHILDDOCCOUNT"})
+            set.insert(name);
+        return set;
+    }();
+    const String upper = String(column).UpperCase();
+    return names.count(std::u16string(upper.c_str(), static_cast<std::size_t>(upper.Length()))) != 0;
+}
+
+// ---- lock rows -----------------------------------------------------------------------------
+//
+//   read   SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID[, LOCKDATE] FROM {T} WHERE DOCKEY=?
+//   write  UPDATE {T} SET LOCKSTATE=?, LOCKSESSIONID=?[, LOCKDATE=?], CHDATE=?[, CHANGERID=?]
+//          WHERE DOCKEY=?
+// The optional columns join where the catalogue reports them in the table.
+
+bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, const DocKey& key,
+                                                           DocumentLockInfo& info) const
+{
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    String text = u"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID";
+    if (connection->GetTableDefs()->ColumnExists(table, u"LOCKDATE"))
+        text += u", LOCKDATE";
+    text += u" FROM {" + table + u"} WHERE " + u"DOCKEY" + u"=?";
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Command(connection, text);
+    command->GetParams_()->CreateParam_(u"DOCKEY", Value(key.GetText()));
+    return FindDocumentLockInfoInDatabase(OpenStatic(*command), info);
+}
+
+bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const Holdwell::CoPtr<Tablora::IRecordset>& rows,
+                                                           DocumentLockInfo& info) const
+{
+    info.Empty();
+    if (rows.IsNull() || rows->GetEOF())
+        return false;
+    const Tablora::FieldsC fields(rows->GetFields());
+    info.SetDocKey(DocKey(Tablora::GetStringValue(fields, u"DOCKEY")));
+    info.SetLockState(static_cast<EnumLockState>(Tablora::GetIntValue(fields, u"LOCKSTATE")));
+    if (info.GetLockState() != KelmarDoc::lsFree) {
+        int index = 0;
+        if (fields->FindField(u"LOCKDATE", index))
+            info.SetCreationDate(Tablora::GetDateTimeValue(fields, u"LOCKDATE"));
+        info.SetUserID(UserID(Tablora::GetStringValue(fields, u"LOCKSESSIONID")));
+    }
+    return true;
+}
+
+void DBDocumentServiceBase::SetDocumentLockToDatabase(const String& table, const DocKey& key,
+                                                      EnumLockState state)
+{
+    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    DocumentLockInfo current;
+    if (!FindDocumentLockInfoInDatabase(table, key, current))
+        Faulter::ThrowException(
+            u"Could not retrieve document lock state:\r\nDocument with Key=%s does not exist in table %s",
+            String(key.GetText()).SQuote(), table.SQuote());
+    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    const UserID acting = session->GetClientUserID();
+    if (current.GetLockState() != KelmarDoc::lsFree &&
+        !KelmarDoc::OwnsLock(session->GetServices().Get(), current, acting))
+        Faulter::ThrowException(
+            u"Could not set lock on document with Key=%s, because it is locked by user %s", key.GetText(),
+            current.GetUserID().Get());
+    const UserID represented = KelmarUser::GetRepresentedUser(
+        KelmarUser::UserServicePtrC(session->GetService<KelmarUser::IUserService>()), acting);
+
+    const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
+    const bool lockDate = defs->ColumnExists(table, u"LOCKDATE");
+    const bool changer = defs->ColumnExists(table, u"CHANGERID");
+    String text = u"UPDATE {" + table + u"} SET LOCKSTATE=?, LOCKSESSIONID=?";
+    if (lockDate)
+        text += u", LOCKDATE=?";
+    text += u", CHDATE=?";
+    if (changer)
+        text += u", CHANGERID=?";
+    text += String(u" WHERE ") + u"DOCKEY" + u"=?";
+
+    const Chronel::DateTime now = KelmarDoc::GetCurrentDateTime();
+    const bool locking = state != KelmarDoc::lsFree;
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Command(connection, text);
+    Tablora::IParameters* params = command->GetParams_();
+    params->CreateParam_(u"LOCKSTATE", Value(static_cast<int>(state)));
+    params->CreateParam_(u"LOCKSESSIONID", Value(locking ? represented.Get() : String(u" ")));
+    if (lockDate)
+        params->CreateParam_(u"LOCKDATE", Value(locking ? now : Chronel::DateTime()));
+    params->CreateParam_(u"CHDATE", Value(now));
+    if (changer)
+        params->CreateParam_(u"CHANGERID", Value(represented.Get()));
+    params->CreateParam_(u"DOCKEY", Value(key.GetText()));
+    command->Execute();
+
+    PersistentDocumentPtr pooled;
+    if (FindDocumentInPool(key, pooled)) {
+        pooled->SetChangeDate(now);
+        pooled->SetChangerID(represented);
+    }
+}
+
+// ---- rights ----------------------------------------------------------------------------------
+
+bool DBDocumentServiceBase::CanChangeDocumentLock(const DocKey& key, bool isNew, const UserID& userID,
+                                                  AccessInfo* info) const
+{
+    // A document never stored can be neither locked nor unlocked; a stored one must
+    // have its row.
+    if (isNew)
+        return false;
+    const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), key.GetType());
+    DocumentLockInfo lock;
+    GetDocumentLockInfo(documentDef, key, lock);
+    return CanChangeDocumentLock(lock, userID, info);
+}
+
+bool DBDocumentServiceBase::CanDeleteDocument(const DocKey& key, bool isNew, const UserID& userID,
+                                              AccessInfo* info) const
+{
+    return CheckDocumentLock(KelmarDoc::lcDelete, key, isNew, userID, info);
+}
+
+bool DBDocumentServiceBase::CanReadDocument(const DocKey& key, bool isNew, const UserID& userID,
+                                            AccessInfo* info) const
+{
+    return CheckDocumentLock(KelmarDoc::lcRead, key, isNew, userID, info);
+}
+
+bool DBDocumentServiceBase::CanSaveDocument(const DocKey& key, bool isNew, const UserID& userID,
+                                            AccessInfo* info) const
+{
+    return CheckDocumentLock(KelmarDoc::lcSave, key, isNew, userID, info);
+}
+
+bool DBDocumentServiceBase::CanChangeDocumentLock(const DocumentLockInfo& lock, const UserID& userID,
+                                                  AccessInfo* info) const
+{
+    return CheckDocumentLock(KelmarDoc::lcChangeLock, lock, userID, info);
+}
+
+bool DBDocumentServiceBase::CanDeleteDocument(const DocumentLockInfo& lock, const UserID& userID,
+                                              AccessInfo* info) const
+{
+    return CheckDocumentLock(KelmarDoc::lcDelete, lock, userID, info);
+}
+
+bool DBDocumentServiceBase::CanReadDocument(const DocumentLockInfo& lock, const UserID& userID,
+                                            AccessInfo* info) const
+{
+    return CheckDocumentLock(KelmarDoc::lcRead, lock, userID, info);
+}
+
+bool DBDocumentServiceBase::CanSaveDocument(const DocumentLockInfo& lock, const UserID& userID,
+                                            AccessInfo* info) const
+{
+    return CheckDocumentLock(KelmarDoc::lcSave, lock, userID, info);
+}
+
+void DBDocumentServiceBase::CheckCanDeleteDocument(const DocKey&, bool) const {}
+
+void DBDocumentServiceBase::CheckCanReadDocument(const DocKey&, bool) const {}
+
+// ---- creation and existence ------------------------------------------------------------------
+
+DBDocumentServiceBase::PersistentDocumentPtr DBDocumentServiceBase::CreateDocument() const
+{
+    const DBDocumentPtr document(new DBDocument(IsThreadSafe()));
+    document->SetDocumentService(const_cast<DBDocumentServiceBase*>(this));
+    return PersistentDocumentPtr(document);
+}
+
+DBDocumentServiceBase::PersistentDocumentPtr
+DBDocumentServiceBase::CreateDocument(const DocumentDefPtrC& documentDef) const
+{
+    const Holdwell::CoPtr<KelmarDoc::IKeyGenerator> generator =
+        GetSession()->GetService<KelmarDoc::IKeyGenerator>();
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = documentDef->GetRootBlockDef();
+    const BlockKey blockKey = generator->GenerateKey(rootDef->GetSegmentID());
+    return CreateDocument(documentDef, KelmarDef::RootBlockKeyToDocKey(blockKey, documentDef));
+}
+
+DBDocumentServiceBase::PersistentDocumentPtr
+DBDocumentServiceBase::CreateDocument(const DocumentDefPtrC& documentDef, const DocKey& key) const
+{
+    const DBDocumentPtr document(new DBDocument(IsThreadSafe()));
+    document->SetClearState();
+    const KelmarDoc::Document::LockDirtyState clean(document);
+    document->SetDocumentService(const_cast<DBDocumentServiceBase*>(this));
+    if (!documentDef.IsNull() && !key.IsEmpty()) {
+        const Holdwell::CoPtrC<KelmarDef::IBlockDef> rootDef = documentDef->GetRootBlockDef();
+        const KelmarDoc::BlockPtr root = document->CreateRootBlock(rootDef);
+        root->CreateChildField(rootDef->GetKeyTagID(), key.GetCode());
+    }
+    return PersistentDocumentPtr(document);
+}
+
+Holdwell::AutoPtr<KelmarDoc::XMLDocReader> DBDocumentServiceBase::CreateXMLDocReader()
+{
+    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader(new KelmarDoc::XMLDocReader(IsThreadSafe()));
+    reader->SetSession(GetSession());
+    return reader;
+}
+
+Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
+DBDocumentServiceBase::CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum, bool, bool)
+{
+    ErrNotBuilt("KelmarDB::DocumentStatusProcessor");
+}
+
+bool DBDocumentServiceBase::DocumentExists(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                           bool ignoreSuffix) const
+{
+    const Holdwell::CoPtr<Tablora::DBCommand> command =
+        Command(GetConnection(), u"SELECT COUNT(*) FROM {" + documentDef->GetSqlDest() + u"} " +
+                                     (ignoreSuffix ? u"WHERE DOCKEY LIKE ?" : u"WHERE DOCKEY=?"));
+    String value = key.GetText();
+    if (ignoreSuffix) {
+        DocKey bare = key;
+        bare.SetSuffix(LightString());
+        value = bare.GetText() + u"%";
+    }
+    command->GetParams_()->CreateParam_(u"DocKey", Value(value));
+    const Holdwell::CoPtr<Tablora::IRecordset> rows = OpenStatic(*command);
+    return !rows.IsNull() && !rows->GetEOF() &&
+           Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) != 0;
+}
+
+bool DBDocumentServiceBase::FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                              PersistentDocumentPtr& out, StringArrayPtr messages,
+                                              bool checkRead)
+{
+    return _FindDocumentByKey(documentDef, key, out, messages, checkRead);
+}
+
+bool DBDocumentServiceBase::FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                              PersistentDocumentPtrC& out, StringArrayPtr messages,
+                                              bool checkRead) const
+{
+    PersistentDocumentPtr found;
+    const bool result = const_cast<DBDocumentServiceBase*>(this)->FindDocumentByKey(documentDef, key, found,
+                                                                                    messages, checkRead);
+    out = found;
+    return result;
+}
+
+// ---- event scripts -------------------------------------------------------------------------
+
+Vexbind::ComVariant DBDocumentServiceBase::ExecuteDocumentEventScript(const PersistentDocumentPtr& document,
+                                                                      const String& event)
+{
+    if (document.IsNull())
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+    const PersistentDocumentPtr held = document;
+    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    const Holdwell::AutoPtr<Actwell::ScriptProcessor> processor = session->GetScriptProcessor();
+    if (processor.IsNull())
+        return Vexbind::ComVariant();
+    const DocumentDefPtrC documentDef = held->GetDocumentDef();
+    if (documentDef.IsNull())
+        return Vexbind::ComVariant();
+    const Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> scriptable = documentDef->GetScriptableObject();
+    if (scriptable.IsNull())
+        return Vexbind::ComVariant();
+    const Actwell::EventScriptCollectionPtrC collection =
+        scriptable->GetScriptCollection(String(), Actwell::sstCommonAndUser);
+    String script;
+    if (collection.IsNull() || !collection->FindScriptForEvent(event, script))
+        return Vexbind::ComVariant();
+
+    // Code that does not compile fails like a script that raises: shown, no result.
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [&] { processor->SetCode(collection->GetCompleteScriptForEvent(event), u"VBScript"); }, error);
+    Vexbind::ComVariant result;
+    if (error.IsNull()) {
+        KelmarScript::DocumentScriptAssocFactory documentFactory{Holdwell::AutoPtr<KelmarDoc::Document>(held),
+                                                                 String()};
+        processor->SetScriptObject(u"Document",
+                                   processor->Get(documentFactory, false)->GetDispatchObject().Get());
+        KelmarScript::SessionScriptAssocFactory sessionFactory{session, documentDef->GetDefinitionSet(),
+                                                               String()};
+        processor->SetScriptObject(u"Session",
+                                   processor->Get(sessionFactory, false)->GetDispatchObject().Get());
+        result = processor->SafeExecute(scriptable->GetFunctionName(event), error);
+    }
+    if (!error.IsNull()) {
+        Faulter::ShowErrorMessageBox(error);
+        return Vexbind::ComVariant();
+    }
+    return result;
+}
+
+bool DBDocumentServiceBase::AllowSaveDocument_DependOnScriptResult(const PersistentDocumentPtr& document)
+{
+    const Vexbind::ComVariant result = ExecuteDocumentEventScript(document, u"OnAllowSave");
+    return !(result.vt == VT_BOOL && result.boolVal == VARIANT_FALSE);
+}
+
+// ---- saving hooks ----------------------------------------------------------------------------
+
+void DBDocumentServiceBase::DoAfterSaveDocument(PersistentDocumentPtr document)
+{
+    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    // A session that makes its keys itself keeps its own books.
+    if (!session->m_OnGenerateKey.IsEmpty())
+        return;
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
+    if (const auto keyService = services->FindService<KelmarDoc::IKeyService>())
+        keyService->UpdateCurrentKeysFromDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
+    if (const auto generator = services->FindService<KelmarDoc::IKeyGenerator>()) {
+        KelmarDoc::BlockKeyArray keys;
+        document->CollectBlockKeys(keys);
+        std::vector<BlockKey> sorted;
+        for (int i = 0; i < keys.Count(); ++i)
+            sorted.push_back(keys[i]);
+        std::sort(sorted.begin(), sorted.end());
+        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+            generator->MarkKeyUsed(*it);
+    }
+}
+
+void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement&,
+                                               const Holdwell::AutoPtrC<DBDocument>&, Markwell::XMLEncoding,
+                                               const DocumentLockInfo&)
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::PrepareSqlDestSave");
+}
+
+void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement&,
+                                                 const Holdwell::AutoPtrC<DBDocument>&)
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::PrepareSqlDestUpdate");
+}
+
+// ---- operations of later units -----------------------------------------------------------------
+
+int DBDocumentServiceBase::GetDocumentCount(const DocumentDefPtrC&, const FilterPtrC&,
+                                            KelmarDoc::AccessRight) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const LightString&, const FilterPtrC&,
+                                            KelmarDoc::AccessRight) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRange&, const FilterPtrC&,
+                                            KelmarDoc::AccessRight) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRangeSet&, const FilterPtrC&,
+                                            KelmarDoc::AccessRight) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::DocumentQuery&) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
+}
+
+int DBDocumentServiceBase::GetDocumentIndex(const DocumentDefPtrC&, const DocKey&, const BlockKey&,
+                                            const FilterPtrC&, const String&, KelmarDoc::AccessRight) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentIndex");
+}
+
+int DBDocumentServiceBase::GetDocumentIndex(const LightString&, const DocKey&, const BlockKey&,
+                                            const FilterPtrC&, const String&, KelmarDoc::AccessRight) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentIndex");
+}
+
+int DBDocumentServiceBase::GetDocumentIndexByPartialCompareIC(const LightString&, const String&,
+                                                              const String&, const FilterPtrC&, const String&,
+                                                              KelmarDoc::AccessRight, const String&,
+                                                              bool) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentIndexByPartialCompareIC");
+}
+
+void DBDocumentServiceBase::GetDocumentClients(const DocKey&, vosk::InserterT<const UserID&>&,
+                                               KelmarDoc::DocumentClientType)
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentClients");
+}
+
+KelmarDoc::DocumentStatusEnum DBDocumentServiceBase::GetDocumentStatus(const DocKey&) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentStatus");
+}
+
+bool DBDocumentServiceBase::GetReverse(const KelmarDoc::DocumentRangeQuery&) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetReverse");
+}
+
+void DBDocumentServiceBase::FindMaxDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::FindMaxDocKey");
+}
+
+void DBDocumentServiceBase::FindMinDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::FindMinDocKey");
+}
+
+void DBDocumentServiceBase::SaveDocument(PersistentDocumentPtr, Markwell::XMLEncoding)
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::SaveDocument");
+}
+
+void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentInserter&, const KelmarDoc::DocumentQuery&,
+                                            const OnError&)
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::SelectDocuments");
+}
+
+void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter&,
+                                            KelmarDoc::DocumentProxyFactory&, const KelmarDoc::DocumentQuery&,
+                                            const OnError&)
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::SelectDocuments");
+}
+
+Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
+DBDocumentServiceBase::TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery&) const
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::TranslateDocumentAnchor");
+}
+
+void DBDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC&,
+                                            Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>)
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::UpdateDocuments");
+}
+
+void DBDocumentServiceBase::UpdateSqlDests(const DocumentDefPtrC&, Holdwell::CoPtr<vosk::IProgress>)
+{
+    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::UpdateSqlDests");
+}
+
+// ---- the session's typed access --------------------------------------------------------------
+
+Holdwell::AutoPtr<DBDocumentServiceBase> DBSessionBase::GetDocumentService_()
+{
+    return Holdwell::AutoPtr<DBDocumentServiceBase>(GetDocumentService());
+}
+
+Holdwell::AutoPtrC<DBDocumentServiceBase> DBSessionBase::GetDocumentService_() const
+{
+    return Holdwell::AutoPtrC<DBDocumentServiceBase>(
+        Holdwell::AutoPtrC<KelmarDoc::DocumentService>(GetDocumentService()));
+}
+
+} // namespace KelmarDB

@@ -1,0 +1,310 @@
+// What the tests of the SQL document store share: a session base with the two-tier
+// document service over one connection the test opened (SQLite or the PostgreSQL
+// test server), a small environment (client agent, users, definition set, connection
+// provider, a recording key generator, a data log), the master tables of
+// tests/data/docstore.sql and the definitions of tests/data/docstore_defs.xml:
+//
+//   | type | table         | columns                                            |
+//   |------|---------------|----------------------------------------------------|
+//   | DOC  | KDBDOC_DEEDS  | every standard column, TITLE VARCHAR(10)           |
+//   | NOTE | KDBDOC_NOTES  | no LOCKDATE, CHANGERID, OWNERID, STATUS            |
+//
+// Users: U-KIM, U-ANNA, U-ADMIN (an administrator) and U-DEPUTY, who represents
+// U-KIM.
+#pragma once
+
+#include "kelmardb_servicetesting.h"
+
+#include <kelmardb_dbdocument.h>
+#include <kelmardb_dbdocumentservice.h>
+
+#include <kelmardoc_datalogs.h>
+#include <kelmardoc_session.h>
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <KelmarUser_Functions.h>
+#include <Tablora_Command.h>
+
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/UserStore.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace KelmarDBTest {
+
+using DocKey = KelmarDef::DocKey;
+using PersistentDocumentPtr = KelmarDoc::PersistentDocumentPtr;
+
+inline KelmarDef::DefinitionSetPtr LoadDefinitions()
+{
+    const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+    KelmarDef::XMLDefReader reader(false);
+    reader.ReadFromURL(String((std::string(KELMAR_TEST_DATA) + "/docstore_defs.xml").c_str()), set);
+    return set;
+}
+
+// The statements of a script file separated by ";", "--" comments dropped.
+inline void RunScript(Tablora::IConnection& connection, const std::string& file)
+{
+    std::ifstream in(std::string(KELMAR_TEST_DATA) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string script = text.str();
+    for (std::size_t at = 0; at < script.size();) {
+        const std::size_t end = std::min(script.find(';', at), script.size());
+        std::string statement = script.substr(at, end - at);
+        for (std::size_t line; (line = statement.find("--")) != std::string::npos;)
+            statement.erase(line, statement.find('\n', line) - line);
+        if (statement.find_first_not_of(" \r\n\t") != std::string::npos)
+            connection.ExecuteCommand(String(statement.c_str()));
+        at = end + 1;
+    }
+    connection.QueryDBSchema();
+}
+
+// Hands out block keys "<segment> 0000000n" from n = 7 on, recording the segment.
+class RecordingKeyGenerator : public Holdwell::UnknownImplBase, public KelmarDoc::IKeyGenerator
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    KelmarDef::BlockKey GenerateKey(const String& segment) override
+    {
+        asked.push_back(Text(segment));
+        return KelmarDef::BlockKey(segment, String(std::to_string(next++).c_str()));
+    }
+    void LockReturnKey(const KelmarDef::BlockKey&) override {}
+    void MarkKeyUsed(const KelmarDef::BlockKey& key) override { used.push_back(Text(key.GetText())); }
+    void ReturnKey(const KelmarDef::BlockKey&) override {}
+    void ReturnBlockKeys(const Holdwell::AutoPtrC<KelmarDoc::Block>&, bool) override {}
+    void UnlockReturnKey(const KelmarDef::BlockKey&) override {}
+
+    int next = 7;
+    Strings asked, used;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarDoc::IKeyGenerator>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// A data log whose one write file is a real journal in a file of the test's.
+class FileDataLog : public Holdwell::UnknownImplBase, public KelmarDoc::IDataLogService
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    bool CanInitDataLogFile() override { return !file.IsNull(); }
+    Holdwell::CoPtr<KelmarDoc::IDataLogWriteFile> GetDataLogWriteFile() override { return file; }
+    void InitDataLogFile() override {}
+
+    Holdwell::CoPtr<KelmarDoc::IDataLogWriteFile> file;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarDoc::IDataLogService>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+class DocSession;
+
+// The session as the environment offers it (held without a reference: the session
+// owns the environment), and the connection provider over the session's connection.
+class DocEnvironment : public KelmarTest::Environment,
+                       public KelmarDoc::ISession,
+                       public Tablora::IConnectionProvider
+{
+public:
+    using KelmarTest::Environment::AddRef;
+    using KelmarTest::Environment::QueryInterface;
+    using KelmarTest::Environment::Release;
+
+    void DiscardCache() override {}
+    KelmarDoc::ConnectionDef GetConnDef() const override { return {}; }
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override { return definitions; }
+    Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override;
+    KelmarDoc::SessionPtr GetSession() const override;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetStorageDefinitionSet() const override { return {}; }
+    void SetConnDef(const KelmarDoc::ConnectionDef&) override {}
+    void SetDefinitionSet(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>&) override {}
+
+    Holdwell::CoPtr<Tablora::IConnection> GetConnection() const override { return connection; }
+    void ReleaseConnectionForThread() override {}
+    void ReserveConnectionForThread() override {}
+
+    HRESULT GetService(REFIID iid, void** service) override
+    {
+        if (IsEqualGUID(iid, uuidT<KelmarDoc::ISession>::uuid()) ||
+            IsEqualGUID(iid, uuidT<Tablora::IConnectionProvider>::uuid()))
+            return QueryInterface(iid, service);
+        if (IsEqualGUID(iid, uuidT<KelmarDef::IDefinitionSet>::uuid()))
+            return const_cast<KelmarDef::IDefinitionSet*>(definitions.Get())->QueryInterface(iid, service);
+        return KelmarTest::Environment::GetService(iid, service);
+    }
+
+    DocSession* session = nullptr;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+    Holdwell::CoPtr<Tablora::IConnection> connection;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarDoc::ISession>(iid, this, object) ||
+            Holdwell::AnswerInterface<Tablora::IConnectionProvider>(iid, this, object))
+            return S_OK;
+        return KelmarTest::Environment::QueryInterface_(iid, object);
+    }
+};
+
+// A session base over the held connection with the two-tier document service; the
+// client user is `user` until a test sets another.
+class DocSession : public KelmarDB::DBSessionBase, public Holdwell::RefObject
+{
+public:
+    DocSession(Holdwell::CoPtr<Tablora::IConnection> connection,
+               Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set, const char16_t* user)
+        : environment(new Holdwell::UnknownImplT<DocEnvironment>),
+          users(new Holdwell::UnknownImplT<KelmarTest::FakeBackEnd>),
+          keys(new Holdwell::UnknownImplT<RecordingKeyGenerator>),
+          dataLog(new Holdwell::UnknownImplT<FileDataLog>), held(new HeldConnection(this, connection)),
+          documents(new KelmarDB::DBDocumentService(this))
+    {
+        environment->session = this;
+        environment->definitions = set;
+        environment->connection = connection;
+        environment->Agent().userID = user;
+        for (const char16_t* id : {u"U-KIM", u"U-ANNA", u"U-ADMIN", u"U-DEPUTY"})
+            users->users.push_back(KelmarTest::MakeRow({{u"ID", id}, {u"NAME", id + 2}}));
+        users->groups.push_back(KelmarTest::MakeRow({{u"ID", u"G-ADM"}, {u"NAME", u"Administrator"}}));
+        users->memberships.push_back(KelmarTest::MakeRow({{u"USERID", u"U-ADMIN"}, {u"GROUPID", u"G-ADM"}}));
+        users->representations.push_back(
+            KelmarTest::MakeRow({{u"REPRESENTING_USERID", u"U-DEPUTY"}, {u"REPRESENTED_USERID", u"U-KIM"}}));
+        environment->SetUserService(KelmarUser::CreateUserService(
+            environment.Get(), Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(users)));
+        environment->Offer(uuidT<KelmarDoc::IKeyGenerator>::uuid(),
+                           static_cast<KelmarDoc::IKeyGenerator*>(keys.Get()));
+        environment->Offer(uuidT<KelmarDoc::IDataLogService>::uuid(),
+                           static_cast<KelmarDoc::IDataLogService*>(dataLog.Get()));
+        AfterConstruction();
+    }
+    ~DocSession() override
+    {
+        documents = nullptr;
+        held = nullptr;
+        environment->ClearOffers();
+        environment->SetUserService({});
+        environment->session = nullptr;
+    }
+
+    int GetSessionType() const override { return 0; }
+    Holdwell::CoPtr<vosk::IServiceEnvironment> GetServices() const override
+    {
+        return Holdwell::CoPtr<vosk::IServiceEnvironment>(environment);
+    }
+    Holdwell::AutoPtr<KelmarDoc::ConnectionService> GetConnectionService() const override
+    {
+        return Holdwell::AutoPtr<KelmarDoc::ConnectionService>(held);
+    }
+    Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override
+    {
+        return Holdwell::AutoPtr<KelmarDoc::DocumentService>(documents);
+    }
+    Holdwell::AutoPtr<KelmarDoc::SecurityService> GetSecurityService() const override { return {}; }
+
+    void SetUser(const char16_t* user) { environment->Agent().userID = user; }
+
+    Holdwell::CoPtr<DocEnvironment> environment;
+    Holdwell::CoPtr<KelmarTest::FakeBackEnd> users;
+    Holdwell::CoPtr<RecordingKeyGenerator> keys;
+    Holdwell::CoPtr<FileDataLog> dataLog;
+    Holdwell::AutoPtr<HeldConnection> held;
+    Holdwell::AutoPtr<KelmarDB::DBDocumentService> documents;
+};
+
+inline Holdwell::AutoPtr<KelmarDoc::DocumentService> DocEnvironment::GetDocumentService() const
+{
+    return session->GetDocumentService();
+}
+
+inline KelmarDoc::SessionPtr DocEnvironment::GetSession() const
+{
+    return session->KelmarDoc::Session::Self();
+}
+
+// A master row as the tests write it: the document's blob (UTF-16 or UTF-8,
+// deflated or plain) and the columns given, each a text, an integer, a date or NULL.
+struct Column
+{
+    const char16_t* name;
+    ZEPT::VariantValue value;
+};
+
+inline void InsertRow(Tablora::IConnection& connection, const String& table,
+                      const std::vector<Column>& columns)
+{
+    String names, marks;
+    const Holdwell::CoPtr<Tablora::DBCommand> command =
+        Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(&connection, true));
+    for (const Column& column : columns) {
+        names += String(names.IsEmpty() ? u"" : u", ") + column.name;
+        marks += String(marks.IsEmpty() ? u"?" : u", ?");
+    }
+    command->SetTemplateCommandText(u"INSERT INTO {" + table + u"} (" + names + u") VALUES (" + marks + u")");
+    for (const Column& column : columns) {
+        if (column.value.GetCategory() == ZEPT::vcByteArray) {
+            ZEPT::ByteArray bytes;
+            ZEPT::Convert(bytes, column.value);
+            command->GetParams_()->CreateBlobParam(column.name, bytes.GetData(), bytes.Count());
+        } else {
+            command->GetParams_()->CreateParam_(column.name, column.value);
+        }
+    }
+    command->Execute();
+}
+
+inline ZEPT::VariantValue Blob(const KelmarDoc::Document& document, Markwell::XMLEncoding encoding,
+                               bool compress)
+{
+    ZEPT::ByteArray bytes;
+    document.WriteToXMLBlob(bytes, encoding, compress);
+    return ZEPT::VariantValue(bytes);
+}
+
+inline ZEPT::VariantValue Bytes(const std::string& text)
+{
+    ZEPT::ByteArray bytes;
+    for (char c : text)
+        bytes.Add(static_cast<unsigned char>(c));
+    return ZEPT::VariantValue(bytes);
+}
+
+// The document as XML text without the stamp of the writing, for comparing two
+// documents.
+inline std::string Xml(const KelmarDoc::Document& document)
+{
+    Textura::StringT<char> text;
+    document.WriteToXMLBlob(text);
+    std::string xml(text.c_str(), static_cast<std::size_t>(text.Length()));
+    const std::size_t start = xml.find("<kx:ContentInfo>");
+    const std::size_t end = xml.find("</kx:ContentInfo>");
+    if (start != std::string::npos && end != std::string::npos)
+        xml.erase(start, end - start);
+    return xml;
+}
+
+} // namespace KelmarDBTest
