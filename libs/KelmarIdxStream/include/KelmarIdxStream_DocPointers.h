@@ -30,6 +30,8 @@
 #include <Textura_String.h>
 #include <platform/com.h>
 #include <vosk_Arrays.h>
+#include <vosk_HashTables.h>
+#include <vosk_HashTraits.h>
 
 #include <cstdint>
 #include <string>
@@ -79,6 +81,22 @@ struct IDocPointerCursor;
 
 using DocPointerArray = vosk::ArrayT<DocPointer>;
 using DocPointerArrayIterator = vosk::ArrayIteratorT<DocPointer>;
+
+// Doc pointers as one entry per document: hashed and compared by DocInfoID alone, so
+// a set keeps the first doc pointer inserted of each document. An array made from a
+// set (DocPointerArray(set), or Append) reserves the set's count and takes its doc
+// pointers in the set's order.
+struct HashTableTraits_DocPointers_ByDocInfoID
+{
+    static int HashValue(const DocPointer& docPointer)
+    {
+        return vosk::HashTraits<unsigned int>::HashValue(static_cast<unsigned int>(docPointer.DocInfoID));
+    }
+    static bool Equal(const DocPointer& a, const DocPointer& b) { return a.DocInfoID == b.DocInfoID; }
+};
+
+using HashTable_DocPointers_ByDocInfoID =
+    vosk::HashTableT<DocPointer, HashTableTraits_DocPointers_ByDocInfoID>;
 
 // The service data of a DocPointers file.
 extern const Textura::StringT<char> g_strDocPointerStorageSignature;
