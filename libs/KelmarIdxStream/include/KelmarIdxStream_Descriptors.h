@@ -52,6 +52,7 @@
 #include <Streams_TextDebug.h>
 #include <vosk_BinaryKeys.h>
 #include <vosk_HashTables.h>
+#include <vosk_Sequence.h>
 
 #include <cstdint>
 #include <string>
@@ -71,6 +72,8 @@ struct IDescriptorEx : public IUnknown
     virtual int CompareTermUnitPartialBothSides(unsigned long language,
                                                 KelmarIdx::ComparisonCaseEnum comparisonCase,
                                                 const KelmarIdx::TermUnit& term) const = 0;
+    // The doc pointers as doc-pointer objects, from the last stored to the first.
+    virtual Holdwell::CoPtr<vosk::ISequence> GetDocPointerSequence() const = 0;
 
 protected:
     ~IDescriptorEx() = default;
@@ -168,6 +171,8 @@ public:
                                         const KelmarIdx::TermUnit& term) const override;
     int CompareTermUnitPartialBothSides(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
                                         const KelmarIdx::TermUnit& term) const override;
+    // Over the cursor of GetDocPointersEnd, walked backward.
+    Holdwell::CoPtr<vosk::ISequence> GetDocPointerSequence() const override;
     Holdwell::CoPtr<IDocPointerCursor> GetDocPointersBegin() const override;
     Holdwell::CoPtr<IDocPointerCursor> GetDocPointersEnd() const override;
 

@@ -1,6 +1,7 @@
 // Descriptors: the element, its doc pointers and its traits.
 #include <KelmarIdxStream_Descriptors.h>
 #include <KelmarIdxStream_DocPointerCursors.h>
+#include <KelmarIdxStream_DocPointerSequences.h>
 #include <KelmarIdxStream_TermHitCursors.h>
 
 #include "kelmaridxstream_elementkeys.h"
@@ -205,6 +206,11 @@ void Descriptor::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
         ", ParentID=" + Decimal(m_Location.GetParentDescriptorID()) + ", \"" + StringA(m_TermUnit.GetTerm()) +
         "\", " + Decimal(m_nDocPointersCount) + ", " + Decimal(m_nReliableDocPointersCount) + ", " +
         Decimal(m_nNestedDescriptorCount) + ")");
+}
+
+Holdwell::CoPtr<vosk::ISequence> Descriptor::GetDocPointerSequence() const
+{
+    return DocPointerSequence::Create(GetDocPointersEnd());
 }
 
 Holdwell::CoPtr<IDocPointerCursor> Descriptor::GetDocPointersBegin() const

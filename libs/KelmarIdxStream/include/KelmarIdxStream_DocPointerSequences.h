@@ -1,0 +1,202 @@
+// Doc-pointer sequences: the element streams of doc-pointer objects that the query
+// language evaluates on and that the sorted-sequence operations merge, filter and make
+// unique.
+//
+//   DocPointerSequence          one descriptor's doc pointers through its cursor,
+//                               walked backward: the last stored comes first
+//   ArrayDocPointerSequence     an array of doc pointers, from its last element down
+//   AdjacentDocPointerSequence  the phrase filter: the occurrences of a phrase's first
+//                               word that the phrase's other words follow, word after
+//                               word at the next adjacency of the same block and zone
+//
+// A sequence belongs to the query that made it and is used by one thread at a time;
+// its terminate status may be set from another thread and is only polled here. Once
+// the status answers IsTerminated, GetNext and Peek answer false and leave the element
+// as it was. Swap takes a sequence of the same class only; another raises the counting
+// pointer's cast error.
+#pragma once
+
+#include "KelmarIdxStream_DocPointerCursors.h"
+#include "KelmarIdxStream_DocPointers.h"
+#include "KelmarIdxStream_Index.h"
+
+#include <KelmarIdx_Enums.h>
+#include <KelmarIdx_IndexInterfaces.h>
+#include <KelmarIdx_TermUnit.h>
+
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
+#include <Holdwell_RefDataPtr.h>
+#include <Streams_TextDebug.h>
+#include <vosk_Arrays.h>
+#include <vosk_QueryTerminateStatus.h>
+#include <vosk_Sequence.h>
+
+namespace KelmarIdxStream {
+
+// What the three share: one IUnknown for both interfaces, and the terminate status.
+class DocPointerSequenceBase : public Holdwell::UnknownImplBase,
+                               public vosk::ISequence,
+                               public Streams::ITextDebugStreamable
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
+    void SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status) override
+    {
+        m_pTerminateStatus = std::move(status);
+    }
+
+protected:
+    explicit DocPointerSequenceBase(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status = {})
+        : m_pTerminateStatus(std::move(status))
+    {}
+    bool IsTerminated() const { return !m_pTerminateStatus.IsNull() && m_pTerminateStatus->IsTerminated(); }
+    // The sequence and debug interfaces, and the class's own id with the object.
+    HRESULT AnswerInterfaces(REFIID iid, REFIID classID, void** object);
+
+    Holdwell::CoPtr<vosk::IQueryTerminateStatus> m_pTerminateStatus;
+};
+
+class DocPointerSequence : public DocPointerSequenceBase
+{
+public:
+    // From the cursor's position back to the first record.
+    static Holdwell::CoPtr<vosk::ISequence> Create(const DocPointerCursorPtr& cursor);
+
+    // No valid record at or before the cursor.
+    bool AtEnd() const override { return m_pCursor->AtStart(); }
+    // Over a clone of the cursor, sharing the terminate status.
+    Holdwell::CoPtr<vosk::ISequence> Clone() const override;
+    // A new doc-pointer object of the record at or before the cursor, which then
+    // stands before it; at the end the element is emptied.
+    bool GetNext(Holdwell::CoPtr<IUnknown>& element) override;
+    bool Peek(Holdwell::CoPtr<IUnknown>& element) const override;
+    // Exchanges cursors and terminate statuses.
+    void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    // "DocPointerSequence{}".
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
+
+protected:
+    DocPointerSequence(DocPointerCursorPtr cursor, Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
+        : DocPointerSequenceBase(std::move(status)), m_pCursor(std::move(cursor))
+    {}
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    DocPointerCursorPtr m_pCursor;
+};
+
+// The records an array sequence walks, shared by its clones.
+using DocPointerArrayPtr = Holdwell::RefDataPtr<DocPointerArray>;
+
+class ArrayDocPointerSequence : public DocPointerSequenceBase
+{
+public:
+    // From the array's last element down to its first; an empty or missing array is
+    // at its end at once. The doc-pointer objects are bound to the index.
+    static Holdwell::CoPtr<vosk::ISequence> Create(Index* index, const DocPointerArrayPtr& records);
+
+    bool AtEnd() const override { return m_nCurrent == -1; }
+    // At the same element over the same array, with the same terminate status.
+    Holdwell::CoPtr<vosk::ISequence> Clone() const override;
+    // A new doc-pointer object of the current element; at the end the element is
+    // emptied.
+    bool GetNext(Holdwell::CoPtr<IUnknown>& element) override;
+    bool Peek(Holdwell::CoPtr<IUnknown>& element) const override;
+    // Exchanges index, array, current element and terminate status.
+    void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    // "ArrayDocPointerSequence{}".
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
+
+protected:
+    ArrayDocPointerSequence(Index* index, DocPointerArrayPtr records, int current,
+                            Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
+        : DocPointerSequenceBase(std::move(status)), m_pIndex(index), m_pRecords(std::move(records)),
+          m_nCurrent(current)
+    {}
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    Index* m_pIndex;
+    DocPointerArrayPtr m_pRecords;
+    int m_nCurrent; // -1 when nothing is left
+};
+
+// The words of a phrase, the first included.
+using PhraseWords = vosk::ArrayT<Holdwell::AutoPtrC<KelmarIdx::TermUnit>>;
+
+class AdjacentDocPointerSequence : public DocPointerSequenceBase
+{
+public:
+    // Over the occurrences of the phrase's first word (the input's elements must be
+    // doc-pointer objects; another element raises the cast error when it is tested).
+    // Asserts "!m_pSection.IsEmpty()" without a section and
+    // "!m_pCachedDescriptorCursor.IsEmpty()" when it has no descriptor cursor.
+    static Holdwell::CoPtr<vosk::ISequence> Create(const Holdwell::CoPtrC<KelmarIdx::ISection>& section,
+                                                   const Holdwell::CoPtr<vosk::ISequence>& input,
+                                                   const PhraseWords& words,
+                                                   KelmarIdx::ComparisonCaseEnum comparisonCase);
+
+    // No input, or the input is at its end.
+    bool AtEnd() const override;
+    // Clones of the descriptor cursor and of the input, the same words, section, case
+    // and terminate status.
+    Holdwell::CoPtr<vosk::ISequence> Clone() const override;
+    // The next input element whose phrase follows it. Every element tested is taken
+    // from the input, whether it passes or not.
+    bool GetNext(Holdwell::CoPtr<IUnknown>& element) override;
+    // What GetNext would give, from a clone.
+    bool Peek(Holdwell::CoPtr<IUnknown>& element) const override;
+    void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    // Kept, and handed on to the input.
+    void SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status) override;
+    // "AdjacentDocPointerSequence{", the input's own text one level further in on a
+    // line of its own, then "}" on the next.
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
+
+protected:
+    AdjacentDocPointerSequence(Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor,
+                               Holdwell::CoPtr<vosk::ISequence> input,
+                               KelmarIdx::ComparisonCaseEnum comparisonCase, const PhraseWords& words,
+                               Holdwell::CoPtrC<KelmarIdx::ISection> section,
+                               Holdwell::CoPtr<vosk::IQueryTerminateStatus> status);
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    enum class Outcome
+    {
+        Passed,
+        Failed,
+        Stopped // terminated, or the input gave nothing
+    };
+    // Takes the next input element and tests whether the phrase follows it.
+    Outcome TestNext(Holdwell::CoPtr<IUnknown>& candidate);
+    // Whether a descriptor that equals the word holds an occurrence at that place.
+    bool WordStandsAt(const KelmarIdx::TermUnit& word, int blockInfoID, int zoneID, int termAdjacency) const;
+
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> m_pCachedDescriptorCursor;
+    Holdwell::CoPtr<vosk::ISequence> m_pInput;
+    KelmarIdx::ComparisonCaseEnum m_Case;
+    PhraseWords m_Words;
+    Holdwell::CoPtrC<KelmarIdx::ISection> m_pSection;
+};
+
+// Inserts into the set, for every document the cursor reaches from its position on,
+// the first valid doc pointer met, unless the set holds one of that document already;
+// the cursor is released at its end.
+void AddDocPointersByDocument(DocPointerCursorPtr cursor, HashTable_DocPointers_ByDocInfoID& set);
+
+} // namespace KelmarIdxStream
+
+// clang-format off
+PLATFORM_DEFINE_UUID(KelmarIdxStream::DocPointerSequence, 0x8E41C2D7, 0x3B95, 0x4A06, 0x9F, 0x1C, 0x62, 0xD0, 0x7A, 0xB3, 0x45, 0xE9);
+PLATFORM_DEFINE_UUID(KelmarIdxStream::ArrayDocPointerSequence, 0x27F6A0B8, 0xC4D3, 0x4E71, 0xA5, 0x98, 0x0D, 0x3B, 0xE6, 0x12, 0x7C, 0x4F);
+PLATFORM_DEFINE_UUID(KelmarIdxStream::AdjacentDocPointerSequence, 0x5A0D93E2, 0x7F18, 0x4C6B, 0x84, 0x2E, 0xB9, 0x57, 0x1F, 0xC6, 0x30, 0xDA);
+// clang-format on

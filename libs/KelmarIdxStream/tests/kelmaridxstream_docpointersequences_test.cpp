@@ -1,0 +1,421 @@
+#include "kelmaridxstream_CursorSupport.h"
+
+#include <KelmarIdxStream_DocPointerSequences.h>
+#include <KelmarIdxStream_Sections.h>
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using KelmarIdxStream::DocPointer;
+using SequencePtr = Holdwell::CoPtr<vosk::ISequence>;
+using Element = Holdwell::CoPtr<IUnknown>;
+
+// A cancellation flag that turns on at its `stopAt`-th poll (never for 0), or when
+// set by hand.
+class Stop : public Holdwell::UnknownImplBase, public vosk::IQueryTerminateStatus
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+    bool IsTerminated() const override { return stop || (stopAt != 0 && ++polls >= stopAt); }
+
+    bool stop = false;
+    int stopAt = 0;
+    mutable int polls = 0;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<vosk::IQueryTerminateStatus>(iid, this, object) ? S_OK
+                                                                                         : E_NOINTERFACE;
+    }
+};
+
+Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>> NewStop()
+{
+    return Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>>(new Holdwell::UnknownImplT<Stop>);
+}
+
+Holdwell::CoPtr<vosk::IQueryTerminateStatus> AsStatus(const Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>>& s)
+{
+    return Holdwell::CoPtr<vosk::IQueryTerminateStatus>(s);
+}
+
+// "doc" of a doc-pointer object, or "block/zone/adjacency" with `place`.
+std::string Show(const Element& element, bool place = false)
+{
+    const KelmarIdxStream::DocPointerObjectPtr d(element);
+    if (!place)
+        return std::to_string(d->GetDocInfoID());
+    return std::to_string(d->GetBlockInfoID()) + "/" + std::to_string(d->GetZoneID()) + "/" +
+           std::to_string(d->GetTermAdjacency());
+}
+
+// Every element GetNext still gives.
+std::vector<std::string> Drain(const SequencePtr& sequence, bool place = false)
+{
+    std::vector<std::string> shown;
+    Element element;
+    while (sequence->GetNext(element))
+        shown.push_back(Show(element, place));
+    EXPECT_TRUE(element.IsNull());
+    EXPECT_TRUE(sequence->AtEnd());
+    return shown;
+}
+
+using Docs = std::vector<std::string>;
+
+DocPointer At(int block, int zone, int adjacency, int doc = 1)
+{
+    return DocPointer(1, doc, block, zone, adjacency, true);
+}
+
+KelmarIdxStream::DocPointerArrayPtr Records(const std::vector<DocPointer>& records)
+{
+    KelmarIdxStream::DocPointerArrayPtr array(new KelmarIdxStream::DocPointerArray);
+    for (const DocPointer& record : records)
+        array->Add(record);
+    return array;
+}
+
+TEST(DocPointerSequences, ADescriptorYieldsItsDocPointersFromTheLastStoredOnSkippingDeletedDocuments)
+{
+    for (const Kind kind : kKinds) {
+        SCOPED_TRACE(Name(kind));
+        CursorFixture f;
+        EXPECT_EQ(Drain(f.Over(kind, {Rec(1), Rec(2), Rec(3)})->GetDocPointerSequence()),
+                  (Docs{"3", "2", "1"}));
+        f.index->MarkDocInfoDeleted(2);
+        EXPECT_EQ(Drain(f.Over(kind, {Rec(1), Rec(2), Rec(3), Rec(4, true)})->GetDocPointerSequence()),
+                  (Docs{"3", "1"}));
+        EXPECT_TRUE(f.Over(kind, {Rec(2)})->GetDocPointerSequence()->AtEnd());
+    }
+}
+
+TEST(DocPointerSequences, ArraySequencesWalkFromTheLastElementDown)
+{
+    CursorFixture f;
+    const struct
+    {
+        KelmarIdxStream::DocPointerArrayPtr records;
+        Docs yields;
+    } cases[] = {
+        {{}, {}},
+        {Records({}), {}},
+        {Records({Rec(1), Rec(2), Rec(3)}), {"3", "2", "1"}},
+    };
+    for (const auto& c : cases) {
+        const SequencePtr sequence =
+            KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), c.records);
+        EXPECT_EQ(sequence->AtEnd(), c.yields.empty());
+        EXPECT_EQ(Drain(sequence), c.yields);
+    }
+}
+
+// What the two plain sequences share, run on both.
+struct PlainSequences : CursorFixture
+{
+    std::vector<SequencePtr> Over123()
+    {
+        return {
+            Over(Kind::Paged, {Rec(1), Rec(2), Rec(3)})->GetDocPointerSequence(),
+            KelmarIdxStream::ArrayDocPointerSequence::Create(index.Get(), Records({Rec(1), Rec(2), Rec(3)}))};
+    }
+};
+
+TEST(DocPointerSequences, PeekStaysClonesGoOnTheirOwnAndATerminatedQueryYieldsNothing)
+{
+    PlainSequences f;
+    for (const SequencePtr& sequence : f.Over123()) {
+        Element element;
+        EXPECT_TRUE(sequence->Peek(element));
+        EXPECT_EQ(Show(element), "3");
+        EXPECT_TRUE(sequence->GetNext(element));
+        EXPECT_EQ(Show(element), "3");
+        const SequencePtr clone = sequence->Clone();
+        EXPECT_EQ(Drain(clone), (Docs{"2", "1"}));
+        EXPECT_FALSE(sequence->AtEnd());
+
+        const auto stop = NewStop();
+        sequence->SetTerminateStatus(AsStatus(stop));
+        const SequencePtr stoppedClone = sequence->Clone(); // shares the status
+        stop->stop = true;
+        for (const SequencePtr& s : {sequence, stoppedClone}) {
+            EXPECT_FALSE(s->GetNext(element));
+            EXPECT_FALSE(s->Peek(element));
+            EXPECT_EQ(Show(element), "3"); // left as it was
+        }
+        stop->stop = false;
+        EXPECT_EQ(Drain(sequence), (Docs{"2", "1"}));
+        sequence->SetTerminateStatus({});
+    }
+}
+
+TEST(DocPointerSequences, SwapExchangesWithItsOwnClassOnlyAndDebugTextsNameTheClass)
+{
+    PlainSequences f;
+    const std::vector<SequencePtr> a = f.Over123();
+    const std::vector<SequencePtr> b = {
+        f.Over(Kind::Inline, {Rec(7)})->GetDocPointerSequence(),
+        KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records({Rec(7)}))};
+    for (int i = 0; i < 2; ++i) {
+        a[i]->Swap(b[i]);
+        EXPECT_EQ(Drain(a[i]), (Docs{"7"}));
+        EXPECT_EQ(Drain(b[i]), (Docs{"3", "2", "1"}));
+        EXPECT_THAT(RaisedText([&] { a[i]->Swap(b[1 - i]); }), ::testing::StartsWith("Could not cast from"));
+    }
+    EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(a[0]))), "DocPointerSequence{}");
+    EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(a[1]))), "ArrayDocPointerSequence{}");
+}
+
+TEST(DocPointerSequences, GatheringKeepsTheFirstDocPointerMetOfEachDocument)
+{
+    CursorFixture f;
+    const DocPointer first = At(41, 1, 1, 4);
+    const auto descriptor = f.Over(Kind::Paged, {first, At(42, 1, 1, 4), At(90, 1, 1, 9), At(43, 1, 1, 4)});
+    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID set;
+    KelmarIdxStream::AddDocPointersByDocument(descriptor->GetDocPointersBegin(), set);
+    ASSERT_EQ(set.GetCount(), 2);
+    DocPointer found;
+    EXPECT_TRUE(set.Lookup(first, found));
+    EXPECT_EQ(int{found.BlockInfoID}, 41);
+
+    const KelmarIdxStream::DocPointerArray array(set);
+    EXPECT_EQ(array.Count(), 2);
+    EXPECT_GE(array.GetAllocatedCount(), 2);
+    std::vector<int> blocks;
+    for (int i = 0; i < array.Count(); ++i)
+        blocks.push_back(int{array[i].BlockInfoID});
+    EXPECT_THAT(blocks, ::testing::UnorderedElementsAre(41, 90));
+    EXPECT_TRUE(
+        KelmarIdxStream::DocPointerArray(KelmarIdxStream::HashTable_DocPointers_ByDocInfoID()).IsEmpty());
+}
+
+// ---- the phrase filter ----
+
+// An index whose sections hand out no descriptor cursor.
+class NoCursorIndex : public TestIndex
+{
+public:
+    using TestIndex::TestIndex;
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsBegin(const KelmarIdx::SectionSpec&,
+                                                                      int) const override
+    {
+        return {};
+    }
+};
+
+struct Placed
+{
+    const char16_t* term;
+    std::vector<DocPointer> at;
+};
+
+// Descriptors of section TI with the occurrences given; the phrase's input is an array
+// of occurrences of its first word, which yields them from the last.
+struct PhraseFixture : IndexFixture
+{
+    Holdwell::CoPtrC<KelmarIdx::ISection> section{
+        KelmarIdxStream::Section::Create(index.Get(), Section(index, u"TI"))};
+    int nextID = 1;
+
+    void Place(const Placed& placed)
+    {
+        const auto d = MakeDescriptor(index, nextID++, placed.term);
+        for (const DocPointer& p : placed.at)
+            d->InsertDocPointer(p.DocInfoID, p.BlockInfoID, p.ZoneID, p.TermAdjacency, true);
+        d->StoreDocPointers();
+        index->Descriptors().Insert(d);
+    }
+    static KelmarIdxStream::PhraseWords Words(const std::vector<const char16_t*>& words)
+    {
+        KelmarIdxStream::PhraseWords terms;
+        for (const char16_t* word : words)
+            terms.Add(Holdwell::AutoPtrC<KelmarIdx::TermUnit>(
+                new KelmarIdx::TermUnit(String(word), KelmarDef::ttText)));
+        return terms;
+    }
+    SequencePtr Phrase(const std::vector<const char16_t*>& words, const std::vector<DocPointer>& input,
+                       KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive)
+    {
+        return KelmarIdxStream::AdjacentDocPointerSequence::Create(
+            section, KelmarIdxStream::ArrayDocPointerSequence::Create(index.Get(), Records(input)),
+            Words(words), comparisonCase);
+    }
+};
+
+TEST(PhraseFilter, PassesTheOccurrencesOfTheFirstWordThatTheOtherWordsFollow)
+{
+    const std::vector<DocPointer> a7 = {At(5, 2, 7)};
+    const struct
+    {
+        const char* name;
+        std::vector<const char16_t*> words;
+        std::vector<Placed> placed;
+        std::vector<DocPointer> input;
+        KelmarIdx::ComparisonCaseEnum comparisonCase;
+        Docs passes;
+    } cases[] = {
+        {"b and c follow",
+         {u"a", u"b", u"c"},
+         {{u"b", {At(5, 2, 8)}}, {u"c", {At(5, 2, 9)}}},
+         a7,
+         KelmarIdx::ccCaseSensitive,
+         {"5/2/7"}},
+        {"c only two further",
+         {u"a", u"b", u"c"},
+         {{u"b", {At(5, 2, 8)}}, {u"c", {At(5, 2, 10)}}},
+         a7,
+         KelmarIdx::ccCaseSensitive,
+         {}},
+        {"b in another zone", {u"a", u"b"}, {{u"b", {At(5, 3, 8)}}}, a7, KelmarIdx::ccCaseSensitive, {}},
+        {"b in another block", {u"a", u"b"}, {{u"b", {At(6, 2, 8)}}}, a7, KelmarIdx::ccCaseSensitive, {}},
+        {"c not in the section",
+         {u"a", u"b", u"c"},
+         {{u"b", {At(5, 2, 8)}}},
+         a7,
+         KelmarIdx::ccCaseSensitive,
+         {}},
+        {"the next element is tried",
+         {u"a", u"b"},
+         {{u"b", {At(5, 2, 8), At(1, 2, 4)}}},
+         {At(1, 2, 3), At(5, 2, 30), At(5, 2, 7)},
+         KelmarIdx::ccCaseSensitive,
+         {"5/2/7", "1/2/3"}},
+        {"one word passes everything",
+         {u"a"},
+         {},
+         {At(1, 1, 1), At(2, 2, 2)},
+         KelmarIdx::ccCaseSensitive,
+         {"2/2/2", "1/1/1"}},
+        {"case counts", {u"a", u"Abbey"}, {{u"abbey", {At(5, 2, 8)}}}, a7, KelmarIdx::ccCaseSensitive, {}},
+        // "Abbey" and "abbey" both equal the word: the occurrence is found under either.
+        {"under the lower-case twin",
+         {u"a", u"ABBEY"},
+         {{u"Abbey", {At(9, 9, 9)}}, {u"abbey", {At(5, 2, 8)}}},
+         a7,
+         KelmarIdx::ccCaseInsensitive,
+         {"5/2/7"}},
+        {"under the upper-case twin",
+         {u"a", u"ABBEY"},
+         {{u"abbey", {At(9, 9, 9)}}, {u"Abbey", {At(5, 2, 8)}}},
+         a7,
+         KelmarIdx::ccCaseInsensitive,
+         {"5/2/7"}},
+        {"twins and a neighbour that is no twin",
+         {u"a", u"abbey"},
+         {{u"Abbey", {At(9, 9, 9)}}, {u"abbey", {At(9, 9, 9)}}, {u"Abbeys", {At(5, 2, 8)}}},
+         a7,
+         KelmarIdx::ccCaseInsensitive,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhraseFixture f;
+        for (const Placed& placed : c.placed)
+            f.Place(placed);
+        EXPECT_EQ(Drain(f.Phrase(c.words, c.input, c.comparisonCase), true), c.passes);
+    }
+}
+
+TEST(PhraseFilter, AFailedTestConsumesItsElementAndPeekAndClonesDoNotMove)
+{
+    PhraseFixture f;
+    f.Place({u"b", {At(5, 2, 8)}});
+    const SequencePtr input =
+        KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records({At(5, 2, 7), At(5, 2, 30)}));
+    const SequencePtr phrase = KelmarIdxStream::AdjacentDocPointerSequence::Create(
+        f.section, input, PhraseFixture::Words({u"a", u"b"}), KelmarIdx::ccCaseSensitive);
+    Element element;
+    EXPECT_TRUE(phrase->Peek(element));
+    EXPECT_EQ(Show(element, true), "5/2/7");
+    EXPECT_FALSE(input->AtEnd()); // the peek tested a clone's input
+    const SequencePtr clone = phrase->Clone();
+    EXPECT_TRUE(phrase->GetNext(element)); // 30 failed and was taken
+    EXPECT_EQ(Show(element, true), "5/2/7");
+    EXPECT_TRUE(input->AtEnd());
+    EXPECT_TRUE(phrase->AtEnd());
+    EXPECT_EQ(Drain(clone, true), (Docs{"5/2/7"}));
+    EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(phrase))),
+              "AdjacentDocPointerSequence{\r\n  ArrayDocPointerSequence{}\r\n}");
+}
+
+TEST(PhraseFilter, TheStatusReachesTheInputAndStopsTheTestAtEveryWord)
+{
+    // One occurrence of a, and b and c after it: the filter polls before the input's
+    // element (which polls itself), before b and before c.
+    for (int stopAt = 1; stopAt <= 5; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        PhraseFixture f;
+        f.Place({u"b", {At(5, 2, 8)}});
+        f.Place({u"c", {At(5, 2, 9)}});
+        const SequencePtr input =
+            KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records({At(5, 2, 7)}));
+        const SequencePtr phrase = KelmarIdxStream::AdjacentDocPointerSequence::Create(
+            f.section, input, PhraseFixture::Words({u"a", u"b", u"c"}), KelmarIdx::ccCaseSensitive);
+        const auto stop = NewStop();
+        stop->stopAt = stopAt;
+        phrase->SetTerminateStatus(AsStatus(stop));
+        Element element = input; // a stand-in that a stop leaves in place
+        if (stopAt < 5) {
+            EXPECT_FALSE(phrase->GetNext(element));
+            EXPECT_TRUE(element == Element(input));
+        } else {
+            EXPECT_TRUE(phrase->GetNext(element));
+            EXPECT_EQ(Show(element, true), "5/2/7");
+        }
+    }
+    PhraseFixture f;
+    const SequencePtr input =
+        KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records({At(5, 2, 7)}));
+    const SequencePtr phrase = KelmarIdxStream::AdjacentDocPointerSequence::Create(
+        f.section, input, PhraseFixture::Words({u"a"}), KelmarIdx::ccCaseSensitive);
+    const auto stop = NewStop();
+    phrase->SetTerminateStatus(AsStatus(stop));
+    stop->stop = true;
+    Element element;
+    EXPECT_FALSE(input->GetNext(element)); // the input got the status too
+}
+
+TEST(PhraseFilter, NeedsASectionWithADescriptorCursorAndInputsOfItsOwnClassToSwap)
+{
+    PhraseFixture f;
+    const SequencePtr input = KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records({}));
+    const auto words = PhraseFixture::Words({u"a"});
+    EXPECT_EQ(KelmarTest::AssertedCondition(RaisedText([&] {
+                  KelmarIdxStream::AdjacentDocPointerSequence::Create({}, input, words,
+                                                                      KelmarIdx::ccCaseSensitive);
+              })),
+              "!m_pSection.IsEmpty()");
+    const auto noCursors = Holdwell::CoPtr<Holdwell::UnknownImplT<NoCursorIndex>>(
+        new Holdwell::UnknownImplT<NoCursorIndex>(Definitions(), 1031));
+    const Holdwell::CoPtrC<KelmarIdx::ISection> bare(
+        KelmarIdxStream::Section::Create(noCursors.Get(), Section(f.index, u"TI")));
+    EXPECT_EQ(KelmarTest::AssertedCondition(RaisedText([&] {
+                  KelmarIdxStream::AdjacentDocPointerSequence::Create(bare, input, words,
+                                                                      KelmarIdx::ccCaseSensitive);
+              })),
+              "!m_pCachedDescriptorCursor.IsEmpty()");
+
+    const SequencePtr a = KelmarIdxStream::AdjacentDocPointerSequence::Create(
+        f.section, KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records({At(1, 1, 1)})),
+        words, KelmarIdx::ccCaseSensitive);
+    const SequencePtr b = KelmarIdxStream::AdjacentDocPointerSequence::Create(f.section, input, words,
+                                                                              KelmarIdx::ccCaseSensitive);
+    a->Swap(b);
+    EXPECT_TRUE(a->AtEnd());
+    EXPECT_EQ(Drain(b, true), (Docs{"1/1/1"}));
+    EXPECT_THAT(RaisedText([&] { a->Swap(input); }), ::testing::StartsWith("Could not cast from"));
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
