@@ -4,19 +4,13 @@
 // by side on one server.
 #include "kelmardb_servicetesting.h"
 
-#include <fstream>
-
 namespace KelmarDBTest {
 namespace {
 
 TEST(ServicesOnPostgreSQL, ListSourcesLookupsAndSelectsFoldTheQuotedNames)
 {
-    std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
-    std::string text;
-    std::getline(file, text);
-    ASSERT_FALSE(text.empty()) << "the PostgreSQL fixture has not started";
-    const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
-    connection->Open(String(text.c_str()));
+    const Holdwell::CoPtr<Tablora::DBConnection> connection = OpenTestServer(KELMAR_PG_FIXTURE);
+    ASSERT_TRUE(connection) << "the PostgreSQL fixture has not started";
     ASSERT_EQ(connection->GetDriverType(), Tablora::dtPOSTGRESQL);
     for (const char16_t* sql : kListTables)
         connection->ExecuteCommand(String(sql));

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ inline Strings Texts(const vosk::ArrayT<String>& items)
     for (int i = 0; i < items.Count(); ++i)
         out.push_back(Text(items[i]));
     return out;
+}
+
+// A connection to the PostgreSQL test server whose fixture (scripts/pg-fixture) keeps
+// its connection string in `<folder>/connection`; empty while the fixture has not
+// started.
+inline Holdwell::CoPtr<Tablora::DBConnection> OpenTestServer(const std::string& folder)
+{
+    std::ifstream file(folder + "/connection");
+    std::string text;
+    std::getline(file, text);
+    if (text.empty())
+        return {};
+    const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
+    connection->Open(String(text.c_str()));
+    return connection;
 }
 
 // Hands out the test's connection; logon and logging are not its business.

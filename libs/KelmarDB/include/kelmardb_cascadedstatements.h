@@ -1,0 +1,320 @@
+// The statements that write a document into the tables of its SQL destinations,
+// composed without running them: the master row's INSERT or UPDATE
+// (MasterTableSaveStatement), the rows of the detail tables (SaveSqlDestStatementComposer,
+// from the field destinations FieldSqlDest and the column values FieldValuesGroup)
+// and the DELETEs of a document's old detail rows (DeleteSqlDestStatementComposer).
+// The caller runs them in one transaction: the DELETE query set, the master
+// statement, the INSERT query set.
+//
+// Query set: SQL template text -> table of parameter rows (Tablora::QuerySets), run
+// by Tablora::IConnection::ExecuteQuerySets once per row. Texts compare exactly; two
+// composers that build one text share its entry. Every row holds exactly as many
+// parameters as the entry has columns, in the order of the text's "?" markers.
+//
+// Names in the texts: table names stay in braces (the connection writes its
+// dialect's form); column names from the catalogue or the definitions are standard
+// quoted identifiers, spelled as the catalogue gives them where it knows the column;
+// "DOCKEY", which the statements add themselves, stays bare. Every value is a bound
+// parameter.
+#pragma once
+
+#include <kelmardoc_document.h>
+#include <kelmardoc_field.h>
+
+#include <Askwell_QueryInterfaces.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_RefDataPtr.h>
+#include <Holdwell_RefObject.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_Keys.h>
+#include <Tablora_Interfaces.h>
+#include <Tablora_TableDefs.h>
+#include <Textura_String.h>
+#include <vosk_Arrays.h>
+#include <vosk_HashMaps.h>
+#include <vosk_OrderedMaps.h>
+#include <vosk_ServiceEnvironment.h>
+
+#include <vector>
+
+namespace Tablora {
+class DBCommand;
+}
+
+namespace KelmarDB {
+
+class DBDocument;
+
+using QuerySet = Tablora::QuerySets;
+using QueryParamRow = Holdwell::RefDataPtr<Askwell::QueryParamArray>;
+
+// Adds `row` (itself, not a copy) to the entry of `text`, making the entry with
+// `columnCount` parameter columns when the set has none for it. A row of another
+// length is refused by the table ("pRow->Count() == m_nColCount").
+void AppendQuerySetRow(QuerySet& set, const Textura::StringT<char16_t>& text, int columnCount,
+                       const QueryParamRow& row);
+
+// The DELETEs of a document's rows in the detail tables of its type: one text per
+// detail table that the catalogue knows, reaching the rows through the master row,
+// so they must run while that row still exists.
+class DeleteSqlDestStatementComposer
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    // The connection comes from the environment's Tablora::IConnectionProvider.
+    DeleteSqlDestStatementComposer(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+                                   Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef);
+
+    // For every destination table of the type's segments that is not the master
+    // table (exact name), has a document-key column and exists: the entry
+    //   DELETE FROM {T} WHERE "DocKeyColumn" IN (SELECT DOCKEY FROM {Master} WHERE <criteria>)
+    // gets `params` as one more row. Empty criteria raise "!strSQLCriteria.IsEmpty()";
+    // `params` must hold one parameter. Executes nothing.
+    void AppendStatements(QuerySet& set, const String& criteria, const QueryParamRow& params) const;
+
+private:
+    Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
+    Holdwell::CoPtr<Tablora::IConnection> m_pConnection;
+    Holdwell::CoPtr<Tablora::ITableDefs> m_pTableDefs;
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> m_pDocumentDef;
+};
+
+// One destination of one field of a document being saved.
+//
+// Order of records (Compare): master-table records first, then the detail tables by
+// name; within a table by the document position of the field's block (pre-order,
+// so an ancestor block comes first), then by the position of the parent field (none
+// first), then column and qualifier, then the sequence number. Every part is a key
+// of the record itself, so the order is a strict weak order whatever the block keys
+// are; records of one table, block and parent field stand together.
+class FieldSqlDest : public Holdwell::RefObject
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using FieldPtrC = Holdwell::AutoPtrC<KelmarDoc::Field>;
+
+    // `blockPosition` and `parentFieldPosition` are the positions of the field's
+    // block and of its parent field in the document's walk; the parent field is the
+    // field's parent node when that is a field and the definition does not set
+    // SqlDestIgnoreParent (else none, and its position is ignored).
+    FieldSqlDest(FieldPtrC field, const String& tableName, const String& columnName, const String& qualifier,
+                 vosk::IteratorT_<String> sourceFields, bool sortValues, bool removeDuplicateValues,
+                 int sequenceNumber, int blockPosition, int parentFieldPosition);
+
+    const FieldPtrC& GetField() const { return m_pField; }
+    const String& GetTableName() const { return m_strTableName; }
+    const String& GetColumnName() const { return m_strColumnName; }
+    const String& GetQualifier() const { return m_strQualifier; }
+    const vosk::ArrayT<String>& GetSourceFields() const { return m_SourceFields; }
+    bool HasSourceFields() const { return m_SourceFields.Count() > 0; }
+    bool GetSortValues() const { return m_bSortValues; }
+    bool GetRemoveDuplicateValues() const { return m_bRemoveDuplicateValues; }
+    int GetSequenceNumber() const { return m_nSequenceNumber; }
+    // Whether the table is the master table of the field's document type.
+    bool IsMasterTable() const { return m_bMasterTable; }
+    // Empty when the record has none (see the constructor).
+    const FieldPtrC& GetParentField() const { return m_pParentField; }
+
+    // Below, at or above 0.
+    static int Compare(const FieldSqlDest& a, const FieldSqlDest& b);
+
+private:
+    FieldPtrC m_pField;
+    String m_strTableName;
+    String m_strColumnName;
+    String m_strQualifier;
+    vosk::ArrayT<String> m_SourceFields;
+    bool m_bSortValues;
+    bool m_bRemoveDuplicateValues;
+    int m_nSequenceNumber;
+    bool m_bMasterTable;
+    FieldPtrC m_pParentField;
+    int m_nBlockPosition;
+    int m_nParentFieldPosition; // -1 without parent field
+};
+
+using FieldSqlDestPtr = Holdwell::AutoPtr<FieldSqlDest>;
+using FieldSqlDests = vosk::ArrayT<FieldSqlDestPtr>;
+
+// The values gathered for one column of one row, by sequence number. The two flags
+// are those of the first record that reached the column.
+class FieldValuesGroup : public Holdwell::RefObject
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    FieldValuesGroup(bool sortValues, bool removeDuplicateValues);
+
+    bool IsEmpty() const { return m_Values.IsEmpty(); }
+    int GetCount() const { return m_Values.GetCount(); }
+    bool GetSortValues() const { return m_bSortValues; }
+    bool GetRemoveDuplicateValues() const { return m_bRemoveDuplicateValues; }
+    // A known number gets the new text.
+    void Add(int sequenceNumber, const String& text);
+    // By text (StrCompare), equal texts keeping their order.
+    void SortByValue();
+    // Drops every entry whose text equals its predecessor's.
+    void RemoveDuplicates();
+    void SortBySequence();
+    // SortValues: by value, then without duplicates when RemoveDuplicateValues; else
+    // by sequence.
+    void Reorder();
+    // The texts in the current order.
+    std::vector<String> GetTexts() const;
+
+private:
+    void Rebuild_(std::vector<vosk::PairT<int, String>>& entries);
+
+    vosk::OrderedMapT<int, String> m_Values;
+    bool m_bSortValues;
+    bool m_bRemoveDuplicateValues;
+};
+
+using FieldValuesGroupPtr = Holdwell::AutoPtr<FieldValuesGroup>;
+
+// The text that a record's field writes: the block key for a key field; else the
+// plain value trimmed of white space, of which a dating field with the qualifier
+// "StartDate", "EndDate" or "Union" (any case) writes that part of its range
+// ("1950.01.01", "1950.12.31", "1950.01.01-1950.12.31"; "" when it does not parse,
+// read in the definition set's language); an empty group writes its source fields
+// joined by " - ", or with ConcatenateValues its children joined by ","
+// (non-empty values only; the text stops growing after the child that takes it to
+// 255 characters or more).
+Textura::StringT<char16_t> GetSqlValue(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment,
+                                       const FieldSqlDest& record);
+
+// The text written into `column`: the values reordered; for a string column the
+// non-empty texts joined by ",", for any other the first; fitted to the column.
+Textura::StringT<char16_t> GetColumnText(FieldValuesGroup& group,
+                                         const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
+                                         const Holdwell::CoPtrC<Tablora::IConnection>& connection);
+
+// The decimal form of the integer at the start of `text` (after white space, with
+// an optional sign), saturated to 64 bits; "0" when the text starts with none.
+Textura::StringT<char16_t> LeadingIntegerText(const Textura::StringT<char16_t>& text);
+
+// The values of one master row and its INSERT or UPDATE. Columns are listed in the
+// order they first got a value; "DOCKEY" is never among them: the INSERT has it
+// first, the UPDATE's WHERE last.
+class MasterTableSaveStatement
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using Value = ZEPT::Value<Holdwell::RefPtr<ZEPT::IValue>>;
+    using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
+
+    // The master table of the document's definition and the document's key.
+    MasterTableSaveStatement(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+                             const Holdwell::AutoPtrC<DBDocument>& document);
+    MasterTableSaveStatement(Holdwell::CoPtr<vosk::IServiceEnvironment> environment, const String& tableName,
+                             const KelmarDef::DocKey& key);
+    MasterTableSaveStatement(const MasterTableSaveStatement&) = delete;
+    MasterTableSaveStatement& operator=(const MasterTableSaveStatement&) = delete;
+
+    // Binds the connection and the table ("!m_pTableDef.IsEmpty()" when the catalogue
+    // lacks it) and presets every column that is not a standard master-table column:
+    // numeric ones to 0, text ones to " ", others not at all.
+    void Initialize();
+    void SetAt(const ColumnDefPtrC& column, const Value& value);
+    int ColumnCount() const { return m_Columns.Count(); }
+    // Forgets every column and value; table, connection and key stay.
+    void EmptyColumns();
+    ColumnDefPtrC GetColumnDef(int index) const;
+    String GetColumnName(int index) const;
+    Value GetColumnValue(int index) const;
+    Holdwell::CoPtrC<Tablora::ITableDef> GetTableDef() const { return m_pTableDef; }
+    const String& GetTableName() const { return m_strTableName; }
+
+    // INSERT INTO {T} (DOCKEY, "A", "B") VALUES (?, ?, ?)
+    void GenerateInsertCommand(Tablora::ICommand& command) const;
+    // UPDATE {T} SET "A"=?, "B"=? WHERE DOCKEY=?
+    void GenerateUpdateCommand(Tablora::ICommand& command) const;
+    // A command on the bound connection, generated and run once; database errors pass.
+    void ExecuteInsertCommand() const;
+    void ExecuteUpdateCommand() const;
+
+private:
+    Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
+    String m_strTableName;
+    Holdwell::CoPtr<Tablora::IConnection> m_pConnection;
+    Holdwell::CoPtrC<Tablora::ITableDef> m_pTableDef;
+    vosk::ArrayT<ColumnDefPtrC> m_Columns;
+    vosk::HashMapT<String, Holdwell::CoPtr<Askwell::IQueryParam>> m_Params; // by exact column name
+    KelmarDef::DocKey m_DocKey;
+};
+
+// One detail row: the values of one block's fields, or of the fields under one
+// parent field of a block.
+class InsertGroup : public Holdwell::RefObject
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using ValueMap = vosk::HashMapT<String, FieldValuesGroupPtr>;
+
+    InsertGroup(const String& tableName, const KelmarDef::BlockKey& blockKey,
+                Holdwell::AutoPtrC<KelmarDoc::Field> parentField);
+
+    const String& GetTableName() const { return m_strTableName; }
+    const KelmarDef::BlockKey& GetBlockKey() const { return m_BlockKey; }
+    const Holdwell::AutoPtrC<KelmarDoc::Field>& GetParentField() const { return m_pParentField; }
+    bool HasParentField() const { return !m_pParentField.IsNull(); }
+    const String& GetDocKeyColumn() const { return m_strDocKeyColumn; }
+    const String& GetBlockKeyColumn() const { return m_strBlockKeyColumn; }
+    const String& GetParentBlockKeyColumn() const { return m_strParentBlockKeyColumn; }
+    const ValueMap& GetValues() const { return m_Values; }
+
+    // Takes over the key columns of the segment's destination table (the non-empty
+    // ones), then adds the value to the column's values: a new column's group takes
+    // the record's flags; an existing one takes the value only with `concatenate`.
+    void AddValue(const FieldSqlDest& record, const String& text, bool concatenate);
+
+private:
+    String m_strTableName;
+    KelmarDef::BlockKey m_BlockKey;
+    Holdwell::AutoPtrC<KelmarDoc::Field> m_pParentField;
+    String m_strDocKeyColumn;
+    String m_strBlockKeyColumn;
+    String m_strParentBlockKeyColumn;
+    ValueMap m_Values;
+};
+
+using InsertGroupPtr = Holdwell::AutoPtr<InsertGroup>;
+using InsertGroupArray = vosk::ArrayT<InsertGroupPtr>;
+
+// Writes a document's field values: those for the master table into the master
+// statement, those for detail tables as INSERT rows into a query set (one text per
+// table, its columns in catalogue order).
+class SaveSqlDestStatementComposer
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    SaveSqlDestStatementComposer(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+                                 Holdwell::AutoPtrC<DBDocument> document);
+
+    // Collects and orders the records, then writes them. Executes nothing.
+    void AppendStatements(MasterTableSaveStatement& master, QuerySet& inserts);
+
+    // The records of the document's applying destinations, sorted; the cursor goes
+    // back to 0.
+    void CollectRecords();
+    const FieldSqlDests& GetRecords() const { return m_Records; }
+
+private:
+    void ProcessMasterRun_(MasterTableSaveStatement& master);
+    void ProcessDetailRun_(QuerySet& inserts);
+    void WriteGroups_(const InsertGroupArray& groups, QuerySet& inserts);
+    void WriteRow_(const InsertGroup& group, const InsertGroup* previous, QuerySet& inserts);
+
+    Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
+    Holdwell::CoPtr<Tablora::IConnection> m_pConnection;
+    Holdwell::CoPtr<Tablora::ITableDefs> m_pTableDefs;
+    Holdwell::AutoPtrC<DBDocument> m_pDocument;
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> m_pDocumentDef;
+    FieldSqlDests m_Records;
+    int m_nCursor = 0;
+};
+
+} // namespace KelmarDB

@@ -1,0 +1,765 @@
+#include <kelmardb_cascadedstatements.h>
+#include <kelmardb_dbdocument.h>
+#include <kelmardb_dbdocumentservicebase.h>
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_dociterationutils.h>
+
+#include <Askwell_QueryParam.h>
+#include <Faulter_Errors.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_SqlDest.h>
+#include <KelmarLtm_Parser.h>
+#include <Ledgerly_LogFile.h>
+#include <Lexmoor_SqlName.h>
+#include <Tablora_Command.h>
+#include <Textura_Functions.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+namespace KelmarDB {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmardb_cascadedstatements";
+constexpr int kSourceTextLimit = 255;
+
+using String = Textura::StringT<char16_t>;
+using Lexmoor::QuotedSqlName;
+using QueryParamPtr = Holdwell::CoPtr<Askwell::IQueryParam>;
+using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
+using TableDefPtrC = Holdwell::CoPtrC<Tablora::ITableDef>;
+
+void Assert(bool condition, const char* text, int line)
+{
+    if (!condition)
+        Faulter::ThrowAssertException(text, kFile, line);
+}
+
+Holdwell::CoPtr<Tablora::IConnection>
+ConnectionOf(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment)
+{
+    return environment->GetService<Tablora::IConnectionProvider>()->GetConnection();
+}
+
+// Code units, not the linguistic order: a table is the master table only under
+// its very name.
+bool SameName(const String& a, const String& b)
+{
+    return a.Length() == b.Length() && std::equal(a.c_str(), a.c_str() + a.Length(), b.c_str());
+}
+
+vosk::ArrayT<ColumnDefPtrC> ColumnsOf(const TableDefPtrC& table)
+{
+    vosk::ArrayT<ColumnDefPtrC> columns;
+    vosk::ArrayInserterT<ColumnDefPtrC> into(&columns);
+    table->GetColumnDefs(into);
+    return columns;
+}
+
+QueryParamPtr Param(const String& name, const Askwell::QueryValue& value)
+{
+    return QueryParamPtr(Askwell::QueryParam::Create(name, value));
+}
+
+} // namespace
+
+// ---- query sets --------------------------------------------------------------------
+
+void AppendQuerySetRow(QuerySet& set, const String& text, int columnCount, const QueryParamRow& row)
+{
+    Tablora::QueryParamRows rows;
+    if (set.Lookup(text, rows) && !rows.IsNull()) {
+        rows->AddRow(row);
+        return;
+    }
+    // A new entry joins the set only with its first row: a refused row leaves no
+    // entry behind that would run without parameters.
+    rows = Tablora::QueryParamRows(new vosk::Array2T<QueryParamPtr>(columnCount, 0));
+    rows->AddRow(row);
+    set.Set(text, rows);
+    Assert(set.Lookup(text, rows) && !rows.IsNull(), "!pQueryParams2.IsEmpty()", __LINE__);
+}
+
+// ---- the delete composer -----------------------------------------------------------
+
+DeleteSqlDestStatementComposer::DeleteSqlDestStatementComposer(
+    Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef)
+    : m_pEnvironment(std::move(environment)), m_pDocumentDef(std::move(documentDef))
+{
+    m_pConnection = ConnectionOf(m_pEnvironment);
+    m_pTableDefs = m_pConnection->GetTableDefs();
+}
+
+void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const String& criteria,
+                                                      const QueryParamRow& params) const
+{
+    Assert(!criteria.IsEmpty(), "!strSQLCriteria.IsEmpty()", __LINE__);
+    const String master = m_pDocumentDef->GetSqlDest();
+    const String select = u"SELECT DOCKEY FROM {" + master + u"} WHERE " + criteria;
+    vosk::ArrayT<Holdwell::CoPtr<KelmarDef::ISegment>> segments;
+    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarDef::ISegment>> into(&segments);
+    m_pDocumentDef->GetSegments(into);
+    for (int i = 0; i < segments.Count(); ++i) {
+        for (auto tables = segments[i]->GetSqlDestTablesIterator(); !tables.AtEnd(); tables.Next()) {
+            const Holdwell::AutoPtr<KelmarDef::SqlDestTable> table = tables.c_At();
+            const String& name = table->GetTableName();
+            // The master row is updated, never deleted here.
+            if (name.IsEmpty() || SameName(name, master))
+                continue;
+            String keyColumn = table->GetDocKeyColumn();
+            if (keyColumn.IsEmpty() || !m_pTableDefs->TableExists(name))
+                continue;
+            ColumnDefPtrC known;
+            if (m_pTableDefs->FindColumnDef(name, keyColumn, known))
+                keyColumn = known->GetName();
+            const String text =
+                u"DELETE FROM {" + name + u"} WHERE " + QuotedSqlName(keyColumn) + u" IN (" + select + u")";
+            AppendQuerySetRow(set, text, 1, params);
+        }
+    }
+}
+
+// ---- field destinations ------------------------------------------------------------
+
+FieldSqlDest::FieldSqlDest(FieldPtrC field, const String& tableName, const String& columnName,
+                           const String& qualifier, vosk::IteratorT_<String> sourceFields, bool sortValues,
+                           bool removeDuplicateValues, int sequenceNumber, int blockPosition,
+                           int parentFieldPosition)
+    : m_pField(std::move(field)), m_strTableName(tableName), m_strColumnName(columnName),
+      m_strQualifier(qualifier), m_bSortValues(sortValues), m_bRemoveDuplicateValues(removeDuplicateValues),
+      m_nSequenceNumber(sequenceNumber), m_bMasterTable(false), m_nBlockPosition(blockPosition),
+      m_nParentFieldPosition(-1)
+{
+    for (; !sourceFields.AtEnd(); sourceFields.Next())
+        m_SourceFields.Add(sourceFields.c_At());
+    const Holdwell::AutoPtrC<KelmarDoc::Document> document = m_pField->GetDocument();
+    if (document && document->GetDocumentDef())
+        m_bMasterTable = SameName(m_strTableName, document->GetDocumentDef()->GetSqlDest());
+    const KelmarDef::FieldDef::PtrC def = m_pField->GetFieldDef();
+    if (!(def && def->GetSqlDestIgnoreParent())) {
+        m_pParentField = m_pField->GetParentField();
+        if (m_pParentField)
+            m_nParentFieldPosition = parentFieldPosition;
+    }
+}
+
+int FieldSqlDest::Compare(const FieldSqlDest& a, const FieldSqlDest& b)
+{
+    if (a.m_bMasterTable != b.m_bMasterTable)
+        return a.m_bMasterTable ? -1 : 1;
+    if (const int c = a.m_strTableName.Compare(b.m_strTableName))
+        return c;
+    if (a.m_nBlockPosition != b.m_nBlockPosition)
+        return a.m_nBlockPosition < b.m_nBlockPosition ? -1 : 1;
+    if (a.m_nParentFieldPosition != b.m_nParentFieldPosition)
+        return a.m_nParentFieldPosition < b.m_nParentFieldPosition ? -1 : 1;
+    if (const int c = a.m_strColumnName.Compare(b.m_strColumnName))
+        return c;
+    if (const int c = a.m_strQualifier.Compare(b.m_strQualifier))
+        return c;
+    // Equal places keep document order: of two values for one master column the
+    // first one is the one a reader would expect.
+    return a.m_nSequenceNumber < b.m_nSequenceNumber ? -1 : a.m_nSequenceNumber > b.m_nSequenceNumber ? 1 : 0;
+}
+
+// ---- column values -----------------------------------------------------------------
+
+FieldValuesGroup::FieldValuesGroup(bool sortValues, bool removeDuplicateValues)
+    : m_bSortValues(sortValues), m_bRemoveDuplicateValues(removeDuplicateValues)
+{}
+
+void FieldValuesGroup::Add(int sequenceNumber, const String& text)
+{
+    m_Values.Set(sequenceNumber, text);
+}
+
+std::vector<String> FieldValuesGroup::GetTexts() const
+{
+    std::vector<String> texts;
+    for (vosk::OrderedMapIteratorT<int, String> it(&m_Values); !it.AtEnd(); it.Next())
+        texts.push_back(it.cref_At().second);
+    return texts;
+}
+
+void FieldValuesGroup::Rebuild_(std::vector<vosk::PairT<int, String>>& entries)
+{
+    m_Values.RemoveAll();
+    for (const auto& entry : entries)
+        m_Values.Set(entry.first, entry.second);
+}
+
+namespace {
+
+std::vector<vosk::PairT<int, String>> EntriesOf(const vosk::OrderedMapT<int, String>& values)
+{
+    std::vector<vosk::PairT<int, String>> entries;
+    for (vosk::OrderedMapIteratorT<int, String> it(&values); !it.AtEnd(); it.Next())
+        entries.push_back(it.cref_At());
+    return entries;
+}
+
+} // namespace
+
+void FieldValuesGroup::SortByValue()
+{
+    auto entries = EntriesOf(m_Values);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.second.Compare(b.second) < 0; });
+    Rebuild_(entries);
+}
+
+void FieldValuesGroup::RemoveDuplicates()
+{
+    auto entries = EntriesOf(m_Values);
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const auto& a, const auto& b) { return a.second.Compare(b.second) == 0; }),
+                  entries.end());
+    Rebuild_(entries);
+}
+
+void FieldValuesGroup::SortBySequence()
+{
+    auto entries = EntriesOf(m_Values);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Rebuild_(entries);
+}
+
+void FieldValuesGroup::Reorder()
+{
+    if (m_bSortValues) {
+        SortByValue();
+        if (m_bRemoveDuplicateValues)
+            RemoveDuplicates();
+    } else {
+        SortBySequence();
+    }
+}
+
+namespace {
+
+// Which part of a time range a qualifier names: 0 none, 1 start, 2 end, 3 both.
+int RangePart(const String& qualifier)
+{
+    if (qualifier.CompareIC(String(u"StartDate")) == 0)
+        return 1;
+    if (qualifier.CompareIC(String(u"EndDate")) == 0)
+        return 2;
+    if (qualifier.CompareIC(String(u"Union")) == 0)
+        return 3;
+    return 0;
+}
+
+String RangeText(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment, const String& text, int part)
+{
+    KelmarLtm::CompilationContext context;
+    context.SetLanguage(environment->GetService<KelmarDef::IDefinitionSet>()->GetLanguage());
+    KelmarLtm::Parser parser;
+    KelmarLtm::TimeRange range;
+    Faulter::ExceptionInfoPtr error;
+    if (!parser.Run(range, text, context, error))
+        return String();
+    const String start = range.GetStartDate().NormalizedString();
+    const String end = range.GetEndDate().NormalizedString();
+    return part == 1 ? start : part == 2 ? end : start + u"-" + end;
+}
+
+// Appends `value` (when not empty) after `separator`; true once the text is long
+// enough to stop.
+bool AppendPart(String& text, const String& value, const char16_t* separator)
+{
+    if (!value.IsEmpty()) {
+        if (!text.IsEmpty())
+            text += separator;
+        text += value;
+    }
+    return text.Length() >= kSourceTextLimit;
+}
+
+} // namespace
+
+String GetSqlValue(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment, const FieldSqlDest& record)
+{
+    const FieldSqlDest::FieldPtrC& field = record.GetField();
+    if (field->IsKeyField())
+        return field->GetBlock()->GetKey().GetText();
+    String value = field->GetPlainValue();
+    value.Trim(zunt::MatchFuncT<char16_t>(&Textura::IsSpace));
+    if (field->GetType() == KelmarDef::ttTimeRange) {
+        if (const int part = RangePart(record.GetQualifier()))
+            return RangeText(environment, value, part);
+    }
+    if (!value.IsEmpty() || !field->IsGroup())
+        return value;
+    if (record.HasSourceFields()) {
+        const vosk::ArrayT<String>& sources = record.GetSourceFields();
+        for (int i = 0; i < sources.Count(); ++i) {
+            KelmarDoc::FieldPtrC child;
+            if (field->FindChildField(sources[i], child, false) &&
+                AppendPart(value, child->GetPlainValue(), u" - "))
+                break;
+        }
+    } else if (field->GetFieldDef()->GetConcatenateValues()) {
+        for (int i = 0; i < field->GetChildFieldCount(); ++i)
+            if (AppendPart(value, field->GetChildField(i)->GetPlainValue(), u","))
+                break;
+    }
+    return value;
+}
+
+String GetColumnText(FieldValuesGroup& group, const ColumnDefPtrC& column,
+                     const Holdwell::CoPtrC<Tablora::IConnection>& connection)
+{
+    group.Reorder();
+    const std::vector<String> texts = group.GetTexts();
+    String text;
+    if (column->IsString()) {
+        for (const String& part : texts)
+            AppendPart(text, part, u",");
+    } else if (!texts.empty()) {
+        text = texts.front();
+    }
+    return DBDocumentServiceBase::FitStringToColumn(text, column, connection);
+}
+
+String LeadingIntegerText(const String& text)
+{
+    const char16_t* p = text.c_str();
+    const char16_t* const end = p + text.Length();
+    while (p < end && Textura::IsSpace(*p))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == u'-' || *p == u'+'))
+        negative = *p++ == u'-';
+    // The magnitude stays at the limit of its sign once it reaches it.
+    const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : std::uint64_t(INT64_MAX);
+    std::uint64_t magnitude = 0;
+    for (; p < end && *p >= u'0' && *p <= u'9'; ++p) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(*p - u'0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (magnitude == 0)
+        return String(u"0");
+    return String::_Format(negative ? u"-%llu" : u"%llu", static_cast<unsigned long long>(magnitude));
+}
+
+// ---- the master statement ----------------------------------------------------------
+
+MasterTableSaveStatement::MasterTableSaveStatement(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+                                                   const Holdwell::AutoPtrC<DBDocument>& document)
+    : m_pEnvironment(std::move(environment)), m_strTableName(document->GetDocumentDef()->GetSqlDest()),
+      m_DocKey(document->GetKey())
+{
+    Initialize();
+}
+
+MasterTableSaveStatement::MasterTableSaveStatement(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+                                                   const String& tableName, const KelmarDef::DocKey& key)
+    : m_pEnvironment(std::move(environment)), m_strTableName(tableName), m_DocKey(key)
+{
+    Initialize();
+}
+
+void MasterTableSaveStatement::Initialize()
+{
+    m_pConnection = ConnectionOf(m_pEnvironment);
+    const bool found = m_pConnection->GetTableDefs()->FindTableDef(m_strTableName, m_pTableDef);
+    Assert(found && !m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", __LINE__);
+    const vosk::ArrayT<ColumnDefPtrC> columns = ColumnsOf(m_pTableDef);
+    for (int i = 0; i < columns.Count(); ++i) {
+        const ColumnDefPtrC& column = columns[i];
+        if (DBDocumentServiceBase::IsStandardColumn(column->GetName()))
+            continue;
+        // A mapped column that the document no longer fills is overwritten, not left
+        // with its old content.
+        if (column->IsInteger())
+            SetAt(column, Value(0));
+        else if (column->IsString())
+            SetAt(column, Value(String(u" ")));
+    }
+}
+
+void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& value)
+{
+    const String name = column->GetName();
+    QueryParamPtr param;
+    if (m_Params.Lookup(name, param)) {
+        param->SetValue(value);
+        return;
+    }
+    m_Columns.Add(column);
+    m_Params.Set(name, Param(name, value));
+}
+
+void MasterTableSaveStatement::EmptyColumns()
+{
+    m_Columns.Empty();
+    m_Params.RemoveAll();
+}
+
+ColumnDefPtrC MasterTableSaveStatement::GetColumnDef(int index) const
+{
+    return m_Columns[index];
+}
+
+String MasterTableSaveStatement::GetColumnName(int index) const
+{
+    return m_Columns[index]->GetName();
+}
+
+MasterTableSaveStatement::Value MasterTableSaveStatement::GetColumnValue(int index) const
+{
+    QueryParamPtr param;
+    return m_Params.Lookup(m_Columns[index]->GetName(), param) ? param->GetValue() : Value();
+}
+
+void MasterTableSaveStatement::GenerateInsertCommand(Tablora::ICommand& command) const
+{
+    String names = u"DOCKEY";
+    String markers = u"?";
+    for (int i = 0; i < m_Columns.Count(); ++i) {
+        names += u", " + QuotedSqlName(m_Columns[i]->GetName());
+        markers += u", ?";
+    }
+    command.SetTemplateCommandText(u"INSERT INTO {" + m_strTableName + u"} (" + names + u") VALUES (" +
+                                   markers + u")");
+    Tablora::IParameters* params = command.GetParams_();
+    params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
+    for (int i = 0; i < m_Columns.Count(); ++i)
+        params->CreateParam_(m_Columns[i]->GetName(), GetColumnValue(i));
+}
+
+void MasterTableSaveStatement::GenerateUpdateCommand(Tablora::ICommand& command) const
+{
+    String text = u"UPDATE {" + m_strTableName + u"} SET ";
+    for (int i = 0; i < m_Columns.Count(); ++i) {
+        if (i > 0)
+            text += u", ";
+        text += QuotedSqlName(m_Columns[i]->GetName()) + u"=?";
+    }
+    command.SetTemplateCommandText(text + u" WHERE DOCKEY=?");
+    Tablora::IParameters* params = command.GetParams_();
+    for (int i = 0; i < m_Columns.Count(); ++i)
+        params->CreateParam_(m_Columns[i]->GetName(), GetColumnValue(i));
+    params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
+}
+
+void MasterTableSaveStatement::ExecuteInsertCommand() const
+{
+    const Holdwell::CoPtr<Tablora::DBCommand> command =
+        Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
+    GenerateInsertCommand(*command);
+    command->Execute();
+}
+
+void MasterTableSaveStatement::ExecuteUpdateCommand() const
+{
+    const Holdwell::CoPtr<Tablora::DBCommand> command =
+        Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
+    GenerateUpdateCommand(*command);
+    command->Execute();
+}
+
+// ---- detail rows -------------------------------------------------------------------
+
+InsertGroup::InsertGroup(const String& tableName, const KelmarDef::BlockKey& blockKey,
+                         Holdwell::AutoPtrC<KelmarDoc::Field> parentField)
+    : m_strTableName(tableName), m_BlockKey(blockKey), m_pParentField(std::move(parentField))
+{}
+
+void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool concatenate)
+{
+    const KelmarDef::FieldDef::PtrC def = record.GetField()->GetFieldDef();
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = def->GetSegment();
+    Holdwell::AutoPtrC<KelmarDef::SqlDestTable> table;
+    if (segment && segment->FindSqlDestTable(m_strTableName, table)) {
+        if (!table->GetDocKeyColumn().IsEmpty())
+            m_strDocKeyColumn = table->GetDocKeyColumn();
+        if (!table->GetBlockKeyColumn().IsEmpty())
+            m_strBlockKeyColumn = table->GetBlockKeyColumn();
+        if (!table->GetParentBlockKeyColumn().IsEmpty())
+            m_strParentBlockKeyColumn = table->GetParentBlockKeyColumn();
+    }
+    FieldValuesGroupPtr values;
+    if (!m_Values.Lookup(record.GetColumnName(), values)) {
+        values = FieldValuesGroupPtr(
+            new FieldValuesGroup(record.GetSortValues(), record.GetRemoveDuplicateValues()));
+        m_Values.Set(record.GetColumnName(), values);
+    } else if (!concatenate) {
+        return;
+    }
+    values->Add(record.GetSequenceNumber(), text);
+}
+
+// ---- the save composer -------------------------------------------------------------
+
+namespace {
+
+struct RecordOrder
+{
+    int Compare(const FieldSqlDestPtr& a, const FieldSqlDestPtr& b) const
+    {
+        return FieldSqlDest::Compare(*a, *b);
+    }
+};
+
+bool Concatenates(const FieldSqlDest& record)
+{
+    return record.GetField()->GetFieldDef()->GetConcatenateValues();
+}
+
+} // namespace
+
+SaveSqlDestStatementComposer::SaveSqlDestStatementComposer(
+    Holdwell::CoPtr<vosk::IServiceEnvironment> environment, Holdwell::AutoPtrC<DBDocument> document)
+    : m_pEnvironment(std::move(environment)), m_pDocument(std::move(document))
+{
+    m_pConnection = ConnectionOf(m_pEnvironment);
+    m_pTableDefs = m_pConnection->GetTableDefs();
+    m_pDocumentDef = m_pDocument->GetDocumentDef();
+}
+
+void SaveSqlDestStatementComposer::CollectRecords()
+{
+    m_Records.Empty();
+    m_nCursor = 0;
+    const String master = m_pDocumentDef->GetSqlDest();
+    // Blocks come before their fields and parent fields before their children in
+    // the walk, so each position is known when a field needs it.
+    std::unordered_map<const KelmarDoc::DocNode*, int> positions;
+    int position = 0;
+    int sequence = 0;
+    for (KelmarDoc::DocIterationUtils::Iterator it(m_pDocument); !it.AtEnd(); it.Next(), ++position) {
+        const KelmarDoc::DocNodePtrC node = it.c_At();
+        positions[node.Get()] = position;
+        if (!node->IsField())
+            continue;
+        const KelmarDoc::Field* raw = node->AsField_();
+        Assert(raw != nullptr, "!pField.IsEmpty()", __LINE__);
+        const KelmarDoc::FieldPtrC field = raw->Self();
+        const KelmarDef::FieldDef::PtrC def = field->GetFieldDef();
+        if (!def || (field->ValueIsEmpty() && field->GetNonEmptyChildFieldCount() == 0))
+            continue;
+        const KelmarDoc::Block* block = field->GetBlock_();
+        const int blockPosition = block ? positions[block] : -1;
+        const KelmarDoc::Field* parent = field->GetParentField_();
+        const int parentPosition = parent ? positions[parent] : -1;
+        for (auto dests = def->GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
+            const Holdwell::AutoPtr<KelmarDef::SqlDest> dest = dests.c_At();
+            if (!dest->GetCondition().IsEmpty() && !field->EvaluateCondition(dest->GetCondition()))
+                continue;
+            const String table = dest->GetTableName();
+            m_Records.Add(FieldSqlDestPtr(new FieldSqlDest(
+                field, table.IsEmpty() ? master : table, dest->GetColumnName(), dest->GetValuePart(),
+                dest->GetSourceFields(), dest->GetSortValues(), dest->GetRemoveDuplicateValues(), ++sequence,
+                blockPosition, parentPosition)));
+        }
+    }
+    m_Records.Sort(RecordOrder());
+}
+
+void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& master, QuerySet& inserts)
+{
+    CollectRecords();
+    const String masterTable = m_pDocumentDef->GetSqlDest();
+    while (m_nCursor < m_Records.Count()) {
+        if (SameName(m_Records[m_nCursor]->GetTableName(), masterTable))
+            ProcessMasterRun_(master);
+        else
+            ProcessDetailRun_(inserts);
+    }
+}
+
+void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& master)
+{
+    const String masterTable = m_pDocumentDef->GetSqlDest();
+    vosk::HashMapT<String, FieldValuesGroupPtr> columns;
+    for (; m_nCursor < m_Records.Count() && SameName(m_Records[m_nCursor]->GetTableName(), masterTable);
+         ++m_nCursor) {
+        const FieldSqlDest& record = *m_Records[m_nCursor];
+        const FieldSqlDest::FieldPtrC& field = record.GetField();
+        const KelmarDoc::Block* block = field->GetBlock_();
+        const bool root = block && !block->GetParentBlock_();
+        // Key fields of sub-blocks never reach the master row; a field marked for the
+        // root writes from the root block only.
+        if ((field->IsKeyField() && !root) || (!root && field->GetFieldDef()->GetRootSqlDest()))
+            continue;
+        FieldValuesGroupPtr values;
+        if (!columns.Lookup(record.GetColumnName(), values)) {
+            values = FieldValuesGroupPtr(
+                new FieldValuesGroup(record.GetSortValues(), record.GetRemoveDuplicateValues()));
+            columns.Set(record.GetColumnName(), values);
+        } else if (!Concatenates(record)) {
+            continue;
+        }
+        values->Add(record.GetSequenceNumber(), GetSqlValue(m_pEnvironment, record));
+    }
+    TableDefPtrC tableDef;
+    const bool found = m_pTableDefs->FindTableDef(masterTable, tableDef);
+    Assert(found && !tableDef.IsNull(), "!tableDef.IsEmpty()", __LINE__);
+    Assert(master.GetTableDef().Get() == tableDef.Get(), "masterTableSave.GetTableDef() == tableDef",
+           __LINE__);
+    for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&columns); !it.AtEnd(); it.Next()) {
+        ColumnDefPtrC column;
+        if (!tableDef->FindColumnDef(it.cref_At().first, column))
+            continue;
+        String text = GetColumnText(*it.cref_At().second, column, m_pConnection);
+        if (column->IsInteger())
+            text = LeadingIntegerText(text);
+        master.SetAt(column, MasterTableSaveStatement::Value(text));
+    }
+}
+
+void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
+{
+    const String table = m_Records[m_nCursor]->GetTableName();
+    auto inTable = [&](int index) {
+        return index < m_Records.Count() && SameName(m_Records[index]->GetTableName(), table);
+    };
+    InsertGroupArray groups;
+    while (inTable(m_nCursor)) {
+        const FieldSqlDest& first = *m_Records[m_nCursor];
+        const KelmarDef::FieldDef::PtrC def = first.GetField()->GetFieldDef();
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> other;
+        const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = def->GetDefinitionSet();
+        if (set && set->FindDocumentDefBySqlDest(table, other)) {
+            Ledgerly::WriteLogFmt(u"Detailed record for field %s skipped because table %s is recognized as "
+                                  u"master table for document "
+                                  u"type: %s",
+                                  first.GetField()->GetPath().SQuote(), table, other->GetID());
+            ++m_nCursor;
+            continue;
+        }
+        const KelmarDoc::Block* block = first.GetField()->GetBlock_();
+        const InsertGroupPtr group(new InsertGroup(table, block->GetKey(), first.GetParentField()));
+        // One group holds the records of one block and one parent field; the order
+        // keeps them together.
+        do {
+            const FieldSqlDest& record = *m_Records[m_nCursor];
+            group->AddValue(record, GetSqlValue(m_pEnvironment, record), Concatenates(record));
+            ++m_nCursor;
+        } while (inTable(m_nCursor) && m_Records[m_nCursor]->GetField()->GetBlock_() == block &&
+                 m_Records[m_nCursor]->GetParentField().Get() == group->GetParentField().Get());
+        groups.Add(group);
+    }
+    WriteGroups_(groups, inserts);
+}
+
+void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, QuerySet& inserts)
+{
+    // A block's own values ride along in the rows of its sub-field groups that
+    // follow; they get a row of their own only without such groups.
+    const InsertGroup* previous = nullptr;
+    for (int i = 0; i < groups.Count(); ++i) {
+        const InsertGroup& group = *groups[i];
+        if (!m_pTableDefs->TableExists(group.GetTableName()))
+            continue;
+        if (group.HasParentField()) {
+            const bool sameBlock =
+                previous && previous->GetBlockKey().GetText() == group.GetBlockKey().GetText();
+            WriteRow_(group, sameBlock ? previous : nullptr, inserts);
+            continue;
+        }
+        const bool last = i + 1 == groups.Count();
+        if (!last && groups[i + 1]->HasParentField() &&
+            groups[i + 1]->GetBlockKey().GetText() == group.GetBlockKey().GetText()) {
+            previous = &group;
+            continue;
+        }
+        previous = nullptr;
+        WriteRow_(group, nullptr, inserts);
+    }
+}
+
+void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const InsertGroup* previous,
+                                             QuerySet& inserts)
+{
+    if (group.GetDocKeyColumn().IsEmpty())
+        return;
+    TableDefPtrC tableDef;
+    const bool found = m_pTableDefs->FindTableDef(group.GetTableName(), tableDef);
+    Assert(found && !tableDef.IsNull(), "!tableDef.IsEmpty()", __LINE__);
+    // The row's texts by the column's name as the catalogue spells it.
+    vosk::HashMapT<String, String> row;
+    auto take = [&](const InsertGroup& from, bool overwrite) {
+        for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&from.GetValues()); !it.AtEnd();
+             it.Next()) {
+            ColumnDefPtrC column;
+            if (!tableDef->FindColumnDef(it.cref_At().first, column))
+                continue;
+            const String text = GetColumnText(*it.cref_At().second, column, m_pConnection);
+            if (!text.IsEmpty() && (overwrite || !row.Contains(column->GetName())))
+                row.Set(column->GetName(), text);
+        }
+    };
+    take(group, true);
+    if (previous)
+        take(*previous, false);
+    auto set = [&](const String& name, const String& text) {
+        ColumnDefPtrC column;
+        if (tableDef->FindColumnDef(name, column))
+            row.Set(column->GetName(), text);
+    };
+    set(group.GetDocKeyColumn(), m_pDocument->GetKey().GetText());
+    if (!group.GetBlockKeyColumn().IsEmpty())
+        set(group.GetBlockKeyColumn(), group.GetBlockKey().GetText());
+    KelmarDoc::BlockPtrC block;
+    if (m_pDocument->FindBlock(group.GetBlockKey(), block)) {
+        if (tableDef->ColumnExists(u"CREATORID"))
+            set(u"CREATORID", block->GetCreatorID().Get());
+        const KelmarDoc::BlockPtrC parent = block->GetParentBlock();
+        if (!group.GetParentBlockKeyColumn().IsEmpty() && parent)
+            set(group.GetParentBlockKeyColumn(), parent->GetKey().GetText());
+        if (tableDef->ColumnExists(u"BLOCKCOUNT"))
+            set(u"BLOCKCOUNT", String::_Format(u"%d", block->GetBlockCount()));
+    }
+
+    const vosk::ArrayT<ColumnDefPtrC> columns = ColumnsOf(tableDef);
+    String names;
+    String markers;
+    const QueryParamRow params(new Askwell::QueryParamArray);
+    for (int i = 0; i < columns.Count(); ++i) {
+        const ColumnDefPtrC& column = columns[i];
+        const String name = column->GetName();
+        if (i > 0) {
+            names += u", ";
+            markers += u", ";
+        }
+        names += QuotedSqlName(name);
+        markers += u"?";
+        const auto fitted = [&](const String& text) {
+            return Askwell::QueryValue(DBDocumentServiceBase::FitStringToColumn(text, column, m_pConnection));
+        };
+        String text;
+        Askwell::QueryValue value;
+        if (row.Lookup(name, text))
+            value = Askwell::QueryValue(column->IsInteger() ? LeadingIntegerText(text) : text);
+        else if (name.CompareIC(String(u"DOCTITLE")) == 0)
+            value = fitted(m_pDocument->GetTitle(60));
+        else if (name.CompareIC(String(u"CRDATE")) == 0)
+            value = Askwell::QueryValue(m_pDocument->GetCreationDate());
+        else if (name.CompareIC(String(u"CREATORID")) == 0)
+            value = fitted(m_pDocument->GetCreatorID().Get());
+        else if (name.CompareIC(String(u"CHANGERID")) == 0)
+            value = fitted(m_pDocument->GetChangerID().Get());
+        else if (name.CompareIC(String(u"OWNERID")) == 0)
+            value = fitted(m_pDocument->GetOwnerID().Get());
+        else if (name.CompareIC(String(u"CHDATE")) == 0)
+            value = Askwell::QueryValue(m_pDocument->GetChangeDate());
+        else
+            value = column->IsInteger() ? Askwell::QueryValue(0) : Askwell::QueryValue(String(u" "));
+        params->Add(Param(name, value));
+    }
+    const String text =
+        u"INSERT INTO {" + tableDef->GetName() + u"} (" + names + u") VALUES (" + markers + u")";
+    AppendQuerySetRow(inserts, text, columns.Count(), params);
+}
+
+} // namespace KelmarDB

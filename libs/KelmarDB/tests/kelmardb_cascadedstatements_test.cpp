@@ -1,0 +1,353 @@
+// The statements that write a document into its SQL destinations: the DELETEs of
+// its detail rows, the master row's INSERT and UPDATE, and the composed master
+// values and detail rows, checked by their texts and parameter rows and by running
+// them on SQLite.
+#include "kelmardb_cascadetesting.h"
+
+#include <Askwell_QueryParam.h>
+#include <KelmarDef_FieldDef.h>
+#include <Ledgerly_LogFile.h>
+#include <Tablora_Command.h>
+
+#include <kelmar/testing/Files.h>
+
+#include <set>
+
+namespace {
+
+using namespace KelmarDBTest;
+using KelmarDB::FieldSqlDest;
+using KelmarDB::MasterTableSaveStatement;
+using KelmarDB::QuerySet;
+using KelmarDB::SaveSqlDestStatementComposer;
+
+KelmarDB::QueryParamRow KeyParam(const String& key)
+{
+    const KelmarDB::QueryParamRow row(new Askwell::QueryParamArray);
+    row->Add(Holdwell::CoPtr<Askwell::IQueryParam>(
+        Askwell::QueryParam::Create(u"DOCKEY", Askwell::QueryValue(key))));
+    return row;
+}
+
+// "text: value, value" per parameter of a generated command.
+std::string Generated(const Tablora::DBCommand& command)
+{
+    std::string text = Text(command.GetTemplateCommandText()) + ":";
+    for (int i = 0; i < command.GetParams_()->GetCount(); ++i) {
+        Tablora::IParameters::Value value;
+        command.GetParams_()->GetValue_(i, value);
+        String shown;
+        ZEPT::ConvertOrEmpty(shown, value);
+        text += (i > 0 ? ", " : " ") + Text(shown);
+    }
+    return text;
+}
+
+// ---- the delete composer -----------------------------------------------------------
+
+class DeleteComposer : public CascadeTest
+{
+protected:
+    DeleteComposer() : CascadeTest("deletes.xml") {}
+
+    std::map<std::string, Strings> Deletes(const char16_t* type, const std::vector<const char16_t*>& keys)
+    {
+        QuerySet set;
+        const KelmarDB::DeleteSqlDestStatementComposer composer(Environment(), DocumentDef(type));
+        for (const char16_t* key : keys)
+            composer.AppendStatements(set, u"DOCKEY=?", KeyParam(key));
+        return Entries(set);
+    }
+};
+
+TEST_F(DeleteComposer, EachDetailTableGetsOneTextWithARowPerMapping)
+{
+    const std::string details =
+        "DELETE FROM {DETAILS} WHERE \"DOC_ID\" IN (SELECT DOCKEY FROM {ARCHIVE} WHERE DOCKEY=?)";
+    // Both segments of ROOT map DETAILS; MISSING is unknown to the database, NOKEY
+    // has no document-key column; the master table is never cleared.
+    EXPECT_EQ(Deletes(u"ROOT", {u"k1"}), (std::map<std::string, Strings>{{details, {"k1", "k1"}}}));
+    EXPECT_EQ(Deletes(u"ROOT", {u"k1", u"k2"}),
+              (std::map<std::string, Strings>{{details, {"k1", "k1", "k2", "k2"}}}));
+    EXPECT_TRUE(Deletes(u"SOLO", {u"k1"}).empty());
+    // Another case of the master table's name is another table.
+    EXPECT_EQ(
+        Deletes(u"MAIN", {u"k1"}),
+        (std::map<std::string, Strings>{
+            {"DELETE FROM {main} WHERE \"DOC_ID\" IN (SELECT DOCKEY FROM {MAIN} WHERE DOCKEY=?)", {"k1"}}}));
+}
+
+TEST_F(DeleteComposer, EmptyCriteriaAreRefused)
+{
+    QuerySet set;
+    const KelmarDB::DeleteSqlDestStatementComposer composer(Environment(), DocumentDef(u"ROOT"));
+    EXPECT_NE(RaisedText([&] {
+                  composer.AppendStatements(set, u"", KeyParam(u"k1"));
+              }).find("!strSQLCriteria.IsEmpty()"),
+              std::string::npos);
+    EXPECT_TRUE(set.IsEmpty());
+}
+
+TEST_F(DeleteComposer, TheDeletesRemoveOnlyTheDocumentsDetailRows)
+{
+    connection->ExecuteCommand(String(u"INSERT INTO ARCHIVE (DOCKEY) VALUES ('k1'), ('k2')"));
+    connection->ExecuteCommand(String(u"INSERT INTO DETAILS VALUES ('k1', 'a'), ('k2', 'b'), ('k1', 'c')"));
+    QuerySet set;
+    KelmarDB::DeleteSqlDestStatementComposer(Environment(), DocumentDef(u"ROOT"))
+        .AppendStatements(set, u"DOCKEY=?", KeyParam(u"k1"));
+    connection->ExecuteQuerySets(set);
+    EXPECT_EQ(Rows(u"SELECT DOC_ID, V FROM DETAILS"), (Strings{"k2|b"}));
+    EXPECT_EQ(Rows(u"SELECT DOCKEY FROM ARCHIVE ORDER BY DOCKEY"), (Strings{"k1", "k2"}));
+}
+
+// ---- the master statement ----------------------------------------------------------
+
+class MasterStatement : public CascadeTest
+{
+protected:
+    static KelmarDef::DocKey Key() { return KelmarDef::DocKey(String(u"FONDS   00000001")); }
+    Holdwell::CoPtrC<Tablora::IColumnDef> Column(const char16_t* name) const
+    {
+        return connection->GetTableDefs()->GetColumnDef(u"ARCHIVE", name);
+    }
+    static std::string Columns(const MasterTableSaveStatement& statement)
+    {
+        std::string text;
+        for (int i = 0; i < statement.ColumnCount(); ++i) {
+            String value;
+            ZEPT::ConvertOrEmpty(value, statement.GetColumnValue(i));
+            text += (i > 0 ? ", " : "") + Text(statement.GetColumnName(i)) + "=" + Text(value);
+        }
+        return text;
+    }
+    std::string Insert(const MasterTableSaveStatement& statement) const
+    {
+        const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+        statement.GenerateInsertCommand(*command);
+        return Generated(*command);
+    }
+    std::string Update(const MasterTableSaveStatement& statement) const
+    {
+        const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+        statement.GenerateUpdateCommand(*command);
+        return Generated(*command);
+    }
+};
+
+TEST_F(MasterStatement, InitializePresetsTheColumnsThatAreNotStandard)
+{
+    const MasterTableSaveStatement statement(Environment(), u"ARCHIVE", Key());
+    // Catalogue order; the standard columns and the date column REVIEWED get none.
+    EXPECT_EQ(Columns(statement), "TITLE= , DATING= , Datum von= , SHELF=0, NOTE= , LOCKSESSIONID= ");
+}
+
+TEST_F(MasterStatement, ColumnsKeepTheOrderOfTheirFirstValueAndTheKeyStandsFirstOrLast)
+{
+    MasterTableSaveStatement statement(Environment(), u"ARCHIVE", Key());
+    statement.EmptyColumns();
+    statement.SetAt(Column(u"TITLE"), MasterTableSaveStatement::Value(String(u"Akte")));
+    statement.SetAt(Column(u"DATING"), MasterTableSaveStatement::Value(String(u"1950")));
+    EXPECT_EQ(Insert(statement), "INSERT INTO {ARCHIVE} (DOCKEY, \"TITLE\", \"DATING\") VALUES (?, ?, ?): "
+                                 "FONDS   00000001, Akte, 1950");
+    EXPECT_EQ(Update(statement),
+              "UPDATE {ARCHIVE} SET \"TITLE\"=?, \"DATING\"=? WHERE DOCKEY=?: Akte, 1950, FONDS   00000001");
+
+    // Set B, then A, then B again: B keeps its place and takes the last value.
+    statement.EmptyColumns();
+    statement.SetAt(Column(u"NOTE"), MasterTableSaveStatement::Value(String(u"first")));
+    statement.SetAt(Column(u"Datum von"), MasterTableSaveStatement::Value(String(u"1950.01.01")));
+    statement.SetAt(Column(u"note"), MasterTableSaveStatement::Value(String(u"last")));
+    EXPECT_EQ(Insert(statement), "INSERT INTO {ARCHIVE} (DOCKEY, \"NOTE\", \"Datum von\") VALUES (?, ?, ?): "
+                                 "FONDS   00000001, last, 1950.01.01");
+}
+
+TEST_F(MasterStatement, InsertAndUpdateRunOnTheDatabase)
+{
+    MasterTableSaveStatement statement(Environment(), u"ARCHIVE", Key());
+    statement.SetAt(Column(u"Datum von"), MasterTableSaveStatement::Value(String(u"1950.01.01")));
+    statement.ExecuteInsertCommand();
+    const char16_t* select = u"SELECT DOCKEY, TITLE, \"Datum von\", SHELF, REVIEWED FROM ARCHIVE";
+    EXPECT_EQ(Rows(select), (Strings{"FONDS   00000001| |1950.01.01|0|NULL"}));
+    statement.SetAt(Column(u"TITLE"), MasterTableSaveStatement::Value(String(u"Akte")));
+    statement.SetAt(Column(u"SHELF"), MasterTableSaveStatement::Value(7));
+    statement.ExecuteUpdateCommand();
+    EXPECT_EQ(Rows(select), (Strings{"FONDS   00000001|Akte|1950.01.01|7|NULL"}));
+}
+
+TEST_F(MasterStatement, WithoutColumnsTheKeyIsInsertedAloneAndTheUpdateIsRefused)
+{
+    const MasterTableSaveStatement statement(Environment(), u"BARE", Key());
+    EXPECT_EQ(statement.ColumnCount(), 0);
+    EXPECT_EQ(Insert(statement), "INSERT INTO {BARE} (DOCKEY) VALUES (?): FONDS   00000001");
+    statement.ExecuteInsertCommand();
+    EXPECT_EQ(Rows(u"SELECT DOCKEY FROM BARE"), (Strings{"FONDS   00000001"}));
+    EXPECT_EQ(Update(statement), "UPDATE {BARE} SET  WHERE DOCKEY=?: FONDS   00000001");
+    EXPECT_NE(RaisedText([&] { statement.ExecuteUpdateCommand(); }).find("syntax error"), std::string::npos);
+}
+
+TEST_F(MasterStatement, AMissingMasterTableIsRefused)
+{
+    EXPECT_NE(RaisedText([&] {
+                  MasterTableSaveStatement(Environment(), u"NOWHERE", KelmarDef::DocKey());
+              }).find("!m_pTableDef.IsEmpty()"),
+              std::string::npos);
+}
+
+// ---- the save composer -------------------------------------------------------------
+
+class SaveComposer : public CascadeTest
+{
+protected:
+    static KelmarDoc::FieldPtr Group(const KelmarDoc::BlockPtr& block, const char16_t* tag,
+                                     std::vector<std::pair<String, String>> children)
+    {
+        const KelmarDoc::FieldPtr group = block->CreateChildField(tag, u"");
+        for (const auto& [child, value] : children)
+            group->CreateChildField(child, value);
+        return group;
+    }
+};
+
+TEST_F(SaveComposer, TheFieldsReachTheMasterRowAndTheDetailTables)
+{
+    const KelmarDB::DBDocumentPtr document = NewDocument();
+    const KelmarDoc::BlockPtr root = document->GetRootBlock();
+    Chronel::DateTime created;
+    created.Combine(2024, 3, 5, 10, 0, 0, 0);
+    root->SetCreationDate(created);
+    root->SetCreatorID(KelmarUser::UserID(String(u"U-KIM")));
+    root->SetOwnerID(KelmarUser::UserID(String(u"U-OWNER")), false);
+    root->SetChildFieldValue(u"TITLE", u"Stadtarchiv Bern");
+    root->CreateChildField(u"ALT", u"Alternative");
+    root->CreateChildField(u"DATING", u"1950");
+    root->CreateChildField(u"SHELF", u"12abc");
+    root->CreateChildField(u"PLACE", u"Bern");
+    root->CreateChildField(u"PLACE", u"Thun");
+    root->CreateChildField(u"SUBJECT", u"x");
+    root->CreateChildField(u"SUBJECT", u"y");
+    Group(root, u"PERSON", {{u"PNAME", u"Ann"}, {u"PROLE", u"author"}});
+    Group(root, u"PERSON", {{u"PNAME", u"Ben"}});
+    root->CreateChildField(u"HIDDEN", u"secret");
+    const KelmarDoc::BlockPtr series = AddBlock(root, BlockDef(u"FONDS.SERIES"), u"2");
+    series->CreateChildField(u"TITLE", u"Serie");
+    series->CreateChildField(u"PLACE", u"Biel");
+    // Only sub-fields: its row takes no values of the series before it.
+    Group(AddBlock(series, BlockDef(u"FONDS.FILE"), u"3"), u"PERSON", {{u"PNAME", u"Cid"}});
+
+    const std::map<std::string, Strings> inserts = Save(document);
+    const std::string key = Text(document->GetKey().GetText());
+    // TITLE before ALT: the first into one master column wins; the series' title is
+    // for the root only.
+    EXPECT_EQ(Rows(u"SELECT DOCKEY, TITLE, DATING, \"Datum von\", SHELF, NOTE, REVIEWED FROM ARCHIVE"),
+              (Strings{key + "|Stadtarchiv Bern|1950|1950.01.01|12| |NULL"}));
+    // One row per block with its first place (HIDDEN's condition does not hold);
+    // the unmapped columns take the document's title fitted to 10, the creator of
+    // the block, the owner and the block count.
+    EXPECT_EQ(Rows(u"SELECT DOC_ID, BLOCK_ID, PARENT_ID, NAME, DOCTITLE, CREATORID, OWNERID, BLOCKCOUNT "
+                   u"FROM PLACES ORDER BY BLOCK_ID"),
+              (Strings{key + "|UNIT    00000001| |Bern|Stadtarchi|U-KIM|U-OWNER|3",
+                       key + "|UNIT    00000002|UNIT    00000001|Biel|Stadtarchi|U-KIM|U-OWNER|2"}));
+    for (const std::string& date : Rows(u"SELECT strftime('%Y-%m-%d', CRDATE) FROM PLACES"))
+        EXPECT_EQ(date, "2024-03-05");
+    EXPECT_EQ(Rows(u"SELECT DOC_ID, BLOCK_ID, TERMS FROM SUBJECTS"),
+              (Strings{key + "|UNIT    00000001|x,y"}));
+    // A row per person, each with its block's title; the root gets no row of its
+    // own, the series (without persons) does, the file's person none of its title.
+    EXPECT_EQ(
+        Rows(u"SELECT BLOCK_ID, UNIT_TITLE, NAME, ROLE FROM PERSONS ORDER BY BLOCK_ID, NAME"),
+        (Strings{"UNIT    00000001|Stadtarchiv Bern|Ann|author", "UNIT    00000001|Stadtarchiv Bern|Ben| ",
+                 "UNIT    00000002|Serie| | ", "UNIT    00000003| |Cid| "}));
+    // All rows of a table share one text.
+    std::set<std::string> texts;
+    for (const auto& [text, rows] : inserts)
+        texts.insert(text);
+    EXPECT_EQ(
+        texts,
+        (std::set<std::string>{
+            "INSERT INTO {PERSONS} (\"DOC_ID\", \"BLOCK_ID\", \"UNIT_TITLE\", \"NAME\", \"ROLE\") "
+            "VALUES (?, ?, ?, ?, ?)",
+            "INSERT INTO {PLACES} (\"DOC_ID\", \"BLOCK_ID\", \"PARENT_ID\", \"NAME\", \"DOCTITLE\", "
+            "\"CRDATE\", \"CREATORID\", \"OWNERID\", \"BLOCKCOUNT\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "INSERT INTO {SUBJECTS} (\"DOC_ID\", \"BLOCK_ID\", \"TERMS\") VALUES (?, ?, ?)"}));
+}
+
+TEST_F(SaveComposer, ATableThatIsAnotherTypesMasterTableIsSkippedWithALogLine)
+{
+    const std::filesystem::path log = folder.Path("program.log");
+    const std::string file = log.string();
+    Ledgerly::OpenLogFile(String(std::u16string(file.begin(), file.end()).c_str()),
+                          Ledgerly::GetDefaultBufferLimit(), Ledgerly::GetDefaultFlushTimerInterval());
+    const KelmarDB::DBDocumentPtr document = NewDocument();
+    document->GetRootBlock()->CreateChildField(u"FOREIGN", u"elsewhere");
+    EXPECT_TRUE(Save(document).empty());
+    Ledgerly::CloseLogFile();
+    EXPECT_NE(
+        KelmarTest::ReadFile(file).find("Detailed record for field '" +
+                                        Text(document->GetRootBlock()->GetChildField(u"FOREIGN")->GetPath()) +
+                                        "' skipped because table OTHERS is recognized as master table for "
+                                        "document type: OTH"),
+        std::string::npos);
+    EXPECT_TRUE(Rows(u"SELECT * FROM OTHERS").empty());
+}
+
+// Block keys that do not follow the tree: B1 (9) holds B2 (3), and its sibling B3
+// (5) comes after it. An order by ancestry, then by key, would be cyclic
+// (B1 < B2 < B3 < B1).
+TEST_F(SaveComposer, TheRecordOrderIsAStrictWeakOrderThatKeepsRowsTogether)
+{
+    const KelmarDB::DBDocumentPtr document = NewDocument();
+    const KelmarDoc::BlockPtr root = document->GetRootBlock();
+    const KelmarDoc::BlockPtr b1 = AddBlock(root, BlockDef(u"FONDS.SERIES"), u"9");
+    const KelmarDoc::BlockPtr b2 = AddBlock(b1, BlockDef(u"FONDS.FILE"), u"3");
+    const KelmarDoc::BlockPtr b3 = AddBlock(root, BlockDef(u"FONDS.SERIES"), u"5");
+    for (const auto& [block, name] : {std::pair{root, u"R"}, {b1, u"B1"}, {b2, u"B2"}, {b3, u"B3"}}) {
+        block->CreateChildField(u"TITLE", name);
+        block->CreateChildField(u"PLACE", String(u"at ") + name);
+        Group(block, u"PERSON", {{u"PNAME", String(u"first of ") + name}});
+        Group(block, u"PERSON", {{u"PNAME", String(u"second of ") + name}, {u"PROLE", u"r"}});
+    }
+    SaveSqlDestStatementComposer composer(Environment(), KelmarDB::DBDocumentPtrC(document));
+    composer.CollectRecords();
+    const KelmarDB::FieldSqlDests& records = composer.GetRecords();
+    ASSERT_GT(records.Count(), 20);
+    const auto less = [](const KelmarDB::FieldSqlDestPtr& a, const KelmarDB::FieldSqlDestPtr& b) {
+        return FieldSqlDest::Compare(*a, *b) < 0;
+    };
+    for (int a = 0; a < records.Count(); ++a) {
+        EXPECT_FALSE(less(records[a], records[a]));
+        for (int b = 0; b < records.Count(); ++b) {
+            EXPECT_FALSE(less(records[a], records[b]) && less(records[b], records[a]));
+            if (b > a) {
+                EXPECT_FALSE(less(records[b], records[a])) << "sorted " << a << " before " << b;
+            }
+            for (int c = 0; c < records.Count(); ++c) {
+                if (less(records[a], records[b]) && less(records[b], records[c])) {
+                    EXPECT_TRUE(less(records[a], records[c])) << a << " " << b << " " << c;
+                }
+            }
+        }
+    }
+    // Records of one table, block and parent field stand together.
+    std::set<std::tuple<std::string, const void*, const void*>> done;
+    std::tuple<std::string, const void*, const void*> current;
+    for (int i = 0; i < records.Count(); ++i) {
+        const std::tuple<std::string, const void*, const void*> place{Text(records[i]->GetTableName()),
+                                                                      records[i]->GetField()->GetBlock_(),
+                                                                      records[i]->GetParentField().Get()};
+        if (i > 0 && place != current) {
+            done.insert(current);
+            EXPECT_FALSE(done.count(place)) << "the records of one row are split at " << i;
+        }
+        current = place;
+    }
+
+    Save(document);
+    EXPECT_EQ(Rows(u"SELECT BLOCK_ID, NAME FROM PLACES ORDER BY BLOCK_ID"),
+              (Strings{"UNIT    00000001|at R", "UNIT    00000003|at B2", "UNIT    00000005|at B3",
+                       "UNIT    00000009|at B1"}));
+    EXPECT_EQ(Rows(u"SELECT UNIT_TITLE, NAME, ROLE FROM PERSONS ORDER BY BLOCK_ID, NAME"),
+              (Strings{"R|first of R| ", "R|second of R|r", "B2|first of B2| ", "B2|second of B2|r",
+                       "B3|first of B3| ", "B3|second of B3|r", "B1|first of B1| ", "B1|second of B1|r"}));
+}
+
+} // namespace
