@@ -225,6 +225,8 @@ TEST_F(SaveComposer, TheFieldsReachTheMasterRowAndTheDetailTables)
     root->CreateChildField(u"PLACE", u"Thun");
     root->CreateChildField(u"SUBJECT", u"x");
     root->CreateChildField(u"SUBJECT", u"y");
+    // Its parent ignored, the term joins the block's own row.
+    Group(root, u"INDEX", {{u"TERM", u"z"}});
     Group(root, u"PERSON", {{u"PNAME", u"Ann"}, {u"PROLE", u"author"}});
     Group(root, u"PERSON", {{u"PNAME", u"Ben"}});
     root->CreateChildField(u"HIDDEN", u"secret");
@@ -250,7 +252,7 @@ TEST_F(SaveComposer, TheFieldsReachTheMasterRowAndTheDetailTables)
     for (const std::string& date : Rows(u"SELECT strftime('%Y-%m-%d', CRDATE) FROM PLACES"))
         EXPECT_EQ(date, "2024-03-05");
     EXPECT_EQ(Rows(u"SELECT DOC_ID, BLOCK_ID, TERMS FROM SUBJECTS"),
-              (Strings{key + "|UNIT    00000001|x,y"}));
+              (Strings{key + "|UNIT    00000001|x,y,z"}));
     // A row per person, each with its block's title; the root gets no row of its
     // own, the series (without persons) does, the file's person none of its title.
     EXPECT_EQ(
