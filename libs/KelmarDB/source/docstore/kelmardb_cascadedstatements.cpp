@@ -15,11 +15,11 @@
 #include <Ledgerly_LogFile.h>
 #include <Lexmoor_SqlName.h>
 #include <Tablora_Command.h>
+#include <Textura_Compare.h>
 #include <Textura_Functions.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <unordered_map>
 
 namespace KelmarDB {
@@ -51,7 +51,7 @@ ConnectionOf(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment)
 // its very name.
 bool SameName(const String& a, const String& b)
 {
-    return a.Length() == b.Length() && std::equal(a.c_str(), a.c_str() + a.Length(), b.c_str());
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
 }
 
 vosk::ArrayT<ColumnDefPtrC> ColumnsOf(const TableDefPtrC& table)
