@@ -67,7 +67,7 @@ public:
 
     KelmarDoc::ConnectionDef GetConnDef() const override { return {}; }
     void SetConnDef(const KelmarDoc::ConnectionDef&) override {}
-    bool IsLoggedOn() const override { return true; }
+    bool IsLoggedOn() const override { return loggedOn; }
     Holdwell::CoPtr<Tablora::IConnection> GetConnection() override { return connection; }
     Holdwell::CoPtrC<Tablora::IConnection> GetConnection() const override { return connection; }
     String GetEffectiveLogFileName() const override { return {}; }
@@ -83,6 +83,7 @@ public:
     void PerformLogon(const KelmarDoc::ConnectionDef&, bool) override {}
 
     Holdwell::CoPtr<Tablora::IConnection> connection;
+    bool loggedOn = true;
 };
 
 // A session base over the held connection, with the database and query services of

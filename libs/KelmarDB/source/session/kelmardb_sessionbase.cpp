@@ -1,5 +1,6 @@
 #include <kelmardb_connectionservice.h>
 #include <kelmardb_databaseservice.h>
+#include <kelmardb_dbhistoryservice.h>
 #include <kelmardb_queryservice.h>
 #include <kelmardb_sessionbase.h>
 
@@ -29,11 +30,10 @@ Holdwell::AutoPtr<KelmarDoc::QueryService> DBSessionBase::GetQueryService() cons
     return m_pQueryService;
 }
 
-// The history service of the SQL back end comes with its own unit; until then a
-// session base offers the database and query services only.
 void DBSessionBase::AfterConstruction()
 {
     m_pDatabaseService = Holdwell::AutoPtr<KelmarDoc::DatabaseService>(new DBDatabaseService(this));
+    m_pHistoryService = Holdwell::AutoPtr<KelmarDoc::HistoryService>(new DBHistoryService(this));
     m_pQueryService = Holdwell::AutoPtr<KelmarDoc::QueryService>(new DBQueryService(this));
 }
 

@@ -1,0 +1,497 @@
+#include "session/kelmardb_serviceowner.h"
+
+#include <kelmardb_dbhistoryblobtable.h>
+#include <kelmardb_dbhistoryservice.h>
+#include <kelmardb_sessionbase.h>
+
+#include <kelmardoc_session.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarUser_Functions.h>
+#include <Lexmoor_SqlName.h>
+#include <Tablora_Command.h>
+#include <Tablora_FieldValues.h>
+#include <Tablora_TableDefs.h>
+#include <Tablora_Transaction.h>
+#include <Textura_Compare.h>
+
+namespace KelmarDB {
+namespace {
+
+constexpr const char* kFile = "source\\kelmardb_dbhistoryblobtable";
+
+using String = DBHistoryBlobTable::String;
+using Value = Tablora::IParameters::Value;
+using CommandPtr = Holdwell::CoPtr<Tablora::ICommand>;
+using RecordsetPtr = Holdwell::CoPtr<Tablora::IRecordset>;
+
+CommandPtr Statement(const Holdwell::CoPtrC<Tablora::IConnection>& connection, const String& text)
+{
+    const CommandPtr command = Tablora::CreateCommand(connection);
+    command->SetTemplateCommandText(text);
+    return command;
+}
+
+// Every read of the table: static, read-only, on the client. The record set holds a
+// read request on the connection for its life, so a read ends before a write of the
+// same thread begins.
+RecordsetPtr Open(const CommandPtr& command)
+{
+    return command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+}
+
+bool HasRow(const RecordsetPtr& rows)
+{
+    return rows && !rows->IsEmpty() && !rows->GetEOF();
+}
+
+void BindKey(const CommandPtr& command, const KelmarDef::DocKey& key)
+{
+    command->GetParams_()->CreateParam_(u"DOCKEY", Value(key.GetText()));
+}
+
+void BindID(const CommandPtr& command, const Vexbind::COMID& id)
+{
+    command->GetParams_()->CreateParam_(u"ID", Value(id.GetString()));
+}
+
+// The store writes a single blank for an empty text.
+String StoredText(const Holdwell::CoPtrC<Tablora::IFields>& fields, const char16_t* column)
+{
+    String text = Tablora::GetStringValue(fields, column);
+    if (text.Length() == 1 && text[0] == u' ')
+        text.Empty();
+    return text;
+}
+
+KelmarUser::UserID StoredUser(const Holdwell::CoPtrC<Tablora::IFields>& fields, const char16_t* column)
+{
+    return KelmarUser::UserID(StoredText(fields, column));
+}
+
+bool RowHas(const Holdwell::CoPtrC<Tablora::IFields>& fields, const char16_t* column)
+{
+    int index = -1;
+    return fields->FindField(column, index);
+}
+
+// The current time to the millisecond, the precision every dialect keeps, so that
+// the date a snapshot row holds is the date that was bound.
+Chronel::DateTime SnapshotNow()
+{
+    Chronel::DateTime now;
+    now.GetCurrentDateTime();
+    int year, month, day, hour, minute, second, milliseconds;
+    now.Split(year, month, day, hour, minute, second, milliseconds);
+    now.Combine(year, month, day, hour, minute, second, milliseconds);
+    return now;
+}
+
+} // namespace
+
+// ---- the object ----------------------------------------------------------------------
+
+DBHistoryBlobTable::DBHistoryBlobTable(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+
+DBHistoryBlobTable::~DBHistoryBlobTable() = default;
+
+Holdwell::AutoPtr<DBHistoryBlobTable> DBHistoryBlobTable::Create(DBHistoryService* service,
+                                                                 const String& name)
+{
+    if (!service)
+        Faulter::ThrowAssertException("pService != NULL", kFile, __LINE__);
+    Lexmoor::CheckSqlName(name, u"DBHistoryBlobTable::Create");
+    Holdwell::AutoPtr<DBHistoryBlobTable> table(new DBHistoryBlobTable(service->IsThreadSafe()));
+    table->m_strName = name.UpperCase();
+    table->m_strHistTableName = table->m_strName + u"_HIST";
+    table->m_bExists = service->GetConnection()->GetTableDefs()->TableExists(table->m_strHistTableName);
+    table->SetHistoryService(service);
+    return table;
+}
+
+void DBHistoryBlobTable::SetHistoryService(DBHistoryService* service)
+{
+    if (m_pService.Get() == service)
+        return;
+    const Holdwell::AutoPtr<DBHistoryBlobTable> self = Self();
+    if (DBHistoryService* current = m_pService.Get())
+        current->Unregister_(*this);
+    m_pService = service;
+    if (service)
+        service->Register_(self);
+}
+
+int DBHistoryBlobTable::CompareName(const Holdwell::AutoPtrC<DBHistoryBlobTable>& other) const
+{
+    return CompareName(other->GetName());
+}
+
+int DBHistoryBlobTable::CompareName(const String& name) const
+{
+    return Textura::StrCompare(m_strName.c_str(), m_strName.Length(), name.c_str(), name.Length());
+}
+
+Holdwell::AutoPtr<DBHistoryBlobTable> DBHistoryBlobTable::Self()
+{
+    Holdwell::AutoPtr<DBHistoryBlobTable> self;
+    self.Attach(this, true);
+    return self;
+}
+
+Holdwell::AutoPtrC<DBHistoryBlobTable> DBHistoryBlobTable::Self() const
+{
+    Holdwell::AutoPtrC<DBHistoryBlobTable> self;
+    self.Attach(this, true);
+    return self;
+}
+
+Holdwell::AutoPtr<DBSessionBase> DBHistoryBlobTable::GetSession()
+{
+    return m_pService->GetSession();
+}
+
+Holdwell::AutoPtrC<DBSessionBase> DBHistoryBlobTable::GetSession() const
+{
+    return static_cast<const DBHistoryService&>(*m_pService).GetSession();
+}
+
+Holdwell::CoPtr<Tablora::IConnection> DBHistoryBlobTable::GetConnection()
+{
+    return m_pService->GetConnection();
+}
+
+Holdwell::CoPtrC<Tablora::IConnection> DBHistoryBlobTable::GetConnection() const
+{
+    return static_cast<const DBHistoryService&>(*m_pService).GetConnection();
+}
+
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet> DBHistoryBlobTable::GetDefinitionSet() const
+{
+    return m_pService->GetDefinitionSet();
+}
+
+Holdwell::CoPtrC<KelmarDef::IDocumentDef> DBHistoryBlobTable::GetDocumentDefFromKey(const DocKey& key) const
+{
+    return m_pService->GetDocumentDefFromKey(key);
+}
+
+bool DBHistoryBlobTable::HasColumn_(const char16_t* column) const
+{
+    return GetConnection()->GetTableDefs()->ColumnExists(m_strHistTableName, column);
+}
+
+String DBHistoryBlobTable::EntryList_() const
+{
+    String list = u"SELECT ID, CRDATE, CREATORID, CHDATE";
+    if (HasColumn_(u"CHANGERID"))
+        list += u", CHANGERID";
+    if (HasColumn_(u"OWNERID"))
+        list += u", OWNERID";
+    list += u", DOCKEY, DOCTITLE, BLOBLEN, BLOBENCODING, SNAPSHOTDATE, USERID";
+    if (HasColumn_(u"STATUS"))
+        list += u", STATUS";
+    return list;
+}
+
+// ---- snapshots -------------------------------------------------------------------------
+
+// The copy, with the optional columns where both tables have them:
+//
+//   INSERT INTO {H} (ID, CRDATE, CREATORID[, OWNERID], CHDATE[, CHANGERID], DOCKEY,
+//     DOCTITLE, BLOBLEN, BLOBENCODING, BLOB[, STATUS], SNAPSHOTDATE, USERID)
+//   SELECT ?, CRDATE, CREATORID[, OWNERID], CHDATE[, CHANGERID], DOCKEY, DOCTITLE,
+//     BLOBLEN, BLOBENCODING, BLOB[, STATUS], ?, ? FROM {M} WHERE DOCKEY=?
+//
+// bound ID, SNAPSHOTDATE, USERID, DOCKEY.
+void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
+{
+    if (!m_bExists)
+        return;
+    const Holdwell::AutoPtr<DBSessionBase> session = GetSession();
+    session->CheckIsLoggedOn();
+    const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    {
+        const CommandPtr probe =
+            Statement(connection, u"SELECT BLOBLEN FROM {" + m_strName + u"} WHERE DOCKEY=?");
+        BindKey(probe, key);
+        const RecordsetPtr rows = Open(probe);
+        if (!HasRow(rows) || Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) == 0)
+            return;
+    }
+    const Vexbind::COMID id = Vexbind::COMID::Generate();
+    Tablora::Transaction transaction(connection, true);
+
+    const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
+    const auto optional = [&](const char16_t* column) {
+        return defs->ColumnExists(m_strHistTableName, column) && defs->ColumnExists(m_strName, column);
+    };
+    const auto columns = [&] {
+        String text = u"CRDATE, CREATORID";
+        if (optional(u"OWNERID"))
+            text += u", OWNERID";
+        text += u", CHDATE";
+        if (optional(u"CHANGERID"))
+            text += u", CHANGERID";
+        text += u", DOCKEY, DOCTITLE, BLOBLEN, BLOBENCODING, BLOB";
+        if (optional(u"STATUS"))
+            text += u", STATUS";
+        return text;
+    };
+    const CommandPtr copy =
+        Statement(connection, u"INSERT INTO {" + m_strHistTableName + u"} (ID, " + columns() +
+                                  u", SNAPSHOTDATE, USERID) SELECT ?, " + columns() + u", ?, ? FROM {" +
+                                  m_strName + u"} WHERE DOCKEY=?");
+    Tablora::IParameters* params = copy->GetParams_();
+    params->CreateParam_(u"ID", Value(id.GetString()));
+    params->CreateParam_(u"SNAPSHOTDATE", Value(SnapshotNow()));
+    params->CreateParam_(u"USERID", Value(session->GetClientUserID().Get()));
+    params->CreateParam_(u"DOCKEY", Value(key.GetText()));
+    copy->Execute();
+    transaction.Commit();
+}
+
+void DBHistoryBlobTable::Delete_(const String& condition, const DocKey* key,
+                                 const Chronel::DateTime* before) const
+{
+    if (!m_bExists)
+        return;
+    GetSession()->CheckIsLoggedOn();
+    const CommandPtr remove =
+        Statement(GetConnection(), u"DELETE FROM {" + m_strHistTableName + u"}" + condition);
+    if (key)
+        BindKey(remove, *key);
+    if (before)
+        remove->GetParams_()->CreateParam_(u"SNAPSHOTDATE", Value(*before));
+    remove->Execute();
+}
+
+void DBHistoryBlobTable::ClearHistory() const
+{
+    Delete_(String(), nullptr, nullptr);
+}
+
+void DBHistoryBlobTable::ClearHistoryBeforeDate(const Chronel::DateTime& date) const
+{
+    Delete_(u" WHERE SNAPSHOTDATE<?", nullptr, &date);
+}
+
+void DBHistoryBlobTable::ClearHistory(const DocKey& key) const
+{
+    if (!key.IsEmpty())
+        Delete_(u" WHERE DOCKEY=?", &key, nullptr);
+}
+
+void DBHistoryBlobTable::ClearHistoryBeforeDate(const DocKey& key, const Chronel::DateTime& date) const
+{
+    if (!key.IsEmpty())
+        Delete_(u" WHERE DOCKEY=? AND SNAPSHOTDATE<?", &key, &date);
+}
+
+// ---- reads by key ----------------------------------------------------------------------
+
+int DBHistoryBlobTable::GetDocumentHistoryCount(const DocKey& key) const
+{
+    if (key.IsEmpty() || !m_bExists)
+        return 0;
+    GetSession()->CheckIsLoggedOn();
+    const CommandPtr count =
+        Statement(GetConnection(), u"SELECT COUNT(*) FROM {" + m_strHistTableName + u"} WHERE DOCKEY=?");
+    BindKey(count, key);
+    const RecordsetPtr rows = Open(count);
+    return HasRow(rows) ? Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) : 0;
+}
+
+bool DBHistoryBlobTable::GetHistory(vosk::InserterT<const HistoryBlobPtr&>& out, const DocKey& key,
+                                    bool descending)
+{
+    out.Empty();
+    if (key.IsEmpty() || !m_bExists)
+        return false;
+    GetSession()->CheckIsLoggedOn();
+    const CommandPtr select = Statement(GetConnection(), EntryList_() + u" FROM {" + m_strHistTableName +
+                                                             u"} WHERE DOCKEY=? ORDER BY SNAPSHOTDATE" +
+                                                             (descending ? u" DESC" : u""));
+    BindKey(select, key);
+    const RecordsetPtr rows = Open(select);
+    if (!HasRow(rows))
+        return false;
+    for (; !rows->GetEOF(); rows->MoveNext())
+        out.Add(HistoryBlobPtr(GetHistoryBlobFromFields(Tablora::FieldsC(rows->GetFields()))));
+    return true;
+}
+
+bool DBHistoryBlobTable::GetHistory(vosk::InserterT<const HistoryInfoPtr&>& out, const DocKey& key,
+                                    bool descending)
+{
+    out.Empty();
+    if (key.IsEmpty() || !m_bExists)
+        return false;
+    GetSession()->CheckIsLoggedOn();
+    const CommandPtr select = Statement(
+        GetConnection(), u"SELECT ID, SNAPSHOTDATE FROM {" + m_strHistTableName +
+                             u"} WHERE DOCKEY=? ORDER BY SNAPSHOTDATE" + (descending ? u" DESC" : u""));
+    BindKey(select, key);
+    const RecordsetPtr rows = Open(select);
+    if (!HasRow(rows))
+        return false;
+    for (; !rows->GetEOF(); rows->MoveNext())
+        out.Add(HistoryInfoPtr(GetHistoryInfoFromFields(Tablora::FieldsC(rows->GetFields()))));
+    return true;
+}
+
+bool DBHistoryBlobTable::GetHistoryBlob(const DocKey& key, const Chronel::DateTime& date, HistoryBlobPtr& out)
+{
+    out = nullptr;
+    if (key.IsEmpty() || !m_bExists)
+        return false;
+    GetSession()->CheckIsLoggedOn();
+    const CommandPtr select = Statement(GetConnection(), EntryList_() + u" FROM {" + m_strHistTableName +
+                                                             u"} WHERE DOCKEY=? AND SNAPSHOTDATE=?");
+    BindKey(select, key);
+    select->GetParams_()->CreateParam_(u"SNAPSHOTDATE", Value(date));
+    const RecordsetPtr rows = Open(select);
+    if (!HasRow(rows))
+        return false;
+    const Tablora::FieldsC fields(rows->GetFields());
+    if (fields->FieldIsNull(0))
+        return false;
+    out = HistoryBlobPtr(GetHistoryBlobFromFields(fields));
+    return true;
+}
+
+// The newest date as the column itself gives it: an aggregate's result has no
+// declared type, which SQLite then reads without its milliseconds, and the date
+// would find no snapshot.
+bool DBHistoryBlobTable::GetLastHistoryDate(const DocKey& key, Chronel::DateTime& out)
+{
+    out.Empty();
+    if (key.IsEmpty() || !m_bExists)
+        return false;
+    GetSession()->CheckIsLoggedOn();
+    const CommandPtr select = Statement(GetConnection(), u"SELECT SNAPSHOTDATE FROM {" + m_strHistTableName +
+                                                             u"} WHERE DOCKEY=? ORDER BY SNAPSHOTDATE DESC");
+    BindKey(select, key);
+    const RecordsetPtr rows = Open(select);
+    if (!HasRow(rows))
+        return false;
+    const Tablora::FieldsC fields(rows->GetFields());
+    if (fields->FieldIsNull(0))
+        return false;
+    out = Tablora::GetDateTimeValue(fields, 0);
+    return true;
+}
+
+bool DBHistoryBlobTable::GetLastHistoryBlob(const DocKey& key, HistoryBlobPtr& out)
+{
+    Chronel::DateTime date;
+    if (GetLastHistoryDate(key, date))
+        return GetHistoryBlob(key, date, out);
+    out = nullptr;
+    return false;
+}
+
+// ---- reads by id -----------------------------------------------------------------------
+
+bool DBHistoryBlobTable::FindHistoryBlobByID(const Vexbind::COMID& id, Holdwell::AutoPtr<DBHistoryBlob>& out)
+{
+    out = nullptr;
+    if (!m_bExists)
+        return false;
+    GetSession()->CheckIsLoggedOn();
+    const CommandPtr select =
+        Statement(GetConnection(), EntryList_() + u" FROM {" + m_strHistTableName + u"} WHERE ID=?");
+    BindID(select, id);
+    const RecordsetPtr rows = Open(select);
+    if (!HasRow(rows))
+        return false;
+    rows->MoveFirst();
+    out = GetHistoryBlobFromFields(Tablora::FieldsC(rows->GetFields()));
+    return true;
+}
+
+bool DBHistoryBlobTable::GetHistoryBlobBytes(const Vexbind::COMID& id,
+                                             vosk::ArrayT<unsigned char>& bytes) const
+{
+    bytes.RemoveAll();
+    const CommandPtr select =
+        Statement(GetConnection(), u"SELECT BLOB FROM {" + m_strHistTableName + u"} WHERE ID=?");
+    BindID(select, id);
+    const RecordsetPtr rows = Open(select);
+    if (!HasRow(rows))
+        return false;
+    Tablora::GetBlobValue(Tablora::FieldsC(rows->GetFields()), u"BLOB", bytes);
+    return true;
+}
+
+bool DBHistoryBlobTable::HistoryBlobExists(const Vexbind::COMID& id) const
+{
+    if (!m_bExists)
+        return false;
+    const CommandPtr select =
+        Statement(GetConnection(), u"SELECT ID FROM {" + m_strHistTableName + u"} WHERE ID=?");
+    BindID(select, id);
+    return HasRow(Open(select));
+}
+
+bool DBHistoryBlobTable::HistoryBlobIDToDocKey(const Vexbind::COMID& id, DocKey& key) const
+{
+    key = DocKey();
+    if (!m_bExists)
+        return false;
+    const CommandPtr select =
+        Statement(GetConnection(), u"SELECT DOCKEY FROM {" + m_strHistTableName + u"} WHERE ID=?");
+    BindID(select, id);
+    const RecordsetPtr rows = Open(select);
+    if (!HasRow(rows))
+        return false;
+    key = DocKey(Tablora::GetStringValue(Tablora::FieldsC(rows->GetFields()), u"DOCKEY"));
+    return true;
+}
+
+Holdwell::AutoPtr<KelmarDoc::PersistentDocument>
+DBHistoryBlobTable::GetDocumentFromHistoryBlob(const Vexbind::COMID& id)
+{
+    Holdwell::AutoPtr<DBHistoryBlob> snapshot;
+    if (!FindHistoryBlobByID(id, snapshot))
+        return {};
+    return snapshot->GetDocument();
+}
+
+// ---- entries from rows -----------------------------------------------------------------
+
+Holdwell::AutoPtr<DBHistoryBlob>
+DBHistoryBlobTable::GetHistoryBlobFromFields(const Holdwell::CoPtrC<Tablora::IFields>& fields)
+{
+    const Holdwell::AutoPtr<DBHistoryBlob> entry(new DBHistoryBlob(this));
+    DBHistoryBlob& e = *entry;
+    e.m_ID = Vexbind::COMID(Tablora::GetStringValue(fields, u"ID"));
+    e.m_DocKey = DocKey(Tablora::GetStringValue(fields, u"DOCKEY"));
+    e.m_strTitle = StoredText(fields, u"DOCTITLE");
+    e.m_CreationDate = Tablora::GetDateTimeValue(fields, u"CRDATE");
+    e.m_CreatorID = StoredUser(fields, u"CREATORID");
+    e.m_ChangeDate = Tablora::GetDateTimeValue(fields, u"CHDATE");
+    e.m_nBlobEncoding = Tablora::GetIntValue(fields, u"BLOBENCODING");
+    e.m_nBlobLength = Tablora::GetIntValue(fields, u"BLOBLEN");
+    e.m_SnapshotDate = Tablora::GetDateTimeValue(fields, u"SNAPSHOTDATE");
+    e.m_UserID = StoredUser(fields, u"USERID");
+    e.m_Status = RowHas(fields, u"STATUS")
+                     ? static_cast<KelmarDoc::DocumentStatusEnum>(Tablora::GetIntValue(fields, u"STATUS"))
+                     : KelmarDoc::dsUpdated;
+    e.m_ChangerID = RowHas(fields, u"CHANGERID") ? StoredUser(fields, u"CHANGERID") : e.m_CreatorID;
+    e.m_OwnerID = RowHas(fields, u"OWNERID") ? StoredUser(fields, u"OWNERID") : e.m_CreatorID;
+    const Holdwell::CoPtr<KelmarUser::IUserService> users =
+        GetSession()->GetService<KelmarUser::IUserService>();
+    KelmarUser::UserIDToName(Holdwell::CoPtrC<KelmarUser::IUserService>(users), e.m_UserID, e.m_strUserName);
+    return entry;
+}
+
+Holdwell::AutoPtr<DBHistoryInfo>
+DBHistoryBlobTable::GetHistoryInfoFromFields(const Holdwell::CoPtrC<Tablora::IFields>& fields)
+{
+    const Holdwell::AutoPtr<DBHistoryInfo> entry(new DBHistoryInfo(this));
+    entry->m_ID = Vexbind::COMID(Tablora::GetStringValue(fields, u"ID"));
+    entry->m_Date = Tablora::GetDateTimeValue(fields, u"SNAPSHOTDATE");
+    return entry;
+}
+
+} // namespace KelmarDB
