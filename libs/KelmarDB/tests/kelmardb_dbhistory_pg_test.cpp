@@ -1,0 +1,93 @@
+// The history statements on the PostgreSQL server that scripts/pg-fixture starts, in
+// a database of this test's own: the copy binds its values in the select list, and
+// the dates it binds come back exactly, so that a snapshot is found by the date a
+// listing gave.
+#include "kelmardb_historytesting.h"
+
+#include <kelmar/testing/ResourceLanguage.h>
+
+#include <fstream>
+
+namespace KelmarDBTest {
+namespace {
+
+using BlobPtr = Holdwell::AutoPtr<KelmarDoc::HistoryBlob>;
+
+struct Blobs : vosk::Private::InserterImplT<Blobs, const BlobPtr&, std::vector<BlobPtr>>
+{
+    using InserterImplT::InserterImplT;
+    void Add(const BlobPtr& value) override { m_pTarget->push_back(value); }
+    int Count() const override { return static_cast<int>(m_pTarget->size()); }
+    void Empty() override { m_pTarget->clear(); }
+};
+
+TEST(HistoryOnPostgreSQL, SnapshotsAreCopiedAndFoundAgainByTheirDates)
+{
+    KelmarTest::SetResourceLanguage(u"ENU");
+    std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+    std::string server;
+    std::getline(file, server);
+    ASSERT_FALSE(server.empty()) << "the PostgreSQL fixture has not started";
+    const auto admin = Tablora::CreateConnection();
+    admin->Open(String(server.c_str()));
+    admin->ExecuteCommand(String(u"DROP DATABASE IF EXISTS kelmardb_history"));
+    admin->ExecuteCommand(String(u"CREATE DATABASE kelmardb_history"));
+    const std::size_t at = server.find("Database=postgres;");
+    ASSERT_NE(std::string::npos, at);
+    std::string own = server;
+    own.replace(at, 18, "Database=kelmardb_history;");
+    MakeHistoryTables(String(own.c_str()), "TIMESTAMP(3)", "BYTEA");
+
+    {
+        const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
+        connection->Open(String(own.c_str()));
+        const Holdwell::AutoPtr<HistorySession> session(new HistorySession(connection));
+        session->AfterConstruction();
+        const KelmarDef::DocKey key(u"Archiv  00000001");
+        WriteMaster(connection, u"ARCHIV", {key.GetText().c_str()});
+        WriteMaster(connection, u"OBJMODEL", {u"RootProp00000007"});
+        KelmarDB::DBHistoryBlobTable& archiv = *session->History().GetHistoryBlobTable(String(u"Archiv"));
+        // One snapshot at a date of the test's, one at the date the copy bound.
+        archiv.CreateHistoryBlob(key);
+        SetSnapshotDate(connection, u"ARCHIV_HIST",
+                        SnapshotIDs(connection, u"ARCHIV_HIST", key.GetText().c_str())[0],
+                        Date(2024, 3, 1, 10, 0, 0, 123));
+        archiv.CreateHistoryBlob(key);
+        session->History()
+            .GetHistoryBlobTable(String(u"OBJMODEL"))
+            ->CreateHistoryBlob(KelmarDef::DocKey(u"RootProp00000007"));
+
+        std::vector<BlobPtr> listed;
+        Blobs into(&listed);
+        ASSERT_TRUE(session->History().GetHistory(into, key, true));
+        ASSERT_EQ(listed.size(), 2u);
+        for (const BlobPtr& entry : listed) {
+            BlobPtr found;
+            ASSERT_TRUE(session->History().GetHistoryBlob(key, entry->GetDate(), found));
+            EXPECT_EQ(found->GetDate(), entry->GetDate());
+            EXPECT_EQ(Text(found->GetChangerID().Get()), "U-CHANGER");
+            EXPECT_EQ(found->GetDocumentStatus(), 2);
+            EXPECT_EQ(Text(found->GetUserName()), "kim");
+        }
+        vosk::ArrayT<unsigned char> bytes;
+        ASSERT_TRUE(archiv.GetHistoryBlobBytes(listed[0]->GetID(), bytes));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[0]), bytes.Count()),
+                  MasterRow{nullptr}.blob);
+        Chronel::DateTime last;
+        ASSERT_TRUE(archiv.GetLastHistoryDate(key, last));
+        EXPECT_EQ(last, listed[0]->GetDate());
+
+        // The snapshot taken exactly at the date stays.
+        archiv.ClearHistoryBeforeDate(listed[0]->GetDate());
+        EXPECT_EQ(archiv.GetDocumentHistoryCount(key), 1);
+        EXPECT_EQ(session->History()
+                      .GetHistoryBlobTable(String(u"OBJMODEL"))
+                      ->GetDocumentHistoryCount(KelmarDef::DocKey(u"RootProp00000007")),
+                  1);
+        connection->Close();
+    }
+    admin->ExecuteCommand(String(u"DROP DATABASE kelmardb_history"));
+}
+
+} // namespace
+} // namespace KelmarDBTest
