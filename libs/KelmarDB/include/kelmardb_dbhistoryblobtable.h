@@ -56,6 +56,7 @@ public:
     using DocKey = KelmarDef::DocKey;
     using HistoryBlobPtr = Holdwell::AutoPtr<KelmarDoc::HistoryBlob>;
     using HistoryInfoPtr = Holdwell::AutoPtr<KelmarDoc::HistoryInfo>;
+    using RecordsetPtr = Holdwell::CoPtr<Tablora::IRecordset>;
 
     // The object for the master table `name`, named in upper case, its history table
     // that name followed by "_HIST"; registered in the service's cache. A null
@@ -141,6 +142,13 @@ private:
     bool HasColumn_(const char16_t* column) const;
     // "SELECT ID, CRDATE, ..." of the columns an entry reads, BLOB never among them.
     String EntryList_() const;
+    // The rows of `select` + " FROM {H} WHERE DOCKEY=?" + `tail` (with SNAPSHOTDATE
+    // bound after the key when `date` is given), after the logon test; none for an
+    // empty key, without a history table or without a row.
+    RecordsetPtr ReadByKey_(const String& select, const DocKey& key, const String& tail,
+                            const Chronel::DateTime* date) const;
+    // The rows of `select` + " FROM {H} WHERE ID=?"; none without a row.
+    RecordsetPtr ReadByID_(const String& select, const Vexbind::COMID& id) const;
     // Deletes the rows the condition (" WHERE ...", or empty) selects; the values
     // are bound in the order of the markers.
     void Delete_(const String& condition, const DocKey* key, const Chronel::DateTime* before) const;

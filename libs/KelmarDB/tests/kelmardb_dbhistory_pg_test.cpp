@@ -13,14 +13,6 @@ namespace {
 
 using BlobPtr = Holdwell::AutoPtr<KelmarDoc::HistoryBlob>;
 
-struct Blobs : vosk::Private::InserterImplT<Blobs, const BlobPtr&, std::vector<BlobPtr>>
-{
-    using InserterImplT::InserterImplT;
-    void Add(const BlobPtr& value) override { m_pTarget->push_back(value); }
-    int Count() const override { return static_cast<int>(m_pTarget->size()); }
-    void Empty() override { m_pTarget->clear(); }
-};
-
 TEST(HistoryOnPostgreSQL, SnapshotsAreCopiedAndFoundAgainByTheirDates)
 {
     KelmarTest::SetResourceLanguage(u"ENU");
@@ -57,11 +49,12 @@ TEST(HistoryOnPostgreSQL, SnapshotsAreCopiedAndFoundAgainByTheirDates)
             .GetHistoryBlobTable(String(u"OBJMODEL"))
             ->CreateHistoryBlob(KelmarDef::DocKey(u"RootProp00000007"));
 
-        std::vector<BlobPtr> listed;
-        Blobs into(&listed);
+        vosk::ArrayT<BlobPtr> listed;
+        vosk::ArrayInserterT<BlobPtr> into(&listed);
         ASSERT_TRUE(session->History().GetHistory(into, key, true));
-        ASSERT_EQ(listed.size(), 2u);
-        for (const BlobPtr& entry : listed) {
+        ASSERT_EQ(listed.Count(), 2);
+        for (int i = 0; i < listed.Count(); ++i) {
+            const BlobPtr& entry = listed[i];
             BlobPtr found;
             ASSERT_TRUE(session->History().GetHistoryBlob(key, entry->GetDate(), found));
             EXPECT_EQ(found->GetDate(), entry->GetDate());

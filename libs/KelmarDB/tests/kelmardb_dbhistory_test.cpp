@@ -86,28 +86,12 @@ protected:
     Statements statements;
 };
 
-struct BlobInserter : vosk::Private::InserterImplT<BlobInserter, const BlobPtr&, std::vector<BlobPtr>>
-{
-    using InserterImplT::InserterImplT;
-    void Add(const BlobPtr& value) override { m_pTarget->push_back(value); }
-    int Count() const override { return static_cast<int>(m_pTarget->size()); }
-    void Empty() override { m_pTarget->clear(); }
-};
-
-struct InfoInserter : vosk::Private::InserterImplT<InfoInserter, const InfoPtr&, std::vector<InfoPtr>>
-{
-    using InserterImplT::InserterImplT;
-    void Add(const InfoPtr& value) override { m_pTarget->push_back(value); }
-    int Count() const override { return static_cast<int>(m_pTarget->size()); }
-    void Empty() override { m_pTarget->clear(); }
-};
-
 template <class P>
-std::vector<std::string> IDs(const std::vector<P>& entries)
+std::vector<std::string> IDs(const vosk::ArrayT<P>& entries)
 {
     std::vector<std::string> ids;
-    for (const P& entry : entries)
-        ids.push_back(Text(entry->GetID().GetString()));
+    for (int i = 0; i < entries.Count(); ++i)
+        ids.push_back(Text(entries[i]->GetID().GetString()));
     return ids;
 }
 
@@ -231,13 +215,13 @@ TEST_F(History, ReadsByKeyFollowTheSnapshotDates)
     KelmarDB::DBHistoryBlobTable& table = Table(u"ARCHIV");
     const KelmarDef::DocKey key(kKey);
 
-    std::vector<BlobPtr> blobs;
-    BlobInserter toBlobs(&blobs);
+    vosk::ArrayT<BlobPtr> blobs;
+    vosk::ArrayInserterT<BlobPtr> toBlobs(&blobs);
     EXPECT_TRUE(table.GetHistory(toBlobs, key, false));
     EXPECT_EQ(IDs(blobs), IDs(ids));
     EXPECT_EQ(blobs[0]->GetDate(), t1);
-    std::vector<InfoPtr> infos;
-    InfoInserter toInfos(&infos);
+    vosk::ArrayT<InfoPtr> infos;
+    vosk::ArrayInserterT<InfoPtr> toInfos(&infos);
     EXPECT_TRUE(Service().GetHistory(toInfos, key, true));
     EXPECT_EQ(IDs(infos), IDs(std::vector<Vexbind::COMID>{ids[2], ids[1], ids[0]}));
     EXPECT_EQ(infos[0]->GetDate(), t3);
@@ -245,11 +229,11 @@ TEST_F(History, ReadsByKeyFollowTheSnapshotDates)
     // No snapshot, or no key: false, with what the inserter held gone.
     for (const KelmarDef::DocKey& none : {KelmarDef::DocKey(), KelmarDef::DocKey(kOtherKey)}) {
         EXPECT_FALSE(table.GetHistory(toBlobs, none, false));
-        EXPECT_TRUE(blobs.empty());
+        EXPECT_TRUE(blobs.IsEmpty());
         EXPECT_FALSE(table.GetHistory(toInfos, none, true));
-        EXPECT_TRUE(infos.empty());
-        blobs.push_back(BlobPtr());
-        infos.push_back(InfoPtr());
+        EXPECT_TRUE(infos.IsEmpty());
+        blobs.Add(BlobPtr());
+        infos.Add(InfoPtr());
     }
 
     EXPECT_EQ(Service().GetDocumentHistoryCount(key), 3);
@@ -432,8 +416,8 @@ TEST_F(History, LoggedOffTheTableReadsAndWritesNothing)
     table.CreateHistoryBlob(KelmarDef::DocKey(kKey));
     session->held->loggedOn = false;
     statements.Take();
-    std::vector<BlobPtr> blobs;
-    BlobInserter toBlobs(&blobs);
+    vosk::ArrayT<BlobPtr> blobs;
+    vosk::ArrayInserterT<BlobPtr> toBlobs(&blobs);
     const std::function<void()> calls[] = {
         [&] { table.CreateHistoryBlob(KelmarDef::DocKey(kKey)); },
         [&] { table.ClearHistory(); },

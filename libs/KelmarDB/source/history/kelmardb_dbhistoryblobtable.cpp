@@ -23,7 +23,7 @@ constexpr const char* kFile = "source\\kelmardb_dbhistoryblobtable";
 using String = DBHistoryBlobTable::String;
 using Value = Tablora::IParameters::Value;
 using CommandPtr = Holdwell::CoPtr<Tablora::ICommand>;
-using RecordsetPtr = Holdwell::CoPtr<Tablora::IRecordset>;
+using RecordsetPtr = DBHistoryBlobTable::RecordsetPtr;
 
 CommandPtr Statement(const Holdwell::CoPtrC<Tablora::IConnection>& connection, const String& text)
 {
@@ -287,70 +287,81 @@ void DBHistoryBlobTable::ClearHistoryBeforeDate(const DocKey& key, const Chronel
         Delete_(u" WHERE DOCKEY=? AND SNAPSHOTDATE<?", &key, &date);
 }
 
-// ---- reads by key ----------------------------------------------------------------------
+// ---- reads ----------------------------------------------------------------------------
+
+DBHistoryBlobTable::RecordsetPtr DBHistoryBlobTable::ReadByKey_(const String& select, const DocKey& key,
+                                                                const String& tail,
+                                                                const Chronel::DateTime* date) const
+{
+    if (key.IsEmpty() || !m_bExists)
+        return {};
+    GetSession()->CheckIsLoggedOn();
+    const CommandPtr command =
+        Statement(GetConnection(), select + u" FROM {" + m_strHistTableName + u"} WHERE DOCKEY=?" + tail);
+    BindKey(command, key);
+    if (date)
+        command->GetParams_()->CreateParam_(u"SNAPSHOTDATE", Value(*date));
+    const RecordsetPtr rows = Open(command);
+    return HasRow(rows) ? rows : RecordsetPtr();
+}
+
+DBHistoryBlobTable::RecordsetPtr DBHistoryBlobTable::ReadByID_(const String& select,
+                                                               const Vexbind::COMID& id) const
+{
+    const CommandPtr command =
+        Statement(GetConnection(), select + u" FROM {" + m_strHistTableName + u"} WHERE ID=?");
+    BindID(command, id);
+    const RecordsetPtr rows = Open(command);
+    return HasRow(rows) ? rows : RecordsetPtr();
+}
 
 int DBHistoryBlobTable::GetDocumentHistoryCount(const DocKey& key) const
 {
-    if (key.IsEmpty() || !m_bExists)
-        return 0;
-    GetSession()->CheckIsLoggedOn();
-    const CommandPtr count =
-        Statement(GetConnection(), u"SELECT COUNT(*) FROM {" + m_strHistTableName + u"} WHERE DOCKEY=?");
-    BindKey(count, key);
-    const RecordsetPtr rows = Open(count);
-    return HasRow(rows) ? Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) : 0;
+    const RecordsetPtr rows = ReadByKey_(u"SELECT COUNT(*)", key, String(), nullptr);
+    return rows ? Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) : 0;
 }
+
+namespace {
+
+template <class Entry, class Make>
+bool AddEntries(vosk::InserterT<const Holdwell::AutoPtr<Entry>&>& out,
+                const Holdwell::CoPtr<Tablora::IRecordset>& rows, const Make& make)
+{
+    if (!rows)
+        return false;
+    for (; !rows->GetEOF(); rows->MoveNext())
+        out.Add(Holdwell::AutoPtr<Entry>(make(Tablora::FieldsC(rows->GetFields()))));
+    return true;
+}
+
+const char16_t* Order(bool descending)
+{
+    return descending ? u" ORDER BY SNAPSHOTDATE DESC" : u" ORDER BY SNAPSHOTDATE";
+}
+
+} // namespace
 
 bool DBHistoryBlobTable::GetHistory(vosk::InserterT<const HistoryBlobPtr&>& out, const DocKey& key,
                                     bool descending)
 {
     out.Empty();
-    if (key.IsEmpty() || !m_bExists)
-        return false;
-    GetSession()->CheckIsLoggedOn();
-    const CommandPtr select = Statement(GetConnection(), EntryList_() + u" FROM {" + m_strHistTableName +
-                                                             u"} WHERE DOCKEY=? ORDER BY SNAPSHOTDATE" +
-                                                             (descending ? u" DESC" : u""));
-    BindKey(select, key);
-    const RecordsetPtr rows = Open(select);
-    if (!HasRow(rows))
-        return false;
-    for (; !rows->GetEOF(); rows->MoveNext())
-        out.Add(HistoryBlobPtr(GetHistoryBlobFromFields(Tablora::FieldsC(rows->GetFields()))));
-    return true;
+    return AddEntries(out, ReadByKey_(EntryList_(), key, Order(descending), nullptr),
+                      [&](const Tablora::FieldsC& fields) { return GetHistoryBlobFromFields(fields); });
 }
 
 bool DBHistoryBlobTable::GetHistory(vosk::InserterT<const HistoryInfoPtr&>& out, const DocKey& key,
                                     bool descending)
 {
     out.Empty();
-    if (key.IsEmpty() || !m_bExists)
-        return false;
-    GetSession()->CheckIsLoggedOn();
-    const CommandPtr select = Statement(
-        GetConnection(), u"SELECT ID, SNAPSHOTDATE FROM {" + m_strHistTableName +
-                             u"} WHERE DOCKEY=? ORDER BY SNAPSHOTDATE" + (descending ? u" DESC" : u""));
-    BindKey(select, key);
-    const RecordsetPtr rows = Open(select);
-    if (!HasRow(rows))
-        return false;
-    for (; !rows->GetEOF(); rows->MoveNext())
-        out.Add(HistoryInfoPtr(GetHistoryInfoFromFields(Tablora::FieldsC(rows->GetFields()))));
-    return true;
+    return AddEntries(out, ReadByKey_(u"SELECT ID, SNAPSHOTDATE", key, Order(descending), nullptr),
+                      [&](const Tablora::FieldsC& fields) { return GetHistoryInfoFromFields(fields); });
 }
 
 bool DBHistoryBlobTable::GetHistoryBlob(const DocKey& key, const Chronel::DateTime& date, HistoryBlobPtr& out)
 {
     out = nullptr;
-    if (key.IsEmpty() || !m_bExists)
-        return false;
-    GetSession()->CheckIsLoggedOn();
-    const CommandPtr select = Statement(GetConnection(), EntryList_() + u" FROM {" + m_strHistTableName +
-                                                             u"} WHERE DOCKEY=? AND SNAPSHOTDATE=?");
-    BindKey(select, key);
-    select->GetParams_()->CreateParam_(u"SNAPSHOTDATE", Value(date));
-    const RecordsetPtr rows = Open(select);
-    if (!HasRow(rows))
+    const RecordsetPtr rows = ReadByKey_(EntryList_(), key, u" AND SNAPSHOTDATE=?", &date);
+    if (!rows)
         return false;
     const Tablora::FieldsC fields(rows->GetFields());
     if (fields->FieldIsNull(0))
@@ -365,14 +376,8 @@ bool DBHistoryBlobTable::GetHistoryBlob(const DocKey& key, const Chronel::DateTi
 bool DBHistoryBlobTable::GetLastHistoryDate(const DocKey& key, Chronel::DateTime& out)
 {
     out.Empty();
-    if (key.IsEmpty() || !m_bExists)
-        return false;
-    GetSession()->CheckIsLoggedOn();
-    const CommandPtr select = Statement(GetConnection(), u"SELECT SNAPSHOTDATE FROM {" + m_strHistTableName +
-                                                             u"} WHERE DOCKEY=? ORDER BY SNAPSHOTDATE DESC");
-    BindKey(select, key);
-    const RecordsetPtr rows = Open(select);
-    if (!HasRow(rows))
+    const RecordsetPtr rows = ReadByKey_(u"SELECT SNAPSHOTDATE", key, Order(true), nullptr);
+    if (!rows)
         return false;
     const Tablora::FieldsC fields(rows->GetFields());
     if (fields->FieldIsNull(0))
@@ -390,19 +395,14 @@ bool DBHistoryBlobTable::GetLastHistoryBlob(const DocKey& key, HistoryBlobPtr& o
     return false;
 }
 
-// ---- reads by id -----------------------------------------------------------------------
-
 bool DBHistoryBlobTable::FindHistoryBlobByID(const Vexbind::COMID& id, Holdwell::AutoPtr<DBHistoryBlob>& out)
 {
     out = nullptr;
     if (!m_bExists)
         return false;
     GetSession()->CheckIsLoggedOn();
-    const CommandPtr select =
-        Statement(GetConnection(), EntryList_() + u" FROM {" + m_strHistTableName + u"} WHERE ID=?");
-    BindID(select, id);
-    const RecordsetPtr rows = Open(select);
-    if (!HasRow(rows))
+    const RecordsetPtr rows = ReadByID_(EntryList_(), id);
+    if (!rows)
         return false;
     rows->MoveFirst();
     out = GetHistoryBlobFromFields(Tablora::FieldsC(rows->GetFields()));
@@ -413,11 +413,8 @@ bool DBHistoryBlobTable::GetHistoryBlobBytes(const Vexbind::COMID& id,
                                              vosk::ArrayT<unsigned char>& bytes) const
 {
     bytes.RemoveAll();
-    const CommandPtr select =
-        Statement(GetConnection(), u"SELECT BLOB FROM {" + m_strHistTableName + u"} WHERE ID=?");
-    BindID(select, id);
-    const RecordsetPtr rows = Open(select);
-    if (!HasRow(rows))
+    const RecordsetPtr rows = ReadByID_(u"SELECT BLOB", id);
+    if (!rows)
         return false;
     Tablora::GetBlobValue(Tablora::FieldsC(rows->GetFields()), u"BLOB", bytes);
     return true;
@@ -425,12 +422,7 @@ bool DBHistoryBlobTable::GetHistoryBlobBytes(const Vexbind::COMID& id,
 
 bool DBHistoryBlobTable::HistoryBlobExists(const Vexbind::COMID& id) const
 {
-    if (!m_bExists)
-        return false;
-    const CommandPtr select =
-        Statement(GetConnection(), u"SELECT ID FROM {" + m_strHistTableName + u"} WHERE ID=?");
-    BindID(select, id);
-    return HasRow(Open(select));
+    return m_bExists && ReadByID_(u"SELECT ID", id);
 }
 
 bool DBHistoryBlobTable::HistoryBlobIDToDocKey(const Vexbind::COMID& id, DocKey& key) const
@@ -438,11 +430,8 @@ bool DBHistoryBlobTable::HistoryBlobIDToDocKey(const Vexbind::COMID& id, DocKey&
     key = DocKey();
     if (!m_bExists)
         return false;
-    const CommandPtr select =
-        Statement(GetConnection(), u"SELECT DOCKEY FROM {" + m_strHistTableName + u"} WHERE ID=?");
-    BindID(select, id);
-    const RecordsetPtr rows = Open(select);
-    if (!HasRow(rows))
+    const RecordsetPtr rows = ReadByID_(u"SELECT DOCKEY", id);
+    if (!rows)
         return false;
     key = DocKey(Tablora::GetStringValue(Tablora::FieldsC(rows->GetFields()), u"DOCKEY"));
     return true;
