@@ -6,6 +6,7 @@
 #include <kelmar/testing/ResourceLanguage.h>
 
 #include <regex>
+#include <thread>
 
 namespace KelmarDBTest {
 namespace {
@@ -27,8 +28,8 @@ protected:
         KelmarTest::SetResourceLanguage(u"ENU");
         KelmarTest::WriteFile(path, "");
         const std::string file = path.string();
-        const String connString = String(u"Provider=SQLite;Data Source=") +
-                                  String(std::u16string(file.begin(), file.end()).c_str());
+        connString = String(u"Provider=SQLite;Data Source=") +
+                     String(std::u16string(file.begin(), file.end()).c_str());
         MakeHistoryTables(connString, "DATETIME", "BLOB");
         connection = Tablora::DBConnection::Create(false);
         connection->Open(connString);
@@ -81,6 +82,7 @@ protected:
 
     KelmarTest::TemporaryFolder folder{"kelmardb-history"};
     std::filesystem::path path = folder.Path("history.db");
+    String connString;
     Holdwell::CoPtr<Tablora::DBConnection> connection;
     Holdwell::AutoPtr<HistorySession> session;
     Statements statements;
@@ -428,6 +430,45 @@ TEST_F(History, LoggedOffTheTableReadsAndWritesNothing)
         EXPECT_EQ(RaisedText(call), "Session is not connected to the database.");
     EXPECT_EQ(statements.Take(), Strings{});
     EXPECT_EQ(Count(u"ARCHIV_HIST"), 1);
+}
+
+} // namespace
+} // namespace KelmarDBTest
+
+namespace KelmarDBTest {
+namespace {
+
+// The document server's response threads share one session and its history service.
+TEST_F(History, ConcurrencyThreadsAskingForOneNameShareOneTableObject)
+{
+    const Holdwell::CoPtr<Tablora::DBConnection> shared = Tablora::DBConnection::Create(true);
+    shared->Open(connString);
+    {
+        const Holdwell::AutoPtr<HistorySessionT<Loomer::ThreadSafeRefObject>> threadSafe(
+            new HistorySessionT<Loomer::ThreadSafeRefObject>(shared));
+        threadSafe->AfterConstruction();
+        KelmarDB::DBHistoryService& service = threadSafe->History();
+        const char16_t* const names[] = {u"ARCHIV", u"archiv", u"Objmodel", u"NOTES"};
+        constexpr int kThreads = 6;
+        std::vector<std::vector<const KelmarDB::DBHistoryBlobTable*>> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 20; ++round)
+                    for (int n = 0; n < 4; ++n)
+                        seen[t].push_back(service.GetHistoryBlobTable(String(names[(n + t) % 4])).Get());
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        const KelmarDB::DBHistoryBlobTable* archiv = service.GetHistoryBlobTable(String(u"ARCHIV")).Get();
+        const KelmarDB::DBHistoryBlobTable* objmodel = service.GetHistoryBlobTable(String(u"OBJMODEL")).Get();
+        const KelmarDB::DBHistoryBlobTable* notes = service.GetHistoryBlobTable(String(u"NOTES")).Get();
+        for (const auto& pointers : seen)
+            for (const KelmarDB::DBHistoryBlobTable* table : pointers)
+                EXPECT_TRUE(table == archiv || table == objmodel || table == notes);
+        EXPECT_TRUE(archiv->IsThreadSafe());
+    }
+    shared->Close();
 }
 
 } // namespace

@@ -74,11 +74,13 @@ protected:
     }
 };
 
-class HistorySession : public ServiceSession
+template <class RefBase = Holdwell::RefObject>
+class HistorySessionT : public ServiceSessionT<RefBase>
 {
 public:
-    explicit HistorySession(Holdwell::CoPtr<Tablora::IConnection> connection)
-        : ServiceSession(std::move(connection)), environment(new Holdwell::UnknownImplT<HistoryEnvironment>),
+    explicit HistorySessionT(Holdwell::CoPtr<Tablora::IConnection> connection)
+        : ServiceSessionT<RefBase>(std::move(connection)),
+          environment(new Holdwell::UnknownImplT<HistoryEnvironment>),
           users(new Holdwell::UnknownImplT<KelmarTest::FakeBackEnd>)
     {
         environment->session = this;
@@ -92,10 +94,10 @@ public:
             environment.Get(), Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(users)));
         environment->Agent().userID = u"U-KIM";
     }
-    ~HistorySession() override
+    ~HistorySessionT() override
     {
         // The services hold the environment without a reference.
-        m_pHistoryService = nullptr;
+        this->m_pHistoryService = nullptr;
         environment->SetUserService({});
     }
 
@@ -103,11 +105,13 @@ public:
     {
         return Holdwell::CoPtr<vosk::IServiceEnvironment>(environment);
     }
-    KelmarDB::DBHistoryService& History() { return *GetHistoryService_(); }
+    KelmarDB::DBHistoryService& History() { return *this->GetHistoryService_(); }
 
     Holdwell::CoPtr<HistoryEnvironment> environment;
     Holdwell::CoPtr<KelmarTest::FakeBackEnd> users;
 };
+
+using HistorySession = HistorySessionT<>;
 
 // The fixture's tables in the dialect's types ("Date", "Binary"), run by the
 // upload of new local databases in one transaction.

@@ -62,7 +62,8 @@ class HeldConnection : public virtual Loomer::MTRefObject, public KelmarDB::DBCo
 {
 public:
     HeldConnection(KelmarDB::DBSessionBase* session, Holdwell::CoPtr<Tablora::IConnection> held)
-        : Loomer::MTRefObject(false), KelmarDB::DBConnectionServiceBase(session), connection(std::move(held))
+        : Loomer::MTRefObject(session->IsThreadSafe()), KelmarDB::DBConnectionServiceBase(session),
+          connection(std::move(held))
     {}
 
     KelmarDoc::ConnectionDef GetConnDef() const override { return {}; }
@@ -87,15 +88,17 @@ public:
 };
 
 // A session base over the held connection, with the database and query services of
-// AfterConstruction and a security service of its own.
-class ServiceSession : public KelmarDB::DBSessionBase, public Holdwell::RefObject
+// AfterConstruction and a security service of its own; thread-safe with a
+// thread-safe RefBase.
+template <class RefBase = Holdwell::RefObject>
+class ServiceSessionT : public KelmarDB::DBSessionBase, public RefBase
 {
 public:
-    explicit ServiceSession(Holdwell::CoPtr<Tablora::IConnection> connection)
+    explicit ServiceSessionT(Holdwell::CoPtr<Tablora::IConnection> connection)
         : held(new HeldConnection(this, std::move(connection))),
           security(new KelmarDB::DBSecurityService(this))
     {}
-    ~ServiceSession() override
+    ~ServiceSessionT() override
     {
         security = nullptr;
         held = nullptr;
@@ -113,6 +116,8 @@ public:
     Holdwell::AutoPtr<HeldConnection> held;
     Holdwell::AutoPtr<KelmarDoc::SecurityService> security;
 };
+
+using ServiceSession = ServiceSessionT<>;
 
 // Every statement the connection runs, as it goes to the database.
 struct Statements
