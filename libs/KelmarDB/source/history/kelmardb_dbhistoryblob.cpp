@@ -74,8 +74,9 @@ void DBHistoryBlob::Rebuild_(KelmarDoc::PersistentDocument& document) const
     vosk::ArrayT<unsigned char> bytes;
     GetBytes(bytes);
     // Content in the compressed form is replaced by its inflated bytes; plain
-    // content fails to inflate and stays as it is.
-    Squeezel::Compressor().Decompress(bytes);
+    // content, and content that would inflate past the document layer's limit of
+    // document XML, fails to inflate and is read as it stands.
+    Squeezel::Compressor().Decompress(bytes, KelmarDoc::kMaxDocumentXMLBytes);
     const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader(new KelmarDoc::XMLDocReader(IsThreadSafe()));
     reader->SetWorkWithPoolAllowed(false);
     document.ReadFromXMLBlob(reader, bytes, GetDefinitionSet(),
