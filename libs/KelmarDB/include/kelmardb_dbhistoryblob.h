@@ -10,6 +10,8 @@
 // OWNERID the creator).
 #pragma once
 
+#include <kelmardb_dbdocument.h>
+
 #include <kelmardoc_interfaces.h>
 #include <kelmardoc_persistentdocument.h>
 
@@ -63,10 +65,14 @@ public:
     // "Cannot find document history record with ID='<id>'" when the row is gone.
     void GetBytes(vosk::ArrayT<unsigned char>& bytes) const;
     // The document as the snapshot holds it: a new document of the table's session,
-    // kept out of the document pool and marked as stored, with the snapshot's
-    // content (decompressed where it is compressed), dates, creator, changer, owner
-    // (no ownership change recorded) and status. The stored current version is not
-    // touched.
+    // kept out of the document pool and marked as stored (saving it updates the
+    // master row), with the snapshot's content (inflated where it is compressed),
+    // dates, creator, changer, owner (no ownership change recorded) and status. The
+    // stored current version and a pooled document of the key are not touched.
+    Holdwell::AutoPtr<DBDocument> GetDBDocument() const;
+    // Rebuilds the snapshot into `document` the same way.
+    void GetDBDocument(const Holdwell::AutoPtr<DBDocument>& document) const;
+    // GetDBDocument as the document layer sees it.
     Holdwell::AutoPtr<KelmarDoc::PersistentDocument> GetDocument() const;
 
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const;
@@ -79,9 +85,6 @@ public:
 
 private:
     friend class DBHistoryBlobTable;
-
-    // Rebuilds the snapshot into the document.
-    void Rebuild_(KelmarDoc::PersistentDocument& document) const;
 
     Holdwell::MemPtr<DBHistoryBlobTable> m_pTable;
     Vexbind::COMID m_ID;

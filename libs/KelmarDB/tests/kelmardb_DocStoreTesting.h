@@ -38,11 +38,11 @@ namespace KelmarDBTest {
 using DocKey = KelmarDef::DocKey;
 using PersistentDocumentPtr = KelmarDoc::PersistentDocumentPtr;
 
-inline KelmarDef::DefinitionSetPtr LoadDefinitions()
+inline KelmarDef::DefinitionSetPtr LoadDefinitions(const char* file = "docstore_defs.xml")
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(String((std::string(KELMAR_TEST_DATA) + "/docstore_defs.xml").c_str()), set);
+    reader.ReadFromURL(String((std::string(KELMAR_TEST_DATA) + "/" + file).c_str()), set);
     return set;
 }
 

@@ -33,34 +33,33 @@ TEST(HistoryOnPostgreSQL, SnapshotsAreCopiedAndFoundAgainByTheirDates)
     {
         const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
         connection->Open(String(own.c_str()));
-        const Holdwell::AutoPtr<HistorySession> session(new HistorySession(connection));
-        session->AfterConstruction();
+        const Holdwell::AutoPtr<DocSession> session = HistorySession(connection);
+        KelmarDB::DBHistoryService& history = *session->GetHistoryService_();
         const KelmarDef::DocKey key(u"Archiv  00000001");
         WriteMaster(connection, u"ARCHIV", {key.GetText().c_str()});
         WriteMaster(connection, u"OBJMODEL", {u"RootProp00000007"});
-        KelmarDB::DBHistoryBlobTable& archiv = *session->History().GetHistoryBlobTable(String(u"Archiv"));
+        KelmarDB::DBHistoryBlobTable& archiv = *history.GetHistoryBlobTable(String(u"Archiv"));
         // One snapshot at a date of the test's, one at the date the copy bound.
         archiv.CreateHistoryBlob(key);
         SetSnapshotDate(connection, u"ARCHIV_HIST",
                         SnapshotIDs(connection, u"ARCHIV_HIST", key.GetText().c_str())[0],
                         Date(2024, 3, 1, 10, 0, 0, 123));
         archiv.CreateHistoryBlob(key);
-        session->History()
-            .GetHistoryBlobTable(String(u"OBJMODEL"))
+        history.GetHistoryBlobTable(String(u"OBJMODEL"))
             ->CreateHistoryBlob(KelmarDef::DocKey(u"RootProp00000007"));
 
         vosk::ArrayT<BlobPtr> listed;
         vosk::ArrayInserterT<BlobPtr> into(&listed);
-        ASSERT_TRUE(session->History().GetHistory(into, key, true));
+        ASSERT_TRUE(history.GetHistory(into, key, true));
         ASSERT_EQ(listed.Count(), 2);
         for (int i = 0; i < listed.Count(); ++i) {
             const BlobPtr& entry = listed[i];
             BlobPtr found;
-            ASSERT_TRUE(session->History().GetHistoryBlob(key, entry->GetDate(), found));
+            ASSERT_TRUE(history.GetHistoryBlob(key, entry->GetDate(), found));
             EXPECT_EQ(found->GetDate(), entry->GetDate());
             EXPECT_EQ(Text(found->GetChangerID().Get()), "U-CHANGER");
             EXPECT_EQ(found->GetDocumentStatus(), 2);
-            EXPECT_EQ(Text(found->GetUserName()), "kim");
+            EXPECT_EQ(Text(found->GetUserName()), "KIM");
         }
         vosk::ArrayT<unsigned char> bytes;
         ASSERT_TRUE(archiv.GetHistoryBlobBytes(listed[0]->GetID(), bytes));
@@ -73,8 +72,7 @@ TEST(HistoryOnPostgreSQL, SnapshotsAreCopiedAndFoundAgainByTheirDates)
         // The snapshot taken exactly at the date stays.
         archiv.ClearHistoryBeforeDate(listed[0]->GetDate());
         EXPECT_EQ(archiv.GetDocumentHistoryCount(key), 1);
-        EXPECT_EQ(session->History()
-                      .GetHistoryBlobTable(String(u"OBJMODEL"))
+        EXPECT_EQ(history.GetHistoryBlobTable(String(u"OBJMODEL"))
                       ->GetDocumentHistoryCount(KelmarDef::DocKey(u"RootProp00000007")),
                   1);
         connection->Close();

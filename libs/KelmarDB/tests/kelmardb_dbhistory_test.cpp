@@ -33,8 +33,7 @@ protected:
         MakeHistoryTables(connString, "DATETIME", "BLOB");
         connection = Tablora::DBConnection::Create(false);
         connection->Open(connString);
-        session = Holdwell::AutoPtr<HistorySession>(new HistorySession(connection));
-        session->AfterConstruction();
+        session = HistorySession(connection);
         statements.Attach(*connection);
     }
     void TearDown() override
@@ -43,7 +42,7 @@ protected:
         connection->Close();
     }
 
-    KelmarDB::DBHistoryService& Service() { return session->History(); }
+    KelmarDB::DBHistoryService& Service() { return *session->GetHistoryService_(); }
     KelmarDB::DBHistoryBlobTable& Table(const char16_t* name)
     {
         return *Service().GetHistoryBlobTable(String(name));
@@ -84,7 +83,7 @@ protected:
     std::filesystem::path path = folder.Path("history.db");
     String connString;
     Holdwell::CoPtr<Tablora::DBConnection> connection;
-    Holdwell::AutoPtr<HistorySession> session;
+    Holdwell::AutoPtr<DocSession> session;
     Statements statements;
 };
 
@@ -289,7 +288,7 @@ TEST_F(History, EntriesReadTheRowWithTheDefaultsOfMissingColumns)
     Write(u"OBJMODEL", {kObjKey});
     Table(u"ARCHIV").CreateHistoryBlob(KelmarDef::DocKey(kKey));
     // A snapshot user the user service does not know.
-    session->environment->Agent().userID = u"U-GONE";
+    session->SetUser(u"U-GONE");
     Table(u"OBJMODEL").CreateHistoryBlob(KelmarDef::DocKey(kObjKey));
 
     Holdwell::AutoPtr<KelmarDB::DBHistoryBlob> full, reduced;
@@ -303,7 +302,7 @@ TEST_F(History, EntriesReadTheRowWithTheDefaultsOfMissingColumns)
                std::to_string(e.GetBlobEncoding()) + "|" + Text(e.GetUserID().Get()) + "|" +
                Text(e.GetUserName());
     };
-    EXPECT_EQ(row(*full), "|U-KIM|U-CHANGER|U-OWNER|2|9|1|U-KIM|kim");
+    EXPECT_EQ(row(*full), "|U-KIM|U-CHANGER|U-OWNER|2|9|1|U-KIM|KIM");
     EXPECT_EQ(row(*reduced), "A title|U-KIM|U-KIM|U-KIM|1|9|1|U-GONE|");
     EXPECT_EQ(full->GetChangeDate(), Date(2021, 6, 7, 8, 9, 10, 111));
 
@@ -337,6 +336,85 @@ TEST_F(History, EntriesReadTheRowWithTheDefaultsOfMissingColumns)
               "m_pTable != NULL");
     EXPECT_EQ(AssertedCondition(RaisedText([] { KelmarDB::DBHistoryInfo entry(nullptr); })),
               "pTable != NULL");
+}
+
+// The stored content as the document layer writes it.
+std::string BlobOf(const KelmarDoc::Document& document, Markwell::XMLEncoding encoding, bool compress)
+{
+    vosk::ArrayT<unsigned char> bytes;
+    document.WriteToXMLBlob(bytes, encoding, compress);
+    return std::string(reinterpret_cast<const char*>(&bytes[0]), static_cast<std::size_t>(bytes.Count()));
+}
+
+std::string Title(const KelmarDoc::Document& document)
+{
+    KelmarDoc::FieldPtrC title;
+    return document.GetRootBlock()->FindChildField(u"TITLE", title, false) ? Text(title->GetPlainValue())
+                                                                           : "";
+}
+
+TEST_F(History, ASnapshotRebuildsItsDocumentBesideThePool)
+{
+    const Holdwell::CoPtrC<KelmarDef::IDocumentDef> def =
+        Service().GetDefinitionSet()->GetDocumentDef(u"Archiv");
+    const KelmarDef::DocKey key(kKey);
+    const PersistentDocumentPtr document = session->documents->CreateDocument(def, key);
+    document->GetRootBlock()->CreateChildField(u"TITLE", String(u"First"));
+    const int owners = document->GetRootBlock()->GetOwnershipHistory()->GetCount();
+
+    // The same version stored compressed in UTF-8, then plain in UTF-16.
+    MasterRow row{kKey};
+    const struct
+    {
+        Markwell::XMLEncoding encoding;
+        bool compress;
+    } forms[] = {{Markwell::XMLUTF8, true}, {Markwell::XMLUTF16, false}};
+    for (const auto& form : forms) {
+        row.encoding = form.encoding;
+        row.blob = BlobOf(*document, form.encoding, form.compress);
+        connection->ExecuteCommand(String(u"DELETE FROM ARCHIV"));
+        Write(u"ARCHIV", row);
+        Table(u"ARCHIV").CreateHistoryBlob(key);
+    }
+    // The current version.
+    document->GetRootBlock()->SetChildFieldValue_(u"TITLE", String(u"Current"));
+    row.blob = BlobOf(*document, Markwell::XMLUTF8, false);
+    connection->ExecuteCommand(String(u"DELETE FROM ARCHIV"));
+    Write(u"ARCHIV", row);
+
+    const std::vector<Vexbind::COMID> ids = SnapshotIDs(connection, u"ARCHIV_HIST", kKey);
+    ASSERT_EQ(ids.size(), 2u);
+    std::vector<std::string> xml;
+    for (const Vexbind::COMID& id : ids) {
+        Holdwell::AutoPtr<KelmarDB::DBHistoryBlob> entry;
+        ASSERT_TRUE(Table(u"ARCHIV").FindHistoryBlobByID(id, entry));
+        const PersistentDocumentPtr rebuilt = Service().GetDocumentFromHistoryBlob(BlobPtr(entry));
+        EXPECT_EQ(Title(*rebuilt), "First");
+        EXPECT_FALSE(rebuilt->IsNew());
+        EXPECT_FALSE(rebuilt->GetMayAddToDocumentPool());
+        EXPECT_EQ(rebuilt->GetCreationDate(), row.created);
+        EXPECT_EQ(rebuilt->GetChangeDate(), row.changed);
+        EXPECT_EQ(Text(rebuilt->GetCreatorID().Get()) + "|" + Text(rebuilt->GetChangerID().Get()) + "|" +
+                      Text(rebuilt->GetOwnerID().Get()),
+                  "U-KIM|U-CHANGER|U-OWNER");
+        EXPECT_EQ(rebuilt->GetDocumentStatus(), KelmarDoc::dsReviewed);
+        EXPECT_EQ(rebuilt->GetRootBlock()->GetOwnershipHistory()->GetCount(), owners);
+        xml.push_back(Xml(*rebuilt));
+    }
+    EXPECT_EQ(xml[0], xml[1]);
+
+    // Beside the pool: the store still gives the current version, and so does the
+    // pool afterwards.
+    PersistentDocumentPtr current;
+    ASSERT_TRUE(session->documents->FindDocumentByKey(def, key, current, {}, false));
+    EXPECT_EQ(Title(*current), "Current");
+    const PersistentDocumentPtr byID = Service().GetDocumentFromHistoryBlob(def, ids[0]);
+    EXPECT_EQ(Title(*byID), "First");
+    EXPECT_NE(byID.Get(), current.Get());
+    PersistentDocumentPtr pooled;
+    ASSERT_TRUE(session->documents->FindDocumentInPool(key, pooled));
+    EXPECT_EQ(pooled.Get(), current.Get());
+    EXPECT_TRUE(Service().GetDocumentFromHistoryBlob(def, Vexbind::COMID::Generate()).IsNull());
 }
 
 TEST_F(History, TheServiceClearsByTypeTableNameOrKey)
@@ -444,10 +522,10 @@ TEST_F(History, ConcurrencyThreadsAskingForOneNameShareOneTableObject)
     const Holdwell::CoPtr<Tablora::DBConnection> shared = Tablora::DBConnection::Create(true);
     shared->Open(connString);
     {
-        const Holdwell::AutoPtr<HistorySessionT<Loomer::ThreadSafeRefObject>> threadSafe(
-            new HistorySessionT<Loomer::ThreadSafeRefObject>(shared));
+        const Holdwell::AutoPtr<ServiceSessionT<Loomer::ThreadSafeRefObject>> threadSafe(
+            new ServiceSessionT<Loomer::ThreadSafeRefObject>(shared));
         threadSafe->AfterConstruction();
-        KelmarDB::DBHistoryService& service = threadSafe->History();
+        KelmarDB::DBHistoryService& service = *threadSafe->GetHistoryService_();
         const char16_t* const names[] = {u"ARCHIV", u"archiv", u"Objmodel", u"NOTES"};
         constexpr int kThreads = 6;
         std::vector<std::vector<const KelmarDB::DBHistoryBlobTable*>> seen(kThreads);

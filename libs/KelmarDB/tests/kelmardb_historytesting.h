@@ -1,117 +1,31 @@
 // What the history tests share on SQLite and on the PostgreSQL test server: the
 // tables of tests/data/historytables.sql in the types the schema's stylesheets
-// write for the dialect, a session over the test's connection whose environment
-// gives the definitions of tests/data/history_defs.xml (with the built-in storage
-// definitions), the client user "U-KIM" and a user service that knows "kim", and
-// the master rows the tests write themselves.
+// write for the dialect, the document-store tests' session (client user U-KIM, whose
+// name is "KIM") with the definitions of tests/data/history_defs.xml, and the master
+// rows the tests write themselves.
 #pragma once
 
-#include "kelmardb_servicetesting.h"
+#include "kelmardb_DocStoreTesting.h"
 
 #include <kelmardb_dbhistoryservice.h>
 #include <kelmardb_localdatabase.h>
 
-#include <kelmardoc_session.h>
-
-#include <KelmarDef_XMLDefReader.h>
-#include <KelmarUser_Functions.h>
 #include <Tablora_FieldValues.h>
 
 #include <kelmar/testing/Files.h>
-#include <kelmar/testing/UserStore.h>
 
 #include <string>
 #include <vector>
 
 namespace KelmarDBTest {
 
-// The service environment of the history session: the definitions as the session
-// sees them (KelmarDoc::ISession), the client agent and the user service.
-class HistoryEnvironment : public KelmarTest::Environment, public KelmarDoc::ISession
+// The session of the document-store tests over the test's connection, with the
+// history definitions.
+inline Holdwell::AutoPtr<DocSession> HistorySession(const Holdwell::CoPtr<Tablora::IConnection>& connection)
 {
-public:
-    using KelmarTest::Environment::AddRef;
-    using KelmarTest::Environment::QueryInterface;
-    using KelmarTest::Environment::Release;
-
-    HRESULT GetService(REFIID iid, void** service) override
-    {
-        if (IsEqualGUID(iid, uuidT<KelmarDoc::ISession>::uuid()))
-            return QueryInterface(iid, service);
-        return KelmarTest::Environment::GetService(iid, service);
-    }
-
-    void DiscardCache() override {}
-    KelmarDoc::ConnectionDef GetConnDef() const override { return {}; }
-    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override { return definitions; }
-    Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override
-    {
-        return session->GetDocumentService();
-    }
-    KelmarDoc::SessionPtr GetSession() const override
-    {
-        KelmarDoc::SessionPtr held;
-        held.Attach(session, true);
-        return held;
-    }
-    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetStorageDefinitionSet() const override { return storage; }
-    void SetConnDef(const KelmarDoc::ConnectionDef&) override {}
-    void SetDefinitionSet(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& set) override
-    {
-        definitions = set;
-    }
-
-    KelmarDoc::Session* session = nullptr; // the owner, not held
-    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
-    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> storage;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarDoc::ISession>(iid, this, object))
-            return S_OK;
-        return KelmarTest::Environment::QueryInterface_(iid, object);
-    }
-};
-
-template <class RefBase = Holdwell::RefObject>
-class HistorySessionT : public ServiceSessionT<RefBase>
-{
-public:
-    explicit HistorySessionT(Holdwell::CoPtr<Tablora::IConnection> connection)
-        : ServiceSessionT<RefBase>(std::move(connection)),
-          environment(new Holdwell::UnknownImplT<HistoryEnvironment>),
-          users(new Holdwell::UnknownImplT<KelmarTest::FakeBackEnd>)
-    {
-        environment->session = this;
-        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromURL(String((std::string(KELMAR_TEST_DATA) + "/history_defs.xml").c_str()), set);
-        environment->definitions = set;
-        environment->storage = KelmarDoc::CreateStorageDefinitionSet();
-        users->users.push_back(KelmarTest::MakeRow({{u"ID", u"U-KIM"}, {u"NAME", u"kim"}}));
-        environment->SetUserService(KelmarUser::CreateUserService(
-            environment.Get(), Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(users)));
-        environment->Agent().userID = u"U-KIM";
-    }
-    ~HistorySessionT() override
-    {
-        // The services hold the environment without a reference.
-        this->m_pHistoryService = nullptr;
-        environment->SetUserService({});
-    }
-
-    Holdwell::CoPtr<vosk::IServiceEnvironment> GetServices() const override
-    {
-        return Holdwell::CoPtr<vosk::IServiceEnvironment>(environment);
-    }
-    KelmarDB::DBHistoryService& History() { return *this->GetHistoryService_(); }
-
-    Holdwell::CoPtr<HistoryEnvironment> environment;
-    Holdwell::CoPtr<KelmarTest::FakeBackEnd> users;
-};
-
-using HistorySession = HistorySessionT<>;
+    return Holdwell::AutoPtr<DocSession>(
+        new DocSession(connection, LoadDefinitions("history_defs.xml"), u"U-KIM"));
+}
 
 // The fixture's tables in the dialect's types ("Date", "Binary"), run by the
 // upload of new local databases in one transaction.

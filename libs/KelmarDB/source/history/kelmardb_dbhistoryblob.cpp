@@ -59,17 +59,18 @@ void DBHistoryBlob::GetBytes(vosk::ArrayT<unsigned char>& bytes) const
         Faulter::ThrowException(u"Cannot find document history record with ID=%s", m_ID.GetString().SQuote());
 }
 
-Holdwell::AutoPtr<KelmarDoc::PersistentDocument> DBHistoryBlob::GetDocument() const
+Holdwell::AutoPtr<DBDocument> DBHistoryBlob::GetDBDocument() const
 {
-    const Holdwell::AutoPtrC<DBSessionBase> session = GetSession();
-    const Holdwell::AutoPtr<KelmarDoc::PersistentDocument> document = session->CreateDocument();
+    // A document of another class raises the smart pointer's invalid-cast error; an
+    // error of the rebuild releases the new document.
+    const Holdwell::AutoPtr<DBDocument> document(GetSession()->CreateDocument());
     document->SetMayAddToDocumentPool(false);
     document->SetIsNew(false);
-    Rebuild_(*document);
+    GetDBDocument(document);
     return document;
 }
 
-void DBHistoryBlob::Rebuild_(KelmarDoc::PersistentDocument& document) const
+void DBHistoryBlob::GetDBDocument(const Holdwell::AutoPtr<DBDocument>& document) const
 {
     vosk::ArrayT<unsigned char> bytes;
     GetBytes(bytes);
@@ -79,16 +80,21 @@ void DBHistoryBlob::Rebuild_(KelmarDoc::PersistentDocument& document) const
     Squeezel::Compressor().Decompress(bytes, KelmarDoc::kMaxDocumentXMLBytes);
     const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader(new KelmarDoc::XMLDocReader(IsThreadSafe()));
     reader->SetWorkWithPoolAllowed(false);
-    document.ReadFromXMLBlob(reader, bytes, GetDefinitionSet(),
-                             static_cast<Markwell::XMLEncoding>(m_nBlobEncoding), {});
-    document.SetCreationDate(m_CreationDate);
-    document.SetCreatorID(m_CreatorID);
-    document.SetChangeDate(m_ChangeDate);
-    document.SetChangerID(m_ChangerID);
+    document->ReadFromXMLBlob(reader, bytes, GetDefinitionSet(),
+                              static_cast<Markwell::XMLEncoding>(m_nBlobEncoding), {});
+    document->SetCreationDate(m_CreationDate);
+    document->SetCreatorID(m_CreatorID);
+    document->SetChangeDate(m_ChangeDate);
+    document->SetChangerID(m_ChangerID);
     // The snapshot's owner is the owner it had, not a change of owner.
-    document.SetOwnerID(m_OwnerID, false);
-    document.SetDocumentStatus(m_Status);
-    document.SetIsNew(false);
+    document->SetOwnerID(m_OwnerID, false);
+    document->SetDocumentStatus(m_Status);
+    document->SetIsNew(false);
+}
+
+Holdwell::AutoPtr<KelmarDoc::PersistentDocument> DBHistoryBlob::GetDocument() const
+{
+    return Holdwell::AutoPtr<KelmarDoc::PersistentDocument>(GetDBDocument());
 }
 
 Holdwell::CoPtrC<KelmarDef::IDefinitionSet> DBHistoryBlob::GetDefinitionSet() const
