@@ -3,14 +3,18 @@
 // row as it stood before the document was changed or deleted, with an id, the time
 // the snapshot was taken and the user who caused it.
 //
-//   | column       | in a snapshot row                                          |
-//   |--------------|------------------------------------------------------------|
-//   | ID           | a new Vexbind::COMID's text (36 characters, upper case)     |
-//   | SNAPSHOTDATE | when the snapshot was taken, to the millisecond             |
-//   | USERID       | the client user of the session that took it                 |
-//   | DOCKEY ... BLOBENCODING, BLOB | copied from the master row by the database |
-//   | CHANGERID, OWNERID, STATUS | copied where both tables have them (OBJMODEL   |
-//   |              | and OBJMODEL_HIST have none of the three)                   |
+//   | column                     | in a snapshot row                               |
+//   |----------------------------|-------------------------------------------------|
+//   | ID                         | a new Vexbind::COMID's text (36 characters,     |
+//   |                            | upper-case hexadecimal and hyphens)             |
+//   | SNAPSHOTDATE               | when the snapshot was taken, to the millisecond |
+//   | USERID                     | the client user of the session that took it     |
+//   | DOCKEY, DOCTITLE, CRDATE,  | copied from the master row by the database      |
+//   | CREATORID, CHDATE, BLOB,   |                                                 |
+//   | BLOBLEN, BLOBENCODING      |                                                 |
+//   | CHANGERID, OWNERID, STATUS | copied where both tables have them (OBJMODEL    |
+//   |                            | and OBJMODEL_HIST have none of the three)       |
+//   | LOCKDATE                   | not written                                     |
 //
 // The master table's name comes from definitions or from a client and passes
 // Lexmoor's check of SQL names when the object is made; every statement names the

@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        session = nullptr;
+        session = nullptr; // some tests end it themselves
         connection->Close();
     }
 
@@ -142,6 +142,18 @@ TEST_F(History, TheSessionsServiceHandsOutOneTableObjectPerMasterTable)
     EXPECT_EQ(statements.Take(), Strings{});
     EXPECT_EQ(AssertedCondition(RaisedText([] { KelmarDB::DBHistoryBlobTable::Create(nullptr, u"ARCHIV"); })),
               "pService != NULL");
+}
+
+// The session's cache owns the table objects; one that a caller keeps beyond the
+// session refuses to work instead of reaching the service that is gone.
+TEST_F(History, ATableObjectOutlivingItsServiceRaises)
+{
+    const Holdwell::AutoPtr<KelmarDB::DBHistoryBlobTable> kept =
+        Service().GetHistoryBlobTable(String(u"ARCHIV"));
+    session = nullptr;
+    EXPECT_EQ(RaisedText([&] { kept->GetDocumentHistoryCount(KelmarDef::DocKey(kKey)); }),
+              "Attempt to dereference null pointer "
+              "KelmarDB::DBHistoryService*.\r\n\r\nFILE=Holdwell_MemPtr\r\nLINE=163");
 }
 
 TEST_F(History, ASnapshotCopiesTheMasterRowInTheDatabase)
