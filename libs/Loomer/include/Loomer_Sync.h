@@ -8,10 +8,15 @@
 #include <Textura_LightString.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace Loomer {
 
 using HANDLE = void*;
+
+namespace Kernel {
+class Mutex;
+}
 
 class Event
 {
@@ -70,7 +75,12 @@ public:
     static bool MutexExists(const Textura::LightStringT<char16_t>& name);
 
 private:
+    void Attach_(HANDLE handle);
+
     HANDLE m_hHandle = nullptr;
+    // The object behind the handle, reached directly by the waits and releases while
+    // the handle is open; set and cleared with the handle.
+    std::shared_ptr<Kernel::Mutex> m_pMutex;
 };
 
 } // namespace Loomer

@@ -485,14 +485,16 @@ struct MutexBlock
     void Destroy() { pthread_mutex_destroy(&mutex); }
 };
 
-class MutexObject : public Object
+} // namespace
+
+class Mutex : public Object
 {
 public:
     Storage<MutexBlock> m_Block;
 
     // A thread's robust-mutex list links the mutexes it owns through their memory,
     // so what the closing thread still owns is released before the memory goes.
-    ~MutexObject() override
+    ~Mutex() override
     {
         while (m_Block.IsOpen() && OwnedByCaller() && pthread_mutex_unlock(&m_Block->mutex) == 0) {
         }
@@ -506,6 +508,8 @@ public:
         return (m_Block->mutex.__data.__owner & kTidMask) == static_cast<int>(gettid());
     }
 
+    // Also the handle-free path of the mutex's holders (WaitForMutex), so the two
+    // answer alike.
     std::uint32_t Wait(const Deadline& deadline) override
     {
         pthread_mutex_t* mutex = &m_Block->mutex;
@@ -531,6 +535,8 @@ public:
         }
     }
 };
+
+namespace {
 
 class MappingObject : public Object
 {
@@ -691,7 +697,7 @@ bool ResetEvent(HANDLE handle)
 
 HANDLE CreateMutexW(bool initialOwner, const char16_t* name)
 {
-    auto mutex = std::make_shared<MutexObject>();
+    auto mutex = std::make_shared<Mutex>();
     if (!mutex->m_Block.Open("mutex", name, [](MutexBlock&) {}))
         return nullptr;
     // An existing mutex is opened without taking it, as on Windows.
@@ -705,10 +711,23 @@ HANDLE CreateMutexW(bool initialOwner, const char16_t* name)
 
 bool ReleaseMutex(HANDLE handle)
 {
-    auto mutex = FindAs<MutexObject>(handle);
-    if (!mutex)
-        return false;
-    if (pthread_mutex_unlock(&mutex->m_Block->mutex) != 0)
+    auto mutex = FindAs<Mutex>(handle);
+    return mutex && ReleaseMutex(*mutex);
+}
+
+std::shared_ptr<Mutex> FindMutex(HANDLE handle)
+{
+    return FindAs<Mutex>(handle);
+}
+
+std::uint32_t WaitForMutex(Mutex& mutex, std::uint32_t milliseconds)
+{
+    return mutex.Wait(DeadlineAfter(milliseconds));
+}
+
+bool ReleaseMutex(Mutex& mutex)
+{
+    if (pthread_mutex_unlock(&mutex.m_Block->mutex) != 0)
         return Fail(kErrorNotOwner, false);
     return true;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace Loomer::Kernel {
 
@@ -52,6 +53,16 @@ bool SetEvent(HANDLE event);
 bool ResetEvent(HANDLE event);
 HANDLE CreateMutexW(bool initialOwner, const char16_t* name);
 bool ReleaseMutex(HANDLE mutex);
+
+// A mutex reached without the handle table, for a holder that keeps one of its
+// handles open while it uses it (ProcessMutex): its waits, owner check and
+// abandonment are those of the calls by handle, without the table's lock and
+// look-up on every call. FindMutex gives null with error 6 for a handle that is no
+// open mutex.
+class Mutex;
+std::shared_ptr<Mutex> FindMutex(HANDLE handle);
+std::uint32_t WaitForMutex(Mutex& mutex, std::uint32_t milliseconds);
+bool ReleaseMutex(Mutex& mutex);
 
 // A named block of `size` bytes, zero-filled when new; OpenFileMappingW finds an
 // existing one (null with error 2 when none exists). MapViewOfFile gives its bytes

@@ -27,12 +27,16 @@ HANDLE Duplicate(HANDLE handle)
 }
 
 // WAIT_OBJECT_0 and WAIT_ABANDONED both count as obtained.
-bool Wait(HANDLE handle, std::uint32_t milliseconds)
+bool Obtained(std::uint32_t result)
 {
-    const std::uint32_t result = Kernel::WaitForSingleObject(handle, milliseconds);
     if (result == platform::WAIT_FAILED)
         Kernel::ThrowLastError();
     return result != platform::WAIT_TIMEOUT;
+}
+
+bool Wait(HANDLE handle, std::uint32_t milliseconds)
+{
+    return Obtained(Kernel::WaitForSingleObject(handle, milliseconds));
 }
 
 bool ZeroWaitTimesOut(HANDLE handle)
@@ -141,7 +145,10 @@ ProcessMutex::ProcessMutex(const Textura::LightStringT<char16_t>& name, bool ini
     CreateMutexA(name, initialOwner);
 }
 
-ProcessMutex::ProcessMutex(const ProcessMutex& other) : m_hHandle(Duplicate(other.m_hHandle)) {}
+ProcessMutex::ProcessMutex(const ProcessMutex& other)
+{
+    Attach_(Duplicate(other.m_hHandle));
+}
 
 ProcessMutex& ProcessMutex::operator=(const ProcessMutex& other)
 {
@@ -152,20 +159,31 @@ ProcessMutex& ProcessMutex::operator=(const ProcessMutex& other)
 
 ProcessMutex::~ProcessMutex()
 {
+    m_pMutex.reset();
     CloseQuietly(m_hHandle);
+}
+
+void ProcessMutex::Attach_(HANDLE handle)
+{
+    m_hHandle = handle;
+    // A handle that is no mutex keeps the calls by handle, which report it.
+    m_pMutex = Kernel::FindMutex(handle);
 }
 
 void ProcessMutex::CreateMutexA(const Textura::LightStringT<char16_t>& name, bool initialOwner)
 {
     CloseHandle();
-    m_hHandle = Kernel::CreateMutexW(initialOwner, NameText(name).get());
-    Check(m_hHandle != nullptr);
+    HANDLE handle = Kernel::CreateMutexW(initialOwner, NameText(name).get());
+    Check(handle != nullptr);
+    // The last error tells whether the name existed; the look-up leaves it alone.
+    Attach_(handle);
 }
 
 void ProcessMutex::CloseHandle()
 {
     if (!m_hHandle)
         return;
+    m_pMutex.reset();
     HANDLE handle = std::exchange(m_hHandle, nullptr);
     Check(Kernel::CloseHandle(handle));
 }
@@ -177,6 +195,7 @@ HANDLE ProcessMutex::DuplicateHandle() const
 
 HANDLE ProcessMutex::DetachHandle()
 {
+    m_pMutex.reset();
     return std::exchange(m_hHandle, nullptr);
 }
 
@@ -187,17 +206,20 @@ bool ProcessMutex::IsWaiting() const
 
 bool ProcessMutex::WaitFor(std::uint32_t milliseconds) const
 {
+    if (m_pMutex)
+        return Obtained(Kernel::WaitForMutex(*m_pMutex, milliseconds));
     return Wait(m_hHandle, milliseconds);
 }
 
 void ProcessMutex::ReleaseMutex()
 {
-    Check(Kernel::ReleaseMutex(m_hHandle));
+    Check(m_pMutex ? Kernel::ReleaseMutex(*m_pMutex) : Kernel::ReleaseMutex(m_hHandle));
 }
 
 void ProcessMutex::Swap(ProcessMutex& other)
 {
     std::swap(m_hHandle, other.m_hHandle);
+    m_pMutex.swap(other.m_pMutex);
 }
 
 bool ProcessMutex::MutexExists(const Textura::LightStringT<char16_t>& name)

@@ -1,3 +1,4 @@
+#include "Loomer_Kernel.h"
 #include "Loomer_TestSupport.h"
 
 #include <Loomer_SingleInstance.h>
@@ -117,6 +118,34 @@ TEST(ProcessMutex, ReleaseByAThreadThatDoesNotOwnItRaises)
     std::string text;
     std::thread([&] { text = RaisedText([&] { mutex.ReleaseMutex(); }); }).join();
     EXPECT_NE("<nothing raised>", text);
+}
+
+// The waits and releases reach the mutex past the handle table while the wrapper
+// holds its handle; what the wrapper holds must follow the handle through copies,
+// swaps, closing and detaching.
+TEST(ProcessMutex, CopiesSwapsAndDetachedHandlesKeepToTheirMutex)
+{
+    ProcessMutex original(false);
+    ProcessMutex copy(original);
+    ASSERT_TRUE(copy.WaitFor(0));
+    bool otherGotIt = true;
+    std::thread([&] { otherGotIt = original.WaitFor(0); }).join();
+    EXPECT_FALSE(otherGotIt); // one mutex behind both handles
+    copy.ReleaseMutex();
+
+    ProcessMutex other(false);
+    ASSERT_TRUE(other.WaitFor(0));
+    original.Swap(other);
+    original.ReleaseMutex(); // now the one this thread holds
+    EXPECT_NE("<nothing raised>", RaisedText([&] { other.ReleaseMutex(); }));
+
+    copy.CloseHandle();
+    EXPECT_EQ("The handle is invalid.", RaisedText([&] { copy.WaitFor(0); }));
+    Loomer::HANDLE detached = original.DetachHandle();
+    EXPECT_EQ("The handle is invalid.", RaisedText([&] { original.WaitFor(0); }));
+    ProcessMutex empty;
+    EXPECT_EQ("The handle is invalid.", RaisedText([&] { empty.ReleaseMutex(); }));
+    EXPECT_TRUE(Loomer::Kernel::CloseHandle(detached));
 }
 
 TEST(ProcessMutex, MutexOfAThreadThatEndedIsHandedOnAsAbandoned)
