@@ -102,6 +102,10 @@ public:
     // A new parameter, not yet appended.
     Holdwell::CoPtr<ADOParameter> CreateParameter(const LightString& name, DataTypeEnum type, int size,
                                                   const IParameters::Value& value) const;
+    // The same with the value as a VARIANT, which the parameter takes over (`value` is
+    // left empty).
+    Holdwell::CoPtr<ADOParameter> CreateParameter(const LightString& name, DataTypeEnum type, int size,
+                                                  VARIANT& value) const;
     const Holdwell::CoPtr<ADOCommand>& ADOCommand_() const { return m_ado; }
     // While set, a failed run is logged but the OnError handler is not asked.
     void SetErrorHandlerSwitch(bool off) { m_errorHandlerOff = off; }

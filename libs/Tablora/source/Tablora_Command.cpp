@@ -148,9 +148,17 @@ Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const LightString& name
 {
     Vexbind::ComVariant variant;
     Vexbind::ConvertToVariant<ZEPT::VariantValue>::Convert(variant, value);
+    return CreateParameter(name, type, size, variant);
+}
+
+Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const LightString& name, DataTypeEnum type, int size,
+                                                         VARIANT& value) const
+{
+    // The parameter is the data-access layer's own, as the command's CreateParameter
+    // would make it, without a second copy of the value.
     ADOParameter* made = nullptr;
     vosk::CheckComError(
-        m_ado->CreateParameter(ParameterName_(name), type, adParamInput, size, variant, &made));
+        CreateADOParameterFrom(ParameterName_(name), type, adParamInput, size, &value, &made));
     return Holdwell::CoPtr<ADOParameter>(made);
 }
 

@@ -140,9 +140,10 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
             ClearParam(param);
             return;
         }
-        type = adVarWChar;
-        size = text.Length();
-        break;
+        // The text read here is the one sent: converted once.
+        Vexbind::ComVariant variant(text);
+        Append_(m_command->CreateParameter(name, adVarWChar, text.Length(), variant));
+        return;
     }
     case ZEPT::vcInteger:
         type = adInteger;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <typeinfo>
 #include <utility>
 
 namespace platform::dataaccess {
@@ -41,6 +42,15 @@ protected:
 private:
     std::atomic<std::uint32_t> m_refs{1};
 };
+
+// The object of exactly class C behind `object`, or null for any other object (a
+// caller's own implementation of the interface): a comparison of the class, where a
+// dynamic_cast walks the class tree on every call.
+template <class C, class I>
+C* ExactlyOurs(I* object)
+{
+    return object && typeid(*object) == typeid(C) ? static_cast<C*>(object) : nullptr;
+}
 
 // A counted reference to one of these objects (or any interface).
 template <class I>

@@ -70,7 +70,7 @@ public:
     HRESULT get_Count(LONG* count) override { return PutOut(count, static_cast<LONG>(m_items.size())); }
     HRESULT Append(ADOParameter* parameter) override
     {
-        auto* ours = dynamic_cast<ParameterObject*>(parameter);
+        auto* ours = ExactlyOurs<ParameterObject>(parameter);
         if (!ours)
             return ADO_E_INVALIDARGUMENT;
         m_items.emplace_back(ours, true);
@@ -130,6 +130,27 @@ private:
 
     std::vector<Ref<ParameterObject>> m_items;
 };
+
+// CreateParameter's work: `value` is copied, or with `takeOver` moved into the
+// parameter, leaving the caller's VARIANT VT_EMPTY.
+HRESULT MakeParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
+                      VARIANT& value, bool takeOver, ADOParameter** parameter)
+{
+    if (!parameter)
+        return E_POINTER;
+    *parameter = nullptr;
+    if (direction != adParamInput && direction != adParamUnknown)
+        return ADO_E_FEATURENOTAVAILABLE;
+    Value direct;
+    if (value.vt == (VT_ERROR) && value.scode == DISP_E_PARAMNOTFOUND)
+        direct = Value::Null();
+    else if (takeOver && !(value.vt & VT_BYREF))
+        std::swap(*direct.Put(), value);
+    else if (FAILED(VariantCopyInd(direct.Put(), &value)))
+        return DISP_E_TYPEMISMATCH;
+    *parameter = new ParameterObject(Text(name), type, size, std::move(direct));
+    return S_OK;
+}
 
 } // namespace
 
@@ -222,18 +243,7 @@ public:
     HRESULT CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
                             VARIANT value, ADOParameter** parameter) override
     {
-        if (!parameter)
-            return E_POINTER;
-        *parameter = nullptr;
-        if (direction != adParamInput && direction != adParamUnknown)
-            return ADO_E_FEATURENOTAVAILABLE;
-        Value direct;
-        if (value.vt == (VT_ERROR) && value.scode == DISP_E_PARAMNOTFOUND)
-            direct = Value::Null();
-        else if (FAILED(VariantCopyInd(direct.Put(), &value)))
-            return DISP_E_TYPEMISMATCH;
-        *parameter = new ParameterObject(Text(name), type, size, std::move(direct));
-        return S_OK;
+        return MakeParameter(name, type, direction, size, value, false, parameter);
     }
     HRESULT get_Parameters(ADOParameters** parameters) override
     {
@@ -296,6 +306,14 @@ HRESULT CreateADOCommand(ADOCommand** command)
         return E_POINTER;
     *command = new CommandObject;
     return S_OK;
+}
+
+HRESULT CreateADOParameterFrom(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
+                               VARIANT* value, ADOParameter** parameter)
+{
+    if (!value)
+        return E_POINTER;
+    return MakeParameter(name, type, direction, size, *value, true, parameter);
 }
 
 HRESULT CreateADOParameter(ADOParameter** parameter)

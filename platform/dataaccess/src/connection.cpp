@@ -31,7 +31,7 @@ ConnectionObject::~ConnectionObject() = default;
 
 ConnectionObject* AsOurs(ADOConnection* connection)
 {
-    return dynamic_cast<ConnectionObject*>(connection);
+    return ExactlyOurs<ConnectionObject>(connection);
 }
 
 HRESULT ConnectionObject::get_State(LONG* state)

@@ -573,3 +573,47 @@ TEST(SqliteTextTest, TextReadsTheSameInEitherEncoding)
         }
     }
 }
+
+// A parameter made from a value it takes over leaves the caller's VARIANT empty and
+// binds what it took; a value by reference is copied, so the caller keeps it, and a
+// refused parameter leaves the value where it was.
+TEST_F(SqliteTest, AParameterTakesItsValueOverOrCopiesAReference)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE p (a TEXT, b INTEGER)"), S_OK);
+    Var text = Var::Text(u"taken over");
+    Ptr<ADOParameter> first;
+    ASSERT_EQ(CreateADOParameterFrom(nullptr, adVarWChar, adParamInput, 10, &text.v, first.Out()), S_OK);
+    EXPECT_EQ(text.v.vt, VT_EMPTY);
+    LONG number = 42;
+    VARIANT byReference;
+    VariantInit(&byReference);
+    byReference.vt = VT_I4 | VT_BYREF;
+    byReference.plVal = &number;
+    Ptr<ADOParameter> second;
+    ASSERT_EQ(CreateADOParameterFrom(nullptr, adInteger, adParamInput, 4, &byReference, second.Out()), S_OK);
+    EXPECT_EQ(byReference.vt, VT_I4 | VT_BYREF);
+    number = 7; // the parameter holds a value of its own
+    Var kept = Var::Text(u"kept");
+    Ptr<ADOParameter> refused; // an output parameter (ADO 2)
+    EXPECT_EQ(CreateADOParameterFrom(nullptr, adVarWChar, static_cast<ParameterDirectionEnum>(2), 4, &kept.v,
+                                     refused.Out()),
+              ADO_E_FEATURENOTAVAILABLE);
+    EXPECT_EQ(Text(kept.v), u"kept");
+
+    Ptr<ADOCommand> command;
+    CreateADOCommand(command.Out());
+    command->putref_ActiveConnection(db.Get());
+    command->put_CommandText(Bstr(u"INSERT INTO p VALUES (?, ?)"));
+    Ptr<ADOParameters> parameters;
+    command->get_Parameters(parameters.Out());
+    ASSERT_EQ(parameters->Append(first.Get()), S_OK);
+    ASSERT_EQ(parameters->Append(second.Get()), S_OK);
+    ASSERT_EQ(command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT a, b FROM p", rows), S_OK);
+    Var a, b;
+    Value(rows.Get(), u"a", a);
+    Value(rows.Get(), u"b", b);
+    EXPECT_EQ(Text(a.v), u"taken over");
+    EXPECT_EQ(b.v.lVal, 42);
+}
