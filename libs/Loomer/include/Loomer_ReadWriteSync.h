@@ -19,7 +19,6 @@
 #include <Holdwell_RefPtr.h>
 #include <Streams_Interfaces.h>
 #include <Textura_String.h>
-#include <vosk_HashTables.h>
 #include <vosk_Lists.h>
 
 #include <atomic>
@@ -70,8 +69,8 @@ private:
     std::atomic<std::int32_t> m_nRefCount{1};
     std::uint32_t m_nTimeout;
     ProcessMutex m_Mutex{false}; // guards everything below and the requests' queue state
+    // At most one request of a client id stands in it (a further one passes at once).
     vosk::ListT<Request*> m_Queue;
-    vosk::HashTableT<int> m_Clients;
 };
 
 using ReadWriteSyncPtr = Holdwell::RefPtr<ReadWriteSync>;
@@ -123,6 +122,8 @@ private:
     void AddToQueue_();
     void RemoveFromQueue_();
     bool ShouldWait() const;
+    // Whether a request of this client stands in the queue.
+    bool ClientQueued_() const;
     bool IsQueued() const { return !m_Position.AtEnd(); }
 
     ReadWriteSync* m_pSync = nullptr;

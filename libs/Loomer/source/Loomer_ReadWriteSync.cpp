@@ -147,9 +147,8 @@ void Request::RemoveFromQueue()
 // behind a reader that still waits never take it for one that proceeds.
 void Request::AddToQueue_()
 {
-    if (m_pSync->m_Clients.Contains(m_nClientID))
+    if (ClientQueued_())
         return; // the client holds the lock already: granted without queueing
-    m_pSync->m_Clients.Add(m_nClientID);
     m_Position = m_pSync->m_Queue.AddTail(this);
     if (!ShouldWait()) {
         // Granted at once: the request stands last, so nobody behind it waits for its
@@ -194,6 +193,17 @@ void Request::AddToQueue_()
     }
 }
 
+// The queue is as long as the threads that wait on the lock, so a walk through it
+// costs less than keeping a set of its clients beside it.
+bool Request::ClientQueued_() const
+{
+    for (vosk::ListIteratorT<Request*> it = m_pSync->m_Queue.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+        if (it.cref_At()->m_nClientID == m_nClientID)
+            return true;
+    }
+    return false;
+}
+
 bool Request::ShouldWait() const
 {
     if (!IsQueued() || m_Position.AtFirst())
@@ -222,7 +232,6 @@ void Request::RemoveFromQueue_()
         if (m_Type == rtWrite || behind->m_Type == rtWrite || !m_bProceeding)
             wake = behind;
     }
-    m_pSync->m_Clients.Remove(m_nClientID);
     m_pSync->m_Queue.Remove(m_Position);
     m_Position = vosk::ListIteratorT<Request*>();
     m_bProceeding = false;
