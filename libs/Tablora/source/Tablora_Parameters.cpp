@@ -125,9 +125,11 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         CreateBlobParam(name, value);
         return;
     }
+    // Texts and numbers go as the VARIANT read here, which the parameter takes over;
+    // the other kinds as the value to send.
     DataTypeEnum type = adEmpty;
     int size = 0;
-    Value sent = value;
+    Value sent;
     switch (value.GetCategory()) {
     case ZEPT::vcString: {
         String text;
@@ -140,21 +142,27 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
             ClearParam(param);
             return;
         }
-        // The text read here is the one sent: converted once.
         Vexbind::ComVariant variant(text);
         Append_(m_command->CreateParameter(name, adVarWChar, text.Length(), variant));
         return;
     }
-    case ZEPT::vcInteger:
-        type = adInteger;
-        size = 4;
-        break;
-    case ZEPT::vcFloat:
-        type = adDouble;
-        size = 8;
-        break;
+    case ZEPT::vcInteger: {
+        int number = 0;
+        ZEPT::Convert(number, value);
+        Vexbind::ComVariant variant(number);
+        Append_(m_command->CreateParameter(name, adInteger, 4, variant));
+        return;
+    }
+    case ZEPT::vcFloat: {
+        double number = 0;
+        ZEPT::Convert(number, value);
+        Vexbind::ComVariant variant(number);
+        Append_(m_command->CreateParameter(name, adDouble, 8, variant));
+        return;
+    }
     case ZEPT::vcBool: {
         size = 1;
+        sent = value;
         if (DriverType_() == dtORACLE) {
             bool flag = false;
             ZEPT::Convert(flag, value);
@@ -170,6 +178,7 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         ZEPT::Convert(moment, value);
         type = adDate;
         size = 1;
+        sent = value;
         if (moment.IsEmpty()) {
             switch (DriverType_()) {
             case dtMSACCESS:
