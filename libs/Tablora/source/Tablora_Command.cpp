@@ -158,7 +158,7 @@ Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const LightString& name
     // would make it, without a second copy of the value.
     ADOParameter* made = nullptr;
     vosk::CheckComError(
-        CreateADOParameterFrom(ParameterName_(name), type, adParamInput, size, &value, &made));
+        CreateADOParameterFrom(m_ado.Get(), ParameterName_(name), type, adParamInput, size, &value, &made));
     return Holdwell::CoPtr<ADOParameter>(made);
 }
 

@@ -36,6 +36,10 @@ public:
         return r;
     }
 
+    // Whether the caller's reference is the only one: nobody else can then take
+    // another.
+    bool IsSoleReference() const { return m_refs.load(std::memory_order_acquire) == 1; }
+
 protected:
     virtual ~ObjectT() = default;
 
@@ -78,6 +82,8 @@ public:
     I* Get() const { return m_p; }
     I* operator->() const { return m_p; }
     explicit operator bool() const { return m_p != nullptr; }
+    // Hands out the reference held, leaving this one empty.
+    I* Detach() { return std::exchange(m_p, nullptr); }
     // Hands out a new reference.
     I* AddRefOut() const
     {

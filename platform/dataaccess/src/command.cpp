@@ -53,6 +53,17 @@ public:
         return PutOut(direction, adParamInput);
     }
 
+    // Makes a parameter let go by its collection a new one.
+    void Reset(BSTR name, DataTypeEnum type, LONG size, Value value)
+    {
+        m_name.assign(name ? name : u"", name ? SysStringLen(name) : 0);
+        m_type = type;
+        m_size = size;
+        m_attributes = 0;
+        m_value = std::move(value);
+    }
+    void ClearValue() { m_value = Value(); }
+
     const std::u16string& Name() const { return m_name; }
     BoundValue Bound() const { return {m_type, BoundVariant(m_value.Get())}; }
 
@@ -81,7 +92,9 @@ public:
         const auto at = Find(index);
         if (at < 0)
             return ADO_E_ITEMNOTFOUND;
+        Ref<ParameterObject> removed = std::move(m_items[static_cast<std::size_t>(at)]);
         m_items.erase(m_items.begin() + at);
+        Keep(std::move(removed));
         return S_OK;
     }
     HRESULT get_Item(VARIANT index, ADOParameter** parameter) override
@@ -94,6 +107,18 @@ public:
             return ADO_E_ITEMNOTFOUND;
         *parameter = m_items[static_cast<std::size_t>(at)].AddRefOut();
         return S_OK;
+    }
+
+    // A parameter that nobody else holds any more, emptied, or null: commands that
+    // run row after row with fresh parameters reuse the ones of the last row instead
+    // of allocating new ones.
+    Ref<ParameterObject> TakeSpare()
+    {
+        if (m_spare.empty())
+            return Ref<ParameterObject>();
+        Ref<ParameterObject> spare = std::move(m_spare.back());
+        m_spare.pop_back();
+        return spare;
     }
 
     // The values in order, into a vector the caller keeps from run to run.
@@ -128,13 +153,24 @@ private:
         return position.lVal;
     }
 
+    static constexpr std::size_t kKeptSpares = 16;
+
+    void Keep(Ref<ParameterObject> removed)
+    {
+        if (!removed->IsSoleReference() || m_spare.size() == kKeptSpares)
+            return;
+        removed->ClearValue();
+        m_spare.push_back(std::move(removed));
+    }
+
     std::vector<Ref<ParameterObject>> m_items;
+    std::vector<Ref<ParameterObject>> m_spare; // removed parameters that nobody holds
 };
 
 // CreateParameter's work: `value` is copied, or with `takeOver` moved into the
 // parameter, leaving the caller's VARIANT VT_EMPTY.
 HRESULT MakeParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
-                      VARIANT& value, bool takeOver, ADOParameter** parameter)
+                      VARIANT& value, bool takeOver, ParametersObject* lender, ADOParameter** parameter)
 {
     if (!parameter)
         return E_POINTER;
@@ -148,6 +184,11 @@ HRESULT MakeParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direc
         std::swap(*direct.Put(), value);
     else if (FAILED(VariantCopyInd(direct.Put(), &value)))
         return DISP_E_TYPEMISMATCH;
+    if (Ref<ParameterObject> spare = lender ? lender->TakeSpare() : Ref<ParameterObject>()) {
+        spare->Reset(name, type, size, std::move(direct));
+        *parameter = spare.Detach();
+        return S_OK;
+    }
     *parameter = new ParameterObject(Text(name), type, size, std::move(direct));
     return S_OK;
 }
@@ -243,7 +284,7 @@ public:
     HRESULT CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
                             VARIANT value, ADOParameter** parameter) override
     {
-        return MakeParameter(name, type, direction, size, value, false, parameter);
+        return MakeParameter(name, type, direction, size, value, false, m_parameters.Get(), parameter);
     }
     HRESULT get_Parameters(ADOParameters** parameters) override
     {
@@ -252,6 +293,8 @@ public:
         *parameters = m_parameters.AddRefOut();
         return S_OK;
     }
+
+    ParametersObject* Parameters_() const { return m_parameters.Get(); }
 
     // For a record set opened on this command.
     HRESULT Run(Ref<ADOConnection>& connection, std::unique_ptr<Cursor>& rows)
@@ -288,7 +331,7 @@ private:
 
 CommandObject* AsOurs(ADOCommand* command)
 {
-    return dynamic_cast<CommandObject*>(command);
+    return ExactlyOurs<CommandObject>(command);
 }
 
 HRESULT RunCommand(CommandObject* command, Ref<ADOConnection>& connection, std::unique_ptr<Cursor>& rows)
@@ -308,12 +351,15 @@ HRESULT CreateADOCommand(ADOCommand** command)
     return S_OK;
 }
 
-HRESULT CreateADOParameterFrom(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
-                               VARIANT* value, ADOParameter** parameter)
+HRESULT CreateADOParameterFrom(ADOCommand* command, BSTR name, DataTypeEnum type,
+                               ParameterDirectionEnum direction, LONG size, VARIANT* value,
+                               ADOParameter** parameter)
 {
     if (!value)
         return E_POINTER;
-    return MakeParameter(name, type, direction, size, *value, true, parameter);
+    CommandObject* ours = command ? AsOurs(command) : nullptr;
+    return MakeParameter(name, type, direction, size, *value, true, ours ? ours->Parameters_() : nullptr,
+                         parameter);
 }
 
 HRESULT CreateADOParameter(ADOParameter** parameter)

@@ -582,7 +582,8 @@ TEST_F(SqliteTest, AParameterTakesItsValueOverOrCopiesAReference)
     ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE p (a TEXT, b INTEGER)"), S_OK);
     Var text = Var::Text(u"taken over");
     Ptr<ADOParameter> first;
-    ASSERT_EQ(CreateADOParameterFrom(nullptr, adVarWChar, adParamInput, 10, &text.v, first.Out()), S_OK);
+    ASSERT_EQ(CreateADOParameterFrom(nullptr, nullptr, adVarWChar, adParamInput, 10, &text.v, first.Out()),
+              S_OK);
     EXPECT_EQ(text.v.vt, VT_EMPTY);
     LONG number = 42;
     VARIANT byReference;
@@ -590,13 +591,15 @@ TEST_F(SqliteTest, AParameterTakesItsValueOverOrCopiesAReference)
     byReference.vt = VT_I4 | VT_BYREF;
     byReference.plVal = &number;
     Ptr<ADOParameter> second;
-    ASSERT_EQ(CreateADOParameterFrom(nullptr, adInteger, adParamInput, 4, &byReference, second.Out()), S_OK);
+    ASSERT_EQ(
+        CreateADOParameterFrom(nullptr, nullptr, adInteger, adParamInput, 4, &byReference, second.Out()),
+        S_OK);
     EXPECT_EQ(byReference.vt, VT_I4 | VT_BYREF);
     number = 7; // the parameter holds a value of its own
     Var kept = Var::Text(u"kept");
     Ptr<ADOParameter> refused; // an output parameter (ADO 2)
-    EXPECT_EQ(CreateADOParameterFrom(nullptr, adVarWChar, static_cast<ParameterDirectionEnum>(2), 4, &kept.v,
-                                     refused.Out()),
+    EXPECT_EQ(CreateADOParameterFrom(nullptr, nullptr, adVarWChar, static_cast<ParameterDirectionEnum>(2), 4,
+                                     &kept.v, refused.Out()),
               ADO_E_FEATURENOTAVAILABLE);
     EXPECT_EQ(Text(kept.v), u"kept");
 
@@ -616,4 +619,60 @@ TEST_F(SqliteTest, AParameterTakesItsValueOverOrCopiesAReference)
     Value(rows.Get(), u"b", b);
     EXPECT_EQ(Text(a.v), u"taken over");
     EXPECT_EQ(b.v.lVal, 42);
+}
+
+// A command reuses the parameters its collection let go for the next ones it makes,
+// but never one that somebody still holds; a reused one carries only its new name,
+// type and value.
+TEST_F(SqliteTest, ACommandReusesOnlyTheParametersNobodyHolds)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE r (a TEXT)"), S_OK);
+    Ptr<ADOCommand> command;
+    CreateADOCommand(command.Out());
+    command->putref_ActiveConnection(db.Get());
+    command->put_CommandText(Bstr(u"INSERT INTO r VALUES (?)"));
+    Ptr<ADOParameters> parameters;
+    command->get_Parameters(parameters.Out());
+    const auto make = [&](std::u16string_view name, DataTypeEnum type, Var value, Ptr<ADOParameter>& made) {
+        ASSERT_EQ(
+            CreateADOParameterFrom(command.Get(), Bstr(name), type, adParamInput, 10, &value.v, made.Out()),
+            S_OK);
+        ASSERT_EQ(parameters->Append(made.Get()), S_OK);
+    };
+    const auto deleteFirst = [&] { ASSERT_EQ(parameters->Delete(Var::I4(0).v), S_OK); };
+
+    Ptr<ADOParameter> held;
+    make(u"A", adVarWChar, Var::Text(u"first"), held);
+    deleteFirst();
+    {
+        Ptr<ADOParameter> second;
+        make(u"A", adVarWChar, Var::Text(u"second"), second);
+        ASSERT_EQ(command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
+    }
+    deleteFirst(); // nobody holds "second" now
+    Ptr<ADOParameter> third;
+    make(u"B", adInteger, Var::I4(3), third);
+    ASSERT_EQ(command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
+
+    Var value;
+    ASSERT_EQ(held->get_Value(&value.v), S_OK);
+    EXPECT_EQ(Text(value.v), u"first");
+    BSTR name = nullptr;
+    ASSERT_EQ(third->get_Name(&name), S_OK);
+    EXPECT_EQ(std::u16string(name, SysStringLen(name)), u"B");
+    SysFreeString(name);
+    DataTypeEnum type = adEmpty;
+    ASSERT_EQ(third->get_Type(&type), S_OK);
+    EXPECT_EQ(type, adInteger);
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT a FROM r ORDER BY rowid", rows), S_OK);
+    std::vector<std::u16string> texts;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (rows->get_EOF(&eof); !eof; rows->MoveNext(), rows->get_EOF(&eof)) {
+        Var a;
+        Value(rows.Get(), u"a", a);
+        texts.push_back(a.v.vt == VT_BSTR ? Text(a.v)
+                                          : std::u16string(u"<") + char16_t(u'0' + a.v.vt) + u">");
+    }
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"second", u"3"}));
 }

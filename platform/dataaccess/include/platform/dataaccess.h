@@ -434,11 +434,13 @@ HRESULT CreateADOConnection(ADOConnection** connection);
 HRESULT CreateADOCommand(ADOCommand** command);
 HRESULT CreateADORecordset(ADORecordset** recordset);
 HRESULT CreateADOParameter(ADOParameter** parameter);
-// The parameter ADOCommand::CreateParameter makes, taking `value` over instead of
-// copying it: on success the caller's VARIANT is left VT_EMPTY (a VT_BYREF value is
-// copied, as CreateParameter copies it); on failure it keeps its value.
-HRESULT CreateADOParameterFrom(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
-                               VARIANT* value, ADOParameter** parameter);
+// The parameter `command`'s CreateParameter makes (`command` may be null), taking
+// `value` over instead of copying it: on success the caller's VARIANT is left
+// VT_EMPTY (a VT_BYREF value is copied, as CreateParameter copies it); on failure it
+// keeps its value.
+HRESULT CreateADOParameterFrom(ADOCommand* command, BSTR name, DataTypeEnum type,
+                               ParameterDirectionEnum direction, LONG size, VARIANT* value,
+                               ADOParameter** parameter);
 
 // The catalogue's Create: makes a new SQLite database file (created exclusively with
 // mode 0600; an existing file is HRESULT_FROM_WIN32(80)) and hands back the open
