@@ -11,6 +11,8 @@
 #include <vosk_ComErrors.h>
 #include <vosk_ComString.h>
 
+#include <type_traits>
+
 namespace Tablora {
 
 namespace {
@@ -130,6 +132,13 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
     DataTypeEnum type = adEmpty;
     int size = 0;
     Value sent;
+    const auto appendNumber = [&](auto number) {
+        ZEPT::Convert(number, value);
+        constexpr bool isInteger = std::is_same_v<decltype(number), int>;
+        Vexbind::ComVariant variant(number);
+        Append_(
+            m_command->CreateParameter(name, isInteger ? adInteger : adDouble, isInteger ? 4 : 8, variant));
+    };
     switch (value.GetCategory()) {
     case ZEPT::vcString: {
         String text;
@@ -146,20 +155,10 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         Append_(m_command->CreateParameter(name, adVarWChar, text.Length(), variant));
         return;
     }
-    case ZEPT::vcInteger: {
-        int number = 0;
-        ZEPT::Convert(number, value);
-        Vexbind::ComVariant variant(number);
-        Append_(m_command->CreateParameter(name, adInteger, 4, variant));
-        return;
-    }
-    case ZEPT::vcFloat: {
-        double number = 0;
-        ZEPT::Convert(number, value);
-        Vexbind::ComVariant variant(number);
-        Append_(m_command->CreateParameter(name, adDouble, 8, variant));
-        return;
-    }
+    case ZEPT::vcInteger:
+        return appendNumber(0);
+    case ZEPT::vcFloat:
+        return appendNumber(0.0);
     case ZEPT::vcBool: {
         size = 1;
         sent = value;

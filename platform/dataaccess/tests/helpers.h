@@ -82,16 +82,28 @@ inline HRESULT OpenConnection(std::u16string_view text, Ptr<ADOConnection>& conn
     return connection->Open(Bstr(text));
 }
 
+// A command on `connection` with the statement `sql`, and its parameter collection.
+struct CommandOn
+{
+    CommandOn(ADOConnection* connection, std::u16string_view sql)
+    {
+        CreateADOCommand(command.Out());
+        command->putref_ActiveConnection(connection);
+        command->put_CommandText(Bstr(sql));
+        command->get_Parameters(parameters.Out());
+    }
+
+    Ptr<ADOCommand> command;
+    Ptr<ADOParameters> parameters;
+};
+
 // Runs a statement without rows; the values bind to its markers in order.
 inline HRESULT Exec(ADOConnection* connection, std::u16string_view sql,
                     std::vector<std::pair<DataTypeEnum, Var*>> values = {})
 {
-    Ptr<ADOCommand> command;
-    CreateADOCommand(command.Out());
-    command->putref_ActiveConnection(connection);
-    command->put_CommandText(Bstr(sql));
-    Ptr<ADOParameters> parameters;
-    command->get_Parameters(parameters.Out());
+    const CommandOn on(connection, sql);
+    const Ptr<ADOCommand>& command = on.command;
+    const Ptr<ADOParameters>& parameters = on.parameters;
     for (auto& [type, value] : values) {
         Ptr<ADOParameter> parameter;
         command->CreateParameter(nullptr, type, adParamInput, 0, value->v, parameter.Out());

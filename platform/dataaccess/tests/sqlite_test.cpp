@@ -603,15 +603,10 @@ TEST_F(SqliteTest, AParameterTakesItsValueOverOrCopiesAReference)
               ADO_E_FEATURENOTAVAILABLE);
     EXPECT_EQ(Text(kept.v), u"kept");
 
-    Ptr<ADOCommand> command;
-    CreateADOCommand(command.Out());
-    command->putref_ActiveConnection(db.Get());
-    command->put_CommandText(Bstr(u"INSERT INTO p VALUES (?, ?)"));
-    Ptr<ADOParameters> parameters;
-    command->get_Parameters(parameters.Out());
-    ASSERT_EQ(parameters->Append(first.Get()), S_OK);
-    ASSERT_EQ(parameters->Append(second.Get()), S_OK);
-    ASSERT_EQ(command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
+    const CommandOn insert(db.Get(), u"INSERT INTO p VALUES (?, ?)");
+    ASSERT_EQ(insert.parameters->Append(first.Get()), S_OK);
+    ASSERT_EQ(insert.parameters->Append(second.Get()), S_OK);
+    ASSERT_EQ(insert.command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
     Ptr<ADORecordset> rows;
     ASSERT_EQ(Query(db.Get(), u"SELECT a, b FROM p", rows), S_OK);
     Var a, b;
@@ -627,12 +622,9 @@ TEST_F(SqliteTest, AParameterTakesItsValueOverOrCopiesAReference)
 TEST_F(SqliteTest, ACommandReusesOnlyTheParametersNobodyHolds)
 {
     ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE r (a TEXT)"), S_OK);
-    Ptr<ADOCommand> command;
-    CreateADOCommand(command.Out());
-    command->putref_ActiveConnection(db.Get());
-    command->put_CommandText(Bstr(u"INSERT INTO r VALUES (?)"));
-    Ptr<ADOParameters> parameters;
-    command->get_Parameters(parameters.Out());
+    const CommandOn insert(db.Get(), u"INSERT INTO r VALUES (?)");
+    const Ptr<ADOCommand>& command = insert.command;
+    const Ptr<ADOParameters>& parameters = insert.parameters;
     const auto make = [&](std::u16string_view name, DataTypeEnum type, Var value, Ptr<ADOParameter>& made) {
         ASSERT_EQ(
             CreateADOParameterFrom(command.Get(), Bstr(name), type, adParamInput, 10, &value.v, made.Out()),
