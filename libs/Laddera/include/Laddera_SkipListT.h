@@ -242,9 +242,16 @@ public:
             if (m_bInnerChangeFailed)
                 ErrInnerChangeFailed();
             SortQueue();
-            // Only an owner's hook has anything to do with the queued records.
-            if (OnBeforeFlushNode)
+            // Only an owner's hook has anything to do with the queued records. A
+            // hook that removes a node queues the neighbours it re-links: they are
+            // written by this commit too, so the queue is sorted again (the hook is
+            // not asked about them: nothing of theirs is pending).
+            if (OnBeforeFlushNode) {
+                const unsigned long long queuedBefore = m_nQueueings;
                 AskBeforeFlush();
+                if (m_nQueueings != queuedBefore)
+                    SortQueue();
+            }
             m_TimeStamp.GetCurrentDateTime();
             WriteOutBracketed();
             ClearQueue();
@@ -1937,10 +1944,11 @@ private:
         const auto state = pNode->GetQueueState_();
         if (state == Node::kNotQueued)
             m_Queue.emplace_back(pNode, true);
-        if (state != Node::kQueued)
+        if (state != Node::kQueued) {
             MarkQueuedAt(pNode->GetPosition(), true);
-        if (state != Node::kQueued)
             ++m_nQueued;
+            ++m_nQueueings;
+        }
         pNode->SetQueueState_(Node::kQueued);
         if (!linksOnly && pNode->IsFormKept_()) {
             m_QueuedForms.erase(pNode);
@@ -1995,7 +2003,8 @@ private:
                 }
                 if (!pNode->ElementIsEmpty_())
                     pNode->EmptyElementContent_();
-            } else if (action == bfnDrop) {
+            } else if (action == bfnDrop && pNode->GetQueueState_() == Node::kQueued) {
+                // A hook that removed the node has dropped its record already.
                 pNode->SetQueueState_(Node::kDropped);
                 --m_nQueued;
             }
@@ -2251,6 +2260,9 @@ private:
     };
     std::vector<NodeRef> m_Queue;
     int m_nQueued = 0;
+    // Counts every node that joined the queue (again): a commit sees whether its
+    // before-flush hook queued more.
+    unsigned long long m_nQueueings = 0;
     std::unordered_map<Node*, QueuedForm> m_QueuedForms;
     std::vector<std::pair<long long, Node*>> m_Sorted;
     std::vector<std::pair<long long, Node*>> m_SortScratch;

@@ -1,5 +1,6 @@
 #include "Laddera_TestSupport.h"
 
+#include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
 
@@ -501,6 +502,45 @@ TEST(SkipListRepairs, ADroppedRecordIsNeitherVisitedNorWritten)
     EXPECT_EQ(1, visited);
     EXPECT_EQ(901u + 256u, b.Bytes().size()); // the record at 1157 was never written
     EXPECT_EQ(Le64(461), b.Bytes().substr(901 + 13 + 4, 8));
+}
+
+TEST(SkipListRepairs, AHookThatRemovesItsNodeHasTheRelinkedNeighboursWrittenByTheSameCommit)
+{
+    // 1, 2 and 3 committed; then only 2 changes, and its hook removes it: 1 and 3
+    // were not queued before the hook re-linked them.
+    Backing b;
+    ByID traits;
+    {
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id = 1; id <= 3; ++id)
+            list.Insert(id, Key("0" + std::to_string(id)));
+        t.Commit();
+        list.OnBeforeFlushNode = [](void*, IDList* l, IDList::Node* node,
+                                    Laddera::BeforeFlushNodeResultEnum& r) {
+            if (node->GetElementKey_() == 2) {
+                l->Remove(2);
+                r = Laddera::bfnDrop;
+            }
+        };
+        Laddera::TransactionT<ByID> change(&list);
+        list.Insert(2, Key("BB"));
+        change.Commit();
+        EXPECT_EQ(0, list.GetQueuedRecordCount());
+    }
+    IDList reopened(&traits);
+    reopened.SetStream(b.Interface());
+    EXPECT_EQ(2, reopened.GetCount());
+    int walked = 0;
+    for (auto cursor = reopened.GetFirst(); cursor.HasElement(); cursor.MoveNext())
+        ++walked;
+    EXPECT_EQ(2, walked);
+    vosk::BinaryKey element;
+    EXPECT_FALSE(reopened.FindElement(2, element));
+    EXPECT_TRUE(reopened.FindElement(1, element));
+    EXPECT_TRUE(reopened.FindElement(3, element));
+    EXPECT_NO_THROW(reopened.CheckInvariants("IDs"));
 }
 
 TEST(SkipListTraits, TheTraitsHeaderCarriesTheIDCounterAcrossReopening)
