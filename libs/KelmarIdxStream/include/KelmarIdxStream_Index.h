@@ -7,7 +7,13 @@
 //
 // Index::Create makes the index of the engine itself, closed, which opens on a family
 // of files (KelmarIdxStream_IndexFiles.h) or in memory. Every failure of its files
-// reaches the caller as an index error (KelmarIdxStream_IndexErrors.h).
+// reaches the caller as an index error (KelmarIdxStream_IndexErrors.h). It answers,
+// besides the index interface and its class, vosk::IObjectWithID (its IndexID),
+// KelmarIdx::IVirtualIndexTermsCollector, Holdwell::IGetThreadMutex (the lock its
+// holders take around opening, closing, transactions and header changes; the index
+// takes it nowhere itself) and vosk::IUpdatable (the update bracket of bulk work).
+//
+// Every change runs inside a Transaction, which spans all lists of the index.
 #pragma once
 
 #include "KelmarIdxStream_Identities.h"
@@ -17,21 +23,30 @@
 #include <KelmarIdx_SectionSpec.h>
 #include <kelmardoc_localindex.h>
 
+#include <KelmarDef_Keys.h>
+
+#include <Chronel_DateTime.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_RefCounted.h>
 #include <Textura_String.h>
 #include <ZEPT_TypeNames.h>
 #include <vosk_HashTraits.h>
+#include <vosk_Inserters.h>
+#include <vosk_Iterators.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace KelmarDoc {
 class Block;
-}
+class KeyRangeSet;
+} // namespace KelmarDoc
 
 namespace KelmarDef {
 struct IDefinitionSet;
-}
+class VirtualIndexTerm;
+} // namespace KelmarDef
 
 namespace ZEPT::Notifications {
 class Receiver;
@@ -52,9 +67,18 @@ struct IDocPointerCursor;
 class DocPointerStreamListTraits;
 using DocPointerStreamListStorage = ZEPT::StreamListStorageT<DocPointer, DocPointerStreamListTraits>;
 class IndexImpl;
+class TransactionImpl;
 
 // Broadcast by an index when it closes; made once when the library loads.
 extern int MID_KELMARIDXSTREAM_INDEX_CLOSED;
+
+// What becomes of a document definition's time stamp given to the index.
+enum TimeStampsUpdateStateEnum
+{
+    tsusImmediate = 0, // into the index's time stamps
+    tsusLocked = 1,    // dropped
+    tsusDeferred = 2,  // kept pending until the state changes
+};
 
 class Index : public KelmarIdx::IIndex
 {
@@ -141,6 +165,26 @@ public:
     bool SetZonesReadCacheSize(int size);
     bool SetZonesByIDReadCacheSize(int size);
 
+    // ---- header and settings (of an index made by Create) ----
+
+    const Textura::StringT<char>& GetVersion() const;
+    Textura::StringT<char16_t> GetCopyright() const;
+    // Whether the next header read compares the version.
+    bool GetCheckVersion() const;
+    void SetCheckVersion(bool check);
+    bool IsConsistent() const;
+    // The base name with the suffix "sel".
+    Textura::StringT<char16_t> GetKeyRangeSetsFileName() const;
+    void GetIndexFileNames(vosk::InserterT_<const Textura::StringT<char16_t>&> names) const;
+    bool IndexSectionReversed(const Textura::StringT<char16_t>& sectionID) const;
+    // Replaces the key-range sets; the "sel" file follows at the next commit.
+    void SetKeyRangeSets(vosk::IteratorT_<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>> sets);
+    // Whether a set holds the key; false without sets.
+    bool ContainsInKeyRangeSets(const KelmarDef::BlockKey& key) const;
+    // The zero date-time when the document definition has no stamp.
+    Chronel::DateTime GetTimeStamp(const Textura::StringT<char16_t>& documentDefID) const;
+    void SetTimeStampsUpdateState(TimeStampsUpdateStateEnum state);
+
     // The implementation behind an index made by Create; other indexes raise the
     // null-pointer error.
     IndexImpl& GetImpl() const;
@@ -153,6 +197,46 @@ protected:
 
 using IndexPtr = Holdwell::CoPtr<Index>;
 using IndexPtrC = Holdwell::CoPtrC<Index>;
+
+// A write transaction over all lists of an index made by Create, begun when it is
+// made. Transactions nest: only the outermost commit writes, and it writes every
+// list and the header as one change (a crash leaves the files as before or as after
+// it). Pulse writes what was done so far and stays open. Released without a commit,
+// it rolls back and reads the header again. Commit, Pulse and Rollback on a
+// transaction whose work is gone raise the null-data error; a second Commit or
+// Rollback raises vosk's closed-transaction error.
+class Transaction : public Holdwell::RefCounted
+{
+public:
+    explicit Transaction(const IndexPtr& index);
+
+    void Commit();
+    void Pulse();
+    void Rollback();
+
+protected:
+    ~Transaction() override;
+
+private:
+    struct Deleter
+    {
+        void operator()(const TransactionImpl* impl) const;
+    };
+    TransactionImpl& Impl() const;
+
+    std::unique_ptr<TransactionImpl, Deleter> m_pImpl;
+};
+
+// The IndexID of an index file: its name without folder and extension, blanks made
+// underscores, then KelmarIdx::g_strIndexIDDelimiter and the suffix.
+Textura::StringT<char16_t> ComposeIndexID(const Textura::StringT<char16_t>& fileName,
+                                          const Textura::StringT<char16_t>& suffix);
+
+// Removes from `index` every descriptor that `checkupIndex` holds as well (with the
+// only-reliable flag, only those whose counterpart is reliable). It opens no
+// transaction: the removals reach the files through the caller's.
+void FilterCandidateIndex(Holdwell::CoPtr<KelmarIdx::IIndex> index,
+                          Holdwell::CoPtrC<KelmarIdx::IIndex> checkupIndex, bool onlyReliable);
 
 // Pointers to indexes order by the addresses of their objects as unsigned numbers,
 // so an empty pointer comes first: -1, 0 or 1.

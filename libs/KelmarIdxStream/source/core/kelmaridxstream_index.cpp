@@ -7,6 +7,11 @@
 #include <KelmarIdxStream_IndexFiles.h>
 #include <KelmarIdxStream_IndexValue.h>
 
+#include <KelmarIdxStream_DescriptorCursors.h>
+#include <KelmarIdxStream_DocPointerCursors.h>
+
+#include <KelmarIdx_TermUnit.h>
+
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
 #include <Holdwell_Errors.h>
@@ -18,6 +23,9 @@
 #include <Streams_FileTypedStreams.h>
 #include <ZEPT_Notifications.h>
 #include <ZEPT_Value.h>
+#include <vosk_ObjectWithID.h>
+#include <vosk_Transactions.h>
+#include <vosk_Updatable.h>
 
 #include <platform/syserror.h>
 
@@ -72,6 +80,7 @@ bool ValidIndex(const String& baseName)
     Faulter::ExceptionInfoPtr error;
     Faulter::SafeExecuteCall(
         [&] {
+            FinishIndexJournal(baseName);
             if (!AllIndexFilesExist(baseName))
                 return;
             const auto file = Streams::FileBinaryReadStream::Create(
@@ -121,6 +130,14 @@ void LogFreeSpace(const char* caller, const String& fileName)
 
 void DeleteIndexFiles(const String& baseName)
 {
+    // The journal first: it must never finish a commit over files of another index.
+    const String journal = GetIndexJournalName(baseName);
+    if (Pathwise::FileExists(journal)) {
+        Faulter::ExceptionInfoPtr failure;
+        Pathwise::DeleteFileA(journal, failure);
+        if (failure)
+            ThrowIndexException(failure, esPhysicalRead);
+    }
     vosk::ArrayT<String> names;
     GetIndexFileNames(vosk::ArrayInserterT<String>(&names), baseName);
     LogFreeSpace("DeleteIndexFiles", names[0]);
@@ -170,12 +187,20 @@ void GetKeyRangeSets(const String& baseName, vosk::InserterT_<const KelmarDoc::K
 
 namespace {
 
-// The index that Create makes. Lookups, queries and the content belong to the
-// operations built over the open lists; until then they answer like an empty index.
-class IndexObject : public Holdwell::UnknownImplBase, public Index
+// The index that Create makes. Lookups beyond the ones of its cursors, queries and
+// the content belong to the operations built over the open lists; until then they
+// answer like an empty index.
+class IndexObject : public Holdwell::UnknownImplBase,
+                    public Index,
+                    public vosk::IObjectWithID,
+                    public KelmarIdx::IVirtualIndexTermsCollector,
+                    public Holdwell::IGetThreadMutex
 {
 public:
-    explicit IndexObject(bool threadSafe) : m_Mutex(threadSafe), m_pImpl(new IndexImpl(this)) {}
+    explicit IndexObject(bool threadSafe)
+        : m_Mutex(threadSafe), m_pImpl(new IndexImpl(this)),
+          m_pUpdatable(vosk::CreateUpdatable(GetUnknown_()))
+    {}
     ~IndexObject() = default;
 
     void Close() override
@@ -208,21 +233,25 @@ public:
     unsigned long GetLanguage() const override { return m_pImpl->GetLanguage(); }
     int GetPlacement() const override { return 0; }
     bool IsReadOnly() const override { return m_pImpl->IsReadOnly(); }
-    std::int64_t GetSectionCount() const override { return 0; }
-    Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetSectionsBegin() const override { return {}; }
-    Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetSectionsEnd() const override { return {}; }
+    std::int64_t GetSectionCount() const override { return m_pImpl->GetSections().GetCount(); }
+    Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetSectionsBegin() const override
+    {
+        return SectionCursor::Create(this, m_pImpl->GetSections(), false);
+    }
+    Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetSectionsEnd() const override
+    {
+        return SectionCursor::Create(this, m_pImpl->GetSections(), true);
+    }
     bool Query(const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>&,
                Holdwell::CoPtr<KelmarIdx::IQueryCursor>&) const override
     {
         Unavailable("Query");
     }
 
-    bool IsThreadSafe() const override { return true; }
+    // The COM base counts with interlocked operations whatever the lock is.
+    bool IsThreadSafe() const override { return Holdwell::UnknownImplBase::IsThreadSafe(); }
     String GetIndexBaseFileName() const override { return m_pImpl->GetIndexBaseFileName(); }
-    bool IsEmpty() const override
-    {
-        return !m_pImpl->GetDocInfos() || m_pImpl->GetDocInfos()->GetCount() == 0;
-    }
+    bool IsEmpty() const override { return m_pImpl->IsEmpty(); }
     bool FindBlockInfoByID(int id, BlockInfoPtr& blockInfo) const override
     {
         return FindByID(m_pImpl->GetBlockInfosByID(), m_pImpl->GetBlockInfos(), id, blockInfo);
@@ -245,23 +274,27 @@ public:
     {
         return {};
     }
-    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsBegin(const KelmarIdx::SectionSpec&,
-                                                                      int) const override
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsBegin(const KelmarIdx::SectionSpec& spec,
+                                                                      int parentIDOrMode) const override
     {
-        return {};
+        return DescriptorCursor::Create(this, m_pImpl->GetDescriptors(),
+                                        KelmarIdx::DescriptorLocation(spec, parentIDOrMode), false);
     }
-    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsEnd(const KelmarIdx::SectionSpec&,
-                                                                    int) const override
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsEnd(const KelmarIdx::SectionSpec& spec,
+                                                                    int parentIDOrMode) const override
     {
-        return {};
+        return DescriptorCursor::Create(this, m_pImpl->GetDescriptors(),
+                                        KelmarIdx::DescriptorLocation(spec, parentIDOrMode), true);
     }
-    Holdwell::CoPtr<IDocPointerCursor> GetDocPointersBegin(const Holdwell::CoPtrC<Descriptor>&) const override
+    Holdwell::CoPtr<IDocPointerCursor>
+    GetDocPointersBegin(const Holdwell::CoPtrC<Descriptor>& descriptor) const override
     {
-        Unavailable("GetDocPointersBegin");
+        return CreateDocPointerCursor(this, descriptor, false);
     }
-    Holdwell::CoPtr<IDocPointerCursor> GetDocPointersEnd(const Holdwell::CoPtrC<Descriptor>&) const override
+    Holdwell::CoPtr<IDocPointerCursor>
+    GetDocPointersEnd(const Holdwell::CoPtrC<Descriptor>& descriptor) const override
     {
-        Unavailable("GetDocPointersEnd");
+        return CreateDocPointerCursor(this, descriptor, true);
     }
     DocPointerStreamListStorage* GetDocPointerStorage() const override
     {
@@ -281,12 +314,47 @@ public:
         m_Changed.RegisterReceiver(receiver, bRegister);
     }
 
+    // ---- vosk::IObjectWithID: the IndexID ----
+
+    // Code unit by code unit as unsigned numbers, case counting; a prefix first.
+    int CompareID(const Textura::LightStringT<char16_t>& id) const override
+    {
+        const String& own = m_pImpl->GetIndexID();
+        const int n = std::min(own.Length(), id.Length());
+        for (int i = 0; i < n; ++i) {
+            const auto a = static_cast<std::uint16_t>(own.c_str()[i]);
+            const auto b = static_cast<std::uint16_t>(id.c_str()[i]);
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return (own.Length() > id.Length()) - (own.Length() < id.Length());
+    }
+    int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override
+    {
+        const String id = other->GetID();
+        return CompareID(Textura::LightStringT<char16_t>(id.c_str(), id.Length()));
+    }
+    String GetID() const override { return m_pImpl->GetIndexID(); }
+    int GetIDHashValue() const override { return m_pImpl->GetIndexID().GetHashValue(); }
+
+    void AddVirtualIndexTerm(Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm> term) override
+    {
+        m_pImpl->AddVirtualIndexTerm(term);
+    }
+    Holdwell::ThreadMutex* GetThreadMutex() const override { return &m_Mutex; }
+
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
     {
         if (Holdwell::AnswerInterface<KelmarIdx::IIndex>(iid, this, object) ||
+            Holdwell::AnswerInterface<vosk::IObjectWithID>(iid, this, object) ||
+            Holdwell::AnswerInterface<KelmarIdx::IVirtualIndexTermsCollector>(iid, this, object) ||
+            Holdwell::AnswerInterface<Holdwell::IGetThreadMutex>(iid, this, object) ||
             Holdwell::AnswerInterface<Index>(iid, this, object))
             return S_OK;
+        if (m_pUpdatable && m_pUpdatable->QueryInterface_(iid, object) >= 0)
+            return S_OK;
+        *object = nullptr;
         return E_NOINTERFACE;
     }
     IndexImpl* GetImpl_() const override { return m_pImpl.get(); }
@@ -314,9 +382,12 @@ private:
         return true;
     }
 
-    Holdwell::ThreadMutex m_Mutex;
+    // Destroyed in the reverse order: the updatable, the implementation, the
+    // broadcaster, the lock.
+    mutable Holdwell::ThreadMutex m_Mutex;
     ZEPT::Notifications::Broadcaster m_Changed;
     std::unique_ptr<IndexImpl, DeleteImpl> m_pImpl;
+    std::unique_ptr<vosk::UpdatablePart> m_pUpdatable;
 };
 
 } // namespace
@@ -395,6 +466,155 @@ bool Index::SetZonesReadCacheSize(int size)
 bool Index::SetZonesByIDReadCacheSize(int size)
 {
     return GetImpl().SetReadCacheSize(rcZonesByID, size);
+}
+
+// ---- header and settings --------------------------------------------------------------
+
+const Textura::StringT<char>& Index::GetVersion() const
+{
+    return GetImpl().GetVersion();
+}
+String Index::GetCopyright() const
+{
+    return GetImpl().GetCopyright();
+}
+bool Index::GetCheckVersion() const
+{
+    return GetImpl().GetCheckVersion();
+}
+void Index::SetCheckVersion(bool check)
+{
+    GetImpl().SetCheckVersion(check);
+}
+bool Index::IsConsistent() const
+{
+    return GetImpl().IsConsistent();
+}
+String Index::GetKeyRangeSetsFileName() const
+{
+    return GetIndexFileName(GetImpl().GetIndexBaseFileName(), u"sel");
+}
+void Index::GetIndexFileNames(vosk::InserterT_<const String&> names) const
+{
+    KelmarIdxStream::GetIndexFileNames(names, GetImpl().GetIndexBaseFileName());
+}
+bool Index::IndexSectionReversed(const String& sectionID) const
+{
+    return GetImpl().IndexSectionReversed(sectionID);
+}
+void Index::SetKeyRangeSets(vosk::IteratorT_<KelmarDoc::KeyRangeSetPtrC> sets)
+{
+    GetImpl().SetKeyRangeSets(std::move(sets));
+}
+bool Index::ContainsInKeyRangeSets(const KelmarDef::BlockKey& key) const
+{
+    return GetImpl().ContainsInKeyRangeSets(key);
+}
+Chronel::DateTime Index::GetTimeStamp(const String& documentDefID) const
+{
+    return GetImpl().GetTimeStamp(documentDefID);
+}
+void Index::SetTimeStampsUpdateState(TimeStampsUpdateStateEnum state)
+{
+    GetImpl().SetTimeStampsUpdateState(state);
+}
+
+// ---- transactions ---------------------------------------------------------------------
+
+Transaction::Transaction(const IndexPtr& index) : m_pImpl(new TransactionImpl(index)) {}
+
+Transaction::~Transaction() = default;
+
+void Transaction::Deleter::operator()(const TransactionImpl* impl) const
+{
+    Delete_TransactionImpl(impl);
+}
+
+TransactionImpl& Transaction::Impl() const
+{
+    if (!m_pImpl)
+        Holdwell::ThrowError_NullData_("KelmarIdxStream::TransactionImpl");
+    return *m_pImpl;
+}
+
+void Transaction::Commit()
+{
+    Impl().Commit();
+}
+void Transaction::Pulse()
+{
+    Impl().Pulse();
+}
+void Transaction::Rollback()
+{
+    Impl().Rollback();
+}
+
+// ---- free functions -------------------------------------------------------------------
+
+String ComposeIndexID(const String& fileName, const String& suffix)
+{
+    String id = Pathwise::GetFileNameNoExt(fileName);
+    id.ReplaceAllOccurrences(u' ', u'_');
+    return id + String(KelmarIdx::g_strIndexIDDelimiter) + suffix;
+}
+
+namespace {
+
+#define KELMARIDXSTREAM_FILTER_ASSERT(cond, text)                                                            \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            Faulter::ThrowAssertException(text, "kelmaridxstream_index", __LINE__);                          \
+    } while (0)
+
+void FilterSection(const Holdwell::CoPtr<KelmarIdx::ISection>& section,
+                   const Holdwell::CoPtr<KelmarIdx::ISection>& checkupSection, bool onlyReliable)
+{
+    KELMARIDXSTREAM_FILTER_ASSERT(!section.IsNull(), "!section.IsEmpty()");
+    IndexPtr owner;
+    if (Holdwell::TryQueryInterface(owner, section->GetIndex()) < 0 || owner.IsNull())
+        return;
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> checkup =
+        checkupSection.IsNull() ? Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>()
+                                : checkupSection->GetDescriptorsBegin();
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> descriptors = section->GetDescriptorsBegin();
+    while (!descriptors.IsNull() && !descriptors->AtEnd()) {
+        const Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor = descriptors->PeekDescriptor();
+        KELMARIDXSTREAM_FILTER_ASSERT(!descriptor.IsNull(), "!descr.IsEmpty()");
+        // Past it before it may go.
+        descriptors->MoveNext(1);
+        if (checkup.IsNull() ||
+            !checkup->FindFirst(descriptor->GetTermUnit(), KelmarIdx::ccCaseSensitive, false))
+            continue;
+        const Holdwell::CoPtr<KelmarIdx::IDescriptor> counterpart = checkup->PeekDescriptor();
+        if (counterpart.IsNull())
+            continue;
+        bool remove = !onlyReliable;
+        if (onlyReliable) {
+            Holdwell::CoPtr<KelmarIdx::IReliableIndexItem> reliable;
+            remove = Holdwell::TryQueryInterface(reliable, counterpart) >= 0 && reliable->IsReliable();
+        }
+        if (remove)
+            owner->GetImpl().RemoveDecriptor(descriptor);
+    }
+}
+
+} // namespace
+
+void FilterCandidateIndex(Holdwell::CoPtr<KelmarIdx::IIndex> index,
+                          Holdwell::CoPtrC<KelmarIdx::IIndex> checkupIndex, bool onlyReliable)
+{
+    KELMARIDXSTREAM_FILTER_ASSERT(!index.IsNull(), "!index.IsEmpty()");
+    KELMARIDXSTREAM_FILTER_ASSERT(!checkupIndex.IsNull(), "!checkupIndex.IsEmpty()");
+    const Holdwell::CoPtr<KelmarIdx::ISectionCursor> sections = index->GetSectionsBegin();
+    while (!sections.IsNull() && !sections->AtEnd()) {
+        const Holdwell::CoPtr<KelmarIdx::ISection> section = sections->PeekSection();
+        KELMARIDXSTREAM_FILTER_ASSERT(!section.IsNull(), "!section.IsEmpty()");
+        sections->MoveNext(1);
+        Holdwell::CoPtr<KelmarIdx::ISection> checkupSection;
+        checkupIndex->FindSection(section->GetSectionSpec(), checkupSection);
+        FilterSection(section, checkupSection, onlyReliable);
+    }
 }
 
 } // namespace KelmarIdxStream

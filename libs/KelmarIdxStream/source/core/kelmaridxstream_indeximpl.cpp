@@ -22,6 +22,7 @@
 #include <KelmarIdxStream_IndexErrors.h>
 #include <KelmarIdxStream_IndexFiles.h>
 
+#include <KelmarDef_IndexSection.h>
 #include <KelmarDef_Segment.h>
 
 #include <Faulter_Errors.h>
@@ -32,6 +33,7 @@
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileTypedStreams.h>
 #include <Textura_Resources.h>
+#include <vosk_Updatable.h>
 
 #include <platform/syserror.h>
 
@@ -219,7 +221,17 @@ void IndexImpl::CreateIndexInfoStream()
     // The lock keeps a second open of the family out, here or in another process,
     // for as long as this one is open.
     stream->DenyWriteSharing();
-    m_pIndexInfoStream = Stream(stream);
+    m_Journal.Reset(m_BaseName);
+    m_pIndexInfoStream = Journaled(1, stream);
+}
+
+// The file's place in the journal is its place among the family's files.
+IndexImpl::Stream IndexImpl::Journaled(int fileNumber,
+                                       const Holdwell::CoPtr<Streams::FileBinaryReadWriteStream>& file)
+{
+    const JournaledFilePtr journaled = JournaledFile::Create(file);
+    m_Journal.Add(fileNumber, journaled);
+    return Stream(journaled);
 }
 
 void IndexImpl::WriteIndexInfo()
@@ -385,6 +397,9 @@ void IndexImpl::OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum 
     m_IndexID = indexID;
     m_IndexDefID = indexDefID;
     m_nLanguage = m_pDefSet->GetLanguage();
+    // A commit that a crash interrupted is finished (or, never journaled whole,
+    // forgotten) before anything looks at the files.
+    FinishIndexJournal(m_BaseName);
 
     bool anew = false;
     switch (mode) {
@@ -480,29 +495,32 @@ void IndexImpl::CreateFileStreams()
         ReadIndexInfo();
     }
 
-    m_pSectionsStream = OpenFileStream(u"Sections");
-    m_pDescriptorsStream = OpenFileStream(u"Descriptors");
-    m_pDescriptorsByIDStream = OpenFileStream(u"DescriptorsByID");
-    m_pDescriptorsByDocInfoIDStream = OpenFileStream(u"DescriptorsByDocInfoID");
-    m_pDocPointersStream = OpenFileStream(u"DocPointers");
-    m_pBlockInfosStream = OpenFileStream(u"BlockInfos");
-    m_pBlockInfosByIDStream = OpenFileStream(u"BlockInfosByID");
-    m_pDocInfosStream = OpenFileStream(u"DocInfos");
-    m_pDocInfosByIDStream = OpenFileStream(u"DocInfosByID");
-    m_pZonesStream = OpenFileStream(u"Zones");
-    m_pZonesByIDStream = OpenFileStream(u"ZonesByID");
+    m_pSectionsStream = OpenFileStream(2, u"Sections");
+    m_pDescriptorsStream = OpenFileStream(3, u"Descriptors");
+    m_pDescriptorsByIDStream = OpenFileStream(4, u"DescriptorsByID");
+    m_pDescriptorsByDocInfoIDStream = OpenFileStream(5, u"DescriptorsByDocInfoID");
+    m_pDocPointersStream = OpenFileStream(6, u"DocPointers");
+    m_pBlockInfosStream = OpenFileStream(7, u"BlockInfos");
+    m_pBlockInfosByIDStream = OpenFileStream(8, u"BlockInfosByID");
+    m_pDocInfosStream = OpenFileStream(9, u"DocInfos");
+    m_pDocInfosByIDStream = OpenFileStream(10, u"DocInfosByID");
+    m_pZonesStream = OpenFileStream(11, u"Zones");
+    m_pZonesByIDStream = OpenFileStream(12, u"ZonesByID");
 }
 
-IndexImpl::Stream IndexImpl::OpenFileStream(const char16_t* suffix) const
+IndexImpl::Stream IndexImpl::OpenFileStream(int fileNumber, const char16_t* suffix)
 {
-    return Stream(Streams::FileBinaryReadWriteStream::Create(
-        GetIndexFileName(m_BaseName, suffix),
-        m_bReadOnly ? Streams::amRead : Streams::amRead | Streams::amWrite, Streams::crOpenAlways, 0, true));
+    return Journaled(fileNumber, Streams::FileBinaryReadWriteStream::Create(
+                                     GetIndexFileName(m_BaseName, suffix),
+                                     m_bReadOnly ? Streams::amRead : Streams::amRead | Streams::amWrite,
+                                     Streams::crOpenAlways, 0, true));
 }
 
 void IndexImpl::CreateMemoryStreams()
 {
     const auto memory = [] { return Stream(Streams::DynamicMemBinaryReadWriteStream::Create()); };
+    // Memory holds nothing across a crash: no journal.
+    m_Journal.Reset(String());
     m_pIndexInfoStream = memory();
     WriteIndexInfo();
     m_pSectionsStream = memory();
@@ -523,6 +541,8 @@ void IndexImpl::CreateLaddera()
     m_Sections.SetReadCacheSize(m_ReadCacheSizes[rcSections]);
     m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
+    m_Descriptors.OnBeforeFlushNode = &IndexImpl::DescriptorSkipList_BeforeFlushNode;
+    m_Descriptors.OnBeforeFlushNodeData = this;
     m_Descriptors.SetReadCacheSize(m_ReadCacheSizes[rcDescriptors]);
     m_Descriptors.SetStream(m_pDescriptorsStream);
     m_DescriptorsByID.SetReadCacheSize(m_ReadCacheSizes[rcDescriptorsByID]);
@@ -548,13 +568,33 @@ void IndexImpl::CreateLaddera()
     m_Zones.SetStream(m_pZonesStream);
     m_ZonesByID.SetReadCacheSize(m_ReadCacheSizes[rcZonesByID]);
     m_ZonesByID.SetStream(m_pZonesByIDStream);
+    RebuildDeletedDocInfos();
+}
 
+void IndexImpl::RebuildDeletedDocInfos()
+{
     m_DeletedDocInfos.clear();
     for (auto cursor = m_pDocInfos->GetFirst(); cursor.HasElement(); cursor.MoveNext()) {
         const BlockInfoPtr docInfo = cursor.GetElement();
         if (docInfo->GetDeleted())
             m_DeletedDocInfos.insert(docInfo->GetID());
     }
+}
+
+void IndexImpl::ReattachLists()
+{
+    m_Sections.SetStream(m_pSectionsStream);
+    m_DocPointers.Attach(m_pDocPointersStream);
+    m_Descriptors.SetStream(m_pDescriptorsStream);
+    m_DescriptorsByID.SetStream(m_pDescriptorsByIDStream);
+    m_DescriptorsByDocInfoID.SetStream(m_pDescriptorsByDocInfoIDStream);
+    m_pBlockInfos->SetStream(m_pBlockInfosStream);
+    m_BlockInfosByID.SetStream(m_pBlockInfosByIDStream);
+    m_pDocInfos->SetStream(m_pDocInfosStream);
+    m_DocInfosByID.SetStream(m_pDocInfosByIDStream);
+    m_Zones.SetStream(m_pZonesStream);
+    m_ZonesByID.SetStream(m_pZonesByIDStream);
+    RebuildDeletedDocInfos();
 }
 
 void IndexImpl::OpenInMemory(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
@@ -599,6 +639,8 @@ void IndexImpl::Close()
     detach(m_Zones, m_pZonesStream);
     detach(m_ZonesByID, m_pZonesByIDStream);
     m_pIndexInfoStream.Reset();
+    m_Journal.Reset(String());
+    m_bNeedsReopen = false;
     m_BaseName.Empty();
     m_OpenMode = KelmarDoc::liomCreate;
     m_pDefSet.Reset();
@@ -618,6 +660,391 @@ void IndexImpl::ResetFamilyState()
     m_VirtualTermCheckSums.clear();
     m_KeyRangeSets.Empty();
     m_bReadOnly = false;
+}
+
+// ---- settings, time stamps and key-range sets -------------------------------------------
+
+void IndexImpl::EmptyCachedCollections()
+{
+    m_DisplayLabels.clear();
+}
+
+Chronel::DateTime IndexImpl::GetTimeStamp(const String& documentDefID) const
+{
+    const auto it = m_TimeStamps.find(std::u16string(documentDefID.c_str(), documentDefID.Length()));
+    return it != m_TimeStamps.end() ? it->second : Chronel::DateTime();
+}
+
+namespace {
+
+// An absent stamp counts as the zero date-time: only a later one goes in.
+void KeepLater(IndexImpl::TimeStamps& stamps, const std::u16string& id, const Chronel::DateTime& stamp)
+{
+    const auto it = stamps.find(id);
+    if (it == stamps.end()) {
+        if (Chronel::DateTime() < stamp)
+            stamps.emplace(id, stamp);
+    } else if (it->second < stamp) {
+        it->second = stamp;
+    }
+}
+
+} // namespace
+
+void IndexImpl::UpdateTimeStamp(const String& documentDefID, const Chronel::DateTime& stamp)
+{
+    const std::u16string id(documentDefID.c_str(), documentDefID.Length());
+    switch (m_TimeStampsUpdateState) {
+    case tsusImmediate:
+        KeepLater(m_TimeStamps, id, stamp);
+        break;
+    case tsusDeferred:
+        KeepLater(m_PendingTimeStamps, id, stamp);
+        break;
+    case tsusLocked:
+        break;
+    }
+}
+
+void IndexImpl::SetTimeStampsUpdateState(TimeStampsUpdateStateEnum state)
+{
+    m_TimeStampsUpdateState = state;
+    if (state == tsusImmediate)
+        for (const auto& [id, stamp] : m_PendingTimeStamps)
+            KeepLater(m_TimeStamps, id, stamp);
+    m_PendingTimeStamps.clear();
+}
+
+void IndexImpl::SetKeyRangeSets(vosk::IteratorT_<KelmarDoc::KeyRangeSetPtrC> sets)
+{
+    vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> fresh;
+    for (; !sets.AtEnd(); sets.Next())
+        fresh.Add(sets.c_At());
+    m_KeyRangeSets.Swap(fresh);
+}
+
+bool IndexImpl::ContainsInKeyRangeSets(const KelmarDef::BlockKey& key) const
+{
+    for (int i = 0; i < m_KeyRangeSets.Count(); ++i)
+        if (m_KeyRangeSets[i]->Contains(key))
+            return true;
+    return false;
+}
+
+bool IndexImpl::IsEmpty() const
+{
+    return m_Sections.GetCount() == 0 && m_DocPointers.GetElementCount() == 0 &&
+           (!m_pBlockInfos || m_pBlockInfos->GetCount() == 0) && m_DocInfosByID.GetCount() == 0 &&
+           m_BlockInfosByID.GetCount() == 0 && m_Descriptors.GetCount() == 0 &&
+           m_DescriptorsByID.GetCount() == 0 && m_DescriptorsByDocInfoID.GetCount() == 0 &&
+           m_Zones.GetCount() == 0 && m_ZonesByID.GetCount() == 0;
+}
+
+bool IndexImpl::IndexSectionReversed(const String& sectionID) const
+{
+    Holdwell::AutoPtrC<KelmarDef::IndexSection> section;
+    m_pDefSet->FindIndexSection(sectionID, section);
+    return !section->GetReversedSectionID().IsEmpty();
+}
+
+// ---- descriptors leaving the index ------------------------------------------------------
+
+Holdwell::CoPtr<KelmarIdx::ISection> IndexImpl::FindSectionElement_(const KelmarIdx::SectionSpec& spec)
+{
+    Holdwell::CoPtr<KelmarIdx::ISection> section;
+    if (!m_Sections.FindElement(GetSectionKey(m_nLanguage, spec), section))
+        section.Reset();
+    return section;
+}
+
+void IndexImpl::DescriptorSkipList_BeforeFlushNode(void* data, List<DescriptorSkipListTraits>* list,
+                                                   List<DescriptorSkipListTraits>::Node* node,
+                                                   Laddera::BeforeFlushNodeResultEnum& result)
+{
+    static_cast<IndexImpl*>(data)->BeforeFlushDescriptor(*list, *node, result);
+}
+
+// 0: nothing was pending, the record goes as it is; 1: the element changed and is
+// written anew; 2: the descriptor lost its last doc pointer and left the list.
+void IndexImpl::BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
+                                      List<DescriptorSkipListTraits>::Node& node,
+                                      Laddera::BeforeFlushNodeResultEnum& result)
+{
+    const DescriptorPtr descriptor = node.GetElement();
+    if (descriptor.IsNull() || !descriptor->StoreDocPointers()) {
+        result = Laddera::bfnWrite;
+        return;
+    }
+    if (descriptor->GetDocPointerCount() != 0) {
+        result = Laddera::bfnRebuild;
+        return;
+    }
+    const Holdwell::CoPtr<KelmarIdx::ISection> section = FindSectionElement_(descriptor->GetSectionSpec());
+    const vosk::BinaryKey key = node.GetElementKey_();
+    list.Remove(key);
+    DescriptorRemoved(section);
+    result = Laddera::bfnDrop;
+}
+
+void IndexImpl::DescriptorRemoved(Holdwell::CoPtr<KelmarIdx::ISection> section)
+{
+    if (section.IsNull())
+        return;
+    SectionPtr element;
+    if (Holdwell::TryQueryInterface(element, section) < 0)
+        return;
+    element->SetDescriptorCount(element->GetDescriptorCount() - 1);
+    if (element->GetDescriptorCount() > 0)
+        m_Sections.Insert(section);
+    else
+        m_Sections.Remove(GetSectionKey(m_nLanguage, element->GetSectionSpec()));
+}
+
+void IndexImpl::RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor)
+{
+    KELMARIDXSTREAM_ASSERT(!descriptor.IsNull(), "!descr.IsEmpty()");
+    const Holdwell::CoPtr<vosk::IUpdatable> updatable(Holdwell::CoPtr<Index>(m_pOwner, true));
+    updatable->BeginUpdate();
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [&] {
+            const Holdwell::CoPtr<KelmarIdx::ISection> section =
+                FindSectionElement_(descriptor->GetSectionSpec());
+            DescriptorPtr element;
+            Holdwell::TryQueryInterface(element, descriptor);
+            KELMARIDXSTREAM_ASSERT(!element.IsNull(), "!descr.IsEmpty()");
+            m_Descriptors.Remove(m_pDescriptorTraits->GetElementKey(element));
+            DescriptorRemoved(section);
+        },
+        error);
+    updatable->EndUpdate();
+    if (error)
+        Faulter::ThrowInformativeException(error);
+}
+
+void IndexImpl::CheckChangeable() const
+{
+    if (m_bNeedsReopen)
+        Fail(LOAD(IDS_INDEX_INCONSISTENT));
+}
+
+// ---- transactions -----------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+bool IsOpen(const T& transaction)
+{
+    return transaction.GetState() == T::tsOpen;
+}
+
+} // namespace
+
+TransactionImpl::TransactionImpl(const Holdwell::CoPtr<Index>& index)
+    : m_pIndex(index), m_Impl(index->GetImpl())
+{
+    Begin();
+}
+
+void Delete_TransactionImpl(const TransactionImpl* impl)
+{
+    delete impl;
+}
+
+void TransactionImpl::Begin()
+{
+    m_Impl.CheckChangeable();
+    IndexImpl& x = m_Impl;
+    m_Sections.Begin(&x.GetSections());
+    m_DocPointers.Begin(&x.GetDocPointerStorage());
+    m_Descriptors.Begin(&x.GetDescriptors());
+    m_DescriptorsByID.Begin(&x.GetDescriptorsByID());
+    m_DescriptorsByDocInfoID.Begin(&x.GetDescriptorsByDocInfoID());
+    m_BlockInfos.Begin(x.GetBlockInfos());
+    m_BlockInfosByID.Begin(&x.GetBlockInfosByID());
+    m_DocInfos.Begin(x.GetDocInfos());
+    m_DocInfosByID.Begin(&x.GetDocInfosByID());
+    m_Zones.Begin(&x.GetZones());
+    m_ZonesByID.Begin(&x.GetZonesByID());
+}
+
+// Sections comes after Descriptors and DocPointers: the Descriptors list's hook
+// stores doc pointers and changes Sections while Descriptors commits.
+void TransactionImpl::Commit()
+{
+    if (!IsOpen(m_Descriptors))
+        vosk::ErrCommitClosedTransaction(&m_Descriptors);
+    const bool outermost = m_Impl.GetTransactionLevel() == 1;
+    if (outermost)
+        m_Impl.CheckChangeable();
+    IndexJournal& journal = m_Impl.GetJournal();
+    if (outermost)
+        journal.Begin();
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [&] {
+            if (outermost) {
+                m_Impl.SetConsistent(false);
+                m_Impl.WriteIndexInfo();
+            }
+            m_Descriptors.Commit();
+            m_DescriptorsByID.Commit();
+            m_DescriptorsByDocInfoID.Commit();
+            m_DocPointers.Commit();
+            m_Sections.Commit();
+            m_BlockInfos.Commit();
+            m_BlockInfosByID.Commit();
+            m_DocInfos.Commit();
+            m_DocInfosByID.Commit();
+            m_Zones.Commit();
+            m_ZonesByID.Commit();
+            if (m_Impl.GetTransactionLevel() == 0) {
+                m_Impl.EmptyCachedCollections();
+                m_Impl.SetConsistent(true);
+                m_Impl.WriteIndexInfo();
+            }
+            journal.Complete();
+        },
+        error);
+    if (!error)
+        return;
+    if (outermost && journal.IsActive()) {
+        if (journal.IsPending())
+            m_Impl.SetNeedsReopen();
+        else
+            RestoreAfterFailedCommit();
+    }
+    journal.Discard();
+    Faulter::ThrowInformativeException(error);
+}
+
+void TransactionImpl::RollbackOpenLists()
+{
+    const auto rollback = [](auto& transaction) {
+        if (IsOpen(transaction)) {
+            try {
+                transaction.Rollback();
+            } catch (...) {
+            }
+        }
+    };
+    rollback(m_ZonesByID);
+    rollback(m_Zones);
+    rollback(m_BlockInfosByID);
+    rollback(m_BlockInfos);
+    rollback(m_DocInfosByID);
+    rollback(m_DocInfos);
+    rollback(m_DescriptorsByID);
+    rollback(m_DescriptorsByDocInfoID);
+    rollback(m_Descriptors);
+    rollback(m_DocPointers);
+    rollback(m_Sections);
+}
+
+void TransactionImpl::RestoreAfterFailedCommit()
+{
+    m_Impl.GetJournal().Discard();
+    RollbackOpenLists();
+    if (m_Impl.InTransaction())
+        return;
+    m_Impl.ReattachLists();
+    m_Impl.EmptyCachedCollections();
+    m_Impl.SetConsistent(true);
+    Faulter::ExceptionInfoPtr ignored;
+    Faulter::SafeExecuteCall([&] { m_Impl.ReadIndexInfo(); }, ignored);
+}
+
+namespace {
+
+// Commits the list down to level 0 (the last step writes it), then opens as many
+// levels again.
+template <class List>
+void PulseList(List& list)
+{
+    int levels = 0;
+    while (list.InTransaction()) {
+        list.CommitTransaction();
+        ++levels;
+    }
+    while (levels-- > 0)
+        list.BeginTransaction();
+}
+
+} // namespace
+
+void TransactionImpl::Pulse()
+{
+    m_Impl.CheckChangeable();
+    IndexJournal& journal = m_Impl.GetJournal();
+    IndexImpl& x = m_Impl;
+    journal.Begin();
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [&] {
+            const bool outermost = x.GetTransactionLevel() == 1;
+            if (outermost) {
+                x.SetConsistent(false);
+                x.WriteIndexInfo();
+            }
+            const auto pulse = [](auto& transaction, auto& list) {
+                if (IsOpen(transaction))
+                    PulseList(list);
+            };
+            pulse(m_ZonesByID, x.GetZonesByID());
+            pulse(m_Zones, x.GetZones());
+            pulse(m_BlockInfosByID, x.GetBlockInfosByID());
+            pulse(m_BlockInfos, *x.GetBlockInfos());
+            pulse(m_DocInfosByID, x.GetDocInfosByID());
+            pulse(m_DocInfos, *x.GetDocInfos());
+            pulse(m_DescriptorsByID, x.GetDescriptorsByID());
+            pulse(m_DescriptorsByDocInfoID, x.GetDescriptorsByDocInfoID());
+            pulse(m_Descriptors, x.GetDescriptors());
+            pulse(m_DocPointers, x.GetDocPointerStorage());
+            pulse(m_Sections, x.GetSections());
+            if (x.GetTransactionLevel() == 1) {
+                x.EmptyCachedCollections();
+                x.SetConsistent(true);
+                x.WriteIndexInfo();
+            }
+            journal.Complete();
+        },
+        error);
+    if (!error)
+        return;
+    // The lists stand between their levels: only reopening the family, which finds
+    // its files as before the pulse (or finishes it from the journal), helps.
+    if (journal.IsActive())
+        x.SetNeedsReopen();
+    journal.Discard();
+    Faulter::ThrowInformativeException(error);
+}
+
+void TransactionImpl::Rollback()
+{
+    if (!IsOpen(m_ZonesByID))
+        vosk::ErrRollbackClosedTransaction(&m_ZonesByID);
+    m_ZonesByID.Rollback();
+    m_Zones.Rollback();
+    m_BlockInfosByID.Rollback();
+    m_BlockInfos.Rollback();
+    m_DocInfosByID.Rollback();
+    m_DocInfos.Rollback();
+    m_DescriptorsByID.Rollback();
+    m_DescriptorsByDocInfoID.Rollback();
+    m_Descriptors.Rollback();
+    m_DocPointers.Rollback();
+    m_Sections.Rollback();
+    m_Impl.EmptyCachedCollections();
+    m_Impl.ReadIndexInfo();
+}
+
+TransactionImpl::~TransactionImpl()
+{
+    if (IsOpen(m_Sections)) {
+        Faulter::ExceptionInfoPtr ignored;
+        Faulter::SafeExecuteCall([&] { Rollback(); }, ignored);
+    }
+    RollbackOpenLists();
 }
 
 } // namespace KelmarIdxStream

@@ -1,6 +1,9 @@
 // The implementation behind the engine's Index: the header state of one family of
-// files, its eleven element lists on their streams, opening by mode and closing.
+// files, its eleven element lists on their streams, opening by mode and closing, and
+// the transactions that change them.
 #pragma once
+
+#include "kelmaridxstream_indexjournal.h"
 
 #include <KelmarIdxStream_BlockInfos.h>
 #include <KelmarIdxStream_Descriptors.h>
@@ -83,6 +86,7 @@ public:
     void ReadIndexInfo();
     int GetIndexDefCheckSum_();
     int GetVirtualIndexTermCheckSum(const Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>& term);
+    // A term already there is not added again.
     void AddVirtualIndexTerm(const Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm>& term);
 
     // ---- settings and state ----
@@ -99,6 +103,20 @@ public:
     TimeStamps& GetPendingTimeStamps() { return m_PendingTimeStamps; }
     vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC>& GetKeyRangeSets() { return m_KeyRangeSets; }
 
+    // ---- time stamps and key-range sets ----
+
+    // The stamp of the time-stamp map; the zero date-time when there is none.
+    Chronel::DateTime GetTimeStamp(const String& documentDefID) const;
+    // By the update state: into the time-stamp map (immediate), dropped (locked) or
+    // into the pending map (deferred); never replacing a later stamp.
+    void UpdateTimeStamp(const String& documentDefID, const Chronel::DateTime& stamp);
+    // Going to immediate merges the pending stamps; every change empties them.
+    void SetTimeStampsUpdateState(TimeStampsUpdateStateEnum state);
+    TimeStampsUpdateStateEnum GetTimeStampsUpdateState() const { return m_TimeStampsUpdateState; }
+    // Written into the "sel" file at the next header write.
+    void SetKeyRangeSets(vosk::IteratorT_<KelmarDoc::KeyRangeSetPtrC> sets);
+    bool ContainsInKeyRangeSets(const KelmarDef::BlockKey& key) const;
+
     Index* GetOwner() const { return m_pOwner; }
     const String& GetIndexBaseFileName() const { return m_BaseName; }
     KelmarDoc::LocalIndexOpenModeEnum GetOpenMode() const { return m_OpenMode; }
@@ -109,6 +127,37 @@ public:
     const Holdwell::AutoPtrC<KelmarDef::IndexDef>& GetIndexDef() const { return m_pIndexDef; }
     bool IsReadOnly() const { return m_bReadOnly; }
     bool DocInfoIsDeleted(int id) const { return m_DeletedDocInfos.count(id) != 0; }
+    // No element in any list.
+    bool IsEmpty() const;
+    // Whether the definition's index section of that ID is reversed; an ID the
+    // definition set lacks raises the null-pointer error.
+    bool IndexSectionReversed(const String& sectionID) const;
+
+    // ---- transactions ----
+
+    // Open TransactionImpls on the index: the level of the Sections list, which all
+    // lists share.
+    int GetTransactionLevel() const { return m_Sections.GetTransactionLevel(); }
+    bool InTransaction() const { return GetTransactionLevel() > 0; }
+    IndexJournal& GetJournal() { return m_Journal; }
+    // Refuses to begin or write a change once a commit failed after its journal was
+    // written: only reopening the family, which finishes that commit, helps then.
+    void CheckChangeable() const;
+    void SetNeedsReopen() { m_bNeedsReopen = true; }
+    // Attaches every list to its stream again (no transaction open), so that the
+    // lists read what their files hold.
+    void ReattachLists();
+
+    // The Descriptors list's before-flush hook, with the IndexImpl as data.
+    static void DescriptorSkipList_BeforeFlushNode(void* data, List<DescriptorSkipListTraits>* list,
+                                                   List<DescriptorSkipListTraits>::Node* node,
+                                                   Laddera::BeforeFlushNodeResultEnum& result);
+    // A descriptor of the section left the index: the section's count goes down, and
+    // a section left without descriptors leaves Sections. Nothing for no section.
+    void DescriptorRemoved(Holdwell::CoPtr<KelmarIdx::ISection> section);
+    // Takes the descriptor out of Descriptors (nothing when its key is not there)
+    // and tells its section; inside the update bracket, in the caller's transaction.
+    void RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor);
 
     // ---- the lists (those of an open index) ----
 
@@ -129,7 +178,9 @@ public:
 
     virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateBlockInfoSkipListTraits();
     virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateDocInfoSkipListTraits();
-    virtual void EmptyCachedCollections() {}
+    // Empties the display-label cache.
+    virtual void EmptyCachedCollections();
+    std::unordered_map<std::u16string, String>& GetDisplayLabels() { return m_DisplayLabels; }
 
 protected:
     void OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum mode,
@@ -142,10 +193,17 @@ protected:
 private:
     // Holds the definition, forgetting the cached checksum when it is another one.
     void HoldIndexDef(const Holdwell::AutoPtrC<KelmarDef::IndexDef>& indexDef);
-    Stream OpenFileStream(const char16_t* suffix) const;
+    Stream OpenFileStream(int fileNumber, const char16_t* suffix);
     // What a family's own files decide: reset whenever an open index closes.
     void ResetFamilyState();
     void WriteKeyRangeSets() const;
+    void RebuildDeletedDocInfos();
+    void BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
+                               List<DescriptorSkipListTraits>::Node& node,
+                               Laddera::BeforeFlushNodeResultEnum& result);
+    // The section of that spec in Sections, or an empty pointer.
+    Holdwell::CoPtr<KelmarIdx::ISection> FindSectionElement_(const KelmarIdx::SectionSpec& spec);
+    Stream Journaled(int fileNumber, const Holdwell::CoPtr<Streams::FileBinaryReadWriteStream>& file);
 
     Index* m_pOwner;
     String m_BaseName;
@@ -158,6 +216,7 @@ private:
     unsigned long m_nLanguage;
     TimeStamps m_TimeStamps;
     TimeStamps m_PendingTimeStamps;
+    TimeStampsUpdateStateEnum m_TimeStampsUpdateState = tsusImmediate;
     bool m_bConsistent = true;
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> m_pDefSet;
     Stream m_pIndexInfoStream;
@@ -196,6 +255,8 @@ private:
     Stream m_pZonesByIDStream;
     List<IDSkipListTraits<String>> m_ZonesByID;
 
+    std::unordered_map<std::u16string, String> m_DisplayLabels;
+
     Holdwell::AutoPtrC<KelmarDef::IndexDef> m_pIndexDef;
     int m_nIndexDefCheckSum = -1;
     // Both by the term's address: the terms the index was built with, and the
@@ -208,7 +269,53 @@ private:
     int m_ReadCacheSizes[rcCount];
     std::unordered_set<int> m_DeletedDocInfos;
     bool m_bOpen = false;
+    IndexJournal m_Journal;
+    bool m_bNeedsReopen = false;
 };
+
+// The work of one Transaction: a transaction on every list of the index, begun,
+// committed, pulsed and rolled back together. The outermost commit and every pulse
+// write all lists and the header as one change through the index's journal.
+class TransactionImpl
+{
+public:
+    explicit TransactionImpl(const Holdwell::CoPtr<Index>& index);
+    // Rolls back what is still open; errors are swallowed.
+    ~TransactionImpl();
+    TransactionImpl(const TransactionImpl&) = delete;
+    TransactionImpl& operator=(const TransactionImpl&) = delete;
+
+    void Begin();
+    void Commit();
+    void Pulse();
+    void Rollback();
+    bool InTransaction() const { return m_Impl.InTransaction(); }
+
+private:
+    template <class T>
+    using ListTransaction = Laddera::TransactionT<T>;
+
+    // After a failed outermost commit whose journal was never complete: the files
+    // are as before, and so the lists are made again from them.
+    void RestoreAfterFailedCommit();
+    void RollbackOpenLists();
+
+    Holdwell::CoPtr<Index> m_pIndex;
+    IndexImpl& m_Impl;
+    ListTransaction<SectionSkipListTraits> m_Sections;
+    ListTransaction<DescriptorSkipListTraits> m_Descriptors;
+    ListTransaction<IDSkipListTraits<vosk::BinaryKey>> m_DescriptorsByID;
+    ListTransaction<DescriptorsByDocInfoID::SkipListTraits> m_DescriptorsByDocInfoID;
+    ListTransaction<BlockInfoSkipListTraits> m_BlockInfos;
+    ListTransaction<IDSkipListTraits<vosk::BinaryKey>> m_BlockInfosByID;
+    ListTransaction<BlockInfoSkipListTraits> m_DocInfos;
+    ListTransaction<IDSkipListTraits<vosk::BinaryKey>> m_DocInfosByID;
+    ListTransaction<ZoneSkipListTraits> m_Zones;
+    ListTransaction<IDSkipListTraits<Textura::StringT<char16_t>>> m_ZonesByID;
+    vosk::TransactionT<vosk::SupportTransactions*> m_DocPointers;
+};
+
+void Delete_TransactionImpl(const TransactionImpl* impl);
 
 void Delete_IndexImpl(const IndexImpl* impl);
 

@@ -1,0 +1,520 @@
+#include "kelmaridxstream_indexjournal.h"
+
+#include <KelmarIdxStream_IndexFiles.h>
+
+#include <Faulter_Errors.h>
+#include <Pathwise_FileSearch.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Paths.h>
+#include <Streams_Errors.h>
+
+#include <platform/syserror.h>
+
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+namespace KelmarIdxStream {
+namespace {
+
+using String = Textura::StringT<char16_t>;
+
+constexpr char kMagic[8] = {'K', 'I', 'J', 'R', 'N', 'L', '0', '1'};
+constexpr unsigned char kEnd = 0xFF;
+constexpr int kRecordHead = 1 + 8 + 4;
+constexpr int kFileCount = 12;
+
+// In the journal's numbering: 1 IndexInfo ... 12 ZonesByID.
+constexpr const char16_t* kFileSuffixes[kFileCount + 1] = {
+    u"sel",         u"IndexInfo",       u"Sections",
+    u"Descriptors", u"DescriptorsByID", u"DescriptorsByDocInfoID",
+    u"DocPointers", u"BlockInfos",      u"BlockInfosByID",
+    u"DocInfos",    u"DocInfosByID",    u"Zones",
+    u"ZonesByID",
+};
+
+std::atomic<int> g_nTearAt{0};
+std::atomic<int> g_nWrites{0};
+
+// Every write that a commit makes to the disk, so that a test can tear one.
+void PhysicalWrite(Streams::FileStreamCore& core, long long offset, const char* bytes, int count)
+{
+    const int number = ++g_nWrites;
+    core.SeekByte64(offset, Streams::dirBegin);
+    if (number == g_nTearAt.load()) {
+        core.WriteBytes(bytes, count / 2);
+        ::_exit(0);
+    }
+    core.WriteBytes(bytes, count);
+}
+
+std::uint32_t Crc(std::uint32_t crc, const char* bytes, std::size_t count)
+{
+    return static_cast<std::uint32_t>(
+        ::crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count)));
+}
+
+template <class T>
+void Put(std::string& out, T value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+template <class T>
+bool Take(const std::string& in, std::size_t& at, T& value)
+{
+    if (in.size() - at < sizeof(T))
+        return false;
+    std::memcpy(&value, in.data() + at, sizeof(T));
+    at += sizeof(T);
+    return true;
+}
+
+// A rename or an unlink in the folder is durable once the folder is synced.
+void SyncFolder(const String& fileName)
+{
+    String folder = Pathwise::GetFileDir(fileName);
+    if (folder.IsEmpty())
+        folder = u".";
+    const int fd = ::open(Pathwise::NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0)
+        Faulter::ThrowSysError(platform::WinErrorFromErrno(error));
+}
+
+void DeleteJournal(const String& name)
+{
+    if (::unlink(Pathwise::NativePath(name).c_str()) != 0 && errno != ENOENT)
+        Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+    SyncFolder(name);
+}
+
+JournalCore::File OpenForWriting(const String& name, Streams::CreateMode mode)
+{
+    return Streams::FileBinaryReadWriteStream::Create(name, Streams::amRead | Streams::amWrite, mode, 0,
+                                                      true);
+}
+
+struct Record
+{
+    int fileNumber;
+    Streams::FileStreamCore* core;
+    long long offset;
+    const std::string* bytes;
+    std::string own;
+
+    const std::string& Bytes() const { return bytes ? *bytes : own; }
+};
+
+// The records of a journal, checked whole; false for one without a sound end.
+bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long long, std::string>>& records)
+{
+    if (journal.size() < sizeof kMagic || std::memcmp(journal.data(), kMagic, sizeof kMagic) != 0)
+        return false;
+    std::size_t at = sizeof kMagic;
+    while (at < journal.size()) {
+        const std::size_t start = at;
+        unsigned char file = 0;
+        Take(journal, at, file);
+        if (file == kEnd) {
+            std::int32_t count = 0;
+            std::uint32_t crc = 0;
+            const std::size_t crcAt = at + 4;
+            if (!Take(journal, at, count) || !Take(journal, at, crc) || at != journal.size())
+                return false;
+            return count == static_cast<std::int32_t>(records.size()) && crc == Crc(0, journal.data(), crcAt);
+        }
+        long long offset = 0;
+        std::int32_t length = 0;
+        if (file < 1 || file > kFileCount || !Take(journal, at, offset) || !Take(journal, at, length) ||
+            offset < 0 || length < 1 || journal.size() - at < static_cast<std::size_t>(length) + 4)
+            return false;
+        std::string bytes = journal.substr(at, static_cast<std::size_t>(length));
+        at += static_cast<std::size_t>(length);
+        std::uint32_t crc = 0;
+        Take(journal, at, crc);
+        if (crc != Crc(0, journal.data() + start, at - 4 - start))
+            return false;
+        records.emplace_back(file, offset, std::move(bytes));
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- a journaled file -----------------------------------------------------------------
+
+bool JournalCore::AtEnd() const
+{
+    return m_bCapturing ? m_nPos >= m_nSize : FileCore()->AtEnd();
+}
+
+long long JournalCore::PosByte64() const
+{
+    return m_bCapturing ? m_nPos : FileCore()->PosByte64();
+}
+
+long long JournalCore::SeekByte64(long long distance, Streams::SeekDir origin)
+{
+    if (!m_bCapturing)
+        return FileCore()->SeekByte64(distance, origin);
+    long long base = 0;
+    if (origin == Streams::dirCur)
+        base = m_nPos;
+    else if (origin == Streams::dirEnd)
+        base = m_nSize;
+    else if (origin != Streams::dirBegin)
+        Faulter::ThrowSysError(platform::err::InvalidParameter);
+    if (base + distance < 0)
+        Faulter::ThrowSysError(platform::err::NegativeSeek);
+    m_nPos = base + distance;
+    return m_nPos;
+}
+
+int JournalCore::SoftReadBytes(char* bytes, int count)
+{
+    if (!m_bCapturing)
+        return FileCore()->SoftReadBytes(bytes, count);
+    const int n = static_cast<int>(std::clamp<long long>(m_nSize - m_nPos, 0, std::max(count, 0)));
+    if (n == 0)
+        return 0;
+    int got = 0;
+    if (m_nPos < m_nFileSize) {
+        FileCore()->SeekByte64(m_nPos, Streams::dirBegin);
+        got =
+            FileCore()->SoftReadBytes(bytes, static_cast<int>(std::min<long long>(n, m_nFileSize - m_nPos)));
+    }
+    std::memset(bytes + got, 0, static_cast<std::size_t>(n - got));
+    const long long end = m_nPos + n;
+    auto it = m_Captured.upper_bound(m_nPos);
+    if (it != m_Captured.begin())
+        --it;
+    for (; it != m_Captured.end() && it->first < end; ++it) {
+        const long long from = std::max(it->first, m_nPos);
+        const long long to = std::min(it->first + static_cast<long long>(it->second.size()), end);
+        if (from < to)
+            std::memcpy(bytes + (from - m_nPos), it->second.data() + (from - it->first),
+                        static_cast<std::size_t>(to - from));
+    }
+    m_nPos = end;
+    return n;
+}
+
+int JournalCore::ReadBytes(char* bytes, int count)
+{
+    if (!m_bCapturing)
+        return FileCore()->ReadBytes(bytes, count);
+    const int n = SoftReadBytes(bytes, count);
+    if (n < count)
+        Streams::ErrReadBeyondEndOfStream("FileStreamCore::ReadBytes", count - n);
+    return n;
+}
+
+int JournalCore::WriteBytes(const char* bytes, int count)
+{
+    if (!m_bCapturing)
+        return FileCore()->WriteBytes(bytes, count);
+    if (count <= 0)
+        return 0;
+    const long long start = m_nPos;
+    const long long end = start + count;
+    auto it = m_Captured.upper_bound(start);
+    auto next = it;
+    if (it != m_Captured.begin()) {
+        auto prev = std::prev(it);
+        const long long prevEnd = prev->first + static_cast<long long>(prev->second.size());
+        if (prevEnd >= end) {
+            // Inside one run: in place.
+            std::memcpy(prev->second.data() + (start - prev->first), bytes, static_cast<std::size_t>(count));
+            m_nPos = end;
+            return count;
+        }
+        if (prevEnd >= start && (next == m_Captured.end() || next->first > end)) {
+            // The run grows at its end, as appended pages and records make it.
+            prev->second.resize(static_cast<std::size_t>(start - prev->first));
+            prev->second.append(bytes, static_cast<std::size_t>(count));
+            m_nSize = std::max(m_nSize, end);
+            m_nPos = end;
+            return count;
+        }
+        if (prevEnd >= start)
+            it = prev;
+    }
+    // Merge with every run the write touches.
+    long long mergedStart = start;
+    long long mergedEnd = end;
+    auto last = it;
+    for (; last != m_Captured.end() && last->first <= end; ++last) {
+        mergedStart = std::min(mergedStart, last->first);
+        mergedEnd = std::max(mergedEnd, last->first + static_cast<long long>(last->second.size()));
+    }
+    std::string merged(static_cast<std::size_t>(mergedEnd - mergedStart), '\0');
+    for (auto run = it; run != last; ++run)
+        std::memcpy(merged.data() + (run->first - mergedStart), run->second.data(), run->second.size());
+    std::memcpy(merged.data() + (start - mergedStart), bytes, static_cast<std::size_t>(count));
+    m_Captured.erase(it, last);
+    m_Captured.emplace(mergedStart, std::move(merged));
+    m_nSize = std::max(m_nSize, end);
+    m_nPos = end;
+    return count;
+}
+
+void JournalCore::Flush()
+{
+    if (!m_bCapturing)
+        FileCore()->Flush();
+}
+
+void JournalCore::BeginCapture()
+{
+    Streams::FileStreamCore& core = *FileCore();
+    m_nPos = core.PosByte64();
+    m_nFileSize = core.SeekByte64(0, Streams::dirEnd);
+    core.SeekByte64(m_nPos, Streams::dirBegin);
+    m_nSize = m_nFileSize;
+    m_Captured.clear();
+    m_bCapturing = true;
+}
+
+void JournalCore::EndCapture()
+{
+    if (!m_bCapturing)
+        return;
+    m_bCapturing = false;
+    m_Captured.clear();
+    FileCore()->SeekByte64(m_nPos, Streams::dirBegin);
+}
+
+Holdwell::CoPtr<JournaledFile> JournaledFile::Create(JournalCore::File file)
+{
+    Holdwell::CoPtr<JournaledFile> stream = New_();
+    stream->GetCore()->Attach(std::move(file));
+    return stream;
+}
+
+HRESULT JournaledFile::QueryInterface_(REFIID iid, void** object)
+{
+    if (object && IsEqualGUID(iid, Streams::IID_FileStreamCore_) && GetCore()->FileCore()) {
+        AddRef();
+        *object = GetCore()->FileCore();
+        return S_OK;
+    }
+    return StreamClassT::QueryInterface_(iid, object);
+}
+
+// ---- the journal ----------------------------------------------------------------------
+
+String GetIndexJournalName(const String& baseName)
+{
+    return GetIndexFileName(baseName, u"IndexJournal");
+}
+
+void IndexJournal::Reset(const String& baseName)
+{
+    Discard();
+    m_bPending = false;
+    m_BaseName = baseName;
+    m_Files.clear();
+}
+
+void IndexJournal::Add(int fileNumber, const JournaledFilePtr& file)
+{
+    m_Files.push_back({fileNumber, file});
+}
+
+void IndexJournal::Begin()
+{
+    if (!IsActive() || m_bCapturing)
+        return;
+    for (Entry& entry : m_Files)
+        entry.file->GetCore()->BeginCapture();
+    m_bCapturing = true;
+}
+
+void IndexJournal::Discard()
+{
+    for (Entry& entry : m_Files)
+        entry.file->GetCore()->EndCapture();
+    m_bCapturing = false;
+}
+
+void IndexJournal::Complete()
+{
+    if (!m_bCapturing)
+        return;
+    struct EndCapture
+    {
+        IndexJournal* journal;
+        ~EndCapture() { journal->Discard(); }
+    } end{this};
+
+    // The header says "inconsistent" while the files are written, and gets its
+    // captured form (or its old first byte) back last.
+    std::vector<Record> records;
+    const Entry* header = nullptr;
+    for (const Entry& entry : m_Files)
+        if (entry.fileNumber == 1)
+            header = &entry;
+    char oldFlag = 1;
+    if (header) {
+        Streams::FileStreamCore& core = *header->file->GetCore()->FileCore();
+        core.SeekByte64(0, Streams::dirBegin);
+        if (core.SoftReadBytes(&oldFlag, 1) != 1)
+            oldFlag = 1;
+        records.push_back({1, &core, 0, nullptr, std::string(1, '\0')});
+    }
+    for (const Entry& entry : m_Files) {
+        if (entry.fileNumber == 1)
+            continue;
+        for (const auto& [offset, bytes] : entry.file->GetCore()->Captured())
+            records.push_back({entry.fileNumber, entry.file->GetCore()->FileCore(), offset, &bytes, {}});
+    }
+    if (header) {
+        Streams::FileStreamCore* core = header->file->GetCore()->FileCore();
+        const auto& captured = header->file->GetCore()->Captured();
+        for (const auto& [offset, bytes] : captured)
+            records.push_back({1, core, offset, &bytes, {}});
+        if (captured.empty() || captured.begin()->first != 0)
+            records.push_back({1, core, 0, nullptr, std::string(1, oldFlag)});
+    }
+    if (records.size() <= (header ? 2u : 0u))
+        return;
+
+    // 1. The journal, synced with its folder. One that fails half way is deleted:
+    // the files were not touched.
+    const String name = GetIndexJournalName(m_BaseName);
+    struct Partial
+    {
+        const String& name;
+        bool done = false;
+        ~Partial()
+        {
+            if (!done)
+                ::unlink(Pathwise::NativePath(name).c_str());
+        }
+    } partial{name};
+    {
+        const JournalCore::File file = OpenForWriting(name, Streams::crCreateAlways);
+        Streams::FileStreamCore& core = *file->GetCore();
+        std::uint32_t total = 0;
+        long long at = 0;
+        const auto write = [&](const std::string& piece) {
+            PhysicalWrite(core, at, piece.data(), static_cast<int>(piece.size()));
+            total = Crc(total, piece.data(), piece.size());
+            at += static_cast<long long>(piece.size());
+        };
+        write(std::string(kMagic, sizeof kMagic));
+        std::string piece;
+        for (const Record& record : records) {
+            const std::string& bytes = record.Bytes();
+            piece.clear();
+            Put(piece, static_cast<unsigned char>(record.fileNumber));
+            Put(piece, record.offset);
+            Put(piece, static_cast<std::int32_t>(bytes.size()));
+            piece += bytes;
+            Put(piece, Crc(0, piece.data(), piece.size()));
+            write(piece);
+        }
+        piece.clear();
+        Put(piece, kEnd);
+        Put(piece, static_cast<std::int32_t>(records.size()));
+        const std::uint32_t crc = Crc(total, piece.data(), piece.size());
+        Put(piece, crc);
+        PhysicalWrite(core, at, piece.data(), static_cast<int>(piece.size()));
+        core.Flush();
+    }
+    SyncFolder(name);
+    partial.done = true;
+    m_bPending = true;
+
+    // 2. The files, each synced; then the journal goes.
+    std::vector<Streams::FileStreamCore*> touched;
+    for (const Record& record : records) {
+        const std::string& bytes = record.Bytes();
+        PhysicalWrite(*record.core, record.offset, bytes.data(), static_cast<int>(bytes.size()));
+        if (std::find(touched.begin(), touched.end(), record.core) == touched.end())
+            touched.push_back(record.core);
+    }
+    for (Streams::FileStreamCore* core : touched)
+        core->Flush();
+    DeleteJournal(name);
+    m_bPending = false;
+}
+
+bool FinishIndexJournal(const String& baseName)
+{
+    const String name = GetIndexJournalName(baseName);
+    if (baseName.IsEmpty() || !Pathwise::FileExists(name))
+        return false;
+    // The open that holds the header owns the journal.
+    JournalCore::File lock;
+    const String infoName = GetIndexFileName(baseName, u"IndexInfo");
+    if (Pathwise::FileExists(infoName)) {
+        Faulter::ExceptionInfoPtr error;
+        Faulter::SafeExecuteCall(
+            [&] {
+                lock = Streams::FileBinaryReadWriteStream::Create(infoName, Streams::amRead,
+                                                                  Streams::crOpenExisting, 0, true);
+                lock->DenyWriteSharing();
+            },
+            error);
+        if (error)
+            return false;
+    }
+    std::string journal;
+    {
+        const auto file = Streams::FileBinaryReadStream::Create(
+            name, Streams::amRead, Streams::crOpenExisting, Streams::smShareRead, true);
+        const long long size = file->Seek64(0, Streams::dirEnd);
+        file->Seek64(0, Streams::dirBegin);
+        journal.resize(static_cast<std::size_t>(size));
+        if (size > 0)
+            file->Read(journal.data(), static_cast<int>(size));
+    }
+    std::vector<std::tuple<int, long long, std::string>> records;
+    if (!ParseJournal(journal, records)) {
+        DeleteJournal(name);
+        return false;
+    }
+    JournalCore::File files[kFileCount + 1];
+    for (const auto& [number, offset, bytes] : records) {
+        if (!files[number])
+            files[number] =
+                OpenForWriting(GetIndexFileName(baseName, kFileSuffixes[number]), Streams::crOpenAlways);
+        PhysicalWrite(*files[number]->GetCore(), offset, bytes.data(), static_cast<int>(bytes.size()));
+    }
+    for (const JournalCore::File& file : files)
+        if (file)
+            file->GetCore()->Flush();
+    DeleteJournal(name);
+    return true;
+}
+
+namespace Private {
+
+void SetCommitTearForTests(int writeNumber)
+{
+    g_nTearAt = writeNumber;
+}
+
+int GetCommitWriteCount()
+{
+    return g_nWrites.load();
+}
+
+} // namespace Private
+
+} // namespace KelmarIdxStream

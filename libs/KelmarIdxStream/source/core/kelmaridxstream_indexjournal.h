@@ -1,0 +1,151 @@
+// The commit journal of an index family: what makes one commit atomic across the
+// twelve files. While a commit or a pulse runs, every write of the lists and of the
+// header stays in memory; at its end the journal "<base>.IndexJournal" receives all
+// of it and reaches the disk, and only then are the files written, synced, and the
+// journal deleted. An interrupted commit is finished from a complete journal when the
+// family is next opened or validated; an incomplete one is deleted, the files never
+// having been touched.
+//
+// Journal file (little-endian):
+//
+//   offset  width  field
+//   0       8      "KIJRNL01"
+//   8       ...    records, in the order they are applied:
+//                    1  the file: 1 IndexInfo, 2 Sections, ... 12 ZonesByID (the order
+//                       of GetIndexFileNames, which puts "sel" at 0)
+//                    8  offset in that file (sint64)
+//                    4  count of bytes n (sint32, at least 1)
+//                    n  the bytes
+//                    4  CRC-32 of the record's fields before it
+//   end            1  0xFF
+//                  4  count of records (sint32)
+//                  4  CRC-32 of every byte before it, from offset 0
+//
+// A journal is complete only with its end; applying it again is harmless.
+#pragma once
+
+#include <Holdwell_CoPtr.h>
+#include <Streams_FileTypedStreams.h>
+#include <Streams_Objects.h>
+#include <Textura_String.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace KelmarIdxStream {
+
+// One file of a family as its list writes it: straight through to the file, or,
+// while capturing, into memory over the file's bytes. Reads see the captured bytes;
+// a flush while capturing waits for nothing (the journal syncs at the end).
+class JournalCore
+{
+public:
+    using File = Holdwell::CoPtr<Streams::FileBinaryReadWriteStream>;
+
+    void Attach(File file) { m_pFile = std::move(file); }
+    Streams::FileStreamCore* FileCore() const { return m_pFile ? m_pFile->GetCore() : nullptr; }
+
+    bool AtEnd() const;
+    int PosByte32() const { return static_cast<int>(PosByte64()); }
+    long long PosByte64() const;
+    int SeekByte32(int distance, Streams::SeekDir origin)
+    {
+        return static_cast<int>(SeekByte64(distance, origin));
+    }
+    long long SeekByte64(long long distance, Streams::SeekDir origin);
+    int SoftReadBytes(char* bytes, int count);
+    int ReadBytes(char* bytes, int count);
+    int SoftWriteBytes(const char* bytes, int count) { return WriteBytes(bytes, count); }
+    int WriteBytes(const char* bytes, int count);
+    void Flush();
+
+    void BeginCapture();
+    bool IsCapturing() const { return m_bCapturing; }
+    // Runs of bytes by offset, none touching another.
+    const std::map<long long, std::string>& Captured() const { return m_Captured; }
+    // Forgets what was captured; the file stands where the stream stood.
+    void EndCapture();
+
+private:
+    File m_pFile;
+    bool m_bCapturing = false;
+    long long m_nPos = 0;
+    long long m_nSize = 0;
+    long long m_nFileSize = 0;
+    std::map<long long, std::string> m_Captured;
+};
+
+class JournaledFile
+    : public Streams::StreamClassT<JournaledFile, JournalCore, Streams::IReadStream, Streams::IWriteStream,
+                                   Streams::IReadWriteStream, Streams::IBinaryReadStream,
+                                   Streams::IBinaryWriteStream, Streams::IBinaryReadWriteStream>
+{
+public:
+    JournaledFile() = default;
+    static Holdwell::CoPtr<JournaledFile> Create(JournalCore::File file);
+
+    // The file's own core is handed out as well, so that a list maps and reads the
+    // file itself.
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+};
+
+using JournaledFilePtr = Holdwell::CoPtr<JournaledFile>;
+
+class IndexJournal
+{
+public:
+    // The family's files as the index opened them; `fileNumber` is the file's place
+    // in the journal (1 IndexInfo ... 12 ZonesByID).
+    void Reset(const Textura::StringT<char16_t>& baseName);
+    void Add(int fileNumber, const JournaledFilePtr& file);
+    bool IsActive() const { return !m_Files.empty(); }
+
+    void Begin();
+    bool IsCapturing() const { return m_bCapturing; }
+    // Journals what was captured, then writes it to the files. A failure before the
+    // journal is complete leaves the files as they were and the journal gone; one
+    // after it leaves the journal for the next open to finish.
+    void Complete();
+    // Forgets what was captured.
+    void Discard();
+    // A complete journal waits on disk for its commit: Complete failed after it.
+    bool IsPending() const { return m_bPending; }
+
+private:
+    struct Entry
+    {
+        int fileNumber;
+        JournaledFilePtr file;
+    };
+    Textura::StringT<char16_t> m_BaseName;
+    std::vector<Entry> m_Files;
+    bool m_bCapturing = false;
+    bool m_bPending = false;
+};
+
+// The journal's name beside the family's files.
+Textura::StringT<char16_t> GetIndexJournalName(const Textura::StringT<char16_t>& baseName);
+
+// Finishes an interrupted commit of the family from its complete journal, or
+// deletes an incomplete one. Nothing is done while another open of the family holds
+// its header (that open owns the journal). True when a journal was applied.
+bool FinishIndexJournal(const Textura::StringT<char16_t>& baseName);
+
+namespace Private {
+
+// For the crash tests: when set above 0, the commit's physical write of that number
+// (counted from 1 across the journal and the files, in this process) writes half of
+// its bytes and ends the process at once.
+void SetCommitTearForTests(int writeNumber);
+// The physical writes of commits so far in this process.
+int GetCommitWriteCount();
+
+} // namespace Private
+
+} // namespace KelmarIdxStream
+
+// clang-format off
+PLATFORM_DEFINE_UUID(KelmarIdxStream::JournaledFile, 0x7A41C2E9, 0x5D06, 0x4B8F, 0x9E, 0x23, 0x1F, 0xB4, 0x68, 0xD0, 0x3C, 0x95);
+// clang-format on

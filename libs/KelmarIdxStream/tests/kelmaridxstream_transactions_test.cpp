@@ -1,0 +1,329 @@
+#include "kelmaridxstream_TestContent.h"
+
+#include "core/kelmaridxstream_indexjournal.h"
+
+#include <Holdwell_RefPtr.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using KelmarIdxStream::Transaction;
+using TransactionPtr = Holdwell::RefPtr<Transaction>;
+
+constexpr const char* kLists[] = {"Sections",     "Descriptors", "DescriptorsByID", "DescriptorsByDocInfoID",
+                                  "DocPointers",  "BlockInfos",  "BlockInfosByID",  "DocInfos",
+                                  "DocInfosByID", "Zones",       "ZonesByID"};
+
+TransactionPtr Begin(const IndexPtr& index)
+{
+    return TransactionPtr(new Transaction(index));
+}
+
+Chronel::DateTime Stamp(int day)
+{
+    Chronel::DateTime stamp;
+    stamp.Combine(2020, 1, day, 0, 0, 0, 0);
+    return stamp;
+}
+
+std::vector<int> Range(int from, int to)
+{
+    std::vector<int> numbers;
+    for (int n = from; n <= to; ++n)
+        numbers.push_back(n);
+    return numbers;
+}
+
+struct TransactionFixture : FamilyFixture
+{
+    IndexContent content{index.Get()};
+
+    TransactionFixture() { Open(KelmarDoc::liomCreate); }
+    void Reopen()
+    {
+        index->Close();
+        Open(KelmarDoc::liomOpen);
+    }
+    // Documents 1 to 9, "Abtei" in all of them (beyond its record: a page chain),
+    // "Burg" in 2, "Dom" (in "PL") in 3, committed.
+    void Fill()
+    {
+        const TransactionPtr t = Begin(index);
+        for (int n = 1; n <= 9; ++n)
+            content.AddDocument(n);
+        content.AddTerm(u"Abtei", Range(1, 9));
+        content.AddTerm(u"Burg", {2});
+        content.AddTerm(u"Dom", {3}, u"PL");
+        t->Commit();
+    }
+    bool JournalExists() const { return std::filesystem::exists(File("IndexJournal")); }
+};
+
+TEST(IndexTransactions, ANestedCommitWritesNothingAndTheOuterOneWritesEveryListAndTheHeader)
+{
+    TransactionFixture f;
+    const auto before = f.Files();
+    const TransactionPtr outer = Begin(f.index);
+    const TransactionPtr inner = Begin(f.index);
+    EXPECT_EQ(2, f.Impl().GetTransactionLevel());
+    for (int n = 1; n <= 9; ++n)
+        f.content.AddDocument(n);
+    f.content.AddTerm(u"Abtei", Range(1, 9));
+    f.Impl().UpdateTimeStamp(u"FONDS", Stamp(3));
+    inner->Commit();
+    EXPECT_TRUE(before == f.Files());
+    EXPECT_EQ(1, f.Impl().GetTransactionLevel());
+    outer->Commit();
+    EXPECT_EQ(0, f.Impl().GetTransactionLevel());
+    const auto after = f.Files();
+    for (const char* list : kLists)
+        EXPECT_TRUE(before.at(std::string("Archive.") + list) != after.at(std::string("Archive.") + list))
+            << list;
+    EXPECT_TRUE(before.at("Archive.IndexInfo") != after.at("Archive.IndexInfo"));
+    EXPECT_EQ('\x01', after.at("Archive.IndexInfo")[0]);
+    EXPECT_FALSE(f.JournalExists());
+    EXPECT_TRUE(f.Impl().IsConsistent());
+
+    const std::string digest = f.content.Digest();
+    f.Reopen();
+    EXPECT_EQ(digest, f.content.Digest());
+    EXPECT_EQ(Stamp(3), f.index->GetTimeStamp(u"FONDS"));
+}
+
+TEST(IndexTransactions, AnOutermostCommitOfNoChangeStillWritesTheHeaderAndTheSelFile)
+{
+    TransactionFixture f;
+    const auto before = f.Files();
+    f.Impl().UpdateTimeStamp(u"FONDS", Stamp(4));
+    KelmarDoc::KeyRangeSetPtr set(new KelmarDoc::KeyRangeSet());
+    set->LoadFromString(String(u"(FOND) 1-5"), true);
+    vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> sets;
+    sets.Add(KelmarDoc::KeyRangeSetPtrC(set));
+    f.index->SetKeyRangeSets(vosk::ArrayIteratorT<KelmarDoc::KeyRangeSetPtrC>(&sets, 0));
+    EXPECT_TRUE(before == f.Files()); // nothing is written until the commit
+    Begin(f.index)->Commit();
+    const auto after = f.Files();
+    EXPECT_EQ('\x01', after.at("Archive.IndexInfo")[0]);
+    EXPECT_TRUE(before.at("Archive.IndexInfo") != after.at("Archive.IndexInfo"));
+    EXPECT_TRUE(before.at("Archive.sel") != after.at("Archive.sel"));
+    f.Reopen();
+    EXPECT_EQ(Stamp(4), f.index->GetTimeStamp(u"FONDS"));
+}
+
+TEST(IndexTransactions, ASecondCommitOrRollbackRaisesTheClosedTransactionErrors)
+{
+    TransactionFixture f;
+    const TransactionPtr committed = Begin(f.index);
+    committed->Commit();
+    EXPECT_EQ("A transaction that is not open cannot be committed.",
+              RaisedText([&] { committed->Commit(); }));
+    const TransactionPtr rolledBack = Begin(f.index);
+    rolledBack->Rollback();
+    EXPECT_EQ("A transaction that is not open cannot be rolled back.",
+              RaisedText([&] { rolledBack->Rollback(); }));
+    EXPECT_EQ("A transaction that is not open cannot be committed.",
+              RaisedText([&] { rolledBack->Commit(); }));
+    EXPECT_EQ(0, f.Impl().GetTransactionLevel());
+}
+
+TEST(IndexTransactions, ATransactionReleasedUncommittedRollsBackListsAndReadsTheHeaderAgain)
+{
+    TransactionFixture f;
+    f.Fill();
+    f.Impl().UpdateTimeStamp(u"FONDS", Stamp(2));
+    Begin(f.index)->Commit();
+    const std::string digest = f.content.Digest();
+    const auto files = f.Files();
+    {
+        const TransactionPtr t = Begin(f.index);
+        f.content.AddDocument(10);
+        f.content.AddTerm(u"Abtei", {10});
+        f.content.AddTerm(u"Chor", {10});
+        f.Impl().UpdateTimeStamp(u"FONDS", Stamp(9));
+        f.Impl().UpdateTimeStamp(u"BAND", Stamp(9));
+    }
+    EXPECT_EQ(0, f.Impl().GetTransactionLevel());
+    EXPECT_EQ(digest, f.content.Digest());
+    EXPECT_TRUE(files == f.Files());
+    EXPECT_EQ(Stamp(2), f.index->GetTimeStamp(u"FONDS"));
+    EXPECT_EQ(Chronel::DateTime(), f.index->GetTimeStamp(u"BAND"));
+}
+
+TEST(IndexTransactions, ARollbackFailsWith1038WhenTheHeaderOnDiskSaysInconsistent)
+{
+    TransactionFixture f;
+    const TransactionPtr t = Begin(f.index);
+    std::string header = f.Header();
+    header[0] = '\0';
+    KelmarTest::WriteFile(f.File("IndexInfo"), header);
+    EXPECT_EQ("Index is in inconsistent state. Please rebuild the index file.",
+              RaisedText([&] { t->Rollback(); }));
+}
+
+TEST(IndexTransactions, APulseWritesEveryListAndKeepsTheTransactionOpen)
+{
+    TransactionFixture f;
+    const auto before = f.Files();
+    const TransactionPtr t = Begin(f.index);
+    for (int n = 1; n <= 9; ++n)
+        f.content.AddDocument(n);
+    f.content.AddTerm(u"Abtei", Range(1, 9));
+    t->Pulse();
+    EXPECT_EQ(1, f.Impl().GetTransactionLevel());
+    const auto pulsed = f.Files();
+    for (const char* list : kLists)
+        EXPECT_TRUE(before.at(std::string("Archive.") + list) != pulsed.at(std::string("Archive.") + list))
+            << list;
+    EXPECT_EQ('\x01', pulsed.at("Archive.IndexInfo")[0]);
+    const std::string digest = f.content.Digest();
+    f.content.AddDocument(10);
+    t->Rollback(); // what came after the pulse
+    EXPECT_EQ(digest, f.content.Digest());
+    EXPECT_TRUE(pulsed == f.Files());
+}
+
+TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSectionCount)
+{
+    TransactionFixture f;
+    f.Fill();
+    {
+        const TransactionPtr t = Begin(f.index);
+        for (const auto& [term, section] : {std::pair{u"Burg", u"TI"}, std::pair{u"Dom", u"PL"}}) {
+            const DescriptorPtr descriptor = f.content.Find(term, section);
+            ASSERT_FALSE(descriptor.IsNull());
+            descriptor->RemoveDocument(descriptor == f.content.Find(u"Burg") ? 2 : 3);
+            f.Impl().GetDescriptors().Insert(descriptor);
+        }
+        t->Commit();
+    }
+    const auto expect = [&] {
+        EXPECT_TRUE(f.content.Find(u"Burg").IsNull());
+        EXPECT_TRUE(f.content.Find(u"Dom", u"PL").IsNull());
+        EXPECT_FALSE(f.content.Find(u"Abtei").IsNull());
+        EXPECT_EQ(1, f.Impl().GetDescriptors().GetCount());
+        EXPECT_EQ(1, f.Impl().GetSections().GetCount()); // "PL" lost its only descriptor
+        EXPECT_EQ(1, f.content.Section(u"TI")->GetDescriptorCount());
+        EXPECT_NO_THROW(f.Impl().GetDescriptors().CheckInvariants("Descriptors"));
+    };
+    expect();
+    f.Reopen();
+    expect();
+}
+
+// ---- crash safety ---------------------------------------------------------------------
+
+// 200 occurrences in 20 new documents: ten terms in each, five of them known with
+// page chains already, touching all twelve files.
+void BigChange(const IndexContent& content)
+{
+    for (int n = 21; n <= 40; ++n)
+        content.AddDocument(n);
+    for (const char16_t* term :
+         {u"Abtei", u"Burg", u"Chor", u"Dom", u"Erker", u"Fries", u"Gruft", u"Hof", u"Joch", u"Kreuz"})
+        content.AddTerm(term, Range(21, 40));
+}
+
+void Copy(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterIt)
+{
+    for (const bool pulse : {false, true}) {
+        SCOPED_TRACE(pulse ? "pulse" : "commit");
+        FamilyFixture f;
+        IndexContent content{f.index.Get()};
+        f.Open(KelmarDoc::liomCreate);
+        {
+            const TransactionPtr t = Begin(f.index);
+            for (int n = 1; n <= 20; ++n)
+                content.AddDocument(n);
+            for (const char16_t* term : {u"Abtei", u"Burg", u"Chor", u"Dom", u"Erker"})
+                content.AddTerm(term, Range(1, 20));
+            t->Commit();
+        }
+        const std::string before = content.Digest();
+        f.index->Close();
+        KelmarTest::TemporaryFolder originalFolder{"kelmaridxstream-original"};
+        const std::filesystem::path original = originalFolder.Root();
+        Copy(f.folder.Root(), original);
+        KelmarTest::TemporaryFolder tornFolder{"kelmaridxstream-torn"};
+
+        // The change once whole, counting its writes.
+        f.Open(KelmarDoc::liomOpen);
+        const int first = KelmarIdxStream::Private::GetCommitWriteCount();
+        {
+            const TransactionPtr t = Begin(f.index);
+            BigChange(content);
+            pulse ? t->Pulse() : t->Commit();
+        }
+        const int writes = KelmarIdxStream::Private::GetCommitWriteCount() - first;
+        const std::string after = content.Digest();
+        f.index->Close();
+        ASSERT_NE(before, after);
+        ASSERT_GT(writes, 12);
+
+        // Node levels are drawn at random, so a run's write count varies a little:
+        // tearing goes on until a child's change completes untorn.
+        int seenBefore = 0, seenAfter = 0;
+        bool completed = false;
+        for (int k = 1; !completed && k <= 4 * writes; ++k) {
+            SCOPED_TRACE(k);
+            const std::filesystem::path copy = tornFolder.Path("family");
+            std::filesystem::remove_all(copy);
+            Copy(original, copy);
+            const String base = Wide((copy / "Archive").string());
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int status = 2;
+                try {
+                    const IndexPtr index = KelmarIdxStream::Index::Create(true);
+                    index->OpenFile(base, KelmarDoc::liomOpen, f.definitions, String(kIndexID),
+                                    String(u"Main"));
+                    KelmarIdxStream::Private::SetCommitTearForTests(
+                        KelmarIdxStream::Private::GetCommitWriteCount() + k);
+                    const TransactionPtr t = Begin(index);
+                    BigChange(IndexContent{index.Get()});
+                    pulse ? t->Pulse() : t->Commit();
+                    status = 1; // never torn
+                } catch (...) {
+                }
+                ::_exit(status);
+            }
+            int status = -1;
+            ASSERT_EQ(child, ::waitpid(child, &status, 0));
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_LE(WEXITSTATUS(status), 1);
+            completed = WEXITSTATUS(status) == 1;
+
+            const IndexPtr index = KelmarIdxStream::Index::Create(true);
+            ASSERT_NO_THROW(
+                index->OpenFile(base, KelmarDoc::liomOpen, f.definitions, String(kIndexID), String(u"Main")));
+            const std::string state = IndexContent{index.Get()}.Digest();
+            index->Close();
+            EXPECT_TRUE(state == before || state == after) << state;
+            seenBefore += state == before;
+            seenAfter += state == after;
+            EXPECT_FALSE(std::filesystem::exists(copy / "Archive.IndexJournal"));
+        }
+        EXPECT_TRUE(completed);
+        EXPECT_GT(seenBefore, 0);
+        EXPECT_GT(seenAfter, 0);
+    }
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
