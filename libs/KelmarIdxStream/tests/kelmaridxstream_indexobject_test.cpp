@@ -29,6 +29,25 @@ Chronel::DateTime Day(int day)
     return stamp;
 }
 
+// A new family holding documents 1 and 2, "Abtei", "Burg" and "Chor" in TI and "Dom"
+// in PL.
+struct TransactionFixtureLite : FamilyFixture
+{
+    IndexContent content{index.Get()};
+    TransactionFixtureLite()
+    {
+        Open(KelmarDoc::liomCreate);
+        const TransactionPtr t(new Transaction(index));
+        content.AddDocument(1);
+        content.AddDocument(2);
+        content.AddTerm(u"Abtei", {1});
+        content.AddTerm(u"Burg", {1, 2});
+        content.AddTerm(u"Chor", {2});
+        content.AddTerm(u"Dom", {2}, u"PL");
+        t->Commit();
+    }
+};
+
 TEST(IndexObject, AnswersItsFiveInterfacesAndTheUpdatableAndNothingElse)
 {
     const IndexPtr index = InMemory(u"A@B");
@@ -217,6 +236,78 @@ TEST(IndexObject, AnOpenWithLanguageZeroTakesTheHeadersLanguage)
     f.index->OpenFile(f.Base(), KelmarDoc::liomOpen, Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(neutral),
                       String(kIndexID), String(u"Main"));
     EXPECT_EQ(written, f.index->GetLanguage());
+}
+
+// A checkup index whose sections are found in its Sections list.
+class CheckupIndex : public TestIndex
+{
+public:
+    using TestIndex::FindSection;
+    using TestIndex::TestIndex;
+    bool FindSection(const KelmarIdx::SectionSpec& spec,
+                     Holdwell::CoPtr<KelmarIdx::ISection>& section) const override
+    {
+        return const_cast<CheckupIndex*>(this)->Sections().FindElement(
+            KelmarIdxStream::GetSectionKey(GetLanguage(), spec), section);
+    }
+};
+
+TEST(IndexObject, FilterCandidateIndexRemovesWhatTheCheckupIndexHoldsInTheCallersTransaction)
+{
+    struct Case
+    {
+        bool onlyReliable;
+        std::vector<std::string> left; // the candidate's descriptors afterwards, "Orte" before "Titel"
+    };
+    // The checkup index holds "Abtei" (reliable) and "Burg" (not) in TI, nothing in PL.
+    const Case cases[] = {{false, {"Dom", "Chor"}}, {true, {"Dom", "Burg", "Chor"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onlyReliable);
+        TransactionFixtureLite f;
+        KelmarTest::TemporaryFolder checkupFolder{"kelmaridxstream-checkup"};
+        const Holdwell::CoPtr<Holdwell::UnknownImplT<CheckupIndex>> checkup(
+            new Holdwell::UnknownImplT<CheckupIndex>(Definitions(), f.index->GetLanguage()));
+        checkup->Open(checkupFolder.Root());
+        const KelmarIdxStream::SectionPtr section =
+            KelmarIdxStream::Section::Create(checkup.Get(), f.content.IndexSection(u"TI"));
+        checkup->Sections().Insert(Holdwell::CoPtr<KelmarIdx::ISection>(section));
+        const auto term = [&](const char16_t* text, bool reliable) {
+            const KelmarIdxStream::DescriptorPtr descriptor = checkup->DescriptorTraits().CreateElement(
+                Holdwell::CoPtrC<KelmarIdx::ISection>(section), {},
+                KelmarIdx::TermUnit(f.content.IndexSection(u"TI"), String(text), KelmarDef::ttText));
+            descriptor->InsertDocPointer(1, 1, 1, 0, reliable);
+            descriptor->StoreDocPointers();
+            checkup->Descriptors().Insert(descriptor);
+        };
+        term(u"Abtei", true);
+        term(u"Burg", false);
+
+        const auto files = f.Files();
+        const TransactionPtr t(new Transaction(f.index));
+        KelmarIdxStream::FilterCandidateIndex(
+            f.index, Holdwell::CoPtrC<KelmarIdx::IIndex>(checkup.Get(), true), c.onlyReliable);
+        EXPECT_TRUE(files == f.Files());
+        std::vector<std::string> left;
+        for (auto cursor = f.Impl().GetDescriptors().GetFirst(); cursor.HasElement(); cursor.MoveNext())
+            left.push_back(Text(cursor.GetElement()->GetTermUnitText()));
+        EXPECT_EQ(c.left, left);
+        EXPECT_EQ(c.onlyReliable ? 2 : 1, f.content.Section(u"TI")->GetDescriptorCount());
+        t->Rollback();
+        EXPECT_EQ(4, f.Impl().GetDescriptors().GetCount());
+        checkup->CloseLists();
+    }
+}
+
+TEST(IndexObject, FilterCandidateIndexAssertsItsIndexes)
+{
+    const IndexPtr index = InMemory(u"A@B");
+    EXPECT_NE(std::string::npos, RaisedText([&] {
+                                     KelmarIdxStream::FilterCandidateIndex(
+                                         {}, Holdwell::CoPtrC<KelmarIdx::IIndex>(index), false);
+                                 }).find("!index.IsEmpty()"));
+    EXPECT_NE(std::string::npos, RaisedText([&] {
+                                     KelmarIdxStream::FilterCandidateIndex(index, {}, false);
+                                 }).find("!checkupIndex.IsEmpty()"));
 }
 
 } // namespace
