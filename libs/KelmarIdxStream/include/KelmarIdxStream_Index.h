@@ -185,6 +185,23 @@ public:
     Chronel::DateTime GetTimeStamp(const Textura::StringT<char16_t>& documentDefID) const;
     void SetTimeStampsUpdateState(TimeStampsUpdateStateEnum state);
 
+    // ---- lookups and removals (of an index made by Create) ----
+
+    // The block's live record, past its deleted ones; true with it, or false with the
+    // out pointer emptied (so the others).
+    bool FindBlockInfo(const KelmarDef::DocKey& docKey, const KelmarDef::BlockKey& blockKey,
+                       Holdwell::CoPtr<IBlockInfo>& blockInfo) const;
+    // The document's first live record.
+    bool FindDocInfoByDocKey(const KelmarDef::DocKey& docKey, Holdwell::CoPtr<IBlockInfo>& docInfo) const;
+    bool FindZoneByTermPath(const Textura::StringT<char16_t>& termPath, Holdwell::CoPtr<IZone>& zone) const;
+    std::int64_t GetDescriptorCount() const;
+    std::int64_t GetDocPointerCount() const;
+    // Marks the document's records deleted and has its doc pointers dropped at the
+    // next flush, in a transaction of its own.
+    void RemoveDocument(const KelmarDef::DocKey& docKey);
+    // Takes the descriptor out (in the caller's transaction) and tells its section.
+    void RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor);
+
     // The implementation behind an index made by Create; other indexes raise the
     // null-pointer error.
     IndexImpl& GetImpl() const;

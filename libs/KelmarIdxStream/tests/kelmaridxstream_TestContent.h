@@ -30,7 +30,9 @@ struct IndexContent
     // Document n: doc info, block info and zone, each of ID n.
     void AddDocument(int n) const
     {
-        const String key = String(u"FOND    ") + String(Textura::StringT<char>(std::to_string(n).c_str()));
+        const String key =
+            KelmarDef::DocKey(String(u"FOND    ") + String(Textura::StringT<char>(std::to_string(n).c_str())))
+                .GetText();
         const auto add = [&](IndexImpl::BlockInfoList& list, IndexImpl::KeysByID& byID) {
             const KelmarIdxStream::BlockInfoPtr element = list.GetTraits()->CreateElement();
             element->SetID(n);

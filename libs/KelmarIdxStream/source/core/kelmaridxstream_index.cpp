@@ -213,10 +213,9 @@ public:
     {
         Unavailable("ExportContent");
     }
-    bool FindDescriptorByID(int, Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) const override
+    bool FindDescriptorByID(int id, Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) const override
     {
-        descriptor.Reset();
-        return false;
+        return m_pImpl->FindDescriptorByID(id, descriptor);
     }
     bool FindSection(const KelmarIdx::SectionSpec&,
                      Holdwell::CoPtr<KelmarIdx::ISection>& section) const override
@@ -254,22 +253,19 @@ public:
     bool IsEmpty() const override { return m_pImpl->IsEmpty(); }
     bool FindBlockInfoByID(int id, BlockInfoPtr& blockInfo) const override
     {
-        return FindByID(m_pImpl->GetBlockInfosByID(), m_pImpl->GetBlockInfos(), id, blockInfo);
+        return m_pImpl->FindBlockInfoByID(id, blockInfo);
     }
     bool FindDocInfoByID(int id, BlockInfoPtr& docInfo) const override
     {
-        return FindByID(m_pImpl->GetDocInfosByID(), m_pImpl->GetDocInfos(), id, docInfo);
+        return m_pImpl->FindDocInfoByID(id, docInfo);
     }
-    bool FindZoneByID(int id, ZonePtr& zone) const override
+    bool FindZoneByID(int id, ZonePtr& zone) const override { return m_pImpl->FindZoneByID(id, zone); }
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> FindDescriptorByID(int id) const override
     {
-        String path;
-        if (!m_pImpl->GetZonesByID().FindElement(id, path) || !m_pImpl->GetZones().FindElement(path, zone)) {
-            zone.Reset();
-            return false;
-        }
-        return true;
+        Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
+        m_pImpl->FindDescriptorByID(id, descriptor);
+        return descriptor;
     }
-    Holdwell::CoPtr<KelmarIdx::IDescriptor> FindDescriptorByID(int) const override { return {}; }
     Holdwell::CoPtr<KelmarIdx::ISection> FindSection(const KelmarIdx::SectionSpec&) const override
     {
         return {};
@@ -300,9 +296,9 @@ public:
     {
         return &m_pImpl->GetDocPointerStorage();
     }
-    Holdwell::CoPtr<KelmarIdx::ITermHit> CreateTermHit(const DocPointer&) const override
+    Holdwell::CoPtr<KelmarIdx::ITermHit> CreateTermHit(const DocPointer& docPointer) const override
     {
-        Unavailable("CreateTermHit");
+        return m_pImpl->CreateTermHit(docPointer);
     }
     String GetBlockDisplayLabel(const Holdwell::AutoPtrC<KelmarDoc::Block>&) const override
     {
@@ -369,19 +365,6 @@ private:
     {
         Faulter::ThrowException("KelmarIdxStream::Index::%s is not available on this index", operation);
     }
-    // The key under the ID, then the element under the key, which must carry the ID.
-    static bool FindByID(IndexImpl::KeysByID& byID, IndexImpl::BlockInfoList* list, int id,
-                         BlockInfoPtr& element)
-    {
-        vosk::BinaryKey key;
-        if (!list || !byID.FindElement(id, key) || !list->FindElement(key, element) ||
-            element->GetID() != id) {
-            element.Reset();
-            return false;
-        }
-        return true;
-    }
-
     // Destroyed in the reverse order: the updatable, the implementation, the
     // broadcaster, the lock.
     mutable Holdwell::ThreadMutex m_Mutex;
@@ -519,6 +502,38 @@ void Index::SetTimeStampsUpdateState(TimeStampsUpdateStateEnum state)
     GetImpl().SetTimeStampsUpdateState(state);
 }
 
+// ---- lookups and removals ---------------------------------------------------------------
+
+bool Index::FindBlockInfo(const KelmarDef::DocKey& docKey, const KelmarDef::BlockKey& blockKey,
+                          BlockInfoPtr& blockInfo) const
+{
+    return GetImpl().FindBlockInfo(docKey, blockKey, blockInfo);
+}
+bool Index::FindDocInfoByDocKey(const KelmarDef::DocKey& docKey, BlockInfoPtr& docInfo) const
+{
+    return GetImpl().FindDocInfoByDocKey(docKey, docInfo);
+}
+bool Index::FindZoneByTermPath(const String& termPath, ZonePtr& zone) const
+{
+    return GetImpl().FindZoneByTermPath(termPath, zone);
+}
+std::int64_t Index::GetDescriptorCount() const
+{
+    return GetImpl().GetDescriptorCount();
+}
+std::int64_t Index::GetDocPointerCount() const
+{
+    return GetImpl().GetDocPointerCount();
+}
+void Index::RemoveDocument(const KelmarDef::DocKey& docKey)
+{
+    GetImpl().RemoveDocument(docKey);
+}
+void Index::RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor)
+{
+    GetImpl().RemoveDecriptor(std::move(descriptor));
+}
+
 // ---- transactions ---------------------------------------------------------------------
 
 Transaction::Transaction(const IndexPtr& index) : m_pImpl(new TransactionImpl(index)) {}
@@ -595,7 +610,7 @@ void FilterSection(const Holdwell::CoPtr<KelmarIdx::ISection>& section,
             remove = Holdwell::TryQueryInterface(reliable, counterpart) >= 0 && reliable->IsReliable();
         }
         if (remove)
-            owner->GetImpl().RemoveDecriptor(descriptor);
+            owner->RemoveDecriptor(descriptor);
     }
 }
 

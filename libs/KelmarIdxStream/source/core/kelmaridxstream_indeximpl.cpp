@@ -747,6 +747,156 @@ bool IndexImpl::IndexSectionReversed(const String& sectionID) const
     return !section->GetReversedSectionID().IsEmpty();
 }
 
+// ---- lookups --------------------------------------------------------------------------
+
+namespace {
+
+template <class Element>
+bool NotFound(Element& element)
+{
+    element.Reset();
+    return false;
+}
+
+} // namespace
+
+bool IndexImpl::FindDescriptorByID(int id, Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor)
+{
+    vosk::BinaryKey key;
+    DescriptorPtr element;
+    if (!m_DescriptorsByID.FindElement(id, key) || !m_Descriptors.FindElement(key, element))
+        return NotFound(descriptor);
+    descriptor = element;
+    return true;
+}
+
+bool IndexImpl::FindBlockInfoByID(int id, BlockInfoPtr& blockInfo)
+{
+    vosk::BinaryKey key;
+    if (!m_pBlockInfos || !m_BlockInfosByID.FindElement(id, key) ||
+        !m_pBlockInfos->FindElement(key, blockInfo))
+        return NotFound(blockInfo);
+    KELMARIDXSTREAM_ASSERT(blockInfo->CompareID(id) == 0, "pFoundBlockInfo->CompareID(nBlockInfoID) == 0");
+    return true;
+}
+
+bool IndexImpl::FindDocInfoByID(int id, BlockInfoPtr& docInfo)
+{
+    vosk::BinaryKey key;
+    if (!m_pDocInfos || !m_DocInfosByID.FindElement(id, key) || !m_pDocInfos->FindElement(key, docInfo))
+        return NotFound(docInfo);
+    KELMARIDXSTREAM_ASSERT(docInfo->CompareID(id) == 0, "pFoundDocInfo->CompareID(nDocInfoID) == 0");
+    return true;
+}
+
+bool IndexImpl::FindZoneByID(int id, ZonePtr& zone)
+{
+    String path;
+    if (!m_ZonesByID.FindElement(id, path) || !m_Zones.FindElement(path, zone))
+        return NotFound(zone);
+    return true;
+}
+
+bool IndexImpl::FindBlockInfo(const KelmarDef::DocKey& docKey, const KelmarDef::BlockKey& blockKey,
+                              BlockInfoPtr& blockInfo)
+{
+    if (!m_pBlockInfos ||
+        !m_pBlockInfos->FindElement(BlockInfo_Tip_Key(docKey.GetText(), blockKey.GetText()), blockInfo))
+        return NotFound(blockInfo);
+    return true;
+}
+
+bool IndexImpl::FindDocInfoByDocKey(const KelmarDef::DocKey& docKey, BlockInfoPtr& docInfo)
+{
+    if (m_pDocInfos)
+        for (auto range = m_pDocInfos->GetRangeFirst(BlockInfo_DocKey_Key(docKey.GetText()));
+             range.IsInRange(); range.MoveNext()) {
+            const BlockInfoPtr record = range.GetElement();
+            if (!record->GetDeleted()) {
+                docInfo = record;
+                return true;
+            }
+        }
+    return NotFound(docInfo);
+}
+
+bool IndexImpl::FindZoneByTermPath(const String& termPath, ZonePtr& zone)
+{
+    if (!m_Zones.FindElement(termPath, zone))
+        return NotFound(zone);
+    return true;
+}
+
+Holdwell::CoPtr<KelmarIdx::ITermHit> IndexImpl::CreateTermHit(const DocPointer& docPointer)
+{
+    BlockInfoPtr blockInfo;
+    ZonePtr zone;
+    FindBlockInfoByID(docPointer.BlockInfoID, blockInfo);
+    FindZoneByID(docPointer.ZoneID, zone);
+    const String termPath = zone->GetTermPath();
+    return KelmarIdx::CreateTermHit(docPointer.DocInfoID, docPointer.BlockInfoID, docPointer.ZoneID,
+                                    docPointer.TermAdjacency, blockInfo->GetDocKey(),
+                                    blockInfo->GetBlockKey(), blockInfo->GetDocTypeDescr(),
+                                    blockInfo->GetDisplayLabel(), termPath, docPointer.IsReliable != 0);
+}
+
+// ---- removing documents -----------------------------------------------------------------
+
+std::vector<BlockInfoPtr> IndexImpl::MarkDeleted(BlockInfoList& list, const KelmarDef::DocKey& docKey)
+{
+    // Collected first: re-filing a record moves it inside the range being walked.
+    std::vector<BlockInfoPtr> records;
+    for (auto range = list.GetRangeFirst(BlockInfo_DocKey_Key(docKey.GetText())); range.IsInRange();
+         range.MoveNext())
+        records.push_back(range.GetElement());
+    for (const BlockInfoPtr& record : records) {
+        if (record->GetDeleted())
+            continue;
+        list.Remove(list.GetTraits()->GetElementKey(record));
+        record->SetDeleted(true);
+        list.Insert(record);
+    }
+    return records;
+}
+
+void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
+{
+    const Holdwell::CoPtr<vosk::IUpdatable> updatable(Holdwell::CoPtr<Index>(m_pOwner, true));
+    updatable->BeginUpdate();
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [&] {
+            TransactionImpl transaction(Holdwell::CoPtr<Index>(m_pOwner, true));
+            MarkDeleted(*m_pBlockInfos, docKey);
+            std::vector<BlockInfoPtr> docInfos;
+            for (auto range = m_pDocInfos->GetRangeFirst(BlockInfo_DocKey_Key(docKey.GetText()));
+                 range.IsInRange(); range.MoveNext())
+                docInfos.push_back(range.GetElement());
+            MarkDeleted(*m_pDocInfos, docKey);
+            for (const BlockInfoPtr& docInfo : docInfos) {
+                const int id = docInfo->GetID();
+                m_DeletedDocInfos.insert(id);
+                std::vector<vosk::BinaryKey> keys;
+                for (auto range =
+                         m_DescriptorsByDocInfoID.GetRangeFirst(DescriptorsByDocInfoID::DocInfoIDKey{id});
+                     range.IsInRange(); range.MoveNext())
+                    keys.push_back(range.GetElement());
+                for (const vosk::BinaryKey& key : keys) {
+                    DescriptorPtr descriptor;
+                    if (!m_Descriptors.FindElement(key, descriptor))
+                        continue;
+                    descriptor->RemoveDocument(id);
+                    m_Descriptors.Insert(key, descriptor);
+                }
+            }
+            transaction.Commit();
+        },
+        error);
+    updatable->EndUpdate();
+    if (error)
+        Faulter::ThrowInformativeException(error);
+}
+
 // ---- descriptors leaving the index ------------------------------------------------------
 
 Holdwell::CoPtr<KelmarIdx::ISection> IndexImpl::FindSectionElement_(const KelmarIdx::SectionSpec& spec)
@@ -813,8 +963,10 @@ void IndexImpl::RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor> descript
             DescriptorPtr element;
             Holdwell::TryQueryInterface(element, descriptor);
             KELMARIDXSTREAM_ASSERT(!element.IsNull(), "!descr.IsEmpty()");
-            m_Descriptors.Remove(m_pDescriptorTraits->GetElementKey(element));
-            DescriptorRemoved(section);
+            // A descriptor no longer filed leaves its section's count alone: the count
+            // must not drift below the section's descriptors.
+            if (m_Descriptors.Remove(m_pDescriptorTraits->GetElementKey(element)))
+                DescriptorRemoved(section);
         },
         error);
     updatable->EndUpdate();
@@ -1035,6 +1187,9 @@ void TransactionImpl::Rollback()
     m_DocPointers.Rollback();
     m_Sections.Rollback();
     m_Impl.EmptyCachedCollections();
+    // A removal rolled back leaves its documents visible again.
+    if (!m_Impl.InTransaction())
+        m_Impl.RebuildDeletedDocInfos();
     m_Impl.ReadIndexInfo();
 }
 

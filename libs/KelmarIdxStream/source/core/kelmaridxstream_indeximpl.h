@@ -28,6 +28,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace KelmarIdxStream {
 
@@ -176,6 +177,35 @@ public:
     }
     DocPointerStreamListStorage& GetDocPointerStorage() { return m_DocPointers; }
 
+    // ---- lookups: true with the element, or false with the out pointer emptied ----
+
+    // The by-ID list gives the key, the main list the element.
+    bool FindDescriptorByID(int id, Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor);
+    bool FindBlockInfoByID(int id, BlockInfoPtr& blockInfo);
+    bool FindDocInfoByID(int id, BlockInfoPtr& docInfo);
+    bool FindZoneByID(int id, ZonePtr& zone);
+    // The block's live record, past its deleted ones.
+    bool FindBlockInfo(const KelmarDef::DocKey& docKey, const KelmarDef::BlockKey& blockKey,
+                       BlockInfoPtr& blockInfo);
+    // The document's first live record in list order.
+    bool FindDocInfoByDocKey(const KelmarDef::DocKey& docKey, BlockInfoPtr& docInfo);
+    bool FindZoneByTermPath(const String& termPath, ZonePtr& zone);
+    long long GetDescriptorCount() const { return m_Descriptors.GetCount(); }
+    // The record count the DocPointers file keeps in its header.
+    long long GetDocPointerCount() const { return m_DocPointers.GetElementCount(); }
+    // A new term hit of the doc pointer with its block info's and zone's texts; a
+    // missing block info or zone raises the null-pointer error.
+    Holdwell::CoPtr<KelmarIdx::ITermHit> CreateTermHit(const DocPointer& docPointer);
+
+    // ---- removing documents ----
+
+    // Marks the document's block and doc infos deleted (their keys end in 0 then)
+    // and has every descriptor listed for its doc infos drop its doc pointers at the
+    // next flush; in the update bracket and a transaction of its own.
+    void RemoveDocument(const KelmarDef::DocKey& docKey);
+    // The deleted doc infos from the DocInfos list's flags.
+    void RebuildDeletedDocInfos();
+
     virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateBlockInfoSkipListTraits();
     virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateDocInfoSkipListTraits();
     // Empties the display-label cache.
@@ -197,7 +227,9 @@ private:
     // What a family's own files decide: reset whenever an open index closes.
     void ResetFamilyState();
     void WriteKeyRangeSets() const;
-    void RebuildDeletedDocInfos();
+    // Re-files every live record of the document in the list as deleted; the
+    // records in list order.
+    std::vector<BlockInfoPtr> MarkDeleted(BlockInfoList& list, const KelmarDef::DocKey& docKey);
     void BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
                                List<DescriptorSkipListTraits>::Node& node,
                                Laddera::BeforeFlushNodeResultEnum& result);

@@ -1,0 +1,221 @@
+#include "kelmaridxstream_TestContent.h"
+
+#include <Holdwell_RefPtr.h>
+#include <vosk_Updatable.h>
+
+#include <gtest/gtest.h>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using KelmarIdxStream::BlockInfoPtr;
+using KelmarIdxStream::Transaction;
+using TransactionPtr = Holdwell::RefPtr<Transaction>;
+
+const char16_t kAkte[] = u"Akte    00000012";
+
+struct LookupFixture : FamilyFixture
+{
+    IndexContent content{index.Get()};
+    LookupFixture() { Open(KelmarDoc::liomCreate); }
+
+    // A record of the document kAkte for its root block, in a list and its by-ID list.
+    void Record(IndexImpl::BlockInfoList& list, IndexImpl::KeysByID& byID, int id, bool deleted,
+                const char16_t* blockKey = kAkte)
+    {
+        const BlockInfoPtr record = list.GetTraits()->CreateElement();
+        record->SetID(id);
+        record->SetDocKey(kAkte);
+        record->SetBlockKey(blockKey);
+        record->SetDisplayLabel(u"Akte 12");
+        // Marked deleted as a removal does: the by-ID entry keeps the live key.
+        byID.Insert(id, list.GetTraits()->GetElementKey(record));
+        record->SetDeleted(deleted);
+        list.Insert(record);
+    }
+    TransactionPtr Begin() { return TransactionPtr(new Transaction(index)); }
+};
+
+KelmarDef::DocKey Doc(const char16_t* key)
+{
+    return KelmarDef::DocKey(String(key));
+}
+KelmarDef::BlockKey Block(const char16_t* key)
+{
+    return KelmarDef::BlockKey(String(key));
+}
+
+TEST(IndexLookups, FindTheLiveRecordOfABlockOrDocumentAndNothingDeletedByID)
+{
+    LookupFixture f;
+    IndexImpl& x = f.Impl();
+    {
+        const TransactionPtr t = f.Begin();
+        f.Record(*x.GetBlockInfos(), x.GetBlockInfosByID(), 3, true);
+        f.Record(*x.GetBlockInfos(), x.GetBlockInfosByID(), 7, false);
+        f.Record(*x.GetBlockInfos(), x.GetBlockInfosByID(), 8, true, u"Akte    00000013");
+        f.Record(*x.GetDocInfos(), x.GetDocInfosByID(), 1, true);
+        f.Record(*x.GetDocInfos(), x.GetDocInfosByID(), 2, true);
+        f.Record(*x.GetDocInfos(), x.GetDocInfosByID(), 5, false);
+        t->Commit();
+    }
+    BlockInfoPtr found;
+    ASSERT_TRUE(f.index->FindBlockInfo(Doc(kAkte), Block(kAkte), found));
+    EXPECT_EQ(7, found->GetID());
+    ASSERT_TRUE(f.index->FindDocInfoByDocKey(Doc(kAkte), found));
+    EXPECT_EQ(5, found->GetID());
+    EXPECT_TRUE(f.index->FindBlockInfoByID(7, found));
+
+    // Every miss empties the out pointer.
+    const auto misses = [&](bool result) {
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(found.IsNull());
+        found = BlockInfoPtr(x.GetBlockInfos()->GetTraits()->CreateElement());
+    };
+    misses(f.index->FindBlockInfo(Doc(kAkte), Block(u"Akte    00000013"), found)); // only deleted
+    misses(f.index->FindBlockInfo(Doc(u"Akte    00000099"), Block(kAkte), found));
+    misses(f.index->FindDocInfoByDocKey(Doc(u"Akte    00000099"), found));
+    misses(f.index->FindBlockInfoByID(3, found)); // its by-ID entry holds the live key
+    misses(f.index->FindDocInfoByID(2, found));
+    misses(f.index->FindBlockInfoByID(99, found));
+    KelmarIdxStream::ZonePtr zone;
+    EXPECT_FALSE(f.index->FindZoneByTermPath(u"/NONE", zone));
+    EXPECT_TRUE(f.index->FindDescriptorByID(1).IsNull());
+}
+
+TEST(IndexLookups, FindDescriptorsAndZonesAndWalkEmptyCursors)
+{
+    LookupFixture f;
+    const Holdwell::CoPtr<KelmarIdx::ISectionCursor> sections = f.index->GetSectionsBegin();
+    EXPECT_TRUE(sections->AtEnd());
+    {
+        const TransactionPtr t = f.Begin();
+        f.content.AddDocument(1);
+        f.content.AddTerm(u"Abtei", {1});
+        t->Commit();
+    }
+    const DescriptorPtr abtei = f.content.Find(u"Abtei");
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> found;
+    ASSERT_TRUE(f.index->FindDescriptorByID(abtei->GetID(), found));
+    EXPECT_EQ("Abtei", Text(found->GetTermUnitText()));
+    KelmarIdxStream::ZonePtr zone;
+    ASSERT_TRUE(f.index->FindZoneByTermPath(u"/FOND/TI/FOND    00000001", zone));
+    EXPECT_EQ(1, zone->GetID());
+    EXPECT_EQ(1, f.index->GetDescriptorCount());
+    EXPECT_EQ(1, f.index->GetSectionCount());
+    EXPECT_FALSE(f.index->GetSectionsBegin()->AtEnd());
+    EXPECT_TRUE(f.index->GetDescriptorsBegin(f.content.Section(u"PL")->GetSectionSpec(), 0)->AtEnd());
+    EXPECT_TRUE(f.index->GetDescriptorsBegin(abtei->GetSectionSpec(), abtei->GetID())->AtEnd());
+    EXPECT_FALSE(f.index->GetDescriptorsBegin(abtei->GetSectionSpec(), 0)->AtEnd());
+}
+
+TEST(IndexLookups, ATermHitCarriesTheDocPointerAndTheTextsOfItsRecords)
+{
+    LookupFixture f;
+    IndexImpl& x = f.Impl();
+    {
+        const TransactionPtr t = f.Begin();
+        f.Record(*x.GetBlockInfos(), x.GetBlockInfosByID(), 7, false);
+        f.content.AddDocument(1); // zone 1
+        t->Commit();
+    }
+    const Holdwell::CoPtr<KelmarIdx::ITermHit> hit =
+        f.index->CreateTermHit(KelmarIdxStream::DocPointer(4, 5, 7, 1, 3, false));
+    EXPECT_EQ("TermHit(DocKey='Akte    00000012', BlockKey='Akte    00000012', "
+              "TermPath='/FOND/TI/FOND    00000001', TermAdjacency=3)",
+              Written([&](Streams::ITextWriteStreamAPtr s) {
+                  Holdwell::CoPtr<Streams::ITextDebugStreamable>(hit)->dbg_WriteTo(s);
+              }));
+    EXPECT_EQ(3, hit->GetTermAdjacency());
+    EXPECT_EQ(7, hit->GetBlockInfoID());
+    EXPECT_NE(std::string::npos,
+              RaisedText([&] {
+                  f.index->CreateTermHit(KelmarIdxStream::DocPointer(4, 5, 7, 9, 3, false));
+              }).find("Attempt to dereference"));
+}
+
+TEST(IndexRemoval, RemovingADocumentMarksItsRecordsAndDropsItsDocPointersAtTheCommit)
+{
+    LookupFixture f;
+    {
+        const TransactionPtr t = f.Begin();
+        f.content.AddDocument(1);
+        f.content.AddDocument(2);
+        f.content.AddTerm(u"Abtei", {1});
+        f.content.AddTerm(u"Burg", {1, 2});
+        f.content.AddTerm(u"Dom", {1}, u"PL");
+        t->Commit();
+    }
+    const Holdwell::CoPtr<vosk::IUpdatable> updatable(f.index);
+    f.index->RemoveDocument(Doc(u"FOND    1"));
+    EXPECT_FALSE(updatable->IsUpdating());
+    BlockInfoPtr found;
+    EXPECT_FALSE(f.index->FindDocInfoByDocKey(Doc(u"FOND    1"), found));
+    EXPECT_TRUE(f.index->DocInfoIsDeleted(1));
+    EXPECT_FALSE(f.index->DocInfoIsDeleted(2));
+    const std::string after = f.content.Digest();
+    EXPECT_NE(std::string::npos,
+              after.find(
+                  "DocInfos 2\n  BlockInfo(ID=1, DocKey=\"FOND    00000001\", BlockKey=\"FOND    00000001\", "
+                  "Deleted=true)"))
+        << after;
+    EXPECT_TRUE(f.content.Find(u"Abtei").IsNull());
+    EXPECT_TRUE(f.content.Find(u"Dom", u"PL").IsNull());
+    ASSERT_FALSE(f.content.Find(u"Burg").IsNull());
+    EXPECT_EQ(1, f.content.Find(u"Burg")->GetDocPointerCount());
+    EXPECT_EQ(1, f.content.Section(u"TI")->GetDescriptorCount());
+    EXPECT_EQ(1, f.index->GetSectionCount());
+
+    // Again, and for a document the index never held: nothing more changes.
+    f.index->RemoveDocument(Doc(u"FOND    1"));
+    f.index->RemoveDocument(Doc(u"FOND    9"));
+    EXPECT_EQ(after, f.content.Digest());
+    f.index->Close();
+    f.Open(KelmarDoc::liomOpen);
+    EXPECT_EQ(after, f.content.Digest());
+    EXPECT_TRUE(f.index->DocInfoIsDeleted(1));
+}
+
+TEST(IndexRemoval, ARolledBackRemovalLeavesTheDocumentVisible)
+{
+    LookupFixture f;
+    {
+        const TransactionPtr t = f.Begin();
+        f.content.AddDocument(1);
+        f.content.AddTerm(u"Abtei", {1});
+        t->Commit();
+    }
+    const std::string before = f.content.Digest();
+    const TransactionPtr t = f.Begin();
+    f.index->RemoveDocument(Doc(u"FOND    1"));
+    EXPECT_TRUE(f.index->DocInfoIsDeleted(1));
+    t->Rollback();
+    EXPECT_FALSE(f.index->DocInfoIsDeleted(1));
+    BlockInfoPtr found;
+    EXPECT_TRUE(f.index->FindDocInfoByDocKey(Doc(u"FOND    1"), found));
+    EXPECT_EQ(before, f.content.Digest());
+}
+
+TEST(IndexRemoval, RemovingADescriptorTellsItsSectionOnlyWhenItWasThere)
+{
+    LookupFixture f;
+    {
+        const TransactionPtr t = f.Begin();
+        f.content.AddDocument(1);
+        f.content.AddTerm(u"Abtei", {1});
+        f.content.AddTerm(u"Burg", {1});
+        t->Commit();
+    }
+    EXPECT_NE(std::string::npos, RaisedText([&] { f.index->RemoveDecriptor({}); }).find("!descr.IsEmpty()"));
+    const TransactionPtr t = f.Begin();
+    const DescriptorPtr abtei = f.content.Find(u"Abtei");
+    f.index->RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor>(abtei));
+    f.index->RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor>(abtei));
+    EXPECT_EQ(1, f.content.Section(u"TI")->GetDescriptorCount());
+    EXPECT_EQ(1, f.index->GetDescriptorCount());
+    t->Commit();
+    EXPECT_EQ(1, f.index->GetSectionCount());
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
