@@ -165,6 +165,9 @@ public:
     bool SetZonesReadCacheSize(int size);
     bool SetZonesByIDReadCacheSize(int size);
 
+    // This object, with a reference added.
+    Holdwell::CoPtr<Index> Self() { return Holdwell::CoPtr<Index>(this, true); }
+
     // ---- header and settings (of an index made by Create) ----
 
     const Textura::StringT<char>& GetVersion() const;

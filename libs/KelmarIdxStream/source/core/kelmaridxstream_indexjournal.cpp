@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -140,7 +141,8 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
         long long offset = 0;
         std::int32_t length = 0;
         if (file < 1 || file > kFileCount || !Take(journal, at, offset) || !Take(journal, at, length) ||
-            offset < 0 || length < 1 || journal.size() - at < static_cast<std::size_t>(length) + 4)
+            offset < 0 || length < 1 || offset > INT64_MAX - length ||
+            journal.size() - at < static_cast<std::size_t>(length) + 4)
             return false;
         std::string bytes = journal.substr(at, static_cast<std::size_t>(length));
         at += static_cast<std::size_t>(length);
