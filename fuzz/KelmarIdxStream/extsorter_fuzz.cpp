@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(in, std::ios::binary) << input;
     {
         KelmarIdxStream::ExtSorter sorter(Textura::StringT<char16_t>(in.string().c_str()),
-                                          Textura::StringT<char16_t>(out.string().c_str()), recordSize, keyLength,
-                                          keyOffset, nodeCount, tmpFileCount);
+                                          Textura::StringT<char16_t>(out.string().c_str()), recordSize,
+                                          keyLength, keyOffset, nodeCount, tmpFileCount);
         sorter.Sort();
     }
     std::ifstream file(out, std::ios::binary);
@@ -66,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (output.size() != before.size() * static_cast<std::size_t>(recordSize))
         std::abort();
     for (std::size_t i = 1; i < after.size(); ++i) {
-        if (after[i].compare(static_cast<std::size_t>(keyOffset), static_cast<std::size_t>(keyLength), after[i - 1],
-                             static_cast<std::size_t>(keyOffset), static_cast<std::size_t>(keyLength)) < 0)
+        if (after[i].compare(static_cast<std::size_t>(keyOffset), static_cast<std::size_t>(keyLength),
+                             after[i - 1], static_cast<std::size_t>(keyOffset),
+                             static_cast<std::size_t>(keyLength)) < 0)
             std::abort();
     }
     std::sort(before.begin(), before.end());
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (before != after)
         std::abort();
     // Only the two files stay: every work file is gone.
-    if (std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()) != 2)
+    if (std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()) !=
+        2)
         std::abort();
     return 0;
 }

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <tuple>
 
 namespace KelmarIdxStreamTest {
 namespace {
@@ -189,6 +192,35 @@ TEST(IndexTransactions, APulseWritesEveryListAndKeepsTheTransactionOpen)
     EXPECT_TRUE(pulsed == f.Files());
 }
 
+TEST(IndexTransactions, ACommitWhoseJournalCannotBeWrittenLeavesFilesAndListsAsBefore)
+{
+    TransactionFixture f;
+    f.Fill();
+    const std::string digest = f.content.Digest();
+    const auto files = f.Files();
+    {
+        const TransactionPtr t = Begin(f.index);
+        f.content.AddDocument(10);
+        f.content.AddTerm(u"Abtei", {10});
+        f.content.AddTerm(u"Chor", {10});
+        // A folder in the journal's place: it cannot be created.
+        std::filesystem::create_directory(f.File("IndexJournal"));
+        EXPECT_NE("<nothing raised>", RaisedText([&] { t->Commit(); }));
+        std::filesystem::remove(f.File("IndexJournal"));
+    }
+    EXPECT_TRUE(files == f.Files());
+    EXPECT_EQ(digest, f.content.Digest());
+    EXPECT_EQ(0, f.Impl().GetTransactionLevel());
+    // The index goes on as before.
+    const TransactionPtr t = Begin(f.index);
+    f.content.AddDocument(11);
+    t->Commit();
+    f.Reopen();
+    KelmarIdxStream::BlockInfoPtr found;
+    EXPECT_TRUE(f.index->FindDocInfoByID(11, found));
+    EXPECT_FALSE(f.index->FindDocInfoByID(10, found));
+}
+
 TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSectionCount)
 {
     TransactionFixture f;
@@ -215,6 +247,66 @@ TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSection
     expect();
     f.Reopen();
     expect();
+}
+
+// A journal of records (file number, offset, bytes), ended as a commit ends it when
+// `complete`.
+std::string Journal(const std::vector<std::tuple<int, long long, std::string>>& records, bool complete)
+{
+    const auto crc = [](const std::string& bytes) {
+        const auto value = static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        return std::string(reinterpret_cast<const char*>(&value), 4);
+    };
+    const auto put = [](std::string& out, auto value) {
+        out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    std::string journal = "KIJRNL01";
+    for (const auto& [file, offset, bytes] : records) {
+        std::string record;
+        put(record, static_cast<std::uint8_t>(file));
+        put(record, offset);
+        put(record, static_cast<std::int32_t>(bytes.size()));
+        record += bytes;
+        journal += record + crc(record);
+    }
+    if (complete) {
+        put(journal, static_cast<std::uint8_t>(0xFF));
+        put(journal, static_cast<std::int32_t>(records.size()));
+        journal += crc(journal);
+    }
+    return journal;
+}
+
+TEST(IndexJournal, ValidationAndOpeningFinishACompleteJournalAndForgetAnIncompleteOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool complete;
+        bool validAfter; // the journal sets the header's flag to 0
+    };
+    const Case cases[] = {{"complete", true, false}, {"cut before its end", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FamilyFixture f;
+        f.Create();
+        KelmarTest::WriteFile(f.File("IndexJournal"), Journal({{1, 0, std::string(1, '\0')}}, c.complete));
+        EXPECT_EQ(c.validAfter, KelmarIdxStream::ValidIndex(f.Base()));
+        EXPECT_FALSE(std::filesystem::exists(f.File("IndexJournal")));
+        EXPECT_EQ(c.validAfter ? '\x01' : '\x00', f.Header()[0]);
+    }
+    // Opening finishes one too; deleting the family deletes it first.
+    FamilyFixture f;
+    f.Create();
+    KelmarTest::WriteFile(f.File("IndexJournal"), Journal({{1, 0, std::string(1, '\0')}}, true));
+    EXPECT_EQ("Index is in inconsistent state. Please rebuild the index file.",
+              MessageOf(f.OpenFails(KelmarDoc::liomOpen)));
+    EXPECT_FALSE(std::filesystem::exists(f.File("IndexJournal")));
+    f.index->Close();
+    KelmarTest::WriteFile(f.File("IndexJournal"), "KIJRNL01");
+    KelmarIdxStream::DeleteIndexFiles(f.Base());
+    EXPECT_TRUE(f.Files().empty());
 }
 
 // ---- crash safety ---------------------------------------------------------------------
