@@ -134,6 +134,31 @@ TEST(IndexLookups, ATermHitCarriesTheDocPointerAndTheTextsOfItsRecords)
               }).find("Attempt to dereference"));
 }
 
+TEST(IndexLookups, ABlocksDisplayLabelIsKeptUntilTheCachedCollectionsAreEmptied)
+{
+    const char* ends[] = {"commit", "pulse", "rollback"};
+    for (const char* end : ends) {
+        SCOPED_TRACE(end);
+        LookupFixture f;
+        const KelmarDoc::DocumentPtr document = NewDocument(u"00000042");
+        const Holdwell::AutoPtrC<KelmarDoc::Block> block(document->GetRootBlock());
+        const TransactionPtr t = f.Begin();
+        const String label = f.index->GetBlockDisplayLabel(block);
+        EXPECT_EQ(Text(block->GetDisplayLabel(f.index->GetLanguage(), 90, nullptr)), Text(label));
+        ASSERT_EQ(1u, f.Impl().GetDisplayLabels().size());
+        f.Impl().GetDisplayLabels().begin()->second = u"kept"; // what a second call answers
+        EXPECT_EQ("kept", Text(f.index->GetBlockDisplayLabel(block)));
+        if (std::string(end) == "commit")
+            t->Commit();
+        else if (std::string(end) == "pulse")
+            t->Pulse();
+        else
+            t->Rollback();
+        EXPECT_TRUE(f.Impl().GetDisplayLabels().empty());
+        EXPECT_EQ(Text(label), Text(f.index->GetBlockDisplayLabel(block)));
+    }
+}
+
 TEST(IndexRemoval, RemovingADocumentMarksItsRecordsAndDropsItsDocPointersAtTheCommit)
 {
     LookupFixture f;

@@ -300,9 +300,9 @@ public:
     {
         return m_pImpl->CreateTermHit(docPointer);
     }
-    String GetBlockDisplayLabel(const Holdwell::AutoPtrC<KelmarDoc::Block>&) const override
+    String GetBlockDisplayLabel(const Holdwell::AutoPtrC<KelmarDoc::Block>& block) const override
     {
-        Unavailable("GetBlockDisplayLabel");
+        return m_pImpl->GetBlockDisplayLabel(block);
     }
     bool DocInfoIsDeleted(int docInfoID) const override { return m_pImpl->DocInfoIsDeleted(docInfoID); }
     void RegisterReceiver_Changed(ZEPT::Notifications::Receiver* receiver, bool bRegister) override

@@ -15,6 +15,9 @@
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_VirtualIndexTerm.h>
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_keyrangecollector.h>
 #include <kelmardoc_localindex.h>
 
@@ -208,9 +211,13 @@ public:
 
     virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateBlockInfoSkipListTraits();
     virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateDocInfoSkipListTraits();
-    // Empties the display-label cache.
+    // Empties the display-label cache and the document-proxy cache.
     virtual void EmptyCachedCollections();
     std::unordered_map<std::u16string, String>& GetDisplayLabels() { return m_DisplayLabels; }
+    KelmarDoc::DocumentProxyCache& GetDocumentProxies() { return m_DocumentProxies; }
+    // The block's display label in the index language, computed once per block key
+    // until the cached collections are emptied.
+    String GetBlockDisplayLabel(const Holdwell::AutoPtrC<KelmarDoc::Block>& block);
 
 protected:
     void OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum mode,
@@ -288,6 +295,7 @@ private:
     List<IDSkipListTraits<String>> m_ZonesByID;
 
     std::unordered_map<std::u16string, String> m_DisplayLabels;
+    KelmarDoc::DocumentProxyCache m_DocumentProxies{100};
 
     Holdwell::AutoPtrC<KelmarDef::IndexDef> m_pIndexDef;
     int m_nIndexDefCheckSum = -1;
