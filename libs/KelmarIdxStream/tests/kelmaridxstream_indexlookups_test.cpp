@@ -1,6 +1,9 @@
 #include "kelmaridxstream_TestContent.h"
 
+#include <KelmarIdxStream_DocPointerComparers.h>
+
 #include <Holdwell_RefPtr.h>
+#include <vosk_SortedSequences.h>
 #include <vosk_Updatable.h>
 
 #include <gtest/gtest.h>
@@ -145,8 +148,8 @@ TEST(IndexLookups, ABlocksDisplayLabelIsKeptUntilTheCachedCollectionsAreEmptied)
         const TransactionPtr t = f.Begin();
         const String label = f.index->GetBlockDisplayLabel(block);
         EXPECT_EQ(Text(block->GetDisplayLabel(f.index->GetLanguage(), 90, nullptr)), Text(label));
-        ASSERT_EQ(1u, f.Impl().GetDisplayLabels().size());
-        f.Impl().GetDisplayLabels().begin()->second = u"kept"; // what a second call answers
+        ASSERT_EQ(1, f.Impl().GetDisplayLabels().GetCount());
+        f.Impl().GetDisplayLabels().Set(block->GetKey().GetText(), u"kept"); // what a second call answers
         EXPECT_EQ("kept", Text(f.index->GetBlockDisplayLabel(block)));
         if (std::string(end) == "commit")
             t->Commit();
@@ -154,9 +157,40 @@ TEST(IndexLookups, ABlocksDisplayLabelIsKeptUntilTheCachedCollectionsAreEmptied)
             t->Pulse();
         else
             t->Rollback();
-        EXPECT_TRUE(f.Impl().GetDisplayLabels().empty());
+        EXPECT_TRUE(f.Impl().GetDisplayLabels().IsEmpty());
         EXPECT_EQ(Text(label), Text(f.index->GetBlockDisplayLabel(block)));
     }
+}
+
+TEST(IndexLookups, TheDocPointersOfTwoDescriptorsMergeAndIntersectAsSequences)
+{
+    LookupFixture f;
+    {
+        const TransactionPtr t = f.Begin();
+        for (int n = 1; n <= 12; ++n)
+            f.content.AddDocument(n);
+        f.content.AddTerm(u"Abtei", {1, 2, 3, 5, 7, 8, 9, 10, 11}); // beyond its record: a page chain
+        f.content.AddTerm(u"Burg", {2, 3, 4, 6, 11, 12});
+        t->Commit();
+    }
+    const auto documents = [](const vosk::SequencePtr& sequence) {
+        std::vector<int> ids;
+        Holdwell::CoPtr<IUnknown> element;
+        while (sequence && sequence->GetNext(element))
+            ids.push_back(Holdwell::CoPtr<KelmarIdxStream::IDocPointer>(element)->GetDocInfoID());
+        return ids;
+    };
+    const Holdwell::CoPtrC<vosk::ICompare> byDocument(
+        KelmarIdxStream::CoDocPointer_CompareByDocument::Create());
+    const auto abtei = [&] { return f.content.Find(u"Abtei")->GetDocPointerSequence(); };
+    const auto burg = [&] { return f.content.Find(u"Burg")->GetDocPointerSequence(); };
+    EXPECT_EQ((std::vector<int>{12, 11, 11, 10, 9, 8, 7, 6, 5, 4, 3, 3, 2, 2, 1}),
+              documents(vosk::Make_MergeOrSequence(byDocument, abtei(), burg())));
+    EXPECT_EQ((std::vector<int>{11, 3, 2}),
+              documents(vosk::Create_MergeAnd2Sequence(byDocument, abtei(), burg())));
+    EXPECT_EQ((std::vector<int>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}),
+              documents(vosk::Make_UniqueSequence(byDocument,
+                                                  vosk::Make_MergeOrSequence(byDocument, abtei(), burg()))));
 }
 
 TEST(IndexRemoval, RemovingADocumentMarksItsRecordsAndDropsItsDocPointersAtTheCommit)

@@ -1,7 +1,8 @@
 // The sorted-sequence operations: unions, intersections, unique runs and filters of
-// sequences (vosk_Sequence.h) whose elements come in the order of a comparer
-// (vosk_Compare.h). Each input must be ordered by the comparer given with it; a result
-// is ordered by it too. A null sequence stands for an empty one: a union passes the
+// sequences (vosk_Sequence.h) whose elements come largest first by a comparer
+// (vosk_Compare.h), as the query engine's doc-pointer sequences run from their last
+// stored record down. Each input must be so ordered by the comparer given with it; a
+// result is ordered so too. A null sequence stands for an empty one: a union passes the
 // other input on, an intersection or a filter of it is null. Every result polls the
 // terminate status set on it, and hands it on to its inputs: once the status reports
 // termination, no result yields anything more.

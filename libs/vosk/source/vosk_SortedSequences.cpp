@@ -120,7 +120,7 @@ protected:
     bool Fetch_(Element&) override { return false; }
 };
 
-// The inputs wait in a heap by their first elements, the one that comes first on top;
+// The inputs wait in a heap by their first elements, the largest on top;
 // inputs added unsorted join it when the next element is read.
 class MergeOrSequence : public SequenceBase
 {
@@ -201,13 +201,14 @@ private:
         SequencePtr sequence;
         Element head;
     };
-    // The heap's order: a below b when a's head comes after b's.
+    // The heap's order: a below b when a's head is the smaller, so that the largest
+    // head is on top.
     struct After
     {
         const Comparer& comparer;
         bool operator()(const Input& a, const Input& b) const
         {
-            return CompareElements(comparer, a.head, b.head) > 0;
+            return CompareElements(comparer, a.head, b.head) < 0;
         }
     };
 
@@ -245,8 +246,8 @@ public:
     }
 
 protected:
-    // An element of b stays until one of a comes after it, so that every element of
-    // a equal to it passes.
+    // An element of b stays until one of a is above it, so that every element of a
+    // equal to it passes.
     bool Fetch_(Element& element) override
     {
         Element a;
@@ -259,7 +260,8 @@ protected:
                     element = std::move(a);
                     return true;
                 }
-                if (c < 0)
+                // a above b's head: no element of b left equals it.
+                if (c > 0)
                     break;
                 m_bHaveB = false;
                 m_HeadB.Reset();

@@ -52,14 +52,15 @@ int ValueOf(const Holdwell::CoPtrC<IUnknown>& element)
     return number->Value();
 }
 
-// Numbers as the engine's doc pointers come: the largest first.
-class LargestFirst : public Holdwell::UnknownImplBase, public vosk::ICompare
+// Numbers by value; the sequences hand them out largest first, as the engine's
+// doc-pointer sequences do.
+class ByValue : public Holdwell::UnknownImplBase, public vosk::ICompare
 {
 public:
     int Compare(const Holdwell::CoPtrC<IUnknown>& a, const Holdwell::CoPtrC<IUnknown>& b) const override
     {
         ++calls;
-        return (ValueOf(b) > ValueOf(a)) - (ValueOf(b) < ValueOf(a));
+        return (ValueOf(a) > ValueOf(b)) - (ValueOf(a) < ValueOf(b));
     }
     mutable int calls = 0;
 
@@ -163,7 +164,7 @@ SequencePtr Of(std::vector<int> values)
 
 Holdwell::CoPtrC<vosk::ICompare> Comparer()
 {
-    return Holdwell::CoPtrC<vosk::ICompare>(new Holdwell::UnknownImplT<LargestFirst>());
+    return Holdwell::CoPtrC<vosk::ICompare>(new Holdwell::UnknownImplT<ByValue>());
 }
 
 std::vector<int> Read(const SequencePtr& sequence)

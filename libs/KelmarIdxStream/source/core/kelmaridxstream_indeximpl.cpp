@@ -666,20 +666,18 @@ void IndexImpl::ResetFamilyState()
 
 void IndexImpl::EmptyCachedCollections()
 {
-    m_DisplayLabels.clear();
+    m_DisplayLabels.RemoveAll();
     m_DocumentProxies.Empty();
 }
 
 String IndexImpl::GetBlockDisplayLabel(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
 {
-    const KelmarDef::BlockKey blockKey = block->GetKey();
-    const String& key = blockKey.GetText();
-    const std::u16string text(key.c_str(), key.Length());
-    const auto it = m_DisplayLabels.find(text);
-    if (it != m_DisplayLabels.end())
-        return it->second;
-    const String label = block->GetDisplayLabel(m_nLanguage, 90, &m_DocumentProxies);
-    m_DisplayLabels[text] = label;
+    const String key = block->GetKey().GetText();
+    String label;
+    if (m_DisplayLabels.Lookup(key, label))
+        return label;
+    label = block->GetDisplayLabel(m_nLanguage, 90, &m_DocumentProxies);
+    m_DisplayLabels.Set(key, label);
     return label;
 }
 

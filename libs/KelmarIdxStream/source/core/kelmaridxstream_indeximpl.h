@@ -8,6 +8,7 @@
 #include <KelmarIdxStream_BlockInfos.h>
 #include <KelmarIdxStream_Descriptors.h>
 #include <KelmarIdxStream_DocPointers.h>
+#include <KelmarIdxStream_HashContainers.h>
 #include <KelmarIdxStream_Index.h>
 #include <KelmarIdxStream_Sections.h>
 #include <KelmarIdxStream_Zones.h>
@@ -16,8 +17,6 @@
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 #include <kelmardoc_block.h>
-#include <kelmardoc_document.h>
-#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_keyrangecollector.h>
 #include <kelmardoc_localindex.h>
 
@@ -213,8 +212,8 @@ public:
     virtual Holdwell::RefPtr<BlockInfoSkipListTraits> CreateDocInfoSkipListTraits();
     // Empties the display-label cache and the document-proxy cache.
     virtual void EmptyCachedCollections();
-    std::unordered_map<std::u16string, String>& GetDisplayLabels() { return m_DisplayLabels; }
-    KelmarDoc::DocumentProxyCache& GetDocumentProxies() { return m_DocumentProxies; }
+    BlockDisplayLabelMap& GetDisplayLabels() { return m_DisplayLabels; }
+    DocumentProxyCache& GetDocumentProxies() { return m_DocumentProxies; }
     // The block's display label in the index language, computed once per block key
     // until the cached collections are emptied.
     String GetBlockDisplayLabel(const Holdwell::AutoPtrC<KelmarDoc::Block>& block);
@@ -294,8 +293,8 @@ private:
     Stream m_pZonesByIDStream;
     List<IDSkipListTraits<String>> m_ZonesByID;
 
-    std::unordered_map<std::u16string, String> m_DisplayLabels;
-    KelmarDoc::DocumentProxyCache m_DocumentProxies{100};
+    BlockDisplayLabelMap m_DisplayLabels;
+    DocumentProxyCache m_DocumentProxies{100};
 
     Holdwell::AutoPtrC<KelmarDef::IndexDef> m_pIndexDef;
     int m_nIndexDefCheckSum = -1;
