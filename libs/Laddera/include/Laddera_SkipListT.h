@@ -1183,7 +1183,10 @@ private:
                     Node* node = nullptr;
                     const char* bytes = nullptr;
                     if (IsQueuedAt(next)) {
-                        node = m_Nodes.Find(next);
+                        // From a node, its cached neighbour saves the look-up by position.
+                        Node* cached =
+                            xNode ? (forward ? xNode->PeekNext_(i) : xNode->PeekPrev_(i)) : nullptr;
+                        node = cached && cached->GetPosition() == next ? cached : m_Nodes.Find(next);
                         if (!node || i >= node->GetLevel())
                             return false;
                         c = CompareKeyWithNode_(argument, node);
