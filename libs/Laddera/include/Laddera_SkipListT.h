@@ -109,7 +109,7 @@ public:
                                              BeforeFlushNodeResultEnum& result);
 
     // About how many nodes the list keeps for its upper levels (see PinLevel).
-    static constexpr long long kUpperNodes = 8192;
+    static constexpr long long kUpperNodes = 16384;
 
     explicit SkipListT(T* pTraits) : m_pTraits(pTraits), m_Mutex(true) {}
     SkipListT(const SkipListT&) = delete;
@@ -1806,8 +1806,9 @@ private:
     }
 
     // Nodes of this level and above are kept apart from the read cache, so that every
-    // search starts in memory: about 8,192 of them at most (some 2 MB), whatever the
-    // list's size.
+    // search starts in memory: about 16,384 of them at most (some 4 MB), whatever the
+    // list's size. Each halving of the bound adds a level that searches and inserts
+    // read from records all over the file, a miss of the processor's caches each.
     int PinLevel() const { return PinnedLevelFor(m_nCount, kUpperNodes); }
 
     // Puts the node on the chain its level gives, or counts a use of it. A node kept
