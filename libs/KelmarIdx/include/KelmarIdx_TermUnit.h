@@ -165,6 +165,13 @@ private:
     static constexpr int kSortKey = 0;
     static constexpr int kSearchKey = 1;
     static constexpr int kHeadBytes = 16;
+    // m_KeyLength: up to kHeadBytes, a key held in its head; kInCold, a longer one
+    // whose bytes the cold part holds; kBorrowing | n, a key of n bytes (up to two
+    // heads) whose bytes beyond its head fill the other key's head, lent while that
+    // key was never cached. A key that lends its head has length 0 and no context;
+    // before it is cached, the borrower's bytes move into the cold part.
+    static constexpr std::uint8_t kInCold = kHeadBytes + 1;
+    static constexpr std::uint8_t kBorrowing = 0x80;
 
     // m_Expanded: valid, and where the expanded term is (the term itself, the cold
     // part, or nowhere yet: the empty text).
@@ -190,6 +197,10 @@ private:
         return CompareKeyTails_(a, b, k);
     }
     static int CompareKeyTails_(const TermUnit& a, const TermUnit& b, int k);
+    // The bytes of a key longer than its head beyond the head, and their number.
+    const char* KeyTail_(int k, int& length) const;
+    // A borrowing key's bytes move into the cold part, so that its head is free.
+    void EndBorrowing_(int k) const;
     // The comparison by sort keys (search keys with kSearch); the second form when
     // a key must be built first.
     template <bool kSearch>
@@ -205,8 +216,8 @@ private:
     void StoreKey_(int k, const char* bytes, int length, unsigned long language, unsigned long flags,
                    bool reversed) const;
     Textura::StringT<char> CachedKeyBytes_(int k) const;
-    // The bytes of key `k`; short keys are copied out of their heads into `room`.
-    const char* KeyBytes_(int k, char (&room)[kHeadBytes], int& length) const;
+    // The bytes of key `k`; keys held in heads are copied out into `room`.
+    const char* KeyBytes_(int k, char (&room)[2 * kHeadBytes], int& length) const;
     void Invalidate_();
     // Before the term changes: an expanded term that is the term itself keeps the
     // text it was expanded from.
@@ -223,9 +234,10 @@ private:
     mutable std::uint8_t m_Expanded = 0;
     // The number of the language, flags and direction a key was made for (0: not valid).
     mutable std::uint8_t m_KeyContext[2] = {0, 0};
-    // A key's length up to 16; 17 for a longer key, whose bytes are in the cold part.
+    // A key's length up to 16, or where a longer one is (kInCold, kBorrowing).
     mutable std::uint8_t m_KeyLength[2] = {0, 0};
-    // A key's first 16 bytes, zero-padded, as two big-endian numbers.
+    // A key's first 16 bytes, zero-padded, as two big-endian numbers; a lent head
+    // holds the borrower's bytes from 16 on as they are, zero-padded.
     mutable std::uint64_t m_KeyHead[2][2] = {{0, 0}, {0, 0}};
     Textura::StringT<char16_t> m_Term;
     mutable std::unique_ptr<Cold_> m_pCold;

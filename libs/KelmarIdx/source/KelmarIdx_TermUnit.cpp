@@ -706,20 +706,48 @@ void TermUnit::RebuildKey_(int k, unsigned long language, unsigned long flags, b
     StoreKey_(k, key.Data(), length, language, flags, reversed);
 }
 
+void TermUnit::EndBorrowing_(int k) const
+{
+    char room[2 * kHeadBytes];
+    int length = 0;
+    const char* bytes = KeyBytes_(k, room, length);
+    Cold().keys[k].Set(bytes, length);
+    m_KeyLength[k] = kInCold;
+    m_KeyHead[1 - k][0] = m_KeyHead[1 - k][1] = 0;
+}
+
 void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long language, unsigned long flags,
                          bool reversed) const
 {
+    const int other = 1 - k;
+    if (m_KeyLength[other] & kBorrowing) // this key's head is lent
+        EndBorrowing_(other);
+    else if (m_KeyLength[k] & kBorrowing) // the lent head is given back
+        m_KeyHead[other][0] = m_KeyHead[other][1] = 0;
     std::uint64_t first[2] = {0, 0};
     if (length > 0)
         std::memcpy(first, bytes, static_cast<std::size_t>(length < kHeadBytes ? length : kHeadBytes));
     for (int word = 0; word < 2; ++word) // the bytes in memory order, as a big-endian number
         m_KeyHead[k][word] =
             std::endian::native == std::endian::little ? __builtin_bswap64(first[word]) : first[word];
-    m_KeyLength[k] = static_cast<std::uint8_t>(length <= kHeadBytes ? length : kHeadBytes + 1);
-    if (length > kHeadBytes)
+    if (length <= kHeadBytes) {
+        m_KeyLength[k] = static_cast<std::uint8_t>(length);
+        if (m_pCold)
+            m_pCold->keys[k].Clear();
+    } else if (length <= 2 * kHeadBytes && m_KeyLength[other] == 0 && m_KeyContext[other] == kNoContext) {
+        // Most keys of words fit two heads: the other key's, never cached, spares
+        // the cold part.
+        std::uint64_t rest[2] = {0, 0};
+        std::memcpy(rest, bytes + kHeadBytes, static_cast<std::size_t>(length - kHeadBytes));
+        m_KeyHead[other][0] = rest[0];
+        m_KeyHead[other][1] = rest[1];
+        m_KeyLength[k] = static_cast<std::uint8_t>(kBorrowing | length);
+        if (m_pCold)
+            m_pCold->keys[k].Clear();
+    } else {
+        m_KeyLength[k] = kInCold;
         Cold().keys[k].Set(bytes, length);
-    else if (m_pCold)
-        m_pCold->keys[k].Clear();
+    }
 
     const int number = Fits(language, flags) ? g_KeyContexts.NumberOf(PairOf(language, flags)) : 0;
     if (number != 0) {
@@ -732,9 +760,10 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
     m_KeyContext[k] = kUnnumbered;
 }
 
-const char* TermUnit::KeyBytes_(int k, char (&room)[kHeadBytes], int& length) const
+const char* TermUnit::KeyBytes_(int k, char (&room)[2 * kHeadBytes], int& length) const
 {
-    if (m_KeyLength[k] > kHeadBytes) {
+    const unsigned stored = m_KeyLength[k];
+    if (stored == kInCold) {
         const Cold_::Key& key = m_pCold->keys[k];
         length = key.length;
         return key.Bytes();
@@ -745,13 +774,26 @@ const char* TermUnit::KeyBytes_(int k, char (&room)[kHeadBytes], int& length) co
                                         : m_KeyHead[k][word];
         std::memcpy(room + 8 * word, &value, 8);
     }
-    length = m_KeyLength[k];
+    length = static_cast<int>(stored & ~unsigned{kBorrowing});
+    if (stored & kBorrowing)
+        std::memcpy(room + kHeadBytes, m_KeyHead[1 - k], kHeadBytes);
     return room;
+}
+
+const char* TermUnit::KeyTail_(int k, int& length) const
+{
+    if (m_KeyLength[k] & kBorrowing) {
+        length = (m_KeyLength[k] & ~kBorrowing) - kHeadBytes;
+        return reinterpret_cast<const char*>(m_KeyHead[1 - k]);
+    }
+    const Cold_::Key& key = m_pCold->keys[k];
+    length = key.length - kHeadBytes;
+    return key.Bytes() + kHeadBytes;
 }
 
 StringA TermUnit::CachedKeyBytes_(int k) const
 {
-    char room[kHeadBytes];
+    char room[2 * kHeadBytes];
     int length = 0;
     const char* bytes = KeyBytes_(k, room, length);
     return length > 0 ? StringA(bytes, length) : StringA();
@@ -761,10 +803,11 @@ StringA TermUnit::CachedKeyBytes_(int k) const
 
 int TermUnit::CompareKeyTails_(const TermUnit& a, const TermUnit& b, int k)
 {
-    const Cold_::Key& x = a.m_pCold->keys[k];
-    const Cold_::Key& y = b.m_pCold->keys[k];
-    return vosk::CompareKeyBytes(x.Bytes() + kHeadBytes, x.length - kHeadBytes, y.Bytes() + kHeadBytes,
-                                 y.length - kHeadBytes);
+    int n = 0;
+    int m = 0;
+    const char* x = a.KeyTail_(k, n);
+    const char* y = b.KeyTail_(k, m);
+    return vosk::CompareKeyBytes(x, n, y, m);
 }
 
 // Both keys cached for the order asked: the comparison reads nothing else (a valid
@@ -871,7 +914,7 @@ int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool 
             bytes = stream.GetBinaryKey().GetKeyBytes();
             other.UpdateCachedSortKey(language, flags, reversed);
         }
-        char room[kHeadBytes];
+        char room[2 * kHeadBytes];
         int length = 0;
         const char* theirs = other.KeyBytes_(search ? kSearchKey : kSortKey, room, length);
         return vosk::CompareKeyBytes(bytes.c_str(), bytes.Length(), theirs, length);

@@ -247,6 +247,85 @@ TEST(KelmarIdxTermUnit, Caches)
     EXPECT_EQ(Wide(number.GetCachedExpandedTerm()), u"\u00e4");
 }
 
+// A key longer than its head is held in the other key's head while that key is not
+// cached, else apart: its bytes, and the order of two keys that differ only beyond
+// their heads, are the same whichever key a unit caches first.
+TEST(KelmarIdxTermUnit, LongKeysKeepBytesAndOrderWhereverTheyAreHeld)
+{
+    const std::u16string texts[] = {u"Archivalienverzeichnis", u"Archivalienverzeichnisse"};
+    std::string sortKeys[2];
+    std::string searchKeys[2];
+    for (int i = 0; i < 2; ++i) {
+        sortKeys[i] = Narrow(KelmarDef_StrHelpers::GetSortKey(kGerman, kCase, W(texts[i]), {}));
+        searchKeys[i] = Narrow(KelmarDef_StrHelpers::GetSearchKey(kGerman, kCase, W(texts[i]), {}));
+    }
+    // Sort keys of two heads and of more, search keys of two heads, alike in their heads.
+    ASSERT_EQ(30u, sortKeys[0].size());
+    ASSERT_EQ(54u, sortKeys[1].size());
+    ASSERT_EQ(28u, searchKeys[0].size());
+    ASSERT_EQ(30u, searchKeys[1].size());
+    ASSERT_EQ(sortKeys[0].substr(0, 16), sortKeys[1].substr(0, 16));
+    ASSERT_EQ(searchKeys[0].substr(0, 16), searchKeys[1].substr(0, 16));
+    const int sortSign = Sign(sortKeys[0].compare(sortKeys[1]));
+    const int searchSign = Sign(searchKeys[0].compare(searchKeys[1]));
+
+    for (const bool searchFirst : {false, true}) {
+        SCOPED_TRACE(searchFirst ? "search key first" : "sort key first");
+        TermUnit a(W(texts[0]), KelmarDef::ttText);
+        TermUnit b(W(texts[1]), KelmarDef::ttText);
+        const auto sortCompare = [&](const TermUnit& x, const TermUnit& y) {
+            return Sign(x.SortCompareEx(kGerman, kCase, false, y));
+        };
+        const auto searchCompare = [&](const TermUnit& x, const TermUnit& y) {
+            return Sign(x.SearchCompareEx(kGerman, kCase, false, y));
+        };
+        if (searchFirst) {
+            EXPECT_EQ(searchSign, searchCompare(a, b));
+            EXPECT_EQ(Narrow(a.GetCachedSearchKey()), searchKeys[0]);
+            EXPECT_EQ("", Narrow(a.GetCachedSortKey()));
+        } else {
+            EXPECT_EQ(sortSign, sortCompare(a, b));
+            EXPECT_EQ(Narrow(a.GetCachedSortKey()), sortKeys[0]);
+            EXPECT_EQ("", Narrow(a.GetCachedSearchKey()));
+        }
+        EXPECT_EQ(sortSign, sortCompare(a, b));
+        EXPECT_EQ(-sortSign, sortCompare(b, a));
+        EXPECT_EQ(searchSign, searchCompare(a, b));
+        EXPECT_EQ(-searchSign, searchCompare(b, a));
+        for (int i = 0; i < 2; ++i) {
+            const TermUnit& unit = i == 0 ? a : b;
+            EXPECT_EQ(Narrow(unit.GetCachedSortKey()), sortKeys[i]) << i;
+            EXPECT_EQ(Narrow(unit.GetCachedSearchKey()), searchKeys[i]) << i;
+        }
+
+        TermUnit copy(a);
+        EXPECT_EQ(0, sortCompare(copy, a));
+        EXPECT_EQ(searchSign, searchCompare(copy, b));
+        EXPECT_EQ(Narrow(copy.GetCachedSortKey()), sortKeys[0]);
+
+        // A new text leaves the bytes cached last until its own keys are made.
+        a.SetTerm(W(u"Archiv"));
+        EXPECT_EQ(Narrow(a.GetCachedSortKey()), sortKeys[0]);
+        EXPECT_EQ(Narrow(a.GetCachedSearchKey()), searchKeys[0]);
+        a.UpdateCachedSearchKey(kGerman, kCase, false);
+        a.UpdateCachedSortKey(kGerman, kCase, false);
+        EXPECT_EQ(Narrow(a.GetCachedSortKey()), LocaleKey(u"Archiv"));
+        EXPECT_EQ(Narrow(a.GetCachedSearchKey()),
+                  Narrow(KelmarDef_StrHelpers::GetSearchKey(kGerman, kCase, W(u"Archiv"), {})));
+        EXPECT_EQ(-1, sortCompare(a, b));
+    }
+
+    // A key that gives its lent head back leaves the head free for the other key.
+    TermUnit unit(W(texts[0]), KelmarDef::ttText);
+    unit.UpdateCachedSortKey(kGerman, kCase, false);
+    unit.SetTerm(W(u"Akte"));
+    unit.UpdateCachedSortKey(kGerman, kCase, false);
+    unit.SetTerm(W(texts[1]));
+    unit.UpdateCachedSearchKey(kGerman, kCase, false);
+    EXPECT_EQ(Narrow(unit.GetCachedSearchKey()), searchKeys[1]);
+    EXPECT_EQ(Narrow(unit.GetCachedSortKey()), LocaleKey(u"Akte"));
+}
+
 // More pairs of language and flags than the process gives numbers to: keys cached
 // for the later ones are still told apart, kept and compared as for the first.
 TEST(KelmarIdxTermUnit, KeysOfManyContexts)
