@@ -217,12 +217,6 @@ public:
     {
         return m_pImpl->FindDescriptorByID(id, descriptor);
     }
-    bool FindSection(const KelmarIdx::SectionSpec&,
-                     Holdwell::CoPtr<KelmarIdx::ISection>& section) const override
-    {
-        section.Reset();
-        return false;
-    }
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override
     {
         return m_pImpl->GetDefinitionSet();
@@ -265,10 +259,6 @@ public:
         Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
         m_pImpl->FindDescriptorByID(id, descriptor);
         return descriptor;
-    }
-    Holdwell::CoPtr<KelmarIdx::ISection> FindSection(const KelmarIdx::SectionSpec&) const override
-    {
-        return {};
     }
     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsBegin(const KelmarIdx::SectionSpec& spec,
                                                                       int parentIDOrMode) const override
@@ -371,6 +361,20 @@ private:
     ZEPT::Notifications::Broadcaster m_Changed;
     std::unique_ptr<IndexImpl, DeleteImpl> m_pImpl;
     std::unique_ptr<vosk::UpdatablePart> m_pUpdatable;
+
+    // ---- the section look-up ----
+public:
+    bool FindSection(const KelmarIdx::SectionSpec& spec,
+                     Holdwell::CoPtr<KelmarIdx::ISection>& section) const override
+    {
+        return m_pImpl->FindSection(spec, section);
+    }
+    Holdwell::CoPtr<KelmarIdx::ISection> FindSection(const KelmarIdx::SectionSpec& spec) const override
+    {
+        Holdwell::CoPtr<KelmarIdx::ISection> section;
+        m_pImpl->FindSection(spec, section);
+        return section;
+    }
 };
 
 } // namespace

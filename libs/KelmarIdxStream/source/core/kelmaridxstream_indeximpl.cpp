@@ -911,14 +911,6 @@ void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
 
 // ---- descriptors leaving the index ------------------------------------------------------
 
-Holdwell::CoPtr<KelmarIdx::ISection> IndexImpl::FindSectionElement_(const KelmarIdx::SectionSpec& spec)
-{
-    Holdwell::CoPtr<KelmarIdx::ISection> section;
-    if (!m_Sections.FindElement(GetSectionKey(m_nLanguage, spec), section))
-        section.Reset();
-    return section;
-}
-
 void IndexImpl::DescriptorSkipList_BeforeFlushNode(void* data, List<DescriptorSkipListTraits>* list,
                                                    List<DescriptorSkipListTraits>::Node* node,
                                                    Laddera::BeforeFlushNodeResultEnum& result)
@@ -941,7 +933,8 @@ void IndexImpl::BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
         result = Laddera::bfnRebuild;
         return;
     }
-    const Holdwell::CoPtr<KelmarIdx::ISection> section = FindSectionElement_(descriptor->GetSectionSpec());
+    Holdwell::CoPtr<KelmarIdx::ISection> section;
+    FindSection(descriptor->GetSectionSpec(), section);
     const vosk::BinaryKey key = node.GetElementKey_();
     list.Remove(key);
     DescriptorRemoved(section);
@@ -970,8 +963,8 @@ void IndexImpl::RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor> descript
     Faulter::ExceptionInfoPtr error;
     Faulter::SafeExecuteCall(
         [&] {
-            const Holdwell::CoPtr<KelmarIdx::ISection> section =
-                FindSectionElement_(descriptor->GetSectionSpec());
+            Holdwell::CoPtr<KelmarIdx::ISection> section;
+            FindSection(descriptor->GetSectionSpec(), section);
             DescriptorPtr element;
             Holdwell::TryQueryInterface(element, descriptor);
             KELMARIDXSTREAM_ASSERT(!element.IsNull(), "!descr.IsEmpty()");
@@ -1212,6 +1205,17 @@ TransactionImpl::~TransactionImpl()
         Faulter::SafeExecuteCall([&] { Rollback(); }, ignored);
     }
     RollbackOpenLists();
+}
+
+// ---- the section look-up --------------------------------------------------------------
+
+bool IndexImpl::FindSection(const KelmarIdx::SectionSpec& spec, Holdwell::CoPtr<KelmarIdx::ISection>& section)
+{
+    if (!m_bOpen || !m_Sections.FindElement(GetSectionKey(m_nLanguage, spec), section)) {
+        section.Reset();
+        return false;
+    }
+    return true;
 }
 
 } // namespace KelmarIdxStream

@@ -239,8 +239,6 @@ private:
     void BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
                                List<DescriptorSkipListTraits>::Node& node,
                                Laddera::BeforeFlushNodeResultEnum& result);
-    // The section of that spec in Sections, or an empty pointer.
-    Holdwell::CoPtr<KelmarIdx::ISection> FindSectionElement_(const KelmarIdx::SectionSpec& spec);
     Stream Journaled(int fileNumber, const Holdwell::CoPtr<Streams::FileBinaryReadWriteStream>& file);
 
     Index* m_pOwner;
@@ -310,6 +308,12 @@ private:
     bool m_bOpen = false;
     IndexJournal m_Journal;
     bool m_bNeedsReopen = false;
+
+    // ---- the section look-up ----
+public:
+    // The section filed under the spec's key in the index language: true with it, or
+    // false with the out pointer emptied (also while the index is closed).
+    bool FindSection(const KelmarIdx::SectionSpec& spec, Holdwell::CoPtr<KelmarIdx::ISection>& section);
 };
 
 // The work of one Transaction: a transaction on every list of the index, begun,
