@@ -1,0 +1,341 @@
+// The node kinds of the index query language that need no index to evaluate: the
+// abstract kinds carrying the insertion rules (Term, UnaryExpression,
+// BinaryExpression, TernaryExpression), literals, identifiers, groups, NOT, section
+// and term-unit references, and BETWEEN; with the conversions of operands into
+// references.
+//
+// Priorities: terms 1000, BETWEEN 900, NOT 600 (the operators of the later kinds lie
+// in between and below). The parser inserts each item into the tree with AppendRight
+// on the root: an operator of lower priority climbs above the node it meets, an
+// operand or an operator of equal or higher priority descends into the open right
+// side, so equal priorities nest to the right.
+#pragma once
+
+#include "kelmaridxstream_querylanguageexpression.h"
+
+#include <KelmarDef_Enums.h>
+#include <KelmarIdx_IndexInterfaces.h>
+#include <KelmarIdx_SectionSpec.h>
+#include <KelmarIdx_TermUnit.h>
+
+#include <Holdwell_AutoPtr.h>
+#include <vosk_Compare.h>
+
+#include <cstdint>
+
+namespace KelmarDef {
+class IndexDef;
+class IndexSection;
+} // namespace KelmarDef
+
+namespace KelmarIdxStream_QueryLanguage {
+
+// ---- the abstract kinds ----------------------------------------------------------------
+
+// An operand. Complete; "Term". Inserting an operand after it raises 1046; an
+// operator of lower priority takes it as its left (first) operand.
+class Term : public Expression
+{
+public:
+    ExpressionPtr AppendRight(const ExpressionPtr& item) override;
+    String GetHumanReadableTypeName() const override { return String(u"Term"); }
+    bool IsComplete() const override { return true; }
+    bool IsTerm() const override { return true; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+};
+
+// An operator over one operand (null until inserted). Complete with a complete operand.
+class UnaryExpression : public Expression
+{
+public:
+    ExpressionPtr AppendRight(const ExpressionPtr& item) override;
+    String GetHumanReadableTypeName() const override;
+    bool IsComplete() const override;
+    bool IsUnaryExpression() const override { return true; }
+
+    const ExpressionPtr& GetExpression() const { return m_pExpression; }
+    void SetExpression(const ExpressionPtr& expression) { m_pExpression = expression; }
+
+protected:
+    UnaryExpression() = default;
+    explicit UnaryExpression(const ExpressionPtr& expression) : m_pExpression(expression) {}
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+    ExpressionPtr m_pExpression;
+};
+
+// An operator over a left and a right operand, with a comparer of its own that
+// overrides the one in force (a SAME clause). Complete with both operands complete.
+class BinaryExpression : public Expression
+{
+public:
+    ExpressionPtr AppendRight(const ExpressionPtr& item) override;
+    String GetHumanReadableTypeName() const override;
+    bool IsBinaryExpression() const override { return true; }
+    bool IsComplete() const override;
+
+    ExpressionPtr GetLeft() const { return m_pLeftExpr; }
+    ExpressionPtr GetRight() const { return m_pRightExpr; }
+    void SetLeft(const ExpressionPtr& expression) { m_pLeftExpr = expression; }
+    void SetRight(const ExpressionPtr& expression) { m_pRightExpr = expression; }
+    // A null comparer clears it.
+    void SetCompare(const Holdwell::CoPtrC<vosk::ICompare>& compare) { m_pCompare = compare; }
+    Holdwell::CoPtrC<vosk::ICompare> GetCompare() const { return m_pCompare; }
+
+    // 1004 and 1005 with the node's name, for the Reduce of a kind missing an operand.
+    [[noreturn]] void ErrLeftMissing() const;
+    [[noreturn]] void ErrRightMissing() const;
+
+protected:
+    BinaryExpression() = default;
+    BinaryExpression(const ExpressionPtr& left, const ExpressionPtr& right)
+        : m_pLeftExpr(left), m_pRightExpr(right)
+    {}
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+    // Released comparer first, then right, then left.
+    ExpressionPtr m_pLeftExpr;
+    ExpressionPtr m_pRightExpr;
+    Holdwell::CoPtrC<vosk::ICompare> m_pCompare;
+};
+
+// An operator over three operands; the first comes by insertion, the parser sets the
+// other two. Cannot be evaluated; NOT does not apply. "Ternary expression".
+class TernaryExpression : public Expression
+{
+public:
+    ExpressionPtr AppendRight(const ExpressionPtr& item) override;
+    String GetHumanReadableTypeName() const override { return String(u"Ternary expression"); }
+    bool IsComplete() const override;
+    bool IsTernaryExpression() const override { return true; }
+    // Reduces the present operands at this node's priority; missing ones stay null.
+    ExpressionPtr Reduce(Context& context, int level) override;
+
+    const ExpressionPtr& GetFirst() const { return m_pFirstExpr; }
+    const ExpressionPtr& GetSecond() const { return m_pSecondExpr; }
+    const ExpressionPtr& GetThird() const { return m_pThirdExpr; }
+    void SetFirst(const ExpressionPtr& expression) { m_pFirstExpr = expression; }
+    void SetSecond(const ExpressionPtr& expression) { m_pSecondExpr = expression; }
+    void SetThird(const ExpressionPtr& expression) { m_pThirdExpr = expression; }
+
+protected:
+    TernaryExpression() = default;
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+    ExpressionPtr m_pFirstExpr;
+    ExpressionPtr m_pSecondExpr;
+    ExpressionPtr m_pThirdExpr;
+};
+
+// ---- operands --------------------------------------------------------------------------
+
+// A quoted text, without its quotes and with doubled quotes reduced to one.
+class LiteralString : public Term
+{
+public:
+    explicit LiteralString(const String& text) : m_Text(text) {}
+
+    ExpressionPtr ApplyLogicalNot() override { return Self(); }
+    // The text in single quotes, inner quotes doubled.
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override;
+    int GetPriority() const override { return 1000; }
+    bool IsLiteralString() const override { return true; }
+
+    const String& GetText() const { return m_Text; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    String m_Text;
+};
+
+// A signed 32-bit number; named like a literal string.
+class LiteralInteger : public Term
+{
+public:
+    explicit LiteralInteger(std::int32_t value) : m_nValue(value) {}
+
+    ExpressionPtr ApplyLogicalNot() override { return Self(); }
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override;
+    int GetPriority() const override { return 1000; }
+    bool IsLiteralInteger() const override { return true; }
+
+    std::int32_t GetValue() const { return m_nValue; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    std::int32_t m_nValue;
+};
+
+// A bare name as written. "Identifier(name)".
+class Identifier : public Term
+{
+public:
+    explicit Identifier(const String& name) : m_Name(name) {}
+
+    ExpressionPtr ApplyLogicalNot() override { return Self(); }
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"Identifier"); }
+    int GetPriority() const override { return 1000; }
+    bool IsIdentifier() const override { return true; }
+
+    const String& GetName() const { return m_Name; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    String m_Name;
+};
+
+// A group around one expression (never null when made). Reduction dissolves it when
+// its content is complete and of at least the priority of its new holder.
+class Parentheses : public ExpressionInterfacesT<Term, IAppendDocPointers>
+{
+public:
+    // A null expression is an assertion failure.
+    explicit Parentheses(const ExpressionPtr& expression);
+
+    // Negates the content and stays.
+    ExpressionPtr ApplyLogicalNot() override;
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override;
+    int GetPriority() const override { return 1000; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    bool IsParentheses() const override { return true; }
+    ExpressionPtr Reduce(Context& context, int level) override;
+    // Forwarded to the content when it offers IAppendDocPointers; nothing otherwise.
+    void AppendDocPointers(Context& context,
+                           KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
+
+    const ExpressionPtr& GetExpression() const { return m_pExpression; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    ExpressionPtr m_pExpression;
+};
+
+// NOT: leaves the tree when reduced, its negation pushed into the operand. "NOT".
+class LogicalNot : public UnaryExpression
+{
+public:
+    explicit LogicalNot(const ExpressionPtr& expression = ExpressionPtr()) : UnaryExpression(expression) {}
+
+    // Negates the operand and stays.
+    ExpressionPtr ApplyLogicalNot() override;
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"NOT"); }
+    int GetPriority() const override { return 600; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    // Without an operand 1002; a kind that NOT does not apply to raises 1006.
+    ExpressionPtr Reduce(Context& context, int level) override;
+};
+
+// An index section written label[id] (or a bare label, which the section check
+// refuses): its spec, the definition's section of that ID and its field type once
+// ToSectionRef found it (ttText until then). "Section Reference".
+class SectionRef : public Term
+{
+public:
+    // "label" or "label[id]"; any other form raises the section spec's message.
+    explicit SectionRef(const String& text);
+    explicit SectionRef(const KelmarIdx::SectionSpec& spec) : m_Spec(spec) {}
+
+    ExpressionPtr ApplyLogicalNot() override { return Self(); }
+    // "id[label]" in double quotes.
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"Section Reference"); }
+    int GetPriority() const override { return 1000; }
+    bool IsSectionRef() const override { return true; }
+
+    // The index's section of the spec; empty when the index holds none.
+    Holdwell::CoPtr<KelmarIdx::ISection> GetSection(const Context& context) const;
+    KelmarIdx::SectionSpec GetSectionSpec() const { return m_Spec; }
+    String GetID() const { return m_Spec.GetID(); }
+    String GetDisplayLabel() const { return m_Spec.GetDisplayLabel(); }
+    KelmarDef::FieldTypeEnum GetFieldType() const { return m_FieldType; }
+    void SetFieldType(KelmarDef::FieldTypeEnum type) { m_FieldType = type; }
+    Holdwell::AutoPtrC<KelmarDef::IndexSection> GetIndexSection() const { return m_pIndexSection; }
+    void SetIndexSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+    {
+        m_pIndexSection = section;
+    }
+    // A reference without ID raises the message that no section matches its label,
+    // listing as label[id] the sections of the definition that carry that label in
+    // the language. With an ID nothing happens, whether the definition knows it or not.
+    void CheckSectionID(const Holdwell::AutoPtrC<KelmarDef::IndexDef>& indexDef,
+                        unsigned long language) const;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    // Released index section first, then the spec.
+    KelmarIdx::SectionSpec m_Spec;
+    Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pIndexSection;
+    KelmarDef::FieldTypeEnum m_FieldType = KelmarDef::ttText;
+};
+
+// One index term value of a field type. "TermUnit Reference".
+class TermUnitRef : public Term
+{
+public:
+    explicit TermUnitRef(const KelmarIdx::TermUnit& termUnit) : m_TermUnit(termUnit) {}
+    // The term unit of no index section.
+    TermUnitRef(const String& text, KelmarDef::FieldTypeEnum type);
+
+    ExpressionPtr ApplyLogicalNot() override { return Self(); }
+    // The text in single quotes, inner quotes doubled.
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"TermUnit Reference"); }
+    int GetPriority() const override { return 1000; }
+    bool IsTermUnitRef() const override { return true; }
+
+    KelmarIdx::TermUnit GetTermUnit() const { return m_TermUnit; }
+    String GetText() const { return m_TermUnit.GetTerm(); }
+    KelmarDef::FieldTypeEnum GetTermType() const { return m_TermUnit.GetTermType(); }
+    void SetTerm(const String& text) { m_TermUnit.SetTerm(text); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    KelmarIdx::TermUnit m_TermUnit;
+};
+
+// ---- BETWEEN ---------------------------------------------------------------------------
+
+// a BETWEEN b AND c: reduced like any ternary node, never evaluated (1021), never
+// negated (1006). "Between-And operator".
+class BetweenAnd : public TernaryExpression
+{
+public:
+    BetweenAnd() = default;
+
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"Between-And operator"); }
+    int GetPriority() const override { return 900; }
+    bool IsBetweenAnd() const override { return true; }
+};
+
+// ---- conversions of operands -------------------------------------------------------------
+
+// A section reference unchanged; an identifier's name or a literal string's text read
+// as label[id], with the definition's section of that ID and its field type when the
+// definition has one. Null raises 1058, any other kind 1059.
+Holdwell::CoPtr<SectionRef> ToSectionRef(const Context& context, const ExpressionPtrC& expression);
+// A term-unit reference unchanged (whatever its type); a literal integer's decimal
+// text or a literal string's text as a term unit of the type. Null raises 1019, any
+// other kind 1020.
+Holdwell::CoPtr<TermUnitRef> ToTermUnitRef(const ExpressionPtrC& expression, KelmarDef::FieldTypeEnum type);
+
+} // namespace KelmarIdxStream_QueryLanguage
