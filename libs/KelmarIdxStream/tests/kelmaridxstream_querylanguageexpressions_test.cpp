@@ -6,6 +6,7 @@
 
 #include <platform/registry_testing.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -19,7 +20,7 @@ using KelmarTest::AssertedCondition;
 // ---- stand-ins for the operator kinds of later units ---------------------------------------
 
 // A binary operator of that priority and name, offering IAppendDocPointers as AND and
-// OR do.
+// OR do: it adds one doc pointer of the document numbered as its priority.
 class TestOperator : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
 {
 public:
@@ -31,7 +32,10 @@ public:
     }
     String GetHumanReadableTypeName() const override { return m_Name; }
     int GetPriority() const override { return m_nPriority; }
-    void AppendDocPointers(Context&, KelmarIdxStream::HashTable_DocPointers_ByDocInfoID&) override {}
+    void AppendDocPointers(Context&, KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override
+    {
+        table.Add(KelmarIdxStream::DocPointer(1, m_nPriority, 2, 3, 4, true));
+    }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
@@ -382,6 +386,24 @@ TEST(QueryExpressionKinds, NamesPrioritiesAndTypeTests)
     EXPECT_EQ(Text(binary->BinaryExpression::GetHumanReadableTypeName()), "Bin\xE4rer Ausdruck");
     EXPECT_EQ(Text(Expression::_GetHumanReadableTypeName()), "Ausdruck");
     EXPECT_EQ(Text(binary->Expression::GetHumanReadableTypeName()), "Ausdruck");
+}
+
+TEST(QueryExpressionReduction, AGroupHandsTheCollectionOfDocPointersToItsContent)
+{
+    QueryFixture f;
+    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID table;
+    // Content that offers the collection adds its doc pointers; other content nothing.
+    for (const auto& content : {Or(), Make<Parentheses>(And()), Id(u"a"), Make<LogicalNot>(Or())}) {
+        Holdwell::CoPtr<IAppendDocPointers> group;
+        ASSERT_EQ(Holdwell::TryQueryInterface(group, Make<Parentheses>(content)), S_OK);
+        group->AppendDocPointers(*f.context, table);
+    }
+    const KelmarIdxStream::DocPointerArray collected(table);
+    std::vector<int> documents;
+    for (int i = 0; i < collected.Count(); ++i)
+        documents.push_back(static_cast<int>(collected[i].DocInfoID)); // a packed field, read by value
+    std::sort(documents.begin(), documents.end());
+    EXPECT_EQ(documents, (std::vector<int>{400, 500}));
 }
 
 // ---- lifetime and interfaces -------------------------------------------------------------

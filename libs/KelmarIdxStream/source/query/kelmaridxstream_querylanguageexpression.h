@@ -14,6 +14,7 @@
 
 #include "core/kelmaridxstream_resources.h"
 
+#include <KelmarIdxStream_DocPointers.h>
 #include <KelmarIdxStream_QueryLanguageContext.h>
 
 #include <Faulter_Errors.h>
@@ -21,21 +22,12 @@
 #include <Holdwell_ComObj.h>
 #include <Streams_Interfaces.h>
 #include <Textura_String.h>
-#include <vosk_HashTables.h>
 #include <vosk_Sequence.h>
 
 #include <platform/com.h>
 
 #include <cstdint>
 #include <initializer_list>
-
-namespace KelmarIdxStream {
-struct DocPointer;
-struct HashTableTraits_DocPointers_ByDocInfoID;
-// The doc pointers of an evaluation, at most one per document.
-using HashTable_DocPointers_ByDocInfoID =
-    vosk::HashTableT<DocPointer, HashTableTraits_DocPointers_ByDocInfoID>;
-} // namespace KelmarIdxStream
 
 namespace KelmarIdxStream_QueryLanguage {
 
