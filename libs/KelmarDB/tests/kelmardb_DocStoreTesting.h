@@ -18,6 +18,7 @@
 #include <kelmardb_dbdocument.h>
 #include <kelmardb_dbdocumentservice.h>
 
+#include <kelmardoc_clock.h>
 #include <kelmardoc_datalogs.h>
 #include <kelmardoc_session.h>
 
@@ -27,8 +28,10 @@
 #include <Tablora_Command.h>
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
 #include <kelmar/testing/UserStore.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -306,5 +309,135 @@ inline std::string Xml(const KelmarDoc::Document& document)
         xml.erase(start, end - start);
     return xml;
 }
+
+inline Chronel::DateTime Date(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = static_cast<WORD>(hour);
+    time.wMinute = static_cast<WORD>(minute);
+    Chronel::DateTime date;
+    date.Copy(time);
+    return date;
+}
+
+// Stores the document as a row of its master table (deflated UTF-16 content), free
+// or locked by `holder`.
+inline void StoreRow(Tablora::IConnection& connection, const KelmarDoc::Document& document, int lockState = 0,
+                     const char16_t* holder = u" ")
+{
+    InsertRow(connection, document.GetDocumentDef()->GetSqlDest(),
+              {{u"DOCKEY", ZEPT::VariantValue(document.GetKey().GetText())},
+               {u"LOCKSTATE", ZEPT::VariantValue(lockState)},
+               {u"LOCKSESSIONID", ZEPT::VariantValue(String(holder))},
+               {u"BLOB", Blob(document, Markwell::XMLUTF16, true)}});
+}
+
+// The document layer's steady clock, moved on by the test.
+class SteadyClock
+{
+public:
+    SteadyClock() : m_Previous(KelmarDoc::SetSteadyTimeFunction(&Read))
+    {
+        Now() = std::chrono::steady_clock::now();
+    }
+    ~SteadyClock() { KelmarDoc::SetSteadyTimeFunction(m_Previous); }
+    SteadyClock(const SteadyClock&) = delete;
+    SteadyClock& operator=(const SteadyClock&) = delete;
+
+    void Advance(std::chrono::seconds seconds) const { Now() += seconds; }
+
+private:
+    static std::chrono::steady_clock::time_point& Now()
+    {
+        static std::chrono::steady_clock::time_point now;
+        return now;
+    }
+    static std::chrono::steady_clock::time_point Read() { return Now(); }
+
+    KelmarDoc::SteadyTimeFunction m_Previous;
+};
+
+// Two sessions on one database: a lock that A sets refuses B's lock change, and B's
+// save check sees it once B's cached record of the free document has expired.
+inline void CheckLocksAcrossSessions(const Holdwell::CoPtr<Tablora::IConnection>& first,
+                                     const Holdwell::CoPtr<Tablora::IConnection>& second)
+{
+    const KelmarDef::DefinitionSetPtr definitions = LoadDefinitions();
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> deeds;
+    ASSERT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)->FindDocumentDef(u"DOC", deeds));
+    const Holdwell::AutoPtr<DocSession> a(new DocSession(first, definitions, u"U-KIM"));
+    const Holdwell::AutoPtr<DocSession> b(new DocSession(second, definitions, u"U-ANNA"));
+    const DocKey key(u"DOC     00000042");
+    StoreRow(*first, *a->documents->CreateDocument(deeds, key));
+    const SteadyClock clock;
+
+    const KelmarUser::UserID anna(u"U-ANNA");
+    EXPECT_TRUE(b->documents->CanSaveDocument(key, false, anna, nullptr));
+    a->documents->SetDocumentLock(deeds, key, KelmarDoc::lsReadOnly);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { b->documents->SetDocumentLock(deeds, key, KelmarDoc::lsFree); }),
+              "Could not set lock on document with Key=DOC     00000042, because it is locked by user U-KIM");
+    clock.Advance(std::chrono::seconds(5));
+    EXPECT_TRUE(b->documents->CanSaveDocument(key, false, anna, nullptr)) << "the record B cached";
+    clock.Advance(std::chrono::seconds(6));
+    EXPECT_FALSE(b->documents->CanSaveDocument(key, false, anna, nullptr)) << "read again after expiry";
+    EXPECT_TRUE(a->documents->CanSaveDocument(key, false, KelmarUser::UserID(u"U-KIM"), nullptr));
+    a->documents->SetDocumentLock(deeds, key, KelmarDoc::lsFree);
+}
+
+// An SQLite file with the master tables and a session on it as U-KIM.
+class DocStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KelmarTest::WriteFile(path, "");
+        const std::string file = path.string();
+        connection = Tablora::DBConnection::Create(false);
+        connection->Open(String(u"Provider=SQLite;Data Source=") +
+                         String(std::u16string(file.begin(), file.end()).c_str()));
+        RunScript(*connection, "docstore.sql");
+        definitions = LoadDefinitions();
+        session = Holdwell::AutoPtr<DocSession>(new DocSession(connection, definitions, u"U-KIM"));
+    }
+    void TearDown() override
+    {
+        session = nullptr;
+        connection->Close();
+    }
+
+    KelmarDB::DBDocumentService& Service() { return *session->documents; }
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> Def(const char16_t* type) const
+    {
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+        EXPECT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)->FindDocumentDef(type, def));
+        return def;
+    }
+    // A new document of the type with a TITLE field.
+    PersistentDocumentPtr Make(const char16_t* type, const char16_t* key, const char16_t* title)
+    {
+        const PersistentDocumentPtr document = Service().CreateDocument(Def(type), DocKey(key));
+        document->GetRootBlock()->CreateChildField(u"TITLE", String(title));
+        return document;
+    }
+    // The same kept out of the pool: the source of a stored row.
+    PersistentDocumentPtr Unpooled(const char16_t* type, const char16_t* key, const char16_t* title)
+    {
+        const PersistentDocumentPtr document = Service().CreateDocument();
+        document->SetMayAddToDocumentPool(false);
+        const KelmarDoc::BlockPtr root = document->CreateRootBlock(Def(type)->GetRootBlockDef());
+        root->CreateChildField(u"NUM", DocKey(key).GetCode());
+        root->CreateChildField(u"TITLE", String(title));
+        return document;
+    }
+
+    KelmarTest::TemporaryFolder folder{"kelmardb-docstore"};
+    std::filesystem::path path = folder.Path("store.db");
+    Holdwell::CoPtr<Tablora::DBConnection> connection;
+    KelmarDef::DefinitionSetPtr definitions;
+    Holdwell::AutoPtr<DocSession> session;
+};
 
 } // namespace KelmarDBTest

@@ -16,61 +16,6 @@ namespace {
 using KelmarTest::AssertedCondition;
 using KelmarTest::RaisedText;
 
-Chronel::DateTime Date(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    SYSTEMTIME time{};
-    time.wYear = static_cast<WORD>(year);
-    time.wMonth = static_cast<WORD>(month);
-    time.wDay = static_cast<WORD>(day);
-    time.wHour = static_cast<WORD>(hour);
-    time.wMinute = static_cast<WORD>(minute);
-    Chronel::DateTime date;
-    date.Copy(time);
-    return date;
-}
-
-class DocStore : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        KelmarTest::WriteFile(path, "");
-        const std::string file = path.string();
-        connection = Tablora::DBConnection::Create(false);
-        connection->Open(String(u"Provider=SQLite;Data Source=") +
-                         String(std::u16string(file.begin(), file.end()).c_str()));
-        RunScript(*connection, "docstore.sql");
-        definitions = LoadDefinitions();
-        session = Holdwell::AutoPtr<DocSession>(new DocSession(connection, definitions, u"U-KIM"));
-    }
-    void TearDown() override
-    {
-        session = nullptr;
-        connection->Close();
-    }
-
-    KelmarDB::DBDocumentService& Service() { return *session->documents; }
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> Def(const char16_t* type) const
-    {
-        Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
-        EXPECT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)->FindDocumentDef(type, def));
-        return def;
-    }
-    // A new document of the type with a TITLE field.
-    PersistentDocumentPtr Make(const char16_t* type, const char16_t* key, const char16_t* title)
-    {
-        const PersistentDocumentPtr document = Service().CreateDocument(Def(type), DocKey(key));
-        document->GetRootBlock()->CreateChildField(u"TITLE", String(title));
-        return document;
-    }
-
-    KelmarTest::TemporaryFolder folder{"kelmardb-docstore"};
-    std::filesystem::path path = folder.Path("store.db");
-    Holdwell::CoPtr<Tablora::DBConnection> connection;
-    KelmarDef::DefinitionSetPtr definitions;
-    Holdwell::AutoPtr<DocSession> session;
-};
-
 // ---- the frame ------------------------------------------------------------------------------
 
 TEST(DBDocumentServiceFrame, FitsTextsToColumnsByTypeSizeAndDriver)
