@@ -223,6 +223,17 @@ public:
                                       const Holdwell::AutoPtrC<class DBDocument>& document);
 
 protected:
+    // The const forms of the look-ups: `find` fills a pointer of its own, handed out
+    // as a pointer to const.
+    template <class Find>
+    static bool FindConst_(PersistentDocumentPtrC& out, const Find& find)
+    {
+        PersistentDocumentPtr found;
+        const bool result = find(found);
+        out = found;
+        return result;
+    }
+
     // Taken by the writing of lock rows, from the ownership check to the update of
     // a pooled document.
     mutable Holdwell::ThreadMutex m_Mutex;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "kelmardb_servicetesting.h"
+#include "kelmardb_sqlscript.h"
 
 #include <kelmardb_dbdocument.h>
 #include <kelmardb_dbdocumentservice.h>
@@ -32,9 +33,7 @@
 #include <kelmar/testing/UserStore.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace KelmarDBTest {
 
@@ -49,22 +48,10 @@ inline KelmarDef::DefinitionSetPtr LoadDefinitions(const char* file = "docstore_
     return set;
 }
 
-// The statements of a script file separated by ";", "--" comments dropped.
+// The statements of a fixture script, then the catalogue read again.
 inline void RunScript(Tablora::IConnection& connection, const std::string& file)
 {
-    std::ifstream in(std::string(KELMAR_TEST_DATA) + "/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string script = text.str();
-    for (std::size_t at = 0; at < script.size();) {
-        const std::size_t end = std::min(script.find(';', at), script.size());
-        std::string statement = script.substr(at, end - at);
-        for (std::size_t line; (line = statement.find("--")) != std::string::npos;)
-            statement.erase(line, statement.find('\n', line) - line);
-        if (statement.find_first_not_of(" \r\n\t") != std::string::npos)
-            connection.ExecuteCommand(String(statement.c_str()));
-        at = end + 1;
-    }
+    RunStatements(connection, KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/" + file));
     connection.QueryDBSchema();
 }
 

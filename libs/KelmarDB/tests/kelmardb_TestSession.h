@@ -7,6 +7,8 @@
 // "nobody", who has no row in USERS).
 #pragma once
 
+#include "kelmardb_sqlscript.h"
+
 #include <kelmardb_connectionservice.h>
 #include <kelmardb_sessionbase.h>
 
@@ -294,15 +296,7 @@ protected:
         std::string script = KelmarTest::ReadFile(KELMAR_TEST_DATA "/sessiontables.sql");
         const std::string osUser = Text(OSUser());
         script.replace(script.find("@OSUSER@"), 8, osUser);
-        for (std::size_t at = 0; at < script.size();) {
-            const std::size_t end = std::min(script.find(';', at), script.size());
-            std::string statement = script.substr(at, end - at);
-            for (std::size_t line; (line = statement.find("--")) != std::string::npos;)
-                statement.erase(line, statement.find('\n', line) - line);
-            if (statement.find_first_not_of(" \r\n\t") != std::string::npos)
-                database->ExecuteCommand(String(statement.c_str()));
-            at = end + 1;
-        }
+        RunStatements(*database, script);
         session = Holdwell::AutoPtr<TestSession>(new TestSession(journal));
     }
     ~SessionTest() override

@@ -76,10 +76,7 @@ bool DBDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocument
 
 bool DBDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtrC& out) const
 {
-    PersistentDocumentPtr found;
-    const bool result = m_Pool.Find(key, found);
-    out = found;
-    return result;
+    return FindConst_(out, [&](PersistentDocumentPtr& found) { return m_Pool.Find(key, found); });
 }
 
 void DBDocumentService::AddDocumentToPool(PersistentDocumentPtr document)
@@ -170,11 +167,10 @@ bool DBDocumentService::_FindDocumentByKey(const DocumentDefPtrC& documentDef, c
                                            PersistentDocumentPtrC& out, StringArrayPtr messages,
                                            bool checkRead) const
 {
-    PersistentDocumentPtr found;
-    const bool result = const_cast<DBDocumentService*>(this)->_FindDocumentByKey(documentDef, key, found,
-                                                                                 messages, checkRead);
-    out = found;
-    return result;
+    return FindConst_(out, [&](PersistentDocumentPtr& found) {
+        return const_cast<DBDocumentService*>(this)->_FindDocumentByKey(documentDef, key, found, messages,
+                                                                        checkRead);
+    });
 }
 
 bool DBDocumentService::FindDocumentByKeyImpl(const DocumentDefPtrC& documentDef, const DocKey& key,

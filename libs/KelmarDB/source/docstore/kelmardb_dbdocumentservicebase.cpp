@@ -418,11 +418,10 @@ bool DBDocumentServiceBase::FindDocumentByKey(const DocumentDefPtrC& documentDef
                                               PersistentDocumentPtrC& out, StringArrayPtr messages,
                                               bool checkRead) const
 {
-    PersistentDocumentPtr found;
-    const bool result = const_cast<DBDocumentServiceBase*>(this)->FindDocumentByKey(documentDef, key, found,
-                                                                                    messages, checkRead);
-    out = found;
-    return result;
+    return FindConst_(out, [&](PersistentDocumentPtr& found) {
+        return const_cast<DBDocumentServiceBase*>(this)->FindDocumentByKey(documentDef, key, found, messages,
+                                                                           checkRead);
+    });
 }
 
 // ---- event scripts -------------------------------------------------------------------------
