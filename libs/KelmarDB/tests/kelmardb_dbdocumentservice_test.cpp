@@ -3,6 +3,7 @@
 #include "kelmardb_DocStoreTesting.h"
 
 #include <kelmardoc_block.h>
+#include <kelmardoc_documentreferenceservice.h>
 #include <kelmardoc_field.h>
 
 #include <Actwell_ScriptProcessor.h>
@@ -11,6 +12,7 @@
 #include <Tablora_FieldValues.h>
 #include <kelmarscript_documentscriptassocfactory.h>
 
+#include <kelmar/testing/FakeRequestService.h>
 #include <kelmar/testing/Raised.h>
 
 #include <platform/messagebox.h>
@@ -515,6 +517,28 @@ TEST_F(DocService, BeforeASaveNewDocumentsAreStampedAndCleanOnesKeepTheirStamps)
     Service().DoBeforeSaveDocument(stored);
     EXPECT_EQ(stored->GetChangeDate().GetValue(), Date(2020, 5, 6).GetValue());
     EXPECT_EQ(Text(stored->GetChangerID().Get()), "U-ANNA");
+}
+
+TEST_F(DocService, AfterASaveTheKeysAreBookedTheStateClearedAndTheReferencesStored)
+{
+    const Holdwell::CoPtr<KelmarTest::FakeRequestService> requests = KelmarTest::FakeRequestService::Create();
+    session->environment->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(),
+                                static_cast<Askwell::IDynamicRequestService*>(requests.Get()));
+    const Holdwell::CoPtr<KelmarDoc::IDocumentReferenceService> references =
+        KelmarDoc::Create_DocumentReferenceService(session->environment.Get());
+    session->environment->Offer(uuidT<KelmarDoc::IDocumentReferenceService>::uuid(), references.Get());
+    const PersistentDocumentPtr saved = Make(u"DOC", u"DOC     00000050", u"Saved");
+    ASSERT_TRUE(saved->IsDirty());
+    Service().DoAfterSaveDocument(saved);
+    EXPECT_EQ(session->keys->used, (Strings{"DOC     00000050"}));
+    EXPECT_FALSE(saved->IsDirty());
+    Strings sent;
+    for (const KelmarTest::FakeRequestService::Executed& executed : requests->GetExecuted())
+        sent.push_back(KelmarTest::FakeRequestService::Describe(executed));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].find("StoreReferenceLinks"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[0].find("DOC     00000050"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[1].find("DiscardCacheForSource"), std::string::npos) << sent[1];
 }
 
 TEST_F(DocService, LocksOfTwoSessionsOnOneFile)
