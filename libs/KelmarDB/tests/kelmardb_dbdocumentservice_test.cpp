@@ -208,42 +208,44 @@ TEST_F(DocService, AnAdministratorReleasesAnotherUsersLockAndAPooledDocumentFoll
 
 TEST_F(DocService, TheLockFormOfTheChecksWeighsStateAndOwnership)
 {
-    static constexpr const char* kReason = "Document with key='DOC     00000001' is locked by user 'KIM'.";
-    // Read, save, delete, change lock: 1 allowed, 0 refused.
+    // Read, save, delete, change lock: 1 allowed, 0 refused. U-DEPUTY represents
+    // U-KIM, not the other way round.
     const struct
     {
         KelmarDoc::EnumLockState state;
+        const char16_t* holder;
         const char16_t* caller;
         const char* allowed;
     } cases[] = {
-        {lsFree, u"U-ANNA", "1111"},          {lsReadOnly, u"U-KIM", "1111"},
-        {lsReadOnly, u"U-DEPUTY", "1111"},    {lsReadOnly, u"U-ADMIN", "1111"},
-        {lsReadOnly, u"U-ANNA", "1000"},      {lsNoReadWrite, u"U-KIM", "1111"},
-        {lsNoReadWrite, u"U-DEPUTY", "1111"}, {lsNoReadWrite, u"U-ADMIN", "1111"},
-        {lsNoReadWrite, u"U-ANNA", "0000"},
+        {lsFree, u"U-KIM", u"U-ANNA", "1111"},         {lsReadOnly, u"U-KIM", u"U-KIM", "1111"},
+        {lsReadOnly, u"U-KIM", u"U-DEPUTY", "1111"},   {lsReadOnly, u"U-KIM", u"U-ADMIN", "1111"},
+        {lsReadOnly, u"U-KIM", u"U-ANNA", "1000"},     {lsReadOnly, u"U-DEPUTY", u"U-KIM", "1000"},
+        {lsNoReadWrite, u"U-KIM", u"U-KIM", "1111"},   {lsNoReadWrite, u"U-KIM", u"U-DEPUTY", "1111"},
+        {lsNoReadWrite, u"U-KIM", u"U-ADMIN", "1111"}, {lsNoReadWrite, u"U-KIM", u"U-ANNA", "0000"},
     };
-    KelmarDoc::DocumentLockInfo lock(UserID(u"U-KIM"), lsFree);
-    lock.SetDocKey(DocKey(u"DOC     00000001"));
     for (const auto& c : cases) {
-        lock.SetLockState(c.state);
+        KelmarDoc::DocumentLockInfo lock(UserID(c.holder), c.state);
+        lock.SetDocKey(DocKey(u"DOC     00000001"));
         const UserID caller(c.caller);
         KelmarSecurity::AccessInfo infos[4];
         const bool answers[] = {Service().CanReadDocument(lock, caller, &infos[0]),
                                 Service().CanSaveDocument(lock, caller, &infos[1]),
                                 Service().CanDeleteDocument(lock, caller, &infos[2]),
                                 Service().CanChangeDocumentLock(lock, caller, &infos[3])};
-        std::string allowed, reasons;
+        const std::string reason =
+            "Document with key='DOC     00000001' is locked by user '" + Text(String(c.holder + 2)) + "'.";
+        std::string allowed, reasons, expected;
         for (int check = 0; check < 4; ++check) {
             allowed += answers[check] ? "1" : "0";
             reasons += Text(infos[check].GetReason()) + "|";
+            expected += (c.allowed[check] == '1' ? std::string() : reason) + "|";
         }
-        EXPECT_EQ(allowed, c.allowed) << c.state << " " << Text(String(c.caller));
-        std::string expected;
-        for (int check = 0; check < 4; ++check)
-            expected += std::string(c.allowed[check] == '1' ? "" : kReason) + "|";
-        EXPECT_EQ(reasons, expected) << c.state << " " << Text(String(c.caller));
+        const std::string what =
+            std::to_string(c.state) + " " + Text(String(c.holder)) + " " + Text(String(c.caller));
+        EXPECT_EQ(allowed, c.allowed) << what;
+        EXPECT_EQ(reasons, expected) << what;
         // Without a sink a refusal writes nowhere and still answers.
-        EXPECT_EQ(Service().CanSaveDocument(lock, caller, nullptr), c.allowed[1] == '1');
+        EXPECT_EQ(Service().CanSaveDocument(lock, caller, nullptr), c.allowed[1] == '1') << what;
     }
 }
 
