@@ -153,8 +153,7 @@ String DBDocumentServiceBase::FitStringToColumn(const String& text,
     const int size = column->GetSize();
     String fitted = text;
     if (driver == Tablora::dtORACLE) {
-        const std::u16string_view wide(text.c_str(), static_cast<std::size_t>(text.Length()));
-        const std::string bytes = platform::ToUtf8(wide);
+        const std::string bytes = platform::ToUtf8(Textura::ToStdString(text));
         if (size > 0 && bytes.size() > static_cast<std::size_t>(size))
             fitted = String(platform::FromUtf8(CutUtf8(bytes, static_cast<std::size_t>(size))).c_str());
     } else if (size > 0 && text.Length() > size) {
@@ -187,8 +186,7 @@ bool DBDocumentServiceBase::IsStandardColumn(const LightString& column)
             set.insert(name);
         return set;
     }();
-    const String upper = String(column).UpperCase();
-    return names.count(std::u16string(upper.c_str(), static_cast<std::size_t>(upper.Length()))) != 0;
+    return names.count(Textura::ToStdString(String(column).UpperCase())) != 0;
 }
 
 // ---- lock rows -----------------------------------------------------------------------------
