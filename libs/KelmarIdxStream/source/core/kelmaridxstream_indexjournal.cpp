@@ -29,7 +29,6 @@ using String = Textura::StringT<char16_t>;
 
 constexpr char kMagic[8] = {'K', 'I', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr unsigned char kEnd = 0xFF;
-constexpr int kRecordHead = 1 + 8 + 4;
 constexpr int kFileCount = 12;
 
 // In the journal's numbering: 1 IndexInfo ... 12 ZonesByID.
