@@ -23,6 +23,13 @@ bool IsSafeSqlName(const Textura::LightStringT<char16_t>& name);
 // name; `owner` names where the name was given, such as a field's tag.
 void CheckSqlName(const Textura::LightStringT<char16_t>& name, const Textura::LightStringT<char16_t>& owner);
 
+// Raises "The SQL text '<text>' of a query on table '<table>' is not allowed: it
+// could change the statement it is used in." (German with a German program
+// language) for a fragment that CheckSqlFragmentText refuses. `allowSubquery` is
+// true for filters, false for select columns and order texts.
+void CheckSqlFragment(const Textura::LightStringT<char16_t>& text,
+                      const Textura::LightStringT<char16_t>& table, bool allowSubquery);
+
 // The standard SQL quoted form of a name that passed the check: "name", with a
 // double quote inside doubled; a name that one pair of brackets encloses (the other
 // quoting the check lets through) is the name inside them. A connection turns the

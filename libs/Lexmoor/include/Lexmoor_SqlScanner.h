@@ -74,4 +74,23 @@ enum class SelectRefusal
 // of letters, digits, "_", "$" and characters beyond ASCII.
 SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text);
 
+// Why a piece of SQL that a client hands in to be joined into a statement (a filter,
+// a select column, an order text) could change that statement, or None.
+enum class FragmentRefusal
+{
+    None,
+    Parentheses,  // a ")" below the fragment's own level, or a "(" left open
+    Separator,    // a ";" outside literals and quoted names
+    Comment,      // a comment outside literals and quoted names
+    Unclosed,     // a literal or quoted name never closed
+    Subquery,     // the word SELECT where no subquery is allowed
+    DollarQuote,  // a "$" that could open a dollar-quoted string
+    EscapeString, // E'...', in which a backslash escapes the closing quote
+};
+
+// A fragment that passes stays inside the parentheses it is written in, so a
+// condition joined to it with AND still holds. `allowSubquery` is true for filters
+// only: a select column or order text names columns and expressions.
+FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text, bool allowSubquery);
+
 } // namespace Lexmoor

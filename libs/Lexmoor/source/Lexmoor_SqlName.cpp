@@ -1,5 +1,7 @@
 #include "Lexmoor_SqlName.h"
 
+#include "Lexmoor_SqlScanner.h"
+
 #include <Faulter_Errors.h>
 #include <Textura_Resources.h>
 #include <Textura_String.h>
@@ -13,6 +15,7 @@ namespace {
 enum : unsigned
 {
     IDS_ERR_UNSAFE_SQL_NAME = 2001,
+    IDS_ERR_UNSAFE_SQL_FRAGMENT = 2002,
 };
 
 constexpr platform::ResourceString kStrings[] = {
@@ -21,6 +24,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"verwendet "
      u"wird.",
      u"SQL name %s of %s is not allowed: it could change the statement it is used in."},
+    {IDS_ERR_UNSAFE_SQL_FRAGMENT,
+     u"Der SQL-Text %s einer Abfrage auf die Tabelle %s ist nicht erlaubt: er k\u00F6nnte die Anweisung "
+     u"ver\u00E4ndern, in der er verwendet wird.",
+     u"The SQL text %s of a query on table %s is not allowed: it could change the statement it is used in."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
@@ -59,6 +66,18 @@ void CheckSqlName(const Textura::LightStringT<char16_t>& name, const Textura::Li
                                            "IDS_ERR_UNSAFE_SQL_NAME", "source\\lexmoor_sqlname", 0);
     Faulter::ThrowException(format.c_str(), Textura::StringT<char16_t>(name).SQuote(),
                             Textura::StringT<char16_t>(owner).SQuote());
+}
+
+void CheckSqlFragment(const Textura::LightStringT<char16_t>& text,
+                      const Textura::LightStringT<char16_t>& table, bool allowSubquery)
+{
+    if (CheckSqlFragmentText(text, allowSubquery) == FragmentRefusal::None)
+        return;
+    const Textura::StringT<char16_t> format =
+        Textura::_DbgLoadResStrFromModuleW(PLATFORM_THIS_MODULE(), IDS_ERR_UNSAFE_SQL_FRAGMENT,
+                                           "IDS_ERR_UNSAFE_SQL_FRAGMENT", "source\\lexmoor_sqlname", 0);
+    Faulter::ThrowException(format.c_str(), Textura::StringT<char16_t>(text).SQuote(),
+                            Textura::StringT<char16_t>(table).SQuote());
 }
 
 Textura::StringT<char16_t> QuotedSqlName(const Textura::StringT<char16_t>& name)

@@ -167,4 +167,55 @@ SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text)
     return first ? SelectRefusal::NotSelect : SelectRefusal::None;
 }
 
+FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text, bool allowSubquery)
+{
+    const char16_t* s = text.c_str();
+    SqlScanner scanner(text);
+    SqlToken token;
+    int depth = 0;
+    while (scanner.Next(token)) {
+        switch (token.kind) {
+        case SqlTokenKind::Separator:
+            return FragmentRefusal::Separator;
+        case SqlTokenKind::LineComment:
+        case SqlTokenKind::BlockComment:
+            return FragmentRefusal::Comment;
+        case SqlTokenKind::Literal:
+            if (!token.closed)
+                return FragmentRefusal::Unclosed;
+            if (token.start > 0 && Upper(s[token.start - 1]) == u'E' &&
+                (token.start == 1 || !IsWordChar(s[token.start - 2])))
+                return FragmentRefusal::EscapeString;
+            break;
+        case SqlTokenKind::QuotedName:
+            if (!token.closed)
+                return FragmentRefusal::Unclosed;
+            break;
+        case SqlTokenKind::Code: {
+            const int end = token.start + token.length;
+            for (int i = token.start; i < end;) {
+                if (!IsWordChar(s[i])) {
+                    if (s[i] == u'(')
+                        ++depth;
+                    else if (s[i] == u')' && --depth < 0)
+                        return FragmentRefusal::Parentheses;
+                    ++i;
+                    continue;
+                }
+                const int start = i;
+                const bool continues = start > 0 && start == token.start && IsWordChar(s[start - 1]);
+                while (i < end && IsWordChar(s[i]))
+                    ++i;
+                if (s[start] == u'$' && (start == 0 || !IsWordChar(s[start - 1])))
+                    return FragmentRefusal::DollarQuote;
+                if (!allowSubquery && !continues && WordIs(s, start, i - start, u"SELECT"))
+                    return FragmentRefusal::Subquery;
+            }
+            break;
+        }
+        }
+    }
+    return depth == 0 ? FragmentRefusal::None : FragmentRefusal::Parentheses;
+}
+
 } // namespace Lexmoor
