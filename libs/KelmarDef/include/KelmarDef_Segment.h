@@ -132,6 +132,8 @@ struct ISegment : public IUnknown
     virtual Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> GetScriptableObject() const = 0;
     virtual vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> GetSqlDestTablesIterator() const = 0;
     virtual bool HasSqlSource() const = 0;
+    // Whether any field definition of the segment has an SQL destination.
+    virtual bool HasSqlDest() const = 0;
     virtual Holdwell::CoPtrC<ITag> GetTitleTag1() const = 0;
     virtual String GetTitleTag1ID() const = 0;
     virtual Holdwell::CoPtrC<ITag> GetTitleTag2() const = 0;

@@ -157,6 +157,17 @@ TEST(SqlDest, NamesThatCouldLeaveTheirQuotingAreRefused)
     EXPECT_EQ(1, g.field->GetSqlDestCount());
 }
 
+// The segment tells the document store whether its rows have destination columns to
+// keep in step; a destination without an SQL source raises only this flag.
+TEST(SqlDest, AnyDestinationOfAFieldMarksItsSegment)
+{
+    Fixture f;
+    EXPECT_FALSE(f.segment->HasSqlDest());
+    AddColumn(f.field, u"T.A");
+    EXPECT_TRUE(f.segment->HasSqlDest());
+    EXPECT_FALSE(f.segment->HasSqlSource());
+}
+
 TEST(SqlDest, MergingIntoFieldAndSegment)
 {
     Fixture f;

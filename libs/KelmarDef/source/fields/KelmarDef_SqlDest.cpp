@@ -394,6 +394,7 @@ void FieldDef::AddSqlDest(const LightString& table, const LightString& column, c
                     [&](const Holdwell::AutoPtr<SqlDest>& d) { return d->CompareContent(*dest) == 0; }))
         return;
     m_SqlDests.push_back(dest);
+    segment->SetHasSqlDest();
     if (sqlSource)
         segment->SetHasSqlSource();
 }

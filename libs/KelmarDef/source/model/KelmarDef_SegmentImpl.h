@@ -92,6 +92,8 @@ public:
                             const String& parentBlockKeyColumn);
     // Marks that a field writes to a destination with an SQL source.
     void SetHasSqlSource() { m_bHasSqlSource = true; }
+    // Marks that a field of the segment writes to an SQL destination.
+    void SetHasSqlDest() { m_bHasSqlDest = true; }
     // Replaces the language's mask (an empty one removes it).
     void SetPathPanelMask(unsigned long lcid, Holdwell::AutoPtr<PathPanelMask::Expression> mask);
     // VirtualIndexTerm::SetSegment: the term joins the list and, by a primary field
@@ -192,6 +194,7 @@ public:
     Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> GetScriptableObject() const override;
     vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> GetSqlDestTablesIterator() const override;
     bool HasSqlSource() const override { return m_bHasSqlSource; }
+    bool HasSqlDest() const override { return m_bHasSqlDest; }
     Holdwell::CoPtrC<ITag> GetTitleTag1() const override { return m_pTitleTags[0]; }
     String GetTitleTag1ID() const override;
     Holdwell::CoPtrC<ITag> GetTitleTag2() const override { return m_pTitleTags[1]; }
@@ -295,6 +298,7 @@ private:
     Holdwell::AutoPtr<Segment_ScriptableObjectBase> m_pScriptObject;
     Holdwell::AutoPtrC<DelimiterRule> m_pTitleRule;
     bool m_bHasSqlSource = false;
+    bool m_bHasSqlDest = false;
     std::map<std::u16string, ConditionExpressions::ExpressionPtr> m_Conditions;
 };
 
