@@ -1,0 +1,54 @@
+// The text work shared by the document service's SELECT statements: computed
+// columns, table aliases in front of column names, a table name replaced by its
+// alias inside a condition, conditions joined with WHERE and AND, select columns
+// checked against the table, and the parsing of ORDER BY texts.
+//
+// A double-quoted name ("MY COL", "T"."MY COL") is read as one token wherever a
+// name is taken apart, and single-quoted literals are never rewritten.
+#pragma once
+
+#include <Tablora_TableDefs.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <vosk_Arrays.h>
+
+namespace KelmarDB {
+
+using SqlText = Textura::StringT<char16_t>;
+using SqlTextArray = vosk::ArrayT<Textura::StringT<char16_t>>;
+
+// An aggregate call (COUNT(, MIN(, MAX(, SUM( at the start) or an expression with
+// " AS " anywhere, ignoring case: it names no table column.
+bool IsComputedColumn(const Textura::LightStringT<char16_t>& expression);
+// Whether any entry begins with an aggregate call; " AS " does not count here.
+bool HasAggregateColumn(const SqlTextArray& columns);
+// A computed expression unchanged; otherwise the name after its qualifier with the
+// alias (when not empty) and "." in front.
+SqlText QualifyColumn(const Textura::LightStringT<char16_t>& expression,
+                      const Textura::LightStringT<char16_t>& alias);
+// Every qualified entry gets the alias in place of its qualifier; unqualified entries
+// stay as they are.
+void RequalifyColumns(SqlTextArray& columns, const Textura::LightStringT<char16_t>& alias);
+// Every entry without its qualifier, with the alias in front, joined by ", ".
+SqlText JoinQualifiedColumns(const SqlTextArray& columns, const Textura::LightStringT<char16_t>& alias);
+// Every whole-word occurrence of the word (case-sensitive) outside single-quoted
+// literals replaced; letters, digits and "_" are word characters.
+SqlText ReplaceWholeWord(const Textura::LightStringT<char16_t>& text,
+                         const Textura::LightStringT<char16_t>& word,
+                         const Textura::LightStringT<char16_t>& replacement);
+// Writes " WHERE " (first) or " AND ", then " (" condition ") "; a blank condition
+// writes nothing and leaves the flag.
+void AppendCondition(SqlText& out, const Textura::LightStringT<char16_t>& condition, bool& firstCondition);
+// Raises "Error found in SQL statement: ..." for a column the table lacks or one
+// qualified with another table; computed expressions are skipped.
+void ValidateSelectColumns(const SqlTextArray& columns, const Tablora::ITableDef& table);
+// The text cut at "," outside quotes and parentheses, pieces trimmed of blanks,
+// empty pieces dropped.
+void SplitColumnList(const Textura::LightStringT<char16_t>& text, SqlTextArray& columns);
+// An order text into its columns and the direction: a trailing " ASC" or " DESC"
+// (any case) applies to the whole list; an empty text orders by the key column,
+// ascending.
+void ParseOrderByText(const Textura::LightStringT<char16_t>& orderBy, SqlTextArray& columns, bool& ascending,
+                      const Textura::LightStringT<char16_t>& keyColumn);
+
+} // namespace KelmarDB
