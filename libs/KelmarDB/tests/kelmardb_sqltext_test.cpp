@@ -163,4 +163,38 @@ TEST(SqlText, ValidateSelectColumnsNamesTheBadColumnAndTable)
     connection->Close();
 }
 
+// A forward page orders by the columns and then the key; a backward page reads the
+// same order from its end.
+TEST(SqlText, RangeOrderClauseBreaksTiesOnTheKeyColumn)
+{
+    using Range = KelmarDoc::DocumentRangeQuery;
+    const struct
+    {
+        const char16_t* orderBy;
+        Range::DirectionEnum direction;
+        const char16_t* alias;
+        const char* clause;
+    } cases[] = {
+        {u"DOCTITLE", Range::dirFirst, u"tbl1", "ORDER BY tbl1.DOCTITLE, tbl1.DOCKEY"},
+        {u"DOCTITLE", Range::dirNext, u"tbl1", "ORDER BY tbl1.DOCTITLE, tbl1.DOCKEY"},
+        {u"DOCTITLE", Range::dirLast, u"tbl1", "ORDER BY tbl1.DOCTITLE DESC, tbl1.DOCKEY DESC"},
+        {u"DOCTITLE", Range::dirPrev, u"tbl1", "ORDER BY tbl1.DOCTITLE DESC, tbl1.DOCKEY DESC"},
+        {u"ARCHIVE.DOCTITLE desc", Range::dirFirst, u"tbl1", "ORDER BY tbl1.DOCTITLE DESC, tbl1.DOCKEY"},
+        {u"A, B DESC", Range::dirNext, u"", "ORDER BY A, B DESC, DOCKEY"},
+        {u"dockey", Range::dirFirst, u"tbl1", "ORDER BY tbl1.dockey"},
+        {u"T.DOCKEY DESC", Range::dirFirst, u"tbl1", "ORDER BY tbl1.DOCKEY DESC"},
+        {u"", Range::dirLast, u"", "ORDER BY DOCKEY DESC"},
+    };
+    // The definition's master table is the qualifier the clause replaces by the alias.
+    const Holdwell::CoPtr<KelmarDef::IDocumentDef> def = KelmarDef::CreateDocumentDef(false);
+    def->SetSqlDest(u"ARCHIVE");
+    for (const auto& c : cases) {
+        Range query(u"DOCKEY, DOCTITLE", def, nullptr, c.orderBy, c.direction, 20,
+                    KelmarDoc::DocumentAnchor(), KelmarDoc::arAny, u"DOCKEY", KelmarDoc::dacIgnoreLockState,
+                    false);
+        EXPECT_EQ(c.clause, Ascii(KelmarDB::BuildRangeOrderByClause(query, c.alias, false, u"")))
+            << Ascii(c.orderBy) << " " << c.direction;
+    }
+}
+
 } // namespace

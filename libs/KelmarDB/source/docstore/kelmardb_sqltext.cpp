@@ -299,4 +299,53 @@ void ParseOrderByText(const Textura::LightStringT<char16_t>& orderBy, SqlTextArr
     SplitColumnList(TextOf(text), columns);
 }
 
+bool IsBackwardRange(const KelmarDoc::DocumentRangeQuery& query)
+{
+    return query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirPrev ||
+           query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirLast;
+}
+
+void ParseRangeOrderBy(const KelmarDoc::DocumentRangeQuery& query, SqlTextArray& columns, bool& ascending)
+{
+    ParseOrderByText(query.GetOrderBy(), columns, ascending, query.GetPrimaryKeyColumn());
+    if (IsBackwardRange(query))
+        ascending = !ascending;
+}
+
+SqlText BuildRangeOrderByClause(const KelmarDoc::DocumentRangeQuery& query,
+                                const Textura::LightStringT<char16_t>& alias, bool reverse,
+                                const Textura::LightStringT<char16_t>& keyExpression)
+{
+    SqlTextArray columns;
+    bool ascending = true;
+    ParseRangeOrderBy(query, columns, ascending);
+    SqlText joined = JoinQualifiedColumns(columns, alias);
+    if (alias.Length() > 0) {
+        const KelmarDoc::DocumentQuery::DocumentDefPtrC def = query.GetDocumentDef();
+        const SqlText table = def ? SqlText(def->GetSqlDest()) : SqlText(query.GetTableName());
+        if (table.Length() > 0)
+            joined = ReplaceWholeWord(joined, table, alias);
+    }
+    const SqlText key = query.GetPrimaryKeyColumn();
+    SqlText clause(u"ORDER BY ");
+    clause += joined;
+    if (reverse == ascending)
+        clause += u" DESC";
+    const SqlText aliasedKey = alias.Length() > 0 ? WithAlias(ViewOf(key), alias) : key;
+    const auto sameNoCase = [](const SqlText& a, const SqlText& b) {
+        return a.Length() == b.Length() && StartsWithNoCase(ViewOf(a), ViewOf(b));
+    };
+    if (sameNoCase(joined, key) || sameNoCase(joined, aliasedKey))
+        return clause;
+    clause += u", ";
+    if (alias.Length() > 0) {
+        clause += alias;
+        clause += u'.';
+    }
+    clause += keyExpression.Length() > 0 ? SqlText(keyExpression) : key;
+    if (reverse != IsBackwardRange(query))
+        clause += u" DESC";
+    return clause;
+}
+
 } // namespace KelmarDB

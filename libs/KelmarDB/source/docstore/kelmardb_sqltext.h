@@ -7,6 +7,9 @@
 // name is taken apart, and single-quoted literals are never rewritten.
 #pragma once
 
+#include <KelmarDef_DocumentDef.h>
+#include <kelmardoc_documentqueries.h>
+
 #include <Tablora_TableDefs.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
@@ -50,5 +53,17 @@ void SplitColumnList(const Textura::LightStringT<char16_t>& text, SqlTextArray& 
 // ascending.
 void ParseOrderByText(const Textura::LightStringT<char16_t>& orderBy, SqlTextArray& columns, bool& ascending,
                       const Textura::LightStringT<char16_t>& keyColumn);
+
+// Whether the range query pages backwards ("Prev", "Last").
+bool IsBackwardRange(const KelmarDoc::DocumentRangeQuery& query);
+// The order text of the range query with its primary key column; the backward
+// directions invert the ascending flag.
+void ParseRangeOrderBy(const KelmarDoc::DocumentRangeQuery& query, SqlTextArray& columns, bool& ascending);
+// "ORDER BY " the order columns (with the alias in place of their qualifier), " DESC"
+// when `reverse` equals the ascending flag, then the tie-break on the key expression
+// (the primary key column when empty) unless the order is that key column alone.
+SqlText BuildRangeOrderByClause(const KelmarDoc::DocumentRangeQuery& query,
+                                const Textura::LightStringT<char16_t>& alias, bool reverse,
+                                const Textura::LightStringT<char16_t>& keyExpression);
 
 } // namespace KelmarDB
