@@ -120,6 +120,7 @@ TEST(SqlText, ParseOrderByTakesTheDirectionOfTheWholeList)
     } cases[] = {
         {u"", {"DOCKEY"}, true},
         {u"   ", {"DOCKEY"}, true},
+        {u" , DESC", {"DOCKEY"}, false},
         {u"DOCTITLE desc", {"DOCTITLE"}, false},
         {u"A, B DESC", {"A", "B"}, false},
         {u"A , ,B asc", {"A", "B"}, true},

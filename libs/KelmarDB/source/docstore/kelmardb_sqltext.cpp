@@ -297,6 +297,10 @@ void ParseOrderByText(const Textura::LightStringT<char16_t>& orderBy, SqlTextArr
         ascending = false;
     }
     SplitColumnList(TextOf(text), columns);
+    // A text of commas and blanks names no column: it orders as an empty one, so the
+    // clause never reads "ORDER BY , key".
+    if (columns.IsEmpty())
+        columns.Add(SqlText(keyColumn));
 }
 
 bool IsBackwardRange(const KelmarDoc::DocumentRangeQuery& query)
