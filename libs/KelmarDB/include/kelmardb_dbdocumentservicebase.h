@@ -240,6 +240,14 @@ protected:
 
 private:
     Holdwell::MemPtr<DBSessionBase> m_pSession;
+    // ---- query commands
+public:
+    // The filter narrowed to the documents the logged-on client's represented user
+    // may access with the right; Any, or a database without the table
+    // EFFECTIVE_USER_PERMISSION, leaves it as it is.
+    Holdwell::CoPtrC<Askwell::IFilter>
+    GetEffectiveUserRightsFilter(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+                                 KelmarDoc::AccessRight right) const;
 };
 
 } // namespace KelmarDB

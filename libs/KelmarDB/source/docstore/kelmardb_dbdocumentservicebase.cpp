@@ -637,3 +637,19 @@ Holdwell::AutoPtrC<DBDocumentServiceBase> DBSessionBase::GetDocumentService_() c
 }
 
 } // namespace KelmarDB
+
+// ---- query commands: the text work lives in the SQL text unit, which needs only
+// the session.
+
+#include "docstore/kelmardb_sqltext.h"
+
+namespace KelmarDB {
+
+Holdwell::CoPtrC<Askwell::IFilter>
+DBDocumentServiceBase::GetEffectiveUserRightsFilter(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+                                                    KelmarDoc::AccessRight right) const
+{
+    return EffectiveUserRightsFilter(*GetSession_(), filter, right);
+}
+
+} // namespace KelmarDB

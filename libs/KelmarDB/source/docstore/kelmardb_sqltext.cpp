@@ -1,6 +1,12 @@
 #include "kelmardb_sqltext.h"
 
+#include <kelmardb_databaseservice.h>
+#include <kelmardb_sessionbase.h>
+
+#include <Askwell_Filter.h>
+#include <Askwell_QueryParam.h>
 #include <Faulter_Errors.h>
+#include <KelmarUser_Functions.h>
 
 #include <string>
 #include <string_view>
@@ -350,6 +356,56 @@ SqlText BuildRangeOrderByClause(const KelmarDoc::DocumentRangeQuery& query,
     if (reverse != IsBackwardRange(query))
         clause += u" DESC";
     return clause;
+}
+
+Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase& session,
+                                                             const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+                                                             KelmarDoc::AccessRight right)
+{
+    static constexpr char16_t kTable[] = u"EFFECTIVE_USER_PERMISSION";
+    if (right == KelmarDoc::arAny || !session.GetDatabaseService_()->TableExists(kTable))
+        return filter;
+    const auto param = [](const char16_t* name, const Askwell::QueryValue& value) {
+        return Askwell::QueryParam(name, value);
+    };
+    const KelmarUser::UserID represented = KelmarUser::GetRepresentedUser(
+        KelmarUser::UserServicePtrC(session.GetService<KelmarUser::IUserService>()),
+        session.GetClientUserID());
+    const Askwell::QueryValue user{SqlText(represented.Get())};
+    SqlText text = SqlText(u"DOCKEY IN (SELECT t.DOCKEY FROM {") + kTable;
+    Holdwell::CoPtr<Askwell::ParametrizedFilter> rights;
+    const auto one = [&](int permission) {
+        text += u"} t WHERE t.USERID=? AND t.PERMISSION=?)";
+        rights = Askwell::ParametrizedFilter::Create(text, param(u"USERID", user),
+                                                     param(u"PERMISSION", Askwell::QueryValue(permission)));
+    };
+    const auto two = [&](int first, int second) {
+        text += u"} t WHERE t.USERID=? AND (t.PERMISSION=? OR t.PERMISSION=?))";
+        rights = Askwell::ParametrizedFilter::Create(text, param(u"USERID", user),
+                                                     param(u"PERMISSION1", Askwell::QueryValue(first)));
+        rights->AddParam(param(u"PERMISSION2", Askwell::QueryValue(second)));
+    };
+    switch (right) {
+    case KelmarDoc::arNone:
+        one(0);
+        break;
+    case KelmarDoc::arRead:
+        two(1, 3);
+        break;
+    case KelmarDoc::arWrite:
+        two(2, 3);
+        break;
+    case KelmarDoc::arFull:
+        one(3);
+        break;
+    default:
+        FAULTER_ASSERT(right >= KelmarDoc::arNone && right <= KelmarDoc::arAny,
+                       "source\\kelmardb_dbdocumentservicebase", __LINE__);
+        return filter;
+    }
+    if (!filter)
+        return Holdwell::CoPtrC<Askwell::IFilter>(rights);
+    return Holdwell::CoPtrC<Askwell::IFilter>(rights->And(filter));
 }
 
 } // namespace KelmarDB

@@ -66,4 +66,14 @@ SqlText BuildRangeOrderByClause(const KelmarDoc::DocumentRangeQuery& query,
                                 const Textura::LightStringT<char16_t>& alias, bool reverse,
                                 const Textura::LightStringT<char16_t>& keyExpression);
 
+class DBSessionBase;
+
+// The filter narrowed to the documents that the user whom the session's client
+// represents may access with the right; Any, or a database without
+// EFFECTIVE_USER_PERMISSION, leaves it as it is (an empty filter stays empty). The
+// rights condition comes first, with its parameters before the filter's.
+Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase& session,
+                                                             const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+                                                             KelmarDoc::AccessRight right);
+
 } // namespace KelmarDB
