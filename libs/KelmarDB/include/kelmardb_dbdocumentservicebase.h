@@ -240,6 +240,7 @@ protected:
 
 private:
     Holdwell::MemPtr<DBSessionBase> m_pSession;
+
     // ---- query commands
 public:
     // The filter narrowed to the documents the logged-on client's represented user
@@ -248,6 +249,10 @@ public:
     Holdwell::CoPtrC<Askwell::IFilter>
     GetEffectiveUserRightsFilter(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
                                  KelmarDoc::AccessRight right) const;
+    // Whether the expression (a column, perhaps qualified) names an integer column of
+    // the table; an unknown table raises its error.
+    bool ExprIsInteger(const Textura::LightStringT<char16_t>& table,
+                       const Textura::LightStringT<char16_t>& expression) const;
 };
 
 } // namespace KelmarDB

@@ -198,4 +198,24 @@ TEST(SqlText, RangeOrderClauseBreaksTiesOnTheKeyColumn)
     }
 }
 
+TEST(SqlText, ExprIsIntegerReadsTheColumnAfterItsQualifier)
+{
+    const Holdwell::CoPtr<Tablora::IConnection> connection = Tablora::DBConnection::Create(false);
+    connection->Open(SqlText(u"Provider=SQLite;Data Source=:memory:"));
+    connection->ExecuteCommand(SqlText(u"CREATE TABLE T (N INTEGER, TITLE TEXT, \"MY N\" INTEGER)"));
+    const Holdwell::CoPtr<Tablora::ITableDefs> tables = connection->GetTableDefs();
+    const struct
+    {
+        const char16_t* expression;
+        bool integer;
+    } cases[] = {
+        {u"N", true}, {u"tbl1.N", true}, {u"TITLE", false}, {u"T.NOPE", false}, {u"\"T\".\"MY N\"", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.integer, KelmarDB::ExprIsInteger(*tables, u"T", c.expression)) << Ascii(c.expression);
+    EXPECT_EQ("DBDocumentServiceBase::ExprIsInteger - Table 'NOPE' does not exist in database",
+              RaisedText([&] { KelmarDB::ExprIsInteger(*tables, u"NOPE", u"N"); }));
+    connection->Close();
+}
+
 } // namespace

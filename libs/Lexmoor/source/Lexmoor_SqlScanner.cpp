@@ -107,114 +107,148 @@ bool SqlScanner::Next(SqlToken& token)
     return true;
 }
 
-SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text)
+namespace {
+
+// What both checks refuse in any text: separators, comments, quotes never closed,
+// escape strings and dollar quotes, or Stopped when a visitor stopped the walk.
+enum class Shared
+{
+    None,
+    Separator,
+    Comment,
+    Unclosed,
+    EscapeString,
+    DollarQuote,
+    Stopped,
+};
+
+// Reads the text token by token. `quoted()` sees each closed literal or quoted name,
+// `mark(i)` each non-word character of code, `word(start, end, continues)` each word
+// of code (`continues` when it runs on from the token before, a quoted name say);
+// each returns true to stop the walk.
+template <class Quoted, class Mark, class Word>
+Shared Walk(const Textura::LightStringT<char16_t>& text, Quoted quoted, Mark mark, Word word)
 {
     const char16_t* s = text.c_str();
     SqlScanner scanner(text);
     SqlToken token;
-    bool first = true;
     while (scanner.Next(token)) {
         switch (token.kind) {
         case SqlTokenKind::Separator:
-            return SelectRefusal::Separator;
+            return Shared::Separator;
         case SqlTokenKind::LineComment:
         case SqlTokenKind::BlockComment:
-            return token.closed ? SelectRefusal::Comment : SelectRefusal::Unclosed;
+            return token.closed ? Shared::Comment : Shared::Unclosed;
         case SqlTokenKind::Literal:
-            if (!token.closed)
-                return SelectRefusal::Unclosed;
-            // E'..' (the E standing alone as a word) reads backslash escapes.
-            if (token.start > 0 && Upper(s[token.start - 1]) == u'E' &&
-                (token.start == 1 || !IsWordChar(s[token.start - 2])))
-                return SelectRefusal::EscapeString;
-            if (first)
-                return SelectRefusal::NotSelect;
-            break;
         case SqlTokenKind::QuotedName:
             if (!token.closed)
-                return SelectRefusal::Unclosed;
-            if (first)
-                return SelectRefusal::NotSelect;
+                return Shared::Unclosed;
+            // E'..' (the E standing alone as a word) reads backslash escapes.
+            if (token.kind == SqlTokenKind::Literal && token.start > 0 && Upper(s[token.start - 1]) == u'E' &&
+                (token.start == 1 || !IsWordChar(s[token.start - 2])))
+                return Shared::EscapeString;
+            if (quoted())
+                return Shared::Stopped;
             break;
         case SqlTokenKind::Code: {
             const int end = token.start + token.length;
             for (int i = token.start; i < end;) {
                 if (!IsWordChar(s[i])) {
-                    if (first && !IsSpace(s[i]))
-                        return SelectRefusal::NotSelect;
+                    if (mark(i))
+                        return Shared::Stopped;
                     ++i;
                     continue;
                 }
                 const int start = i;
-                // A word does not run on from the token before it (a quoted name, say).
                 const bool continues = start > 0 && start == token.start && IsWordChar(s[start - 1]);
                 while (i < end && IsWordChar(s[i]))
                     ++i;
                 if (s[start] == u'$' && (start == 0 || !IsWordChar(s[start - 1])))
-                    return SelectRefusal::DollarQuote;
-                if (first) {
-                    if (!WordIs(s, start, i - start, u"SELECT"))
-                        return SelectRefusal::NotSelect;
-                    first = false;
-                } else if (!continues && WordIs(s, start, i - start, u"INTO")) {
-                    return SelectRefusal::Into;
-                }
+                    return Shared::DollarQuote;
+                if (word(start, i, continues))
+                    return Shared::Stopped;
             }
             break;
         }
         }
     }
+    return Shared::None;
+}
+
+template <class Refusal>
+Refusal SharedRefusal(Shared shared)
+{
+    switch (shared) {
+    case Shared::Separator:
+        return Refusal::Separator;
+    case Shared::Comment:
+        return Refusal::Comment;
+    case Shared::Unclosed:
+        return Refusal::Unclosed;
+    case Shared::EscapeString:
+        return Refusal::EscapeString;
+    case Shared::DollarQuote:
+        return Refusal::DollarQuote;
+    default:
+        return Refusal::None;
+    }
+}
+
+} // namespace
+
+SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text)
+{
+    const char16_t* s = text.c_str();
+    bool first = true;
+    SelectRefusal stop = SelectRefusal::None;
+    // Before the first word only blanks may stand.
+    const auto beforeFirstWord = [&] {
+        if (first)
+            stop = SelectRefusal::NotSelect;
+        return first;
+    };
+    const Shared shared = Walk(
+        text, beforeFirstWord, [&](int i) { return !IsSpace(s[i]) && beforeFirstWord(); },
+        [&](int start, int end, bool continues) {
+            if (first) {
+                first = false;
+                if (!WordIs(s, start, end - start, u"SELECT"))
+                    stop = SelectRefusal::NotSelect;
+            } else if (!continues && WordIs(s, start, end - start, u"INTO")) {
+                stop = SelectRefusal::Into;
+            }
+            return stop != SelectRefusal::None;
+        });
+    if (shared == Shared::Stopped)
+        return stop;
+    if (shared != Shared::None)
+        return SharedRefusal<SelectRefusal>(shared);
     return first ? SelectRefusal::NotSelect : SelectRefusal::None;
 }
 
 FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text, bool allowSubquery)
 {
     const char16_t* s = text.c_str();
-    SqlScanner scanner(text);
-    SqlToken token;
     int depth = 0;
-    while (scanner.Next(token)) {
-        switch (token.kind) {
-        case SqlTokenKind::Separator:
-            return FragmentRefusal::Separator;
-        case SqlTokenKind::LineComment:
-        case SqlTokenKind::BlockComment:
-            return FragmentRefusal::Comment;
-        case SqlTokenKind::Literal:
-            if (!token.closed)
-                return FragmentRefusal::Unclosed;
-            if (token.start > 0 && Upper(s[token.start - 1]) == u'E' &&
-                (token.start == 1 || !IsWordChar(s[token.start - 2])))
-                return FragmentRefusal::EscapeString;
-            break;
-        case SqlTokenKind::QuotedName:
-            if (!token.closed)
-                return FragmentRefusal::Unclosed;
-            break;
-        case SqlTokenKind::Code: {
-            const int end = token.start + token.length;
-            for (int i = token.start; i < end;) {
-                if (!IsWordChar(s[i])) {
-                    if (s[i] == u'(')
-                        ++depth;
-                    else if (s[i] == u')' && --depth < 0)
-                        return FragmentRefusal::Parentheses;
-                    ++i;
-                    continue;
-                }
-                const int start = i;
-                const bool continues = start > 0 && start == token.start && IsWordChar(s[start - 1]);
-                while (i < end && IsWordChar(s[i]))
-                    ++i;
-                if (s[start] == u'$' && (start == 0 || !IsWordChar(s[start - 1])))
-                    return FragmentRefusal::DollarQuote;
-                if (!allowSubquery && !continues && WordIs(s, start, i - start, u"SELECT"))
-                    return FragmentRefusal::Subquery;
-            }
-            break;
-        }
-        }
-    }
+    FragmentRefusal stop = FragmentRefusal::None;
+    const Shared shared = Walk(
+        text, [] { return false; },
+        [&](int i) {
+            if (s[i] == u'(')
+                ++depth;
+            else if (s[i] == u')' && --depth < 0)
+                stop = FragmentRefusal::Parentheses;
+            return stop != FragmentRefusal::None;
+        },
+        [&](int start, int end, bool continues) {
+            if (!allowSubquery && !continues && WordIs(s, start, end - start, u"SELECT"))
+                stop = FragmentRefusal::Subquery;
+            return stop != FragmentRefusal::None;
+        });
+    if (shared == Shared::Stopped)
+        return stop;
+    if (shared != Shared::None)
+        return SharedRefusal<FragmentRefusal>(shared);
     return depth == 0 ? FragmentRefusal::None : FragmentRefusal::Parentheses;
 }
 

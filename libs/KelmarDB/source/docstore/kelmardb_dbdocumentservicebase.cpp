@@ -652,4 +652,10 @@ DBDocumentServiceBase::GetEffectiveUserRightsFilter(const Holdwell::CoPtrC<Askwe
     return EffectiveUserRightsFilter(*GetSession_(), filter, right);
 }
 
+bool DBDocumentServiceBase::ExprIsInteger(const Textura::LightStringT<char16_t>& table,
+                                          const Textura::LightStringT<char16_t>& expression) const
+{
+    return KelmarDB::ExprIsInteger(*GetConnection()->GetTableDefs(), table, expression);
+}
+
 } // namespace KelmarDB

@@ -358,6 +358,20 @@ SqlText BuildRangeOrderByClause(const KelmarDoc::DocumentRangeQuery& query,
     return clause;
 }
 
+bool ExprIsInteger(const Tablora::ITableDefs& tables, const Textura::LightStringT<char16_t>& table,
+                   const Textura::LightStringT<char16_t>& expression)
+{
+    Holdwell::CoPtrC<Tablora::ITableDef> def;
+    if (!tables.FindTableDef(table, def))
+        Faulter::ThrowException(u"%s - Table %s does not exist in database",
+                                SqlText(u"DBDocumentServiceBase::ExprIsInteger"), SqlText(table).SQuote());
+    const View text = ViewOf(expression);
+    const size_t dot = FindDot(text, false);
+    const SqlText column = CatalogueName(Trimmed(dot == View::npos ? text : text.substr(dot + 1)));
+    Holdwell::CoPtrC<Tablora::IColumnDef> columnDef;
+    return def->FindColumnDef(column, columnDef) && columnDef->IsInteger();
+}
+
 Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase& session,
                                                              const Holdwell::CoPtrC<Askwell::IFilter>& filter,
                                                              KelmarDoc::AccessRight right)

@@ -66,6 +66,12 @@ SqlText BuildRangeOrderByClause(const KelmarDoc::DocumentRangeQuery& query,
                                 const Textura::LightStringT<char16_t>& alias, bool reverse,
                                 const Textura::LightStringT<char16_t>& keyExpression);
 
+// Whether the column the expression names (the text after its first ".") is an
+// integer column of the table; false for an unknown column. An unknown table raises
+// "DBDocumentServiceBase::ExprIsInteger - Table '<table>' does not exist in database".
+bool ExprIsInteger(const Tablora::ITableDefs& tables, const Textura::LightStringT<char16_t>& table,
+                   const Textura::LightStringT<char16_t>& expression);
+
 class DBSessionBase;
 
 // The filter narrowed to the documents that the user whom the session's client
