@@ -381,10 +381,8 @@ protected:
     void SetUp() override
     {
         KelmarTest::WriteFile(path, "");
-        const std::string file = path.string();
         connection = Tablora::DBConnection::Create(false);
-        connection->Open(String(u"Provider=SQLite;Data Source=") +
-                         String(std::u16string(file.begin(), file.end()).c_str()));
+        connection->Open(SQLiteConnString(path));
         RunScript(*connection, "docstore.sql");
         definitions = LoadDefinitions();
         session = Holdwell::AutoPtr<DocSession>(new DocSession(connection, definitions, u"U-KIM"));

@@ -307,12 +307,7 @@ protected:
         database->Close();
     }
 
-    String ConnString() const
-    {
-        const std::string file = path.string();
-        return String(u"Provider=SQLite;Data Source=") +
-               String(std::u16string(file.begin(), file.end()).c_str());
-    }
+    String ConnString() const { return SQLiteConnString(path); }
     KelmarDoc::ConnectionDef Definition(const char16_t* user, const char16_t* password,
                                         const char16_t* method = u"") const
     {

@@ -91,10 +91,8 @@ protected:
         : definitionSet(ReadDefinitions(definitions))
     {
         KelmarTest::WriteFile(path, "");
-        const std::string file = path.string();
         connection = Tablora::DBConnection::Create(false);
-        connection->Open(String(u"Provider=SQLite;Data Source=") +
-                         String(std::u16string(file.begin(), file.end()).c_str()));
+        connection->Open(SQLiteConnString(path));
         RunScript(*connection, "cascadetables.sql");
         session = Holdwell::AutoPtr<DocSession>(new DocSession(connection, definitionSet, u"U-KIM"));
     }

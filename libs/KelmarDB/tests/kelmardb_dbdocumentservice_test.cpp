@@ -545,10 +545,8 @@ TEST_F(DocService, AfterASaveTheKeysAreBookedTheStateClearedAndTheReferencesStor
 
 TEST_F(DocService, LocksOfTwoSessionsOnOneFile)
 {
-    const std::string file = path.string();
     const Holdwell::CoPtr<Tablora::DBConnection> other = Tablora::DBConnection::Create(false);
-    other->Open(String(u"Provider=SQLite;Data Source=") +
-                String(std::u16string(file.begin(), file.end()).c_str()));
+    other->Open(SQLiteConnString(path));
     CheckLocksAcrossSessions(connection, other);
     other->Close();
 }

@@ -27,9 +27,7 @@ protected:
     {
         KelmarTest::SetResourceLanguage(u"ENU");
         KelmarTest::WriteFile(path, "");
-        const std::string file = path.string();
-        connString = String(u"Provider=SQLite;Data Source=") +
-                     String(std::u16string(file.begin(), file.end()).c_str());
+        connString = SQLiteConnString(path);
         MakeHistoryTables(connString, "DATETIME", "BLOB");
         connection = Tablora::DBConnection::Create(false);
         connection->Open(connString);

@@ -24,10 +24,8 @@ protected:
     void Open(bool withPermissions)
     {
         KelmarTest::WriteFile(path, "");
-        const std::string file = path.string();
         connection = Tablora::DBConnection::Create(false);
-        connection->Open(String(u"Provider=SQLite;Data Source=") +
-                         String(std::u16string(file.begin(), file.end()).c_str()));
+        connection->Open(SQLiteConnString(path));
         for (const char16_t* sql : kListTables)
             connection->ExecuteCommand(String(sql));
         Run(u"CREATE TABLE USERS (ID VARCHAR(38), NAME VARCHAR(64), BORN DATETIME, LOGONS BIGINT)");
@@ -101,10 +99,8 @@ TEST_F(Services, TheSessionMakesItsServicesWhichNeedItAndAskForItsConnectionOnEv
     // Each call asks the connection service again: a new connection is used at once.
     EXPECT_TRUE(Database().TableExists(u"kdb_plain"));
     KelmarTest::WriteFile(folder.Path("other.db"), "");
-    const std::string other = folder.Path("other.db").string();
     const auto second = Tablora::DBConnection::Create(false);
-    second->Open(String(u"Provider=SQLite;Data Source=") +
-                 String(std::u16string(other.begin(), other.end()).c_str()));
+    second->Open(SQLiteConnString(folder.Path("other.db")));
     session->held->connection = second;
     EXPECT_FALSE(Database().TableExists(u"kdb_plain"));
     vosk::ArrayT<String> values;

@@ -4,6 +4,8 @@
 // both dialects are filled with, and the list-source cases that run on both.
 #pragma once
 
+#include "kelmardb_sqlscript.h"
+
 #include <kelmardb_connectionservice.h>
 #include <kelmardb_databaseservice.h>
 #include <kelmardb_queryservice.h>

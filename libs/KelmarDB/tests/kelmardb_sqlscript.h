@@ -1,14 +1,23 @@
 // Runs the statements of a small SQL script, as the tests' fixture files hold them:
 // statements separated by ";", "--" comments to the end of their line (a comment
-// holds no ";").
+// holds no ";"); and the connection text of a test's SQLite file.
 #pragma once
 
 #include <Tablora_Interfaces.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace KelmarDBTest {
+
+// The test folders' paths are plain ASCII, so each byte is one character.
+inline Textura::StringT<char16_t> SQLiteConnString(const std::filesystem::path& file)
+{
+    const std::string text = file.string();
+    return Textura::StringT<char16_t>(u"Provider=SQLite;Data Source=") +
+           Textura::StringT<char16_t>(std::u16string(text.begin(), text.end()).c_str());
+}
 
 inline void RunStatements(Tablora::IConnection& connection, const std::string& script)
 {

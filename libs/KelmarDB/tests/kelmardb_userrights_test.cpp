@@ -18,10 +18,8 @@ protected:
     void SetUp() override
     {
         KelmarTest::WriteFile(path, "");
-        const std::string file = path.string();
         connection = Tablora::DBConnection::Create(false);
-        connection->Open(String(u"Provider=SQLite;Data Source=") +
-                         String(std::u16string(file.begin(), file.end()).c_str()));
+        connection->Open(SQLiteConnString(path));
         connection->ExecuteCommand(String(u"CREATE TABLE DOCS (DOCKEY TEXT, STATUS INTEGER)"));
         connection->ExecuteCommand(
             String(u"INSERT INTO DOCS VALUES ('d-none', 1), ('d-read', 1), ('d-write', 1), ('d-full', 1), "
