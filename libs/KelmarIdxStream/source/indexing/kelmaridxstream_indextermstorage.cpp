@@ -1,0 +1,276 @@
+// The term storage over an open index.
+#include "indexing/kelmaridxstream_indextermstorage.h"
+
+#include <KelmarDef_IndexSection.h>
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+
+#include <Textura_Functions.h>
+
+namespace KelmarIdxStream {
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using KelmarIdx::DescriptorLocation;
+using KelmarIdx::TermUnit;
+
+// A descriptor of the location with the list's next ID.
+DescriptorPtr NewDescriptor(IndexImpl& impl, const DescriptorLocation& location, const TermUnit& term)
+{
+    auto* made = new Holdwell::UnknownImplT<Descriptor>(impl.GetOwner(), location, term);
+    DescriptorPtr descriptor(made);
+    made->SetID(impl.GetDescriptors().GetTraits()->GenerateID());
+    return descriptor;
+}
+
+// A new child counts in its parent, a new top-level descriptor in its section.
+void CountNewDescriptor(const SectionPtr& section, const DescriptorPtr& parent, bool& sectionChanged)
+{
+    if (parent.IsNull()) {
+        section->SetDescriptorCount(section->GetDescriptorCount() + 1);
+        sectionChanged = true;
+    } else {
+        parent->SetNestedDescriptorCount(parent->GetNestedDescriptorCount() + 1);
+    }
+}
+
+// The parent again under its key (its nested count has changed), and its ID.
+void WriteBack(IndexImpl& impl, const DescriptorPtr& parent, const vosk::BinaryKey& key)
+{
+    impl.GetDescriptors().Insert(key, parent);
+    impl.GetDescriptorsByID().Insert(parent->GetID(), key);
+}
+
+// The block as the block-info constructor takes it; it only reads the block.
+Holdwell::AutoPtr<KelmarDoc::Block> Writable(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
+{
+    return const_cast<KelmarDoc::Block*>(block.Get())->Self();
+}
+
+} // namespace
+
+void IndexTermStorage::InsertPoints::Clear()
+{
+    sections.Clear();
+    descriptors.Clear();
+    descriptorsByID.Clear();
+    blockInfos.Clear();
+    blockInfosByID.Clear();
+    docInfos.Clear();
+    docInfosByID.Clear();
+    zones.Clear();
+    zonesByID.Clear();
+}
+
+HRESULT IndexTermStorage::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IIndexTermStorage>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+void IndexTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
+{
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
+    Insert(source, section);
+    if (section->GetType() != KelmarDef::ttAlphaNum)
+        return;
+    // A child that is a group of sections takes no terms.
+    const KelmarDef::IndexSectionNodePtr child = section->GetFirstChild();
+    if (const auto* childSection = dynamic_cast<const KelmarDef::IndexSection*>(child.Get()))
+        Insert(source, childSection->Self());
+}
+
+vosk::ArrayT<String> IndexTermStorage::SplitHierarchical(const String& value, const String& delimiter)
+{
+    vosk::ArrayT<String> parts;
+    const char16_t* p = value.c_str();
+    const char16_t* const end = p + value.Length();
+    const int d = delimiter.Length();
+    while (p < end) {
+        while (p < end && Textura::IsSpace(*p))
+            ++p;
+        const char16_t* stop = p;
+        while (stop < end &&
+               !(end - stop >= d && std::char_traits<char16_t>::compare(stop, delimiter.c_str(), d) == 0))
+            ++stop;
+        const char16_t* last = stop;
+        while (last > p && Textura::IsSpace(last[-1]))
+            --last;
+        if (last > p)
+            parts.Add(String(p, static_cast<int>(last - p)));
+        p = stop < end ? stop + d : end;
+    }
+    return parts;
+}
+
+bool IndexTermStorage::HeldByCheckupIndex(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                          const KelmarIdx::SectionSpec& spec, const TermUnit& leaf) const
+{
+    if (m_bAllowedIndexSectionsOnly && !section->GetAllowCheckAgainstCandidates())
+        return true;
+    Holdwell::CoPtr<KelmarIdx::ISection> checkupSection;
+    if (!m_pCheckupIndex->FindSection(spec, checkupSection))
+        return false;
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> held;
+    if (!checkupSection->FindDescriptor(leaf, KelmarIdx::ccCaseSensitive, false, held, false))
+        return false;
+    if (!m_bReliableDescriptorsOnly)
+        return true;
+    Holdwell::CoPtr<KelmarIdx::IReliableIndexItem> reliable;
+    return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();
+}
+
+void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+                              const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+{
+    const String value = source->GetTermValue();
+    if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
+        return;
+
+    // Every key of the lists is written in the index's language, the one their
+    // comparers and every search use, whatever language the section's definition
+    // set has come to.
+    IndexImpl& impl = m_pIndex->GetImpl();
+    const unsigned long language = impl.GetLanguage();
+    const KelmarIdx::SectionSpec spec(section, language);
+    const String delimiter = section->GetHierarchicalDescriptorDelimiter(true);
+    const KelmarDef::FieldTypeEnum type = section->GetType();
+    const bool reversed = !section->GetReversedSectionID().IsEmpty();
+
+    vosk::ArrayT<String> parts;
+    if (delimiter.IsEmpty() || type == KelmarDef::ttTimeRange)
+        parts.Add(value);
+    else
+        parts = SplitHierarchical(value, delimiter);
+    const int n = parts.Count();
+    if (n == 0)
+        return;
+
+    if (!m_pCheckupIndex.IsNull() && HeldByCheckupIndex(section, spec, TermUnit(section, parts[n - 1], type)))
+        return;
+
+    // Released on every way out, so that no node stays referenced between terms.
+    struct ReleasePoints
+    {
+        InsertPoints& points;
+        ~ReleasePoints() { points.Clear(); }
+    } release{m_InsertPoints};
+    InsertPoints& at = m_InsertPoints;
+
+    // ---- section ----
+    Holdwell::CoPtr<KelmarIdx::ISection> found;
+    SectionPtr sectionElement;
+    bool sectionNew = false;
+    if (impl.GetSections().FindElement(GetSectionKey(language, spec), found, &at.sections)) {
+        Holdwell::TryQueryInterface(sectionElement, found);
+    } else {
+        sectionElement = Section::Create(impl.GetOwner(), section);
+        sectionNew = true;
+    }
+
+    // ---- the parent chain: every part but the last, as text ----
+    auto& descriptors = impl.GetDescriptors();
+    DescriptorPtr parent;
+    vosk::BinaryKey previousKey;
+    bool previousNew = false;
+    bool sectionChanged = false;
+    for (int i = 0; i < n - 1; ++i) {
+        const TermUnit term(section, parts[i], KelmarDef::ttText);
+        const DescriptorLocation location(spec, parent.IsNull() ? 0 : parent->GetID());
+        const vosk::BinaryKey key = GetDescriptorKey(language, location, term, reversed);
+        DescriptorPtr descriptor;
+        const bool thisNew = !descriptors.FindElement(key, descriptor);
+        if (thisNew) {
+            CountNewDescriptor(sectionElement, parent, sectionChanged);
+            descriptor = NewDescriptor(impl, location, term);
+        }
+        if (previousNew || (thisNew && !parent.IsNull()))
+            WriteBack(impl, parent, previousKey);
+        parent = descriptor;
+        previousKey = key;
+        previousNew = thisNew;
+    }
+
+    // ---- the leaf ----
+    const TermUnit leafTerm(section, parts[n - 1], type);
+    const DescriptorLocation leafLocation(spec, parent.IsNull() ? 0 : parent->GetID());
+    const vosk::BinaryKey leafKey = GetDescriptorKey(language, leafLocation, leafTerm, reversed);
+    DescriptorPtr leaf;
+    const bool leafNew = !descriptors.FindElement(leafKey, leaf, &at.descriptors);
+    if (leafNew) {
+        CountNewDescriptor(sectionElement, parent, sectionChanged);
+        leaf = NewDescriptor(impl, leafLocation, leafTerm);
+    }
+
+    // ---- doc info: the document's root block ----
+    const Holdwell::AutoPtrC<KelmarDoc::Block> block = source->GetTermBlock();
+    const Holdwell::AutoPtrC<KelmarDoc::Document> document = block->GetDocument();
+    const Holdwell::AutoPtrC<KelmarDoc::Block> root = document->GetRootBlock();
+    const String docKey = document->GetKey().GetText();
+    BlockInfoPtr docInfo;
+    bool docInfoNew = false;
+    if (!impl.GetDocInfos()->FindElement(BlockInfo_Tip_Key(docKey, root->GetKey().GetText()), docInfo,
+                                         &at.docInfos)) {
+        docInfo = impl.GetDocInfos()->GetTraits()->CreateElement(Writable(root));
+        impl.GetDocInfosByID().FillInsertPoint(docInfo->GetID(), &at.docInfosByID);
+        docInfoNew = true;
+        m_nBlockPosition = 0;
+    }
+
+    // ---- block info ----
+    BlockInfoPtr blockInfo;
+    bool blockInfoNew = false;
+    if (!impl.GetBlockInfos()->FindElement(BlockInfo_Tip_Key(docKey, block->GetKey().GetText()), blockInfo,
+                                           &at.blockInfos)) {
+        blockInfo = impl.GetBlockInfos()->GetTraits()->CreateElement(Writable(block));
+        blockInfo->SetRelativePos(m_nBlockPosition++);
+        impl.GetBlockInfosByID().FillInsertPoint(blockInfo->GetID(), &at.blockInfosByID);
+        blockInfoNew = true;
+    }
+
+    // ---- zone ----
+    const String termPath = source->GetTermPath();
+    ZonePtr zone;
+    bool zoneNew = false;
+    if (!impl.GetZones().FindElement(termPath, zone, &at.zones)) {
+        zone = impl.GetZones().GetTraits()->CreateElement(source);
+        impl.GetZonesByID().FillInsertPoint(zone->GetID(), &at.zonesByID);
+        zoneNew = true;
+    }
+
+    leaf->InsertDocPointer(docInfo->GetID(), blockInfo->GetID(), zone->GetID(), source->GetTermAdjacency(),
+                           source->IsReliable());
+
+    // ---- writes ----
+    if (blockInfoNew) {
+        impl.GetBlockInfos()->Insert(&at.blockInfos, blockInfo);
+        impl.GetBlockInfosByID().InsertNode(&at.blockInfosByID, blockInfo->GetID(),
+                                            impl.GetBlockInfos()->GetTraits()->GetElementKey(blockInfo));
+    }
+    if (docInfoNew) {
+        impl.GetDocInfos()->Insert(&at.docInfos, docInfo);
+        impl.GetDocInfosByID().InsertNode(&at.docInfosByID, docInfo->GetID(),
+                                          impl.GetDocInfos()->GetTraits()->GetElementKey(docInfo));
+    }
+    if (zoneNew) {
+        impl.GetZones().Insert(&at.zones, zone);
+        impl.GetZonesByID().InsertNode(&at.zonesByID, zone->GetID(), termPath);
+    }
+    // A descriptor found replaces its node's element, which writes its new doc
+    // pointers.
+    descriptors.InsertNode(&at.descriptors, leafKey, leaf);
+    impl.GetDescriptorsByDocInfoID().Insert({docInfo->GetID(), leafKey}, leafKey);
+    if (previousNew || (leafNew && !parent.IsNull()))
+        WriteBack(impl, parent, previousKey);
+    if (sectionNew || sectionChanged)
+        impl.GetSections().Insert(&at.sections, Holdwell::CoPtr<KelmarIdx::ISection>(sectionElement));
+}
+
+IndexTermStoragePtr CreateIndexTermStorage()
+{
+    return IndexTermStoragePtr(new Holdwell::UnknownImplT<IndexTermStorage>());
+}
+
+} // namespace KelmarIdxStream

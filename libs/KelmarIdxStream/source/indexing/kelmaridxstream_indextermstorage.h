@@ -1,0 +1,102 @@
+// The term storage that writes every term at once into the lists of an open index:
+// the section found or made, a hierarchical value as a chain of nested descriptors,
+// the document's doc info and the block's block info with their IDs and relative
+// positions, the zone of the term path, and a doc pointer of the leaf descriptor.
+//
+// Every list that receives a new element is searched once: the search fills that
+// list's insert point and the insertion links the new node in there. The insert
+// points are members only so that they are not built for every term; each AddTerm
+// releases them all at its end, so that no node stays pinned between terms.
+//
+// The storage takes no lock: between a search and the insertion at its point no
+// other writer may change that list, so one inserter writes an index at a time.
+#pragma once
+
+#include <KelmarIdxStream_IndexTermStorage.h>
+
+#include "core/kelmaridxstream_indeximpl.h"
+
+#include <KelmarDef_IndexSection.h>
+
+#include <Holdwell_ComObj.h>
+#include <Laddera_InsertPoint.h>
+
+#include <cstdint>
+
+namespace KelmarIdxStream {
+
+class IndexTermStorage : public Holdwell::UnknownImplBase, public IIndexTermStorage
+{
+public:
+    // One insert point for each list a term can reach, in this order. The
+    // DescriptorsByID point is released with the others but never inserted at: a
+    // descriptor's ID is filed when it is written back as a parent.
+    struct InsertPoints
+    {
+        Laddera::InsertPointT<SectionSkipListTraits> sections;
+        Laddera::InsertPointT<DescriptorSkipListTraits> descriptors;
+        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> descriptorsByID;
+        Laddera::InsertPointT<BlockInfoSkipListTraits> blockInfos;
+        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> blockInfosByID;
+        Laddera::InsertPointT<BlockInfoSkipListTraits> docInfos;
+        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> docInfosByID;
+        Laddera::InsertPointT<ZoneSkipListTraits> zones;
+        Laddera::InsertPointT<IDSkipListTraits<Textura::StringT<char16_t>>> zonesByID;
+
+        void Clear();
+    };
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
+    // Insert into the source's section and, for a ttAlphaNum section with child
+    // nodes, into the first child when that is a section.
+    void AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source) override;
+    void SetIndex(const Holdwell::CoPtr<Index>& index) override { m_pIndex = index; }
+    void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
+    {
+        m_pCheckupIndex = index;
+    }
+    void SetCheckupAllowedIndexSectionsOnly(bool allowedOnly) override
+    {
+        m_bAllowedIndexSectionsOnly = allowedOnly;
+    }
+    void SetCheckupReliableDescriptorsOnly(bool reliableOnly) override
+    {
+        m_bReliableDescriptorsOnly = reliableOnly;
+    }
+
+    // One term into one section. Without an index, a value that is not blank raises
+    // the null-pointer error. The writes come last, in a fixed order, so a failure
+    // can leave earlier ones done: the caller's transaction undoes them.
+    void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+
+    // The parts of a value: split at each occurrence of the whole (non-empty)
+    // delimiter, every part without the white space around it, empty parts dropped.
+    static vosk::ArrayT<Textura::StringT<char16_t>>
+    SplitHierarchical(const Textura::StringT<char16_t>& value, const Textura::StringT<char16_t>& delimiter);
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    // Whether the checkup index holds the leaf term so that it must be left out.
+    bool HeldByCheckupIndex(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                            const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& leaf) const;
+
+    InsertPoints m_InsertPoints;
+    Holdwell::CoPtr<Index> m_pIndex;
+    Holdwell::CoPtrC<KelmarIdx::IIndex> m_pCheckupIndex;
+    bool m_bAllowedIndexSectionsOnly = false;
+    bool m_bReliableDescriptorsOnly = true;
+    // The relative position of the next new block info: it restarts at 0 with a new
+    // doc info and runs on across terms, in the order new blocks' terms arrive.
+    std::int32_t m_nBlockPosition = 0;
+};
+
+} // namespace KelmarIdxStream

@@ -1,0 +1,248 @@
+#include "kelmaridxstream_TermSupport.h"
+
+#include <KelmarIdxStream_DescriptorCursors.h>
+
+#include <Holdwell_RefPtr.h>
+
+#include <gtest/gtest.h>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using KelmarIdxStream::Transaction;
+
+struct StorageFixture : TermFixture
+{
+    KelmarIdxStream::IndexTermStoragePtr storage = KelmarIdxStream::CreateIndexTermStorage();
+    KelmarDoc::DocumentPtr document = NewDocument(u"1");
+
+    explicit StorageFixture(unsigned long language = 1033) : TermFixture(language)
+    {
+        storage->SetIndex(index);
+    }
+
+    void Add(const Holdwell::AutoPtrC<KelmarDoc::Block>& block, const char16_t* section,
+             const char16_t* value, int adjacency = 0, const char16_t* path = u"/AKTE/TI",
+             bool reliable = true)
+    {
+        const TestTermSourcePtr source = Source(block, section, value, adjacency);
+        source->path = String(path);
+        source->reliable = reliable;
+        storage->AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(source));
+    }
+    void Add(const char16_t* section, const char16_t* value, int adjacency = 0)
+    {
+        Add(document->GetRootBlock(), section, value, adjacency);
+    }
+    // Runs the additions in a committed transaction, so that the descriptors have
+    // stored their doc pointers.
+    template <class F>
+    void Committed(F add)
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(index));
+        add();
+        t->Commit();
+    }
+    int RelativePos(const KelmarDoc::DocumentPtr& doc, const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
+    {
+        KelmarIdxStream::BlockInfoPtr info;
+        EXPECT_TRUE(index->FindBlockInfo(doc->GetKey(), block->GetKey(), info));
+        return info.IsNull() ? -1 : info->GetRelativePos();
+    }
+};
+
+TEST(IndexTermStorage, AValueBecomesAChainOfNestedDescriptorsWithTheDocPointerOnTheLeaf)
+{
+    struct Case
+    {
+        const char16_t* section;
+        const char16_t* value;
+        const char* tree;
+        int byID; // DescriptorsByID entries: only parents written back have one
+    };
+    const Case cases[] = {
+        {u"HI", u"A / B / 3", "count 1\nA t0 n1\n  B t0 n1\n    3 t2 n0 1:1@0\n", 2},
+        {u"HI", u"A//2", "count 1\nA t0 n1\n  2 t2 n0 1:1@0\n", 1},
+        {u"HI", u" / // ", "no section", 0},
+        {u"HI", u"7", "count 1\n7 t2 n0 1:1@0\n", 0},
+        {u"TI", u"A / B", "count 1\nA / B t0 n0 1:1@0\n", 0},
+        {u"TI", u"", "no section", 0},
+        {u"TI", u"  \t ", "no section", 0},
+        // A time range keeps its delimiters and blanks.
+        {u"DT", u"1900/1950 x", "count 1\n1900/1950 x t4 n0 1:1@0\n", 0},
+    };
+    for (const Case& c : cases) {
+        StorageFixture f;
+        f.Committed([&] { f.Add(c.section, c.value); });
+        EXPECT_EQ(f.Tree(c.section), c.tree) << Text(String(c.value));
+        EXPECT_EQ(f.Impl().GetDescriptorsByID().GetCount(), c.byID) << Text(String(c.value));
+        const bool stored = std::string(c.tree) != "no section";
+        EXPECT_EQ(f.Impl().GetDocInfos()->GetCount(), stored ? 1 : 0) << Text(String(c.value));
+        EXPECT_EQ(f.Impl().GetZones().GetCount(), stored ? 1 : 0) << Text(String(c.value));
+    }
+}
+
+TEST(IndexTermStorage, ASecondChainSharesItsParentsAndRaisesTheirNestedCounts)
+{
+    StorageFixture f;
+    f.Committed([&] {
+        f.Add(u"HI", u"A / B / 3");
+        f.Add(u"HI", u"A / B / 4", 1);
+        f.Add(u"HI", u"A / 5", 2);
+        f.Add(u"HI", u"C / 6", 3);
+    });
+    EXPECT_EQ(f.Tree(u"HI"), "count 2\n"
+                             "A t0 n2\n"
+                             "  B t0 n2\n"
+                             "    3 t2 n0 1:1@0\n"
+                             "    4 t2 n0 1:1@1\n"
+                             "  5 t2 n0 1:1@2\n"
+                             "C t0 n1\n"
+                             "  6 t2 n0 1:1@3\n");
+    // A, B and C are parents; IDs run on from the list's last.
+    EXPECT_EQ(f.Impl().GetDescriptorsByID().GetCount(), 3);
+    EXPECT_EQ(f.Impl().GetDescriptors().GetTraits()->GetLastID(), 7);
+}
+
+TEST(IndexTermStorage, OccurrencesReuseTheirElementsAndBlocksArePlacedInTheOrderTheyArrive)
+{
+    StorageFixture f;
+    const KelmarDoc::BlockPtr first = f.NewChild(f.document, u"2");
+    const KelmarDoc::BlockPtr second = f.NewChild(f.document, u"3");
+    const KelmarDoc::DocumentPtr other = f.NewDocument(u"9");
+    f.Committed([&] {
+        f.Add(u"TI", u"Abbey");
+        f.Add(f.document->GetRootBlock(), u"TI", u"Abbey", 4);
+        f.Add(second, u"TI", u"Abbey", 1, u"/AKTE/FILE/TI");
+        f.Add(first, u"TI", u"Bridge", 2, u"/AKTE/FILE/TI");
+        f.Add(first, u"TI", u"Abbey", 3, u"/AKTE/FILE/TI");
+    });
+    f.Committed([&] { f.Add(other->GetRootBlock(), u"TI", u"Crown", 5); });
+
+    EXPECT_EQ(f.Tree(u"TI"), "count 3\n"
+                             "Abbey t0 n0 1:1@0 1:1@4 1:2@1 1:3@3\n"
+                             "Bridge t0 n0 1:3@2\n"
+                             "Crown t0 n0 2:4@5\n");
+    EXPECT_EQ(f.RelativePos(f.document, f.document->GetRootBlock()), 0);
+    EXPECT_EQ(f.RelativePos(f.document, second), 1);
+    EXPECT_EQ(f.RelativePos(f.document, first), 2);
+    EXPECT_EQ(f.RelativePos(other, other->GetRootBlock()), 0);
+
+    IndexImpl& x = f.Impl();
+    EXPECT_EQ(x.GetDocInfos()->GetCount(), 2);
+    EXPECT_EQ(x.GetDocInfosByID().GetCount(), 2);
+    EXPECT_EQ(x.GetBlockInfos()->GetCount(), 4);
+    EXPECT_EQ(x.GetBlockInfosByID().GetCount(), 4);
+    EXPECT_EQ(x.GetZones().GetCount(), 2);
+    EXPECT_EQ(x.GetZonesByID().GetCount(), 2);
+    // One pair per document and descriptor.
+    EXPECT_EQ(x.GetDescriptorsByDocInfoID().GetCount(), 3);
+    KelmarIdxStream::ZonePtr zone;
+    ASSERT_TRUE(f.index->FindZoneByTermPath(String(u"/AKTE/FILE/TI"), zone));
+    EXPECT_EQ(zone->GetID(), 2);
+    EXPECT_EQ(Text(zone->GetTagDisplayLabel()), "Label");
+}
+
+TEST(IndexTermStorage, AnAlphanumericSectionAlsoStoresEveryTermInItsFirstChild)
+{
+    StorageFixture f;
+    f.Committed([&] { f.Add(u"SIG", u"X-12"); });
+    EXPECT_EQ(f.Tree(u"SIG"), "count 1\nX-12 t1 n0 1:1@0\n");
+    EXPECT_EQ(f.Tree(u"SIG_Hidden"), "count 1\nX-12 t0 n0 1:1@0\n");
+    EXPECT_EQ(f.Impl().GetBlockInfos()->GetCount(), 1);
+}
+
+TEST(IndexTermStorage, TheCheckupIndexLeavesOutWhatItHoldsByTheTwoFlags)
+{
+    // The checkup index holds "Held" reliably and "Shaky" unreliably, in both
+    // sections; "Fresh" it does not hold.
+    StorageFixture checkup;
+    checkup.Committed([&] {
+        for (const char16_t* section : {u"TI", u"CK"}) {
+            checkup.Add(checkup.document->GetRootBlock(), section, u"Held", 0, u"/AKTE/TI", true);
+            checkup.Add(checkup.document->GetRootBlock(), section, u"Shaky", 0, u"/AKTE/TI", false);
+        }
+    });
+    struct Case
+    {
+        bool allowedOnly;
+        bool reliableOnly;
+        const char16_t* section;
+        const char16_t* term;
+        bool stored;
+    };
+    const Case cases[] = {
+        {false, true, u"TI", u"Held", false},   {false, true, u"TI", u"Shaky", true},
+        {false, true, u"TI", u"Fresh", true},   {false, false, u"TI", u"Held", false},
+        {false, false, u"TI", u"Shaky", false}, {false, false, u"TI", u"Fresh", true},
+        {true, true, u"TI", u"Fresh", false},   {true, true, u"CK", u"Fresh", true},
+        {true, true, u"CK", u"Held", false},    {true, true, u"CK", u"Shaky", true},
+    };
+    for (const Case& c : cases) {
+        StorageFixture f;
+        f.storage->SetCheckupIndex(Holdwell::CoPtrC<KelmarIdx::IIndex>(checkup.index));
+        f.storage->SetCheckupAllowedIndexSectionsOnly(c.allowedOnly);
+        if (!c.reliableOnly)
+            f.storage->SetCheckupReliableDescriptorsOnly(false);
+        f.Committed([&] { f.Add(c.section, c.term); });
+        EXPECT_EQ(f.Impl().GetDescriptors().GetCount(), c.stored ? 1 : 0)
+            << c.allowedOnly << c.reliableOnly << " " << Text(String(c.section)) << " "
+            << Text(String(c.term));
+    }
+    // Switched off again, everything is stored.
+    StorageFixture f;
+    f.storage->SetCheckupIndex(Holdwell::CoPtrC<KelmarIdx::IIndex>(checkup.index));
+    f.storage->SetCheckupIndex({});
+    f.Committed([&] { f.Add(u"TI", u"Held"); });
+    EXPECT_EQ(f.Impl().GetDescriptors().GetCount(), 1);
+}
+
+TEST(IndexTermStorage, KeysAreInTheIndexLanguageWhenTheSectionsLanguageDiffers)
+{
+    // Danish weighs case apart from English: the same term has other key bytes.
+    const KelmarIdx::TermUnit aerger(String(u"\u00c4rger"), KelmarDef::ttText);
+    const KelmarIdx::SectionSpec spec(String(u"Title"), String(u"TI"));
+    const KelmarIdx::DescriptorLocation top(spec, 0);
+    ASSERT_FALSE(KelmarIdxStream::GetDescriptorKey(1030, top, aerger, false) ==
+                 KelmarIdxStream::GetDescriptorKey(1033, top, aerger, false));
+
+    StorageFixture f(1033);
+    f.definitions->SetLanguage(1030);
+    ASSERT_EQ(f.IndexSection(u"TI")->GetLanguage(), 1030u);
+    f.Committed([&] {
+        f.Add(u"TI", u"Zebra");
+        f.Add(u"TI", u"\u00c4rger", 1);
+        f.Add(u"TI", u"Apfel", 2);
+        f.Add(u"TI", u"\u00c4rger", 3);
+    });
+    // The second occurrence found the first one's descriptor; terms keys read an
+    // umlaut as its two letters ("AErger" before "Apfel").
+    EXPECT_EQ(f.Tree(u"TI"), "count 3\n\xC4rger t0 n0 1:1@1 1:1@3\nApfel t0 n0 1:1@2\nZebra t0 n0 1:1@0\n");
+    const auto cursor = f.index->GetDescriptorsBegin(spec, 0);
+    EXPECT_TRUE(cursor->FindFirst(aerger, KelmarIdx::ccCaseSensitive, false));
+    EXPECT_EQ(Text(cursor->PeekDescriptor()->GetTermUnitText()), "\xC4rger");
+    const auto section = f.index->FindSection(spec);
+    ASSERT_FALSE(section.IsNull());
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> found;
+    EXPECT_TRUE(section->FindDescriptor(aerger, KelmarIdx::ccCaseSensitive, false, found, false));
+}
+
+TEST(IndexTermStorage, WithoutAnIndexAValueRaisesTheNullPointerError)
+{
+    TermFixture f;
+    const auto storage = KelmarIdxStream::CreateIndexTermStorage();
+    const KelmarDoc::DocumentPtr document = f.NewDocument(u"1");
+    const auto source = [&](const char16_t* value) {
+        return Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(
+            f.Source(document->GetRootBlock(), u"TI", value));
+    };
+    storage->AddTerm(source(u"  "));
+    EXPECT_NE(
+        RaisedText([&] { storage->AddTerm(source(u"Abbey")); }).find("Attempt to dereference null pointer"),
+        std::string::npos);
+    Holdwell::CoPtr<KelmarIdxStream::IIndexTermStorage> asked;
+    EXPECT_GE(Holdwell::TryQueryInterface(asked, storage), 0);
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
