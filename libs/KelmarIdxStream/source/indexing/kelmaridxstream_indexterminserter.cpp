@@ -1,0 +1,322 @@
+// The term inserter: tokens, word filters, synonym rings and the way to the storage.
+#include <KelmarIdxStream_IndexTermInserter.h>
+
+#include "core/kelmaridxstream_indeximpl.h"
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_IndexDef.h>
+#include <KelmarDef_Keys.h>
+#include <KelmarDef_Reference.h>
+#include <KelmarDef_VirtualIndexTerm.h>
+#include <kelmardoc_field.h>
+
+#include <Faulter_Errors.h>
+#include <Streams_MemTypedStreams.h>
+
+namespace KelmarIdxStream {
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using SourcePtr = Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>;
+
+constexpr const char kSourceFile[] = "source\\kelmaridxstream_indexterminserter";
+const char16_t kDocumentIDSection[] = u"Document_Id";
+
+bool Contains(const IndexTermInserter::WordSetPtrC& words, const String& word)
+{
+    return !words.IsNull() && words->Contains(word);
+}
+
+// The section's bound, else its index definition's; 0 or less is no bound.
+int Bound(int sectionBound, int indexDefBound)
+{
+    return sectionBound >= 0 ? sectionBound : indexDefBound;
+}
+
+} // namespace
+
+bool CanIndexFieldOf(bool indexHierarchicalFields, bool hierarchical, bool reference, bool referenceKey,
+                     int relevanceType)
+{
+    if (hierarchical && !indexHierarchicalFields)
+        return false;
+    if (!reference || referenceKey)
+        return true;
+    return relevanceType == KelmarDef::Reference::rtIndex ||
+           relevanceType == KelmarDef::Reference::rtIndexData;
+}
+
+// ---- construction ----
+
+IndexTermInserterPtr IndexTermInserter::Create()
+{
+    return Create(IndexPtr(), CreateIndexTermStorage());
+}
+
+IndexTermInserterPtr IndexTermInserter::Create(const IndexPtr& index)
+{
+    return Create(index, CreateIndexTermStorage());
+}
+
+IndexTermInserterPtr IndexTermInserter::Create(const IndexPtr& index, const IndexTermStoragePtr& storage)
+{
+    return IndexTermInserterPtr(new Holdwell::UnknownImplT<IndexTermInserter>(index, storage));
+}
+
+IndexTermInserter::IndexTermInserter(const IndexPtr& index, const IndexTermStoragePtr& storage)
+    : m_pStorage(storage)
+{
+    if (storage.IsNull())
+        Faulter::ThrowAssertException("!pStorage.IsEmpty()", kSourceFile, 62);
+    if (!index.IsNull())
+        IndexTermInserter::SetIndex(index);
+}
+
+IndexTermInserter::~IndexTermInserter() = default;
+
+HRESULT IndexTermInserter::QueryInterface_(REFIID iid, void** object)
+{
+    // The document layer asks for the collector to report the virtual index terms
+    // it produced; unanswered, the index would never learn them.
+    if (Holdwell::AnswerInterface<KelmarDoc::IIndexTermInserter>(iid, this, object) ||
+        Holdwell::AnswerInterface<IndexTermInserter>(iid, this, object) ||
+        Holdwell::AnswerInterface<KelmarIdx::IVirtualIndexTermsCollector>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+// ---- settings ----
+
+void IndexTermInserter::SetIndex(const IndexPtr& index)
+{
+    m_pIndex = index;
+    m_pStorage->SetIndex(index);
+}
+
+void IndexTermInserter::SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index)
+{
+    m_bCandidateBuilding = !index.IsNull();
+    m_pStorage->SetCheckupIndex(index);
+}
+
+void IndexTermInserter::SetCheckupAllowedIndexSectionsOnly(bool allowedOnly)
+{
+    m_pStorage->SetCheckupAllowedIndexSectionsOnly(allowedOnly);
+}
+
+void IndexTermInserter::SetCheckupReliableDescriptorsOnly(bool reliableOnly)
+{
+    m_pStorage->SetCheckupReliableDescriptorsOnly(reliableOnly);
+}
+
+Holdwell::AutoPtrC<KelmarDef::IndexDef> IndexTermInserter::GetIndexDef() const
+{
+    return m_pIndex.IsNull() ? Holdwell::AutoPtrC<KelmarDef::IndexDef>() : m_pIndex->GetIndexDef();
+}
+
+void IndexTermInserter::AddVirtualIndexTerm(Holdwell::AutoPtrC<KelmarDef::VirtualIndexTerm> term)
+{
+    const Holdwell::CoPtr<KelmarIdx::IVirtualIndexTermsCollector> collector(m_pIndex);
+    collector->AddVirtualIndexTerm(term);
+}
+
+vosk::IUpdatable& IndexTermInserter::Updatable() const
+{
+    const Holdwell::CoPtr<vosk::IUpdatable> updatable(m_pIndex);
+    return *updatable;
+}
+
+// ---- one document ----
+
+void IndexTermInserter::BeginProcessing(const Holdwell::AutoPtrC<KelmarDoc::Document>& document)
+{
+    m_pDocument = document;
+    // Each document with its own sets: what an earlier one left must not filter
+    // this one's words.
+    m_pDocumentPositiveWords = document->GetDynamicPositiveWords();
+    m_pDocumentStopWords = document->GetDynamicStopWords();
+    m_pDocumentSynonyms = document->GetDynamicSynonymSet();
+    vosk::IUpdatable& updatable = Updatable();
+    updatable.BeginUpdate();
+    m_nDocPointerCount = 0;
+    m_nDocPointerMark = 0;
+    m_nTermCount = 0;
+    m_nTermMark = 0;
+    try {
+        m_pIndex->RemoveDocument(document->GetKey());
+    } catch (...) {
+        updatable.EndUpdate();
+        throw;
+    }
+}
+
+void IndexTermInserter::EndProcessing()
+{
+    OnDocPointerProgress(this, m_nDocPointerCount);
+    OnTermProgress(this, m_nTermCount);
+    m_pIndex->GetImpl().UpdateTimeStamp(m_pDocument->GetDocumentDefID(), m_pDocument->GetChangeDate());
+    Updatable().EndUpdate();
+    m_pDocument.Reset();
+}
+
+bool IndexTermInserter::CanIndexField(const Holdwell::AutoPtrC<KelmarDoc::Field>& field) const
+{
+    const bool reference = field->IsReference();
+    const bool referenceKey = reference && field->IsReferenceKey();
+    const bool hierarchical = field->IsHierarchical();
+    // The relevance is read only where it decides.
+    const int relevance = reference && !referenceKey && (m_bIndexHierarchicalFields || !hierarchical)
+                              ? field->GetFieldDef()->GetReference()->GetRelevanceType()
+                              : 0;
+    return CanIndexFieldOf(m_bIndexHierarchicalFields, hierarchical, reference, referenceKey, relevance);
+}
+
+// ---- terms ----
+
+void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
+{
+    const SourcePtr source(item);
+    if (source->GetKind() == KelmarDoc::itkManual || source->GetField().IsNull()) {
+        AddTerm(source);
+        return;
+    }
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
+    if (section->GetType() == KelmarDef::ttTimeRange) {
+        AddFieldToken(source);
+        return;
+    }
+    const String value = source->GetTermValue();
+    Streams::MemTextReadStreamT<char16_t> stream(value);
+    // One clone, re-valued for every token.
+    const Holdwell::CoPtr<KelmarDoc::IIndexTermSource> token = source->CreateClone();
+    const KelmarDef::DelimiterSetW delimiters = section->GetDelimiters();
+    const KelmarDef::DelimiterModeEnum mode = section->GetDelimiterMode();
+    const Holdwell::AutoPtrC<KelmarDoc::Field> field = source->GetField();
+    String text;
+    int position = -1;
+    while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
+        token->SetTermAdjacency(position);
+        token->SetTermValue(text);
+        AddFieldToken(SourcePtr(token));
+    }
+}
+
+bool IndexTermInserter::IsStopWord(const String& word) const
+{
+    return Contains(m_pStopWords, word) || Contains(m_pDocumentStopWords, word);
+}
+
+bool IndexTermInserter::IsPositiveWord(const String& word) const
+{
+    return Contains(m_pDocumentPositiveWords, word) || Contains(m_pPositiveWords, word);
+}
+
+void IndexTermInserter::AddFieldToken(const SourcePtr& source)
+{
+    const String value = source->GetTermValue();
+    // Stop words first: a word that is both is dropped.
+    if (IsStopWord(value))
+        return;
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
+    const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = section->GetIndexDef();
+    const int minimum = Bound(section->GetMinTermLength(), indexDef->GetMinTermLength());
+    const int maximum = Bound(section->GetMaxTermLength(), indexDef->GetMaxTermLength());
+    if (minimum > 0 && value.Length() < minimum) {
+        if (IsPositiveWord(value))
+            AddTermSynonyms(source);
+    } else if (maximum > 0 && value.Length() > maximum) {
+        // A cut word is no word of a ring.
+        const Holdwell::CoPtr<KelmarDoc::IIndexTermSource> cut = source->CreateClone();
+        cut->SetTermValue(section->GetTermTrimmedToBounds(value));
+        AddTerm(SourcePtr(cut));
+    } else {
+        AddTermSynonyms(source);
+    }
+}
+
+void IndexTermInserter::AddTermSynonyms(const SourcePtr& source)
+{
+    const String value = source->GetTermValue();
+    // What the document's own ring adds, less what the static ring already gave.
+    KelmarDoc::WordSet extra;
+    if (!m_pDocumentSynonyms.IsNull()) {
+        vosk::ArrayT<String> words;
+        m_pDocumentSynonyms->FindSynonymsForWord(value, words);
+        for (int i = 0; i < words.Count(); ++i)
+            extra.Add(words[i]);
+    }
+    KelmarIdx::SynonymWordPtrC word;
+    KelmarIdx::SynonymRingPtrC ring;
+    if (!m_pSynonyms.IsNull() && m_pSynonyms->FindWordByValue(value, word))
+        ring = word->GetRing();
+    if (!ring.IsNull()) {
+        vosk::ArrayT<String> words;
+        ring->GetSynonyms(words);
+        const Holdwell::CoPtr<KelmarDoc::IIndexTermSource> synonym = source->CreateClone();
+        for (int i = 0; i < words.Count(); ++i) {
+            synonym->SetTermValue(words[i]);
+            AddTerm(SourcePtr(synonym));
+            extra.Remove(words[i]);
+        }
+    } else {
+        AddTerm(source);
+        extra.Remove(value);
+    }
+    if (extra.IsEmpty())
+        return;
+    const Holdwell::CoPtr<KelmarDoc::IIndexTermSource> synonym = source->CreateClone();
+    for (auto it = extra.GetFirst(); !it.AtEnd(); it.Next()) {
+        synonym->SetTermValue(it.cref_At());
+        AddTerm(SourcePtr(synonym));
+    }
+}
+
+void IndexTermInserter::RewriteDocumentKey(
+    const SourcePtr& source, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions) const
+{
+    const KelmarDef::DocKey key(source->GetTermValue());
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+    if (!definitions->FindDocumentDef(key.GetType_(), documentDef))
+        return;
+    const KelmarDef::BlockKey blockKey(documentDef->GetRootBlockDef()->GetSegmentID(), key.GetCode());
+    // The caller's own source carries the block key on: the document layer reads it
+    // back from there.
+    const_cast<KelmarDoc::IIndexTermSource*>(source.Get())->SetTermValue(blockKey.GetText());
+}
+
+void IndexTermInserter::AddTerm(const SourcePtr& source)
+{
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = section->GetDefinitionSet();
+    if (m_pDocumentIDSection.IsNull())
+        definitions->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
+    if (!m_pDocumentIDSection.IsNull() && section.Get() == m_pDocumentIDSection.Get())
+        RewriteDocumentKey(source, definitions);
+    m_pStorage->AddTerm(source);
+    ++m_nDocPointerCount;
+    DoDocPointerProgress();
+    Updatable().Changed();
+    ++m_nTermCount;
+    DoTermProgress();
+}
+
+void IndexTermInserter::DoDocPointerProgress()
+{
+    if (OnDocPointerProgress.IsEmpty() || m_nDocPointerCount < m_nDocPointerMark + kDocPointerProgressStep)
+        return;
+    m_nDocPointerMark = m_nDocPointerCount;
+    OnDocPointerProgress(this, m_nDocPointerCount);
+}
+
+void IndexTermInserter::DoTermProgress()
+{
+    if (OnTermProgress.IsEmpty() || m_nTermCount < m_nTermMark + kTermProgressStep)
+        return;
+    m_nTermMark = m_nTermCount;
+    OnTermProgress(this, m_nTermCount);
+}
+
+} // namespace KelmarIdxStream

@@ -1,0 +1,368 @@
+#include "kelmaridxstream_TermSupport.h"
+
+#include <KelmarIdxStream_IndexTermInserter.h>
+
+#include <Holdwell_RefPtr.h>
+#include <vosk_Updatable.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using KelmarIdxStream::IndexTermInserter;
+using KelmarIdxStream::IndexTermInserterPtr;
+using KelmarIdxStream::Transaction;
+using SourcePtrC = Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>;
+
+// A storage that writes down "<section> <value>@<adjacency>" for every term, and
+// fails on the value "FAIL".
+class RecordingStorage : public Holdwell::UnknownImplBase, public KelmarIdxStream::IIndexTermStorage
+{
+public:
+    void AddTerm(const SourcePtrC& source) override
+    {
+        if (source->GetTermValue() == String(u"FAIL"))
+            Faulter::ThrowException(u"storage failed");
+        terms.push_back(Text(source->GetIndexSection()->GetID()) + " " + Text(source->GetTermValue()) + "@" +
+                        std::to_string(source->GetTermAdjacency()));
+    }
+    void SetIndex(const IndexPtr& i) override { index = i; }
+    void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& i) override { checkup = !i.IsNull(); }
+    void SetCheckupAllowedIndexSectionsOnly(bool) override {}
+    void SetCheckupReliableDescriptorsOnly(bool) override {}
+
+    std::vector<std::string> terms;
+    IndexPtr index;
+    bool checkup = false;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarIdxStream::IIndexTermStorage>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+using RecordingStoragePtr = Holdwell::CoPtr<Holdwell::UnknownImplT<RecordingStorage>>;
+
+IndexTermInserter::WordSetPtrC Words(std::initializer_list<const char16_t*> words)
+{
+    auto* set = new KelmarDoc::WordSet;
+    for (const char16_t* word : words)
+        set->Add(String(word));
+    return IndexTermInserter::WordSetPtrC(set);
+}
+
+// A synonym set of these rings.
+KelmarIdx::SynonymSetPtr Rings(std::initializer_list<std::initializer_list<const char16_t*>> rings)
+{
+    KelmarIdx::SynonymSetPtr set(new KelmarIdx::SynonymSet(true));
+    int n = 0;
+    for (const auto& ring : rings) {
+        const String id = String(u"ring") + String(Textura::StringT<char>(std::to_string(++n).c_str()));
+        set->CreateSynonymRing(id);
+        for (const char16_t* word : ring)
+            set->AddSynonym(word, id);
+    }
+    return set;
+}
+
+// Hears the progress events.
+struct Listener
+{
+    std::vector<int> docPointers;
+    std::vector<int> terms;
+    void DocPointers(IndexTermInserter*, std::int32_t count) { docPointers.push_back(count); }
+    void Terms(IndexTermInserter*, std::int32_t count) { terms.push_back(count); }
+};
+
+struct InserterFixture : TermFixture
+{
+    RecordingStoragePtr recording{new Holdwell::UnknownImplT<RecordingStorage>()};
+    IndexTermInserterPtr inserter =
+        IndexTermInserter::Create(index, KelmarIdxStream::IndexTermStoragePtr(recording));
+    KelmarDoc::DocumentPtr document = NewDocument(u"1");
+
+    // The value as the field TI of the root block, handed in whole.
+    void AddField(const char16_t* value, const char16_t* tag = u"TI", const char16_t* section = u"TI")
+    {
+        const KelmarDoc::BlockPtr root = document->GetRootBlock();
+        root->SetChildFieldValue(tag, value);
+        KelmarDoc::FieldPtrC field;
+        ASSERT_TRUE(root->FindChildField(tag, field, false));
+        const TestTermSourcePtr source = Source(root, section, value);
+        source->field = field;
+        inserter->Add(Holdwell::CoPtrC<IUnknown>(source));
+    }
+    // What the storage received since the last call, sorted.
+    std::vector<std::string> Received()
+    {
+        std::vector<std::string> terms;
+        terms.swap(recording->terms);
+        std::sort(terms.begin(), terms.end());
+        return terms;
+    }
+    bool Updating() const
+    {
+        const Holdwell::CoPtr<vosk::IUpdatable> updatable(index);
+        return updatable->IsUpdating();
+    }
+};
+
+using Terms = std::vector<std::string>;
+
+TEST(IndexTermInserter, WordsPassStopWordsBoundsPositiveWordsAndRingsInThatOrder)
+{
+    struct Case
+    {
+        const char16_t* value;
+        Terms received;
+    };
+    const Case cases[] = {
+        {u"und", {}},                      // stop and positive: the stop word wins
+        {u"DER", {}},                      // stop words ignore case
+        {u"ab", {"TI ab@0"}},              // short, but positive
+        {u"zu", {"TI zu@0"}},              // short, positive in the document
+        {u"xy", {}},                       // short
+        {u"ok", {"TI OK@0", "TI okay@0"}}, // short and positive, with its ring
+        {u"Baum", {"TI Baum@0"}},
+        // The ring in its own spelling, each word once (a ring's words are not
+        // bounded), then what only the document's ring adds.
+        {u"haus", {"TI Geb\xE4ude@0", "TI Haus@0", "TI Hausgemeinschaft@0", "TI Heim@0", "TI H\xFCtte@0"}},
+        {u"H\u00fctte", {"TI H\xFCtte@0", "TI haus@0"}},
+        // Longer than 8: cut, and not expanded although a ring holds it.
+        {u"Hausgemeinschaft", {"TI Hausgeme(...)@0"}},
+    };
+    for (const Case& c : cases) {
+        InserterFixture f;
+        f.inserter->SetStopWords(Words({u"und", u"der"}));
+        f.inserter->SetPositiveWords(Words({u"und", u"ab", u"ok"}));
+        f.inserter->SetSynonyms(
+            Rings({{u"Haus", u"Geb\u00e4ude", u"Heim", u"Hausgemeinschaft"}, {u"OK", u"okay"}}));
+        f.document->AddDynamicPositiveWord(String(u"zu"));
+        f.document->SetDynamicSynonymSet(Rings({{u"haus", u"H\u00fctte"}}));
+        f.inserter->BeginProcessing(f.document);
+        f.AddField(c.value);
+        EXPECT_EQ(f.Received(), c.received) << Text(String(c.value));
+        EXPECT_EQ(f.inserter->GetTermCount(), static_cast<int>(c.received.size()));
+        f.inserter->EndProcessing();
+    }
+}
+
+TEST(IndexTermInserter, FieldTextIsCutIntoNumberedTokensButTimeRangesAndGeneratedTermsStayWhole)
+{
+    InserterFixture f;
+    f.inserter->SetStopWords(Words({u"der"}));
+    f.inserter->BeginProcessing(f.document);
+    f.AddField(u"Abbey der  Bridge");
+    EXPECT_EQ(f.Received(), (Terms{"TI Abbey@0", "TI Bridge@2"}));
+    f.AddField(u"1900 /50", u"DT", u"DT");
+    EXPECT_EQ(f.Received(), (Terms{"DT 1900 /50@0"}));
+
+    // A generated term and one without a field skip every filter.
+    const TestTermSourcePtr generated = f.Source(f.document->GetRootBlock(), u"TI", u"der");
+    generated->kind = KelmarDoc::itkManual;
+    generated->field = f.document->GetRootBlock()->GetChildField(0);
+    f.inserter->Add(Holdwell::CoPtrC<IUnknown>(generated));
+    f.inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(f.document->GetRootBlock(), u"TI", u"x")));
+    EXPECT_EQ(f.Received(), (Terms{"TI der@0", "TI x@0"}));
+
+    // A negative section bound falls back to the index definition's; its own wins.
+    const auto section = f.IndexSection(u"TI");
+    const_cast<KelmarDef::IndexSection*>(section.Get())->SetMinTermLength(1);
+    f.AddField(u"xy");
+    EXPECT_EQ(f.Received(), (Terms{"TI xy@0"}));
+
+    // A blank value still reaches the storage and counts.
+    f.inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(f.document->GetRootBlock(), u"TI", u" ")));
+    EXPECT_EQ(f.Received(), (Terms{"TI  @0"}));
+    EXPECT_EQ(f.inserter->GetDocPointerCount(), 7);
+    EXPECT_EQ(f.inserter->GetTermCount(), 7);
+    // A term the storage refuses is not counted.
+    EXPECT_EQ(RaisedText([&] {
+                  f.inserter->Add(
+                      Holdwell::CoPtrC<IUnknown>(f.Source(f.document->GetRootBlock(), u"TI", u"FAIL")));
+              }),
+              "storage failed");
+    EXPECT_EQ(f.inserter->GetTermCount(), 7);
+    f.inserter->EndProcessing();
+}
+
+TEST(IndexTermInserter, ADocumentKeyOfTheDocumentIdSectionBecomesTheKeyOfItsRootBlock)
+{
+    TermFixture f;
+    const IndexTermInserterPtr inserter = IndexTermInserter::Create(f.index);
+    const KelmarDoc::DocumentPtr document = f.NewDocument(u"1");
+    const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+    inserter->BeginProcessing(document);
+    const TestTermSourcePtr known = f.Source(document->GetRootBlock(), u"Document_Id", u"AKTE    00000007x");
+    const TestTermSourcePtr unknown = f.Source(document->GetRootBlock(), u"Document_Id", u"NONE    00000007");
+    inserter->Add(Holdwell::CoPtrC<IUnknown>(known));
+    inserter->Add(Holdwell::CoPtrC<IUnknown>(unknown));
+    inserter->EndProcessing();
+    t->Commit();
+    EXPECT_EQ(Text(known->value), "FOND    00000007x");
+    EXPECT_EQ(Text(unknown->value), "NONE    00000007");
+    EXPECT_EQ(f.Tree(u"Document_Id"),
+              "count 2\nFOND    00000007x t0 n0 1:1@0\nNONE    00000007 t0 n0 1:1@0\n");
+}
+
+TEST(IndexTermInserter, ProgressIsReportedEvery500DocPointersAnd1000TermsAndAtTheEnd)
+{
+    InserterFixture f;
+    Listener listener;
+    f.inserter->OnDocPointerProgress.Bind<Listener, &Listener::DocPointers>(&listener);
+    f.inserter->OnTermProgress.Bind<Listener, &Listener::Terms>(&listener);
+    const auto index = [&](int terms) {
+        f.inserter->BeginProcessing(f.document);
+        for (int i = 0; i < terms; ++i)
+            f.inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(f.document->GetRootBlock(), u"TI", u"w")));
+        f.inserter->EndProcessing();
+    };
+    index(1499);
+    EXPECT_EQ(listener.docPointers, (std::vector<int>{500, 1000, 1499}));
+    EXPECT_EQ(listener.terms, (std::vector<int>{1000, 1499}));
+    EXPECT_EQ(f.inserter->GetDocPointerCount(), 1499);
+    EXPECT_EQ(f.inserter->GetTermCount(), 1499);
+    listener = Listener();
+    index(600);
+    EXPECT_EQ(listener.docPointers, (std::vector<int>{500, 600}));
+    EXPECT_EQ(listener.terms, (std::vector<int>{600}));
+    EXPECT_FALSE(f.Updating());
+}
+
+TEST(IndexTermInserter, IndexingADocumentAgainReplacesItsTermsAndStampsTheIndex)
+{
+    TermFixture f;
+    const IndexTermInserterPtr inserter = IndexTermInserter::Create(f.index);
+    const KelmarDoc::DocumentPtr document = f.NewDocument(u"1");
+    Chronel::DateTime changed;
+    changed.Combine(2024, 5, 17, 10, 30, 0, 0);
+    document->SetChangeDate(changed);
+    const auto index = [&](const char16_t* term) {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        inserter->BeginProcessing(document);
+        inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", term)));
+        inserter->EndProcessing();
+        t->Commit();
+    };
+    index(u"Abbey");
+    index(u"Abbey");
+    // Only the last doc info's pointers are left; a descriptor left without any
+    // leaves the index.
+    EXPECT_EQ(f.Tree(u"TI"), "count 1\nAbbey t0 n0 2:2@0\n");
+    index(u"Bridge");
+    EXPECT_EQ(f.Tree(u"TI"), "count 1\nBridge t0 n0 3:3@0\n");
+    EXPECT_TRUE(f.index->GetTimeStamp(document->GetDocumentDefID()) == changed);
+}
+
+TEST(IndexTermInserter, EachDocumentIsFilteredByItsOwnDynamicWordSets)
+{
+    InserterFixture f;
+    const KelmarDoc::DocumentPtr second = f.NewDocument(u"2");
+    f.document->AddDynamicStopWord(String(u"Abbey"));
+    f.document->SetDynamicSynonymSet(Rings({{u"Bridge", u"Pont"}}));
+    const auto index = [&](const KelmarDoc::DocumentPtr& document) {
+        f.document = document;
+        f.inserter->BeginProcessing(document);
+        f.AddField(u"Abbey Bridge");
+        f.inserter->EndProcessing();
+        return f.Received();
+    };
+    EXPECT_EQ(index(f.document), (Terms{"TI Bridge@1", "TI Pont@1"}));
+    EXPECT_EQ(index(second), (Terms{"TI Abbey@0", "TI Bridge@1"}));
+}
+
+TEST(IndexTermInserter, AFailedRemovalClosesTheUpdateBracketAgain)
+{
+    InserterFixture f;
+    f.Impl().SetNeedsReopen();
+    EXPECT_NE(RaisedText([&] { f.inserter->BeginProcessing(f.document); }), "<nothing raised>");
+    EXPECT_FALSE(f.Updating());
+    EXPECT_EQ(f.inserter->GetTermCount(), 0);
+}
+
+TEST(IndexTermInserter, WithoutIndexOrDocumentTheNullPointerErrorIsRaised)
+{
+    TermFixture f;
+    const IndexTermInserterPtr inserter = IndexTermInserter::Create();
+    EXPECT_TRUE(inserter->GetIndexDef().IsNull());
+    const KelmarDoc::DocumentPtr document = f.NewDocument(u"1");
+    for (const auto& raise : std::vector<std::function<void()>>{
+             [&] { inserter->BeginProcessing(document); },
+             [&] { inserter->EndProcessing(); },
+             [&] {
+                 inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", u"x")));
+             },
+         })
+        EXPECT_NE(RaisedText(raise).find("Attempt to dereference null pointer"), std::string::npos);
+    EXPECT_EQ(KelmarTest::AssertedCondition(RaisedText(
+                  [&] { IndexTermInserter::Create(f.index, KelmarIdxStream::IndexTermStoragePtr()); })),
+              "!pStorage.IsEmpty()");
+
+    // An item that is no term source cannot be cast.
+    const IndexTermInserterPtr withIndex = IndexTermInserter::Create(f.index);
+    EXPECT_NE(RaisedText([&] { withIndex->Add(Holdwell::CoPtrC<IUnknown>(f.index)); }).find("Could not cast"),
+              std::string::npos);
+    EXPECT_EQ(Text(withIndex->GetIndexDef()->GetID()), "Main");
+    Holdwell::CoPtr<KelmarDoc::IIndexTermInserter> asInserter;
+    Holdwell::CoPtr<KelmarIdx::IVirtualIndexTermsCollector> asCollector;
+    EXPECT_GE(Holdwell::TryQueryInterface(asInserter, withIndex), 0);
+    EXPECT_GE(Holdwell::TryQueryInterface(asCollector, withIndex), 0);
+}
+
+TEST(IndexTermInserter, CanIndexFieldDecidesByHierarchyAndReferenceRelevance)
+{
+    struct Case
+    {
+        bool wanted, hierarchical, reference, referenceKey;
+        int relevance;
+        bool result;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 1, true}, {false, true, false, false, 0, false},
+        {true, true, false, false, 1, true},   {false, false, true, true, 1, true},
+        {false, false, true, false, 0, true},  {false, false, true, false, 1, false},
+        {false, false, true, false, 2, true},  {false, true, true, true, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KelmarIdxStream::CanIndexFieldOf(c.wanted, c.hierarchical, c.reference, c.referenceKey,
+                                                   c.relevance),
+                  c.result)
+            << c.wanted << c.hierarchical << c.reference << c.referenceKey << c.relevance;
+
+    InserterFixture f;
+    const KelmarDoc::BlockPtr root = f.document->GetRootBlock();
+    root->SetChildFieldValue(u"TI", u"Abbey");
+    KelmarDoc::FieldPtr field;
+    ASSERT_TRUE(root->FindChildField(u"TI", field, false));
+    const Holdwell::AutoPtrC<KelmarDoc::Field> asked(field);
+    EXPECT_TRUE(f.inserter->CanIndexField(asked));
+    field->SetHierarchical(true);
+    EXPECT_FALSE(f.inserter->CanIndexField(asked));
+    f.inserter->SetIndexHierarchicalFields(true);
+    EXPECT_TRUE(f.inserter->CanIndexField(asked));
+}
+
+TEST(IndexTermInserter, SettingsReachTheStorage)
+{
+    InserterFixture f;
+    EXPECT_FALSE(f.inserter->isCandidateBuilding());
+    f.inserter->SetCheckupIndex(Holdwell::CoPtrC<KelmarIdx::IIndex>(f.index));
+    EXPECT_TRUE(f.inserter->isCandidateBuilding());
+    EXPECT_TRUE(f.recording->checkup);
+    f.inserter->SetCheckupIndex({});
+    EXPECT_FALSE(f.inserter->isCandidateBuilding());
+    f.inserter->SetIndex({});
+    EXPECT_TRUE(f.recording->index.IsNull());
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
