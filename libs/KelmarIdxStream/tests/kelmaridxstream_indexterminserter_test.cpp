@@ -263,6 +263,22 @@ TEST(IndexTermInserter, IndexingADocumentAgainReplacesItsTermsAndStampsTheIndex)
     EXPECT_TRUE(f.index->GetTimeStamp(document->GetDocumentDefID()) == changed);
 }
 
+TEST(IndexTermInserter, ADocumentPoursItsFieldsThroughTheInserterIntoTheIndex)
+{
+    TermFixture f;
+    const IndexTermInserterPtr inserter = IndexTermInserter::Create(f.index);
+    const KelmarDoc::DocumentPtr document = f.NewDocument(u"1");
+    document->GetRootBlock()->SetChildFieldValue(u"TI", u"Abbey Bridge");
+    f.NewChild(document, u"2")->SetChildFieldValue(u"TI", u"Crown Abbey");
+    const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+    document->GetIndexTerms(KelmarDoc::IIndexTermInserterPtr(inserter));
+    t->Commit();
+    // The document walks its child block first: that block's terms arrive first and
+    // give it the first block info.
+    EXPECT_EQ(f.Tree(u"TI"), "count 3\nAbbey t0 n0 1:1@1 1:2@0\nBridge t0 n0 1:2@1\nCrown t0 n0 1:1@0\n");
+    EXPECT_EQ(inserter->GetTermCount(), 4);
+}
+
 TEST(IndexTermInserter, EachDocumentIsFilteredByItsOwnDynamicWordSets)
 {
     InserterFixture f;
@@ -298,6 +314,7 @@ TEST(IndexTermInserter, WithoutIndexOrDocumentTheNullPointerErrorIsRaised)
     for (const auto& raise : std::vector<std::function<void()>>{
              [&] { inserter->BeginProcessing(document); },
              [&] { inserter->EndProcessing(); },
+             [&] { inserter->AddVirtualIndexTerm({}); },
              [&] {
                  inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", u"x")));
              },
