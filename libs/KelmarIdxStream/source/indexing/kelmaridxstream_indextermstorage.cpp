@@ -105,8 +105,8 @@ vosk::ArrayT<String> IndexTermStorage::SplitHierarchical(const String& value, co
     return parts;
 }
 
-bool IndexTermStorage::HeldByCheckupIndex(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                          const KelmarIdx::SectionSpec& spec, const TermUnit& leaf) const
+bool IndexTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                        const KelmarIdx::SectionSpec& spec, const TermUnit& leaf) const
 {
     if (m_bAllowedIndexSectionsOnly && !section->GetAllowCheckAgainstCandidates())
         return true;
@@ -148,7 +148,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     if (n == 0)
         return;
 
-    if (!m_pCheckupIndex.IsNull() && HeldByCheckupIndex(section, spec, TermUnit(section, parts[n - 1], type)))
+    if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, spec, TermUnit(section, parts[n - 1], type)))
         return;
 
     // Released on every way out, so that no node stays referenced between terms.

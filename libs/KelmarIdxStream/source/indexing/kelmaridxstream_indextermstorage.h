@@ -85,9 +85,11 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    // Whether the checkup index holds the leaf term so that it must be left out.
-    bool HeldByCheckupIndex(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                            const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& leaf) const;
+    // Whether the term is not to be stored: its section may not be checked (with the
+    // allowed-sections flag), or the checkup index holds the leaf term (reliably,
+    // with the reliable-only flag).
+    bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                          const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& leaf) const;
 
     InsertPoints m_InsertPoints;
     Holdwell::CoPtr<Index> m_pIndex;
