@@ -315,6 +315,7 @@ TEST(IndexTermInserter, WithoutIndexOrDocumentTheNullPointerErrorIsRaised)
              [&] { inserter->BeginProcessing(document); },
              [&] { inserter->EndProcessing(); },
              [&] { inserter->AddVirtualIndexTerm({}); },
+             [&] { inserter->Add({}); },
              [&] {
                  inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", u"x")));
              },
