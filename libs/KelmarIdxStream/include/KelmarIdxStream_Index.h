@@ -40,6 +40,7 @@
 
 namespace KelmarDoc {
 class Block;
+class Field;
 class KeyRangeSet;
 } // namespace KelmarDoc
 
@@ -213,6 +214,12 @@ protected:
     ~Index() = default;
     // Null for an index that Create did not make.
     virtual IndexImpl* GetImpl_() const { return nullptr; }
+
+    // ---- fields in the index (of an index made by Create) ----
+public:
+    // Whether the index holds the field's current value at the field's block, zone
+    // and term positions, in a section of one of its definition's index entries.
+    bool ContainsField(const Holdwell::AutoPtrC<KelmarDoc::Field>& field) const;
 };
 
 using IndexPtr = Holdwell::CoPtr<Index>;

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace KelmarIdxStreamTest {
 
@@ -105,6 +107,25 @@ inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions()
         return read;
     }();
     return set;
+}
+
+// The definition set of tests/data/index.xml with each text `from` replaced by `to`.
+inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet>
+EditedDefinitions(const std::vector<std::pair<std::string, std::string>>& edits)
+{
+    std::string xml = KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/index.xml");
+    for (const auto& [from, to] : edits) {
+        const std::size_t at = xml.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            xml.replace(at, from.size(), to);
+    }
+    const KelmarTest::TemporaryFolder folder("kelmaridxstream-defs");
+    KelmarTest::WriteFile(folder.Path("edited.xml"), xml);
+    KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
+    KelmarDef::XMLDefReader reader(true);
+    reader.ReadFromURL(Wide(folder.Path("edited.xml").string()), read);
+    return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(read);
 }
 
 // A document of one block FOND whose key field holds `key`.

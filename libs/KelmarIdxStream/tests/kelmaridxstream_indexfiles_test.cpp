@@ -217,21 +217,12 @@ TEST(IndexInfoHeader, EveryCheckFailsWithItsOwnText)
 // primary field TI.
 Holdwell::CoPtrC<KelmarDef::IDefinitionSet> DefinitionsWithVirtualTerm()
 {
-    static const KelmarTest::TemporaryFolder folder("kelmaridxstream-defs");
-    static const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = [] {
-        std::string xml = KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/index.xml");
-        const std::string end = "      </kx:FieldDefs>\n    </kx:Segment>";
-        xml.replace(xml.find(end), end.size(),
-                    "      </kx:FieldDefs>\n      <kx:VirtualIndexTerms>\n"
-                    "        <kx:VirtualIndexTerm Section=\"PL\" PrimaryField=\"TI\">\n"
-                    "          <kx:Mask><kx:Field TagIDPath=\"TI\"/></kx:Mask>\n"
-                    "        </kx:VirtualIndexTerm>\n      </kx:VirtualIndexTerms>\n    </kx:Segment>");
-        KelmarTest::WriteFile(folder.Path("terms.xml"), xml);
-        KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
-        KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(folder.Path("terms.xml").string()), read);
-        return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(read);
-    }();
+    static const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = EditedDefinitions(
+        {{"      </kx:FieldDefs>\n    </kx:Segment>",
+          "      </kx:FieldDefs>\n      <kx:VirtualIndexTerms>\n"
+          "        <kx:VirtualIndexTerm Section=\"PL\" PrimaryField=\"TI\">\n"
+          "          <kx:Mask><kx:Field TagIDPath=\"TI\"/></kx:Mask>\n"
+          "        </kx:VirtualIndexTerm>\n      </kx:VirtualIndexTerms>\n    </kx:Segment>"}});
     return set;
 }
 

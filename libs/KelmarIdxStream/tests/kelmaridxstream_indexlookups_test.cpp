@@ -193,6 +193,99 @@ TEST(IndexLookups, TheDocPointersOfTwoDescriptorsMergeAndIntersectAsSequences)
                                                   vosk::Make_MergeOrSequence(byDocument, abtei(), burg()))));
 }
 
+// The title field filed in TI (words split at blanks) and in PL (the whole value).
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet> DefinitionsWithIndexedTitle()
+{
+    static const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = EditedDefinitions(
+        {{"<kx:IndexSection ID=\"TI\" ExcludeSymbols",
+          "<kx:IndexSection ID=\"TI\" Delimiters=\" \" ExcludeSymbols"},
+         {"<kx:FieldDef Tag=\"TI\"/>", "<kx:FieldDef Tag=\"TI\"><kx:IndexEntry "
+                                       "Section=\"TI\"/><kx:IndexEntry Section=\"PL\"/></kx:FieldDef>"}});
+    return set;
+}
+
+TEST(IndexLookups, AFieldIsContainedOnlyWithItsValuesTermAtItsBlockZoneAndPosition)
+{
+    // The index holds document 1 with block info 7 and zone 4 (the title's path);
+    // the title "alte Stadt" gives the terms "alte" (0) and "Stadt" (1) in TI and
+    // "alte Stadt" (0) in PL.
+    struct Case
+    {
+        const char* name;
+        const char16_t* term;
+        const char16_t* section;
+        int blockInfoID, zoneID, position;
+        bool expected;
+    } cases[] = {
+        {"second word", u"Stadt", u"TI", 7, 4, 1, true},
+        {"whole value in the second entry's section", u"alte Stadt", u"PL", 7, 4, 0, true},
+        {"other position", u"Stadt", u"TI", 7, 4, 0, false},
+        {"other block info", u"Stadt", u"TI", 8, 4, 1, false},
+        {"other zone", u"Stadt", u"TI", 7, 5, 1, false},
+        {"term of another value", u"Dorf", u"TI", 7, 4, 1, false},
+        {"whole value where words are filed", u"alte Stadt", u"TI", 7, 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookupFixture f;
+        f.index->Close();
+        f.definitions = DefinitionsWithIndexedTitle();
+        f.Open(KelmarDoc::liomCreate);
+        IndexImpl& x = f.Impl();
+
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+        ASSERT_TRUE(f.definitions->FindDocumentDef(String(u"FOND"), documentDef));
+        const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
+        const Holdwell::AutoPtr<KelmarDoc::Block> root(
+            document->CreateRootBlock(documentDef->GetRootBlockDef()));
+        root->SetChildFieldValue(u"KEY", u"00000001");
+        root->SetChildFieldValue(u"TI", u"alte Stadt");
+        KelmarDoc::FieldPtrC title;
+        ASSERT_TRUE(root->FindChildField(Textura::LightStringT<char16_t>(u"TI"), title, false));
+        {
+            const TransactionPtr t = f.Begin();
+            for (int id : {7, 8}) {
+                const BlockInfoPtr record = x.GetBlockInfos()->GetTraits()->CreateElement();
+                record->SetID(id);
+                record->SetDocKey(document->GetKey().GetText());
+                record->SetBlockKey(id == 7 ? root->GetKey().GetText() : String(u"FOND    00000002"));
+                x.GetBlockInfos()->Insert(record);
+                x.GetBlockInfosByID().Insert(id, x.GetBlockInfos()->GetTraits()->GetElementKey(record));
+            }
+            for (int id : {4, 5}) {
+                auto* zone = new Holdwell::UnknownImplT<KelmarIdxStream::Zone>(f.index.Get());
+                const KelmarIdxStream::ZonePtr element(zone);
+                zone->SetID(id);
+                zone->SetTermPath(id == 4 ? title->GetPathInBlock() : String(u"/FOND/KEY"));
+                x.GetZones().Insert(element);
+                x.GetZonesByID().Insert(id, element->GetTermPath());
+            }
+            const DescriptorPtr descriptor = f.content.AddTerm(c.term, {}, c.section);
+            descriptor->InsertDocPointer(1, c.blockInfoID, c.zoneID, c.position, true);
+            x.GetDescriptors().Insert(descriptor);
+            t->Commit();
+        }
+        EXPECT_EQ(c.expected, f.index->ContainsField(title));
+
+        if (!c.expected)
+            continue;
+        // Not without the definition's index entries, nor for a value without terms.
+        KelmarDoc::FieldPtrC plain;
+        const KelmarDoc::DocumentPtr unindexed = NewDocument(u"00000001");
+        unindexed->GetRootBlock()->SetChildFieldValue(u"TI", u"alte Stadt");
+        ASSERT_TRUE(
+            unindexed->GetRootBlock()->FindChildField(Textura::LightStringT<char16_t>(u"TI"), plain, false));
+        EXPECT_FALSE(f.index->ContainsField(plain));
+        root->SetChildFieldValue(u"TI", u"");
+        EXPECT_FALSE(f.index->ContainsField(title));
+        // Nor once the document's records are removed.
+        root->SetChildFieldValue(u"TI", u"alte Stadt");
+        EXPECT_TRUE(f.index->ContainsField(title));
+        f.index->RemoveDocument(document->GetKey());
+        EXPECT_FALSE(f.index->ContainsField(title));
+    }
+}
+
 TEST(IndexRemoval, RemovingADocumentMarksItsRecordsAndDropsItsDocPointersAtTheCommit)
 {
     LookupFixture f;

@@ -538,6 +538,13 @@ void Index::RemoveDecriptor(Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor)
     GetImpl().RemoveDecriptor(std::move(descriptor));
 }
 
+// ---- fields in the index ----------------------------------------------------------------
+
+bool Index::ContainsField(const Holdwell::AutoPtrC<KelmarDoc::Field>& field) const
+{
+    return GetImpl().ContainsField(field);
+}
+
 // ---- transactions ---------------------------------------------------------------------
 
 Transaction::Transaction(const IndexPtr& index) : m_pImpl(new TransactionImpl(index)) {}

@@ -22,8 +22,11 @@
 #include <KelmarIdxStream_IndexErrors.h>
 #include <KelmarIdxStream_IndexFiles.h>
 
+#include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_IndexSection.h>
 #include <KelmarDef_Segment.h>
+#include <kelmardoc_document.h>
+#include <kelmardoc_field.h>
 
 #include <Faulter_Errors.h>
 #include <Laddera_Cursors.h>
@@ -32,6 +35,7 @@
 #include <Pathwise_Paths.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileTypedStreams.h>
+#include <Streams_MemTypedStreams.h>
 #include <Textura_Resources.h>
 #include <vosk_Updatable.h>
 
@@ -1216,6 +1220,44 @@ bool IndexImpl::FindSection(const KelmarIdx::SectionSpec& spec, Holdwell::CoPtr<
         return false;
     }
     return true;
+}
+
+} // namespace KelmarIdxStream
+
+// ---- fields in the index --------------------------------------------------------------
+
+namespace KelmarIdxStream {
+
+bool IndexImpl::ContainsField(const Holdwell::AutoPtrC<KelmarDoc::Field>& field)
+{
+    ZonePtr zone;
+    if (!FindZoneByTermPath(field->GetPathInBlock(), zone))
+        return false;
+    BlockInfoPtr blockInfo;
+    if (!FindBlockInfo(field->GetDocument()->GetKey(), field->GetBlock()->GetKey(), blockInfo))
+        return false;
+    const String value = field->GetPlainValue();
+    for (auto entries = field->GetFieldDef()->GetIndexEntriesIterator(); !entries.AtEnd(); entries.Next()) {
+        const Holdwell::AutoPtrC<KelmarDef::IndexSection> indexSection(entries.c_At()->GetIndexSection());
+        Holdwell::CoPtr<KelmarIdx::ISection> section;
+        if (indexSection.IsNull() || !FindSection(KelmarIdx::SectionSpec(indexSection, m_nLanguage), section))
+            continue;
+        Streams::MemTextReadStreamT<char16_t> stream(value);
+        String term;
+        int position = -1;
+        while (field->ReadIndexTerm(term, position, stream, indexSection->GetDelimiters(),
+                                    indexSection->GetDelimiterMode())) {
+            Holdwell::CoPtr<KelmarIdx::IDescriptor> found;
+            if (!section->FindDescriptor(KelmarIdx::TermUnit(indexSection, term, section->GetType()),
+                                         KelmarIdx::ccCaseSensitive, false, found, false))
+                continue;
+            DescriptorPtr descriptor;
+            if (Holdwell::TryQueryInterface(descriptor, found) >= 0 &&
+                descriptor->ContainsDocPointer(blockInfo->GetID(), zone->GetID(), position))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace KelmarIdxStream

@@ -314,6 +314,14 @@ public:
     // The section filed under the spec's key in the index language: true with it, or
     // false with the out pointer emptied (also while the index is closed).
     bool FindSection(const KelmarIdx::SectionSpec& spec, Holdwell::CoPtr<KelmarIdx::ISection>& section);
+
+    // ---- fields in the index ----
+public:
+    // Whether the index holds the field's current value where the field stands: a
+    // term of it, in a section of one of the field definition's index entries, has a
+    // stored doc pointer of the field's live block info, its zone and the term's
+    // position. Doc pointers still pending do not count.
+    bool ContainsField(const Holdwell::AutoPtrC<KelmarDoc::Field>& field);
 };
 
 // The work of one Transaction: a transaction on every list of the index, begun,
