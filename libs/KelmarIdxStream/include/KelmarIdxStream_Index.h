@@ -220,6 +220,20 @@ public:
     // Whether the index holds the field's current value at the field's block, zone
     // and term positions, in a section of one of its definition's index entries.
     bool ContainsField(const Holdwell::AutoPtrC<KelmarDoc::Field>& field) const;
+
+    // ---- consistency check and diagnostic dumps (of an index made by Create) ----
+
+    // The order of every element list but Sections and of every descriptor's doc
+    // pointers by block info; raises at the first violation.
+    void CheckInvariants() const;
+    // One element's debug text per line, each ended by CR LF.
+    Textura::StringT<char> dbg_DumpBlockInfos() const;
+    Textura::StringT<char> dbg_DumpDocInfos() const;
+    Textura::StringT<char> dbg_DumpDescriptors() const;
+    Textura::StringT<char> dbg_DumpSections() const;
+    // "" for an ID no descriptor has.
+    Textura::StringT<char> dbg_DumpDocPointers(int descriptorID) const;
+    Textura::StringT<char> dbg_DumpTermHits(int descriptorID) const;
 };
 
 using IndexPtr = Holdwell::CoPtr<Index>;

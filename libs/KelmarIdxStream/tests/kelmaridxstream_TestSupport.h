@@ -109,9 +109,10 @@ inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions()
     return set;
 }
 
-// The definition set of tests/data/index.xml with each text `from` replaced by `to`.
+// The definition set of tests/data/index.xml with each text `from` replaced by `to`,
+// in the language given (0: the set's default).
 inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet>
-EditedDefinitions(const std::vector<std::pair<std::string, std::string>>& edits)
+EditedDefinitions(const std::vector<std::pair<std::string, std::string>>& edits, unsigned long language = 0)
 {
     std::string xml = KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/index.xml");
     for (const auto& [from, to] : edits) {
@@ -125,6 +126,8 @@ EditedDefinitions(const std::vector<std::pair<std::string, std::string>>& edits)
     KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
     reader.ReadFromURL(Wide(folder.Path("edited.xml").string()), read);
+    if (language != 0)
+        read->SetLanguage(language);
     return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(read);
 }
 

@@ -545,6 +545,37 @@ bool Index::ContainsField(const Holdwell::AutoPtrC<KelmarDoc::Field>& field) con
     return GetImpl().ContainsField(field);
 }
 
+// ---- consistency check and diagnostic dumps -----------------------------------------------
+
+void Index::CheckInvariants() const
+{
+    GetImpl().CheckInvariants();
+}
+Textura::StringT<char> Index::dbg_DumpBlockInfos() const
+{
+    return GetImpl().dbg_DumpBlockInfos();
+}
+Textura::StringT<char> Index::dbg_DumpDocInfos() const
+{
+    return GetImpl().dbg_DumpDocInfos();
+}
+Textura::StringT<char> Index::dbg_DumpDescriptors() const
+{
+    return GetImpl().dbg_DumpDescriptors();
+}
+Textura::StringT<char> Index::dbg_DumpSections() const
+{
+    return GetImpl().dbg_DumpSections();
+}
+Textura::StringT<char> Index::dbg_DumpDocPointers(int descriptorID) const
+{
+    return GetImpl().dbg_DumpDocPointers(descriptorID);
+}
+Textura::StringT<char> Index::dbg_DumpTermHits(int descriptorID) const
+{
+    return GetImpl().dbg_DumpTermHits(descriptorID);
+}
+
 // ---- transactions ---------------------------------------------------------------------
 
 Transaction::Transaction(const IndexPtr& index) : m_pImpl(new TransactionImpl(index)) {}

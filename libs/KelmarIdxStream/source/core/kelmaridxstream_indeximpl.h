@@ -322,6 +322,23 @@ public:
     // stored doc pointer of the field's live block info, its zone and the term's
     // position. Doc pointers still pending do not count.
     bool ContainsField(const Holdwell::AutoPtrC<KelmarDoc::Field>& field);
+
+    // ---- consistency check and diagnostic dumps ----
+
+    // The order of every list but Sections, each named as its member, then the
+    // non-decreasing block-info IDs of every descriptor's doc pointers; raises at the
+    // first violation and changes nothing.
+    void CheckInvariants();
+    // One element's debug text per line, each line ended by CR LF, in list order
+    // (deleted records too); "" for an empty list.
+    Textura::StringT<char> dbg_DumpBlockInfos();
+    Textura::StringT<char> dbg_DumpDocInfos();
+    Textura::StringT<char> dbg_DumpDescriptors();
+    Textura::StringT<char> dbg_DumpSections();
+    // The descriptor's doc pointers (those of deleted documents left out) or term
+    // hits in cursor order; "" for an ID no descriptor has.
+    Textura::StringT<char> dbg_DumpDocPointers(int descriptorID);
+    Textura::StringT<char> dbg_DumpTermHits(int descriptorID);
 };
 
 // The work of one Transaction: a transaction on every list of the index, begun,
