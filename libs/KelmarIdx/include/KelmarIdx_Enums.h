@@ -20,7 +20,8 @@ enum TruncateStatusEnum
     tsAllRequestedRange = 1,
 };
 
-enum ExportFormatType
+// Of a fixed width: a value handed over from outside may lie beyond the four.
+enum ExportFormatType : int
 {
     etKelmar3Plain = 0,
     etKelmar3IndexList = 1,

@@ -1,5 +1,6 @@
 // The engine's index object, the free functions on a family of index files, and
 // what the index object gives every index of the process.
+#include "kelmaridxstream_indexhelpers.h"
 #include "kelmaridxstream_indeximpl.h"
 
 #include <KelmarIdxStream_Index.h>
@@ -208,10 +209,12 @@ public:
         m_pImpl->Close();
         BroadcastIndexClosed(m_Changed, this);
     }
-    void ExportContent(KelmarIdx::ExportFormatType, const String&, vosk::IServiceEnvironment*,
-                       const vosk::ArrayT<String>&, Holdwell::CoPtr<vosk::IProgress>, bool) const override
+    void ExportContent(KelmarIdx::ExportFormatType format, const String& destination,
+                       vosk::IServiceEnvironment* environment, const vosk::ArrayT<String>& sectionIDs,
+                       Holdwell::CoPtr<vosk::IProgress> progress, bool termsOnly) const override
     {
-        Unavailable("ExportContent");
+        ExportIndexContent(*this, format, destination, environment, sectionIDs, std::move(progress),
+                           termsOnly);
     }
     bool FindDescriptorByID(int id, Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) const override
     {
