@@ -23,4 +23,13 @@ bool FindDocumentDef(const vosk::IServiceEnvironment* environment, const Textura
 Textura::StringT<char16_t> GetDocTitle(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
                                        const KelmarDef::DocKey& docKey);
 
+// The single value of the statement `head` + the document definition's table +
+// `tail`, asked with one "SQL" request with the key bound to its "?"; "" without a
+// value. The key's type must name a document definition ("!pDocDef.IsEmpty()"), whose
+// table must pass the SQL-name check.
+Textura::StringT<char16_t> GetDocTableValue(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+                                            const KelmarDef::DocKey& docKey,
+                                            const Textura::LightStringT<char16_t>& head,
+                                            const Textura::LightStringT<char16_t>& tail);
+
 } // namespace KelmarDoc

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -126,6 +127,15 @@ struct ExportFixture : FamilyFixture
                            static_cast<Askwell::IDynamicRequestService*>(requests.Get()));
     }
 
+    // Document 1 with one hit of the term.
+    void OneHit(const char16_t* term)
+    {
+        const TransactionPtr t = Begin();
+        content.AddDocument(1);
+        AddDescriptor(term, {1});
+        t->Commit();
+    }
+
     // Block info `id` of the document key, at that relative position, with zone 1.
     void AddBlock(int id, const char16_t* docKey, int relativePosition)
     {
@@ -228,12 +238,7 @@ TEST(IndexExport, PlainHitLinesRunByDescendingPositionAndBreakBefore150Character
 TEST(IndexExport, TheKelmar4FormNamesTheLastChangerAskedByABoundKey)
 {
     ExportFixture f;
-    {
-        const TransactionPtr t = f.Begin();
-        f.content.AddDocument(1);
-        f.AddDescriptor(u"alte Stadt", {1});
-        t->Commit();
-    }
+    f.OneHit(u"alte Stadt");
     f.Serve(GermanDefinitions());
     EXPECT_EQ("TI Titel: alte Stadt\r\nFOND 00000001 (Unknown user)\r\n",
               f.Export(KelmarIdx::etKelmar4Plain));
@@ -241,6 +246,23 @@ TEST(IndexExport, TheKelmar4FormNamesTheLastChangerAskedByABoundKey)
     const auto& request = f.requests->GetExecuted()[0];
     EXPECT_EQ(u"SQL", request.uri);
     EXPECT_EQ(u"SELECT CHANGERID FROM {FONDS} WHERE DOCKEY =?", request.name);
+    ASSERT_FALSE(request.params.IsNull());
+    EXPECT_EQ(
+        "FOND    00000001",
+        Text(ZEPT::GetStringProperty(Holdwell::CoPtrC<ZEPT::IProperties>(request.params), u"key", String())));
+
+    // A changer's ID gives the user's name, an ID of no user an empty name.
+    const Holdwell::CoPtr<KelmarTest::FakeBackEnd> users(
+        new Holdwell::UnknownImplT<KelmarTest::FakeBackEnd>());
+    users->users = {KelmarTest::MakeRow({{u"ID", u"u1"}, {u"NAME", u"anna"}})};
+    f.environment->SetUserService(KelmarUser::CreateUserService(
+        f.environment.Get(), Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(users.Get(), true)));
+    const std::u16string query = u"SELECT CHANGERID FROM {FONDS} WHERE DOCKEY =?";
+    f.requests->SetResult(u"SQL", query, Askwell::QueryValue(String(u"u1")));
+    EXPECT_EQ("TI Titel: alte Stadt\r\nFOND 00000001 (anna)\r\n", f.Export(KelmarIdx::etKelmar4Plain));
+    f.requests->SetResult(u"SQL", query, Askwell::QueryValue(String(u"u9")));
+    EXPECT_EQ("TI Titel: alte Stadt\r\nFOND 00000001 ()\r\n", f.Export(KelmarIdx::etKelmar4Plain));
+    f.environment->SetUserService({});
 }
 
 TEST(IndexExport, TheXMLFormNamesSectionsDescriptorsAndHitsByTheirAttributes)
@@ -279,6 +301,32 @@ TEST(IndexExport, TheXMLFormNamesSectionsDescriptorsAndHitsByTheirAttributes)
             "<Pt DK=\"FOND    00000002\" BK=\"FOND    00000002\" Ph=\"/FOND/TI/FOND    00000001\"/></Ds>"
             "<Ds T=\"Burg\" ID=\"3\" C=\"0\" Rl=\"false\"/></Section></Index>"))
         << xml;
+    // Python's ElementTree reads the same elements and attributes back.
+    if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
+        const std::string command =
+            "python3 -c \"import sys,xml.etree.ElementTree as E; r=E.parse(sys.argv[1]).getroot(); "
+            "[print(e.tag, sorted(e.attrib.items())) for e in r.iter()]\" '" +
+            f.folder.Path("out.txt").string() + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[1024];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+        EXPECT_EQ("Index []\n"
+                  "Section [('C', '2'), ('ID', 'TI'), ('L', 'Titel'), ('T', 'ttText')]\n"
+                  "Ds [('C', '2'), ('ID', '1'), ('NC', '1'), ('T', 'alte Stadt')]\n"
+                  "Ds [('C', '1'), ('ID', '2'), ('T', 'Mitte')]\n"
+                  "Pt [('BK', 'FOND    00000001'), ('DK', 'FOND    00000001'), ('Ph', '/FOND/TI/FOND    "
+                  "00000001')]\n"
+                  "Pt [('Adj', '1'), ('BK', 'FOND    00000001'), ('DK', 'FOND    00000001'), "
+                  "('Ph', '/FOND/TI/FOND    00000001')]\n"
+                  "Pt [('BK', 'FOND    00000002'), ('DK', 'FOND    00000002'), ('Ph', '/FOND/TI/FOND    "
+                  "00000001')]\n"
+                  "Ds [('C', '0'), ('ID', '3'), ('Rl', 'false'), ('T', 'Burg')]\n",
+                  out);
+    }
     const std::string terms = flat(f.Export(KelmarIdx::etXML, {}, {}, true));
     EXPECT_NE(std::string::npos,
               terms.find("<Index><Section ID=\"TI\" L=\"Titel\" C=\"2\" T=\"ttText\"><Ds T=\"alte Stadt\"/>"
@@ -327,12 +375,7 @@ TEST(IndexExport, ProgressRunsOverTheDescriptorsAndACancelLeavesTheDestination)
 TEST(IndexExport, TheResultIsCreatedPrivatelyAndStaysWhenTheDestinationCannotBeReplaced)
 {
     ExportFixture f;
-    {
-        const TransactionPtr t = f.Begin();
-        f.content.AddDocument(1);
-        f.AddDescriptor(u"Abtei", {1});
-        t->Commit();
-    }
+    f.OneHit(u"Abtei");
     // A name already taken (a link planted there included) is never written through.
     const std::filesystem::path victim = f.folder.Path("victim");
     KelmarTest::WriteFile(victim, "keep");

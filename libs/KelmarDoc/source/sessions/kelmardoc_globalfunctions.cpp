@@ -39,6 +39,13 @@ String GetDocTitle(Holdwell::CoPtr<vosk::IServiceEnvironment> environment, const
 {
     if (docKey.IsEmpty())
         Faulter::ThrowAssertException("!docKey.IsEmpty()", kFile, __LINE__);
+    return GetDocTableValue(std::move(environment), docKey, u"SELECT DOCTITLE FROM {", u"} WHERE DOCKEY = ?");
+}
+
+String GetDocTableValue(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+                        const KelmarDef::DocKey& docKey, const Textura::LightStringT<char16_t>& head,
+                        const Textura::LightStringT<char16_t>& tail)
+{
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
     FindDocumentDef(environment.Get(), docKey.GetType(), documentDef);
     if (documentDef.IsNull())
@@ -50,14 +57,14 @@ String GetDocTitle(Holdwell::CoPtr<vosk::IServiceEnvironment> environment, const
     const Holdwell::CoPtr<Askwell::IDynamicRequest> request =
         environment->GetService<Askwell::IDynamicRequestService>()->CreateRequest();
     request->SetURI(String(u"SQL"));
-    request->SetName(String(u"SELECT DOCTITLE FROM {") + table + u"} WHERE DOCKEY = ?");
+    request->SetName(String(head) + table + String(tail));
     request->SetParam(String(u"key"), Askwell::QueryValue(docKey.GetText()));
     request->Execute();
     Askwell::QueryValue value;
     Askwell::GetSimpleResultValue_(request, value);
-    String title;
-    ZEPT::Convert(title, value);
-    return title;
+    String result;
+    ZEPT::Convert(result, value);
+    return result;
 }
 
 } // namespace KelmarDoc

@@ -36,18 +36,14 @@
 #include <KelmarIdx_SectionSpec.h>
 #include <KelmarUser_Functions.h>
 
-#include <Askwell_RequestInterfaces.h>
-#include <Askwell_Sets.h>
 #include <Chronel_DateTime.h>
 #include <Faulter_Errors.h>
-#include <Lexmoor_SqlName.h>
 #include <Pathwise_FileSearch.h>
 #include <Pathwise_Folders.h>
 #include <Pathwise_Paths.h>
 #include <Pathwise_TimeStamp.h>
 #include <Streams_FileTypedStreams.h>
 #include <Textura_Functions.h>
-#include <ZEPT_Value.h>
 #include <vosk_Progress.h>
 #include <vosk_ServiceEnvironment.h>
 #include <vosk_XMLWriteStream.h>
@@ -375,23 +371,10 @@ private:
     // The name of the user who changed the document last, asked of the database.
     String LastChanger(const String& docKeyText) const
     {
-        const KelmarDef::DocKey key{Textura::LightStringT<char16_t>(docKeyText)};
-        Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
-        KelmarDoc::FindDocumentDef(&Environment(), key.GetType(), documentDef);
-        KELMARIDXSTREAM_EXPORT_ASSERT(!documentDef.IsNull(), "!pDocDef.IsEmpty()");
-        // The table name comes from a definition file and goes into the statement.
-        const String table = documentDef->GetSqlDest();
-        Lexmoor::CheckSqlName(table, documentDef->GetID());
-        const Holdwell::CoPtr<Askwell::IDynamicRequest> request =
-            Environment().GetService<Askwell::IDynamicRequestService>()->CreateRequest();
-        request->SetURI(String(u"SQL"));
-        request->SetName(String(u"SELECT CHANGERID FROM {") + table + u"} WHERE DOCKEY =?");
-        request->SetParam(String(u"key"), Askwell::QueryValue(key.GetText()));
-        request->Execute();
-        Askwell::QueryValue value;
-        Askwell::GetSimpleResultValue_(request, value);
-        String changer;
-        ZEPT::Convert(changer, value);
+        const String changer =
+            KelmarDoc::GetDocTableValue(Holdwell::CoPtr<vosk::IServiceEnvironment>(&Environment(), true),
+                                        KelmarDef::DocKey(Textura::LightStringT<char16_t>(docKeyText)),
+                                        u"SELECT CHANGERID FROM {", u"} WHERE DOCKEY =?");
         if (changer.IsEmpty())
             return LOAD(IDS_UNKNOWN_USER);
         String name;
