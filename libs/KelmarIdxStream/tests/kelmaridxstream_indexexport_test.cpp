@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -397,6 +398,33 @@ TEST(IndexExport, TheResultIsCreatedPrivatelyAndStaysWhenTheDestinationCannotBeR
     ASSERT_EQ(0, ::stat(result.c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777u);
     EXPECT_EQ("keep", KelmarTest::ReadFile(victim));
+}
+
+TEST(IndexExport, AResultOnAnotherFileSystemIsCopiedBesideTheDestinationAndRenamedOverIt)
+{
+    std::string pattern = "/dev/shm/kelmaridxstream-export-XXXXXX";
+    if (!std::filesystem::is_directory("/dev/shm") || ::mkdtemp(pattern.data()) == nullptr)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    struct Removed
+    {
+        std::filesystem::path path;
+        ~Removed() { std::filesystem::remove_all(path); }
+    } const other{pattern};
+    ExportFixture f;
+    f.OneHit(u"Abtei");
+    ::setenv("TMPDIR", other.path.c_str(), 1);
+    KelmarTest::WriteFile(f.folder.Path("out.txt"), "old");
+    const std::string result = f.Export(KelmarIdx::etKelmar3IndexList);
+    EXPECT_TRUE(std::filesystem::is_empty(other.path));
+    EXPECT_EQ("   1 TI Abtei\r\n", result);
+    // Nothing left beside the destination.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(f.folder.Root()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), "out.txt"));
+    EXPECT_EQ(0, std::count_if(names.begin(), names.end(), [](const std::string& name) {
+                  return name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+              }));
 }
 
 } // namespace
