@@ -2,6 +2,8 @@
 
 #include "platform/chartype.h"
 
+#include <cstring>
+
 namespace platform::dataaccess {
 
 namespace {
@@ -54,15 +56,48 @@ public:
     }
 
     // Makes a parameter let go by its collection a new one.
-    void Reset(BSTR name, DataTypeEnum type, LONG size, Value value)
+    void Reset(const char16_t* name, std::size_t length, DataTypeEnum type, LONG size, Value value)
     {
-        m_name.assign(name ? name : u"", name ? SysStringLen(name) : 0);
+        m_name.assign(name ? name : u"", name ? length : 0);
         m_type = type;
         m_size = size;
         m_attributes = 0;
         m_value = std::move(value);
     }
-    void ClearValue() { m_value = Value(); }
+    // Makes a parameter let go by its collection a new one without a value yet; the
+    // name's storage is kept when the name is the same.
+    void Refill(const char16_t* name, std::size_t length, DataTypeEnum type, LONG size)
+    {
+        if (m_name.size() != length ||
+            (length && std::memcmp(m_name.data(), name, length * sizeof(char16_t)) != 0))
+            m_name.assign(name ? name : u"", length);
+        m_type = type;
+        m_size = size;
+        m_attributes = 0;
+    }
+    // Takes `value` over, leaving it VT_EMPTY.
+    void TakeValue(VARIANT& value) { std::swap(*m_value.Put(), value); }
+    // Holds `text`, written into the text held already when that has its length.
+    void SetText(const char16_t* text, std::size_t length)
+    {
+        const VARIANT& held = m_value.Get();
+        if (held.vt == VT_BSTR && held.bstrVal && SysStringLen(held.bstrVal) == length) {
+            if (length)
+                std::memcpy(held.bstrVal, text, length * sizeof(char16_t));
+            return;
+        }
+        m_value = Value::Text(std::u16string_view(text, length));
+    }
+    // Let go by its collection: a short text stays for the next value to be written
+    // into; anything else is freed.
+    void ClearValue()
+    {
+        constexpr UINT kKeptText = 256;
+        const VARIANT& held = m_value.Get();
+        if (held.vt == VT_BSTR && SysStringLen(held.bstrVal) <= kKeptText)
+            return;
+        m_value = Value();
+    }
 
     const std::u16string& Name() const { return m_name; }
     BoundValue Bound() const { return {m_type, BoundVariant(m_value.Get())}; }
@@ -96,6 +131,28 @@ public:
         m_items.erase(m_items.begin() + at);
         Keep(std::move(removed));
         return S_OK;
+    }
+    // Every parameter, the last first, as Delete(last) would go one by one.
+    void DeleteAll()
+    {
+        while (!m_items.empty()) {
+            Ref<ParameterObject> removed = std::move(m_items.back());
+            m_items.pop_back();
+            Keep(std::move(removed));
+        }
+    }
+    // Appends a parameter of that name, type and size whose value the caller sets
+    // next: one let go that nobody holds, or a new one.
+    ParameterObject& AppendRefilled(const char16_t* name, std::size_t length, DataTypeEnum type, LONG size)
+    {
+        Ref<ParameterObject> parameter = TakeSpare();
+        if (parameter)
+            parameter->Refill(name, length, type, size);
+        else
+            parameter = Ref<ParameterObject>(
+                new ParameterObject(std::u16string(name ? name : u"", length), type, size, Value()));
+        m_items.push_back(std::move(parameter));
+        return *m_items.back().Get();
     }
     HRESULT get_Item(VARIANT index, ADOParameter** parameter) override
     {
@@ -169,12 +226,10 @@ private:
 
 // CreateParameter's work: `value` is copied, or with `takeOver` moved into the
 // parameter, leaving the caller's VARIANT VT_EMPTY.
-HRESULT MakeParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
-                      VARIANT& value, bool takeOver, ParametersObject* lender, ADOParameter** parameter)
+HRESULT MakeParameter(const char16_t* name, std::size_t length, DataTypeEnum type,
+                      ParameterDirectionEnum direction, LONG size, VARIANT& value, bool takeOver,
+                      ParametersObject* lender, Ref<ParameterObject>& parameter)
 {
-    if (!parameter)
-        return E_POINTER;
-    *parameter = nullptr;
     if (direction != adParamInput && direction != adParamUnknown)
         return ADO_E_FEATURENOTAVAILABLE;
     Value direct;
@@ -185,12 +240,26 @@ HRESULT MakeParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direc
     else if (FAILED(VariantCopyInd(direct.Put(), &value)))
         return DISP_E_TYPEMISMATCH;
     if (Ref<ParameterObject> spare = lender ? lender->TakeSpare() : Ref<ParameterObject>()) {
-        spare->Reset(name, type, size, std::move(direct));
-        *parameter = spare.Detach();
+        spare->Reset(name, length, type, size, std::move(direct));
+        parameter = std::move(spare);
         return S_OK;
     }
-    *parameter = new ParameterObject(Text(name), type, size, std::move(direct));
+    parameter = Ref<ParameterObject>(new ParameterObject(
+        name ? std::u16string(name, length) : std::u16string(), type, size, std::move(direct)));
     return S_OK;
+}
+
+HRESULT MakeParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
+                      VARIANT& value, bool takeOver, ParametersObject* lender, ADOParameter** parameter)
+{
+    if (!parameter)
+        return E_POINTER;
+    *parameter = nullptr;
+    Ref<ParameterObject> made;
+    const HRESULT hr = MakeParameter(name, name ? SysStringLen(name) : 0, type, direction, size, value,
+                                     takeOver, lender, made);
+    *parameter = made.Detach();
+    return hr;
 }
 
 } // namespace
@@ -360,6 +429,48 @@ HRESULT CreateADOParameterFrom(ADOCommand* command, BSTR name, DataTypeEnum type
     CommandObject* ours = command ? AsOurs(command) : nullptr;
     return MakeParameter(name, type, direction, size, *value, true, ours ? ours->Parameters_() : nullptr,
                          parameter);
+}
+
+HRESULT AppendADOParameterFrom(ADOCommand* command, const char16_t* name, int length, DataTypeEnum type,
+                               LONG size, VARIANT* value)
+{
+    if (!value)
+        return E_POINTER;
+    CommandObject* ours = command ? AsOurs(command) : nullptr;
+    if (!ours || length < 0 || (length && !name))
+        return ADO_E_INVALIDARGUMENT;
+    // What MakeParameter takes, read before anything is appended.
+    VARIANT taken;
+    VariantInit(&taken);
+    if (value->vt == VT_ERROR && value->scode == DISP_E_PARAMNOTFOUND)
+        taken.vt = VT_NULL;
+    else if (!(value->vt & VT_BYREF))
+        std::swap(taken, *value);
+    else if (FAILED(VariantCopyInd(&taken, value)))
+        return DISP_E_TYPEMISMATCH;
+    ours->Parameters_()->AppendRefilled(name, static_cast<std::size_t>(length), type, size).TakeValue(taken);
+    return S_OK;
+}
+
+HRESULT AppendADOParameterText(ADOCommand* command, const char16_t* name, int length, DataTypeEnum type,
+                               LONG size, const char16_t* text, int textLength)
+{
+    CommandObject* ours = command ? AsOurs(command) : nullptr;
+    if (!ours || length < 0 || (length && !name) || textLength < 0 || (textLength && !text))
+        return ADO_E_INVALIDARGUMENT;
+    ours->Parameters_()
+        ->AppendRefilled(name, static_cast<std::size_t>(length), type, size)
+        .SetText(text, static_cast<std::size_t>(textLength));
+    return S_OK;
+}
+
+HRESULT DeleteADOParameters(ADOParameters* parameters)
+{
+    auto* ours = ExactlyOurs<ParametersObject>(parameters);
+    if (!ours)
+        return ADO_E_INVALIDARGUMENT;
+    ours->DeleteAll();
+    return S_OK;
 }
 
 HRESULT CreateADOParameter(ADOParameter** parameter)

@@ -6,8 +6,11 @@ namespace platform::dataaccess {
 
 void ErrorList::Clear()
 {
+    if (!m_filled.load(std::memory_order_acquire))
+        return;
     std::lock_guard guard(m_lock);
     m_records.clear();
+    m_filled.store(false, std::memory_order_release);
 }
 
 HRESULT ErrorList::Add(ErrorRecord record)
@@ -15,6 +18,7 @@ HRESULT ErrorList::Add(ErrorRecord record)
     std::lock_guard guard(m_lock);
     const HRESULT number = record.number;
     m_records.push_back(std::move(record));
+    m_filled.store(true, std::memory_order_release);
     return number;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/dataaccess.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<ErrorRecord> m_records;
+    // Whether m_records may hold a record: every operation clears the list first, so
+    // a list left empty is cleared without the lock.
+    std::atomic<bool> m_filled{false};
 };
 
 using ErrorListPtr = std::shared_ptr<ErrorList>;

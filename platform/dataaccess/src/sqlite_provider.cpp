@@ -140,28 +140,38 @@ HRESULT RecordFailure(const ErrorListPtr& errors, Database* db, int rc, bool inP
     return errors->Add(std::move(record));
 }
 
-// Binds a text. A short 7-bit text is narrowed by hand into UTF-8 on the stack, which
-// spares SQLite its translation from UTF-16 into the database's encoding; any other
-// text goes as UTF-16.
-int BindText(sqlite3_stmt* stmt, int index, BSTR text)
+// Binds a text. A short 7-bit text is narrowed by hand into UTF-8, which spares
+// SQLite its translation from UTF-16 into the database's encoding; any other text
+// goes as UTF-16. With `kept` the narrow text is written there and bound without
+// SQLite copying it: the caller keeps that buffer unchanged until the statement has
+// run and binds the marker again before it runs next. Otherwise it lies on the
+// stack and SQLite copies it.
+int BindText(sqlite3_stmt* stmt, int index, BSTR text, std::string* kept)
 {
     constexpr std::size_t kShort = 256;
     const std::size_t length = text ? SysStringLen(text) : 0;
     if (length <= kShort) {
-        char narrow[kShort];
+        char stack[kShort];
+        char* narrow = stack;
+        if (kept) {
+            kept->resize(length);
+            narrow = kept->data();
+        }
         char16_t seen = 0;
         for (std::size_t i = 0; i < length; ++i) {
             seen |= text[i];
             narrow[i] = static_cast<char>(text[i]);
         }
         if (seen < 0x80)
-            return sqlite3_bind_text(stmt, index, narrow, static_cast<int>(length), SQLITE_TRANSIENT);
+            return sqlite3_bind_text(stmt, index, narrow, static_cast<int>(length),
+                                     kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
     }
     return sqlite3_bind_text16(stmt, index, text, static_cast<int>(SysStringByteLen(text)), SQLITE_TRANSIENT);
 }
 
-// Binds one value; a failure is recorded.
-HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors)
+// Binds one value; a failure is recorded. `kept` as for BindText.
+HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors,
+             std::string* kept)
 {
     // The parameter's own VARIANT is read in place; only a reference or a value of
     // another type than the parameter's is copied first.
@@ -190,7 +200,7 @@ HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const Error
         rc = sqlite3_bind_null(stmt, index);
         break;
     case VT_BSTR:
-        rc = BindText(stmt, index, v.bstrVal);
+        rc = BindText(stmt, index, v.bstrVal, kept);
         break;
     case VT_BOOL:
         rc = sqlite3_bind_int(stmt, index, v.boolVal ? 1 : 0);
@@ -623,7 +633,7 @@ private:
     {
         const auto done = [&](HRESULT hr) {
             if (keep)
-                KeepPrepared(sql, stmt);
+                KeepPrepared(sql, stmt, HoldsLargeValue(values));
             else
                 sqlite3_finalize(stmt);
             return hr;
@@ -634,8 +644,16 @@ private:
                                       Utf16("The statement has " + std::to_string(markers) +
                                             " parameter markers but " + std::to_string(values.size()) +
                                             " values were given")));
+        // A statement run to its end here binds its short texts from the session's
+        // buffers: nothing else runs on the session before the step below, and every
+        // run binds every marker again, so SQLite need not copy them. A cursor's
+        // statement runs on after this call, and SQLite copies its texts.
+        const bool fromBuffers = !cursor;
+        if (fromBuffers && m_texts.size() < static_cast<std::size_t>(markers))
+            m_texts.resize(static_cast<std::size_t>(markers));
         for (int i = 0; i < markers; ++i) {
-            const HRESULT hr = Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors);
+            const HRESULT hr = Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors,
+                                    fromBuffers ? &m_texts[static_cast<std::size_t>(i)] : nullptr);
             if (FAILED(hr))
                 return done(hr);
         }
@@ -707,12 +725,28 @@ private:
         return nullptr;
     }
 
+    // Whether a value is a long text or bytes, whose copy SQLite would keep bound to
+    // a kept statement until its next run.
+    static bool HoldsLargeValue(const std::vector<BoundValue>& values)
+    {
+        constexpr UINT kLarge = 4096;
+        for (const BoundValue& bound : values) {
+            const VARIANT& v = bound.value.Get();
+            if ((v.vt & ~VT_BYREF) == (VT_ARRAY | VT_UI1) ||
+                (v.vt == VT_BSTR && SysStringByteLen(v.bstrVal) > kLarge) || v.vt == (VT_BSTR | VT_BYREF))
+                return true;
+        }
+        return false;
+    }
+
     // Resets the statement and keeps it as the most recent; the oldest goes beyond
-    // the limit.
-    void KeepPrepared(const std::u16string& sql, sqlite3_stmt* stmt)
+    // the limit. Every run binds every marker, so the values of the last run stay
+    // bound (SQLite then reuses their buffers) unless `release` asks to let them go.
+    void KeepPrepared(const std::u16string& sql, sqlite3_stmt* stmt, bool release)
     {
         sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
+        if (release)
+            sqlite3_clear_bindings(stmt);
         if (m_prepared.size() == kKeptStatements) {
             sqlite3_finalize(m_prepared.front().stmt);
             m_prepared.erase(m_prepared.begin());
@@ -727,6 +761,7 @@ private:
     ErrorListPtr m_errors;
     std::vector<Prepared> m_prepared; // oldest first
     std::u16string m_spare;
+    std::vector<std::string> m_texts; // the narrow texts bound by position, see Run
 };
 
 std::string Utf8(std::u16string_view text)

@@ -668,3 +668,64 @@ TEST_F(SqliteTest, ACommandReusesOnlyTheParametersNobodyHolds)
     }
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"second", u"3"}));
 }
+
+// A command filled row after row in one step per parameter: each run binds that row's
+// values, also when a reused text is written over or replaced, when another statement
+// runs between the rows, and a parameter somebody holds keeps its own value.
+TEST_F(SqliteTest, ACommandFilledRowAfterRowBindsEachRowsValues)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (a TEXT, b INTEGER)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE u (c TEXT)"), S_OK);
+    const CommandOn insert(db.Get(), u"INSERT INTO t VALUES (?, ?)");
+    const CommandOn other(db.Get(), u"INSERT INTO u VALUES (?)");
+    const std::vector<std::u16string> texts{u"one", u"two", u"three!", u"", u"f\u00fcnf", u"four"};
+    Ptr<ADOParameter> held;
+    for (std::size_t row = 0; row < texts.size(); ++row) {
+        ASSERT_EQ(DeleteADOParameters(insert.parameters.Get()), S_OK);
+        const std::u16string& text = texts[row];
+        ASSERT_EQ(AppendADOParameterText(insert.command.Get(), u"A", 1, adVarWChar, 10, text.data(),
+                                         static_cast<int>(text.size())),
+                  S_OK);
+        Var number = Var::I4(static_cast<LONG>(row));
+        ASSERT_EQ(AppendADOParameterFrom(insert.command.Get(), u"B", 1, adInteger, 4, &number.v), S_OK);
+        EXPECT_EQ(number.v.vt, VT_EMPTY);
+        if (row == 1) {
+            ASSERT_EQ(insert.parameters->get_Item(Var::I4(0).v, held.Out()), S_OK);
+        }
+        ASSERT_EQ(insert.command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
+
+        ASSERT_EQ(DeleteADOParameters(other.parameters.Get()), S_OK);
+        const std::u16string between = u"x" + text;
+        ASSERT_EQ(AppendADOParameterText(other.command.Get(), nullptr, 0, adVarWChar, 10, between.data(),
+                                         static_cast<int>(between.size())),
+                  S_OK);
+        ASSERT_EQ(other.command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
+    }
+    LONG count = -1;
+    ASSERT_EQ(insert.parameters->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    Var kept;
+    ASSERT_EQ(held->get_Value(&kept.v), S_OK);
+    EXPECT_EQ(Text(kept.v), u"two");
+    Var refused = Var::I4(1);
+    EXPECT_EQ(AppendADOParameterFrom(nullptr, u"B", 1, adInteger, 4, &refused.v), ADO_E_INVALIDARGUMENT);
+    EXPECT_EQ(DeleteADOParameters(nullptr), ADO_E_INVALIDARGUMENT);
+
+    const auto column = [&](std::u16string_view sql, const char16_t* name) {
+        Ptr<ADORecordset> rows;
+        EXPECT_EQ(Query(db.Get(), sql, rows), S_OK);
+        std::vector<std::u16string> read;
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        for (rows->get_EOF(&eof); !eof; rows->MoveNext(), rows->get_EOF(&eof)) {
+            Var v;
+            Value(rows.Get(), name, v);
+            read.push_back(v.v.vt == VT_NULL ? u"<null>" : Text(v.v));
+        }
+        return read;
+    };
+    EXPECT_EQ(
+        column(u"SELECT a || '/' || b AS a FROM t ORDER BY b", u"a"),
+        (std::vector<std::u16string>{u"one/0", u"two/1", u"three!/2", u"/3", u"f\u00fcnf/4", u"four/5"}));
+    EXPECT_EQ(column(u"SELECT c FROM u ORDER BY rowid", u"c"),
+              (std::vector<std::u16string>{u"xone", u"xtwo", u"xthree!", u"x", u"xf\u00fcnf", u"xfour"}));
+}

@@ -441,6 +441,20 @@ HRESULT CreateADOParameter(ADOParameter** parameter);
 HRESULT CreateADOParameterFrom(ADOCommand* command, BSTR name, DataTypeEnum type,
                                ParameterDirectionEnum direction, LONG size, VARIANT* value,
                                ADOParameter** parameter);
+// Makes `command`'s next parameter (named by `length` characters at `name`) and
+// appends it to its collection in one step, taking `value` over as
+// CreateADOParameterFrom does; no parameter is handed out. A parameter the
+// collection let go and nobody holds is filled in place: a command run row after row
+// with fresh parameters allocates none. A foreign command is ADO_E_INVALIDARGUMENT.
+HRESULT AppendADOParameterFrom(ADOCommand* command, const char16_t* name, int length, DataTypeEnum type,
+                               LONG size, VARIANT* value);
+// The same for a text value, held as a BSTR of `textLength` characters at `text`
+// (copied); a reused parameter that holds a text of that length is written over.
+HRESULT AppendADOParameterText(ADOCommand* command, const char16_t* name, int length, DataTypeEnum type,
+                               LONG size, const char16_t* text, int textLength);
+// Deletes every parameter of `parameters`, the last first, as Delete by position
+// does one by one. A foreign collection is ADO_E_INVALIDARGUMENT.
+HRESULT DeleteADOParameters(ADOParameters* parameters);
 
 // The catalogue's Create: makes a new SQLite database file (created exclusively with
 // mode 0600; an existing file is HRESULT_FROM_WIN32(80)) and hands back the open
