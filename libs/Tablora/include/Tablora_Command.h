@@ -106,6 +106,13 @@ public:
     // left empty).
     Holdwell::CoPtr<ADOParameter> CreateParameter(const LightString& name, DataTypeEnum type, int size,
                                                   VARIANT& value) const;
+    // Makes the next parameter and appends it to the command's collection in one
+    // step, taking `value` over (left empty): rows run again and again with fresh
+    // parameters fill the ones of the last row in place.
+    void AppendParameter_(const LightString& name, DataTypeEnum type, int size, VARIANT& value) const;
+    // The same for a text, which the parameter holds as a copy.
+    void AppendTextParameter_(const LightString& name, DataTypeEnum type, int size,
+                              const LightString& text) const;
     const Holdwell::CoPtr<ADOCommand>& ADOCommand_() const { return m_ado; }
     // While set, a failed run is logged but the OnError handler is not asked.
     void SetErrorHandlerSwitch(bool off) { m_errorHandlerOff = off; }

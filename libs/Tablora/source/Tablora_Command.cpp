@@ -162,6 +162,18 @@ Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const LightString& name
     return Holdwell::CoPtr<ADOParameter>(made);
 }
 
+void DBCommand::AppendParameter_(const LightString& name, DataTypeEnum type, int size, VARIANT& value) const
+{
+    vosk::CheckComError(AppendADOParameterFrom(m_ado.Get(), name.c_str(), name.Length(), type, size, &value));
+}
+
+void DBCommand::AppendTextParameter_(const LightString& name, DataTypeEnum type, int size,
+                                     const LightString& text) const
+{
+    vosk::CheckComError(AppendADOParameterText(m_ado.Get(), name.c_str(), name.Length(), type, size,
+                                               text.c_str(), text.Length()));
+}
+
 BSTR DBCommand::ParameterName_(const LightString& name) const
 {
     constexpr std::size_t kKeptNames = 16;
@@ -348,7 +360,15 @@ void DBCommand::SafeExecute(Faulter::ExceptionInfoPtr& error)
 void DBCommand::RunSafely_(const std::function<void()>& run, Faulter::ExceptionInfoPtr& error)
 {
     for (;;) {
-        Faulter::SafeExecuteCall(run, error);
+        // The run goes without the exception guard's round trip; a failure is handed
+        // to the guard as it was raised, which gives the error the guard would have.
+        try {
+            run();
+            error = nullptr;
+            return;
+        } catch (...) {
+            Faulter::SafeExecuteCall([] { throw; }, error);
+        }
         if (error.IsNull())
             return;
         DBConnection* db = GetDBConnection_();

@@ -11,8 +11,6 @@
 #include <vosk_ComErrors.h>
 #include <vosk_ComString.h>
 
-#include <type_traits>
-
 namespace Tablora {
 
 namespace {
@@ -132,12 +130,9 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
     DataTypeEnum type = adEmpty;
     int size = 0;
     Value sent;
-    const auto appendNumber = [&](auto number) {
-        ZEPT::Convert(number, value);
-        constexpr bool isInteger = std::is_same_v<decltype(number), int>;
-        Vexbind::ComVariant variant(number);
-        Append_(
-            m_command->CreateParameter(name, isInteger ? adInteger : adDouble, isInteger ? 4 : 8, variant));
+    const auto appendDirect = [&](DataTypeEnum directType, int directSize, VARIANT& direct) {
+        m_command->AppendParameter_(name, directType, directSize, direct);
+        ++m_createdCount;
     };
     switch (value.GetCategory()) {
     case ZEPT::vcString: {
@@ -145,20 +140,29 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         ZEPT::Convert(text, value);
         if (text.IsEmpty()) {
             // The parameter exists with its type and holds NULL.
-            const Holdwell::CoPtr<ADOParameter> param =
-                m_command->CreateParameter(name, adVarWChar, 1, Value(String(u" ")));
-            Append_(param);
-            ClearParam(param);
-            return;
+            VARIANT null;
+            VariantInit(&null);
+            null.vt = VT_NULL;
+            return appendDirect(adVarWChar, 1, null);
         }
-        Vexbind::ComVariant variant(text);
-        Append_(m_command->CreateParameter(name, adVarWChar, text.Length(), variant));
+        m_command->AppendTextParameter_(name, adVarWChar, text.Length(), text);
+        ++m_createdCount;
         return;
     }
-    case ZEPT::vcInteger:
-        return appendNumber(0);
-    case ZEPT::vcFloat:
-        return appendNumber(0.0);
+    case ZEPT::vcInteger: {
+        VARIANT number;
+        VariantInit(&number);
+        number.vt = VT_I4;
+        ZEPT::Convert(number.lVal, value);
+        return appendDirect(adInteger, 4, number);
+    }
+    case ZEPT::vcFloat: {
+        VARIANT number;
+        VariantInit(&number);
+        number.vt = VT_R8;
+        ZEPT::Convert(number.dblVal, value);
+        return appendDirect(adDouble, 8, number);
+    }
     case ZEPT::vcBool: {
         size = 1;
         sent = value;
@@ -284,8 +288,11 @@ void DBParameters::DeleteParam(const LightString& name)
 
 void DBParameters::Empty()
 {
-    for (int i = GetCount() - 1; i >= 0; --i)
-        DeleteParam(i);
+    // The last first, as deleting them one by one would; the collection keeps them
+    // for the next ones the command makes.
+    const int count = GetCount();
+    vosk::CheckComError(DeleteADOParameters(m_params.Get()));
+    m_createdCount -= count;
 }
 
 // ---- reading ----------------------------------------------------------------------

@@ -142,6 +142,44 @@ TEST_F(Command, RunsAgainWhileTheErrorHandlerAsksForIt)
     EXPECT_EQ(log.executed.size(), 4u);
 }
 
+// Rows run with fresh parameters each: every row stores and logs its own values, also
+// when a position changes its type or a text its length, and a secret stays hidden.
+TEST_F(Command, RowsWithFreshParametersStoreAndLogTheirOwnValues)
+{
+    using Value = Tablora::IParameters::Value;
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE T (ID INTEGER, A, PWD TEXT)");
+    Recorder log;
+    log.Attach(*connection);
+    const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    command->SetCommandText(u"INSERT INTO T VALUES (?, ?, ?)");
+    Tablora::IParameters* params = command->GetParams_();
+    const std::vector<Value> values{Value(String(u"abc")),  Value(7),   Value(String()),
+                                    Value(String(u"abcd")), Value(2.5), Value(String(u"xyz"))};
+    for (int row = 0; row < static_cast<int>(values.size()); ++row) {
+        params->Empty();
+        params->CreateParam_(u"ID", Value(row));
+        params->CreateParam_(u"A", values[row]);
+        params->CreateParam_(u"PWD", Value(String(u"secret")));
+        command->Execute();
+    }
+    EXPECT_EQ(params->GetCount(), 3);
+    const auto statements = Statements(log.Entries());
+    const std::vector<std::string> logged{"'abc'", "'7'", "'NULL'", "'abcd'", "'2.500000'", "'xyz'"};
+    ASSERT_EQ(statements.size(), logged.size());
+    for (std::size_t row = 0; row < logged.size(); ++row) {
+        const std::string tail = "] INSERT INTO T VALUES (?, ?, ?)\r\n1 - '" + std::to_string(row) +
+                                 "'\r\n2 - " + logged[row] + "\r\n3 - '***'\r\n";
+        EXPECT_TRUE(statements[row].size() > tail.size() &&
+                    statements[row].compare(statements[row].size() - tail.size(), tail.size(), tail) == 0)
+            << statements[row];
+    }
+    EXPECT_EQ(Column(connection, u"SELECT ID FROM T WHERE A IS NULL"), std::vector<int>{2});
+    EXPECT_EQ(Column(connection, u"SELECT ID FROM T WHERE A IN ('abc', 7, 'abcd', 2.5, 'xyz') ORDER BY ID"),
+              (std::vector<int>{0, 1, 3, 4, 5}));
+    EXPECT_EQ(Column(connection, u"SELECT COUNT(*) FROM T WHERE PWD = 'secret'"), std::vector<int>{6});
+}
+
 TEST_F(Command, KeepsTheTemplateUntilPlainTextReplacesIt)
 {
     const auto connection = OpenSqlite();
