@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace Loomer {
 
@@ -68,9 +69,14 @@ private:
 
     std::atomic<std::int32_t> m_nRefCount{1};
     std::uint32_t m_nTimeout;
-    ProcessMutex m_Mutex{false}; // guards everything below and the requests' queue state
-    // At most one request of a client id stands in it (a further one passes at once).
-    vosk::ListT<Request*> m_Queue;
+    // Guards everything below and the requests' queue state. It lives in this process
+    // only and is held for a few steps at a time, so a thread mutex serves.
+    mutable std::recursive_mutex m_StateMutex;
+    // The queue, oldest first, linked through its requests. At most one request of a
+    // client id stands in it (a further one passes at once).
+    Request* m_pHead = nullptr;
+    Request* m_pTail = nullptr;
+    int m_nQueued = 0;
 };
 
 using ReadWriteSyncPtr = Holdwell::RefPtr<ReadWriteSync>;
@@ -124,14 +130,18 @@ private:
     bool ShouldWait() const;
     // Whether a request of this client stands in the queue.
     bool ClientQueued_() const;
-    bool IsQueued() const { return !m_Position.AtEnd(); }
+    bool IsQueued() const { return m_bQueued; }
 
     ReadWriteSync* m_pSync = nullptr;
     int m_nClientID;
     RequestTypeEnum m_Type;
-    vosk::ListIteratorT<Request*> m_Position; // at the end while not queued
-    Event m_Event;                            // wakes the request while it waits
-    bool m_bProceeding = false;               // granted; guarded by the state mutex
+    // The place in the lock's queue; guarded by the state mutex, except that the
+    // request itself may read m_bQueued, which only its own calls change.
+    Request* m_pAhead = nullptr;
+    Request* m_pBehind = nullptr;
+    bool m_bQueued = false;
+    Event m_Event;              // wakes the request while it waits
+    bool m_bProceeding = false; // granted; guarded by the state mutex
 };
 
 class ReadRequest : public Request

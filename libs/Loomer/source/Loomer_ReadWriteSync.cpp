@@ -18,7 +18,7 @@ namespace {
 
 const char kSource[] = "source\\loomer_readwritesync";
 
-using Accessor = ProcessMutexAccessor<ReadWriteSync>;
+using StateLock = std::lock_guard<std::recursive_mutex>;
 
 } // namespace
 
@@ -45,30 +45,30 @@ int ReadWriteSync::Release()
 
 std::uint32_t ReadWriteSync::GetTimeout() const
 {
-    Accessor lock(this, m_Mutex);
+    const StateLock lock(m_StateMutex);
     return m_nTimeout;
 }
 
 void ReadWriteSync::SetTimeout(std::uint32_t timeout)
 {
-    Accessor lock(this, m_Mutex);
+    const StateLock lock(m_StateMutex);
     m_nTimeout = timeout;
 }
 
 int ReadWriteSync::GetRequestCount() const
 {
-    Accessor lock(this, m_Mutex);
-    return m_Queue.GetCount();
+    const StateLock lock(m_StateMutex);
+    return m_nQueued;
 }
 
 void ReadWriteSync::dbg_WriteString(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const
 {
-    Accessor lock(this, m_Mutex);
+    const StateLock lock(m_StateMutex);
     stream->WriteString("ReadWriteSync {");
     stream->Indent();
-    for (vosk::ListIteratorT<Request*> it = m_Queue.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+    for (const Request* request = m_pHead; request; request = request->m_pBehind) {
         stream->WriteEndOfLine();
-        it.cref_At()->dbg_WriteString(stream);
+        request->dbg_WriteString(stream);
     }
     stream->Unindent();
     stream->WriteEndOfLine();
@@ -126,7 +126,7 @@ void Request::SetSync(ReadWriteSync* lock)
 
 void Request::AddToQueue()
 {
-    Accessor lock(m_pSync, m_pSync->m_Mutex);
+    const StateLock lock(m_pSync->m_StateMutex);
     AddToQueue_();
 }
 
@@ -137,7 +137,7 @@ void Request::RemoveFromQueue()
     // destructors of the request and of its base both come here.
     if (!m_pSync || !IsQueued())
         return;
-    Accessor lock(m_pSync, m_pSync->m_Mutex);
+    const StateLock lock(m_pSync->m_StateMutex);
     RemoveFromQueue_();
 }
 
@@ -149,7 +149,12 @@ void Request::AddToQueue_()
 {
     if (ClientQueued_())
         return; // the client holds the lock already: granted without queueing
-    m_Position = m_pSync->m_Queue.AddTail(this);
+    m_pAhead = m_pSync->m_pTail;
+    m_pBehind = nullptr;
+    (m_pAhead ? m_pAhead->m_pBehind : m_pSync->m_pHead) = this;
+    m_pSync->m_pTail = this;
+    ++m_pSync->m_nQueued;
+    m_bQueued = true;
     if (!ShouldWait()) {
         // Granted at once: the request stands last, so nobody behind it waits for its
         // event, and it needs none (a request that never waits makes no event).
@@ -170,10 +175,12 @@ void Request::AddToQueue_()
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             wait = left.count() > 0 ? static_cast<std::uint32_t>(left.count()) : 0;
         }
-        const std::uint32_t result =
-            Kernel::SignalObjectAndWait(m_pSync->m_Mutex.GetHandle(), m_Event.GetHandle(), wait);
+        // The event stays set until a wait takes it, so a wake-up that comes between
+        // letting the state go and waiting is not lost.
+        m_pSync->m_StateMutex.unlock();
+        const std::uint32_t result = Kernel::WaitForSingleObject(m_Event.GetHandle(), wait);
         const std::uint32_t error = platform::GetLastError();
-        m_pSync->m_Mutex.WaitFor(platform::INFINITE);
+        m_pSync->m_StateMutex.lock();
         if (result == platform::WAIT_FAILED) {
             RemoveFromQueue();
             Kernel::ThrowSysError(error, platform::err::InvalidHandle);
@@ -186,10 +193,9 @@ void Request::AddToQueue_()
     m_bProceeding = true;
     m_Event.Set();
     if (m_Type == rtRead) { // the reader just behind may join
-        vosk::ListIteratorT<Request*> next = m_Position;
-        next.Next();
-        if (!next.AtEnd() && next.cref_At()->m_Type == rtRead && next.cref_At()->m_Event.GetHandle())
-            next.cref_At()->m_Event.Set();
+        Request* next = m_pBehind;
+        if (next && next->m_Type == rtRead && next->m_Event.GetHandle())
+            next->m_Event.Set();
     }
 }
 
@@ -197,8 +203,8 @@ void Request::AddToQueue_()
 // costs less than keeping a set of its clients beside it.
 bool Request::ClientQueued_() const
 {
-    for (vosk::ListIteratorT<Request*> it = m_pSync->m_Queue.GetFirstIterator(); !it.AtEnd(); it.Next()) {
-        if (it.cref_At()->m_nClientID == m_nClientID)
+    for (const Request* request = m_pSync->m_pHead; request; request = request->m_pBehind) {
+        if (request->m_nClientID == m_nClientID)
             return true;
     }
     return false;
@@ -206,14 +212,11 @@ bool Request::ClientQueued_() const
 
 bool Request::ShouldWait() const
 {
-    if (!IsQueued() || m_Position.AtFirst())
+    if (!IsQueued() || !m_pAhead)
         return false;
     if (m_Type == rtWrite)
         return true;
-    vosk::ListIteratorT<Request*> ahead = m_Position;
-    ahead.Prev();
-    const Request* request = ahead.cref_At();
-    return !(request->m_Type == rtRead && request->m_bProceeding);
+    return !(m_pAhead->m_Type == rtRead && m_pAhead->m_bProceeding);
 }
 
 // A leaving request wakes the one behind it when that one may now be able to
@@ -225,15 +228,15 @@ void Request::RemoveFromQueue_()
     if (!IsQueued())
         return;
     Request* wake = nullptr;
-    vosk::ListIteratorT<Request*> next = m_Position;
-    next.Next();
-    if (!next.AtEnd()) {
-        Request* behind = next.cref_At();
+    if (Request* behind = m_pBehind) {
         if (m_Type == rtWrite || behind->m_Type == rtWrite || !m_bProceeding)
             wake = behind;
     }
-    m_pSync->m_Queue.Remove(m_Position);
-    m_Position = vosk::ListIteratorT<Request*>();
+    (m_pAhead ? m_pAhead->m_pBehind : m_pSync->m_pHead) = m_pBehind;
+    (m_pBehind ? m_pBehind->m_pAhead : m_pSync->m_pTail) = m_pAhead;
+    --m_pSync->m_nQueued;
+    m_pAhead = m_pBehind = nullptr;
+    m_bQueued = false;
     m_bProceeding = false;
     if (wake && wake->m_Event.GetHandle())
         wake->m_Event.Set();
