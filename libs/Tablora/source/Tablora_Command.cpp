@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace Tablora {
@@ -265,17 +266,19 @@ void DBCommand::Execute_()
     try {
         // A record locked by another session is waited for, but never longer than the
         // command's time-out: the write request held meanwhile stops every other
-        // thread of the connection.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetCommandTimeout());
+        // thread of the connection. The clock is asked from the first failure on.
+        std::optional<std::chrono::steady_clock::time_point> deadline;
         for (;;) {
             const HRESULT hr = m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
             if (SUCCEEDED(hr))
                 break;
+            if (!deadline)
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetCommandTimeout());
             String message = db->ProviderMessage_();
             if (message.IsEmpty())
                 message = vosk::GetMessageFromComError(hr);
             if (!IsLockedMessage(message) ||
-                std::chrono::steady_clock::now() + kLockedRetryInterval > deadline)
+                std::chrono::steady_clock::now() + kLockedRetryInterval > *deadline)
                 Faulter::ThrowExceptionWithCode_(hr, message.c_str(), message.Length());
             std::this_thread::sleep_for(kLockedRetryInterval);
         }
