@@ -11,6 +11,8 @@
 #include <vosk_ComErrors.h>
 #include <vosk_ComString.h>
 
+#include <typeinfo>
+
 namespace Tablora {
 
 namespace {
@@ -27,6 +29,19 @@ using Private::NameKey;
 StringA QuotedName(const LightString& name)
 {
     return StringA(String(name).SQuote());
+}
+
+// What `value` holds when it is exactly a ZEPT::Value<T>, read in place; otherwise
+// the payload converted to T into `converted`. The common kinds so skip the
+// conversion machinery.
+template <class T>
+const T& PayloadOf(const IParameters::Value& value, T& converted)
+{
+    const ZEPT::IValue* held = value.GetValue().Get();
+    if (held && typeid(*held) == typeid(ZEPT::Value<T>))
+        return static_cast<const ZEPT::Value<T>*>(held)->GetValue();
+    ZEPT::Convert(converted, value);
+    return converted;
 }
 
 } // namespace
@@ -136,8 +151,8 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
     };
     switch (value.GetCategory()) {
     case ZEPT::vcString: {
-        String text;
-        ZEPT::Convert(text, value);
+        String converted;
+        const String& text = PayloadOf(value, converted);
         if (text.IsEmpty()) {
             // The parameter exists with its type and holds NULL.
             VARIANT null;
@@ -153,14 +168,16 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         VARIANT number;
         VariantInit(&number);
         number.vt = VT_I4;
-        ZEPT::Convert(number.lVal, value);
+        int converted = 0;
+        number.lVal = PayloadOf(value, converted);
         return appendDirect(adInteger, 4, number);
     }
     case ZEPT::vcFloat: {
         VARIANT number;
         VariantInit(&number);
         number.vt = VT_R8;
-        ZEPT::Convert(number.dblVal, value);
+        double converted = 0;
+        number.dblVal = PayloadOf(value, converted);
         return appendDirect(adDouble, 8, number);
     }
     case ZEPT::vcBool: {
