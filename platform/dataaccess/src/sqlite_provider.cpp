@@ -532,6 +532,7 @@ public:
                 // prepared anew, its error is the compiler's.
                 if (rc != SQLITE_ERROR)
                     return hr;
+                DropTaken();
             }
         }
         sqlite3_stmt* stmt = nullptr;
@@ -708,7 +709,9 @@ private:
         return S_OK;
     }
 
-    // The kept statement of the text, taken out of the list; null when none.
+    // The kept statement of the text, taken out of the list; null when none. The most
+    // recent one, the statement run again and again, stays in its place while it runs
+    // (KeepPrepared puts it back, DropTaken removes it).
     sqlite3_stmt* TakePrepared(const std::u16string& sql)
     {
         for (auto it = m_prepared.rbegin(); it != m_prepared.rend(); ++it) {
@@ -718,11 +721,26 @@ private:
                 std::memcmp(it->text.data(), sql.data(), sql.size() * sizeof(char16_t)) != 0)
                 continue;
             sqlite3_stmt* stmt = it->stmt;
+            if (it == m_prepared.rbegin()) {
+                m_takenInPlace = true;
+                return stmt;
+            }
             m_spare = std::move(it->text);
             m_prepared.erase(std::next(it).base());
             return stmt;
         }
         return nullptr;
+    }
+
+    // Removes the entry of a statement taken in place that was finalized instead of
+    // kept.
+    void DropTaken()
+    {
+        if (!m_takenInPlace)
+            return;
+        m_takenInPlace = false;
+        m_spare = std::move(m_prepared.back().text);
+        m_prepared.pop_back();
     }
 
     // Whether a value is a long text or bytes, whose copy SQLite would keep bound to
@@ -747,6 +765,11 @@ private:
         sqlite3_reset(stmt);
         if (release)
             sqlite3_clear_bindings(stmt);
+        if (m_takenInPlace) {
+            // Taken in place: it stands where it stood, the most recent.
+            m_takenInPlace = false;
+            return;
+        }
         if (m_prepared.size() == kKeptStatements) {
             sqlite3_finalize(m_prepared.front().stmt);
             m_prepared.erase(m_prepared.begin());
@@ -762,6 +785,7 @@ private:
     std::vector<Prepared> m_prepared; // oldest first
     std::u16string m_spare;
     std::vector<std::string> m_texts; // the narrow texts bound by position, see Run
+    bool m_takenInPlace = false;      // the most recent kept statement runs, see TakePrepared
 };
 
 std::string Utf8(std::u16string_view text)

@@ -412,9 +412,27 @@ TEST_F(SqliteTest, AStatementRunAgainIsTheSameAfterFailuresAndSchemaChanges)
     EXPECT_EQ(Exec(db.Get(), insert, {{adInteger, &two}}), DB_E_ERRORSINCOMMAND);
     ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE k (id INTEGER)"), S_OK);
     ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &two}}), S_OK);
+    {
+        Ptr<ADORecordset> rows;
+        ASSERT_EQ(Query(db.Get(), u"SELECT id FROM k", rows), S_OK);
+        EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{2}));
+    }
+    // The same while the statement is the one run last: the schema changes through
+    // statements run for rows, which are not kept.
+    const auto change = [&](std::u16string_view sql) {
+        Ptr<ADORecordset> none;
+        Query(db.Get(), sql, none); // answers that no rows came back
+    };
+    change(u"DROP TABLE k");
+    EXPECT_EQ(Exec(db.Get(), insert, {{adInteger, &two}}), DB_E_ERRORSINCOMMAND);
+    change(u"CREATE TABLE k (id INTEGER)");
+    ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &one}}), S_OK);
+    ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &two}}), S_OK);
+    change(u"ALTER TABLE k ADD COLUMN note TEXT");
+    ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &two}}), S_OK);
     Ptr<ADORecordset> rows;
-    ASSERT_EQ(Query(db.Get(), u"SELECT id FROM k", rows), S_OK);
-    EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{2}));
+    ASSERT_EQ(Query(db.Get(), u"SELECT id FROM k ORDER BY rowid", rows), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{1, 2, 2}));
 }
 
 namespace {
