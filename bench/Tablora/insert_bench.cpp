@@ -1,6 +1,7 @@
 // 100,000 rows of (integer, 40-character text, double) inserted in one transaction:
 // through DBCommand with fresh parameters for every row, against SQLite's C API
-// preparing the statement once and binding, stepping and resetting it per row. Both
+// preparing the statement once and binding, stepping and resetting it per row; and
+// the same rows through parameters made once and given each row's values. All
 // write a new WAL database file of their own.
 #include <Tablora_Command.h>
 #include <Tablora_Connection.h>
@@ -84,6 +85,49 @@ void BM_Insert(benchmark::State& state)
 }
 BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond);
 
+// The same rows through one set of parameters made for the first row and given each
+// further row's values (SetValue by position), the way a caller runs one statement
+// again and again.
+void BM_InsertReusingParameters(benchmark::State& state)
+{
+    const KelmarTest::FakeTableDefsScope catalogue;
+    const auto& rows = Rows();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KelmarTest::TemporaryFolder folder("bench-tablora");
+        const std::string path = folder.Path("db" + std::to_string(round++)).string();
+        KelmarTest::WriteFile(path, "");
+        const auto connection = Tablora::DBConnection::Create(true);
+        connection->Open(Tablora::String(u"Provider=SQLite;Data Source=") +
+                         Tablora::String(Wide(path).c_str()));
+        connection->ExecuteCommand(
+            Tablora::String(u"CREATE TABLE T_ROWS (ID INTEGER, NAME TEXT, AMOUNT REAL)"));
+        state.ResumeTiming();
+
+        connection->BeginTransaction();
+        const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+        command->SetTemplateCommandText(u"INSERT INTO {ROWS} (ID, NAME, AMOUNT) VALUES (?, ?, ?)");
+        Tablora::IParameters* params = command->GetParams_();
+        params->CreateParam_(u"ID", Tablora::IParameters::Value(0));
+        params->CreateParam_(u"NAME", Tablora::IParameters::Value(Tablora::String(u"-")));
+        params->CreateParam_(u"AMOUNT", Tablora::IParameters::Value(0.0));
+        for (const Row& row : rows) {
+            params->SetValue(0, row.id);
+            params->SetValue(1, Tablora::LightString(row.name.c_str(), static_cast<int>(row.name.size())));
+            params->SetValue(2, row.amount);
+            command->Execute();
+        }
+        connection->CommitTransaction();
+
+        state.PauseTiming();
+        connection->Close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_InsertReusingParameters)->Unit(benchmark::kMillisecond);
+
 void BM_Insert__sqlite(benchmark::State& state)
 {
     const auto& rows = Rows();
@@ -123,5 +167,13 @@ void BM_Insert__sqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_Insert__sqlite)->Unit(benchmark::kMillisecond);
+
+// The peer of the reusing caller is the same loop: SQLite's statement keeps its
+// bindings' places from row to row as well.
+void BM_InsertReusingParameters__sqlite(benchmark::State& state)
+{
+    BM_Insert__sqlite(state);
+}
+BENCHMARK(BM_InsertReusingParameters__sqlite)->Unit(benchmark::kMillisecond);
 
 } // namespace

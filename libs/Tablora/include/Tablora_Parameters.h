@@ -108,6 +108,9 @@ public:
 private:
     void Append_(const Holdwell::CoPtr<ADOParameter>& param);
     void Put_(const Holdwell::CoPtr<ADOParameter>& param, const VARIANT& value);
+    // A number's VARIANT, taken over (left empty).
+    void PutNumber_(const Holdwell::CoPtr<ADOParameter>& param, VARIANT& value);
+    void PutText_(const Holdwell::CoPtr<ADOParameter>& param, const LightString& text);
     DriverType DriverType_() const;
 
     // Raises the failure of a look-up or deletion with the message `id` names.

@@ -384,6 +384,25 @@ void DBParameters::Put_(const Holdwell::CoPtr<ADOParameter>& param, const VARIAN
     vosk::CheckComError(param->put_Value(value));
 }
 
+// The data-access layer's parameters take a number over and write a text into the
+// one they hold; a parameter of another implementation gets a copy.
+void DBParameters::PutNumber_(const Holdwell::CoPtr<ADOParameter>& param, VARIANT& value)
+{
+    HRESULT hr = PutADOParameterValueFrom(param.Get(), &value);
+    if (hr == ADO_E_INVALIDARGUMENT)
+        hr = param->put_Value(value);
+    vosk::CheckComError(hr);
+}
+
+void DBParameters::PutText_(const Holdwell::CoPtr<ADOParameter>& param, const LightString& text)
+{
+    const HRESULT hr = PutADOParameterText(param.Get(), text.c_str(), text.Length());
+    if (hr == ADO_E_INVALIDARGUMENT)
+        Put_(param, Vexbind::ComVariant(text));
+    else
+        vosk::CheckComError(hr);
+}
+
 void DBParameters::ClearParam(const Holdwell::CoPtr<ADOParameter>& param)
 {
     Put_(param, Vexbind::ComVariant_Null());
@@ -420,12 +439,20 @@ void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, const C
 
 void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, double value)
 {
-    Put_(param, Vexbind::ComVariant(value));
+    VARIANT number;
+    VariantInit(&number);
+    number.vt = VT_R8;
+    number.dblVal = value;
+    PutNumber_(param, number);
 }
 
 void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, int value)
 {
-    Put_(param, Vexbind::ComVariant(value));
+    VARIANT number;
+    VariantInit(&number);
+    number.vt = VT_I4;
+    number.lVal = value;
+    PutNumber_(param, number);
 }
 
 void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, const LightString& value)
@@ -434,7 +461,7 @@ void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, const L
     if (value.Length() == 0)
         ClearParam(param);
     else
-        Put_(param, Vexbind::ComVariant(value));
+        PutText_(param, value);
 }
 
 void DBParameters::SetBlobValue(const Holdwell::CoPtr<ADOParameter>& param, const char* data, int count)

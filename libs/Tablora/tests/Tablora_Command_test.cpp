@@ -180,6 +180,33 @@ TEST_F(Command, RowsWithFreshParametersStoreAndLogTheirOwnValues)
     EXPECT_EQ(Column(connection, u"SELECT COUNT(*) FROM T WHERE PWD = 'secret'"), std::vector<int>{6});
 }
 
+// One set of parameters given each row's values: a text written over one of its length,
+// a longer and an empty one, numbers replacing numbers.
+TEST_F(Command, RowsReusingTheirParametersStoreTheirOwnValues)
+{
+    using Value = Tablora::IParameters::Value;
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE T (ID INTEGER, NAME TEXT, AMOUNT REAL)");
+    const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    command->SetCommandText(u"INSERT INTO T VALUES (?, ?, ?)");
+    Tablora::IParameters* params = command->GetParams_();
+    params->CreateParam_(u"ID", Value(0));
+    params->CreateParam_(u"NAME", Value(String(u"abc")));
+    params->CreateParam_(u"AMOUNT", Value(0.5));
+    const std::vector<std::u16string> names{u"abc", u"xyz", u"longer", u"", u"end"};
+    for (int row = 0; row < static_cast<int>(names.size()); ++row) {
+        params->SetValue(0, row);
+        params->SetValue(1, Tablora::LightString(names[row].c_str(), static_cast<int>(names[row].size())));
+        params->SetValue(2, row * 1.5);
+        command->Execute();
+    }
+    EXPECT_EQ(Column(connection, u"SELECT ID FROM T WHERE NAME IS NULL"), std::vector<int>{3});
+    EXPECT_EQ(Column(connection,
+                     u"SELECT ID FROM T WHERE NAME || '/' || (AMOUNT * 2) IN ('abc/0.0', 'xyz/3.0', "
+                     u"'longer/6.0', 'end/12.0') ORDER BY ID"),
+              (std::vector<int>{0, 1, 2, 4}));
+}
+
 TEST_F(Command, KeepsTheTemplateUntilPlainTextReplacesIt)
 {
     const auto connection = OpenSqlite();

@@ -464,6 +464,28 @@ HRESULT AppendADOParameterText(ADOCommand* command, const char16_t* name, int le
     return S_OK;
 }
 
+HRESULT PutADOParameterValueFrom(ADOParameter* parameter, VARIANT* value)
+{
+    if (!value)
+        return E_POINTER;
+    auto* ours = ExactlyOurs<ParameterObject>(parameter);
+    if (!ours)
+        return ADO_E_INVALIDARGUMENT;
+    if (value->vt & VT_BYREF)
+        return ours->put_Value(*value);
+    ours->TakeValue(*value);
+    return S_OK;
+}
+
+HRESULT PutADOParameterText(ADOParameter* parameter, const char16_t* text, int length)
+{
+    auto* ours = ExactlyOurs<ParameterObject>(parameter);
+    if (!ours || length < 0 || (length && !text))
+        return ADO_E_INVALIDARGUMENT;
+    ours->SetText(text, static_cast<std::size_t>(length));
+    return S_OK;
+}
+
 HRESULT DeleteADOParameters(ADOParameters* parameters)
 {
     auto* ours = ExactlyOurs<ParametersObject>(parameters);

@@ -728,6 +728,32 @@ TEST_F(SqliteTest, ACommandFilledRowAfterRowBindsEachRowsValues)
     Var refused = Var::I4(1);
     EXPECT_EQ(AppendADOParameterFrom(nullptr, u"B", 1, adInteger, 4, &refused.v), ADO_E_INVALIDARGUMENT);
     EXPECT_EQ(DeleteADOParameters(nullptr), ADO_E_INVALIDARGUMENT);
+    EXPECT_EQ(PutADOParameterValueFrom(nullptr, &refused.v), ADO_E_INVALIDARGUMENT);
+    EXPECT_EQ(PutADOParameterText(nullptr, u"x", 1), ADO_E_INVALIDARGUMENT);
+
+    // The parameters given new values in place, the held one's text written over.
+    ASSERT_EQ(PutADOParameterText(held.Get(), u"TWO", 3), S_OK);
+    Var seven = Var::I4(7);
+    Ptr<ADOParameter> second;
+    ASSERT_EQ(insert.parameters->get_Item(Var::I4(1).v, second.Out()), S_OK);
+    ASSERT_EQ(PutADOParameterValueFrom(second.Get(), &seven.v), S_OK);
+    EXPECT_EQ(seven.v.vt, VT_EMPTY);
+    Ptr<ADOParameter> first;
+    ASSERT_EQ(insert.parameters->get_Item(Var::I4(0).v, first.Out()), S_OK);
+    ASSERT_EQ(PutADOParameterText(first.Get(), u"seven", 5), S_OK);
+    ASSERT_EQ(insert.command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
+    ASSERT_EQ(PutADOParameterText(first.Get(), u"eight", 5), S_OK);
+    LONG eight = 8;
+    VARIANT byReference;
+    VariantInit(&byReference);
+    byReference.vt = VT_I4 | VT_BYREF;
+    byReference.plVal = &eight;
+    ASSERT_EQ(PutADOParameterValueFrom(second.Get(), &byReference), S_OK);
+    eight = 9; // the parameter holds a copy
+    ASSERT_EQ(insert.command->Execute(nullptr, adExecuteNoRecords, nullptr), S_OK);
+    Var renamed;
+    ASSERT_EQ(held->get_Value(&renamed.v), S_OK);
+    EXPECT_EQ(Text(renamed.v), u"TWO");
 
     const auto column = [&](std::u16string_view sql, const char16_t* name) {
         Ptr<ADORecordset> rows;
@@ -741,9 +767,9 @@ TEST_F(SqliteTest, ACommandFilledRowAfterRowBindsEachRowsValues)
         }
         return read;
     };
-    EXPECT_EQ(
-        column(u"SELECT a || '/' || b AS a FROM t ORDER BY b", u"a"),
-        (std::vector<std::u16string>{u"one/0", u"two/1", u"three!/2", u"/3", u"f\u00fcnf/4", u"four/5"}));
+    EXPECT_EQ(column(u"SELECT a || '/' || b AS a FROM t ORDER BY b", u"a"),
+              (std::vector<std::u16string>{u"one/0", u"two/1", u"three!/2", u"/3", u"f\u00fcnf/4", u"four/5",
+                                           u"seven/7", u"eight/8"}));
     EXPECT_EQ(column(u"SELECT c FROM u ORDER BY rowid", u"c"),
               (std::vector<std::u16string>{u"xone", u"xtwo", u"xthree!", u"x", u"xf\u00fcnf", u"xfour"}));
 }

@@ -452,6 +452,13 @@ HRESULT AppendADOParameterFrom(ADOCommand* command, const char16_t* name, int le
 // (copied); a reused parameter that holds a text of that length is written over.
 HRESULT AppendADOParameterText(ADOCommand* command, const char16_t* name, int length, DataTypeEnum type,
                                LONG size, const char16_t* text, int textLength);
+// Gives `parameter` `value`, taken over as CreateADOParameterFrom takes it (a
+// VT_BYREF value is copied); put_Value's work without a second copy. A parameter of
+// another implementation is ADO_E_INVALIDARGUMENT.
+HRESULT PutADOParameterValueFrom(ADOParameter* parameter, VARIANT* value);
+// Gives `parameter` the text of `length` characters at `text` (copied), written over
+// the text it holds when that has the same length.
+HRESULT PutADOParameterText(ADOParameter* parameter, const char16_t* text, int length);
 // Deletes every parameter of `parameters`, the last first, as Delete by position
 // does one by one. A foreign collection is ADO_E_INVALIDARGUMENT.
 HRESULT DeleteADOParameters(ADOParameters* parameters);
