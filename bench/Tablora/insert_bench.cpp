@@ -47,41 +47,70 @@ std::u16string Wide(const std::string& text)
     return std::u16string(text.begin(), text.end());
 }
 
-void BM_Insert(benchmark::State& state)
+// A new database file with the table, open through a connection with the lock.
+struct Database
+{
+    explicit Database(int round)
+    {
+        const std::string path = folder.Path("db" + std::to_string(round)).string();
+        KelmarTest::WriteFile(path, "");
+        connection->Open(Tablora::String(u"Provider=SQLite;Data Source=") +
+                         Tablora::String(Wide(path).c_str()));
+        connection->ExecuteCommand(
+            Tablora::String(u"CREATE TABLE T_ROWS (ID INTEGER, NAME TEXT, AMOUNT REAL)"));
+    }
+
+    Holdwell::CoPtr<Tablora::DBCommand> Insert() const
+    {
+        const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+        command->SetTemplateCommandText(u"INSERT INTO {ROWS} (ID, NAME, AMOUNT) VALUES (?, ?, ?)");
+        return command;
+    }
+
+    KelmarTest::TemporaryFolder folder{"bench-tablora"};
+    Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(true);
+};
+
+// Runs the rows through one DBCommand on a new database per iteration: `begin` makes
+// what the parameters need before the first row, `perRow` gives them a row.
+void InsertThroughDBCommand(benchmark::State& state, void (*begin)(Tablora::IParameters&),
+                            void (*perRow)(Tablora::IParameters&, const Row&))
 {
     const KelmarTest::FakeTableDefsScope catalogue;
     const auto& rows = Rows();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        KelmarTest::TemporaryFolder folder("bench-tablora");
-        const std::string path = folder.Path("db" + std::to_string(round++)).string();
-        KelmarTest::WriteFile(path, "");
-        const auto connection = Tablora::DBConnection::Create(true);
-        connection->Open(Tablora::String(u"Provider=SQLite;Data Source=") +
-                         Tablora::String(Wide(path).c_str()));
-        connection->ExecuteCommand(
-            Tablora::String(u"CREATE TABLE T_ROWS (ID INTEGER, NAME TEXT, AMOUNT REAL)"));
+        Database db(round++);
         state.ResumeTiming();
 
-        connection->BeginTransaction();
-        const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
-        command->SetTemplateCommandText(u"INSERT INTO {ROWS} (ID, NAME, AMOUNT) VALUES (?, ?, ?)");
-        Tablora::IParameters* params = command->GetParams_();
+        db.connection->BeginTransaction();
+        const auto command = db.Insert();
+        Tablora::IParameters& params = *command->GetParams_();
+        begin(params);
         for (const Row& row : rows) {
-            params->Empty();
-            params->CreateParam_(u"ID", Tablora::IParameters::Value(row.id));
-            params->CreateParam_(u"NAME", Tablora::IParameters::Value(Tablora::String(row.name.c_str())));
-            params->CreateParam_(u"AMOUNT", Tablora::IParameters::Value(row.amount));
+            perRow(params, row);
             command->Execute();
         }
-        connection->CommitTransaction();
+        db.connection->CommitTransaction();
 
         state.PauseTiming();
-        connection->Close();
+        db.connection->Close();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Insert(benchmark::State& state)
+{
+    InsertThroughDBCommand(
+        state, [](Tablora::IParameters&) {},
+        [](Tablora::IParameters& params, const Row& row) {
+            params.Empty();
+            params.CreateParam_(u"ID", Tablora::IParameters::Value(row.id));
+            params.CreateParam_(u"NAME", Tablora::IParameters::Value(Tablora::String(row.name.c_str())));
+            params.CreateParam_(u"AMOUNT", Tablora::IParameters::Value(row.amount));
+        });
 }
 BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond);
 
@@ -90,41 +119,18 @@ BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond);
 // again and again.
 void BM_InsertReusingParameters(benchmark::State& state)
 {
-    const KelmarTest::FakeTableDefsScope catalogue;
-    const auto& rows = Rows();
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        KelmarTest::TemporaryFolder folder("bench-tablora");
-        const std::string path = folder.Path("db" + std::to_string(round++)).string();
-        KelmarTest::WriteFile(path, "");
-        const auto connection = Tablora::DBConnection::Create(true);
-        connection->Open(Tablora::String(u"Provider=SQLite;Data Source=") +
-                         Tablora::String(Wide(path).c_str()));
-        connection->ExecuteCommand(
-            Tablora::String(u"CREATE TABLE T_ROWS (ID INTEGER, NAME TEXT, AMOUNT REAL)"));
-        state.ResumeTiming();
-
-        connection->BeginTransaction();
-        const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
-        command->SetTemplateCommandText(u"INSERT INTO {ROWS} (ID, NAME, AMOUNT) VALUES (?, ?, ?)");
-        Tablora::IParameters* params = command->GetParams_();
-        params->CreateParam_(u"ID", Tablora::IParameters::Value(0));
-        params->CreateParam_(u"NAME", Tablora::IParameters::Value(Tablora::String(u"-")));
-        params->CreateParam_(u"AMOUNT", Tablora::IParameters::Value(0.0));
-        for (const Row& row : rows) {
-            params->SetValue(0, row.id);
-            params->SetValue(1, Tablora::LightString(row.name.c_str(), static_cast<int>(row.name.size())));
-            params->SetValue(2, row.amount);
-            command->Execute();
-        }
-        connection->CommitTransaction();
-
-        state.PauseTiming();
-        connection->Close();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    InsertThroughDBCommand(
+        state,
+        [](Tablora::IParameters& params) {
+            params.CreateParam_(u"ID", Tablora::IParameters::Value(0));
+            params.CreateParam_(u"NAME", Tablora::IParameters::Value(Tablora::String(u"-")));
+            params.CreateParam_(u"AMOUNT", Tablora::IParameters::Value(0.0));
+        },
+        [](Tablora::IParameters& params, const Row& row) {
+            params.SetValue(0, row.id);
+            params.SetValue(1, Tablora::LightString(row.name.c_str(), static_cast<int>(row.name.size())));
+            params.SetValue(2, row.amount);
+        });
 }
 BENCHMARK(BM_InsertReusingParameters)->Unit(benchmark::kMillisecond);
 

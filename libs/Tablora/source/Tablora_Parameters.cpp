@@ -31,6 +31,27 @@ StringA QuotedName(const LightString& name)
     return StringA(String(name).SQuote());
 }
 
+// A VARIANT holding nothing to free, of type `vt` with `set` writing its value.
+template <class Set>
+VARIANT PlainVariant(VARTYPE vt, Set&& set)
+{
+    VARIANT plain;
+    VariantInit(&plain);
+    plain.vt = vt;
+    set(plain);
+    return plain;
+}
+
+VARIANT IntegerVariant(int number)
+{
+    return PlainVariant(VT_I4, [&](VARIANT& v) { v.lVal = number; });
+}
+
+VARIANT DoubleVariant(double number)
+{
+    return PlainVariant(VT_R8, [&](VARIANT& v) { v.dblVal = number; });
+}
+
 // What `value` holds when it is exactly a ZEPT::Value<T>, read in place; otherwise
 // the payload converted to T into `converted`. The common kinds so skip the
 // conversion machinery.
@@ -155,9 +176,7 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         const String& text = PayloadOf(value, converted);
         if (text.IsEmpty()) {
             // The parameter exists with its type and holds NULL.
-            VARIANT null;
-            VariantInit(&null);
-            null.vt = VT_NULL;
+            VARIANT null = PlainVariant(VT_NULL, [](VARIANT&) {});
             return appendDirect(adVarWChar, 1, null);
         }
         m_command->AppendTextParameter_(name, adVarWChar, text.Length(), text);
@@ -165,19 +184,13 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         return;
     }
     case ZEPT::vcInteger: {
-        VARIANT number;
-        VariantInit(&number);
-        number.vt = VT_I4;
         int converted = 0;
-        number.lVal = PayloadOf(value, converted);
+        VARIANT number = IntegerVariant(PayloadOf(value, converted));
         return appendDirect(adInteger, 4, number);
     }
     case ZEPT::vcFloat: {
-        VARIANT number;
-        VariantInit(&number);
-        number.vt = VT_R8;
         double converted = 0;
-        number.dblVal = PayloadOf(value, converted);
+        VARIANT number = DoubleVariant(PayloadOf(value, converted));
         return appendDirect(adDouble, 8, number);
     }
     case ZEPT::vcBool: {
@@ -439,19 +452,13 @@ void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, const C
 
 void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, double value)
 {
-    VARIANT number;
-    VariantInit(&number);
-    number.vt = VT_R8;
-    number.dblVal = value;
+    VARIANT number = DoubleVariant(value);
     PutNumber_(param, number);
 }
 
 void DBParameters::SetValue_(const Holdwell::CoPtr<ADOParameter>& param, int value)
 {
-    VARIANT number;
-    VariantInit(&number);
-    number.vt = VT_I4;
-    number.lVal = value;
+    VARIANT number = IntegerVariant(value);
     PutNumber_(param, number);
 }
 
