@@ -4,6 +4,8 @@
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ScriptedDatabase.h>
 
+#include <Faulter_Factory.h>
+
 #include <chrono>
 #include <thread>
 
@@ -117,6 +119,45 @@ TEST_F(Command, AFailedStatementIsLoggedReportedAndRaised)
     EXPECT_NE(entries[0].find("] INSERT INTO missing VALUES (1)\r\n"), std::string::npos) << entries[0];
     EXPECT_EQ(entries[1], "[FEHLER] " + message + "\r\n");
     EXPECT_EQ(log.executed, (std::vector<std::string>{"INSERT INTO missing VALUES (1)"}));
+}
+
+namespace {
+
+// The standard guard, counting the failures it turns into error information.
+class CountingGuard : public Faulter::StdExceptionGuard
+{
+public:
+    void SafeExecute(const zunt::IFunctor* functor, void* parameter, Faulter::ExceptionInfoPtr& info) override
+    {
+        Faulter::StdExceptionGuard::SafeExecute(functor, parameter, info);
+        if (info)
+            ++failures;
+    }
+    int failures = 0;
+};
+
+} // namespace
+
+// A statement's failure reaches the installed exception guard as it was raised, and
+// the error is the guard's; a statement that runs needs no guard.
+TEST_F(Command, AFailureIsTurnedIntoItsErrorByTheInstalledGuard)
+{
+    const auto connection = OpenSqlite();
+    const Faulter::ExceptionGuardPtr previous = Faulter::GetExceptionGuard();
+    const zunt::Pointers::RefPtr<CountingGuard> guard(new CountingGuard);
+    Faulter::SetExceptionGuard(Faulter::ExceptionGuardPtr(guard));
+    Run(connection, u"CREATE TABLE T (ID INTEGER)");
+    const int afterSuccess = guard->failures;
+    const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    command->SetCommandText(u"INSERT INTO missing VALUES (1)");
+    Faulter::ExceptionInfoPtr error;
+    command->SafeExecute(error);
+    const int afterFailure = guard->failures;
+    Faulter::SetExceptionGuard(previous);
+    EXPECT_EQ(afterSuccess, 0);
+    EXPECT_EQ(afterFailure, 1);
+    ASSERT_FALSE(error.IsNull());
+    EXPECT_NE(std::string(error->GetMessage()).find("no such table: missing"), std::string::npos);
 }
 
 TEST_F(Command, RunsAgainWhileTheErrorHandlerAsksForIt)
