@@ -158,6 +158,44 @@ public:
     Vexbind::ComVariant ExecuteDocumentEventScript(const PersistentDocumentPtr& document,
                                                    const String& event);
 
+    // ---- saving
+    // The document layer's save. For a stored document the lock is read from its
+    // master row inside the save's transaction: a lock the client user does not own
+    // refuses the save ("Document with key=... is locked by user ..."), and the row
+    // keeps the lock it holds.
+    void SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding) override;
+    // The save that writes the lock record given (the document server's own).
+    void SaveDocument_(PersistentDocumentPtr document, Markwell::XMLEncoding encoding,
+                       const DocumentLockInfo& lock);
+
+protected:
+    // The two entries above in one: `lock` null reads and weighs the row's lock.
+    // The document's own lock is held throughout. A failure before the commit rolls
+    // the transaction back, restores the new-document flag, gives the error the
+    // session as its context and runs the session's SaveDocumentError hook; a
+    // failure after the commit (key bookkeeping, after-save hooks) leaves the flag
+    // as the stored row says. Every error but an abort is raised again.
+    void SaveDocument_(const PersistentDocumentPtr& document, Markwell::XMLEncoding encoding,
+                       const DocumentLockInfo* lock);
+    // The body. Nothing for a document neither new nor dirty; otherwise, under a
+    // write request on the connection's reader/writer lock until the after-save
+    // hooks are done: the save right, the "OnAllowSave" gate, the before-save hook,
+    // then in one transaction the snapshot, the old detail rows' deletes, the master
+    // row and the new detail rows (a new document without detail rows and with full
+    // default access: the single INSERT alone). `committed` turns true once the rows
+    // are in the database.
+    void SaveDocument__(const Holdwell::AutoPtr<class DBDocument>& document, Markwell::XMLEncoding encoding,
+                        const DocumentLockInfo* lock, bool& committed);
+    // The deletes of the key's rows in the detail tables of its type.
+    void AppendDetailDeletes_(Tablora::QuerySets& deletes, const DocumentDefPtrC& documentDef,
+                              const DocKey& key);
+    // The display label written to DOCTITLE (length budget 60).
+    String DocumentTitle_(const class DBDocument& document) const;
+    // "Could not retrieve document lock state:\r\nDocument with Key='...' is not
+    // found in database table '...'".
+    [[noreturn]] static void ErrLockRowMissing(const DocKey& key, const String& table);
+
+public:
     // ---- operations of later units (each raises the unsupported-service error)
     int GetDocumentCount(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
                          KelmarDoc::AccessRight right) const override;
@@ -186,7 +224,6 @@ public:
                        DocKey& out) const override;
     void FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
                        DocKey& out) const override;
-    void SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding) override;
     void SelectDocuments(KelmarDoc::DocumentInserter& inserter, const KelmarDoc::DocumentQuery& query,
                          const OnError& onError) override;
     void SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter, KelmarDoc::DocumentProxyFactory& factory,
@@ -214,8 +251,11 @@ public:
     virtual void DoAfterSaveDocument(PersistentDocumentPtr document);
     virtual void DoBeforeSaveDocument(const PersistentDocumentPtr& document) = 0;
     virtual void InvalidateDocumentLockInfo(const DocKey& key) const = 0;
-    // The standard columns of a full save and those that change without one
-    // (raise the unsupported-service error until saving is built).
+    // The standard columns of a full save, in the order of the table above (LOCKDATE
+    // and LOCKSESSIONID only for a lock that is set; the optional columns where the
+    // table has them), and those that change without one (DOCTITLE). A table the
+    // catalogue lacks fails the assertion "!tableDef.IsEmpty()"; a required column
+    // it lacks raises the catalogue's "Table ... does not support column ...".
     virtual void PrepareSqlDestSave(MasterTableSaveStatement& statement,
                                     const Holdwell::AutoPtrC<class DBDocument>& document,
                                     Markwell::XMLEncoding encoding, const DocumentLockInfo& lock);

@@ -1,7 +1,10 @@
 #include "session/kelmardb_serviceowner.h"
 
+#include <kelmardb_cascadedstatements.h>
 #include <kelmardb_dbdocument.h>
 #include <kelmardb_dbdocumentservicebase.h>
+#include <kelmardb_dbhistoryblobtable.h>
+#include <kelmardb_dbhistoryservice.h>
 #include <kelmardb_sessionbase.h>
 
 #include <kelmardoc_block.h>
@@ -14,13 +17,19 @@
 
 #include <Actwell_ScriptProcessor.h>
 #include <Actwell_ScriptableObject.h>
+#include <Askwell_QueryParam.h>
 #include <Faulter_Errors.h>
 #include <Faulter_ExceptionInfo.h>
+#include <KelmarSecurity_Functions.h>
 #include <KelmarUser_Functions.h>
+#include <Loomer_ReadWriteSync.h>
+#include <Loomer_Threads.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Tablora_Command.h>
 #include <Tablora_FieldValues.h>
 #include <Tablora_TableDefs.h>
+#include <Tablora_Transaction.h>
+#include <ZEPT_CreateValue.h>
 #include <kelmarscript_documentscriptassocfactory.h>
 #include <kelmarscript_sessionscriptassocfactory.h>
 #include <vosk_ServiceEnvironment.h>
@@ -475,8 +484,238 @@ bool DBDocumentServiceBase::AllowSaveDocument_DependOnScriptResult(const Persist
     return !(result.vt == VT_BOOL && result.boolVal == VARIANT_FALSE);
 }
 
-// ---- saving hooks ----------------------------------------------------------------------------
+// ---- saving ----------------------------------------------------------------------------------
+//
+// A stored document, in one transaction:   a new document:
+//   SELECT the row's lock (weighed)          [deletes of the query set]
+//   INSERT INTO {T_HIST} ... SELECT          INSERT INTO {T} (DOCKEY, ...)
+//   DELETE FROM {detail} WHERE ...           INSERT INTO {detail} ...
+//   UPDATE {T} SET ... WHERE DOCKEY=?
+//   INSERT INTO {detail} ...
+// The new-document flag is cleared with the INSERT, before the commit.
 
+void DBDocumentServiceBase::SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding)
+{
+    SaveDocument_(document, encoding, nullptr);
+}
+
+void DBDocumentServiceBase::SaveDocument_(PersistentDocumentPtr document, Markwell::XMLEncoding encoding,
+                                          const DocumentLockInfo& lock)
+{
+    SaveDocument_(document, encoding, &lock);
+}
+
+void DBDocumentServiceBase::SaveDocument_(const PersistentDocumentPtr& document,
+                                          Markwell::XMLEncoding encoding, const DocumentLockInfo* lock)
+{
+    const DBDocumentPtr stored(document);
+    const Loomtrace::DbgThreadMutexLock guard(KelmarDoc::GetSyncObject(stored.Get()), kFile, __LINE__);
+    const bool wasNew = stored->IsNew();
+    bool committed = false;
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { SaveDocument__(stored, encoding, lock, committed); }, error);
+    if (error.IsNull())
+        return;
+    if (error->IsAbortException())
+        Faulter::ThrowInformativeException(error);
+    if (auto* info = dynamic_cast<KelmarDoc::IKelmarExceptionInfo*>(error.Get()))
+        info->SetErrorContext(Holdwell::AutoPtrC<KelmarDoc::Session>(GetSession()));
+    // Once the rows are committed the document is stored, whatever failed after:
+    // a restored flag would make the next save insert a key that exists.
+    if (!committed) {
+        stored->SetIsNew(wasNew);
+        GetSession()->SaveDocumentError(document);
+    }
+    Faulter::ThrowInformativeException(error);
+}
+
+void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwell::XMLEncoding encoding,
+                                           const DocumentLockInfo* lock, bool& committed)
+{
+    if (document->IsDirtyStateLocked())
+        Faulter::ThrowAssertException("!pDocument->IsDirtyStateLocked()", kFile, __LINE__);
+    if (!document->IsNew() && !document->IsDirty())
+        return;
+    const PersistentDocumentPtr persistent(document);
+    const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    const Loomer::WriteRequest write(connection->GetSync().Get(),
+                                     static_cast<int>(Loomer::_GetCurrentThreadId()));
+    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
+    const DocKey key = document->GetKey();
+    const UserID client = session->GetClientUserID();
+
+    AccessInfo access;
+    if (!KelmarSecurity::CanSaveDocument(services.Get(), key, document->IsNew(), client, &access))
+        Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
+    if (!AllowSaveDocument_DependOnScriptResult(persistent))
+        Faulter::Abort();
+    DoBeforeSaveDocument(persistent);
+
+    const bool isNew = document->IsNew();
+    const DocumentDefPtrC documentDef = document->GetDocumentDef();
+    Tablora::Transaction transaction(connection, false);
+    // A stored document's lock is the one its row holds now, not a cached record
+    // that may predate another session's lock.
+    DocumentLockInfo rowLock;
+    if (!isNew) {
+        transaction.StartTransaction();
+        if (!FindDocumentLockInfoInDatabase(documentDef->GetSqlDest(), key, rowLock))
+            ErrLockRowMissing(key, documentDef->GetSqlDest());
+        if (!lock) {
+            AccessInfo refused;
+            if (!CanSaveDocument(rowLock, client, &refused))
+                Faulter::ThrowException_(refused.GetReason().c_str(), refused.GetReason().Length());
+        }
+    }
+    const DocumentLockInfo& written = lock ? *lock : rowLock;
+
+    const DBDocumentPtrC source(document);
+    MasterTableSaveStatement statement(services, source);
+    QuerySet inserts, deletes;
+    PrepareSqlDestSave(statement, source, encoding, written);
+    PrepareSqlDestUpdate(statement, source);
+    SaveSqlDestStatementComposer(services, source).AppendStatements(statement, inserts);
+    if (!isNew)
+        AppendDetailDeletes_(deletes, documentDef, key);
+
+    if (isNew) {
+        // A single INSERT needs no transaction of its own unless the session asks for
+        // less than full access.
+        if (session->GetDefaultAccessForDocument(PersistentDocumentPtrC(persistent)) != KelmarDoc::arFull ||
+            !deletes.IsEmpty() || !inserts.IsEmpty())
+            transaction.StartTransaction();
+        connection->ExecuteQuerySets(deletes);
+        statement.ExecuteInsertCommand();
+        connection->ExecuteQuerySets(inserts);
+        document->SetIsNew(false);
+        if (transaction.GetState() == 1)
+            transaction.Commit();
+    } else {
+        // The snapshot copies the row as it stands, before any of it changes.
+        GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob(key);
+        connection->ExecuteQuerySets(deletes);
+        statement.ExecuteUpdateCommand();
+        connection->ExecuteQuerySets(inserts);
+        transaction.Commit();
+    }
+    committed = true;
+
+    InvalidateDocumentLockInfo(key);
+    DoAfterSaveDocument(persistent);
+}
+
+void DBDocumentServiceBase::ErrLockRowMissing(const DocKey& key, const String& table)
+{
+    Faulter::ThrowException(
+        u"Could not retrieve document lock state:\r\nDocument with Key=%s is not found in "
+        u"database table %s",
+        String(key.GetText()).SQuote(), table.SQuote());
+}
+
+namespace {
+
+// The master table's definition as the catalogue has it.
+Holdwell::CoPtrC<Tablora::ITableDef> MasterTableDef(const Tablora::IConnection& connection,
+                                                    const DBDocument& document)
+{
+    Holdwell::CoPtrC<Tablora::ITableDef> tableDef;
+    connection.GetTableDefs()->FindTableDef(document.GetDocumentDef()->GetSqlDest(), tableDef);
+    if (tableDef.IsNull())
+        Faulter::ThrowAssertException("!tableDef.IsEmpty()", kFile, __LINE__);
+    tableDef->CheckColumnExists(u"DOCKEY");
+    return tableDef;
+}
+
+// Ascending.
+std::vector<KelmarDef::BlockKey> SortedBlockKeys(const KelmarDoc::Document& document)
+{
+    KelmarDoc::BlockKeyArray keys;
+    document.CollectBlockKeys(keys);
+    std::vector<KelmarDef::BlockKey> sorted;
+    for (int i = 0; i < keys.Count(); ++i)
+        sorted.push_back(keys[i]);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+Holdwell::CoPtrC<Tablora::IColumnDef> OptionalColumn(const Tablora::ITableDef& tableDef, const char16_t* name)
+{
+    Holdwell::CoPtrC<Tablora::IColumnDef> column;
+    tableDef.FindColumnDef(name, column);
+    return column;
+}
+
+} // namespace
+
+void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& statement,
+                                               const Holdwell::AutoPtrC<DBDocument>& document,
+                                               Markwell::XMLEncoding encoding, const DocumentLockInfo& lock)
+{
+    using StatementValue = MasterTableSaveStatement::Value;
+    vosk::ArrayT<unsigned char> bytes;
+    document->WriteToXMLBlob(bytes, encoding, true);
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = MasterTableDef(*connection, *document);
+    const auto text = [&](const Holdwell::CoPtrC<Tablora::IColumnDef>& column, const String& value) {
+        statement.SetAt(column, StatementValue(FitStringToColumn(value, column, connection)));
+    };
+    const auto optional = [&](const char16_t* name, const auto& set) {
+        if (const Holdwell::CoPtrC<Tablora::IColumnDef> column = OptionalColumn(*tableDef, name))
+            set(column);
+    };
+
+    statement.SetAt(tableDef->GetColumnDef(u"LOCKSTATE"),
+                    StatementValue(static_cast<int>(lock.GetLockState())));
+    if (lock.GetLockState() != KelmarDoc::lsFree) {
+        text(tableDef->GetColumnDef(u"LOCKSESSIONID"), lock.GetUserID().Get());
+        optional(u"LOCKDATE", [&](const auto& column) {
+            statement.SetAt(column, StatementValue(lock.GetCreationDate()));
+        });
+    }
+    statement.SetAt(tableDef->GetColumnDef(u"BLOBLEN"), StatementValue(bytes.Count()));
+    statement.SetAt(tableDef->GetColumnDef(u"BLOBENCODING"),
+                    StatementValue(encoding == Markwell::XMLUTF8 ? 1 : 0));
+    statement.SetAt(tableDef->GetColumnDef(u"BLOB"),
+                    StatementValue(ZEPT::CreateByteArrayValue(bytes.GetData(), bytes.Count())));
+    optional(u"DOCTITLE", [&](const auto& column) { text(column, DocumentTitle_(*document)); });
+    optional(u"BLOCKCOUNT",
+             [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetBlockCount())); });
+    const std::vector<BlockKey> sorted = SortedBlockKeys(*document);
+    optional(u"MINBLOCKKEY",
+             [&](const auto& column) { text(column, sorted.empty() ? String() : sorted.front().GetText()); });
+    optional(u"MAXBLOCKKEY",
+             [&](const auto& column) { text(column, sorted.empty() ? String() : sorted.back().GetText()); });
+    optional(u"CRDATE", [&](const auto& column) {
+        statement.SetAt(column, StatementValue(document->GetCreationDate()));
+    });
+    optional(u"CREATORID", [&](const auto& column) { text(column, document->GetCreatorID().Get()); });
+    optional(u"CHDATE",
+             [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetChangeDate())); });
+    optional(u"CHANGERID", [&](const auto& column) { text(column, document->GetChangerID().Get()); });
+    optional(u"OWNERID", [&](const auto& column) { text(column, document->GetOwnerID().Get()); });
+    optional(u"STATUS", [&](const auto& column) {
+        statement.SetAt(column, StatementValue(static_cast<int>(document->GetDocumentStatus())));
+    });
+    optional(u"SYNC", [&](const auto& column) { statement.SetAt(column, StatementValue(1)); });
+}
+
+void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& statement,
+                                                 const Holdwell::AutoPtrC<DBDocument>& document)
+{
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = MasterTableDef(*connection, *document);
+    if (const Holdwell::CoPtrC<Tablora::IColumnDef> column = OptionalColumn(*tableDef, u"DOCTITLE"))
+        statement.SetAt(column, MasterTableSaveStatement::Value(
+                                    FitStringToColumn(DocumentTitle_(*document), column, connection)));
+}
+
+String DBDocumentServiceBase::DocumentTitle_(const DBDocument& document) const
+{
+    return document.GetDisplayLabel(GetSession()->GetLanguage(), 60, nullptr);
+}
+
+// The key bookkeeping: the generator never hands out a key the document holds now.
 void DBDocumentServiceBase::DoAfterSaveDocument(PersistentDocumentPtr document)
 {
     const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
@@ -487,28 +726,20 @@ void DBDocumentServiceBase::DoAfterSaveDocument(PersistentDocumentPtr document)
     if (const auto keyService = services->FindService<KelmarDoc::IKeyService>())
         keyService->UpdateCurrentKeysFromDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
     if (const auto generator = services->FindService<KelmarDoc::IKeyGenerator>()) {
-        KelmarDoc::BlockKeyArray keys;
-        document->CollectBlockKeys(keys);
-        std::vector<BlockKey> sorted;
-        for (int i = 0; i < keys.Count(); ++i)
-            sorted.push_back(keys[i]);
-        std::sort(sorted.begin(), sorted.end());
+        const std::vector<BlockKey> sorted = SortedBlockKeys(*document);
         for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
             generator->MarkKeyUsed(*it);
     }
 }
 
-void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement&,
-                                               const Holdwell::AutoPtrC<DBDocument>&, Markwell::XMLEncoding,
-                                               const DocumentLockInfo&)
+void DBDocumentServiceBase::AppendDetailDeletes_(QuerySet& deletes, const DocumentDefPtrC& documentDef,
+                                                 const DocKey& key)
 {
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::PrepareSqlDestSave");
-}
-
-void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement&,
-                                                 const Holdwell::AutoPtrC<DBDocument>&)
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::PrepareSqlDestUpdate");
+    const QueryParamRow params(new Askwell::QueryParamArray);
+    params->Add(Holdwell::CoPtr<Askwell::IQueryParam>(
+        Askwell::QueryParam::Create(u"DOCKEY", Askwell::QueryValue(String(key.GetText())))));
+    DeleteSqlDestStatementComposer(GetSession()->GetServices(), documentDef)
+        .AppendStatements(deletes, u"DOCKEY=?", params);
 }
 
 // ---- operations of later units -----------------------------------------------------------------
@@ -586,11 +817,6 @@ void DBDocumentServiceBase::FindMaxDocKey(const DocumentDefPtrC&, const FilterPt
 void DBDocumentServiceBase::FindMinDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const
 {
     ErrNotBuilt("KelmarDB::DBDocumentServiceBase::FindMinDocKey");
-}
-
-void DBDocumentServiceBase::SaveDocument(PersistentDocumentPtr, Markwell::XMLEncoding)
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::SaveDocument");
 }
 
 void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentInserter&, const KelmarDoc::DocumentQuery&,
