@@ -99,8 +99,21 @@ public:
     void DoAfterSaveDocument(PersistentDocumentPtr document) override;
     void DoAfterCloseDocument(Holdwell::AutoPtrC<KelmarDoc::Document> document) const override;
     void ValidateDocument(PersistentDocumentPtr document) override;
-    // Deletion is built with its own unit: both raise the unsupported-service error.
+
+    // ---- deletion
+    // Under a write request on the connection's reader/writer lock, after the
+    // session's before-delete hook: a pooled document never stored only leaves the
+    // pool. A stored one needs its master row (else 1008 "Could not delete document
+    // with Key=..., because it does not exist in database"), a lock in that row that
+    // the client user owns (else 1009 "... because it is locked by user ...") and the
+    // access-control right to delete (else its reason). Then in one transaction the
+    // detail rows go, a snapshot of the master row is taken and the row goes; the
+    // key's cached lock record is dropped, the document leaves the pool with its
+    // script bindings, and DoAfterDeleteDocument runs. A failure before the commit
+    // changes nothing.
     void DeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key) override;
+    // The session's after-delete hook, then "StoreReferenceLinks" of the key through
+    // the environment's reference service, if any.
     virtual void DoAfterDeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key);
 
 private:

@@ -1,15 +1,27 @@
+#include "session/kelmardb_resources.h"
+
+#include <kelmardb_cascadedstatements.h>
 #include <kelmardb_dbdocument.h>
 #include <kelmardb_dbdocumentservice.h>
+#include <kelmardb_dbhistoryblobtable.h>
+#include <kelmardb_dbhistoryservice.h>
 #include <kelmardb_sessionbase.h>
 
 #include <kelmardoc_clock.h>
 #include <kelmardoc_datalogs.h>
 #include <kelmardoc_documentreferenceservice.h>
+#include <kelmardoc_interfaces.h>
+#include <kelmardoc_lockownership.h>
 #include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
+#include <KelmarSecurity_Functions.h>
 #include <KelmarUser_Functions.h>
+#include <Loomer_ReadWriteSync.h>
+#include <Loomer_Threads.h>
 #include <Loomtrace_ThreadDebugger.h>
+#include <Tablora_Command.h>
+#include <Tablora_Transaction.h>
 #include <vosk_ServiceEnvironment.h>
 
 namespace KelmarDB {
@@ -226,9 +238,7 @@ void DBDocumentService::GetDocumentLockInfo(const DocumentDefPtrC& documentDef, 
                                             DocumentLockInfo& out) const
 {
     if (!FindDocumentLockInfo(documentDef, key, out))
-        Faulter::ThrowException(u"Could not retrieve document lock state:\r\nDocument with Key=%s is not "
-                                u"found in database table %s",
-                                String(key.GetText()).SQuote(), documentDef->GetSqlDest().SQuote());
+        ErrLockRowMissing(key, documentDef->GetSqlDest());
 }
 
 void DBDocumentService::AddDocumentLockInfo(const DocKey&, DocumentLockInfo info) const
@@ -317,14 +327,78 @@ void DBDocumentService::ValidateDocument(PersistentDocumentPtr document)
     KelmarDoc::DocumentService::ValidateDocument(document);
 }
 
-void DBDocumentService::DeleteDocument(const DocumentDefPtrC&, const DocKey&)
+// ---- deletion ---------------------------------------------------------------------------------
+//
+// In one transaction, in this order (the detail deletes reach their rows through
+// the master row, and the snapshot copies it):
+//   SELECT the row's lock (weighed)
+//   DELETE FROM {detail} WHERE "DocKeyColumn" IN (SELECT DOCKEY FROM {T} WHERE DOCKEY=?)
+//   INSERT INTO {T_HIST} ... SELECT ... FROM {T} WHERE DOCKEY=?
+//   DELETE FROM {T} WHERE DOCKEY=?
+
+void DBDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key)
 {
-    vosk::ThrowException_UnsupportedService("KelmarDB::DBDocumentService::DeleteDocument");
+    const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    const Loomer::WriteRequest write(connection->GetSync().Get(),
+                                     static_cast<int>(Loomer::_GetCurrentThreadId()));
+    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    session->DoBeforeDeleteDocument(documentDef, key);
+
+    PersistentDocumentPtr pooled;
+    const bool isPooled = FindDocumentInPool(key, pooled);
+    if (!isPooled || !pooled->IsNew()) {
+        if (const Holdwell::AutoPtr<KelmarDoc::SecurityService> security = session->GetSecurityService())
+            security->InvalidateCachedSecurityInfo(key);
+        const bool exists = DocumentExists(documentDef, key, false);
+        CheckCanDeleteDocument(key, !exists);
+        const UserID client = session->GetClientUserID();
+        AccessInfo access;
+        if (!KelmarSecurity::CanDeleteDocument(session->GetServices().Get(), key, !exists, client, &access))
+            Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
+        const String table = documentDef->GetSqlDest();
+
+        Tablora::Transaction transaction(connection, true);
+        // The lock as the row holds it now: a cached free record may predate another
+        // user's lock.
+        DocumentLockInfo lock;
+        if (!FindDocumentLockInfoInDatabase(table, key, lock))
+            Faulter::ThrowException(Private::LoadStringW(Private::IDS_COULD_NOT_DELETE_DOC_DOESNT_EXIST,
+                                                         "IDS_COULD_NOT_DELETE_DOC_DOESNT_EXIST")
+                                        .c_str(),
+                                    key.GetText());
+        if (lock.GetLockState() != KelmarDoc::lsFree &&
+            !KelmarDoc::OwnsLock(session->GetServices().Get(), lock, client))
+            Faulter::ThrowException(Private::LoadStringW(Private::IDS_COULD_NOT_DELETE_DOC_IS_LOCKED,
+                                                         "IDS_COULD_NOT_DELETE_DOC_IS_LOCKED")
+                                        .c_str(),
+                                    key.GetText(), lock.GetUserID().Get());
+
+        QuerySet deletes;
+        AppendDetailDeletes_(deletes, documentDef, key);
+        connection->ExecuteQuerySets(deletes);
+        GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob(key);
+        const Holdwell::CoPtr<Tablora::DBCommand> remove =
+            Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+        remove->SetTemplateCommandText(u"DELETE FROM {" + table + u"} WHERE DOCKEY=?");
+        remove->GetParams_()->CreateParam_(u"DOCKEY", Tablora::IParameters::Value(key.GetText()));
+        remove->Execute();
+        transaction.Commit(false);
+        InvalidateDocumentLockInfo(key);
+    }
+
+    if (isPooled)
+        pooled->UnRegisterScriptAssoc();
+    RemoveDocumentFromPool(key);
+    RemoveDocumentFromPoolReferencedObjects(key);
+    DoAfterDeleteDocument(documentDef, key);
 }
 
-void DBDocumentService::DoAfterDeleteDocument(const DocumentDefPtrC&, const DocKey&)
+void DBDocumentService::DoAfterDeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key)
 {
-    vosk::ThrowException_UnsupportedService("KelmarDB::DBDocumentService::DoAfterDeleteDocument");
+    GetSession_()->DoAfterDeleteDocument(documentDef, key);
+    const auto references = GetSession()->GetServices()->FindService<KelmarDoc::IDocumentReferenceService>();
+    if (!references.IsNull())
+        references->StoreReferenceLinks(key);
 }
 
 } // namespace KelmarDB
