@@ -106,6 +106,19 @@ public:
     // unknown id.
     Holdwell::AutoPtr<KelmarDoc::PersistentDocument> GetDocumentFromHistoryBlob(const Vexbind::COMID& id);
 
+    // ---- rolling back
+    // Writes the snapshot's version back as the document of `key`, in one
+    // transaction: the snapshot's document, marked changed, is saved through the
+    // session (its rights and lock checks apply) as the stored document when the
+    // master row exists (the save snapshots the version rolled away) and as a new
+    // document when it was deleted. A clean pooled document of the key is reloaded
+    // afterwards. Nothing without a history table. An id that is not in the table
+    // raises "Cannot rollback document because document historyBlob with ID=...
+    // does not exist", one of another document's snapshot "Cannot rollback document
+    // with Key=... to historyBlob with ID=... of document with Key=..."; a failure
+    // leaves the rows and the history as they were.
+    void RollbackDocument(const DocKey& key, const Vexbind::COMID& id);
+
     // ---- entries from rows of the history table
     Holdwell::AutoPtr<DBHistoryBlob>
     GetHistoryBlobFromFields(const Holdwell::CoPtrC<Tablora::IFields>& fields);

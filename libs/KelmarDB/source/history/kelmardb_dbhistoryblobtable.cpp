@@ -1,5 +1,6 @@
 #include "session/kelmardb_serviceowner.h"
 
+#include <kelmardb_dbdocument.h>
 #include <kelmardb_dbhistoryblobtable.h>
 #include <kelmardb_dbhistoryservice.h>
 #include <kelmardb_sessionbase.h>
@@ -444,6 +445,42 @@ DBHistoryBlobTable::GetDocumentFromHistoryBlob(const Vexbind::COMID& id)
     if (!FindHistoryBlobByID(id, snapshot))
         return {};
     return snapshot->GetDocument();
+}
+
+// ---- rolling back ---------------------------------------------------------------------
+
+void DBHistoryBlobTable::RollbackDocument(const DocKey& key, const Vexbind::COMID& id)
+{
+    if (!m_bExists)
+        return;
+    const Holdwell::AutoPtr<DBSessionBase> session = GetSession();
+    session->CheckIsLoggedOn();
+    const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef = GetDocumentDefFromKey(key);
+    Tablora::Transaction transaction(GetConnection(), true);
+    Holdwell::AutoPtr<DBHistoryBlob> snapshot;
+    if (!FindHistoryBlobByID(id, snapshot))
+        Faulter::ThrowException(
+            u"Cannot rollback document because document historyBlob with ID=%s does not exist",
+            id.GetString());
+    // Another document's snapshot would overwrite that document, not this one.
+    if (snapshot->GetDocKey() != key)
+        Faulter::ThrowException(
+            u"Cannot rollback document with Key=%s to historyBlob with ID=%s of document with Key=%s",
+            key.GetText(), id.GetString(), snapshot->GetDocKey().GetText());
+
+    // Saved as a changed document: an unchanged one would not be written at all. A
+    // deleted document has no row to update and is inserted again.
+    const Holdwell::AutoPtr<DBDocument> document = snapshot->GetDBDocument();
+    document->SetIsNew(!session->DocumentExists(documentDef, key));
+    document->SetDirtyState();
+    document->Save(static_cast<Markwell::XMLEncoding>(snapshot->GetBlobEncoding()));
+    transaction.Commit();
+
+    // The session shows the version rolled back to; a pooled document with changes
+    // of its own keeps them.
+    KelmarDoc::PersistentDocumentPtr pooled;
+    if (session->GetDocumentService()->FindDocumentInPool(key, pooled) && !pooled->IsDirty())
+        pooled->Reload();
 }
 
 // ---- entries from rows -----------------------------------------------------------------
