@@ -45,7 +45,7 @@ protected:
     std::unique_ptr<SaveSession> store;
 };
 
-TEST_F(SaveTest, OnlyDetailRowsOrLessThanFullAccessOpenATransactionForANewDocument)
+TEST_F(SaveTest, OnlyACleanDocumentRunsNothingAndOnlyDetailRowsNeedATransactionForANewOne)
 {
     const PersistentDocumentPtr stored = store->Make(u"SAVE", 1, u"Stored");
     stored->Save(Markwell::XMLUTF8);
@@ -256,6 +256,7 @@ TEST_F(SaveTest, DeletingRemovesTheRowsAfterASnapshotAndForgetsThePooledDocument
     }
     EXPECT_EQ(RaisedText([&] { store->Service().DeleteDocument(store->Def(u"SAVE"), missing); }),
               "Could not delete document with Key=SAVE    00000077, because it does not exist in database");
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM KDBSAVE_DOCS_HIST"), 0);
 
     const PersistentDocumentPtr document = store->Make(u"SAVE", 1, u"Doomed", {u"Alpha", u"Beta"});
     document->Save(Markwell::XMLUTF8);
