@@ -1,0 +1,362 @@
+// 10,000 documents of 20 fields saved through the SQL store on a WAL SQLite file,
+// each in a transaction of its own: first as new documents, then each once more
+// after one change. A document has a root block with the key, TITLE and SHELF
+// (master columns), a PLACE (detail row) and twelve unmapped notes, and two child
+// blocks with a key and a PLACE each: three detail rows.
+//
+// The peer writes the same rows with SQLite's C API: the same statements, prepared
+// once, the same journal mode, one transaction per document, and the content
+// compressed with zlib's compress2 at level 3 from the document's XML, made before
+// the timing starts. The store's time includes writing and compressing the XML.
+#include "kelmardb_savetesting.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace KelmarDBTest {
+namespace {
+
+constexpr int kDocuments = 10'000;
+
+std::string Narrow(const String& text)
+{
+    return Text(text);
+}
+
+// A fresh database file with the tables of the save tests.
+struct BenchFile
+{
+    explicit BenchFile(const char* name) : path(folder.Path(name).string())
+    {
+        KelmarTest::WriteFile(path, "");
+    }
+
+    KelmarTest::TemporaryFolder folder{"bench-kelmardb"};
+    std::string path;
+};
+
+// The store's side: a session over the file and its documents.
+struct StoreRun
+{
+    StoreRun() : file("store.db")
+    {
+        const Holdwell::CoPtr<Tablora::DBConnection> opened = Tablora::DBConnection::Create(false);
+        opened->Open(SQLiteConnString(file.path));
+        connection = opened;
+        RunScript(*connection, "savetables.sql");
+        session = std::make_unique<SaveSession>(connection, SaveDefinitions(), u"U-KIM");
+        for (int n = 1; n <= kDocuments; ++n)
+            documents.push_back(Make(n));
+    }
+    ~StoreRun()
+    {
+        documents.clear();
+        session = nullptr;
+        connection->Close();
+    }
+
+    PersistentDocumentPtr Make(int n)
+    {
+        const std::u16string number = Textura::ToStdString(String(std::to_string(n).c_str()));
+        const String place = String(u"Place of ") + number.c_str();
+        const PersistentDocumentPtr document = session->Make(
+            u"SAVE", n, (String(u"Letters, volume ") + number.c_str()).c_str(), {place.c_str()});
+        const KelmarDoc::BlockPtr root = document->GetRootBlock();
+        root->CreateChildField(u"SHELF", String(std::to_string(n % 97).c_str()));
+        for (int i = 0; i < 12; ++i)
+            root->CreateChildField(u"NOTE",
+                                   String(("Note " + std::to_string(i) + " on the letters").c_str()));
+        for (const char16_t* part : {u"North wing ", u"South wing "})
+            session->AddPart(*document)->CreateChildField(u"PLACE", String(part) + number.c_str());
+        return document;
+    }
+    void SaveAll()
+    {
+        for (const PersistentDocumentPtr& document : documents)
+            document->Save(Markwell::XMLUTF8);
+    }
+    void ChangeAll()
+    {
+        for (const PersistentDocumentPtr& document : documents)
+            document->GetRootBlock()->SetChildFieldValue(u"SHELF", u"99");
+    }
+
+    BenchFile file;
+    Holdwell::CoPtr<Tablora::IConnection> connection;
+    std::unique_ptr<SaveSession> session;
+    std::vector<PersistentDocumentPtr> documents;
+};
+
+// What the peer writes of one document, made from the store's documents before the
+// timing.
+struct PeerRow
+{
+    std::string key, title, shelf, date, blob, changedBlob;
+    std::vector<std::pair<std::string, std::string>> places; // block key, name
+    std::string minKey, maxKey;
+};
+
+std::string Deflate(const KelmarDoc::Document& document)
+{
+    vosk::ArrayT<unsigned char> xml;
+    document.WriteToXMLBlob(xml, Markwell::XMLUTF8, false);
+    uLongf length = compressBound(static_cast<uLong>(xml.Count()));
+    std::string out(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, xml.GetData(), static_cast<uLong>(xml.Count()),
+              3);
+    out.resize(length);
+    return out;
+}
+
+const std::vector<PeerRow>& PeerRows()
+{
+    static const std::vector<PeerRow> rows = [] {
+        StoreRun store;
+        std::vector<PeerRow> out;
+        for (const PersistentDocumentPtr& document : store.documents) {
+            PeerRow row;
+            row.key = Narrow(document->GetKey().GetText());
+            row.title = Narrow(document->GetDisplayLabel(0, 60, nullptr)).substr(0, 12);
+            row.date = "2026-12-20 03:00:00.000";
+            row.blob = Deflate(*document);
+            const KelmarDoc::BlockPtr root = document->GetRootBlock();
+            for (int i = 0; i < document->GetBlockCount(); ++i) {
+                const KelmarDoc::BlockPtr block = document->GetBlock(i);
+                KelmarDoc::FieldPtr place;
+                block->FindChildField(u"PLACE", place, false);
+                row.places.emplace_back(Narrow(block->GetKey().GetText()), Narrow(place->GetValue()));
+            }
+            row.minKey = row.places.front().first;
+            row.maxKey = row.places.back().first;
+            KelmarDoc::FieldPtr shelf;
+            root->FindChildField(u"SHELF", shelf, false);
+            row.shelf = Narrow(shelf->GetValue());
+            root->SetChildFieldValue(u"SHELF", u"99");
+            row.changedBlob = Deflate(*document);
+            out.push_back(std::move(row));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void BM_SaveNew(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            StoreRun store;
+            state.ResumeTiming();
+            store.SaveAll();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+BENCHMARK(BM_SaveNew)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SaveChanged(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            StoreRun store;
+            store.SaveAll();
+            store.ChangeAll();
+            state.ResumeTiming();
+            store.SaveAll();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+BENCHMARK(BM_SaveChanged)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the peer -----------------------------------------------------------------------
+
+// The statements the store runs for these tables, in SQLite's spelling.
+constexpr const char* kInsertMaster =
+    "INSERT INTO \"KDBSAVE_DOCS\" (DOCKEY, \"LOCKSESSIONID\", \"CHANGERID\", \"TITLE\", \"SHELF\", "
+    "\"LOCKSTATE\", \"BLOBLEN\", \"BLOBENCODING\", \"BLOB\", \"DOCTITLE\", \"BLOCKCOUNT\", \"MINBLOCKKEY\", "
+    "\"MAXBLOCKKEY\", \"CRDATE\", \"CREATORID\", \"CHDATE\", \"OWNERID\", \"STATUS\", \"SYNC\") VALUES (?, "
+    "?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kUpdateMaster =
+    "UPDATE \"KDBSAVE_DOCS\" SET \"LOCKSESSIONID\"=?, \"CHANGERID\"=?, \"TITLE\"=?, \"SHELF\"=?, "
+    "\"LOCKSTATE\"=?, \"BLOBLEN\"=?, \"BLOBENCODING\"=?, \"BLOB\"=?, \"DOCTITLE\"=?, \"BLOCKCOUNT\"=?, "
+    "\"MINBLOCKKEY\"=?, \"MAXBLOCKKEY\"=?, \"CRDATE\"=?, \"CREATORID\"=?, \"CHDATE\"=?, \"OWNERID\"=?, "
+    "\"STATUS\"=?, \"SYNC\"=? WHERE DOCKEY=?";
+constexpr const char* kInsertPlace =
+    "INSERT INTO \"KDBSAVE_PLACES\" (\"DOC_ID\", \"BLOCK_ID\", \"NAME\") VALUES (?, ?, ?)";
+constexpr const char* kSelectLock =
+    "SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID, LOCKDATE FROM \"KDBSAVE_DOCS\" WHERE DOCKEY=?";
+constexpr const char* kProbe = "SELECT BLOBLEN FROM \"KDBSAVE_DOCS\" WHERE DOCKEY=?";
+constexpr const char* kSnapshot =
+    "INSERT INTO \"KDBSAVE_DOCS_HIST\" (ID, CRDATE, CREATORID, OWNERID, CHDATE, CHANGERID, DOCKEY, DOCTITLE, "
+    "BLOBLEN, BLOBENCODING, BLOB, STATUS, SNAPSHOTDATE, USERID) SELECT ?, CRDATE, CREATORID, OWNERID, "
+    "CHDATE, "
+    "CHANGERID, DOCKEY, DOCTITLE, BLOBLEN, BLOBENCODING, BLOB, STATUS, ?, ? FROM \"KDBSAVE_DOCS\" WHERE "
+    "DOCKEY=?";
+constexpr const char* kDeletePlaces =
+    "DELETE FROM \"KDBSAVE_PLACES\" WHERE \"DOC_ID\" IN (SELECT DOCKEY FROM \"KDBSAVE_DOCS\" WHERE DOCKEY=?)";
+
+struct Peer
+{
+    Peer() : file("peer.db")
+    {
+        sqlite3_open_v2(file.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(db, 0);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, KelmarTest::ReadFile(KELMAR_TEST_DATA "/savetables.sql").c_str(), nullptr, nullptr,
+                     nullptr);
+        for (auto [text, statement] : {std::pair{kInsertMaster, &insertMaster},
+                                       {kUpdateMaster, &updateMaster},
+                                       {kInsertPlace, &insertPlace},
+                                       {kSelectLock, &selectLock},
+                                       {kProbe, &probe},
+                                       {kSnapshot, &snapshot},
+                                       {kDeletePlaces, &deletePlaces}})
+            sqlite3_prepare_v2(db, text, -1, statement, nullptr);
+    }
+    ~Peer()
+    {
+        for (sqlite3_stmt* statement :
+             {insertMaster, updateMaster, insertPlace, selectLock, probe, snapshot, deletePlaces})
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+    }
+
+    static void Text(sqlite3_stmt* statement, int index, const std::string& text)
+    {
+        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    bool Step(sqlite3_stmt* statement)
+    {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    // The master row's values in the order of both statements; the key last for the
+    // UPDATE.
+    void BindMaster(sqlite3_stmt* statement, int first, const PeerRow& row, const std::string& blob)
+    {
+        int i = first;
+        Text(statement, i++, " ");
+        Text(statement, i++, "U-KIM");
+        Text(statement, i++, row.title);
+        Text(statement, i++, row.shelf);
+        sqlite3_bind_int(statement, i++, 0);
+        sqlite3_bind_int(statement, i++, static_cast<int>(blob.size()));
+        sqlite3_bind_int(statement, i++, 1);
+        sqlite3_bind_blob(statement, i++, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+        Text(statement, i++, row.title);
+        sqlite3_bind_int(statement, i++, static_cast<int>(row.places.size()));
+        Text(statement, i++, row.minKey);
+        Text(statement, i++, row.maxKey);
+        Text(statement, i++, row.date);
+        Text(statement, i++, "U-KIM");
+        Text(statement, i++, row.date);
+        Text(statement, i++, "U-KIM");
+        sqlite3_bind_int(statement, i++, 0);
+        sqlite3_bind_int(statement, i++, 1);
+    }
+    bool InsertPlaces(const PeerRow& row)
+    {
+        bool ok = true;
+        for (const auto& [block, name] : row.places) {
+            Text(insertPlace, 1, row.key);
+            Text(insertPlace, 2, block);
+            Text(insertPlace, 3, name);
+            ok = Step(insertPlace) && ok;
+        }
+        return ok;
+    }
+    bool SaveNew(const PeerRow& row)
+    {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        Text(insertMaster, 1, row.key);
+        BindMaster(insertMaster, 2, row, row.blob);
+        bool ok = Step(insertMaster);
+        ok = InsertPlaces(row) && ok;
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+    bool SaveChanged(const PeerRow& row, int n)
+    {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        Text(selectLock, 1, row.key);
+        bool ok = sqlite3_step(selectLock) == SQLITE_ROW && sqlite3_column_int(selectLock, 1) == 0;
+        sqlite3_reset(selectLock);
+        Text(probe, 1, row.key);
+        ok = sqlite3_step(probe) == SQLITE_ROW && sqlite3_column_int(probe, 0) != 0 && ok;
+        sqlite3_reset(probe);
+        const std::string id = "00000000-0000-0000-0000-" + std::to_string(100000000000LL + n);
+        Text(snapshot, 1, id);
+        Text(snapshot, 2, row.date);
+        Text(snapshot, 3, "U-KIM");
+        Text(snapshot, 4, row.key);
+        ok = Step(snapshot) && ok;
+        Text(deletePlaces, 1, row.key);
+        ok = Step(deletePlaces) && ok;
+        BindMaster(updateMaster, 1, row, row.changedBlob);
+        Text(updateMaster, 19, row.key);
+        ok = Step(updateMaster) && ok;
+        ok = InsertPlaces(row) && ok;
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+
+    BenchFile file;
+    sqlite3* db = nullptr;
+    sqlite3_stmt *insertMaster = nullptr, *updateMaster = nullptr, *insertPlace = nullptr,
+                 *selectLock = nullptr, *probe = nullptr, *snapshot = nullptr, *deletePlaces = nullptr;
+};
+
+void BM_SaveNew__sqlite(benchmark::State& state)
+{
+    const std::vector<PeerRow>& rows = PeerRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Peer peer;
+            state.ResumeTiming();
+            for (const PeerRow& row : rows)
+                if (!peer.SaveNew(row))
+                    state.SkipWithError("a save failed");
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+BENCHMARK(BM_SaveNew__sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SaveChanged__sqlite(benchmark::State& state)
+{
+    const std::vector<PeerRow>& rows = PeerRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Peer peer;
+            for (const PeerRow& row : rows)
+                peer.SaveNew(row);
+            state.ResumeTiming();
+            int n = 0;
+            for (const PeerRow& row : rows)
+                if (!peer.SaveChanged(row, ++n))
+                    state.SkipWithError("a save failed");
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+BENCHMARK(BM_SaveChanged__sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+} // namespace KelmarDBTest
