@@ -31,6 +31,7 @@
 // connection rewrites for its dialect; every value is a bound parameter.
 #pragma once
 
+#include <kelmardoc_documentqueries.h>
 #include <kelmardoc_documentservice.h>
 
 #include <Holdwell_MemPtr.h>
@@ -41,8 +42,9 @@
 #include <Vexbind_ComVariant.h>
 
 namespace Tablora {
+class DBCommand;
 struct IColumnDef;
-}
+} // namespace Tablora
 
 namespace KelmarDB {
 
@@ -293,6 +295,49 @@ public:
     // the table; an unknown table raises its error.
     bool ExprIsInteger(const Textura::LightStringT<char16_t>& table,
                        const Textura::LightStringT<char16_t>& expression) const;
+
+    // One command for a document query: its template text (table names in braces,
+    // "?" markers) and its parameters, set on `command` only after every check of the
+    // query has passed. The dispatcher takes the range form before the select form
+    // (a range query is a select query). The range and select forms only ever raise
+    // `blobAdded` (set when they added BLOB to an explicit column list); the SQL form
+    // sets it.
+    //
+    //   select  SELECT cols|* FROM {T}[ WHERE filter][ ORDER BY order]
+    //   range   a page of RangeCommandText over "{T} tbl1", the conditions the
+    //           filter (its table name replaced by tbl1) and, for Prev and Next, the
+    //           anchor filter, ordered by BuildOrderByClause with tbl1
+    //   SQL     the statement with the synchronisation columns added
+    //
+    // Every filter carries the user-rights filter of the query's access right. Texts
+    // from the query (filter, columns, order, key column) are refused when they could
+    // change the statement.
+    void GenerateCommand(const KelmarDoc::DocumentQuery& query, Tablora::DBCommand& command,
+                         bool& blobAdded) const;
+    void GenerateCommand(const KelmarDoc::DocumentRangeQuery& query, Tablora::DBCommand& command,
+                         bool& blobAdded) const;
+    void GenerateCommand(const KelmarDoc::DocumentSelectQuery& query, Tablora::DBCommand& command,
+                         bool& blobAdded) const;
+    void GenerateCommand(const KelmarDoc::DocumentSQLQuery& query, Tablora::DBCommand& command,
+                         bool& blobAdded) const;
+    // The columns and direction of an order text (a trailing ASC or DESC applies to
+    // the whole list; an empty text orders by the key column); the range form reads
+    // the query's order with its primary key column and inverts the direction of
+    // backward pages.
+    void ParseOrderBy(const Textura::StringT<char16_t>& orderBy,
+                      vosk::ArrayT<Textura::StringT<char16_t>>& columns, bool& ascending,
+                      const Textura::StringT<char16_t>& keyColumn) const;
+    void ParseOrderBy(const KelmarDoc::DocumentRangeQuery& query,
+                      vosk::ArrayT<Textura::StringT<char16_t>>& columns, bool& ascending) const;
+    // "ORDER BY " the order columns with the alias, then the tie-break on the key
+    // expression (the primary key column when empty) unless the order is that column.
+    Textura::StringT<char16_t> BuildOrderByClause(const KelmarDoc::DocumentRangeQuery& query,
+                                                  const Textura::LightStringT<char16_t>& alias, bool reverse,
+                                                  const Textura::LightStringT<char16_t>& keyExpression) const;
+    // The keyset condition of the page after or before the query's anchor (never
+    // empty); `alias` empty means the query's table name.
+    Holdwell::CoPtrC<Askwell::IFilter> BuildAnchorFilter(const KelmarDoc::DocumentRangeQuery& query,
+                                                         const Textura::LightStringT<char16_t>& alias) const;
 };
 
 } // namespace KelmarDB

@@ -804,11 +804,6 @@ KelmarDoc::DocumentStatusEnum DBDocumentServiceBase::GetDocumentStatus(const Doc
     ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentStatus");
 }
 
-bool DBDocumentServiceBase::GetReverse(const KelmarDoc::DocumentRangeQuery&) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetReverse");
-}
-
 void DBDocumentServiceBase::FindMaxDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const
 {
     ErrNotBuilt("KelmarDB::DBDocumentServiceBase::FindMaxDocKey");
@@ -830,12 +825,6 @@ void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter&,
                                             const OnError&)
 {
     ErrNotBuilt("KelmarDB::DBDocumentServiceBase::SelectDocuments");
-}
-
-Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
-DBDocumentServiceBase::TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery&) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::TranslateDocumentAnchor");
 }
 
 void DBDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC&,
@@ -869,7 +858,31 @@ Holdwell::AutoPtrC<DBDocumentServiceBase> DBSessionBase::GetDocumentService_() c
 
 #include "docstore/kelmardb_sqltext.h"
 
+#include <kelmardb_queryservice.h>
+
+#include <kelmardoc_documentproxy.h>
+
+#include <Askwell_Query.h>
+#include <Askwell_QueryParam.h>
+
 namespace KelmarDB {
+
+namespace {
+
+constexpr const char* kQueryFile = "source\\kelmardb_dbdocumentservicebase";
+
+Holdwell::CoPtrC<Tablora::ITableDef> TableDefOf(const Tablora::IConnection& connection,
+                                                const Textura::LightStringT<char16_t>& table)
+{
+    return connection.GetTableDefs()->GetTableDef(table);
+}
+
+bool HasCondition(const Holdwell::CoPtrC<Askwell::IFilter>& filter)
+{
+    return !filter.IsNull() && !filter->IsEmpty();
+}
+
+} // namespace
 
 Holdwell::CoPtrC<Askwell::IFilter>
 DBDocumentServiceBase::GetEffectiveUserRightsFilter(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
@@ -882,6 +895,252 @@ bool DBDocumentServiceBase::ExprIsInteger(const Textura::LightStringT<char16_t>&
                                           const Textura::LightStringT<char16_t>& expression) const
 {
     return KelmarDB::ExprIsInteger(*GetConnection()->GetTableDefs(), table, expression);
+}
+
+bool DBDocumentServiceBase::GetReverse(const KelmarDoc::DocumentRangeQuery& query) const
+{
+    return IsBackwardRange(query);
+}
+
+void DBDocumentServiceBase::ParseOrderBy(const Textura::StringT<char16_t>& orderBy,
+                                         vosk::ArrayT<Textura::StringT<char16_t>>& columns, bool& ascending,
+                                         const Textura::StringT<char16_t>& keyColumn) const
+{
+    ParseOrderByText(orderBy, columns, ascending, keyColumn);
+}
+
+void DBDocumentServiceBase::ParseOrderBy(const KelmarDoc::DocumentRangeQuery& query,
+                                         vosk::ArrayT<Textura::StringT<char16_t>>& columns,
+                                         bool& ascending) const
+{
+    ParseRangeOrderBy(query, columns, ascending);
+}
+
+Textura::StringT<char16_t>
+DBDocumentServiceBase::BuildOrderByClause(const KelmarDoc::DocumentRangeQuery& query,
+                                          const Textura::LightStringT<char16_t>& alias, bool reverse,
+                                          const Textura::LightStringT<char16_t>& keyExpression) const
+{
+    return BuildRangeOrderByClause(query, alias, reverse, keyExpression);
+}
+
+void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentQuery& query,
+                                            Tablora::DBCommand& command, bool& blobAdded) const
+{
+    if (const auto* range = dynamic_cast<const KelmarDoc::DocumentRangeQuery*>(&query))
+        return GenerateCommand(*range, command, blobAdded);
+    if (const auto* select = dynamic_cast<const KelmarDoc::DocumentSelectQuery*>(&query))
+        return GenerateCommand(*select, command, blobAdded);
+    if (const auto* sql = dynamic_cast<const KelmarDoc::DocumentSQLQuery*>(&query))
+        return GenerateCommand(*sql, command, blobAdded);
+    Faulter::ThrowException(u"%s - could not generate ADO command for query of type %s",
+                            SqlText(u"DBDocumentServiceBase::GenerateCommand"), query.GetTypeName());
+}
+
+void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentSelectQuery& query,
+                                            Tablora::DBCommand& command, bool& blobAdded) const
+{
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const SqlText table = query.GetDocumentDef()->GetSqlDest();
+    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = TableDefOf(*connection, table);
+    CheckQueryTexts(query, *tableDef, table, u"");
+    const Holdwell::CoPtrC<Askwell::IFilter> filter =
+        GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
+    SqlTextArray columns;
+    SelectColumnList(query.GetSelectColumns(), columns);
+    const SyncColumnsAdded added = AddSyncColumns(columns, query.GetDocumentDef(), *tableDef);
+    ValidateSelectColumns(columns, *tableDef);
+
+    SqlText text(u"SELECT ");
+    if (columns.IsEmpty())
+        text += u"*";
+    for (int i = 0; i < columns.Count(); ++i)
+        text += (i > 0 ? u", " : u"") + columns[i];
+    text += u" FROM {" + table + u"}";
+    Askwell::QueryParamArray params;
+    if (HasCondition(filter)) {
+        text += u" WHERE " + filter->GetSQL();
+        filter->AppendParamsTo(params);
+    }
+    const SqlText orderBy = query.GetOrderBy();
+    if (!orderBy.IsEmpty())
+        text += u" ORDER BY " + orderBy;
+    command.SetTemplateCommandText(text);
+    command.CreateParams(params);
+    if (added.blob)
+        blobAdded = true;
+}
+
+void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentRangeQuery& query,
+                                            Tablora::DBCommand& command, bool& blobAdded) const
+{
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const SqlText table = query.GetTableName();
+    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = TableDefOf(*connection, table);
+    CheckQueryTexts(query, *tableDef, table, query.GetPrimaryKeyColumn());
+    const Holdwell::CoPtrC<Askwell::IFilter> filter =
+        GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
+    SqlTextArray columns;
+    SelectColumnList(query.GetSelectColumns(), columns);
+    // The column check below holds a qualifier to the table's own name, so the table
+    // written is the query's.
+    SqlText qualifier;
+    if (!SingleQualifier(columns, true, qualifier))
+        Faulter::ThrowException(u"%s - Attempt to use joins in query.",
+                                SqlText(u"DBDocumentServiceBase::GenerateCommand"));
+    const SyncColumnsAdded added = AddSyncColumns(columns, query.GetDocumentDef(), *tableDef);
+    ValidateSelectColumns(columns, *tableDef);
+    SqlTextArray mapped;
+    for (int i = 0; i < columns.Count(); ++i)
+        mapped.Add(QualifyColumn(columns[i], u"tbl1"));
+
+    SqlText conditions;
+    bool first = true;
+    Askwell::QueryParamArray params;
+    if (HasCondition(filter)) {
+        AppendCondition(conditions, ReplaceWholeWord(filter->GetSQL(), table, u"tbl1"), first);
+        filter->AppendParamsTo(params);
+    }
+    const KelmarDoc::DocumentRangeQuery::DirectionEnum direction = query.GetDirection();
+    if (direction == KelmarDoc::DocumentRangeQuery::dirPrev ||
+        direction == KelmarDoc::DocumentRangeQuery::dirNext) {
+        const Holdwell::CoPtrC<Askwell::IFilter> anchor = BuildAnchorFilter(query, u"tbl1");
+        FAULTER_ASSERT(!anchor.IsNull(), kQueryFile, __LINE__);
+        AppendCondition(conditions, anchor->GetSQL(), first);
+        anchor->AppendParamsTo(params);
+    }
+    const SqlText text =
+        RangeCommandText(connection->GetDriverType(), mapped, table, conditions,
+                         BuildRangeOrderByClause(query, u"tbl1", false, u""), query.GetCount());
+    command.SetTemplateCommandText(text);
+    command.CreateParams(params);
+    if (added.blob)
+        blobAdded = true;
+}
+
+void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentSQLQuery& query,
+                                            Tablora::DBCommand& command, bool& blobAdded) const
+{
+    blobAdded = false;
+    const SqlText text = PrepareDocumentSQLStatement(GetSession_()->GetServices(), query.GetDocumentDef(),
+                                                     query.GetRawCommandText(), blobAdded);
+    command.SetTemplateCommandText(text);
+    command.CreateParams(query.GetParams());
+}
+
+Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
+DBDocumentServiceBase::TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery& query) const
+{
+    using Anchor = KelmarDoc::DocumentAnchor;
+    const Anchor& anchor = query.GetAnchor();
+    if (anchor.Type == Anchor::atByAnchorValue)
+        return anchor.GetAnchorValue();
+    if (anchor.Type != Anchor::atByKeys && anchor.Type != Anchor::atByAnchorRow)
+        return {};
+
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const SqlText table = query.GetTableName();
+    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = TableDefOf(*connection, table);
+    CheckQueryTexts(query, *tableDef, table, query.GetPrimaryKeyColumn());
+    SqlTextArray selected;
+    SelectColumnList(query.GetSelectColumns(), selected);
+    SqlText qualifier;
+    if (!SingleQualifier(selected, false, qualifier))
+        Faulter::ThrowException(u"%s - Attempt to use joins in query.",
+                                SqlText(u"DBDocumentServiceBase::TranslateDocumentAnchor"));
+    // As in the range command, a qualifier must name the query's own table.
+    ValidateSelectColumns(selected, *tableDef);
+    const Holdwell::CoPtrC<Askwell::IFilter> filter =
+        GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
+    SqlTextArray columns;
+    bool ascending = true;
+    ParseRangeOrderBy(query, columns, ascending);
+    RequalifyColumns(columns, u"");
+    const SqlText orderText = JoinQualifiedColumns(columns, u"");
+
+    const SqlText primary = query.GetPrimaryKeyColumn();
+    const bool byDocKey = primary.UpperCase() == u"DOCKEY";
+    FAULTER_ASSERT(byDocKey || primary.UpperCase() == u"BLOCKKEY", kQueryFile, __LINE__);
+    const SqlText key = byDocKey ? SqlText(u"DOCKEY") : SqlText(u"BLOCKKEY");
+
+    KelmarDoc::DocumentProxyFactory factory;
+    const Holdwell::CoPtr<KelmarDoc::IDocumentProxy> proxy = factory.CreateDocumentProxy();
+    if (anchor.Type == Anchor::atByKeys) {
+        proxy->SetDocKey(anchor.GetDocKey());
+        proxy->SetBlockKey(anchor.GetBlockKey());
+        if (orderText.UpperCase() == key)
+            return proxy;
+        const SqlText keyValue =
+            byDocKey ? SqlText(anchor.GetDocKey().GetText()) : SqlText(anchor.GetBlockKey().GetText());
+        const Holdwell::CoPtr<Askwell::ParametrizedFilter> byKey = Askwell::ParametrizedFilter::Create(
+            key + u"=?", Askwell::QueryParam(key, Askwell::QueryValue(keyValue)));
+        const Holdwell::CoPtrC<Askwell::IFilter> where =
+            filter.IsNull()
+                ? Holdwell::CoPtrC<Askwell::IFilter>(byKey)
+                : Holdwell::CoPtrC<Askwell::IFilter>(filter->And(Holdwell::CoPtrC<Askwell::IFilter>(byKey)));
+        vosk::Array2T<SqlText> rows;
+        SqlTextArray names;
+        GetSession_()->GetQueryService_()->SelectSQL(
+            Holdwell::CoPtrC<Askwell::IQuery>(
+                Askwell::SelectQuery::Create(orderText, table, where, u"", false)),
+            rows, names);
+        if (rows.GetRowCount() > 0) {
+            for (int i = 0; i < columns.Count() && i < rows.GetColCount(); ++i)
+                proxy->SetProperty(columns[i], ZEPT::VariantValue(rows.GetAt(i, 0)));
+        }
+        return proxy;
+    }
+
+    // By row: a row number that is no number names no row.
+    const int row = anchor.GetAnchorRow();
+    if (row < 0)
+        return proxy;
+    const bool selectKey = !(key == u"DOCKEY");
+    const bool selectOrder = !orderText.IsEmpty() && !(orderText.UpperCase() == key);
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+    command->SetTemplateCommandText(
+        AnchorRowCommandText(connection->GetDriverType(), query, table, key, columns, ascending,
+                             HasCondition(filter) ? filter->GetSQL() : SqlText(), row));
+    Askwell::QueryParamArray params;
+    if (HasCondition(filter))
+        filter->AppendParamsTo(params);
+    command->CreateParams(params);
+    const Holdwell::CoPtr<Tablora::IRecordset> set =
+        command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    if (set.IsNull() || set->GetEOF())
+        return proxy;
+    const Tablora::FieldsC fields(set->GetFields());
+    int field = 0;
+    proxy->SetProperty(u"DOCKEY", ZEPT::VariantValue(Tablora::GetStringValue(fields, field++)));
+    if (selectKey)
+        proxy->SetProperty(key, ZEPT::VariantValue(Tablora::GetStringValue(fields, field++)));
+    if (selectOrder) {
+        for (int i = 0; i < columns.Count(); ++i)
+            proxy->SetProperty(columns[i], ZEPT::VariantValue(Tablora::GetStringValue(fields, field++)));
+    }
+    return proxy;
+}
+
+Holdwell::CoPtrC<Askwell::IFilter>
+DBDocumentServiceBase::BuildAnchorFilter(const KelmarDoc::DocumentRangeQuery& query,
+                                         const Textura::LightStringT<char16_t>& alias) const
+{
+    using Anchor = KelmarDoc::DocumentAnchor;
+    const Anchor& anchor = query.GetAnchor();
+    FAULTER_ASSERT(anchor.Type != Anchor::atUndefined, kQueryFile, __LINE__);
+    Holdwell::CoPtrC<KelmarDoc::IDocumentProxy> proxy;
+    if (anchor.Type == Anchor::atByKeys || anchor.Type == Anchor::atByAnchorRow)
+        proxy = TranslateDocumentAnchor(query);
+    else if (anchor.Type == Anchor::atByAnchorValue)
+        proxy = anchor.GetAnchorValue();
+    else
+        Faulter::ThrowAssertException("false", kQueryFile, __LINE__);
+    FAULTER_ASSERT(!proxy.IsNull(), kQueryFile, __LINE__);
+    const SqlText table = query.GetTableName();
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    CheckQueryTexts(query, *TableDefOf(*connection, table), table, query.GetPrimaryKeyColumn());
+    return AnchorFilter(query, alias.Length() > 0 ? SqlText(alias) : table, *proxy,
+                        *connection->GetTableDefs());
 }
 
 } // namespace KelmarDB

@@ -3,10 +3,15 @@
 #include <kelmardb_databaseservice.h>
 #include <kelmardb_sessionbase.h>
 
+#include <kelmardoc_documentproxy.h>
+
 #include <Askwell_Filter.h>
 #include <Askwell_QueryParam.h>
 #include <Faulter_Errors.h>
+#include <KelmarDef_Segment.h>
 #include <KelmarUser_Functions.h>
+#include <Lexmoor_SqlName.h>
+#include <vosk_ServiceEnvironment.h>
 
 #include <string>
 #include <string_view>
@@ -420,6 +425,469 @@ Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase
     if (!filter)
         return Holdwell::CoPtrC<Askwell::IFilter>(rights);
     return Holdwell::CoPtrC<Askwell::IFilter>(rights->And(filter));
+}
+
+} // namespace KelmarDB
+
+// ---- command texts ---------------------------------------------------------------------------
+
+namespace KelmarDB {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmardb_dbdocumentservicebase";
+
+bool SameNoCase(View a, View b)
+{
+    return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+SqlText Decimal(long long value)
+{
+    const std::string digits = std::to_string(value);
+    return TextOf(std::u16string(digits.begin(), digits.end()));
+}
+
+// A trailing " ASC" or " DESC" of one order column taken off.
+View WithoutDirection(View column)
+{
+    column = Trimmed(column);
+    if (EndsWithNoCase(column, u" ASC"))
+        column.remove_suffix(4);
+    else if (EndsWithNoCase(column, u" DESC"))
+        column.remove_suffix(5);
+    return Trimmed(column);
+}
+
+// The text read as a decimal integer (blanks around it allowed); 0 when it is none.
+long long DecimalValue(View text)
+{
+    text = Trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 18)
+        return 0;
+    long long value = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c - u'0');
+    }
+    return negative ? -value : value;
+}
+
+SqlText JoinColumns(const SqlTextArray& columns)
+{
+    SqlText out;
+    for (int i = 0; i < columns.Count(); ++i) {
+        if (i > 0)
+            out += u", ";
+        out += columns[i];
+    }
+    return out;
+}
+
+// The position of the first whole word FROM outside literals and quoted names, or
+// npos.
+size_t FindFromWord(View text)
+{
+    char16_t quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (quote) {
+            if (c == quote || (quote == u'[' && c == u']'))
+                quote = 0;
+        } else if (c == u'\'' || c == u'"' || c == u'[') {
+            quote = c;
+        } else if (StartsWithNoCase(text.substr(i), u"FROM") && (i == 0 || !IsWordChar(text[i - 1])) &&
+                   (i + 4 == text.size() || !IsWordChar(text[i + 4]))) {
+            return i;
+        }
+    }
+    return View::npos;
+}
+
+} // namespace
+
+void CheckQueryTexts(const KelmarDoc::DocumentSelectQuery& query, const Tablora::ITableDef& table,
+                     const Textura::LightStringT<char16_t>& tableName,
+                     const Textura::LightStringT<char16_t>& keyColumn)
+{
+    const Holdwell::CoPtrC<Askwell::IFilter> filter = query.GetFilter();
+    if (!filter.IsNull() && !filter->IsEmpty())
+        Lexmoor::CheckSqlFragment(filter->GetSQL(), tableName, true);
+    Lexmoor::CheckSqlFragment(query.GetSelectColumns(), tableName, false);
+    const SqlText orderBy = query.GetOrderBy();
+    Lexmoor::CheckSqlFragment(orderBy, tableName, false);
+    SqlTextArray columns;
+    if (!Trimmed(ViewOf(orderBy)).empty()) {
+        bool ascending = true;
+        ParseOrderByText(orderBy, columns, ascending, keyColumn);
+    }
+    if (keyColumn.Length() > 0) {
+        Lexmoor::CheckSqlFragment(keyColumn, tableName, false);
+        columns.Add(SqlText(keyColumn));
+    }
+    CheckOrderColumns(columns, table);
+}
+
+bool InsertColumn(SqlTextArray& columns, const Textura::LightStringT<char16_t>& name)
+{
+    for (int i = 0; i < columns.Count(); ++i) {
+        if (SameNoCase(ViewOf(columns[i]), ViewOf(name))) {
+            const SqlText held = columns[i];
+            columns.RemoveAt(i);
+            columns.Add(held);
+            return false;
+        }
+    }
+    columns.Add(SqlText(name));
+    return true;
+}
+
+bool HasSqlDests(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
+{
+    if (documentDef.IsNull())
+        return false;
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> root = documentDef->GetRootBlockDef();
+    if (root.IsNull())
+        return false;
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = root->GetSegment();
+    return !segment.IsNull() && segment->HasSqlDest();
+}
+
+SyncColumnsAdded AddSyncColumns(SqlTextArray& columns,
+                                const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+                                const Tablora::ITableDef& table)
+{
+    SyncColumnsAdded added;
+    if (columns.IsEmpty() || !HasSqlDests(documentDef) || !table.ColumnExists(u"SYNC") ||
+        HasAggregateColumn(columns))
+        return added;
+    added.any = InsertColumn(columns, u"SYNC");
+    added.any = InsertColumn(columns, u"BLOBENCODING") || added.any;
+    added.blob = InsertColumn(columns, u"BLOB");
+    added.any = added.any || added.blob;
+    return added;
+}
+
+void SelectColumnList(const Textura::LightStringT<char16_t>& text, SqlTextArray& columns)
+{
+    columns.RemoveAll();
+    const View trimmed = Trimmed(ViewOf(text));
+    if (trimmed.empty() || trimmed == u"*")
+        return;
+    SplitColumnList(TextOf(trimmed), columns);
+}
+
+bool SingleQualifier(const SqlTextArray& columns, bool exemptComputed, SqlText& qualifier)
+{
+    qualifier.Empty();
+    for (int i = 0; i < columns.Count(); ++i) {
+        const View text = ViewOf(columns[i]);
+        const size_t dot = FindDot(text, false);
+        if (dot == View::npos || (exemptComputed && ContainsNoCase(text, u" AS ")))
+            continue;
+        const SqlText found = TextOf(Trimmed(text.substr(0, dot))).UpperCase();
+        if (qualifier.IsEmpty())
+            qualifier = found;
+        else if (!(qualifier == found))
+            return false;
+    }
+    return true;
+}
+
+void CheckOrderColumns(const SqlTextArray& columns, const Tablora::ITableDef& table)
+{
+    for (int i = 0; i < columns.Count(); ++i) {
+        const SqlText name = CatalogueName(Trimmed(Unqualified(WithoutDirection(ViewOf(columns[i])))));
+        if (!table.ColumnExists(name))
+            Faulter::ThrowException(u"Error found in SQL statement:\r\nColumn %s does not exist in table %s.",
+                                    SqlText(columns[i]).SQuote(), SqlText(table.GetName()).SQuote());
+    }
+}
+
+SqlText RangeCommandText(Tablora::DriverType driver, const SqlTextArray& mappedColumns,
+                         const Textura::LightStringT<char16_t>& table,
+                         const Textura::LightStringT<char16_t>& conditions,
+                         const Textura::LightStringT<char16_t>& orderClause, int count)
+{
+    const SqlText columns = mappedColumns.IsEmpty() ? SqlText() : JoinColumns(mappedColumns);
+    SqlText from(u" FROM {");
+    from += table;
+    from += u"} tbl1 ";
+    from += conditions;
+    from += u" ";
+    from += orderClause;
+    SqlText text;
+    switch (driver) {
+    case Tablora::dtORACLE:
+        text = u"SELECT * FROM (SELECT ";
+        text += columns.IsEmpty() ? SqlText(u"tbl1.*") : columns;
+        text += from;
+        text += u") WHERE ROWNUM<=";
+        text += Decimal(count);
+        break;
+    case Tablora::dtMSACCESS:
+    case Tablora::dtMSSQL:
+        text = u"SELECT TOP ";
+        text += Decimal(count);
+        text += u" ";
+        text += columns.IsEmpty() ? SqlText(u"*") : columns;
+        text += from;
+        break;
+    case Tablora::dtSQLITE:
+    case Tablora::dtPOSTGRESQL:
+        text = u"SELECT ";
+        text += columns.IsEmpty() ? SqlText(u"*") : columns;
+        text += from;
+        text += u" LIMIT ";
+        text += Decimal(count);
+        break;
+    default:
+        Faulter::ThrowAssertException("false", kFile, __LINE__);
+    }
+    return text;
+}
+
+SqlText AnchorRowCommandText(Tablora::DriverType driver, const KelmarDoc::DocumentRangeQuery& query,
+                             const Textura::LightStringT<char16_t>& table,
+                             const Textura::LightStringT<char16_t>& keyColumn,
+                             const SqlTextArray& orderColumns, bool ascending,
+                             const Textura::LightStringT<char16_t>& filterSql, int row)
+{
+    const SqlText t(table);
+    const SqlText k(keyColumn);
+    const SqlText orderText = JoinQualifiedColumns(orderColumns, u"");
+    const bool selectKey = !k.IsEmpty() && !(k == u"DOCKEY");
+    const bool selectOrder = !orderText.IsEmpty() && !SameNoCase(ViewOf(orderText), ViewOf(k));
+    // The selected columns after DOCKEY, each qualified by `prefix` when it is given.
+    const auto more = [&](const SqlText& prefix) {
+        SqlText out;
+        const auto one = [&](const SqlText& column) {
+            out += u", ";
+            if (!prefix.IsEmpty()) {
+                out += prefix;
+                out += u".";
+            }
+            out += column;
+            if (!prefix.IsEmpty()) {
+                out += u" ";
+                out += column;
+            }
+        };
+        if (selectKey)
+            one(k);
+        if (selectOrder) {
+            for (int i = 0; i < orderColumns.Count(); ++i)
+                one(orderColumns[i]);
+        }
+        return out;
+    };
+    SqlText where;
+    if (filterSql.Length() > 0) {
+        where = u" WHERE ";
+        where += filterSql;
+    }
+    const SqlText n = Decimal(static_cast<long long>(row) + 1);
+    SqlText text;
+    switch (driver) {
+    case Tablora::dtORACLE:
+        text = u"SELECT * FROM ( SELECT * FROM (SELECT " + t + u".DOCKEY DOCKEY" + more(t) + u" FROM {" + t +
+               u"}" + where + u" " + BuildRangeOrderByClause(query, t, false, u"") + u") tbl WHERE ROWNUM<=" +
+               n + u" " + BuildRangeOrderByClause(query, u"tbl", true, u"") + u") WHERE ROWNUM<=1";
+        break;
+    case Tablora::dtMSACCESS:
+    case Tablora::dtMSSQL: {
+        SqlText inner, outer;
+        if (!selectOrder) {
+            inner = ascending ? k : k + u" DESC";
+            outer = ascending ? k + u" DESC" : k;
+        } else {
+            inner = orderText + (ascending ? u"" : u" DESC") + u", " + k;
+            outer = orderText + (ascending ? u" DESC" : u"") + u", " + k + u" DESC";
+        }
+        const SqlText columns = more(SqlText());
+        text = u"SELECT TOP 1 DOCKEY" + columns + u" FROM (SELECT TOP " + n + u" DOCKEY " + columns +
+               u" FROM {" + t + u"} AS nestedtable" + where + u" ORDER BY " + inner + u") AS resulttable" +
+               u" ORDER BY " + outer;
+        break;
+    }
+    case Tablora::dtSQLITE:
+    case Tablora::dtPOSTGRESQL:
+        text = u"SELECT DOCKEY" + more(SqlText()) + u" FROM {" + t + u"}" + where + u" " +
+               BuildRangeOrderByClause(query, u"", false, u"") + u" LIMIT 1 OFFSET " + Decimal(row);
+        break;
+    default:
+        Faulter::ThrowAssertException("false", kFile, __LINE__);
+    }
+    return text;
+}
+
+Holdwell::CoPtrC<Askwell::IFilter> AnchorFilter(const KelmarDoc::DocumentRangeQuery& query,
+                                                const Textura::LightStringT<char16_t>& alias,
+                                                const KelmarDoc::IDocumentProxy& proxy,
+                                                const Tablora::ITableDefs& tables)
+{
+    const SqlText table = query.GetTableName();
+    SqlTextArray columns;
+    bool ascending = true;
+    ParseRangeOrderBy(query, columns, ascending);
+    RequalifyColumns(columns, u"");
+    const SqlText orderText = JoinQualifiedColumns(columns, alias);
+
+    const SqlText primary = query.GetPrimaryKeyColumn();
+    const bool byDocKey = SameNoCase(ViewOf(primary), u"DOCKEY");
+    FAULTER_ASSERT(byDocKey || SameNoCase(ViewOf(primary), u"BLOCKKEY"), kFile, __LINE__);
+    const SqlText key = byDocKey ? SqlText(u"DOCKEY") : SqlText(u"BLOCKKEY");
+    const SqlText keyValue =
+        byDocKey ? SqlText(proxy.GetDocKey().GetText()) : SqlText(proxy.GetBlockKey().GetText());
+    FAULTER_ASSERT(byDocKey || !keyValue.IsEmpty(), kFile, __LINE__);
+
+    std::vector<SqlText> values;
+    std::vector<bool> integer;
+    bool allEmpty = true;
+    for (int i = 0; i < columns.Count(); ++i) {
+        SqlText value;
+        ZEPT::Convert(value, proxy.GetProperty(columns[i]));
+        allEmpty = allEmpty && value.IsEmpty();
+        values.push_back(value);
+        integer.push_back(ExprIsInteger(tables, table, columns[i]));
+    }
+    const SqlText aliasedKey = WithAlias(ViewOf(key), alias);
+    const bool tieBreak =
+        !SameNoCase(ViewOf(orderText), ViewOf(key)) && !SameNoCase(ViewOf(orderText), ViewOf(aliasedKey));
+
+    SqlText text;
+    Askwell::QueryParamArray params;
+    const auto add = [&](const SqlText& name, const Askwell::QueryValue& value) {
+        params.Add(Askwell::QueryParam(name, value).CreateCopy());
+    };
+    // A column's value as the parameter compares it: integers for an integer column.
+    const auto columnValue = [&](int i, const SqlText& text) {
+        return integer[i] ? Askwell::QueryValue(DecimalValue(ViewOf(text))) : Askwell::QueryValue(text);
+    };
+    if (allEmpty) {
+        // The anchor sorts before every value of an ascending order.
+        const bool first = ascending;
+        if (first) {
+            text += u" (";
+            for (int i = 0; i < columns.Count(); ++i) {
+                if (i > 0)
+                    text += u" AND ";
+                text += columns[i] + u"<>?";
+                add(u"Anchor_" + columns[i] + u"1",
+                    columnValue(i, integer[i] ? SqlText(u"0") : SqlText(u" ")));
+            }
+            text += u") ";
+        }
+        if (tieBreak) {
+            if (first)
+                text += u" OR ";
+            text += u"(";
+            for (int i = 0; i < columns.Count(); ++i) {
+                if (i > 0)
+                    text += u" AND ";
+                text += columns[i] + u"=?";
+                add(u"Anchor_" + columns[i] + u"2",
+                    columnValue(i, integer[i] ? SqlText(u"0") : SqlText(u" ")));
+            }
+            text += u" AND " + aliasedKey +
+                    (query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirNext ? u">?)" : u"<?)");
+            add(u"Anchor_" + key, Askwell::QueryValue(keyValue));
+        }
+    } else {
+        const SqlText comparison = ascending ? u">" : u"<";
+        const int count = columns.Count();
+        for (int n = 1; n <= count; ++n) {
+            if (n > 1)
+                text += u" OR ";
+            text += u"(";
+            for (int i = 0; i < n; ++i) {
+                if (i > 0)
+                    text += u" AND ";
+                text += columns[i] + (i + 1 < n ? SqlText(u"=") : comparison) + u"?";
+                add(columns[i] + Decimal(n), columnValue(i, values[i]));
+            }
+            text += u")";
+        }
+        if (tieBreak) {
+            text += u" OR ( ";
+            for (int i = 0; i < count; ++i) {
+                text += columns[i] + u"=? AND ";
+                add(columns[i] + Decimal(count + 1), columnValue(i, values[i]));
+            }
+            text += key + comparison + u"?)";
+            add(key, Askwell::QueryValue(keyValue));
+        }
+    }
+    return Holdwell::CoPtrC<Askwell::IFilter>(Askwell::ParametrizedFilter::Create(text, params));
+}
+
+SqlText PrepareDocumentSQLStatement(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment,
+                                    const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+                                    const Textura::LightStringT<char16_t>& statement, bool& blobAdded)
+{
+    blobAdded = false;
+    const SqlText unchanged(statement);
+    if (!HasSqlDests(documentDef))
+        return unchanged;
+    View text = ViewOf(statement);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    if (!StartsWithNoCase(text, u"SELECT") || (text.size() > 6 && IsWordChar(text[6])))
+        return unchanged;
+    text.remove_prefix(6);
+    const size_t from = FindFromWord(text);
+    if (from == View::npos)
+        return unchanged;
+    const View list = Trimmed(text.substr(0, from));
+    if (list.empty() || list == u"*")
+        return unchanged;
+    SqlTextArray columns;
+    SplitColumnList(TextOf(list), columns);
+
+    View rest = text.substr(from + 4);
+    while (!rest.empty() && IsBlank(rest.front()))
+        rest.remove_prefix(1);
+    View table;
+    if (!rest.empty() && rest.front() == u'{') {
+        const size_t close = rest.find(u'}');
+        if (close == View::npos)
+            return unchanged;
+        table = Trimmed(rest.substr(1, close - 1));
+        rest.remove_prefix(close + 1);
+    } else {
+        size_t end = 0;
+        while (end < rest.size() && !IsBlank(rest[end]))
+            ++end;
+        table = rest.substr(0, end);
+        rest.remove_prefix(end);
+    }
+    if (table.empty())
+        return unchanged;
+    while (!rest.empty() && IsBlank(rest.front()))
+        rest.remove_prefix(1);
+
+    const Holdwell::CoPtr<Tablora::IConnection> connection =
+        environment->GetService<Tablora::IConnectionProvider>()->GetConnection();
+    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef =
+        connection->GetTableDefs()->GetTableDef(TextOf(table));
+    const SyncColumnsAdded added = AddSyncColumns(columns, documentDef, *tableDef);
+    ValidateSelectColumns(columns, *tableDef);
+    if (!added.any)
+        return unchanged;
+    blobAdded = added.blob;
+    SqlText out(u"SELECT ");
+    out += JoinColumns(columns);
+    out += u" FROM {";
+    out += TextOf(table);
+    out += u"} ";
+    out += TextOf(rest);
+    return out;
 }
 
 } // namespace KelmarDB

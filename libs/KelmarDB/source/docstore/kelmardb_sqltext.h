@@ -10,10 +10,15 @@
 #include <KelmarDef_DocumentDef.h>
 #include <kelmardoc_documentqueries.h>
 
+#include <Tablora_Interfaces.h>
 #include <Tablora_TableDefs.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
+
+namespace vosk {
+struct IServiceEnvironment;
+}
 
 namespace KelmarDB {
 
@@ -81,5 +86,87 @@ class DBSessionBase;
 Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase& session,
                                                              const Holdwell::CoPtrC<Askwell::IFilter>& filter,
                                                              KelmarDoc::AccessRight right);
+
+// ---- command texts
+
+// The texts a client hands in with a selection: the filter, the select columns and
+// the order text must each pass Lexmoor::CheckSqlFragment (subqueries only in the
+// filter), and every order column and the key column (when given) must be a column
+// of the table. Raises before anything is written.
+void CheckQueryTexts(const KelmarDoc::DocumentSelectQuery& query, const Tablora::ITableDef& table,
+                     const Textura::LightStringT<char16_t>& tableName,
+                     const Textura::LightStringT<char16_t>& keyColumn);
+
+// Inserts the name at the end of the ordered column set; a name the set holds
+// already (ignoring ASCII case) moves there instead. True when it was not held.
+bool InsertColumn(SqlTextArray& columns, const Textura::LightStringT<char16_t>& name);
+// Whether any field definition of the root block's segment has an SQL destination.
+bool HasSqlDests(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef);
+
+// Which of the synchronisation columns the set did not hold before.
+struct SyncColumnsAdded
+{
+    bool any = false;
+    bool blob = false;
+};
+// A document read from these columns can be synchronised with its SQL sources: for
+// an explicit, non-aggregate column list of a type with SQL destinations over a table
+// with "SYNC", the set ends with SYNC, BLOBENCODING, BLOB.
+SyncColumnsAdded AddSyncColumns(SqlTextArray& columns,
+                                const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+                                const Tablora::ITableDef& table);
+
+// The select columns of a query text: empty for "*" or a blank text.
+void SelectColumnList(const Textura::LightStringT<char16_t>& text, SqlTextArray& columns);
+// The one table the qualified columns name (the text before the first ".", upper-
+// cased; empty when none is qualified); false when they name more than one.
+// `exemptComputed` leaves out the columns with " AS ".
+bool SingleQualifier(const SqlTextArray& columns, bool exemptComputed, SqlText& qualifier);
+// Every order column, without its qualifier and a trailing ASC or DESC, must be a
+// column of the table; otherwise "Error found in SQL statement:\r\nColumn %s does not
+// exist in table %s.".
+void CheckOrderColumns(const SqlTextArray& columns, const Tablora::ITableDef& table);
+
+// A page of `count` rows of the range selection, in the dialect of the driver:
+//
+//   | driver                | text                                                      |
+//   |-----------------------|-----------------------------------------------------------|
+//   | Access, SQL Server    | SELECT TOP n cols FROM {T} tbl1 conds order                |
+//   | Oracle                | SELECT * FROM (SELECT cols FROM {T} tbl1 conds order)     |
+//   |                       |   WHERE ROWNUM<=n                                         |
+//   | SQLite, PostgreSQL    | SELECT cols FROM {T} tbl1 conds order LIMIT n              |
+//
+// An empty column list selects "*" ("tbl1.*" on Oracle). `conditions` is what
+// AppendCondition wrote; an unknown driver is an assertion failure.
+SqlText RangeCommandText(Tablora::DriverType driver, const SqlTextArray& mappedColumns,
+                         const Textura::LightStringT<char16_t>& table,
+                         const Textura::LightStringT<char16_t>& conditions,
+                         const Textura::LightStringT<char16_t>& orderClause, int count);
+
+// The command that reads row `row` (from 0) of the range query's ordered selection:
+// DOCKEY, then the key column when it is not DOCKEY, then the order columns when the
+// order is not the key column alone.
+SqlText AnchorRowCommandText(Tablora::DriverType driver, const KelmarDoc::DocumentRangeQuery& query,
+                             const Textura::LightStringT<char16_t>& table,
+                             const Textura::LightStringT<char16_t>& keyColumn,
+                             const SqlTextArray& orderColumns, bool ascending,
+                             const Textura::LightStringT<char16_t>& filterSql, int row);
+
+// The keyset condition of the page after ("Next") or before the anchor, whose
+// order values and keys the proxy holds; `alias` qualifies the key column of the
+// all-empty form. Integer columns of the query's table (`tables`) compare as
+// integers.
+Holdwell::CoPtrC<Askwell::IFilter> AnchorFilter(const KelmarDoc::DocumentRangeQuery& query,
+                                                const Textura::LightStringT<char16_t>& alias,
+                                                const KelmarDoc::IDocumentProxy& proxy,
+                                                const Tablora::ITableDefs& tables);
+
+// The statement of a document SQL query with SYNC, BLOBENCODING and BLOB added to an
+// explicit column list, as AddSyncColumns adds them; the statement as it was when
+// nothing is added or its form is not "SELECT cols FROM table ...". `blobAdded`
+// tells whether BLOB was added. The columns are checked against the table.
+SqlText PrepareDocumentSQLStatement(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment,
+                                    const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+                                    const Textura::LightStringT<char16_t>& statement, bool& blobAdded);
 
 } // namespace KelmarDB
