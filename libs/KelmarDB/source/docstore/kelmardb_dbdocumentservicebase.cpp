@@ -1134,7 +1134,7 @@ DBDocumentServiceBase::BuildAnchorFilter(const KelmarDoc::DocumentRangeQuery& qu
     else if (anchor.Type == Anchor::atByAnchorValue)
         proxy = anchor.GetAnchorValue();
     else
-        Faulter::ThrowAssertException("false", kQueryFile, __LINE__);
+        Faulter::ThrowAssertException("Unknown anchor type", kQueryFile, __LINE__);
     FAULTER_ASSERT(!proxy.IsNull(), kQueryFile, __LINE__);
     const SqlText table = query.GetTableName();
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();

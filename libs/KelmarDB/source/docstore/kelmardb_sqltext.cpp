@@ -591,7 +591,7 @@ bool SingleQualifier(const SqlTextArray& columns, bool exemptComputed, SqlText& 
         const size_t dot = FindDot(text, false);
         if (dot == View::npos || (exemptComputed && ContainsNoCase(text, u" AS ")))
             continue;
-        const SqlText found = TextOf(Trimmed(text.substr(0, dot))).UpperCase();
+        const SqlText found = CatalogueName(Trimmed(text.substr(0, dot))).UpperCase();
         if (qualifier.IsEmpty())
             qualifier = found;
         else if (!(qualifier == found))
@@ -648,7 +648,7 @@ SqlText RangeCommandText(Tablora::DriverType driver, const SqlTextArray& mappedC
         text += Decimal(count);
         break;
     default:
-        Faulter::ThrowAssertException("false", kFile, __LINE__);
+        Faulter::ThrowAssertException("Unknown driver type", kFile, __LINE__);
     }
     return text;
 }
@@ -722,7 +722,7 @@ SqlText AnchorRowCommandText(Tablora::DriverType driver, const KelmarDoc::Docume
                BuildRangeOrderByClause(query, u"", false, u"") + u" LIMIT 1 OFFSET " + Decimal(row);
         break;
     default:
-        Faulter::ThrowAssertException("false", kFile, __LINE__);
+        Faulter::ThrowAssertException("Unknown driver type", kFile, __LINE__);
     }
     return text;
 }
