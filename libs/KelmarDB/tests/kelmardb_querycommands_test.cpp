@@ -246,6 +246,17 @@ TEST_F(QueryCommands, RangeCommandsOnSQLite)
          "SELECT * FROM {KDBQ_ARCHIVE} tbl1  WHERE  ((DOCKEY<?))  ORDER BY tbl1.DOCKEY DESC LIMIT 20",
          {"ARCH    00000009"},
          false},
+        // The exporter's quoted names: one token each, compared unquoted with the
+        // catalogue; a subquery's table in braces keeps its name.
+        {RangeOf(u"ARCH", u"\"KDBQ_ARCHIVE\".\"DOCTITLE\"",
+                 FilterPtrC(
+                     Askwell::ParametrizedFilter::Create(u"DOCKEY IN (SELECT DOCKEY FROM {KDBQ_ARCHIVE})")),
+                 u"\"KDBQ_ARCHIVE\".\"DOCTITLE\" DESC", Range::dirFirst),
+         "SELECT tbl1.\"DOCTITLE\" FROM {KDBQ_ARCHIVE} tbl1  WHERE  (DOCKEY IN (SELECT DOCKEY FROM "
+         "{KDBQ_ARCHIVE}))  "
+         "ORDER BY tbl1.\"DOCTITLE\" DESC, tbl1.DOCKEY LIMIT 20",
+         {},
+         false},
         {RangeOf(u"PAGE", u"DOCKEY, DOCTITLE", nullptr, u"", Range::dirFirst),
          "SELECT tbl1.DOCKEY, tbl1.DOCTITLE, tbl1.SYNC, tbl1.BLOBENCODING, tbl1.BLOB FROM {KDBQ_PAGES} tbl1  "
          "ORDER "
@@ -260,6 +271,8 @@ TEST_F(QueryCommands, RangeCommandsOnSQLite)
         EXPECT_EQ(generated.blob, c.blob) << c.text;
         store->Run(c.query); // the dialect takes it
     }
+    EXPECT_TRUE(store->Service().GetReverse(RangeOf(u"ARCH", u"", nullptr, u"", Range::dirLast)));
+    EXPECT_FALSE(store->Service().GetReverse(RangeOf(u"ARCH", u"", nullptr, u"", Range::dirNext)));
     EXPECT_EQ(RaisedText([&] {
                   store->Generate(
                       RangeOf(u"ARCH", u"KDBQ_ARCHIVE.DOCKEY, X.DOCTITLE", nullptr, u"", Range::dirFirst));

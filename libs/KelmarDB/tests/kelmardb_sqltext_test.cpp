@@ -92,6 +92,8 @@ TEST(SqlText, ReplaceWholeWordLeavesLongerWordsAndLiterals)
         {u"T", "tbl1"},
         {u"", ""},
         {u"'T", "'T"},
+        {u"T.A IN (SELECT DOCKEY FROM {T})", "tbl1.A IN (SELECT DOCKEY FROM {T})"},
+        {u"{T", "{T"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, Ascii(KelmarDB::ReplaceWholeWord(c.text, u"T", u"tbl1"))) << Ascii(c.text);

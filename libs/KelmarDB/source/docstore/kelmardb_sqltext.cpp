@@ -198,10 +198,11 @@ SqlText ReplaceWholeWord(const Textura::LightStringT<char16_t>& text,
     out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
-        if (s[i] == u'\'') {
+        if (s[i] == u'\'' || s[i] == u'{') {
             // A literal is copied whole; a doubled quote inside it reads as a close
-            // and a reopening, which copies the same characters.
-            const size_t end = s.find(u'\'', i + 1);
+            // and a reopening, which copies the same characters. A table in braces
+            // (a subquery's) names the table itself, never the aliased one.
+            const size_t end = s.find(s[i] == u'{' ? u'}' : u'\'', i + 1);
             const size_t stop = end == View::npos ? s.size() : end + 1;
             out.append(s.substr(i, stop - i));
             i = stop;

@@ -40,7 +40,8 @@ void RequalifyColumns(SqlTextArray& columns, const Textura::LightStringT<char16_
 // Every entry without its qualifier, with the alias in front, joined by ", ".
 SqlText JoinQualifiedColumns(const SqlTextArray& columns, const Textura::LightStringT<char16_t>& alias);
 // Every whole-word occurrence of the word (case-sensitive) outside single-quoted
-// literals replaced; letters, digits and "_" are word characters.
+// literals and table names in braces replaced; letters, digits and "_" are word
+// characters.
 SqlText ReplaceWholeWord(const Textura::LightStringT<char16_t>& text,
                          const Textura::LightStringT<char16_t>& word,
                          const Textura::LightStringT<char16_t>& replacement);
