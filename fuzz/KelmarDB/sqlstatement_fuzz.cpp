@@ -123,10 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string text(prepared.c_str(), static_cast<size_t>(prepared.Length()));
     if (text.rfind(u"SELECT ", 0) != 0)
         std::abort();
-    static constexpr std::u16string_view kMarker = u", SYNC, BLOBENCODING, BLOB FROM {";
+    // A name the statement held already keeps its spelling: find the marker in any case.
+    std::u16string upper = text;
+    for (char16_t& c : upper)
+        c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+    static constexpr std::u16string_view kMarker = u"SYNC, BLOBENCODING, BLOB FROM {";
     bool kept = false;
-    for (std::size_t at = text.find(kMarker); !kept && at != std::u16string::npos;
-         at = text.find(kMarker, at + 1)) {
+    for (std::size_t at = upper.find(kMarker); !kept && at != std::u16string::npos;
+         at = upper.find(kMarker, at + 1)) {
         const std::size_t close = text.find(u"} ", at);
         if (close == std::u16string::npos)
             break;

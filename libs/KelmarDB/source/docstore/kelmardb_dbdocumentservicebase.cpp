@@ -882,6 +882,27 @@ bool HasCondition(const Holdwell::CoPtrC<Askwell::IFilter>& filter)
     return !filter.IsNull() && !filter->IsEmpty();
 }
 
+// What the select and range forms read alike: the table's definition, the client
+// texts checked, the effective filter and the checked column list with the
+// synchronisation columns.
+struct Selection
+{
+    Holdwell::CoPtrC<Tablora::ITableDef> tableDef;
+    Holdwell::CoPtrC<Askwell::IFilter> filter;
+    SqlTextArray columns;
+    SyncColumnsAdded added;
+};
+
+// Everything is checked before the command changes.
+void SetCommand(Tablora::DBCommand& command, const SqlText& text, const Askwell::QueryParamArray& params,
+                const SyncColumnsAdded& added, bool& blobAdded)
+{
+    command.SetTemplateCommandText(text);
+    command.CreateParams(params);
+    if (added.blob)
+        blobAdded = true;
+}
+
 } // namespace
 
 Holdwell::CoPtrC<Askwell::IFilter>
@@ -937,38 +958,45 @@ void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentQuery& quer
                             SqlText(u"DBDocumentServiceBase::GenerateCommand"), query.GetTypeName());
 }
 
+// `joinsOf` names the operation that refuses columns of several tables; without it
+// a qualifier is only held to the table by the column check.
+static Selection ReadSelection(const DBDocumentServiceBase& service, const Tablora::IConnection& connection,
+                               const KelmarDoc::DocumentSelectQuery& query, const SqlText& table,
+                               const SqlText& keyColumn, const char16_t* joinsOf)
+{
+    Selection selection;
+    selection.tableDef = TableDefOf(connection, table);
+    CheckQueryTexts(query, *selection.tableDef, table, keyColumn);
+    selection.filter = service.GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
+    SelectColumnList(query.GetSelectColumns(), selection.columns);
+    SqlText qualifier;
+    if (joinsOf && !SingleQualifier(selection.columns, true, qualifier))
+        Faulter::ThrowException(u"%s - Attempt to use joins in query.", SqlText(joinsOf));
+    selection.added = AddSyncColumns(selection.columns, query.GetDocumentDef(), *selection.tableDef);
+    ValidateSelectColumns(selection.columns, *selection.tableDef);
+    return selection;
+}
+
 void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentSelectQuery& query,
                                             Tablora::DBCommand& command, bool& blobAdded) const
 {
-    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
     const SqlText table = query.GetDocumentDef()->GetSqlDest();
-    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = TableDefOf(*connection, table);
-    CheckQueryTexts(query, *tableDef, table, u"");
-    const Holdwell::CoPtrC<Askwell::IFilter> filter =
-        GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
-    SqlTextArray columns;
-    SelectColumnList(query.GetSelectColumns(), columns);
-    const SyncColumnsAdded added = AddSyncColumns(columns, query.GetDocumentDef(), *tableDef);
-    ValidateSelectColumns(columns, *tableDef);
-
+    const Selection selection = ReadSelection(*this, *GetConnection(), query, table, SqlText(), nullptr);
     SqlText text(u"SELECT ");
-    if (columns.IsEmpty())
+    if (selection.columns.IsEmpty())
         text += u"*";
-    for (int i = 0; i < columns.Count(); ++i)
-        text += (i > 0 ? u", " : u"") + columns[i];
+    for (int i = 0; i < selection.columns.Count(); ++i)
+        text += (i > 0 ? u", " : u"") + selection.columns[i];
     text += u" FROM {" + table + u"}";
     Askwell::QueryParamArray params;
-    if (HasCondition(filter)) {
-        text += u" WHERE " + filter->GetSQL();
-        filter->AppendParamsTo(params);
+    if (HasCondition(selection.filter)) {
+        text += u" WHERE " + selection.filter->GetSQL();
+        selection.filter->AppendParamsTo(params);
     }
     const SqlText orderBy = query.GetOrderBy();
     if (!orderBy.IsEmpty())
         text += u" ORDER BY " + orderBy;
-    command.SetTemplateCommandText(text);
-    command.CreateParams(params);
-    if (added.blob)
-        blobAdded = true;
+    SetCommand(command, text, params, selection.added, blobAdded);
 }
 
 void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentRangeQuery& query,
@@ -976,34 +1004,23 @@ void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentRangeQuery&
 {
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
     const SqlText table = query.GetTableName();
-    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = TableDefOf(*connection, table);
-    CheckQueryTexts(query, *tableDef, table, query.GetPrimaryKeyColumn());
-    const Holdwell::CoPtrC<Askwell::IFilter> filter =
-        GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
-    SqlTextArray columns;
-    SelectColumnList(query.GetSelectColumns(), columns);
-    // The column check below holds a qualifier to the table's own name, so the table
+    // The column check holds a qualifier to the table's own name, so the table
     // written is the query's.
-    SqlText qualifier;
-    if (!SingleQualifier(columns, true, qualifier))
-        Faulter::ThrowException(u"%s - Attempt to use joins in query.",
-                                SqlText(u"DBDocumentServiceBase::GenerateCommand"));
-    const SyncColumnsAdded added = AddSyncColumns(columns, query.GetDocumentDef(), *tableDef);
-    ValidateSelectColumns(columns, *tableDef);
+    const Selection selection = ReadSelection(*this, *connection, query, table, query.GetPrimaryKeyColumn(),
+                                              u"DBDocumentServiceBase::GenerateCommand");
     SqlTextArray mapped;
-    for (int i = 0; i < columns.Count(); ++i)
-        mapped.Add(QualifyColumn(columns[i], u"tbl1"));
+    for (int i = 0; i < selection.columns.Count(); ++i)
+        mapped.Add(QualifyColumn(selection.columns[i], u"tbl1"));
 
     SqlText conditions;
     bool first = true;
     Askwell::QueryParamArray params;
-    if (HasCondition(filter)) {
-        AppendCondition(conditions, ReplaceWholeWord(filter->GetSQL(), table, u"tbl1"), first);
-        filter->AppendParamsTo(params);
+    if (HasCondition(selection.filter)) {
+        AppendCondition(conditions, ReplaceWholeWord(selection.filter->GetSQL(), table, u"tbl1"), first);
+        selection.filter->AppendParamsTo(params);
     }
-    const KelmarDoc::DocumentRangeQuery::DirectionEnum direction = query.GetDirection();
-    if (direction == KelmarDoc::DocumentRangeQuery::dirPrev ||
-        direction == KelmarDoc::DocumentRangeQuery::dirNext) {
+    if (query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirPrev ||
+        query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirNext) {
         const Holdwell::CoPtrC<Askwell::IFilter> anchor = BuildAnchorFilter(query, u"tbl1");
         FAULTER_ASSERT(!anchor.IsNull(), kQueryFile, __LINE__);
         AppendCondition(conditions, anchor->GetSQL(), first);
@@ -1012,10 +1029,7 @@ void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentRangeQuery&
     const SqlText text =
         RangeCommandText(connection->GetDriverType(), mapped, table, conditions,
                          BuildRangeOrderByClause(query, u"tbl1", false, u""), query.GetCount());
-    command.SetTemplateCommandText(text);
-    command.CreateParams(params);
-    if (added.blob)
-        blobAdded = true;
+    SetCommand(command, text, params, selection.added, blobAdded);
 }
 
 void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentSQLQuery& query,

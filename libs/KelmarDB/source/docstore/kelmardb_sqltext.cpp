@@ -623,35 +623,27 @@ SqlText RangeCommandText(Tablora::DriverType driver, const SqlTextArray& mappedC
     from += conditions;
     from += u" ";
     from += orderClause;
-    SqlText text;
+    const SqlText n = Decimal(count);
+    SqlText head, every(u"*"), tail;
     switch (driver) {
     case Tablora::dtORACLE:
-        text = u"SELECT * FROM (SELECT ";
-        text += columns.IsEmpty() ? SqlText(u"tbl1.*") : columns;
-        text += from;
-        text += u") WHERE ROWNUM<=";
-        text += Decimal(count);
+        head = u"SELECT * FROM (SELECT ";
+        every = u"tbl1.*";
+        tail = u") WHERE ROWNUM<=" + n;
         break;
     case Tablora::dtMSACCESS:
     case Tablora::dtMSSQL:
-        text = u"SELECT TOP ";
-        text += Decimal(count);
-        text += u" ";
-        text += columns.IsEmpty() ? SqlText(u"*") : columns;
-        text += from;
+        head = u"SELECT TOP " + n + u" ";
         break;
     case Tablora::dtSQLITE:
     case Tablora::dtPOSTGRESQL:
-        text = u"SELECT ";
-        text += columns.IsEmpty() ? SqlText(u"*") : columns;
-        text += from;
-        text += u" LIMIT ";
-        text += Decimal(count);
+        head = u"SELECT ";
+        tail = u" LIMIT " + n;
         break;
     default:
         Faulter::ThrowAssertException("Unknown driver type", kFile, __LINE__);
     }
-    return text;
+    return head + (columns.IsEmpty() ? every : columns) + from + tail;
 }
 
 SqlText AnchorRowCommandText(Tablora::DriverType driver, const KelmarDoc::DocumentRangeQuery& query,
