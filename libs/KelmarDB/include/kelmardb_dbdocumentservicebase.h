@@ -338,6 +338,11 @@ public:
     // empty); `alias` empty means the query's table name.
     Holdwell::CoPtrC<Askwell::IFilter> BuildAnchorFilter(const KelmarDoc::DocumentRangeQuery& query,
                                                          const Textura::LightStringT<char16_t>& alias) const;
+
+    // ---- positions and counts
+    // The rows of the table that pass the filter (no rights added here).
+    int _GetDocumentCount(const Textura::LightStringT<char16_t>& table,
+                          const Holdwell::CoPtrC<Askwell::IFilter>& filter) const;
 };
 
 } // namespace KelmarDB

@@ -773,37 +773,6 @@ int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::DocumentQuery&) con
     ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
 }
 
-int DBDocumentServiceBase::GetDocumentIndex(const DocumentDefPtrC&, const DocKey&, const BlockKey&,
-                                            const FilterPtrC&, const String&, KelmarDoc::AccessRight) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentIndex");
-}
-
-int DBDocumentServiceBase::GetDocumentIndex(const LightString&, const DocKey&, const BlockKey&,
-                                            const FilterPtrC&, const String&, KelmarDoc::AccessRight) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentIndex");
-}
-
-int DBDocumentServiceBase::GetDocumentIndexByPartialCompareIC(const LightString&, const String&,
-                                                              const String&, const FilterPtrC&, const String&,
-                                                              KelmarDoc::AccessRight, const String&,
-                                                              bool) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentIndexByPartialCompareIC");
-}
-
-void DBDocumentServiceBase::GetDocumentClients(const DocKey&, vosk::InserterT<const UserID&>&,
-                                               KelmarDoc::DocumentClientType)
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentClients");
-}
-
-KelmarDoc::DocumentStatusEnum DBDocumentServiceBase::GetDocumentStatus(const DocKey&) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentStatus");
-}
-
 void DBDocumentServiceBase::FindMaxDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const
 {
     ErrNotBuilt("KelmarDB::DBDocumentServiceBase::FindMaxDocKey");
@@ -864,6 +833,8 @@ Holdwell::AutoPtrC<DBDocumentServiceBase> DBSessionBase::GetDocumentService_() c
 
 #include <Askwell_Query.h>
 #include <Askwell_QueryParam.h>
+#include <Textura_Compare.h>
+#include <Textura_Functions.h>
 
 namespace KelmarDB {
 
@@ -875,6 +846,12 @@ Holdwell::CoPtrC<Tablora::ITableDef> TableDefOf(const Tablora::IConnection& conn
                                                 const Textura::LightStringT<char16_t>& table)
 {
     return connection.GetTableDefs()->GetTableDef(table);
+}
+
+SqlText DecimalText(int value)
+{
+    const std::string digits = std::to_string(value);
+    return SqlText(std::u16string(digits.begin(), digits.end()).c_str());
 }
 
 bool HasCondition(const Holdwell::CoPtrC<Askwell::IFilter>& filter)
@@ -1155,6 +1132,260 @@ DBDocumentServiceBase::BuildAnchorFilter(const KelmarDoc::DocumentRangeQuery& qu
     CheckQueryTexts(query, *TableDefOf(*connection, table), table, query.GetPrimaryKeyColumn());
     return AnchorFilter(query, alias.Length() > 0 ? SqlText(alias) : table, *proxy,
                         *connection->GetTableDefs());
+}
+
+// ---- positions and status
+//
+//   exists    SELECT COUNT(*) FROM {T} WHERE K=?
+//   values    SELECT c1, ..., cn FROM {T} WHERE K=?
+//   position  SELECT COUNT(*) FROM {T} WHERE (filter) AND (rows sorting before K)
+
+int DBDocumentServiceBase::GetDocumentIndex(const DocumentDefPtrC& documentDef, const DocKey& docKey,
+                                            const BlockKey& blockKey, const FilterPtrC& filter,
+                                            const String& order, KelmarDoc::AccessRight right) const
+{
+    const String table = documentDef->GetSqlDest();
+    return GetDocumentIndex(LightString(table), docKey, blockKey, filter, order, right);
+}
+
+int DBDocumentServiceBase::GetDocumentIndex(const LightString& documentType, const DocKey& docKey,
+                                            const BlockKey& blockKey, const FilterPtrC& filter,
+                                            const String& order, KelmarDoc::AccessRight right) const
+{
+    const SqlText table(documentType);
+    const bool byDocument = blockKey.IsEmpty();
+    const SqlText key = byDocument ? SqlText(u"DOCKEY") : SqlText(u"BLOCKKEY");
+    const SqlText keyValue = byDocument ? SqlText(docKey.GetText()) : SqlText(blockKey.GetText());
+    const Holdwell::CoPtrC<Askwell::IFilter> byKey(Askwell::ParametrizedFilter::Create(
+        key + u"=?", Askwell::QueryParam(key, Askwell::QueryValue(keyValue))));
+    const Holdwell::AutoPtrC<DBQueryService> queries = GetSession_()->GetQueryService_();
+    int found = 0;
+    queries->SelectValue(Holdwell::CoPtrC<Askwell::IQuery>(
+                             Askwell::SelectQuery::Create(u"COUNT(*)", table, byKey, u"", false)),
+                         found, 0);
+    if (found == 0)
+        return -1;
+
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    CheckClientTexts(filter, u"", order, *TableDefOf(*connection, table), table, u"");
+    SqlTextArray columns;
+    bool ascending = true;
+    ParseOrderByText(order, columns, ascending, key);
+    RequalifyColumns(columns, u"");
+    const Holdwell::CoPtrC<Tablora::ITableDefs> tables = connection->GetTableDefs();
+
+    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(filter, right);
+    SqlText text;
+    Askwell::QueryParamArray params;
+    const auto add = [&](const SqlText& name, const Askwell::QueryValue& value) {
+        params.Add(Askwell::QueryParam(name, value).CreateCopy());
+    };
+    // The caller's filter stays in its parentheses, whatever its top level is.
+    const bool wrapped = HasCondition(effective);
+    if (wrapped) {
+        text = u"(" + effective->GetSQL() + u") AND (";
+        effective->AppendParamsTo(params);
+    }
+    const SqlText op = ascending ? u"<" : u">";
+    if (columns.Count() == 1 && columns[0].UpperCase() == key) {
+        text += u" " + key + op + u"?";
+        add(key, Askwell::QueryValue(keyValue));
+    } else {
+        vosk::Array2T<SqlText> rows;
+        SqlTextArray names;
+        queries->SelectSQL(Holdwell::CoPtrC<Askwell::IQuery>(Askwell::SelectQuery::Create(
+                               JoinQualifiedColumns(columns, u""), table, byKey, u"", false)),
+                           rows, names);
+        std::vector<SqlText> values;
+        std::vector<bool> integer;
+        bool allEmpty = true;
+        for (int i = 0; i < columns.Count(); ++i) {
+            const bool given = rows.GetRowCount() > 0 && i < rows.GetColCount();
+            integer.push_back(KelmarDB::ExprIsInteger(*tables, table, columns[i]));
+            values.push_back(given ? rows.GetAt(i, 0) : SqlText(integer[i] ? u"0" : u" "));
+            allEmpty = allEmpty && (!given || values.back().IsEmpty());
+        }
+        const auto marker = [&](int i) { return ColumnValue(integer[i], integer[i] ? u"0" : u" "); };
+        const auto each = [&](const char16_t* comparison, const SqlText& suffix, bool emptyValues) {
+            for (int i = 0; i < columns.Count(); ++i) {
+                if (i > 0)
+                    text += u" AND ";
+                text += columns[i] + comparison + u"?";
+                add(columns[i] + suffix, emptyValues ? marker(i) : ColumnValue(integer[i], values[i]));
+            }
+        };
+        if (allEmpty && ascending) {
+            each(u"=", SqlText(), true);
+            text += u" AND " + key + u"<?";
+        } else if (allEmpty) {
+            text += u" (";
+            each(u"<>", SqlText(), true);
+            text += u") OR (";
+            each(u"=", u"1", true);
+            text += u" AND " + key + u">?)";
+        } else {
+            const int n = columns.Count();
+            for (int k = 1; k <= n; ++k) {
+                text += k > 1 ? u" OR  ( " : u" ( ";
+                for (int j = 0; j < k; ++j) {
+                    if (j > 0)
+                        text += u" AND ";
+                    text += columns[j] + (j + 1 == k ? op : SqlText(u"=")) + u"?";
+                    add(columns[j] + DecimalText(k), ColumnValue(integer[j], values[j]));
+                }
+                text += u" ) ";
+            }
+            text += u" OR ( ";
+            each(u"=", DecimalText(n + 1), false);
+            text += u" AND " + key + op + u"?)";
+        }
+        add(key, Askwell::QueryValue(keyValue));
+    }
+    if (wrapped)
+        text += u")";
+    return _GetDocumentCount(
+        table, Holdwell::CoPtrC<Askwell::IFilter>(Askwell::ParametrizedFilter::Create(text, params)));
+}
+
+int DBDocumentServiceBase::GetDocumentIndexByPartialCompareIC(const LightString& documentType,
+                                                              const String& column, const String& value,
+                                                              const FilterPtrC& filter, const String& order,
+                                                              KelmarDoc::AccessRight right,
+                                                              const String& defaultOrder, bool contains) const
+{
+    const SqlText table(documentType);
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    CheckClientTexts(filter, u"", order.IsEmpty() ? defaultOrder : order, *TableDefOf(*connection, table),
+                     table, u"");
+    SqlTextArray columns;
+    bool ascending = true;
+    ParseOrderByText(order, columns, ascending, defaultOrder);
+    if (columns.Count() != 1)
+        Faulter::ThrowAssertException("sqlOrderByColumns.Count() == 1", kQueryFile, __LINE__);
+    if (!(columns[0] == column))
+        Faulter::ThrowAssertException("sqlOrderByColumns[0] == colName", kQueryFile, __LINE__);
+    const bool integer = KelmarDB::ExprIsInteger(*connection->GetTableDefs(), table, column);
+
+    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(filter, right);
+    const bool wrapped = HasCondition(effective);
+    SqlText where;
+    Askwell::QueryParamArray params;
+    if (wrapped) {
+        where = u"(" + effective->GetSQL() + u") AND (";
+        effective->AppendParamsTo(params);
+    }
+    where += ascending ? column + u"<=? OR " + column + u"=?" : column + u">=?";
+    params.Add(Askwell::QueryParam(column + u"1", ColumnValue(integer, value)).CreateCopy());
+    if (ascending)
+        params.Add(
+            Askwell::QueryParam(column + u"2", ColumnValue(integer, integer ? u"0" : u" ")).CreateCopy());
+    if (wrapped)
+        where += u")";
+
+    const auto open = [&](const SqlText& columnsText, const SqlText& condition,
+                          const Askwell::QueryParamArray& values) {
+        const Holdwell::CoPtr<Askwell::SelectQuery> query = Askwell::SelectQuery::Create(
+            columnsText, table,
+            Holdwell::CoPtrC<Askwell::IFilter>(Askwell::ParametrizedFilter::Create(condition, values)), u"",
+            false);
+        const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+        command->SetTemplateCommandText(connection->GetCommandText(Holdwell::CoPtrC<Askwell::IQuery>(query)));
+        Askwell::QueryParamArray bound;
+        query->GetParams(bound);
+        command->CreateParams(bound);
+        return command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    };
+    const auto agrees = [&](const SqlText& found, const SqlText& text) {
+        if (contains)
+            return Textura::ContainsIC(found.c_str(), found.Length(), text.c_str(), text.Length());
+        const int n = std::min(found.Length(), text.Length());
+        return Textura::StrCompareIC(found.c_str(), n, text.c_str(), n) == 0;
+    };
+
+    SqlText extreme;
+    int count = 0;
+    {
+        const Holdwell::CoPtr<Tablora::IRecordset> set = open(
+            (ascending ? u"MAX(" : u"MIN(") + column + u") AS EXTR_VAL, COUNT(*) AS CNT_VAL", where, params);
+        if (!set->IsEmpty() && !set->GetEOF() && !set->GetBOF()) {
+            const Tablora::FieldsC fields(set->GetFields());
+            extreme = Tablora::GetStringValue(fields, u"EXTR_VAL");
+            count = Tablora::GetIntValue(fields, u"CNT_VAL");
+        }
+    }
+    if (count > 0 && agrees(extreme, value))
+        return count - 1;
+
+    SqlText condition = u"UPPER(" + column + u") LIKE ?";
+    Askwell::QueryParamArray patternParams;
+    if (wrapped) {
+        condition = u"(" + effective->GetSQL() + u")AND(" + condition + u")";
+        effective->AppendParamsTo(patternParams);
+    }
+    patternParams.Add(Askwell::QueryParam(
+                          u"Pattern", Askwell::QueryValue((contains ? u"%" : u"") + value.UpperCase() + u"%"))
+                          .CreateCopy());
+    SqlText first;
+    {
+        const Holdwell::CoPtr<Tablora::IRecordset> set =
+            open((ascending ? u"MIN(" : u"MAX(") + column + u")", condition, patternParams);
+        if (!set->IsEmpty() && !set->GetEOF())
+            first = Tablora::GetStringValue(Tablora::FieldsC(set->GetFields()), 0);
+    }
+    // The value found matches itself, so one repetition answers; a second would only
+    // loop where the database's comparison and ours disagree.
+    static thread_local bool repeating = false;
+    if (first.IsEmpty() || (!contains && !agrees(first, value)) || repeating)
+        return count;
+    repeating = true;
+    struct Reset
+    {
+        ~Reset() { repeating = false; }
+    } reset;
+    return GetDocumentIndexByPartialCompareIC(documentType, column, first, filter, order, right, defaultOrder,
+                                              false);
+}
+
+void DBDocumentServiceBase::GetDocumentClients(const DocKey&, vosk::InserterT<const UserID&>&,
+                                               KelmarDoc::DocumentClientType)
+{
+    // The SQL store keeps no clients of documents.
+}
+
+KelmarDoc::DocumentStatusEnum DBDocumentServiceBase::GetDocumentStatus(const DocKey& key) const
+{
+    const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), key.GetType());
+    const SqlText table = documentDef->GetSqlDest();
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    if (!connection->GetTableDefs()->ColumnExists(table, u"STATUS"))
+        return DocumentExists(documentDef, key, false) ? KelmarDoc::dsUpdated : KelmarDoc::dsNew;
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+    command->SetTemplateCommandText(u"SELECT STATUS FROM {" + table + u"} WHERE DOCKEY=?");
+    command->GetParams_()->CreateParam_(u"DocKey", Tablora::IParameters::Value(SqlText(key.GetText())));
+    const Holdwell::CoPtr<Tablora::IRecordset> set =
+        command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    if (set->IsEmpty() || set->GetEOF())
+        return KelmarDoc::dsNew;
+    return static_cast<KelmarDoc::DocumentStatusEnum>(
+        Tablora::GetIntValue(Tablora::FieldsC(set->GetFields()), 0));
+}
+
+int DBDocumentServiceBase::_GetDocumentCount(const Textura::LightStringT<char16_t>& table,
+                                             const Holdwell::CoPtrC<Askwell::IFilter>& filter) const
+{
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const Holdwell::CoPtr<Askwell::SelectQuery> query =
+        Askwell::SelectQuery::Create(u"COUNT(*)", SqlText(table), filter, u"", false);
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+    command->SetTemplateCommandText(connection->GetCommandText(Holdwell::CoPtrC<Askwell::IQuery>(query)));
+    Askwell::QueryParamArray params;
+    query->GetParams(params);
+    command->CreateParams(params);
+    const Holdwell::CoPtr<Tablora::IRecordset> set =
+        command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    if (set->IsEmpty() || set->GetEOF())
+        return 0;
+    return Tablora::GetIntValue(Tablora::FieldsC(set->GetFields()), 0);
 }
 
 } // namespace KelmarDB

@@ -517,11 +517,19 @@ void CheckQueryTexts(const KelmarDoc::DocumentSelectQuery& query, const Tablora:
                      const Textura::LightStringT<char16_t>& tableName,
                      const Textura::LightStringT<char16_t>& keyColumn)
 {
-    const Holdwell::CoPtrC<Askwell::IFilter> filter = query.GetFilter();
+    CheckClientTexts(query.GetFilter(), query.GetSelectColumns(), query.GetOrderBy(), table, tableName,
+                     keyColumn);
+}
+
+void CheckClientTexts(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+                      const Textura::LightStringT<char16_t>& columnsText,
+                      const Textura::LightStringT<char16_t>& orderBy, const Tablora::ITableDef& table,
+                      const Textura::LightStringT<char16_t>& tableName,
+                      const Textura::LightStringT<char16_t>& keyColumn)
+{
     if (!filter.IsNull() && !filter->IsEmpty())
         Lexmoor::CheckSqlFragment(filter->GetSQL(), tableName, true);
-    Lexmoor::CheckSqlFragment(query.GetSelectColumns(), tableName, false);
-    const SqlText orderBy = query.GetOrderBy();
+    Lexmoor::CheckSqlFragment(columnsText, tableName, false);
     Lexmoor::CheckSqlFragment(orderBy, tableName, false);
     SqlTextArray columns;
     if (!Trimmed(ViewOf(orderBy)).empty()) {
@@ -533,6 +541,11 @@ void CheckQueryTexts(const KelmarDoc::DocumentSelectQuery& query, const Tablora:
         columns.Add(SqlText(keyColumn));
     }
     CheckOrderColumns(columns, table);
+}
+
+Askwell::QueryValue ColumnValue(bool integer, const Textura::LightStringT<char16_t>& text)
+{
+    return integer ? Askwell::QueryValue(DecimalValue(ViewOf(text))) : Askwell::QueryValue(SqlText(text));
 }
 
 bool InsertColumn(SqlTextArray& columns, const Textura::LightStringT<char16_t>& name)
@@ -759,10 +772,7 @@ Holdwell::CoPtrC<Askwell::IFilter> AnchorFilter(const KelmarDoc::DocumentRangeQu
     const auto add = [&](const SqlText& name, const Askwell::QueryValue& value) {
         params.Add(Askwell::QueryParam(name, value).CreateCopy());
     };
-    // A column's value as the parameter compares it: integers for an integer column.
-    const auto columnValue = [&](int i, const SqlText& text) {
-        return integer[i] ? Askwell::QueryValue(DecimalValue(ViewOf(text))) : Askwell::QueryValue(text);
-    };
+    const auto columnValue = [&](int i, const SqlText& text) { return ColumnValue(integer[i], text); };
     if (allEmpty) {
         // The anchor sorts before every value of an ascending order.
         const bool first = ascending;

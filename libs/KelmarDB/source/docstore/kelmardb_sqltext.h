@@ -97,6 +97,15 @@ Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase
 void CheckQueryTexts(const KelmarDoc::DocumentSelectQuery& query, const Tablora::ITableDef& table,
                      const Textura::LightStringT<char16_t>& tableName,
                      const Textura::LightStringT<char16_t>& keyColumn);
+// The same for texts handed in on their own (positions in a list).
+void CheckClientTexts(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+                      const Textura::LightStringT<char16_t>& columns,
+                      const Textura::LightStringT<char16_t>& orderBy, const Tablora::ITableDef& table,
+                      const Textura::LightStringT<char16_t>& tableName,
+                      const Textura::LightStringT<char16_t>& keyColumn);
+// A value compared with a column: for an integer column the text read as a decimal
+// integer (0 when it is none), so that every dialect compares numbers; else the text.
+Askwell::QueryValue ColumnValue(bool integer, const Textura::LightStringT<char16_t>& text);
 
 // Inserts the name at the end of the ordered column set; a name the set holds
 // already (ignoring ASCII case) moves there instead. True when it was not held.
