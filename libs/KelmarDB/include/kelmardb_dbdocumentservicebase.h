@@ -343,6 +343,35 @@ public:
     // The rows of the table that pass the filter (no rights added here).
     int _GetDocumentCount(const Textura::LightStringT<char16_t>& table,
                           const Holdwell::CoPtrC<Askwell::IFilter>& filter) const;
+
+    // ---- selections: the steps of SelectDocuments
+    // The query's command opened (static when reading backwards or asked for a
+    // client-side cursor, forward-only otherwise); a failure goes to the handler,
+    // which leaves no record set, or is raised.
+    Holdwell::CoPtr<Tablora::IRecordset> OpenSelection_(const KelmarDoc::DocumentQuery& query,
+                                                        bool& blobAdded, bool& reverse,
+                                                        const OnError& onError);
+    // Every row to the inserter, each under the error guard; an empty selection
+    // allocates nothing.
+    void SelectDocuments__(KelmarDoc::DocumentInserter& inserter,
+                           const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions,
+                           const Holdwell::CoPtr<Tablora::IRecordset>& rows,
+                           KelmarDoc::DocAdditionCriterionEnum criterion, bool reverse, bool allowAddToPool,
+                           const OnError& onError);
+    // One row as a document: locked by another user (under dacConsiderLockState)
+    // skipped, by the client user delivered with the warning 1017; a pooled document
+    // that is dirty or held elsewhere delivered as it is; otherwise the row, brought
+    // in step with its SQL sources first, read into the pooled or a new document.
+    void ReadDocument_(KelmarDoc::DocumentInserter& inserter, Tablora::IRecordset& rows,
+                       KelmarDoc::DocAdditionCriterionEnum criterion, const UserID& client,
+                       bool allowAddToPool, const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
+                       Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& syncReader);
+    // One row as a proxy of its columns, by the same rules; "BLOB" is dropped when
+    // the command added it.
+    void GetDocument_(KelmarDoc::DocumentProxyInserter& inserter, KelmarDoc::DocumentProxyFactory& factory,
+                      Tablora::IRecordset& rows, KelmarDoc::DocAdditionCriterionEnum criterion,
+                      const UserID& client, bool blobAdded,
+                      Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader);
 };
 
 } // namespace KelmarDB

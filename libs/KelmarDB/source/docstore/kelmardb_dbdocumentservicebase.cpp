@@ -783,19 +783,6 @@ void DBDocumentServiceBase::FindMinDocKey(const DocumentDefPtrC&, const FilterPt
     ErrNotBuilt("KelmarDB::DBDocumentServiceBase::FindMinDocKey");
 }
 
-void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentInserter&, const KelmarDoc::DocumentQuery&,
-                                            const OnError&)
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::SelectDocuments");
-}
-
-void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter&,
-                                            KelmarDoc::DocumentProxyFactory&, const KelmarDoc::DocumentQuery&,
-                                            const OnError&)
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::SelectDocuments");
-}
-
 void DBDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC&,
                                             Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>)
 {
@@ -827,14 +814,21 @@ Holdwell::AutoPtrC<DBDocumentServiceBase> DBSessionBase::GetDocumentService_() c
 
 #include "docstore/kelmardb_sqltext.h"
 
-#include <kelmardb_queryservice.h>
+#include "session/kelmardb_resources.h"
 
+#include <kelmardb_queryservice.h>
+#include <kelmardb_sqlsources.h>
+
+#include <kelmardoc_documentinserter.h>
+#include <kelmardoc_documentinsertinfo.h>
 #include <kelmardoc_documentproxy.h>
 
 #include <Askwell_Query.h>
 #include <Askwell_QueryParam.h>
+#include <Ledgerly_LogFile.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
+#include <ZEPT_Properties.h>
 
 namespace KelmarDB {
 
@@ -1386,6 +1380,252 @@ int DBDocumentServiceBase::_GetDocumentCount(const Textura::LightStringT<char16_
     if (set->IsEmpty() || set->GetEOF())
         return 0;
     return Tablora::GetIntValue(Tablora::FieldsC(set->GetFields()), 0);
+}
+
+// ---- selections
+//
+// One command per query, its rows read forwards or, for backward pages, from the
+// last; each row is read under the error guard, so that a handler hears of a bad row
+// and the next row is read. Aborts always end the selection.
+
+namespace {
+
+// Raises the error again unless a handler takes it.
+void HandOn(const Faulter::ExceptionInfoPtr& error, KelmarDoc::DocumentService& service,
+            const KelmarDoc::DocumentService::OnError& onError)
+{
+    if (error.IsNull())
+        return;
+    if (error->IsAbortException() || onError.IsEmpty())
+        Faulter::ThrowInformativeException(error);
+    onError(&service, SqlText(Textura::StringT<char>(error->GetMessage())));
+}
+
+// Walks the rows in the selection's order until the end or a termination request.
+template <class Inserter, class Read>
+void WalkRows(Tablora::IRecordset& rows, bool reverse, const Inserter& inserter, const Read& read)
+{
+    if (reverse) {
+        for (rows.MoveLast(); !rows.GetBOF() && !inserter.TerminateRequested(); rows.MovePrevious())
+            read();
+    } else {
+        for (; !rows.GetEOF() && !inserter.TerminateRequested(); rows.MoveNext())
+            read();
+    }
+}
+
+SqlText FieldText(const Tablora::FieldsC& fields, const char16_t* name)
+{
+    int index = 0;
+    if (!fields->FindField(name, index) || fields->FieldIsNull(index))
+        return SqlText();
+    return Tablora::GetStringValue(fields, index);
+}
+
+int FieldInt(const Tablora::FieldsC& fields, const char16_t* name)
+{
+    int index = 0;
+    if (!fields->FindField(name, index) || fields->FieldIsNull(index))
+        return 0;
+    return Tablora::GetIntValue(fields, index);
+}
+
+bool HasSqlSources(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
+{
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> root =
+        documentDef.IsNull() ? nullptr : documentDef->GetRootBlockDef();
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = root.IsNull() ? nullptr : root->GetSegment();
+    return !segment.IsNull() && segment->HasSqlSource();
+}
+
+// A row whose blob is out of step with its SQL sources is brought into step first;
+// without a SYNC column the row is read as it is, and the log says so.
+ZEPT::IPropertiesPtrC Synchronized(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment,
+                                   const ZEPT::IPropertiesPtrC& row, const SqlText& key,
+                                   const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+                                   Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader)
+{
+    if (!ZEPT::ContainsProperty(row, u"SYNC")) {
+        Ledgerly::WriteLogFmt(
+            u"Could not synchronize document %s since the column SYNC is missing in table %s", key.SQuote(),
+            SqlText(documentDef->GetSqlDest()).SQuote());
+        return row;
+    }
+    const ZEPT::IEditPropertiesPtr copy = ZEPT::CopyProperties(row);
+    SynchronizeBlobToSqlSource(environment.Get(), Holdwell::CoPtr<ZEPT::IEditProperties>(copy), documentDef,
+                               reader);
+    return ZEPT::IPropertiesPtrC(copy);
+}
+
+} // namespace
+
+Holdwell::CoPtr<Tablora::IRecordset>
+DBDocumentServiceBase::OpenSelection_(const KelmarDoc::DocumentQuery& query, bool& blobAdded, bool& reverse,
+                                      const OnError& onError)
+{
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(GetConnection());
+    blobAdded = false;
+    GenerateCommand(query, *command, blobAdded);
+    reverse = query.GetReverse(Holdwell::AutoPtrC<KelmarDoc::Session>(GetSession()));
+    const bool clientSide = query.GetClientSideCursor();
+    Faulter::ExceptionInfoPtr error;
+    const Holdwell::CoPtr<Tablora::IRecordset> rows =
+        command->SafeOpenRecordset(0, clientSide || reverse ? adOpenStatic : adOpenForwardOnly,
+                                   adLockReadOnly, clientSide ? adUseClient : adUseServer, error);
+    HandOn(error, *this, onError);
+    return error.IsNull() ? rows : Holdwell::CoPtr<Tablora::IRecordset>();
+}
+
+void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentInserter& inserter,
+                                            const KelmarDoc::DocumentQuery& query, const OnError& onError)
+{
+    bool blobAdded = false, reverse = false;
+    const Holdwell::CoPtr<Tablora::IRecordset> rows = OpenSelection_(query, blobAdded, reverse, onError);
+    const DocumentDefPtrC documentDef = query.GetDocumentDef();
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [&] {
+            SelectDocuments__(inserter, documentDef->GetDefinitionSet(), rows,
+                              query.GetDocAdditionCriterion(), reverse, query.GetAllowAddToPool(), onError);
+        },
+        error);
+    HandOn(error, *this, onError);
+}
+
+void DBDocumentServiceBase::SelectDocuments__(KelmarDoc::DocumentInserter& inserter,
+                                              const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions,
+                                              const Holdwell::CoPtr<Tablora::IRecordset>& rows,
+                                              KelmarDoc::DocAdditionCriterionEnum criterion, bool reverse,
+                                              bool allowAddToPool, const OnError& onError)
+{
+    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = CreateXMLDocReader();
+    reader->SetWorkWithPoolAllowed(allowAddToPool);
+    inserter.Reset();
+    if (rows.IsNull() || rows->IsEmpty()) {
+        inserter.Alloc(0);
+        return;
+    }
+    const UserID client = GetSession()->GetClientUserID();
+    Holdwell::AutoPtr<KelmarDoc::XMLDocReader> syncReader;
+    WalkRows(*rows, reverse, inserter, [&] {
+        Faulter::ExceptionInfoPtr error;
+        Faulter::SafeExecuteCall(
+            [&] { ReadDocument_(inserter, *rows, criterion, client, allowAddToPool, reader, syncReader); },
+            error);
+        HandOn(error, *this, onError);
+    });
+    (void)definitions;
+}
+
+void DBDocumentServiceBase::ReadDocument_(KelmarDoc::DocumentInserter& inserter, Tablora::IRecordset& rows,
+                                          KelmarDoc::DocAdditionCriterionEnum criterion, const UserID& client,
+                                          bool allowAddToPool,
+                                          const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
+                                          Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& syncReader)
+{
+    const Tablora::FieldsC fields(rows.GetFields());
+    const SqlText key = FieldText(fields, u"DOCKEY");
+    inserter.BytesLoaded(FieldInt(fields, u"BLOBLEN"));
+    Holdwell::CoPtr<KelmarDoc::IDocumentInsertInfo> info;
+    if (criterion == KelmarDoc::dacConsiderLockState) {
+        DocumentLockInfo lock;
+        FindDocumentLockInfoInDatabase(Holdwell::CoPtr<Tablora::IRecordset>(&rows, true), lock);
+        if (lock.GetLockState() != KelmarDoc::lsFree) {
+            if (!(lock.GetUserID().Get() == client.Get())) {
+                inserter.Skip(key);
+                return;
+            }
+            SqlText text;
+            text.Format(Private::LoadStringW(Private::IDS_DOC_LOCKED_MSG, "IDS_DOC_LOCKED_MSG").c_str(),
+                        key.SQuote());
+            info = KelmarDoc::DocumentInsertWarningInfo::Create(text);
+        }
+    }
+    PersistentDocumentPtr pooled;
+    if (allowAddToPool)
+        FindDocumentInPool(DocKey(key), pooled);
+    // A pooled document that is being changed, or that somebody else holds, is the
+    // document: the row does not overwrite it.
+    const bool inUse =
+        !pooled.IsNull() && (pooled->IsDirty() || pooled->GetRefCount_() - pooled->GetPoolCount() >= 2);
+    if (!inUse) {
+        const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), DocKey(key).GetType());
+        ZEPT::IPropertiesPtrC properties(rows.GetFields());
+        if (HasSqlSources(documentDef))
+            properties = Synchronized(GetSession_()->GetServices(), properties, key, documentDef, syncReader);
+        const PersistentDocumentPtr target = pooled.IsNull() ? CreateDocument() : pooled;
+        DBDocument* document = dynamic_cast<DBDocument*>(target.Get());
+        FAULTER_ASSERT(document != nullptr, kQueryFile, __LINE__);
+        if (!document->ReadFromFields(properties, reader, documentDef->GetDefinitionSet()))
+            return;
+        pooled = target;
+    }
+    inserter.Add(pooled, info);
+}
+
+void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter,
+                                            KelmarDoc::DocumentProxyFactory& factory,
+                                            const KelmarDoc::DocumentQuery& query, const OnError& onError)
+{
+    bool blobAdded = false, reverse = false;
+    const Holdwell::CoPtr<Tablora::IRecordset> rows = OpenSelection_(query, blobAdded, reverse, onError);
+    inserter.Reset();
+    if (rows.IsNull() || rows->IsEmpty())
+        return;
+    const KelmarDoc::DocAdditionCriterionEnum criterion = query.GetDocAdditionCriterion();
+    const UserID client = GetSession()->GetClientUserID();
+    Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader;
+    WalkRows(*rows, reverse, inserter, [&] {
+        Faulter::ExceptionInfoPtr error;
+        Faulter::SafeExecuteCall(
+            [&] { GetDocument_(inserter, factory, *rows, criterion, client, blobAdded, reader); }, error);
+        HandOn(error, *this, onError);
+    });
+}
+
+void DBDocumentServiceBase::GetDocument_(KelmarDoc::DocumentProxyInserter& inserter,
+                                         KelmarDoc::DocumentProxyFactory& factory, Tablora::IRecordset& rows,
+                                         KelmarDoc::DocAdditionCriterionEnum criterion, const UserID& client,
+                                         bool blobAdded, Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader)
+{
+    ZEPT::IEditPropertiesPtr properties = ZEPT::CopyProperties(ZEPT::IPropertiesPtrC(rows.GetFields()));
+    const Tablora::FieldsC fields(rows.GetFields());
+    const SqlText key = FieldText(fields, u"DOCKEY");
+    const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), DocKey(key).GetType());
+    const ZEPT::IPropertiesPtrC view(properties);
+    if (ZEPT::ContainsProperty(view, u"BLOB") && HasSqlDests(documentDef)) {
+        if (!ZEPT::ContainsProperty(view, u"SYNC")) {
+            Ledgerly::WriteLogFmt(
+                u"Could not synchronize document %s since the column SYNC is missing in table %s",
+                key.SQuote(), SqlText(documentDef->GetSqlDest()).SQuote());
+        } else {
+            if (reader.IsNull()) {
+                reader = Holdwell::AutoPtr<KelmarDoc::XMLDocReader>(new KelmarDoc::XMLDocReader(true));
+                reader->SetSession(GetSession());
+            }
+            SynchronizeBlobToSqlSource(GetSession_()->GetServices().Get(),
+                                       Holdwell::CoPtr<ZEPT::IEditProperties>(properties), documentDef,
+                                       reader);
+        }
+    }
+    // The blob was selected for the synchronisation only.
+    if (blobAdded)
+        properties->RemoveProperty(u"BLOB");
+    const auto insert = [&](const Holdwell::CoPtr<KelmarDoc::IDocumentInsertInfo>& info) {
+        const Holdwell::CoPtr<KelmarDoc::IDocumentProxy> proxy = factory.CreateDocumentProxy();
+        for (auto it = properties->PropertiesBegin(); !it.AtEnd(); it.Next())
+            proxy->SetProperty(it.c_At().first, it.c_At().second);
+        inserter.Add(proxy, info);
+    };
+    if (criterion == KelmarDoc::dacIgnoreLockState)
+        return insert(nullptr);
+    FAULTER_ASSERT(criterion == KelmarDoc::dacConsiderLockState, kQueryFile, __LINE__);
+    if (FieldInt(fields, u"LOCKSTATE") == 0)
+        return insert(nullptr);
+    if (FieldText(fields, u"LOCKSESSIONID") == client.Get())
+        return insert(
+            KelmarDoc::DocumentInsertWarningInfo::Create(u"document " + key.SQuote() + u" is locked"));
+    inserter.Skip(key);
 }
 
 } // namespace KelmarDB
