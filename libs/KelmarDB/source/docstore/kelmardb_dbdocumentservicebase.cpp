@@ -1467,11 +1467,15 @@ DBDocumentServiceBase::OpenSelection_(const KelmarDoc::DocumentQuery& query, boo
     blobAdded = false;
     GenerateCommand(query, *command, blobAdded);
     reverse = query.GetReverse(Holdwell::AutoPtrC<KelmarDoc::Session>(GetSession()));
-    const bool clientSide = query.GetClientSideCursor();
+    // Reading backwards needs the rows at hand, which only a client-side static
+    // record set keeps; so does a table whose rows may be synchronised, since that
+    // writes to the connection while the selection is open.
+    const bool materialise = query.GetClientSideCursor() || reverse ||
+                             GetConnection()->GetTableDefs()->ColumnExists(query.GetTableName(), u"SYNC");
     Faulter::ExceptionInfoPtr error;
     const Holdwell::CoPtr<Tablora::IRecordset> rows =
-        command->SafeOpenRecordset(0, clientSide || reverse ? adOpenStatic : adOpenForwardOnly,
-                                   adLockReadOnly, clientSide ? adUseClient : adUseServer, error);
+        command->SafeOpenRecordset(0, materialise ? adOpenStatic : adOpenForwardOnly, adLockReadOnly,
+                                   materialise ? adUseClient : adUseServer, error);
     HandOn(error, *this, onError);
     return error.IsNull() ? rows : Holdwell::CoPtr<Tablora::IRecordset>();
 }
