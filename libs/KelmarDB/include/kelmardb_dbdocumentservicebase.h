@@ -353,11 +353,16 @@ public:
                                                         const OnError& onError);
     // Every row to the inserter, each under the error guard; an empty selection
     // allocates nothing.
+    // A row whose key `admitted` (sorted, when given) lacks is skipped.
     void SelectDocuments__(KelmarDoc::DocumentInserter& inserter,
-                           const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions,
                            const Holdwell::CoPtr<Tablora::IRecordset>& rows,
                            KelmarDoc::DocAdditionCriterionEnum criterion, bool reverse, bool allowAddToPool,
-                           const OnError& onError);
+                           const vosk::ArrayT<Textura::StringT<char16_t>>* admitted, const OnError& onError);
+    // An SQL query writes its own statement, so its right is applied to the rows it
+    // reads: false when every row may be read, else true with the keys of the
+    // query's table that the represented user holds the right on, sorted.
+    bool AdmittedKeys_(const KelmarDoc::DocumentQuery& query,
+                       vosk::ArrayT<Textura::StringT<char16_t>>& keys) const;
     // One row as a document: locked by another user (under dacConsiderLockState)
     // skipped, by the client user delivered with the warning 1017; a pooled document
     // that is dirty or held elsewhere delivered as it is; otherwise the row, brought

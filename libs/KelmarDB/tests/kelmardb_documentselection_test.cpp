@@ -168,5 +168,40 @@ TEST_F(DocumentSelection, ABadRowGoesToTheHandlerAndTheNextRowIsRead)
     EXPECT_EQ(stopped.calls, (Strings{"Reset", "Add DOC     00000001"}));
 }
 
+// An SQL query reads only the documents the user holds its right on, in the order
+// its statement gives; the others reach Skip.
+TEST_F(DocumentSelection, SqlQueriesHonourTheirAccessRight)
+{
+    const char16_t* titles[] = {u"e", u"d", u"c", u"b", u"a"};
+    for (int i = 0; i < 5; ++i) {
+        const String key = String(u"DOC     0000000") + String(std::to_string(i + 1).c_str());
+        StoreRow(*connection, *Unpooled(u"DOC", key.c_str(), titles[i]));
+        connection->ExecuteCommand(u"UPDATE KDBDOC_DEEDS SET DOCTITLE='" + String(titles[i]) +
+                                   u"' WHERE DOCKEY='" + key + u"'");
+    }
+    connection->ExecuteCommand(
+        String(u"CREATE TABLE EFFECTIVE_USER_PERMISSION (DOCKEY TEXT, USERID TEXT, PERMISSION INTEGER)"));
+    connection->ExecuteCommand(
+        String(u"INSERT INTO EFFECTIVE_USER_PERMISSION VALUES ('DOC     00000001', 'U-KIM', 1), "
+               u"('DOC     00000002', 'U-KIM', 2), ('DOC     00000003', 'U-KIM', 3), "
+               u"('DOC     00000005', 'U-KIM', 1), ('DOC     00000004', 'U-ANNA', 3)"));
+    connection->QueryDBSchema();
+    const auto query = [&](KelmarDoc::AccessRight right) {
+        return KelmarDoc::DocumentSQLQuery(Def(u"DOC"), u"SELECT * FROM {KDBDOC_DEEDS} ORDER BY DOCTITLE", {},
+                                           right, KelmarDoc::dacIgnoreLockState, false);
+    };
+    RecordingInserter read;
+    Service().SelectDocuments(read, query(KelmarDoc::arRead), {});
+    EXPECT_EQ(read.calls, (Strings{"Reset", "Add DOC     00000005", "Skip DOC     00000004",
+                                   "Add DOC     00000003", "Skip DOC     00000002", "Add DOC     00000001"}));
+    RecordingInserter any;
+    Service().SelectDocuments(any, query(KelmarDoc::arAny), {});
+    EXPECT_EQ(any.calls.size(), 6u);
+    RecordingProxies proxies;
+    KelmarDoc::DocumentProxyFactory factory;
+    Service().SelectDocuments(proxies, factory, query(KelmarDoc::arRead), {});
+    EXPECT_EQ(proxies.calls, read.calls);
+}
+
 } // namespace
 } // namespace KelmarDBTest

@@ -1485,22 +1485,72 @@ void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentInserter& inserte
 {
     bool blobAdded = false, reverse = false;
     const Holdwell::CoPtr<Tablora::IRecordset> rows = OpenSelection_(query, blobAdded, reverse, onError);
-    const DocumentDefPtrC documentDef = query.GetDocumentDef();
+    SqlTextArray admitted;
+    const bool restricted = AdmittedKeys_(query, admitted);
     Faulter::ExceptionInfoPtr error;
     Faulter::SafeExecuteCall(
         [&] {
-            SelectDocuments__(inserter, documentDef->GetDefinitionSet(), rows,
-                              query.GetDocAdditionCriterion(), reverse, query.GetAllowAddToPool(), onError);
+            SelectDocuments__(inserter, rows, query.GetDocAdditionCriterion(), reverse,
+                              query.GetAllowAddToPool(), restricted ? &admitted : nullptr, onError);
         },
         error);
     HandOn(error, *this, onError);
 }
 
+bool DBDocumentServiceBase::AdmittedKeys_(const KelmarDoc::DocumentQuery& query, SqlTextArray& keys) const
+{
+    if (!dynamic_cast<const KelmarDoc::DocumentSQLQuery*>(&query))
+        return false;
+    const Holdwell::CoPtrC<Askwell::IFilter> rights =
+        GetEffectiveUserRightsFilter(Holdwell::CoPtrC<Askwell::IFilter>(), query.GetAccessRight());
+    if (rights.IsNull())
+        return false;
+    GetSession_()->GetQueryService_()->SelectColumnValues(
+        Holdwell::CoPtrC<Askwell::IQuery>(
+            Askwell::SelectQuery::Create(u"DOCKEY", query.GetTableName(), rights, u"", false)),
+        keys);
+    std::vector<SqlText> sorted;
+    for (int i = 0; i < keys.Count(); ++i)
+        sorted.push_back(keys[i]);
+    std::sort(sorted.begin(), sorted.end(), [](const SqlText& a, const SqlText& b) {
+        return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) < 0;
+    });
+    keys.RemoveAll();
+    for (const SqlText& key : sorted)
+        keys.Add(key);
+    return true;
+}
+
+namespace {
+
+// Whether a row of a restricted selection may be read: its key is among the
+// admitted ones (sorted by code units).
+bool Admits(const SqlTextArray* admitted, const SqlText& key)
+{
+    if (!admitted)
+        return true;
+    int low = 0, high = admitted->Count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const SqlText& held = (*admitted)[middle];
+        const int order = Textura::StrCompareBinary(held.c_str(), held.Length(), key.c_str(), key.Length());
+        if (order == 0)
+            return !key.IsEmpty();
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return false;
+}
+
+} // namespace
+
 void DBDocumentServiceBase::SelectDocuments__(KelmarDoc::DocumentInserter& inserter,
-                                              const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions,
                                               const Holdwell::CoPtr<Tablora::IRecordset>& rows,
                                               KelmarDoc::DocAdditionCriterionEnum criterion, bool reverse,
-                                              bool allowAddToPool, const OnError& onError)
+                                              bool allowAddToPool, const SqlTextArray* admitted,
+                                              const OnError& onError)
 {
     const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = CreateXMLDocReader();
     reader->SetWorkWithPoolAllowed(allowAddToPool);
@@ -1512,13 +1562,15 @@ void DBDocumentServiceBase::SelectDocuments__(KelmarDoc::DocumentInserter& inser
     const UserID client = GetSession()->GetClientUserID();
     Holdwell::AutoPtr<KelmarDoc::XMLDocReader> syncReader;
     WalkRows(*rows, reverse, inserter, [&] {
+        const SqlText key = FieldText(Tablora::FieldsC(rows->GetFields()), u"DOCKEY");
+        if (!Admits(admitted, key))
+            return inserter.Skip(key);
         Faulter::ExceptionInfoPtr error;
         Faulter::SafeExecuteCall(
             [&] { ReadDocument_(inserter, *rows, criterion, client, allowAddToPool, reader, syncReader); },
             error);
         HandOn(error, *this, onError);
     });
-    (void)definitions;
 }
 
 void DBDocumentServiceBase::ReadDocument_(KelmarDoc::DocumentInserter& inserter, Tablora::IRecordset& rows,
@@ -1578,8 +1630,13 @@ void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter& in
         return;
     const KelmarDoc::DocAdditionCriterionEnum criterion = query.GetDocAdditionCriterion();
     const UserID client = GetSession()->GetClientUserID();
+    SqlTextArray admitted;
+    const bool restricted = AdmittedKeys_(query, admitted);
     Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader;
     WalkRows(*rows, reverse, inserter, [&] {
+        const SqlText key = FieldText(Tablora::FieldsC(rows->GetFields()), u"DOCKEY");
+        if (!Admits(restricted ? &admitted : nullptr, key))
+            return inserter.Skip(key);
         Faulter::ExceptionInfoPtr error;
         Faulter::SafeExecuteCall(
             [&] { GetDocument_(inserter, factory, *rows, criterion, client, blobAdded, reader); }, error);
