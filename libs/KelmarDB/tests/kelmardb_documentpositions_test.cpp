@@ -8,21 +8,9 @@ namespace {
 
 using KelmarTest::RaisedText;
 
-class DocumentPositions : public ::testing::Test
+class DocumentPositions : public QueryFile
 {
 protected:
-    void SetUp() override
-    {
-        KelmarTest::WriteFile(path, "");
-        connection = Tablora::DBConnection::Create(false);
-        connection->Open(SQLiteConnString(path));
-        store = std::make_unique<QueryStore>(connection);
-    }
-    void TearDown() override
-    {
-        store = nullptr;
-        connection->Close();
-    }
     void AddArchive(const char16_t* key, const char16_t* title, int status) const
     {
         InsertRow(*connection, u"KDBQ_ARCHIVE",
@@ -43,11 +31,6 @@ protected:
         EXPECT_NE(at, keys.end()) << key;
         return static_cast<int>(at - keys.begin());
     }
-
-    KelmarTest::TemporaryFolder folder{"kelmardb-positions"};
-    std::filesystem::path path = folder.Path("positions.db");
-    Holdwell::CoPtr<Tablora::DBConnection> connection;
-    std::unique_ptr<QueryStore> store;
 };
 
 TEST_F(DocumentPositions, ADocumentsPositionIsItsRowInTheDatabasesOrder)

@@ -12,22 +12,9 @@ namespace {
 using KelmarTest::RaisedText;
 using Anchor = KelmarDoc::DocumentAnchor;
 
-class QueryCommands : public ::testing::Test
+class QueryCommands : public QueryFile
 {
 protected:
-    void SetUp() override
-    {
-        KelmarTest::WriteFile(path, "");
-        connection = Tablora::DBConnection::Create(false);
-        connection->Open(SQLiteConnString(path));
-        store = std::make_unique<QueryStore>(connection);
-    }
-    void TearDown() override
-    {
-        store = nullptr;
-        connection->Close();
-    }
-
     KelmarDoc::DocumentSelectQuery Select(const char16_t* type, const char16_t* columns,
                                           const FilterPtrC& filter, const char16_t* orderBy) const
     {
@@ -64,11 +51,6 @@ protected:
         }
         return out;
     }
-
-    KelmarTest::TemporaryFolder folder{"kelmardb-querycmd"};
-    std::filesystem::path path = folder.Path("queries.db");
-    Holdwell::CoPtr<Tablora::DBConnection> connection;
-    std::unique_ptr<QueryStore> store;
 };
 
 // A query of another kind than the store knows.

@@ -19,6 +19,7 @@
 #include <Tablora_FieldValues.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace KelmarDBTest {
@@ -138,6 +139,29 @@ public:
     Holdwell::CoPtr<Tablora::IConnection> connection;
     KelmarDef::DefinitionSetPtr definitions;
     Holdwell::AutoPtr<DocSession> session;
+};
+
+// A test on its own SQLite file with the query tables.
+class QueryFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KelmarTest::WriteFile(path, "");
+        connection = Tablora::DBConnection::Create(false);
+        connection->Open(SQLiteConnString(path));
+        store = std::make_unique<QueryStore>(connection);
+    }
+    void TearDown() override
+    {
+        store = nullptr;
+        connection->Close();
+    }
+
+    KelmarTest::TemporaryFolder folder{"kelmardb-queries"};
+    std::filesystem::path path = folder.Path("queries.db");
+    Holdwell::CoPtr<Tablora::DBConnection> connection;
+    std::unique_ptr<QueryStore> store;
 };
 
 // 50 documents, 12 titles, pages of 7: "First" then "Next" from each page's last

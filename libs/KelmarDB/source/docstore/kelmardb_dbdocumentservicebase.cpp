@@ -1200,37 +1200,29 @@ int DBDocumentServiceBase::GetDocumentIndex(const LightString& documentType, con
             allEmpty = allEmpty && (!given || values.back().IsEmpty());
         }
         const auto marker = [&](int i) { return ColumnValue(integer[i], integer[i] ? u"0" : u" "); };
-        const auto each = [&](const char16_t* comparison, const SqlText& suffix, bool emptyValues) {
-            for (int i = 0; i < columns.Count(); ++i) {
-                if (i > 0)
-                    text += u" AND ";
-                text += columns[i] + comparison + u"?";
-                add(columns[i] + suffix, emptyValues ? marker(i) : ColumnValue(integer[i], values[i]));
-            }
+        const auto target = [&](int i) { return ColumnValue(integer[i], values[i]); };
+        const auto named = [&](const SqlText& suffix) {
+            return [&columns, suffix](int i) { return columns[i] + suffix; };
         };
+        const int n = columns.Count();
         if (allEmpty && ascending) {
-            each(u"=", SqlText(), true);
+            AppendColumnComparisons(text, params, columns, n, u"=", u"=", named(SqlText()), marker);
             text += u" AND " + key + u"<?";
         } else if (allEmpty) {
             text += u" (";
-            each(u"<>", SqlText(), true);
+            AppendColumnComparisons(text, params, columns, n, u"<>", u"<>", named(SqlText()), marker);
             text += u") OR (";
-            each(u"=", u"1", true);
+            AppendColumnComparisons(text, params, columns, n, u"=", u"=", named(u"1"), marker);
             text += u" AND " + key + u">?)";
         } else {
-            const int n = columns.Count();
             for (int k = 1; k <= n; ++k) {
                 text += k > 1 ? u" OR  ( " : u" ( ";
-                for (int j = 0; j < k; ++j) {
-                    if (j > 0)
-                        text += u" AND ";
-                    text += columns[j] + (j + 1 == k ? op : SqlText(u"=")) + u"?";
-                    add(columns[j] + DecimalText(k), ColumnValue(integer[j], values[j]));
-                }
+                AppendColumnComparisons(text, params, columns, k, u"=", op.c_str(), named(DecimalText(k)),
+                                        target);
                 text += u" ) ";
             }
             text += u" OR ( ";
-            each(u"=", DecimalText(n + 1), false);
+            AppendColumnComparisons(text, params, columns, n, u"=", u"=", named(DecimalText(n + 1)), target);
             text += u" AND " + key + op + u"?)";
         }
         add(key, Askwell::QueryValue(keyValue));

@@ -548,6 +548,21 @@ Askwell::QueryValue ColumnValue(bool integer, const Textura::LightStringT<char16
     return integer ? Askwell::QueryValue(DecimalValue(ViewOf(text))) : Askwell::QueryValue(SqlText(text));
 }
 
+void AppendColumnComparisons(SqlText& text, Askwell::QueryParamArray& params, const SqlTextArray& columns,
+                             int count, const char16_t* op, const char16_t* lastOp,
+                             const std::function<SqlText(int)>& name,
+                             const std::function<Askwell::QueryValue(int)>& value)
+{
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += u" AND ";
+        text += columns[i];
+        text += i + 1 == count ? lastOp : op;
+        text += u"?";
+        params.Add(Askwell::QueryParam(name(i), value(i)).CreateCopy());
+    }
+}
+
 bool InsertColumn(SqlTextArray& columns, const Textura::LightStringT<char16_t>& name)
 {
     for (int i = 0; i < columns.Count(); ++i) {
@@ -769,62 +784,42 @@ Holdwell::CoPtrC<Askwell::IFilter> AnchorFilter(const KelmarDoc::DocumentRangeQu
 
     SqlText text;
     Askwell::QueryParamArray params;
-    const auto add = [&](const SqlText& name, const Askwell::QueryValue& value) {
-        params.Add(Askwell::QueryParam(name, value).CreateCopy());
+    const int count = columns.Count();
+    const auto named = [&](const char16_t* prefix, const SqlText& suffix) {
+        return [&columns, prefix, suffix](int i) { return SqlText(prefix) + columns[i] + suffix; };
     };
-    const auto columnValue = [&](int i, const SqlText& text) { return ColumnValue(integer[i], text); };
+    const auto marker = [&](int i) { return ColumnValue(integer[i], integer[i] ? u"0" : u" "); };
+    const auto anchorValue = [&](int i) { return ColumnValue(integer[i], values[i]); };
     if (allEmpty) {
         // The anchor sorts before every value of an ascending order.
-        const bool first = ascending;
-        if (first) {
+        if (ascending) {
             text += u" (";
-            for (int i = 0; i < columns.Count(); ++i) {
-                if (i > 0)
-                    text += u" AND ";
-                text += columns[i] + u"<>?";
-                add(u"Anchor_" + columns[i] + u"1",
-                    columnValue(i, integer[i] ? SqlText(u"0") : SqlText(u" ")));
-            }
+            AppendColumnComparisons(text, params, columns, count, u"<>", u"<>", named(u"Anchor_", u"1"),
+                                    marker);
             text += u") ";
         }
         if (tieBreak) {
-            if (first)
-                text += u" OR ";
-            text += u"(";
-            for (int i = 0; i < columns.Count(); ++i) {
-                if (i > 0)
-                    text += u" AND ";
-                text += columns[i] + u"=?";
-                add(u"Anchor_" + columns[i] + u"2",
-                    columnValue(i, integer[i] ? SqlText(u"0") : SqlText(u" ")));
-            }
+            text += ascending ? u" OR (" : u"(";
+            AppendColumnComparisons(text, params, columns, count, u"=", u"=", named(u"Anchor_", u"2"),
+                                    marker);
             text += u" AND " + aliasedKey +
                     (query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirNext ? u">?)" : u"<?)");
-            add(u"Anchor_" + key, Askwell::QueryValue(keyValue));
+            params.Add(Askwell::QueryParam(u"Anchor_" + key, Askwell::QueryValue(keyValue)).CreateCopy());
         }
     } else {
-        const SqlText comparison = ascending ? u">" : u"<";
-        const int count = columns.Count();
+        const char16_t* comparison = ascending ? u">" : u"<";
         for (int n = 1; n <= count; ++n) {
-            if (n > 1)
-                text += u" OR ";
-            text += u"(";
-            for (int i = 0; i < n; ++i) {
-                if (i > 0)
-                    text += u" AND ";
-                text += columns[i] + (i + 1 < n ? SqlText(u"=") : comparison) + u"?";
-                add(columns[i] + Decimal(n), columnValue(i, values[i]));
-            }
+            text += n > 1 ? u" OR (" : u"(";
+            AppendColumnComparisons(text, params, columns, n, u"=", comparison, named(u"", Decimal(n)),
+                                    anchorValue);
             text += u")";
         }
         if (tieBreak) {
             text += u" OR ( ";
-            for (int i = 0; i < count; ++i) {
-                text += columns[i] + u"=? AND ";
-                add(columns[i] + Decimal(count + 1), columnValue(i, values[i]));
-            }
-            text += key + comparison + u"?)";
-            add(key, Askwell::QueryValue(keyValue));
+            AppendColumnComparisons(text, params, columns, count, u"=", u"=", named(u"", Decimal(count + 1)),
+                                    anchorValue);
+            text += (count > 0 ? u" AND " : u"") + key + comparison + u"?)";
+            params.Add(Askwell::QueryParam(key, Askwell::QueryValue(keyValue)).CreateCopy());
         }
     }
     return Holdwell::CoPtrC<Askwell::IFilter>(Askwell::ParametrizedFilter::Create(text, params));

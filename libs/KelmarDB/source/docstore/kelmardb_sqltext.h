@@ -16,6 +16,8 @@
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
+#include <functional>
+
 namespace vosk {
 struct IServiceEnvironment;
 }
@@ -106,6 +108,13 @@ void CheckClientTexts(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
 // A value compared with a column: for an integer column the text read as a decimal
 // integer (0 when it is none), so that every dialect compares numbers; else the text.
 Askwell::QueryValue ColumnValue(bool integer, const Textura::LightStringT<char16_t>& text);
+// Writes the first `count` columns joined by " AND ", each followed by `op` and "?"
+// (the last by `lastOp`), each with a parameter named `name(i)` holding `value(i)`:
+// the groups of keyset conditions.
+void AppendColumnComparisons(SqlText& text, Askwell::QueryParamArray& params, const SqlTextArray& columns,
+                             int count, const char16_t* op, const char16_t* lastOp,
+                             const std::function<SqlText(int)>& name,
+                             const std::function<Askwell::QueryValue(int)>& value);
 
 // Inserts the name at the end of the ordered column set; a name the set holds
 // already (ignoring ASCII case) moves there instead. True when it was not held.
