@@ -60,8 +60,8 @@ protected:
         EXPECT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)->FindDocumentDef(type, def));
         return def;
     }
-    // A unit with two old places stored with the sync flag given; its root block's key.
-    std::string StoreUnit(const char16_t* type, const char16_t* key, int sync)
+    // A unit with an old shelf and two old places.
+    PersistentDocumentPtr MakeUnit(const char16_t* type, const char16_t* key)
     {
         const PersistentDocumentPtr document = session->documents->CreateDocument();
         document->SetMayAddToDocumentPool(false);
@@ -73,12 +73,22 @@ protected:
             root->CreateChildField(u"PLACE", String(u"old 1"));
             root->CreateChildField(u"PLACE", String(u"old 2"));
         }
+        return document;
+    }
+    // The same stored with the sync flag given; its root block's key.
+    std::string StoreUnit(const char16_t* type, const char16_t* key, int sync)
+    {
+        const PersistentDocumentPtr document = MakeUnit(type, key);
+        const KelmarDoc::BlockPtr root = document->GetRootBlock();
         InsertRow(*connection, Def(type)->GetSqlDest(),
                   {{u"DOCKEY", ZEPT::VariantValue(String(key))},
                    {u"LOCKSTATE", ZEPT::VariantValue(0)},
                    {u"BLOB", Blob(*document, Markwell::XMLUTF16, true)},
                    {u"SYNC", ZEPT::VariantValue(sync)},
-                   {u"SHELF", ZEPT::VariantValue(String(u"  B 12  "))}});
+                   {u"SHELF", ZEPT::VariantValue(String(u"B 12"))}});
+        if (String(type) == u"UNIT")
+            connection->ExecuteCommand(u"UPDATE KDBS_UNITS SET SHELF2='  C 7  ' WHERE DOCKEY='" +
+                                       String(key) + u"'");
         return Text(root->GetKey().GetText());
     }
     void AddPlace(const char16_t* key, const std::string& block, int number, const char16_t* name) const
@@ -116,8 +126,9 @@ protected:
     Holdwell::AutoPtr<DocSession> session;
 };
 
-// The detail rows of the block in the order of their number, trimmed; rows of
-// another block are not this block's; the master column is read back.
+// The detail rows of the block in the order of their number, trimmed (a blank is
+// the empty value); rows of another block are not this block's; of two master
+// columns of one field the later is read back.
 TEST_F(SqlSources, ARowOutOfStepIsRefreshedWrittenBackAndIndexed)
 {
     const char16_t* key = u"UNIT    00000001";
@@ -126,6 +137,7 @@ TEST_F(SqlSources, ARowOutOfStepIsRefreshedWrittenBackAndIndexed)
     AddPlace(key, block, 1, u"Aachen");
     AddPlace(key, block, 3, u"  Celle  ");
     AddPlace(key, "UNIT    00000099", 1, u"Dresden");
+    AddPlace(key, block, 4, u" ");
     const Holdwell::CoPtr<RecordingIndexing> indexing(new Holdwell::UnknownImplT<RecordingIndexing>);
     session->environment->Offer(uuidT<KelmarDB::IAsyncIndexingService>::uuid(),
                                 static_cast<KelmarDB::IAsyncIndexingService*>(indexing.Get()));
@@ -139,8 +151,10 @@ TEST_F(SqlSources, ARowOutOfStepIsRefreshedWrittenBackAndIndexed)
                                         {});
     ASSERT_EQ(documents.Count(), 1);
     const KelmarDoc::Block& root = *documents[0]->GetRootBlock();
+    // The blank row is an empty repetition, which the stored form leaves out.
     EXPECT_EQ(Values(root, u"PLACE"), (Strings{"Aachen", "Bonn", "Celle"}));
-    EXPECT_EQ(Values(root, u"SHELF"), Strings{"B 12"});
+    EXPECT_EQ(Values(root, u"SHELF"), Strings{"C 7"});
+    EXPECT_EQ(Values(root, u"GONE"), Strings{}) << "a column no table has is not read";
     EXPECT_EQ(indexing->indexed, Strings{Text(key)});
 
     // The row is in step now: its flag, title and blob say so, and it is left alone.
@@ -155,6 +169,9 @@ TEST_F(SqlSources, ARowOutOfStepIsRefreshedWrittenBackAndIndexed)
     ASSERT_TRUE(dynamic_cast<KelmarDB::DBDocument&>(*stored).ReadFromFields(
         view, reader, Def(u"UNIT")->GetDefinitionSet()));
     EXPECT_EQ(Values(*stored->GetRootBlock(), u"PLACE"), (Strings{"Aachen", "Bonn", "Celle"}));
+    const PersistentDocumentPtr fresh = MakeUnit(u"UNIT", key);
+    KelmarDB::RefreshFromSqlSources(connection, Def(u"UNIT"), DocKey(key), fresh->GetRootBlock());
+    EXPECT_EQ(Values(*fresh->GetRootBlock(), u"PLACE"), (Strings{"Aachen", "Bonn", "Celle", ""}));
 
     Statements statements;
     statements.Attach(*connection);
