@@ -279,6 +279,35 @@ class BinaryWriteStreamBaseImpl
     STREAMS_SLOT(int SetRadix(int value))                                                                    \
     STREAMS_SLOT(bool SetShowRadix(bool value))
 
+// The named operations the index engine calls on text streams, members of every text
+// interface and of every stream class alike (over the slots, not slots themselves, so
+// that no table changes):
+//   MatchChar(ch)      the character consumed when it is next; false, and nothing
+//                      moved, otherwise and at the end (Match of one character)
+//   SkipIf(predicate)  so for one character of the class
+//   PutCharRaw(ch)     one character straight to the core: an LF stays a bare LF, and
+//                      an indentation waiting for the next write keeps waiting
+//   WriteIndent()      the indentation (GetIndent() spaces) now, unless switched off
+#define STREAMS_TEXT_READ_NAMED_OPERATIONS(c)                                                                \
+    bool MatchChar(c ch)                                                                                     \
+    {                                                                                                        \
+        return this->Match(ch);                                                                              \
+    }                                                                                                        \
+    bool SkipIf(bool (*predicate)(c))                                                                        \
+    {                                                                                                        \
+        return this->Match(predicate);                                                                       \
+    }
+#define STREAMS_TEXT_WRITE_NAMED_OPERATIONS(c)                                                               \
+    void PutCharRaw(c ch)                                                                                    \
+    {                                                                                                        \
+        this->WriteRepeated(ch, 1);                                                                          \
+    }                                                                                                        \
+    void WriteIndent()                                                                                       \
+    {                                                                                                        \
+        if (!this->GetNoIndent())                                                                            \
+            this->WriteRepeated(c(' '), this->GetIndent());                                                  \
+    }
+
 // ---- byte interfaces ------------------------------------------------------------------
 
 // Over a thunk: the layers. Over null_t (below): the abstract interface.
@@ -435,6 +464,7 @@ public:
     STREAMS_TEXT_READ_SLOTS_1(c)
     STREAMS_TEXT_READ_PAST_IC_SLOTS(c)
     STREAMS_TEXT_READ_SLOTS_2(c)
+    STREAMS_TEXT_READ_NAMED_OPERATIONS(c)
 
 protected:
     ~TextReadStreamT() = default;
@@ -448,6 +478,7 @@ public:
 
     STREAMS_WRITE_STREAM_SLOTS(STREAMS_WITHOUT)
     STREAMS_TEXT_WRITE_SLOTS(c)
+    STREAMS_TEXT_WRITE_NAMED_OPERATIONS(c)
 
 protected:
     ~TextWriteStreamT() = default;
@@ -464,6 +495,8 @@ public:
     STREAMS_TEXT_READ_SLOTS_1(c)
     STREAMS_TEXT_READ_SLOTS_2(c)
     STREAMS_TEXT_WRITE_SLOTS(c)
+    STREAMS_TEXT_READ_NAMED_OPERATIONS(c)
+    STREAMS_TEXT_WRITE_NAMED_OPERATIONS(c)
 
 protected:
     ~TextReadWriteStreamT() = default;

@@ -239,6 +239,8 @@ public:
         line.TrimRight(zunt::MatchValueT<c>(trim));
     }
 
+    STREAMS_TEXT_READ_NAMED_OPERATIONS(c)
+
     // Every remaining whole character.
     void ReadToEnd(String& s)
     {
@@ -829,5 +831,12 @@ private:
         return true;
     }
 };
+
+// A narrow line read from a text file made wide in the ANSI code page (Windows-1252):
+// the string becomes the converted characters; an empty text leaves it empty.
+inline void AssignCP(Textura::StringT<char16_t>& s, const char* chars, int count)
+{
+    s.Copy(chars, count);
+}
 
 } // namespace Streams

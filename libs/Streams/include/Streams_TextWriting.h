@@ -108,7 +108,7 @@ public:
                 State_()->m_bAtLineStart = true;
                 return;
             }
-            WriteIndent_();
+            WriteIndent();
         }
         if (begin < end)
             WriteRaw_(begin, static_cast<int>(end - begin));
@@ -116,6 +116,7 @@ public:
 
     // count copies of ch straight to the core: no line-end rule, no indentation.
     void WriteRepeated(c ch, int count) { Private::WriteRepeatedElements(this->GetCore(), ch, count); }
+    STREAMS_TEXT_WRITE_NAMED_OPERATIONS(c)
 
     // Each setter returns the value it replaced.
     bool SetNoIndent(bool value) { return Exchange_(State_()->m_bNoIndent, value); }
@@ -161,16 +162,10 @@ private:
         }
     }
 
-    void WriteIndent_()
-    {
-        if (!State_()->m_bNoIndent)
-            this->WriteRepeated(c(' '), State_()->m_nIndent);
-    }
-
     void BeginWrite_()
     {
         if (State_()->m_bAtLineStart) {
-            WriteIndent_();
+            WriteIndent();
             State_()->m_bAtLineStart = false;
         }
     }

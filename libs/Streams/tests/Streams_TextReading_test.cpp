@@ -41,6 +41,8 @@ enum class Op
     MatchText,
     MatchIC,
     MatchICText,
+    MatchChar,
+    SkipIfSpace,
     MatchFollowedBySpace,
     MatchFollowedBySpaceIC,
     SkipWhiteSpace,
@@ -145,6 +147,10 @@ std::string Run(const ReadCase& k, TextReadStreamT<c>& s)
         return Answer(s.IsNextIC(light) && s.IsNextIC(text));
     case Op::Match:
         return Answer(s.Match(ch));
+    case Op::MatchChar:
+        return Answer(s.MatchChar(ch));
+    case Op::SkipIfSpace:
+        return Answer(s.SkipIf(&IsSpaceOf<c>));
     case Op::MatchText:
         return Answer(s.Match(light));
     case Op::MatchIC:
@@ -219,6 +225,12 @@ const ReadCase kReadCases[] = {
     {Op::MatchText, "abc", "", "true", "abc"},
     {Op::MatchText, "", "", "false", ""},
     {Op::MatchIC, "A", "a", "true", ""},
+    {Op::MatchChar, "xy", "x", "true", "y"},
+    {Op::MatchChar, "xy", "y", "false", "xy"},
+    {Op::MatchChar, "", "x", "false", ""},
+    {Op::SkipIfSpace, "\tx", "", "true", "x"},
+    {Op::SkipIfSpace, "x ", "", "false", "x "},
+    {Op::SkipIfSpace, "", "", "false", ""},
     {Op::MatchICText, "True!", "TRUE", "true", "!"},
     {Op::MatchICText, "Tru", "TRUE", "false", "Tru"},
     {Op::MatchFollowedBySpace, "end x", "end", "true", "x"},

@@ -90,6 +90,10 @@ void Play(TextWriteStreamT<c>& s, const std::string& script)
             s.WriteString(T<c>(arg));
         else if (name == "ch")
             s.WriteChar(first);
+        else if (name == "raw")
+            s.PutCharRaw(first);
+        else if (name == "indentnow")
+            s.WriteIndent();
         else if (name == "rep")
             s.WriteRepeated(first, std::stoi(arg.substr(1)));
         else if (name == "noindent")
@@ -154,6 +158,9 @@ const WriteCase kWriteCases[] = {
     {"indent|w:|w:\n", "  \r\n"},
     {"w:x\n|indent|w:|eol", "x\r\n  \r\n"},
     {"rep:\n2|rep:x0|rep:y-1", "\n\n"},
+    {"indent|w:a\n|raw:\n|raw:b|w:c", "  a\r\n\nb  c"},
+    {"indent|indentnow|w:a", "    a"},
+    {"indent|noindent:1|indentnow|w:a", "a"},
     {"bool:1|ch: |bool:0", "true false"},
     // integers
     {"int:255", "255"},
