@@ -20,6 +20,7 @@
 
 #include "KelmarIdxStream_DocPointers.h"
 
+#include <KelmarDef_IndexSection.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 #include <KelmarIdx_IndexInterfaces.h>
 #include <kelmardoc_document.h>
@@ -115,5 +116,12 @@ private:
 
 // The index's cache of document proxies, which display labels are computed through.
 using DocumentProxyCache = KelmarDoc::DocumentProxyCache;
+
+// The index sections of block types (a block definition's ID, the type part of its
+// block keys) that the doc-pointer expression matcher met; an empty pointer records
+// a type that carries no such section.
+using IndexSectionMap =
+    vosk::HashMapT<Textura::StringT<char16_t>, Holdwell::AutoPtrC<KelmarDef::IndexSection>,
+                   vosk::HashTableTraits_Default<char16_t>>;
 
 } // namespace KelmarIdxStream

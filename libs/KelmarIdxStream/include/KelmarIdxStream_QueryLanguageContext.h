@@ -33,7 +33,10 @@ public:
     // Neither may be empty (an assertion failure naming the one that is).
     Context(const Holdwell::CoPtrC<KelmarIdxStream::Index>& index,
             const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>& indexQuery);
-    Context(const Context&) = delete;
+    // A copy, as the doc-pointer matchers keep one for their life: the same index,
+    // index query and comparers made so far (one made later is the copy's own), the
+    // case flag once decided, and a stack of its own with the same elements.
+    Context(const Context&) = default;
     Context& operator=(const Context&) = delete;
 
     Holdwell::CoPtrC<KelmarIdxStream::Index> GetIndex() const { return m_pIndex; }

@@ -125,6 +125,27 @@ TEST(QueryContext, TheComparersAreMadeOnceEach)
     EXPECT_NE(dynamic_cast<const KelmarIdxStream::CoDocPointer_CompareByData*>(data.Get()), nullptr);
 }
 
+// The matchers keep a copy: it shares what the query made so far, and its own stack
+// changes leave the original's alone.
+TEST(QueryContext, ACopySharesTheComparersMadeAndHasAStackOfItsOwn)
+{
+    ContextFixture f;
+    const auto comparer = Element();
+    f.context.Push(comparer);
+    const auto documents = f.context.GetCompareDocuments_();
+    Context copy(f.context);
+    EXPECT_EQ(copy.GetIndex().Get(), f.index.Get());
+    EXPECT_EQ(copy.GetCompareDocuments_().Get(), documents.Get());
+    EXPECT_EQ(copy.Peek(0).Get(), comparer.Get());
+    copy.Push(Element());
+    copy.Pop();
+    copy.Pop();
+    EXPECT_TRUE(copy.IsEmptyStack());
+    EXPECT_EQ(f.context.Peek(0).Get(), comparer.Get());
+    // Made after the copy: each its own.
+    EXPECT_NE(copy.GetCompareData_().Get(), f.context.GetCompareData_().Get());
+}
+
 TEST(QueryContext, TheCaseFlagKeepsItsFirstAnswer)
 {
     const struct

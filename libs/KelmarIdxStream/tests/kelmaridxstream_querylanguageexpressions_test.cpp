@@ -62,7 +62,7 @@ public:
     String GetHumanReadableTypeName() const override { return String(u"CMP"); }
     int GetPriority() const override { return 800; }
     bool IsComparison() const override { return true; }
-    bool MatchText(Context&, const String&) override { return false; }
+    bool MatchText(Context&, const String&) const override { return false; }
     void AppendDocPointers(Context&, KelmarIdxStream::HashTable_DocPointers_ByDocInfoID&) override {}
 
 protected:

@@ -186,7 +186,7 @@ protected:
 // text satisfies the expression.
 struct IContextMatch : public IUnknown
 {
-    virtual bool MatchText(Context& context, const String& text) = 0;
+    virtual bool MatchText(Context& context, const String& text) const = 0;
 
 protected:
     ~IContextMatch() = default;
