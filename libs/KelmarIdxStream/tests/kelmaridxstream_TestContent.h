@@ -71,31 +71,33 @@ struct IndexContent
         return section;
     }
 
-    DescriptorPtr Find(const char16_t* term, const char16_t* sectionID = u"TI") const
+    DescriptorPtr Find(const char16_t* term, const char16_t* sectionID = u"TI",
+                       KelmarDef::FieldTypeEnum type = KelmarDef::ttText) const
     {
         const SectionPtr section = Section(sectionID);
         DescriptorPtr descriptor;
         Impl().GetDescriptors().FindElement(
             KelmarIdxStream::GetDescriptorKey(
                 Impl().GetLanguage(), KelmarIdx::DescriptorLocation(section->GetSectionSpec(), 0),
-                KelmarIdx::TermUnit(IndexSection(sectionID), String(term), KelmarDef::ttText), false),
+                KelmarIdx::TermUnit(IndexSection(sectionID), String(term), type), false),
             descriptor);
         return descriptor;
     }
 
-    // Doc pointers of the term in those documents (block info and zone of the same
-    // ID), pending until the Descriptors list flushes; a new term becomes a
-    // descriptor of the section.
+    // Doc pointers of the term (a term unit of the type) in those documents (block
+    // info and zone of the same ID), pending until the Descriptors list flushes; a new
+    // term becomes a descriptor of the section.
     DescriptorPtr AddTerm(const char16_t* term, const std::vector<int>& documents,
-                          const char16_t* sectionID = u"TI") const
+                          const char16_t* sectionID = u"TI",
+                          KelmarDef::FieldTypeEnum type = KelmarDef::ttText) const
     {
-        DescriptorPtr descriptor = Find(term, sectionID);
+        DescriptorPtr descriptor = Find(term, sectionID, type);
         auto& traits = *Impl().GetDescriptors().GetTraits();
         if (descriptor.IsNull()) {
             const SectionPtr section = Section(sectionID);
-            descriptor = traits.CreateElement(
-                Holdwell::CoPtrC<KelmarIdx::ISection>(section), {},
-                KelmarIdx::TermUnit(IndexSection(sectionID), String(term), KelmarDef::ttText));
+            descriptor =
+                traits.CreateElement(Holdwell::CoPtrC<KelmarIdx::ISection>(section), {},
+                                     KelmarIdx::TermUnit(IndexSection(sectionID), String(term), type));
             section->SetDescriptorCount(section->GetDescriptorCount() + 1);
             Impl().GetSections().Insert(Holdwell::CoPtr<KelmarIdx::ISection>(section));
             Impl().GetDescriptorsByID().Insert(descriptor->GetID(), traits.GetElementKey(descriptor));

@@ -14,6 +14,7 @@
 
 #include <Laddera_DebugText.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <vosk_QueryTerminateStatus.h>
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Hex.h>
@@ -161,6 +162,36 @@ inline KelmarIdxStream::DescriptorPtr MakeDescriptor(const TestIndexPtr& index, 
     KelmarIdxStream::DescriptorPtr element(descriptor);
     descriptor->SetID(id);
     return element;
+}
+
+// A cancellation flag that turns on at its `stopAt`-th poll (never for 0), or when
+// set by hand.
+class Stop : public Holdwell::UnknownImplBase, public vosk::IQueryTerminateStatus
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+    bool IsTerminated() const override { return stop || (stopAt != 0 && ++polls >= stopAt); }
+
+    bool stop = false;
+    int stopAt = 0;
+    mutable int polls = 0;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<vosk::IQueryTerminateStatus>(iid, this, object) ? S_OK
+                                                                                         : E_NOINTERFACE;
+    }
+};
+
+inline Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>> NewStop()
+{
+    return Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>>(new Holdwell::UnknownImplT<Stop>);
 }
 
 // A test index over lists in a folder of its own.

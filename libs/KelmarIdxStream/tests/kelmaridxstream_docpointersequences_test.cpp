@@ -15,36 +15,6 @@ using KelmarIdxStream::DocPointer;
 using SequencePtr = Holdwell::CoPtr<vosk::ISequence>;
 using Element = Holdwell::CoPtr<IUnknown>;
 
-// A cancellation flag that turns on at its `stopAt`-th poll (never for 0), or when
-// set by hand.
-class Stop : public Holdwell::UnknownImplBase, public vosk::IQueryTerminateStatus
-{
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
-    }
-    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
-    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
-    bool IsTerminated() const override { return stop || (stopAt != 0 && ++polls >= stopAt); }
-
-    bool stop = false;
-    int stopAt = 0;
-    mutable int polls = 0;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return Holdwell::AnswerInterface<vosk::IQueryTerminateStatus>(iid, this, object) ? S_OK
-                                                                                         : E_NOINTERFACE;
-    }
-};
-
-Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>> NewStop()
-{
-    return Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>>(new Holdwell::UnknownImplT<Stop>);
-}
-
 Holdwell::CoPtr<vosk::IQueryTerminateStatus> AsStatus(const Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>>& s)
 {
     return Holdwell::CoPtr<vosk::IQueryTerminateStatus>(s);

@@ -1,10 +1,18 @@
 #include "kelmaridxstream_querylanguageexpressions.h"
 
+#include "kelmaridxstream_docpointermatchers.h"
+
+#include <KelmarIdxStream_DescriptorCursors.h>
+#include <KelmarIdxStream_Descriptors.h>
+#include <KelmarIdxStream_DocPointerSequences.h>
+
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexSection.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Textura_Compare.h>
 #include <vosk_Arrays.h>
+#include <vosk_SortedSequences.h>
 
 namespace KelmarIdxStream_QueryLanguage {
 
@@ -425,6 +433,463 @@ HRESULT TermUnitRef::QueryInterface_(REFIID iid, void** object)
 void BetweenAnd::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
 {
     WriteDbgForm(stream, u"BetweenAnd(", {m_pFirstExpr.Get(), m_pSecondExpr.Get(), m_pThirdExpr.Get()});
+}
+
+// ---- comparisons and the logical connectives ------------------------------------------
+
+namespace {
+
+bool Terminated(const Context& context)
+{
+    const Holdwell::CoPtr<vosk::IQueryTerminateStatus> status = context.GetQueryTerminateStatus();
+    return !status.IsNull() && status->IsTerminated();
+}
+
+Holdwell::CoPtrC<vosk::ICompare> ComparerInForce(const BinaryExpression& node, const Context& context)
+{
+    Holdwell::CoPtrC<vosk::ICompare> compare = node.GetCompare();
+    if (compare.IsNull() && !context.IsEmptyStack())
+        compare = Holdwell::CoPtrC<vosk::ICompare>(context.Peek(0));
+    Check(!compare.IsNull(), "!pCompare.IsEmpty()", __LINE__);
+    return compare;
+}
+
+ExpressionPtr Negated(const ExpressionPtr& expression)
+{
+    return expression.IsNull() ? expression : expression->ApplyLogicalNot();
+}
+
+// Both operands required, then reduced at the node's priority (and still required).
+// A missing operand is reported before an operand's own failure: "a = 'x' OR" is an
+// OR without its right side, whatever the comparison's section says.
+void ReduceOperands(BinaryExpression& node, Context& context)
+{
+    const auto required = [&] {
+        if (node.GetLeft().IsNull())
+            node.ErrLeftMissing();
+        if (node.GetRight().IsNull())
+            node.ErrRightMissing();
+    };
+    required();
+    node.SetLeft(node.GetLeft()->Reduce(context, node.GetPriority()));
+    node.SetRight(node.GetRight()->Reduce(context, node.GetPriority()));
+    required();
+}
+
+// An operand's doc pointers into the table; an operand without the interface is an
+// invalid cast.
+void AppendOperand(const ExpressionPtr& operand, Context& context,
+                   KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
+{
+    Holdwell::CoPtr<IAppendDocPointers>(operand)->AppendDocPointers(context, table);
+}
+
+const char16_t* KindName(ZEPT::ComparisonKindEnum kind)
+{
+    static const char16_t* const names[] = {u"cmpEQ", u"cmpNE", u"cmpGT", u"cmpLT", u"cmpGE", u"cmpLE"};
+    return kind >= 0 && kind <= 5 ? names[kind] : u"???";
+}
+
+} // namespace
+
+ExpressionPtr Comparison::ApplyLogicalNot()
+{
+    m_Kind = ZEPT::Toggle(m_Kind);
+    m_pLeftExpr = Negated(m_pLeftExpr);
+    m_pRightExpr = Negated(m_pRightExpr);
+    return Self();
+}
+
+void Comparison::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
+{
+    stream->WriteString(u"Comparison(");
+    stream->Indent();
+    stream->WriteEndOfLine();
+    const auto operand = [&](const ExpressionPtr& expression) {
+        if (expression.IsNull())
+            stream->WriteString(u"NULL");
+        else
+            expression->dbg_WriteTo(stream);
+    };
+    operand(m_pLeftExpr);
+    stream->WriteChar(u',');
+    stream->WriteEndOfLine();
+    stream->WriteString(KindName(m_Kind));
+    stream->WriteChar(u',');
+    stream->WriteEndOfLine();
+    operand(m_pRightExpr);
+    stream->Unindent();
+    stream->WriteEndOfLine();
+    stream->WriteChar(u')');
+}
+
+String Comparison::GetHumanReadableTypeName() const
+{
+    return LoadStringW(IDS_COMPARISON_NAME, "IDS_COMPARISON_NAME");
+}
+
+ExpressionPtr Comparison::Reduce(Context& context, int)
+{
+    KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
+    if (!m_pLeftExpr.IsNull()) {
+        const Holdwell::CoPtr<SectionRef> section = ToSectionRef(context, ExpressionPtrC(m_pLeftExpr));
+        section->CheckSectionID(context.GetIndexDef(), context.GetLanguage());
+        type = section->GetFieldType();
+        m_pLeftExpr = ExpressionPtr(section);
+    }
+    if (m_pLeftExpr.IsNull())
+        ErrLeftMissing();
+    if (!m_pLeftExpr->IsSectionRef())
+        ThrowText(IDS_COMPARISON_LEFT_EXPECTED, "IDS_COMPARISON_LEFT_EXPECTED");
+    m_pRightExpr = ExpressionPtr(ToTermUnitRef(ExpressionPtrC(m_pRightExpr), type));
+    if (m_pRightExpr.IsNull())
+        ErrRightMissing();
+    if (!m_pRightExpr->IsTermUnitRef())
+        ThrowText(IDS_COMPARISON_RIGHT_EXPECTED, "IDS_COMPARISON_RIGHT_EXPECTED");
+    m_ValueText = Holdwell::CoPtrC<TermUnitRef>(m_pRightExpr)->GetText();
+    return Self();
+}
+
+template <class Visit>
+bool Comparison::WalkDescriptors(Context& context, const Holdwell::CoPtr<KelmarIdx::ISection>& section,
+                                 Visit visit) const
+{
+    using Cursor = Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>;
+    const KelmarIdx::TermUnit term = Holdwell::CoPtrC<TermUnitRef>(m_pRightExpr)->GetTermUnit();
+    const KelmarIdx::ComparisonCaseEnum comparisonCase = context.GetComparisonCase();
+    const auto visitAt = [&](const Cursor& cursor) {
+        if (Terminated(context))
+            return false;
+        visit(cursor->PeekDescriptor());
+        return true;
+    };
+    const auto forward = [&](const Cursor& cursor) {
+        for (; !cursor->AtEnd(); cursor->MoveNext(1))
+            if (!visitAt(cursor))
+                return false;
+        return true;
+    };
+    const auto backward = [&](const Cursor& cursor) {
+        for (; !cursor->AtStart(); cursor->MovePrev(1))
+            if (!visitAt(cursor))
+                return false;
+        return true;
+    };
+    const auto below = [&] {
+        const Cursor cursor = section->GetDescriptorsBegin();
+        cursor->FindFirst(term, comparisonCase, false);
+        cursor->MovePrev(1);
+        return backward(cursor);
+    };
+    const auto above = [&] {
+        const Cursor cursor = section->GetDescriptorsEnd();
+        cursor->FindLast(term, comparisonCase, false);
+        if (!cursor->AtEnd())
+            cursor->MoveNext(1);
+        return forward(cursor);
+    };
+    switch (m_Kind) {
+    case ZEPT::cmpEQ: {
+        const Cursor cursor = section->GetDescriptorsBegin();
+        if (!cursor->FindFirst(term, comparisonCase, false))
+            return true;
+        KelmarIdxStream::DescriptorTermUnitSearchKey key(term, context.GetLanguage(), comparisonCase, false,
+                                                         false);
+        for (; !cursor->AtEnd(); cursor->MoveNext(1)) {
+            if (key.Compare(KelmarIdxStream::DescriptorPtr(cursor->PeekDescriptor())) != 0)
+                break;
+            if (!visitAt(cursor))
+                return false;
+        }
+        return true;
+    }
+    case ZEPT::cmpGE: {
+        const Cursor cursor = section->GetDescriptorsBegin();
+        cursor->FindFirst(term, comparisonCase, false);
+        return forward(cursor);
+    }
+    case ZEPT::cmpGT:
+        return above();
+    case ZEPT::cmpLE: {
+        const Cursor cursor = section->GetDescriptorsEnd();
+        cursor->FindLast(term, comparisonCase, false);
+        return backward(cursor);
+    }
+    case ZEPT::cmpLT:
+        return below();
+    default:
+        Check(m_Kind == ZEPT::cmpNE, "m_Kind == cmpNE", __LINE__);
+        return below() && above();
+    }
+}
+
+void Comparison::GetSequence(Context& context, SequencePtr& out)
+{
+    out.Reset();
+    if (Terminated(context))
+        return;
+    const Holdwell::CoPtr<KelmarIdx::ISection> section =
+        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetSection(context);
+    if (section.IsNull())
+        return;
+    const Holdwell::CoPtrC<vosk::ICompare> compare = ComparerInForce(*this, context);
+    const auto sequenceOf = [](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) {
+        return Holdwell::CoPtr<KelmarIdxStream::IDescriptorEx>(descriptor)->GetDocPointerSequence();
+    };
+    if (m_Kind == ZEPT::cmpEQ) {
+        vosk::ArrayT<SequencePtr> sequences;
+        if (!WalkDescriptors(context, section, [&](const auto& d) { sequences.Add(sequenceOf(d)); }))
+            return;
+        if (sequences.Count() == 1)
+            out = sequences[0];
+        else if (sequences.Count() > 1) {
+            out = vosk::Create_MergeOrSequence(compare);
+            vosk::AddInputSequences(out, vosk::ArrayIteratorT<SequencePtr>(&sequences, 0));
+        }
+        return;
+    }
+    SequencePtr merged;
+    const bool completed = WalkDescriptors(context, section, [&](const auto& d) {
+        if (merged.IsNull())
+            merged = vosk::Create_MergeOrSequence(compare);
+        vosk::AddInputSequenceUnsorted(merged, sequenceOf(d));
+    });
+    if (!completed || merged.IsNull())
+        return;
+    vosk::SortSequences(merged);
+    out = merged;
+}
+
+void Comparison::AppendDocPointers(Context& context,
+                                   KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
+{
+    if (Terminated(context))
+        return;
+    const Holdwell::CoPtr<KelmarIdx::ISection> section =
+        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetSection(context);
+    if (section.IsNull())
+        return;
+    ComparerInForce(*this, context);
+    WalkDescriptors(context, section, [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) {
+        KelmarIdxStream::AddDocPointersByDocument(
+            Holdwell::CoPtr<KelmarIdxStream::IDescriptorDocPointers>(descriptor)->GetDocPointersBegin(),
+            table);
+    });
+}
+
+bool Comparison::MatchText(Context& context, const String& text) const
+{
+    const int r = Textura::StrCompareEx(
+        context.GetLanguage(), static_cast<std::uint32_t>(context.GetSystemComparisonCaseFlag()) | 0x1000u,
+        text.c_str(), text.Length(), m_ValueText.c_str(), m_ValueText.Length());
+    switch (m_Kind) {
+    case ZEPT::cmpEQ:
+        return r == 0;
+    case ZEPT::cmpNE:
+        return r != 0;
+    case ZEPT::cmpGT:
+        return r > 0;
+    case ZEPT::cmpLT:
+        return r < 0;
+    case ZEPT::cmpGE:
+        return r >= 0;
+    default:
+        Check(m_Kind == ZEPT::cmpLE, "m_Kind == cmpLE", __LINE__);
+        return r <= 0;
+    }
+}
+
+HRESULT Comparison::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<Comparison>(iid, this, object) ||
+        Holdwell::AnswerInterface<IContextMatch>(iid, this, object) ||
+        Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
+        return S_OK;
+    return BinaryExpression::QueryInterface_(iid, object);
+}
+
+ExpressionPtr OperatorOr::ApplyLogicalNot()
+{
+    auto* negated = new OperatorAnd;
+    const ExpressionPtr result(negated);
+    negated->SetLeft(Negated(m_pLeftExpr));
+    negated->SetRight(Negated(m_pRightExpr));
+    return result;
+}
+
+void OperatorOr::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
+{
+    WriteDbgForm(stream, u"OperatorOr(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
+}
+
+void OperatorOr::GetSequence(Context& context, SequencePtr& out)
+{
+    out.Reset();
+    SequencePtr left;
+    m_pLeftExpr->GetSequence(context, left);
+    if (Terminated(context))
+        return;
+    SequencePtr right;
+    m_pRightExpr->GetSequence(context, right);
+    if (Terminated(context))
+        return;
+    if (left.IsNull())
+        out = right;
+    else if (right.IsNull())
+        out = left;
+    else
+        out = vosk::Make_MergeOrSequence(ComparerInForce(*this, context), left, right);
+}
+
+ExpressionPtr OperatorOr::Reduce(Context& context, int)
+{
+    ReduceOperands(*this, context);
+    return Self();
+}
+
+void OperatorOr::AppendDocPointers(Context& context,
+                                   KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
+{
+    if (Terminated(context))
+        return;
+    AppendOperand(m_pLeftExpr, context, table);
+    if (Terminated(context))
+        return;
+    AppendOperand(m_pRightExpr, context, table);
+}
+
+HRESULT OperatorOr::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
+        return S_OK;
+    return BinaryExpression::QueryInterface_(iid, object);
+}
+
+ExpressionPtr OperatorAnd::ApplyLogicalNot()
+{
+    return ExpressionPtr(new OperatorOr(Negated(m_pLeftExpr), Negated(m_pRightExpr)));
+}
+
+void OperatorAnd::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
+{
+    WriteDbgForm(stream, u"OperatorAnd(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
+}
+
+void OperatorAnd::GetSequence(Context& context, SequencePtr& out)
+{
+    out.Reset();
+    SequencePtr left, right;
+    m_pLeftExpr->GetSequence(context, left);
+    m_pRightExpr->GetSequence(context, right);
+    if (Terminated(context) || left.IsNull() || right.IsNull())
+        return;
+    const Holdwell::CoPtrC<vosk::ICompare> compare = ComparerInForce(*this, context);
+    out = vosk::Make_UniqueSequence(compare, vosk::Create_MergeAnd2Sequence(compare, left, right));
+}
+
+ExpressionPtr OperatorAnd::Reduce(Context& context, int)
+{
+    ReduceOperands(*this, context);
+    return Self();
+}
+
+void OperatorAnd::AppendDocPointers(Context& context,
+                                    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
+{
+    if (Terminated(context))
+        return;
+    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID left;
+    AppendOperand(m_pLeftExpr, context, left);
+    if (Terminated(context))
+        return;
+    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID right;
+    AppendOperand(m_pRightExpr, context, right);
+    for (auto it = left.GetFirst(); !it.AtEnd(); it.Next())
+        if (right.Contains(it.c_At()))
+            table.Add(it.c_At());
+}
+
+HRESULT OperatorAnd::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
+        return S_OK;
+    return BinaryExpression::QueryInterface_(iid, object);
+}
+
+void OperatorAndNot::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
+{
+    WriteDbgForm(stream, u"OperatorAndNot(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
+}
+
+Holdwell::CoPtrC<IContextMatch> OperatorAndNot::RightTest() const
+{
+    Holdwell::CoPtr<IContextMatch> test;
+    if (m_pRightExpr.IsNull() || Holdwell::TryQueryInterface(test, m_pRightExpr) < 0 || test.IsNull())
+        ThrowText(IDS_RIGHT_PART_NOT_SUPPORTED, "IDS_RIGHT_PART_NOT_SUPPORTED", GetHumanReadableTypeName(),
+                  m_pRightExpr.IsNull() ? String(u"NULL") : m_pRightExpr->GetHumanReadableTypeName());
+    return Holdwell::CoPtrC<IContextMatch>(test);
+}
+
+String OperatorAndNot::RightSectionID() const
+{
+    String id;
+    if (m_pRightExpr->IsBinaryExpression()) {
+        const ExpressionPtr left = Holdwell::CoPtrC<BinaryExpression>(m_pRightExpr)->GetLeft();
+        if (!left.IsNull() && left->IsSectionRef())
+            id = Holdwell::CoPtrC<SectionRef>(left)->GetID();
+    }
+    if (id.IsEmpty())
+        ThrowText(IDS_SECTION_ID_NOT_DETECTED, "IDS_SECTION_ID_NOT_DETECTED",
+                  m_pRightExpr->GetHumanReadableTypeName());
+    return id;
+}
+
+void OperatorAndNot::GetSequence(Context& context, SequencePtr& out)
+{
+    out.Reset();
+    SequencePtr left;
+    m_pLeftExpr->GetSequence(context, left);
+    const Holdwell::CoPtrC<IContextMatch> test = RightTest();
+    if (Terminated(context))
+        return;
+    const String id = RightSectionID();
+    out = vosk::Create_FilteredSequence(
+        Holdwell::CoPtrC<vosk::_IMatch>(
+            KelmarIdxStream::CoDocPointer_MatchByExpression::Create(context, id, test)),
+        left);
+}
+
+ExpressionPtr OperatorAndNot::Reduce(Context& context, int)
+{
+    ReduceOperands(*this, context);
+    return Self();
+}
+
+void OperatorAndNot::AppendDocPointers(Context& context,
+                                       KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
+{
+    const Holdwell::CoPtrC<IContextMatch> test = RightTest();
+    if (Terminated(context))
+        return;
+    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID left;
+    AppendOperand(m_pLeftExpr, context, left);
+    if (Terminated(context))
+        return;
+    const auto matcher =
+        KelmarIdxStream::CoDocPointer_MatchByExpression::Create(context, RightSectionID(), test);
+    const Holdwell::CoPtrC<KelmarIdxStream::Index> index = context.GetIndex();
+    for (auto it = left.GetFirst(); !it.AtEnd(); it.Next()) {
+        const KelmarIdxStream::DocPointer docPointer = it.c_At();
+        if (matcher->Match(index, docPointer))
+            table.Add(docPointer);
+    }
+}
+
+HRESULT OperatorAndNot::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
+        return S_OK;
+    return BinaryExpression::QueryInterface_(iid, object);
 }
 
 // ---- conversions -----------------------------------------------------------------------

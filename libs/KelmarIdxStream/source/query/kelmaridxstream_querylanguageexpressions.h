@@ -19,6 +19,7 @@
 #include <KelmarIdx_TermUnit.h>
 
 #include <Holdwell_AutoPtr.h>
+#include <ZEPT_CompareUtils.h>
 #include <vosk_Compare.h>
 
 #include <cstdint>
@@ -325,6 +326,140 @@ public:
     String GetHumanReadableTypeName() const override { return String(u"Between-And operator"); }
     int GetPriority() const override { return 900; }
     bool IsBetweenAnd() const override { return true; }
+};
+
+// ---- comparisons and the logical connectives ------------------------------------------------
+//
+// Evaluated under the comparer in force: the node's own (a SAME clause), else the top of
+// the context's stack; with neither, the assertion "!pCompare.IsEmpty()". A terminate
+// status that reports termination leaves a sequence null and stops adding doc
+// pointers; it is no error.
+
+// section op value, the operator one of the six comparison kinds. Reduce makes the
+// left operand a section reference (checked against the definition: a bare label
+// raises the section choice) and the right a term unit of that section's field type,
+// whose text becomes the value text. The descriptors of the section selected by the
+// kind are walked in the section's order of terms (cmpEQ those equal to the value,
+// cmpGE/cmpGT up from it, cmpLE/cmpLT down from it, greatest first, cmpNE those below
+// and then those above); a section the index does not hold selects nothing.
+// "Comparison" (1055), priority 800.
+class Comparison : public ExpressionInterfacesT<BinaryExpression, IContextMatch, IAppendDocPointers>
+{
+public:
+    explicit Comparison(ZEPT::ComparisonKindEnum kind) : m_Kind(kind) {}
+    Comparison(const ExpressionPtr& left, ZEPT::ComparisonKindEnum kind, const ExpressionPtr& right)
+        : ExpressionInterfacesT(left, right), m_Kind(kind)
+    {}
+
+    // The kind negated (ZEPT::Toggle) and both operands negated; stays.
+    ExpressionPtr ApplyLogicalNot() override;
+    // "Comparison(", the left form, the kind's name ("???" outside 0 to 5), the right
+    // form, ")".
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override;
+    int GetPriority() const override { return 800; }
+    // cmpEQ: a single equal descriptor's own sequence, several joined; the other kinds
+    // one union of the selected descriptors' sequences; null when none is selected.
+    void GetSequence(Context& context, SequencePtr& out) override;
+    bool IsComparison() const override { return true; }
+    // 1004, 1014, 1005, 1015 and the conversions' errors; returns the node itself.
+    ExpressionPtr Reduce(Context& context, int level) override;
+    // Every doc pointer of every selected descriptor.
+    void AppendDocPointers(Context& context,
+                           KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
+    // The term text against the value text in the index language's order (the
+    // query's case, string sort), by the kind.
+    bool MatchText(Context& context, const String& text) const override;
+
+    ZEPT::ComparisonKindEnum GetKind() const { return m_Kind; }
+    const String& GetValueText() const { return m_ValueText; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    // The visits of the walk, in order; false when termination ended it.
+    template <class Visit>
+    bool WalkDescriptors(Context& context, const Holdwell::CoPtr<KelmarIdx::ISection>& section,
+                         Visit visit) const;
+
+    ZEPT::ComparisonKindEnum m_Kind;
+    String m_ValueText;
+};
+
+// a OR b: the union of the operands' sequences; a side without hits gives the other's
+// sequence unchanged. Termination during the left side skips the right. Negated into
+// an AND of the negated operands (without this node's comparer). "DocOR", 400.
+class OperatorOr : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
+{
+public:
+    OperatorOr() = default;
+    OperatorOr(const ExpressionPtr& left, const ExpressionPtr& right) : ExpressionInterfacesT(left, right) {}
+
+    ExpressionPtr ApplyLogicalNot() override;
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"DocOR"); }
+    int GetPriority() const override { return 400; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    bool IsOperatorOr() const override { return true; }
+    // Both operands at priority 400; then 1004 and 1005.
+    ExpressionPtr Reduce(Context& context, int level) override;
+    // Each operand into the table (an operand without the interface is an invalid cast).
+    void AppendDocPointers(Context& context,
+                           KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+};
+
+// a AND b: the doc pointers both sequences hold under the comparer, each once; none
+// when a side has none. Both sides are evaluated before termination is tested.
+// Negated into an OR. "DocAND", 500.
+class OperatorAnd : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
+{
+public:
+    OperatorAnd() = default;
+
+    ExpressionPtr ApplyLogicalNot() override;
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"DocAND"); }
+    int GetPriority() const override { return 500; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    bool IsOperatorAnd() const override { return true; }
+    ExpressionPtr Reduce(Context& context, int level) override;
+    // The documents both operands' tables hold (the tables keep one doc pointer per
+    // document; the comparer plays no part).
+    void AppendDocPointers(Context& context,
+                           KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+};
+
+// a AND NOT b: the hits of a whose document has no term in b's section that satisfies
+// b (CoDocPointer_MatchByExpression over a filtered sequence); b is never evaluated as
+// a sequence. At evaluation b must offer IContextMatch (else 1012) and have a section
+// reference with an ID on its left (else 1013). NOT does not apply. "AndNot", 700.
+class OperatorAndNot : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
+{
+public:
+    OperatorAndNot() = default;
+
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"AndNot"); }
+    int GetPriority() const override { return 700; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    ExpressionPtr Reduce(Context& context, int level) override;
+    void AppendDocPointers(Context& context,
+                           KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    // b's test and the ID of its section: 1012, 1013.
+    Holdwell::CoPtrC<IContextMatch> RightTest() const;
+    String RightSectionID() const;
 };
 
 // ---- conversions of operands -------------------------------------------------------------

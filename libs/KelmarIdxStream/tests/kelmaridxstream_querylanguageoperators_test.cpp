@@ -1,0 +1,405 @@
+#include "kelmaridxstream_TestContent.h"
+
+#include "query/kelmaridxstream_querylanguageexpressions.h"
+
+#include <KelmarIdxStream_DocPointerComparers.h>
+#include <KelmarIdxStream_DocPointerSequences.h>
+
+#include <vosk_SortedSequences.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using namespace KelmarIdxStream_QueryLanguage;
+using ZEPT::cmpEQ;
+using ZEPT::cmpGE;
+using ZEPT::cmpGT;
+using ZEPT::cmpLE;
+using ZEPT::cmpLT;
+using ZEPT::cmpNE;
+
+class Query : public KelmarIdx::Private::ValueObjectT<KelmarIdx::IIndexQuery>
+{
+public:
+    String GetQueryText() const override { return {}; }
+    KelmarIdx::ComparisonCaseEnum GetComparisonCase() const override { return comparisonCase; }
+    Holdwell::CoPtr<IUnknown> GetThesService() const override { return {}; }
+    Holdwell::CoPtr<vosk::IQueryTerminateStatus> GetQueryTerminateStatus() const override { return status; }
+
+    KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive;
+    Holdwell::CoPtr<vosk::IQueryTerminateStatus> status;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarIdx::IIndexQuery>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// An operand with a given sequence (null: no hits); it counts its evaluations and may
+// ask for termination while it is evaluated.
+class Fixed : public Term
+{
+public:
+    Fixed(SequencePtr sequence, Stop* stopWhenEvaluated)
+        : m_pSequence(std::move(sequence)), m_pStop(stopWhenEvaluated)
+    {}
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override
+    {
+        stream->WriteString(u"Fixed");
+    }
+    int GetPriority() const override { return 1000; }
+    void GetSequence(Context&, SequencePtr& out) override
+    {
+        ++evaluations;
+        if (m_pStop)
+            m_pStop->stop = true;
+        out = m_pSequence;
+    }
+
+    int evaluations = 0;
+
+private:
+    SequencePtr m_pSequence;
+    Stop* m_pStop;
+};
+
+// A comparison that counts the term texts it tests.
+class CountingComparison : public Comparison
+{
+public:
+    using Comparison::Comparison;
+    bool MatchText(Context& context, const String& text) const override
+    {
+        ++tested;
+        return Comparison::MatchText(context, text);
+    }
+    mutable int tested = 0;
+};
+
+ExpressionPtr Cmp(const char16_t* section, ZEPT::ComparisonKindEnum kind, const ExpressionPtr& value)
+{
+    return ExpressionPtr(new Comparison(ExpressionPtr(new Identifier(String(section))), kind, value));
+}
+ExpressionPtr Str(const char16_t* text)
+{
+    return ExpressionPtr(new LiteralString(String(text)));
+}
+ExpressionPtr Int(int value)
+{
+    return ExpressionPtr(new LiteralInteger(value));
+}
+template <class Op>
+ExpressionPtr Binary(const ExpressionPtr& left, const ExpressionPtr& right)
+{
+    auto* node = new Op;
+    const ExpressionPtr result(node);
+    node->SetLeft(left);
+    node->SetRight(right);
+    return result;
+}
+
+// An index in memory (language 1033) with one document per term:
+//   W1  a 1, b 2, B 3, c 4, d 5
+//   T1  x 6, 7, 8, 9
+//   O1  Berlin 6, Hamburg 7 and 9, Berlin 9; document 8 has no place
+//   J1  999 10, 1900 11, 10000 12 (numbers)
+struct OperatorFixture
+{
+    FamilyFixture family;
+    IndexContent content{family.index.Get()};
+    Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>> stop = NewStop();
+    Holdwell::CoPtr<Holdwell::UnknownImplT<Query>> query{new Holdwell::UnknownImplT<Query>};
+
+    OperatorFixture()
+    {
+        KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
+        KelmarDef::XMLDefReader reader(true);
+        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/operators.xml"), definitions);
+        definitions->SetLanguage(1033);
+        family.index->OpenInMemory(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(kIndexID),
+                                   String(u"Main"));
+        query->status = Holdwell::CoPtr<vosk::IQueryTerminateStatus>(stop);
+        const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
+            new KelmarIdxStream::Transaction(family.index));
+        for (int document = 1; document <= 12; ++document)
+            content.AddDocument(document);
+        const char16_t* words[] = {u"a", u"b", u"B", u"c", u"d"};
+        for (int i = 0; i < 5; ++i)
+            content.AddTerm(words[i], {i + 1}, u"W1");
+        content.AddTerm(u"x", {6, 7, 8, 9}, u"T1");
+        content.AddTerm(u"Berlin", {6, 9}, u"O1");
+        content.AddTerm(u"Hamburg", {7, 9}, u"O1");
+        content.AddTerm(u"999", {10}, u"J1", KelmarDef::ttInteger);
+        content.AddTerm(u"1900", {11}, u"J1", KelmarDef::ttInteger);
+        content.AddTerm(u"10000", {12}, u"J1", KelmarDef::ttInteger);
+        t->Commit();
+    }
+
+    // A context of the case with the document comparer in force.
+    std::unique_ptr<Context>
+    NewContext(KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive)
+    {
+        query->comparisonCase = comparisonCase;
+        auto context = std::make_unique<Context>(Holdwell::CoPtrC<KelmarIdxStream::Index>(family.index),
+                                                 Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query));
+        context->Push(Holdwell::CoPtr<IUnknown>(KelmarIdxStream::CoDocPointer_CompareByDocument::Create()));
+        return context;
+    }
+};
+
+std::string Joined(std::vector<int> ids, bool unique)
+{
+    if (ids.empty())
+        return "null";
+    std::sort(ids.begin(), ids.end());
+    if (unique)
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::string text;
+    for (int id : ids)
+        text += (text.empty() ? "" : ",") + std::to_string(id);
+    return text;
+}
+
+// The documents of each doc pointer of a sequence, ascending ("null" for none).
+std::vector<int> Documents(const SequencePtr& sequence)
+{
+    std::vector<int> ids;
+    if (!sequence.IsNull())
+        for (Holdwell::CoPtr<IUnknown> item; sequence->GetNext(item);)
+            ids.push_back(Holdwell::CoPtr<KelmarIdxStream::IDocPointer>(item)->GetDocInfoID());
+    return ids;
+}
+
+// The reduced expression's sequence, each doc pointer's document; its hash-set form
+// must give the same documents (once each: the table keeps one per document).
+std::string Evaluated(Context& context, ExpressionPtr expression)
+{
+    expression = expression->Reduce(context, 0);
+    SequencePtr sequence;
+    expression->GetSequence(context, sequence);
+    const std::vector<int> documents = Documents(sequence);
+    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID table;
+    Holdwell::CoPtr<IAppendDocPointers>(expression)->AppendDocPointers(context, table);
+    std::vector<int> appended;
+    for (auto it = table.GetFirst(); !it.AtEnd(); it.Next())
+        appended.push_back(it.c_At().DocInfoID);
+    EXPECT_EQ(Joined(documents, true), Joined(appended, false)) << "the hash-set form";
+    return Joined(documents, false);
+}
+
+TEST(Comparisons, TheDescriptorWalkSelectsByKindAndCase)
+{
+    OperatorFixture f;
+    const struct
+    {
+        const char16_t* section;
+        ZEPT::ComparisonKindEnum kind;
+        ExpressionPtr value;
+        const char* caseSensitive;
+        const char* caseIgnored;
+    } cases[] = {
+        {u"Wort[W1]", cmpEQ, Str(u"b"), "2", "2,3"},
+        {u"Wort[W1]", cmpGE, Str(u"b"), "2,3,4,5", "2,3,4,5"},
+        {u"Wort[W1]", cmpGT, Str(u"b"), "3,4,5", "4,5"},
+        {u"Wort[W1]", cmpLE, Str(u"b"), "1,2", "1,2,3"},
+        {u"Wort[W1]", cmpLT, Str(u"b"), "1", "1"},
+        {u"Wort[W1]", cmpNE, Str(u"b"), "1,3,4,5", "1,4,5"},
+        {u"Wort[W1]", cmpEQ, Str(u"q"), "null", "null"},
+        {u"Wort[W1]", cmpGT, Str(u"zzz"), "null", "null"},
+        {u"Wort[W1]", cmpLT, Str(u"a"), "null", "null"},
+        {u"Wort[X9]", cmpGE, Str(u"a"), "null", "null"}, // no such section in the index
+        // Numbers order by value; the literal takes the section's type.
+        {u"Jahr[J1]", cmpGT, Int(999), "11,12", "11,12"},
+        {u"Jahr[J1]", cmpGE, Str(u"1900"), "11,12", "11,12"},
+        {u"Jahr[J1]", cmpLT, Int(10000), "10,11", "10,11"},
+    };
+    for (const auto& k : cases) {
+        for (const auto comparisonCase : {KelmarIdx::ccCaseSensitive, KelmarIdx::ccCaseInsensitive}) {
+            const auto context = f.NewContext(comparisonCase);
+            const ExpressionPtr comparison = Cmp(k.section, k.kind, k.value);
+            EXPECT_EQ(comparisonCase == KelmarIdx::ccCaseSensitive ? k.caseSensitive : k.caseIgnored,
+                      Evaluated(*context, comparison))
+                << Text(String(k.section)) << " kind " << k.kind << " case " << comparisonCase;
+        }
+    }
+    // A single equal descriptor's own sequence, not a union over it.
+    const auto context = f.NewContext();
+    const ExpressionPtr single = Cmp(u"Wort[W1]", cmpEQ, Str(u"c"))->Reduce(*context, 0);
+    SequencePtr sequence;
+    single->GetSequence(*context, sequence);
+    EXPECT_NE(nullptr, dynamic_cast<KelmarIdxStream::DocPointerSequence*>(sequence.Get()));
+    // Termination asked before the walk: nothing.
+    f.stop->stop = true;
+    single->GetSequence(*context, sequence);
+    EXPECT_TRUE(sequence.IsNull());
+}
+
+TEST(Comparisons, MatchTextComparesTextsInTheLanguagesOrder)
+{
+    OperatorFixture f;
+    const struct
+    {
+        ZEPT::ComparisonKindEnum kind;
+        const char16_t* text;
+        KelmarIdx::ComparisonCaseEnum comparisonCase;
+        bool matches;
+    } cases[] = {
+        {cmpGE, u"b", KelmarIdx::ccCaseSensitive, true},   {cmpGE, u"c", KelmarIdx::ccCaseSensitive, true},
+        {cmpGE, u"a", KelmarIdx::ccCaseSensitive, false},  {cmpGE, u"B", KelmarIdx::ccCaseInsensitive, true},
+        {cmpEQ, u"B", KelmarIdx::ccCaseInsensitive, true}, {cmpEQ, u"B", KelmarIdx::ccCaseSensitive, false},
+        {cmpNE, u"b", KelmarIdx::ccCaseSensitive, false},  {cmpGT, u"b", KelmarIdx::ccCaseSensitive, false},
+        {cmpLT, u"", KelmarIdx::ccCaseSensitive, true},    {cmpLE, u"a", KelmarIdx::ccCaseSensitive, true},
+    };
+    for (const auto& k : cases) {
+        const auto context = f.NewContext(k.comparisonCase);
+        const ExpressionPtr comparison = Cmp(u"Wort[W1]", k.kind, Str(u"b"))->Reduce(*context, 0);
+        EXPECT_EQ(k.matches, Holdwell::CoPtr<IContextMatch>(comparison)->MatchText(*context, String(k.text)))
+            << "kind " << k.kind << " text '" << Text(String(k.text)) << "' case " << k.comparisonCase;
+    }
+}
+
+TEST(Comparisons, ReductionErrorsAndNegation)
+{
+    OperatorFixture f;
+    const auto context = f.NewContext();
+    const auto reduced = [&](const ExpressionPtr& e) { return e->Reduce(*context, 0); };
+    const auto kind = [](const ExpressionPtr& e) { return Holdwell::CoPtr<Comparison>(e)->GetKind(); };
+    // NOT is pushed into the comparison.
+    EXPECT_EQ(cmpNE, kind(reduced(ExpressionPtr(new LogicalNot(Cmp(u"Titel[T1]", cmpEQ, Str(u"x")))))));
+    EXPECT_EQ(cmpLT, kind(reduced(ExpressionPtr(new LogicalNot(Cmp(u"Jahr[J1]", cmpGE, Int(5)))))));
+    // De Morgan, without the OR's own comparer.
+    const ExpressionPtr either(
+        new OperatorOr(Cmp(u"Titel[T1]", cmpEQ, Str(u"x")), Cmp(u"Ort[O1]", cmpLT, Str(u"y"))));
+    Holdwell::CoPtr<BinaryExpression>(either)->SetCompare(context->GetCompareData_());
+    const ExpressionPtr neither = either->ApplyLogicalNot();
+    ASSERT_TRUE(neither->IsOperatorAnd());
+    const Holdwell::CoPtr<BinaryExpression> both(neither);
+    EXPECT_TRUE(both->GetCompare().IsNull());
+    EXPECT_EQ(cmpNE, kind(both->GetLeft()));
+    EXPECT_EQ(cmpGE, kind(both->GetRight()));
+    EXPECT_TRUE(neither->ApplyLogicalNot()->IsOperatorOr());
+
+    const struct
+    {
+        ExpressionPtr expression;
+        const char* message;
+    } errors[] = {
+        {ExpressionPtr(new OperatorOr(Cmp(u"a", cmpEQ, Str(u"x")), ExpressionPtr())),
+         "DocOR expression is not complete: right part is missing"},
+        {Binary<OperatorAnd>(ExpressionPtr(), Cmp(u"a[A1]", cmpEQ, Str(u"x"))),
+         "DocAND expression is not complete: left part is missing"},
+        {Binary<OperatorAndNot>(Cmp(u"a[A1]", cmpEQ, Str(u"x")), ExpressionPtr()),
+         "AndNot expression is not complete: right part is missing"},
+        {ExpressionPtr(new Comparison(ExpressionPtr(), cmpEQ, Str(u"x"))),
+         "Comparison expression is not complete: left part is missing"},
+        {Cmp(u"Titel[T1]", cmpEQ, ExpressionPtr(new Identifier(String(u"abc")))),
+         "Error: impossible to convert string to term value."},
+        {Cmp(u"Titel[T1]", cmpEQ, ExpressionPtr()),
+         "Error: impossible to convert empty string to term value."},
+    };
+    for (const auto& k : errors)
+        EXPECT_EQ(k.message, RaisedText([&] { reduced(k.expression); }));
+}
+
+TEST(Connectives, OrAndCombineUnderTheComparerAndStopOnTermination)
+{
+    OperatorFixture f;
+    const auto context = f.NewContext();
+    SequencePtr hits;
+    Cmp(u"Titel[T1]", cmpEQ, Str(u"x"))->Reduce(*context, 0)->GetSequence(*context, hits);
+    const auto fixed = [](SequencePtr sequence, Stop* stop = nullptr) {
+        return Holdwell::CoPtr<Fixed>(new Fixed(std::move(sequence), stop));
+    };
+    const auto result = [&](const ExpressionPtr& e, Context& c) {
+        SequencePtr out;
+        e->GetSequence(c, out);
+        return out;
+    };
+    // One side without hits: the other side's sequence itself.
+    EXPECT_EQ(
+        hits.Get(),
+        result(Binary<OperatorOr>(ExpressionPtr(fixed({})), ExpressionPtr(fixed(hits))), *context).Get());
+    EXPECT_EQ(
+        hits.Get(),
+        result(Binary<OperatorOr>(ExpressionPtr(fixed(hits)), ExpressionPtr(fixed({}))), *context).Get());
+    // AND with a side without hits: none, and no comparer needed.
+    Context bare(Holdwell::CoPtrC<KelmarIdxStream::Index>(f.family.index),
+                 Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(f.query));
+    EXPECT_TRUE(
+        result(Binary<OperatorAnd>(ExpressionPtr(fixed(hits)), ExpressionPtr(fixed({}))), bare).IsNull());
+    // Found by both sides at document granularity: each document once, though the left
+    // side holds document 9 twice (Berlin and Hamburg).
+    EXPECT_EQ("6,7,9", Evaluated(*context, Binary<OperatorAnd>(Cmp(u"Ort[O1]", cmpNE, Str(u"Zug")),
+                                                               Cmp(u"Titel[T1]", cmpEQ, Str(u"x")))));
+    // OR is a union: both of document 9's doc pointers pass.
+    EXPECT_EQ("6,7,9,9", Evaluated(*context, Binary<OperatorOr>(Cmp(u"Ort[O1]", cmpEQ, Str(u"Berlin")),
+                                                                Cmp(u"Ort[O1]", cmpEQ, Str(u"Hamburg")))));
+
+    // Termination during OR's left side: the right side is not evaluated. AND
+    // evaluates both and gives nothing.
+    const auto orRight = fixed(hits);
+    EXPECT_TRUE(
+        result(Binary<OperatorOr>(ExpressionPtr(fixed(hits, f.stop.Get())), ExpressionPtr(orRight)), *context)
+            .IsNull());
+    EXPECT_EQ(0, orRight->evaluations);
+    f.stop->stop = false;
+    const auto andRight = fixed(hits);
+    EXPECT_TRUE(result(Binary<OperatorAnd>(ExpressionPtr(fixed(hits, f.stop.Get())), ExpressionPtr(andRight)),
+                       *context)
+                    .IsNull());
+    EXPECT_EQ(1, andRight->evaluations);
+}
+
+TEST(AndNot, KeepsTheHitsWhoseDocumentHasNoMatchingTermInTheSection)
+{
+    OperatorFixture f;
+    const auto context = f.NewContext();
+    const auto titleX = [] { return Cmp(u"Titel[T1]", cmpEQ, Str(u"x")); };
+    // x in 6 to 9: Berlin in 6 and 9 drops them; 7 has only Hamburg; 8 has no place at
+    // all and stays, though its block type carries no place.
+    EXPECT_EQ("7,8",
+              Evaluated(*context, Binary<OperatorAndNot>(titleX(), Cmp(u"Ort[O1]", cmpEQ, Str(u"Berlin")))));
+    EXPECT_EQ("8",
+              Evaluated(*context, Binary<OperatorAndNot>(titleX(), Cmp(u"Ort[O1]", cmpNE, Str(u"Zug")))));
+    // A group around one comparison dissolves.
+    EXPECT_EQ("7,8", Evaluated(*context,
+                               Binary<OperatorAndNot>(titleX(), ExpressionPtr(new Parentheses(Cmp(
+                                                                    u"Ort[O1]", cmpEQ, Str(u"Berlin")))))));
+
+    const auto failure = [&](const ExpressionPtr& right) {
+        const ExpressionPtr node = Binary<OperatorAndNot>(titleX(), right)->Reduce(*context, 0);
+        SequencePtr out;
+        return RaisedText([&] { node->GetSequence(*context, out); });
+    };
+    // A group around an OR stays a group, which cannot test a term.
+    EXPECT_EQ("Expression of type AndNot doesn't support expression () (parentheses) as it's rigth part. Use "
+              "brackets to eliminate this error.",
+              failure(ExpressionPtr(new Parentheses(Binary<OperatorOr>(Cmp(u"Ort[O1]", cmpEQ, Str(u"x")),
+                                                                       Cmp(u"Ort[O1]", cmpEQ, Str(u"y")))))));
+    // A comparison whose left side is no section reference (it was never reduced).
+    const ExpressionPtr unreduced(new Comparison(Str(u"Ort[O1]"), cmpEQ, Str(u"x")));
+    EXPECT_EQ("Cannot detect IndexSection ID for expression of type Comparison.", RaisedText([&] {
+                  const ExpressionPtr node = Binary<OperatorAndNot>(titleX()->Reduce(*context, 0), unreduced);
+                  SequencePtr out;
+                  node->GetSequence(*context, out);
+              }));
+
+    // No hits on the left: nothing, and no document tested.
+    const Holdwell::CoPtr<CountingComparison> right(
+        new CountingComparison(ExpressionPtr(new Identifier(String(u"Ort[O1]"))), cmpEQ, Str(u"Berlin")));
+    EXPECT_EQ("null", Evaluated(*context, Binary<OperatorAndNot>(Cmp(u"Titel[T1]", cmpEQ, Str(u"nothing")),
+                                                                 ExpressionPtr(right))));
+    EXPECT_EQ(0, right->tested);
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
