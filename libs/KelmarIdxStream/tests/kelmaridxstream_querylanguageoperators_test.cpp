@@ -7,8 +7,12 @@
 
 #include <vosk_SortedSequences.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -399,6 +403,92 @@ TEST(AndNot, KeepsTheHitsWhoseDocumentHasNoMatchingTermInTheSection)
     EXPECT_EQ("null", Evaluated(*context, Binary<OperatorAndNot>(Cmp(u"Titel[T1]", cmpEQ, Str(u"nothing")),
                                                                  ExpressionPtr(right))));
     EXPECT_EQ(0, right->tested);
+}
+
+// The documents an FTS5 table of the same texts finds for a MATCH expression.
+std::set<int> Fts5Documents(sqlite3* db, const char* match)
+{
+    std::set<int> ids;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT rowid FROM texts WHERE texts MATCH ?1", -1,
+                                            &statement, nullptr));
+    sqlite3_bind_text(statement, 1, match, -1, SQLITE_STATIC);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        ids.insert(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    return ids;
+}
+
+// 3,000 documents of two to four words out of six, in one section: AND, OR and AND NOT
+// of two words find what FTS5 finds for "a AND b", "a OR b" and "a NOT b".
+TEST(Connectives, AgreeWithFts5OnAGeneratedCorpus)
+{
+    OperatorFixture f;
+    const char16_t* const words[] = {u"alpha", u"beta", u"gamma", u"delta", u"omega", u"sigma"};
+    const char* const narrow[] = {"alpha", "beta", "gamma", "delta", "omega", "sigma"};
+    constexpr int kDocuments = 3000;
+    constexpr int kFirst = 100; // past the fixture's documents
+    std::vector<std::vector<int>> documentsOf(6);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_exec(db, "CREATE VIRTUAL TABLE texts USING fts5(body)", nullptr, nullptr, nullptr));
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO texts(rowid, body) VALUES (?1, ?2)", -1, &insert, nullptr);
+    std::mt19937 random(141);
+    {
+        const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
+            new KelmarIdxStream::Transaction(f.family.index));
+        for (int document = kFirst; document < kFirst + kDocuments; ++document) {
+            f.content.AddDocument(document);
+            std::set<int> chosen;
+            const int count = 2 + static_cast<int>(random() % 3);
+            while (static_cast<int>(chosen.size()) < count)
+                chosen.insert(static_cast<int>(random() % 6));
+            std::string body;
+            for (int w : chosen) {
+                documentsOf[w].push_back(document);
+                body += std::string(body.empty() ? "" : " ") + narrow[w];
+            }
+            sqlite3_bind_int(insert, 1, document);
+            sqlite3_bind_text(insert, 2, body.c_str(), -1, SQLITE_TRANSIENT);
+            ASSERT_EQ(SQLITE_DONE, sqlite3_step(insert));
+            sqlite3_reset(insert);
+        }
+        for (int w = 0; w < 6; ++w)
+            f.content.AddTerm(words[w], documentsOf[w], u"W1");
+        t->Commit();
+    }
+    sqlite3_finalize(insert);
+
+    const auto context = f.NewContext();
+    const auto ours = [&](ExpressionPtr expression) {
+        expression = expression->Reduce(*context, 0);
+        SequencePtr sequence;
+        expression->GetSequence(*context, sequence);
+        std::set<int> ids;
+        for (int id : Documents(sequence))
+            if (id >= kFirst)
+                ids.insert(id);
+        return ids;
+    };
+    const auto word = [&](int w) { return Cmp(u"Wort[W1]", cmpEQ, Str(words[w])); };
+    const struct
+    {
+        int a, b;
+    } pairs[] = {{0, 1}, {2, 5}, {3, 4}};
+    for (const auto& p : pairs) {
+        const std::string a = narrow[p.a], b = narrow[p.b];
+        EXPECT_EQ(Fts5Documents(db, (a + " AND " + b).c_str()),
+                  ours(Binary<OperatorAnd>(word(p.a), word(p.b))))
+            << a << " AND " << b;
+        EXPECT_EQ(Fts5Documents(db, (a + " OR " + b).c_str()), ours(Binary<OperatorOr>(word(p.a), word(p.b))))
+            << a << " OR " << b;
+        EXPECT_EQ(Fts5Documents(db, (a + " NOT " + b).c_str()),
+                  ours(Binary<OperatorAndNot>(word(p.a), word(p.b))))
+            << a << " NOT " << b;
+    }
+    sqlite3_close(db);
 }
 
 } // namespace

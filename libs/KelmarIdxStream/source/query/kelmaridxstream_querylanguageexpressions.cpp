@@ -459,23 +459,6 @@ ExpressionPtr Negated(const ExpressionPtr& expression)
     return expression.IsNull() ? expression : expression->ApplyLogicalNot();
 }
 
-// Both operands required, then reduced at the node's priority (and still required).
-// A missing operand is reported before an operand's own failure: "a = 'x' OR" is an
-// OR without its right side, whatever the comparison's section says.
-void ReduceOperands(BinaryExpression& node, Context& context)
-{
-    const auto required = [&] {
-        if (node.GetLeft().IsNull())
-            node.ErrLeftMissing();
-        if (node.GetRight().IsNull())
-            node.ErrRightMissing();
-    };
-    required();
-    node.SetLeft(node.GetLeft()->Reduce(context, node.GetPriority()));
-    node.SetRight(node.GetRight()->Reduce(context, node.GetPriority()));
-    required();
-}
-
 // An operand's doc pointers into the table; an operand without the interface is an
 // invalid cast.
 void AppendOperand(const ExpressionPtr& operand, Context& context,
@@ -708,6 +691,30 @@ HRESULT Comparison::QueryInterface_(REFIID iid, void** object)
     return BinaryExpression::QueryInterface_(iid, object);
 }
 
+// A missing operand is reported before an operand's own failure: "a = 'x' OR" is an
+// OR without its right side, whatever the comparison's section says.
+ExpressionPtr Connective::Reduce(Context& context, int)
+{
+    const auto required = [&] {
+        if (m_pLeftExpr.IsNull())
+            ErrLeftMissing();
+        if (m_pRightExpr.IsNull())
+            ErrRightMissing();
+    };
+    required();
+    m_pLeftExpr = m_pLeftExpr->Reduce(context, GetPriority());
+    m_pRightExpr = m_pRightExpr->Reduce(context, GetPriority());
+    required();
+    return Self();
+}
+
+HRESULT Connective::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
+        return S_OK;
+    return BinaryExpression::QueryInterface_(iid, object);
+}
+
 ExpressionPtr OperatorOr::ApplyLogicalNot()
 {
     auto* negated = new OperatorAnd;
@@ -741,12 +748,6 @@ void OperatorOr::GetSequence(Context& context, SequencePtr& out)
         out = vosk::Make_MergeOrSequence(ComparerInForce(*this, context), left, right);
 }
 
-ExpressionPtr OperatorOr::Reduce(Context& context, int)
-{
-    ReduceOperands(*this, context);
-    return Self();
-}
-
 void OperatorOr::AppendDocPointers(Context& context,
                                    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
 {
@@ -756,13 +757,6 @@ void OperatorOr::AppendDocPointers(Context& context,
     if (Terminated(context))
         return;
     AppendOperand(m_pRightExpr, context, table);
-}
-
-HRESULT OperatorOr::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
-        return S_OK;
-    return BinaryExpression::QueryInterface_(iid, object);
 }
 
 ExpressionPtr OperatorAnd::ApplyLogicalNot()
@@ -787,12 +781,6 @@ void OperatorAnd::GetSequence(Context& context, SequencePtr& out)
     out = vosk::Make_UniqueSequence(compare, vosk::Create_MergeAnd2Sequence(compare, left, right));
 }
 
-ExpressionPtr OperatorAnd::Reduce(Context& context, int)
-{
-    ReduceOperands(*this, context);
-    return Self();
-}
-
 void OperatorAnd::AppendDocPointers(Context& context,
                                     KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
 {
@@ -807,13 +795,6 @@ void OperatorAnd::AppendDocPointers(Context& context,
     for (auto it = left.GetFirst(); !it.AtEnd(); it.Next())
         if (right.Contains(it.c_At()))
             table.Add(it.c_At());
-}
-
-HRESULT OperatorAnd::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
-        return S_OK;
-    return BinaryExpression::QueryInterface_(iid, object);
 }
 
 void OperatorAndNot::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
@@ -859,12 +840,6 @@ void OperatorAndNot::GetSequence(Context& context, SequencePtr& out)
         left);
 }
 
-ExpressionPtr OperatorAndNot::Reduce(Context& context, int)
-{
-    ReduceOperands(*this, context);
-    return Self();
-}
-
 void OperatorAndNot::AppendDocPointers(Context& context,
                                        KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
 {
@@ -883,13 +858,6 @@ void OperatorAndNot::AppendDocPointers(Context& context,
         if (matcher->Match(index, docPointer))
             table.Add(docPointer);
     }
-}
-
-HRESULT OperatorAndNot::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
-        return S_OK;
-    return BinaryExpression::QueryInterface_(iid, object);
 }
 
 // ---- conversions -----------------------------------------------------------------------

@@ -387,14 +387,28 @@ private:
     String m_ValueText;
 };
 
+// What OR, AND and AND NOT share: a binary node that also collects doc pointers into a
+// hash set, reduced by requiring both operands and reducing them at its own priority
+// (1004, 1005 with its name); returns itself.
+class Connective : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
+{
+public:
+    ExpressionPtr Reduce(Context& context, int level) override;
+
+protected:
+    Connective() = default;
+    Connective(const ExpressionPtr& left, const ExpressionPtr& right) : ExpressionInterfacesT(left, right) {}
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+};
+
 // a OR b: the union of the operands' sequences; a side without hits gives the other's
 // sequence unchanged. Termination during the left side skips the right. Negated into
 // an AND of the negated operands (without this node's comparer). "DocOR", 400.
-class OperatorOr : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
+class OperatorOr : public Connective
 {
 public:
     OperatorOr() = default;
-    OperatorOr(const ExpressionPtr& left, const ExpressionPtr& right) : ExpressionInterfacesT(left, right) {}
+    OperatorOr(const ExpressionPtr& left, const ExpressionPtr& right) : Connective(left, right) {}
 
     ExpressionPtr ApplyLogicalNot() override;
     void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
@@ -402,20 +416,15 @@ public:
     int GetPriority() const override { return 400; }
     void GetSequence(Context& context, SequencePtr& out) override;
     bool IsOperatorOr() const override { return true; }
-    // Both operands at priority 400; then 1004 and 1005.
-    ExpressionPtr Reduce(Context& context, int level) override;
     // Each operand into the table (an operand without the interface is an invalid cast).
     void AppendDocPointers(Context& context,
                            KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
 };
 
 // a AND b: the doc pointers both sequences hold under the comparer, each once; none
 // when a side has none. Both sides are evaluated before termination is tested.
 // Negated into an OR. "DocAND", 500.
-class OperatorAnd : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
+class OperatorAnd : public Connective
 {
 public:
     OperatorAnd() = default;
@@ -426,21 +435,17 @@ public:
     int GetPriority() const override { return 500; }
     void GetSequence(Context& context, SequencePtr& out) override;
     bool IsOperatorAnd() const override { return true; }
-    ExpressionPtr Reduce(Context& context, int level) override;
     // The documents both operands' tables hold (the tables keep one doc pointer per
     // document; the comparer plays no part).
     void AppendDocPointers(Context& context,
                            KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
 };
 
 // a AND NOT b: the hits of a whose document has no term in b's section that satisfies
 // b (CoDocPointer_MatchByExpression over a filtered sequence); b is never evaluated as
 // a sequence. At evaluation b must offer IContextMatch (else 1012) and have a section
 // reference with an ID on its left (else 1013). NOT does not apply. "AndNot", 700.
-class OperatorAndNot : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
+class OperatorAndNot : public Connective
 {
 public:
     OperatorAndNot() = default;
@@ -449,12 +454,8 @@ public:
     String GetHumanReadableTypeName() const override { return String(u"AndNot"); }
     int GetPriority() const override { return 700; }
     void GetSequence(Context& context, SequencePtr& out) override;
-    ExpressionPtr Reduce(Context& context, int level) override;
     void AppendDocPointers(Context& context,
                            KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
     // b's test and the ID of its section: 1012, 1013.
