@@ -2,7 +2,8 @@
 // integer, a double, a date-time and 16 bytes), written and read back in both
 // encodings, against libxml2 on the same documents: xmlTextWriter writing the same
 // elements and attributes from the same values (formatting them itself), and a SAX2
-// parse whose callbacks look at every attribute and every piece of text.
+// parse whose callbacks look at every attribute and every piece of text, and a SAX2
+// parse that builds the same rows of typed values.
 #include <Askwell_MoskXML.h>
 #include <Askwell_SOAP.h>
 #include <Askwell_Sets.h>
@@ -20,9 +21,12 @@
 #include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -136,17 +140,26 @@ void WriteOurs(benchmark::State& state, WriteResults write)
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(bytes));
 }
 
-template <class Read>
-void ReadOurs(benchmark::State& state, const std::string& xml, Read read)
+using ReadResults = void (*)(Holdwell::CoPtr<ZEPT::IEditProperties>,
+                             Holdwell::CoPtrC<Askwell::IDynamicRequest>, const Textura::LightStringT<char>&);
+
+// One read with the freeing of its results, out of line so that a profile can take
+// exactly one read (callgrind --toggle-collect=*ReadOnce*).
+[[gnu::noinline]] int ReadOnce(ReadResults read, const Holdwell::CoPtr<Askwell::IDynamicRequest>& request,
+                               const std::string& xml)
+{
+    const ZEPT::IEditPropertiesPtr results = ZEPT::CreateEditProperties();
+    read(results, Holdwell::CoPtrC<Askwell::IDynamicRequest>(request),
+         Textura::LightStringT<char>(xml.data(), static_cast<int>(xml.size())));
+    return results->PropertyCount();
+}
+
+void ReadOurs(benchmark::State& state, const std::string& xml, ReadResults read)
 {
     KelmarTest::PinnedLocale locale(1033);
     const auto request = Answered();
-    for (auto _ : state) {
-        const ZEPT::IEditPropertiesPtr results = ZEPT::CreateEditProperties();
-        read(results, Holdwell::CoPtrC<Askwell::IDynamicRequest>(request),
-             Textura::LightStringT<char>(xml.data(), static_cast<int>(xml.size())));
-        benchmark::DoNotOptimize(results->PropertyCount());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadOnce(read, request, xml));
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
 }
 
@@ -380,5 +393,245 @@ void BM_ReadSOAP__SAX2(benchmark::State& state)
     ReadPeer(state, Document(&Askwell::SOAP::WriteDynamicRequestResultsToXML));
 }
 BENCHMARK(BM_ReadSOAP__SAX2)->Unit(benchmark::kMillisecond);
+
+// ---- the peers building the results -----------------------------------------------------------
+//
+// The parse alone does less than a reader: these peers build what a program on
+// libxml2 would make of the same documents, rows of named values each read from its
+// text into its type (texts and names stay UTF-8 as libxml2 hands them out, dates
+// as their six numbers), so that the pair compares the same work.
+
+struct PeerDate
+{
+    int year, month, day, hour, minute, second;
+};
+using PeerValue = std::variant<std::string, long long, double, bool, PeerDate, std::vector<unsigned char>>;
+using PeerRow = std::vector<std::pair<std::string, PeerValue>>;
+
+enum class PeerType
+{
+    String,
+    Integer,
+    Float,
+    Bool,
+    DateTime,
+    Hex,
+    Base64,
+    Other
+};
+
+bool Equal(const xmlChar* begin, const xmlChar* end, const char* text)
+{
+    const std::size_t n = std::strlen(text);
+    return static_cast<std::size_t>(end - begin) == n && std::memcmp(begin, text, n) == 0;
+}
+
+PeerType TypeOf(const xmlChar* begin, const xmlChar* end)
+{
+    static const std::pair<const char*, PeerType> kTypes[] = {
+        {"String", PeerType::String},         {"Integer", PeerType::Integer},
+        {"Float", PeerType::Float},           {"Bool", PeerType::Bool},
+        {"DateTime", PeerType::DateTime},     {"ByteArray", PeerType::Hex},
+        {"xsd:string", PeerType::String},     {"xsd:int", PeerType::Integer},
+        {"xsd:double", PeerType::Float},      {"xsd:boolean", PeerType::Bool},
+        {"xsd:dateTime", PeerType::DateTime}, {"xsd:base64", PeerType::Base64}};
+    for (const auto& [name, type] : kTypes)
+        if (Equal(begin, end, name))
+            return type;
+    return PeerType::Other;
+}
+
+int HexDigit(char c)
+{
+    return c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10;
+}
+
+int Base64Digit(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    return c == '+' ? 62 : c == '/' ? 63 : -1;
+}
+
+PeerValue PeerParse(PeerType type, const char* text, std::size_t n)
+{
+    // strtoll and strtod want a terminated text: numbers are copied on the stack.
+    char number[64];
+    const std::size_t digits = std::min(n, sizeof number - 1);
+    std::memcpy(number, text, digits);
+    number[digits] = 0;
+    switch (type) {
+    case PeerType::Integer:
+        return std::strtoll(number, nullptr, 10);
+    case PeerType::Float:
+        return std::strtod(number, nullptr);
+    case PeerType::Bool:
+        return std::strcmp(number, "true") == 0 || std::strcmp(number, "1") == 0;
+    case PeerType::DateTime: {
+        // The numbers of "month/day/year hour:minute:second" in turn (a loop, not
+        // sscanf, which would cost the peer more than the rest of the value).
+        int fields[6] = {};
+        int field = 0;
+        for (std::size_t i = 0; i < n && field < 6; ++i) {
+            if (text[i] >= '0' && text[i] <= '9')
+                fields[field] = fields[field] * 10 + (text[i] - '0');
+            else if (i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9')
+                ++field;
+        }
+        return PeerDate{fields[2], fields[0], fields[1], fields[3], fields[4], fields[5]};
+    }
+    case PeerType::Hex: {
+        std::vector<unsigned char> bytes(n / 2);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
+        return bytes;
+    }
+    case PeerType::Base64: {
+        std::vector<unsigned char> bytes;
+        const std::size_t header = Squeezel::Mime64Coder::kHeaderLength;
+        if (n < header || std::memcmp(text, Squeezel::Mime64Coder::kHeader, header) != 0)
+            return bytes;
+        bytes.reserve((n - header) / 4 * 3);
+        unsigned bits = 0;
+        int count = 0;
+        for (std::size_t i = header; i < n; ++i) {
+            const int digit = Base64Digit(text[i]);
+            if (digit < 0)
+                break;
+            bits = bits << 6 | static_cast<unsigned>(digit);
+            if ((count += 6) >= 8) {
+                count -= 8;
+                bytes.push_back(static_cast<unsigned char>(bits >> count));
+            }
+        }
+        return bytes;
+    }
+    default:
+        return std::string(text, n);
+    }
+}
+
+struct PeerBuilder
+{
+    std::vector<PeerRow> rows;
+    // The SOAP reader's open simple element: its name, type and text so far.
+    bool open = false;
+    std::string name, text;
+    PeerType type = PeerType::Other;
+};
+
+// A MoskXML property: a row for each "Propertyset", a value of the row for each simple type.
+void PeerStartMosk(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                   const xmlChar**, int attributes, int, const xmlChar** values)
+{
+    auto* peer = static_cast<PeerBuilder*>(context);
+    if (std::strcmp(reinterpret_cast<const char*>(localName), "Property") != 0)
+        return;
+    const xmlChar *name = nullptr, *nameEnd = nullptr, *type = nullptr, *typeEnd = nullptr, *value = nullptr,
+                  *valueEnd = nullptr;
+    for (int i = 0; i < attributes; ++i) {
+        const xmlChar* const* a = values + 5 * i;
+        const char* local = reinterpret_cast<const char*>(a[0]);
+        if (std::strcmp(local, "Name") == 0)
+            name = a[3], nameEnd = a[4];
+        else if (std::strcmp(local, "Type") == 0)
+            type = a[3], typeEnd = a[4];
+        else if (std::strcmp(local, "Value") == 0)
+            value = a[3], valueEnd = a[4];
+    }
+    if (!type || Equal(type, typeEnd, "Dataset"))
+        return;
+    if (Equal(type, typeEnd, "Propertyset")) {
+        peer->rows.emplace_back();
+        return;
+    }
+    if (peer->rows.empty() || !name || !value)
+        return;
+    peer->rows.back().emplace_back(
+        std::string(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameEnd - name)),
+        PeerParse(TypeOf(type, typeEnd), reinterpret_cast<const char*>(value),
+                  static_cast<std::size_t>(valueEnd - value)));
+}
+
+// A SOAP element: a row for each "item", a simple element for one with "xsi:type".
+void PeerStartSOAP(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                   const xmlChar**, int attributes, int, const xmlChar** values)
+{
+    auto* peer = static_cast<PeerBuilder*>(context);
+    if (std::strcmp(reinterpret_cast<const char*>(localName), "item") == 0) {
+        peer->rows.emplace_back();
+        return;
+    }
+    for (int i = 0; i < attributes; ++i) {
+        const xmlChar* const* a = values + 5 * i;
+        if (std::strcmp(reinterpret_cast<const char*>(a[0]), "type") == 0 && !peer->rows.empty() &&
+            !Equal(a[3], a[4], "enc:Array")) {
+            peer->open = true;
+            peer->name = reinterpret_cast<const char*>(localName);
+            peer->text.clear();
+            peer->type = TypeOf(a[3], a[4]);
+        }
+    }
+}
+
+void PeerEndSOAP(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* peer = static_cast<PeerBuilder*>(context);
+    if (!peer->open)
+        return;
+    peer->open = false;
+    peer->rows.back().emplace_back(peer->name, PeerParse(peer->type, peer->text.data(), peer->text.size()));
+}
+
+void PeerTextSOAP(void* context, const xmlChar* text, int length)
+{
+    auto* peer = static_cast<PeerBuilder*>(context);
+    if (peer->open)
+        peer->text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+}
+
+// One parse with the building and freeing of its rows (as ReadOnce for ours).
+[[gnu::noinline]] std::size_t PeerBuildOnce(const xmlSAXHandler& handler, const std::string& xml)
+{
+    PeerBuilder peer;
+    xmlSAXHandler copy = handler;
+    xmlSAXUserParseMemory(&copy, &peer, xml.data(), static_cast<int>(xml.size()));
+    return peer.rows.size();
+}
+
+void BuildPeer(benchmark::State& state, const std::string& xml, bool soap)
+{
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = soap ? PeerStartSOAP : PeerStartMosk;
+    if (soap) {
+        handler.endElementNs = PeerEndSOAP;
+        handler.characters = PeerTextSOAP;
+    }
+    if (PeerBuildOnce(handler, xml) != static_cast<std::size_t>(kRows))
+        state.SkipWithError("the peer did not read every row");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PeerBuildOnce(handler, xml));
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
+}
+
+void BM_ReadMoskXML__SAX2Build(benchmark::State& state)
+{
+    KelmarTest::PinnedLocale locale(1033);
+    BuildPeer(state, Document(&Askwell::MoskXML::WriteDynamicRequestResultsToXML), false);
+}
+BENCHMARK(BM_ReadMoskXML__SAX2Build)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSOAP__SAX2Build(benchmark::State& state)
+{
+    KelmarTest::PinnedLocale locale(1033);
+    BuildPeer(state, Document(&Askwell::SOAP::WriteDynamicRequestResultsToXML), true);
+}
+BENCHMARK(BM_ReadSOAP__SAX2Build)->Unit(benchmark::kMillisecond);
 
 } // namespace
