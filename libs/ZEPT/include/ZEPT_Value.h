@@ -40,6 +40,7 @@
 #include <bit>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 namespace ZEPT {
 
@@ -404,6 +405,17 @@ public:
     Value& operator=(const Value& other)
     {
         m_value = other.m_value;
+        return *this;
+    }
+    // A variant taken from a temporary (or a value given up) takes over its pointer
+    // without counting references up and down; the source is left empty.
+    Value(Value&& other) noexcept requires kVariant : IValue(),
+                                                      Holdwell::RefCounted(),
+                                                      m_value(std::move(other.m_value))
+    {}
+    Value& operator=(Value&& other) noexcept requires kVariant
+    {
+        m_value = std::move(other.m_value);
         return *this;
     }
 

@@ -203,6 +203,25 @@ TEST(Value, CloneCopiesThePayloadAndAVariantSharesItsValue)
     EXPECT_EQ(1, Count(copy));
 }
 
+TEST(Value, AMovedVariantHandsOverItsValueWithoutCounting)
+{
+    const IValuePtr held = Make(5);
+    VariantValue source(held);
+    EXPECT_EQ(2, Count(held));
+    VariantValue moved(std::move(source));
+    EXPECT_EQ(2, Count(held));
+    EXPECT_EQ(held.Get(), moved.GetValue().Get());
+    EXPECT_TRUE(source.IsNull()); // the moved-from state is documented: empty
+
+    VariantValue target(1);
+    target = std::move(moved);
+    EXPECT_EQ(2, Count(held));
+    EXPECT_EQ(held.Get(), target.GetValue().Get());
+    EXPECT_TRUE(moved.IsNull());
+    target = VariantValue(); // a temporary moves in: the held value is let go
+    EXPECT_EQ(1, Count(held));
+}
+
 namespace {
 
 // An object that takes and drops a reference to the value holding it while that
