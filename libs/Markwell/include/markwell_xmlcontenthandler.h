@@ -6,8 +6,6 @@
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
-#include <atomic>
-
 namespace platform::xml {
 class Attributes;
 }
@@ -38,15 +36,16 @@ public:
     int Find(const XMLView& qName) const;
 
     Holdwell::RefPtr<XMLElementAttributes> Self() const;
-    void AddRef() const { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
-    // The parse owns the object: the last release only counts.
-    void Release() const { m_nRefCount.fetch_sub(1, std::memory_order_acq_rel); }
+    // The parse owns the object, which lives for one start-element call on the parsing
+    // thread: references to it count nothing (every element would pay two atomic
+    // operations for a count nobody reads).
+    void AddRef() const {}
+    void Release() const {}
 
 private:
     const platform::xml::Attributes& Bound() const;
 
     const platform::xml::Attributes* m_pAttributes;
-    mutable std::atomic<int> m_nRefCount{1};
 };
 
 using XMLAttributesPtr = Holdwell::RefPtr<XMLElementAttributes>;
