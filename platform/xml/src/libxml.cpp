@@ -561,8 +561,14 @@ int CloseMemory(void* context)
 
 xmlParserInputBufferPtr MemoryBuffer(std::string_view bytes)
 {
-    // libxml2's own memory buffer where its int sizes reach; beyond, a cursor.
-    if (bytes.size() < INT_MAX)
+    // libxml2's own memory buffer copies the whole input first: for small inputs the
+    // cheapest way. A large input is read through a cursor instead, which libxml2
+    // reads in pieces as it parses, so that it never takes a block of the input's
+    // size from the heap (for a document of some megabytes the copy, its page faults
+    // and the heap's consolidation around a block that size cost more than the
+    // pieces). Beyond libxml2's int sizes only the cursor works.
+    constexpr std::size_t kCopyLimit = 64 * 1024;
+    if (bytes.size() < kCopyLimit)
         return xmlParserInputBufferCreateMem(bytes.empty() ? "" : bytes.data(),
                                              static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
     auto* cursor = new MemoryCursor{bytes.data(), bytes.size()};
