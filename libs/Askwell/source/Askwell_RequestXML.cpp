@@ -150,10 +150,7 @@ const Textura::StringT<char16_t>& NameCache::Get(const Textura::LightStringT<cha
     Textura::StringT<char16_t>* bucket = m_Slots[(hash ^ (hash >> 7)) & (kBuckets - 1)];
     // An empty name has no characters to compare (and an empty string no pointer).
     const auto holds = [&](const Textura::StringT<char16_t>& slot) {
-        return slot.Length() == name.Length() &&
-               (name.Length() == 0 ||
-                std::memcmp(slot.c_str(), name.c_str(),
-                            sizeof(char16_t) * static_cast<std::size_t>(name.Length())) == 0);
+        return slot.Length() == name.Length() && SameUnits(slot.c_str(), name.c_str(), name.Length());
     };
     if (holds(bucket[0]))
         return bucket[0];

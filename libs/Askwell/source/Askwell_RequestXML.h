@@ -13,6 +13,7 @@
 #include <vosk_XMLWriteStream.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -96,13 +97,27 @@ bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value);
 // so that machines with different locales agree.
 bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value);
 
+// Whether `n` code units at `a` and `b` are equal. The names and type names compared
+// are a few units long: four units at a time, in place of a call of memcmp.
+inline bool SameUnits(const char16_t* a, const char16_t* b, int n)
+{
+    for (; n >= 4; a += 4, b += 4, n -= 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Whether a name or text read equals `expected`, by code units.
 inline bool Is(const Textura::LightStringT<char16_t>& text, const Textura::LightStringT<char16_t>& expected)
 {
-    return text.Length() == expected.Length() &&
-           (text.Length() == 0 ||
-            std::memcmp(text.c_str(), expected.c_str(),
-                        sizeof(char16_t) * static_cast<std::size_t>(text.Length())) == 0);
+    return text.Length() == expected.Length() && SameUnits(text.c_str(), expected.c_str(), text.Length());
 }
 // The same for a name constant, whose length is known without counting: the readers
 // ask this several times per element.

@@ -76,7 +76,7 @@ constexpr char16_t kStringset[] = u"{Stringset}";
 bool StartsWith(const XMLView& a, const char16_t* prefix)
 {
     const int n = Textura::StrLen(prefix);
-    return a.Length() >= n && std::memcmp(a.c_str(), prefix, n * sizeof(char16_t)) == 0;
+    return a.Length() >= n && RequestXML::SameUnits(a.c_str(), prefix, n);
 }
 
 bool InEnvelopeNamespace(const XMLView& uri)
@@ -90,21 +90,23 @@ bool IsDefaultNamespace(const XMLView& name)
     return Is(name, u"xmlns");
 }
 
-// The text in the ANSI code page. Base64 text is ASCII, which the code page keeps as
-// it is, so that text is narrowed unit by unit without the code page's tables.
-Textura::StringT<char> Narrow(const XMLView& text)
+// The text in the ANSI code page, as bytes. Base64 text is ASCII, which the code page
+// keeps as it is, so that text is narrowed unit by unit without the code page's tables.
+void NarrowInto(const XMLView& text, ZEPT::ByteArray& bytes)
 {
     const char16_t* units = text.c_str();
     const int n = text.Length();
-    Textura::StringT<char> narrow;
     if (!std::all_of(units, units + n, [](char16_t c) { return c < 0x80; })) {
+        Textura::StringT<char> narrow;
         narrow.CopyCP(0, units, n);
-        return narrow;
+        bytes.SetCount(narrow.Length());
+        if (narrow.Length() > 0)
+            std::memcpy(&bytes[0], narrow.c_str(), static_cast<std::size_t>(narrow.Length()));
+        return;
     }
-    narrow.ReAlloc(n);
+    bytes.SetCount(n);
     if (n > 0)
-        std::transform(units, units + n, narrow.str(), [](char16_t c) { return static_cast<char>(c); });
-    return narrow;
+        std::transform(units, units + n, &bytes[0], [](char16_t c) { return static_cast<unsigned char>(c); });
 }
 
 template <std::size_t N>
@@ -123,36 +125,34 @@ XMLView SimpleType(const XMLView& type)
     return XMLView();
 }
 
-// The typed value of a simple element's text.
+// The typed value of a simple element's text. The node's type is one of the constants
+// that SimpleType answers, told apart by address.
 QueryValue FinalValue(const SimpleTypeNode& node)
 {
-    const XMLView& type = node.m_Type;
+    const char16_t* type = node.m_Type.Length() == 0 ? nullptr : node.m_Type.c_str();
     const XMLView text(node.m_Text.data(), static_cast<int>(node.m_Text.size()));
     QueryValue value;
-    if (type.Length() == 0 || Is(type, kXsdString))
+    if (!type || type == kXsdString)
         return QueryValue(Text(text));
-    if (Is(type, kXsdInt)) {
+    if (type == kXsdInt) {
         if (!RequestXML::ReadInteger(text, value))
             value = QueryValue(0);
-    } else if (Is(type, kXsdDouble)) {
+    } else if (type == kXsdDouble) {
         if (!RequestXML::ReadFloat(text, value))
             value = QueryValue(0.0);
-    } else if (Is(type, kXsdBoolean)) {
+    } else if (type == kXsdBoolean) {
         if (!RequestXML::ReadBool(text, value))
             value = QueryValue(false);
-    } else if (Is(type, kXsdDateTime)) {
+    } else if (type == kXsdDateTime) {
         if (!RequestXML::ReadDateTime(text, value))
             value = QueryValue(Chronel::DateTime());
-    } else if (Is(type, kXsdBase64)) {
-        Textura::StringT<char> decoded = Narrow(text);
-        Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        if (coder.Decode(decoded) != 1) // no prefix: no bytes
-            decoded = Textura::StringT<char>();
-        // The bytes go straight into the value's own array.
+    } else if (type == kXsdBase64) {
+        // The text is decoded inside the value's own array, which then holds the bytes.
         const Holdwell::RefPtr<ZEPT::Value<ZEPT::ByteArray>> bytes(new ZEPT::Value<ZEPT::ByteArray>());
-        bytes->GetValue().SetCount(decoded.Length());
-        if (decoded.Length() > 0)
-            std::memcpy(&bytes->GetValue()[0], decoded.c_str(), static_cast<std::size_t>(decoded.Length()));
+        NarrowInto(text, bytes->GetValue());
+        Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
+        if (coder.Decode(bytes->GetValue()) != 1) // no prefix: no bytes
+            bytes->GetValue().RemoveAll();
         value = QueryValue(bytes);
     } else {
         Faulter::ThrowException(u"Unexpected value type: %s", Text(node.m_Type).SQuote().c_str());
@@ -182,7 +182,7 @@ public:
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
                         Markwell::XMLAttributesPtr attributes) override
     {
-        if (InEnvelopeNamespace(uri)) {
+        if (InEnvelope(uri)) {
             StartEnvelopeElement(uri, localName, qName, *attributes);
             return;
         }
@@ -204,7 +204,7 @@ public:
         Token token;
         token.Swap(m_Tokens.Peek(0)); // taken over without counting references up and down
         m_Tokens.Pop();
-        if (InEnvelopeNamespace(uri))
+        if (InEnvelope(uri))
             return;
         if (m_Tokens.IsEmpty())
             return;
@@ -217,17 +217,9 @@ public:
             parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(token.properties));
             return;
         }
-        QueryValue value;
-        if (token.node) {
-            value = FinalValue(*token.node);
+        const QueryValue value = ValueOf(token);
+        if (token.node)
             m_pSpareNode.Swap(token.node);
-        } else if (token.properties) {
-            value = RequestXML::PropertiesValue(token.properties);
-        } else if (token.rows) {
-            value = QueryValue(token.rowSet);
-        } else if (token.strings) {
-            value = QueryValue(token.stringSet);
-        }
         if (parent.properties)
             // An element without prefix has its local name as the token's name already.
             parent.properties->SetProperty(Is(localName, token.name) ? token.name : m_Names.Get(localName),
@@ -261,6 +253,20 @@ protected:
         }
     };
 
+    // The value a finished element gives its parent.
+    static QueryValue ValueOf(const Token& token)
+    {
+        if (token.node)
+            return FinalValue(*token.node);
+        if (token.properties)
+            return RequestXML::PropertiesValue(token.properties);
+        if (token.rows)
+            return QueryValue(token.rowSet);
+        if (token.strings)
+            return QueryValue(token.stringSet);
+        return QueryValue();
+    }
+
     virtual void DoEndBodyElement() {}
     virtual void DoStartBodyElement(const XMLView& localName, const XMLView& qName,
                                     const Markwell::XMLElementAttributes& attributes) = 0;
@@ -270,13 +276,33 @@ protected:
         Token token;
         token.name = m_Names.Get(qName);
         token.properties = std::move(properties);
-        m_Tokens.Push(token);
+        Push(token);
+    }
+
+    // Pushes an empty token and swaps `token` into it: an empty token copies without
+    // counting references, and the element's name and value are taken over as they are.
+    void Push(Token& token)
+    {
+        m_Tokens.Push(Token());
+        m_Tokens.Peek(0).Swap(token);
     }
 
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
     RequestXML::NameCache m_Names; // element names and type names
 
 private:
+    // Whether `uri` is the envelope's namespace. The values of a document stand in one
+    // other namespace as a rule: the last one seen is known at once.
+    bool InEnvelope(const XMLView& uri)
+    {
+        if (uri.Length() > 0 && Is(uri, m_OtherNamespace))
+            return false;
+        if (InEnvelopeNamespace(uri))
+            return true;
+        m_OtherNamespace = Text(uri);
+        return false;
+    }
+
     void StartEnvelopeElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
                               const Markwell::XMLElementAttributes& attributes)
     {
@@ -361,7 +387,7 @@ private:
         } else {
             Markwell::ErrInvalidAttributeValue(qName, u"type", type);
         }
-        m_Tokens.Push(token);
+        Push(token);
     }
 
     // A node for a new simple element: the one whose value was made last when it is
@@ -381,6 +407,7 @@ private:
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
     Text m_EnvelopePrefix; // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";
+    Text m_OtherNamespace; // the last namespace seen that is not the envelope's
 };
 
 class XMLReader_DynamicRequest : public XMLReaderBase
