@@ -14,6 +14,7 @@
 #include <vosk_Stacks.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -109,6 +110,26 @@ void NarrowInto(const XMLView& text, ZEPT::ByteArray& bytes)
         std::transform(units, units + n, &bytes[0], [](char16_t c) { return static_cast<unsigned char>(c); });
 }
 
+// Whether the text holds only white space. Most text events of a document are the
+// line end and indentation between two elements: a line feed and runs of spaces are
+// passed over four units at a time, whatever else there is goes to Textura's test.
+bool OnlySpaces(const XMLView& text)
+{
+    constexpr std::uint64_t kFourSpaces = 0x0020002000200020ull;
+    const char16_t* p = text.c_str();
+    const char16_t* end = p + text.Length();
+    if (p < end && *p == u'\n')
+        ++p;
+    for (std::uint64_t four; end - p >= 4; p += 4) {
+        std::memcpy(&four, p, sizeof four);
+        if (four != kFourSpaces)
+            break;
+    }
+    while (p < end && *p == u' ')
+        ++p;
+    return Textura::ContainsOnlySpaces(p, static_cast<int>(end - p));
+}
+
 template <std::size_t N>
 XMLView Constant(const char16_t (&text)[N])
 {
@@ -172,7 +193,7 @@ public:
 
     void DoCharacters(const XMLView& text) override
     {
-        if (Textura::ContainsOnlySpaces(text.c_str(), text.Length()))
+        if (OnlySpaces(text))
             return;
         if (m_Tokens.IsEmpty() || !m_Tokens.Peek(0).node)
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
