@@ -10,7 +10,9 @@
 #include <ZEPT_TextUtils.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlreader.h>
-#include <vosk_Stacks.h>
+
+#include <utility>
+#include <vector>
 
 namespace Askwell {
 namespace MoskXML {
@@ -198,10 +200,10 @@ public:
             StartProperty(attributes);
         } else if (Is(qName, kString)) {
             NotFirst(first, qName);
-            if (m_Open.IsEmpty() || m_Open.Peek(0).name != kProperty)
+            if (m_Open.empty() || m_Open.back().name != kProperty)
                 Markwell::ErrParentElementExpected(qName, kProperty);
-            Holdwell::CoPtr<IEditStringset>(m_Open.Peek(0).strings)->Add(AttributeOf(attributes, kValue));
-            m_Open.Push(Open{kString});
+            Holdwell::CoPtr<IEditStringset>(m_Open.back().strings)->Add(AttributeOf(attributes, kValue));
+            m_Open.push_back(Open{kString});
         } else {
             StartOwnElement(first, qName, attributes);
         }
@@ -210,11 +212,11 @@ public:
     void DoEndElement(const Markwell::XMLView&, const Markwell::XMLView&,
                       const Markwell::XMLView& qName) override
     {
-        if (m_Open.IsEmpty())
+        if (m_Open.empty())
             Markwell::ErrElementNotOpen(qName);
-        if (!IsName(qName, m_Open.Peek(0).name))
-            Markwell::ErrElementNotClosed(m_Open.Peek(0).name);
-        m_Open.Pop();
+        if (!IsName(qName, m_Open.back().name))
+            Markwell::ErrElementNotClosed(m_Open.back().name);
+        m_Open.pop_back();
     }
 
 protected:
@@ -251,19 +253,18 @@ protected:
             Markwell::ErrInvalidRootElement(qName);
     }
 
-    vosk::StackT<Open> m_Open;
+    std::vector<Open> m_Open; // the innermost last; moved on and off without copies
 
 private:
     void StartProperty(const Markwell::XMLAttributesPtr& attributes)
     {
-        if (m_Open.IsEmpty() ||
-            (m_Open.Peek(0).name != PropertiesParent() && m_Open.Peek(0).name != kProperty))
+        if (m_Open.empty() || (m_Open.back().name != PropertiesParent() && m_Open.back().name != kProperty))
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
         Markwell::XMLView nameView, typeView, text;
         RequestXML::FindAttributes(*attributes, kName, nameView, kType, typeView, kValue, text);
         if (typeView.Length() == 0)
             Markwell::ErrAttributeMissing(kProperty, kType);
-        const Open& parent = m_Open.Peek(0);
+        const Open& parent = m_Open.back();
         Open open{kProperty};
         QueryValue value;
         if (Is(typeView, kDataset)) {
@@ -291,7 +292,7 @@ private:
         } else if (parent.properties) {
             parent.properties->SetProperty(m_Names.Get(nameView), value);
         }
-        m_Open.Push(open);
+        m_Open.push_back(std::move(open));
     }
 
     bool m_bStarted = false;
@@ -316,15 +317,15 @@ protected:
             if (name.IsEmpty())
                 Markwell::ErrAttributeMissing(kDynamicRequest, kName);
             m_pRequest->SetName(name);
-            m_Open.Push(Open{kDynamicRequest});
+            m_Open.push_back(Open{kDynamicRequest});
         } else if (Is(qName, kParams)) {
             NotFirst(first, qName);
-            if (m_Open.IsEmpty() || m_Open.Peek(0).name != kDynamicRequest)
+            if (m_Open.empty() || m_Open.back().name != kDynamicRequest)
                 Markwell::ErrParentElementExpected(qName, kDynamicRequest);
             Open open{kParams};
             open.properties = ZEPT::CreateEditProperties();
             m_pRequest->SetParams(open.properties);
-            m_Open.Push(open);
+            m_Open.push_back(std::move(open));
         }
     }
     const char16_t* PropertiesParent() const override { return kParams; }
@@ -350,7 +351,7 @@ protected:
             Markwell::ErrMustBeRootElement(qName);
         Open open{kDynamicRequestResults};
         open.properties = m_pResults;
-        m_Open.Push(open);
+        m_Open.push_back(std::move(open));
     }
     const char16_t* PropertiesParent() const override { return kDynamicRequestResults; }
 

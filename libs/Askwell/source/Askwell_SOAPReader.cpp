@@ -11,12 +11,13 @@
 #include <Textura_Functions.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlreader.h>
-#include <vosk_Stacks.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Askwell {
 namespace SOAP {
@@ -195,9 +196,9 @@ public:
     {
         if (OnlySpaces(text))
             return;
-        if (m_Tokens.IsEmpty() || !m_Tokens.Peek(0).node)
+        if (m_Tokens.empty() || !m_Tokens.back().node)
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
-        m_Tokens.Peek(0).node->m_Text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
+        m_Tokens.back().node->m_Text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
     }
 
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
@@ -207,9 +208,9 @@ public:
             StartEnvelopeElement(uri, localName, qName, *attributes);
             return;
         }
-        if (m_Tokens.IsEmpty())
+        if (m_Tokens.empty())
             Markwell::ErrInvalidRootElement(qName);
-        if (Is(m_Tokens.Peek(0).name, m_BodyName)) {
+        if (Is(m_Tokens.back().name, m_BodyName)) {
             DoStartBodyElement(localName, qName, *attributes);
             return;
         }
@@ -218,18 +219,17 @@ public:
 
     void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override
     {
-        if (m_Tokens.IsEmpty())
+        if (m_Tokens.empty())
             Markwell::ErrElementNotOpen(qName);
-        if (!Is(qName, m_Tokens.Peek(0).name))
-            Markwell::ErrElementNotClosed(m_Tokens.Peek(0).name);
-        Token token;
-        token.Swap(m_Tokens.Peek(0)); // taken over without counting references up and down
-        m_Tokens.Pop();
+        if (!Is(qName, m_Tokens.back().name))
+            Markwell::ErrElementNotClosed(m_Tokens.back().name);
+        Token token = std::move(m_Tokens.back()); // taken over without counting references
+        m_Tokens.pop_back();
         if (InEnvelope(uri))
             return;
-        if (m_Tokens.IsEmpty())
+        if (m_Tokens.empty())
             return;
-        Token& parent = m_Tokens.Peek(0);
+        Token& parent = m_Tokens.back();
         if (Is(parent.name, m_BodyName)) {
             DoEndBodyElement();
             return;
@@ -261,17 +261,6 @@ protected:
         Holdwell::CoPtr<IEditDataset> rows;
         Holdwell::CoPtr<IStringset> stringSet;
         Holdwell::CoPtr<IEditStringset> strings;
-
-        void Swap(Token& other) noexcept
-        {
-            name.Swap(other.name);
-            node.Swap(other.node);
-            properties.Swap(other.properties);
-            rowSet.Swap(other.rowSet);
-            rows.Swap(other.rows);
-            stringSet.Swap(other.stringSet);
-            strings.Swap(other.strings);
-        }
     };
 
     // The value a finished element gives its parent.
@@ -300,13 +289,8 @@ protected:
         Push(token);
     }
 
-    // Pushes an empty token and swaps `token` into it: an empty token copies without
-    // counting references, and the element's name and value are taken over as they are.
-    void Push(Token& token)
-    {
-        m_Tokens.Push(Token());
-        m_Tokens.Peek(0).Swap(token);
-    }
+    // The element's name and value are moved onto the stack as they are.
+    void Push(Token& token) { m_Tokens.push_back(std::move(token)); }
 
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
     RequestXML::NameCache m_Names; // element names and type names
@@ -328,9 +312,9 @@ private:
                               const Markwell::XMLElementAttributes& attributes)
     {
         if (Is(localName, u"Envelope")) {
-            if (!m_Tokens.IsEmpty())
+            if (!m_Tokens.empty())
                 Markwell::ErrMustBeRootElement(qName);
-            m_Tokens.Push(Token{Text(qName)});
+            m_Tokens.push_back(Token{Text(qName)});
             for (int i = 0; i < attributes.Count(); ++i) {
                 XMLView name, value;
                 attributes.Get(i, name, value);
@@ -339,12 +323,12 @@ private:
             }
             m_BodyName = m_EnvelopePrefix + u":Body";
         } else if (Is(qName, m_BodyName)) {
-            if (m_Tokens.IsEmpty())
+            if (m_Tokens.empty())
                 Markwell::ErrInvalidRootElement(qName);
             const Text envelope = m_EnvelopePrefix + u":Envelope";
-            if (!Is(m_Tokens.Peek(0).name, envelope))
+            if (!Is(m_Tokens.back().name, envelope))
                 Markwell::ErrParentElementExpected(qName, envelope);
-            m_Tokens.Push(Token{Text(qName)});
+            m_Tokens.push_back(Token{Text(qName)});
         } else {
             Markwell::ErrUnrecognizedElement(qName);
         }
@@ -354,7 +338,7 @@ private:
     // text it collected is dropped.
     Token& MakeParentProperties()
     {
-        Token& parent = m_Tokens.Peek(0);
+        Token& parent = m_Tokens.back();
         if (parent.node && parent.node->m_Type.Length() == 0) {
             parent.node = Holdwell::CoPtr<SimpleTypeNode>();
             parent.properties = ZEPT::CreateEditProperties();
@@ -378,7 +362,7 @@ private:
             if (!MakeParentProperties().properties)
                 Markwell::ErrParentElementExpected(qName, kProperties);
         } else if (type.Length() == 0) {
-            if (m_Tokens.Peek(0).rows) {
+            if (m_Tokens.back().rows) {
                 token.properties = ZEPT::CreateEditProperties(); // a row
             } else {
                 const Token& parent = MakeParentProperties();
@@ -424,7 +408,8 @@ private:
         return node;
     }
 
-    vosk::StackT<Token> m_Tokens;
+    // The open elements, the innermost last; tokens move on and off without copies.
+    std::vector<Token> m_Tokens;
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
     Text m_EnvelopePrefix; // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";
