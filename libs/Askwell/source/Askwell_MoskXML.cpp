@@ -118,13 +118,16 @@ void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProp
 
 // ---- reading -------------------------------------------------------------------------------
 
-// ASCII letters ignoring case: the simple type names are identifiers.
+// ASCII letters ignoring case: the simple type names are identifiers. The name as
+// written is tried first.
 template <std::size_t N>
 bool IsIC(const Markwell::XMLView& name, const char16_t (&expected)[N])
 {
     constexpr int n = static_cast<int>(N - 1);
     if (name.Length() != n)
         return false;
+    if (Is(name, expected))
+        return true;
     for (int i = 0; i < n; ++i) {
         char16_t a = name.c_str()[i], b = expected[i];
         a = a >= u'a' && a <= u'z' ? static_cast<char16_t>(a - 0x20) : a;
@@ -239,6 +242,8 @@ protected:
     // constant first (a name read holds no NUL).
     static bool IsName(const Markwell::XMLView& text, const char16_t* name)
     {
+        if (name == kProperty) // most end tags; its length is known
+            return Is(text, kProperty);
         const char16_t* units = text.c_str();
         int i = 0;
         for (; i < text.Length(); ++i)

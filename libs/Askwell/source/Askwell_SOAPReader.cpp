@@ -128,7 +128,7 @@ bool OnlySpaces(const XMLView& text)
     }
     while (p < end && *p == u' ')
         ++p;
-    return Textura::ContainsOnlySpaces(p, static_cast<int>(end - p));
+    return p == end || Textura::ContainsOnlySpaces(p, static_cast<int>(end - p));
 }
 
 template <std::size_t N>

@@ -173,6 +173,8 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
         {"numbers and bytes from odd text",
          Envelope(
              "<Op><I xsi:type='xsd:int'>12abc</I><J xsi:type='xsd:int'>abc</J><K xsi:type='xsd:int'>0x10</K>"
+             "<L xsi:type='xsd:int'>010</L><M xsi:type='xsd:int'>-42</M><Z xsi:type='xsd:int'>0</Z>"
+             "<W xsi:type='xsd:int'>-3000000000</W>"
              "<B xsi:type='xsd:base64'>YWJj</B><N xsi:null='false' xsi:type='xsd:boolean'>yes</N>"
              "<C xsi:type='xsd:base64'>Content-transfer-encoding: base64YW\xC3\xA9Jj</C></Op>"),
          [](const Request& read) {
@@ -180,6 +182,12 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
              EXPECT_EQ(12, ZEPT::GetIntProperty(params, u"I", -1));
              EXPECT_EQ(0, ZEPT::GetIntProperty(params, u"J", -1));
              EXPECT_EQ(16, ZEPT::GetIntProperty(params, u"K", -1));
+             EXPECT_EQ(8, ZEPT::GetIntProperty(params, u"L", -1)); // a leading zero is octal
+             EXPECT_EQ(-42, ZEPT::GetIntProperty(params, u"M", -1));
+             EXPECT_EQ(0, ZEPT::GetIntProperty(params, u"Z", -1));
+             long long wide = 0;
+             ZEPT::Convert(wide, ZEPT::IValuePtrC(read->GetParam(u"W").GetValue()));
+             EXPECT_EQ(-3000000000LL, wide);
              const QueryValue bytes = read->GetParam(u"B");
              EXPECT_TRUE(bytes.IsBinary());
              EXPECT_EQ("", Text(bytes));

@@ -198,6 +198,47 @@ TEST(SaxReader, EveryInputFormGivesTheSameEvents)
     }
 }
 
+TEST(SaxReader, LargeInputsInMemoryGiveTheSameEventsAndErrorPositions)
+{
+    // Above some size memory is read in pieces rather than copied whole: both ways
+    // must agree, in every encoding, up to an error at the very end.
+    std::string bytes = "<r>\n";
+    for (int i = 0; i < 4000; ++i)
+        bytes += "<a n=\"" + std::to_string(i) + "\">J\xC3\xBCrg &amp; M\xC3\xBCller</a>\n";
+    const int lines = 4002;
+    ASSERT_GT(bytes.size(), 128u * 1024);
+    Recorder expected;
+    std::size_t at = 0;
+    SaxReader(expected).ParseStream([&](char* buffer, std::size_t room) {
+        std::size_t n = std::min<std::size_t>({room, 1000, bytes.size() - at});
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return n;
+    });
+    ASSERT_GT(expected.events.size(), 8000u);
+    const std::u16string wide = U16(bytes);
+    const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    struct Case
+    {
+        const char* name;
+        std::function<ParseResult(SaxReader&)> parse;
+    } cases[] = {
+        {"memory", [&](SaxReader& s) { return s.ParseMemory(bytes); }},
+        {"UTF-16 bytes forced", [&](SaxReader& s) { return s.ParseMemory(utf16, InputEncoding::Utf16LE); }},
+        {"UTF-16 with mark, detected", [&](SaxReader& s) { return s.ParseMemory("\xFF\xFE" + utf16); }},
+        {"text", [&](SaxReader& s) { return s.ParseText(wide); }},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        SaxReader reader(r);
+        ParseResult result = c.parse(reader);
+        EXPECT_EQ(result.status, ParseStatus::Failed) << c.name; // "<r>" is never closed
+        ASSERT_FALSE(result.errors.empty()) << c.name;
+        EXPECT_EQ(result.errors.front().line, lines) << c.name;
+        EXPECT_EQ(r.events, expected.events) << c.name;
+    }
+}
+
 TEST(SaxReader, ParseErrorsCarryTheParsersTextLineAndColumn)
 {
     struct Case
