@@ -594,13 +594,17 @@ void PeerTextSOAP(void* context, const xmlChar* text, int length)
         peer->text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
 }
 
-// One parse with the building and freeing of its rows (as ReadOnce for ours).
+// One parse with the building and freeing of its rows (as ReadOnce for ours); the
+// number of values read.
 [[gnu::noinline]] std::size_t PeerBuildOnce(const xmlSAXHandler& handler, const std::string& xml)
 {
     PeerBuilder peer;
     xmlSAXHandler copy = handler;
     xmlSAXUserParseMemory(&copy, &peer, xml.data(), static_cast<int>(xml.size()));
-    return peer.rows.size();
+    std::size_t values = 0;
+    for (const PeerRow& row : peer.rows)
+        values += row.size();
+    return values;
 }
 
 void BuildPeer(benchmark::State& state, const std::string& xml, bool soap)
@@ -613,8 +617,8 @@ void BuildPeer(benchmark::State& state, const std::string& xml, bool soap)
         handler.endElementNs = PeerEndSOAP;
         handler.characters = PeerTextSOAP;
     }
-    if (PeerBuildOnce(handler, xml) != static_cast<std::size_t>(kRows))
-        state.SkipWithError("the peer did not read every row");
+    if (PeerBuildOnce(handler, xml) != static_cast<std::size_t>(kRows) * 5)
+        state.SkipWithError("the peer did not read every value");
     for (auto _ : state)
         benchmark::DoNotOptimize(PeerBuildOnce(handler, xml));
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
