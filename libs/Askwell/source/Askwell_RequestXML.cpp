@@ -170,9 +170,13 @@ bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value
 
 const Textura::StringT<char16_t>& NameCache::Get(const Textura::LightStringT<char16_t>& name)
 {
-    unsigned hash = static_cast<unsigned>(name.Length());
-    for (int i = 0; i < name.Length(); ++i)
-        hash = hash * 31 + name.c_str()[i];
+    // The bucket from the length and three units: the names of one document differ
+    // there as a rule, and the comparison below decides anyway.
+    const int n = name.Length();
+    const char16_t* units = name.c_str();
+    unsigned hash = static_cast<unsigned>(n);
+    if (n > 0)
+        hash = ((hash * 31 + units[0]) * 31 + units[n / 2]) * 31 + units[n - 1];
     Textura::StringT<char16_t>* bucket = m_Slots[(hash ^ (hash >> 7)) & (kBuckets - 1)];
     // An empty name has no characters to compare (and an empty string no pointer).
     const auto holds = [&](const Textura::StringT<char16_t>& slot) {
