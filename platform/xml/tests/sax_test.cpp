@@ -151,6 +151,17 @@ TEST(SaxReader, TextWhiteSpaceAndCDataArriveAsCharactersWhileCommentsAndPIsAreDr
                                                   "</r", "}doc"}));
 }
 
+namespace {
+
+// One way of handing a document to the reader, by name.
+struct InputForm
+{
+    const char* name;
+    std::function<ParseResult(SaxReader&)> parse;
+};
+
+} // namespace
+
 // The same document through every kind of input gives the same events.
 TEST(SaxReader, EveryInputFormGivesTheSameEvents)
 {
@@ -166,11 +177,7 @@ TEST(SaxReader, EveryInputFormGivesTheSameEvents)
     std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
     std::string utf16Marked = "\xFF\xFE" + utf16;
 
-    struct Case
-    {
-        const char* name;
-        std::function<ParseResult(SaxReader&)> parse;
-    } cases[] = {
+    const InputForm cases[] = {
         {"memory", [&](SaxReader& s) { return s.ParseMemory(bytes); }},
         {"memory forced UTF-8", [&](SaxReader& s) { return s.ParseMemory(bytes, InputEncoding::Utf8); }},
         {"UTF-16 bytes forced", [&](SaxReader& s) { return s.ParseMemory(utf16, InputEncoding::Utf16LE); }},
@@ -189,7 +196,7 @@ TEST(SaxReader, EveryInputFormGivesTheSameEvents)
              });
          }},
     };
-    for (const Case& c : cases) {
+    for (const InputForm& c : cases) {
         Recorder r;
         SaxReader reader(r);
         ParseResult result = c.parse(reader);
@@ -218,17 +225,13 @@ TEST(SaxReader, LargeInputsInMemoryGiveTheSameEventsAndErrorPositions)
     ASSERT_GT(expected.events.size(), 8000u);
     const std::u16string wide = U16(bytes);
     const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-    struct Case
-    {
-        const char* name;
-        std::function<ParseResult(SaxReader&)> parse;
-    } cases[] = {
+    const InputForm cases[] = {
         {"memory", [&](SaxReader& s) { return s.ParseMemory(bytes); }},
         {"UTF-16 bytes forced", [&](SaxReader& s) { return s.ParseMemory(utf16, InputEncoding::Utf16LE); }},
         {"UTF-16 with mark, detected", [&](SaxReader& s) { return s.ParseMemory("\xFF\xFE" + utf16); }},
         {"text", [&](SaxReader& s) { return s.ParseText(wide); }},
     };
-    for (const Case& c : cases) {
+    for (const InputForm& c : cases) {
         Recorder r;
         SaxReader reader(r);
         ParseResult result = c.parse(reader);
