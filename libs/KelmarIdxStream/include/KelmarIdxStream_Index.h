@@ -69,6 +69,7 @@ class DocPointerStreamListTraits;
 using DocPointerStreamListStorage = ZEPT::StreamListStorageT<DocPointer, DocPointerStreamListTraits>;
 class IndexImpl;
 class TransactionImpl;
+struct IIndexingQueue;
 
 // Broadcast by an index when it closes; made once when the library loads.
 extern int MID_KELMARIDXSTREAM_INDEX_CLOSED;
@@ -209,6 +210,12 @@ public:
     // The implementation behind an index made by Create; other indexes raise the
     // null-pointer error.
     IndexImpl& GetImpl() const;
+
+    // ---- the indexing queue (of an index made by Create) ----
+
+    // Made on the first call and kept until the index closes: every call until then
+    // answers the same queue (KelmarIdxStream_IndexingQueue.h).
+    Holdwell::CoPtr<IIndexingQueue> GetIndexingQueue() const;
 
 protected:
     ~Index() = default;

@@ -107,6 +107,9 @@ public:
     void SetCheckupReliableDescriptorsOnly(bool reliableOnly);
     bool isCandidateBuilding() const { return m_bCandidateBuilding; }
     void SetIndexHierarchicalFields(bool index) { m_bIndexHierarchicalFields = index; }
+    bool GetIndexHierarchicalFields() const { return m_bIndexHierarchicalFields; }
+    // Between BeginProcessing and EndProcessing.
+    bool IsProcessing() const { return !m_pDocument.IsNull(); }
     void SetPositiveWords(const WordSetPtrC& words) { m_pPositiveWords = words; }
     void SetStopWords(const WordSetPtrC& words) { m_pStopWords = words; }
     void SetSynonyms(const KelmarIdx::SynonymSetPtrC& synonyms) { m_pSynonyms = synonyms; }

@@ -19,7 +19,9 @@
 
 #include <platform/registry_testing.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace KelmarIdxStreamTest {
 
@@ -27,13 +29,52 @@ using KelmarIdxStream::DescriptorPtr;
 using KelmarIdxStream::IndexImpl;
 using KelmarIdxStream::IndexPtr;
 
-inline KelmarDef::DefinitionSetPtr LoadTermDefinitions()
+using SourcePtrC = Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>;
+
+// The definition set of a file of tests/data.
+inline KelmarDef::DefinitionSetPtr LoadTermDefinitions(const char* file = "terms.xml")
 {
     KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
-    reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/terms.xml"), read);
+    reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/" + file), read);
     return read;
 }
+
+// A storage that writes down "<section> <value>@<adjacency>" for every term, after
+// showing it to `onTerm` when set, and fails on the value "FAIL".
+class RecordingStorage : public Holdwell::UnknownImplBase, public KelmarIdxStream::IIndexTermStorage
+{
+public:
+    void AddTerm(const SourcePtrC& source) override
+    {
+        if (onTerm)
+            onTerm(source);
+        if (source->GetTermValue() == String(u"FAIL"))
+            Faulter::ThrowException(u"storage failed");
+        terms.push_back(Text(source->GetIndexSection()->GetID()) + " " + Text(source->GetTermValue()) + "@" +
+                        std::to_string(source->GetTermAdjacency()));
+    }
+    void SetIndex(const IndexPtr& i) override { index = i; }
+    void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& i) override { checkup = !i.IsNull(); }
+    void SetCheckupAllowedIndexSectionsOnly(bool) override {}
+    void SetCheckupReliableDescriptorsOnly(bool) override {}
+
+    std::vector<std::string> terms;
+    std::function<void(const SourcePtrC&)> onTerm;
+    IndexPtr index;
+    bool checkup = false;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarIdxStream::IIndexTermStorage>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+using RecordingStoragePtr = Holdwell::CoPtr<Holdwell::UnknownImplT<RecordingStorage>>;
 
 // A term source with what the test gives it; clones copy every property.
 class TestTermSource : public Holdwell::UnknownImplBase, public KelmarDoc::IIndexTermSource
@@ -83,15 +124,18 @@ using TestTermSourcePtr = Holdwell::CoPtr<Holdwell::UnknownImplT<TestTermSource>
 struct TermFixture
 {
     platform::TemporaryRegistry registry;
-    KelmarDef::DefinitionSetPtr definitions = LoadTermDefinitions();
+    KelmarDef::DefinitionSetPtr definitions;
     IndexPtr index = KelmarIdxStream::Index::Create(true);
 
-    explicit TermFixture(unsigned long language = 1033)
+    // In memory over the index definition of the file's set.
+    explicit TermFixture(unsigned long language = 1033, const char* file = "terms.xml",
+                         const char16_t* indexDefID = u"Main")
+        : definitions(LoadTermDefinitions(file))
     {
         KelmarTest::SetResourceLanguage(u"ENU");
         definitions->SetLanguage(language);
         index->OpenInMemory(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(u"Terms@Test"),
-                            String(u"Main"));
+                            String(indexDefID));
     }
 
     IndexImpl& Impl() const { return index->GetImpl(); }
@@ -106,11 +150,16 @@ struct TermFixture
     // A document AKTE whose root block has the key field `number`.
     KelmarDoc::DocumentPtr NewDocument(const char16_t* number) const
     {
+        KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
+        Fill(*document, number);
+        return document;
+    }
+    // Gives the document such a root block.
+    void Fill(KelmarDoc::Document& document, const char16_t* number) const
+    {
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
         EXPECT_TRUE(definitions->FindDocumentDef(String(u"AKTE"), documentDef));
-        KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
-        document->CreateRootBlock(documentDef->GetRootBlockDef())->SetChildFieldValue(u"KEY", number);
-        return document;
+        document.CreateRootBlock(documentDef->GetRootBlockDef())->SetChildFieldValue(u"KEY", number);
     }
     // A child block FILE of the root with the key field `number`.
     KelmarDoc::BlockPtr NewChild(const KelmarDoc::DocumentPtr& document, const char16_t* number) const

@@ -17,40 +17,6 @@ namespace {
 using KelmarIdxStream::IndexTermInserter;
 using KelmarIdxStream::IndexTermInserterPtr;
 using KelmarIdxStream::Transaction;
-using SourcePtrC = Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>;
-
-// A storage that writes down "<section> <value>@<adjacency>" for every term, and
-// fails on the value "FAIL".
-class RecordingStorage : public Holdwell::UnknownImplBase, public KelmarIdxStream::IIndexTermStorage
-{
-public:
-    void AddTerm(const SourcePtrC& source) override
-    {
-        if (source->GetTermValue() == String(u"FAIL"))
-            Faulter::ThrowException(u"storage failed");
-        terms.push_back(Text(source->GetIndexSection()->GetID()) + " " + Text(source->GetTermValue()) + "@" +
-                        std::to_string(source->GetTermAdjacency()));
-    }
-    void SetIndex(const IndexPtr& i) override { index = i; }
-    void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& i) override { checkup = !i.IsNull(); }
-    void SetCheckupAllowedIndexSectionsOnly(bool) override {}
-    void SetCheckupReliableDescriptorsOnly(bool) override {}
-
-    std::vector<std::string> terms;
-    IndexPtr index;
-    bool checkup = false;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarIdxStream::IIndexTermStorage>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
-using RecordingStoragePtr = Holdwell::CoPtr<Holdwell::UnknownImplT<RecordingStorage>>;
 
 IndexTermInserter::WordSetPtrC Words(std::initializer_list<const char16_t*> words)
 {

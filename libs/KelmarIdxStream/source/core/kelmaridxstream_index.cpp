@@ -395,6 +395,11 @@ IndexImpl& Index::GetImpl() const
     return *impl;
 }
 
+Holdwell::CoPtr<IIndexingQueue> Index::GetIndexingQueue() const
+{
+    return GetImpl().GetIndexingQueue();
+}
+
 void Index::OpenFile(const String& name, KelmarDoc::LocalIndexOpenModeEnum mode,
                      const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
                      const String& indexDefID)

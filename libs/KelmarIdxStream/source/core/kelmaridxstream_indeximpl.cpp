@@ -645,6 +645,7 @@ void IndexImpl::Close()
     m_pIndexInfoStream.Reset();
     m_Journal.Reset(String());
     m_bNeedsReopen = false;
+    SaveIndexingQueue();
     m_BaseName.Empty();
     m_OpenMode = KelmarDoc::liomCreate;
     m_pDefSet.Reset();
@@ -1209,6 +1210,33 @@ TransactionImpl::~TransactionImpl()
         Faulter::SafeExecuteCall([&] { Rollback(); }, ignored);
     }
     RollbackOpenLists();
+}
+
+// ---- the indexing queue ---------------------------------------------------------------
+
+Holdwell::CoPtr<IIndexingQueue> IndexImpl::GetIndexingQueue()
+{
+    if (m_pIndexingQueue.IsNull())
+        m_pIndexingQueue = CreateIndexingQueue(this);
+    return m_pIndexingQueue;
+}
+
+void IndexImpl::SaveIndexingQueue()
+{
+    if (m_pIndexingQueue.IsNull())
+        return;
+    if (m_pIndexingQueue->GetCount() > 0) {
+        Faulter::ExceptionInfoPtr ignored;
+        Faulter::SafeExecuteCall(
+            [&] {
+                const Holdwell::CoPtr<IStorableQueue> storable(m_pIndexingQueue);
+                storable->Save();
+            },
+            ignored);
+    }
+    // The queue belongs to the family that closes: the next family opened gets its
+    // own, read from its own file.
+    m_pIndexingQueue.Reset();
 }
 
 // ---- the section look-up --------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <KelmarIdxStream_DocPointers.h>
 #include <KelmarIdxStream_HashContainers.h>
 #include <KelmarIdxStream_Index.h>
+#include <KelmarIdxStream_IndexingQueue.h>
 #include <KelmarIdxStream_Sections.h>
 #include <KelmarIdxStream_Zones.h>
 
@@ -308,6 +309,20 @@ private:
     bool m_bOpen = false;
     IndexJournal m_Journal;
     bool m_bNeedsReopen = false;
+
+    // ---- the indexing queue ----
+public:
+    // Made with this implementation on the first call and kept until the index
+    // closes; a new reference.
+    Holdwell::CoPtr<IIndexingQueue> GetIndexingQueue();
+
+private:
+    // When the index closes a queue with keys is saved (a failure is dropped), and
+    // the index lets go of it.
+    void SaveIndexingQueue();
+
+    // Destroyed before the base name it writes to.
+    Holdwell::CoPtr<IIndexingQueue> m_pIndexingQueue;
 
     // ---- the section look-up ----
 public:

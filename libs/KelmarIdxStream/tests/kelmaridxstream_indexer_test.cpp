@@ -1,0 +1,294 @@
+#include "kelmaridxstream_IndexerSupport.h"
+
+#include <KelmarIdxStream_Indexer.h>
+
+#include <Faulter_Errors.h>
+#include <vosk_Updatable.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using KelmarIdxStream::IndexDocumentInserter;
+using KelmarIdxStream::Indexer;
+using KelmarIdxStream::IndexerBase;
+using KelmarIdxStream::IndexTermInserter;
+using KelmarIdxStream::IndexTermInserterPtr;
+using Terms = std::vector<std::string>;
+using DocumentPtrC = Holdwell::AutoPtrC<KelmarDoc::Document>;
+
+struct IndexerFixture : TermFixture
+{
+    RecordingStoragePtr recording{new Holdwell::UnknownImplT<RecordingStorage>()};
+    IndexTermInserterPtr inserter;
+    Holdwell::AutoPtr<Indexer> indexer;
+
+    // Over the recording storage, or with `intoIndex` over the index itself.
+    explicit IndexerFixture(const char* file = "indexer.xml", const char16_t* indexDefID = u"Main",
+                            bool intoIndex = false)
+        : TermFixture(1033, file, indexDefID),
+          inserter(intoIndex
+                       ? IndexTermInserter::Create(index)
+                       : IndexTermInserter::Create(index, KelmarIdxStream::IndexTermStoragePtr(recording))),
+          indexer(new Holdwell::AutoObject<Indexer>(inserter))
+    {
+        indexer->SetIndex(index);
+    }
+
+    // A clean document AKTE with TI "Abbey Bridge" and HI "12".
+    template <class D = KelmarDoc::Document, class... A>
+    Holdwell::AutoPtr<D> Document(const char16_t* number, A... args) const
+    {
+        Holdwell::AutoPtr<D> document;
+        if constexpr (sizeof...(A) == 0)
+            document = Holdwell::AutoPtr<D>(new D(false));
+        else
+            document = Holdwell::AutoPtr<D>(new D(args...));
+        Fill(*document, number);
+        document->GetRootBlock()->SetChildFieldValue(u"TI", u"Abbey Bridge");
+        document->GetRootBlock()->SetChildFieldValue(u"HI", u"12");
+        document->SetClearState();
+        return document;
+    }
+    bool Updating() const
+    {
+        const Holdwell::CoPtr<vosk::IUpdatable> updatable(index);
+        return updatable->IsUpdating();
+    }
+    Terms Sorted() const
+    {
+        Terms terms = recording->terms;
+        std::sort(terms.begin(), terms.end());
+        return terms;
+    }
+    std::vector<int> Counts() const
+    {
+        return {indexer->GetDocPointerCount(), indexer->GetTermCount(), indexer->GetSkippedDocumentsCount(),
+                indexer->GetIndexedDocumentsCount()};
+    }
+};
+
+// Answers the indexer's questions and hears what the broadcasters deliver.
+struct Listener
+{
+    bool indexIt = true;
+    bool clone = false;
+    std::vector<std::string> asked;
+    std::vector<int> delivered;
+    void BeforeIndex(IndexerBase*, DocumentPtrC document, bool& flag)
+    {
+        EXPECT_TRUE(flag);
+        asked.push_back("index " + Text(document->GetKey().GetText()));
+        flag = indexIt;
+    }
+    void QueryClone(IndexerBase*, const KelmarDef::DocKey& key, bool& flag)
+    {
+        EXPECT_FALSE(flag);
+        asked.push_back("clone " + Text(key.GetText()));
+        flag = clone;
+    }
+    void Broadcast(const ZEPT::Notifications::Broadcaster*, const ZEPT::Notifications::Message& message)
+    {
+        delivered.push_back(message.id);
+    }
+};
+
+// A document whose clone is a new document of the same content.
+class ClonableDocument : public KelmarDoc::Document
+{
+public:
+    explicit ClonableDocument(const IndexerFixture* fixture) : Document(false), m_pFixture(fixture) {}
+    KelmarDoc::DocumentPtr CreateClone() const override
+    {
+        return KelmarDoc::DocumentPtr(m_pFixture->Document<ClonableDocument>(u"1", m_pFixture));
+    }
+
+private:
+    const IndexerFixture* m_pFixture;
+};
+
+TEST(Indexer, AnEmptyTermInserterFailsTheAssertion)
+{
+    EXPECT_NE(RaisedText([] {
+                  Holdwell::AutoObject<Indexer> indexer{IndexTermInserterPtr()};
+              }).find("!pIndexTermInserter.IsEmpty()"),
+              std::string::npos);
+}
+
+TEST(Indexer, ADocumentRefusedBeforeIndexingOnlyCountsAsSkipped)
+{
+    IndexerFixture f;
+    Listener listener;
+    listener.indexIt = false;
+    f.indexer->OnBeforeIndexDocument.Bind<Listener, &Listener::BeforeIndex>(&listener);
+    f.indexer->OnQueryIndexClone.Bind<Listener, &Listener::QueryClone>(&listener);
+    const auto document = f.Document(u"1");
+    f.indexer->IndexDocument(document);
+    EXPECT_EQ(listener.asked, (std::vector<std::string>{"index " + Text(document->GetKey().GetText())}));
+    EXPECT_EQ(f.Counts(), (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_TRUE(f.recording->terms.empty());
+    EXPECT_TRUE(f.index->IsEmpty());
+    // The term inserter was not even configured.
+    EXPECT_TRUE(f.inserter->OnTermProgress.IsEmpty());
+    EXPECT_FALSE(document->IsDirty());
+}
+
+TEST(Indexer, AClonedDocumentIsIndexedWhileTheOneGivenStaysUnlockedAndUnchanged)
+{
+    IndexerFixture f;
+    Listener listener;
+    listener.clone = true;
+    f.indexer->OnQueryIndexClone.Bind<Listener, &Listener::QueryClone>(&listener);
+    const auto document = f.Document<ClonableDocument>(u"1", &f);
+    int seen = 0;
+    f.recording->onTerm = [&](const SourcePtrC& source) {
+        ++seen;
+        EXPECT_NE(source->GetDocument().Get(), document.Get());
+        EXPECT_TRUE(source->GetDocument()->IsDirtyStateLocked());
+        EXPECT_FALSE(document->IsDirtyStateLocked());
+    };
+    f.indexer->IndexDocument(document);
+    EXPECT_EQ(listener.asked, (std::vector<std::string>{"clone " + Text(document->GetKey().GetText())}));
+    EXPECT_EQ(f.Sorted(), (Terms{"TI Abbey@0", "TI Bridge@1"}));
+    EXPECT_EQ(seen, 2);
+    EXPECT_FALSE(document->IsDirty());
+    EXPECT_EQ(f.Counts(), (std::vector<int>{2, 2, 0, 0}));
+}
+
+TEST(Indexer, IndexingADocumentAgainReplacesItsTerms)
+{
+    IndexerFixture f("indexer.xml", u"Main", true);
+    const auto document = f.Document(u"1");
+    f.indexer->IndexDocument(document);
+    document->GetRootBlock()->SetChildFieldValue(u"TI", u"Crown");
+    f.indexer->IndexDocument(document);
+    EXPECT_EQ(f.Tree(u"TI"), "count 1\nCrown t0 n0 2:2@0\n");
+    EXPECT_FALSE(f.Updating());
+}
+
+// Which references are resolved, and which "keymiss" terms follow.
+TEST(Indexer, BrokenReferencesBecomeKeyMissTermsInTheOrderReported)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        const char16_t* indexDef;
+        bool persistent;
+        bool service;
+        bool candidates;
+        int realized;
+        Terms keyMiss;
+    };
+    const Case cases[] = {
+        {"both have the section",
+         "indexer.xml",
+         u"Main",
+         true,
+         true,
+         false,
+         1,
+         {"keymiss HI 12@0", "keymiss TI Abbey Bridge@0"}},
+        {"the index definition lacks it", "indexer.xml", u"Other", true, true, false, 1, {}},
+        {"the definition set lacks it", "terms.xml", u"Main", true, true, false, 1, {}},
+        {"not persistent", "indexer.xml", u"Main", false, true, false, 0, {}},
+        {"no reference service", "indexer.xml", u"Main", true, false, false, 0, {}},
+        {"building candidates", "indexer.xml", u"Main", true, true, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IndexerFixture f(c.file, c.indexDef);
+        const TestSessionPtr session(new Holdwell::AutoObject<TestSession>());
+        const TestReferenceServicePtr references(new Holdwell::UnknownImplT<TestReferenceService>());
+        references->brokenTags = {u"HI", u"TI"};
+        if (c.service)
+            session->environment->references = references;
+        if (c.candidates)
+            f.inserter->SetCheckupIndex(Holdwell::CoPtrC<KelmarIdx::IIndex>(f.index));
+        DocumentPtrC document = f.Document(u"1");
+        if (c.persistent) {
+            const auto persistent = f.Document<TestDocument>(u"1", false);
+            persistent->SetSession(session.Get());
+            document = persistent;
+        }
+        f.indexer->IndexDocument(document);
+        Terms keyMiss;
+        for (const std::string& term : f.recording->terms)
+            if (term.rfind("keymiss ", 0) == 0)
+                keyMiss.push_back(term);
+        EXPECT_EQ(keyMiss, c.keyMiss);
+        EXPECT_EQ(references->realized, c.realized);
+        // Caching is switched on for the indexer's life and given back at its end.
+        f.indexer = Holdwell::AutoPtr<Indexer>();
+        const std::vector<bool> caching = c.realized ? std::vector<bool>{true, false} : std::vector<bool>{};
+        EXPECT_EQ(references->cachingCalls, caching);
+    }
+}
+
+TEST(Indexer, AFailingDocumentLeavesDocumentIndexAndCountsAsTheyWere)
+{
+    IndexerFixture f;
+    f.indexer->IndexDocument(f.Document(u"1"));
+    const std::vector<int> before = f.Counts();
+    const auto document = f.Document(u"2");
+    document->GetRootBlock()->SetChildFieldValue(u"TI", u"Crown FAIL");
+    document->SetClearState();
+    Listener listener;
+    document->GetNotificationBroadcaster().OnBroadcast.Bind<Listener, &Listener::Broadcast>(&listener);
+    // A notification raised while the document is locked is held back, then dropped.
+    f.recording->onTerm = [&](const SourcePtrC&) {
+        document->GetNotificationBroadcaster().Broadcast(4711, ZEPT::VariantValue());
+    };
+    EXPECT_EQ(RaisedText([&] { f.indexer->IndexDocument(document); }), "storage failed");
+    EXPECT_EQ(f.Counts(), before);
+    EXPECT_FALSE(f.Updating());
+    EXPECT_FALSE(f.Impl().InTransaction());
+    EXPECT_FALSE(document->IsDirty());
+    EXPECT_FALSE(document->IsDirtyStateLocked());
+    EXPECT_TRUE(listener.delivered.empty());
+    EXPECT_TRUE(document->GetNotificationBroadcaster().GetPendingMessage().IsNull());
+    // Unlocked again: a broadcast now is delivered at once.
+    document->GetNotificationBroadcaster().Broadcast(4712, ZEPT::VariantValue());
+    EXPECT_EQ(listener.delivered, (std::vector<int>{4712}));
+}
+
+TEST(Indexer, FailedIndexChangesAreRolledBackAndResetClearsTheCounts)
+{
+    IndexerFixture f("indexer.xml", u"Main", true);
+    struct Failing
+    {
+        void Progress(IndexerBase*, std::int32_t) { Faulter::ThrowException(u"listener failed"); }
+    } failing;
+    // The final report of the document's doc pointers comes after its terms are in
+    // the index.
+    f.indexer->OnDocPointerProgress.Bind<Failing, &Failing::Progress>(&failing);
+    EXPECT_EQ(RaisedText([&] { f.indexer->IndexDocument(f.Document(u"1")); }), "listener failed");
+    EXPECT_TRUE(f.index->IsEmpty());
+    f.indexer->OnDocPointerProgress.Clear();
+    f.indexer->IndexDocument(f.Document(u"1"));
+    f.indexer->AddSkippedDocument();
+    f.indexer->AddIndexedDocument();
+    EXPECT_EQ(f.Counts(), (std::vector<int>{2, 2, 1, 1}));
+    f.indexer->Reset();
+    EXPECT_EQ(f.Counts(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(Indexer, IndexFieldIndexesTheFieldsAutomaticTerms)
+{
+    IndexerFixture f;
+    const auto document = f.Document(u"1");
+    KelmarDoc::FieldPtrC field;
+    ASSERT_TRUE(document->GetRootBlock()->FindChildField(u"TI", field, false));
+    f.indexer->IndexField(field, KelmarDoc::Field::imAllIndexTerms, 0);
+    EXPECT_EQ(f.Sorted(), (Terms{"TI Abbey@0", "TI Bridge@1"}));
+    EXPECT_EQ(f.Counts(), (std::vector<int>{2, 2, 0, 0}));
+    EXPECT_FALSE(f.Updating());
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
