@@ -290,5 +290,155 @@ TEST(Indexer, IndexFieldIndexesTheFieldsAutomaticTerms)
     EXPECT_FALSE(f.Updating());
 }
 
+// ---- the bulk-load inserter ----
+
+// Hears the inserter's events.
+struct InserterListener
+{
+    std::vector<std::string> events;
+    void Added(IndexDocumentInserter*, KelmarDoc::PersistentDocumentPtr document, std::int32_t count)
+    {
+        events.push_back("added " + Text(document->GetKey().GetText()) + " " + std::to_string(count));
+    }
+    void Error(IndexDocumentInserter*, KelmarDoc::PersistentDocumentPtr document, const String& message)
+    {
+        events.push_back("error " + Text(document->GetKey().GetText()) + " " + Text(message));
+    }
+    void Warning(IndexDocumentInserter*, const String& message)
+    {
+        events.push_back("warning " + Text(message));
+    }
+};
+
+struct BulkFixture : IndexerFixture
+{
+    Listener listener;
+    InserterListener heard;
+    Chronel::DateTime changed;
+
+    BulkFixture() : IndexerFixture("indexer.xml", u"Main", true)
+    {
+        changed.Combine(2024, 5, 17, 10, 30, 0, 0);
+        indexer->OnBeforeIndexDocument.Bind<Listener, &Listener::BeforeIndex>(&listener);
+    }
+    Holdwell::AutoPtr<IndexDocumentInserter> Inserter(bool incremental)
+    {
+        Holdwell::AutoPtr<IndexDocumentInserter> inserter(new Holdwell::AutoObject<IndexDocumentInserter>(
+            KelmarIdxStream::IndexerPtr(indexer), incremental));
+        inserter->OnDocumentAdded.Bind<InserterListener, &InserterListener::Added>(&heard);
+        return inserter;
+    }
+    // A clean persistent document changed at `changed` plus `later` days.
+    KelmarDoc::PersistentDocumentPtr Persistent(const char16_t* number, int later = 0, bool dirty = false)
+    {
+        const auto document = Document<TestDocument>(number, false);
+        Chronel::DateTime date;
+        date.Combine(2024, 5, 17 + later, 10, 30, 0, 0);
+        document->SetChangeDate(date);
+        if (dirty)
+            document->SetDirtyState();
+        else
+            document->SetClearState();
+        return document;
+    }
+};
+
+TEST(IndexDocumentInserter, IncrementalLoadsIndexOnlyDocumentsThatNeedIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool incremental;
+        bool dirty;
+        int later;    // days after the stamp
+        bool noStamp; // the index has none for the definition
+        bool known;   // the index holds the document
+        bool indexed;
+    };
+    const Case cases[] = {
+        {"not incremental", false, false, 0, false, true, true},
+        {"dirty", true, true, 0, false, true, true},
+        {"changed later", true, false, 1, false, true, true},
+        {"unchanged and known", true, false, 0, false, true, false},
+        {"no stamp for its definition", true, false, 0, true, true, true},
+        {"unchanged but unknown", true, false, 0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BulkFixture f;
+        // Document 9 gives the definition its stamp; document 1 is known as well.
+        f.indexer->IndexDocument(f.Persistent(u"9"));
+        if (c.known)
+            f.indexer->IndexDocument(f.Persistent(u"1"));
+        if (c.noStamp)
+            f.Impl().GetTimeStamps().clear();
+        f.listener.asked.clear();
+        const auto inserter = f.Inserter(c.incremental);
+        const auto document = f.Persistent(u"1", c.later, c.dirty);
+        inserter->Add(document, KelmarDoc::DocumentInserter::DocumentInfoPtr());
+        EXPECT_EQ(f.listener.asked.size(), c.indexed ? 1u : 0u);
+        // Counted, and reported, whether indexed or not.
+        EXPECT_EQ(inserter->GetNumberOfDocumentsIndexed(), 1);
+        EXPECT_EQ(f.heard.events,
+                  (std::vector<std::string>{"added " + Text(document->GetKey().GetText()) + " 1"}));
+    }
+}
+
+TEST(IndexDocumentInserter, StampsAreCollectedUntilTheOutermostBracketCloses)
+{
+    BulkFixture f;
+    const auto inserter = f.Inserter(true);
+    const auto document = f.Persistent(u"1");
+    inserter->BeginProcessing();
+    inserter->BeginProcessing();
+    inserter->Add(document, KelmarDoc::DocumentInserter::DocumentInfoPtr());
+    inserter->EndProcessing();
+    EXPECT_TRUE(f.index->GetTimeStamp(document->GetDocumentDefID()) == Chronel::DateTime());
+    inserter->EndProcessing();
+    EXPECT_TRUE(f.index->GetTimeStamp(document->GetDocumentDefID()) == f.changed);
+}
+
+TEST(IndexDocumentInserter, AFailingDocumentIsReportedButACancelAlwaysReachesTheCaller)
+{
+    BulkFixture f;
+    struct Failing
+    {
+        bool cancel = false;
+        void BeforeIndex(IndexerBase*, DocumentPtrC document, bool&)
+        {
+            if (document->GetRootBlock()->GetChildFieldValue(u"KEY") != String(u"2"))
+                return;
+            if (cancel)
+                Faulter::Abort();
+            Faulter::ThrowException(u"refused");
+        }
+    } failing;
+    f.indexer->OnBeforeIndexDocument.Bind<Failing, &Failing::BeforeIndex>(&failing);
+    const auto inserter = f.Inserter(false);
+    const KelmarDoc::DocumentInserter::DocumentInfoPtr none;
+    // Unheard, the error passes unchanged.
+    EXPECT_EQ(RaisedText([&] { inserter->Add(f.Persistent(u"2"), none); }), "refused");
+    inserter->OnAddError.Bind<InserterListener, &InserterListener::Error>(&f.heard);
+    inserter->OnInsertWarning.Bind<InserterListener, &InserterListener::Warning>(&f.heard);
+    f.heard.events.clear();
+    const auto second = f.Persistent(u"2");
+    const auto third = f.Persistent(u"3");
+    inserter->Add(second, none);
+    inserter->Add(third, KelmarDoc::DocumentInsertWarningInfo::Create(String(u"locked by Anna")));
+    EXPECT_EQ(f.heard.events,
+              (std::vector<std::string>{"error " + Text(second->GetKey().GetText()) + " refused",
+                                        "warning locked by Anna",
+                                        "added " + Text(third->GetKey().GetText()) + " 1"}));
+    failing.cancel = true;
+    const Faulter::ExceptionInfoPtr cancel =
+        KelmarTest::Raised([&] { inserter->Add(f.Persistent(u"2"), none); });
+    ASSERT_FALSE(cancel.IsNull());
+    EXPECT_TRUE(cancel->IsAbortException());
+    // Skipped documents count in the indexer.
+    inserter->Skip(String(u"no right"));
+    EXPECT_EQ(inserter->GetSkippedDocumentsCount(), 1);
+    EXPECT_EQ(f.indexer->GetSkippedDocumentsCount(), 1);
+}
+
 } // namespace
 } // namespace KelmarIdxStreamTest
