@@ -23,6 +23,19 @@ struct ThreadMutex::Impl
     }
 };
 
+namespace {
+
+// The implementation is made at the first acquisition (most objects that embed an
+// enabled mutex are never locked), so two threads may race to make it: the pointer
+// is read and published atomically, and the loser deletes its copy.
+template <class P>
+std::atomic_ref<P> Shared(P volatile& pointer)
+{
+    return std::atomic_ref<P>(const_cast<P&>(pointer));
+}
+
+} // namespace
+
 ThreadMutex::ThreadMutex(bool enabled)
 {
     if (enabled)
@@ -32,10 +45,8 @@ ThreadMutex::ThreadMutex(bool enabled)
 ThreadMutex::~ThreadMutex()
 {
     try {
-        if (m_enabled) {
-            FAULTER_ASSERT(m_pImpl != 0, "holdwell_multithreading", 44);
+        if (m_enabled)
             SetEnabled(false);
-        }
     } catch (...) {
         // a destructor never throws
     }
@@ -45,8 +56,14 @@ void ThreadMutex::Acquire() volatile
 {
     if (!m_enabled)
         return;
-    FAULTER_ASSERT(m_pImpl != 0, "holdwell_multithreading", 59);
-    Impl* impl = m_pImpl;
+    Impl* impl = Shared(m_pImpl).load(std::memory_order_acquire);
+    if (!impl) {
+        Impl* made = new Impl;
+        if (Shared(m_pImpl).compare_exchange_strong(impl, made, std::memory_order_acq_rel))
+            impl = made;
+        else
+            delete made; // another thread's is in place: `impl` holds it now
+    }
     impl->lock.lock();
     if (impl->count.fetch_add(1, std::memory_order_relaxed) == 0)
         impl->owner.store(std::this_thread::get_id(), std::memory_order_release);
@@ -56,8 +73,8 @@ void ThreadMutex::Release() volatile
 {
     if (!m_enabled)
         return;
-    FAULTER_ASSERT(m_pImpl != 0, "holdwell_multithreading", 70);
-    Impl* impl = m_pImpl;
+    Impl* impl = Shared(m_pImpl).load(std::memory_order_acquire);
+    FAULTER_ASSERT(impl != 0, "holdwell_multithreading", 70);
     if (impl->count.fetch_sub(1, std::memory_order_relaxed) == 1)
         impl->owner.store(std::thread::id(), std::memory_order_release);
     impl->lock.unlock();
@@ -67,9 +84,8 @@ int ThreadMutex::GetLockCount() const volatile
 {
     if (!m_enabled)
         return 0;
-    FAULTER_ASSERT(m_pImpl != 0, "holdwell_multithreading", 81);
-    Impl* impl = m_pImpl;
-    return impl->count.load(std::memory_order_relaxed);
+    const Impl* impl = Shared(const_cast<Impl* volatile&>(m_pImpl)).load(std::memory_order_acquire);
+    return impl ? impl->count.load(std::memory_order_relaxed) : 0;
 }
 
 void ThreadMutex::SetEnabled(bool enabled) volatile
@@ -78,12 +94,15 @@ void ThreadMutex::SetEnabled(bool enabled) volatile
         return;
     if (enabled) {
         FAULTER_ASSERT(m_pImpl == 0, "holdwell_multithreading", 95);
-        m_pImpl = new Impl;
         m_enabled = true;
         return;
     }
-    FAULTER_ASSERT(m_pImpl != 0, "holdwell_multithreading", 101);
-    Impl* impl = m_pImpl;
+    Impl* impl = Shared(m_pImpl).load(std::memory_order_acquire);
+    if (!impl) { // never acquired
+        m_enabled = false;
+        return;
+    }
+    // Still enabled while the holders let go: their Release must reach the lock.
     if (impl->HeldByThisThread()) {
         while (impl->count.load(std::memory_order_relaxed) > 0)
             Release();
@@ -94,7 +113,7 @@ void ThreadMutex::SetEnabled(bool enabled) volatile
         impl->lock.unlock();
     }
     m_enabled = false;
-    m_pImpl = nullptr;
+    Shared(m_pImpl).store(nullptr, std::memory_order_release);
     delete impl;
 }
 

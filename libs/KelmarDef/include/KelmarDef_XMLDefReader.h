@@ -29,9 +29,11 @@
 
 #include <platform/bstr.h>
 
+#include <cstddef>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace KelmarDef {
 
@@ -59,6 +61,12 @@ public:
     // parent of the element being started.
     TokenStack& GetTokenStack() { return m_TokenStack; }
     const TokenStack& GetTokenStack() const { return m_TokenStack; }
+    // The format's entry of the token `depth` places below the top of the stack; null
+    // for an element the reader ignores.
+    const Private::XMLDefElement* GetElement(int depth) const
+    {
+        return m_Elements[m_Elements.size() - static_cast<std::size_t>(depth) - 1];
+    }
 
     void DoCharacters(const Markwell::XMLView& text) override;
     void DoEndDocument() override {}
@@ -108,8 +116,14 @@ private:
     void StartUnknown_(const Markwell::XMLView& qName);
     void CheckPlace_(const Private::XMLDefElement& element, int parentDepth) const;
     void EndRegistered_(const Private::XMLDefElement& element);
+    void PushToken_(const Private::XMLDefElement* element, const Markwell::XMLToken& token);
+    // The top token taken off both stacks.
+    Markwell::XMLToken PopToken_();
 
     TokenStack m_TokenStack;
+    // Beside each token its entry, so that the open elements are known without
+    // looking their names up again.
+    std::vector<const Private::XMLDefElement*> m_Elements;
     // The open elements inside an unknown element, the unknown element included.
     TokenStack m_IgnoredStack;
     DefinitionSetPtr m_pDef;

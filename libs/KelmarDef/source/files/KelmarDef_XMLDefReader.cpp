@@ -149,7 +149,7 @@ void XMLDefReader::StartMask_(const Markwell::XMLView& qName, const Markwell::XM
     if (tokens.IsEmpty())
         Markwell::ErrInvalidRootElement(name);
     Markwell::XMLToken& parent = tokens.Peek(0);
-    const XMLDefElement* holder = Private::XMLDefElements::Find(parent.GetName());
+    const XMLDefElement* holder = m_pContentHandler->GetElement(0);
     if (!holder || !holder->setMask)
         Markwell::ErrParentElementExpected(name, u"kx:Segment", u"kx:CompoundTitle", u"kx:VirtualIndexTerm");
     const Private::XMLDefAttributes a(name, attributes, {u"Language"});
@@ -200,8 +200,7 @@ void XMLDefReader::EndMask_(bool completed)
     if (mask.IsNull())
         return;
     Markwell::XMLToken& parent = m_pContentHandler->GetTokenStack().Peek(0);
-    Private::XMLDefElements::Find(parent.GetName())
-        ->setMask(*m_pContentHandler, parent, m_nMaskLanguage, mask);
+    m_pContentHandler->GetElement(0)->setMask(*m_pContentHandler, parent, m_nMaskLanguage, mask);
 }
 
 } // namespace KelmarDef

@@ -35,7 +35,7 @@ template <XMLDefElement::SetText XMLDefElement::*Setter>
 void SetOnParent(XMLDefReaderImpl& reader, const XMLDefDisplayText& text)
 {
     Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
-    const XMLDefElement* holder = XMLDefElements::Find(parent.GetName());
+    const XMLDefElement* holder = reader.GetElement(0);
     (holder->*Setter)(reader, parent, text);
 }
 

@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -192,12 +193,13 @@ private:
     AllowEditingTypeEnum ReadAllowEditing(vosk::ArrayT<String>& groups) const;
 
     const char16_t* m_Element;
-    // The value is read as a view and made a string when it is first asked for.
+    // The value is read as a view and made a string when it is first asked for; an
+    // entry whose string was never made costs nothing to end.
     struct Entry
     {
         const char16_t* name = nullptr; // a literal of the section
         Markwell::XMLView text;
-        mutable String value;
+        mutable std::optional<String> value;
     };
     const Entry* Find(const char16_t* name) const;
     // Raises the assertion for a name the section did not list.

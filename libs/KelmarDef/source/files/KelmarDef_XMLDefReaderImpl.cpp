@@ -80,26 +80,34 @@ const Textura::StringT<char16_t>& XMLDefElements::Name(const XMLDefElement& elem
 
 const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
 {
-    const Registry& registry = Elements();
-    const auto shared = registry.byShared.find(qName.c_str());
-    if (shared != registry.byShared.end() && shared->second.second == qName.Length())
-        return shared->second.first;
-    // The parser hands out one string per name for a whole parse: the element last
-    // found for text at this address is tried first, and trusted only when its name is
-    // the text (another parse may have put another name there).
+    // The names seen last by their address, tried first: a token's name is its
+    // element's shared string (made once and kept, so its address alone tells the
+    // element), and the parser hands out one string per name for a whole parse, which
+    // is trusted only when its text is the element's name (another parse may have put
+    // another name there).
     struct Seen
     {
         const char16_t* text = nullptr;
         const XMLDefElement* element = nullptr;
+        int sharedLength = -1; // the length of the shared string; -1: the parser's text
     };
-    thread_local Seen seen[16];
-    Seen& memo = seen[(reinterpret_cast<std::uintptr_t>(qName.c_str()) >> 4) % 16];
-    if (memo.text == qName.c_str() && memo.element && IsName(memo.element->name, View(qName)))
-        return memo.element;
+    thread_local Seen seen[32];
+    Seen& memo = seen[(reinterpret_cast<std::uintptr_t>(qName.c_str()) >> 4) % 32];
+    if (memo.text == qName.c_str() && memo.element) {
+        if (memo.sharedLength >= 0 ? memo.sharedLength == qName.Length()
+                                   : IsName(memo.element->name, View(qName)))
+            return memo.element;
+    }
+    const Registry& registry = Elements();
+    const auto shared = registry.byShared.find(qName.c_str());
+    if (shared != registry.byShared.end() && shared->second.second == qName.Length()) {
+        memo = {qName.c_str(), shared->second.first, shared->second.second};
+        return shared->second.first;
+    }
     const auto found = registry.byName.find(View(qName));
     if (found == registry.byName.end())
         return nullptr;
-    memo = {qName.c_str(), found->second};
+    memo = {qName.c_str(), found->second, -1};
     return found->second;
 }
 
@@ -130,11 +138,11 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
         Entry* const entries = reinterpret_cast<Entry*>(m_Inline);
         std::size_t i = 0;
         for (const char16_t* name : names)
-            new (entries + i++) Entry{name, {}, String()};
+            new (entries + i++) Entry{name, {}, std::nullopt};
     } else {
         m_Long.reserve(m_nCount);
         for (const char16_t* name : names)
-            m_Long.push_back(Entry{name, {}, String()});
+            m_Long.push_back(Entry{name, {}, std::nullopt});
     }
     SetUpSlots();
 }
@@ -244,9 +252,11 @@ const XMLDefAttributes::Entry& XMLDefAttributes::EntryOf(const char16_t* name) c
 XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
 {
     const Entry& entry = EntryOf(name);
-    if (entry.value.IsEmpty() && !entry.text.IsEmpty())
-        entry.value = String(entry.text);
-    return entry.value;
+    if (entry.text.IsEmpty())
+        return String();
+    if (!entry.value)
+        entry.value.emplace(entry.text);
+    return *entry.value;
 }
 
 std::u16string Folded(const Textura::LightStringT<char16_t>& text)
@@ -330,6 +340,19 @@ bool ReadXMLBool(const Textura::LightStringT<char16_t>& text, bool& out)
 
 bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out)
 {
+    // Languages and counts are mostly plain decimals: up to nine digits without a
+    // leading zero (which would pick another radix) read the same in every radix rule.
+    const int length = text.Length();
+    if (length > 0 && length <= 9 && (text[0] != u'0' || length == 1)) {
+        int value = 0;
+        int i = 0;
+        for (; i < length && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            value = value * 10 + (text[i] - u'0');
+        if (i == length) {
+            out = value;
+            return true;
+        }
+    }
     Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
     return it.GetInt(out, 0);
 }
@@ -439,7 +462,7 @@ namespace {
     }
 }
 
-bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent)
+bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent, const XMLDefElement* holder)
 {
     using Place = XMLDefElement::Place;
     if (element.place == Place::Named) {
@@ -449,8 +472,6 @@ bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent
         }
         return false;
     }
-    const Textura::StringT<char16_t> name = parent.GetName();
-    const XMLDefElement* holder = XMLDefElements::Find(name);
     if (!holder)
         return false;
     switch (element.place) {
@@ -491,6 +512,7 @@ void XMLDefReaderImpl::Reset()
 {
     XMLReaderImplBase::Reset();
     m_TokenStack.Empty();
+    m_Elements.clear();
     m_IgnoredStack.Empty();
     m_ReadStates.clear();
 }
@@ -508,7 +530,7 @@ void XMLDefReaderImpl::CheckPlace_(const XMLDefElement& element, int parentDepth
     if (open <= 0)
         Markwell::ErrInvalidRootElement(element.name);
     if (element.place != XMLDefElement::Place::Anywhere &&
-        !AllowsParent(element, m_TokenStack.Peek(parentDepth)))
+        !AllowsParent(element, m_TokenStack.Peek(parentDepth), GetElement(parentDepth)))
         ErrParents(element);
 }
 
@@ -527,7 +549,27 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwel
     CheckPlace_(element, 0);
     const ZEPT::IValuePtr object =
         element.start ? element.start(*this, element, attributes) : ZEPT::IValuePtr();
-    m_TokenStack.Push(Markwell::XMLToken(XMLDefElements::Name(element), object));
+    PushToken_(&element, Markwell::XMLToken(XMLDefElements::Name(element), object));
+}
+
+void XMLDefReaderImpl::PushToken_(const XMLDefElement* element, const Markwell::XMLToken& token)
+{
+    m_Elements.push_back(element);
+    try {
+        m_TokenStack.Push(token);
+    } catch (...) {
+        m_Elements.pop_back();
+        throw;
+    }
+}
+
+Markwell::XMLToken XMLDefReaderImpl::PopToken_()
+{
+    // Moved out first: the stack's copy is then empty and costs nothing to drop.
+    Markwell::XMLToken token = std::move(m_TokenStack.Peek(0));
+    m_TokenStack.Pop();
+    m_Elements.pop_back();
+    return token;
 }
 
 // The token goes first: a registered element that fails its checks still matches its
@@ -535,7 +577,7 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwel
 void XMLDefReaderImpl::StartRegistered_(const XMLDefElement& element,
                                         const Markwell::XMLAttributesPtr& attributes)
 {
-    m_TokenStack.Push(Markwell::XMLToken(XMLDefElements::Name(element)));
+    PushToken_(&element, Markwell::XMLToken(XMLDefElements::Name(element)));
     CheckPlace_(element, 1);
     if (!element.start)
         return;
@@ -548,7 +590,7 @@ void XMLDefReaderImpl::StartUnknown_(const Markwell::XMLView& qName)
 {
     const String name(qName);
     const bool outermost = m_IgnoredStack.IsEmpty();
-    m_TokenStack.Push(Markwell::XMLToken(name));
+    PushToken_(nullptr, Markwell::XMLToken(name));
     m_IgnoredStack.Push(Markwell::XMLToken(name));
     if (outermost)
         Warning(Private::LoadStringW(Private::IDS_WARN_ELEMENT_IGNORED, "IDS_WARN_ELEMENT_IGNORED").c_str(),
@@ -567,9 +609,8 @@ void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XM
             Markwell::ErrElementNotClosed(m_IgnoredStack.Peek(0).GetName());
         m_IgnoredStack.Pop();
     }
-    Markwell::XMLToken token = m_TokenStack.Pop();
-    // The token's name is this very text, and mostly the element's shared string.
-    const XMLDefElement* element = XMLDefElements::Find(token.GetName());
+    const XMLDefElement* element = GetElement(0);
+    Markwell::XMLToken token = PopToken_();
     if (element && element->end)
         element->end(*this, token);
 }
@@ -581,7 +622,7 @@ void XMLDefReaderImpl::EndRegistered_(const XMLDefElement& element)
         Markwell::ErrElementNotOpen(name);
     if (!(m_TokenStack.Peek(0) == name))
         Markwell::ErrElementNotClosed(m_TokenStack.Peek(0).GetName());
-    Markwell::XMLToken token = m_TokenStack.Pop();
+    Markwell::XMLToken token = PopToken_();
     if (element.end)
         element.end(*this, token);
 }
@@ -590,10 +631,9 @@ void XMLDefReaderImpl::DoCharacters(const Markwell::XMLView& text)
 {
     if (m_TokenStack.IsEmpty())
         return;
-    Markwell::XMLToken& top = m_TokenStack.Peek(0);
-    const XMLDefElement* element = XMLDefElements::Find(top.GetName());
+    const XMLDefElement* element = GetElement(0);
     if (element && element->characters)
-        element->characters(*this, top, text);
+        element->characters(*this, m_TokenStack.Peek(0), text);
 }
 
 // ---- reports ----------------------------------------------------------------------------

@@ -139,7 +139,7 @@ ZEPT::IValuePtr StartListSource(XMLDefReaderImpl& reader, const XMLDefElement& e
         a.ErrInvalidValue(u"Type");
     }
     Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
-    XMLDefElements::Find(parent.GetName())->setListSource(reader, parent, language, source);
+    reader.GetElement(0)->setListSource(reader, parent, language, source);
     return TokenValue(source);
 }
 

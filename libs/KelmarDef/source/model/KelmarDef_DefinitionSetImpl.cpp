@@ -117,9 +117,17 @@ FoldedView::FoldedView(const Textura::LightStringT<char16_t>& text)
         m_Long.assign(n, u'\0');
         target = m_Long.data();
     }
-    if (n > 0)
-        std::copy_n(text.c_str(), n, target);
-    platform::FoldCaseInPlace(target, n);
+    // IDs are mostly ASCII, which folds by its letters A-Z alone: the rest of a text
+    // with another character goes through the full folding.
+    const char16_t* const from = text.c_str();
+    std::size_t i = 0;
+    for (; i < n && from[i] < 0x80; ++i)
+        target[i] = static_cast<char16_t>(
+            static_cast<unsigned>(from[i] - u'A') < 26u ? from[i] + (u'a' - u'A') : from[i]);
+    if (i < n) {
+        std::copy_n(from + i, n - i, target + i);
+        platform::FoldCaseInPlace(target + i, n - i);
+    }
     m_View = std::u16string_view(target, n);
 }
 
