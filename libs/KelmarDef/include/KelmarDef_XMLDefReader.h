@@ -51,7 +51,6 @@ public:
     using LightString = Textura::LightStringT<char16_t>;
     using TokenStack = vosk::StackT<Markwell::XMLToken>;
 
-    // Registers the elements that start (or end) through the base's handlers.
     explicit XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader);
     ~XMLDefReaderImpl() override;
 

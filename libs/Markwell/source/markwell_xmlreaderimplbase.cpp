@@ -79,7 +79,9 @@ bool XMLReaderImplBase::UnregisterEndElementHandler(const XMLView& qName)
 void XMLReaderImplBase::StartElement(const XMLView& namespaceURI, const XMLView& localName,
                                      const XMLView& qName, const XMLAttributesPtr& attributes)
 {
-    const auto found = m_StartElementHandlers.find(Key(qName));
+    // Without handlers the name is not hashed at all.
+    const auto found = m_StartElementHandlers.empty() ? m_StartElementHandlers.end()
+                                                      : m_StartElementHandlers.find(Key(qName));
     if (found != m_StartElementHandlers.end())
         found->second(this, attributes);
     else
@@ -89,7 +91,8 @@ void XMLReaderImplBase::StartElement(const XMLView& namespaceURI, const XMLView&
 void XMLReaderImplBase::EndElement(const XMLView& namespaceURI, const XMLView& localName,
                                    const XMLView& qName)
 {
-    const auto found = m_EndElementHandlers.find(Key(qName));
+    const auto found =
+        m_EndElementHandlers.empty() ? m_EndElementHandlers.end() : m_EndElementHandlers.find(Key(qName));
     if (found != m_EndElementHandlers.end())
         found->second(this);
     else

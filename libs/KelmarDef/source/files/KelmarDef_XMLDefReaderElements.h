@@ -11,10 +11,10 @@
 //   2. calls its start function, which reads the attributes, builds or finds the
 //      object and answers what the element's token carries (nothing: empty);
 //   3. pushes the token, at the end pops it and calls the end function with it.
-// Entries marked registeredStart go through the base's element handlers instead: the
-// token is pushed first and the checks come after it, so a failing element still
-// has a token for its closing tag. Entries marked registeredEnd end without the check
-// against the ignored-element stack.
+// Entries marked registeredStart start the other way round: the token is pushed first
+// and the checks come after it, so a failing element still has a token for its
+// closing tag. Entries marked registeredEnd end (by the name of their end tag) without
+// the check against the ignored-element stack.
 //
 // Display texts and list sources are set through their parent: "kx:DisplayLabel"
 // under "kx:Tag" calls the tag entry's setDisplayLabel with the tag's token, and the

@@ -490,21 +490,7 @@ bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent
 
 } // namespace
 
-XMLDefReaderImpl::XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader)
-{
-    for (const XMLDefElement* element : XMLDefElements::All()) {
-        if (element->registeredStart)
-            RegisterStartElementHandler(
-                element->name,
-                [element](XMLReaderImplBase* self, const Markwell::XMLAttributesPtr& attributes) {
-                    static_cast<XMLDefReaderImpl*>(self)->StartRegistered_(*element, attributes);
-                });
-        if (element->registeredEnd)
-            RegisterEndElementHandler(element->name, [element](XMLReaderImplBase* self) {
-                static_cast<XMLDefReaderImpl*>(self)->EndRegistered_(*element);
-            });
-    }
-}
+XMLDefReaderImpl::XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader) {}
 
 XMLDefReaderImpl::~XMLDefReaderImpl() = default;
 
@@ -537,10 +523,14 @@ void XMLDefReaderImpl::CheckPlace_(const XMLDefElement& element, int parentDepth
 void XMLDefReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                       const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (const XMLDefElement* element = XMLDefElements::Find(qName))
-        StartElement_(*element, qName, attributes);
-    else
+    if (const XMLDefElement* element = XMLDefElements::Find(qName)) {
+        if (element->registeredStart)
+            StartRegistered_(*element, attributes);
+        else
+            StartElement_(*element, qName, attributes);
+    } else {
         StartUnknown_(qName);
+    }
 }
 
 void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwell::XMLView& qName,
@@ -600,6 +590,10 @@ void XMLDefReaderImpl::StartUnknown_(const Markwell::XMLView& qName)
 void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                     const Markwell::XMLView& qName)
 {
+    if (const XMLDefElement* ending = XMLDefElements::Find(qName); ending && ending->registeredEnd) {
+        EndRegistered_(*ending);
+        return;
+    }
     if (m_TokenStack.IsEmpty())
         Markwell::ErrElementNotOpen(qName);
     if (!(m_TokenStack.Peek(0) == qName))
