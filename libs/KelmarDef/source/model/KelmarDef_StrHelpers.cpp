@@ -321,44 +321,73 @@ inline unsigned MaybeSpecial(__m128i c, __m128i next)
 constexpr int kShortText = 16;
 
 #if defined(__SSE2__)
-// n characters, at most kShortText, copied without a call: the first and the last
-// eight (or four) of them, which may overlap.
-inline void CopyShortText(char16_t* to, const char16_t* from, int n)
+// The 128 bits of x moved down (towards lane 0) by `bits`, 0 to 128, zeros coming
+// in: the two 64-bit halves are shifted by counts in registers (a count past 63
+// gives 0), so no byte of x goes through memory.
+inline __m128i ShiftDown(__m128i x, unsigned bits)
 {
+    const __m128i upper = _mm_srli_si128(x, 8);
+    const auto count = [](unsigned n) { return _mm_cvtsi32_si128(static_cast<int>(n)); };
+    return _mm_or_si128(_mm_or_si128(_mm_srl_epi64(x, count(bits)), _mm_sll_epi64(upper, count(64u - bits))),
+                        _mm_srl_epi64(upper, count(bits - 64u)));
+}
+
+// The same upwards, for at most 64 bits of a value whose upper half is zero.
+inline __m128i ShiftUpLow(__m128i x, unsigned bits)
+{
+    const auto count = [](unsigned n) { return _mm_cvtsi32_si128(static_cast<int>(n)); };
+    return _mm_or_si128(_mm_sll_epi64(x, count(bits)),
+                        _mm_srl_epi64(_mm_slli_si128(x, 8), count(64u - bits)));
+}
+
+// The n characters (at most kShortText) as two registers of eight, zeros past the
+// text. They are read with loads that end inside the text and put in place in the
+// registers: copied through memory, the text would be read back by loads that
+// straddle the stores just made, which the processor cannot forward.
+inline void LoadShortText(const char16_t* from, int n, __m128i& low, __m128i& high)
+{
+    const auto units = static_cast<unsigned>(n);
+    high = _mm_setzero_si128();
     if (n >= 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 8),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8)));
+        low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        high = ShiftDown(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8)), 16 * (16 - units));
     } else if (n >= 4) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n - 4),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + n - 4)));
+        low = _mm_or_si128(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)),
+            ShiftUpLow(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + n - 4)), 16 * (units - 4)));
     } else {
-        for (int i = 0; i < n; ++i)
-            to[i] = from[i];
+        low = _mm_setr_epi16(static_cast<short>(n > 0 ? from[0] : 0), static_cast<short>(n > 1 ? from[1] : 0),
+                             static_cast<short>(n > 2 ? from[2] : 0), 0, 0, 0, 0, 0);
     }
 }
 
 // WalkPlainText for a text of at most kShortText characters, the length of most
 // words: the lanes that may need the rules are found for the whole text at once,
-// from a copy padded with zeros (the character after the last is then 0, as the
+// from the text padded with zeros (the character after the last is then 0, as the
 // rules read it, and 0 is no lane's match). The text is stored whole and stands
 // as it is but for the umlauts, after each of which the rest is stored again one
 // place further on (hence the room beyond 2n units).
 int WalkShortPlainText(const char16_t* chars, int n, char16_t* text, char* tieBreak, int& tieBreakLength)
 {
-    alignas(16) char16_t padded[2 * kShortText] = {};
-    CopyShortText(padded, chars, n);
+    __m128i low;
+    __m128i high;
+    LoadShortText(chars, n, low, high);
+    alignas(16) char16_t padded[2 * kShortText];
+    _mm_store_si128(reinterpret_cast<__m128i*>(padded), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(padded + 8), high);
+    _mm_store_si128(reinterpret_cast<__m128i*>(padded + 16), _mm_setzero_si128());
+    _mm_store_si128(reinterpret_cast<__m128i*>(padded + 24), _mm_setzero_si128());
     const auto block = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + at)); };
     const auto store = [&](int to, int from) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(text + to), block(from));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(text + to + 8), block(from + 8));
     };
-    // Two mask bits per character.
-    std::uint32_t special = MaybeSpecial(block(0), block(1)) | MaybeSpecial(block(8), block(9)) << 16;
-    store(0, 0);
+    // Two mask bits per character; the characters after each lane are made in the
+    // registers too.
+    const __m128i nextLow = _mm_or_si128(_mm_srli_si128(low, 2), _mm_slli_si128(high, 14));
+    std::uint32_t special = MaybeSpecial(low, nextLow) | MaybeSpecial(high, _mm_srli_si128(high, 2)) << 16;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 8), high);
     int shift = 0;   // units written beyond the characters read (one per umlaut)
     int pairs = 0;   // spellings read so far, each two characters of one unit
     int written = 0; // tie-break bytes so far
