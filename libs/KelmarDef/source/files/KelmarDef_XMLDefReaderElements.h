@@ -258,6 +258,9 @@ ZEPT::IValuePtr TokenValue(const Holdwell::CoPtr<I>& object)
 }
 
 Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken& token);
+// The object of a token the reader made, without taking a reference (the token holds
+// one while it stands on the stack); null for any other token.
+Holdwell::RefObjectBase* HeldObject_(const Markwell::XMLToken& token);
 Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token);
 [[noreturn]] void ErrTokenType_(const std::string& target, const Markwell::XMLToken& token);
 

@@ -389,6 +389,16 @@ Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken
     return object;
 }
 
+Holdwell::RefObjectBase* HeldObject_(const Markwell::XMLToken& token)
+{
+    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
+    if (value.IsNull())
+        return nullptr;
+    const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
+    return typeid(held) == typeid(ObjectValue) ? static_cast<const ObjectValue&>(held).GetValue().Get()
+                                               : nullptr;
+}
+
 Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token)
 {
     const ZEPT::IValuePtr& value = token.GetValue().GetValue();
@@ -590,23 +600,26 @@ void XMLDefReaderImpl::StartUnknown_(const Markwell::XMLView& qName)
 void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                     const Markwell::XMLView& qName)
 {
-    if (const XMLDefElement* ending = XMLDefElements::Find(qName); ending && ending->registeredEnd) {
+    // Mostly the end tag closes the top token, whose entry is then the tag's (null
+    // for a name the format does not know); only another name is looked up.
+    const bool closesTop = !m_TokenStack.IsEmpty() && m_TokenStack.Peek(0) == qName;
+    const XMLDefElement* ending = closesTop ? GetElement(0) : XMLDefElements::Find(qName);
+    if (ending && ending->registeredEnd) {
         EndRegistered_(*ending);
         return;
     }
     if (m_TokenStack.IsEmpty())
         Markwell::ErrElementNotOpen(qName);
-    if (!(m_TokenStack.Peek(0) == qName))
+    if (!closesTop)
         Markwell::ErrElementNotClosed(m_TokenStack.Peek(0).GetName());
     if (!m_IgnoredStack.IsEmpty()) {
         if (!(m_IgnoredStack.Peek(0) == qName))
             Markwell::ErrElementNotClosed(m_IgnoredStack.Peek(0).GetName());
         m_IgnoredStack.Pop();
     }
-    const XMLDefElement* element = GetElement(0);
     Markwell::XMLToken token = PopToken_();
-    if (element && element->end)
-        element->end(*this, token);
+    if (ending && ending->end)
+        ending->end(*this, token);
 }
 
 void XMLDefReaderImpl::EndRegistered_(const XMLDefElement& element)

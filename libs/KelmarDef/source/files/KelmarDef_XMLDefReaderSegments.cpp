@@ -354,9 +354,9 @@ void WarnSourceFields(XMLDefReaderImpl& reader, const String& tagID, const Strin
 // one that is not is emptied.
 void EndFieldDef(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
 {
-    const FieldDefPtr field = FieldOf(token);
-    if (field.IsNull() || !field->HasSqlDests())
+    if (const FieldDef* held = HeldFieldOf(token); !held || !held->HasSqlDests())
         return;
+    const FieldDefPtr field = FieldOf(token);
     const String tagID = field->GetTagID();
     for (auto dests = field->GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
         const Holdwell::AutoPtr<SqlDest> dest = dests.c_At();
@@ -390,19 +390,19 @@ void EndFieldDef(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
 // Display texts and list sources of a field; nothing for a field that failed.
 void SetFieldLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
 {
-    if (const FieldDefPtr field = FieldOf(token))
+    if (FieldDef* field = HeldFieldOf(token))
         field->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
 void SetFieldHint(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
 {
-    if (const FieldDefPtr field = FieldOf(token))
+    if (FieldDef* field = HeldFieldOf(token))
         field->SetDisplayHint(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
 void SetFieldEmptyDisplay(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
 {
-    if (const FieldDefPtr field = FieldOf(token))
+    if (FieldDef* field = HeldFieldOf(token))
         field->SetEmptyDisplayValue(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
@@ -454,6 +454,15 @@ TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const LightString& id)
 FieldDefPtr FieldOf(const Markwell::XMLToken& token)
 {
     return token.GetValue().IsNull() ? FieldDefPtr() : TokenObject<FieldDef>(token);
+}
+
+FieldDef* HeldFieldOf(const Markwell::XMLToken& token)
+{
+    if (Holdwell::RefObjectBase* base = HeldObject_(token)) {
+        if (FieldDef* field = DownCast_<FieldDef>(base))
+            return field;
+    }
+    return FieldOf(token).Get(); // converted or refused as FieldOf does; the token still holds it
 }
 
 } // namespace Private
