@@ -186,6 +186,9 @@ public:
     void AddGenerationRule(Holdwell::CoPtr<IGenerationRule> rule);
     void RemoveGenerationRule(Holdwell::CoPtr<IGenerationRule> rule);
     int GetGenerationRuleCount() const;
+    // Without the lock, for the segment's hooks while the field enters or leaves its
+    // tree (as GetIndexEntryCount): a field that never locked keeps no lock at all.
+    bool HasGenerationRules_() const { return !m_GenerationRules.empty(); }
     void GetGenerationRules(vosk::InserterT<const Holdwell::CoPtr<IGenerationRule>&>& out);
     void GetGenerationRules(vosk::InserterT<const Holdwell::CoPtrC<IGenerationRule>&>& out) const;
     vosk::IteratorT_<Holdwell::CoPtr<IGenerationRule>> GetGenerationRulesIterator() const;

@@ -456,7 +456,7 @@ void SegmentImpl::FieldDefEntered_(FieldDef* field)
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     Enter(m_AllFields, KeyView(id), field);
     Enter(m_AllFieldsIC, FoldedView(id).View(), field);
-    if (field->GetGenerationRuleCount() > 0)
+    if (field->HasGenerationRules_())
         AddGenerationRuleFieldDef_(field);
     if (field->GetIndexEntryCount() > 0) {
         for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
@@ -470,7 +470,7 @@ void SegmentImpl::FieldDefLeft_(FieldDef* field)
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     Leave(m_AllFields, KeyView(id), field);
     Leave(m_AllFieldsIC, FoldedView(id).View(), field);
-    if (field->GetGenerationRuleCount() > 0)
+    if (field->HasGenerationRules_())
         RemoveGenerationRuleFieldDef_(field);
     if (field->GetIndexEntryCount() > 0) {
         for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
