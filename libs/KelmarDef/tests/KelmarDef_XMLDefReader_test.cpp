@@ -1,11 +1,16 @@
 #include "KelmarDef_XMLDefReaderTestSupport.h"
+#include "files/KelmarDef_XMLDefReaderElements.h"
 
+#include <Textura_NumberText.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/NestedEntities.h>
 
 #include <gtest/gtest.h>
 
 #include <platform/bstr.h>
+
+#include <cstddef>
+#include <iterator>
 
 using namespace KelmarDef;
 using namespace KelmarDefTest;
@@ -224,6 +229,26 @@ TEST(XMLDefReaderFrame, NestedEntitiesThatExpandTooFarFailWithTheParsersError)
     };
     for (const FailureCase& c : cases)
         EXPECT_EQ(c.failure, ReadFailure(c.xml)) << c.xml;
+}
+
+// The integer attributes (languages, counts) read as Textura's reader with automatic
+// radix reads them, the plain decimal and "0x" forms that are read directly included.
+TEST(XMLDefReader, IntegerAttributesReadAsTheNumberReaderReadsThem)
+{
+    const char16_t* const texts[] = {u"0",     u"7",          u"1033",      u"999999999", u"1234567890",
+                                     u"0x409", u"0x407",      u"0xFfA0",    u"0xfffffff", u"0x7fffffff",
+                                     u"0x",    u"0x12g",      u"012",       u"08",        u"16r1F",
+                                     u"-5",    u" 42",        u"42 ",       u"4a",        u"",
+                                     u"0X10",  u"2147483647", u"2147483648"};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const Textura::LightStringT<char16_t> view(texts[i]);
+        int expected = -12345;
+        Textura::StringIteratorT<char16_t> it(view.c_str(), view.Length());
+        const bool expectedRead = it.GetInt(expected, 0);
+        int value = -12345;
+        EXPECT_EQ(expectedRead, Private::ReadXMLInt(view, value)) << "text " << i;
+        EXPECT_EQ(expected, value) << "text " << i;
+    }
 }
 
 } // namespace

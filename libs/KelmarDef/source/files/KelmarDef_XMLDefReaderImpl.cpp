@@ -3,6 +3,7 @@
 
 #include <Faulter_Errors.h>
 #include <KelmarDef_Split.h>
+#include <Textura_Functions.h>
 #include <Textura_NumberText.h>
 #include <ZEPT_Errors.h>
 #include <markwell_xmlhelpers.h>
@@ -340,14 +341,22 @@ bool ReadXMLBool(const Textura::LightStringT<char16_t>& text, bool& out)
 
 bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out)
 {
-    // Languages and counts are mostly plain decimals: up to nine digits without a
-    // leading zero (which would pick another radix) read the same in every radix rule.
+    // Languages ("0x409") and counts are mostly plain: up to nine decimal digits
+    // without a leading zero (which would pick another radix), or "0x" and up to seven
+    // hexadecimal ones, read here as the full reader reads them.
     const int length = text.Length();
-    if (length > 0 && length <= 9 && (text[0] != u'0' || length == 1)) {
+    const bool hex = length > 2 && text[0] == u'0' && text[1] == u'x';
+    const int from = hex ? 2 : 0;
+    const int radix = hex ? 16 : 10;
+    if (length > from && length - from <= (hex ? 7 : 9) && (hex || text[0] != u'0' || length == 1)) {
         int value = 0;
-        int i = 0;
-        for (; i < length && text[i] >= u'0' && text[i] <= u'9'; ++i)
-            value = value * 10 + (text[i] - u'0');
+        int i = from;
+        for (; i < length; ++i) {
+            const int digit = Textura::DigitValue(text[i]);
+            if (digit < 0 || digit >= radix)
+                break;
+            value = value * radix + digit;
+        }
         if (i == length) {
             out = value;
             return true;
