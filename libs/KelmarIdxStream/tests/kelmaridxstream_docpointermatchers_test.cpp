@@ -282,8 +282,8 @@ TEST(DocPointerMatchers, AnItemThatIsNoDocPointerIsAnInvalidCast)
         Holdwell::CoPtr<vosk::_IMatch>(f.NotBerlin(Berlin())),
         Holdwell::CoPtr<vosk::_IMatch>(CoDocPointer_MatchByKeyRangeSet::Create(
             vosk::ArrayIteratorT<KelmarDoc::KeyRangeSetPtrC>(&none, 0), f.context))};
-    const Holdwell::CoPtrC<IUnknown> comparer(
-        Holdwell::CoPtr<IUnknown>(KelmarIdxStream::CoDocPointer_CompareByBlock::Create()));
+    const Holdwell::CoPtrC<IUnknown> comparer{
+        Holdwell::CoPtr<IUnknown>(KelmarIdxStream::CoDocPointer_CompareByBlock::Create())};
     for (const auto& matcher : matchers) {
         EXPECT_EQ(0u, RaisedText([&] { matcher->Match(comparer); }).rfind("Could not cast from ", 0));
         // The matchers answer _IMatch and IUnknown only.
