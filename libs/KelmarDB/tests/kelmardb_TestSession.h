@@ -7,6 +7,7 @@
 // "nobody", who has no row in USERS).
 #pragma once
 
+#include "kelmardb_securitystub.h"
 #include "kelmardb_sqlscript.h"
 
 #include <kelmardb_connectionservice.h>
@@ -74,15 +75,9 @@ public:
 
 // Records the logon preparation (and runs `onCheck` there); reports the tables of
 // `outdated` as such.
-class FakeSecurityStore : public Holdwell::UnknownImplBase, public KelmarSecurity::ISecurityServiceImpl
+class FakeSecurityStore : public SecurityStoreStub
 {
 public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    using DocKey = KelmarSecurity::DocKey;
-    using StringW = KelmarSecurity::StringW;
-
     void CheckDACLTablesFormat(vosk::IteratorT_<StringW>, vosk::InserterT_<const StringW&> invalid) override
     {
         journal->push_back("CheckDACLTablesFormat");
@@ -91,32 +86,10 @@ public:
         for (const char16_t* table : outdated)
             invalid.Add(StringW(table));
     }
-    bool FindDocumentDACL(const DocKey&, KelmarSecurity::DACLPtrC&) override { return false; }
-    KelmarSecurity::DACLPtrC GetDocumentDACL(const DocKey&) override { return {}; }
-    KelmarUser::UserID GetDocumentOwner(const DocKey&) override { return {}; }
-    KelmarSecurity::DACLPtrC GetTableDACL(const StringW&) override { return {}; }
-    void RebuildDocumentPermissionsForUser(const KelmarUser::UserID&) override {}
-    void RebuildDocumentPermissionsForUser(const KelmarUser::UserID&, vosk::IteratorT_<StringW>) override {}
-    void UpdateEffectiveUserDocumentPermissions(const KelmarUser::UserID&, const DocKey&) override {}
-    void UpdateSecurity(vosk::IteratorT_<vosk::PairT<DocKey, KelmarUser::UserID>>, vosk::IteratorT_<StringW>,
-                        vosk::IteratorT_<StringW>,
-                        vosk::IteratorT_<vosk::PairT<DocKey, KelmarSecurity::DACLPtrC>>,
-                        vosk::IteratorT_<vosk::PairT<StringW, KelmarSecurity::DACLPtrC>>,
-                        vosk::IteratorT_<vosk::PairT<StringW, StringW>>) override
-    {}
 
     Journal* journal = nullptr;
     std::function<void()> onCheck;
     std::vector<const char16_t*> outdated;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarSecurity::ISecurityServiceImpl>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
 };
 
 // Answers "in a transaction" while `open` is above 0 (forever with `stuck`); every

@@ -15,6 +15,7 @@
 
 #include "kelmardb_cascadetesting.h"
 #include "kelmardb_historytesting.h"
+#include "kelmardb_securitystub.h"
 
 #include <kelmardb_dbhistoryblobtable.h>
 #include <kelmardb_dbhistoryservice.h>
@@ -40,17 +41,9 @@
 namespace KelmarDBTest {
 
 // Every document belongs to U-KIM; the users of `readOnly` may only read.
-class OwnerSecurityStore : public Holdwell::UnknownImplBase, public KelmarSecurity::ISecurityServiceImpl
+class OwnerSecurityStore : public SecurityStoreStub
 {
 public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    using DocKey = KelmarSecurity::DocKey;
-    using StringW = KelmarSecurity::StringW;
-
-    void CheckDACLTablesFormat(vosk::IteratorT_<StringW>, vosk::InserterT_<const StringW&>) override {}
-    bool FindDocumentDACL(const DocKey&, KelmarSecurity::DACLPtrC&) override { return false; }
     KelmarSecurity::DACLPtrC GetDocumentDACL(const DocKey&) override
     {
         const Holdwell::CoPtr<KelmarSecurity::IDACL> dacl = KelmarSecurity::CreateDACL();
@@ -60,26 +53,8 @@ public:
     }
     KelmarUser::UserID GetDocumentOwner(const DocKey&) override { return KelmarUser::UserID(u"U-KIM"); }
     KelmarSecurity::DACLPtrC GetTableDACL(const StringW&) override { return KelmarSecurity::CreateDACL(); }
-    void RebuildDocumentPermissionsForUser(const KelmarUser::UserID&) override {}
-    void RebuildDocumentPermissionsForUser(const KelmarUser::UserID&, vosk::IteratorT_<StringW>) override {}
-    void UpdateEffectiveUserDocumentPermissions(const KelmarUser::UserID&, const DocKey&) override {}
-    void UpdateSecurity(vosk::IteratorT_<vosk::PairT<DocKey, KelmarUser::UserID>>, vosk::IteratorT_<StringW>,
-                        vosk::IteratorT_<StringW>,
-                        vosk::IteratorT_<vosk::PairT<DocKey, KelmarSecurity::DACLPtrC>>,
-                        vosk::IteratorT_<vosk::PairT<StringW, KelmarSecurity::DACLPtrC>>,
-                        vosk::IteratorT_<vosk::PairT<StringW, StringW>>) override
-    {}
 
     std::vector<const char16_t*> readOnly;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarSecurity::ISecurityServiceImpl>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
 };
 
 // Records the documents handed to it.
