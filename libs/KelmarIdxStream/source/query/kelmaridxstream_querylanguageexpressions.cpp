@@ -860,6 +860,152 @@ void OperatorAndNot::AppendDocPointers(Context& context,
     }
 }
 
+// ---- LIKE, PHRASE, the thesaurus comparison, INTERSECTS and WHERE_KEY_RANGE_SET -----------
+
+namespace {
+
+[[noreturn]] void NotYet(const char* what)
+{
+    Faulter::ThrowAssertException(what, kSourceFile, __LINE__);
+}
+
+} // namespace
+
+ExpressionPtr Like::ApplyLogicalNot()
+{
+    m_bLogicalNotMode = !m_bLogicalNotMode;
+    return Self();
+}
+
+void Like::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
+{
+    WriteDbgForm(stream, u"Like(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
+}
+
+void Like::GetSequence(Context&, SequencePtr& out)
+{
+    out.Reset();
+    NotYet("Like::GetSequence");
+}
+
+ExpressionPtr Like::Reduce(Context&, int)
+{
+    NotYet("Like::Reduce");
+}
+
+void Like::AppendDocPointers(Context&, KelmarIdxStream::HashTable_DocPointers_ByDocInfoID&)
+{
+    NotYet("Like::AppendDocPointers");
+}
+
+bool Like::MatchText(Context&, const String&) const
+{
+    NotYet("Like::MatchText");
+}
+
+HRESULT Like::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<Like>(iid, this, object) ||
+        Holdwell::AnswerInterface<IContextMatch>(iid, this, object) ||
+        Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
+        return S_OK;
+    return BinaryExpression::QueryInterface_(iid, object);
+}
+
+ExpressionPtr PhraseComparison::ApplyLogicalNot()
+{
+    return Expression::ApplyLogicalNot();
+}
+
+void PhraseComparison::dbg_WriteTo(const Streams::ITextWriteStreamWPtr&) const
+{
+    NotYet("PhraseComparison::dbg_WriteTo");
+}
+
+void PhraseComparison::GetSequence(Context&, SequencePtr& out)
+{
+    out.Reset();
+    NotYet("PhraseComparison::GetSequence");
+}
+
+ExpressionPtr PhraseComparison::Reduce(Context&, int)
+{
+    NotYet("PhraseComparison::Reduce");
+}
+
+ExpressionPtr ThesComparison::ApplyLogicalNot()
+{
+    m_bLogicalNotMode = !m_bLogicalNotMode;
+    return Self();
+}
+
+void ThesComparison::dbg_WriteTo(const Streams::ITextWriteStreamWPtr&) const
+{
+    NotYet("ThesComparison::dbg_WriteTo");
+}
+
+void ThesComparison::GetSequence(Context&, SequencePtr& out)
+{
+    out.Reset();
+    NotYet("ThesComparison::GetSequence");
+}
+
+ExpressionPtr ThesComparison::Reduce(Context&, int)
+{
+    NotYet("ThesComparison::Reduce");
+}
+
+bool ThesComparison::MatchText(Context&, const String&) const
+{
+    NotYet("ThesComparison::MatchText");
+}
+
+HRESULT ThesComparison::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<ThesComparison>(iid, this, object) ||
+        Holdwell::AnswerInterface<IContextMatch>(iid, this, object))
+        return S_OK;
+    return BinaryExpression::QueryInterface_(iid, object);
+}
+
+void Intersects::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
+{
+    WriteDbgForm(stream, u"Intersects(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
+}
+
+ExpressionPtr Intersects::Reduce(Context&, int)
+{
+    NotYet("Intersects::Reduce");
+}
+
+void WhereKeyRangeSet::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
+{
+    WriteDbgForm(stream, u"WhereKeyRangeSet(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
+}
+
+void WhereKeyRangeSet::GetSequence(Context&, SequencePtr& out)
+{
+    out.Reset();
+    NotYet("WhereKeyRangeSet::GetSequence");
+}
+
+ExpressionPtr WhereKeyRangeSet::Reduce(Context&, int)
+{
+    NotYet("WhereKeyRangeSet::Reduce");
+}
+
+void WhereKeyRangeSet::AppendDocPointers(Context&, KelmarIdxStream::HashTable_DocPointers_ByDocInfoID&)
+{
+    NotYet("WhereKeyRangeSet::AppendDocPointers");
+}
+
+HRESULT WhereKeyRangeSet::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IAppendDocPointers>(iid, this, object))
+        return S_OK;
+    return BinaryExpression::QueryInterface_(iid, object);
+}
+
 // ---- conversions -----------------------------------------------------------------------
 
 Holdwell::CoPtr<SectionRef> ToSectionRef(const Context& context, const ExpressionPtrC& expression)

@@ -14,12 +14,14 @@
 #include "kelmaridxstream_querylanguageexpression.h"
 
 #include <KelmarDef_Enums.h>
+#include <KelmarIdxStream_DocPointerSequences.h>
 #include <KelmarIdx_IndexInterfaces.h>
 #include <KelmarIdx_SectionSpec.h>
 #include <KelmarIdx_TermUnit.h>
 
 #include <Holdwell_AutoPtr.h>
 #include <ZEPT_CompareUtils.h>
+#include <vosk_Arrays.h>
 #include <vosk_Compare.h>
 
 #include <cstdint>
@@ -461,6 +463,160 @@ private:
     // b's test and the ID of its section: 1012, 1013.
     Holdwell::CoPtrC<IContextMatch> RightTest() const;
     String RightSectionID() const;
+};
+
+// ---- LIKE, PHRASE, the thesaurus comparison, INTERSECTS and WHERE_KEY_RANGE_SET -----------
+
+// section LIKE 'pattern': a "*" at the start, at the end or at both (the term ends
+// with, begins with or contains the pattern; "\*" is a literal asterisk anywhere).
+// A pattern without a wildcard reduces to the equality comparison with the comparer
+// in force. The prefix form walks only the range of terms that begin with the pattern
+// and delivers their doc pointers once each in doc-pointer order; the other forms
+// (and every form under NOT) merge the sequences of the matching descriptors. On an
+// alphanumeric section the sequence form searches its "_Hidden" text twin when the
+// index holds one. "LIKE", priority 800.
+class Like : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers, IContextMatch>
+{
+public:
+    Like() = default;
+    Like(const ExpressionPtr& left, const ExpressionPtr& right) : ExpressionInterfacesT(left, right) {}
+
+    // Toggles the NOT mode (the descriptors that do not match); stays.
+    ExpressionPtr ApplyLogicalNot() override;
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"LIKE"); }
+    int GetPriority() const override { return 800; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    bool IsLike() const override { return true; }
+    // 1004, 1008, 1019 and the conversions' errors. The pattern and its flags are
+    // derived from the text once; a later Reduce (after NOT) keeps them.
+    ExpressionPtr Reduce(Context& context, int level) override;
+    void AppendDocPointers(Context& context,
+                           KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
+    // The text against the pattern by the flags (NOT mode ignored).
+    bool MatchText(Context& context, const String& text) const override;
+
+    bool HasLeftAsterisk() const { return m_bLeftAsterisk; }
+    bool HasRightAsterisk() const { return m_bRightAsterisk; }
+    bool IsLogicalNotMode() const { return m_bLogicalNotMode; }
+    const String& GetPattern() const { return m_Pattern; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    bool m_bLogicalNotMode = false;
+    bool m_bLeftAsterisk = false;
+    bool m_bRightAsterisk = false;
+    // Set by the first Reduce that derived the pattern.
+    bool m_bPatternDerived = false;
+    String m_Pattern;
+};
+
+// section PHRASE 'words': the doc pointers of the first word after which the other
+// words stand at the next positions of the same field occurrence. The literal is
+// split by the section's delimiter rule; one word (or none) reduces to the equality
+// comparison with the whole text. "PhraseComparison", priority 800.
+class PhraseComparison : public BinaryExpression
+{
+public:
+    PhraseComparison() = default;
+    PhraseComparison(const ExpressionPtr& left, const ExpressionPtr& right) : BinaryExpression(left, right) {}
+
+    // 1006: a reduced phrase has several words (one word became a comparison, which
+    // NOT negates), and the adjacency of words cannot be negated.
+    ExpressionPtr ApplyLogicalNot() override;
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"PhraseComparison"); }
+    int GetPriority() const override { return 800; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    bool IsPhraseComparison() const override { return true; }
+    // 1004, 1016, 1005, 1017 and the conversions' errors.
+    ExpressionPtr Reduce(Context& context, int level) override;
+
+    const KelmarIdxStream::PhraseWords& GetTerms() const { return m_Terms; }
+
+private:
+    KelmarIdxStream::PhraseWords m_Terms;
+};
+
+// section :: 'term': the descriptors equal to the term or to a term the section's
+// thesaurus relates to it (under NOT: those equal to none of them). "ThesComparison",
+// priority 800.
+class ThesComparison : public ExpressionInterfacesT<BinaryExpression, IContextMatch>
+{
+public:
+    ThesComparison() = default;
+    ThesComparison(const ExpressionPtr& left, const ExpressionPtr& right) : ExpressionInterfacesT(left, right)
+    {}
+
+    // Toggles the NOT mode; stays.
+    ExpressionPtr ApplyLogicalNot() override;
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"ThesComparison"); }
+    int GetPriority() const override { return 800; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    // 1004, 1009, 1010, 1005, 1011 and the conversions' errors.
+    ExpressionPtr Reduce(Context& context, int level) override;
+    // Whole-text equality with the term or one of its thesaurus terms (NOT mode ignored).
+    bool MatchText(Context& context, const String& text) const override;
+
+    bool IsLogicalNotMode() const { return m_bLogicalNotMode; }
+    const String& GetThesName() const { return m_ThesName; }
+    const String& GetTermText() const { return m_Term; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    bool m_bLogicalNotMode = false;
+    String m_ThesName;
+    String m_Term;
+    // The term followed by its thesaurus terms, filled by the first MatchText.
+    mutable vosk::ArrayT<String> m_MatchTerms;
+};
+
+// section INTERSECTS 'interval': reduced into comparisons on the section and its
+// linked reversed section at data granularity, never evaluated itself. NOT does not
+// apply to the node (a NOT before it negates the rewritten tree). "INTERSECTS", 800.
+class Intersects : public BinaryExpression
+{
+public:
+    Intersects() = default;
+    Intersects(const ExpressionPtr& left, const ExpressionPtr& right) : BinaryExpression(left, right) {}
+
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"INTERSECTS"); }
+    int GetPriority() const override { return 800; }
+    bool IsIntersects() const override { return true; }
+    // 1004, 1005, 1052, 1053 and the conversions' errors; returns the reduced
+    // AND(OR(A >= start, B >= start), OR(A <= end, B <= end)).
+    ExpressionPtr Reduce(Context& context, int level) override;
+};
+
+// expression WHERE_KEY_RANGE_SET 'sets': the hits of the whole expression on its left
+// whose document key lies in one of the ";"-separated key-range sets of the literal.
+// NOT does not apply. "WHERE_KEY_RANGE_SET", priority 300 (below every operator).
+class WhereKeyRangeSet : public ExpressionInterfacesT<BinaryExpression, IAppendDocPointers>
+{
+public:
+    WhereKeyRangeSet() = default;
+    WhereKeyRangeSet(const ExpressionPtr& left, const ExpressionPtr& right)
+        : ExpressionInterfacesT(left, right)
+    {}
+
+    void dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const override;
+    String GetHumanReadableTypeName() const override { return String(u"WHERE_KEY_RANGE_SET"); }
+    int GetPriority() const override { return 300; }
+    void GetSequence(Context& context, SequencePtr& out) override;
+    bool IsWhereKeyRangeSet() const override { return true; }
+    // 1004, 1005 and the fixed text when the right operand is no literal string.
+    ExpressionPtr Reduce(Context& context, int level) override;
+    void AppendDocPointers(Context& context,
+                           KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
 };
 
 // ---- conversions of operands -------------------------------------------------------------
