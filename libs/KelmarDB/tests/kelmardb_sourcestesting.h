@@ -52,7 +52,8 @@ public:
     ~SourcesStore()
     {
         session = nullptr;
-        for (const char16_t* table : {u"KDBS_UNITS", u"KDBS_PLAIN", u"KDBS_PLACES"})
+        for (const char16_t* table :
+             {u"KDBS_UNITS", u"KDBS_PLAIN", u"KDBS_PLACES", u"KDBS_FOLDERS", u"KDBS_ROOMS"})
             connection->ExecuteCommand(String(u"DROP TABLE ") + table);
     }
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> Def(const char16_t* type) const

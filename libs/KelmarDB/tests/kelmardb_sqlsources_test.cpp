@@ -2,6 +2,8 @@
 // SQLite file.
 #include "kelmardb_sourcestesting.h"
 
+#include <tuple>
+
 namespace KelmarDBTest {
 namespace {
 
@@ -72,6 +74,43 @@ TEST_F(SqlSources, ATableWithoutTitleIsWrittenWithoutItAndProxiesNeverCarryTheAd
     EXPECT_EQ(ZEPT::GetIntProperty(ZEPT::IPropertiesPtrC(store->Row(u"KDBS_UNITS", u"UNIT    00000002")),
                                    u"SYNC", 0),
               1);
+}
+
+// A detail table with a block-key column gives each block its own rows only; one
+// without it gives its rows to every block of the document.
+TEST_F(SqlSources, DetailRowsGoToTheirOwnBlockOrWithoutABlockKeyToEveryBlock)
+{
+    const char16_t* key = u"FOLDER  00000001";
+    const PersistentDocumentPtr document = store->session->documents->CreateDocument();
+    document->SetMayAddToDocumentPool(false);
+    const KelmarDoc::BlockPtr root = document->CreateRootBlock(store->Def(u"FOLDER")->GetRootBlockDef());
+    root->CreateChildField(u"KEY", DocKey(key).GetCode());
+    Holdwell::CoPtrC<KelmarDef::IBlockDef> itemDef;
+    ASSERT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(store->definitions)
+                    ->FindBlockDef(u"FOLDER.ITEM", itemDef));
+    const KelmarDoc::BlockPtr item = root->CreateChildBlock(itemDef);
+    item->SetKey(KelmarDef::BlockKey(u"FOLDER", u"7"));
+    for (const KelmarDoc::BlockPtr& block : {root, item}) {
+        for (const char16_t* old : {u"old 1", u"old 2"}) {
+            block->CreateChildField(u"PLACE", String(old));
+            block->CreateChildField(u"ROOM", String(old));
+        }
+    }
+    const std::string rootKey = Text(root->GetKey().GetText());
+    store->AddPlace(key, rootKey, 2, u"Bonn");
+    store->AddPlace(key, rootKey, 1, u"Aachen");
+    for (const auto& [owner, number, name] : {std::tuple{key, 2, u"Hall"}, std::tuple{key, 1, u"Cellar"},
+                                              std::tuple{u"FOLDER  00000002", 1, u"Attic"}})
+        InsertRow(*connection, u"KDBS_ROOMS",
+                  {{u"DOC_ID", ZEPT::VariantValue(String(owner))},
+                   {u"NR", ZEPT::VariantValue(number)},
+                   {u"NAME", ZEPT::VariantValue(String(name))}});
+
+    KelmarDB::RefreshFromSqlSources(connection, store->Def(u"FOLDER"), DocKey(key), root);
+    EXPECT_EQ(SourcesStore::Values(*root, u"PLACE"), (Strings{"Aachen", "Bonn"}));
+    EXPECT_EQ(SourcesStore::Values(*item, u"PLACE"), Strings{}) << "every place row is the root block's";
+    EXPECT_EQ(SourcesStore::Values(*root, u"ROOM"), (Strings{"Cellar", "Hall"}));
+    EXPECT_EQ(SourcesStore::Values(*item, u"ROOM"), (Strings{"Cellar", "Hall"}));
 }
 
 } // namespace
