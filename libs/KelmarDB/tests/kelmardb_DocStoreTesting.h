@@ -217,6 +217,13 @@ public:
     Holdwell::AutoPtr<KelmarDoc::SecurityService> GetSecurityService() const override { return {}; }
 
     void SetUser(const char16_t* user) { environment->Agent().userID = user; }
+    // What the session grants new documents by default; the document layer's own
+    // answer is Full.
+    KelmarDoc::AccessRight GetDefaultAccessForDocument(KelmarDoc::PersistentDocumentPtrC) const override
+    {
+        return defaultAccess;
+    }
+    KelmarDoc::AccessRight defaultAccess = KelmarDoc::arFull;
 
     Holdwell::CoPtr<DocEnvironment> environment;
     Holdwell::CoPtr<KelmarTest::FakeBackEnd> users;

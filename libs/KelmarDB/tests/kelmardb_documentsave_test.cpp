@@ -337,5 +337,82 @@ TEST_F(SaveTest, AFailedRollbackChangesNothing)
     CheckFailedRollbackChangesNothing(connection);
 }
 
+// A session that grants new documents less than full access, or more, writes even a
+// single INSERT in a transaction of its own; only Full leaves it to run alone.
+TEST_F(SaveTest, ANewDocumentWithoutDetailRowsIsInsertedInATransactionUnlessItsDefaultAccessIsFull)
+{
+    int number = 0;
+    for (const auto& [access, statement] : {std::pair{KelmarDoc::arNone, "[tx] INSERT INTO \"KDBSAVE_DOCS\""},
+                                            {KelmarDoc::arRead, "[tx] INSERT INTO \"KDBSAVE_DOCS\""},
+                                            {KelmarDoc::arWrite, "[tx] INSERT INTO \"KDBSAVE_DOCS\""},
+                                            {KelmarDoc::arFull, "INSERT INTO \"KDBSAVE_DOCS\""},
+                                            {KelmarDoc::arAny, "[tx] INSERT INTO \"KDBSAVE_DOCS\""}}) {
+        SCOPED_TRACE(access);
+        store->session->defaultAccess = access;
+        const PersistentDocumentPtr document = store->Make(u"SAVE", ++number, u"Bare");
+        const StatementLog log(*connection);
+        document->Save(Markwell::XMLUTF8);
+        EXPECT_EQ(log.lines, Strings{statement});
+        EXPECT_FALSE(document->IsNew());
+        EXPECT_FALSE(connection->InTransaction()) << "committed";
+    }
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM KDBSAVE_DOCS"), number);
+}
+
+// Saving and deleting a stored document of another user's take the access the
+// user's entry grants: Write suffices for both, Read and None for neither, and the
+// refusal's reason is the error; nothing is written then.
+TEST_F(SaveTest, AUsersAccessBelowFullDecidesItsSavesAndDeletes)
+{
+    const struct
+    {
+        KelmarDef::AccessType access;
+        bool allowed;
+    } cases[] = {{KelmarDef::None, false},
+                 {KelmarDef::Read, false},
+                 {KelmarDef::Write, true},
+                 {KelmarDef::Full, true}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.access);
+        const PersistentDocumentPtr document = store->Make(u"SAVE", ++number, u"Kim's", {u"Alpha"});
+        document->Save(Markwell::XMLUTF8);
+        const DocKey key = document->GetKey();
+        SaveSession anna(Open(), SaveDefinitions(), u"U-ANNA");
+        anna.security->granted = {{u"U-ANNA", c.access}};
+        const KelmarUser::UserID annaID(u"U-ANNA");
+        KelmarSecurity::AccessInfo saveRefusal, deleteRefusal;
+        EXPECT_EQ(KelmarSecurity::CanSaveDocument(anna.session->GetServices().Get(), key, false, annaID,
+                                                  &saveRefusal),
+                  c.allowed);
+        EXPECT_EQ(KelmarSecurity::CanDeleteDocument(anna.session->GetServices().Get(), key, false, annaID,
+                                                    &deleteRefusal),
+                  c.allowed);
+
+        PersistentDocumentPtr annas;
+        ASSERT_TRUE(anna.Service().FindDocumentByKey(anna.Def(u"SAVE"), key, annas, {}, false));
+        annas->GetRootBlock()->SetChildFieldValue(u"TITLE", u"Anna's");
+        const Strings before = StoredState(*connection);
+        if (c.allowed) {
+            annas->Save(Markwell::XMLUTF8);
+            EXPECT_EQ(
+                Select((u"SELECT TITLE, CHANGERID FROM KDBSAVE_DOCS WHERE DOCKEY='" + key.GetText() + u"'")
+                           .c_str()),
+                Strings{"Anna's|U-ANNA"});
+            anna.Service().DeleteDocument(anna.Def(u"SAVE"), key);
+            EXPECT_EQ(
+                Count((u"SELECT COUNT(*) FROM KDBSAVE_DOCS WHERE DOCKEY='" + key.GetText() + u"'").c_str()),
+                0);
+            EXPECT_EQ(Places(*connection), Strings{});
+        } else {
+            EXPECT_EQ(RaisedText([&] { annas->Save(Markwell::XMLUTF8); }), Text(saveRefusal.GetReason()));
+            EXPECT_EQ(RaisedText([&] { anna.Service().DeleteDocument(anna.Def(u"SAVE"), key); }),
+                      Text(deleteRefusal.GetReason()));
+            EXPECT_EQ(StoredState(*connection), before);
+            store->Service().DeleteDocument(store->Def(u"SAVE"), key);
+        }
+    }
+}
+
 } // namespace
 } // namespace KelmarDBTest

@@ -21,6 +21,8 @@
 #include <kelmardb_dbhistoryservice.h>
 
 #include <kelmardoc_block.h>
+#include <kelmardoc_documentinserter.h>
+#include <kelmardoc_documentqueries.h>
 #include <kelmardoc_documentreferenceservice.h>
 #include <kelmardoc_keyservice.h>
 
@@ -40,7 +42,8 @@
 
 namespace KelmarDBTest {
 
-// Every document belongs to U-KIM; the users of `readOnly` may only read.
+// Every document belongs to U-KIM; the users of `readOnly` may only read, those of
+// `granted` hold the access given.
 class OwnerSecurityStore : public SecurityStoreStub
 {
 public:
@@ -49,12 +52,15 @@ public:
         const Holdwell::CoPtr<KelmarSecurity::IDACL> dacl = KelmarSecurity::CreateDACL();
         for (const char16_t* user : readOnly)
             dacl->AddACE(KelmarUser::SIDSpec::UID(KelmarUser::UserID(user)), KelmarDef::Read);
+        for (const auto& [user, access] : granted)
+            dacl->AddACE(KelmarUser::SIDSpec::UID(KelmarUser::UserID(user)), access);
         return dacl;
     }
     KelmarUser::UserID GetDocumentOwner(const DocKey&) override { return KelmarUser::UserID(u"U-KIM"); }
     KelmarSecurity::DACLPtrC GetTableDACL(const StringW&) override { return KelmarSecurity::CreateDACL(); }
 
     std::vector<const char16_t*> readOnly;
+    std::vector<std::pair<const char16_t*, KelmarDef::AccessType>> granted;
 };
 
 // Records the documents handed to it.
@@ -548,6 +554,18 @@ inline void CheckSavedDocumentIsSeenByAnotherSession(const Holdwell::CoPtr<Tablo
     ASSERT_TRUE(b.Service().FindDocumentByKey(b.Def(u"SAVE"), key, found, {}, true));
     EXPECT_EQ(Xml(*found), Xml(*document));
     EXPECT_FALSE(found->IsNew());
+
+    // B's selection reads the row itself: its pool, which holds B's copy, is left out.
+    KelmarDoc::DocumentSelectQuery query(u"", b.Def(u"SAVE"), nullptr, u"", KelmarDoc::arAny,
+                                         KelmarDoc::dacIgnoreLockState, false);
+    query.SetAllowAddToPool(false);
+    KelmarDoc::DocumentArrayInserter::DocumentArray selected;
+    KelmarDoc::DocumentArrayInserter inserter(selected, false);
+    b.Service().SelectDocuments(inserter, query, {});
+    ASSERT_EQ(selected.Count(), 1);
+    EXPECT_NE(selected[0].Get(), found.Get());
+    EXPECT_EQ(Xml(*selected[0]), Xml(*document));
+    EXPECT_FALSE(selected[0]->IsNew());
 }
 
 } // namespace KelmarDBTest
