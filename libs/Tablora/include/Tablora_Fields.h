@@ -86,6 +86,8 @@ public:
     // cursor moves or the row changes. A NUMERIC column's value that fits VT_I4 is
     // given as that, made in `scratch`, which stays empty otherwise.
     const VARIANT& PeekVariant_(const FieldSpec& field, std::optional<Vexbind::ComVariant>& scratch) const;
+    // The record set closes: the columns' names that FindField keeps go with it.
+    void ForgetColumns_();
 
 private:
     void Put_(const FieldSpec& field, const VARIANT& value);
@@ -97,6 +99,7 @@ private:
     DBRecordset* m_recordset; // the owner; not counted
     mutable Holdwell::CoPtr<ADOFields> m_fields;
     mutable std::vector<Holdwell::CoPtr<ADOField>> m_byPosition;
+    mutable std::vector<String> m_names; // of every column, once read; empty while unknown
 };
 
 // Destroys a DBFields in the library that made it; null is ignored.

@@ -164,16 +164,29 @@ Holdwell::CoPtr<ADOField> DBFields::GetField(const FieldSpec& field) const
     return Holdwell::CoPtr<ADOField>(found);
 }
 
+// The columns' names are read from the data-access layer once per opening, so that
+// a look-up by name, which readers of rows make for every row, compares texts only.
 bool DBFields::FindField(const LightString& name, int& index) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (SameName(GetFieldName(i), name)) {
-            index = i;
+    if (m_names.empty()) [[unlikely]] {
+        const int count = GetCount();
+        m_names.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            m_names.push_back(GetFieldName(i));
+    }
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (SameName(m_names[i], name)) {
+            index = static_cast<int>(i);
             return true;
         }
     }
     index = -1;
     return false;
+}
+
+void DBFields::ForgetColumns_()
+{
+    m_names.clear();
 }
 
 // ---- what a column is ----------------------------------------------------------

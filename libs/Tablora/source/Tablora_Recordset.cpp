@@ -326,6 +326,7 @@ void DBRecordset::CancelUpdate()
 
 void DBRecordset::Close()
 {
+    m_fields->ForgetColumns_();
     if (!IsOpen())
         return;
     if (IsEditing())

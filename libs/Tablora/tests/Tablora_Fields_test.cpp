@@ -177,3 +177,26 @@ TEST_F(Fields, ColumnsAreFoundByPositionOrByNameIgnoringCase)
     EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([] { Tablora::FieldSpec(3).GetName(); })),
               "m_Type == fstName");
 }
+
+// The names a record set found its columns by go when it is opened again on other
+// columns.
+TEST_F(Fields, ARecordSetOpenedAgainFindsItsNewColumnsByName)
+{
+    int index = -1;
+    ASSERT_TRUE(rows->FindField(u"w", index));
+    EXPECT_EQ(index, 4);
+    const Holdwell::CoPtr<Tablora::DBCommand> command =
+        Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    command->SetTemplateCommandText(u"SELECT W, ID FROM V ORDER BY ID");
+    rows->Open(Holdwell::CoPtr<Tablora::ICommand>(command), adOpenStatic, adLockReadOnly);
+    const struct
+    {
+        const char16_t* name;
+        int index;
+    } cases[] = {{u"W", 0}, {u"id", 1}, {u"NAME", -1}, {u"DATA", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(rows->FindField(c.name, index), c.index >= 0) << Text(c.name);
+        EXPECT_EQ(index, c.index) << Text(c.name);
+    }
+    EXPECT_EQ(Tablora::GetIntValue(FieldsC(rows->GetFields()), u"ID"), 1);
+}
