@@ -1,13 +1,9 @@
-#include "kelmaridxstream_TestContent.h"
-
-#include "query/kelmaridxstream_querylanguageexpressions.h"
+#include "kelmaridxstream_QuerySupport.h"
 
 #include <KelmarIdxStream_DocPointerComparers.h>
 #include <KelmarIdxStream_DocPointerSequences.h>
 
 #include <vosk_SortedSequences.h>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -26,27 +22,6 @@ using ZEPT::cmpGT;
 using ZEPT::cmpLE;
 using ZEPT::cmpLT;
 using ZEPT::cmpNE;
-
-class Query : public KelmarIdx::Private::ValueObjectT<KelmarIdx::IIndexQuery>
-{
-public:
-    String GetQueryText() const override { return {}; }
-    KelmarIdx::ComparisonCaseEnum GetComparisonCase() const override { return comparisonCase; }
-    Holdwell::CoPtr<IUnknown> GetThesService() const override { return {}; }
-    Holdwell::CoPtr<vosk::IQueryTerminateStatus> GetQueryTerminateStatus() const override { return status; }
-
-    KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive;
-    Holdwell::CoPtr<vosk::IQueryTerminateStatus> status;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarIdx::IIndexQuery>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
 
 // An operand with a given sequence (null: no hits); it counts its evaluations and may
 // ask for termination while it is evaluated.
@@ -88,28 +63,6 @@ public:
     }
     mutable int tested = 0;
 };
-
-ExpressionPtr Cmp(const char16_t* section, ZEPT::ComparisonKindEnum kind, const ExpressionPtr& value)
-{
-    return ExpressionPtr(new Comparison(ExpressionPtr(new Identifier(String(section))), kind, value));
-}
-ExpressionPtr Str(const char16_t* text)
-{
-    return ExpressionPtr(new LiteralString(String(text)));
-}
-ExpressionPtr Int(int value)
-{
-    return ExpressionPtr(new LiteralInteger(value));
-}
-template <class Op>
-ExpressionPtr Binary(const ExpressionPtr& left, const ExpressionPtr& right)
-{
-    auto* node = new Op;
-    const ExpressionPtr result(node);
-    node->SetLeft(left);
-    node->SetRight(right);
-    return result;
-}
 
 // An index in memory (language 1033) with one document per term:
 //   W1  a 1, b 2, B 3, c 4, d 5
@@ -159,46 +112,6 @@ struct OperatorFixture
         return context;
     }
 };
-
-std::string Joined(std::vector<int> ids, bool unique)
-{
-    if (ids.empty())
-        return "null";
-    std::sort(ids.begin(), ids.end());
-    if (unique)
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    std::string text;
-    for (int id : ids)
-        text += (text.empty() ? "" : ",") + std::to_string(id);
-    return text;
-}
-
-// The documents of each doc pointer of a sequence, ascending ("null" for none).
-std::vector<int> Documents(const SequencePtr& sequence)
-{
-    std::vector<int> ids;
-    if (!sequence.IsNull())
-        for (Holdwell::CoPtr<IUnknown> item; sequence->GetNext(item);)
-            ids.push_back(Holdwell::CoPtr<KelmarIdxStream::IDocPointer>(item)->GetDocInfoID());
-    return ids;
-}
-
-// The reduced expression's sequence, each doc pointer's document; its hash-set form
-// must give the same documents (once each: the table keeps one per document).
-std::string Evaluated(Context& context, ExpressionPtr expression)
-{
-    expression = expression->Reduce(context, 0);
-    SequencePtr sequence;
-    expression->GetSequence(context, sequence);
-    const std::vector<int> documents = Documents(sequence);
-    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID table;
-    Holdwell::CoPtr<IAppendDocPointers>(expression)->AppendDocPointers(context, table);
-    std::vector<int> appended;
-    for (auto it = table.GetFirst(); !it.AtEnd(); it.Next())
-        appended.push_back(it.c_At().DocInfoID);
-    EXPECT_EQ(Joined(documents, true), Joined(appended, false)) << "the hash-set form";
-    return Joined(documents, false);
-}
 
 TEST(Comparisons, TheDescriptorWalkSelectsByKindAndCase)
 {
@@ -403,20 +316,6 @@ TEST(AndNot, KeepsTheHitsWhoseDocumentHasNoMatchingTermInTheSection)
     EXPECT_EQ("null", Evaluated(*context, Binary<OperatorAndNot>(Cmp(u"Titel[T1]", cmpEQ, Str(u"nothing")),
                                                                  ExpressionPtr(right))));
     EXPECT_EQ(0, right->tested);
-}
-
-// The documents an FTS5 table of the same texts finds for a MATCH expression.
-std::set<int> Fts5Documents(sqlite3* db, const char* match)
-{
-    std::set<int> ids;
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT rowid FROM texts WHERE texts MATCH ?1", -1,
-                                            &statement, nullptr));
-    sqlite3_bind_text(statement, 1, match, -1, SQLITE_STATIC);
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        ids.insert(sqlite3_column_int(statement, 0));
-    sqlite3_finalize(statement);
-    return ids;
 }
 
 // 3,000 documents of two to four words out of six, in one section: AND, OR and AND NOT

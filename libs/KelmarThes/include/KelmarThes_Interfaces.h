@@ -8,6 +8,7 @@
 
 #include <Chronel_DateTime.h>
 #include <Holdwell_CoPtr.h>
+#include <KelmarThes_ServiceInterfaces.h>
 #include <Textura_Compare.h>
 #include <Textura_String.h>
 #include <vosk_Inserters.h>
@@ -174,26 +175,6 @@ protected:
     ~IThesSaveSource() = default;
 };
 
-// The thesaurus service of a session: one thesaurus object per name, the questions
-// about whole thesauri, and descriptor expansion.
-struct IThesService : public IUnknown
-{
-    virtual void DiscardCache() = 0;
-    virtual bool DiscardThesaurus(const Textura::StringT<char16_t>& name) = 0;
-    virtual vosk::IteratorT_<Textura::StringT<char16_t>>
-    ExpandDescriptor(const Textura::StringT<char16_t>& thesName,
-                     const Textura::StringT<char16_t>& descriptor) = 0;
-    // Empties the receiver, then adds the stored names in the store's order.
-    virtual void GetThesauriNames(const vosk::InserterT<const Textura::StringT<char16_t>&>& names) = 0;
-    // Never empty: a name the store does not know gives a new thesaurus.
-    virtual IThesaurusPtr GetThesaurus(const Textura::StringT<char16_t>& name) = 0;
-    virtual void RemoveThesaurusByName(const Textura::StringT<char16_t>& name) = 0;
-    virtual bool ThesaurusWithNameExists(const Textura::StringT<char16_t>& name) = 0;
-
-protected:
-    ~IThesService() = default;
-};
-
 } // namespace KelmarThes
 
 namespace vosk {
@@ -212,5 +193,3 @@ PLATFORM_DEFINE_UUID(KelmarThes::IThesaurus, 0xEAD359D4, 0x2D0B, 0x444F, 0xBE, 0
                      0x96, 0xF7);
 PLATFORM_DEFINE_UUID(KelmarThes::IThesSaveSource, 0x883078B0, 0xC472, 0x41E3, 0x8A, 0xAE, 0xC6, 0x58, 0x02,
                      0xEE, 0xD8, 0x5B);
-PLATFORM_DEFINE_UUID(KelmarThes::IThesService, 0xC317D364, 0x4482, 0x48E0, 0x94, 0x78, 0x86, 0x7A, 0x7D, 0x06,
-                     0x00, 0x34);

@@ -8,11 +8,23 @@
 
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_Split.h>
+#include <KelmarLtm_TimeRange.h>
+#include <KelmarThes_ServiceInterfaces.h>
+#include <kelmardoc_keyrangecollector.h>
+
+#include <Chronel_Date.h>
+#include <Ledgerly_LogFile.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Textura_Compare.h>
+#include <Textura_Functions.h>
 #include <vosk_Arrays.h>
 #include <vosk_SortedSequences.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace KelmarIdxStream_QueryLanguage {
 
@@ -864,12 +876,87 @@ void OperatorAndNot::AppendDocPointers(Context& context,
 
 namespace {
 
-[[noreturn]] void NotYet(const char* what)
+// The left operand made a checked section reference (when present); its field type,
+// ttText without one.
+KelmarDef::FieldTypeEnum ReduceSectionOperand(Context& context, ExpressionPtr& left)
 {
-    Faulter::ThrowAssertException(what, kSourceFile, __LINE__);
+    if (left.IsNull())
+        return KelmarDef::ttText;
+    const Holdwell::CoPtr<SectionRef> section = ToSectionRef(context, ExpressionPtrC(left));
+    section->CheckSectionID(context.GetIndexDef(), context.GetLanguage());
+    left = ExpressionPtr(section);
+    return section->GetFieldType();
 }
 
+// The equality comparison that a LIKE without wildcard or a one-word phrase becomes,
+// with the comparer in force frozen into it.
+ExpressionPtr ReduceToEquality(const BinaryExpression& node, Context& context, int level,
+                               const ExpressionPtr& left, const ExpressionPtr& right)
+{
+    const Holdwell::CoPtrC<vosk::ICompare> compare = ComparerInForce(node, context);
+    auto* comparison = new Comparison(left, ZEPT::cmpEQ, right);
+    const ExpressionPtr result(comparison);
+    comparison->SetCompare(compare);
+    return comparison->Reduce(context, level);
+}
+
+Holdwell::CoPtr<KelmarIdxStream::IDescriptorEx> DescriptorEx(const Holdwell::CoPtr<KelmarIdx::IDescriptor>& d)
+{
+    return Holdwell::CoPtr<KelmarIdxStream::IDescriptorEx>(d);
+}
+
+void AddDescriptorDocPointers(const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor,
+                              KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
+{
+    KelmarIdxStream::AddDocPointersByDocument(
+        Holdwell::CoPtr<KelmarIdxStream::IDescriptorDocPointers>(descriptor)->GetDocPointersBegin(), table);
+}
+
+// A union of descriptors' sequences under a comparer, made at the first one added.
+class DescriptorUnion
+{
+public:
+    explicit DescriptorUnion(Holdwell::CoPtrC<vosk::ICompare> compare) : m_pCompare(std::move(compare)) {}
+
+    void Add(const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor)
+    {
+        if (m_pMerge.IsNull())
+            m_pMerge = vosk::Create_MergeOrSequence(m_pCompare);
+        vosk::AddInputSequenceUnsorted(m_pMerge, DescriptorEx(descriptor)->GetDocPointerSequence());
+    }
+    // Null when nothing was added.
+    SequencePtr Take()
+    {
+        if (!m_pMerge.IsNull())
+            vosk::SortSequences(m_pMerge);
+        return std::move(m_pMerge);
+    }
+
+private:
+    Holdwell::CoPtrC<vosk::ICompare> m_pCompare;
+    SequencePtr m_pMerge;
+};
+
+// Whether the cursor's walk reached its end; false when termination stopped it.
+template <class Visit>
+bool WalkToEnd(const Context& context, const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor,
+               Visit visit)
+{
+    for (; !cursor->AtEnd(); cursor->MoveNext(1)) {
+        if (Terminated(context))
+            return false;
+        if (!visit(cursor->PeekDescriptor()))
+            break;
+    }
+    return true;
+}
+
+// Stands for an escaped asterisk while the wildcards are taken off.
+constexpr char16_t kEscapedAsterisk = 0xFFFA;
+
 } // namespace
+
+// ---- LIKE ------------------------------------------------------------------------------
 
 ExpressionPtr Like::ApplyLogicalNot()
 {
@@ -882,25 +969,175 @@ void Like::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
     WriteDbgForm(stream, u"Like(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
 }
 
-void Like::GetSequence(Context&, SequencePtr& out)
+// The pattern is derived from the text once: the text stored back holds a resolved
+// escape ("\*" became "*"), which a second derivation (the reduction after NOT) would
+// take for a wildcard.
+ExpressionPtr Like::Reduce(Context& context, int level)
+{
+    const KelmarDef::FieldTypeEnum type = ReduceSectionOperand(context, m_pLeftExpr);
+    if (m_pLeftExpr.IsNull())
+        ErrLeftMissing();
+    if (!m_pLeftExpr->IsSectionRef())
+        ThrowText(IDS_LIKE_LEFT_EXPECTED, "IDS_LIKE_LEFT_EXPECTED");
+    const Holdwell::CoPtr<TermUnitRef> ref = ToTermUnitRef(ExpressionPtrC(m_pRightExpr), type);
+    if (!m_bPatternDerived) {
+        const String text = ref->GetText();
+        String pattern;
+        for (int i = 0; i < text.Length(); ++i) {
+            const char16_t c = text[i];
+            if (c == u'\\' && i + 1 < text.Length()) {
+                if (text[i + 1] == u'*')
+                    pattern += kEscapedAsterisk;
+                else {
+                    pattern += c;
+                    pattern += text[i + 1];
+                }
+                ++i;
+            } else
+                pattern += c; // a backslash at the end stays itself
+        }
+        if (!pattern.IsEmpty() && pattern[0] == u'*') {
+            m_bLeftAsterisk = true;
+            pattern = pattern.Right(pattern.Length() - 1);
+        }
+        if (!pattern.IsEmpty() && pattern[pattern.Length() - 1] == u'*') {
+            m_bRightAsterisk = true;
+            pattern = pattern.Left(pattern.Length() - 1);
+        }
+        pattern.ReplaceAllOccurrences(kEscapedAsterisk, u'*');
+        m_Pattern = pattern;
+        m_bPatternDerived = true;
+    }
+    ref->SetTerm(m_Pattern);
+    if (m_bLeftAsterisk || m_bRightAsterisk) {
+        m_pRightExpr = ExpressionPtr(ref);
+        return Self();
+    }
+    return ReduceToEquality(*this, context, level, m_pLeftExpr,
+                            ExpressionPtr(new TermUnitRef(m_Pattern, type)));
+}
+
+bool Like::FindSection(Context& context, bool hiddenTwin, Holdwell::CoPtr<KelmarIdx::ISection>& section,
+                       KelmarIdx::TermUnit& unit) const
+{
+    const Holdwell::CoPtrC<SectionRef> ref(m_pLeftExpr);
+    unit = Holdwell::CoPtrC<TermUnitRef>(m_pRightExpr)->GetTermUnit();
+    section = ref->GetSection(context);
+    if (section.IsNull())
+        return false;
+    if (hiddenTwin && section->GetType() == KelmarDef::ttAlphaNum) {
+        const KelmarIdx::SectionSpec spec = ref->GetSectionSpec();
+        const Holdwell::CoPtr<KelmarIdx::ISection> twin = context.GetIndex()->FindSection(
+            KelmarIdx::SectionSpec(spec.GetDisplayLabel() + u"_Hidden", spec.GetID() + u"_Hidden"));
+        if (!twin.IsNull()) {
+            section = twin;
+            unit.SetTermType(KelmarDef::ttText);
+        }
+    }
+    return true;
+}
+
+bool Like::Matches(Context& context, const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor,
+                   const KelmarIdx::TermUnit& unit) const
+{
+    const unsigned long language = context.GetLanguage();
+    const KelmarIdx::ComparisonCaseEnum comparisonCase = context.GetComparisonCase();
+    int r;
+    if (m_bLeftAsterisk && m_bRightAsterisk)
+        r = DescriptorEx(descriptor)->CompareTermUnitPartialBothSides(language, comparisonCase, unit);
+    else if (m_bLeftAsterisk)
+        r = DescriptorEx(descriptor)->CompareTermUnitPartialRightSide(language, comparisonCase, unit);
+    else {
+        Check(m_bRightAsterisk, "m_bRightAsterisk", __LINE__);
+        r = descriptor->SearchCompareTermUnitPartial(language, comparisonCase, unit);
+    }
+    return (r == 0) != m_bLogicalNotMode;
+}
+
+template <class Take>
+bool Like::WalkMatches(Context& context, const Holdwell::CoPtr<KelmarIdx::ISection>& section,
+                       const KelmarIdx::TermUnit& unit, Take take) const
+{
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = section->GetDescriptorsBegin();
+    if (IsRangeMode()) {
+        // The terms that begin with the pattern lie together in the section's order.
+        cursor->FindFirst(unit, context.GetComparisonCase(), true);
+        return WalkToEnd(context, cursor, [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& d) {
+            if (d->SearchCompareTermUnitPartial(context.GetLanguage(), context.GetComparisonCase(), unit) !=
+                0)
+                return false;
+            take(d);
+            return true;
+        });
+    }
+    return WalkToEnd(context, cursor, [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& d) {
+        if (Matches(context, d, unit))
+            take(d);
+        return true;
+    });
+}
+
+void Like::GetSequence(Context& context, SequencePtr& out)
 {
     out.Reset();
-    NotYet("Like::GetSequence");
+    Ledgerly::WriteLog("Like::GetSequence");
+    if (Terminated(context))
+        return;
+    Holdwell::CoPtr<KelmarIdx::ISection> section;
+    KelmarIdx::TermUnit unit;
+    if (!FindSection(context, true, section, unit))
+        return;
+    DescriptorUnion merged(ComparerInForce(*this, context));
+    if (!IsRangeMode()) {
+        if (WalkMatches(context, section, unit, [&](const auto& d) { merged.Add(d); }))
+            out = merged.Take();
+        return;
+    }
+    // Each document once, in doc-pointer order.
+    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID table;
+    if (!WalkMatches(context, section, unit, [&](const auto& d) { AddDescriptorDocPointers(d, table); }) ||
+        table.GetCount() == 0)
+        return;
+    KelmarIdxStream::DocPointerArrayPtr records(new KelmarIdxStream::DocPointerArray(table));
+    struct ByDocument
+    {
+        int Compare(const KelmarIdxStream::DocPointer& a, const KelmarIdxStream::DocPointer& b) const
+        {
+            return KelmarIdxStream::CompareDocPointers(a, b);
+        }
+    };
+    records->Sort(ByDocument());
+    const Holdwell::CoPtrC<KelmarIdxStream::Index> index = context.GetIndex();
+    out = KelmarIdxStream::ArrayDocPointerSequence::Create(const_cast<KelmarIdxStream::Index*>(index.Get()),
+                                                           records);
+    out->SetTerminateStatus(context.GetQueryTerminateStatus());
 }
 
-ExpressionPtr Like::Reduce(Context&, int)
+void Like::AppendDocPointers(Context& context, KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
 {
-    NotYet("Like::Reduce");
+    if (Terminated(context))
+        return;
+    Holdwell::CoPtr<KelmarIdx::ISection> section;
+    KelmarIdx::TermUnit unit;
+    if (!FindSection(context, false, section, unit))
+        return;
+    ComparerInForce(*this, context);
+    WalkMatches(context, section, unit, [&](const auto& d) { AddDescriptorDocPointers(d, table); });
 }
 
-void Like::AppendDocPointers(Context&, KelmarIdxStream::HashTable_DocPointers_ByDocInfoID&)
+bool Like::MatchText(Context& context, const String& text) const
 {
-    NotYet("Like::AppendDocPointers");
-}
-
-bool Like::MatchText(Context&, const String&) const
-{
-    NotYet("Like::MatchText");
+    const unsigned long language = context.GetLanguage();
+    const std::uint32_t flags = static_cast<std::uint32_t>(context.GetSystemComparisonCaseFlag()) | 0x1000u;
+    if (m_bLeftAsterisk && m_bRightAsterisk)
+        return Textura::FindFirstEx(language, flags, text.c_str(), text.Length(), m_Pattern.c_str(),
+                                    m_Pattern.Length()) >= 0;
+    if (m_bLeftAsterisk)
+        return Textura::StrComparePartialRightEx(language, flags, text.c_str(), text.Length(),
+                                                 m_Pattern.c_str(), m_Pattern.Length()) == 0;
+    Check(HasRightAsterisk(), "HasRightAsterisk()", __LINE__);
+    return Textura::StrCompareEx(language, flags, text.c_str(), std::min(text.Length(), m_Pattern.Length()),
+                                 m_Pattern.c_str(), m_Pattern.Length()) == 0;
 }
 
 HRESULT Like::QueryInterface_(REFIID iid, void** object)
@@ -912,26 +1149,122 @@ HRESULT Like::QueryInterface_(REFIID iid, void** object)
     return BinaryExpression::QueryInterface_(iid, object);
 }
 
+// ---- PHRASE ----------------------------------------------------------------------------
+
+// NOT before a phrase of several words would otherwise be dropped silently, returning
+// the documents that contain the phrase.
 ExpressionPtr PhraseComparison::ApplyLogicalNot()
 {
     return Expression::ApplyLogicalNot();
 }
 
-void PhraseComparison::dbg_WriteTo(const Streams::ITextWriteStreamWPtr&) const
+void PhraseComparison::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
 {
-    NotYet("PhraseComparison::dbg_WriteTo");
+    stream->WriteString(u"PhraseComparison(");
+    stream->Indent();
+    stream->WriteEndOfLine();
+    if (m_pLeftExpr.IsNull())
+        stream->WriteString(u"NULL");
+    else
+        m_pLeftExpr->dbg_WriteTo(stream);
+    stream->WriteChar(u';');
+    stream->WriteEndOfLine();
+    if (m_Terms.Count() == 0)
+        stream->WriteString(u"{NULL}");
+    else {
+        stream->WriteString(u"{ ");
+        for (int i = 0; i < m_Terms.Count(); ++i) {
+            if (i > 0)
+                stream->WriteString(u", ");
+            stream->WriteString(m_Terms[i]->GetTerm().SQuote());
+        }
+        stream->WriteChar(u'}');
+    }
+    stream->Unindent();
+    stream->WriteEndOfLine();
+    stream->WriteChar(u')');
 }
 
-void PhraseComparison::GetSequence(Context&, SequencePtr& out)
+ExpressionPtr PhraseComparison::Reduce(Context& context, int level)
+{
+    const KelmarDef::FieldTypeEnum type = ReduceSectionOperand(context, m_pLeftExpr);
+    if (m_pLeftExpr.IsNull())
+        ErrLeftMissing();
+    if (!m_pLeftExpr->IsSectionRef())
+        ThrowText(IDS_PHRASE_LEFT_EXPECTED, "IDS_PHRASE_LEFT_EXPECTED");
+    m_pRightExpr = ExpressionPtr(ToTermUnitRef(ExpressionPtrC(m_pRightExpr), type));
+    if (m_pRightExpr.IsNull())
+        ErrRightMissing();
+    if (!m_pRightExpr->IsTermUnitRef())
+        ThrowText(IDS_PHRASE_RIGHT_EXPECTED, "IDS_PHRASE_RIGHT_EXPECTED");
+    const String text = Holdwell::CoPtrC<TermUnitRef>(m_pRightExpr)->GetText();
+    // A section the definition lacks has no delimiter rule: the text is one word, and
+    // the equality comparison on that section finds nothing.
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> indexSection =
+        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetIndexSection();
+    vosk::ArrayT<String> words;
+    KelmarDef::Split(
+        words, text, indexSection.IsNull() ? KelmarDef::DelimiterSetW() : indexSection->GetDelimiters(),
+        false, indexSection.IsNull() ? KelmarDef::dmNoBlank : indexSection->GetDelimiterMode(), true, false);
+    if (words.Count() > 1) {
+        m_Terms.Empty();
+        for (int i = 0; i < words.Count(); ++i)
+            m_Terms.Add(Holdwell::AutoPtrC<KelmarIdx::TermUnit>(
+                new KelmarIdx::TermUnit(Holdwell::AutoPtrC<KelmarDef::IndexSection>(), words[i], type)));
+        return Self();
+    }
+    // The comparison keeps the whole text, as written.
+    return ReduceToEquality(*this, context, level, m_pLeftExpr, m_pRightExpr);
+}
+
+void PhraseComparison::GetSequence(Context& context, SequencePtr& out)
 {
     out.Reset();
-    NotYet("PhraseComparison::GetSequence");
+    if (Terminated(context))
+        return;
+    const Holdwell::CoPtr<KelmarIdx::ISection> section =
+        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetSection(context);
+    if (section.IsNull())
+        return;
+    DescriptorUnion merged(ComparerInForce(*this, context));
+    const KelmarIdx::ComparisonCaseEnum comparisonCase = context.GetComparisonCase();
+    Check(m_Terms.Count() > 0, "!pTermUnit.IsEmpty()", __LINE__);
+    const KelmarIdx::TermUnit& first = *m_Terms[0];
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = section->GetDescriptorsBegin();
+    if (!cursor->FindFirst(first, comparisonCase, false))
+        return;
+    KelmarIdxStream::DescriptorTermUnitSearchKey searchKey(first, context.GetLanguage(), comparisonCase,
+                                                           false, false);
+    KelmarIdxStream::DescriptorTermUnitSortKey sortKey(first, context.GetLanguage(), comparisonCase, false);
+    if (!WalkToEnd(context, cursor, [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& d) {
+            const KelmarIdxStream::DescriptorPtr descriptor(d);
+            if (searchKey.Compare(descriptor) != 0)
+                return false;
+            if (sortKey.Compare(descriptor) == 0)
+                merged.Add(d);
+            return true;
+        }))
+        return;
+    const SequencePtr occurrences = merged.Take();
+    if (occurrences.IsNull())
+        return;
+    out = KelmarIdxStream::AdjacentDocPointerSequence::Create(Holdwell::CoPtrC<KelmarIdx::ISection>(section),
+                                                              occurrences, m_Terms, comparisonCase);
+    out->SetTerminateStatus(context.GetQueryTerminateStatus());
 }
 
-ExpressionPtr PhraseComparison::Reduce(Context&, int)
+// ---- the thesaurus comparison ------------------------------------------------------------
+
+namespace {
+
+Holdwell::CoPtr<KelmarThes::IThesService> ThesService(const Context& context)
 {
-    NotYet("PhraseComparison::Reduce");
+    const Holdwell::CoPtr<IUnknown> service = context.GetThesService();
+    Check(!service.IsNull(), "!pThesService.IsEmpty()", __LINE__);
+    return Holdwell::CoPtr<KelmarThes::IThesService>(service);
 }
+
+} // namespace
 
 ExpressionPtr ThesComparison::ApplyLogicalNot()
 {
@@ -939,25 +1272,140 @@ ExpressionPtr ThesComparison::ApplyLogicalNot()
     return Self();
 }
 
-void ThesComparison::dbg_WriteTo(const Streams::ITextWriteStreamWPtr&) const
+void ThesComparison::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
 {
-    NotYet("ThesComparison::dbg_WriteTo");
+    stream->WriteString(u"ThesComparison(");
+    stream->Indent();
+    stream->WriteEndOfLine();
+    for (const ExpressionPtr* operand : {&m_pLeftExpr, &m_pRightExpr}) {
+        if (operand->IsNull())
+            stream->WriteString(u"NULL");
+        else
+            (*operand)->dbg_WriteTo(stream);
+        stream->WriteChar(u',');
+        stream->WriteEndOfLine();
+    }
+    stream->WriteBool(m_bLogicalNotMode);
+    stream->Unindent();
+    stream->WriteEndOfLine();
+    stream->WriteChar(u')');
 }
 
-void ThesComparison::GetSequence(Context&, SequencePtr& out)
+ExpressionPtr ThesComparison::Reduce(Context& context, int)
+{
+    ReduceSectionOperand(context, m_pLeftExpr);
+    if (m_pLeftExpr.IsNull())
+        ErrLeftMissing();
+    if (!m_pLeftExpr->IsSectionRef())
+        ThrowText(IDS_THES_LEFT_EXPECTED, "IDS_THES_LEFT_EXPECTED");
+    // The opened index's section names the thesaurus; a section the index does not
+    // hold (yet) takes the definition's, and finds nothing.
+    const Holdwell::CoPtrC<SectionRef> ref(m_pLeftExpr);
+    const Holdwell::CoPtr<KelmarIdx::ISection> section = ref->GetSection(context);
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> indexSection =
+        section.IsNull() ? ref->GetIndexSection() : section->GetIndexSection();
+    m_ThesName = indexSection.IsNull() ? String() : indexSection->GetThesName();
+    if (!m_ThesName.IsEmpty() && !ThesService(context)->ThesaurusWithNameExists(m_ThesName))
+        ThrowText(IDS_THES_NOT_FOUND, "IDS_THES_NOT_FOUND", m_ThesName.Quote(u'"', u'\\'),
+                  (section.IsNull() ? ref->GetID() : section->GetID()).Quote(u'"', u'\\'));
+    if (m_pRightExpr.IsNull())
+        ErrRightMissing();
+    if (!m_pRightExpr->IsLiteralString())
+        ThrowText(IDS_THES_RIGHT_EXPECTED, "IDS_THES_RIGHT_EXPECTED");
+    m_Term = Holdwell::CoPtrC<LiteralString>(m_pRightExpr)->GetText();
+    return Self();
+}
+
+bool ThesComparison::ExpandedTerms(Context& context, vosk::ArrayT<String>& terms) const
+{
+    terms.Empty();
+    terms.Add(m_Term);
+    if (m_ThesName.IsEmpty())
+        return true;
+    for (auto it = ThesService(context)->ExpandDescriptor(m_ThesName, m_Term); !it.AtEnd(); it.Next()) {
+        if (Terminated(context))
+            return false;
+        terms.Add(it.c_At());
+    }
+    return true;
+}
+
+// A descriptor is selected when its term equals one of the terms under both the search
+// and the sort comparison; under NOT the others are: the complement of the union, not
+// a union of complements (which with a thesaurus covers the whole section).
+void ThesComparison::GetSequence(Context& context, SequencePtr& out)
 {
     out.Reset();
-    NotYet("ThesComparison::GetSequence");
+    if (Terminated(context))
+        return;
+    const Holdwell::CoPtr<KelmarIdx::ISection> section =
+        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetSection(context);
+    if (section.IsNull())
+        return;
+    DescriptorUnion merged(ComparerInForce(*this, context));
+    vosk::ArrayT<String> texts;
+    if (!ExpandedTerms(context, texts))
+        return;
+    const unsigned long language = context.GetLanguage();
+    const KelmarIdx::ComparisonCaseEnum comparisonCase = context.GetComparisonCase();
+    const KelmarDef::FieldTypeEnum type = section->GetType();
+    std::vector<KelmarIdx::TermUnit> units;
+    for (int i = 0; i < texts.Count(); ++i)
+        units.emplace_back(Holdwell::AutoPtrC<KelmarDef::IndexSection>(), texts[i], type);
+    const auto equal = [&](const KelmarIdxStream::DescriptorPtr& d, const KelmarIdx::TermUnit& unit) {
+        return KelmarIdxStream::DescriptorTermUnitSortKey(unit, language, comparisonCase, false).Compare(d) ==
+               0;
+    };
+    if (m_bLogicalNotMode) {
+        if (!WalkToEnd(context, section->GetDescriptorsBegin(),
+                       [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& d) {
+                           const KelmarIdxStream::DescriptorPtr descriptor(d);
+                           for (const KelmarIdx::TermUnit& unit : units)
+                               if (KelmarIdxStream::DescriptorTermUnitSearchKey(unit, language,
+                                                                                comparisonCase, false, false)
+                                           .Compare(descriptor) == 0 &&
+                                   equal(descriptor, unit))
+                                   return true;
+                           merged.Add(d);
+                           return true;
+                       }))
+            return;
+        out = merged.Take();
+        return;
+    }
+    // Each descriptor once, however many of the terms it equals.
+    std::vector<int> taken;
+    for (const KelmarIdx::TermUnit& unit : units) {
+        const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = section->GetDescriptorsBegin();
+        if (!cursor->FindFirst(unit, comparisonCase, false))
+            continue;
+        KelmarIdxStream::DescriptorTermUnitSearchKey searchKey(unit, language, comparisonCase, false, false);
+        if (!WalkToEnd(context, cursor, [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& d) {
+                const KelmarIdxStream::DescriptorPtr descriptor(d);
+                if (searchKey.Compare(descriptor) != 0)
+                    return false;
+                if (equal(descriptor, unit) &&
+                    std::find(taken.begin(), taken.end(), d->GetID()) == taken.end()) {
+                    taken.push_back(d->GetID());
+                    merged.Add(d);
+                }
+                return true;
+            }))
+            return;
+    }
+    out = merged.Take();
 }
 
-ExpressionPtr ThesComparison::Reduce(Context&, int)
+bool ThesComparison::MatchText(Context& context, const String& text) const
 {
-    NotYet("ThesComparison::Reduce");
-}
-
-bool ThesComparison::MatchText(Context&, const String&) const
-{
-    NotYet("ThesComparison::MatchText");
+    if (m_MatchTerms.Count() == 0)
+        ExpandedTerms(context, m_MatchTerms);
+    const std::uint32_t flags = static_cast<std::uint32_t>(context.GetSystemComparisonCaseFlag()) | 0x1000u;
+    for (int i = 0; i < m_MatchTerms.Count(); ++i)
+        if (Textura::StrCompareEx(context.GetLanguage(), flags, text.c_str(), text.Length(),
+                                  m_MatchTerms[i].c_str(), m_MatchTerms[i].Length()) == 0)
+            return true;
+    return false;
 }
 
 HRESULT ThesComparison::QueryInterface_(REFIID iid, void** object)
@@ -968,35 +1416,149 @@ HRESULT ThesComparison::QueryInterface_(REFIID iid, void** object)
     return BinaryExpression::QueryInterface_(iid, object);
 }
 
+// ---- INTERSECTS ------------------------------------------------------------------------
+
 void Intersects::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
 {
     WriteDbgForm(stream, u"Intersects(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
 }
 
-ExpressionPtr Intersects::Reduce(Context&, int)
+// An interval overlaps the entries whose start (section A) or end (the reversed
+// section B) reaches its start, and whose start or end lies before its end.
+ExpressionPtr Intersects::Reduce(Context& context, int level)
 {
-    NotYet("Intersects::Reduce");
+    if (m_pLeftExpr.IsNull())
+        ErrLeftMissing();
+    if (m_pRightExpr.IsNull())
+        ErrRightMissing();
+    const Holdwell::CoPtr<SectionRef> section = ToSectionRef(context, ExpressionPtrC(m_pLeftExpr));
+    const KelmarDef::FieldTypeEnum type = section->GetFieldType();
+    const Holdwell::CoPtr<TermUnitRef> interval = ToTermUnitRef(ExpressionPtrC(m_pRightExpr), type);
+    if (interval->GetTermType() != KelmarDef::ttTimeRange)
+        ThrowText(IDS_INTERSECTS_RIGHT_NOT_TIME_RANGE, "IDS_INTERSECTS_RIGHT_NOT_TIME_RANGE");
+    const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = context.GetIndexDef();
+    const unsigned long language = context.GetLanguage();
+    section->CheckSectionID(indexDef, language);
+    Check(!indexDef.IsNull(), "!pIndexDef.IsEmpty()", __LINE__);
+    const KelmarIdx::SectionSpec spec = section->GetSectionSpec();
+    KelmarDef::IndexSectionPtrC reversed;
+    if (!indexDef->FindReversedTo(spec.GetID(), reversed))
+        ThrowText(IDS_INTERSECTS_NO_REVERSED_SECTION, "IDS_INTERSECTS_NO_REVERSED_SECTION");
+    const KelmarLtm::TimeRange range = interval->GetTermUnit().GetTimeInterval(language);
+    const KelmarIdx::TermUnit start(reversed, range.GetStartDate().ToStringW(language),
+                                    interval->GetTermType());
+    const KelmarIdx::TermUnit end(reversed, range.GetEndDate().ToStringW(language), interval->GetTermType());
+    const Holdwell::CoPtrC<vosk::ICompare> compare = context.GetCompareData_();
+    const auto sectionRef = [&](const String& id, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& of) {
+        auto* ref = new SectionRef(KelmarIdx::SectionSpec(spec.GetDisplayLabel(), id));
+        const ExpressionPtr result(ref);
+        ref->SetIndexSection(of);
+        ref->SetFieldType(type);
+        return result;
+    };
+    const auto comparison = [&](const String& id, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& of,
+                                ZEPT::ComparisonKindEnum kind, const KelmarIdx::TermUnit& bound) {
+        auto* node = new Comparison(sectionRef(id, of), kind, ExpressionPtr(new TermUnitRef(bound)));
+        const ExpressionPtr result(node);
+        node->SetCompare(compare);
+        return result;
+    };
+    const auto either = [&](ZEPT::ComparisonKindEnum kind, const KelmarIdx::TermUnit& bound) {
+        auto* node = new OperatorOr(comparison(spec.GetID(), section->GetIndexSection(), kind, bound),
+                                    comparison(reversed->GetID(), reversed, kind, bound));
+        const ExpressionPtr result(node);
+        node->SetCompare(compare);
+        return result;
+    };
+    auto* both = new OperatorAnd;
+    const ExpressionPtr result(both);
+    both->SetLeft(either(ZEPT::cmpGE, start));
+    both->SetRight(either(ZEPT::cmpLE, end));
+    both->SetCompare(compare);
+    return result->Reduce(context, level);
 }
+
+// ---- WHERE_KEY_RANGE_SET ---------------------------------------------------------------
+
+namespace {
+
+// The sets of the text, ";" between two; an empty text gives none, and so does the
+// nothing after a last ";".
+vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> KeyRangeSets(const ExpressionPtr& literal)
+{
+    const String text = Holdwell::CoPtrC<LiteralString>(literal)->GetText();
+    vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> sets;
+    for (int start = 0; start < text.Length();) {
+        int stop = start;
+        while (stop < text.Length() && text[stop] != u';')
+            ++stop;
+        KelmarDoc::KeyRangeSetPtr set(new KelmarDoc::KeyRangeSet);
+        set->LoadFromString(text.Substring(start, stop - 1), true);
+        sets.Add(KelmarDoc::KeyRangeSetPtrC(set));
+        start = stop + 1;
+    }
+    return sets;
+}
+
+Holdwell::CoPtr<KelmarIdxStream::CoDocPointer_MatchByKeyRangeSet>
+KeyRangeMatcher(vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC>& sets, const Context& context)
+{
+    return KelmarIdxStream::CoDocPointer_MatchByKeyRangeSet::Create(
+        vosk::ArrayIteratorT<KelmarDoc::KeyRangeSetPtrC>(&sets, 0), context);
+}
+
+} // namespace
 
 void WhereKeyRangeSet::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) const
 {
     WriteDbgForm(stream, u"WhereKeyRangeSet(", {m_pLeftExpr.Get(), m_pRightExpr.Get()});
 }
 
-void WhereKeyRangeSet::GetSequence(Context&, SequencePtr& out)
+ExpressionPtr WhereKeyRangeSet::Reduce(Context& context, int)
+{
+    if (m_pLeftExpr.IsNull())
+        ErrLeftMissing();
+    if (m_pRightExpr.IsNull())
+        ErrRightMissing();
+    if (!m_pRightExpr->IsLiteralString()) {
+        static const char16_t kText[] =
+            u"WHERE_KEY_RANGE_SET error: right expression should represent a valid "
+            u"KeyRangeSet.\r\nExample: \"key01-key02; key03-key04; key05-key06\"";
+        Faulter::ThrowException_(kText, static_cast<int>(std::size(kText)) - 1);
+    }
+    m_pLeftExpr = m_pLeftExpr->Reduce(context, GetPriority());
+    return Self();
+}
+
+void WhereKeyRangeSet::GetSequence(Context& context, SequencePtr& out)
 {
     out.Reset();
-    NotYet("WhereKeyRangeSet::GetSequence");
+    vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> sets = KeyRangeSets(m_pRightExpr);
+    SequencePtr left;
+    m_pLeftExpr->GetSequence(context, left);
+    if (Terminated(context) || left.IsNull())
+        return;
+    out =
+        vosk::Create_FilteredSequence(Holdwell::CoPtrC<vosk::_IMatch>(KeyRangeMatcher(sets, context)), left);
 }
 
-ExpressionPtr WhereKeyRangeSet::Reduce(Context&, int)
+void WhereKeyRangeSet::AppendDocPointers(Context& context,
+                                         KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
 {
-    NotYet("WhereKeyRangeSet::Reduce");
-}
-
-void WhereKeyRangeSet::AppendDocPointers(Context&, KelmarIdxStream::HashTable_DocPointers_ByDocInfoID&)
-{
-    NotYet("WhereKeyRangeSet::AppendDocPointers");
+    vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> sets = KeyRangeSets(m_pRightExpr);
+    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID left;
+    AppendOperand(m_pLeftExpr, context, left);
+    if (Terminated(context))
+        return;
+    const auto matcher = KeyRangeMatcher(sets, context);
+    const Holdwell::CoPtrC<KelmarIdxStream::Index> index = context.GetIndex();
+    for (auto it = left.GetFirst(); !it.AtEnd(); it.Next()) {
+        const KelmarIdxStream::DocPointer docPointer = it.c_At();
+        Holdwell::CoPtr<KelmarIdxStream::IBlockInfo> docInfo;
+        if (index->FindDocInfoByID(docPointer.DocInfoID, docInfo) &&
+            matcher->Contains(KelmarDef::BlockKey(docInfo->GetDocKey())))
+            table.Add(docPointer);
+    }
 }
 
 HRESULT WhereKeyRangeSet::QueryInterface_(REFIID iid, void** object)

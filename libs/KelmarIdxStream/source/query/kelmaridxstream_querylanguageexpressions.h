@@ -505,6 +505,19 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // Only a trailing asterisk without NOT walks just the range of the pattern.
+    bool IsRangeMode() const { return m_bRightAsterisk && !m_bLeftAsterisk && !m_bLogicalNotMode; }
+    // The section searched and the pattern's term unit; false when the index lacks the
+    // section. With hiddenTwin an alphanumeric section gives way to its text twin.
+    bool FindSection(Context& context, bool hiddenTwin, Holdwell::CoPtr<KelmarIdx::ISection>& section,
+                     KelmarIdx::TermUnit& unit) const;
+    bool Matches(Context& context, const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor,
+                 const KelmarIdx::TermUnit& unit) const;
+    // Hands every matching descriptor to take; false when termination stopped it.
+    template <class Take>
+    bool WalkMatches(Context& context, const Holdwell::CoPtr<KelmarIdx::ISection>& section,
+                     const KelmarIdx::TermUnit& unit, Take take) const;
+
     bool m_bLogicalNotMode = false;
     bool m_bLeftAsterisk = false;
     bool m_bRightAsterisk = false;
@@ -569,6 +582,10 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // The term followed by the thesaurus's terms for it; false when termination
+    // stopped the expansion.
+    bool ExpandedTerms(Context& context, vosk::ArrayT<String>& terms) const;
+
     bool m_bLogicalNotMode = false;
     String m_ThesName;
     String m_Term;
