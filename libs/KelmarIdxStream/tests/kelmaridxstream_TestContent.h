@@ -111,6 +111,27 @@ struct IndexContent
         return descriptor;
     }
 
+    // Where a word of a field stands: the document, its block, the field occurrence
+    // (zone) and the word's position in it.
+    struct Place
+    {
+        int document, block, zone, position;
+    };
+
+    // Doc pointers of the term at those places, as AddTerm adds them.
+    DescriptorPtr AddTermAt(const char16_t* term, const std::vector<Place>& places, const char16_t* sectionID,
+                            KelmarDef::FieldTypeEnum type = KelmarDef::ttText) const
+    {
+        const DescriptorPtr descriptor = AddTerm(term, {}, sectionID, type);
+        const vosk::BinaryKey key = Impl().GetDescriptors().GetTraits()->GetElementKey(descriptor);
+        for (const Place& p : places) {
+            descriptor->InsertDocPointer(p.document, p.block, p.zone, p.position, true);
+            Impl().GetDescriptorsByDocInfoID().Insert({p.document, key}, key);
+        }
+        Impl().GetDescriptors().Insert(descriptor);
+        return descriptor;
+    }
+
     // Everything the lists and the header hold, one line each.
     std::string Digest() const
     {

@@ -1042,16 +1042,17 @@ bool Like::Matches(Context& context, const Holdwell::CoPtr<KelmarIdx::IDescripto
 {
     const unsigned long language = context.GetLanguage();
     const KelmarIdx::ComparisonCaseEnum comparisonCase = context.GetComparisonCase();
-    int r;
-    if (m_bLeftAsterisk && m_bRightAsterisk)
-        r = DescriptorEx(descriptor)->CompareTermUnitPartialBothSides(language, comparisonCase, unit);
-    else if (m_bLeftAsterisk)
-        r = DescriptorEx(descriptor)->CompareTermUnitPartialRightSide(language, comparisonCase, unit);
-    else {
+    const auto compare = [&] {
+        if (m_bLeftAsterisk && m_bRightAsterisk)
+            return DescriptorEx(descriptor)->CompareTermUnitPartialBothSides(language, comparisonCase, unit);
+        if (m_bLeftAsterisk)
+            return DescriptorEx(descriptor)->CompareTermUnitPartialRightSide(language, comparisonCase, unit);
         Check(m_bRightAsterisk, "m_bRightAsterisk", __LINE__);
-        r = descriptor->SearchCompareTermUnitPartial(language, comparisonCase, unit);
-    }
-    return (r == 0) != m_bLogicalNotMode;
+        return descriptor->SearchCompareTermUnitPartial(language, comparisonCase, unit);
+    };
+    // A pattern of asterisks alone ("*", "**") is in every term.
+    const bool found = m_Pattern.IsEmpty() || compare() == 0;
+    return found != m_bLogicalNotMode;
 }
 
 template <class Take>
@@ -1129,6 +1130,8 @@ bool Like::MatchText(Context& context, const String& text) const
 {
     const unsigned long language = context.GetLanguage();
     const std::uint32_t flags = static_cast<std::uint32_t>(context.GetSystemComparisonCaseFlag()) | 0x1000u;
+    if (m_Pattern.IsEmpty())
+        return m_bLeftAsterisk || m_bRightAsterisk;
     if (m_bLeftAsterisk && m_bRightAsterisk)
         return Textura::FindFirstEx(language, flags, text.c_str(), text.Length(), m_Pattern.c_str(),
                                     m_Pattern.Length()) >= 0;
