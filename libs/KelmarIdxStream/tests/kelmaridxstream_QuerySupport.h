@@ -18,6 +18,7 @@ namespace KelmarIdxStreamTest {
 
 using namespace KelmarIdxStream_QueryLanguage;
 
+// An index query whose answers a test sets, and may change while a context uses it.
 class Query : public KelmarIdx::Private::ValueObjectT<KelmarIdx::IIndexQuery>
 {
 public:
@@ -100,6 +101,26 @@ inline std::string Evaluated(Context& context, ExpressionPtr expression)
         appended.push_back(it.c_At().DocInfoID);
     EXPECT_EQ(Joined(documents, true), Joined(appended, false)) << "the hash-set form";
     return Joined(documents, false);
+}
+
+// A text that the MatchText of a node, reduced in a context of the case, accepts or not.
+struct MatchCase
+{
+    ExpressionPtr expression;
+    const char16_t* text;
+    KelmarIdx::ComparisonCaseEnum comparisonCase;
+    bool matches;
+};
+
+template <class Fixture>
+void ExpectMatchText(Fixture& f, const std::vector<MatchCase>& cases)
+{
+    for (const MatchCase& c : cases) {
+        const auto context = f.NewContext(c.comparisonCase);
+        const ExpressionPtr node = c.expression->Reduce(*context, 0);
+        EXPECT_EQ(c.matches, Holdwell::CoPtr<IContextMatch>(node)->MatchText(*context, String(c.text)))
+            << Text(node->GetDbgString()) << " on '" << Text(String(c.text)) << "' case " << c.comparisonCase;
+    }
 }
 
 // The documents an FTS5 table of the same texts finds for a MATCH expression.

@@ -1,9 +1,7 @@
-#include "kelmaridxstream_TestFamily.h"
+#include "kelmaridxstream_QuerySupport.h"
 
 #include <KelmarIdxStream_DocPointerComparers.h>
 #include <KelmarIdxStream_QueryLanguageContext.h>
-
-#include "query/kelmaridxstream_querylanguageexpressions.h"
 
 namespace KelmarIdxStreamTest {
 namespace {
@@ -11,32 +9,10 @@ namespace {
 using namespace KelmarIdxStream_QueryLanguage;
 using KelmarTest::AssertedCondition;
 
-// An index query whose answers the test changes while a context uses it.
-class ChangingQuery : public KelmarIdx::Private::ValueObjectT<KelmarIdx::IIndexQuery>
-{
-public:
-    String GetQueryText() const override { return String(u"Titel[T1] = 'x'"); }
-    KelmarIdx::ComparisonCaseEnum GetComparisonCase() const override { return comparisonCase; }
-    Holdwell::CoPtr<IUnknown> GetThesService() const override { return thesService; }
-    Holdwell::CoPtr<vosk::IQueryTerminateStatus> GetQueryTerminateStatus() const override { return {}; }
-
-    KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive;
-    Holdwell::CoPtr<IUnknown> thesService;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarIdx::IIndexQuery>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
 struct ContextFixture
 {
     TestIndexPtr index = NewTestIndex(Definitions(), 1031);
-    Holdwell::CoPtr<ChangingQuery> query{new ChangingQuery};
+    Holdwell::CoPtr<Query> query{new Query};
     Context context{Holdwell::CoPtrC<KelmarIdxStream::Index>(index),
                     Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query)};
 };
@@ -177,7 +153,7 @@ TEST(QueryContext, ASectionReferenceFindsTheIndexSectionByLabelAndID)
     f.Impl().GetSections().Insert(Holdwell::CoPtr<KelmarIdx::ISection>(section));
     const KelmarIdx::SectionSpec spec = section->GetSectionSpec();
 
-    Holdwell::CoPtr<ChangingQuery> query(new ChangingQuery);
+    Holdwell::CoPtr<Query> query(new Query);
     Context context{Holdwell::CoPtrC<KelmarIdxStream::Index>(f.index),
                     Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query)};
     // The index's language is English, in which the section has no label.

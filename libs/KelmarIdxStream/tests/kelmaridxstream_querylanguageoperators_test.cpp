@@ -163,25 +163,19 @@ TEST(Comparisons, TheDescriptorWalkSelectsByKindAndCase)
 TEST(Comparisons, MatchTextComparesTextsInTheLanguagesOrder)
 {
     OperatorFixture f;
-    const struct
-    {
-        ZEPT::ComparisonKindEnum kind;
-        const char16_t* text;
-        KelmarIdx::ComparisonCaseEnum comparisonCase;
-        bool matches;
-    } cases[] = {
-        {cmpGE, u"b", KelmarIdx::ccCaseSensitive, true},   {cmpGE, u"c", KelmarIdx::ccCaseSensitive, true},
-        {cmpGE, u"a", KelmarIdx::ccCaseSensitive, false},  {cmpGE, u"B", KelmarIdx::ccCaseInsensitive, true},
-        {cmpEQ, u"B", KelmarIdx::ccCaseInsensitive, true}, {cmpEQ, u"B", KelmarIdx::ccCaseSensitive, false},
-        {cmpNE, u"b", KelmarIdx::ccCaseSensitive, false},  {cmpGT, u"b", KelmarIdx::ccCaseSensitive, false},
-        {cmpLT, u"", KelmarIdx::ccCaseSensitive, true},    {cmpLE, u"a", KelmarIdx::ccCaseSensitive, true},
-    };
-    for (const auto& k : cases) {
-        const auto context = f.NewContext(k.comparisonCase);
-        const ExpressionPtr comparison = Cmp(u"Wort[W1]", k.kind, Str(u"b"))->Reduce(*context, 0);
-        EXPECT_EQ(k.matches, Holdwell::CoPtr<IContextMatch>(comparison)->MatchText(*context, String(k.text)))
-            << "kind " << k.kind << " text '" << Text(String(k.text)) << "' case " << k.comparisonCase;
-    }
+    const auto b = [](ZEPT::ComparisonKindEnum kind) { return Cmp(u"Wort[W1]", kind, Str(u"b")); };
+    ExpectMatchText(f, {
+                           {b(cmpGE), u"b", KelmarIdx::ccCaseSensitive, true},
+                           {b(cmpGE), u"c", KelmarIdx::ccCaseSensitive, true},
+                           {b(cmpGE), u"a", KelmarIdx::ccCaseSensitive, false},
+                           {b(cmpGE), u"B", KelmarIdx::ccCaseInsensitive, true},
+                           {b(cmpEQ), u"B", KelmarIdx::ccCaseInsensitive, true},
+                           {b(cmpEQ), u"B", KelmarIdx::ccCaseSensitive, false},
+                           {b(cmpNE), u"b", KelmarIdx::ccCaseSensitive, false},
+                           {b(cmpGT), u"b", KelmarIdx::ccCaseSensitive, false},
+                           {b(cmpLT), u"", KelmarIdx::ccCaseSensitive, true},
+                           {b(cmpLE), u"a", KelmarIdx::ccCaseSensitive, true},
+                       });
 }
 
 TEST(Comparisons, ReductionErrorsAndNegation)

@@ -313,29 +313,19 @@ TEST(Like, TheSequenceFormSearchesTheHiddenTwinOfAnAlphanumericSection)
 TEST(Like, MatchTextTestsOneTextByTheFlags)
 {
     PatternFixture f;
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-        KelmarIdx::ComparisonCaseEnum comparisonCase;
-        bool matches;
-    } cases[] = {
-        {u"*rie*", u"Briefe", KelmarIdx::ccCaseSensitive, true},
-        {u"*rie*", u"Brote", KelmarIdx::ccCaseSensitive, false},
-        {u"rie*", u"riesig", KelmarIdx::ccCaseSensitive, true},
-        {u"rie*", u"Briefe", KelmarIdx::ccCaseSensitive, false},
-        {u"rie*", u"ri", KelmarIdx::ccCaseSensitive, false},
-        {u"rie*", u"RIESIG", KelmarIdx::ccCaseSensitive, false},
-        {u"rie*", u"RIESIG", KelmarIdx::ccCaseInsensitive, true},
-        {u"*rie", u"Prärie", KelmarIdx::ccCaseSensitive, true},
-        {u"*rie", u"Briefe", KelmarIdx::ccCaseSensitive, false},
-    };
-    for (const auto& c : cases) {
-        const auto context = f.NewContext(c.comparisonCase);
-        const ExpressionPtr like = On<Like>(u"Titel[T1]", Str(c.pattern))->Reduce(*context, 0);
-        EXPECT_EQ(c.matches, Holdwell::CoPtr<IContextMatch>(like)->MatchText(*context, String(c.text)))
-            << Text(String(c.pattern)) << " on " << Text(String(c.text));
-    }
+    const auto like = [](const char16_t* pattern) { return On<Like>(u"Titel[T1]", Str(pattern)); };
+    ExpectMatchText(f, {
+                           {like(u"*rie*"), u"Briefe", KelmarIdx::ccCaseSensitive, true},
+                           {like(u"*rie*"), u"Brote", KelmarIdx::ccCaseSensitive, false},
+                           {like(u"rie*"), u"riesig", KelmarIdx::ccCaseSensitive, true},
+                           {like(u"rie*"), u"Briefe", KelmarIdx::ccCaseSensitive, false},
+                           {like(u"rie*"), u"ri", KelmarIdx::ccCaseSensitive, false},
+                           {like(u"rie*"), u"RIESIG", KelmarIdx::ccCaseSensitive, false},
+                           {like(u"rie*"), u"RIESIG", KelmarIdx::ccCaseInsensitive, true},
+                           {like(u"*rie"), u"Pr\u00E4rie", KelmarIdx::ccCaseSensitive, true},
+                           {like(u"*rie"), u"Briefe", KelmarIdx::ccCaseSensitive, false},
+                           {like(u"*"), u"Zug", KelmarIdx::ccCaseSensitive, true},
+                       });
     // The NOT mode plays no part.
     const auto context = f.NewContext();
     const ExpressionPtr negated = Not(On<Like>(u"Titel[T1]", Str(u"rie*")))->Reduce(*context, 0);
@@ -528,26 +518,15 @@ TEST(ThesaurusComparison, FindsTheTermAndItsThesaurusTerms)
 TEST(ThesaurusComparison, MatchTextComparesWholeTextsAndAsksTheServiceOnce)
 {
     PatternFixture f;
-    const struct
-    {
-        const char16_t* section;
-        const char16_t* text;
-        KelmarIdx::ComparisonCaseEnum comparisonCase;
-        bool matches;
-    } cases[] = {
-        {u"Schlagwort[K7]", u"Kirche", KelmarIdx::ccCaseSensitive, true},
-        {u"Schlagwort[K7]", u"Kirchen", KelmarIdx::ccCaseSensitive, false},
-        {u"Schlagwort[K7]", u"Dom", KelmarIdx::ccCaseSensitive, true},
-        {u"Schlagwort[K7]", u"dom", KelmarIdx::ccCaseSensitive, false},
-        {u"Schlagwort[K7]", u"dom", KelmarIdx::ccCaseInsensitive, true},
-        {u"Stichwort[K6]", u"Dom", KelmarIdx::ccCaseSensitive, false},
-    };
-    for (const auto& c : cases) {
-        const auto context = f.NewContext(c.comparisonCase);
-        const ExpressionPtr node = On<ThesComparison>(c.section, Str(u"Kirche"))->Reduce(*context, 0);
-        EXPECT_EQ(c.matches, Holdwell::CoPtr<IContextMatch>(node)->MatchText(*context, String(c.text)))
-            << Text(String(c.section)) << " " << Text(String(c.text));
-    }
+    const auto kirche = [](const char16_t* section) { return On<ThesComparison>(section, Str(u"Kirche")); };
+    ExpectMatchText(f, {
+                           {kirche(u"Schlagwort[K7]"), u"Kirche", KelmarIdx::ccCaseSensitive, true},
+                           {kirche(u"Schlagwort[K7]"), u"Kirchen", KelmarIdx::ccCaseSensitive, false},
+                           {kirche(u"Schlagwort[K7]"), u"Dom", KelmarIdx::ccCaseSensitive, true},
+                           {kirche(u"Schlagwort[K7]"), u"dom", KelmarIdx::ccCaseSensitive, false},
+                           {kirche(u"Schlagwort[K7]"), u"dom", KelmarIdx::ccCaseInsensitive, true},
+                           {kirche(u"Stichwort[K6]"), u"Dom", KelmarIdx::ccCaseSensitive, false},
+                       });
     const auto context = f.NewContext();
     const ExpressionPtr node = On<ThesComparison>(u"Schlagwort[K7]", Str(u"Kirche"))->Reduce(*context, 0);
     f.thesaurus->questions = 0;

@@ -479,6 +479,46 @@ void AppendOperand(const ExpressionPtr& operand, Context& context,
     Holdwell::CoPtr<IAppendDocPointers>(operand)->AppendDocPointers(context, table);
 }
 
+// The left operand made a checked section reference (when present); its field type,
+// ttText without one.
+KelmarDef::FieldTypeEnum ReduceSectionOperand(Context& context, ExpressionPtr& left)
+{
+    if (left.IsNull())
+        return KelmarDef::ttText;
+    const Holdwell::CoPtr<SectionRef> section = ToSectionRef(context, ExpressionPtrC(left));
+    section->CheckSectionID(context.GetIndexDef(), context.GetLanguage());
+    left = ExpressionPtr(section);
+    return section->GetFieldType();
+}
+
+// The messages of a kind whose operands are a section and a term.
+struct OperandMessages
+{
+    unsigned leftID;
+    const char* leftName;
+    unsigned rightID;
+    const char* rightName;
+};
+
+// The left operand a checked section reference and the right a term unit of its field
+// type (1004, 1005 and the kind's own messages); returns that field type.
+KelmarDef::FieldTypeEnum ReduceSectionAndTerm(const BinaryExpression& node, Context& context,
+                                              ExpressionPtr& left, ExpressionPtr& right,
+                                              const OperandMessages& messages)
+{
+    const KelmarDef::FieldTypeEnum type = ReduceSectionOperand(context, left);
+    if (left.IsNull())
+        node.ErrLeftMissing();
+    if (!left->IsSectionRef())
+        ThrowText(messages.leftID, messages.leftName);
+    right = ExpressionPtr(ToTermUnitRef(ExpressionPtrC(right), type));
+    if (right.IsNull())
+        node.ErrRightMissing();
+    if (!right->IsTermUnitRef())
+        ThrowText(messages.rightID, messages.rightName);
+    return type;
+}
+
 const char16_t* KindName(ZEPT::ComparisonKindEnum kind)
 {
     static const char16_t* const names[] = {u"cmpEQ", u"cmpNE", u"cmpGT", u"cmpLT", u"cmpGE", u"cmpLE"};
@@ -525,22 +565,9 @@ String Comparison::GetHumanReadableTypeName() const
 
 ExpressionPtr Comparison::Reduce(Context& context, int)
 {
-    KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
-    if (!m_pLeftExpr.IsNull()) {
-        const Holdwell::CoPtr<SectionRef> section = ToSectionRef(context, ExpressionPtrC(m_pLeftExpr));
-        section->CheckSectionID(context.GetIndexDef(), context.GetLanguage());
-        type = section->GetFieldType();
-        m_pLeftExpr = ExpressionPtr(section);
-    }
-    if (m_pLeftExpr.IsNull())
-        ErrLeftMissing();
-    if (!m_pLeftExpr->IsSectionRef())
-        ThrowText(IDS_COMPARISON_LEFT_EXPECTED, "IDS_COMPARISON_LEFT_EXPECTED");
-    m_pRightExpr = ExpressionPtr(ToTermUnitRef(ExpressionPtrC(m_pRightExpr), type));
-    if (m_pRightExpr.IsNull())
-        ErrRightMissing();
-    if (!m_pRightExpr->IsTermUnitRef())
-        ThrowText(IDS_COMPARISON_RIGHT_EXPECTED, "IDS_COMPARISON_RIGHT_EXPECTED");
+    ReduceSectionAndTerm(*this, context, m_pLeftExpr, m_pRightExpr,
+                         {IDS_COMPARISON_LEFT_EXPECTED, "IDS_COMPARISON_LEFT_EXPECTED",
+                          IDS_COMPARISON_RIGHT_EXPECTED, "IDS_COMPARISON_RIGHT_EXPECTED"});
     m_ValueText = Holdwell::CoPtrC<TermUnitRef>(m_pRightExpr)->GetText();
     return Self();
 }
@@ -876,18 +903,6 @@ void OperatorAndNot::AppendDocPointers(Context& context,
 
 namespace {
 
-// The left operand made a checked section reference (when present); its field type,
-// ttText without one.
-KelmarDef::FieldTypeEnum ReduceSectionOperand(Context& context, ExpressionPtr& left)
-{
-    if (left.IsNull())
-        return KelmarDef::ttText;
-    const Holdwell::CoPtr<SectionRef> section = ToSectionRef(context, ExpressionPtrC(left));
-    section->CheckSectionID(context.GetIndexDef(), context.GetLanguage());
-    left = ExpressionPtr(section);
-    return section->GetFieldType();
-}
-
 // The equality comparison that a LIKE without wildcard or a one-word phrase becomes,
 // with the comparer in force frozen into it.
 ExpressionPtr ReduceToEquality(const BinaryExpression& node, Context& context, int level,
@@ -1190,16 +1205,10 @@ void PhraseComparison::dbg_WriteTo(const Streams::ITextWriteStreamWPtr& stream) 
 
 ExpressionPtr PhraseComparison::Reduce(Context& context, int level)
 {
-    const KelmarDef::FieldTypeEnum type = ReduceSectionOperand(context, m_pLeftExpr);
-    if (m_pLeftExpr.IsNull())
-        ErrLeftMissing();
-    if (!m_pLeftExpr->IsSectionRef())
-        ThrowText(IDS_PHRASE_LEFT_EXPECTED, "IDS_PHRASE_LEFT_EXPECTED");
-    m_pRightExpr = ExpressionPtr(ToTermUnitRef(ExpressionPtrC(m_pRightExpr), type));
-    if (m_pRightExpr.IsNull())
-        ErrRightMissing();
-    if (!m_pRightExpr->IsTermUnitRef())
-        ThrowText(IDS_PHRASE_RIGHT_EXPECTED, "IDS_PHRASE_RIGHT_EXPECTED");
+    const KelmarDef::FieldTypeEnum type =
+        ReduceSectionAndTerm(*this, context, m_pLeftExpr, m_pRightExpr,
+                             {IDS_PHRASE_LEFT_EXPECTED, "IDS_PHRASE_LEFT_EXPECTED", IDS_PHRASE_RIGHT_EXPECTED,
+                              "IDS_PHRASE_RIGHT_EXPECTED"});
     const String text = Holdwell::CoPtrC<TermUnitRef>(m_pRightExpr)->GetText();
     // A section the definition lacks has no delimiter rule: the text is one word, and
     // the equality comparison on that section finds nothing.
