@@ -123,18 +123,50 @@ void ExpectMatchText(Fixture& f, const std::vector<MatchCase>& cases)
     }
 }
 
-// The documents an FTS5 table of the same texts finds for a MATCH expression.
-inline std::set<int> Fts5Documents(sqlite3* db, const char* match)
+// An FTS5 table of document texts in memory, the outside reference of the query
+// tests: what it finds for a MATCH expression.
+class Fts5Texts
 {
-    std::set<int> ids;
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT rowid FROM texts WHERE texts MATCH ?1", -1,
-                                            &statement, nullptr));
-    sqlite3_bind_text(statement, 1, match, -1, SQLITE_STATIC);
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        ids.insert(sqlite3_column_int(statement, 0));
-    sqlite3_finalize(statement);
-    return ids;
-}
+public:
+    Fts5Texts()
+    {
+        EXPECT_EQ(SQLITE_OK, sqlite3_open(":memory:", &m_db));
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(m_db, "CREATE VIRTUAL TABLE texts USING fts5(body)", nullptr,
+                                          nullptr, nullptr));
+        sqlite3_prepare_v2(m_db, "INSERT INTO texts(rowid, body) VALUES (?1, ?2)", -1, &m_insert, nullptr);
+    }
+    Fts5Texts(const Fts5Texts&) = delete;
+    Fts5Texts& operator=(const Fts5Texts&) = delete;
+    ~Fts5Texts()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_close(m_db);
+    }
+
+    void Add(int document, const std::string& body)
+    {
+        sqlite3_bind_int(m_insert, 1, document);
+        sqlite3_bind_text(m_insert, 2, body.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(SQLITE_DONE, sqlite3_step(m_insert));
+        sqlite3_reset(m_insert);
+    }
+
+    std::set<int> Documents(const std::string& match) const
+    {
+        std::set<int> ids;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(m_db, "SELECT rowid FROM texts WHERE texts MATCH ?1", -1,
+                                                &statement, nullptr));
+        sqlite3_bind_text(statement, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ids.insert(sqlite3_column_int(statement, 0));
+        sqlite3_finalize(statement);
+        return ids;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+};
 
 } // namespace KelmarIdxStreamTest

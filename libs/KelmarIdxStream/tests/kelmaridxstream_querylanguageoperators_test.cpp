@@ -322,12 +322,7 @@ TEST(Connectives, AgreeWithFts5OnAGeneratedCorpus)
     constexpr int kDocuments = 3000;
     constexpr int kFirst = 100; // past the fixture's documents
     std::vector<std::vector<int>> documentsOf(6);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
-    ASSERT_EQ(SQLITE_OK,
-              sqlite3_exec(db, "CREATE VIRTUAL TABLE texts USING fts5(body)", nullptr, nullptr, nullptr));
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO texts(rowid, body) VALUES (?1, ?2)", -1, &insert, nullptr);
+    Fts5Texts fts5;
     std::mt19937 random(141);
     {
         const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
@@ -343,16 +338,12 @@ TEST(Connectives, AgreeWithFts5OnAGeneratedCorpus)
                 documentsOf[w].push_back(document);
                 body += std::string(body.empty() ? "" : " ") + narrow[w];
             }
-            sqlite3_bind_int(insert, 1, document);
-            sqlite3_bind_text(insert, 2, body.c_str(), -1, SQLITE_TRANSIENT);
-            ASSERT_EQ(SQLITE_DONE, sqlite3_step(insert));
-            sqlite3_reset(insert);
+            fts5.Add(document, body);
         }
         for (int w = 0; w < 6; ++w)
             f.content.AddTerm(words[w], documentsOf[w], u"W1");
         t->Commit();
     }
-    sqlite3_finalize(insert);
 
     const auto context = f.NewContext();
     const auto ours = [&](ExpressionPtr expression) {
@@ -372,16 +363,13 @@ TEST(Connectives, AgreeWithFts5OnAGeneratedCorpus)
     } pairs[] = {{0, 1}, {2, 5}, {3, 4}};
     for (const auto& p : pairs) {
         const std::string a = narrow[p.a], b = narrow[p.b];
-        EXPECT_EQ(Fts5Documents(db, (a + " AND " + b).c_str()),
-                  ours(Binary<OperatorAnd>(word(p.a), word(p.b))))
+        EXPECT_EQ(fts5.Documents(a + " AND " + b), ours(Binary<OperatorAnd>(word(p.a), word(p.b))))
             << a << " AND " << b;
-        EXPECT_EQ(Fts5Documents(db, (a + " OR " + b).c_str()), ours(Binary<OperatorOr>(word(p.a), word(p.b))))
+        EXPECT_EQ(fts5.Documents(a + " OR " + b), ours(Binary<OperatorOr>(word(p.a), word(p.b))))
             << a << " OR " << b;
-        EXPECT_EQ(Fts5Documents(db, (a + " NOT " + b).c_str()),
-                  ours(Binary<OperatorAndNot>(word(p.a), word(p.b))))
+        EXPECT_EQ(fts5.Documents(a + " NOT " + b), ours(Binary<OperatorAndNot>(word(p.a), word(p.b))))
             << a << " NOT " << b;
     }
-    sqlite3_close(db);
 }
 
 } // namespace

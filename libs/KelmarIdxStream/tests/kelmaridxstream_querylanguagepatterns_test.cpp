@@ -442,12 +442,7 @@ TEST(Phrase, AgreesWithFts5OnAGeneratedCorpus)
     constexpr int kDocuments = 3000;
     constexpr int kFirst = 100;
     std::vector<std::vector<Place>> placesOf(5);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
-    ASSERT_EQ(SQLITE_OK,
-              sqlite3_exec(db, "CREATE VIRTUAL TABLE texts USING fts5(body)", nullptr, nullptr, nullptr));
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO texts(rowid, body) VALUES (?1, ?2)", -1, &insert, nullptr);
+    Fts5Texts fts5;
     std::mt19937 random(143);
     {
         const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
@@ -461,16 +456,12 @@ TEST(Phrase, AgreesWithFts5OnAGeneratedCorpus)
                 placesOf[w].push_back({document, document, document, position});
                 body += std::string(body.empty() ? "" : " ") + words[w];
             }
-            sqlite3_bind_int(insert, 1, document);
-            sqlite3_bind_text(insert, 2, body.c_str(), -1, SQLITE_TRANSIENT);
-            ASSERT_EQ(SQLITE_DONE, sqlite3_step(insert));
-            sqlite3_reset(insert);
+            fts5.Add(document, body);
         }
         for (int w = 0; w < 5; ++w)
             f.content.AddTermAt(Wide(words[w]).c_str(), placesOf[w], u"T1");
         t->Commit();
     }
-    sqlite3_finalize(insert);
     const auto context = f.NewContext();
     const auto ours = [&](const std::string& phrase) {
         SequencePtr sequence;
@@ -481,11 +472,10 @@ TEST(Phrase, AgreesWithFts5OnAGeneratedCorpus)
         return std::set<int>(documents.begin(), documents.end());
     };
     for (const char* phrase : {"alpha beta", "gamma gamma", "omega alpha", "delta beta"}) {
-        const std::set<int> expected = Fts5Documents(db, (std::string("\"") + phrase + "\"").c_str());
+        const std::set<int> expected = fts5.Documents(std::string("\"") + phrase + "\"");
         EXPECT_FALSE(expected.empty()) << phrase;
         EXPECT_EQ(expected, ours(phrase)) << phrase;
     }
-    sqlite3_close(db);
 }
 
 // ---- the thesaurus comparison ----------------------------------------------------------

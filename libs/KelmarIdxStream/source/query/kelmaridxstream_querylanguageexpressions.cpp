@@ -466,6 +466,15 @@ Holdwell::CoPtrC<vosk::ICompare> ComparerInForce(const BinaryExpression& node, c
     return compare;
 }
 
+// The index's section of a reduced left operand; empty when the index does not hold
+// it, and when termination was asked.
+Holdwell::CoPtr<KelmarIdx::ISection> SectionToSearch(const Context& context, const ExpressionPtr& left)
+{
+    if (Terminated(context))
+        return {};
+    return Holdwell::CoPtrC<SectionRef>(left)->GetSection(context);
+}
+
 ExpressionPtr Negated(const ExpressionPtr& expression)
 {
     return expression.IsNull() ? expression : expression->ApplyLogicalNot();
@@ -648,10 +657,7 @@ bool Comparison::WalkDescriptors(Context& context, const Holdwell::CoPtr<KelmarI
 void Comparison::GetSequence(Context& context, SequencePtr& out)
 {
     out.Reset();
-    if (Terminated(context))
-        return;
-    const Holdwell::CoPtr<KelmarIdx::ISection> section =
-        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetSection(context);
+    const Holdwell::CoPtr<KelmarIdx::ISection> section = SectionToSearch(context, m_pLeftExpr);
     if (section.IsNull())
         return;
     const Holdwell::CoPtrC<vosk::ICompare> compare = ComparerInForce(*this, context);
@@ -685,10 +691,7 @@ void Comparison::GetSequence(Context& context, SequencePtr& out)
 void Comparison::AppendDocPointers(Context& context,
                                    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table)
 {
-    if (Terminated(context))
-        return;
-    const Holdwell::CoPtr<KelmarIdx::ISection> section =
-        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetSection(context);
+    const Holdwell::CoPtr<KelmarIdx::ISection> section = SectionToSearch(context, m_pLeftExpr);
     if (section.IsNull())
         return;
     ComparerInForce(*this, context);
@@ -1232,10 +1235,7 @@ ExpressionPtr PhraseComparison::Reduce(Context& context, int level)
 void PhraseComparison::GetSequence(Context& context, SequencePtr& out)
 {
     out.Reset();
-    if (Terminated(context))
-        return;
-    const Holdwell::CoPtr<KelmarIdx::ISection> section =
-        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetSection(context);
+    const Holdwell::CoPtr<KelmarIdx::ISection> section = SectionToSearch(context, m_pLeftExpr);
     if (section.IsNull())
         return;
     DescriptorUnion merged(ComparerInForce(*this, context));
@@ -1348,10 +1348,7 @@ bool ThesComparison::ExpandedTerms(Context& context, vosk::ArrayT<String>& terms
 void ThesComparison::GetSequence(Context& context, SequencePtr& out)
 {
     out.Reset();
-    if (Terminated(context))
-        return;
-    const Holdwell::CoPtr<KelmarIdx::ISection> section =
-        Holdwell::CoPtrC<SectionRef>(m_pLeftExpr)->GetSection(context);
+    const Holdwell::CoPtr<KelmarIdx::ISection> section = SectionToSearch(context, m_pLeftExpr);
     if (section.IsNull())
         return;
     DescriptorUnion merged(ComparerInForce(*this, context));
