@@ -7,9 +7,12 @@
 
 #include "query/kelmaridxstream_querylanguageexpressions.h"
 
+#include <KelmarIdxStream_DocPointerComparers.h>
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +41,38 @@ protected:
             return S_OK;
         *object = nullptr;
         return E_NOINTERFACE;
+    }
+};
+
+// An index in memory (language 1033) over the definition file of that name in the
+// test data, with a query that polls `stop`; contexts of a comparison case hold the
+// document comparer in force.
+struct QueryIndexFixture
+{
+    FamilyFixture family;
+    IndexContent content{family.index.Get()};
+    Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>> stop = NewStop();
+    Holdwell::CoPtr<Holdwell::UnknownImplT<Query>> query{new Holdwell::UnknownImplT<Query>};
+
+    explicit QueryIndexFixture(const char* definitionFile)
+    {
+        KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
+        KelmarDef::XMLDefReader reader(true);
+        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/" + definitionFile), definitions);
+        definitions->SetLanguage(1033);
+        family.index->OpenInMemory(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(kIndexID),
+                                   String(u"Main"));
+        query->status = Holdwell::CoPtr<vosk::IQueryTerminateStatus>(stop);
+    }
+
+    std::unique_ptr<Context>
+    NewContext(KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive)
+    {
+        query->comparisonCase = comparisonCase;
+        auto context = std::make_unique<Context>(Holdwell::CoPtrC<KelmarIdxStream::Index>(family.index),
+                                                 Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query));
+        context->Push(Holdwell::CoPtr<IUnknown>(KelmarIdxStream::CoDocPointer_CompareByDocument::Create()));
+        return context;
     }
 };
 

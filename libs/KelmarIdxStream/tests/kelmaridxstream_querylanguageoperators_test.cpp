@@ -69,22 +69,10 @@ public:
 //   T1  x 6, 7, 8, 9
 //   O1  Berlin 6, Hamburg 7 and 9, Berlin 9; document 8 has no place
 //   J1  999 10, 1900 11, 10000 12 (numbers)
-struct OperatorFixture
+struct OperatorFixture : QueryIndexFixture
 {
-    FamilyFixture family;
-    IndexContent content{family.index.Get()};
-    Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>> stop = NewStop();
-    Holdwell::CoPtr<Holdwell::UnknownImplT<Query>> query{new Holdwell::UnknownImplT<Query>};
-
-    OperatorFixture()
+    OperatorFixture() : QueryIndexFixture("operators.xml")
     {
-        KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
-        KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/operators.xml"), definitions);
-        definitions->SetLanguage(1033);
-        family.index->OpenInMemory(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(kIndexID),
-                                   String(u"Main"));
-        query->status = Holdwell::CoPtr<vosk::IQueryTerminateStatus>(stop);
         const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
             new KelmarIdxStream::Transaction(family.index));
         for (int document = 1; document <= 12; ++document)
@@ -99,17 +87,6 @@ struct OperatorFixture
         content.AddTerm(u"1900", {11}, u"J1", KelmarDef::ttInteger);
         content.AddTerm(u"10000", {12}, u"J1", KelmarDef::ttInteger);
         t->Commit();
-    }
-
-    // A context of the case with the document comparer in force.
-    std::unique_ptr<Context>
-    NewContext(KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive)
-    {
-        query->comparisonCase = comparisonCase;
-        auto context = std::make_unique<Context>(Holdwell::CoPtrC<KelmarIdxStream::Index>(family.index),
-                                                 Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query));
-        context->Push(Holdwell::CoPtr<IUnknown>(KelmarIdxStream::CoDocPointer_CompareByDocument::Create()));
-        return context;
     }
 };
 

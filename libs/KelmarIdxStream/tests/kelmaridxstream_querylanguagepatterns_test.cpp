@@ -94,23 +94,12 @@ protected:
 //   S1  Abc 7, its twin S1_Hidden Abc 8
 //   K6  Kirche 30, Kirchen 31, Dom 32
 //   K7  Kirche 33, Kapelle 34, Dom 35, Turm 36 (Orte relates Kapelle and Dom to Kirche)
-struct PatternFixture
+struct PatternFixture : QueryIndexFixture
 {
-    FamilyFixture family;
-    IndexContent content{family.index.Get()};
-    Holdwell::CoPtr<Holdwell::UnknownImplT<Stop>> stop = NewStop();
-    Holdwell::CoPtr<Holdwell::UnknownImplT<Query>> query{new Holdwell::UnknownImplT<Query>};
     Holdwell::CoPtr<Holdwell::UnknownImplT<ThesService>> thesaurus{new Holdwell::UnknownImplT<ThesService>};
 
-    PatternFixture()
+    PatternFixture() : QueryIndexFixture("patterns.xml")
     {
-        KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
-        KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/patterns.xml"), definitions);
-        definitions->SetLanguage(1033);
-        family.index->OpenInMemory(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(kIndexID),
-                                   String(u"Main"));
-        query->status = Holdwell::CoPtr<vosk::IQueryTerminateStatus>(stop);
         query->thesService = Holdwell::CoPtr<IUnknown>(thesaurus);
         thesaurus->related["Kirche"].Add(String(u"Kapelle"));
         thesaurus->related["Kirche"].Add(String(u"Dom"));
@@ -135,16 +124,6 @@ struct PatternFixture
         content.AddTerm(u"Dom", {35}, u"K7");
         content.AddTerm(u"Turm", {36}, u"K7");
         t->Commit();
-    }
-
-    std::unique_ptr<Context>
-    NewContext(KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive)
-    {
-        query->comparisonCase = comparisonCase;
-        auto context = std::make_unique<Context>(Holdwell::CoPtrC<KelmarIdxStream::Index>(family.index),
-                                                 Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query));
-        context->Push(Holdwell::CoPtr<IUnknown>(KelmarIdxStream::CoDocPointer_CompareByDocument::Create()));
-        return context;
     }
 };
 
