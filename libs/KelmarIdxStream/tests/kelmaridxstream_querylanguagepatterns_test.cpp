@@ -626,6 +626,7 @@ TEST(WhereKeyRangeSet, KeepsTheHitsWhoseDocumentKeyLiesInASet)
         {u"(FOND) 1-2;", "1,2"},
         // The second of two sets holds 5 and 6.
         {u"(FOND) 1-1;(FOND) 5-6", "1,5,6,6"},
+        {u"(FOND) 1-1; (FOND) 5-6;", "1,5,6,6"},
         {u"(AKTE) 1-9", "null"},
     };
     for (const auto& c : cases)
