@@ -969,8 +969,38 @@ bool WalkToEnd(const Context& context, const Holdwell::CoPtr<KelmarIdx::IDescrip
     return true;
 }
 
-// Stands for an escaped asterisk while the wildcards are taken off.
-constexpr char16_t kEscapedAsterisk = 0xFFFA;
+// The pattern of a LIKE text: a wildcard asterisk taken off its start and its end
+// (setting the flag of that side), "\*" a literal asterisk anywhere; a backslash
+// before any other character, or at the end, stays itself.
+String DerivePattern(const String& text, bool& leftAsterisk, bool& rightAsterisk)
+{
+    // Stands for an escaped asterisk while the wildcards are taken off.
+    constexpr char16_t kEscapedAsterisk = 0xFFFA;
+    String pattern;
+    for (int i = 0; i < text.Length(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\\' && i + 1 < text.Length()) {
+            if (text[i + 1] == u'*')
+                pattern += kEscapedAsterisk;
+            else {
+                pattern += c;
+                pattern += text[i + 1];
+            }
+            ++i;
+        } else
+            pattern += c;
+    }
+    if (!pattern.IsEmpty() && pattern[0] == u'*') {
+        leftAsterisk = true;
+        pattern = pattern.Right(pattern.Length() - 1);
+    }
+    if (!pattern.IsEmpty() && pattern[pattern.Length() - 1] == u'*') {
+        rightAsterisk = true;
+        pattern = pattern.Left(pattern.Length() - 1);
+    }
+    pattern.ReplaceAllOccurrences(kEscapedAsterisk, u'*');
+    return pattern;
+}
 
 } // namespace
 
@@ -999,31 +1029,7 @@ ExpressionPtr Like::Reduce(Context& context, int level)
         ThrowText(IDS_LIKE_LEFT_EXPECTED, "IDS_LIKE_LEFT_EXPECTED");
     const Holdwell::CoPtr<TermUnitRef> ref = ToTermUnitRef(ExpressionPtrC(m_pRightExpr), type);
     if (!m_bPatternDerived) {
-        const String text = ref->GetText();
-        String pattern;
-        for (int i = 0; i < text.Length(); ++i) {
-            const char16_t c = text[i];
-            if (c == u'\\' && i + 1 < text.Length()) {
-                if (text[i + 1] == u'*')
-                    pattern += kEscapedAsterisk;
-                else {
-                    pattern += c;
-                    pattern += text[i + 1];
-                }
-                ++i;
-            } else
-                pattern += c; // a backslash at the end stays itself
-        }
-        if (!pattern.IsEmpty() && pattern[0] == u'*') {
-            m_bLeftAsterisk = true;
-            pattern = pattern.Right(pattern.Length() - 1);
-        }
-        if (!pattern.IsEmpty() && pattern[pattern.Length() - 1] == u'*') {
-            m_bRightAsterisk = true;
-            pattern = pattern.Left(pattern.Length() - 1);
-        }
-        pattern.ReplaceAllOccurrences(kEscapedAsterisk, u'*');
-        m_Pattern = pattern;
+        m_Pattern = DerivePattern(ref->GetText(), m_bLeftAsterisk, m_bRightAsterisk);
         m_bPatternDerived = true;
     }
     ref->SetTerm(m_Pattern);
