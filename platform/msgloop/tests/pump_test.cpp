@@ -255,9 +255,11 @@ TEST(QueueDescriptor, IsReadableWhileSomethingIsQueuedOrATimerIsDue)
         EXPECT_TRUE(ProcessMessages());
         EXPECT_FALSE(Readable(fd));
 
+        // Long enough that the next tick is not due yet when the first has been
+        // dispatched, even on a loaded machine.
         int ticks = 0;
         const std::uintptr_t id =
-            SetTimer(nullptr, 0, 40, [&](HWND, std::uint32_t, std::uintptr_t, std::uint32_t) { ++ticks; });
+            SetTimer(nullptr, 0, 400, [&](HWND, std::uint32_t, std::uintptr_t, std::uint32_t) { ++ticks; });
         const auto due = GetNextTimerDeadline().value();
         if (Clock::now() < due) {
             EXPECT_FALSE(Readable(fd));
