@@ -97,8 +97,8 @@ public:
     }
     bool FindDocumentInPool(const DocKey&, PersistentDocumentPtr&) override { return {}; }
     bool FindDocumentInPool(const DocKey&, PersistentDocumentPtrC&) const override { return {}; }
-    void FindMaxDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const override {}
-    void FindMinDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const override {}
+    bool FindMaxDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const override { return false; }
+    bool FindMinDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const override { return false; }
     bool FindDocumentLockInfo(const DocumentDefPtrC&, const DocKey&, DocumentLockInfo&) const override
     {
         return {};

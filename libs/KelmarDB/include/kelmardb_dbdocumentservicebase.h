@@ -198,16 +198,7 @@ protected:
     [[noreturn]] static void ErrLockRowMissing(const DocKey& key, const String& table);
 
 public:
-    // ---- operations of later units (each raises the unsupported-service error)
-    int GetDocumentCount(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
-                         KelmarDoc::AccessRight right) const override;
-    int GetDocumentCount(const LightString& documentType, const FilterPtrC& filter,
-                         KelmarDoc::AccessRight right) const override;
-    int GetDocumentCount(const KelmarDoc::KeyRange& range, const FilterPtrC& filter,
-                         KelmarDoc::AccessRight right) const override;
-    int GetDocumentCount(const KelmarDoc::KeyRangeSet& ranges, const FilterPtrC& filter,
-                         KelmarDoc::AccessRight right) const override;
-    int GetDocumentCount(const KelmarDoc::DocumentQuery& query) const override;
+    // ---- positions, status and selections (the query-command units below)
     int GetDocumentIndex(const DocumentDefPtrC& documentDef, const DocKey& docKey, const BlockKey& blockKey,
                          const FilterPtrC& filter, const String& order,
                          KelmarDoc::AccessRight right) const override;
@@ -222,20 +213,12 @@ public:
                             KelmarDoc::DocumentClientType type) override;
     KelmarDoc::DocumentStatusEnum GetDocumentStatus(const DocKey& key) const override;
     bool GetReverse(const KelmarDoc::DocumentRangeQuery& query) const override;
-    void FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
-                       DocKey& out) const override;
-    void FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
-                       DocKey& out) const override;
     void SelectDocuments(KelmarDoc::DocumentInserter& inserter, const KelmarDoc::DocumentQuery& query,
                          const OnError& onError) override;
     void SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter, KelmarDoc::DocumentProxyFactory& factory,
                          const KelmarDoc::DocumentQuery& query, const OnError& onError) override;
     Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
     TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery& query) const override;
-    void UpdateDocuments(const DocumentDefPtrC& documentDef,
-                         Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater) override;
-    void UpdateSqlDests(const DocumentDefPtrC& documentDef,
-                        Holdwell::CoPtr<vosk::IProgress> progress) override;
 
     // ---- what the derived service adds, in this order
     virtual int GetPooledObjectCount() const = 0;
@@ -377,6 +360,72 @@ public:
                       Tablora::IRecordset& rows, KelmarDoc::DocAdditionCriterionEnum criterion,
                       const UserID& client, bool blobAdded,
                       Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader);
+
+    // ---- key bounds and counts
+public:
+    // The greatest (least) DOCKEY of the definition's master table under the filter
+    // as given (no rights filter), in the database's order of that column; false,
+    // the key left empty, for an empty table or a filter that matches nothing. An
+    // empty definition raises "!pDocDef.IsEmpty()".
+    bool FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                       DocKey& out) const override;
+    bool FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                       DocKey& out) const override;
+    // Counts under the user-rights filter of the right. The definition form counts
+    // through the table form, the set form through the range form, both through the
+    // virtual table, so a derived service that overrides those two sees every count.
+    //
+    //   range   SELECT COUNT(*) FROM {T} WHERE DOCKEY BETWEEN ? AND ?[ AND (filter)]
+    //           "MinKey" the minimum key, "MaxKey" the maximum key with its suffix
+    //           replaced by 32 "z", so that every suffix of the highest number counts
+    //
+    // An empty table name, range or set raises "!tableName.IsEmpty()",
+    // "!keyRange.IsEmpty()", "!keyRangeSet.IsEmpty()"; a range whose type names no
+    // definition "!pDocumentDef.IsEmpty()".
+    int GetDocumentCount(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentCount(const LightString& tableName, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentCount(const KelmarDoc::KeyRange& keyRange, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight right) const override;
+    int GetDocumentCount(const KelmarDoc::KeyRangeSet& keyRangeSet, const FilterPtrC& filter,
+                         KelmarDoc::AccessRight right) const override;
+    // A select query (a range query among them: anchor, direction and size play no
+    // part) counts with "COUNT(*)" as its columns; an SQL query's statement is run as
+    // it is and its first column read. Any other kind raises "DBDocumentServiceBase::
+    // GetDocumentCount - could not generate ADO command for query of type ...".
+    int GetDocumentCount(const KelmarDoc::DocumentQuery& query) const override;
+
+    // ---- SQL destination refresh
+    // Derives the destination columns and detail rows of every stored document of the
+    // type afresh from its stored content, each document in a transaction of its own;
+    // content, history, dates, users and locks stay as they are. The progress
+    // receiver (may be empty) runs from 0 to the count of the type's documents. The
+    // first failure ends the run; the documents refreshed before it stay refreshed.
+    void UpdateSqlDests(const DocumentDefPtrC& documentDef,
+                        Holdwell::CoPtr<vosk::IProgress> progress) override;
+    // One stored document (a new one is ignored), under a write request: its detail
+    // rows deleted, DOCTITLE and the destination columns updated, its detail rows
+    // inserted, then its reference links stored. The document object stays as it is.
+    void UpdateSqlDests_(const Holdwell::AutoPtrC<KelmarDoc::PersistentDocument>& document);
+
+    // ---- bulk updates
+    // Runs the updater's SQL (its own job: requests that carry SQL from clients are
+    // checked before they get here) and hands each row's document to its DoUpdate: a
+    // pooled document that is dirty or held elsewhere as it is, else the row read into
+    // the pooled or a new document; a row that does not read is counted but not
+    // handed on. DoProgress after each row with the rows handled; TerminateRequested
+    // before each row. An empty updater raises "!pUpdater.IsEmpty()".
+    void UpdateDocuments(const DocumentDefPtrC& documentDef,
+                         Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater) override;
+
+protected:
+    struct UpdateSqlDestsContext;
+    // The per-document steps of UpdateSqlDests: by proxy (its key loaded) or by the
+    // document read from the selection's row.
+    void UpdateSqlDests_OnProxy(UpdateSqlDestsContext& context,
+                                const Holdwell::CoPtr<KelmarDoc::IDocumentProxy>& proxy);
+    void UpdateSqlDests_OnDocument(UpdateSqlDestsContext& context, const KelmarDoc::DocumentPtr& document);
 };
 
 } // namespace KelmarDB

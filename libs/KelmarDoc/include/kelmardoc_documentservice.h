@@ -205,9 +205,11 @@ public:
     // The pool only, never the store.
     virtual bool FindDocumentInPool(const DocKey& key, PersistentDocumentPtr& out) = 0;
     virtual bool FindDocumentInPool(const DocKey& key, PersistentDocumentPtrC& out) const = 0;
-    virtual void FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+    // The greatest (least) key of the stored documents of the definition that pass
+    // the filter; false, the key emptied, when none does.
+    virtual bool FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
                                DocKey& out) const = 0;
-    virtual void FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+    virtual bool FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
                                DocKey& out) const = 0;
     // False, and the record emptied, when the document carries no lock record.
     virtual bool FindDocumentLockInfo(const DocumentDefPtrC& documentDef, const DocKey& key,

@@ -373,13 +373,15 @@ public:
                            StringArrayPtr messages, bool checkRead) const override;
     bool FindDocumentInPool(const DocKey& key, PersistentDocumentPtr& out) override;
     bool FindDocumentInPool(const DocKey& key, PersistentDocumentPtrC& out) const override;
-    void FindMaxDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey& out) const override
+    bool FindMaxDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey& out) const override
     {
         out = DocKey();
+        return false;
     }
-    void FindMinDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey& out) const override
+    bool FindMinDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey& out) const override
     {
         out = DocKey();
+        return false;
     }
     bool FindDocumentLockInfo(const DocumentDefPtrC&, const DocKey& key,
                               DocumentLockInfo& out) const override;

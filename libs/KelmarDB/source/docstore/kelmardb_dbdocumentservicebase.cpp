@@ -742,58 +742,6 @@ void DBDocumentServiceBase::AppendDetailDeletes_(QuerySet& deletes, const Docume
         .AppendStatements(deletes, u"DOCKEY=?", params);
 }
 
-// ---- operations of later units -----------------------------------------------------------------
-
-int DBDocumentServiceBase::GetDocumentCount(const DocumentDefPtrC&, const FilterPtrC&,
-                                            KelmarDoc::AccessRight) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
-}
-
-int DBDocumentServiceBase::GetDocumentCount(const LightString&, const FilterPtrC&,
-                                            KelmarDoc::AccessRight) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
-}
-
-int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRange&, const FilterPtrC&,
-                                            KelmarDoc::AccessRight) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
-}
-
-int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRangeSet&, const FilterPtrC&,
-                                            KelmarDoc::AccessRight) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
-}
-
-int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::DocumentQuery&) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::GetDocumentCount");
-}
-
-void DBDocumentServiceBase::FindMaxDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::FindMaxDocKey");
-}
-
-void DBDocumentServiceBase::FindMinDocKey(const DocumentDefPtrC&, const FilterPtrC&, DocKey&) const
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::FindMinDocKey");
-}
-
-void DBDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC&,
-                                            Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>)
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::UpdateDocuments");
-}
-
-void DBDocumentServiceBase::UpdateSqlDests(const DocumentDefPtrC&, Holdwell::CoPtr<vosk::IProgress>)
-{
-    ErrNotBuilt("KelmarDB::DBDocumentServiceBase::UpdateSqlDests");
-}
-
 // ---- the session's typed access --------------------------------------------------------------
 
 Holdwell::AutoPtr<DBDocumentServiceBase> DBSessionBase::GetDocumentService_()
@@ -1679,6 +1627,328 @@ void DBDocumentServiceBase::GetDocument_(KelmarDoc::DocumentProxyInserter& inser
         return insert(
             KelmarDoc::DocumentInsertWarningInfo::Create(u"document " + key.SQuote() + u" is locked"));
     inserter.Skip(key);
+}
+
+} // namespace KelmarDB
+
+// ---- key bounds and counts, SQL destination refresh, bulk updates
+//
+//   bounds  SELECT MAX(DOCKEY) FROM {T}[ WHERE filter]    (MIN for the least)
+//   table   SELECT COUNT(*) FROM {T}[ WHERE rights-filter]
+//   range   SELECT COUNT(*) FROM {T} WHERE DOCKEY BETWEEN ? AND ?[ AND (rights-filter)]
+
+#include <kelmardoc_documentreferenceservice.h>
+#include <kelmardoc_documentupdater.h>
+#include <kelmardoc_keyrange.h>
+#include <kelmardoc_keyrangecollector.h>
+
+#include <vosk_Progress.h>
+
+namespace KelmarDB {
+
+namespace {
+
+constexpr const char* kCountFile = "source\\kelmardb_dbdocumentservicebase";
+
+// The first column of the first row as an integer; 0 without a row.
+int FirstInt(Tablora::DBCommand& command)
+{
+    const Holdwell::CoPtr<Tablora::IRecordset> set = OpenStatic(command);
+    if (set->IsEmpty() || set->GetEOF())
+        return 0;
+    return Tablora::GetIntValue(Tablora::FieldsC(set->GetFields()), 0);
+}
+
+// The aggregate of DOCKEY over the definition's table under the filter as given; an
+// empty out key when no row matches (the aggregate is NULL).
+bool FindBoundDocKey(const DBDocumentServiceBase& service,
+                     const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& def,
+                     const Holdwell::CoPtrC<Askwell::IFilter>& filter, const char16_t* aggregate,
+                     KelmarDef::DocKey& out, int line)
+{
+    if (def.IsNull())
+        Faulter::ThrowAssertException("!pDocDef.IsEmpty()", kCountFile, line);
+    out = KelmarDef::DocKey();
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = service.GetConnection();
+    const SqlText table = def->GetSqlDest();
+    CheckClientTexts(filter, u"", u"", *TableDefOf(*connection, table), table, u"");
+    const Holdwell::CoPtr<Askwell::SelectQuery> query =
+        Askwell::SelectQuery::Create(aggregate, table, filter, u"", false);
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+    command->SetTemplateCommandText(connection->GetCommandText(Holdwell::CoPtrC<Askwell::IQuery>(query)));
+    Askwell::QueryParamArray params;
+    query->GetParams(params);
+    command->CreateParams(params);
+    const Holdwell::CoPtr<Tablora::IRecordset> set = OpenStatic(*command);
+    if (set->IsEmpty() || set->GetEOF())
+        return false;
+    out = KelmarDef::DocKey(FieldText(Tablora::FieldsC(set->GetFields()), aggregate));
+    return !out.IsEmpty();
+}
+
+// A pooled document that is being changed, or that somebody besides the pool and the
+// caller holds, is the document as it stands: a row must not overwrite it.
+bool InUse(const KelmarDoc::PersistentDocumentPtr& pooled)
+{
+    return !pooled.IsNull() && (pooled->IsDirty() || pooled->GetRefCount_() - pooled->GetPoolCount() >= 2);
+}
+
+// A refresh writes DOCTITLE and the destination columns only. The master statement
+// presets every non-standard column, the lock holder and the changer among them, for
+// a save that sets them afterwards; a refresh that kept those presets would blank the
+// holder of a lock (which then belongs to nobody) and every document's last changer.
+void LeaveOutLockAndChanger(MasterTableSaveStatement& statement)
+{
+    std::vector<std::pair<MasterTableSaveStatement::ColumnDefPtrC, MasterTableSaveStatement::Value>> kept;
+    for (int i = 0; i < statement.ColumnCount(); ++i) {
+        const SqlText name = statement.GetColumnName(i);
+        if (name.CompareIC(SqlText(u"LOCKSESSIONID")) == 0 || name.CompareIC(SqlText(u"LOCKDATE")) == 0 ||
+            name.CompareIC(SqlText(u"CHANGERID")) == 0)
+            continue;
+        kept.emplace_back(statement.GetColumnDef(i), statement.GetColumnValue(i));
+    }
+    statement.EmptyColumns();
+    for (const auto& [column, value] : kept)
+        statement.SetAt(column, value);
+}
+
+} // namespace
+
+bool DBDocumentServiceBase::FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                                          DocKey& out) const
+{
+    return FindBoundDocKey(*this, documentDef, filter, u"MAX(DOCKEY)", out, __LINE__);
+}
+
+bool DBDocumentServiceBase::FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                                          DocKey& out) const
+{
+    return FindBoundDocKey(*this, documentDef, filter, u"MIN(DOCKEY)", out, __LINE__);
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                                            KelmarDoc::AccessRight right) const
+{
+    const String table = documentDef->GetSqlDest();
+    return GetDocumentCount(LightString(table), filter, right);
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const LightString& tableName, const FilterPtrC& filter,
+                                            KelmarDoc::AccessRight right) const
+{
+    if (tableName.IsEmpty())
+        Faulter::ThrowAssertException("!tableName.IsEmpty()", kCountFile, __LINE__);
+    const SqlText table(tableName);
+    CheckClientTexts(filter, u"", u"", *TableDefOf(*GetConnection(), table), table, u"");
+    return _GetDocumentCount(tableName, GetEffectiveUserRightsFilter(filter, right));
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRange& keyRange, const FilterPtrC& filter,
+                                            KelmarDoc::AccessRight right) const
+{
+    if (keyRange.IsEmpty())
+        Faulter::ThrowAssertException("!keyRange.IsEmpty()", kCountFile, __LINE__);
+    DocumentDefPtrC documentDef;
+    KelmarDoc::FindDocumentDef(GetSession(), keyRange.GetMinKey().GetType(), documentDef);
+    if (documentDef.IsNull())
+        Faulter::ThrowAssertException("!pDocumentDef.IsEmpty()", kCountFile, __LINE__);
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const SqlText table = documentDef->GetSqlDest();
+    CheckClientTexts(filter, u"", u"", *TableDefOf(*connection, table), table, u"");
+
+    // Every suffix of the highest number sorts below 32 "z".
+    DocKey maxKey(keyRange.GetMaxKey().GetText());
+    maxKey.SetSuffix(SqlText(std::u16string(32, u'z').c_str()));
+    SqlText text = u"SELECT COUNT(*) FROM {" + table + u"} WHERE DOCKEY BETWEEN ? AND ?";
+    Askwell::QueryParamArray params;
+    params.Add(Askwell::QueryParam(u"MinKey", Askwell::QueryValue(SqlText(keyRange.GetMinKey().GetText())))
+                   .CreateCopy());
+    params.Add(Askwell::QueryParam(u"MaxKey", Askwell::QueryValue(SqlText(maxKey.GetText()))).CreateCopy());
+    // In parentheses: a filter whose top level is an OR must not reach beyond the range.
+    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(filter, right);
+    if (HasCondition(effective)) {
+        text += u" AND (" + effective->GetSQL() + u")";
+        effective->AppendParamsTo(params);
+    }
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+    command->SetTemplateCommandText(text);
+    command->CreateParams(params);
+    return FirstInt(*command);
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRangeSet& keyRangeSet,
+                                            const FilterPtrC& filter, KelmarDoc::AccessRight right) const
+{
+    if (keyRangeSet.IsEmpty())
+        Faulter::ThrowAssertException("!keyRangeSet.IsEmpty()", kCountFile, __LINE__);
+    // The set keeps its ranges disjoint, so their counts add up.
+    int count = 0;
+    for (int i = 0; i < keyRangeSet.Count(); ++i)
+        count += GetDocumentCount(keyRangeSet.GetRange(i), filter, right);
+    return count;
+}
+
+int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::DocumentQuery& query) const
+{
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(GetConnection());
+    bool blobAdded = false;
+    if (const auto* select = dynamic_cast<const KelmarDoc::DocumentSelectQuery*>(&query)) {
+        const KelmarDoc::DocumentSelectQuery count(
+            u"COUNT(*)", select->GetDocumentDef(), select->GetFilter(), u"", select->GetAccessRight(),
+            select->GetDocAdditionCriterion(), select->GetConsiderDocumentClients());
+        GenerateCommand(count, *command, blobAdded);
+    } else if (const auto* sql = dynamic_cast<const KelmarDoc::DocumentSQLQuery*>(&query)) {
+        GenerateCommand(*sql, *command, blobAdded);
+    } else {
+        Faulter::ThrowException(u"%s - could not generate ADO command for query of type %s",
+                                SqlText(u"DBDocumentServiceBase::GetDocumentCount"), query.GetTypeName());
+    }
+    return FirstInt(*command);
+}
+
+// ---- SQL destination refresh
+
+struct DBDocumentServiceBase::UpdateSqlDestsContext
+{
+    DBDocumentServiceBase* service;
+    DocumentDefPtrC documentDef;
+    Holdwell::CoPtr<vosk::IProgress> progress;
+
+    void OnDocument(KelmarDoc::DelegatingDocumentInserter*, const KelmarDoc::DocumentPtr& document)
+    {
+        service->UpdateSqlDests_OnDocument(*this, document);
+    }
+    void OnProxy(KelmarDoc::DelegatingDocumentProxyInserter*, const KelmarDoc::DocumentProxyPtr& proxy)
+    {
+        service->UpdateSqlDests_OnProxy(*this, proxy);
+    }
+    void Advance() const
+    {
+        if (progress.IsNull())
+            return;
+        int position = progress->GetPosition() + 1;
+        progress->SetPosition(position);
+    }
+};
+
+void DBDocumentServiceBase::UpdateSqlDests(const DocumentDefPtrC& documentDef,
+                                           Holdwell::CoPtr<vosk::IProgress> progress)
+{
+    UpdateSqlDestsContext context{this, documentDef, progress};
+    // SQL Server reads the keys only and loads each document by its key.
+    const bool byKeys = GetConnection()->GetDriverType() == Tablora::dtMSSQL;
+    const Holdwell::AutoPtr<KelmarDoc::DocumentSelectQuery> query(
+        new KelmarDoc::DocumentSelectQuery(byKeys ? u"DOCKEY" : u"", documentDef, nullptr, u"",
+                                           KelmarDoc::arAny, KelmarDoc::dacIgnoreLockState, true));
+    // Every row is at hand before the first document is written.
+    query->SetClientSideCursor(true);
+    // Each document is read afresh from its row and never pooled: the rows derive
+    // from the stored content, and a pooled document keeps its place and its unsaved
+    // changes.
+    query->SetAllowAddToPool(false);
+    if (!progress.IsNull())
+        progress->SetRange(0, GetDocumentCount(*query), 0);
+    if (byKeys) {
+        KelmarDoc::DelegatingDocumentProxyInserter inserter;
+        inserter.OnAddDocumentProxy.Bind<UpdateSqlDestsContext, &UpdateSqlDestsContext::OnProxy>(&context);
+        KelmarDoc::DocumentProxyFactory factory;
+        SelectDocuments(inserter, factory, *query, OnError());
+        return;
+    }
+    const Holdwell::AutoPtr<KelmarDoc::DelegatingDocumentInserter> inserter(
+        new KelmarDoc::DelegatingDocumentInserter);
+    inserter->OnAddDocument.Bind<UpdateSqlDestsContext, &UpdateSqlDestsContext::OnDocument>(&context);
+    SelectDocuments(*inserter, *query, OnError());
+}
+
+void DBDocumentServiceBase::UpdateSqlDests_OnProxy(UpdateSqlDestsContext& context,
+                                                   const Holdwell::CoPtr<KelmarDoc::IDocumentProxy>& proxy)
+{
+    const PersistentDocumentPtr document = CreateDocument();
+    document->SetMayAddToDocumentPool(false);
+    if (!document->LoadByKey(context.documentDef, proxy->GetDocKey(), {}))
+        Faulter::ThrowAssertException("!pDoc.IsEmpty()", kCountFile, __LINE__);
+    UpdateSqlDests_(PersistentDocumentPtrC(document));
+    context.Advance();
+}
+
+void DBDocumentServiceBase::UpdateSqlDests_OnDocument(UpdateSqlDestsContext& context,
+                                                      const KelmarDoc::DocumentPtr& document)
+{
+    UpdateSqlDests_(PersistentDocumentPtrC(PersistentDocumentPtr(document)));
+    context.Advance();
+}
+
+void DBDocumentServiceBase::UpdateSqlDests_(
+    const Holdwell::AutoPtrC<KelmarDoc::PersistentDocument>& persistent)
+{
+    const DBDocumentPtrC document(persistent);
+    FAULTER_ASSERT(!document.IsNull(), kCountFile, __LINE__);
+    if (document->IsNew())
+        return;
+    const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    const Loomer::WriteRequest write(connection->GetSync().Get(),
+                                     static_cast<int>(Loomer::_GetCurrentThreadId()));
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = GetSession()->GetServices();
+    MasterTableSaveStatement statement(services, document);
+    LeaveOutLockAndChanger(statement);
+    QuerySet inserts, deletes;
+    PrepareSqlDestUpdate(statement, document);
+    SaveSqlDestStatementComposer(services, document).AppendStatements(statement, inserts);
+    AppendDetailDeletes_(deletes, document->GetDocumentDef(), document->GetKey());
+
+    Tablora::Transaction transaction(connection, true);
+    connection->ExecuteQuerySets(deletes);
+    statement.ExecuteUpdateCommand();
+    connection->ExecuteQuerySets(inserts);
+    transaction.Commit();
+    if (const auto references = services->FindService<KelmarDoc::IDocumentReferenceService>())
+        references->StoreReferenceLinks(document->GetKey());
+}
+
+// ---- bulk updates
+
+void DBDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC& documentDef,
+                                            Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater)
+{
+    if (updater.IsNull())
+        Faulter::ThrowAssertException("!pUpdater.IsEmpty()", kCountFile, __LINE__);
+    if (documentDef.IsNull())
+        Faulter::ThrowAssertException("!pDocDef.IsEmpty()", kCountFile, __LINE__);
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Command(GetConnection(), updater->GetSQL());
+    // The updater saves documents on this connection while the rows are read, so
+    // they are all read first: a streaming cursor could meet the rows it changed.
+    const Holdwell::CoPtr<Tablora::IRecordset> rows = OpenStatic(*command);
+    if (rows->IsEmpty() || rows->GetEOF())
+        return;
+    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = CreateXMLDocReader();
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = documentDef->GetDefinitionSet();
+    int handled = 0;
+    for (; !rows->GetEOF(); rows->MoveNext()) {
+        if (updater->TerminateRequested())
+            return;
+        const ZEPT::IPropertiesPtrC fields(rows->GetFields());
+        const SqlText key = FieldText(Tablora::FieldsC(rows->GetFields()), u"DOCKEY");
+        PersistentDocumentPtr document;
+        FindDocumentInPool(DocKey(key), document);
+        bool read = true;
+        if (!InUse(document)) {
+            if (document.IsNull())
+                document = CreateDocument();
+            DBDocument* target = dynamic_cast<DBDocument*>(document.Get());
+            FAULTER_ASSERT(target != nullptr, kCountFile, __LINE__);
+            // A row that does not read is told to the log and left out; the run goes on.
+            const Holdwell::RefDataPtr<vosk::ArrayT<String>> messages(new vosk::ArrayT<String>);
+            read = target->ReadFromFields(fields, reader, definitions, messages);
+            if (!read)
+                Ledgerly::WriteLogFmt(u"%s: document %s could not be read: %s",
+                                      SqlText(u"DBDocumentServiceBase::UpdateDocuments"), key.SQuote(),
+                                      messages->IsEmpty() ? SqlText() : SqlText((*messages)[0]));
+        }
+        if (read)
+            updater->DoUpdate(document);
+        updater->DoProgress(++handled);
+    }
 }
 
 } // namespace KelmarDB
