@@ -41,6 +41,9 @@
 namespace Tablora {
 class DBCommand;
 }
+namespace KelmarDoc {
+struct IDocumentReferenceService;
+}
 
 namespace KelmarDB {
 
@@ -315,6 +318,55 @@ private:
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> m_pDocumentDef;
     FieldSqlDests m_Records;
     int m_nCursor = 0;
+};
+
+// ---- reference links
+
+// The rows of DOC_REFERENCE_LINKS for one document (the target): one row for every
+// reference-key field with a value whose source the environment's document
+// reference service finds, fields nested in groups included, in document order.
+//
+//   | column          | value                                            |
+//   |-----------------|--------------------------------------------------|
+//   | TARGET_DOCTYPE  | the target's definition id (its keys' type part) |
+//   | TARGET_DOCKEY   | the target document's key                        |
+//   | TARGET_BLOCKKEY | the key of the block holding the field           |
+//   | TARGET_FIELD    | the field's path in its block                    |
+//   | TARGET_KEY      | the field's plain value, the referenced key      |
+//   | SOURCE_DOCTYPE  | the type part of the source document's key       |
+//   | SOURCE_DOCKEY   | the source document's key                        |
+//   | SOURCE_BLOCKKEY | the source block's key                           |
+//   | SOURCE_KEY      | always ""                                        |
+//
+// A row holds the columns the table has, in this order, so all rows of one
+// composition share one statement text:
+//   INSERT INTO {DOC_REFERENCE_LINKS} ("TARGET_DOCTYPE", ...) VALUES (?, ...)
+// Without the table nothing is composed. The caller deletes the document's old rows
+// and runs the set in its transaction.
+class ReferencesStatementComposer
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    static constexpr const char16_t* kTableName = u"DOC_REFERENCE_LINKS";
+
+    // Asserts "!m_pEnv.IsEmpty()" and "!m_pDoc.IsEmpty()". The environment offers
+    // the connection provider and the document reference service.
+    ReferencesStatementComposer(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
+                                Holdwell::AutoPtrC<KelmarDoc::Document> document);
+
+    // Executes nothing; errors of the service and the database pass.
+    void AppendStatements(QuerySet& set);
+
+private:
+    void AppendBlock_(const Holdwell::AutoPtrC<KelmarDoc::Block>& block, QuerySet& set);
+    void AppendField_(const Holdwell::AutoPtrC<KelmarDoc::Block>& block,
+                      const Holdwell::AutoPtrC<KelmarDoc::Field>& field, QuerySet& set);
+
+    Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnv;
+    Holdwell::AutoPtrC<KelmarDoc::Document> m_pDoc;
+    Holdwell::CoPtr<Tablora::ITableDefs> m_pTableDefs;
+    KelmarDoc::IDocumentReferenceService* m_pReferences = nullptr; // during AppendStatements
 };
 
 } // namespace KelmarDB

@@ -762,4 +762,90 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     AppendQuerySetRow(inserts, text, columns.Count(), params);
 }
 
+// ---- reference links ---------------------------------------------------------------
+
+} // namespace KelmarDB
+
+#include <kelmardoc_documentreferenceservice.h>
+
+#include <KelmarDef_Reference.h>
+
+namespace KelmarDB {
+
+ReferencesStatementComposer::ReferencesStatementComposer(
+    Holdwell::CoPtr<vosk::IServiceEnvironment> environment, Holdwell::AutoPtrC<KelmarDoc::Document> document)
+    : m_pEnv(std::move(environment)), m_pDoc(std::move(document))
+{
+    Assert(!m_pEnv.IsNull(), "!m_pEnv.IsEmpty()", __LINE__);
+    Assert(!m_pDoc.IsNull(), "!m_pDoc.IsEmpty()", __LINE__);
+}
+
+void ReferencesStatementComposer::AppendStatements(QuerySet& set)
+{
+    m_pTableDefs = ConnectionOf(m_pEnv)->GetTableDefs();
+    if (!m_pTableDefs->TableExists(kTableName))
+        return;
+    const Holdwell::CoPtr<KelmarDoc::IDocumentReferenceService> references =
+        m_pEnv->GetService<KelmarDoc::IDocumentReferenceService>();
+    m_pReferences = references.Get();
+    struct Reset
+    {
+        KelmarDoc::IDocumentReferenceService*& held;
+        ~Reset() { held = nullptr; }
+    } reset{m_pReferences};
+    AppendBlock_(m_pDoc->GetRootBlock(), set);
+}
+
+void ReferencesStatementComposer::AppendBlock_(const Holdwell::AutoPtrC<KelmarDoc::Block>& block,
+                                               QuerySet& set)
+{
+    Assert(!block.IsNull(), "!pBlock.IsEmpty()", __LINE__);
+    for (int i = 0; i < block->GetChildFieldCount(); ++i)
+        AppendField_(block, block->GetChildField(i), set);
+    for (int i = 0; i < block->GetChildBlockCount(); ++i)
+        AppendBlock_(block->GetChildBlock(i), set);
+}
+
+void ReferencesStatementComposer::AppendField_(const Holdwell::AutoPtrC<KelmarDoc::Block>& block,
+                                               const Holdwell::AutoPtrC<KelmarDoc::Field>& field,
+                                               QuerySet& set)
+{
+    Assert(!field.IsNull(), "!pField.IsEmpty()", __LINE__);
+    const String value = field->IsReferenceKey() ? field->GetPlainValue() : String();
+    KelmarDef::DocKey sourceDoc;
+    KelmarDef::BlockKey sourceBlock;
+    if (!value.IsEmpty() && m_pReferences->FindReferenceSource(field->GetFieldDef()->GetReference(), value,
+                                                               sourceDoc, sourceBlock)) {
+        // The order of the table above; a column the table lacks is left out of the
+        // text and the row alike.
+        const std::pair<const char16_t*, String> entries[] = {
+            {u"TARGET_DOCTYPE", m_pDoc->GetDocumentDef()->GetID()},
+            {u"TARGET_DOCKEY", m_pDoc->GetKey().GetText()},
+            {u"TARGET_BLOCKKEY", block->GetKey().GetText()},
+            {u"TARGET_FIELD", field->GetPathInBlock()},
+            {u"TARGET_KEY", value},
+            {u"SOURCE_DOCTYPE", sourceDoc.GetType()},
+            {u"SOURCE_DOCKEY", sourceDoc.GetText()},
+            {u"SOURCE_BLOCKKEY", sourceBlock.GetText()},
+            {u"SOURCE_KEY", String()},
+        };
+        String names, markers;
+        const QueryParamRow row(new Askwell::QueryParamArray);
+        for (const auto& [name, text] : entries) {
+            ColumnDefPtrC column;
+            if (!m_pTableDefs->FindColumnDef(kTableName, name, column) || column.IsNull())
+                continue;
+            names += (names.IsEmpty() ? u"" : u", ") + QuotedSqlName(column->GetName());
+            markers += markers.IsEmpty() ? u"?" : u", ?";
+            row->Add(Param(column->GetName(), Askwell::QueryValue(text)));
+        }
+        if (row->Count() > 0)
+            AppendQuerySetRow(
+                set, u"INSERT INTO {" + String(kTableName) + u"} (" + names + u") VALUES (" + markers + u")",
+                row->Count(), row);
+    }
+    for (int i = 0; i < field->GetChildFieldCount(); ++i)
+        AppendField_(block, field->GetChildField(i), set);
+}
+
 } // namespace KelmarDB
