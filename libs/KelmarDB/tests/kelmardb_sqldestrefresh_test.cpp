@@ -5,56 +5,13 @@
 
 #include <KelmarDef_XMLDefReader.h>
 
-#include <vosk_Progress.h>
+#include <kelmar/testing/Progress.h>
 
 namespace KelmarDBTest {
 namespace {
 
 using KelmarTest::RaisedText;
-
-// Writes down "range a..b@p" and "position p".
-class RecordingProgress : public Holdwell::UnknownImplBase, public vosk::IProgress
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    void AddProgressEvents(Holdwell::CoPtr<vosk::IProgressEvents>) override {}
-    bool IsInterrupted() override { return false; }
-    int GetMaxPosition() override { return m_nMax; }
-    int GetMinPosition() override { return m_nMin; }
-    int GetPosition() override { return m_nPosition; }
-    void SetRange(int minPosition, int maxPosition, int position) override
-    {
-        m_nMin = minPosition;
-        m_nMax = maxPosition;
-        m_nPosition = position;
-        log.push_back("range " + std::to_string(minPosition) + ".." + std::to_string(maxPosition) + "@" +
-                      std::to_string(position));
-    }
-    void RemoveProgressEvents(Holdwell::CoPtr<vosk::IProgressEvents>) override {}
-    void SetMessage(Textura::StringT<char16_t>) override {}
-    void SetPosition(int& position) override
-    {
-        m_nPosition = position;
-        log.push_back("position " + std::to_string(position));
-    }
-
-    Strings log;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<vosk::IProgress>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-private:
-    int m_nMin = 0, m_nMax = 0, m_nPosition = 0;
-};
+using KelmarTest::RecordingProgress;
 
 class SqlDestRefresh : public ::testing::Test
 {
