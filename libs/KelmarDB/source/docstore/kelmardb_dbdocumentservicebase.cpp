@@ -1682,7 +1682,11 @@ bool FindBoundDocKey(const DBDocumentServiceBase& service,
     const Holdwell::CoPtr<Tablora::IRecordset> set = OpenStatic(*command);
     if (set->IsEmpty() || set->GetEOF())
         return false;
-    out = KelmarDef::DocKey(FieldText(Tablora::FieldsC(set->GetFields()), aggregate));
+    // By position: the dialects name an aggregate column each their own way.
+    const Tablora::FieldsC fields(set->GetFields());
+    if (fields->FieldIsNull(0))
+        return false;
+    out = KelmarDef::DocKey(Tablora::GetStringValue(fields, 0));
     return !out.IsEmpty();
 }
 
