@@ -1,6 +1,8 @@
-// Key bounds, counts and the refresh of SQL destinations on the PostgreSQL server
-// that scripts/pg-fixture starts, each test in a database of its own.
+// Key bounds, counts, the refresh of SQL destinations and reference links on the
+// PostgreSQL server that scripts/pg-fixture starts, each test in a database of its
+// own.
 #include "kelmardb_pgdatabase.h"
+#include "kelmardb_referencetesting.h"
 #include "kelmardb_refreshtesting.h"
 
 #include <kelmardoc_keyrange.h>
@@ -83,6 +85,16 @@ TEST(SqlDestRefreshOnPostgreSQL, AFailingDocumentRollsBackAloneAndEndsTheRun)
     KelmarTest::TemporaryFolder folder{"kelmardb-refresh-pg"};
     RefreshStore store(database.Open(), folder.Path(""));
     CheckFailingDocumentRollsBackAlone(store);
+}
+
+// The server folds the table's names; the composer writes them as its catalogue has
+// them.
+TEST(ReferenceLinksOnPostgreSQL, TheRowsOfADocumentReachTheTable)
+{
+    OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdblinks_");
+    ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
+    ReferenceStore store(database.Open());
+    CheckLinksAreStored(store);
 }
 
 } // namespace
