@@ -4,8 +4,8 @@
 //
 // DBDocumentServiceBase answers everything that only needs the database: creation
 // and existence of documents, the lock state kept in the master row, the lock-based
-// rights, the event scripts of documents, saving, and (in later units) selection and
-// counting. What keeps state in the client process (the document pool, the cache of
+// rights, the event scripts of documents, saving, selection, positions and counts,
+// the refresh of SQL destinations and bulk updates. What keeps state in the client process (the document pool, the cache of
 // lock records, the before-save hook) is left to the derived service: the two-tier
 // session's DBDocumentService, or the document server's own.
 //

@@ -69,22 +69,15 @@ TEST(DocumentCountsOnPostgreSQL, BoundsAndCountsReadTheDatabasesOwnOrder)
     EXPECT_EQ(service.GetDocumentCount(deeds, nullptr, KelmarDoc::arRead), 6);
 }
 
-TEST(SqlDestRefreshOnPostgreSQL, AddedDestinationsAreFilledAndNothingElseChanges)
+TEST(SqlDestRefreshOnPostgreSQL, AddedDestinationsAreFilledAndAFailingDocumentRollsBackAlone)
 {
-    OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdbrefresh_");
-    ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
-    KelmarTest::TemporaryFolder folder{"kelmardb-refresh-pg"};
-    RefreshStore store(database.Open(), folder.Path(""));
-    CheckRefreshFillsAddedDestinations(store);
-}
-
-TEST(SqlDestRefreshOnPostgreSQL, AFailingDocumentRollsBackAloneAndEndsTheRun)
-{
-    OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdbrefresh_");
-    ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
-    KelmarTest::TemporaryFolder folder{"kelmardb-refresh-pg"};
-    RefreshStore store(database.Open(), folder.Path(""));
-    CheckFailingDocumentRollsBackAlone(store);
+    for (const auto check : {&CheckRefreshFillsAddedDestinations, &CheckFailingDocumentRollsBackAlone}) {
+        OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdbrefresh_");
+        ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
+        KelmarTest::TemporaryFolder folder{"kelmardb-refresh-pg"};
+        RefreshStore store(database.Open(), folder.Path(""));
+        check(store);
+    }
 }
 
 // The server folds the table's names; the composer writes them as its catalogue has

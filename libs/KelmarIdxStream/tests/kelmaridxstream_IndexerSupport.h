@@ -17,6 +17,7 @@
 #include <vosk_Progress.h>
 #include <vosk_ServiceEnvironment.h>
 
+#include <kelmar/testing/Progress.h>
 #include <kelmar/testing/UserStore.h>
 
 #include <functional>
@@ -227,56 +228,6 @@ private:
     const TermFixture& m_Fixture;
 };
 
-// Writes down "range a..b@p", "position p" and "message <text>"; interrupted once
-// `interruptAt` look-ups of IsInterrupted have passed (never when negative).
-class TestProgress : public Holdwell::UnknownImplBase, public vosk::IProgress
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    void AddProgressEvents(Holdwell::CoPtr<vosk::IProgressEvents>) override {}
-    bool IsInterrupted() override { return interruptAt >= 0 && m_nAsked++ >= interruptAt; }
-    int GetMaxPosition() override { return m_nMax; }
-    int GetMinPosition() override { return m_nMin; }
-    int GetPosition() override { return m_nPosition; }
-    void SetRange(int minPosition, int maxPosition, int position) override
-    {
-        m_nMin = minPosition;
-        m_nMax = maxPosition;
-        m_nPosition = position;
-        log.push_back("range " + std::to_string(minPosition) + ".." + std::to_string(maxPosition) + "@" +
-                      std::to_string(position));
-    }
-    void RemoveProgressEvents(Holdwell::CoPtr<vosk::IProgressEvents>) override {}
-    void SetMessage(Textura::StringT<char16_t> message) override
-    {
-        log.push_back("message " + Text(message));
-    }
-    void SetPosition(int& position) override
-    {
-        m_nPosition = position;
-        log.push_back("position " + std::to_string(position));
-    }
-
-    std::vector<std::string> log;
-    int interruptAt = -1;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<vosk::IProgress>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-private:
-    int m_nMin = 0;
-    int m_nMax = 0;
-    int m_nPosition = 0;
-    int m_nAsked = 0;
-};
+using TestProgress = KelmarTest::RecordingProgress;
 
 } // namespace KelmarIdxStreamTest
