@@ -5,8 +5,8 @@
 // DBDocumentServiceBase answers everything that only needs the database: creation
 // and existence of documents, the lock state kept in the master row, the lock-based
 // rights, the event scripts of documents, saving, selection, positions and counts,
-// the refresh of SQL destinations and bulk updates. What keeps state in the client process (the document pool, the cache of
-// lock records, the before-save hook) is left to the derived service: the two-tier
+// the refresh of SQL destinations and bulk updates. What keeps state in the client process (the document
+// pool, the cache of lock records, the before-save hook) is left to the derived service: the two-tier
 // session's DBDocumentService, or the document server's own.
 //
 // A master row holds the whole document as "BLOB" (document XML, deflated where
@@ -415,7 +415,8 @@ public:
     // pooled document that is dirty or held elsewhere as it is, else the row read into
     // the pooled or a new document; a row that does not read is counted but not
     // handed on. DoProgress after each row with the rows handled; TerminateRequested
-    // before each row. An empty updater raises "!pUpdater.IsEmpty()".
+    // before each row. An empty updater raises "!pUpdater.IsEmpty()", an empty
+    // definition "!pDocDef.IsEmpty()".
     void UpdateDocuments(const DocumentDefPtrC& documentDef,
                          Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater) override;
 
