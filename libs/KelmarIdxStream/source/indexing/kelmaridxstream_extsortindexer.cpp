@@ -1,0 +1,700 @@
+// The bulk term storage: record files while terms arrive, then sort and fill.
+#include "indexing/kelmaridxstream_extsortindexer.h"
+
+#include "core/kelmaridxstream_resources.h"
+#include "elements/kelmaridxstream_arrays.h"
+#include "elements/kelmaridxstream_extsorter.h"
+
+#include <KelmarIdxStream_IndexFiles.h>
+
+#include <KelmarDef_IndexSection.h>
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+
+#include <Faulter_Errors.h>
+#include <Ledgerly_LogFile.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Folders.h>
+#include <Pathwise_Paths.h>
+#include <Streams_MemTypedStreams.h>
+#include <Textura_Functions.h>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+namespace KelmarIdxStream {
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using KelmarIdx::DescriptorLocation;
+using KelmarIdx::TermUnit;
+
+// Pending bytes of a record file written at a time.
+constexpr std::size_t kWriteBlock = 64 * 1024;
+// Records, or a progress sum, after which the fill reports.
+constexpr int kReportRecords = 1000;
+constexpr int kReportSum = 9999;
+
+struct StepTexts
+{
+    unsigned sort;
+    const char* sortName;
+    unsigned save;
+    const char* saveName;
+};
+
+// By record kind.
+const StepTexts kStepTexts[ExtFileTermStorage::rkCount] = {
+    {Private::IDS_INDEX_SORT_DOC_KEYS, "IDS_INDEX_SORT_DOC_KEYS", Private::IDS_INDEX_SAVE_DOC_KEYS,
+     "IDS_INDEX_SAVE_DOC_KEYS"},
+    {Private::IDS_INDEX_SORT_BLOCK_KEYS, "IDS_INDEX_SORT_BLOCK_KEYS", Private::IDS_INDEX_SAVE_BLOCK_KEYS,
+     "IDS_INDEX_SAVE_BLOCK_KEYS"},
+    {Private::IDS_INDEX_SORT_DESCR, "IDS_INDEX_SORT_DESCR", Private::IDS_INDEX_SAVE_DESCR,
+     "IDS_INDEX_SAVE_DESCR"},
+    {Private::IDS_INDEX_SORT_DESCR_BY_DOC, "IDS_INDEX_SORT_DESCR_BY_DOC",
+     Private::IDS_INDEX_SAVE_DESCR_BY_DOC, "IDS_INDEX_SAVE_DESCR_BY_DOC"},
+};
+
+String StepText(unsigned id)
+{
+    for (const StepTexts& texts : kStepTexts) {
+        if (texts.sort == id)
+            return Private::LoadStringW(id, texts.sortName);
+        if (texts.save == id)
+            return Private::LoadStringW(id, texts.saveName);
+    }
+    return String();
+}
+
+// ---- record bytes ----
+
+void PutInt(std::string& record, std::int32_t value)
+{
+    char bytes[4];
+    std::memcpy(bytes, &value, 4); // little-endian, as the files are
+    record.append(bytes, 4);
+}
+
+void PutKey(std::string& record, const char* bytes, int length)
+{
+    PutInt(record, length);
+    record.append(bytes, static_cast<std::size_t>(length));
+}
+
+void PutKey(std::string& record, const vosk::BinaryKey& key)
+{
+    PutKey(record, key.GetBytes(), key.Length());
+}
+
+void PutWString(std::string& record, const String& text)
+{
+    PutInt(record, text.Length());
+    record.append(reinterpret_cast<const char*>(text.c_str()), 2 * static_cast<std::size_t>(text.Length()));
+}
+
+// Reads a record back; the writer's layouts keep every field inside the record.
+class RecordReader
+{
+public:
+    RecordReader(const char* record, int size) : m_pAt(record), m_pEnd(record + size) {}
+
+    std::int32_t Int()
+    {
+        std::int32_t value = 0;
+        Take(&value, 4);
+        return value;
+    }
+    std::uint8_t Byte()
+    {
+        std::uint8_t value = 0;
+        Take(&value, 1);
+        return value;
+    }
+    vosk::BinaryKey Key()
+    {
+        const int length = Int();
+        const char* bytes = m_pAt;
+        Skip(length);
+        return vosk::BinaryKey(bytes, length);
+    }
+    String WString()
+    {
+        const int length = Int();
+        const char* units = m_pAt;
+        Skip(2 * length);
+        // The units lie at any offset: copied out before they are read.
+        std::u16string copy(static_cast<std::size_t>(length), u'\0');
+        std::memcpy(copy.data(), units, 2 * static_cast<std::size_t>(length));
+        return String(copy.data(), length);
+    }
+    const char* At() const { return m_pAt; }
+    int Left() const { return static_cast<int>(m_pEnd - m_pAt); }
+
+private:
+    void Take(void* to, int count)
+    {
+        const char* from = m_pAt;
+        Skip(count);
+        std::memcpy(to, from, static_cast<std::size_t>(count));
+    }
+    void Skip(int count)
+    {
+        if (count < 0 || count > Left())
+            Faulter::ThrowException("ExtFileTermStorage: a record ends before its fields");
+        m_pAt += count;
+    }
+
+    const char* m_pAt;
+    const char* m_pEnd;
+};
+
+// The block as the block-info constructor takes it; it only reads the block.
+Holdwell::AutoPtr<KelmarDoc::Block> Writable(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
+{
+    return const_cast<KelmarDoc::Block*>(block.Get())->Self();
+}
+
+// Appends at the end of the list, which the caller's ascending order keeps sorted.
+template <class List, class Point, class Key, class Element>
+void Append(List& list, Point& point, const Key& key, const Element& element)
+{
+    list.FillInsertPointAtEnd(&point);
+    list.InsertNode(&point, key, element);
+    point.Clear();
+}
+
+// A descriptor's doc pointers by doc info, and within one document by block, zone
+// and position, so that its block-info IDs never go back.
+bool DocPointerBefore(const DocPointer& a, const DocPointer& b)
+{
+    const std::int32_t ad = a.DocInfoID, bd = b.DocInfoID, ab = a.BlockInfoID, bb = b.BlockInfoID;
+    const std::int32_t az = a.ZoneID, bz = b.ZoneID, aa = a.TermAdjacency, ba = b.TermAdjacency;
+    return std::tie(ad, ab, az, aa) < std::tie(bd, bb, bz, ba);
+}
+
+} // namespace
+
+ExtFileTermStorage::ExtFileTermStorage() = default;
+
+ExtFileTermStorage::~ExtFileTermStorage()
+{
+    for (int kind = 0; kind < rkCount; ++kind) {
+        try {
+            m_Kinds[kind].pending.clear();
+            DeleteFiles(CollectFiles(static_cast<RunKindEnum>(kind)));
+        } catch (...) {
+            // A destructor reports nothing; what stays is a temporary file.
+        }
+    }
+    m_Sections.RemoveAll();
+}
+
+HRESULT ExtFileTermStorage::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<IIndexTermStorage>(iid, this, object) ||
+        Holdwell::AnswerInterface<IExtFileTermStorage>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+void ExtFileTermStorage::SetIndex(const Holdwell::CoPtr<Index>& index)
+{
+    m_pIndex = index;
+    if (index.IsNull())
+        return;
+    const String base = index->GetIndexBaseFileName();
+    m_TempDirectory = base.IsEmpty() ? Pathwise::GetTempFolder() : Pathwise::GetFileDir(base);
+}
+
+// ---- terms ----
+
+void ExtFileTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
+{
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
+    Insert(source, section);
+    if (section->GetType() != KelmarDef::ttAlphaNum)
+        return;
+    // A child that is a group of sections takes no terms.
+    const KelmarDef::IndexSectionNodePtr child = section->GetFirstChild();
+    if (const auto* childSection = dynamic_cast<const KelmarDef::IndexSection*>(child.Get()))
+        Insert(source, childSection->Self());
+}
+
+bool ExtFileTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                          const KelmarIdx::SectionSpec& spec, const TermUnit& term) const
+{
+    if (m_bAllowedSectionsOnly && !section->GetAllowCheckAgainstCandidates())
+        return true;
+    Holdwell::CoPtr<KelmarIdx::ISection> checkupSection;
+    if (!m_pCheckupIndex->FindSection(spec, checkupSection))
+        return false;
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> held;
+    if (!checkupSection->FindDescriptor(term, KelmarIdx::ccCaseSensitive, false, held, false))
+        return false;
+    if (!m_bReliableDescriptorsOnly)
+        return true;
+    Holdwell::CoPtr<KelmarIdx::IReliableIndexItem> reliable;
+    return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();
+}
+
+void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+                                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+{
+    const String value = source->GetTermValue();
+    if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
+        return;
+
+    IndexImpl& impl = m_pIndex->GetImpl();
+    // Every writer of "Descriptors" keys it in the index's language, the one its
+    // comparers and every search use, whatever the section's definition says.
+    const unsigned long language = impl.GetLanguage();
+    const KelmarIdx::SectionSpec spec(section, language);
+    const KelmarDef::FieldTypeEnum type = section->GetType();
+    const TermUnit term(section, value, type);
+    if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, spec, term))
+        return;
+
+    // The lists are filled by appending: anything already there would be out of order.
+    if (!m_bHasDocument && !impl.IsEmpty())
+        Faulter::ThrowException("ExtFileTermStorage: the index to build is not empty");
+
+    EnsureSection(section);
+    const std::int32_t docInfoID = DocInfoStep(source);
+    const std::int32_t blockInfoID = BlockInfoStep(source->GetTermBlock());
+    const std::int32_t zoneID = ZoneStep(source);
+
+    const bool reversed = !section->GetReversedSectionID().IsEmpty();
+    const vosk::BinaryKey key = GetDescriptorKey(language, DescriptorLocation(spec, 0), term, reversed);
+    ++m_Kinds[rkDescriptors].records;
+    std::string record;
+    record.reserve(static_cast<std::size_t>(key.Length()) + 40 + 2 * value.Length());
+    PutKey(record, key);
+    PutInt(record, docInfoID);
+    PutInt(record, blockInfoID);
+    PutInt(record, zoneID);
+    PutInt(record, source->GetTermAdjacency());
+    record += static_cast<char>(source->IsReliable() ? 1 : 0);
+    record += static_cast<char>(type);
+    PutWString(record, value);
+    PutWString(record, section->GetID());
+    WriteRecord(rkDescriptors, record);
+
+    AppendDescriptorByDocInfo(docInfoID, key);
+}
+
+std::int32_t ExtFileTermStorage::DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
+{
+    const String docKey = source->GetDocument()->GetKey().GetText();
+    if (m_bHasDocument && docKey == m_LastDocumentKey)
+        return m_nCurrentDocInfoID;
+    ++m_Kinds[rkDocKeys].records;
+    m_bHasDocument = true;
+    m_LastDocumentKey = docKey;
+    m_BlockInfoIDs.clear();
+    m_nBlockSequence = 0;
+
+    IndexImpl& impl = m_pIndex->GetImpl();
+    BlockInfoSkipListTraits& traits = *impl.GetDocInfos()->GetTraits();
+    const Holdwell::AutoPtrC<KelmarDoc::Block> root = source->GetTermBlock()->GetDocument()->GetRootBlock();
+    const BlockInfoPtr docInfo = traits.CreateElement(Writable(root));
+    m_nCurrentDocInfoID = docInfo->GetID();
+    const vosk::BinaryKey key = traits.GetElementKey(docInfo);
+    Append(impl.GetDocInfosByID(), m_InsertPoints.docInfosByID, m_nCurrentDocInfoID, key);
+
+    Textura::StringT<char> element;
+    traits.WriteElement(element, docInfo);
+    std::string record;
+    PutKey(record, key);
+    record.append(element.c_str(), static_cast<std::size_t>(element.Length()));
+    WriteRecord(rkDocKeys, record);
+    return m_nCurrentDocInfoID;
+}
+
+std::int32_t ExtFileTermStorage::BlockInfoStep(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
+{
+    const String blockKey = block->GetKey().GetText();
+    const std::u16string name(blockKey.c_str(), static_cast<std::size_t>(blockKey.Length()));
+    if (const auto known = m_BlockInfoIDs.find(name); known != m_BlockInfoIDs.end())
+        return known->second;
+    ++m_Kinds[rkBlockKeys].records;
+
+    IndexImpl& impl = m_pIndex->GetImpl();
+    BlockInfoSkipListTraits& traits = *impl.GetBlockInfos()->GetTraits();
+    const BlockInfoPtr blockInfo = traits.CreateElement(Writable(block));
+    blockInfo->SetRelativePos(m_nBlockSequence++);
+    const std::int32_t id = blockInfo->GetID();
+    const vosk::BinaryKey key = traits.GetElementKey(blockInfo);
+    Append(impl.GetBlockInfosByID(), m_InsertPoints.blockInfosByID, id, key);
+    m_BlockInfoIDs.emplace(name, id);
+
+    Textura::StringT<char> element;
+    traits.WriteElement(element, blockInfo);
+    std::string record;
+    PutKey(record, key);
+    record.append(element.c_str(), static_cast<std::size_t>(element.Length()));
+    WriteRecord(rkBlockKeys, record);
+    return id;
+}
+
+std::int32_t ExtFileTermStorage::ZoneStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
+{
+    const String termPath = source->GetTermPath();
+    const std::u16string name(termPath.c_str(), static_cast<std::size_t>(termPath.Length()));
+    if (const auto known = m_ZoneIDs.find(name); known != m_ZoneIDs.end())
+        return known->second;
+    IndexImpl& impl = m_pIndex->GetImpl();
+    const ZonePtr zone = impl.GetZones().GetTraits()->CreateElement(source);
+    const std::int32_t id = zone->GetID();
+    // Paths arrive in no order: the zone goes where a search puts it.
+    impl.GetZones().Insert(zone);
+    Append(impl.GetZonesByID(), m_InsertPoints.zonesByID, id, termPath);
+    m_ZoneIDs.emplace(name, id);
+    return id;
+}
+
+// ---- record files ----
+
+int ExtFileTermStorage::GetRunStream(int length, Streams::FileBinaryWriteStreamPtr& stream, RunKindEnum kind)
+{
+    const int padding = 4 - length % 4;
+    const int padded = length + padding;
+    RunFileMap& files = m_Kinds[kind].files;
+    if (files.Lookup(padded, stream))
+        return padding;
+    stream = Streams::FileBinaryWriteStream::Create();
+    files.Set(padded, stream);
+    stream->CreateTempFile(m_TempDirectory, Streams::amWrite, Streams::crCreateAlways, Streams::smShareRead);
+    return padding;
+}
+
+void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
+{
+    Streams::FileBinaryWriteStreamPtr stream;
+    const int length = static_cast<int>(record.size());
+    const int padding = GetRunStream(length, stream, kind);
+    std::string& pending = m_Kinds[kind].pending[length + padding];
+    pending += record;
+    pending.append(static_cast<std::size_t>(padding), '\0');
+    if (pending.size() >= kWriteBlock) {
+        stream->Write(pending.data(), static_cast<int>(pending.size()));
+        pending.clear();
+    }
+}
+
+void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
+{
+    ++m_Kinds[rkDescriptorsByDocInfo].records;
+    std::string record;
+    record.reserve(static_cast<std::size_t>(key.Length()) + 12);
+    PutInt(record, key.Length());
+    const auto id = static_cast<std::uint32_t>(docInfoID);
+    record += static_cast<char>(id >> 24);
+    record += static_cast<char>(id >> 16);
+    record += static_cast<char>(id >> 8);
+    record += static_cast<char>(id);
+    record.append(key.GetBytes(), static_cast<std::size_t>(key.Length()));
+    WriteRecord(rkDescriptorsByDocInfo, record);
+}
+
+Holdwell::CoPtr<KelmarIdx::ISection>
+ExtFileTermStorage::EnsureSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+{
+    const String id = section->GetID();
+    Holdwell::CoPtr<KelmarIdx::ISection> known;
+    if (m_Sections.Lookup(id, known))
+        return known;
+    const Holdwell::CoPtr<KelmarIdx::ISection> made(Section::Create(m_pIndex.Get(), section));
+    m_Sections.Set(id, made);
+    return made;
+}
+
+void ExtFileTermStorage::FlushPending(RunKind& kind)
+{
+    for (auto& [padded, bytes] : kind.pending) {
+        if (bytes.empty())
+            continue;
+        Streams::FileBinaryWriteStreamPtr stream;
+        if (kind.files.Lookup(padded, stream))
+            stream->Write(bytes.data(), static_cast<int>(bytes.size()));
+        bytes.clear();
+    }
+}
+
+vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::GetRunFiles(RunKindEnum kind)
+{
+    FlushPending(m_Kinds[kind]);
+    vosk::ArrayT<RunFile> files;
+    for (vosk::HashMapIteratorT<int, Streams::FileBinaryWriteStreamPtr, vosk::HashTableTraits_Default<int>>
+             it(&m_Kinds[kind].files);
+         !it.AtEnd(); it.Next())
+        files.Add(RunFile{it.cref_At().first, it.cref_At().second->FileName()});
+    return files;
+}
+
+vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKindEnum kind)
+{
+    vosk::ArrayT<RunFile> files = GetRunFiles(kind);
+    m_Kinds[kind].files.RemoveAll();
+    m_Kinds[kind].pending.clear();
+    return files;
+}
+
+int ExtFileTermStorage::ProgressTotal(const int records[rkCount], const int files[rkCount])
+{
+    if (files[rkDocKeys] == 0)
+        return 0;
+    int total = 0;
+    for (int kind = 0; kind < rkCount; ++kind)
+        if (files[kind] > 0)
+            total += 2 * records[kind] - records[kind] % files[kind];
+    return total;
+}
+
+int ExtFileTermStorage::GetProgressTotal() const
+{
+    int records[rkCount];
+    int files[rkCount];
+    for (int kind = 0; kind < rkCount; ++kind) {
+        records[kind] = m_Kinds[kind].records;
+        files[kind] = m_Kinds[kind].files.GetCount();
+    }
+    return ProgressTotal(records, files);
+}
+
+void ExtFileTermStorage::ReportProgress(unsigned text, int step)
+{
+    m_nProgressCount += step;
+    if (!m_ProgressCallback.IsEmpty())
+        m_ProgressCallback(StepText(text), m_nProgressCount, m_bAborted);
+}
+
+// ---- the build ----
+
+void ExtFileTermStorage::BuildIndex()
+{
+    m_nProgressCount = 0;
+    m_bAborted = false;
+    m_LastDescriptorByDocRecord.clear();
+    for (int k = 0; k < rkCount; ++k) {
+        const auto kind = static_cast<RunKindEnum>(k);
+        const int records = m_Kinds[kind].records;
+        const vosk::ArrayT<RunFile> files = CollectFiles(kind);
+        try {
+            SortFiles(files, records, kStepTexts[kind].sort);
+            FillIndex(kind, files, kStepTexts[kind].save);
+        } catch (...) {
+            DeleteFiles(files);
+            throw;
+        }
+        DeleteFiles(files);
+    }
+    IndexImpl& impl = m_pIndex->GetImpl();
+    for (vosk::HashMapIteratorT<String, Holdwell::CoPtr<KelmarIdx::ISection>,
+                                vosk::HashTableTraits_Default<char16_t>>
+             it(&m_Sections);
+         !it.AtEnd(); it.Next()) {
+        const Holdwell::CoPtr<KelmarIdx::ISection>& section = it.cref_At().second;
+        if (section->GetDescriptorCount() > 0)
+            impl.GetSections().Insert(section);
+    }
+    m_Sections.RemoveAll();
+}
+
+void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText)
+{
+    if (m_bAborted || files.IsEmpty())
+        return;
+    LogFreeSpace("ExtFileTermStorage::SortFiles", files[0].name);
+    for (int i = 0; i < files.Count(); ++i) {
+        ReportProgress(sortText, records / files.Count());
+        if (m_bAborted)
+            return;
+        const RunFile& file = files[i];
+        ExtSorter(file.name, file.name, file.recordSize, file.recordSize - 4, 4).Sort();
+    }
+}
+
+void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText)
+{
+    if (m_bAborted)
+        return;
+    IndexImpl& impl = m_pIndex->GetImpl();
+    const auto handle = [&](const char* record, int size) {
+        switch (kind) {
+        case rkDocKeys:
+            return FillInfo(*impl.GetDocInfos(), m_InsertPoints.docInfos, record, size);
+        case rkBlockKeys:
+            return FillInfo(*impl.GetBlockInfos(), m_InsertPoints.blockInfos, record, size);
+        case rkDescriptors:
+            return FillDescriptor(record, size);
+        default:
+            return FillDescriptorByDocInfo(record, size);
+        }
+    };
+    if (!files.IsEmpty())
+        LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+
+    RunStreamArray streams;
+    RecordBufferArray buffers;
+    buffers.SetCount(files.Count());
+    ElementRefArray waiting;
+    for (int i = 0; i < files.Count(); ++i) {
+        streams.Add(
+            Streams::FileBinaryReadStream::Create(files[i].name, Streams::amRead, Streams::crOpenExisting,
+                                                  Streams::smShareRead | Streams::smShareWrite, true));
+        buffers[i] = RecordBuffer(new char[static_cast<std::size_t>(files[i].recordSize)]);
+        if (streams[i]->AtEnd())
+            continue;
+        streams[i]->Read(buffers[i].Get(), files[i].recordSize);
+        AddSorted(waiting, ElementRef{files[i].recordSize, i, buffers[i].Get()});
+    }
+
+    int sinceReport = 0;
+    int sum = 0;
+    while (!waiting.IsEmpty() && !m_bAborted) {
+        ElementRef current = TakeSmallest(waiting);
+        for (;;) {
+            sum += handle(current.m_pRecord, current.m_nRecordSize);
+            ++sinceReport;
+            if (sinceReport >= kReportRecords || sum > kReportSum) {
+                ReportProgress(saveText, sinceReport);
+                sinceReport = 0;
+                sum = 0;
+                if (m_bAborted)
+                    break;
+            }
+            const auto& stream = streams[current.m_nRun];
+            if (stream->AtEnd())
+                break;
+            stream->Read(current.m_pRecord, current.m_nRecordSize);
+            // A waiting record smaller than this one goes first.
+            if (!waiting.IsEmpty() && ElementRefCompare().Compare(current, waiting.GetLast()) < 0) {
+                AddSorted(waiting, current);
+                break;
+            }
+        }
+    }
+    ReportProgress(saveText, sinceReport);
+    handle(nullptr, 0);
+    if (!files.IsEmpty())
+        LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+}
+
+void ExtFileTermStorage::DeleteFiles(const vosk::ArrayT<RunFile>& files)
+{
+    if (files.IsEmpty())
+        return;
+    LogFreeSpace("ExtFileTermStorage::DeleteFiles", files[0].name);
+    std::uint64_t total = 0;
+    for (int i = 0; i < files.Count(); ++i) {
+        if (Pathwise::FileExists(files[i].name))
+            total += Pathwise::GetFileSize(files[i].name);
+        Faulter::ExceptionInfoPtr failure;
+        Pathwise::DeleteFileA(files[i].name, failure);
+    }
+    Ledgerly::WriteLogFmt("%s: TotalIndexSize=%10.2f Mb", "ExtFileTermStorage::DeleteFiles",
+                          static_cast<double>(total) / 1048576.0);
+    if (total != 0)
+        LogFreeSpace("ExtFileTermStorage::DeleteFiles", files[0].name);
+}
+
+// ---- fill handlers ----
+
+int ExtFileTermStorage::FillInfo(IndexImpl::BlockInfoList& list,
+                                 Laddera::InsertPointT<BlockInfoSkipListTraits>& point, const char* record,
+                                 int size)
+{
+    if (!record)
+        return 0;
+    RecordReader reader(record, size);
+    const vosk::BinaryKey key = reader.Key();
+    const BlockInfoPtr element = list.GetTraits()->CreateElement();
+    Streams::MemBinaryReadStream stream(reader.At(), reader.Left());
+    list.GetTraits()->ReadElement_(stream, element);
+    Append(list, point, key, element);
+    return 1;
+}
+
+int ExtFileTermStorage::FillDescriptor(const char* record, int size)
+{
+    if (!record)
+        return StoreCachedDescriptor();
+    RecordReader reader(record, size);
+    const vosk::BinaryKey key = reader.Key();
+    const std::int32_t docInfoID = reader.Int();
+    const std::int32_t blockInfoID = reader.Int();
+    const std::int32_t zoneID = reader.Int();
+    const std::int32_t adjacency = reader.Int();
+    const bool reliable = reader.Byte() != 0;
+    const auto type = static_cast<KelmarDef::FieldTypeEnum>(reader.Byte());
+    const String termText = reader.WString();
+    const String sectionID = reader.WString();
+
+    int result = 0;
+    if (m_pCachedDescriptor.IsNull() || !(key == m_CachedKey)) {
+        result = StoreCachedDescriptor();
+        Holdwell::CoPtr<KelmarIdx::ISection> found;
+        m_Sections.Lookup(sectionID, found);
+        SectionPtr section;
+        Holdwell::TryQueryInterface(section, found);
+        section->SetDescriptorCount(section->GetDescriptorCount() + 1);
+        const TermUnit term(section->GetIndexSection(), termText, type);
+        m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
+            Holdwell::CoPtrC<KelmarIdx::ISection>(found), {}, term);
+        m_CachedKey = key;
+    }
+    m_CachedDocPointers.push_back(DocPointer(0, docInfoID, blockInfoID, zoneID, adjacency, reliable));
+    return 1 + result;
+}
+
+int ExtFileTermStorage::StoreCachedDescriptor()
+{
+    if (m_pCachedDescriptor.IsNull())
+        return 0;
+    std::sort(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore);
+    for (const DocPointer& p : m_CachedDocPointers) {
+        const DocPointer d = p; // packed: its fields are read from a copy
+        m_pCachedDescriptor->InsertDocPointer(d.DocInfoID, d.BlockInfoID, d.ZoneID, d.TermAdjacency,
+                                              d.IsReliable != 0);
+    }
+    IndexImpl& impl = m_pIndex->GetImpl();
+    Append(impl.GetDescriptors(), m_InsertPoints.descriptors, m_CachedKey, m_pCachedDescriptor);
+    // IDs rise in key order, so this list stays ordered by appending too.
+    Append(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID, m_pCachedDescriptor->GetID(),
+           m_CachedKey);
+    const int result = static_cast<int>(m_CachedDocPointers.size()) + 1;
+    m_CachedDocPointers.clear();
+    m_pCachedDescriptor.Reset();
+    return result;
+}
+
+int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
+{
+    if (!record)
+        return 0;
+    // A term met twice in one document gives one entry.
+    if (m_LastDescriptorByDocRecord.size() == static_cast<std::size_t>(size) &&
+        std::memcmp(m_LastDescriptorByDocRecord.data(), record, static_cast<std::size_t>(size)) == 0)
+        return 0;
+    m_LastDescriptorByDocRecord.assign(record, static_cast<std::size_t>(size));
+    RecordReader reader(record, size);
+    const int length = reader.Int();
+    const auto* id = reinterpret_cast<const unsigned char*>(reader.At());
+    const auto docInfoID =
+        static_cast<std::int32_t>((std::uint32_t{id[0]} << 24) | (std::uint32_t{id[1]} << 16) |
+                                  (std::uint32_t{id[2]} << 8) | std::uint32_t{id[3]});
+    reader.Int();
+    const vosk::BinaryKey key(reader.At(), std::min(length, reader.Left()));
+    Append(m_pIndex->GetImpl().GetDescriptorsByDocInfoID(), m_InsertPoints.descriptorsByDocInfoID,
+           DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);
+    return 1;
+}
+
+IndexTermStoragePtr CreateExtFileTermStorage()
+{
+    return IndexTermStoragePtr(new Holdwell::UnknownImplT<ExtFileTermStorage>());
+}
+
+} // namespace KelmarIdxStream

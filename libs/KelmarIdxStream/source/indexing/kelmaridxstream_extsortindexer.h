@@ -1,0 +1,224 @@
+// The bulk term storage behind CreateExtFileTermStorage.
+//
+// Record files. Each record kind keeps one temporary file per padded record length,
+// created on demand beside the index ("<GUID>.tmp"). A record of n bytes is followed
+// by 4 - (n mod 4) zero bytes, so that its size is a multiple of four (four zero bytes
+// when it already is one). Every record begins with the byte count of its key, which
+// takes no part in the sort: the files are sorted by all bytes after the first four.
+// Integers are little-endian unless said otherwise; a key is a sint32 byte count and
+// the bytes, a StringW a sint32 count of UTF-16 units and the units.
+//
+//   kind                  layout
+//   document key          DocInfos key; the doc info as DocInfos writes it
+//   block key             BlockInfos key; the block info as BlockInfos writes it
+//   descriptor            descriptor key; sint32 doc info ID, block info ID, zone ID,
+//                         term adjacency; reliable byte (1 or 0); term type byte and
+//                         term as StringW; section ID as StringW
+//   descriptor by doc     sint32 key byte count; doc info ID, four bytes most
+//                         significant first; the key bytes
+//
+// The doc info ID of the last kind is big-endian so that those records sort by doc
+// info and then by key. The bytes of a file are gathered in memory and written a block
+// at a time.
+//
+// The fill reads the files of one kind together, always taking the smallest record
+// (files of one kind hold records of different sizes, so two records never tie), and
+// hands it to the kind's handler, which appends to the lists through insert points
+// placed at their ends. That keeps each list ordered only because its elements arrive
+// in ascending order: the sorted files for the key-ordered lists, rising IDs for the
+// by-ID lists.
+//
+// The storage takes no lock: one indexing thread uses it; every list operation takes
+// its list's lock.
+#pragma once
+
+#include <KelmarIdxStream_ExtFileTermStorage.h>
+#include <KelmarIdxStream_HashContainers.h>
+
+#include "core/kelmaridxstream_indeximpl.h"
+
+#include <KelmarDef_IndexSection.h>
+
+#include <Holdwell_ComObj.h>
+#include <Laddera_InsertPoint.h>
+#include <Streams_FileTypedStreams.h>
+#include <vosk_Arrays.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace KelmarIdxStream {
+
+class ExtFileTermStorage : public Holdwell::UnknownImplBase,
+                           public IIndexTermStorage,
+                           public IExtFileTermStorage
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    // The record kinds, in the order BuildIndex sorts and fills them.
+    enum RunKindEnum
+    {
+        rkDocKeys,
+        rkBlockKeys,
+        rkDescriptors,
+        rkDescriptorsByDocInfo,
+        rkCount
+    };
+
+    // One insert point per list of the index.
+    struct InsertPoints
+    {
+        Laddera::InsertPointT<SectionSkipListTraits> sections;
+        Laddera::InsertPointT<DescriptorSkipListTraits> descriptors;
+        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> descriptorsByID;
+        Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> descriptorsByDocInfoID;
+        Laddera::InsertPointT<BlockInfoSkipListTraits> blockInfos;
+        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> blockInfosByID;
+        Laddera::InsertPointT<BlockInfoSkipListTraits> docInfos;
+        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> docInfosByID;
+        Laddera::InsertPointT<ZoneSkipListTraits> zones;
+        Laddera::InsertPointT<IDSkipListTraits<Textura::StringT<char16_t>>> zonesByID;
+    };
+
+    // One record file as the fill reads it.
+    struct RunFile
+    {
+        int recordSize = 0;
+        String name;
+    };
+
+    ExtFileTermStorage();
+    // Deletes every record file still listed.
+    ~ExtFileTermStorage() override;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
+    // ---- IIndexTermStorage ----
+
+    // The source's section and, for a ttAlphaNum section with child nodes, its first
+    // child section. The first term refuses an index that holds anything.
+    void AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source) override;
+    // The record files go beside the index's files; an index in memory has them in
+    // the temporary folder.
+    void SetIndex(const Holdwell::CoPtr<Index>& index) override;
+    void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
+    {
+        m_pCheckupIndex = index;
+    }
+    void SetCheckupAllowedIndexSectionsOnly(bool allowedOnly) override
+    {
+        m_bAllowedSectionsOnly = allowedOnly;
+    }
+    void SetCheckupReliableDescriptorsOnly(bool reliableOnly) override
+    {
+        m_bReliableDescriptorsOnly = reliableOnly;
+    }
+
+    // ---- IExtFileTermStorage ----
+
+    void BuildIndex() override;
+    int GetProgressTotal() const override;
+    bool IsAborted() const override { return m_bAborted; }
+    ExtFileProgressCallback GetProgressCallback() const override { return m_ProgressCallback; }
+    void SetProgressCallback(const ExtFileProgressCallback& callback) override
+    {
+        m_ProgressCallback = callback;
+    }
+
+    // ---- the record files ----
+
+    // The file of the kind for records of `length` bytes, made when missing; returns
+    // the padding that follows such a record.
+    int GetRunStream(int length, Streams::FileBinaryWriteStreamPtr& stream, RunKindEnum kind);
+    // The record and its padding into the kind's file of its padded length.
+    void WriteRecord(RunKindEnum kind, const std::string& record);
+    void AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key);
+    // The section of the index section, made the first time.
+    Holdwell::CoPtr<KelmarIdx::ISection>
+    EnsureSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+    // The kind's files with every record written so far in them.
+    vosk::ArrayT<RunFile> GetRunFiles(RunKindEnum kind);
+    int GetRecordCount(RunKindEnum kind) const { return m_Kinds[kind].records; }
+    int GetSectionCount() const { return m_Sections.GetCount(); }
+    // The progress reached in the last BuildIndex, reported or not.
+    int GetProgressCount() const { return m_nProgressCount; }
+
+    // 2 x records - (records mod files) over the kinds; 0 without document-key files.
+    static int ProgressTotal(const int records[rkCount], const int files[rkCount]);
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    struct RunKind
+    {
+        RunFileMap files;
+        // Bytes not yet written, by padded record length.
+        std::unordered_map<int, std::string> pending;
+        std::int32_t records = 0;
+    };
+
+    // One term into one section.
+    void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+    bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                          const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& term) const;
+    std::int32_t DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source);
+    std::int32_t BlockInfoStep(const Holdwell::AutoPtrC<KelmarDoc::Block>& block);
+    std::int32_t ZoneStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source);
+
+    // The kind's files, its map emptied (which closes them).
+    vosk::ArrayT<RunFile> CollectFiles(RunKindEnum kind);
+    void FlushPending(RunKind& kind);
+    void SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText);
+    void FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText);
+    // Deletes the files; a failure is dropped.
+    static void DeleteFiles(const vosk::ArrayT<RunFile>& files);
+    void ReportProgress(unsigned text, int step);
+
+    // The fill handlers: what each adds to the progress sum. A null record ends the
+    // kind (the descriptor handler stores its last descriptor then).
+    // Doc infos and block infos alike.
+    int FillInfo(IndexImpl::BlockInfoList& list, Laddera::InsertPointT<BlockInfoSkipListTraits>& point,
+                 const char* record, int size);
+    int FillDescriptor(const char* record, int size);
+    int FillDescriptorByDocInfo(const char* record, int size);
+    int StoreCachedDescriptor();
+
+    InsertPoints m_InsertPoints;
+    Holdwell::CoPtr<Index> m_pIndex;
+    Holdwell::CoPtrC<KelmarIdx::IIndex> m_pCheckupIndex;
+    bool m_bAllowedSectionsOnly = false;
+    bool m_bReliableDescriptorsOnly = true;
+    RunKind m_Kinds[rkCount];
+    String m_TempDirectory;
+
+    // The document whose terms came last, its doc info and its blocks.
+    bool m_bHasDocument = false;
+    String m_LastDocumentKey;
+    std::int32_t m_nCurrentDocInfoID = 0;
+    std::unordered_map<std::u16string, std::int32_t> m_BlockInfoIDs;
+    std::int32_t m_nBlockSequence = 0;
+    std::unordered_map<std::u16string, std::int32_t> m_ZoneIDs;
+    SectionMap m_Sections;
+
+    // The descriptor being collected during the fill, its key and doc pointers.
+    vosk::BinaryKey m_CachedKey;
+    DescriptorPtr m_pCachedDescriptor;
+    std::vector<DocPointer> m_CachedDocPointers;
+    std::string m_LastDescriptorByDocRecord;
+
+    bool m_bAborted = false;
+    int m_nProgressCount = 0;
+    ExtFileProgressCallback m_ProgressCallback;
+};
+
+} // namespace KelmarIdxStream

@@ -1,0 +1,531 @@
+#include "kelmaridxstream_TermSupport.h"
+
+#include "indexing/kelmaridxstream_extsortindexer.h"
+
+#include <KelmarIdxStream_DescriptorCursors.h>
+#include <KelmarIdxStream_ExtFileTermStorage.h>
+
+#include <Holdwell_RefPtr.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using KelmarIdxStream::ExtFileTermStorage;
+using KelmarIdxStream::Transaction;
+using StoragePtr = Holdwell::CoPtr<Holdwell::UnknownImplT<ExtFileTermStorage>>;
+
+// Writes down every progress report; sets the abort flag at the first report of
+// `abortAt` when given.
+struct ProgressLog
+{
+    void OnProgress(const String& text, int count, bool& aborted)
+    {
+        reports.push_back(Text(text) + " " + std::to_string(count));
+        last = count;
+        if (!abortAt.empty() && Text(text) == abortAt)
+            aborted = true;
+    }
+
+    std::vector<std::string> reports;
+    int last = 0;
+    std::string abortAt;
+};
+
+// The terms fixture over an index on files in a folder of its own, so that the
+// record files beside it can be seen.
+struct BulkFixture : TermFixture
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-bulk"};
+    StoragePtr storage{new Holdwell::UnknownImplT<ExtFileTermStorage>()};
+    KelmarDoc::DocumentPtr document = NewDocument(u"1");
+
+    explicit BulkFixture(unsigned long language = 1033) : TermFixture(language)
+    {
+        index->Close();
+        index = KelmarIdxStream::Index::Create(true);
+        index->OpenFile(Wide(folder.Path("Bulk").string()), KelmarDoc::liomCreate,
+                        Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(u"Bulk@Test"),
+                        String(u"Main"));
+        storage->SetIndex(index);
+    }
+
+    void Add(const Holdwell::AutoPtrC<KelmarDoc::Block>& block, const char16_t* section,
+             const char16_t* value, int adjacency = 0, const char16_t* path = u"/AKTE/TI",
+             bool reliable = true)
+    {
+        const TestTermSourcePtr source = Source(block, section, value, adjacency);
+        source->path = String(path);
+        source->reliable = reliable;
+        storage->AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(source));
+    }
+    void Add(const char16_t* section, const char16_t* value, int adjacency = 0)
+    {
+        Add(document->GetRootBlock(), section, value, adjacency);
+    }
+    // The terms, then the build, in one committed transaction.
+    template <class F>
+    void Built(F add)
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(index));
+        add();
+        storage->BuildIndex();
+        t->Commit();
+    }
+    int TempFiles() const
+    {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Root()))
+            count += entry.path().extension() == ".tmp" ? 1 : 0;
+        return count;
+    }
+};
+
+std::string FileBytes(const ExtFileTermStorage::RunFile& file)
+{
+    return Hex(KelmarTest::ReadFile(Text(file.name)));
+}
+
+TEST(ExtFileTermStorage, RecordsArePaddedToFourBytesInOneFilePerPaddedLength)
+{
+    BulkFixture f;
+    struct Case
+    {
+        int length;
+        int padding;
+    };
+    const Case cases[] = {{12, 4}, {13, 3}, {14, 2}, {15, 1}, {16, 4}};
+    std::map<int, Streams::FileBinaryWriteStreamPtr> streams;
+    for (const Case& c : cases) {
+        Streams::FileBinaryWriteStreamPtr stream;
+        EXPECT_EQ(f.storage->GetRunStream(c.length, stream, ExtFileTermStorage::rkBlockKeys), c.padding)
+            << c.length;
+        const int padded = c.length + c.padding;
+        // A second record of one padded length reuses its file.
+        if (streams.count(padded)) {
+            EXPECT_EQ(stream.Get(), streams[padded].Get()) << c.length;
+        }
+        streams[padded] = stream;
+        f.storage->WriteRecord(ExtFileTermStorage::rkBlockKeys,
+                               std::string(static_cast<std::size_t>(c.length), 'A'));
+    }
+    auto files = f.storage->GetRunFiles(ExtFileTermStorage::rkBlockKeys);
+    ASSERT_EQ(files.Count(), 2);
+    if (files[0].recordSize != 16)
+        std::swap(files[0], files[1]);
+    const std::string a4 = "41 41 41 41 ";
+    EXPECT_EQ(FileBytes(files[0]), a4 + a4 + a4 + "00 00 00 00 " + a4 + a4 + a4 + "41 00 00 00 " + a4 + a4 +
+                                       a4 + "41 41 00 00 " + a4 + a4 + a4 + "41 41 41 00");
+    EXPECT_EQ(files[1].recordSize, 20);
+    EXPECT_EQ(FileBytes(files[1]), a4 + a4 + a4 + a4 + "00 00 00 00");
+    EXPECT_EQ(f.TempFiles(), 2);
+
+    // The descriptor-by-document record: key length, the ID most significant byte
+    // first, the key, padding.
+    f.storage->AppendDescriptorByDocInfo(0x01020304, vosk::BinaryKey("\x0A\x0B\x0C\x0D\x0E", 5));
+    files = f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
+    ASSERT_EQ(files.Count(), 1);
+    EXPECT_EQ(FileBytes(files[0]), "05 00 00 00 01 02 03 04 0A 0B 0C 0D 0E 00 00 00");
+    EXPECT_EQ(f.storage->GetRecordCount(ExtFileTermStorage::rkDescriptorsByDocInfo), 1);
+
+    // One section per index section however often it is asked for.
+    const auto first = f.storage->EnsureSection(f.IndexSection(u"TI"));
+    EXPECT_EQ(f.storage->EnsureSection(f.IndexSection(u"TI")).Get(), first.Get());
+    EXPECT_EQ(f.storage->GetSectionCount(), 1);
+
+    // A storage that goes deletes its files.
+    f.storage = StoragePtr();
+    EXPECT_EQ(f.TempFiles(), 0);
+}
+
+TEST(ExtFileTermStorage, TermsBecomeTopLevelDescriptorsWithTheirDocPointers)
+{
+    {
+        // Blanks add nothing and count nothing.
+        BulkFixture f;
+        f.Built([&] { f.Add(u"TI", u"  \t "); });
+        for (int kind = 0; kind < ExtFileTermStorage::rkCount; ++kind)
+            EXPECT_EQ(f.storage->GetRecordCount(static_cast<ExtFileTermStorage::RunKindEnum>(kind)), 0);
+        EXPECT_TRUE(f.index->IsEmpty());
+    }
+    {
+        // Two occurrences in one document: one descriptor with both doc pointers, one
+        // entry by document.
+        BulkFixture f;
+        f.Built([&] {
+            f.Add(u"TI", u"Abbey", 0);
+            f.Add(u"TI", u"Abbey", 1);
+        });
+        EXPECT_EQ(f.Tree(u"TI"), "count 1\nAbbey t0 n0 1:1@0 1:1@1\n");
+        EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 1);
+        EXPECT_EQ(f.Impl().GetDocInfos()->GetCount(), 1);
+        EXPECT_EQ(f.TempFiles(), 0);
+    }
+    {
+        // Documents A, B, A: the second A is a document of its own.
+        BulkFixture f;
+        const KelmarDoc::DocumentPtr b = f.NewDocument(u"2");
+        f.Built([&] {
+            f.Add(u"TI", u"Abbey");
+            f.Add(b->GetRootBlock(), u"TI", u"Abbey");
+            f.Add(u"TI", u"Abbey");
+        });
+        EXPECT_EQ(f.Tree(u"TI"), "count 1\nAbbey t0 n0 1:1@0 2:2@0 3:3@0\n");
+        EXPECT_EQ(f.Impl().GetDocInfos()->GetCount(), 3);
+        EXPECT_EQ(f.Impl().GetDocInfosByID().GetCount(), 3);
+    }
+    {
+        // An alphanumeric section with child nodes also indexes in its first child;
+        // a section that got no descriptor is not written.
+        BulkFixture f;
+        f.Built([&] {
+            f.storage->EnsureSection(f.IndexSection(u"CK"));
+            f.Add(u"SIG", u"X-12");
+        });
+        EXPECT_EQ(f.Tree(u"SIG"), "count 1\nX-12 t1 n0 1:1@0\n");
+        EXPECT_EQ(f.Tree(u"SIG_Hidden"), "count 1\nX-12 t0 n0 1:1@0\n");
+        EXPECT_EQ(f.Tree(u"CK"), "no section");
+        EXPECT_EQ(f.Impl().GetSections().GetCount(), 2);
+        EXPECT_EQ(f.Impl().GetBlockInfos()->GetCount(), 1);
+    }
+}
+
+TEST(ExtFileTermStorage, TheCheckupIndexLeavesOutWhatItHoldsByTheTwoFlags)
+{
+    // The checkup index holds "Held" reliably and "Shaky" unreliably.
+    TermFixture checkup;
+    {
+        const auto ordinary = KelmarIdxStream::CreateIndexTermStorage();
+        ordinary->SetIndex(checkup.index);
+        const KelmarDoc::DocumentPtr document = checkup.NewDocument(u"1");
+        const Holdwell::RefPtr<Transaction> t(new Transaction(checkup.index));
+        for (const auto& [term, reliable] : {std::pair{u"Held", true}, std::pair{u"Shaky", false}}) {
+            const TestTermSourcePtr source = checkup.Source(document->GetRootBlock(), u"TI", term);
+            source->reliable = reliable;
+            ordinary->AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(source));
+        }
+        t->Commit();
+    }
+    struct Case
+    {
+        bool reliableOnly;
+        const char16_t* term;
+        bool stored;
+    };
+    const Case cases[] = {
+        {true, u"Held", false},  {true, u"Shaky", true},   {true, u"Fresh", true},
+        {false, u"Held", false}, {false, u"Shaky", false}, {false, u"Fresh", true},
+    };
+    for (const Case& c : cases) {
+        BulkFixture f;
+        f.storage->SetCheckupIndex(Holdwell::CoPtrC<KelmarIdx::IIndex>(checkup.index));
+        f.storage->SetCheckupReliableDescriptorsOnly(c.reliableOnly);
+        f.Built([&] { f.Add(u"TI", c.term); });
+        EXPECT_EQ(f.Impl().GetDescriptors().GetCount(), c.stored ? 1 : 0)
+            << c.reliableOnly << " " << Text(String(c.term));
+        EXPECT_EQ(f.storage->GetRecordCount(ExtFileTermStorage::rkDocKeys), c.stored ? 1 : 0);
+    }
+}
+
+// ---- the bulk index equals the ordinary one ----
+
+// What an index holds, descriptor IDs aside: sections, descriptors in key order with
+// their doc pointers as a sorted multiset, block and doc infos, zones and the lists by
+// ID and by document.
+std::string Digest(KelmarIdxStream::Index* index)
+{
+    IndexImpl& x = index->GetImpl();
+    std::string text;
+    for (auto c = x.GetSections().GetFirst(); c.HasElement(); c.MoveNext())
+        text += "S " + KelmarIdxStream::DebugText(c.GetElement()) + " " +
+                std::to_string(c.GetElement()->GetDescriptorCount()) + "\n";
+    for (auto c = x.GetDescriptors().GetFirst(); c.HasElement(); c.MoveNext()) {
+        const DescriptorPtr d = c.GetElement();
+        text += "D " + Text(d->GetSectionID()) + " " + Text(d->GetTermUnitText()) + " t" +
+                std::to_string(d->GetTermUnit().GetTermType()) + " " +
+                std::to_string(d->GetDocPointerCount()) + " " +
+                std::to_string(d->GetReliableDocPointersCount()) + " " + (d->IsInline() ? "inline" : "paged");
+        std::vector<std::string> pointers;
+        const auto cursor = KelmarIdxStream::CreateDocPointerCursor(index, d, false);
+        KelmarIdxStream::DocPointer buffer[64];
+        for (int n; (n = cursor->GetNextElements(buffer, 64)) > 0;)
+            for (int i = 0; i < n; ++i) {
+                const KelmarIdxStream::DocPointer p = buffer[i];
+                const int doc = p.DocInfoID, block = p.BlockInfoID, zone = p.ZoneID, at = p.TermAdjacency;
+                const int reliable = p.IsReliable;
+                pointers.push_back(std::to_string(doc) + ":" + std::to_string(block) + ":" +
+                                   std::to_string(zone) + "@" + std::to_string(at) + (reliable ? "" : "?"));
+            }
+        std::sort(pointers.begin(), pointers.end());
+        for (const std::string& p : pointers)
+            text += " " + p;
+        text += "\n";
+    }
+    const auto info = [](const KelmarIdxStream::BlockInfoPtr& b) {
+        return KelmarIdxStream::DebugText(b) + " pos" + std::to_string(b->GetRelativePos()) + " " +
+               Text(b->GetDisplayLabel());
+    };
+    for (auto c = x.GetBlockInfos()->GetFirst(); c.HasElement(); c.MoveNext())
+        text += "B " + info(c.GetElement()) + "\n";
+    for (auto c = x.GetDocInfos()->GetFirst(); c.HasElement(); c.MoveNext())
+        text += "I " + info(c.GetElement()) + "\n";
+    for (auto c = x.GetBlockInfosByID().GetFirst(); c.HasElement(); c.MoveNext())
+        text += "BID " + Hex(c.GetElement()) + "\n";
+    for (auto c = x.GetDocInfosByID().GetFirst(); c.HasElement(); c.MoveNext())
+        text += "IID " + Hex(c.GetElement()) + "\n";
+    for (auto c = x.GetZones().GetFirst(); c.HasElement(); c.MoveNext())
+        text += "Z " + KelmarIdxStream::DebugText(c.GetElement()) + " " +
+                Text(c.GetElement()->GetTagDisplayLabel()) + "\n";
+    for (auto c = x.GetZonesByID().GetFirst(); c.HasElement(); c.MoveNext())
+        text += "ZID " + Text(c.GetElement()) + "\n";
+    for (auto c = x.GetDescriptorsByDocInfoID().GetFirst(); c.HasElement(); c.MoveNext())
+        text += "BYDOC " + Hex(c.GetElement()) + "\n";
+    return text;
+}
+
+// A few hundred documents with child blocks, in two sections without a hierarchical
+// delimiter; "abbey" occurs in every document (paged doc pointers), other words repeat
+// inside documents and across them.
+template <class Add>
+void Corpus(const TermFixture& f, std::vector<KelmarDoc::DocumentPtr>& documents, Add add)
+{
+    static const char16_t* const kWords[] = {u"abbey",  u"charter", u"deed",   u"grant", u"manor",
+                                             u"parish", u"rental",  u"survey", u"will",  u"lease"};
+    unsigned state = 12345;
+    const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) % 10; };
+    for (int n = 1; n <= 300; ++n) {
+        const String number(Textura::StringT<char>(std::to_string(n).c_str()));
+        const KelmarDoc::DocumentPtr document = f.NewDocument(number.c_str());
+        documents.push_back(document);
+        int adjacency = 0;
+        add(document->GetRootBlock(), u"TI", u"abbey", adjacency++, u"/AKTE/TI");
+        for (int w = 0; w < 3; ++w)
+            add(document->GetRootBlock(), u"TI", kWords[next()], adjacency++, u"/AKTE/TI");
+        add(document->GetRootBlock(), u"CK", kWords[next()], 0, u"/AKTE/CK");
+        for (int child = 1; child <= static_cast<int>(n % 3); ++child) {
+            const String childNumber(Textura::StringT<char>(std::to_string(child).c_str()));
+            const KelmarDoc::BlockPtr block = f.NewChild(document, childNumber.c_str());
+            for (int w = 0; w < 2; ++w)
+                add(block, u"TI", kWords[next()], w, u"/AKTE/FILE/TI");
+        }
+    }
+}
+
+TEST(ExtFileTermStorage, TheBuiltIndexHoldsWhatTheOrdinaryStorageBuilds)
+{
+    // The ordinary storage over an index in memory.
+    TermFixture ordinary;
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    {
+        const auto storage = KelmarIdxStream::CreateIndexTermStorage();
+        storage->SetIndex(ordinary.index);
+        const Holdwell::RefPtr<Transaction> t(new Transaction(ordinary.index));
+        Corpus(ordinary, kept,
+               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                   const char16_t* path) {
+                   const TestTermSourcePtr source = ordinary.Source(block, section, value, at);
+                   source->path = String(path);
+                   source->reliable = at % 5 != 4;
+                   storage->AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(source));
+               });
+        t->Commit();
+    }
+
+    BulkFixture f;
+    ProgressLog log;
+    KelmarIdxStream::ExtFileProgressCallback callback;
+    callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+    f.storage->SetProgressCallback(callback);
+    int total = 0;
+    f.Built([&] {
+        Corpus(f, kept,
+               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+        EXPECT_GT(f.TempFiles(), 4);
+        total = f.storage->GetProgressTotal();
+    });
+
+    EXPECT_EQ(Digest(f.index.Get()), Digest(ordinary.index.Get()));
+    const std::string digest = Digest(f.index.Get());
+    const std::size_t abbey = digest.find("D TI abbey t0 ");
+    ASSERT_NE(abbey, std::string::npos);
+    EXPECT_GE(std::stoi(digest.substr(abbey + 14)), 300);
+    EXPECT_NE(digest.find(" paged"), std::string::npos);
+    EXPECT_NO_THROW(f.Impl().CheckInvariants());
+    // Every descriptor is found by its ID, which the fill gave in key order.
+    int previous = 0;
+    for (auto c = f.Impl().GetDescriptors().GetFirst(); c.HasElement(); c.MoveNext()) {
+        const int id = c.GetElement()->GetID();
+        EXPECT_GT(id, previous);
+        previous = id;
+        const auto found = f.index->FindDescriptorByID(id);
+        ASSERT_FALSE(found.IsNull()) << id;
+        EXPECT_EQ(Text(found->GetTermUnitText()), Text(c.GetElement()->GetTermUnitText()));
+    }
+    EXPECT_EQ(f.Impl().GetDescriptorsByID().GetCount(), f.Impl().GetDescriptors().GetCount());
+    EXPECT_EQ(f.TempFiles(), 0);
+
+    // The count reaches the total, the steps come in their order.
+    EXPECT_EQ(log.last, total);
+    std::vector<std::string> steps;
+    for (const std::string& report : log.reports) {
+        const std::string step = report.substr(0, report.rfind(' '));
+        if (steps.empty() || steps.back() != step)
+            steps.push_back(step);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"Sorting document keys...", "Saving document keys...",
+                                               "Sorting block keys...", "Saving block keys...",
+                                               "Sorting descriptors...", "Saving descriptors...",
+                                               "Sorting descriptors by document info...",
+                                               "Saving descriptors by document info..."}));
+}
+
+// ---- progress ----
+
+TEST(ExtFileTermStorage, TheProgressTotalSumsTwiceTheRecordsLessTheRemainderPerKind)
+{
+    struct Case
+    {
+        int records[4];
+        int files[4];
+        int total;
+    };
+    const Case cases[] = {
+        {{3, 7, 10, 9}, {1, 2, 3, 3}, 56},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+        {{2, 2, 5, 5}, {0, 1, 1, 1}, 0}, // no document-key file: nothing to report
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExtFileTermStorage::ProgressTotal(c.records, c.files), c.total);
+}
+
+TEST(ExtFileTermStorage, AnAbortDuringTheDescriptorSortSkipsTheRestAndStillCleansUp)
+{
+    BulkFixture f;
+    EXPECT_TRUE(f.storage->GetProgressCallback().IsEmpty());
+    ProgressLog log;
+    log.abortAt = "Sorting descriptors...";
+    KelmarIdxStream::ExtFileProgressCallback callback;
+    callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+    f.storage->SetProgressCallback(callback);
+    // The callback read back is the one set.
+    bool probeAborted = false;
+    f.storage->GetProgressCallback()(String(u"probe"), 0, probeAborted);
+    ASSERT_EQ(log.reports, std::vector<std::string>{"probe 0"});
+    log.reports.clear();
+
+    f.Built([&] {
+        f.Add(u"TI", u"Abbey");
+        f.Add(u"TI", u"Charter", 1);
+    });
+    EXPECT_TRUE(f.storage->IsAborted());
+    // Two terms of other key lengths lie in two files: a report of one record each.
+    EXPECT_EQ(log.reports.back(), "Sorting descriptors... 5");
+    EXPECT_EQ(f.Impl().GetDocInfos()->GetCount(), 1);
+    EXPECT_EQ(f.Impl().GetBlockInfos()->GetCount(), 1);
+    EXPECT_EQ(f.Impl().GetDescriptors().GetCount(), 0);
+    EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 0);
+    // The sections are stored, and those left without descriptors are not written.
+    EXPECT_EQ(f.Impl().GetSections().GetCount(), 0);
+    EXPECT_EQ(f.TempFiles(), 0);
+}
+
+TEST(ExtFileTermStorage, AnEmptyCallbackReportsNothingWhileTheCountGrows)
+{
+    BulkFixture f;
+    f.storage->SetProgressCallback({});
+    int total = 0;
+    f.Built([&] {
+        f.Add(u"TI", u"Abbey");
+        total = f.storage->GetProgressTotal();
+    });
+    EXPECT_EQ(total, 8);
+    EXPECT_EQ(f.storage->GetProgressCount(), total);
+    EXPECT_FALSE(f.storage->IsAborted());
+}
+
+TEST(ExtFileTermStorage, TheStepTextsAreInTheResourceLanguage)
+{
+    struct Case
+    {
+        const char16_t* language;
+        const char* first;
+    };
+    const Case cases[] = {{u"ENU", "Sorting document keys... 1"},
+                          {u"DEU", "Dokumentschl\xFCssel werden sortiert... 1"}};
+    for (const Case& c : cases) {
+        BulkFixture f;
+        KelmarTest::SetResourceLanguage(c.language);
+        ProgressLog log;
+        KelmarIdxStream::ExtFileProgressCallback callback;
+        callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+        f.storage->SetProgressCallback(callback);
+        f.Built([&] { f.Add(u"TI", u"Abbey"); });
+        ASSERT_FALSE(log.reports.empty());
+        EXPECT_EQ(log.reports.front(), c.first);
+        KelmarTest::SetResourceLanguage(u"ENU");
+    }
+}
+
+// ---- the two storages key descriptors alike ----
+
+TEST(ExtFileTermStorage, KeysAreInTheIndexLanguageForBothStorages)
+{
+    const KelmarIdx::TermUnit aerger(String(u"\u00c4rger"), KelmarDef::ttText);
+    const KelmarIdx::SectionSpec spec(String(u"Title"), String(u"TI"));
+    for (const bool bulk : {false, true}) {
+        BulkFixture f(1033);
+        // The section's definition set has come to another language than the index.
+        f.definitions->SetLanguage(1030);
+        ASSERT_EQ(f.IndexSection(u"TI")->GetLanguage(), 1030u);
+        const KelmarIdxStream::IndexTermStoragePtr storage =
+            bulk ? KelmarIdxStream::IndexTermStoragePtr(f.storage)
+                 : KelmarIdxStream::CreateIndexTermStorage();
+        storage->SetIndex(f.index);
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        int at = 0;
+        for (const char16_t* term : {u"Zebra", u"\u00c4rger", u"Apfel"})
+            storage->AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(
+                f.Source(f.document->GetRootBlock(), u"TI", term, at++)));
+        if (bulk)
+            f.storage->BuildIndex();
+        t->Commit();
+        const auto cursor = f.index->GetDescriptorsBegin(spec, 0);
+        EXPECT_TRUE(cursor->FindFirst(aerger, KelmarIdx::ccCaseSensitive, false)) << bulk;
+        EXPECT_EQ(Text(cursor->PeekDescriptor()->GetTermUnitText()), "\xC4rger") << bulk;
+        EXPECT_NO_THROW(f.Impl().CheckInvariants()) << bulk;
+    }
+}
+
+TEST(ExtFileTermStorage, AnIndexThatHoldsAnythingIsRefused)
+{
+    BulkFixture f;
+    const auto ordinary = KelmarIdxStream::CreateIndexTermStorage();
+    ordinary->SetIndex(f.index);
+    const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+    ordinary->AddTerm(
+        Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(f.Source(f.document->GetRootBlock(), u"TI", u"Abbey")));
+    EXPECT_EQ(RaisedText([&] { f.Add(u"TI", u"Charter"); }),
+              "ExtFileTermStorage: the index to build is not empty");
+    EXPECT_EQ(f.TempFiles(), 0);
+}
+
+TEST(ExtFileTermStorage, TheSecondInterfaceIsReachedFromTheFirst)
+{
+    const KelmarIdxStream::IndexTermStoragePtr storage = KelmarIdxStream::CreateExtFileTermStorage();
+    Holdwell::CoPtr<KelmarIdxStream::IExtFileTermStorage> ext;
+    ASSERT_GE(Holdwell::TryQueryInterface(ext, storage), 0);
+    EXPECT_FALSE(ext->IsAborted());
+    EXPECT_EQ(ext->GetProgressTotal(), 0);
+    Holdwell::CoPtr<KelmarIdxStream::IIndexTermStorage> back;
+    ASSERT_GE(Holdwell::TryQueryInterface(back, ext), 0);
+    EXPECT_EQ(back.Get(), storage.Get());
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
