@@ -22,19 +22,30 @@ struct CorpusRecord
     std::string title;
 };
 
+// The size of the vocabulary and of the texts; the defaults are the titles above.
+struct CorpusShape
+{
+    int vocabulary = 20000;
+    int minWords = 6;
+    int maxWords = 12;
+};
+
 class Corpus
 {
 public:
     static constexpr int kVocabulary = 20000;
 
-    explicit Corpus(int count, std::uint64_t seed = 0x4B454C4D4152ull) : m_State(seed)
+    explicit Corpus(int count, std::uint64_t seed = 0x4B454C4D4152ull) : Corpus(count, CorpusShape(), seed) {}
+    // Texts of minWords to maxWords words from a vocabulary of that size.
+    Corpus(int count, const CorpusShape& shape, std::uint64_t seed = 0x4B454C4D4152ull) : m_State(seed)
     {
+        const int vocabulary = shape.vocabulary;
         static const char* const kSyllables[] = {"ar", "ba", "ch", "de", "el", "fo", "gr", "hi", "in", "ka",
                                                  "le", "mo", "ne", "or", "pa", "qu", "ri", "st", "tu", "ve",
                                                  "wa", "xe", "yo", "za", "ul", "om", "is", "an"};
         constexpr int kSyllableCount = sizeof kSyllables / sizeof kSyllables[0];
-        m_Words.reserve(kVocabulary);
-        for (int i = 0; i < kVocabulary; ++i) {
+        m_Words.reserve(static_cast<std::size_t>(vocabulary));
+        for (int i = 0; i < vocabulary; ++i) {
             std::string word;
             const int syllables = 2 + static_cast<int>(Next() % 4);
             for (int s = 0; s < syllables; ++s)
@@ -42,20 +53,22 @@ public:
             word.resize(std::min<std::size_t>(word.size(), 10));
             m_Words.push_back(word);
         }
-        std::vector<double> cdf(kVocabulary);
+        std::vector<double> cdf(static_cast<std::size_t>(vocabulary));
         double sum = 0;
-        for (int i = 0; i < kVocabulary; ++i)
+        for (int i = 0; i < vocabulary; ++i)
             cdf[i] = sum += 1.0 / (i + 1);
         m_Records.reserve(static_cast<std::size_t>(count));
         for (int n = 1; n <= count; ++n) {
             std::string title;
-            const int words = 6 + static_cast<int>(Next() % 7);
+            const int words =
+                shape.minWords +
+                static_cast<int>(Next() % static_cast<std::uint64_t>(shape.maxWords - shape.minWords + 1));
             for (int w = 0; w < words; ++w) {
                 const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0 * sum;
                 const auto at = std::lower_bound(cdf.begin(), cdf.end(), u) - cdf.begin();
                 if (w > 0)
                     title += ' ';
-                title += m_Words[static_cast<std::size_t>(std::min<std::ptrdiff_t>(at, kVocabulary - 1))];
+                title += m_Words[static_cast<std::size_t>(std::min<std::ptrdiff_t>(at, vocabulary - 1))];
             }
             m_Records.push_back({n, title});
         }

@@ -76,6 +76,14 @@ void PutInt(std::string& record, std::int32_t value)
     record.append(bytes, 4);
 }
 
+void PutBigEndian(std::string& record, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    const char bytes[4] = {static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                           static_cast<char>(bits >> 8), static_cast<char>(bits)};
+    record.append(bytes, 4);
+}
+
 void PutKey(std::string& record, const char* bytes, int length)
 {
     PutInt(record, length);
@@ -239,6 +247,26 @@ bool ExtFileTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::In
     return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();
 }
 
+const ExtFileTermStorage::SectionFacts&
+ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+{
+    const auto known = m_SectionFacts.find(section.Get());
+    if (known != m_SectionFacts.end())
+        return known->second;
+    // Every writer of "Descriptors" keys it in the index's language, the one its
+    // comparers and every search use, whatever the section's definition says.
+    const unsigned long language = m_pIndex->GetImpl().GetLanguage();
+    SectionFacts facts;
+    facts.section = section;
+    facts.spec = KelmarIdx::SectionSpec(section, language);
+    facts.type = section->GetType();
+    facts.reversed = !section->GetReversedSectionID().IsEmpty();
+    const TermUnit symbols(section, String(), facts.type);
+    facts.locationKey =
+        GetDescriptorLocationKey(language, DescriptorLocation(facts.spec, 0), symbols.GetExcludeSymbols());
+    return m_SectionFacts.emplace(section.Get(), facts).first->second;
+}
+
 void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
 {
@@ -247,13 +275,9 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
         return;
 
     IndexImpl& impl = m_pIndex->GetImpl();
-    // Every writer of "Descriptors" keys it in the index's language, the one its
-    // comparers and every search use, whatever the section's definition says.
-    const unsigned long language = impl.GetLanguage();
-    const KelmarIdx::SectionSpec spec(section, language);
-    const KelmarDef::FieldTypeEnum type = section->GetType();
-    const TermUnit term(section, value, type);
-    if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, spec, term))
+    const SectionFacts& facts = FactsOf(section);
+    const TermUnit term(section, value, facts.type);
+    if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, facts.spec, term))
         return;
 
     // The lists are filled by appending: anything already there would be out of order.
@@ -265,18 +289,26 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t blockInfoID = BlockInfoStep(source->GetTermBlock());
     const std::int32_t zoneID = ZoneStep(source);
 
-    const bool reversed = !section->GetReversedSectionID().IsEmpty();
-    const vosk::BinaryKey key = GetDescriptorKey(language, DescriptorLocation(spec, 0), term, reversed);
+    // The key of the term at the top of its section: the section's part, then the
+    // term's, as GetDescriptorKey writes them one after the other.
+    KelmarIdx::BinarySortKeyWriteStream termKey(impl.GetLanguage());
+    termKey.SetExcludeSymbols(term.GetExcludeSymbols());
+    term.WriteKey(&termKey, facts.reversed);
+    const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
+    Textura::StringT<char> keyBytes(facts.locationKey.GetBytes(), facts.locationKey.Length());
+    keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
+    const vosk::BinaryKey key(keyBytes);
+
     ++m_Kinds[rkDescriptors].records;
-    std::string record;
-    record.reserve(static_cast<std::size_t>(key.Length()) + 40 + 2 * value.Length());
+    std::string& record = m_Record;
+    record.clear();
     PutKey(record, key);
     PutInt(record, docInfoID);
     PutInt(record, blockInfoID);
     PutInt(record, zoneID);
     PutInt(record, source->GetTermAdjacency());
     record += static_cast<char>(source->IsReliable() ? 1 : 0);
-    record += static_cast<char>(type);
+    record += static_cast<char>(facts.type);
     PutWString(record, value);
     PutWString(record, section->GetID());
     WriteRecord(rkDescriptors, record);
@@ -286,13 +318,18 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
 
 std::int32_t ExtFileTermStorage::DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
 {
-    const String docKey = source->GetDocument()->GetKey().GetText();
+    const Holdwell::AutoPtrC<KelmarDoc::Document> document = source->GetDocument();
+    if (m_bHasDocument && document.Get() == m_pLastDocument.Get())
+        return m_nCurrentDocInfoID;
+    m_pLastDocument = document;
+    const String docKey = document->GetKey().GetText();
     if (m_bHasDocument && docKey == m_LastDocumentKey)
         return m_nCurrentDocInfoID;
     ++m_Kinds[rkDocKeys].records;
     m_bHasDocument = true;
     m_LastDocumentKey = docKey;
     m_BlockInfoIDs.clear();
+    m_pLastBlock.Reset();
     m_nBlockSequence = 0;
 
     IndexImpl& impl = m_pIndex->GetImpl();
@@ -314,10 +351,13 @@ std::int32_t ExtFileTermStorage::DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::I
 
 std::int32_t ExtFileTermStorage::BlockInfoStep(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
 {
+    if (block.Get() == m_pLastBlock.Get())
+        return m_nLastBlockInfoID;
+    m_pLastBlock = block;
     const String blockKey = block->GetKey().GetText();
     const std::u16string name(blockKey.c_str(), static_cast<std::size_t>(blockKey.Length()));
     if (const auto known = m_BlockInfoIDs.find(name); known != m_BlockInfoIDs.end())
-        return known->second;
+        return m_nLastBlockInfoID = known->second;
     ++m_Kinds[rkBlockKeys].records;
 
     IndexImpl& impl = m_pIndex->GetImpl();
@@ -328,6 +368,7 @@ std::int32_t ExtFileTermStorage::BlockInfoStep(const Holdwell::AutoPtrC<KelmarDo
     const vosk::BinaryKey key = traits.GetElementKey(blockInfo);
     Append(impl.GetBlockInfosByID(), m_InsertPoints.blockInfosByID, id, key);
     m_BlockInfoIDs.emplace(name, id);
+    m_nLastBlockInfoID = id;
 
     Textura::StringT<char> element;
     traits.WriteElement(element, blockInfo);
@@ -341,9 +382,12 @@ std::int32_t ExtFileTermStorage::BlockInfoStep(const Holdwell::AutoPtrC<KelmarDo
 std::int32_t ExtFileTermStorage::ZoneStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
 {
     const String termPath = source->GetTermPath();
+    if (m_nLastZoneID != 0 && termPath == m_LastTermPath)
+        return m_nLastZoneID;
+    m_LastTermPath = termPath;
     const std::u16string name(termPath.c_str(), static_cast<std::size_t>(termPath.Length()));
     if (const auto known = m_ZoneIDs.find(name); known != m_ZoneIDs.end())
-        return known->second;
+        return m_nLastZoneID = known->second;
     IndexImpl& impl = m_pIndex->GetImpl();
     const ZonePtr zone = impl.GetZones().GetTraits()->CreateElement(source);
     const std::int32_t id = zone->GetID();
@@ -351,7 +395,7 @@ std::int32_t ExtFileTermStorage::ZoneStep(const Holdwell::CoPtrC<KelmarDoc::IInd
     impl.GetZones().Insert(zone);
     Append(impl.GetZonesByID(), m_InsertPoints.zonesByID, id, termPath);
     m_ZoneIDs.emplace(name, id);
-    return id;
+    return m_nLastZoneID = id;
 }
 
 // ---- record files ----
@@ -386,14 +430,10 @@ void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record
 void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
 {
     ++m_Kinds[rkDescriptorsByDocInfo].records;
-    std::string record;
-    record.reserve(static_cast<std::size_t>(key.Length()) + 12);
+    std::string& record = m_Record;
+    record.clear();
     PutInt(record, key.Length());
-    const auto id = static_cast<std::uint32_t>(docInfoID);
-    record += static_cast<char>(id >> 24);
-    record += static_cast<char>(id >> 16);
-    record += static_cast<char>(id >> 8);
-    record += static_cast<char>(id);
+    PutBigEndian(record, docInfoID);
     record.append(key.GetBytes(), static_cast<std::size_t>(key.Length()));
     WriteRecord(rkDescriptorsByDocInfo, record);
 }

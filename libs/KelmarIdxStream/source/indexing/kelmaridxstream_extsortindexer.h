@@ -158,6 +158,18 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // What every term of one index section shares, found once per section.
+    struct SectionFacts
+    {
+        Holdwell::AutoPtrC<KelmarDef::IndexSection> section; // keeps the address the facts are filed under
+        KelmarIdx::SectionSpec spec;
+        KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
+        bool reversed = false;
+        // The key bytes of the section's top level, which every key of its terms
+        // begins with.
+        vosk::BinaryKey locationKey;
+    };
+
     struct RunKind
     {
         RunFileMap files;
@@ -169,6 +181,7 @@ private:
     // One term into one section.
     void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+    const SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                           const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& term) const;
     std::int32_t DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source);
@@ -201,9 +214,17 @@ private:
     RunKind m_Kinds[rkCount];
     String m_TempDirectory;
 
-    // The document whose terms came last, its doc info and its blocks.
+    std::unordered_map<const KelmarDef::IndexSection*, SectionFacts> m_SectionFacts;
+
+    // The document whose terms came last, its doc info and its blocks; the objects
+    // of the last document and block spare finding their keys again.
     bool m_bHasDocument = false;
     String m_LastDocumentKey;
+    Holdwell::AutoPtrC<KelmarDoc::Document> m_pLastDocument;
+    Holdwell::AutoPtrC<KelmarDoc::Block> m_pLastBlock;
+    std::int32_t m_nLastBlockInfoID = 0;
+    String m_LastTermPath;
+    std::int32_t m_nLastZoneID = 0;
     std::int32_t m_nCurrentDocInfoID = 0;
     std::unordered_map<std::u16string, std::int32_t> m_BlockInfoIDs;
     std::int32_t m_nBlockSequence = 0;
@@ -215,6 +236,8 @@ private:
     DescriptorPtr m_pCachedDescriptor;
     std::vector<DocPointer> m_CachedDocPointers;
     std::string m_LastDescriptorByDocRecord;
+    // The record being written, kept for its capacity.
+    std::string m_Record;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;

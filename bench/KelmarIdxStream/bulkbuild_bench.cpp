@@ -1,0 +1,256 @@
+// Building a whole new index in bulk, as a back end's index service does for a new
+// index: long texts (150 to 250 words, about 200, from a Zipf vocabulary of 50,000
+// made-up words; corpus.h) as documents AKTE whose TI is indexed through the Indexer
+// into the external-sort term storage (AddTerm), then BuildIndex, and one transaction
+// committed with the commit journal's durability (journaled and synced). Beside it,
+// the same texts in SQLite FTS5 (one transaction, synchronous=FULL) and in Xapian
+// (WritableDatabase, committed at the end). Documents are made outside the measured
+// time, 500 at a time; each case reports documents per second, and the program prints
+// ours / SQLite and ours / Xapian in time.
+#include "corpus.h"
+
+#include <KelmarIdxStream_ExtFileTermStorage.h>
+#include <KelmarIdxStream_Index.h>
+#include <KelmarIdxStream_IndexTermInserter.h>
+#include <KelmarIdxStream_Indexer.h>
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
+
+#include <Holdwell_RefPtr.h>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <xapian.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using String = Textura::StringT<char16_t>;
+
+constexpr int kBatch = 500;
+
+void Check(bool ok, const char* what)
+{
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
+const KelmarBench::Corpus& TheCorpus(int count)
+{
+    static std::map<int, KelmarBench::Corpus> corpora;
+    KelmarBench::CorpusShape shape;
+    shape.vocabulary = 50000;
+    shape.minWords = 150;
+    shape.maxWords = 250;
+    return corpora.try_emplace(count, count, shape).first->second;
+}
+
+std::map<std::string, double>& Seconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+// A fresh folder for one run, removed when it ends.
+struct Folder
+{
+    fs::path path = fs::temp_directory_path() / ("kelmar-bulkbuild-bench-" + std::to_string(::getpid()));
+    Folder()
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+};
+
+String Wide(const std::string& text)
+{
+    return String(Textura::StringT<char>(text.c_str(), static_cast<int>(text.size())));
+}
+
+// The indexer tests' definitions, with terms as long as the corpus's longest word
+// (ten letters), so that every word is indexed as the peers index it.
+KelmarDef::DefinitionSetPtr Definitions(const fs::path& folder)
+{
+    std::ifstream in(std::string(KELMAR_TEST_DATA) + "/indexer.xml");
+    std::stringstream xml;
+    xml << in.rdbuf();
+    std::string text = xml.str();
+    const std::string from = "MinTermLength=\"3\" MaxTermLength=\"8\"";
+    const std::size_t at = text.find(from);
+    Check(at != std::string::npos, "indexer.xml has changed");
+    text.replace(at, from.size(), "MinTermLength=\"1\" MaxTermLength=\"16\"");
+    const fs::path edited = folder / "definitions.xml";
+    std::ofstream(edited) << text;
+    KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
+    KelmarDef::XMLDefReader reader(true);
+    reader.ReadFromURL(Wide(edited.string()), definitions);
+    definitions->SetLanguage(1033);
+    return definitions;
+}
+
+double Ours(int count)
+{
+    const Folder folder;
+    const KelmarDef::DefinitionSetPtr definitions = Definitions(folder.path);
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+    Check(definitions->FindDocumentDef(String(u"AKTE"), documentDef), "no AKTE");
+    const KelmarIdxStream::IndexPtr index = KelmarIdxStream::Index::Create(true);
+    index->OpenFile(Wide((folder.path / "Bench").string()), KelmarDoc::liomCreate,
+                    Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(u"Bench@Test"),
+                    String(u"Main"));
+    const KelmarIdxStream::IndexTermStoragePtr storage = KelmarIdxStream::CreateExtFileTermStorage();
+    Holdwell::CoPtr<KelmarIdxStream::IExtFileTermStorage> bulk;
+    Check(Holdwell::TryQueryInterface(bulk, storage) >= 0, "no IExtFileTermStorage");
+    const Holdwell::AutoPtr<KelmarIdxStream::Indexer> indexer(
+        new Holdwell::AutoObject<KelmarIdxStream::Indexer>(
+            KelmarIdxStream::IndexTermInserter::Create(index, storage)));
+    indexer->SetIndex(index);
+
+    const auto& records = TheCorpus(count).Records();
+    double seconds = 0;
+    const Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction(new KelmarIdxStream::Transaction(index));
+    for (std::size_t start = 0; start < records.size(); start += kBatch) {
+        std::vector<KelmarDoc::DocumentPtr> batch;
+        for (std::size_t i = start; i < std::min(records.size(), start + kBatch); ++i) {
+            KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
+            const KelmarDoc::BlockPtr root = document->CreateRootBlock(documentDef->GetRootBlockDef());
+            root->SetChildFieldValue(u"KEY", Wide(std::to_string(records[i].number)).c_str());
+            root->SetChildFieldValue(u"TI", Wide(records[i].title).c_str());
+            batch.push_back(document);
+        }
+        const auto begin = Clock::now();
+        for (const KelmarDoc::DocumentPtr& document : batch)
+            indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
+        seconds += std::chrono::duration<double>(Clock::now() - begin).count();
+    }
+    const auto begin = Clock::now();
+    bulk->BuildIndex();
+    const auto built = Clock::now();
+    transaction->Commit();
+    const auto committed = Clock::now();
+    std::fprintf(stderr, "ours/%d: terms %.2f s, BuildIndex %.2f s, commit %.2f s\n", count, seconds,
+                 std::chrono::duration<double>(built - begin).count(),
+                 std::chrono::duration<double>(committed - built).count());
+    seconds += std::chrono::duration<double>(committed - begin).count();
+    index->Close();
+    return seconds;
+}
+
+double SQLite(int count)
+{
+    const Folder folder;
+    sqlite3* db = nullptr;
+    Check(sqlite3_open((folder.path / "bench.db").c_str(), &db) == SQLITE_OK, "sqlite3_open");
+    const auto exec = [&](const char* sql) {
+        Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
+    };
+    exec("PRAGMA synchronous=FULL");
+    exec("CREATE VIRTUAL TABLE docs USING fts5(title)");
+    sqlite3_stmt* insert = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT INTO docs(rowid, title) VALUES (?, ?)", -1, &insert, nullptr) ==
+              SQLITE_OK,
+          "prepare");
+    const auto& records = TheCorpus(count).Records();
+    const auto begin = Clock::now();
+    exec("BEGIN");
+    for (const KelmarBench::CorpusRecord& record : records) {
+        sqlite3_bind_int(insert, 1, record.number);
+        sqlite3_bind_text(insert, 2, record.title.c_str(), static_cast<int>(record.title.size()),
+                          SQLITE_STATIC);
+        Check(sqlite3_step(insert) == SQLITE_DONE, "insert");
+        sqlite3_reset(insert);
+    }
+    exec("COMMIT");
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return seconds;
+}
+
+double Xapian(int count)
+{
+    const Folder folder;
+    Xapian::WritableDatabase db((folder.path / "xapian").string(), Xapian::DB_CREATE_OR_OVERWRITE);
+    Xapian::TermGenerator terms;
+    const auto& records = TheCorpus(count).Records();
+    const auto begin = Clock::now();
+    for (const KelmarBench::CorpusRecord& record : records) {
+        Xapian::Document document;
+        terms.set_document(document);
+        terms.index_text(record.title);
+        db.replace_document(static_cast<Xapian::docid>(record.number), document);
+    }
+    db.commit();
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    db.close();
+    return seconds;
+}
+
+template <class Run>
+void Case(benchmark::State& state, const char* name, Run run)
+{
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds = run(static_cast<int>(state.range(0)));
+        state.SetIterationTime(seconds);
+    }
+    state.counters["docs_per_s"] = state.range(0) / seconds;
+    Seconds()[std::string(name) + "/" + std::to_string(state.range(0))] = seconds;
+}
+
+void BM_BuildIndex(benchmark::State& state)
+{
+    Case(state, "ours", Ours);
+}
+void BM_BuildIndex__SQLite(benchmark::State& state)
+{
+    Case(state, "SQLite", SQLite);
+}
+void BM_BuildIndex__Xapian(benchmark::State& state)
+{
+    Case(state, "Xapian", Xapian);
+}
+
+#define KELMAR_BULKBUILD_CASE(name)                                                                          \
+    BENCHMARK(name)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
+KELMAR_BULKBUILD_CASE(BM_BuildIndex);
+KELMAR_BULKBUILD_CASE(BM_BuildIndex__SQLite);
+KELMAR_BULKBUILD_CASE(BM_BuildIndex__Xapian);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [name, ours] : Seconds()) {
+        if (name.rfind("ours/", 0) != 0)
+            continue;
+        const std::string size = name.substr(5);
+        std::printf("%s documents: ours %.0f documents/s\n", size.c_str(), std::stod(size) / ours);
+        for (const char* peer : {"SQLite", "Xapian"}) {
+            const auto it = Seconds().find(std::string(peer) + "/" + size);
+            if (it != Seconds().end())
+                std::printf("  ours / %s in time: %.2f\n", peer, ours / it->second);
+        }
+    }
+    return 0;
+}
