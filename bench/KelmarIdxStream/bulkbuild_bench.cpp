@@ -7,6 +7,7 @@
 // (WritableDatabase, committed at the end). Documents are made outside the measured
 // time, 500 at a time; each case reports documents per second, and the program prints
 // ours / SQLite and ours / Xapian in time.
+#include "buildbench.h"
 #include "corpus.h"
 
 #include <KelmarIdxStream_ExtFileTermStorage.h>
@@ -32,9 +33,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,14 +41,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using String = Textura::StringT<char16_t>;
+using KelmarBench::Check;
+using KelmarBench::Wide;
 
 constexpr int kBatch = 500;
-
-void Check(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
-}
 
 const KelmarBench::Corpus& TheCorpus(int count)
 {
@@ -59,29 +54,6 @@ const KelmarBench::Corpus& TheCorpus(int count)
     shape.minWords = 150;
     shape.maxWords = 250;
     return corpora.try_emplace(count, count, shape).first->second;
-}
-
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
-// A fresh folder for one run, removed when it ends.
-struct Folder
-{
-    fs::path path = fs::temp_directory_path() / ("kelmar-bulkbuild-bench-" + std::to_string(::getpid()));
-    Folder()
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() { fs::remove_all(path); }
-};
-
-String Wide(const std::string& text)
-{
-    return String(Textura::StringT<char>(text.c_str(), static_cast<int>(text.size())));
 }
 
 // The indexer tests' definitions, with terms as long as the corpus's longest word
@@ -107,7 +79,7 @@ KelmarDef::DefinitionSetPtr Definitions(const fs::path& folder)
 
 double Ours(int count)
 {
-    const Folder folder;
+    const KelmarBench::Folder folder("kelmar-bulkbuild-bench");
     const KelmarDef::DefinitionSetPtr definitions = Definitions(folder.path);
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
     Check(definitions->FindDocumentDef(String(u"AKTE"), documentDef), "no AKTE");
@@ -155,7 +127,7 @@ double Ours(int count)
 
 double SQLite(int count)
 {
-    const Folder folder;
+    const KelmarBench::Folder folder("kelmar-bulkbuild-bench");
     sqlite3* db = nullptr;
     Check(sqlite3_open((folder.path / "bench.db").c_str(), &db) == SQLITE_OK, "sqlite3_open");
     const auto exec = [&](const char* sql) {
@@ -186,7 +158,7 @@ double SQLite(int count)
 
 double Xapian(int count)
 {
-    const Folder folder;
+    const KelmarBench::Folder folder("kelmar-bulkbuild-bench");
     Xapian::WritableDatabase db((folder.path / "xapian").string(), Xapian::DB_CREATE_OR_OVERWRITE);
     Xapian::TermGenerator terms;
     const auto& records = TheCorpus(count).Records();
@@ -203,29 +175,17 @@ double Xapian(int count)
     return seconds;
 }
 
-template <class Run>
-void Case(benchmark::State& state, const char* name, Run run)
-{
-    double seconds = 0;
-    for (auto _ : state) {
-        seconds = run(static_cast<int>(state.range(0)));
-        state.SetIterationTime(seconds);
-    }
-    state.counters["docs_per_s"] = state.range(0) / seconds;
-    Seconds()[std::string(name) + "/" + std::to_string(state.range(0))] = seconds;
-}
-
 void BM_BuildIndex(benchmark::State& state)
 {
-    Case(state, "ours", Ours);
+    KelmarBench::TimedCase(state, "ours", Ours);
 }
 void BM_BuildIndex__SQLite(benchmark::State& state)
 {
-    Case(state, "SQLite", SQLite);
+    KelmarBench::TimedCase(state, "SQLite", SQLite);
 }
 void BM_BuildIndex__Xapian(benchmark::State& state)
 {
-    Case(state, "Xapian", Xapian);
+    KelmarBench::TimedCase(state, "Xapian", Xapian);
 }
 
 #define KELMAR_BULKBUILD_CASE(name)                                                                          \
@@ -238,19 +198,5 @@ KELMAR_BULKBUILD_CASE(BM_BuildIndex__Xapian);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto& [name, ours] : Seconds()) {
-        if (name.rfind("ours/", 0) != 0)
-            continue;
-        const std::string size = name.substr(5);
-        std::printf("%s documents: ours %.0f documents/s\n", size.c_str(), std::stod(size) / ours);
-        for (const char* peer : {"SQLite", "Xapian"}) {
-            const auto it = Seconds().find(std::string(peer) + "/" + size);
-            if (it != Seconds().end())
-                std::printf("  ours / %s in time: %.2f\n", peer, ours / it->second);
-        }
-    }
-    return 0;
+    return KelmarBench::RunAndPrintRatios(argc, argv, {"SQLite", "Xapian"});
 }

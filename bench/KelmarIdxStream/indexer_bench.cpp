@@ -7,6 +7,7 @@
 // of ours commits only once at the end, which shows what the 200 durable commits
 // cost. Documents are made outside the measured time; each case reports documents
 // per second, and the program prints ours / SQLite and ours / Xapian in time.
+#include "buildbench.h"
 #include "corpus.h"
 
 #include <KelmarIdxStream_Index.h>
@@ -26,27 +27,19 @@
 #include <xapian.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using String = Textura::StringT<char16_t>;
+using KelmarBench::Check;
+using KelmarBench::Wide;
 
 constexpr int kCommitEvery = 500;
-
-void Check(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
-}
 
 const KelmarBench::Corpus& TheCorpus(int count)
 {
@@ -54,32 +47,9 @@ const KelmarBench::Corpus& TheCorpus(int count)
     return corpora.try_emplace(count, count).first->second;
 }
 
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
-// A fresh folder for one run, removed when it ends.
-struct Folder
-{
-    fs::path path = fs::temp_directory_path() / ("kelmar-indexer-bench-" + std::to_string(::getpid()));
-    Folder()
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() { fs::remove_all(path); }
-};
-
-String Wide(const std::string& text)
-{
-    return String(Textura::StringT<char>(text.c_str(), static_cast<int>(text.size())));
-}
-
 double Ours(int count, bool commitEvery500)
 {
-    const Folder folder;
+    const KelmarBench::Folder folder("kelmar-indexer-bench");
     KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
     reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/indexer.xml"), definitions);
@@ -125,7 +95,7 @@ double Ours(int count, bool commitEvery500)
 
 double SQLite(int count)
 {
-    const Folder folder;
+    const KelmarBench::Folder folder("kelmar-indexer-bench");
     sqlite3* db = nullptr;
     Check(sqlite3_open((folder.path / "bench.db").c_str(), &db) == SQLITE_OK, "sqlite3_open");
     const auto exec = [&](const char* sql) {
@@ -158,7 +128,7 @@ double SQLite(int count)
 
 double Xapian(int count)
 {
-    const Folder folder;
+    const KelmarBench::Folder folder("kelmar-indexer-bench");
     Xapian::WritableDatabase db((folder.path / "xapian").string(), Xapian::DB_CREATE_OR_OVERWRITE);
     Xapian::TermGenerator terms;
     const auto& records = TheCorpus(count).Records();
@@ -177,33 +147,21 @@ double Xapian(int count)
     return seconds;
 }
 
-template <class Run>
-void Case(benchmark::State& state, const char* name, Run run)
-{
-    double seconds = 0;
-    for (auto _ : state) {
-        seconds = run(static_cast<int>(state.range(0)));
-        state.SetIterationTime(seconds);
-    }
-    state.counters["docs_per_s"] = state.range(0) / seconds;
-    Seconds()[std::string(name) + "/" + std::to_string(state.range(0))] = seconds;
-}
-
 void BM_IndexDocuments(benchmark::State& state)
 {
-    Case(state, "ours", [](int n) { return Ours(n, true); });
+    KelmarBench::TimedCase(state, "ours", [](int n) { return Ours(n, true); });
 }
 void BM_IndexDocuments_OneCommit(benchmark::State& state)
 {
-    Case(state, "ours-one-commit", [](int n) { return Ours(n, false); });
+    KelmarBench::TimedCase(state, "ours-one-commit", [](int n) { return Ours(n, false); });
 }
 void BM_IndexDocuments__SQLite(benchmark::State& state)
 {
-    Case(state, "SQLite", SQLite);
+    KelmarBench::TimedCase(state, "SQLite", SQLite);
 }
 void BM_IndexDocuments__Xapian(benchmark::State& state)
 {
-    Case(state, "Xapian", Xapian);
+    KelmarBench::TimedCase(state, "Xapian", Xapian);
 }
 
 #define KELMAR_INDEXER_CASE(name)                                                                            \
@@ -217,19 +175,5 @@ KELMAR_INDEXER_CASE(BM_IndexDocuments_OneCommit);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto& [name, ours] : Seconds()) {
-        if (name.rfind("ours/", 0) != 0)
-            continue;
-        const std::string size = name.substr(5);
-        std::printf("%s documents: ours %.0f documents/s\n", size.c_str(), std::stod(size) / ours);
-        for (const char* peer : {"SQLite", "Xapian", "ours-one-commit"}) {
-            const auto it = Seconds().find(std::string(peer) + "/" + size);
-            if (it != Seconds().end())
-                std::printf("  ours / %s in time: %.2f\n", peer, ours / it->second);
-        }
-    }
-    return 0;
+    return KelmarBench::RunAndPrintRatios(argc, argv, {"SQLite", "Xapian", "ours-one-commit"});
 }
