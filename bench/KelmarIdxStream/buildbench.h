@@ -1,12 +1,23 @@
-// What the index-build benchmarks share: a fresh folder per run, the seconds each
-// case measured (by "<case>/<size>"), a case that runs once with manual time, and
-// the closing lines that print ours / peer in time for every size.
+// What the index-build benchmarks share: a fresh folder per run, documents AKTE of
+// corpus records, the two peers (SQLite FTS5 and Xapian) indexing the same texts, the
+// seconds each case measured (by "<case>/<size>"), a case that runs once with manual
+// time, and the closing lines that print ours / peer in time for every size.
 #pragma once
+
+#include "corpus.h"
+
+#include <KelmarDef_DocumentDef.h>
+#include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
 
 #include <Textura_String.h>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <xapian.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -14,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace KelmarBench {
 
@@ -42,6 +54,78 @@ struct Folder
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 };
+
+// Documents AKTE of the records [start, start + count): key field KEY, text TI.
+inline std::vector<KelmarDoc::DocumentPtr>
+MakeDocuments(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+              const std::vector<CorpusRecord>& records, std::size_t start, std::size_t count)
+{
+    std::vector<KelmarDoc::DocumentPtr> documents;
+    for (std::size_t i = start; i < std::min(records.size(), start + count); ++i) {
+        KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
+        const KelmarDoc::BlockPtr root = document->CreateRootBlock(documentDef->GetRootBlockDef());
+        root->SetChildFieldValue(u"KEY", Wide(std::to_string(records[i].number)).c_str());
+        root->SetChildFieldValue(u"TI", Wide(records[i].title).c_str());
+        documents.push_back(document);
+    }
+    return documents;
+}
+
+// The texts in SQLite FTS5 (synchronous=FULL), a transaction committed every
+// `commitEvery` records and at the end; the seconds taken.
+inline double IndexInSQLite(const std::vector<CorpusRecord>& records, std::size_t commitEvery)
+{
+    const Folder folder("kelmar-sqlite-bench");
+    sqlite3* db = nullptr;
+    Check(sqlite3_open((folder.path / "bench.db").c_str(), &db) == SQLITE_OK, "sqlite3_open");
+    const auto exec = [&](const char* sql) {
+        Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
+    };
+    exec("PRAGMA synchronous=FULL");
+    exec("CREATE VIRTUAL TABLE docs USING fts5(title)");
+    sqlite3_stmt* insert = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT INTO docs(rowid, title) VALUES (?, ?)", -1, &insert, nullptr) ==
+              SQLITE_OK,
+          "prepare");
+    const auto begin = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i % commitEvery == 0)
+            exec("BEGIN");
+        sqlite3_bind_int(insert, 1, records[i].number);
+        sqlite3_bind_text(insert, 2, records[i].title.c_str(), static_cast<int>(records[i].title.size()),
+                          SQLITE_STATIC);
+        Check(sqlite3_step(insert) == SQLITE_DONE, "insert");
+        sqlite3_reset(insert);
+        if ((i + 1) % commitEvery == 0 || i + 1 == records.size())
+            exec("COMMIT");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return seconds;
+}
+
+// The texts in Xapian (WritableDatabase), committed every `commitEvery` records and
+// at the end; the seconds taken.
+inline double IndexInXapian(const std::vector<CorpusRecord>& records, std::size_t commitEvery)
+{
+    const Folder folder("kelmar-xapian-bench");
+    Xapian::WritableDatabase db((folder.path / "xapian").string(), Xapian::DB_CREATE_OR_OVERWRITE);
+    Xapian::TermGenerator terms;
+    const auto begin = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Xapian::Document document;
+        terms.set_document(document);
+        terms.index_text(records[i].title);
+        db.replace_document(static_cast<Xapian::docid>(records[i].number), document);
+        if ((i + 1) % commitEvery == 0)
+            db.commit();
+    }
+    db.commit();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    db.close();
+    return seconds;
+}
 
 inline std::map<std::string, double>& Seconds()
 {

@@ -16,16 +16,11 @@
 #include <KelmarIdxStream_Indexer.h>
 
 #include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_XMLDefReader.h>
-#include <kelmardoc_block.h>
-#include <kelmardoc_document.h>
 
 #include <Holdwell_RefPtr.h>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <xapian.h>
 
 #include <chrono>
 #include <cstdio>
@@ -99,14 +94,8 @@ double Ours(int count)
     double seconds = 0;
     const Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction(new KelmarIdxStream::Transaction(index));
     for (std::size_t start = 0; start < records.size(); start += kBatch) {
-        std::vector<KelmarDoc::DocumentPtr> batch;
-        for (std::size_t i = start; i < std::min(records.size(), start + kBatch); ++i) {
-            KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
-            const KelmarDoc::BlockPtr root = document->CreateRootBlock(documentDef->GetRootBlockDef());
-            root->SetChildFieldValue(u"KEY", Wide(std::to_string(records[i].number)).c_str());
-            root->SetChildFieldValue(u"TI", Wide(records[i].title).c_str());
-            batch.push_back(document);
-        }
+        const std::vector<KelmarDoc::DocumentPtr> batch =
+            KelmarBench::MakeDocuments(documentDef, records, start, kBatch);
         const auto begin = Clock::now();
         for (const KelmarDoc::DocumentPtr& document : batch)
             indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
@@ -125,67 +114,22 @@ double Ours(int count)
     return seconds;
 }
 
-double SQLite(int count)
-{
-    const KelmarBench::Folder folder("kelmar-bulkbuild-bench");
-    sqlite3* db = nullptr;
-    Check(sqlite3_open((folder.path / "bench.db").c_str(), &db) == SQLITE_OK, "sqlite3_open");
-    const auto exec = [&](const char* sql) {
-        Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
-    };
-    exec("PRAGMA synchronous=FULL");
-    exec("CREATE VIRTUAL TABLE docs USING fts5(title)");
-    sqlite3_stmt* insert = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT INTO docs(rowid, title) VALUES (?, ?)", -1, &insert, nullptr) ==
-              SQLITE_OK,
-          "prepare");
-    const auto& records = TheCorpus(count).Records();
-    const auto begin = Clock::now();
-    exec("BEGIN");
-    for (const KelmarBench::CorpusRecord& record : records) {
-        sqlite3_bind_int(insert, 1, record.number);
-        sqlite3_bind_text(insert, 2, record.title.c_str(), static_cast<int>(record.title.size()),
-                          SQLITE_STATIC);
-        Check(sqlite3_step(insert) == SQLITE_DONE, "insert");
-        sqlite3_reset(insert);
-    }
-    exec("COMMIT");
-    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    return seconds;
-}
-
-double Xapian(int count)
-{
-    const KelmarBench::Folder folder("kelmar-bulkbuild-bench");
-    Xapian::WritableDatabase db((folder.path / "xapian").string(), Xapian::DB_CREATE_OR_OVERWRITE);
-    Xapian::TermGenerator terms;
-    const auto& records = TheCorpus(count).Records();
-    const auto begin = Clock::now();
-    for (const KelmarBench::CorpusRecord& record : records) {
-        Xapian::Document document;
-        terms.set_document(document);
-        terms.index_text(record.title);
-        db.replace_document(static_cast<Xapian::docid>(record.number), document);
-    }
-    db.commit();
-    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    db.close();
-    return seconds;
-}
-
 void BM_BuildIndex(benchmark::State& state)
 {
     KelmarBench::TimedCase(state, "ours", Ours);
 }
 void BM_BuildIndex__SQLite(benchmark::State& state)
 {
-    KelmarBench::TimedCase(state, "SQLite", SQLite);
+    // One transaction, as the bulk build commits once.
+    KelmarBench::TimedCase(state, "SQLite", [](int n) {
+        return KelmarBench::IndexInSQLite(TheCorpus(n).Records(), static_cast<std::size_t>(n));
+    });
 }
 void BM_BuildIndex__Xapian(benchmark::State& state)
 {
-    KelmarBench::TimedCase(state, "Xapian", Xapian);
+    KelmarBench::TimedCase(state, "Xapian", [](int n) {
+        return KelmarBench::IndexInXapian(TheCorpus(n).Records(), static_cast<std::size_t>(n));
+    });
 }
 
 #define KELMAR_BULKBUILD_CASE(name)                                                                          \

@@ -15,16 +15,11 @@
 #include <KelmarIdxStream_Indexer.h>
 
 #include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_XMLDefReader.h>
-#include <kelmardoc_block.h>
-#include <kelmardoc_document.h>
 
 #include <Holdwell_RefPtr.h>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <xapian.h>
 
 #include <chrono>
 #include <filesystem>
@@ -69,14 +64,8 @@ double Ours(int count, bool commitEvery500)
     double seconds = 0;
     Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction;
     for (std::size_t start = 0; start < records.size(); start += kCommitEvery) {
-        std::vector<KelmarDoc::DocumentPtr> batch;
-        for (std::size_t i = start; i < std::min(records.size(), start + kCommitEvery); ++i) {
-            KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
-            const KelmarDoc::BlockPtr root = document->CreateRootBlock(documentDef->GetRootBlockDef());
-            root->SetChildFieldValue(u"KEY", Wide(std::to_string(records[i].number)).c_str());
-            root->SetChildFieldValue(u"TI", Wide(records[i].title).c_str());
-            batch.push_back(document);
-        }
+        const std::vector<KelmarDoc::DocumentPtr> batch =
+            KelmarBench::MakeDocuments(documentDef, records, start, kCommitEvery);
         const auto begin = Clock::now();
         if (transaction.IsNull())
             transaction =
@@ -93,60 +82,6 @@ double Ours(int count, bool commitEvery500)
     return seconds;
 }
 
-double SQLite(int count)
-{
-    const KelmarBench::Folder folder("kelmar-indexer-bench");
-    sqlite3* db = nullptr;
-    Check(sqlite3_open((folder.path / "bench.db").c_str(), &db) == SQLITE_OK, "sqlite3_open");
-    const auto exec = [&](const char* sql) {
-        Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
-    };
-    exec("PRAGMA synchronous=FULL");
-    exec("CREATE VIRTUAL TABLE docs USING fts5(title)");
-    sqlite3_stmt* insert = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT INTO docs(rowid, title) VALUES (?, ?)", -1, &insert, nullptr) ==
-              SQLITE_OK,
-          "prepare");
-    const auto& records = TheCorpus(count).Records();
-    const auto begin = Clock::now();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i % kCommitEvery == 0)
-            exec("BEGIN");
-        sqlite3_bind_int(insert, 1, records[i].number);
-        sqlite3_bind_text(insert, 2, records[i].title.c_str(), static_cast<int>(records[i].title.size()),
-                          SQLITE_STATIC);
-        Check(sqlite3_step(insert) == SQLITE_DONE, "insert");
-        sqlite3_reset(insert);
-        if ((i + 1) % kCommitEvery == 0 || i + 1 == records.size())
-            exec("COMMIT");
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    return seconds;
-}
-
-double Xapian(int count)
-{
-    const KelmarBench::Folder folder("kelmar-indexer-bench");
-    Xapian::WritableDatabase db((folder.path / "xapian").string(), Xapian::DB_CREATE_OR_OVERWRITE);
-    Xapian::TermGenerator terms;
-    const auto& records = TheCorpus(count).Records();
-    const auto begin = Clock::now();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Xapian::Document document;
-        terms.set_document(document);
-        terms.index_text(records[i].title);
-        db.replace_document(static_cast<Xapian::docid>(records[i].number), document);
-        if ((i + 1) % kCommitEvery == 0)
-            db.commit();
-    }
-    db.commit();
-    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    db.close();
-    return seconds;
-}
-
 void BM_IndexDocuments(benchmark::State& state)
 {
     KelmarBench::TimedCase(state, "ours", [](int n) { return Ours(n, true); });
@@ -157,11 +92,15 @@ void BM_IndexDocuments_OneCommit(benchmark::State& state)
 }
 void BM_IndexDocuments__SQLite(benchmark::State& state)
 {
-    KelmarBench::TimedCase(state, "SQLite", SQLite);
+    KelmarBench::TimedCase(state, "SQLite", [](int n) {
+        return KelmarBench::IndexInSQLite(TheCorpus(n).Records(), kCommitEvery);
+    });
 }
 void BM_IndexDocuments__Xapian(benchmark::State& state)
 {
-    KelmarBench::TimedCase(state, "Xapian", Xapian);
+    KelmarBench::TimedCase(state, "Xapian", [](int n) {
+        return KelmarBench::IndexInXapian(TheCorpus(n).Records(), kCommitEvery);
+    });
 }
 
 #define KELMAR_INDEXER_CASE(name)                                                                            \
