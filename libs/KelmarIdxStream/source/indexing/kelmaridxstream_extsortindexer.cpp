@@ -35,6 +35,8 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 // Records, or a progress sum, after which the fill reports.
 constexpr int kReportRecords = 1000;
 constexpr int kReportSum = 9999;
+// Term keys a section keeps, so that the collation runs once per distinct term.
+constexpr std::size_t kKeptKeys = 100000;
 
 struct StepTexts
 {
@@ -247,7 +249,7 @@ bool ExtFileTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::In
     return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();
 }
 
-const ExtFileTermStorage::SectionFacts&
+ExtFileTermStorage::SectionFacts&
 ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
 {
     const auto known = m_SectionFacts.find(section.Get());
@@ -267,6 +269,27 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
     return m_SectionFacts.emplace(section.Get(), facts).first->second;
 }
 
+vosk::BinaryKey ExtFileTermStorage::KeyOf(SectionFacts& facts, const TermUnit& term)
+{
+    const String& text = term.GetTerm();
+    const std::u16string name(text.c_str(), static_cast<std::size_t>(text.Length()));
+    if (const auto known = facts.keys.find(name); known != facts.keys.end())
+        return known->second;
+    // The section's part, then the term's, as GetDescriptorKey writes them one after
+    // the other.
+    KelmarIdx::BinarySortKeyWriteStream termKey(m_pIndex->GetImpl().GetLanguage());
+    termKey.SetExcludeSymbols(term.GetExcludeSymbols());
+    term.WriteKey(&termKey, facts.reversed);
+    const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
+    Textura::StringT<char> keyBytes(facts.locationKey.GetBytes(), facts.locationKey.Length());
+    keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
+    const vosk::BinaryKey key(keyBytes);
+    if (facts.keys.size() >= kKeptKeys)
+        facts.keys.clear();
+    facts.keys.emplace(name, key);
+    return key;
+}
+
 void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
 {
@@ -275,7 +298,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
         return;
 
     IndexImpl& impl = m_pIndex->GetImpl();
-    const SectionFacts& facts = FactsOf(section);
+    SectionFacts& facts = FactsOf(section);
     const TermUnit term(section, value, facts.type);
     if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, facts.spec, term))
         return;
@@ -289,15 +312,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t blockInfoID = BlockInfoStep(source->GetTermBlock());
     const std::int32_t zoneID = ZoneStep(source);
 
-    // The key of the term at the top of its section: the section's part, then the
-    // term's, as GetDescriptorKey writes them one after the other.
-    KelmarIdx::BinarySortKeyWriteStream termKey(impl.GetLanguage());
-    termKey.SetExcludeSymbols(term.GetExcludeSymbols());
-    term.WriteKey(&termKey, facts.reversed);
-    const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
-    Textura::StringT<char> keyBytes(facts.locationKey.GetBytes(), facts.locationKey.Length());
-    keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
-    const vosk::BinaryKey key(keyBytes);
+    const vosk::BinaryKey key = KeyOf(facts, term);
 
     ++m_Kinds[rkDescriptors].records;
     std::string& record = m_Record;

@@ -166,8 +166,9 @@ private:
         KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
         bool reversed = false;
         // The key bytes of the section's top level, which every key of its terms
-        // begins with.
+        // begins with, and the whole keys of terms met lately.
         vosk::BinaryKey locationKey;
+        std::unordered_map<std::u16string, vosk::BinaryKey> keys;
     };
 
     struct RunKind
@@ -181,7 +182,9 @@ private:
     // One term into one section.
     void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
-    const SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+    SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+    // The key of the term at the top of its section, in the index's language.
+    vosk::BinaryKey KeyOf(SectionFacts& facts, const KelmarIdx::TermUnit& term);
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                           const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& term) const;
     std::int32_t DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source);
