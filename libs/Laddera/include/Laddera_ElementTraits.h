@@ -79,14 +79,15 @@ void ReadValue(S& stream, vosk::BinaryKey& v)
     Laddera::Records::Read(stream, bytes);
     v = vosk::BinaryKey(bytes);
 }
-// From a record read in place: one copy of the bytes, into the key's own block.
+// From a record read in place: one copy of the bytes, into the key's own block (the
+// one it has already where it can: searches read key after key into one variable).
 inline void ReadValue(Laddera::Records::RecordReader& stream, vosk::BinaryKey& v)
 {
     const char* bytes = nullptr;
     int length = 0;
     if (!stream.ReadBytesInPlace(bytes, length))
         Streams::ErrFailedToReadFromStream(Laddera::Records::kReadOperation, "StringA");
-    v = vosk::BinaryKey(bytes, length);
+    v.Assign(bytes, length);
 }
 template <class S>
 void ReadValue(S& stream, Textura::StringT<char16_t>& v)

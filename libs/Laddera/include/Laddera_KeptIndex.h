@@ -60,6 +60,19 @@ public:
         return RemoveFrom(m_Main, key, node) || RemoveFrom(m_Recent, key, node);
     }
 
+    // The node took a key equal to the one listed for it: its entry takes the new
+    // key in place, keeping its position. False where the node is not listed so.
+    bool Rekey(const Key& key, const Node* node)
+    {
+        Entry* entry = Find(m_Main, key, node);
+        if (!entry)
+            entry = Find(m_Recent, key, node);
+        if (!entry)
+            return false;
+        entry->key = key;
+        return true;
+    }
+
     // The node of the last entry `below` holds for and that of the first it does not
     // hold for, each null where there is none. `below(key)` holds for the keys of a
     // first part of the order and for no key after them.
@@ -81,18 +94,29 @@ private:
     using Entries = std::vector<Entry>;
 
     static bool Less(const Entry& a, const Entry& b) { return Compare{}(a.key, b.key) < 0; }
+    // Against the key itself: no entry is made for the search, so no key is copied.
     static std::pair<typename Entries::iterator, typename Entries::iterator> EqualRange(Entries& entries,
                                                                                         const Key& key)
     {
-        return std::equal_range(entries.begin(), entries.end(), Entry{key, nullptr}, Less);
+        const auto from = std::partition_point(entries.begin(), entries.end(), [&](const Entry& entry) {
+            return Compare{}(entry.key, key) < 0;
+        });
+        const auto to = std::partition_point(
+            from, entries.end(), [&](const Entry& entry) { return Compare{}(entry.key, key) <= 0; });
+        return {from, to};
     }
-    static bool RemoveFrom(Entries& entries, const Key& key, const Node* node)
+    static Entry* Find(Entries& entries, const Key& key, const Node* node)
     {
         const auto [from, to] = EqualRange(entries, key);
         const auto it = std::find_if(from, to, [node](const Entry& entry) { return entry.node == node; });
-        if (it == to)
+        return it == to ? nullptr : &*it;
+    }
+    static bool RemoveFrom(Entries& entries, const Key& key, const Node* node)
+    {
+        Entry* entry = Find(entries, key, node);
+        if (!entry)
             return false;
-        entries.erase(it);
+        entries.erase(entries.begin() + (entry - entries.data()));
         return true;
     }
     static const Entry* Later(const Entry* a, const Entry* b)

@@ -32,6 +32,7 @@
 // transaction unable to commit: only rolling it back is left.
 #pragma once
 
+#include "Laddera_ChangeStamps.h"
 #include "Laddera_Compares.h"
 #include "Laddera_DebugText.h"
 #include "Laddera_Errors.h"
@@ -136,6 +137,7 @@ public:
         m_QueuedBits.clear();
         LoadContentsLeftInFile();
         ++m_nGeneration;
+        m_nChangeStamp = NextChangeStamp();
         m_Nodes.Clear();
         m_bWriteFailed = false;
         m_bInnerChangeFailed = false;
@@ -278,6 +280,7 @@ public:
         EmptyNodeCaches();
         EnableNodeCache();
         ++m_nGeneration;
+        m_nChangeStamp = NextChangeStamp();
         m_Nodes.Clear();
         // After a failed write-out the file may hold half a commit: it is not read
         // again until a stream is attached anew.
@@ -305,6 +308,14 @@ public:
     unsigned GetGeneration_() const { return m_nGeneration; }
     // Counts the outermost commits since the list was made: cursors re-seek when it moved.
     unsigned long long GetCommitCount_() const { return m_nCommitCount; }
+    // Renewed with every change of the elements: an insertion, a removal, a rollback
+    // that drops changes, a stream attached (Laddera_ChangeStamps.h). While it stays
+    // the same, a search gives what it gave before: a caller may keep what it found.
+    unsigned long long GetChangeStamp() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_nChangeStamp;
+    }
     Holdwell::ThreadMutex* GetMutex_() const { return &m_Mutex; }
     // No chain of nodes is longer than the stream has room for records (each takes at
     // least kMinRecordSize bytes behind the sentinels): a walk that passes more has met
@@ -710,6 +721,7 @@ public:
     {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         Transaction t(this);
+        m_nChangeStamp = NextChangeStamp();
         NodeRef* forwardUpdate = pInsertPoint->forwardUpdate;
         NodeRef* backwardUpdate = pInsertPoint->backwardUpdate;
         MakeInsertPointNodes(pInsertPoint, 0);
@@ -718,10 +730,11 @@ public:
         bool created = false;
         if (n && n != m_pHead.Get() && n != m_pTail.Get() && CompareKeyWithNode_(key, n) == 0) {
             const int oldSize = n->GetStreamSize();
-            // A kept node's key is listed beside it.
-            if (n->GetCacheChain_() == Node::kUpperChain)
-                m_bKeptStale = true;
             n->SetElement(key, element);
+            // A kept node's key is listed beside it: its new key compares equal to
+            // the old one, so its entry takes it where it stands.
+            if (n->GetCacheChain_() == Node::kUpperChain)
+                KeptRekeyed(n);
             // A record that grows moves even when its padding would hold it.
             if (n->GetStreamSize() > oldSize) {
                 RelocateNode(n);
@@ -777,6 +790,7 @@ public:
         LADDERA_LIST_CHECK(!pNode.IsNull(), "!pNode.IsEmpty()");
         LADDERA_LIST_CHECK(pNode != m_pHead.Get(), "pNode != m_pHead");
         LADDERA_LIST_CHECK(pNode != m_pTail.Get(), "pNode != m_pTail");
+        m_nChangeStamp = NextChangeStamp();
         UncacheNode(pNode.Get());
         for (int i = 0; i < pNode->GetLevel(); ++i) {
             Node* p = pNode->GetPrev(i);
@@ -1287,6 +1301,14 @@ private:
         }
         // Among equal keys only the links tell the order.
         if (!m_Kept.Add(node->ElementKeyRef_(), node))
+            m_bKeptStale = true;
+    }
+    // A kept node took a key equal to its old one: its entry keeps its place.
+    void KeptRekeyed(Node* node)
+    {
+        if (m_bKeptStale || node->GetLevel() <= m_nKeptPin)
+            return;
+        if (!m_Kept.Rekey(node->ElementKeyRef_(), node))
             m_bKeptStale = true;
     }
     void KeptRemoved(Node* node)
@@ -2300,6 +2322,7 @@ private:
     bool m_bWriteFailed = false;
     bool m_bInnerChangeFailed = false;
     unsigned long long m_nCommitCount = 0;
+    unsigned long long m_nChangeStamp = NextChangeStamp();
     LevelSource m_LevelSource;
     FileView m_FileView;
     // The file core of the stream, where it has one: told to start writing each run.

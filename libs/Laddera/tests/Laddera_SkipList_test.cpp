@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -427,6 +428,39 @@ TEST(SkipListRepairs, ARollbackWithNothingQueuedReadsNothing)
     list.BeginTransaction();
     list.RollbackTransaction();
     EXPECT_TRUE(b.Core().m_Log.entries.empty());
+}
+
+// A caller keeps what it found while the stamp stands: every change of the elements
+// must renew it, and nothing else may.
+TEST(SkipListRepairs, TheChangeStampIsRenewedByEveryChangeAndOnlyByOne)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    const auto step = [&](const char* what, bool renews, const std::function<void()>& action) {
+        const unsigned long long before = list.GetChangeStamp();
+        action();
+        EXPECT_EQ(renews, list.GetChangeStamp() != before) << what;
+    };
+    vosk::BinaryKey found;
+    step("insertion", true, [&] { list.Insert(1, Key("01")); });
+    step("search", false, [&] { EXPECT_TRUE(list.FindElement(1, found)); });
+    step("new element under the same key", true, [&] { list.Insert(1, Key("02")); });
+    step("empty transaction", false, [&] {
+        list.BeginTransaction();
+        list.CommitTransaction();
+    });
+    step("removal", true, [&] { EXPECT_TRUE(list.Remove(1)); });
+    step("removal of nothing", false, [&] { EXPECT_FALSE(list.Remove(1)); });
+    list.BeginTransaction();
+    list.Insert(2, Key("03"));
+    step("rollback dropping changes", true, [&] { list.RollbackTransaction(); });
+    step("stream attached", true, [&] { list.SetStream(b.Interface()); });
+    // No other list shows a stamp this one had.
+    IDList other(&traits);
+    other.SetStream(Backing().Interface());
+    EXPECT_NE(other.GetChangeStamp(), list.GetChangeStamp());
 }
 
 TEST(SkipListRepairs, SetStreamInsideATransactionChangesNothing)

@@ -59,9 +59,18 @@ public:
     BinaryKey(const BinaryKey& other) : m_KeyBytes(other.m_KeyBytes) {}
     explicit BinaryKey(const Textura::StringT<char>& bytes) : m_KeyBytes(bytes) {}
     BinaryKey(const char* bytes, int length) : m_KeyBytes(bytes, length) {}
+    // A moved key hands its bytes over and is left empty; its count stays its own.
+    BinaryKey(BinaryKey&& other) noexcept
+        : m_KeyBytes(static_cast<Textura::StringT<char>&&>(other.m_KeyBytes))
+    {}
     BinaryKey& operator=(const BinaryKey& other)
     {
         m_KeyBytes = other.m_KeyBytes;
+        return *this;
+    }
+    BinaryKey& operator=(BinaryKey&& other) noexcept
+    {
+        m_KeyBytes = static_cast<Textura::StringT<char>&&>(other.m_KeyBytes);
         return *this;
     }
     virtual ~BinaryKey() = default;
@@ -87,6 +96,9 @@ public:
     const char* GetBytes() const { return m_KeyBytes.c_str(); }
     Textura::StringT<char> GetKeyBytes() const { return m_KeyBytes; }
     void Empty() { m_KeyBytes.Empty(); }
+    // The key becomes these bytes, written into its own block where that is not
+    // shared and large enough: a key read again and again allocates once.
+    void Assign(const char* bytes, int length) { m_KeyBytes.Copy(bytes, length); }
 
     friend bool operator==(const BinaryKey& a, const BinaryKey& b) { return a.CompareBinaryKey(b) == 0; }
 
