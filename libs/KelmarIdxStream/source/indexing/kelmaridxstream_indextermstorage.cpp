@@ -5,6 +5,7 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 
+#include <Textura_Compare.h>
 #include <Textura_Functions.h>
 
 namespace KelmarIdxStream {
@@ -105,6 +106,37 @@ vosk::ArrayT<String> IndexTermStorage::SplitHierarchical(const String& value, co
     return parts;
 }
 
+namespace {
+
+bool SameText(const String& a, const String& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+} // namespace
+
+bool IndexTermStorage::KnownInfo::Holds(unsigned long long listStamp, const String& doc,
+                                        const String& block) const
+{
+    return stamp != 0 && stamp == listStamp && SameText(docKey, doc) && SameText(blockKey, block);
+}
+
+const vosk::BinaryKey& IndexTermStorage::SectionKey(unsigned long language,
+                                                    const KelmarIdx::SectionSpec& spec)
+{
+    const String label = spec.GetDisplayLabel();
+    const String id = spec.GetID();
+    KnownSectionKey& known = m_SectionKey;
+    if (known.key.IsEmpty() || known.language != language || !SameText(known.label, label) ||
+        !SameText(known.id, id)) {
+        known.key = GetSectionKey(language, spec);
+        known.language = language;
+        known.label = label;
+        known.id = id;
+    }
+    return known.key;
+}
+
 bool IndexTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                         const KelmarIdx::SectionSpec& spec, const TermUnit& leaf) const
 {
@@ -163,7 +195,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     Holdwell::CoPtr<KelmarIdx::ISection> found;
     SectionPtr sectionElement;
     bool sectionNew = false;
-    if (impl.GetSections().FindElement(GetSectionKey(language, spec), found, &at.sections)) {
+    if (impl.GetSections().FindElement(SectionKey(language, spec), found, &at.sections)) {
         Holdwell::TryQueryInterface(sectionElement, found);
     } else {
         sectionElement = Section::Create(impl.GetOwner(), section);
@@ -209,24 +241,41 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     const Holdwell::AutoPtrC<KelmarDoc::Document> document = block->GetDocument();
     const Holdwell::AutoPtrC<KelmarDoc::Block> root = document->GetRootBlock();
     const String docKey = document->GetKey().GetText();
+    const String rootKey = root->GetKey().GetText();
+    auto& docInfos = *impl.GetDocInfos();
+    // Made only when new; a known or found one gives its ID.
     BlockInfoPtr docInfo;
+    std::int32_t docInfoID = 0;
     bool docInfoNew = false;
-    if (!impl.GetDocInfos()->FindElement(BlockInfo_Tip_Key(docKey, root->GetKey().GetText()), docInfo,
-                                         &at.docInfos)) {
-        docInfo = impl.GetDocInfos()->GetTraits()->CreateElement(Writable(root));
-        impl.GetDocInfosByID().FillInsertPoint(docInfo->GetID(), &at.docInfosByID);
+    if (m_KnownDocInfo.Holds(docInfos.GetChangeStamp(), docKey, rootKey)) {
+        docInfoID = m_KnownDocInfo.id;
+    } else if (docInfos.FindElement(BlockInfo_Tip_Key(docKey, rootKey), docInfo, &at.docInfos)) {
+        docInfoID = docInfo->GetID();
+        m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
+    } else {
+        docInfo = docInfos.GetTraits()->CreateElement(Writable(root));
+        docInfoID = docInfo->GetID();
+        impl.GetDocInfosByID().FillInsertPoint(docInfoID, &at.docInfosByID);
         docInfoNew = true;
         m_nBlockPosition = 0;
     }
 
     // ---- block info ----
+    const String blockKey = block->GetKey().GetText();
+    auto& blockInfos = *impl.GetBlockInfos();
     BlockInfoPtr blockInfo;
+    std::int32_t blockInfoID = 0;
     bool blockInfoNew = false;
-    if (!impl.GetBlockInfos()->FindElement(BlockInfo_Tip_Key(docKey, block->GetKey().GetText()), blockInfo,
-                                           &at.blockInfos)) {
-        blockInfo = impl.GetBlockInfos()->GetTraits()->CreateElement(Writable(block));
+    if (m_KnownBlockInfo.Holds(blockInfos.GetChangeStamp(), docKey, blockKey)) {
+        blockInfoID = m_KnownBlockInfo.id;
+    } else if (blockInfos.FindElement(BlockInfo_Tip_Key(docKey, blockKey), blockInfo, &at.blockInfos)) {
+        blockInfoID = blockInfo->GetID();
+        m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
+    } else {
+        blockInfo = blockInfos.GetTraits()->CreateElement(Writable(block));
+        blockInfoID = blockInfo->GetID();
         blockInfo->SetRelativePos(m_nBlockPosition++);
-        impl.GetBlockInfosByID().FillInsertPoint(blockInfo->GetID(), &at.blockInfosByID);
+        impl.GetBlockInfosByID().FillInsertPoint(blockInfoID, &at.blockInfosByID);
         blockInfoNew = true;
     }
 
@@ -240,19 +289,21 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         zoneNew = true;
     }
 
-    leaf->InsertDocPointer(docInfo->GetID(), blockInfo->GetID(), zone->GetID(), source->GetTermAdjacency(),
+    leaf->InsertDocPointer(docInfoID, blockInfoID, zone->GetID(), source->GetTermAdjacency(),
                            source->IsReliable());
 
     // ---- writes ----
     if (blockInfoNew) {
-        impl.GetBlockInfos()->Insert(&at.blockInfos, blockInfo);
-        impl.GetBlockInfosByID().InsertNode(&at.blockInfosByID, blockInfo->GetID(),
-                                            impl.GetBlockInfos()->GetTraits()->GetElementKey(blockInfo));
+        blockInfos.Insert(&at.blockInfos, blockInfo);
+        m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
+        impl.GetBlockInfosByID().InsertNode(&at.blockInfosByID, blockInfoID,
+                                            blockInfos.GetTraits()->GetElementKey(blockInfo));
     }
     if (docInfoNew) {
-        impl.GetDocInfos()->Insert(&at.docInfos, docInfo);
-        impl.GetDocInfosByID().InsertNode(&at.docInfosByID, docInfo->GetID(),
-                                          impl.GetDocInfos()->GetTraits()->GetElementKey(docInfo));
+        docInfos.Insert(&at.docInfos, docInfo);
+        m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
+        impl.GetDocInfosByID().InsertNode(&at.docInfosByID, docInfoID,
+                                          docInfos.GetTraits()->GetElementKey(docInfo));
     }
     if (zoneNew) {
         impl.GetZones().Insert(&at.zones, zone);
@@ -261,7 +312,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // A descriptor found replaces its node's element, which writes its new doc
     // pointers.
     descriptors.InsertNode(&at.descriptors, leafKey, leaf);
-    impl.GetDescriptorsByDocInfoID().Insert({docInfo->GetID(), leafKey}, leafKey);
+    impl.GetDescriptorsByDocInfoID().Insert({docInfoID, leafKey}, leafKey);
     if (previousNew || (leafNew && !parent.IsNull()))
         WriteBack(impl, parent, previousKey);
     if (sectionNew || sectionChanged)

@@ -7,6 +7,9 @@
 // list's insert point and the insertion links the new node in there. The insert
 // points are members only so that they are not built for every term; each AddTerm
 // releases them all at its end, so that no node stays pinned between terms.
+// The doc info and block info of the last term are kept by ID for the next terms of
+// the same block, which come one after the other: while their list's change stamp
+// stands, searching it again would find the same element.
 //
 // The storage takes no lock: between a search and the insertion at its point no
 // other writer may change that list, so one inserter writes an index at a time.
@@ -56,7 +59,12 @@ public:
     // Insert into the source's section and, for a ttAlphaNum section with child
     // nodes, into the first child when that is a section.
     void AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source) override;
-    void SetIndex(const Holdwell::CoPtr<Index>& index) override { m_pIndex = index; }
+    void SetIndex(const Holdwell::CoPtr<Index>& index) override
+    {
+        m_pIndex = index;
+        m_KnownDocInfo = KnownInfo();
+        m_KnownBlockInfo = KnownInfo();
+    }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
     {
         m_pCheckupIndex = index;
@@ -91,7 +99,34 @@ private:
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                           const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& leaf) const;
 
+    // A doc info or block info found or put in under its two keys, with the change
+    // stamp its list had then (0: none).
+    struct KnownInfo
+    {
+        unsigned long long stamp = 0;
+        Textura::StringT<char16_t> docKey;
+        Textura::StringT<char16_t> blockKey;
+        std::int32_t id = 0;
+
+        bool Holds(unsigned long long listStamp, const Textura::StringT<char16_t>& doc,
+                   const Textura::StringT<char16_t>& block) const;
+    };
+
+    // The key of a section in the sections list, made again only for another
+    // language, label or ID: the terms of one section come in runs.
+    struct KnownSectionKey
+    {
+        unsigned long language = 0;
+        Textura::StringT<char16_t> label;
+        Textura::StringT<char16_t> id;
+        vosk::BinaryKey key;
+    };
+    const vosk::BinaryKey& SectionKey(unsigned long language, const KelmarIdx::SectionSpec& spec);
+
     InsertPoints m_InsertPoints;
+    KnownSectionKey m_SectionKey;
+    KnownInfo m_KnownDocInfo;
+    KnownInfo m_KnownBlockInfo;
     Holdwell::CoPtr<Index> m_pIndex;
     Holdwell::CoPtrC<KelmarIdx::IIndex> m_pCheckupIndex;
     bool m_bAllowedIndexSectionsOnly = false;
