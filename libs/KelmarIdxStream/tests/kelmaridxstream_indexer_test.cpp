@@ -2,6 +2,8 @@
 
 #include <KelmarIdxStream_Indexer.h>
 
+#include <kelmardoc_keyrangecollector.h>
+
 #include <Faulter_Errors.h>
 #include <vosk_Updatable.h>
 
@@ -290,6 +292,56 @@ TEST(Indexer, IndexFieldIndexesTheFieldsAutomaticTerms)
     EXPECT_FALSE(f.Updating());
 }
 
+TEST(Indexer, AFailingFieldClosesBracketAndTransactionAndLeavesTheCounts)
+{
+    IndexerFixture f;
+    const auto document = f.Document(u"1");
+    document->GetRootBlock()->SetChildFieldValue(u"TI", u"Crown FAIL");
+    KelmarDoc::FieldPtrC field;
+    ASSERT_TRUE(document->GetRootBlock()->FindChildField(u"TI", field, false));
+    EXPECT_EQ(RaisedText([&] { f.indexer->IndexField(field, KelmarDoc::Field::imAllIndexTerms, 0); }),
+              "storage failed");
+    EXPECT_EQ(f.Counts(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_FALSE(f.inserter->IsProcessing());
+    EXPECT_FALSE(f.Updating());
+    EXPECT_FALSE(f.Impl().InTransaction());
+    // Nothing stays half open: the next field goes through.
+    document->GetRootBlock()->SetChildFieldValue(u"TI", u"Crown");
+    f.recording->terms.clear();
+    f.indexer->IndexField(field, KelmarDoc::Field::imAllIndexTerms, 0);
+    EXPECT_EQ(f.Sorted(), (Terms{"TI Crown@0"}));
+}
+
+// A child block without a title takes its parent's as a hierarchical field while
+// the document is indexed, and loses it again, on success and on failure alike.
+TEST(Indexer, HierarchicalFieldsExistOnlyWhileTheDocumentIsIndexed)
+{
+    for (const char16_t* title : {u"Abbey", u"Abbey FAIL"}) {
+        SCOPED_TRACE(Text(String(title)));
+        IndexerFixture f;
+        f.inserter->SetIndexHierarchicalFields(true);
+        const KelmarDoc::DocumentPtr document = f.NewDocument(u"1");
+        document->GetRootBlock()->SetChildFieldValue(u"TI", title);
+        const KelmarDoc::BlockPtr child = f.NewChild(document, u"2");
+        document->SetClearState();
+        std::vector<std::string> seen;
+        f.recording->onTerm = [&](const SourcePtrC& source) {
+            seen.push_back(Text(source->GetTermBlock()->GetBlockDef()->GetID()) + " " +
+                           Text(source->GetTermValue()));
+        };
+        const bool fails = String(title) != String(u"Abbey");
+        if (fails)
+            EXPECT_EQ(RaisedText([&] { f.indexer->IndexDocument(DocumentPtrC(document)); }),
+                      "storage failed");
+        else
+            f.indexer->IndexDocument(DocumentPtrC(document));
+        // The child's copy of the title gave its term (the failing one fails there).
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "AKTE.FILE Abbey"), seen.end());
+        EXPECT_FALSE(child->ContainsChildField(u"TI"));
+        EXPECT_FALSE(document->IsDirty());
+    }
+}
+
 // ---- the bulk-load inserter ----
 
 // Hears the inserter's events.
@@ -353,15 +405,18 @@ TEST(IndexDocumentInserter, IncrementalLoadsIndexOnlyDocumentsThatNeedIt)
         int later;    // days after the stamp
         bool noStamp; // the index has none for the definition
         bool known;   // the index holds the document
+        bool inSet;   // its root block lies in a key-range set of the index
         bool indexed;
     };
     const Case cases[] = {
-        {"not incremental", false, false, 0, false, true, true},
-        {"dirty", true, true, 0, false, true, true},
-        {"changed later", true, false, 1, false, true, true},
-        {"unchanged and known", true, false, 0, false, true, false},
-        {"no stamp for its definition", true, false, 0, true, true, true},
-        {"unchanged but unknown", true, false, 0, false, false, true},
+        {"not incremental", false, false, 0, false, true, false, true},
+        {"dirty", true, true, 0, false, true, false, true},
+        {"changed later", true, false, 1, false, true, false, true},
+        {"unchanged and known", true, false, 0, false, true, false, false},
+        {"no stamp for its definition", true, false, 0, true, true, false, true},
+        {"unchanged but unknown", true, false, 0, false, false, false, true},
+        {"unchanged, unknown, in a key-range set", true, false, 0, false, false, true, false},
+        {"in a key-range set but changed later", true, false, 1, false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -372,6 +427,13 @@ TEST(IndexDocumentInserter, IncrementalLoadsIndexOnlyDocumentsThatNeedIt)
             f.indexer->IndexDocument(f.Persistent(u"1"));
         if (c.noStamp)
             f.Impl().GetTimeStamps().clear();
+        if (c.inSet) {
+            KelmarDoc::KeyRangeSetPtr set(new KelmarDoc::KeyRangeSet());
+            set->LoadFromString(String(u"(FOND) 1-5"), true);
+            vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> sets;
+            sets.Add(KelmarDoc::KeyRangeSetPtrC(set));
+            f.index->SetKeyRangeSets(vosk::ArrayIteratorT<KelmarDoc::KeyRangeSetPtrC>(&sets, 0));
+        }
         f.listener.asked.clear();
         const auto inserter = f.Inserter(c.incremental);
         const auto document = f.Persistent(u"1", c.later, c.dirty);
