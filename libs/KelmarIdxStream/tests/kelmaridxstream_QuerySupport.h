@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,11 +26,12 @@ using namespace KelmarIdxStream_QueryLanguage;
 class Query : public KelmarIdx::Private::ValueObjectT<KelmarIdx::IIndexQuery>
 {
 public:
-    String GetQueryText() const override { return {}; }
+    String GetQueryText() const override { return text; }
     KelmarIdx::ComparisonCaseEnum GetComparisonCase() const override { return comparisonCase; }
     Holdwell::CoPtr<IUnknown> GetThesService() const override { return thesService; }
     Holdwell::CoPtr<vosk::IQueryTerminateStatus> GetQueryTerminateStatus() const override { return status; }
 
+    String text;
     KelmarIdx::ComparisonCaseEnum comparisonCase = KelmarIdx::ccCaseSensitive;
     Holdwell::CoPtr<vosk::IQueryTerminateStatus> status;
     Holdwell::CoPtr<IUnknown> thesService;
@@ -73,6 +75,32 @@ struct QueryIndexFixture
                                                  Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query));
         context->Push(Holdwell::CoPtr<IUnknown>(KelmarIdxStream::CoDocPointer_CompareByDocument::Create()));
         return context;
+    }
+};
+
+// The operator tests' index: one document per term
+//   W1  a 1, b 2, B 3, c 4, d 5
+//   T1  x 6, 7, 8, 9
+//   O1  Berlin 6, Hamburg 7 and 9, Berlin 9; document 8 has no place
+//   J1  999 10, 1900 11, 10000 12 (numbers)
+struct OperatorFixture : QueryIndexFixture
+{
+    OperatorFixture() : QueryIndexFixture("operators.xml")
+    {
+        const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
+            new KelmarIdxStream::Transaction(family.index));
+        for (int document = 1; document <= 12; ++document)
+            content.AddDocument(document);
+        const char16_t* words[] = {u"a", u"b", u"B", u"c", u"d"};
+        for (int i = 0; i < 5; ++i)
+            content.AddTerm(words[i], {i + 1}, u"W1");
+        content.AddTerm(u"x", {6, 7, 8, 9}, u"T1");
+        content.AddTerm(u"Berlin", {6, 9}, u"O1");
+        content.AddTerm(u"Hamburg", {7, 9}, u"O1");
+        content.AddTerm(u"999", {10}, u"J1", KelmarDef::ttInteger);
+        content.AddTerm(u"1900", {11}, u"J1", KelmarDef::ttInteger);
+        content.AddTerm(u"10000", {12}, u"J1", KelmarDef::ttInteger);
+        t->Commit();
     }
 };
 
@@ -202,6 +230,40 @@ public:
 private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
+};
+
+// `count` documents numbered from `first`, each of two to four different words out of
+// `words` in the section W1 of the fixture's index (committed), and the same texts in
+// an FTS5 table.
+class Fts5Corpus : public Fts5Texts
+{
+public:
+    Fts5Corpus(QueryIndexFixture& f, const std::vector<std::string>& words, int first, int count,
+               unsigned seed = 141)
+    {
+        std::vector<std::vector<int>> documentsOf(words.size());
+        std::mt19937 random(seed);
+        const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
+            new KelmarIdxStream::Transaction(f.family.index));
+        for (int document = first; document < first + count; ++document) {
+            f.content.AddDocument(document);
+            std::set<int> chosen;
+            const int n = 2 + static_cast<int>(random() % 3);
+            while (static_cast<int>(chosen.size()) < n)
+                chosen.insert(static_cast<int>(random() % words.size()));
+            std::string body;
+            for (int w : chosen) {
+                documentsOf[w].push_back(document);
+                body += (body.empty() ? "" : " ") + words[w];
+            }
+            Add(document, body);
+        }
+        for (std::size_t w = 0; w < words.size(); ++w)
+            f.content.AddTerm(Wide(words[w]).c_str(), documentsOf[w], u"W1");
+        t->Commit();
+    }
+
+    std::set<int> Matching(const std::string& match) const { return Documents(match); }
 };
 
 } // namespace KelmarIdxStreamTest

@@ -133,6 +133,8 @@ TEST(IndexStringTable, HoldsEveryTextInBothLanguages)
         {IDS_QLP_UNEXPECTED_CLOSING_PAR, "Unexpected closing parenthesis",
          "Unerwartete schlie\xDF"
          "ende Klammer"},
+        {IDS_QLP_EXPRESSION_TOO_DEEP, "Expression is nested too deeply (more than %d levels)",
+         "Ausdruck ist zu tief verschachtelt (mehr als %d Ebenen)"},
         {IDS_INDEX_SORT_DOC_KEYS, "Sorting document keys...", "Dokumentschl\xFCssel werden sortiert..."},
         {IDS_INDEX_SAVE_DOC_KEYS, "Saving document keys...", "Dokumentschl\xFCssel werden gespeichert..."},
         {IDS_INDEX_SORT_BLOCK_KEYS, "Sorting block keys...", "Blockschl\xFCssel werden sortiert..."},
@@ -150,7 +152,7 @@ TEST(IndexStringTable, HoldsEveryTextInBothLanguages)
         for (const auto& c : cases)
             EXPECT_EQ(Text(LoadStringW(c.id, "IDS")), german ? c.german : c.english) << c.id;
         // Every id of the table has a text (none is defined for 1048).
-        for (unsigned id = 1001; id <= 1066; ++id) {
+        for (unsigned id = 1001; id <= 1067; ++id) {
             if (id != 1048) {
                 EXPECT_FALSE(LoadStringW(id, "IDS").IsEmpty()) << id;
             }

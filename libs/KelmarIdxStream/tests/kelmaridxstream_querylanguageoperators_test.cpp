@@ -69,27 +69,6 @@ public:
 //   T1  x 6, 7, 8, 9
 //   O1  Berlin 6, Hamburg 7 and 9, Berlin 9; document 8 has no place
 //   J1  999 10, 1900 11, 10000 12 (numbers)
-struct OperatorFixture : QueryIndexFixture
-{
-    OperatorFixture() : QueryIndexFixture("operators.xml")
-    {
-        const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
-            new KelmarIdxStream::Transaction(family.index));
-        for (int document = 1; document <= 12; ++document)
-            content.AddDocument(document);
-        const char16_t* words[] = {u"a", u"b", u"B", u"c", u"d"};
-        for (int i = 0; i < 5; ++i)
-            content.AddTerm(words[i], {i + 1}, u"W1");
-        content.AddTerm(u"x", {6, 7, 8, 9}, u"T1");
-        content.AddTerm(u"Berlin", {6, 9}, u"O1");
-        content.AddTerm(u"Hamburg", {7, 9}, u"O1");
-        content.AddTerm(u"999", {10}, u"J1", KelmarDef::ttInteger);
-        content.AddTerm(u"1900", {11}, u"J1", KelmarDef::ttInteger);
-        content.AddTerm(u"10000", {12}, u"J1", KelmarDef::ttInteger);
-        t->Commit();
-    }
-};
-
 TEST(Comparisons, TheDescriptorWalkSelectsByKindAndCase)
 {
     OperatorFixture f;

@@ -238,10 +238,10 @@ public:
     {
         return SectionCursor::Create(this, m_pImpl->GetSections(), true);
     }
-    bool Query(const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>&,
-               Holdwell::CoPtr<KelmarIdx::IQueryCursor>&) const override
+    bool Query(const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>& query,
+               Holdwell::CoPtr<KelmarIdx::IQueryCursor>& cursor) const override
     {
-        Unavailable("Query");
+        return m_pImpl->Query(query, cursor);
     }
 
     // The COM base counts with interlocked operations whatever the lock is.
@@ -354,10 +354,6 @@ private:
         void operator()(const IndexImpl* impl) const { Delete_IndexImpl(impl); }
     };
 
-    [[noreturn]] static void Unavailable(const char* operation)
-    {
-        Faulter::ThrowException("KelmarIdxStream::Index::%s is not available on this index", operation);
-    }
     // Destroyed in the reverse order: the updatable, the implementation, the
     // broadcaster, the lock.
     mutable Holdwell::ThreadMutex m_Mutex;

@@ -354,6 +354,15 @@ public:
     // hits in cursor order; "" for an ID no descriptor has.
     Textura::StringT<char> dbg_DumpDocPointers(int descriptorID);
     Textura::StringT<char> dbg_DumpTermHits(int descriptorID);
+
+    // ---- running a query ----
+public:
+    // Parses, reduces and evaluates the query's text against the index: true with a
+    // cursor of one entry per document, or false with a null cursor for an empty
+    // text or a terminated query. Failures leave as exceptions. (The query language
+    // defines it, in the query folder.)
+    bool Query(const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>& query,
+               Holdwell::CoPtr<KelmarIdx::IQueryCursor>& cursor);
 };
 
 // The work of one Transaction: a transaction on every list of the index, begun,

@@ -156,6 +156,8 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_QLP_AND_EXPECTED, u"AND wird erwartet", u"AND is expected"},
     {IDS_QLP_UNEXPECTED_CLOSING_PAR, u"Unerwartete schlie\u00DFende Klammer",
      u"Unexpected closing parenthesis"},
+    {IDS_QLP_EXPRESSION_TOO_DEEP, u"Ausdruck ist zu tief verschachtelt (mehr als %d Ebenen)",
+     u"Expression is nested too deeply (more than %d levels)"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

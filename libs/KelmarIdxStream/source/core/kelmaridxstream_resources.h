@@ -76,6 +76,7 @@ enum : unsigned
     IDS_QLP_TERM_EXPECTED = 1064,
     IDS_QLP_AND_EXPECTED = 1065,
     IDS_QLP_UNEXPECTED_CLOSING_PAR = 1066,
+    IDS_QLP_EXPRESSION_TOO_DEEP = 1067,
 };
 
 // The text of an entry in the current language; a missing entry raises the
