@@ -126,7 +126,12 @@ TEST(QueryParser, TreesAsParsed)
         {u"a = 'x' AND Or[O1] = 'y'", "OperatorAnd(" + ax + "," + Cmp("Or[O1]", "cmpEQ", "'y'") + ")"},
         {u"a = 'x' ANDNOT b = 'y'", "OperatorAndNot(" + ax + "," + by + ")"},
         {u"a = 'x' AND\tNOT(b = 'y')", "OperatorAndNot(" + ax + ",Parentheses(" + by + "))"},
+        {u"a = 'x' AND LIKELY = 'y'", "OperatorAnd(" + ax + "," + Cmp("LIKELY", "cmpEQ", "'y'") + ")"},
         {u"NOTE = 'x'", Cmp("NOTE", "cmpEQ", "'x'")},
+        {u"a LIKE 'ab*' or b like 'c?'", "OperatorOr(Like(Identifier(a),'ab*'),Like(Identifier(b),'c?'))"},
+        {u"a INTERSECTS '1900-1910'", "Intersects(Identifier(a),'1900-1910')"},
+        {u"a = 'x' OR b = 'y' WHERE_KEY_RANGE_SET 'k1-k2'",
+         "WhereKeyRangeSet(OperatorOr(" + ax + "," + by + "),'k1-k2')"},
         {u"NOT_1 = 'x'", Cmp("NOT_1", "cmpEQ", "'x'")},
         {u"", "null"},
     };
@@ -146,6 +151,14 @@ TEST(QueryParser, TreesAsParsed)
                            comparer(u"a = 'x' SAME(block) OR b = 'y'").Get()));
     EXPECT_NE(nullptr, dynamic_cast<const KelmarIdxStream::CoDocPointer_CompareByField*>(
                            comparer(u"a SAME(Field)= 'x'").Get()));
+    EXPECT_FALSE(comparer(u"a SAME(group) LIKE 'x*'").IsNull());
+    EXPECT_FALSE(comparer(u"a SAME(CONTENT) PHRASE 'x y'").IsNull());
+    EXPECT_TRUE(comparer(u"a SAME(BLOCK) INTERSECTS '1900'").IsNull());
+    // The two kinds without a debug form of their own, by their type tests.
+    EXPECT_TRUE(p.Parsed(u"a PHRASE 'x y'")->IsPhraseComparison());
+    const ExpressionPtr thesaurus = p.Parsed(u"a :: 'x'");
+    EXPECT_EQ("ThesComparison", Text(thesaurus->GetHumanReadableTypeName()));
+    EXPECT_EQ("Identifier(a)", Text(Holdwell::CoPtr<BinaryExpression>(thesaurus)->GetLeft()->GetDbgString()));
 
     // Reduced: the NOT lives on in the comparison, a group dissolves where it may.
     EXPECT_EQ("OperatorAnd(Comparison(\"W1[Wort]\",cmpNE,'a'),Comparison(\"T1[Titel]\",cmpNE,'x'))",

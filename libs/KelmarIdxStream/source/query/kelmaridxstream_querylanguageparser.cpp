@@ -88,6 +88,11 @@ constexpr OperatorRow kComparisonRows[] = {
 
 constexpr OperatorRow kLaterRows[] = {
     {u"OR", true, 400, true, &NewNode<OperatorOr>},
+    {u"INTERSECTS", true, 800, false, &NewNode<Intersects>},
+    {u"LIKE", true, 800, true, &NewNode<Like>},
+    {u"::", false, 800, true, &NewNode<ThesComparison>},
+    {u"PHRASE", true, 800, true, &NewNode<PhraseComparison>},
+    {u"WHERE_KEY_RANGE_SET", true, 300, false, &NewNode<WhereKeyRangeSet>},
     {u"BETWEEN", true, 900, false, &NewNode<BetweenAnd>},
 };
 
