@@ -122,6 +122,80 @@ TEST(QueryEntry, EveryCursorHasAnIdentifierOfItsOwn)
     EXPECT_EQ(idA->GetID().GetHashValue(), idA->GetIDHashValue());
 }
 
+// The documents a text finds, joined ascending, or the message it fails with.
+std::string Outcome(OperatorFixture& f, const std::u16string& text,
+                    KelmarIdx::ComparisonCaseEnum comparisonCase)
+{
+    f.query->comparisonCase = comparisonCase;
+    std::string outcome;
+    const std::string failure = KelmarTest::RaisedTextOr(
+        [&] {
+            const Ran ran = RunText(f, text);
+            if (!ran.ran) {
+                outcome = "false";
+                return;
+            }
+            for (int id : Documents(ran.cursor))
+                outcome += (outcome.empty() ? "" : ",") + std::to_string(id);
+        },
+        "");
+    return failure.empty() ? outcome : failure;
+}
+
+// The comparisons, connectives and AND NOT as query texts over the fixture's index.
+TEST(QueryEntry, OperatorCasesAsQueryTexts)
+{
+    OperatorFixture f;
+    const std::string notSupported =
+        "Expression of type AndNot doesn't support expression () (parentheses) as "
+        "it's rigth part. Use brackets to eliminate this error.";
+    const struct
+    {
+        const char16_t* text;
+        std::string caseSensitive;
+        std::string caseIgnored;
+    } cases[] = {
+        // The descriptor walk over a, b, B, c, d.
+        {u"Wort[W1] = 'b'", "2", "2,3"},
+        {u"Wort[W1] >= 'b'", "2,3,4,5", "2,3,4,5"},
+        {u"Wort[W1] > 'b'", "3,4,5", "4,5"},
+        {u"Wort[W1] <= 'b'", "1,2", "1,2,3"},
+        {u"Wort[W1] < 'b'", "1", "1"},
+        {u"Wort[W1] != 'b'", "1,3,4,5", "1,4,5"},
+        {u"Wort[W1] > 'zzz'", "", ""},
+        {u"Wort[W1] < 'a'", "", ""},
+        // Numbers by value, the literal taking the section's type.
+        {u"Jahr[J1] > 999", "11,12", "11,12"},
+        {u"Jahr[J1] >= '1900'", "11,12", "11,12"},
+        // Negation pushed into the comparisons; NOT over OR by De Morgan.
+        {u"NOT Wort[W1] = 'b'", "1,3,4,5", "1,4,5"},
+        {u"NOT Jahr[J1] >= 1900", "10", "10"},
+        {u"NOT (Ort[O1] = 'Berlin' OR Ort[O1] = 'Hamburg')", "9", "9"},
+        {u"Wort[W1] = 'x' OR", "DocOR expression is not complete: right part is missing", ""},
+        {u"Titel[T1] = abc", "Error: impossible to convert string to term value.", ""},
+        {u"Titel[T1] =", "Error: impossible to convert empty string to term value.", ""},
+        // OR and AND; document 9 holds Berlin and Hamburg.
+        {u"Ort[O1] = 'Berlin' OR Ort[O1] = 'nowhere'", "6,9", ""},
+        {u"Ort[O1] = 'Berlin' OR Ort[O1] = 'Hamburg'", "6,7,9", ""},
+        {u"Titel[T1] = 'x' AND Ort[O1] <> 'Zug'", "6,7,9", ""},
+        {u"Titel[T1] = 'nowhere' AND Ort[O1] <> 'Zug'", "", ""},
+        {u"Titel[T1] = 'x' SAME(BLOCK) AND Ort[O1] = 'Berlin'", "6,9", ""},
+        {u"$COMPARISON_GRANULARITY(DATA)Ort[O1] = 'Berlin' AND Ort[O1] = 'Hamburg'", "9", ""},
+        // AND NOT: the right side tests the left side's documents.
+        {u"Titel[T1] = 'x' AND NOT Ort[O1] = 'Berlin'", "7,8", ""},
+        {u"Titel[T1] = 'x' AND NOT (Ort[O1] = 'Berlin')", "7,8", ""},
+        {u"Titel[T1] = 'x' AND NOT (Ort[O1] = 'x' OR Ort[O1] = 'y')", notSupported, ""},
+        {u"Titel[T1] = 'nowhere' AND NOT Ort[O1] = 'Berlin'", "", ""},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(k.caseSensitive, Outcome(f, k.text, KelmarIdx::ccCaseSensitive)) << Text(String(k.text));
+        if (!k.caseIgnored.empty()) {
+            EXPECT_EQ(k.caseIgnored, Outcome(f, k.text, KelmarIdx::ccCaseInsensitive))
+                << Text(String(k.text));
+        }
+    }
+}
+
 // 3,000 documents of two to four words, in one text section, case-sensitive: query
 // texts find the documents FTS5 finds for the same expressions.
 TEST(QueryEntry, QueryTextsAgreeWithFts5OnAGeneratedCorpus)
