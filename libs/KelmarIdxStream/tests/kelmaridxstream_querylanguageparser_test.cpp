@@ -138,6 +138,9 @@ TEST(QueryParser, TreesAsParsed)
     for (const auto& k : cases)
         EXPECT_EQ(k.form, p.Form(k.text)) << Text(String(k.text));
 
+    EXPECT_EQ(p.Form(u"a = 'x' AND b = 'y'"), p.Form(u"a = 'x' and b = 'y'"));
+    EXPECT_EQ(p.Form(u"a BETWEEN 1 AND 5"), p.Form(u"a Between 1 aNd 5"));
+
     // The literal's own text; a SAME clause's comparer on the operator after it.
     EXPECT_EQ(u"it's",
               std::u16string(Holdwell::CoPtr<LiteralString>(p.Parsed(u"'it''s'"))->GetText().c_str()));
