@@ -142,6 +142,23 @@ template <class P, bool bIgnoreCase = false, class S = Textura::StringT<char16_t
 using HashTableTraits_ByName =
     HashTableTraits_ByAttr<P, Private::NameAttribute, HashTableTraits_String<S, bIgnoreCase>>;
 
+namespace Private {
+struct StringIDAttribute
+{
+    template <class P>
+    static decltype(auto) Get(const P& p)
+    {
+        return p->GetID();
+    }
+};
+} // namespace Private
+
+// Pointers to objects with a string ID (GetID()), hashed by the ID's hash value and
+// compared code unit for code unit, case counting; searched with a pointer or an ID.
+template <class P, class S = Textura::StringT<char16_t>>
+using HashTableTraits_ByStringID =
+    HashTableTraits_ByAttr<P, Private::StringIDAttribute, HashTableTraits_String<S, false>>;
+
 // The library's named ordered maps: narrow keys and values with case counting or
 // not, wide keys and values.
 using OrderedMap_StringA = OrderedMapT<Textura::StringA, Textura::StringA, HashTableTraits_Default<char>>;

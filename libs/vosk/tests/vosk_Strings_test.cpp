@@ -171,4 +171,30 @@ TEST(HashTableTraits_ByName, PointersFoundByTheirNameIgnoringCase)
     EXPECT_EQ(found, persons);
 }
 
+class Registered : public Holdwell::RefCounted
+{
+public:
+    explicit Registered(const char16_t* id) : m_id(id) {}
+    StringW GetID() const { return m_id; }
+
+private:
+    StringW m_id;
+};
+
+TEST(HashTableTraits_ByStringID, KeepsTheFirstObjectOfAnIDAndCountsCase)
+{
+    using Ptr = Holdwell::RefPtr<Registered>;
+    vosk::HashTableT<Ptr, vosk::HashTableTraits_ByStringID<Ptr>> table;
+    const Ptr first(new Registered(u"Main"));
+    EXPECT_TRUE(table.Add(first));
+    EXPECT_FALSE(table.Add(Ptr(new Registered(u"Main")))) << "the present entry stays";
+    EXPECT_TRUE(table.Add(Ptr(new Registered(u"MAIN"))));
+    Ptr found;
+    ASSERT_TRUE(table.Lookup(StringW(u"Main"), found));
+    EXPECT_EQ(found, first);
+    EXPECT_FALSE(table.Lookup(StringW(u"main"), found));
+    EXPECT_TRUE(table.RemoveByKey(StringW(u"Main")));
+    EXPECT_EQ(table.GetCount(), 1);
+}
+
 } // namespace
