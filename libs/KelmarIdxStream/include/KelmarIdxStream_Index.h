@@ -169,6 +169,9 @@ public:
 
     // This object, with a reference added.
     Holdwell::CoPtr<Index> Self() { return Holdwell::CoPtr<Index>(this, true); }
+    // The IndexID, through the index's vosk::IObjectWithID face (tables of open
+    // indexes are keyed by it).
+    Textura::StringT<char16_t> GetID() const;
 
     // ---- header and settings (of an index made by Create) ----
 

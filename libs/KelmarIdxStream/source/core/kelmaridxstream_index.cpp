@@ -414,6 +414,11 @@ void Index::OpenInMemory(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defS
     GetImpl().OpenInMemory(defSet, indexID, indexDefID);
 }
 
+String Index::GetID() const
+{
+    return Holdwell::CoPtrC<vosk::IObjectWithID>(Holdwell::CoPtrC<Index>(this, true))->GetID();
+}
+
 Holdwell::CoPtr<Index> Index::Reopen()
 {
     const Holdwell::CoPtr<Index> index = Create(IsThreadSafe());
