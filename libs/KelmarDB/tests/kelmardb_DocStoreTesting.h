@@ -129,7 +129,10 @@ public:
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override { return definitions; }
     Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override;
     KelmarDoc::SessionPtr GetSession() const override;
-    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetStorageDefinitionSet() const override { return {}; }
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetStorageDefinitionSet() const override
+    {
+        return storageDefinitions;
+    }
     void SetConnDef(const KelmarDoc::ConnectionDef&) override {}
     void SetDefinitionSet(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>&) override {}
 
@@ -149,6 +152,8 @@ public:
 
     DocSession* session = nullptr;
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+    // Empty unless a test keeps settings documents in the store.
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> storageDefinitions;
     Holdwell::CoPtr<Tablora::IConnection> connection;
 
 protected:
