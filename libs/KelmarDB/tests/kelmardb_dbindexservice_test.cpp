@@ -1,9 +1,7 @@
 // The index service of the two-tier session over an SQLite store: registrations
 // kept in the settings documents of the store itself, index files in a temporary
 // folder, documents of tests/data/index_defs.xml in KDBDOC_DEEDS.
-#include "kelmardb_savetesting.h"
-
-#include <kelmardb_dbindexservice.h>
+#include "kelmardb_indextesting.h"
 
 #include <kelmardoc_session.h>
 #include <kelmarstorage_singularstorage.h>
@@ -32,31 +30,9 @@
 namespace KelmarDBTest {
 namespace {
 
-using KelmarDB::DBIndexService;
 using KelmarDB::IndexDocumentExceptionInfo;
 using KelmarTest::Raised;
 using KelmarTest::RaisedText;
-using IndexPtr = Holdwell::CoPtr<KelmarIdxStream::Index>;
-using ProxyPtr = Holdwell::CoPtr<KelmarIdx::ILocalIndexProxy>;
-using Proxies = KelmarDoc::IIndexService::LocalIndexProxies;
-using Storage = KelmarStorage::SingularStorage;
-
-struct Registration
-{
-    const char16_t* id;
-    std::string path; // a name in the test's folder
-    const char16_t* indexDefID;
-    const char16_t* description;
-};
-
-// Thread-safe definitions: the concurrency test indexes from several threads.
-KelmarDef::DefinitionSetPtr IndexDefinitions()
-{
-    const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
-    KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(String(KELMAR_TEST_DATA "/index_defs.xml"), set);
-    return set;
-}
 
 // "file|ID|IndexDefID|description" of each proxy, files without the test's folder.
 Strings Listed(const Proxies& proxies, const std::string& folder)
@@ -92,81 +68,8 @@ private:
     mutable std::mutex m_Mutex;
 };
 
-class IndexServiceTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        KelmarTest::WriteFile(path, "");
-        connection = Tablora::DBConnection::Create(false);
-        connection->Open(SQLiteConnString(path));
-        RunScript(*connection, "docstore.sql");
-        RunScript(*connection, "settingstables.sql");
-        definitions = IndexDefinitions();
-        store = std::make_unique<SaveSession>(connection, definitions, u"U-KIM");
-        store->session->environment->storageDefinitions = KelmarDoc::CreateStorageDefinitionSet();
-        service = DBIndexService::Create(store->session->environment.Get());
-    }
-    void TearDown() override
-    {
-        service = nullptr;
-        store.reset();
-        connection->Close();
-    }
-
-    Storage::EnvironmentPtrC Env() const
-    {
-        return Storage::EnvironmentPtrC(store->session->environment.Get(), true);
-    }
-    std::string Folder() const { return folder.Root().string(); }
-    String File(const std::string& name) const { return String(folder.Path(name).string().c_str()); }
-
-    // The settings document "LocalIndexes" of the user with one "IndexFiles" child per
-    // registration (without `withBlock`, no "IndexFiles" at all), saved.
-    void Register(const char16_t* user, const std::vector<Registration>& registrations, bool withBlock = true)
-    {
-        const KelmarStorage::SingularStoragePtr storage =
-            Storage::Load(Env(), String(u"LocalIndexes"), KelmarUser::UserID(user), false);
-        if (withBlock)
-            storage->CreateBlock(String(u"IndexFiles"));
-        for (const Registration& r : registrations) {
-            const Storage::BlockPtr block = storage->CreateBlock(String(u"IndexFiles"), String(r.id));
-            storage->SetProperty(String(u"Path"), File(r.path), block);
-            storage->SetProperty(String(u"IndexDefID"), String(r.indexDefID), block);
-            storage->SetProperty(String(u"Description"), String(r.description), block);
-        }
-        storage->Save(Markwell::XMLUTF16);
-    }
-    // A deed with the title, stored free or locked by `holder`.
-    PersistentDocumentPtr Stored(int number, const char16_t* title, int lockState = 0,
-                                 const char16_t* holder = u" ")
-    {
-        const PersistentDocumentPtr document = store->Make(u"DOC", number, title);
-        StoreRow(*connection, *document, lockState, holder);
-        return document;
-    }
-    ProxyPtr Proxy(const char16_t* id, const std::string& file, const char16_t* indexDefID = u"Main") const
-    {
-        return ProxyPtr(
-            KelmarIdx::LocalIndexProxy::Create(File(file), String(id), String(indexDefID), String()));
-    }
-    IndexPtr Open(const ProxyPtr& proxy, KelmarDoc::LocalIndexOpenModeEnum mode = KelmarDoc::liomOpenOrCreate)
-    {
-        return IndexPtr(service->OpenLocalIndex(DBIndexService::LocalIndexProxyPtrC(proxy), mode));
-    }
-    static bool Holds(const IndexPtr& index, const PersistentDocumentPtr& document)
-    {
-        Holdwell::CoPtr<KelmarIdxStream::IBlockInfo> info;
-        return index->FindDocInfoByDocKey(document->GetKey(), info);
-    }
-
-    KelmarTest::TemporaryFolder folder{"kelmardb-index"};
-    std::filesystem::path path = folder.Path("store.db");
-    Holdwell::CoPtr<Tablora::DBConnection> connection;
-    KelmarDef::DefinitionSetPtr definitions;
-    std::unique_ptr<SaveSession> store;
-    Holdwell::CoPtr<DBIndexService> service;
-};
+class IndexServiceTest : public ::testing::Test, public IndexStore
+{};
 
 // ---- discovery ----------------------------------------------------------------------------
 

@@ -42,6 +42,20 @@ bool FindRegistration(const Storage& storage, const String& name, Storage::Block
            storage.FindChildBlockByName(name, block, files);
 }
 
+// Under the service lock: false when the file is not there, else the list read into
+// the target.
+template <class Reader, class Target>
+bool ReadList(Holdwell::ThreadMutex& mutex, const Textura::LightStringT<char16_t>& fileName,
+              const Target& target)
+{
+    const Loomtrace::DbgThreadMutexLock lock(&mutex, kFile, __LINE__);
+    if (!Pathwise::FileExists(fileName))
+        return false;
+    Reader reader(false);
+    reader.ReadFromURL(String(fileName), target);
+    return true;
+}
+
 void CheckSynonymSet(const DBIndexServiceBase::SynonymSetPtr& synonyms)
 {
     if (synonyms.IsNull())
@@ -153,33 +167,18 @@ void DBIndexServiceBase::LoadDefaultSynonymSet(SynonymSetPtr& synonyms) const
 
 bool DBIndexServiceBase::LoadStopWords(const LightString& fileName, WordInserter words) const
 {
-    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    if (!Pathwise::FileExists(fileName))
-        return false;
-    KelmarIdx::XMLStopWordsReader reader(false);
-    reader.ReadFromURL(String(fileName), words);
-    return true;
+    return ReadList<KelmarIdx::XMLStopWordsReader>(m_Mutex, fileName, words);
 }
 
 bool DBIndexServiceBase::LoadPositiveWords(const LightString& fileName, WordInserter words) const
 {
-    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    if (!Pathwise::FileExists(fileName))
-        return false;
-    KelmarIdx::XMLPositiveWordsReader reader(false);
-    reader.ReadFromURL(String(fileName), words);
-    return true;
+    return ReadList<KelmarIdx::XMLPositiveWordsReader>(m_Mutex, fileName, words);
 }
 
 bool DBIndexServiceBase::LoadSynonymSet(const LightString& fileName, const SynonymSetPtr& synonyms) const
 {
     CheckSynonymSet(synonyms);
-    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    if (!Pathwise::FileExists(fileName))
-        return false;
-    KelmarIdx::XMLSynonymSetReader reader(false);
-    reader.ReadFromURL(String(fileName), synonyms);
-    return true;
+    return ReadList<KelmarIdx::XMLSynonymSetReader>(m_Mutex, fileName, synonyms);
 }
 
 // ---- registrations ------------------------------------------------------------------------
