@@ -153,7 +153,9 @@ TEST_F(IndexServiceTest, ARegisteredIndexOpenedTwiceIsOneObjectWhoseFilesStay)
     service->IndexDocument(document);
     ASSERT_TRUE(Holds(first, document));
 
-    const IndexPtr second(service->OpenLocalIndex(String(u"Main"), KelmarDoc::liomCreate));
+    Proxies found;
+    service->DiscoverLocalIndexes(found);
+    const IndexPtr second = Open(found[0], KelmarDoc::liomCreate);
     EXPECT_EQ(second.Get(), first.Get());
     EXPECT_TRUE(Holds(second, document)) << "the second mode was not applied";
     EXPECT_EQ(Text(second->GetID()), "Main");
