@@ -143,6 +143,38 @@ TEST_F(IndexServiceTest, AFailingStorageLeavesDiscoveryToTryAgainFromAnEmptyList
     EXPECT_EQ(Listed(found, Folder()), Strings{"main|Main|Main|M"});
 }
 
+TEST_F(IndexServiceTest, RemoteRegistrationsAreEveryUsersWithTheirLiveFlag)
+{
+    const KelmarStorage::SingularStoragePtr storage =
+        Storage::Load(Env(), String(u"Indexes"), KelmarUser::UserID(), false);
+    const struct
+    {
+        const char16_t* id;
+        const char16_t* live;
+        bool expected;
+    } rows[] = {
+        {u"On", u"true", true}, {u"Off", u"false", false}, {u"Odd", u"maybe", false}, {u"None", u"", false}};
+    for (const auto& row : rows) {
+        const Storage::BlockPtr block = storage->CreateBlock(String(u"IndexFiles"), String(row.id));
+        storage->SetProperty(String(u"IndexDefID"), String(u"Main"), block);
+        storage->SetProperty(String(u"Description"), String(u"Served"), block);
+        storage->SetProperty(String(u"Live"), String(row.live), block);
+    }
+    storage->Save(Markwell::XMLUTF16);
+    for (const auto& row : rows) {
+        Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy> remote;
+        ASSERT_TRUE(service->FindRemoteIndexInfo(row.id, remote));
+        EXPECT_EQ(remote->IsLive(), row.expected) << Text(row.id);
+        EXPECT_EQ(Text(remote->GetID()) + "|" + Text(remote->GetIndexDefID()) + "|" +
+                      Text(remote->GetDescription()),
+                  Text(row.id) + "|Main|Served");
+    }
+    Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy> remote;
+    EXPECT_FALSE(service->FindRemoteIndexInfo(u"Elsewhere", remote));
+    ProxyPtr local;
+    EXPECT_FALSE(service->FindLocalIndexInfo(u"On", local)) << "not a local registration";
+}
+
 // ---- opening ------------------------------------------------------------------------------
 
 TEST_F(IndexServiceTest, ARegisteredIndexOpenedTwiceIsOneObjectWhoseFilesStay)
@@ -200,6 +232,8 @@ TEST_F(IndexServiceTest, OpenModesPassThroughToTheEngine)
             << row.file;
     }
     EXPECT_NO_THROW(Open(Proxy(u"Fresh", "fresh"), KelmarDoc::liomCreateNew));
+    // A refused open holds on to no file.
+    EXPECT_NO_THROW(Open(Proxy(u"Valid", "valid")));
 }
 
 TEST_F(IndexServiceTest, AnIndexThatClosesLeavesTheTableAndOpensAnewAsAnotherObject)
