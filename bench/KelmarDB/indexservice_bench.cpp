@@ -3,10 +3,11 @@
 // the look-up in the table of open indexes, the index's lock, the lock check of the
 // indexer's event and a term inserter and indexer of its own.
 //
-// The peer indexes the same documents with one KelmarIdxStream::Indexer over an
-// index of its own, opened on files beside the service's, under the index's lock.
-// Both index every document once per iteration; the second and later iterations
-// replace the terms the first put in.
+// The peer indexes the same documents with KelmarIdxStream's indexer over an index
+// of its own, opened on files beside the service's: per document the index's lock and
+// a term inserter and indexer of its own, as the service makes them.
+// Both index every document once before the timing; each timed pass replaces the
+// terms of every document.
 #include "kelmardb_indextesting.h"
 
 #include <KelmarIdxStream_IndexTermInserter.h>
@@ -34,7 +35,29 @@ struct IndexRun : IndexStore
         // Discovery and the first open happen once per logon, not per document.
         service->IndexDocument(documents.front());
     }
+
+    // A pass over every document with the peer's indexer.
+    void IndexDirectly(const IndexPtr& index) const
+    {
+        for (const PersistentDocumentPtr& document : documents) {
+            const Loomtrace::DbgThreadMutexLock lock(static_cast<IUnknown*>(index.Get()), __FILE__, __LINE__);
+            const Holdwell::AutoPtr<KelmarIdxStream::Indexer> indexer(
+                new Holdwell::AutoObject<KelmarIdxStream::Indexer>(
+                    KelmarIdxStream::IndexTermInserter::Create(index)));
+            indexer->SetIndex(index);
+            indexer->IndexDocument(document);
+        }
+    }
     ~IndexRun() { documents.clear(); }
+
+    // How many of the documents the index holds: every one, or the run measured less.
+    double Held(const IndexPtr& index) const
+    {
+        int held = 0;
+        for (const PersistentDocumentPtr& document : documents)
+            held += Holds(index, document) ? 1 : 0;
+        return held;
+    }
 
     std::vector<PersistentDocumentPtr> documents;
 };
@@ -42,10 +65,13 @@ struct IndexRun : IndexStore
 void BM_IndexDocuments(benchmark::State& state)
 {
     IndexRun run;
+    for (const PersistentDocumentPtr& document : run.documents)
+        run.service->IndexDocument(document);
     for (auto _ : state)
         for (const PersistentDocumentPtr& document : run.documents)
             run.service->IndexDocument(document);
     state.SetItemsProcessed(state.iterations() * kDocuments);
+    state.counters["held"] = run.Held(run.Open(run.Proxy(u"Main", "main")));
 }
 BENCHMARK(BM_IndexDocuments)->Unit(benchmark::kMillisecond);
 
@@ -54,16 +80,11 @@ void BM_IndexDocuments__Indexer(benchmark::State& state)
     IndexRun run;
     const IndexPtr index = KelmarIdxStream::Index::Create(true);
     index->OpenFile(run.File("direct"), KelmarDoc::liomOpenOrCreate, run.definitions, u"Direct", u"Main");
-    const Holdwell::AutoPtr<KelmarIdxStream::Indexer> indexer(
-        new Holdwell::AutoObject<KelmarIdxStream::Indexer>(
-            KelmarIdxStream::IndexTermInserter::Create(index)));
-    indexer->SetIndex(index);
-    for (auto _ : state) {
-        const Loomtrace::DbgThreadMutexLock lock(static_cast<IUnknown*>(index.Get()), __FILE__, __LINE__);
-        for (const PersistentDocumentPtr& document : run.documents)
-            indexer->IndexDocument(document);
-    }
+    run.IndexDirectly(index);
+    for (auto _ : state)
+        run.IndexDirectly(index);
     state.SetItemsProcessed(state.iterations() * kDocuments);
+    state.counters["held"] = run.Held(index);
     index->Close();
 }
 BENCHMARK(BM_IndexDocuments__Indexer)->Unit(benchmark::kMillisecond);
