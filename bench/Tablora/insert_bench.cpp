@@ -2,7 +2,9 @@
 // through DBCommand with fresh parameters for every row, against SQLite's C API
 // preparing the statement once and binding, stepping and resetting it per row; and
 // the same rows through parameters made once and given each row's values. All
-// write a new WAL database file of their own.
+// write a new WAL database file of their own. Every loop reads its texts from the
+// same rows, made before the timing in the system's string type, so that neither
+// side pays for making its input.
 #include <Tablora_Command.h>
 #include <Tablora_Connection.h>
 
@@ -23,7 +25,7 @@ constexpr int kRows = 100'000;
 struct Row
 {
     int id;
-    std::u16string name;
+    Tablora::String name;
     double amount;
 };
 
@@ -35,7 +37,7 @@ const std::vector<Row>& Rows()
             std::u16string name = u"Letters of the family, box ";
             name += static_cast<char16_t>(u'A' + i % 26);
             name.resize(40, u'x');
-            out.push_back({i, name, i * 1.25});
+            out.push_back({i, Tablora::String(name.c_str()), i * 1.25});
         }
         return out;
     }();
@@ -108,7 +110,7 @@ void BM_Insert(benchmark::State& state)
         [](Tablora::IParameters& params, const Row& row) {
             params.Empty();
             params.CreateParam_(u"ID", Tablora::IParameters::Value(row.id));
-            params.CreateParam_(u"NAME", Tablora::IParameters::Value(Tablora::String(row.name.c_str())));
+            params.CreateParam_(u"NAME", Tablora::IParameters::Value(row.name));
             params.CreateParam_(u"AMOUNT", Tablora::IParameters::Value(row.amount));
         });
 }
@@ -128,7 +130,7 @@ void BM_InsertReusingParameters(benchmark::State& state)
         },
         [](Tablora::IParameters& params, const Row& row) {
             params.SetValue(0, row.id);
-            params.SetValue(1, Tablora::LightString(row.name.c_str(), static_cast<int>(row.name.size())));
+            params.SetValue(1, Tablora::LightString(row.name));
             params.SetValue(2, row.amount);
         });
 }
@@ -156,8 +158,7 @@ void BM_Insert__sqlite(benchmark::State& state)
                              nullptr);
         for (const Row& row : rows) {
             sqlite3_bind_int(stmt, 1, row.id);
-            sqlite3_bind_text16(stmt, 2, row.name.data(), static_cast<int>(row.name.size() * 2),
-                                SQLITE_TRANSIENT);
+            sqlite3_bind_text16(stmt, 2, row.name.c_str(), row.name.Length() * 2, SQLITE_TRANSIENT);
             sqlite3_bind_double(stmt, 3, row.amount);
             if (sqlite3_step(stmt) != SQLITE_DONE)
                 state.SkipWithError("insert failed");
