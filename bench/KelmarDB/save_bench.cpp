@@ -6,8 +6,9 @@
 //
 // The peer writes the same rows with SQLite's C API: the same statements, prepared
 // once, the same journal mode, one transaction per document, and the content
-// compressed with zlib's compress2 at level 3 from the document's XML, made before
-// the timing starts. The store's time includes writing and compressing the XML.
+// compressed with zlib's compress2 at level 3 from the document's XML, which is made
+// before the timing starts. The store's time includes writing the XML; both sides
+// compress inside the timing.
 #include "benchstore.h"
 
 #include <benchmark/benchmark.h>
@@ -30,21 +31,26 @@ std::string Narrow(const String& text)
 // timing.
 struct PeerRow
 {
-    std::string key, title, shelf, date, blob, changedBlob;
+    std::string key, title, shelf, date, xml, changedXml;
     std::vector<std::pair<std::string, std::string>> places; // block key, name
     std::string minKey, maxKey;
 };
 
-std::string Deflate(const KelmarDoc::Document& document)
+std::string XMLOf(const KelmarDoc::Document& document)
 {
     vosk::ArrayT<unsigned char> xml;
     document.WriteToXMLBlob(xml, Markwell::XMLUTF8, false);
-    uLongf length = compressBound(static_cast<uLong>(xml.Count()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, xml.GetData(), static_cast<uLong>(xml.Count()),
-              3);
+    return std::string(reinterpret_cast<const char*>(xml.GetData()), static_cast<std::size_t>(xml.Count()));
+}
+
+// The XML compressed into `out`, whose storage serves the next document again.
+void Deflate(const std::string& xml, std::string& out)
+{
+    uLongf length = compressBound(static_cast<uLong>(xml.size()));
     out.resize(length);
-    return out;
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(xml.data()),
+              static_cast<uLong>(xml.size()), 3);
+    out.resize(length);
 }
 
 const std::vector<PeerRow>& PeerRows()
@@ -57,7 +63,7 @@ const std::vector<PeerRow>& PeerRows()
             row.key = Narrow(document->GetKey().GetText());
             row.title = Narrow(document->GetDisplayLabel(0, 60, nullptr)).substr(0, 12);
             row.date = "2026-12-20 03:00:00.000";
-            row.blob = Deflate(*document);
+            row.xml = XMLOf(*document);
             const KelmarDoc::BlockPtr root = document->GetRootBlock();
             for (int i = 0; i < document->GetBlockCount(); ++i) {
                 const KelmarDoc::BlockPtr block = document->GetBlock(i);
@@ -71,7 +77,7 @@ const std::vector<PeerRow>& PeerRows()
             root->FindChildField(u"SHELF", shelf, false);
             row.shelf = Narrow(shelf->GetValue());
             root->SetChildFieldValue(u"SHELF", u"99");
-            row.changedBlob = Deflate(*document);
+            row.changedXml = XMLOf(*document);
             out.push_back(std::move(row));
         }
         return out;
@@ -214,15 +220,17 @@ struct Peer
     }
     bool SaveNew(const PeerRow& row)
     {
+        Deflate(row.xml, blob);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         Text(insertMaster, 1, row.key);
-        BindMaster(insertMaster, 2, row, row.blob);
+        BindMaster(insertMaster, 2, row, blob);
         bool ok = Step(insertMaster);
         ok = InsertPlaces(row) && ok;
         return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
     bool SaveChanged(const PeerRow& row, int n)
     {
+        Deflate(row.changedXml, blob);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         Text(selectLock, 1, row.key);
         bool ok = sqlite3_step(selectLock) == SQLITE_ROW && sqlite3_column_int(selectLock, 1) == 0;
@@ -238,7 +246,7 @@ struct Peer
         ok = Step(snapshot) && ok;
         Text(deletePlaces, 1, row.key);
         ok = Step(deletePlaces) && ok;
-        BindMaster(updateMaster, 1, row, row.changedBlob);
+        BindMaster(updateMaster, 1, row, blob);
         Text(updateMaster, 19, row.key);
         ok = Step(updateMaster) && ok;
         ok = InsertPlaces(row) && ok;
@@ -246,6 +254,7 @@ struct Peer
     }
 
     BenchFile file;
+    std::string blob; // the compressed XML of the document being written
     sqlite3* db = nullptr;
     sqlite3_stmt *insertMaster = nullptr, *updateMaster = nullptr, *insertPlace = nullptr,
                  *selectLock = nullptr, *probe = nullptr, *snapshot = nullptr, *deletePlaces = nullptr;
