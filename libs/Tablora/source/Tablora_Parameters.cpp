@@ -248,9 +248,8 @@ void DBParameters::CreateBlobParam(const LightString& name, const Value& value)
     Value bytes = value;
     int count = 0;
     if (value.IsBinary()) {
-        ZEPT::ByteArray array;
-        ZEPT::Convert(array, value);
-        count = array.Count();
+        ZEPT::ByteArray converted;
+        count = PayloadOf(value, converted).Count();
     } else if (const auto* narrow = dynamic_cast<const ZEPT::StringAValue*>(value.GetValue().Get())) {
         const StringA& text = narrow->GetValue();
         count = text.Length();

@@ -5,6 +5,7 @@
 #include <platform/safearray.h>
 
 #include <cstring>
+#include <typeinfo>
 
 namespace Vexbind {
 namespace {
@@ -27,10 +28,17 @@ void StoreAs(ComVariant& dst, const ZEPT::VariantValue& src)
     ConvertToVariant<T>::Convert(dst, payload);
 }
 
+// A byte array value's own array is read in place; the conversion of any other
+// value reads its bytes one by one through its byte iterator.
 void StoreBytes(ComVariant& dst, const ZEPT::VariantValue& src)
 {
-    ZEPT::ByteArray bytes;
-    ZEPT::Convert(bytes, src);
+    ZEPT::ByteArray converted;
+    const ZEPT::IValue* held = src.GetValue().Get();
+    const bool inPlace = held && typeid(*held) == typeid(ZEPT::ByteArrayValue);
+    if (!inPlace)
+        ZEPT::Convert(converted, src);
+    const ZEPT::ByteArray& bytes =
+        inPlace ? static_cast<const ZEPT::ByteArrayValue*>(held)->GetValue() : converted;
     ComVariant made;
     made.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.Count()));
     if (!made.parray)
