@@ -104,11 +104,20 @@ void Escape(Out& out, const char16_t* text, std::size_t length, bool encodeWhite
     while (p < end) {
         const char16_t unit = *p;
         if (unit < 0x80) {
+            if (kAsciiClass[unit] == 0) {
+                // A run of characters copied as they are goes out in one step: most
+                // of a document's text is such runs.
+                const char16_t* run = p;
+                while (p < end && *p < 0x80 && kAsciiClass[*p] == 0)
+                    ++p;
+                const std::size_t at = out.size();
+                out.resize(at + static_cast<std::size_t>(p - run));
+                for (auto* to = out.data() + at; run < p; ++run)
+                    *to++ = static_cast<typename Out::value_type>(*run);
+                continue;
+            }
             ++p;
             switch (kAsciiClass[unit]) {
-            case 0:
-                out += static_cast<typename Out::value_type>(unit);
-                continue;
             case 1:
                 Put(out, unit == '<'    ? "&lt;"
                          : unit == '&'  ? "&amp;"
