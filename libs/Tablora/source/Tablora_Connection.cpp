@@ -361,21 +361,27 @@ String DBConnection::PrepareCommandText(const LightString& text) const
     out.PreAlloc(n + 16);
     // The end of a quoted run that starts at `at` (the index after its closing
     // quote), or -1 when it never closes; `inner` receives its content unescaped.
+    // The content goes over in runs between quotes, not one character at a time.
     const auto quoted = [&](int at, char16_t quote, String& inner) {
         inner.Empty();
+        int run = at + 1;
         for (int i = at + 1; i < n; ++i) {
-            if (text[i] != quote) {
-                inner += text[i];
+            if (text[i] != quote)
                 continue;
-            }
+            inner += LightString(text.c_str() + run, i - run);
             if (i + 1 < n && text[i + 1] == quote) {
                 inner += quote;
-                ++i;
+                run = ++i + 1;
                 continue;
             }
             return i + 1;
         }
         return -1;
+    };
+    // Whether the character may start a rewritten piece; the others are copied as
+    // runs.
+    const auto special = [](char16_t c) {
+        return c == u'\'' || c == u'"' || c == u'{' || c == u's' || c == u'S' || c == u'u' || c == u'U';
     };
     String inner;
     for (int i = 0; i < n;) {
@@ -411,8 +417,11 @@ String DBConnection::PrepareCommandText(const LightString& text) const
             i += 5;
             continue;
         }
-        out += c;
-        ++i;
+        int run = i + 1;
+        while (run < n && !special(text[run]))
+            ++run;
+        out += LightString(text.c_str() + i, run - i);
+        i = run;
     }
     return out;
 }

@@ -7,6 +7,8 @@
 #include "Tablora_FieldValues.h"
 #include "Tablora_Resources.h"
 
+#include <Textura_Functions.h>
+
 namespace Tablora {
 
 namespace {
@@ -16,10 +18,38 @@ constexpr const char* kFile = "Tablora_TableDefs.cpp";
 std::mutex g_hookLock;
 CreateTableDefsDo g_hook;
 
+// Writes the name raised as String::UpperCase raises it into `key`. ASCII is
+// raised here (the case mapping raises a-z and nothing else of it); a name with
+// other characters goes through the mapping as well.
+void KeyInto(const LightString& name, std::u16string& key)
+{
+    key.assign(name.c_str(), static_cast<std::size_t>(name.Length()));
+    bool ascii = true;
+    for (char16_t& ch : key) {
+        if (ch >= u'a' && ch <= u'z')
+            ch = static_cast<char16_t>(ch - u'a' + u'A');
+        else if (ch >= 0x80)
+            ascii = false;
+    }
+    if (!ascii)
+        Textura::MakeUpper(key.data(), static_cast<int>(key.size()));
+}
+
 std::u16string Key(const LightString& name)
 {
-    const String upper = String(name).UpperCase();
-    return std::u16string(upper.c_str(), upper.Length());
+    std::u16string key;
+    KeyInto(name, key);
+    return key;
+}
+
+// The key of a look-up, in a buffer of the thread's own: a statement looks up
+// tables and columns many times, and a look-up so allocates nothing. Valid until
+// the thread's next look-up.
+const std::u16string& LookupKey(const LightString& name)
+{
+    thread_local std::u16string key;
+    KeyInto(name, key);
+    return key;
 }
 
 [[noreturn]] void RaiseMissingTable(const LightString& table)
@@ -98,7 +128,7 @@ Holdwell::CoPtr<ColumnDefImpl> TableDefImpl::AddColumnDef(const String& name, bo
 
 bool TableDefImpl::FindColumnDef(const LightString& column, Holdwell::CoPtrC<IColumnDef>& out) const
 {
-    const auto found = m_index.find(Key(column));
+    const auto found = m_index.find(LookupKey(column));
     if (found == m_index.end())
         return false;
     out = Holdwell::CoPtrC<IColumnDef>(m_columns[found->second].Get(), true);
@@ -107,7 +137,7 @@ bool TableDefImpl::FindColumnDef(const LightString& column, Holdwell::CoPtrC<ICo
 
 bool TableDefImpl::ColumnExists(const LightString& column) const
 {
-    return m_index.count(Key(column)) != 0;
+    return m_index.count(LookupKey(column)) != 0;
 }
 
 void TableDefImpl::CheckColumnExists(const LightString& column) const
@@ -272,7 +302,7 @@ bool TableDefsBase::FindTableDef(const LightString& table, Holdwell::CoPtrC<ITab
 {
     EnsureLoaded_();
     const std::lock_guard guard(m_lock);
-    const auto found = m_tables.find(Key(table));
+    const auto found = m_tables.find(LookupKey(table));
     if (found == m_tables.end())
         return false;
     out = Holdwell::CoPtrC<ITableDef>(found->second.Get(), true);

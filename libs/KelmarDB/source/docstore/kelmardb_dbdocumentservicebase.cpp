@@ -195,7 +195,11 @@ bool DBDocumentServiceBase::IsStandardColumn(const LightString& column)
             set.insert(name);
         return set;
     }();
-    return names.count(Textura::ToStdString(String(column).UpperCase())) != 0;
+    // Every save asks this for each column: the name is raised in place, as
+    // String::UpperCase raises it.
+    std::u16string upper(column.c_str(), static_cast<std::size_t>(column.Length()));
+    Textura::MakeUpper(upper.data(), static_cast<int>(upper.size()));
+    return names.count(upper) != 0;
 }
 
 // ---- lock rows -----------------------------------------------------------------------------
