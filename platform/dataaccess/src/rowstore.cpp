@@ -1,5 +1,6 @@
 #include "rowstore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -75,10 +76,12 @@ RowStore::~RowStore()
     }
     // Every cell now holds nothing to free (up to VT_DATE, or text let go), or was
     // destroyed above.
+    // A chunk's cells exist only for the rows appended to it.
     std::vector<void*> blocks;
-    for (Value* chunk : m_chunks) {
+    for (std::size_t k = 0; k < m_chunks.size(); ++k) {
+        Value* chunk = m_chunks[k];
         if (m_owners)
-            std::destroy_n(chunk, rows * width);
+            std::destroy_n(chunk, std::min(rows, m_count - k * rows) * width);
         if (rows * width * sizeof(Value) <= kBlockBytes)
             blocks.push_back(chunk);
         else
@@ -138,10 +141,12 @@ Value* RowStore::AppendEmpty()
     if ((m_count & (rows - 1)) == 0) {
         const std::size_t bytes = rows * width * sizeof(Value);
         void* block = bytes <= kBlockBytes ? BlockCache::Get().Take() : ::operator new(bytes);
-        std::uninitialized_value_construct_n(static_cast<Value*>(block), rows * width);
         m_chunks.push_back(static_cast<Value*>(block));
     }
+    // The cells are made row by row: a small result has no block's worth of them to
+    // make and to destroy.
     Value* cells = CellsOf(m_count);
+    std::uninitialized_value_construct_n(cells, width);
     ++m_count;
     return cells;
 }

@@ -18,7 +18,10 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -387,12 +390,78 @@ Value ReadValue(sqlite3_value* in, DataTypeEnum type, bool utf8, int storage)
     }
 }
 
+// The statements of cursors that are gone, reset, for the next cursor of the same
+// text: a query run again and again is prepared once. A statement stands here only
+// while no cursor reads it (Take removes it). The session closes the shelf when it
+// goes; a cursor that outlives it finalizes its statement itself. Cursors may go on
+// another thread than the session's, hence the mutex.
+class CursorShelf
+{
+public:
+    static constexpr std::size_t kKept = 8;
+
+    ~CursorShelf() { Close(); }
+
+    sqlite3_stmt* Take(const std::u16string& sql)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+            if (it->first != sql)
+                continue;
+            sqlite3_stmt* stmt = it->second;
+            m_kept.erase(std::next(it).base());
+            return stmt;
+        }
+        return nullptr;
+    }
+
+    // Keeps the statement as the most recent, its values let go; the oldest goes
+    // beyond the limit.
+    void Give(std::u16string sql, sqlite3_stmt* stmt)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        sqlite3_stmt* dropped = stmt;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_closed) {
+                dropped = m_kept.size() == kKept ? m_kept.front().second : nullptr;
+                if (dropped)
+                    m_kept.erase(m_kept.begin());
+                m_kept.emplace_back(std::move(sql), stmt);
+            }
+        }
+        sqlite3_finalize(dropped);
+    }
+
+    void Close()
+    {
+        std::vector<std::pair<std::u16string, sqlite3_stmt*>> kept;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+            kept.swap(m_kept);
+        }
+        for (const auto& entry : kept)
+            sqlite3_finalize(entry.second);
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_closed = false;
+    std::vector<std::pair<std::u16string, sqlite3_stmt*>> m_kept; // oldest first
+};
+
+using CursorShelfPtr = std::shared_ptr<CursorShelf>;
+
 class SqliteCursor : public Cursor
 {
 public:
-    SqliteCursor(DatabasePtr db, sqlite3_stmt* stmt, ErrorListPtr errors, bool hasRow)
+    // With a shelf the statement of text `sql` goes there when the cursor goes.
+    SqliteCursor(DatabasePtr db, sqlite3_stmt* stmt, ErrorListPtr errors, bool hasRow,
+                 CursorShelfPtr shelf = nullptr, std::u16string sql = {})
         : m_db(std::move(db)), m_stmt(stmt), m_errors(std::move(errors)), m_pending(hasRow),
-          m_utf8(m_db->Utf8())
+          m_utf8(m_db->Utf8()), m_shelf(std::move(shelf)), m_sql(std::move(sql))
     {
         const int count = sqlite3_column_count(m_stmt);
         for (int i = 0; i < count; ++i) {
@@ -409,7 +478,13 @@ public:
             m_columns.push_back(std::move(info));
         }
     }
-    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+    ~SqliteCursor() override
+    {
+        if (m_shelf)
+            m_shelf->Give(std::move(m_sql), m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
+    }
 
     const std::vector<ColumnInfo>& Columns() const override { return m_columns; }
 
@@ -493,6 +568,8 @@ private:
     bool m_utf8; // the database's text is UTF-8
     bool m_done = false;
     LONG m_timeout = 0;
+    CursorShelfPtr m_shelf;
+    std::u16string m_sql;
 };
 
 bool OnlyBlanks(const char16_t* tail)
@@ -505,7 +582,8 @@ bool OnlyBlanks(const char16_t* tail)
 
 // A statement run without a cursor stays prepared while its text is the same: the
 // session keeps the most recent few, reset after each run (a reset statement holds
-// no lock, and SQLite prepares it again by itself when the schema changed).
+// no lock, and SQLite prepares it again by itself when the schema changed). A
+// cursor's statement is kept the same way once its cursor is gone (CursorShelf).
 class SqliteSession : public Session
 {
 public:
@@ -514,6 +592,7 @@ public:
     {
         for (const Prepared& kept : m_prepared)
             sqlite3_finalize(kept.stmt);
+        m_shelf->Close();
     }
     SqliteSession(const SqliteSession&) = delete;
     SqliteSession& operator=(const SqliteSession&) = delete;
@@ -521,7 +600,7 @@ public:
     HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
                     std::unique_ptr<Cursor>* cursor, LONG* affected) override
     {
-        // A cursor owns its statement; only statements run to their end are kept.
+        // A cursor owns its statement while it lives; the shelf has it afterwards.
         const bool keep = !cursor;
         if (keep) {
             if (sqlite3_stmt* kept = TakePrepared(sql)) {
@@ -534,6 +613,12 @@ public:
                     return hr;
                 DropTaken();
             }
+        } else if (sqlite3_stmt* kept = m_shelf->Take(sql)) {
+            // A cursor's statement of the same text, as for the kept ones above.
+            int rc = SQLITE_OK;
+            const HRESULT hr = Run(sql, kept, false, values, timeout, cursor, affected, &rc);
+            if (rc != SQLITE_ERROR)
+                return hr;
         }
         sqlite3_stmt* stmt = nullptr;
         if (const HRESULT hr = Prepare(sql, stmt); FAILED(hr))
@@ -668,7 +753,7 @@ private:
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return done(RecordFailure(m_errors, m_db.get(), rc, false));
         if (cursor && sqlite3_column_count(stmt) > 0) {
-            auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW);
+            auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW, m_shelf, sql);
             rows->SetTimeout(timeout);
             *cursor = std::move(rows);
             if (affected)
@@ -786,6 +871,7 @@ private:
     std::u16string m_spare;
     std::vector<std::string> m_texts; // the narrow texts bound by position, see Run
     bool m_takenInPlace = false;      // the most recent kept statement runs, see TakePrepared
+    CursorShelfPtr m_shelf = std::make_shared<CursorShelf>();
 };
 
 std::string Utf8(std::u16string_view text)

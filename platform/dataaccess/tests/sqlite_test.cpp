@@ -9,19 +9,24 @@ using namespace dataaccess_test;
 
 namespace {
 
+// The count of the collection that `get` of `owner` hands out; -1 when it gives none.
+template <class Owner, class Items>
+LONG CountOf(Owner* owner, HRESULT (Owner::*get)(Items**))
+{
+    Ptr<Items> items;
+    (owner->*get)(items.Out());
+    LONG count = -1;
+    if (items)
+        items->get_Count(&count);
+    return count;
+}
+
 class SqliteTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_EQ(OpenConnection(u"Provider=SQLite;Data Source=:memory:", db), S_OK); }
 
-    LONG ErrorCount()
-    {
-        Ptr<ADOErrors> errors;
-        db->get_Errors(errors.Out());
-        LONG count = -1;
-        errors->get_Count(&count);
-        return count;
-    }
+    LONG ErrorCount() { return CountOf(db.Get(), &ADOConnection::get_Errors); }
 
     Ptr<ADOConnection> db;
 };
@@ -433,6 +438,49 @@ TEST_F(SqliteTest, AStatementRunAgainIsTheSameAfterFailuresAndSchemaChanges)
     Ptr<ADORecordset> rows;
     ASSERT_EQ(Query(db.Get(), u"SELECT id FROM k ORDER BY rowid", rows), S_OK);
     EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{1, 2, 2}));
+}
+
+TEST_F(SqliteTest, AQueryRunAgainReadsTheTableAsItIsNow)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE q (id INTEGER)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO q VALUES (1)"), S_OK);
+    const std::u16string select = u"SELECT * FROM q";
+    const auto fieldCount = [](ADORecordset* rows) { return CountOf(rows, &ADORecordset::get_Fields); };
+    {
+        Ptr<ADORecordset> rows;
+        ASSERT_EQ(Query(db.Get(), select, rows), S_OK);
+        EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{1}));
+    }
+    {
+        // Two cursors of one text open at once read on their own.
+        Ptr<ADORecordset> first, second;
+        ASSERT_EQ(Query(db.Get(), select, first, adOpenForwardOnly), S_OK);
+        ASSERT_EQ(Query(db.Get(), select, second, adOpenForwardOnly), S_OK);
+        EXPECT_EQ(Column(first.Get(), u"id"), (std::vector<LONG>{1}));
+        EXPECT_EQ(Column(second.Get(), u"id"), (std::vector<LONG>{1}));
+    }
+    ASSERT_EQ(Exec(db.Get(), u"ALTER TABLE q ADD COLUMN note TEXT DEFAULT 'n'"), S_OK);
+    {
+        Ptr<ADORecordset> rows;
+        ASSERT_EQ(Query(db.Get(), select, rows), S_OK);
+        EXPECT_EQ(fieldCount(rows.Get()), 2);
+        Var note;
+        Value(rows.Get(), u"note", note);
+        EXPECT_EQ(Text(note.v), u"n");
+    }
+    ASSERT_EQ(Exec(db.Get(), u"DROP TABLE q"), S_OK);
+    {
+        Ptr<ADORecordset> rows;
+        EXPECT_EQ(Query(db.Get(), select, rows), DB_E_ERRORSINCOMMAND);
+    }
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE q (id INTEGER)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO q VALUES (5)"), S_OK);
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), select, rows, adOpenForwardOnly), S_OK);
+    EXPECT_EQ(fieldCount(rows.Get()), 1);
+    // A cursor read after its connection closed gives its statement back last.
+    ASSERT_EQ(db->Close(), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{5}));
 }
 
 namespace {
