@@ -57,6 +57,9 @@ void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
                     paths.Add(field->GetPath());
                 continue;
             }
+            // A definition without a condition is never required: no context for it.
+            if (fieldDef->GetRequiredCondition().IsNull())
+                continue;
             const EvalContextPtr context(new EvalContext(Self()));
             if (fieldDef->IsRequired(*context))
                 paths.Add(GetPath() + u"/" + tag);
@@ -74,6 +77,8 @@ void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
                     paths.Add(member->GetPath());
                 continue;
             }
+            if (fieldDef->GetRequiredCondition().IsNull())
+                continue;
             const EvalContextPtr context(new EvalContext(Self()));
             context->SetParentDocNode(DocNodePtrC(group->Self()));
             if (fieldDef->IsRequired(*context))
