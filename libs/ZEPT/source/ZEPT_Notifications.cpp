@@ -78,6 +78,12 @@ void Broadcaster::_Broadcast(const Message& message)
         m_PendingMessage = MessagePtrC(new Message(message));
         return;
     }
+    // Nothing to tell and nothing to bring in or out: most broadcasters (fields being
+    // built, documents being read) have no audience, and the full round would only
+    // copy the empty receiver set three times.
+    if (m_Receivers.empty() && m_ReceiversToAdd.empty() && m_ReceiversToRemove.empty() &&
+        OnBeforeBroadcast.IsEmpty() && OnBroadcast.IsEmpty() && OnAfterBroadcast.IsEmpty())
+        return;
     DoBeforeBroadcast();
     {
         ++m_nLockCount;
