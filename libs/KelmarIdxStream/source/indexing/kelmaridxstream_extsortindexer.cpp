@@ -1,5 +1,6 @@
 // The bulk term storage: record files while terms arrive, then sort and fill.
 #include "indexing/kelmaridxstream_extsortindexer.h"
+#include "indexing/kelmaridxstream_indextermstorage.h"
 
 #include "core/kelmaridxstream_resources.h"
 #include "elements/kelmaridxstream_arrays.h"
@@ -224,29 +225,16 @@ void ExtFileTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSou
 {
     const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
     Insert(source, section);
-    if (section->GetType() != KelmarDef::ttAlphaNum)
-        return;
-    // A child that is a group of sections takes no terms.
-    const KelmarDef::IndexSectionNodePtr child = section->GetFirstChild();
-    if (const auto* childSection = dynamic_cast<const KelmarDef::IndexSection*>(child.Get()))
-        Insert(source, childSection->Self());
+    if (const Holdwell::AutoPtrC<KelmarDef::IndexSection> child = IndexTermStorage::AlsoIndexedIn(section);
+        !child.IsNull())
+        Insert(source, child);
 }
 
 bool ExtFileTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                           const KelmarIdx::SectionSpec& spec, const TermUnit& term) const
 {
-    if (m_bAllowedSectionsOnly && !section->GetAllowCheckAgainstCandidates())
-        return true;
-    Holdwell::CoPtr<KelmarIdx::ISection> checkupSection;
-    if (!m_pCheckupIndex->FindSection(spec, checkupSection))
-        return false;
-    Holdwell::CoPtr<KelmarIdx::IDescriptor> held;
-    if (!checkupSection->FindDescriptor(term, KelmarIdx::ccCaseSensitive, false, held, false))
-        return false;
-    if (!m_bReliableDescriptorsOnly)
-        return true;
-    Holdwell::CoPtr<KelmarIdx::IReliableIndexItem> reliable;
-    return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();
+    return IndexTermStorage::LeftOutByCheckup(*m_pCheckupIndex, m_bAllowedSectionsOnly,
+                                              m_bReliableDescriptorsOnly, section, spec, term);
 }
 
 ExtFileTermStorage::SectionFacts&

@@ -75,12 +75,20 @@ void IndexTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSourc
 {
     const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
     Insert(source, section);
+    if (const Holdwell::AutoPtrC<KelmarDef::IndexSection> child = AlsoIndexedIn(section); !child.IsNull())
+        Insert(source, child);
+}
+
+Holdwell::AutoPtrC<KelmarDef::IndexSection>
+IndexTermStorage::AlsoIndexedIn(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+{
     if (section->GetType() != KelmarDef::ttAlphaNum)
-        return;
+        return Holdwell::AutoPtrC<KelmarDef::IndexSection>();
     // A child that is a group of sections takes no terms.
     const KelmarDef::IndexSectionNodePtr child = section->GetFirstChild();
     if (const auto* childSection = dynamic_cast<const KelmarDef::IndexSection*>(child.Get()))
-        Insert(source, childSection->Self());
+        return childSection->Self();
+    return Holdwell::AutoPtrC<KelmarDef::IndexSection>();
 }
 
 vosk::ArrayT<String> IndexTermStorage::SplitHierarchical(const String& value, const String& delimiter)
@@ -140,15 +148,24 @@ const vosk::BinaryKey& IndexTermStorage::SectionKey(unsigned long language,
 bool IndexTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                         const KelmarIdx::SectionSpec& spec, const TermUnit& leaf) const
 {
-    if (m_bAllowedIndexSectionsOnly && !section->GetAllowCheckAgainstCandidates())
+    return LeftOutByCheckup(*m_pCheckupIndex, m_bAllowedIndexSectionsOnly, m_bReliableDescriptorsOnly,
+                            section, spec, leaf);
+}
+
+bool IndexTermStorage::LeftOutByCheckup(const KelmarIdx::IIndex& checkupIndex, bool allowedSectionsOnly,
+                                        bool reliableOnly,
+                                        const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                        const KelmarIdx::SectionSpec& spec, const TermUnit& leaf)
+{
+    if (allowedSectionsOnly && !section->GetAllowCheckAgainstCandidates())
         return true;
     Holdwell::CoPtr<KelmarIdx::ISection> checkupSection;
-    if (!m_pCheckupIndex->FindSection(spec, checkupSection))
+    if (!checkupIndex.FindSection(spec, checkupSection))
         return false;
     Holdwell::CoPtr<KelmarIdx::IDescriptor> held;
     if (!checkupSection->FindDescriptor(leaf, KelmarIdx::ccCaseSensitive, false, held, false))
         return false;
-    if (!m_bReliableDescriptorsOnly)
+    if (!reliableOnly)
         return true;
     Holdwell::CoPtr<KelmarIdx::IReliableIndexItem> reliable;
     return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();

@@ -99,6 +99,19 @@ private:
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                           const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& leaf) const;
 
+public:
+    // The rules the bulk storage shares. The checkup rule as above, for any storage's
+    // settings; `checkupIndex` is not null.
+    static bool LeftOutByCheckup(const KelmarIdx::IIndex& checkupIndex, bool allowedSectionsOnly,
+                                 bool reliableOnly,
+                                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                 const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& leaf);
+    // The section that also takes every term of `section`: the first child of an
+    // alphanumeric section, unless that child is a group of sections; null otherwise.
+    static Holdwell::AutoPtrC<KelmarDef::IndexSection>
+    AlsoIndexedIn(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+
+private:
     // A doc info or block info found or put in under its two keys, with the change
     // stamp its list had then (0: none).
     struct KnownInfo
