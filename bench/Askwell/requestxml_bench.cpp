@@ -105,7 +105,10 @@ Holdwell::CoPtr<Askwell::IDynamicRequest> Answered()
 using WriteResults = void (*)(Holdwell::CoPtr<vosk::IXMLWriteStream>,
                               Holdwell::CoPtrC<Askwell::IDynamicRequest>);
 
-std::string Write(WriteResults write, const Holdwell::CoPtr<Askwell::IDynamicRequest>& request)
+// One write, out of line so that a profile can take exactly one (callgrind
+// --toggle-collect=*WriteOnce*).
+[[gnu::noinline]] std::string WriteOnce(WriteResults write,
+                                        const Holdwell::CoPtr<Askwell::IDynamicRequest>& request)
 {
     const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
     write(vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), 65001),
@@ -120,7 +123,7 @@ const std::string& Document(WriteResults write)
     std::string& document = write == &Askwell::MoskXML::WriteDynamicRequestResultsToXML ? mosk : soap;
     if (document.empty()) {
         KelmarTest::PinnedLocale locale(1033);
-        document = Write(write, Answered());
+        document = WriteOnce(write, Answered());
     }
     return document;
 }
@@ -135,7 +138,7 @@ void WriteOurs(benchmark::State& state, WriteResults write)
         state.PauseTiming();
         const auto request = Answered();
         state.ResumeTiming();
-        bytes = Write(write, request).size();
+        bytes = WriteOnce(write, request).size();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(bytes));
 }
@@ -263,82 +266,90 @@ private:
     xmlTextWriterPtr m_pWriter;
 };
 
+// One peer write of each encoding (as WriteOnce for ours); the count of bytes written.
+[[gnu::noinline]] long long PeerWriteOnceMosk()
+{
+    PeerWriter peer;
+    const xmlTextWriterPtr writer = peer.Get();
+    xmlTextWriterStartElement(writer, BAD_CAST "DynamicRequestResults");
+    xmlTextWriterStartElement(writer, BAD_CAST "Property");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "Name", BAD_CAST "Result");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "Type", BAD_CAST "Dataset");
+    const auto property = [&](const char* name, const char* type, const std::string& value) {
+        xmlTextWriterStartElement(writer, BAD_CAST "Property");
+        xmlTextWriterWriteAttribute(writer, BAD_CAST "Name", BAD_CAST name);
+        xmlTextWriterWriteAttribute(writer, BAD_CAST "Type", BAD_CAST type);
+        xmlTextWriterWriteAttribute(writer, BAD_CAST "Value", BAD_CAST value.c_str());
+        xmlTextWriterEndElement(writer);
+    };
+    for (const Row& row : Rows()) {
+        const PeerTexts texts = Format(row);
+        xmlTextWriterStartElement(writer, BAD_CAST "Property");
+        xmlTextWriterWriteAttribute(writer, BAD_CAST "Type", BAD_CAST "Propertyset");
+        property("Title", "String", texts.title);
+        property("ID", "Integer", texts.id);
+        property("Amount", "Float", texts.amount);
+        property("Dated", "DateTime", texts.dated);
+        property("Key", "ByteArray", texts.hex);
+        xmlTextWriterEndElement(writer);
+    }
+    return peer.Finish();
+}
+
 void BM_WriteMoskXML__xmlTextWriter(benchmark::State& state)
 {
-    for (auto _ : state) {
-        PeerWriter peer;
-        const xmlTextWriterPtr writer = peer.Get();
-        xmlTextWriterStartElement(writer, BAD_CAST "DynamicRequestResults");
-        xmlTextWriterStartElement(writer, BAD_CAST "Property");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "Name", BAD_CAST "Result");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "Type", BAD_CAST "Dataset");
-        const auto property = [&](const char* name, const char* type, const std::string& value) {
-            xmlTextWriterStartElement(writer, BAD_CAST "Property");
-            xmlTextWriterWriteAttribute(writer, BAD_CAST "Name", BAD_CAST name);
-            xmlTextWriterWriteAttribute(writer, BAD_CAST "Type", BAD_CAST type);
-            xmlTextWriterWriteAttribute(writer, BAD_CAST "Value", BAD_CAST value.c_str());
-            xmlTextWriterEndElement(writer);
-        };
-        for (const Row& row : Rows()) {
-            const PeerTexts texts = Format(row);
-            xmlTextWriterStartElement(writer, BAD_CAST "Property");
-            xmlTextWriterWriteAttribute(writer, BAD_CAST "Type", BAD_CAST "Propertyset");
-            property("Title", "String", texts.title);
-            property("ID", "Integer", texts.id);
-            property("Amount", "Float", texts.amount);
-            property("Dated", "DateTime", texts.dated);
-            property("Key", "ByteArray", texts.hex);
-            xmlTextWriterEndElement(writer);
-        }
-        state.SetBytesProcessed(state.bytes_processed() + peer.Finish());
-    }
+    for (auto _ : state)
+        state.SetBytesProcessed(state.bytes_processed() + PeerWriteOnceMosk());
 }
 BENCHMARK(BM_WriteMoskXML__xmlTextWriter)->Unit(benchmark::kMillisecond);
 
+[[gnu::noinline]] long long PeerWriteOnceSOAP()
+{
+    PeerWriter peer;
+    const xmlTextWriterPtr writer = peer.Get();
+    xmlTextWriterStartElement(writer, BAD_CAST "env:Envelope");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:env",
+                                BAD_CAST "http://www.w3.org/2003/05/soap-envelope");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:enc",
+                                BAD_CAST "http://www.w3.org/2003/05/soap-encoding");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "env:encodingStyle",
+                                BAD_CAST "http://www.w3.org/2003/05/soap-encoding");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:xsd", BAD_CAST "http://www.w3.org/1999/XMLSchema");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:xsi",
+                                BAD_CAST "http://www.w3.org/1999/XMLSchema-instance");
+    xmlTextWriterStartElement(writer, BAD_CAST "env:Body");
+    xmlTextWriterStartElement(writer, BAD_CAST "FindResponse");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns", BAD_CAST "urn:bench");
+    xmlTextWriterStartElement(writer, BAD_CAST "Result");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "xsi:type", BAD_CAST "enc:Array");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "enc:arrayType", BAD_CAST "xsd:ur-type[10000]");
+    const auto element = [&](const char* name, const char* type, const std::string& value) {
+        xmlTextWriterStartElement(writer, BAD_CAST name);
+        xmlTextWriterWriteAttribute(writer, BAD_CAST "xsi:type", BAD_CAST type);
+        xmlTextWriterWriteString(writer, BAD_CAST value.c_str());
+        xmlTextWriterEndElement(writer);
+    };
+    for (const Row& row : Rows()) {
+        const PeerTexts texts = Format(row);
+        xmlTextWriterStartElement(writer, BAD_CAST "item");
+        element("Title", "xsd:string", texts.title);
+        element("ID", "xsd:int", texts.id);
+        element("Amount", "xsd:double", texts.amount);
+        element("Dated", "xsd:dateTime", texts.dated);
+        xmlTextWriterStartElement(writer, BAD_CAST "Key");
+        xmlTextWriterWriteAttribute(writer, BAD_CAST "xsi:type", BAD_CAST "xsd:base64");
+        xmlTextWriterWriteString(writer, BAD_CAST Squeezel::Mime64Coder::kHeader);
+        xmlTextWriterWriteBase64(writer, reinterpret_cast<const char*>(texts.bytes), 0, 16);
+        xmlTextWriterEndElement(writer);
+        xmlTextWriterEndElement(writer);
+    }
+    return peer.Finish();
+}
+
 void BM_WriteSOAP__xmlTextWriter(benchmark::State& state)
 {
-    for (auto _ : state) {
-        PeerWriter peer;
-        const xmlTextWriterPtr writer = peer.Get();
-        xmlTextWriterStartElement(writer, BAD_CAST "env:Envelope");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:env",
-                                    BAD_CAST "http://www.w3.org/2003/05/soap-envelope");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:enc",
-                                    BAD_CAST "http://www.w3.org/2003/05/soap-encoding");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "env:encodingStyle",
-                                    BAD_CAST "http://www.w3.org/2003/05/soap-encoding");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:xsd",
-                                    BAD_CAST "http://www.w3.org/1999/XMLSchema");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns:xsi",
-                                    BAD_CAST "http://www.w3.org/1999/XMLSchema-instance");
-        xmlTextWriterStartElement(writer, BAD_CAST "env:Body");
-        xmlTextWriterStartElement(writer, BAD_CAST "FindResponse");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "xmlns", BAD_CAST "urn:bench");
-        xmlTextWriterStartElement(writer, BAD_CAST "Result");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "xsi:type", BAD_CAST "enc:Array");
-        xmlTextWriterWriteAttribute(writer, BAD_CAST "enc:arrayType", BAD_CAST "xsd:ur-type[10000]");
-        const auto element = [&](const char* name, const char* type, const std::string& value) {
-            xmlTextWriterStartElement(writer, BAD_CAST name);
-            xmlTextWriterWriteAttribute(writer, BAD_CAST "xsi:type", BAD_CAST type);
-            xmlTextWriterWriteString(writer, BAD_CAST value.c_str());
-            xmlTextWriterEndElement(writer);
-        };
-        for (const Row& row : Rows()) {
-            const PeerTexts texts = Format(row);
-            xmlTextWriterStartElement(writer, BAD_CAST "item");
-            element("Title", "xsd:string", texts.title);
-            element("ID", "xsd:int", texts.id);
-            element("Amount", "xsd:double", texts.amount);
-            element("Dated", "xsd:dateTime", texts.dated);
-            xmlTextWriterStartElement(writer, BAD_CAST "Key");
-            xmlTextWriterWriteAttribute(writer, BAD_CAST "xsi:type", BAD_CAST "xsd:base64");
-            xmlTextWriterWriteString(writer, BAD_CAST Squeezel::Mime64Coder::kHeader);
-            xmlTextWriterWriteBase64(writer, reinterpret_cast<const char*>(texts.bytes), 0, 16);
-            xmlTextWriterEndElement(writer);
-            xmlTextWriterEndElement(writer);
-        }
-        state.SetBytesProcessed(state.bytes_processed() + peer.Finish());
-    }
+    for (auto _ : state)
+        state.SetBytesProcessed(state.bytes_processed() + PeerWriteOnceSOAP());
 }
 BENCHMARK(BM_WriteSOAP__xmlTextWriter)->Unit(benchmark::kMillisecond);
 
