@@ -113,7 +113,9 @@ void NarrowInto(const XMLView& text, ZEPT::ByteArray& bytes)
 
 // Whether the text holds only white space. Most text events of a document are the
 // line end and indentation between two elements: a line feed and runs of spaces are
-// passed over four units at a time, whatever else there is goes to Textura's test.
+// passed over four units at a time. The others are values, which as a rule begin
+// with an ASCII character that is no space and so end the test at once; whatever
+// else there is goes to Textura's test.
 bool OnlySpaces(const XMLView& text)
 {
     constexpr std::uint64_t kFourSpaces = 0x0020002000200020ull;
@@ -128,7 +130,11 @@ bool OnlySpaces(const XMLView& text)
     }
     while (p < end && *p == u' ')
         ++p;
-    return p == end || Textura::ContainsOnlySpaces(p, static_cast<int>(end - p));
+    if (p == end)
+        return true;
+    if (*p < 0x80 && !Textura::IsSpace(*p))
+        return false;
+    return Textura::ContainsOnlySpaces(p, static_cast<int>(end - p));
 }
 
 template <std::size_t N>

@@ -6,9 +6,7 @@
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
-namespace platform::xml {
-class Attributes;
-}
+#include <platform/xmlsax.h>
 
 namespace Markwell {
 
@@ -28,10 +26,16 @@ public:
     XMLElementAttributes(const XMLElementAttributes&) = delete;
     XMLElementAttributes& operator=(const XMLElementAttributes&) = delete;
 
-    int Count() const;
+    // Count and Get are inline: readers call them for every attribute of every element.
+    int Count() const { return Bound().Count(); }
     XMLView GetQName(int index) const;
     XMLView GetValue(int index) const;
-    void Get(int index, XMLView& qName, XMLView& value) const;
+    void Get(int index, XMLView& qName, XMLView& value) const
+    {
+        const platform::xml::Attributes& attributes = Bound();
+        qName = View(attributes.QName(index));
+        value = View(attributes.Value(index));
+    }
     // The index of the attribute with this qualified name, or -1.
     int Find(const XMLView& qName) const;
 
@@ -43,7 +47,13 @@ public:
     void Release() const {}
 
 private:
-    const platform::xml::Attributes& Bound() const;
+    const platform::xml::Attributes& Bound() const { return m_pAttributes ? *m_pAttributes : Unbound(); }
+    // Raises the assertion of a list that is bound to no attributes.
+    [[noreturn]] static const platform::xml::Attributes& Unbound();
+    static XMLView View(std::u16string_view text)
+    {
+        return XMLView(text.data(), static_cast<int>(text.size()));
+    }
 
     const platform::xml::Attributes* m_pAttributes;
 };

@@ -6,26 +6,10 @@
 
 namespace Markwell {
 
-namespace {
-
-XMLView View(std::u16string_view text)
+const platform::xml::Attributes& XMLElementAttributes::Unbound()
 {
-    return XMLView(text.data(), static_cast<int>(text.size()));
-}
-
-} // namespace
-
-const platform::xml::Attributes& XMLElementAttributes::Bound() const
-{
-    if (!m_pAttributes)
-        Faulter::ThrowAssertException("m_pAttributes.IsBound()", "source\\markwell_xmlelementattributes",
-                                      __LINE__);
-    return *m_pAttributes;
-}
-
-int XMLElementAttributes::Count() const
-{
-    return Bound().Count();
+    Faulter::ThrowAssertException("m_pAttributes.IsBound()", "source\\markwell_xmlelementattributes",
+                                  __LINE__);
 }
 
 XMLView XMLElementAttributes::GetQName(int index) const
@@ -36,15 +20,6 @@ XMLView XMLElementAttributes::GetQName(int index) const
 XMLView XMLElementAttributes::GetValue(int index) const
 {
     return View(Bound().Value(index));
-}
-
-void XMLElementAttributes::Get(int index, XMLView& qName, XMLView& value) const
-{
-    // Readers call this for every attribute of every element: one check of the
-    // binding for both views.
-    const platform::xml::Attributes& attributes = Bound();
-    qName = View(attributes.QName(index));
-    value = View(attributes.Value(index));
 }
 
 int XMLElementAttributes::Find(const XMLView& qName) const
