@@ -81,9 +81,31 @@ bool StartsWith(const XMLView& a, const char16_t* prefix)
     return a.Length() >= n && RequestXML::SameUnits(a.c_str(), prefix, n);
 }
 
+// Whether the namespace is the envelope's: it holds "soap-envelope", ignoring case
+// as the user's collator does. A namespace of printable ASCII characters is decided
+// by their ASCII case alone, which gives the collator's answer for this word (none of
+// its letters has a case mapping or contraction beyond ASCII in any locale, and no
+// printable character is ignorable), without building the collator's tables; any
+// other goes to the collator, which also folds characters such as U+017F to ASCII.
 bool InEnvelopeNamespace(const XMLView& uri)
 {
-    return Textura::ContainsIC(uri.c_str(), uri.Length(), u"soap-envelope", 13);
+    static constexpr char16_t kWord[] = u"soap-envelope";
+    constexpr int kLength = 13;
+    const char16_t* units = uri.c_str();
+    const int n = uri.Length();
+    if (!std::all_of(units, units + n, [](char16_t c) { return c >= 0x20 && c < 0x7F; }))
+        return Textura::ContainsIC(units, n, kWord, kLength);
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c | 0x20) : c;
+    };
+    for (int i = 0; i + kLength <= n; ++i) {
+        int k = 0;
+        while (k < kLength && lower(units[i + k]) == kWord[k])
+            ++k;
+        if (k == kLength)
+            return true;
+    }
+    return false;
 }
 
 // "xmlns", a default namespace declaration.
@@ -202,9 +224,9 @@ public:
     {
         if (OnlySpaces(text))
             return;
-        if (m_Tokens.empty() || !m_Tokens.back().node)
+        if (m_nOpen == 0 || !Top().node)
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
-        m_Tokens.back().node->m_Text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
+        Top().node->m_Text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
     }
 
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
@@ -214,9 +236,9 @@ public:
             StartEnvelopeElement(uri, localName, qName, *attributes);
             return;
         }
-        if (m_Tokens.empty())
+        if (m_nOpen == 0)
             Markwell::ErrInvalidRootElement(qName);
-        if (Is(m_Tokens.back().name, m_BodyName)) {
+        if (Is(Top().name, m_BodyName)) {
             DoStartBodyElement(localName, qName, *attributes);
             return;
         }
@@ -225,17 +247,18 @@ public:
 
     void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override
     {
-        if (m_Tokens.empty())
+        if (m_nOpen == 0)
             Markwell::ErrElementNotOpen(qName);
-        if (!Is(qName, m_Tokens.back().name))
-            Markwell::ErrElementNotClosed(m_Tokens.back().name);
-        Token token = std::move(m_Tokens.back()); // taken over without counting references
-        m_Tokens.pop_back();
-        if (InEnvelope(uri))
+        // The token stays in its slot, which the next element at this depth takes over.
+        Token& token = Top();
+        if (!Is(qName, token.name))
+            Markwell::ErrElementNotClosed(token.name);
+        --m_nOpen;
+        if (token.envelope)
             return;
-        if (m_Tokens.empty())
+        if (m_nOpen == 0)
             return;
-        Token& parent = m_Tokens.back();
+        Token& parent = Top();
         if (Is(parent.name, m_BodyName)) {
             DoEndBodyElement();
             return;
@@ -260,7 +283,19 @@ protected:
     // forms is set, none for the envelope, the body and null elements.
     struct Token
     {
+        // The value's forms are released, as a failed element may leave them set.
+        void Clear()
+        {
+            node = Holdwell::CoPtr<SimpleTypeNode>();
+            properties = Holdwell::CoPtr<ZEPT::IEditProperties>();
+            rowSet = Holdwell::CoPtr<IDataset>();
+            rows = Holdwell::CoPtr<IEditDataset>();
+            stringSet = Holdwell::CoPtr<IStringset>();
+            strings = Holdwell::CoPtr<IEditStringset>();
+        }
+
         Text name;
+        bool envelope = false; // an element of the envelope's namespace
         Holdwell::CoPtr<SimpleTypeNode> node;
         Holdwell::CoPtr<ZEPT::IEditProperties> properties;
         Holdwell::CoPtr<IDataset> rowSet;
@@ -289,14 +324,22 @@ protected:
 
     void PushProperties(const XMLView& qName, Holdwell::CoPtr<ZEPT::IEditProperties> properties)
     {
-        Token token;
-        token.name = m_Names.Get(qName);
-        token.properties = std::move(properties);
-        Push(token);
+        Push(qName).properties = std::move(properties);
     }
 
-    // The element's name and value are moved onto the stack as they are.
-    void Push(Token& token) { m_Tokens.push_back(std::move(token)); }
+    // Opens an element: the slot of the last element closed at this depth, emptied,
+    // or a new one. The reference is valid until the next push.
+    Token& Push(const XMLView& qName, bool envelope = false)
+    {
+        if (m_nOpen == m_Tokens.size())
+            m_Tokens.emplace_back();
+        Token& token = m_Tokens[m_nOpen++];
+        token.name = m_Names.Get(qName);
+        token.envelope = envelope;
+        token.Clear();
+        return token;
+    }
+    Token& Top() { return m_Tokens[m_nOpen - 1]; }
 
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
     RequestXML::NameCache m_Names; // element names and type names
@@ -318,9 +361,9 @@ private:
                               const Markwell::XMLElementAttributes& attributes)
     {
         if (Is(localName, u"Envelope")) {
-            if (!m_Tokens.empty())
+            if (m_nOpen != 0)
                 Markwell::ErrMustBeRootElement(qName);
-            m_Tokens.push_back(Token{Text(qName)});
+            Push(qName, true);
             for (int i = 0; i < attributes.Count(); ++i) {
                 XMLView name, value;
                 attributes.Get(i, name, value);
@@ -329,12 +372,12 @@ private:
             }
             m_BodyName = m_EnvelopePrefix + u":Body";
         } else if (Is(qName, m_BodyName)) {
-            if (m_Tokens.empty())
+            if (m_nOpen == 0)
                 Markwell::ErrInvalidRootElement(qName);
             const Text envelope = m_EnvelopePrefix + u":Envelope";
-            if (!Is(m_Tokens.back().name, envelope))
+            if (!Is(Top().name, envelope))
                 Markwell::ErrParentElementExpected(qName, envelope);
-            m_Tokens.push_back(Token{Text(qName)});
+            Push(qName, true);
         } else {
             Markwell::ErrUnrecognizedElement(qName);
         }
@@ -344,7 +387,7 @@ private:
     // text it collected is dropped.
     Token& MakeParentProperties()
     {
-        Token& parent = m_Tokens.back();
+        Token& parent = Top();
         if (parent.node && parent.node->m_Type.Length() == 0) {
             parent.node = Holdwell::CoPtr<SimpleTypeNode>();
             parent.properties = ZEPT::CreateEditProperties();
@@ -362,43 +405,64 @@ private:
             if (!reader.GetBool(isNull))
                 Markwell::ErrInvalidAttributeValue(qName, u"null", nullText);
         }
-        Token token;
-        token.name = m_Names.Get(qName);
+        // The element is checked against its parent first; only an element that
+        // passes is opened.
+        enum
+        {
+            kOpenNull,
+            kOpenRow,
+            kOpenSimple,
+            kOpenStrings,
+            kOpenRows
+        } kind = kOpenNull;
+        XMLView simple;
         if (isNull) {
             if (!MakeParentProperties().properties)
                 Markwell::ErrParentElementExpected(qName, kProperties);
         } else if (type.Length() == 0) {
-            if (m_Tokens.back().rows) {
-                token.properties = ZEPT::CreateEditProperties(); // a row
+            if (Top().rows) {
+                kind = kOpenRow;
             } else {
                 const Token& parent = MakeParentProperties();
                 if (!parent.properties && !parent.strings)
                     Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
-                token.node = TakeNode(XMLView());
+                kind = kOpenSimple;
             }
-        } else if (const XMLView simple = SimpleType(type); simple.Length() > 0) {
+        } else if ((simple = SimpleType(type)).Length() > 0) {
             const Token& parent = MakeParentProperties();
-            if (Is(type, kXsdString)) {
+            if (simple.c_str() == kXsdString) {
                 if (!parent.properties && !parent.strings)
                     Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
             } else if (!parent.properties) {
                 Markwell::ErrParentElementExpected(qName, kProperties);
             }
-            token.node = TakeNode(simple);
+            kind = kOpenSimple;
         } else if (Is(type, kEncArray)) {
             if (!MakeParentProperties().properties)
                 Markwell::ErrParentElementExpected(qName, kProperties);
-            if (StartsWith(arrayType, kStringArray)) {
-                token.stringSet = CreateMemoryStringset();
-                token.strings = Holdwell::CoPtr<IEditStringset>(token.stringSet);
-            } else {
-                token.rowSet = CreateMemoryDataset();
-                token.rows = Holdwell::CoPtr<IEditDataset>(token.rowSet);
-            }
+            kind = StartsWith(arrayType, kStringArray) ? kOpenStrings : kOpenRows;
         } else {
             Markwell::ErrInvalidAttributeValue(qName, u"type", type);
         }
-        Push(token);
+        Token& token = Push(qName);
+        switch (kind) {
+        case kOpenNull:
+            break;
+        case kOpenRow:
+            token.properties = ZEPT::CreateEditProperties();
+            break;
+        case kOpenSimple:
+            token.node = TakeNode(simple);
+            break;
+        case kOpenStrings:
+            token.stringSet = CreateMemoryStringset();
+            token.strings = Holdwell::CoPtr<IEditStringset>(token.stringSet);
+            break;
+        case kOpenRows:
+            token.rowSet = CreateMemoryDataset();
+            token.rows = Holdwell::CoPtr<IEditDataset>(token.rowSet);
+            break;
+        }
     }
 
     // A node for a new simple element: the one whose value was made last when it is
@@ -414,8 +478,10 @@ private:
         return node;
     }
 
-    // The open elements, the innermost last; tokens move on and off without copies.
+    // The open elements are the first m_nOpen, the innermost last; the slots above
+    // them are kept for the elements to come.
     std::vector<Token> m_Tokens;
+    std::size_t m_nOpen = 0;
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
     Text m_EnvelopePrefix; // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";

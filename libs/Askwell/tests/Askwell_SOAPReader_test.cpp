@@ -149,6 +149,9 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
              EXPECT_EQ(u"urn:x", Wide(read->GetNamespace()));
              EXPECT_EQ("t", Text(read->GetParam(u"A")));
          }},
+        {"the envelope's namespace in another case",
+         Envelope("<Op xmlns='urn:x'/>", "env", "HTTP://www.w3.org/2003/05/SOAP-Envelope"),
+         [](const Request& read) { EXPECT_EQ(u"Op", Wide(read->GetName())); }},
         {"no children", Envelope("<Op xmlns='urn:x'/>"),
          [](const Request& read) { EXPECT_FALSE(read->GetParams()); }},
         {"two request elements", Envelope("<Op xmlns='urn:1'/><Op xmlns='urn:2'/>"),
@@ -221,6 +224,8 @@ TEST(SOAPReader, WhatCannotBePlacedFails)
     } cases[] = {
         {Envelope("<Op/>", ""), "Unrecognized element 'Body'.", 1},
         {Envelope("<Op/>", "env", "urn:other"), "Element 'env:Envelope' is not valid as root element.", 1},
+        {Envelope("<Op/>", "env", "urn:SOAP-envelop"), "Element 'env:Envelope' is not valid as root element.",
+         1},
         {Envelope("<Op>\n<A>t<B/>x</A></Op>"), "Text 'x' is not expected here", 2},
         {Envelope("<Op><A xsi:null='maybe'/></Op>"),
          "Attribute 'null' of element 'A' may not have value 'maybe'.", 1},
