@@ -5,17 +5,27 @@
 #include <Streams_Errors.h>
 #include <Textura_Functions.h>
 
+#include <array>
+
 namespace ZEPT {
 
 namespace {
 
 constexpr int kHexBytesPerLine = 70;
 
-int HexDigitValue(char16_t c)
+constexpr int HexDigitValue(char16_t c)
 {
     const int value = Textura::DigitValue(c);
     return value < 16 ? value : -1;
 }
+
+// The values of the ASCII hexadecimal digits, -1 for every other character.
+constexpr auto kHexDigits = [] {
+    std::array<signed char, 128> digits{};
+    for (unsigned c = 0; c < digits.size(); ++c)
+        digits[c] = static_cast<signed char>(HexDigitValue(static_cast<char16_t>(c)));
+    return digits;
+}();
 
 // Calls add(byte) for each byte of the text.
 template <class Add>
@@ -25,6 +35,15 @@ void DecodeHexBytes(const Textura::LightStringT<char16_t>& text, Add add)
     const int n = text.Length();
     int i = 0;
     for (;;) {
+        // Runs of digit pairs, most texts whole, go through the table; a space, a lone
+        // last digit or a bad character ends the run and is met below.
+        for (; i + 1 < n && p[i] < 0x80 && p[i + 1] < 0x80; i += 2) {
+            const int high = kHexDigits[p[i]];
+            const int low = kHexDigits[p[i + 1]];
+            if ((high | low) < 0)
+                break;
+            add(static_cast<unsigned char>(high * 16 + low));
+        }
         while (i < n && Textura::IsSpace(p[i]))
             ++i;
         if (i == n)
