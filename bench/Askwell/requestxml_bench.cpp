@@ -106,15 +106,15 @@ using WriteResults = void (*)(Holdwell::CoPtr<vosk::IXMLWriteStream>,
                               Holdwell::CoPtrC<Askwell::IDynamicRequest>);
 
 // One write, out of line so that a profile can take exactly one (callgrind
-// --toggle-collect=*WriteOnce*).
-[[gnu::noinline]] std::string WriteOnce(WriteResults write,
-                                        const Holdwell::CoPtr<Askwell::IDynamicRequest>& request)
+// --toggle-collect=*WriteOnce*). The text shares the stream's storage: the peers'
+// writes end with their buffer as it stands too, not with a copy of it.
+[[gnu::noinline]] Textura::StringT<char> WriteOnce(WriteResults write,
+                                                   const Holdwell::CoPtr<Askwell::IDynamicRequest>& request)
 {
     const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
     write(vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), 65001),
           Holdwell::CoPtrC<Askwell::IDynamicRequest>(request));
-    const Textura::StringT<char> text = memory->GetString();
-    return std::string(text.c_str(), text.Length());
+    return memory->GetString();
 }
 
 const std::string& Document(WriteResults write)
@@ -123,7 +123,8 @@ const std::string& Document(WriteResults write)
     std::string& document = write == &Askwell::MoskXML::WriteDynamicRequestResultsToXML ? mosk : soap;
     if (document.empty()) {
         KelmarTest::PinnedLocale locale(1033);
-        document = WriteOnce(write, Answered());
+        const Textura::StringT<char> text = WriteOnce(write, Answered());
+        document.assign(text.c_str(), static_cast<std::size_t>(text.Length()));
     }
     return document;
 }
@@ -134,11 +135,14 @@ void WriteOurs(benchmark::State& state, WriteResults write)
 {
     KelmarTest::PinnedLocale locale(1033);
     std::size_t bytes = 0;
+    // A fresh request for each write (writing moves its data set's cursor to the end);
+    // the last one is let go while the clock stands, as the peers have none.
+    Holdwell::CoPtr<Askwell::IDynamicRequest> request;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto request = Answered();
+        request = Answered();
         state.ResumeTiming();
-        bytes = WriteOnce(write, request).size();
+        bytes = static_cast<std::size_t>(WriteOnce(write, request).Length());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(bytes));
 }
