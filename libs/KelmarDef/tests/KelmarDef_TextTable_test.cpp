@@ -60,4 +60,68 @@ TEST(TextTable, AnswersAsAMapOverInsertionsAndRemovals)
     EXPECT_EQ(nullptr, table.Find(expected.empty() ? u"x" : expected.begin()->first));
 }
 
+// Two tables over one set of keys: each answers as a map of its own operations, and
+// a key entered everywhere at once counts as entered into each table that lacked it.
+// A slot stays while either table holds its key, so removals from one table must
+// leave the other's entries reachable.
+TEST(TextTable, TwoTablesOverOneKeySetAnswerAsTwoMaps)
+{
+    int objects[16] = {};
+    TextTableT<const int*, 2> table;
+    std::unordered_map<std::u16string, const int*> expected[2];
+    std::mt19937 random(11);
+    for (int step = 0; step < 40000; ++step) {
+        const int k = static_cast<int>(random() % 48);
+        const std::u16string key = k % 4 ? u"F" + std::u16string(k % 5 + 1, u'a' + k % 26) + char16_t(k)
+                                         : std::u16string(18, char16_t(u'A' + k)); // longer than inline
+        const std::size_t hash = TextTableT<const int*, 2>::Hash(key);
+        const std::size_t which = random() % 2;
+        const int* value = &objects[random() % 16];
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            EXPECT_EQ(expected[which].emplace(key, value).second, table.Insert(key, hash, value, which))
+                << step;
+            break;
+        case 2:
+            expected[0].emplace(key, value);
+            expected[1].emplace(key, value);
+            table.InsertEverywhere(key, hash, value);
+            break;
+        case 3: {
+            const auto it = expected[which].find(key);
+            const bool holds = it != expected[which].end() && it->second == value;
+            if (holds)
+                expected[which].erase(it);
+            EXPECT_EQ(holds, table.Erase(key, value, which)) << step;
+            break;
+        }
+        default: {
+            const bool held = expected[which].erase(key) > 0;
+            EXPECT_EQ(held, table.Erase(key, nullptr, which)) << step;
+            break;
+        }
+        }
+        if (step % 89 == 0) {
+            std::size_t keys = expected[0].size();
+            for (const auto& entry : expected[1])
+                keys += expected[0].count(entry.first) ? 0 : 1;
+            ASSERT_EQ(keys, table.Size()) << step;
+            for (std::size_t t = 0; t < 2; ++t) {
+                for (int probe = 0; probe < 48; ++probe) {
+                    const std::u16string other =
+                        probe % 4 ? u"F" + std::u16string(probe % 5 + 1, u'a' + probe % 26) + char16_t(probe)
+                                  : std::u16string(18, char16_t(u'A' + probe));
+                    const auto it = expected[t].find(other);
+                    const int* const* found = table.Find(other, TextTableT<const int*, 2>::Hash(other), t);
+                    ASSERT_EQ(it != expected[t].end(), found != nullptr) << step;
+                    if (found) {
+                        EXPECT_EQ(it->second, *found) << step;
+                    }
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -203,7 +203,14 @@ private:
     };
     const Entry* Find(const char16_t* name) const;
     // Raises the assertion for a name the section did not list.
-    const Entry& EntryOf(const char16_t* name) const;
+    const Entry& EntryOf(const char16_t* name) const
+    {
+        const Entry* entry = Find(name);
+        if (!entry) [[unlikely]]
+            ErrNotListed_();
+        return *entry;
+    }
+    [[noreturn]] static void ErrNotListed_();
     // The entries in the order of the names: made in place here for the elements of
     // the format (only as many as there are names), in a vector for a longer list.
     static constexpr std::size_t kInline = 24;
@@ -213,7 +220,7 @@ private:
     {
         return IsInline() ? std::launder(reinterpret_cast<const Entry*>(m_Inline)) : m_Long.data();
     }
-    void SetUpSlots();
+    void SetUpSlots(const char16_t* const* names);
     // The sections ask with the very literals they listed: for a longer list the
     // entries are found by the literal's address in a small open table of entry
     // numbers (0: free slot).
@@ -226,6 +233,7 @@ private:
     bool UsesSlots() const { return m_nCount > kLinear && m_nCount < kSlots; }
 
     std::size_t m_nCount = 0;
+    mutable bool m_bValuesMade = false; // some entry holds a string
     alignas(Entry) unsigned char m_Inline[kInline * sizeof(Entry)];
     std::vector<Entry> m_Long;
     std::array<std::uint8_t, kSlots> m_Slots{};

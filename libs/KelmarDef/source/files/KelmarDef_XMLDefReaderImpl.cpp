@@ -11,6 +11,7 @@
 
 #include <platform/chartype.h>
 
+#include <cstring>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
@@ -145,11 +146,12 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
         for (const char16_t* name : names)
             m_Long.push_back(Entry{name, {}, std::nullopt});
     }
-    SetUpSlots();
+    SetUpSlots(names.begin());
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
-    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_Long(other.m_Long), m_Slots(other.m_Slots)
+    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_bValuesMade(other.m_bValuesMade),
+      m_Long(other.m_Long), m_Slots(other.m_Slots)
 {
     if (IsInline()) {
         const Entry* const from = other.Entries();
@@ -161,24 +163,43 @@ XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
 
 XMLDefAttributes::~XMLDefAttributes()
 {
-    if (IsInline()) {
+    if (IsInline() && m_bValuesMade) { // entries without a string end trivially
         Entry* const entries = Entries();
         for (std::size_t i = 0; i < m_nCount; ++i)
             entries[i].~Entry();
     }
 }
 
-void XMLDefAttributes::SetUpSlots()
+void XMLDefAttributes::SetUpSlots(const char16_t* const* names)
 {
     if (!UsesSlots())
         return;
-    const Entry* const entries = Entries();
+    // A section lists the same literals for every element it reads: the table made for
+    // a list is kept (per thread, by the list's first literal) and copied for the next
+    // list of the very same literals.
+    struct Memo
+    {
+        std::size_t count = 0;
+        const char16_t* names[kSlots];
+        std::array<std::uint8_t, kSlots> slots;
+    };
+    constexpr std::size_t kMemos = 4;
+    static thread_local Memo memos[kMemos];
+    Memo& memo = memos[SlotOf(names[0]) % kMemos];
+    const std::size_t bytes = m_nCount * sizeof names[0];
+    if (memo.count == m_nCount && std::memcmp(memo.names, names, bytes) == 0) {
+        m_Slots = memo.slots;
+        return;
+    }
     for (std::size_t i = 0; i < m_nCount; ++i) {
-        std::size_t slot = SlotOf(entries[i].name);
+        std::size_t slot = SlotOf(names[i]);
         while (m_Slots[slot] != 0)
             slot = (slot + 1) % kSlots;
         m_Slots[slot] = static_cast<std::uint8_t>(i + 1);
     }
+    memo.count = m_nCount;
+    std::memcpy(memo.names, names, bytes);
+    memo.slots = m_Slots;
 }
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
@@ -243,10 +264,8 @@ const XMLDefAttributes::Entry* XMLDefAttributes::Find(const char16_t* name) cons
     return nullptr;
 }
 
-const XMLDefAttributes::Entry& XMLDefAttributes::EntryOf(const char16_t* name) const
+void XMLDefAttributes::ErrNotListed_()
 {
-    if (const Entry* entry = Find(name))
-        return *entry;
     Faulter::ThrowAssertException("attribute collected before it is read", kFile, __LINE__);
 }
 
@@ -255,8 +274,10 @@ XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
     const Entry& entry = EntryOf(name);
     if (entry.text.IsEmpty())
         return String();
-    if (!entry.value)
+    if (!entry.value) {
         entry.value.emplace(entry.text);
+        m_bValuesMade = true;
+    }
     return *entry.value;
 }
 

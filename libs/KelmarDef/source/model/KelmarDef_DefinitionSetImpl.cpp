@@ -114,8 +114,8 @@ FoldedView::FoldedView(const Textura::LightStringT<char16_t>& text)
     const std::size_t n = static_cast<std::size_t>(text.Length());
     char16_t* target = m_Inline;
     if (n > kInline) {
-        m_Long.assign(n, u'\0');
-        target = m_Long.data();
+        m_pLong.reset(new char16_t[n]);
+        target = m_pLong.get();
     }
     // IDs are mostly ASCII, which folds by its letters A-Z alone: the rest of a text
     // with another character goes through the full folding.

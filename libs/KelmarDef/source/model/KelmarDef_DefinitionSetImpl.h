@@ -46,7 +46,7 @@ public:
 private:
     static constexpr std::size_t kInline = 64;
     char16_t m_Inline[kInline];
-    std::u16string m_Long;
+    std::unique_ptr<char16_t[]> m_pLong; // a longer text only: nothing to make or end for a short one
     std::u16string_view m_View;
 };
 

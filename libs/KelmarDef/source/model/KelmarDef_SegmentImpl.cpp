@@ -80,21 +80,26 @@ bool Lookup(const Table& table, std::u16string_view key, Holdwell::AutoPtr<Field
     return !out.IsNull();
 }
 
-using FoldedFieldTable = TextTableT<Holdwell::AutoPtr<FieldDef>>;
+using FoldedFieldTable = TextTableT<Holdwell::AutoPtr<FieldDef>, 2>;
+// The tables of the folded keys: the whole tree's and the top level's.
+constexpr std::size_t kAllFields = 0;
+constexpr std::size_t kRootFields = 1;
 
-void Enter(FoldedFieldTable& table, std::u16string_view key, FieldDef* field)
+void Enter(FoldedFieldTable& table, std::u16string_view key, std::size_t hash, std::size_t which,
+           FieldDef* field)
 {
-    table.Insert(key, field->Self());
+    table.Insert(key, hash, field->Self(), which);
 }
 
-void Leave(FoldedFieldTable& table, std::u16string_view key, FieldDef* field)
+void Leave(FoldedFieldTable& table, std::u16string_view key, std::size_t which, FieldDef* field)
 {
-    table.Erase(key, field);
+    table.Erase(key, field, which);
 }
 
-bool Lookup(const FoldedFieldTable& table, std::u16string_view key, Holdwell::AutoPtr<FieldDef>& out)
+bool Lookup(const FoldedFieldTable& table, std::u16string_view key, std::size_t which,
+            Holdwell::AutoPtr<FieldDef>& out)
 {
-    const Holdwell::AutoPtr<FieldDef>* found = table.Find(key);
+    const Holdwell::AutoPtr<FieldDef>* found = table.Find(key, FoldedFieldTable::Hash(key), which);
     out = found ? *found : Holdwell::AutoPtr<FieldDef>();
     return !out.IsNull();
 }
@@ -163,9 +168,23 @@ void Segment_ScriptableObjectBase::SetScriptEvents()
 SegmentImpl::SegmentImpl(bool threadSafe)
     : m_Mutex(threadSafe), m_bThreadSafe(threadSafe),
       m_pFieldDefTree(new Holdwell::AutoObjectBase<FieldDefTree>(this, threadSafe)),
+      m_AllFields(FieldTable::allocator_type(&m_FieldNodes)),
+      m_RootFieldsExact(FieldTable::allocator_type(&m_FieldNodes)),
       m_pFrameDefTree(new Holdwell::AutoObjectBase<FrameDefTree>(this, threadSafe)),
       m_pScriptObject(new Holdwell::AutoObjectBase<Segment_ScriptableObjectBase>(this))
 {}
+
+SegmentImpl::NodeBlocks::~NodeBlocks() = default;
+
+void* SegmentImpl::NodeBlocks::TakeNew_()
+{
+    // Chunks grow with the segment, from 8 blocks to 256.
+    const std::size_t blocks = m_Chunks.size() < 5 ? std::size_t{8} << m_Chunks.size() : 256;
+    m_Chunks.emplace_back(new unsigned char[blocks * kBlock]);
+    m_pNext = m_Chunks.back().get();
+    m_nLeft = blocks - 1;
+    return m_pNext + kBlock * m_nLeft;
+}
 
 SegmentImpl::~SegmentImpl()
 {
@@ -173,8 +192,7 @@ SegmentImpl::~SegmentImpl()
     // field definition), they need no update as each field definition leaves. One held
     // elsewhere is then in no tree and has no segment.
     m_AllFields.clear();
-    m_AllFieldsIC.Clear();
-    m_RootFieldsIC.Clear();
+    m_FieldsIC.Clear();
     m_RootFieldsExact.clear();
     m_GenerationRuleFields.clear();
     m_IndexEntries.clear();
@@ -454,22 +472,37 @@ void SegmentImpl::FieldDefEntered_(FieldDef* field)
 {
     Textura::StringT<char16_t> keep;
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
+    const FoldedView folded(id);
+    const std::size_t foldedHash = FoldedFieldTable::Hash(folded.View());
     Enter(m_AllFields, KeyView(id), field);
-    Enter(m_AllFieldsIC, FoldedView(id).View(), field);
+    // A field definition that enters the tree at the top level enters the top level's
+    // tables too, in the same move: it does so here, the folded key found once for
+    // both tables, and the top-level notice that follows finds it done.
+    const bool root = field->IsRoot();
+    if (root)
+        m_FieldsIC.InsertEverywhere(folded.View(), foldedHash, field->Self());
+    else
+        Enter(m_FieldsIC, folded.View(), foldedHash, kAllFields, field);
     if (field->HasGenerationRules_())
         AddGenerationRuleFieldDef_(field);
     if (field->GetIndexEntryCount() > 0) {
         for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
             EnterIndexEntry_(it.c_At().Get());
     }
+    if (root) {
+        Enter(m_RootFieldsExact, KeyView(id), field);
+        m_pRootEntered = field;
+    }
 }
 
 void SegmentImpl::FieldDefLeft_(FieldDef* field)
 {
+    if (m_pRootEntered == field)
+        m_pRootEntered = nullptr;
     Textura::StringT<char16_t> keep;
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     Leave(m_AllFields, KeyView(id), field);
-    Leave(m_AllFieldsIC, FoldedView(id).View(), field);
+    Leave(m_FieldsIC, FoldedView(id).View(), kAllFields, field);
     if (field->HasGenerationRules_())
         RemoveGenerationRuleFieldDef_(field);
     if (field->GetIndexEntryCount() > 0) {
@@ -511,17 +544,24 @@ void SegmentImpl::LeaveIndexEntry_(const IndexEntry* entry)
 
 void SegmentImpl::RootFieldDefEntered_(FieldDef* field)
 {
+    if (m_pRootEntered == field) { // entered with the whole tree's tables
+        m_pRootEntered = nullptr;
+        return;
+    }
     Textura::StringT<char16_t> keep;
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
-    Enter(m_RootFieldsIC, FoldedView(id).View(), field);
+    const FoldedView folded(id);
+    Enter(m_FieldsIC, folded.View(), FoldedFieldTable::Hash(folded.View()), kRootFields, field);
     Enter(m_RootFieldsExact, KeyView(id), field);
 }
 
 void SegmentImpl::RootFieldDefLeft_(FieldDef* field)
 {
+    if (m_pRootEntered == field)
+        m_pRootEntered = nullptr;
     Textura::StringT<char16_t> keep;
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
-    Leave(m_RootFieldsIC, FoldedView(id).View(), field);
+    Leave(m_FieldsIC, FoldedView(id).View(), kRootFields, field);
     Leave(m_RootFieldsExact, KeyView(id), field);
 }
 
@@ -671,7 +711,7 @@ bool SegmentImpl::FindFieldDef(const LightString& tagID, Holdwell::AutoPtr<Field
 
 bool SegmentImpl::FindFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    return Lookup(m_AllFieldsIC, FoldedView(tagID).View(), out);
+    return Lookup(m_FieldsIC, FoldedView(tagID).View(), kAllFields, out);
 }
 
 bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
@@ -681,7 +721,7 @@ bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<F
 
 bool SegmentImpl::FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
-    return Lookup(m_RootFieldsIC, FoldedView(tagID).View(), out);
+    return Lookup(m_FieldsIC, FoldedView(tagID).View(), kRootFields, out);
 }
 
 bool SegmentImpl::FindSqlDestTable(const LightString& table, Holdwell::AutoPtr<SqlDestTable>& out)

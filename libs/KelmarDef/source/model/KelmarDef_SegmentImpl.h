@@ -14,7 +14,10 @@
 #include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefObject.h>
 
+#include <cstddef>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -273,13 +276,83 @@ private:
             return std::hash<std::u16string_view>()(key);
         }
     };
+    // The nodes of the exact tables, one block each: taken from chunks the segment
+    // keeps and given back into a free list, so that a table entry costs no call into
+    // the heap (a set reads tens of thousands). The chunks go with the segment.
+    class NodeBlocks
+    {
+    public:
+        static constexpr std::size_t kBlock = 64; // a node of the tables fits
+        NodeBlocks() = default;
+        NodeBlocks(const NodeBlocks&) = delete;
+        NodeBlocks& operator=(const NodeBlocks&) = delete;
+        ~NodeBlocks();
+        void* Take()
+        {
+            if (Free* block = m_pFree) {
+                m_pFree = block->next;
+                return block;
+            }
+            if (m_nLeft != 0) [[likely]]
+                return m_pNext + kBlock * --m_nLeft;
+            return TakeNew_();
+        }
+        void Give(void* block) noexcept { m_pFree = new (block) Free{m_pFree}; }
+
+    private:
+        struct Free
+        {
+            Free* next;
+        };
+        void* TakeNew_();
+        Free* m_pFree = nullptr;
+        std::vector<std::unique_ptr<unsigned char[]>> m_Chunks;
+        unsigned char* m_pNext = nullptr; // the last chunk, handed out from its end
+        std::size_t m_nLeft = 0;          // its blocks not yet handed out
+    };
+    template <class T>
+    struct NodeAllocator
+    {
+        using value_type = T;
+        explicit NodeAllocator(NodeBlocks* blocks) noexcept : pBlocks(blocks) {}
+        template <class U>
+        NodeAllocator(const NodeAllocator<U>& other) noexcept : pBlocks(other.pBlocks)
+        {}
+        // Single nodes come from the blocks; bucket arrays from the heap.
+        static constexpr bool FromBlocks(std::size_t n)
+        {
+            return n == 1 && sizeof(T) <= NodeBlocks::kBlock && alignof(T) <= alignof(std::max_align_t);
+        }
+        T* allocate(std::size_t n)
+        {
+            return static_cast<T*>(FromBlocks(n) ? pBlocks->Take() : ::operator new(n * sizeof(T)));
+        }
+        void deallocate(T* p, std::size_t n) noexcept
+        {
+            if (FromBlocks(n))
+                pBlocks->Give(p);
+            else
+                ::operator delete(p);
+        }
+        template <class U>
+        bool operator==(const NodeAllocator<U>& other) const noexcept
+        {
+            return pBlocks == other.pBlocks;
+        }
+        NodeBlocks* pBlocks;
+    };
     using FieldTable =
-        std::unordered_map<std::u16string, Holdwell::AutoPtr<FieldDef>, FieldKeyHash, std::equal_to<>>;
+        std::unordered_map<std::u16string, Holdwell::AutoPtr<FieldDef>, FieldKeyHash, std::equal_to<>,
+                           NodeAllocator<std::pair<const std::u16string, Holdwell::AutoPtr<FieldDef>>>>;
+    NodeBlocks m_FieldNodes; // before the tables, which it outlives
     // The exact tables' order is the iterators' order; the folded ones are only searched.
-    FieldTable m_AllFields;                                 // exact tag ID
-    TextTableT<Holdwell::AutoPtr<FieldDef>> m_AllFieldsIC;  // folded tag ID
-    TextTableT<Holdwell::AutoPtr<FieldDef>> m_RootFieldsIC; // folded tag ID, top level
-    FieldTable m_RootFieldsExact;                           // exact tag ID, top level
+    FieldTable m_AllFields; // exact tag ID
+    // Folded tag ID: the whole tree's table and the top level's, over one set of keys.
+    TextTableT<Holdwell::AutoPtr<FieldDef>, 2> m_FieldsIC;
+    FieldTable m_RootFieldsExact; // exact tag ID, top level
+    // The top-level field definition that has entered the top level's tables while it
+    // entered the tree, until the top-level notice of that move comes; else null.
+    const FieldDef* m_pRootEntered = nullptr;
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
     std::map<std::u16string, Holdwell::AutoPtrC<IndexEntry>> m_IndexEntries;    // folded section ID
     std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>> m_SqlDestTables;  // exact table name

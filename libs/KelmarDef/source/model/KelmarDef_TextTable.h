@@ -4,9 +4,14 @@
 // allocates nothing but a key longer than the string's inline buffer (and the slots
 // when they grow). The first holder of a key keeps it.
 //
-// Invariants: a slot is free exactly when its value is null, and no free slot lies
-// between a key's home slot (hash & mask) and the slot that holds it; removals shift
-// the rest of the run back instead of leaving markers. At most half the slots are used.
+// With kTables above 1 the slots hold that many tables over one set of keys: value
+// `which` of a slot belongs to table `which`, and each table keeps its own first
+// holders; a key entered into several tables at once is hashed and found once.
+//
+// Invariants: a slot is free exactly when all its values are null, and no free slot
+// lies between a key's home slot (hash & mask) and the slot that holds it; removals
+// shift the rest of the run back instead of leaving markers. At most half the slots
+// are used.
 //
 // A value that dies on leaving the table (the table held the last reference) dies
 // after the table is consistent again, so that its destructor may use the table.
@@ -22,74 +27,60 @@
 
 namespace KelmarDef {
 
-template <class P>
+template <class P, std::size_t kTables = 1>
 class TextTableT
 {
 public:
     // False when the key is held already: the held value stays. `value` is not null.
-    bool Insert(std::u16string_view key, const P& value)
+    // The value is taken over (a counted pointer without a new reference).
+    bool Insert(std::u16string_view key, P value) { return Take(key, Hash(key), value, 0); }
+    // The same with the key's Hash, for a caller that enters one key into several
+    // tables, and into table `which`.
+    bool Insert(std::u16string_view key, std::size_t hash, P value, std::size_t which = 0)
     {
-        if ((m_nCount + 1) * 2 > m_Slots.size())
-            Grow();
-        const std::size_t hash = Hash(key);
-        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
-            Slot& slot = m_Slots[i];
-            if (!slot.value) {
-                slot.hash = hash;
-                slot.key.assign(key);
-                slot.value = value;
-                ++m_nCount;
-                return true;
-            }
-            if (slot.hash == hash && slot.key == key)
-                return false;
+        return Take(key, hash, value, which);
+    }
+    // Into every table that holds nothing under the key.
+    void InsertEverywhere(std::u16string_view key, std::size_t hash, const P& value)
+    {
+        Slot& slot = SlotFor(key, hash);
+        for (P& held : slot.values) {
+            if (!held)
+                held = value;
         }
     }
 
     // The value held under the key; null when none.
-    const P* Find(std::u16string_view key) const
+    const P* Find(std::u16string_view key) const { return Find(key, Hash(key)); }
+    const P* Find(std::u16string_view key, std::size_t hash, std::size_t which = 0) const
     {
-        if (m_nCount == 0)
-            return nullptr;
-        const std::size_t hash = Hash(key);
-        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
-            const Slot& slot = m_Slots[i];
-            if (!slot.value)
-                return nullptr;
-            if (slot.hash == hash && slot.key == key)
-                return &slot.value;
-        }
+        const Slot* slot = Search(key, hash);
+        return slot && slot->values[which] ? &slot->values[which] : nullptr;
     }
 
-    // Takes out the key's entry (only when it holds `object`, if that is given); false
-    // when nothing went.
-    bool Erase(std::u16string_view key, const void* object = nullptr)
+    // Takes out the key's entry of table `which` (only when it holds `object`, if that
+    // is given); false when nothing went.
+    bool Erase(std::u16string_view key, const void* object = nullptr, std::size_t which = 0)
     {
-        if (m_nCount == 0)
+        const Slot* found = Search(key, Hash(key));
+        if (!found || !found->values[which])
             return false;
-        const std::size_t hash = Hash(key);
-        std::size_t i = hash & Mask();
-        for (;; i = (i + 1) & Mask()) {
-            const Slot& slot = m_Slots[i];
-            if (!slot.value)
-                return false;
-            if (slot.hash == hash && slot.key == key)
-                break;
-        }
-        if (object && Address(m_Slots[i].value) != object)
+        if (object && Address(found->values[which]) != object)
             return false;
-        [[maybe_unused]] P leaving = std::move(m_Slots[i].value); // dies last
-        m_Slots[i].value = P();
+        std::size_t i = static_cast<std::size_t>(found - m_Slots.data());
+        [[maybe_unused]] P leaving{}; // dies last
+        TakeValue(leaving, m_Slots[i].values[which]);
+        if (!IsFree(m_Slots[i]))
+            return true;
         --m_nCount;
         // Backward shift: a later slot of the run moves into the gap unless its home
         // lies cyclically after the gap (then it is reachable where it is).
-        for (std::size_t j = (i + 1) & Mask(); m_Slots[j].value; j = (j + 1) & Mask()) {
+        for (std::size_t j = (i + 1) & Mask(); !IsFree(m_Slots[j]); j = (j + 1) & Mask()) {
             const std::size_t home = m_Slots[j].hash & Mask();
             const bool reachable = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (reachable)
                 continue;
-            m_Slots[i] = std::move(m_Slots[j]);
-            m_Slots[j].value = P();
+            TakeSlot(m_Slots[i], m_Slots[j]);
             i = j;
         }
         return true;
@@ -102,17 +93,19 @@ public:
         m_nCount = 0;
     }
 
+    // The keys held (by any table).
     std::size_t Size() const { return m_nCount; }
+
+    static std::size_t Hash(std::u16string_view key) { return std::hash<std::u16string_view>()(key); }
 
 private:
     struct Slot
     {
         std::size_t hash = 0;
         std::u16string key;
-        P value{};
+        P values[kTables]{};
     };
 
-    static std::size_t Hash(std::u16string_view key) { return std::hash<std::u16string_view>()(key); }
     template <class T>
     static const void* Address(const T& value)
     {
@@ -122,18 +115,85 @@ private:
             return value.Get();
     }
     std::size_t Mask() const { return m_Slots.size() - 1; }
+    static bool IsFree(const Slot& slot)
+    {
+        for (const P& value : slot.values) {
+            if (value)
+                return false;
+        }
+        return true;
+    }
+
+    const Slot* Search(std::u16string_view key, std::size_t hash) const
+    {
+        if (m_nCount == 0)
+            return nullptr;
+        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const Slot& slot = m_Slots[i];
+            if (IsFree(slot))
+                return nullptr;
+            if (slot.hash == hash && slot.key == key)
+                return &slot;
+        }
+    }
+    // The key's slot, made when there is none.
+    Slot& SlotFor(std::u16string_view key, std::size_t hash)
+    {
+        if ((m_nCount + 1) * 2 > m_Slots.size())
+            Grow();
+        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            Slot& slot = m_Slots[i];
+            if (IsFree(slot)) {
+                slot.hash = hash;
+                slot.key.assign(key);
+                ++m_nCount;
+                return slot;
+            }
+            if (slot.hash == hash && slot.key == key)
+                return slot;
+        }
+    }
+    // Insert: `value` is left null when it entered. A slot made here gets its value at
+    // once, so no free slot stays marked as used.
+    bool Take(std::u16string_view key, std::size_t hash, P& value, std::size_t which)
+    {
+        Slot& slot = SlotFor(key, hash);
+        if (slot.values[which])
+            return false;
+        TakeValue(slot.values[which], value);
+        return true;
+    }
+
+    // Moves a value into a free place (`to` is null) and leaves `from` null: a counted
+    // pointer changes hands without a count going up and down.
+    static void TakeValue(P& to, P& from)
+    {
+        if constexpr (std::is_pointer_v<P>) {
+            to = from;
+            from = nullptr;
+        } else {
+            to.Swap(from);
+        }
+    }
+    static void TakeSlot(Slot& to, Slot& from)
+    {
+        to.hash = from.hash;
+        to.key.swap(from.key);
+        for (std::size_t v = 0; v < kTables; ++v)
+            TakeValue(to.values[v], from.values[v]);
+    }
 
     void Grow()
     {
         std::vector<Slot> old(m_Slots.empty() ? 16 : m_Slots.size() * 2);
         old.swap(m_Slots);
         for (Slot& slot : old) {
-            if (!slot.value)
+            if (IsFree(slot))
                 continue;
             std::size_t i = slot.hash & Mask();
-            while (m_Slots[i].value)
+            while (!IsFree(m_Slots[i]))
                 i = (i + 1) & Mask();
-            m_Slots[i] = std::move(slot);
+            TakeSlot(m_Slots[i], slot);
         }
     }
 
