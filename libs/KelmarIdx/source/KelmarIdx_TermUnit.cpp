@@ -302,6 +302,48 @@ bool IsContext(unsigned context, unsigned long language, unsigned long flags, bo
            g_KeyContexts.PairOf(static_cast<int>(context >> 1)) == PairOf(language, flags);
 }
 
+// The first 16 bytes of `length` bytes as two words in memory order, zeros past the
+// end. Read with loads that lie inside the bytes, straight into registers: bytes
+// copied into a word on the stack first would be read back by a load that spans the
+// copy's smaller stores, which the processor cannot forward.
+void LoadHeadWords(const char* bytes, int length, std::uint64_t (&words)[2])
+{
+    const auto load8 = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    const auto load4 = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        return std::uint64_t{w};
+    };
+    // The n (1 to 8) bytes at p, the first byte lowest, as a little-endian load gives them.
+    const auto upTo8 = [&](const char* p, int n) -> std::uint64_t {
+        if (n >= 8)
+            return load8(p);
+        if (n >= 4) // two loads that overlap
+            return load4(p) | (load4(p + n - 4) << (8 * (n - 4)));
+        std::uint64_t w = static_cast<unsigned char>(p[0]);
+        if (n > 1)
+            w |= std::uint64_t{static_cast<unsigned char>(p[1])} << 8;
+        if (n > 2)
+            w |= std::uint64_t{static_cast<unsigned char>(p[2])} << 16;
+        return w;
+    };
+    words[0] = words[1] = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (length > 8) {
+            words[0] = load8(bytes);
+            words[1] = upTo8(bytes + 8, length < 16 ? length - 8 : 8);
+        } else if (length > 0) {
+            words[0] = upTo8(bytes, length);
+        }
+    } else if (length > 0) {
+        std::memcpy(words, bytes, static_cast<std::size_t>(length < 16 ? length : 16));
+    }
+}
+
 // The bytes of a key while it is built: on the stack for the keys of index terms.
 class KeyBuffer
 {
@@ -724,9 +766,8 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
         EndBorrowing_(other);
     else if (m_KeyLength[k] & kBorrowing) // the lent head is given back
         m_KeyHead[other][0] = m_KeyHead[other][1] = 0;
-    std::uint64_t first[2] = {0, 0};
-    if (length > 0)
-        std::memcpy(first, bytes, static_cast<std::size_t>(length < kHeadBytes ? length : kHeadBytes));
+    std::uint64_t first[2];
+    LoadHeadWords(bytes, length, first);
     for (int word = 0; word < 2; ++word) // the bytes in memory order, as a big-endian number
         m_KeyHead[k][word] =
             std::endian::native == std::endian::little ? __builtin_bswap64(first[word]) : first[word];
@@ -737,8 +778,8 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
     } else if (length <= 2 * kHeadBytes && m_KeyLength[other] == 0 && m_KeyContext[other] == kNoContext) {
         // Most keys of words fit two heads: the other key's, never cached, spares
         // the cold part.
-        std::uint64_t rest[2] = {0, 0};
-        std::memcpy(rest, bytes + kHeadBytes, static_cast<std::size_t>(length - kHeadBytes));
+        std::uint64_t rest[2];
+        LoadHeadWords(bytes + kHeadBytes, length - kHeadBytes, rest);
         m_KeyHead[other][0] = rest[0];
         m_KeyHead[other][1] = rest[1];
         m_KeyLength[k] = static_cast<std::uint8_t>(kBorrowing | length);
