@@ -201,7 +201,27 @@ private:
         Markwell::XMLView text;
         mutable std::optional<String> value;
     };
-    const Entry* Find(const char16_t* name) const;
+    // By the literal's address; a name spelled anew by its text.
+    const Entry* Find(const char16_t* name) const
+    {
+        const Entry* const entries = Entries();
+        if (UsesSlots()) {
+            for (std::size_t slot = SlotOf(name);; slot = (slot + 1) % kSlots) {
+                const std::uint8_t index = m_Slots[slot];
+                if (index == 0)
+                    break;
+                if (entries[index - 1u].name == name)
+                    return &entries[index - 1u];
+            }
+        } else {
+            for (std::size_t e = 0; e < m_nCount; ++e) {
+                if (entries[e].name == name)
+                    return &entries[e];
+            }
+        }
+        return FindByText_(name);
+    }
+    const Entry* FindByText_(const char16_t* name) const;
     // Raises the assertion for a name the section did not list.
     const Entry& EntryOf(const char16_t* name) const
     {

@@ -239,24 +239,9 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
     return result;
 }
 
-const XMLDefAttributes::Entry* XMLDefAttributes::Find(const char16_t* name) const
+const XMLDefAttributes::Entry* XMLDefAttributes::FindByText_(const char16_t* name) const
 {
     const Entry* const entries = Entries();
-    if (UsesSlots()) {
-        for (std::size_t slot = SlotOf(name);; slot = (slot + 1) % kSlots) {
-            const std::uint8_t index = m_Slots[slot];
-            if (index == 0)
-                break;
-            if (entries[index - 1u].name == name)
-                return &entries[index - 1u];
-        }
-    } else {
-        for (std::size_t e = 0; e < m_nCount; ++e) {
-            if (entries[e].name == name)
-                return &entries[e];
-        }
-    }
-    // A name spelled anew: compared by its text.
     for (std::size_t e = 0; e < m_nCount; ++e) {
         if (SameName(entries[e].name, name))
             return &entries[e];
