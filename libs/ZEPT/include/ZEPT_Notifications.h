@@ -37,6 +37,7 @@
 #include <Holdwell_RefPtr.h>
 #include <vosk_Closures.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,6 +92,16 @@ public:
     void Broadcast(int id, const VariantValue& value);
     void _Broadcast(const Message& message);
 
+    // Whether a broadcast made now would reach anyone or be held back by a lock. A
+    // sender may skip building a message nothing hears: most broadcasters (fields
+    // being built, documents being read) never gain an audience.
+    bool IsHeard() const
+    {
+        return (m_bEngaged.load(std::memory_order_acquire) || !OnBeforeBroadcast.IsEmpty() ||
+                !OnBroadcast.IsEmpty() || !OnAfterBroadcast.IsEmpty()) &&
+               IsHeard_();
+    }
+
     // Links (true) or unlinks (false) a receiver; deferred while locked or broadcasting.
     void RegisterReceiver(Receiver* receiver, bool bRegister);
 
@@ -117,6 +128,7 @@ public:
 private:
     friend class Receiver;
 
+    bool IsHeard_() const;
     void DoBeforeBroadcast();
     void DoBroadcast(const Message& message);
     void DoAfterBroadcast();
@@ -133,6 +145,12 @@ private:
     int m_nLockCount = 0;
     bool m_bPerformingBroadcast = false;
     mutable MessagePtrC m_PendingMessage;
+    // Set for good by the first registration or lock, before it takes the mutex.
+    // Until then no receiver is known and no message held, so a broadcast with no
+    // event bound, and the destructor, need neither the mutex nor its lazily made
+    // lock. Read without the mutex: a broadcast that sees it unset on one thread
+    // counts as made before the registration or lock under way on another.
+    std::atomic<bool> m_bEngaged{false};
 };
 
 class Receiver

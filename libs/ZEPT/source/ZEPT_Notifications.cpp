@@ -50,6 +50,8 @@ Broadcaster::Broadcaster() = default;
 
 Broadcaster::~Broadcaster()
 {
+    if (!m_bEngaged.load(std::memory_order_acquire))
+        return;
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     m_PendingMessage = nullptr;
     UnlinkAllReceivers();
@@ -69,8 +71,21 @@ void Broadcaster::Broadcast(int id, const VariantValue& value)
     _Broadcast(Message(id, value));
 }
 
+bool Broadcaster::IsHeard_() const
+{
+    Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    if (m_bPerformingBroadcast)
+        return false;
+    return m_nLockCount > 0 || !m_Receivers.empty() || !m_ReceiversToAdd.empty() ||
+           !m_ReceiversToRemove.empty() || !OnBeforeBroadcast.IsEmpty() || !OnBroadcast.IsEmpty() ||
+           !OnAfterBroadcast.IsEmpty();
+}
+
 void Broadcaster::_Broadcast(const Message& message)
 {
+    const bool unbound = OnBeforeBroadcast.IsEmpty() && OnBroadcast.IsEmpty() && OnAfterBroadcast.IsEmpty();
+    if (unbound && !m_bEngaged.load(std::memory_order_acquire))
+        return;
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     if (m_bPerformingBroadcast)
         return;
@@ -78,11 +93,9 @@ void Broadcaster::_Broadcast(const Message& message)
         m_PendingMessage = MessagePtrC(new Message(message));
         return;
     }
-    // Nothing to tell and nothing to bring in or out: most broadcasters (fields being
-    // built, documents being read) have no audience, and the full round would only
-    // copy the empty receiver set three times.
-    if (m_Receivers.empty() && m_ReceiversToAdd.empty() && m_ReceiversToRemove.empty() &&
-        OnBeforeBroadcast.IsEmpty() && OnBroadcast.IsEmpty() && OnAfterBroadcast.IsEmpty())
+    // Nothing to tell and nothing to bring in or out: the full round would only copy
+    // the empty receiver set three times.
+    if (unbound && m_Receivers.empty() && m_ReceiversToAdd.empty() && m_ReceiversToRemove.empty())
         return;
     DoBeforeBroadcast();
     {
@@ -143,6 +156,10 @@ void Broadcaster::ActualizeReceivers()
 
 void Broadcaster::RegisterReceiver(Receiver* receiver, bool bRegister)
 {
+    if (bRegister)
+        m_bEngaged.store(true, std::memory_order_release);
+    else if (!m_bEngaged.load(std::memory_order_acquire))
+        return; // never linked to anyone
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     const bool deferred = m_bPerformingBroadcast || m_nLockCount != 0;
     if (bRegister) {
@@ -163,6 +180,7 @@ void Broadcaster::RegisterReceiver(Receiver* receiver, bool bRegister)
 
 void Broadcaster::Lock(const char* file, int line)
 {
+    m_bEngaged.store(true, std::memory_order_release);
     Loomtrace::DbgAcquire(&m_Mutex, this, file, line);
     if (m_bPerformingBroadcast) {
         Loomtrace::DbgRelease(&m_Mutex, this);

@@ -221,6 +221,44 @@ TEST(Broadcaster, GetPendingMessageReadsWhatTheLockHoldsBack)
     EXPECT_TRUE(b.GetPendingMessage().IsNull());
 }
 
+TEST(Broadcaster, IsHeardOnlyWhileABroadcastWouldReachSomeoneOrBeHeldBack)
+{
+    Log log;
+    Broadcaster b;
+    EXPECT_FALSE(b.IsHeard());
+    b.Broadcast(kId, VariantValue(1)); // unheard: nothing is held or delivered
+    EXPECT_TRUE(b.GetPendingMessage().IsNull());
+
+    b.Lock(__FILE__, __LINE__);
+    EXPECT_TRUE(b.IsHeard()); // a lock holds the message back, where it can be read
+    b.Broadcast(kId, VariantValue(2));
+    ASSERT_FALSE(b.GetPendingMessage().IsNull());
+    EXPECT_EQ(Payload(*b.GetPendingMessage()), 2);
+    b.CancelAndUnLock();
+    EXPECT_FALSE(b.IsHeard());
+
+    Listener late("late", log);
+    b.RegisterReceiver(&late, true);
+    EXPECT_TRUE(b.IsHeard());
+    b.Broadcast(kId, VariantValue(2));
+    EXPECT_EQ(log,
+              (Log{"late:before-bc", "late:before-rx 2", "late:rx 2", "late:after-rx 2", "late:after-bc"}));
+
+    bool heardInside = true;
+    late.onHandle = [&](const Message&) { heardInside = b.IsHeard(); };
+    b.Broadcast(kId, VariantValue(3));
+    EXPECT_FALSE(heardInside); // a nested broadcast would be dropped
+    EXPECT_TRUE(b.IsHeard());
+    b.RegisterReceiver(&late, false);
+    EXPECT_FALSE(b.IsHeard());
+
+    Broadcaster bound;
+    {
+        const BroadcasterLog events(bound, log);
+        EXPECT_TRUE(bound.IsHeard());
+    }
+}
+
 TEST(Broadcaster, NestedBroadcastAndLockFromAHandlerAreIgnored)
 {
     Log log;

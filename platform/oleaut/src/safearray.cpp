@@ -95,7 +95,9 @@ void ClearElements(SAFEARRAY* psa, std::uint64_t first, std::uint64_t count)
     if (!psa->pvData || count == 0)
         return;
     char* data = static_cast<char*>(psa->pvData) + first * psa->cbElements;
-    for (std::uint64_t i = 0; i < count; ++i) {
+    // Plain cells (bytes, numbers) own nothing: only zeroing is left.
+    const bool owning = (psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT)) != 0;
+    for (std::uint64_t i = 0; owning && i < count; ++i) {
         void* cell = data + i * psa->cbElements;
         if (psa->fFeatures & FADF_BSTR)
             SysFreeString(*static_cast<BSTR*>(cell));

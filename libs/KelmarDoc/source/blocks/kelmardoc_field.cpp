@@ -149,7 +149,8 @@ void Field::SetFieldDef(FieldDefPtrC fieldDef)
 
 void Field::DoDefinitionChanged()
 {
-    m_MessageBroadcaster.Broadcast(MID_KELMARDOC_FIELD_DEFINITION_CHANGED, ZEPT::VariantValue(Self()));
+    if (m_MessageBroadcaster.IsHeard())
+        m_MessageBroadcaster.Broadcast(MID_KELMARDOC_FIELD_DEFINITION_CHANGED, ZEPT::VariantValue(Self()));
 }
 
 Holdwell::CoPtrC<KelmarDef::ITag> Field::GetTag() const
@@ -430,6 +431,9 @@ void Field::DoValueChanged(const String& oldValue)
     if (!document)
         return;
     document->DoFieldValueChanged(Self(), oldValue);
+    // A field being read has nobody listening: its message is not even built.
+    if (!m_MessageBroadcaster.IsHeard())
+        return;
     ZEPT::VariantValueArray values;
     values.Add(ZEPT::VariantValue(oldValue));
     m_MessageBroadcaster._Broadcast(

@@ -38,6 +38,8 @@ int MID_KELMARDOC_DOCUMENT_DIRTY_STATE = ZEPT::Notifications::GenerateMessageID(
 template <class... V>
 void Document::Notify_(int id, const V&... values)
 {
+    if (!m_Broadcaster.IsHeard())
+        return;
     ZEPT::VariantValueArray more;
     (more.Add(ZEPT::VariantValue(values)), ...);
     m_Broadcaster._Broadcast(ZEPT::Notifications::Message(id, ZEPT::VariantValue(Self()), more));

@@ -64,6 +64,8 @@ SessionPtrC Session::Self() const
 template <class... V>
 void Session::Broadcast_(int id, const V&... values)
 {
+    if (!m_Broadcaster.IsHeard())
+        return;
     ZEPT::VariantValueArray more;
     (more.Add(ZEPT::VariantValue(values)), ...);
     const Holdwell::AutoPtr<Holdwell::RefObjectBase> sender(Self());
