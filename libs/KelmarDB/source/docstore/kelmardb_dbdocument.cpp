@@ -161,8 +161,12 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
             Textura::StringT<char>(ZEPT::GetStringProperty(fields, u"DOCKEY", String())).SQuote());
         Faulter::ThrowAssertException("!pByteArrayValue.IsEmpty()", kFile, __LINE__);
     }
-    ZEPT::ByteArray blob;
-    ZEPT::Convert(blob, blobValue);
+    // A byte-array column is read where it lies; any other value is converted.
+    const auto* bytes = dynamic_cast<const ZEPT::Value<ZEPT::ByteArray>*>(blobValue.GetValue().Get());
+    ZEPT::ByteArray converted;
+    if (!bytes)
+        ZEPT::Convert(converted, blobValue);
+    const ZEPT::ByteArray& blob = bytes ? bytes->GetValue() : converted;
     // Deflated where deflating paid when it was written, plain otherwise: a blob that
     // does not inflate within the document-XML limit is the XML as it stands.
     ZEPT::ByteArray inflated;
