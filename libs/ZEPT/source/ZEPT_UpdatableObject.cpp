@@ -37,6 +37,8 @@ void UpdatableObject_::Changed()
 void UpdatableObject::DoChanged_()
 {
     DoChanged();
+    if (!m_Broadcaster.IsHeard())
+        return;
     Holdwell::AutoPtr<Holdwell::RefObjectBase> self;
     self.Attach(this, true);
     m_Broadcaster.Broadcast(MID_ZEPT_UPDATABLEOBJECT_CHANGE, VariantValue(self));
