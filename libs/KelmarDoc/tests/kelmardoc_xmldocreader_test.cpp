@@ -208,6 +208,28 @@ TEST(XMLDocReader, WarnsOfFieldsWithoutDefinitionAndReadsTheRestOfTheDocument)
     EXPECT_EQ(Text(root->GetChildField(u"A")->GetValue()), "after");
 }
 
+// Fields are read with nobody listening, so their messages are never built; a
+// receiver that joins afterwards hears every later change, and the block's key,
+// whose receivers did listen while reading, follows its key field.
+TEST(XMLDocReader, FieldsReadUnheardAnnounceLaterChangesToReceiversThatJoin)
+{
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(InSet("<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" Value=\"1\"/>"
+                                  "<kx:Field Type=\"A\" Value=\"read\"/></kx:Block></kx:Document>")));
+    ASSERT_EQ(reader.documents.size(), 1u);
+    const BlockPtr root = reader.documents[0]->GetRootBlock();
+    const FieldPtr field = root->GetChildField(u"A");
+    std::vector<std::string> log;
+    Recorder onField(log);
+    field->RegisterReceiver_Messages(&onField, true);
+    field->SetValue(u"changed");
+    EXPECT_EQ(log, std::vector<std::string>{"FIELD_VALUE_CHANGED read"});
+
+    EXPECT_EQ(Text(root->GetKey().GetText()), "ARCH    00000001");
+    root->GetChildField(u"KEY")->SetValue(u"2");
+    EXPECT_EQ(Text(root->GetKey().GetText()), "ARCH    00000002");
+}
+
 // A field whose parent field was skipped lands in the block that holds it in the
 // text, not in the root block.
 TEST(XMLDocReader, AFieldBelowASkippedFieldBelongsToTheNearestBlock)
