@@ -11,6 +11,7 @@
 #include <KelmarDef_Reference.h>
 #include <KelmarDef_Segment.h>
 #include <Textura_Compare.h>
+#include <vosk_Arrays.h>
 
 namespace KelmarDoc {
 
@@ -39,8 +40,13 @@ void ForEachDependent(const Field& field, Visit visit)
     const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field.GetFieldDef();
     if (!block || fieldDef.IsNull())
         return;
-    for (auto it = fieldDef->GetDependentFieldDefsIterator(); !it.AtEnd(); it.Next()) {
-        const FieldPtr dependent = ChildOfBlock(block, it.c_At());
+    // A copy taken under the definition's lock, as a visit may change values; most
+    // definitions have no dependents, and an empty copy allocates nothing.
+    vosk::ArrayT<KelmarDef::FieldDef::Ptr> dependents;
+    vosk::ArrayInserterT<KelmarDef::FieldDef::Ptr> inserter(&dependents);
+    fieldDef->GetDependentFieldDefs(inserter);
+    for (int i = 0; i < dependents.Count(); ++i) {
+        const FieldPtr dependent = ChildOfBlock(block, dependents[i]);
         if (!dependent.IsNull())
             visit(*dependent);
     }
