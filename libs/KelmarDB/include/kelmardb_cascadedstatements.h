@@ -36,6 +36,7 @@
 #include <vosk_OrderedMaps.h>
 #include <vosk_ServiceEnvironment.h>
 
+#include <mutex>
 #include <vector>
 
 namespace Tablora {
@@ -201,6 +202,49 @@ Textura::StringT<char16_t> LeadingIntegerText(const Textura::StringT<char16_t>& 
 // The values of one master row and its INSERT or UPDATE. Columns are listed in the
 // order they first got a value; "DOCKEY" is never among them: the INSERT has it
 // first, the UPDATE's WHERE last.
+// Master-table commands kept from one save to the next: composing the text and
+// making the command cost more than running the statement. An entry is found by
+// what its text is made of (connection, catalogue, table, statement kind and the
+// column names in order), so a table whose columns changed, or a connection opened
+// again with a new catalogue, gets a command of its own. A command is taken out
+// while it runs: a save nested in another, or on another thread, makes its own.
+class MasterCommandCache
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    struct Key
+    {
+        Holdwell::CoPtr<Tablora::IConnection> connection;
+        Holdwell::CoPtr<Tablora::ITableDefs> catalogue;
+        String table;
+        bool insert = false;
+        std::vector<String> columns;
+    };
+
+    MasterCommandCache();
+    ~MasterCommandCache();
+    MasterCommandCache(const MasterCommandCache&) = delete;
+    MasterCommandCache& operator=(const MasterCommandCache&) = delete;
+
+    // The command kept for `key`, taken out; empty when there is none.
+    Holdwell::CoPtr<Tablora::DBCommand> Take(const Key& key);
+    // Keeps the command for `key`; the oldest entry goes when the cache is full.
+    void Keep(Key key, Holdwell::CoPtr<Tablora::DBCommand> command);
+    int Count() const;
+
+private:
+    struct Entry
+    {
+        Key key;
+        Holdwell::CoPtr<Tablora::DBCommand> command;
+    };
+    static constexpr std::size_t kEntries = 8;
+
+    mutable std::mutex m_Mutex;
+    std::vector<Entry> m_Entries; // oldest first
+};
+
 class MasterTableSaveStatement
 {
 public:
@@ -237,8 +281,14 @@ public:
     // A command on the bound connection, generated and run once; database errors pass.
     void ExecuteInsertCommand() const;
     void ExecuteUpdateCommand() const;
+    // The same through a command the cache keeps: only the values are bound anew.
+    void ExecuteInsertCommand(MasterCommandCache& cache) const;
+    void ExecuteUpdateCommand(MasterCommandCache& cache) const;
 
 private:
+    void BindValues_(Tablora::ICommand& command, bool insert) const;
+    void Execute_(MasterCommandCache& cache, bool insert) const;
+
     Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
     String m_strTableName;
     Holdwell::CoPtr<Tablora::IConnection> m_pConnection;

@@ -41,6 +41,8 @@
 #include <Textura_LightString.h>
 #include <Vexbind_ComVariant.h>
 
+#include <memory>
+
 namespace Tablora {
 class DBCommand;
 struct IColumnDef;
@@ -49,6 +51,7 @@ struct IColumnDef;
 namespace KelmarDB {
 
 class DBSessionBase;
+class MasterCommandCache;
 class MasterTableSaveStatement;
 
 class DBDocumentServiceBase : public virtual Loomer::MTRefObject, public KelmarDoc::DocumentService
@@ -265,6 +268,8 @@ protected:
 
 private:
     Holdwell::MemPtr<DBSessionBase> m_pSession;
+    // The master rows' INSERT and UPDATE commands, kept across saves.
+    std::unique_ptr<MasterCommandCache> m_pMasterCommands;
 
     // ---- query commands
 public:

@@ -158,6 +158,24 @@ TEST_F(SaveTest, EachSaveOfAStoredDocumentSnapshotsTheVersionBeforeAndReplacesIt
     EXPECT_EQ(Select(u"SELECT TITLE FROM KDBSAVE_DOCS"), Strings{"Third"});
 }
 
+TEST_F(SaveTest, SavesAfterTheMasterTableGainedAColumnWriteIt)
+{
+    // Inserts and updates ran before the change, so that statements of the old
+    // columns could be at hand afterwards.
+    const PersistentDocumentPtr first = store->Make(u"SAVE", 1, u"First");
+    first->Save(Markwell::XMLUTF8);
+    first->GetRootBlock()->SetChildFieldValue(u"TITLE", u"First again");
+    first->Save(Markwell::XMLUTF8);
+    connection->ExecuteCommand(String(u"ALTER TABLE KDBSAVE_DOCS ADD COLUMN EXTRA INTEGER"));
+    connection->GetTableDefs()->Invalidate();
+
+    store->Make(u"SAVE", 2, u"Second")->Save(Markwell::XMLUTF8);
+    first->GetRootBlock()->SetChildFieldValue(u"TITLE", u"First once more");
+    first->Save(Markwell::XMLUTF8);
+    EXPECT_EQ(Select(u"SELECT DOCKEY, EXTRA, TITLE FROM KDBSAVE_DOCS ORDER BY DOCKEY"),
+              (Strings{"SAVE    00000001|0|First once more", "SAVE    00000002|0|Second"}));
+}
+
 TEST_F(SaveTest, FailedSavesChangeNothing)
 {
     CheckFailedSavesChangeNothing(connection);

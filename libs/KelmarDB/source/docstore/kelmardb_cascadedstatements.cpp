@@ -373,6 +373,8 @@ void MasterTableSaveStatement::Initialize()
     const bool found = m_pConnection->GetTableDefs()->FindTableDef(m_strTableName, m_pTableDef);
     Assert(found && !m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", __LINE__);
     const vosk::ArrayT<ColumnDefPtrC> columns = ColumnsOf(m_pTableDef);
+    // A save sets at most every column once.
+    m_Columns.Reserve(columns.Count());
     for (int i = 0; i < columns.Count(); ++i) {
         const ColumnDefPtrC& column = columns[i];
         if (DBDocumentServiceBase::IsStandardColumn(column->GetName()))
@@ -430,10 +432,7 @@ void MasterTableSaveStatement::GenerateInsertCommand(Tablora::ICommand& command)
     }
     command.SetTemplateCommandText(u"INSERT INTO {" + m_strTableName + u"} (" + names + u") VALUES (" +
                                    markers + u")");
-    Tablora::IParameters* params = command.GetParams_();
-    params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
-    for (int i = 0; i < m_Columns.Count(); ++i)
-        params->CreateParam_(m_Columns[i]->GetName(), GetColumnValue(i));
+    BindValues_(command, true);
 }
 
 void MasterTableSaveStatement::GenerateUpdateCommand(Tablora::ICommand& command) const
@@ -445,10 +444,20 @@ void MasterTableSaveStatement::GenerateUpdateCommand(Tablora::ICommand& command)
         text += QuotedSqlName(m_Columns[i]->GetName()) + u"=?";
     }
     command.SetTemplateCommandText(text + u" WHERE DOCKEY=?");
+    BindValues_(command, false);
+}
+
+// The values in the order of the text's markers: the key first for an INSERT, last
+// for an UPDATE.
+void MasterTableSaveStatement::BindValues_(Tablora::ICommand& command, bool insert) const
+{
     Tablora::IParameters* params = command.GetParams_();
+    if (insert)
+        params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
     for (int i = 0; i < m_Columns.Count(); ++i)
         params->CreateParam_(m_Columns[i]->GetName(), GetColumnValue(i));
-    params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
+    if (!insert)
+        params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
 }
 
 void MasterTableSaveStatement::ExecuteInsertCommand() const
@@ -465,6 +474,87 @@ void MasterTableSaveStatement::ExecuteUpdateCommand() const
         Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
     GenerateUpdateCommand(*command);
     command->Execute();
+}
+
+void MasterTableSaveStatement::ExecuteInsertCommand(MasterCommandCache& cache) const
+{
+    Execute_(cache, true);
+}
+
+void MasterTableSaveStatement::ExecuteUpdateCommand(MasterCommandCache& cache) const
+{
+    Execute_(cache, false);
+}
+
+void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) const
+{
+    MasterCommandCache::Key key{m_pConnection, m_pConnection->GetTableDefs(), m_strTableName, insert, {}};
+    key.columns.reserve(static_cast<std::size_t>(m_Columns.Count()));
+    for (int i = 0; i < m_Columns.Count(); ++i)
+        key.columns.push_back(m_Columns[i]->GetName());
+    Holdwell::CoPtr<Tablora::DBCommand> command = cache.Take(key);
+    if (command.IsNull()) {
+        command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
+        if (insert)
+            GenerateInsertCommand(*command);
+        else
+            GenerateUpdateCommand(*command);
+    } else {
+        command->GetParams_()->Empty();
+        BindValues_(*command, insert);
+    }
+    command->Execute();
+    // Only a command that ran is kept: a failed one may have met a connection that
+    // its error handler opened again.
+    cache.Keep(std::move(key), std::move(command));
+}
+
+// ---- kept master commands ----------------------------------------------------------
+
+MasterCommandCache::MasterCommandCache() = default;
+
+MasterCommandCache::~MasterCommandCache() = default;
+
+namespace {
+
+bool SameKey(const MasterCommandCache::Key& a, const MasterCommandCache::Key& b)
+{
+    if (a.connection.Get() != b.connection.Get() || a.catalogue.Get() != b.catalogue.Get() ||
+        a.insert != b.insert || !SameName(a.table, b.table) || a.columns.size() != b.columns.size())
+        return false;
+    for (std::size_t i = 0; i < a.columns.size(); ++i)
+        if (!SameName(a.columns[i], b.columns[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Holdwell::CoPtr<Tablora::DBCommand> MasterCommandCache::Take(const Key& key)
+{
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
+        if (!SameKey(it->key, key))
+            continue;
+        Holdwell::CoPtr<Tablora::DBCommand> command = std::move(it->command);
+        m_Entries.erase(std::next(it).base());
+        return command;
+    }
+    return Holdwell::CoPtr<Tablora::DBCommand>();
+}
+
+void MasterCommandCache::Keep(Key key, Holdwell::CoPtr<Tablora::DBCommand> command)
+{
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Entries.size() == kEntries)
+        m_Entries.erase(m_Entries.begin());
+    m_Entries.push_back(Entry{std::move(key), std::move(command)});
+}
+
+int MasterCommandCache::Count() const
+{
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    return static_cast<int>(m_Entries.size());
 }
 
 // ---- detail rows -------------------------------------------------------------------
@@ -515,6 +605,44 @@ bool Concatenates(const FieldSqlDest& record)
     return record.GetField()->GetFieldDef()->GetConcatenateValues();
 }
 
+// INSERT INTO {T} ("A", "B") VALUES (?, ?). A text is made of its table and column
+// names alone, so the texts a thread made last are kept for the rows of the next
+// saves and never go stale.
+const String& DetailInsertText(const String& table, const std::vector<String>& columns)
+{
+    struct Kept
+    {
+        String table;
+        std::vector<String> columns;
+        String text;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::vector<Kept> kept; // the latest last
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (!SameName(it->table, table) || it->columns.size() != columns.size() ||
+            !std::equal(columns.begin(), columns.end(), it->columns.begin(), SameName))
+            continue;
+        if (it != kept.rbegin())
+            std::rotate(std::next(it).base(), it.base(), kept.end());
+        return kept.back().text;
+    }
+    String names;
+    String markers;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            names += u", ";
+            markers += u", ";
+        }
+        names += QuotedSqlName(columns[i]);
+        markers += u"?";
+    }
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back(
+        {table, columns, u"INSERT INTO {" + table + u"} (" + names + u") VALUES (" + markers + u")"});
+    return kept.back().text;
+}
+
 } // namespace
 
 SaveSqlDestStatementComposer::SaveSqlDestStatementComposer(
@@ -543,10 +671,11 @@ void SaveSqlDestStatementComposer::CollectRecords()
             continue;
         const KelmarDoc::Field* raw = node->AsField_();
         Assert(raw != nullptr, "!pField.IsEmpty()", __LINE__);
-        const KelmarDoc::FieldPtrC field = raw->Self();
-        const KelmarDef::FieldDef::PtrC def = field->GetFieldDef();
-        if (!def || (field->ValueIsEmpty() && field->GetNonEmptyChildFieldCount() == 0))
+        const KelmarDef::FieldDef::PtrC def = raw->GetFieldDef();
+        // Most fields go to no table at all.
+        if (!def || !def->HasSqlDests() || (raw->ValueIsEmpty() && raw->GetNonEmptyChildFieldCount() == 0))
             continue;
+        const KelmarDoc::FieldPtrC field = raw->Self();
         const KelmarDoc::Block* block = field->GetBlock_();
         const int blockPosition = block ? positions[block] : -1;
         const KelmarDoc::Field* parent = field->GetParentField_();
@@ -722,18 +851,13 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     }
 
     const vosk::ArrayT<ColumnDefPtrC> columns = ColumnsOf(tableDef);
-    String names;
-    String markers;
+    std::vector<String> names;
+    names.reserve(static_cast<std::size_t>(columns.Count()));
     const QueryParamRow params(new Askwell::QueryParamArray);
     for (int i = 0; i < columns.Count(); ++i) {
         const ColumnDefPtrC& column = columns[i];
-        const String name = column->GetName();
-        if (i > 0) {
-            names += u", ";
-            markers += u", ";
-        }
-        names += QuotedSqlName(name);
-        markers += u"?";
+        names.push_back(column->GetName());
+        const String& name = names.back();
         const auto fitted = [&](const String& text) {
             return Askwell::QueryValue(DBDocumentServiceBase::FitStringToColumn(text, column, m_pConnection));
         };
@@ -757,9 +881,7 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
             value = column->IsInteger() ? Askwell::QueryValue(0) : Askwell::QueryValue(String(u" "));
         params->Add(Param(name, value));
     }
-    const String text =
-        u"INSERT INTO {" + tableDef->GetName() + u"} (" + names + u") VALUES (" + markers + u")";
-    AppendQuerySetRow(inserts, text, columns.Count(), params);
+    AppendQuerySetRow(inserts, DetailInsertText(tableDef->GetName(), names), columns.Count(), params);
 }
 
 // ---- reference links ---------------------------------------------------------------

@@ -38,7 +38,7 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 namespace KelmarDB {
@@ -93,7 +93,7 @@ std::string CutUtf8(std::string bytes, std::size_t size)
 
 DBDocumentServiceBase::DBDocumentServiceBase(DBSessionBase* session)
     : Loomer::MTRefObject(session && session->IsThreadSafe()), m_Mutex(session && session->IsThreadSafe()),
-      m_pSession(session)
+      m_pSession(session), m_pMasterCommands(std::make_unique<MasterCommandCache>())
 {}
 
 DBDocumentServiceBase::~DBDocumentServiceBase()
@@ -186,20 +186,24 @@ String DBDocumentServiceBase::FitStringToColumn(const String& text,
 
 bool DBDocumentServiceBase::IsStandardColumn(const LightString& column)
 {
-    static const std::unordered_set<std::u16string> names = [] {
-        std::unordered_set<std::u16string> set;
-        for (const char16_t* name :
-             {u"DOCKEY", u"STATUS", u"LOCKSTATE", u"BLOBLEN", u"BLOBENCODING", u"BLOB", u"DOCTITLE",
-              u"BLOCKCOUNT", u"MINBLOCKKEY", u"MAXBLOCKKEY", u"CRDATE", u"CHDATE", u"CREATORID", u"OWNERID",
-              u"SYNC", u"SIGN_CONFLICT", u"CHILDDOCCOUNT"})
-            set.insert(name);
-        return set;
-    }();
-    // Every save asks this for each column: the name is raised in place, as
+    static constexpr std::u16string_view kNames[] = {
+        u"DOCKEY",    u"STATUS",     u"LOCKSTATE",   u"BLOBLEN",       u"BLOBENCODING", u"BLOB",
+        u"DOCTITLE",  u"BLOCKCOUNT", u"MINBLOCKKEY", u"MAXBLOCKKEY",   u"CRDATE",       u"CHDATE",
+        u"CREATORID", u"OWNERID",    u"SYNC",        u"SIGN_CONFLICT", u"CHILDDOCCOUNT"};
+    const auto isStandard = [](std::u16string_view upper) {
+        return std::find(std::begin(kNames), std::end(kNames), upper) != std::end(kNames);
+    };
+    const std::u16string_view given(column.c_str(), static_cast<std::size_t>(column.Length()));
+    // Every save asks this for each column. A name in capitals, digits and "_", as the
+    // catalogues spell them, is its own raised form; any other is raised as
     // String::UpperCase raises it.
-    std::u16string upper(column.c_str(), static_cast<std::size_t>(column.Length()));
+    if (std::all_of(given.begin(), given.end(), [](char16_t c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        }))
+        return isStandard(given);
+    std::u16string upper(given);
     Textura::MakeUpper(upper.data(), static_cast<int>(upper.size()));
-    return names.count(upper) != 0;
+    return isStandard(upper);
 }
 
 // ---- lock rows -----------------------------------------------------------------------------
@@ -590,7 +594,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
             !deletes.IsEmpty() || !inserts.IsEmpty())
             transaction.StartTransaction();
         connection->ExecuteQuerySets(deletes);
-        statement.ExecuteInsertCommand();
+        statement.ExecuteInsertCommand(*m_pMasterCommands);
         connection->ExecuteQuerySets(inserts);
         document->SetIsNew(false);
         if (transaction.GetState() == 1)
@@ -599,7 +603,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
         // The snapshot copies the row as it stands, before any of it changes.
         GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob(key);
         connection->ExecuteQuerySets(deletes);
-        statement.ExecuteUpdateCommand();
+        statement.ExecuteUpdateCommand(*m_pMasterCommands);
         connection->ExecuteQuerySets(inserts);
         transaction.Commit();
     }
@@ -1907,7 +1911,7 @@ void DBDocumentServiceBase::UpdateSqlDests_(
 
     Tablora::Transaction transaction(connection, true);
     connection->ExecuteQuerySets(deletes);
-    statement.ExecuteUpdateCommand();
+    statement.ExecuteUpdateCommand(*m_pMasterCommands);
     connection->ExecuteQuerySets(inserts);
     transaction.Commit();
     if (const auto references = services->FindService<KelmarDoc::IDocumentReferenceService>())

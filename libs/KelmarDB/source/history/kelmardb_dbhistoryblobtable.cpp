@@ -226,21 +226,18 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     const auto optional = [&](const char16_t* column) {
         return defs->ColumnExists(m_strHistTableName, column) && defs->ColumnExists(m_strName, column);
     };
-    const auto columns = [&] {
-        String text = u"CRDATE, CREATORID";
-        if (optional(u"OWNERID"))
-            text += u", OWNERID";
-        text += u", CHDATE";
-        if (optional(u"CHANGERID"))
-            text += u", CHANGERID";
-        text += u", DOCKEY, DOCTITLE, BLOBLEN, BLOBENCODING, BLOB";
-        if (optional(u"STATUS"))
-            text += u", STATUS";
-        return text;
-    };
+    String columns = u"CRDATE, CREATORID";
+    if (optional(u"OWNERID"))
+        columns += u", OWNERID";
+    columns += u", CHDATE";
+    if (optional(u"CHANGERID"))
+        columns += u", CHANGERID";
+    columns += u", DOCKEY, DOCTITLE, BLOBLEN, BLOBENCODING, BLOB";
+    if (optional(u"STATUS"))
+        columns += u", STATUS";
     const CommandPtr copy =
-        Statement(connection, u"INSERT INTO {" + m_strHistTableName + u"} (ID, " + columns() +
-                                  u", SNAPSHOTDATE, USERID) SELECT ?, " + columns() + u", ?, ? FROM {" +
+        Statement(connection, u"INSERT INTO {" + m_strHistTableName + u"} (ID, " + columns +
+                                  u", SNAPSHOTDATE, USERID) SELECT ?, " + columns + u", ?, ? FROM {" +
                                   m_strName + u"} WHERE DOCKEY=?");
     Tablora::IParameters* params = copy->GetParams_();
     params->CreateParam_(u"ID", Value(id.GetString()));

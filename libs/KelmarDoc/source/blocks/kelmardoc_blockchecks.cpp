@@ -24,52 +24,31 @@ constexpr const char kFile[] = "source\\kelmardoc_block";
 using String = Textura::StringT<char16_t>;
 using FieldDefPtr = Holdwell::AutoPtr<KelmarDef::FieldDef>;
 
-// The field definitions of the segment in the order of their tree: each top-level
-// definition followed by its members.
-void AppendInTreeOrder(const FieldDefPtr& fieldDef, vosk::ArrayT<FieldDefPtr>& out)
+// The checks of one field definition of the block's segment, then those of its
+// members.
+void CollectEmptyRequiredFields_(Block& block, const FieldDefPtr& fieldDef, vosk::ArrayT<String>& paths)
 {
-    out.Add(fieldDef);
-    for (auto it = fieldDef->GetChildFieldDefsIterator(); !it.AtEnd(); it.Next())
-        AppendInTreeOrder(it.c_At(), out);
-}
-
-} // namespace
-
-void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
-{
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
-    if (segment.IsNull())
-        Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
-    vosk::ArrayT<FieldDefPtr> fieldDefs;
-    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
-        AppendInTreeOrder(it.c_At(), fieldDefs);
-
-    for (int d = 0; d < fieldDefs.Count(); ++d) {
-        const FieldDefPtr& fieldDef = fieldDefs[d];
-        if (fieldDef.IsNull())
-            Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
-        const String tag = fieldDef->GetTagID();
-        const KelmarDef::FieldDef* groupDef = fieldDef->GetParent_();
-        if (!groupDef) {
-            FieldPtr field;
-            if (FindChildField(tag, field, false)) {
-                if (field->IsRequired() && (field->ValueIsEmpty() || field->IsHierarchical()))
-                    paths.Add(field->GetPath());
-                continue;
-            }
+    if (fieldDef.IsNull())
+        Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
+    const String tag = fieldDef->GetTagID();
+    const KelmarDef::FieldDef* groupDef = fieldDef->GetParent_();
+    if (!groupDef) {
+        FieldPtr field;
+        if (block.FindChildField(tag, field, false)) {
+            if (field->IsRequired() && (field->ValueIsEmpty() || field->IsHierarchical()))
+                paths.Add(field->GetPath());
+        } else if (!fieldDef->GetRequiredCondition().IsNull()) {
             // A definition without a condition is never required: no context for it.
-            if (fieldDef->GetRequiredCondition().IsNull())
-                continue;
-            const EvalContextPtr context(new EvalContext(Self()));
+            const EvalContextPtr context(new EvalContext(block.Self()));
             if (fieldDef->IsRequired(*context))
-                paths.Add(GetPath() + u"/" + tag);
-            continue;
+                paths.Add(block.GetPath() + u"/" + tag);
         }
+    } else {
         const String groupTag = groupDef->GetTagID();
-        const int occurrences = GetChildFieldCount(groupTag);
+        const int occurrences = block.GetChildFieldCount(groupTag);
         for (int j = 0; j < occurrences; ++j) {
             FieldPtr group;
-            if (!FindChildField(FieldLocus(groupTag, j), group))
+            if (!block.FindChildField(FieldLocus(groupTag, j), group))
                 Faulter::ThrowAssertException("!pParentField.IsEmpty()", kFile, __LINE__);
             FieldPtr member;
             if (group->FindChildField(tag, member, false)) {
@@ -79,12 +58,28 @@ void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
             }
             if (fieldDef->GetRequiredCondition().IsNull())
                 continue;
-            const EvalContextPtr context(new EvalContext(Self()));
+            const EvalContextPtr context(new EvalContext(block.Self()));
             context->SetParentDocNode(DocNodePtrC(group->Self()));
             if (fieldDef->IsRequired(*context))
-                paths.Add(GetPath() + u"/" + groupTag + String::_Format(u"[%d].", j) + tag);
+                paths.Add(block.GetPath() + u"/" + groupTag + String::_Format(u"[%d].", j) + tag);
         }
     }
+    for (auto it = fieldDef->GetChildFieldDefsIterator(); !it.AtEnd(); it.Next())
+        CollectEmptyRequiredFields_(block, it.c_At(), paths);
+}
+
+} // namespace
+
+// The segment's field definitions are visited in the order of their tree, each
+// top-level definition followed by its members, straight from the definitions: no
+// list of them is made for every block of every save.
+void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
+{
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    if (segment.IsNull())
+        Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
+    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
+        CollectEmptyRequiredFields_(*this, it.c_At(), paths);
 
     for (int i = 0; i < GetChildBlockCount(); ++i)
         (*m_pChildBlocks)[i]->CollectEmptyRequiredFields(paths);

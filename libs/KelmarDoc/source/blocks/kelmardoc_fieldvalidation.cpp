@@ -104,6 +104,9 @@ bool Field::IsRequired() const
     // An inherited group shows an ancestor's value: its members are never required.
     if (m_bIsHierarchical && GetParentField_())
         return false;
+    // A definition without a condition is never required: no context for it.
+    if (m_pFieldDef->GetRequiredCondition().IsNull())
+        return false;
     const EvalContextPtr context(new EvalContext(block));
     context->SetField(Self());
     return m_pFieldDef->IsRequired(*context);
