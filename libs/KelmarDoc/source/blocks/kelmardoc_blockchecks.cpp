@@ -64,6 +64,8 @@ void CollectEmptyRequiredFields_(Block& block, const FieldDefPtr& fieldDef, vosk
                 paths.Add(block.GetPath() + u"/" + groupTag + String::_Format(u"[%d].", j) + tag);
         }
     }
+    if (!fieldDef->ContainsChildFieldDefs())
+        return;
     for (auto it = fieldDef->GetChildFieldDefsIterator(); !it.AtEnd(); it.Next())
         CollectEmptyRequiredFields_(block, it.c_At(), paths);
 }
