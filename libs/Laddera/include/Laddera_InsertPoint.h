@@ -7,6 +7,8 @@
 
 #include <Holdwell_RefPtr.h>
 
+#include <algorithm>
+
 namespace Laddera {
 
 template <class T>
@@ -24,14 +26,18 @@ public:
         }
     }
 
+    // Only the entries that name a node are released; a point used on a few levels,
+    // or not at all, costs little.
     void Clear()
     {
         for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {
-            forwardUpdate[i] = nullptr;
-            backwardUpdate[i] = nullptr;
-            forwardAt[i] = -1;
-            backwardAt[i] = -1;
+            if (forwardUpdate[i])
+                forwardUpdate[i] = nullptr;
+            if (backwardUpdate[i])
+                backwardUpdate[i] = nullptr;
         }
+        std::fill_n(forwardAt, SKIPLIST_MAXLEVEL, -1LL);
+        std::fill_n(backwardAt, SKIPLIST_MAXLEVEL, -1LL);
         unsearchedFrom = SKIPLIST_MAXLEVEL;
     }
 

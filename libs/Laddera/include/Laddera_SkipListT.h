@@ -552,9 +552,9 @@ public:
 
     // Forwards from the head for the last node below the key on each level, backwards
     // from the tail for the first node above it: a run of equal keys ends up between.
-    // When no node has the key, the first node above it on each level is the next of
-    // the last one below: the second search is left out, and the first one may run
-    // over the mapped file (FillInsertPointInFile).
+    // The first node above the key on each level follows the last one below, after
+    // the nodes of that level that have the key: the second search is left out, and
+    // the first one may run over the mapped file (FillInsertPointInFile).
     // An insert point made for the search (`fresh`) is empty already.
     template <class K>
     void FillInsertPoint_(const K& key, InsertPoint* pInsertPoint, bool fresh = false)
@@ -573,17 +573,52 @@ public:
             pInsertPoint->forwardUpdate[i] = x;
         }
         Node* following = pInsertPoint->forwardUpdate[0]->GetNext(0);
-        if (following && CompareKeyWithNode_(key, following) < 0) {
+        const int order = following ? CompareKeyWithNode_(key, following) : 1;
+        if (order < 0) {
             for (int i = top; i >= 0; --i)
                 pInsertPoint->backwardUpdate[i] = NodeRef(pInsertPoint->forwardUpdate[i]->GetNext(i), true);
             return;
         }
+        // A node has the key: on each level the first node above it follows the last
+        // one below, after that level's nodes of the run of equal keys (one, in a
+        // list of distinct keys). The node found on the level above is above the key.
+        if (order == 0 && FillAboveRun_(key, following, top, pInsertPoint))
+            return;
         x = m_pTail;
         last = nullptr;
         for (int i = top; i >= 0; --i) {
             Advance(key, x, i, last, false);
             pInsertPoint->backwardUpdate[i] = x;
         }
+    }
+
+    // The backward half of FillInsertPoint_ when `equal` (the node after the last one
+    // below the key on level 0) has the key; false, with the insert point's backward
+    // half to be filled again, when a level runs out of linked nodes.
+    template <class K>
+    bool FillAboveRun_(const K& key, Node* equal, int top, InsertPoint* pInsertPoint)
+    {
+        const long long bound = MaxDataNodes_();
+        // Held, so that a node loaded meanwhile cannot take the address of either.
+        const NodeRef equalRef(equal, true);
+        Node* above = nullptr;
+        for (int i = top; i >= 0; --i) {
+            if (!pInsertPoint->forwardUpdate[i])
+                return false;
+            NodeRef n(pInsertPoint->forwardUpdate[i]->GetNext(i), true);
+            long long steps = 0;
+            while (n && n != above && n != m_pTail.Get() &&
+                   (n == equal || CompareKeyWithNode_(key, n.Get()) == 0)) {
+                if (++steps > bound)
+                    ErrCorruptRecord(n->GetPosition(), "leads back into the chain of nodes");
+                n = NodeRef(n->GetNext(i), true);
+            }
+            if (!n)
+                return false;
+            above = n.Get();
+            pInsertPoint->backwardUpdate[i] = static_cast<NodeRef&&>(n);
+        }
+        return true;
     }
 
     // For an element whose key is not below any key in the list; compares nothing.
@@ -729,7 +764,8 @@ public:
         Node* n = NeighbourOf(&*forwardUpdate[0], 0, true, backwardUpdate[0].Get());
         bool created = false;
         if (n && n != m_pHead.Get() && n != m_pTail.Get() && CompareKeyWithNode_(key, n) == 0) {
-            const int oldSize = n->GetStreamSize();
+            // Content still in the file has the record's size: it need not be read.
+            const int oldSize = n->IsContentInFile_() ? n->GetRecordSize_() : n->GetStreamSize();
             n->SetElement(key, element);
             // A kept node's key is listed beside it: its new key compares equal to
             // the old one, so its entry takes it where it stands.
@@ -1369,22 +1405,38 @@ private:
                              last ? "leads back into the chain of nodes" : "links to no record");
     }
 
-    // FillInsertPoint_ over the mapped file where no node has the key: positions on
-    // every level, nodes on level 0. False where a node has the key (the node path
-    // brackets the run of equal keys) or where DescendInFile gives up.
+    // FillInsertPoint_ over the mapped file: where no node has the key, positions on
+    // every level and nodes on level 0; where one has it, nodes on the levels
+    // searched, the run of equal keys bracketed. False where DescendInFile gives up
+    // or a level runs out of linked nodes.
     template <class K>
     bool FillInsertPointInFile(const K& key, InsertPoint* pInsertPoint)
     {
         long long position = -1;
         int landed = 0;
-        if (!DescendInFile(key, true, position, landed, SearchTop(), pInsertPoint->forwardAt,
-                           pInsertPoint->backwardAt, &pInsertPoint->unsearchedFrom) ||
-            landed == 0) {
+        const int top = SearchTop();
+        if (!DescendInFile(key, true, position, landed, top, pInsertPoint->forwardAt,
+                           pInsertPoint->backwardAt, &pInsertPoint->unsearchedFrom)) {
             pInsertPoint->unsearchedFrom = SKIPLIST_MAXLEVEL;
             return false;
         }
-        MakeInsertPointNodes(pInsertPoint, 0);
-        return true;
+        if (landed != 0) {
+            MakeInsertPointNodes(pInsertPoint, 0);
+            return true;
+        }
+        // A record has the key: the positions passed hold on every level searched,
+        // the first one above the key is found from them over the nodes. A key
+        // found makes no node, so the levels left unsearched stay so.
+        const int searched = std::min(top, pInsertPoint->unsearchedFrom - 1);
+        for (int i = 0; i <= searched; ++i) {
+            pInsertPoint->backwardAt[i] = -1;
+            MakeInsertPointNodes(pInsertPoint, i);
+        }
+        Node* equal = pInsertPoint->forwardUpdate[0] ? pInsertPoint->forwardUpdate[0]->GetNext(0) : nullptr;
+        if (equal && FillAboveRun_(key, equal, searched, pInsertPoint))
+            return true;
+        pInsertPoint->unsearchedFrom = SKIPLIST_MAXLEVEL;
+        return false;
     }
 
     // The nodes of an insert point's level that FillInsertPointInFile left as positions.
