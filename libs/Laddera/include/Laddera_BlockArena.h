@@ -8,9 +8,11 @@
 // A chunk starts with a header counting the blocks it has out; the rest is cut in
 // order. A block that comes back goes on the free list of its size class (16-byte
 // steps), from which the next block of that class is taken before anything is cut.
-// Once more than kSpareChunks chunks have no block out, the free lists drop the
-// blocks of the empty ones and those chunks go back to the system; the chunk being
-// cut stays.
+// Once more than kSpareChunks chunks, or an eighth of them, have no block out, the
+// free lists drop the blocks of the empty ones and those chunks go back to the
+// system; the chunk being cut stays. Dropping walks every free list: with the
+// share, a great many chunks emptying one after another (a large list closed) walk
+// them a few dozen times instead of once per few chunks.
 //
 // One mutex guards it all: the arena sits behind the per-thread pools of the nodes,
 // which take from it only when they run dry and give back what they cannot keep.
@@ -42,6 +44,8 @@ public:
     static constexpr std::size_t kGranule = 16;
     static constexpr std::size_t kMaxBlockBytes = 4096;
     static constexpr int kSpareChunks = 2;
+    // Empty chunks kept are at most one in this many of all chunks (or kSpareChunks).
+    static constexpr std::size_t kSpareShare = 8;
 
     BlockArena();
     // Every chunk goes back to the system: blocks still out die with it.
@@ -76,6 +80,7 @@ private:
     static void* NextFree(void* block);
     static void SetNextFree(void* block, void* next);
     Chunk* NewChunk();
+    int SpareChunks() const;
     // Drops the free blocks of every empty chunk but the one being cut, and returns
     // those chunks to the system.
     void ReleaseEmptyChunks();

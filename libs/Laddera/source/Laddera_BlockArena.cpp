@@ -110,7 +110,7 @@ void* BlockArena::Take(std::size_t bytes)
             m_pCutting = chunk;
             m_pCut = reinterpret_cast<char*>(chunk) + kHeaderBytes;
             m_pCutEnd = reinterpret_cast<char*>(chunk) + kChunkBytes;
-            if (leftEmpty && ++m_nEmptyChunks > kSpareChunks)
+            if (leftEmpty && ++m_nEmptyChunks > SpareChunks())
                 ReleaseEmptyChunks();
         }
         block = m_pCut;
@@ -133,8 +133,13 @@ void BlockArena::Give(void* block, std::size_t bytes)
     m_Free[c] = block;
     --m_nBlocksOut;
     Chunk* chunk = ChunkOf(block);
-    if (--chunk->out == 0 && chunk != m_pCutting && ++m_nEmptyChunks > kSpareChunks)
+    if (--chunk->out == 0 && chunk != m_pCutting && ++m_nEmptyChunks > SpareChunks())
         ReleaseEmptyChunks();
+}
+
+int BlockArena::SpareChunks() const
+{
+    return std::max(kSpareChunks, static_cast<int>(m_Chunks.size() / kSpareShare));
 }
 
 void BlockArena::ReleaseEmptyChunks()
