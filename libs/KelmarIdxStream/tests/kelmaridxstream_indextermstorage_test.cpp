@@ -1,5 +1,7 @@
 #include "kelmaridxstream_TermSupport.h"
 
+#include "indexing/kelmaridxstream_descriptorkeys.h"
+
 #include <KelmarIdxStream_DescriptorCursors.h>
 
 #include <Holdwell_RefPtr.h>
@@ -225,6 +227,33 @@ TEST(IndexTermStorage, KeysAreInTheIndexLanguageWhenTheSectionsLanguageDiffers)
     ASSERT_FALSE(section.IsNull());
     Holdwell::CoPtr<KelmarIdx::IDescriptor> found;
     EXPECT_TRUE(section->FindDescriptor(aerger, KelmarIdx::ccCaseSensitive, false, found, false));
+}
+
+TEST(IndexTermStorage, AKeptDescriptorKeyIsTheKeyMadeAfreshWhateverCameBetween)
+{
+    // One section object met in another language or direction, and another section
+    // between, must not answer the key kept for the first.
+    TermFixture f;
+    KelmarIdxStream::DescriptorKeyCache cache;
+    int checked = 0;
+    for (const unsigned long language : {1033ul, 1030ul, 1033ul}) {
+        for (const char16_t* id : {u"TI", u"SIG", u"HI"}) {
+            const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = f.IndexSection(id);
+            const KelmarIdx::SectionSpec spec(section, language);
+            for (const bool reversed : {false, true, false}) {
+                for (const char16_t* text : {u"\u00c4rger", u"12", u"\u00c4rger"}) {
+                    SCOPED_TRACE(Text(String(id)) + " " + std::to_string(language) +
+                                 (reversed ? " reversed " : " ") + Text(String(text)));
+                    const KelmarIdx::TermUnit term(section, String(text), section->GetType());
+                    EXPECT_TRUE(cache.TopLevelKey(section, spec, language, term, reversed) ==
+                                KelmarIdxStream::GetDescriptorKey(
+                                    language, KelmarIdx::DescriptorLocation(spec, 0), term, reversed));
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 81);
 }
 
 TEST(IndexTermStorage, WithoutAnIndexAValueRaisesTheNullPointerError)

@@ -426,8 +426,14 @@ void IndexJournal::Complete()
             Put(piece, record.offset);
             Put(piece, static_cast<std::int32_t>(bytes.size()));
             piece += bytes;
-            Put(piece, Crc(0, piece.data(), piece.size()));
-            write(piece);
+            // The running sum takes the record's own sum instead of its bytes again.
+            const std::uint32_t crc = Crc(0, piece.data(), piece.size());
+            total =
+                static_cast<std::uint32_t>(::crc32_combine(total, crc, static_cast<z_off_t>(piece.size())));
+            Put(piece, crc);
+            PhysicalWrite(core, at, piece.data(), static_cast<int>(piece.size()));
+            total = Crc(total, piece.data() + piece.size() - 4, 4);
+            at += static_cast<long long>(piece.size());
         }
         piece.clear();
         Put(piece, kEnd);

@@ -561,7 +561,13 @@ void DescriptorSkipListTraits::ReadElement(const ElementContent& content, Elemen
 void DescriptorSkipListTraits::WriteElement(ElementContent& content, const Element& element) const
 {
     Streams::DynamicMemBinaryWriteStream stream;
-    WriteElement_(stream, *element);
+    // The record's exact size, so that the buffer is allocated once: the fixed
+    // fields, three counted strings and the doc-pointer area.
+    const Descriptor& d = *element;
+    stream.PreAlloc(4 + 3 * 4 + 4 + 1 + 4 + 1 + 4 + 4 + 1 + Descriptor::kDocPointerAreaSize +
+                    2 * (d.m_Location.GetSectionSpec().GetDisplayLabel().Length() +
+                         d.m_Location.GetSectionID().Length() + d.m_TermUnit.GetTerm().Length()));
+    WriteElement_(stream, d);
     TakeContent(stream, content);
 }
 

@@ -28,7 +28,6 @@ namespace KelmarIdxStream {
 namespace {
 
 using String = Textura::StringT<char16_t>;
-using KelmarIdx::DescriptorLocation;
 using KelmarIdx::TermUnit;
 
 // Pending bytes of a record file written at a time.
@@ -36,8 +35,6 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 // Records, or a progress sum, after which the fill reports.
 constexpr int kReportRecords = 1000;
 constexpr int kReportSum = 9999;
-// Term keys a section keeps, so that the collation runs once per distinct term.
-constexpr std::size_t kKeptKeys = 100000;
 
 struct StepTexts
 {
@@ -251,31 +248,7 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
     facts.spec = KelmarIdx::SectionSpec(section, language);
     facts.type = section->GetType();
     facts.reversed = !section->GetReversedSectionID().IsEmpty();
-    const TermUnit symbols(section, String(), facts.type);
-    facts.locationKey =
-        GetDescriptorLocationKey(language, DescriptorLocation(facts.spec, 0), symbols.GetExcludeSymbols());
     return m_SectionFacts.emplace(section.Get(), facts).first->second;
-}
-
-vosk::BinaryKey ExtFileTermStorage::KeyOf(SectionFacts& facts, const TermUnit& term)
-{
-    const String& text = term.GetTerm();
-    const std::u16string name(text.c_str(), static_cast<std::size_t>(text.Length()));
-    if (const auto known = facts.keys.find(name); known != facts.keys.end())
-        return known->second;
-    // The section's part, then the term's, as GetDescriptorKey writes them one after
-    // the other.
-    KelmarIdx::BinarySortKeyWriteStream termKey(m_pIndex->GetImpl().GetLanguage());
-    termKey.SetExcludeSymbols(term.GetExcludeSymbols());
-    term.WriteKey(&termKey, facts.reversed);
-    const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
-    Textura::StringT<char> keyBytes(facts.locationKey.GetBytes(), facts.locationKey.Length());
-    keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
-    const vosk::BinaryKey key(keyBytes);
-    if (facts.keys.size() >= kKeptKeys)
-        facts.keys.clear();
-    facts.keys.emplace(name, key);
-    return key;
 }
 
 void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
@@ -300,7 +273,9 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t blockInfoID = BlockInfoStep(source->GetTermBlock());
     const std::int32_t zoneID = ZoneStep(source);
 
-    const vosk::BinaryKey key = KeyOf(facts, term);
+    // Every term is a top-level descriptor here.
+    const vosk::BinaryKey key =
+        m_DescriptorKeys.TopLevelKey(section, facts.spec, impl.GetLanguage(), term, facts.reversed);
 
     ++m_Kinds[rkDescriptors].records;
     std::string& record = m_Record;

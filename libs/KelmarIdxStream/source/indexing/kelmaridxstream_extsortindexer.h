@@ -36,6 +36,7 @@
 #include <KelmarIdxStream_HashContainers.h>
 
 #include "core/kelmaridxstream_indeximpl.h"
+#include "indexing/kelmaridxstream_descriptorkeys.h"
 
 #include <KelmarDef_IndexSection.h>
 
@@ -165,10 +166,6 @@ private:
         KelmarIdx::SectionSpec spec;
         KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
         bool reversed = false;
-        // The key bytes of the section's top level, which every key of its terms
-        // begins with, and the whole keys of terms met lately.
-        vosk::BinaryKey locationKey;
-        std::unordered_map<std::u16string, vosk::BinaryKey> keys;
     };
 
     struct RunKind
@@ -183,8 +180,6 @@ private:
     void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
-    // The key of the term at the top of its section, in the index's language.
-    vosk::BinaryKey KeyOf(SectionFacts& facts, const KelmarIdx::TermUnit& term);
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                           const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& term) const;
     std::int32_t DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source);
@@ -218,6 +213,7 @@ private:
     String m_TempDirectory;
 
     std::unordered_map<const KelmarDef::IndexSection*, SectionFacts> m_SectionFacts;
+    DescriptorKeyCache m_DescriptorKeys;
 
     // The document whose terms came last, its doc info and its blocks; the objects
     // of the last document and block spare finding their keys again.

@@ -50,17 +50,31 @@ Holdwell::AutoPtr<KelmarDoc::Block> Writable(const Holdwell::AutoPtrC<KelmarDoc:
 
 } // namespace
 
+namespace {
+
+// Every fill of an insert point reaches level 0 (and empties the point first), so
+// a point whose level 0 is empty names no node: most terms use few of the points.
+template <class P>
+void ClearIfUsed(P& point)
+{
+    if (point.forwardUpdate[0] || point.backwardUpdate[0] || point.forwardAt[0] != -1 ||
+        point.backwardAt[0] != -1 || point.unsearchedFrom != Laddera::SKIPLIST_MAXLEVEL)
+        point.Clear();
+}
+
+} // namespace
+
 void IndexTermStorage::InsertPoints::Clear()
 {
-    sections.Clear();
-    descriptors.Clear();
-    descriptorsByID.Clear();
-    blockInfos.Clear();
-    blockInfosByID.Clear();
-    docInfos.Clear();
-    docInfosByID.Clear();
-    zones.Clear();
-    zonesByID.Clear();
+    ClearIfUsed(sections);
+    ClearIfUsed(descriptors);
+    ClearIfUsed(descriptorsByID);
+    ClearIfUsed(blockInfos);
+    ClearIfUsed(blockInfosByID);
+    ClearIfUsed(docInfos);
+    ClearIfUsed(docInfosByID);
+    ClearIfUsed(zones);
+    ClearIfUsed(zonesByID);
 }
 
 HRESULT IndexTermStorage::QueryInterface_(REFIID iid, void** object)
@@ -245,7 +259,9 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // ---- the leaf ----
     const TermUnit leafTerm(section, parts[n - 1], type);
     const DescriptorLocation leafLocation(spec, parent.IsNull() ? 0 : parent->GetID());
-    const vosk::BinaryKey leafKey = GetDescriptorKey(language, leafLocation, leafTerm, reversed);
+    const vosk::BinaryKey leafKey =
+        parent.IsNull() ? m_DescriptorKeys.TopLevelKey(section, spec, language, leafTerm, reversed)
+                        : GetDescriptorKey(language, leafLocation, leafTerm, reversed);
     DescriptorPtr leaf;
     const bool leafNew = !descriptors.FindElement(leafKey, leaf, &at.descriptors);
     if (leafNew) {

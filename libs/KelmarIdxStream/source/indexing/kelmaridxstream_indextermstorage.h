@@ -7,9 +7,11 @@
 // list's insert point and the insertion links the new node in there. The insert
 // points are members only so that they are not built for every term; each AddTerm
 // releases them all at its end, so that no node stays pinned between terms.
-// The doc info and block info of the last term are kept by ID for the next terms of
-// the same block, which come one after the other: while their list's change stamp
-// stands, searching it again would find the same element.
+// The keys of top-level leaf descriptors are kept by section and term text: they
+// depend on nothing a list holds. The doc info and block info of the last term are
+// kept by ID for the next terms of the same block, which come one after the other:
+// while their list's change stamp stands, searching it again would find the same
+// element.
 //
 // The storage takes no lock: between a search and the insertion at its point no
 // other writer may change that list, so one inserter writes an index at a time.
@@ -18,6 +20,7 @@
 #include <KelmarIdxStream_IndexTermStorage.h>
 
 #include "core/kelmaridxstream_indeximpl.h"
+#include "indexing/kelmaridxstream_descriptorkeys.h"
 
 #include <KelmarDef_IndexSection.h>
 
@@ -62,6 +65,7 @@ public:
     void SetIndex(const Holdwell::CoPtr<Index>& index) override
     {
         m_pIndex = index;
+        m_DescriptorKeys.Clear();
         m_KnownDocInfo = KnownInfo();
         m_KnownBlockInfo = KnownInfo();
     }
@@ -138,6 +142,8 @@ private:
 
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
+    // The keys of leaf descriptors at the top of their section.
+    DescriptorKeyCache m_DescriptorKeys;
     KnownInfo m_KnownDocInfo;
     KnownInfo m_KnownBlockInfo;
     Holdwell::CoPtr<Index> m_pIndex;

@@ -1,0 +1,81 @@
+// The top-level descriptor keys kept per section and term.
+#include "indexing/kelmaridxstream_descriptorkeys.h"
+
+#include <KelmarIdxStream_Descriptors.h>
+
+#include <Textura_Compare.h>
+
+namespace KelmarIdxStream {
+namespace {
+
+using String = Textura::StringT<char16_t>;
+
+bool SameText(const String& a, const String& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+std::u16string SymbolsOf(vosk::IteratorT_<char16_t> symbols)
+{
+    std::u16string text;
+    for (; !symbols.AtEnd(); symbols.Next())
+        text += symbols.c_At();
+    return text;
+}
+
+bool SameSymbols(vosk::IteratorT_<char16_t> symbols, const std::u16string& known)
+{
+    std::size_t i = 0;
+    for (; !symbols.AtEnd(); symbols.Next(), ++i) {
+        if (i == known.size() || known[i] != symbols.c_At())
+            return false;
+    }
+    return i == known.size();
+}
+
+} // namespace
+
+vosk::BinaryKey DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                                const KelmarIdx::SectionSpec& spec, unsigned long language,
+                                                const KelmarIdx::TermUnit& term, bool reversed)
+{
+    const String label = spec.GetDisplayLabel();
+    const String id = spec.GetID();
+    // The terms of one section come in runs: the last one's entries first.
+    if (!m_pLast || m_pLast->section.Get() != section.Get())
+        m_pLast = &m_Sections[section.Get()];
+    SectionKeys& known = *m_pLast;
+    if (known.section.Get() != section.Get() || known.language != language || !SameText(known.label, label) ||
+        !SameText(known.id, id) || !SameSymbols(term.GetExcludeSymbols(), known.symbols) ||
+        known.type != term.GetTermType() || known.reversed != reversed) {
+        known.section = section;
+        known.language = language;
+        known.label = label;
+        known.id = id;
+        known.symbols = SymbolsOf(term.GetExcludeSymbols());
+        known.type = term.GetTermType();
+        known.reversed = reversed;
+        known.locationKey = GetDescriptorLocationKey(language, KelmarIdx::DescriptorLocation(spec, 0),
+                                                     term.GetExcludeSymbols());
+        known.keys.clear();
+    }
+    const String& text = term.GetTerm();
+    const std::u16string name(text.c_str(), static_cast<std::size_t>(text.Length()));
+    if (const auto found = known.keys.find(name); found != known.keys.end())
+        return found->second;
+    // The location's part, then the term's, as GetDescriptorKey writes them one
+    // after the other.
+    KelmarIdx::BinarySortKeyWriteStream termKey(language);
+    termKey.SetExcludeSymbols(term.GetExcludeSymbols());
+    term.WriteKey(&termKey, reversed);
+    const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
+    Textura::StringT<char> keyBytes(known.locationKey.GetBytes(), known.locationKey.Length());
+    keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
+    const vosk::BinaryKey key(keyBytes);
+    if (known.keys.size() >= kKeptKeys)
+        known.keys.clear();
+    known.keys.emplace(name, key);
+    return key;
+}
+
+} // namespace KelmarIdxStream

@@ -1,0 +1,66 @@
+// The keys of top-level descriptors, made once per section and term text while the
+// terms of a build come: a corpus repeats its words, and a key costs a collation
+// sort key of the section's label and ID and another of the term.
+//
+// A key depends only on what it is made of (language, the section's label and ID
+// in that language, its direction and excluded symbols, the term's type and text),
+// never on what a list holds, so no change of the index makes an entry stale. The
+// entries of a section are filed under its definition object, which the cache holds
+// so that the address is not reused, and are dropped when any part of the section's
+// share changes.
+#pragma once
+
+#include <KelmarDef_IndexSection.h>
+#include <KelmarIdx_SectionSpec.h>
+#include <KelmarIdx_TermUnit.h>
+
+#include <vosk_BinaryKeys.h>
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+namespace KelmarIdxStream {
+
+class DescriptorKeyCache
+{
+public:
+    DescriptorKeyCache() = default;
+    DescriptorKeyCache(const DescriptorKeyCache&) = delete;
+    DescriptorKeyCache& operator=(const DescriptorKeyCache&) = delete;
+
+    // The key GetDescriptorKey gives for `term` at the top of `section` (whose spec
+    // in `language` is `spec`), in the direction `reversed`.
+    vosk::BinaryKey TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                const KelmarIdx::SectionSpec& spec, unsigned long language,
+                                const KelmarIdx::TermUnit& term, bool reversed);
+    void Clear()
+    {
+        m_Sections.clear();
+        m_pLast = nullptr;
+    }
+
+    // The most keys one section keeps; the next one starts it afresh.
+    static constexpr std::size_t kKeptKeys = 100000;
+
+private:
+    struct SectionKeys
+    {
+        Holdwell::AutoPtrC<KelmarDef::IndexSection> section; // keeps the address the keys are filed under
+        unsigned long language = 0;
+        Textura::StringT<char16_t> label;
+        Textura::StringT<char16_t> id;
+        std::u16string symbols;
+        KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
+        bool reversed = false;
+        // What every key of the section's top level begins with.
+        vosk::BinaryKey locationKey;
+        std::unordered_map<std::u16string, vosk::BinaryKey> keys;
+    };
+
+    // Entries stay where they are while the map grows.
+    std::unordered_map<const KelmarDef::IndexSection*, SectionKeys> m_Sections;
+    SectionKeys* m_pLast = nullptr;
+};
+
+} // namespace KelmarIdxStream
