@@ -181,11 +181,16 @@ TEST(ExtSorter, RandomRecordsComeOutAsPythonsSortedGivesThem)
         int distinct;
         int nodeCount;
         int tmpFileCount;
+        long long inMemoryBytes;
     } const cases[] = {
-        {"few distinct keys", 37, ExtSorter::kDefaultNodeCount, ExtSorter::kDefaultTmpFileCount},
-        {"all keys distinct", 0, ExtSorter::kDefaultNodeCount, ExtSorter::kDefaultTmpFileCount},
-        {"few distinct keys, many runs and passes", 37, 2, 3},
-        {"all keys distinct, many runs and passes", 0, 2, 3},
+        {"few distinct keys", 37, ExtSorter::kDefaultNodeCount, ExtSorter::kDefaultTmpFileCount, 0},
+        {"all keys distinct", 0, ExtSorter::kDefaultNodeCount, ExtSorter::kDefaultTmpFileCount, 0},
+        {"few distinct keys, many runs and passes", 37, 2, 3, 0},
+        {"all keys distinct, many runs and passes", 0, 2, 3, 0},
+        // 200,000 records of 24 bytes: exactly what the sorter may hold, and one byte less.
+        {"few distinct keys, in memory", 37, 2, 3, 4800000},
+        {"all keys distinct, in memory", 0, 2, 3, 4800000},
+        {"all keys distinct, one byte too many for memory", 0, 2, 3, 4799999},
     };
     unsigned seed = 133;
     for (const auto& c : cases) {
@@ -197,6 +202,7 @@ TEST(ExtSorter, RandomRecordsComeOutAsPythonsSortedGivesThem)
         {
             ExtSorter sorter(Name(folder.Path("in.bin")), Name(folder.Path("out.bin")), 24, 20, 4,
                              c.nodeCount, c.tmpFileCount);
+            sorter.SetInMemoryBytes(c.inMemoryBytes);
             sorter.Sort();
         }
         const std::string output = KelmarTest::ReadFile(folder.Path("out.bin"));
@@ -215,9 +221,11 @@ TEST(ExtSorter, RandomRecordsComeOutAsPythonsSortedGivesThem)
 class FailingSorter : public ExtSorter
 {
 public:
-    FailingSorter(const String& in, const String& out, ReadPurposeEnum failing)
+    FailingSorter(const String& in, const String& out, ReadPurposeEnum failing, long long inMemoryBytes = 0)
         : ExtSorter(in, out, 24, 20, 4, 2, 3), m_failing(failing)
-    {}
+    {
+        SetInMemoryBytes(inMemoryBytes);
+    }
 
 protected:
     int DoRead(ReadPurposeEnum purpose, Streams::FileStreamCore& file, char* bytes, int count) override
@@ -235,19 +243,24 @@ TEST(ExtSorter, AShortReadBeforeTheEndIsRefusedAndLeavesTheFileAsItWas)
 {
     // Enough records that a work file outgrows one I/O block, so that merging reads on.
     const std::string input = RandomRecords(60000, 0, 7);
-    const std::pair<ExtSorter::ReadPurposeEnum, std::string> cases[] = {
-        {ExtSorter::rpInput, "ExtSorter IO4"},
-        {ExtSorter::rpRewind, "ExtSorter IO5"},
-        {ExtSorter::rpMerge, "ExtSorter IO7"},
+    const struct
+    {
+        ExtSorter::ReadPurposeEnum failing;
+        long long inMemoryBytes;
+        std::string message;
+    } cases[] = {
+        {ExtSorter::rpInput, 0, "ExtSorter IO4"},
+        {ExtSorter::rpRewind, 0, "ExtSorter IO5"},
+        {ExtSorter::rpMerge, 0, "ExtSorter IO7"},
+        {ExtSorter::rpInput, 1 << 30, "ExtSorter IO4"},
     };
-    for (const auto& [failing, message] : cases) {
-        SCOPED_TRACE(message);
-        // Copied: clang before 16 lets no lambda capture a structured binding.
-        const ExtSorter::ReadPurposeEnum purpose = failing;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message + (c.inMemoryBytes != 0 ? " in memory" : ""));
         const KelmarTest::TemporaryFolder folder("extsorter");
         const String name = Name(folder.Path("in.bin"));
         KelmarTest::WriteFile(folder.Path("in.bin"), input);
-        EXPECT_EQ(RaisedText([&] { FailingSorter(name, name, purpose).Sort(); }), message);
+        EXPECT_EQ(RaisedText([&] { FailingSorter(name, name, c.failing, c.inMemoryBytes).Sort(); }),
+                  c.message);
         EXPECT_TRUE(KelmarTest::ReadFile(folder.Path("in.bin")) == input);
         EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"in.bin"}));
     }

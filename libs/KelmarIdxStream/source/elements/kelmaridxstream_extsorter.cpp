@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -418,7 +419,8 @@ void ExtSorter::PutResultInPlace_()
     if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(result.m_pCore->Handle(), st.st_mode & 07777);
     // On the disk before its name is: a crash leaves the old file or the new one.
-    result.m_pCore->Flush();
+    if (m_bSyncResult)
+        result.m_pCore->Flush();
     result.m_pCore->Close();
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const int error = errno;
@@ -434,9 +436,62 @@ void ExtSorter::Sort()
     FAULTER_ASSERT(!m_outFileName.IsEmpty(), kSourceFile, __LINE__);
     FAULTER_ASSERT(!m_bSorted, kSourceFile, __LINE__);
     m_bSorted = true;
-    BuildRuns_();
-    Merge_();
+    if (!SortInMemory_()) {
+        BuildRuns_();
+        Merge_();
+    }
     PutResultInPlace_();
+}
+
+bool ExtSorter::SortInMemory_()
+{
+    if (m_nInMemoryBytes <= 0 || !Pathwise::FileExists(m_inFileName) ||
+        static_cast<long long>(Pathwise::GetFileSize(m_inFileName)) > m_nInMemoryBytes)
+        return false;
+    m_pInput = Streams::FileBinaryReadStream::Create(m_inFileName, Streams::amRead, Streams::crOpenExisting,
+                                                     Streams::smShareRead | Streams::smShareWrite, true);
+    m_InputBlock.bytes.reset(new char[static_cast<std::size_t>(m_InputBlock.capacity)]);
+    m_InputBlock.begin = m_InputBlock.end = 0;
+    const std::size_t size = static_cast<std::size_t>(m_recordSize);
+    std::vector<char> records;
+    records.reserve(static_cast<std::size_t>(Pathwise::GetFileSize(m_inFileName)) / size * size);
+    std::size_t count = 0;
+    for (;;) {
+        records.resize((count + 1) * size);
+        if (!ReadRecord_(rpInput, *m_pInput->GetCore(), m_InputBlock, records.data() + count * size,
+                         "ExtSorter IO4"))
+            break;
+        ++count;
+    }
+    m_pInput->Close();
+    m_InputBlock.bytes.reset();
+
+    // Each record by the first eight bytes of its key, most significant first, and
+    // then by the whole key: most comparisons end at the first word.
+    struct Entry
+    {
+        std::uint64_t head;
+        const char* record;
+    };
+    std::vector<Entry> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* record = records.data() + i * size;
+        unsigned char head[8] = {};
+        std::memcpy(head, record + m_keyOffset, static_cast<std::size_t>(std::min(m_keyLength, 8)));
+        std::uint64_t word;
+        std::memcpy(&word, head, 8);
+        order[i] = Entry{__builtin_bswap64(word), record};
+    }
+    std::sort(order.begin(), order.end(), [this](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return m_keyLength > 8 &&
+               CompareBytes(a.record + m_keyOffset + 8, b.record + m_keyOffset + 8, m_keyLength - 8) < 0;
+    });
+    tmpFile& result = *m_files[m_tmpFileCount - 1];
+    for (const Entry& entry : order)
+        WriteRecord_(result, entry.record);
+    return true;
 }
 
 } // namespace KelmarIdxStream

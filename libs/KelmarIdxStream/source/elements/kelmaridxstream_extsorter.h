@@ -15,7 +15,9 @@
 // keys is not kept.
 //
 // Memory: nodeCount + tmpFileCount + 1 record buffers and one key buffer, and one I/O
-// block for the input and for each work file.
+// block for the input and for each work file. A sorter allowed to sort in memory
+// (SetInMemoryBytes) reads an input no larger than that whole, sorts it there and
+// writes it to one work file, which is put in place as above.
 #pragma once
 
 #include <Holdwell_RefCounted.h>
@@ -43,6 +45,12 @@ public:
     virtual ~ExtSorter();
     ExtSorter(const ExtSorter&) = delete;
     ExtSorter& operator=(const ExtSorter&) = delete;
+
+    // An input of at most `bytes` bytes is sorted in memory (0, at first: never).
+    void SetInMemoryBytes(long long bytes) { m_nInMemoryBytes = bytes; }
+    // Whether the result reaches the disk before it takes the output's name (at
+    // first it does); a temporary output may leave that to the system.
+    void SetSyncResult(bool sync) { m_bSyncResult = sync; }
 
     // Sorts the input into the output file; once per sorter. The names may be equal.
     // Raises "ExtSorter IO4" (input), "ExtSorter IO5" (a work file's first record) or
@@ -135,6 +143,9 @@ private:
     void Distribute_(const char*& record);
     void Merge_();
     void MergeStep_();
+    // The whole input sorted into the last work file; false, reading nothing, when
+    // the input is larger than the sorter may hold.
+    bool SortInMemory_();
     void PutResultInPlace_();
 
     String m_inFileName;
@@ -157,6 +168,8 @@ private:
     nodeTag::External* m_pWinner = nullptr;
     bool m_bInputAtEnd = false;
     bool m_bSorted = false;
+    long long m_nInMemoryBytes = 0;
+    bool m_bSyncResult = true;
     int m_maxRun = 0;
     int m_currentRun = 0;
 };

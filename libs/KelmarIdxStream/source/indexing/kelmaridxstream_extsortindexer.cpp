@@ -32,6 +32,8 @@ using KelmarIdx::TermUnit;
 
 // Pending bytes of a record file written at a time.
 constexpr std::size_t kWriteBlock = 64 * 1024;
+// The largest record file sorted in memory.
+constexpr long long kInMemorySortBytes = 256LL << 20;
 // Records, or a progress sum, after which the fill reports.
 constexpr int kReportRecords = 1000;
 constexpr int kReportSum = 9999;
@@ -530,7 +532,12 @@ void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int recor
         if (m_bAborted)
             return;
         const RunFile& file = files[i];
-        ExtSorter(file.name, file.name, file.recordSize, file.recordSize - 4, 4).Sort();
+        ExtSorter sorter(file.name, file.name, file.recordSize, file.recordSize - 4, 4);
+        // The record files are temporary: sorted in memory up to a bound, and left
+        // to the system to write.
+        sorter.SetInMemoryBytes(kInMemorySortBytes);
+        sorter.SetSyncResult(false);
+        sorter.Sort();
     }
 }
 
