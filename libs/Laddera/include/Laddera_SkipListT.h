@@ -633,6 +633,25 @@ public:
         }
     }
 
+    // For elements that arrive in ascending order: inserts after the last node at the
+    // point, which stands at the end again afterwards, so that the next append needs
+    // no search. An empty point is filled first. Between the appends through one
+    // point nothing else may change the list; the caller clears the point when done.
+    bool AppendNode(InsertPoint* pInsertPoint, const Key& key, const Element& element)
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
+        if (!pInsertPoint->forwardUpdate[0])
+            FillInsertPointAtEnd(pInsertPoint);
+        const bool created = InsertNode_(pInsertPoint, key, element);
+        // The new last node is below the end on each of its levels; the levels above
+        // still end at the node they did.
+        const NodeRef last(m_pTail->GetPrev(0), true);
+        for (int i = 0; i < last->GetLevel(); ++i)
+            pInsertPoint->forwardUpdate[i] = last;
+        return created;
+    }
+
     // The node with the key, or an empty reference.
     bool FindNode(const Key& key, NodeRef& pNode)
     {

@@ -577,6 +577,39 @@ TEST(SkipListRepairs, AHookThatRemovesItsNodeHasTheRelinkedNeighboursWrittenByTh
     EXPECT_NO_THROW(reopened.CheckInvariants("IDs"));
 }
 
+TEST(SkipListChanges, AppendingThroughOnePointWritesTheFileThatInsertingWrites)
+{
+    // The same levels for both lists: a fixed sequence of draws.
+    const auto build = [](bool append) {
+        Backing b;
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        std::uint32_t state = 12345;
+        list.SetLevelSource([&state] {
+            state = state * 1103515245u + 12345u;
+            return static_cast<std::int32_t>(state >> 1);
+        });
+        Laddera::TransactionT<ByID> t(&list);
+        IDList::InsertPoint point;
+        for (int id = 1; id <= 3000; ++id) {
+            const vosk::BinaryKey element = Key(id % 2 ? "0A" : "0B 0C");
+            if (append)
+                list.AppendNode(&point, id, element);
+            else
+                list.Insert(id, element);
+        }
+        point.Clear();
+        t.Commit();
+        EXPECT_NO_THROW(list.CheckInvariants("IDs"));
+        return WithoutStamp(b.Bytes());
+    };
+    const std::string inserted = build(false);
+    const std::string appended = build(true);
+    EXPECT_EQ(appended.size(), inserted.size());
+    EXPECT_TRUE(appended == inserted);
+}
+
 TEST(SkipListTraits, TheTraitsHeaderCarriesTheIDCounterAcrossReopening)
 {
     Backing b;

@@ -174,6 +174,14 @@ void Append(List& list, Point& point, const Key& key, const Element& element)
     point.Clear();
 }
 
+// During the fill of one kind, which alone changes its lists: the point stays at the
+// list's end from one element to the next, and is cleared when the kind is done.
+template <class List, class Point, class Key, class Element>
+void AppendInFill(List& list, Point& point, const Key& key, const Element& element)
+{
+    list.AppendNode(&point, key, element);
+}
+
 // A descriptor's doc pointers by doc info, and within one document by block, zone
 // and position, so that its block-info IDs never go back.
 bool DocPointerBefore(const DocPointer& a, const DocPointer& b)
@@ -492,11 +500,27 @@ void ExtFileTermStorage::ReportProgress(unsigned text, int step)
 
 // ---- the build ----
 
+void ExtFileTermStorage::ClearInsertPoints()
+{
+    InsertPoints& at = m_InsertPoints;
+    at.sections.Clear();
+    at.descriptors.Clear();
+    at.descriptorsByID.Clear();
+    at.descriptorsByDocInfoID.Clear();
+    at.blockInfos.Clear();
+    at.blockInfosByID.Clear();
+    at.docInfos.Clear();
+    at.docInfosByID.Clear();
+    at.zones.Clear();
+    at.zonesByID.Clear();
+}
+
 void ExtFileTermStorage::BuildIndex()
 {
     m_nProgressCount = 0;
     m_bAborted = false;
     m_LastDescriptorByDocRecord.clear();
+    ClearInsertPoints();
     for (int k = 0; k < rkCount; ++k) {
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
@@ -505,9 +529,11 @@ void ExtFileTermStorage::BuildIndex()
             SortFiles(files, records, kStepTexts[kind].sort);
             FillIndex(kind, files, kStepTexts[kind].save);
         } catch (...) {
+            ClearInsertPoints();
             DeleteFiles(files);
             throw;
         }
+        ClearInsertPoints();
         DeleteFiles(files);
     }
     IndexImpl& impl = m_pIndex->GetImpl();
@@ -638,7 +664,7 @@ int ExtFileTermStorage::FillInfo(IndexImpl::BlockInfoList& list,
     const BlockInfoPtr element = list.GetTraits()->CreateElement();
     Streams::MemBinaryReadStream stream(reader.At(), reader.Left());
     list.GetTraits()->ReadElement_(stream, element);
-    Append(list, point, key, element);
+    AppendInFill(list, point, key, element);
     return 1;
 }
 
@@ -685,10 +711,10 @@ int ExtFileTermStorage::StoreCachedDescriptor()
                                               d.IsReliable != 0);
     }
     IndexImpl& impl = m_pIndex->GetImpl();
-    Append(impl.GetDescriptors(), m_InsertPoints.descriptors, m_CachedKey, m_pCachedDescriptor);
+    AppendInFill(impl.GetDescriptors(), m_InsertPoints.descriptors, m_CachedKey, m_pCachedDescriptor);
     // IDs rise in key order, so this list stays ordered by appending too.
-    Append(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID, m_pCachedDescriptor->GetID(),
-           m_CachedKey);
+    AppendInFill(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID, m_pCachedDescriptor->GetID(),
+                 m_CachedKey);
     const int result = static_cast<int>(m_CachedDocPointers.size()) + 1;
     m_CachedDocPointers.clear();
     m_pCachedDescriptor.Reset();
@@ -712,8 +738,8 @@ int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
                                   (std::uint32_t{id[2]} << 8) | std::uint32_t{id[3]});
     reader.Int();
     const vosk::BinaryKey key(reader.At(), std::min(length, reader.Left()));
-    Append(m_pIndex->GetImpl().GetDescriptorsByDocInfoID(), m_InsertPoints.descriptorsByDocInfoID,
-           DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);
+    AppendInFill(m_pIndex->GetImpl().GetDescriptorsByDocInfoID(), m_InsertPoints.descriptorsByDocInfoID,
+                 DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);
     return 1;
 }
 

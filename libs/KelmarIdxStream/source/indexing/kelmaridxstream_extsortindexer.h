@@ -191,6 +191,8 @@ private:
     void FlushPending(RunKind& kind);
     void SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText);
     void FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText);
+    // Releases the nodes the insert points hold.
+    void ClearInsertPoints();
     // Deletes the files; a failure is dropped.
     static void DeleteFiles(const vosk::ArrayT<RunFile>& files);
     void ReportProgress(unsigned text, int step);
