@@ -232,34 +232,51 @@ private:
     sqlite3_stmt* m_insert = nullptr;
 };
 
-// `count` documents numbered from `first`, each of two to four different words out of
-// `words` in the section W1 of the fixture's index (committed), and the same texts in
-// an FTS5 table.
+// How a generated text draws its words: two to four different ones, each at position
+// 0 (enough for comparisons and connectives), or three to six that may repeat, each at
+// its own position (for phrases).
+enum class Fts5Words
+{
+    Distinct,
+    Placed
+};
+
+// `count` documents numbered from `first`, each a text of words out of `words` in the
+// section W1 of the fixture's index (committed), and the same texts in an FTS5 table.
 class Fts5Corpus : public Fts5Texts
 {
 public:
     Fts5Corpus(QueryIndexFixture& f, const std::vector<std::string>& words, int first, int count,
-               unsigned seed = 141)
+               unsigned seed = 141, Fts5Words how = Fts5Words::Distinct)
     {
-        std::vector<std::vector<int>> documentsOf(words.size());
+        std::vector<std::vector<IndexContent::Place>> placesOf(words.size());
         std::mt19937 random(seed);
         const Holdwell::RefPtr<KelmarIdxStream::Transaction> t(
             new KelmarIdxStream::Transaction(f.family.index));
         for (int document = first; document < first + count; ++document) {
             f.content.AddDocument(document);
-            std::set<int> chosen;
-            const int n = 2 + static_cast<int>(random() % 3);
-            while (static_cast<int>(chosen.size()) < n)
-                chosen.insert(static_cast<int>(random() % words.size()));
+            std::vector<int> text;
+            if (how == Fts5Words::Distinct) {
+                std::set<int> chosen;
+                const int n = 2 + static_cast<int>(random() % 3);
+                while (static_cast<int>(chosen.size()) < n)
+                    chosen.insert(static_cast<int>(random() % words.size()));
+                text.assign(chosen.begin(), chosen.end());
+            } else {
+                const int n = 3 + static_cast<int>(random() % 4);
+                for (int i = 0; i < n; ++i)
+                    text.push_back(static_cast<int>(random() % words.size()));
+            }
             std::string body;
-            for (int w : chosen) {
-                documentsOf[w].push_back(document);
-                body += (body.empty() ? "" : " ") + words[w];
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const int position = how == Fts5Words::Distinct ? 0 : static_cast<int>(i);
+                placesOf[text[i]].push_back({document, document, document, position});
+                body += (body.empty() ? "" : " ") + words[text[i]];
             }
             Add(document, body);
         }
         for (std::size_t w = 0; w < words.size(); ++w)
-            f.content.AddTerm(Wide(words[w]).c_str(), documentsOf[w], u"W1");
+            f.content.AddTermAt(Wide(words[w]).c_str(), placesOf[w], u"W1");
         t->Commit();
     }
 

@@ -230,5 +230,43 @@ TEST(QueryEntry, QueryTextsAgreeWithFts5OnAGeneratedCorpus)
     }
 }
 
+// 3,000 texts of three to six words that may repeat, each word at its position: prefix
+// LIKE and two-word PHRASE texts find the documents FTS5 finds for its prefix and
+// phrase queries.
+TEST(QueryEntry, LikeAndPhraseTextsAgreeWithFts5OnAGeneratedCorpus)
+{
+    OperatorFixture f;
+    constexpr int kFirst = 100; // past the fixture's documents
+    const Fts5Corpus corpus(f, {"a", "b", "bc", "ab", "abc", "c"}, kFirst, 3000, 144, Fts5Words::Placed);
+    const struct
+    {
+        const char16_t* text;
+        const char* fts5;
+    } cases[] = {
+        {u"Wort[W1] LIKE 'ab*'", "ab*"},
+        {u"Wort[W1] LIKE 'b*'", "b*"},
+        {u"Wort[W1] LIKE 'abc*'", "abc*"},
+        {u"Wort[W1] PHRASE 'a b'", "\"a b\""},
+        {u"Wort[W1] PHRASE 'bc ab'", "\"bc ab\""},
+        {u"Wort[W1] PHRASE 'a a'", "\"a a\""},
+        {u"Wort[W1] PHRASE 'abc abc'", "\"abc abc\""},
+        {u"Wort[W1] LIKE 'ab*' AND Wort[W1] PHRASE 'c c'", "ab* AND \"c c\""},
+    };
+    for (const auto& k : cases) {
+        const Ran ran = RunText(f, k.text);
+        ASSERT_TRUE(ran.ran) << Text(String(k.text));
+        std::set<int> ours;
+        for (int id : Documents(ran.cursor)) {
+            if (id >= kFirst) {
+                EXPECT_TRUE(ours.insert(id).second) << "twice: " << id;
+            }
+        }
+        const std::set<int> theirs = corpus.Matching(k.fts5);
+        EXPECT_FALSE(theirs.empty()) << k.fts5;
+        EXPECT_EQ(theirs.size(), ours.size()) << Text(String(k.text));
+        EXPECT_EQ(theirs, ours) << Text(String(k.text));
+    }
+}
+
 } // namespace
 } // namespace KelmarIdxStreamTest

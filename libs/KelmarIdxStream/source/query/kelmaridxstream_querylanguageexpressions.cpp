@@ -1085,13 +1085,19 @@ bool Like::WalkMatches(Context& context, const Holdwell::CoPtr<KelmarIdx::ISecti
 {
     const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = section->GetDescriptorsBegin();
     if (IsRangeMode()) {
-        // The terms that begin with the pattern lie together in the section's order.
-        cursor->FindFirst(unit, context.GetComparisonCase(), true);
+        // The terms that begin with the pattern in any case lie together in the section's
+        // order, but those of one case need not: "B" sorts between "b" and "bc". So the
+        // walk spans the range of the case-blind prefix and takes the terms that begin
+        // with the pattern under the comparison case.
+        const unsigned long language = context.GetLanguage();
+        const KelmarIdx::ComparisonCaseEnum comparisonCase = context.GetComparisonCase();
+        cursor->FindFirst(unit, KelmarIdx::ccCaseInsensitive, true);
         return WalkToEnd(context, cursor, [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& d) {
-            if (d->SearchCompareTermUnitPartial(context.GetLanguage(), context.GetComparisonCase(), unit) !=
-                0)
+            if (d->SearchCompareTermUnitPartial(language, KelmarIdx::ccCaseInsensitive, unit) != 0)
                 return false;
-            take(d);
+            if (comparisonCase == KelmarIdx::ccCaseInsensitive ||
+                d->SearchCompareTermUnitPartial(language, comparisonCase, unit) == 0)
+                take(d);
             return true;
         });
     }
