@@ -33,6 +33,12 @@
 #include <vosk_QueryTerminateStatus.h>
 #include <vosk_Sequence.h>
 
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace KelmarIdxStream {
 
 // What the three share: one IUnknown for both interfaces, and the terminate status.
@@ -162,11 +168,23 @@ public:
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
 protected:
+    // Where a word stands: block info, zone and adjacency.
+    struct Place
+    {
+        std::int32_t blockInfoID, zoneID, termAdjacency;
+        auto operator<=>(const Place&) const = default;
+    };
+    // Per word of the phrase (the first unused), the sorted places of the stored doc
+    // pointers of every descriptor that equals it, read at the word's first test and
+    // shared with the clones.
+    using WordPlaces = std::vector<std::optional<std::vector<Place>>>;
+
     AdjacentDocPointerSequence(Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor,
                                Holdwell::CoPtr<vosk::ISequence> input,
                                KelmarIdx::ComparisonCaseEnum comparisonCase, const PhraseWords& words,
                                Holdwell::CoPtrC<KelmarIdx::ISection> section,
-                               Holdwell::CoPtr<vosk::IQueryTerminateStatus> status);
+                               Holdwell::CoPtr<vosk::IQueryTerminateStatus> status,
+                               std::shared_ptr<WordPlaces> places);
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
@@ -179,13 +197,14 @@ private:
     // Takes the next input element and tests whether the phrase follows it.
     Outcome TestNext(Holdwell::CoPtr<IUnknown>& candidate);
     // Whether a descriptor that equals the word holds an occurrence at that place.
-    bool WordStandsAt(const KelmarIdx::TermUnit& word, int blockInfoID, int zoneID, int termAdjacency) const;
+    bool WordStandsAt(int word, const Place& place) const;
 
     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> m_pCachedDescriptorCursor;
     Holdwell::CoPtr<vosk::ISequence> m_pInput;
     KelmarIdx::ComparisonCaseEnum m_Case;
     PhraseWords m_Words;
     Holdwell::CoPtrC<KelmarIdx::ISection> m_pSection;
+    std::shared_ptr<WordPlaces> m_pPlaces;
 };
 
 // Inserts into the set, for every document the cursor reaches from its position on,

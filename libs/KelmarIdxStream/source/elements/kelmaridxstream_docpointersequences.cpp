@@ -6,6 +6,7 @@
 
 #include <Faulter_Errors.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace KelmarIdxStream {
@@ -147,8 +148,9 @@ AdjacentDocPointerSequence::Create(const Holdwell::CoPtrC<KelmarIdx::ISection>& 
     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = section->GetDescriptorsBegin();
     if (cursor.IsNull())
         Faulter::ThrowAssertException("!m_pCachedDescriptorCursor.IsEmpty()", kSourceFile, __LINE__);
+    auto places = std::make_shared<WordPlaces>(static_cast<std::size_t>(words.Count()));
     return Holdwell::CoPtr<vosk::ISequence>(new Holdwell::UnknownImplT<AdjacentDocPointerSequence>(
-        std::move(cursor), input, comparisonCase, words, section, nullptr));
+        std::move(cursor), input, comparisonCase, words, section, nullptr, std::move(places)));
 }
 
 AdjacentDocPointerSequence::AdjacentDocPointerSequence(Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor,
@@ -156,9 +158,11 @@ AdjacentDocPointerSequence::AdjacentDocPointerSequence(Holdwell::CoPtr<KelmarIdx
                                                        KelmarIdx::ComparisonCaseEnum comparisonCase,
                                                        const PhraseWords& words,
                                                        Holdwell::CoPtrC<KelmarIdx::ISection> section,
-                                                       Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
+                                                       Holdwell::CoPtr<vosk::IQueryTerminateStatus> status,
+                                                       std::shared_ptr<WordPlaces> places)
     : DocPointerSequenceBase(std::move(status)), m_pCachedDescriptorCursor(std::move(cursor)),
-      m_pInput(std::move(input)), m_Case(comparisonCase), m_Words(words), m_pSection(std::move(section))
+      m_pInput(std::move(input)), m_Case(comparisonCase), m_Words(words), m_pSection(std::move(section)),
+      m_pPlaces(std::move(places))
 {}
 
 HRESULT AdjacentDocPointerSequence::QueryInterface_(REFIID iid, void** object)
@@ -177,26 +181,48 @@ Holdwell::CoPtr<vosk::ISequence> AdjacentDocPointerSequence::Clone() const
         Faulter::ThrowAssertException("!seq.m_pCachedDescriptorCursor.IsEmpty()", kSourceFile, __LINE__);
     return Holdwell::CoPtr<vosk::ISequence>(new Holdwell::UnknownImplT<AdjacentDocPointerSequence>(
         m_pCachedDescriptorCursor->CreateClone(), m_pInput.IsNull() ? m_pInput : m_pInput->Clone(), m_Case,
-        m_Words, m_pSection, m_pTerminateStatus));
+        m_Words, m_pSection, m_pTerminateStatus, m_pPlaces));
 }
 
-bool AdjacentDocPointerSequence::WordStandsAt(const KelmarIdx::TermUnit& word, int blockInfoID, int zoneID,
-                                              int termAdjacency) const
+// A phrase tests each occurrence of its first word; asking the next words' descriptors
+// each time would walk their whole page chains per occurrence, so their places are read
+// once, at the first test that needs them.
+bool AdjacentDocPointerSequence::WordStandsAt(int word, const Place& place) const
 {
-    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = m_pCachedDescriptorCursor->CreateClone();
-    if (!cursor->FindFirst(word, m_Case, false))
-        return false;
-    // Under a case-ignoring comparison "Abbey" and "abbey" are two descriptors that
-    // both equal the word, side by side in the list: the occurrence may be filed
-    // under any of them.
-    do {
-        const Holdwell::CoPtr<Descriptor> descriptor(cursor->PeekDescriptor());
-        if (descriptor->SearchCompareTermUnit(descriptor->GetIndex()->GetLanguage(), m_Case, word) != 0)
-            return false;
-        if (descriptor->ContainsDocPointer(blockInfoID, zoneID, termAdjacency))
-            return true;
-    } while (cursor->MoveNext(1) == 1 && !cursor->AtEnd());
-    return false;
+    std::optional<std::vector<Place>>& places = (*m_pPlaces)[static_cast<std::size_t>(word)];
+    if (!places) {
+        std::vector<Place> found;
+        const auto add = [&](const DocPointer& d) {
+            // The record is packed: its fields are read by value.
+            found.push_back({d.BlockInfoID, d.ZoneID, d.TermAdjacency});
+        };
+        const KelmarIdx::TermUnit& term = *m_Words[word];
+        const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = m_pCachedDescriptorCursor->CreateClone();
+        // Under a case-ignoring comparison "Abbey" and "abbey" are two descriptors that
+        // both equal the word, side by side in the list: the occurrence may be filed
+        // under any of them.
+        if (cursor->FindFirst(term, m_Case, false)) {
+            do {
+                const Holdwell::CoPtr<Descriptor> descriptor(cursor->PeekDescriptor());
+                if (descriptor->SearchCompareTermUnit(descriptor->GetIndex()->GetLanguage(), m_Case, term) !=
+                    0)
+                    break;
+                // The stored doc pointers, pending ones not counted.
+                if (descriptor->IsInline()) {
+                    const DocPointerArray& inline_ = descriptor->GetInlineDocPointers();
+                    for (int i = 0; i < inline_.Count(); ++i)
+                        add(inline_[i]);
+                } else if (descriptor->GetDocPointerStreamList().GetFirstPage() != -1) {
+                    auto* list = const_cast<DocPointerStreamList*>(&descriptor->GetDocPointerStreamList());
+                    for (DocPointerStreamListIterator it(list, false); !it.AtEnd(); it.Next())
+                        add(it.cref_At());
+                }
+            } while (cursor->MoveNext(1) == 1 && !cursor->AtEnd());
+        }
+        std::sort(found.begin(), found.end());
+        places = std::move(found);
+    }
+    return std::binary_search(places->begin(), places->end(), place);
 }
 
 AdjacentDocPointerSequence::Outcome AdjacentDocPointerSequence::TestNext(Holdwell::CoPtr<IUnknown>& candidate)
@@ -204,15 +230,13 @@ AdjacentDocPointerSequence::Outcome AdjacentDocPointerSequence::TestNext(Holdwel
     if (IsTerminated() || !m_pInput->GetNext(candidate))
         return Outcome::Stopped;
     const Holdwell::CoPtr<CoDocPointer> occurrence(candidate);
-    const int blockInfoID = occurrence->GetBlockInfoID();
-    const int zoneID = occurrence->GetZoneID();
-    int adjacency = occurrence->GetTermAdjacency();
+    Place place{occurrence->GetBlockInfoID(), occurrence->GetZoneID(), occurrence->GetTermAdjacency()};
     for (int i = 1; i < m_Words.Count(); ++i) {
         if (IsTerminated())
             return Outcome::Stopped;
-        if (!WordStandsAt(*m_Words[i], blockInfoID, zoneID, adjacency + 1))
+        ++place.termAdjacency;
+        if (!WordStandsAt(i, place))
             return Outcome::Failed;
-        ++adjacency;
     }
     return Outcome::Passed;
 }
@@ -254,6 +278,7 @@ void AdjacentDocPointerSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& ot
     m_Words.Swap(that->m_Words);
     m_pSection.Swap(that->m_pSection);
     m_pTerminateStatus.Swap(that->m_pTerminateStatus);
+    m_pPlaces.swap(that->m_pPlaces);
 }
 
 void AdjacentDocPointerSequence::SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
