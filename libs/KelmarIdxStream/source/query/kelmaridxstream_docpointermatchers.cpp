@@ -118,28 +118,44 @@ bool CoDocPointer_MatchByExpression::Match(const Holdwell::CoPtrC<Index>& index,
     // Whether the doc pointer's block type carries the field is kept per type; it does
     // not decide. A block type without the field says nothing about the document's
     // other blocks, and a document without any term in the section is kept.
-    Holdwell::CoPtr<IBlockInfo> blockInfo;
-    index->FindBlockInfoByID(blockInfoID, blockInfo);
-    GetBlockTypeSection(KelmarDef::BlockKey(blockInfo->GetBlockKey()).GetType());
-
-    Holdwell::CoPtr<IBlockInfo> docInfo;
-    index->FindDocInfoByID(docInfoID, docInfo);
-    const int id = docInfo->GetID();
-    IndexImpl& impl = m_pIndex->GetImpl();
-    auto& descriptors = impl.GetDescriptors();
-    for (auto entries =
-             impl.GetDescriptorsByDocInfoID().GetRangeFirst(DescriptorsByDocInfoID::DocInfoIDKey{id});
-         entries.IsInRange(); entries.MoveNext()) {
-        DescriptorPtr descriptor;
-        if (!descriptors.FindElement(entries.GetElement(), descriptor))
-            continue;
-        if (!vosk::HashTableTraits_Default<char16_t>::Equal(descriptor->GetSectionSpec().GetID(),
-                                                            m_SectionID))
-            continue;
-        if (m_pExpression->MatchText(m_Context, descriptor->GetTermUnitText()))
-            return false;
+    // The doc pointers of one block, and of one document, come one after the other:
+    // the last block and the last document's answer serve them all.
+    if (index.Get() != m_Last.index || blockInfoID != m_Last.blockInfoID) {
+        Holdwell::CoPtr<IBlockInfo> blockInfo;
+        index->FindBlockInfoByID(blockInfoID, blockInfo);
+        GetBlockTypeSection(KelmarDef::BlockKey(blockInfo->GetBlockKey()).GetType());
+        if (m_Last.index != index.Get())
+            m_Last.docInfoID = 0;
+        m_Last.index = index.Get();
+        m_Last.blockInfoID = blockInfoID;
     }
-    return true;
+    if (docInfoID != m_Last.docInfoID || docInfoID == 0) {
+        Holdwell::CoPtr<IBlockInfo> docInfo;
+        index->FindDocInfoByID(docInfoID, docInfo);
+        const int id = docInfo->GetID();
+        bool kept = true;
+        for (auto entries = m_pIndex->GetImpl().GetDescriptorsByDocInfoID().GetRangeFirst(
+                 DescriptorsByDocInfoID::DocInfoIDKey{id});
+             kept && entries.IsInRange(); entries.MoveNext())
+            kept = !Excludes(entries.GetElement());
+        m_Last.docInfoID = docInfoID;
+        m_Last.kept = kept;
+    }
+    return m_Last.kept;
+}
+
+bool CoDocPointer_MatchByExpression::Excludes(const vosk::BinaryKey& descriptorKey) const
+{
+    const std::string_view bytes(descriptorKey.GetBytes(), static_cast<std::size_t>(descriptorKey.Length()));
+    if (const auto known = m_Excluding.find(bytes); known != m_Excluding.end())
+        return known->second;
+    DescriptorPtr descriptor;
+    const bool excludes =
+        m_pIndex->GetImpl().GetDescriptors().FindElement(descriptorKey, descriptor) &&
+        vosk::HashTableTraits_Default<char16_t>::Equal(descriptor->GetSectionSpec().GetID(), m_SectionID) &&
+        m_pExpression->MatchText(m_Context, descriptor->GetTermUnitText());
+    m_Excluding.emplace(std::string(bytes), excludes);
+    return excludes;
 }
 
 HRESULT CoDocPointer_MatchByExpression::QueryInterface_(REFIID iid, void** object)

@@ -30,6 +30,11 @@
 #include <vosk_Iterators.h>
 #include <vosk_Match.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace KelmarIdxStream {
 
 class CoDocPointer_MatchByKeyRangeSet : public vosk::_IMatch, public Holdwell::UnknownImplBase
@@ -107,7 +112,31 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // Whether the descriptor of the key decides against a document: its section is the
+    // matcher's and its term satisfies the expression. Asked of each descriptor once
+    // and kept for the matcher's life, as the documents of a sequence share their
+    // terms.
+    bool Excludes(const vosk::BinaryKey& descriptorKey) const;
+
+    struct KeyHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+
+    // The last doc pointer's block and document (0: none yet) in that index, and the
+    // document's answer.
+    struct Last
+    {
+        const Index* index = nullptr;
+        int blockInfoID = 0;
+        int docInfoID = 0;
+        bool kept = false;
+    };
+
+    mutable Last m_Last;
     mutable IndexSectionMap m_SectionsByBlockType;
+    mutable std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> m_Excluding;
     Holdwell::CoPtrC<Index> m_pIndex;
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> m_pDefinitionSet;
     // The expression's test may push onto the stack of the context it is given.
