@@ -1,8 +1,9 @@
 // Running index queries and fetching every document hit, beside SQLite FTS5 (MATCH,
 // every rowid) and Xapian (Enquire with boolean weights, every match), on the
-// 100,000 records of the index-build corpus (corpus.h), their titles indexed by each
-// engine once, outside the measured time (ours through the Indexer into an index on
-// files, as documents AKTE with the title TI).
+// 100,000 records of the index-build corpus (corpus.h; the environment variable
+// KELMAR_QUERY_RECORDS sets fewer, for profiling), their titles indexed by each engine
+// once, outside the measured time (ours through the Indexer into an index on files, as
+// documents AKTE with the title TI).
 //
 // The mix: one frequent term, one rare term, AND and OR of two terms, a two-word
 // phrase (the corpus's most frequent pair of neighbours), a prefix and an AND NOT.
@@ -24,7 +25,9 @@
 #include <sqlite3.h>
 #include <xapian.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,7 +41,12 @@ namespace {
 namespace fs = std::filesystem;
 using String = Textura::StringT<char16_t>;
 
-constexpr int kRecords = 100000;
+// KELMAR_QUERY_RECORDS sets a smaller corpus, for profiling.
+int Records()
+{
+    const char* records = std::getenv("KELMAR_QUERY_RECORDS");
+    return records ? std::max(1, std::atoi(records)) : 100000;
+}
 
 void Check(bool ok, const char* what)
 {
@@ -118,7 +126,7 @@ public:
     {
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder);
-        const KelmarBench::Corpus corpus(kRecords);
+        const KelmarBench::Corpus corpus(Records());
         m_Mix = MakeMix(corpus);
         BuildOurs(corpus);
         BuildSQLite(corpus);
@@ -254,12 +262,6 @@ Engines& TheEngines()
 {
     static Engines engines;
     return engines;
-}
-
-std::map<std::string, double>& QueriesPerSecond()
-{
-    static std::map<std::string, double> qps;
-    return qps;
 }
 
 using Runner = int (Engines::*)(const MixQuery&);
