@@ -1,15 +1,24 @@
-// What the index-build benchmarks share: a fresh folder per run, documents AKTE of
-// corpus records, the two peers (SQLite FTS5 and Xapian) indexing the same texts, the
-// seconds each case measured (by "<case>/<size>"), a case that runs once with manual
-// time, and the closing lines that print ours / peer in time for every size.
+// What the index-build and query benchmarks share: a fresh folder per run, documents
+// AKTE of corpus records (of the indexer tests' definition set, language 1033, with the
+// key KEY and the title TI), a new index on files with its indexer, the two peers
+// (SQLite FTS5 and Xapian) indexing the same texts, the seconds each case measured (by
+// "<case>/<size>"), a case that runs once with manual time, and the closing lines that
+// print ours / peer in time for every size.
 #pragma once
 
 #include "corpus.h"
 
+#include <KelmarIdxStream_Index.h>
+#include <KelmarIdxStream_IndexTermInserter.h>
+#include <KelmarIdxStream_Indexer.h>
+
+#include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_XMLDefReader.h>
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 
+#include <Holdwell_RefObject.h>
 #include <Textura_String.h>
 
 #include <benchmark/benchmark.h>
@@ -55,21 +64,60 @@ struct Folder
     Folder& operator=(const Folder&) = delete;
 };
 
-// Documents AKTE of the records [start, start + count): key field KEY, text TI.
+// The document AKTE of the record: key field KEY, text TI.
+inline KelmarDoc::DocumentPtr MakeDocument(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+                                           const CorpusRecord& record)
+{
+    KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
+    const KelmarDoc::BlockPtr root = document->CreateRootBlock(documentDef->GetRootBlockDef());
+    root->SetChildFieldValue(u"KEY", Wide(std::to_string(record.number)).c_str());
+    root->SetChildFieldValue(u"TI", Wide(record.title).c_str());
+    return document;
+}
+
+// Documents AKTE of the records [start, start + count).
 inline std::vector<KelmarDoc::DocumentPtr>
 MakeDocuments(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
               const std::vector<CorpusRecord>& records, std::size_t start, std::size_t count)
 {
     std::vector<KelmarDoc::DocumentPtr> documents;
-    for (std::size_t i = start; i < std::min(records.size(), start + count); ++i) {
-        KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
-        const KelmarDoc::BlockPtr root = document->CreateRootBlock(documentDef->GetRootBlockDef());
-        root->SetChildFieldValue(u"KEY", Wide(std::to_string(records[i].number)).c_str());
-        root->SetChildFieldValue(u"TI", Wide(records[i].title).c_str());
-        documents.push_back(document);
-    }
+    for (std::size_t i = start; i < std::min(records.size(), start + count); ++i)
+        documents.push_back(MakeDocument(documentDef, records[i]));
     return documents;
 }
+
+// A new index on files at the base name over the indexer tests' definition set, and
+// its indexer.
+class CorpusIndexing
+{
+public:
+    explicit CorpusIndexing(const std::string& baseName)
+    {
+        definitions = KelmarDef::CreateDefinitionSet(true);
+        KelmarDef::XMLDefReader reader(true);
+        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/indexer.xml"), definitions);
+        definitions->SetLanguage(1033);
+        Check(definitions->FindDocumentDef(Textura::StringT<char16_t>(u"AKTE"), documentDef), "no AKTE");
+        index = KelmarIdxStream::Index::Create(true);
+        index->OpenFile(Wide(baseName), KelmarDoc::liomCreate,
+                        Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions),
+                        Textura::StringT<char16_t>(u"Bench@Test"), Textura::StringT<char16_t>(u"Main"));
+        indexer =
+            Holdwell::AutoPtr<KelmarIdxStream::Indexer>(new Holdwell::AutoObject<KelmarIdxStream::Indexer>(
+                KelmarIdxStream::IndexTermInserter::Create(index)));
+        indexer->SetIndex(index);
+    }
+
+    KelmarDoc::DocumentPtr Document(const CorpusRecord& record) const
+    {
+        return MakeDocument(documentDef, record);
+    }
+
+    KelmarDef::DefinitionSetPtr definitions;
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+    KelmarIdxStream::IndexPtr index;
+    Holdwell::AutoPtr<KelmarIdxStream::Indexer> indexer;
+};
 
 // The texts in SQLite FTS5 (synchronous=FULL), a transaction committed every
 // `commitEvery` records and at the end; the seconds taken.

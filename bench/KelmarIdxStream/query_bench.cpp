@@ -11,7 +11,7 @@
 // one query kind; BM_QueryMix runs the whole mix once per iteration. The program
 // prints the hits each engine found per query, the mix's queries per second and the
 // ratios ours / SQLite and ours / Xapian in time.
-#include "corpusindexing.h"
+#include "buildbench.h"
 
 #include <KelmarIdxStream_Index.h>
 
@@ -31,27 +31,19 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using String = Textura::StringT<char16_t>;
+using KelmarBench::Check;
+using KelmarBench::Wide;
 
 // KELMAR_QUERY_RECORDS sets a smaller corpus, for profiling.
 int Records()
 {
     const char* records = std::getenv("KELMAR_QUERY_RECORDS");
     return records ? std::max(1, std::atoi(records)) : 100000;
-}
-
-void Check(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
 }
 
 // One query of the mix in each engine's language.
@@ -122,10 +114,8 @@ std::vector<MixQuery> MakeMix(const KelmarBench::Corpus& corpus)
 class Engines
 {
 public:
-    Engines() : m_Folder(fs::temp_directory_path() / ("kelmar-query-bench-" + std::to_string(::getpid())))
+    Engines()
     {
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder);
         const KelmarBench::Corpus corpus(Records());
         m_Mix = MakeMix(corpus);
         BuildOurs(corpus);
@@ -139,7 +129,6 @@ public:
         m_pIndexing->index->Close();
         m_pIndexing.reset();
         m_pXapian.reset();
-        fs::remove_all(m_Folder);
     }
 
     const std::vector<MixQuery>& Mix() const { return m_Mix; }
@@ -149,8 +138,8 @@ public:
     int Ours(const MixQuery& q)
     {
         const auto query = KelmarIdx::IndexQuery::Create(
-            KelmarBench::CorpusIndexing::Wide(q.ours), Holdwell::CoPtr<IUnknown>(),
-            KelmarIdx::ccCaseSensitive, Holdwell::CoPtr<vosk::IQueryTerminateStatus>(), false);
+            Wide(q.ours), Holdwell::CoPtr<IUnknown>(), KelmarIdx::ccCaseSensitive,
+            Holdwell::CoPtr<vosk::IQueryTerminateStatus>(), false);
         Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor;
         try {
             if (!m_pIndexing->index->Query(Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query), cursor))
@@ -200,7 +189,7 @@ public:
 private:
     void BuildOurs(const KelmarBench::Corpus& corpus)
     {
-        m_pIndexing = std::make_unique<KelmarBench::CorpusIndexing>((m_Folder / "Bench").string());
+        m_pIndexing = std::make_unique<KelmarBench::CorpusIndexing>((m_Folder.path / "Bench").string());
         const Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction(
             new KelmarIdxStream::Transaction(m_pIndexing->index));
         for (const auto& record : corpus.Records())
@@ -210,7 +199,7 @@ private:
     }
     void BuildSQLite(const KelmarBench::Corpus& corpus)
     {
-        Check(sqlite3_open((m_Folder / "bench.db").c_str(), &m_pDb) == SQLITE_OK, "sqlite3_open");
+        Check(sqlite3_open((m_Folder.path / "bench.db").c_str(), &m_pDb) == SQLITE_OK, "sqlite3_open");
         const auto exec = [&](const char* sql) {
             Check(sqlite3_exec(m_pDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
         };
@@ -237,7 +226,7 @@ private:
     void BuildXapian(const KelmarBench::Corpus& corpus)
     {
         {
-            Xapian::WritableDatabase db((m_Folder / "xapian").string(), Xapian::DB_CREATE_OR_OVERWRITE);
+            Xapian::WritableDatabase db((m_Folder.path / "xapian").string(), Xapian::DB_CREATE_OR_OVERWRITE);
             Xapian::TermGenerator terms;
             for (const auto& record : corpus.Records()) {
                 Xapian::Document document;
@@ -247,10 +236,11 @@ private:
             }
             db.commit();
         }
-        m_pXapian = std::make_unique<Xapian::Database>((m_Folder / "xapian").string());
+        m_pXapian = std::make_unique<Xapian::Database>((m_Folder.path / "xapian").string());
     }
 
-    fs::path m_Folder;
+    // First, so that it is removed last.
+    const KelmarBench::Folder m_Folder{"kelmar-query-bench"};
     std::vector<MixQuery> m_Mix;
     std::unique_ptr<KelmarBench::CorpusIndexing> m_pIndexing;
     sqlite3* m_pDb = nullptr;
