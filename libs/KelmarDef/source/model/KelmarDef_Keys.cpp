@@ -6,6 +6,7 @@
 #include <Textura_Compare.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace KelmarDef {
@@ -110,12 +111,21 @@ bool HoldsFormattedParts(const LightString& text)
 String Padded(const LightString& part, char16_t fill, bool left)
 {
     const LightString trimmed = Trim(part);
-    const int missing = std::max(0, 8 - trimmed.Length());
-    std::u16string text(static_cast<std::size_t>(missing), fill);
-    const std::u16string body(trimmed.c_str() ? trimmed.c_str() : u"",
-                              static_cast<std::size_t>(trimmed.Length()));
-    text = left ? text + body : body + text;
-    return String(text.c_str(), static_cast<int>(text.size()));
+    const int length = trimmed.Length();
+    const int missing = std::max(0, 8 - length);
+    // Keys are read for every hit of a query: the parts go into one buffer, which
+    // those of a key's usual length find on the stack.
+    char16_t stack[64];
+    std::u16string heap;
+    char16_t* text = stack;
+    if (missing + length > static_cast<int>(std::size(stack))) {
+        heap.resize(static_cast<std::size_t>(missing + length));
+        text = heap.data();
+    }
+    char16_t* body = left ? text + missing : text;
+    std::fill_n(left ? text : text + length, missing, fill);
+    std::copy_n(trimmed.c_str(), length, body);
+    return String(text, missing + length);
 }
 
 } // namespace
