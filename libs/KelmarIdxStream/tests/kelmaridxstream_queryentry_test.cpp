@@ -196,68 +196,25 @@ TEST(QueryEntry, OperatorCasesAsQueryTexts)
     }
 }
 
-// 3,000 documents of two to four words, in one text section, case-sensitive: query
-// texts find the documents FTS5 finds for the same expressions.
-TEST(QueryEntry, QueryTextsAgreeWithFts5OnAGeneratedCorpus)
+// A query text and the FTS5 expression for the same documents.
+struct Fts5Case
 {
-    OperatorFixture f;
-    constexpr int kFirst = 100; // past the fixture's documents
-    const Fts5Corpus corpus(f, {"a", "b", "bc", "ab", "abc", "c"}, kFirst, 3000, 144);
-    const struct
-    {
-        const char16_t* text;
-        const char* fts5;
-    } cases[] = {
-        {u"Wort[W1] = 'a'", "a"},
-        {u"Wort[W1] = 'bc'", "bc"},
-        {u"Wort[W1] = 'a' AND Wort[W1] = 'bc'", "a AND bc"},
-        {u"Wort[W1] = 'a' OR Wort[W1] = 'bc'", "a OR bc"},
-        {u"Wort[W1] = 'a' AND NOT Wort[W1] = 'bc'", "a NOT bc"},
-        {u"(Wort[W1] = 'ab' OR Wort[W1] = 'c') AND Wort[W1] <> 'zzz'", "ab OR c"},
-    };
-    for (const auto& k : cases) {
-        const Ran ran = RunText(f, k.text);
-        ASSERT_TRUE(ran.ran);
-        std::set<int> ours;
-        for (int id : Documents(ran.cursor)) {
-            if (id >= kFirst) {
-                EXPECT_TRUE(ours.insert(id).second) << "twice: " << id;
-            }
-        }
-        const std::set<int> theirs = corpus.Matching(k.fts5);
-        EXPECT_EQ(theirs.size(), ours.size()) << Text(String(k.text));
-        EXPECT_EQ(theirs, ours) << Text(String(k.text));
-    }
-}
+    const char16_t* text;
+    const char* fts5;
+};
 
-// 3,000 texts of three to six words that may repeat, each word at its position: prefix
-// LIKE and two-word PHRASE texts find the documents FTS5 finds for its prefix and
-// phrase queries.
-TEST(QueryEntry, LikeAndPhraseTextsAgreeWithFts5OnAGeneratedCorpus)
+constexpr int kFts5First = 100; // past the fixture's documents
+
+// Each text runs into the documents FTS5 finds for its expression (some), each once.
+void ExpectTheDocumentsOfFts5(OperatorFixture& f, const Fts5Corpus& corpus,
+                              const std::vector<Fts5Case>& cases)
 {
-    OperatorFixture f;
-    constexpr int kFirst = 100; // past the fixture's documents
-    const Fts5Corpus corpus(f, {"a", "b", "bc", "ab", "abc", "c"}, kFirst, 3000, 144, Fts5Words::Placed);
-    const struct
-    {
-        const char16_t* text;
-        const char* fts5;
-    } cases[] = {
-        {u"Wort[W1] LIKE 'ab*'", "ab*"},
-        {u"Wort[W1] LIKE 'b*'", "b*"},
-        {u"Wort[W1] LIKE 'abc*'", "abc*"},
-        {u"Wort[W1] PHRASE 'a b'", "\"a b\""},
-        {u"Wort[W1] PHRASE 'bc ab'", "\"bc ab\""},
-        {u"Wort[W1] PHRASE 'a a'", "\"a a\""},
-        {u"Wort[W1] PHRASE 'abc abc'", "\"abc abc\""},
-        {u"Wort[W1] LIKE 'ab*' AND Wort[W1] PHRASE 'c c'", "ab* AND \"c c\""},
-    };
-    for (const auto& k : cases) {
+    for (const Fts5Case& k : cases) {
         const Ran ran = RunText(f, k.text);
         ASSERT_TRUE(ran.ran) << Text(String(k.text));
         std::set<int> ours;
         for (int id : Documents(ran.cursor)) {
-            if (id >= kFirst) {
+            if (id >= kFts5First) {
                 EXPECT_TRUE(ours.insert(id).second) << "twice: " << id;
             }
         }
@@ -266,6 +223,43 @@ TEST(QueryEntry, LikeAndPhraseTextsAgreeWithFts5OnAGeneratedCorpus)
         EXPECT_EQ(theirs.size(), ours.size()) << Text(String(k.text));
         EXPECT_EQ(theirs, ours) << Text(String(k.text));
     }
+}
+
+// 3,000 documents of two to four words, in one text section, case-sensitive: query
+// texts find the documents FTS5 finds for the same expressions.
+TEST(QueryEntry, QueryTextsAgreeWithFts5OnAGeneratedCorpus)
+{
+    OperatorFixture f;
+    const Fts5Corpus corpus(f, {"a", "b", "bc", "ab", "abc", "c"}, kFts5First, 3000, 144);
+    ExpectTheDocumentsOfFts5(f, corpus,
+                             {
+                                 {u"Wort[W1] = 'a'", "a"},
+                                 {u"Wort[W1] = 'bc'", "bc"},
+                                 {u"Wort[W1] = 'a' AND Wort[W1] = 'bc'", "a AND bc"},
+                                 {u"Wort[W1] = 'a' OR Wort[W1] = 'bc'", "a OR bc"},
+                                 {u"Wort[W1] = 'a' AND NOT Wort[W1] = 'bc'", "a NOT bc"},
+                                 {u"(Wort[W1] = 'ab' OR Wort[W1] = 'c') AND Wort[W1] <> 'zzz'", "ab OR c"},
+                             });
+}
+
+// 3,000 texts of three to six words that may repeat, each word at its position: prefix
+// LIKE and two-word PHRASE texts find the documents FTS5 finds for its prefix and
+// phrase queries. The fixture's "B" sorts among the terms beginning with "b".
+TEST(QueryEntry, LikeAndPhraseTextsAgreeWithFts5OnAGeneratedCorpus)
+{
+    OperatorFixture f;
+    const Fts5Corpus corpus(f, {"a", "b", "bc", "ab", "abc", "c"}, kFts5First, 3000, 144, Fts5Words::Placed);
+    ExpectTheDocumentsOfFts5(f, corpus,
+                             {
+                                 {u"Wort[W1] LIKE 'ab*'", "ab*"},
+                                 {u"Wort[W1] LIKE 'b*'", "b*"},
+                                 {u"Wort[W1] LIKE 'abc*'", "abc*"},
+                                 {u"Wort[W1] PHRASE 'a b'", "\"a b\""},
+                                 {u"Wort[W1] PHRASE 'bc ab'", "\"bc ab\""},
+                                 {u"Wort[W1] PHRASE 'a a'", "\"a a\""},
+                                 {u"Wort[W1] PHRASE 'abc abc'", "\"abc abc\""},
+                                 {u"Wort[W1] LIKE 'ab*' AND Wort[W1] PHRASE 'c c'", "ab* AND \"c c\""},
+                             });
 }
 
 } // namespace
