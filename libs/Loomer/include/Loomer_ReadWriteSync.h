@@ -23,7 +23,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace Loomer {
 
@@ -34,6 +33,42 @@ enum RequestTypeEnum : std::int32_t
 };
 
 class Request;
+
+// The guard of a lock's queue. It is held for a few steps at a time and never taken
+// again by the thread that holds it, so one word serves: taking and giving it back
+// uncontended is one atomic operation each, and a thread that finds it held sleeps
+// on the word until the holder leaves.
+class StateMutex
+{
+public:
+    StateMutex() = default;
+    StateMutex(const StateMutex&) = delete;
+    StateMutex& operator=(const StateMutex&) = delete;
+
+    void lock()
+    {
+        int expected = kFree;
+        if (!m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+            LockContended_();
+    }
+    void unlock()
+    {
+        if (m_state.exchange(kFree, std::memory_order_release) == kHeldWithWaiters)
+            m_state.notify_one();
+    }
+
+private:
+    enum : int
+    {
+        kFree = 0,
+        kHeld = 1,
+        kHeldWithWaiters = 2,
+    };
+    void LockContended_();
+
+    std::atomic<int> m_state{kFree};
+};
 
 class ReadWriteSync
 {
@@ -71,7 +106,7 @@ private:
     std::uint32_t m_nTimeout;
     // Guards everything below and the requests' queue state. It lives in this process
     // only and is held for a few steps at a time, so a thread mutex serves.
-    mutable std::recursive_mutex m_StateMutex;
+    mutable StateMutex m_StateMutex;
     // The queue, oldest first, linked through its requests. At most one request of a
     // client id stands in it (a further one passes at once).
     Request* m_pHead = nullptr;

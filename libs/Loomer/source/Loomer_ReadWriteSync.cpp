@@ -18,9 +18,20 @@ namespace {
 
 const char kSource[] = "source\\loomer_readwritesync";
 
-using StateLock = std::lock_guard<std::recursive_mutex>;
+using StateLock = std::lock_guard<StateMutex>;
 
 } // namespace
+
+// ---- StateMutex ----
+
+// A thread that finds the word held marks it as waited for, so that the holder wakes
+// a sleeper when it leaves; a thread that took the word so marked keeps the mark,
+// which may wake one thread more than needed but never leaves one asleep.
+void StateMutex::LockContended_()
+{
+    while (m_state.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree)
+        m_state.wait(kHeldWithWaiters, std::memory_order_relaxed);
+}
 
 // ---- ReadWriteSync ----
 
@@ -182,11 +193,11 @@ void Request::AddToQueue_()
         const std::uint32_t error = platform::GetLastError();
         m_pSync->m_StateMutex.lock();
         if (result == platform::WAIT_FAILED) {
-            RemoveFromQueue();
+            RemoveFromQueue_();
             Kernel::ThrowSysError(error, platform::err::InvalidHandle);
         }
         if (result == platform::WAIT_TIMEOUT && ShouldWait()) {
-            RemoveFromQueue();
+            RemoveFromQueue_();
             Faulter::ThrowException("%s - timeout occurred", "Request::AddToQueue_");
         }
     }
