@@ -143,6 +143,19 @@ HRESULT RecordFailure(const ErrorListPtr& errors, Database* db, int rc, bool inP
     return errors->Add(std::move(record));
 }
 
+// Writes the low byte of each of the `length` units of `text` into `narrow` and
+// answers whether every unit was a 7-bit character. The two never overlap, which
+// lets the compiler narrow many units at a time.
+bool NarrowSevenBit(const char16_t* __restrict text, std::size_t length, char* __restrict narrow)
+{
+    char16_t seen = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        seen |= text[i];
+        narrow[i] = static_cast<char>(text[i]);
+    }
+    return seen < 0x80;
+}
+
 // Binds a text. A short 7-bit text is narrowed by hand into UTF-8, which spares
 // SQLite its translation from UTF-16 into the database's encoding; any other text
 // goes as UTF-16. With `kept` the narrow text is written there and bound without
@@ -160,12 +173,7 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, std::string* kept)
             kept->resize(length);
             narrow = kept->data();
         }
-        char16_t seen = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            seen |= text[i];
-            narrow[i] = static_cast<char>(text[i]);
-        }
-        if (seen < 0x80)
+        if (NarrowSevenBit(text, length, narrow))
             return sqlite3_bind_text(stmt, index, narrow, static_cast<int>(length),
                                      kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
     }
