@@ -38,6 +38,7 @@
 #include <Textura_Compare.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -45,6 +46,12 @@
 namespace ZEPT {
 
 namespace Private {
+
+// The storage of values: a block of `size` bytes, and its return. Blocks of the
+// small sizes values come in go back to a cache of the releasing thread, from which
+// its next value of that size is made.
+void* AllocateValueBlock(std::size_t size);
+void FreeValueBlock(void* block, std::size_t size) noexcept;
 
 // The types a Value may hold besides the variant's pointer.
 template <class T>
@@ -401,6 +408,14 @@ public:
     requires(kVariant&& Private::PayloadType<U>) Value(const U& u) : m_value(new Value<U>(u)) {}
 
     ~Value() override = default;
+
+    // Values are made and released in great numbers (every parameter, field and cell
+    // passes through one), so their blocks are cached.
+    static void* operator new(std::size_t size) { return Private::AllocateValueBlock(size); }
+    static void operator delete(void* block, std::size_t size) noexcept
+    {
+        Private::FreeValueBlock(block, size);
+    }
 
     Value& operator=(const Value& other)
     {

@@ -53,9 +53,12 @@ IValuePtr CreateByteArrayValue(const void* data, int count)
 {
     if (!data || count <= 0)
         return {};
-    ByteArrayValuePtr value(new ByteArrayValue());
-    value->GetValue().Assign(static_cast<const unsigned char*>(data), count);
-    return IValuePtr(value);
+    // Held through the interface from the start: a failing copy then releases the
+    // value through its own class.
+    auto* bytes = new ByteArrayValue();
+    IValuePtr value(bytes);
+    bytes->GetValue().Assign(static_cast<const unsigned char*>(data), count);
+    return value;
 }
 
 } // namespace ZEPT

@@ -1,7 +1,11 @@
 #include "ZEPT_TestSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace ZEPT;
 using namespace ZeptTest;
@@ -282,4 +286,68 @@ TEST(Value, VariantArraysHoldValuesByReference)
     EXPECT_EQ(array[0].GetValue().Get(), copy[0].GetValue().Get());
     EXPECT_EQ(u"two", Wide(As<StringW>(copy[1])));
     EXPECT_TRUE(copy[2].IsNull());
+}
+
+// Values made on one thread and released on another while both make more: each
+// keeps its payload, whichever thread's released blocks it was made in.
+TEST(Value, ConcurrencyValuesReleasedOnAnotherThreadKeepTheirPayloads)
+{
+    constexpr int kValues = 3000;
+    std::mutex lock;
+    std::vector<IValuePtr> passed;
+    bool done = false;
+    std::thread maker([&] {
+        for (int i = 0; i < kValues; ++i) {
+            IValuePtr number = Make(i);
+            IValuePtr text = Text(u"forty characters of a name in the row...");
+            const std::lock_guard<std::mutex> guard(lock);
+            passed.push_back(number);
+            passed.push_back(text);
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    });
+    int next = 0, wrong = 0;
+    for (bool last = false; !last;) {
+        std::vector<IValuePtr> taken;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            taken.swap(passed);
+            last = done;
+        }
+        for (std::size_t i = 0; i + 1 < taken.size(); i += 2) {
+            wrong += As<int>(taken[i]) != next++;
+            wrong += As<StringW>(taken[i + 1]) != StringW(u"forty characters of a name in the row...");
+            taken[i] = nullptr;
+            taken[i + 1] = nullptr;
+            // Made in the blocks just released here, which the other thread made.
+            const IValuePtr own = Make(next * 0.5);
+            wrong += As<double>(own) != next * 0.5;
+        }
+    }
+    maker.join();
+    EXPECT_EQ(kValues, next);
+    EXPECT_EQ(0, wrong);
+}
+
+// A value that outlives its thread's released blocks (held by a thread-local object
+// made before the thread released its first value) is released at the thread's end
+// all the same.
+TEST(Value, ConcurrencyAValueReleasedAtItsThreadsEndAfterItsBlocksWentBack)
+{
+    std::atomic<int> payload{0};
+    std::thread([&] {
+        struct Holder
+        {
+            IValuePtr value;
+            std::atomic<int>* seen;
+            ~Holder() { *seen = As<int>(value); }
+        };
+        thread_local Holder early{Make(41), &payload};
+        {
+            const IValuePtr first = Make(1); // the thread's first release
+        }
+        early.value = Make(42);
+    }).join();
+    EXPECT_EQ(42, payload);
 }
