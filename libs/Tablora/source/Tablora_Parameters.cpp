@@ -157,7 +157,9 @@ void DBParameters::Append_(const Holdwell::CoPtr<ADOParameter>& param)
 
 void DBParameters::CreateParam_(const LightString& name, const Value& value)
 {
-    if (value.IsBinary()) {
+    // Asked of the held value itself, not through the variant's forwarding.
+    const ZEPT::IValue* held = value.GetValue().Get();
+    if (held && held->IsBinary()) {
         CreateBlobParam(name, value);
         return;
     }
@@ -170,7 +172,7 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         m_command->AppendParameter_(name, directType, directSize, direct);
         ++m_createdCount;
     };
-    switch (value.GetCategory()) {
+    switch (held ? held->GetCategory() : ZEPT::vcNone) {
     case ZEPT::vcString: {
         String converted;
         const String& text = PayloadOf(value, converted);
