@@ -206,7 +206,7 @@ TEST_F(RWLock, NullLockRequestsDoNothing)
     EXPECT_EQ(Textura::StringT<char>("FakeReadWriteSync {}"), fake._dbg_GetAsString());
 }
 
-TEST_F(RWLock, NoWriterEverOverlapsAnotherClientAlsoWhenRequestsTimeOut)
+TEST_F(RWLock, ConcurrencyNoWriterEverOverlapsAnotherClientAlsoWhenRequestsTimeOut)
 {
     for (std::uint32_t timeout : {kInfinite, 2u}) {
         m_Lock->SetTimeout(timeout);

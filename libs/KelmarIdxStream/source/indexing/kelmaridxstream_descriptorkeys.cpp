@@ -10,11 +10,6 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 
-bool SameText(const String& a, const String& b)
-{
-    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
-}
-
 std::u16string SymbolsOf(vosk::IteratorT_<char16_t> symbols)
 {
     std::u16string text;

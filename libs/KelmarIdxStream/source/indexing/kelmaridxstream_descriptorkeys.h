@@ -14,6 +14,8 @@
 #include <KelmarIdx_SectionSpec.h>
 #include <KelmarIdx_TermUnit.h>
 
+#include <Textura_Compare.h>
+#include <Textura_String.h>
 #include <vosk_BinaryKeys.h>
 
 #include <cstddef>
@@ -21,6 +23,12 @@
 #include <unordered_map>
 
 namespace KelmarIdxStream {
+
+// Whether two texts hold the same characters, compared as they are (no collation).
+inline bool SameText(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
 
 class DescriptorKeyCache
 {

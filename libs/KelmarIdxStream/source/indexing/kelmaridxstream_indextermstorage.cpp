@@ -128,15 +128,6 @@ vosk::ArrayT<String> IndexTermStorage::SplitHierarchical(const String& value, co
     return parts;
 }
 
-namespace {
-
-bool SameText(const String& a, const String& b)
-{
-    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
-}
-
-} // namespace
-
 bool IndexTermStorage::KnownInfo::Holds(unsigned long long listStamp, const String& doc,
                                         const String& block) const
 {
