@@ -118,44 +118,43 @@ bool CoDocPointer_MatchByExpression::Match(const Holdwell::CoPtrC<Index>& index,
     // Whether the doc pointer's block type carries the field is kept per type; it does
     // not decide. A block type without the field says nothing about the document's
     // other blocks, and a document without any term in the section is kept.
-    // The doc pointers of one block, and of one document, come one after the other:
-    // the last block and the last document's answer serve them all.
-    if (index.Get() != m_Last.index || blockInfoID != m_Last.blockInfoID) {
+    // The doc pointers of one block come one after the other: the last block's look-up
+    // serves them all.
+    if (index.Get() != m_LastIndex || blockInfoID != m_nLastBlockInfoID) {
         Holdwell::CoPtr<IBlockInfo> blockInfo;
         index->FindBlockInfoByID(blockInfoID, blockInfo);
         GetBlockTypeSection(KelmarDef::BlockKey(blockInfo->GetBlockKey()).GetType());
-        if (m_Last.index != index.Get())
-            m_Last.docInfoID = 0;
-        m_Last.index = index.Get();
-        m_Last.blockInfoID = blockInfoID;
+        m_LastIndex = index.Get();
+        m_nLastBlockInfoID = blockInfoID;
     }
-    if (docInfoID != m_Last.docInfoID || docInfoID == 0) {
-        Holdwell::CoPtr<IBlockInfo> docInfo;
-        index->FindDocInfoByID(docInfoID, docInfo);
-        const int id = docInfo->GetID();
-        bool kept = true;
-        for (auto entries = m_pIndex->GetImpl().GetDescriptorsByDocInfoID().GetRangeFirst(
-                 DescriptorsByDocInfoID::DocInfoIDKey{id});
-             kept && entries.IsInRange(); entries.MoveNext())
-            kept = !Excludes(entries.GetElement());
-        m_Last.docInfoID = docInfoID;
-        m_Last.kept = kept;
+
+    Holdwell::CoPtr<IBlockInfo> docInfo;
+    index->FindDocInfoByID(docInfoID, docInfo);
+    const int id = docInfo->GetID();
+    for (auto entries = m_pIndex->GetImpl().GetDescriptorsByDocInfoID().GetRangeFirst(
+             DescriptorsByDocInfoID::DocInfoIDKey{id});
+         entries.IsInRange(); entries.MoveNext()) {
+        const String* text = TermInSection(entries.GetElement());
+        if (text && m_pExpression->MatchText(m_Context, *text))
+            return false;
     }
-    return m_Last.kept;
+    return true;
 }
 
-bool CoDocPointer_MatchByExpression::Excludes(const vosk::BinaryKey& descriptorKey) const
+const Textura::StringT<char16_t>*
+CoDocPointer_MatchByExpression::TermInSection(const vosk::BinaryKey& descriptorKey) const
 {
     const std::string_view bytes(descriptorKey.GetBytes(), static_cast<std::size_t>(descriptorKey.Length()));
-    if (const auto known = m_Excluding.find(bytes); known != m_Excluding.end())
-        return known->second;
-    DescriptorPtr descriptor;
-    const bool excludes =
-        m_pIndex->GetImpl().GetDescriptors().FindElement(descriptorKey, descriptor) &&
-        vosk::HashTableTraits_Default<char16_t>::Equal(descriptor->GetSectionSpec().GetID(), m_SectionID) &&
-        m_pExpression->MatchText(m_Context, descriptor->GetTermUnitText());
-    m_Excluding.emplace(std::string(bytes), excludes);
-    return excludes;
+    auto known = m_TermsInSection.find(bytes);
+    if (known == m_TermsInSection.end()) {
+        DescriptorPtr descriptor;
+        std::optional<String> term;
+        if (m_pIndex->GetImpl().GetDescriptors().FindElement(descriptorKey, descriptor) &&
+            vosk::HashTableTraits_Default<char16_t>::Equal(descriptor->GetSectionSpec().GetID(), m_SectionID))
+            term = descriptor->GetTermUnitText();
+        known = m_TermsInSection.emplace(std::string(bytes), std::move(term)).first;
+    }
+    return known->second ? &*known->second : nullptr;
 }
 
 HRESULT CoDocPointer_MatchByExpression::QueryInterface_(REFIID iid, void** object)

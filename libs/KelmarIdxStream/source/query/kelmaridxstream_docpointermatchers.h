@@ -31,6 +31,7 @@
 #include <vosk_Match.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -112,11 +113,12 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    // Whether the descriptor of the key decides against a document: its section is the
-    // matcher's and its term satisfies the expression. Asked of each descriptor once
-    // and kept for the matcher's life, as the documents of a sequence share their
-    // terms.
-    bool Excludes(const vosk::BinaryKey& descriptorKey) const;
+    using String = Textura::StringT<char16_t>;
+
+    // The term of the descriptor of the key when it lies in the matcher's section, else
+    // null. Read from the index once per descriptor and kept for the matcher's life, as
+    // the documents of a sequence share their terms; the expression is asked anew.
+    const String* TermInSection(const vosk::BinaryKey& descriptorKey) const;
 
     struct KeyHash
     {
@@ -124,19 +126,11 @@ private:
         std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
     };
 
-    // The last doc pointer's block and document (0: none yet) in that index, and the
-    // document's answer.
-    struct Last
-    {
-        const Index* index = nullptr;
-        int blockInfoID = 0;
-        int docInfoID = 0;
-        bool kept = false;
-    };
-
-    mutable Last m_Last;
+    // The index and block of the last doc pointer (0: none yet).
+    mutable const Index* m_LastIndex = nullptr;
+    mutable int m_nLastBlockInfoID = 0;
     mutable IndexSectionMap m_SectionsByBlockType;
-    mutable std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> m_Excluding;
+    mutable std::unordered_map<std::string, std::optional<String>, KeyHash, std::equal_to<>> m_TermsInSection;
     Holdwell::CoPtrC<Index> m_pIndex;
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> m_pDefinitionSet;
     // The expression's test may push onto the stack of the context it is given.
