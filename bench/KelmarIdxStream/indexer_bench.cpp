@@ -11,18 +11,13 @@
 #include "corpus.h"
 
 #include <KelmarIdxStream_Index.h>
-#include <KelmarIdxStream_IndexTermInserter.h>
 #include <KelmarIdxStream_Indexer.h>
-
-#include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 
 #include <Holdwell_RefPtr.h>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,9 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using String = Textura::StringT<char16_t>;
-using KelmarBench::Check;
-using KelmarBench::Wide;
 
 constexpr int kCommitEvery = 500;
 
@@ -45,33 +37,21 @@ const KelmarBench::Corpus& TheCorpus(int count)
 double Ours(int count, bool commitEvery500)
 {
     const KelmarBench::Folder folder("kelmar-indexer-bench");
-    KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
-    KelmarDef::XMLDefReader reader(true);
-    reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/indexer.xml"), definitions);
-    definitions->SetLanguage(1033);
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
-    Check(definitions->FindDocumentDef(String(u"AKTE"), documentDef), "no AKTE");
-    const KelmarIdxStream::IndexPtr index = KelmarIdxStream::Index::Create(true);
-    index->OpenFile(Wide((folder.path / "Bench").string()), KelmarDoc::liomCreate,
-                    Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(u"Bench@Test"),
-                    String(u"Main"));
-    const Holdwell::AutoPtr<KelmarIdxStream::Indexer> indexer(
-        new Holdwell::AutoObject<KelmarIdxStream::Indexer>(
-            KelmarIdxStream::IndexTermInserter::Create(index)));
-    indexer->SetIndex(index);
+    KelmarBench::CorpusIndexing indexing((folder.path / "Bench").string());
+    const KelmarIdxStream::IndexPtr& index = indexing.index;
 
     const auto& records = TheCorpus(count).Records();
     double seconds = 0;
     Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction;
     for (std::size_t start = 0; start < records.size(); start += kCommitEvery) {
         const std::vector<KelmarDoc::DocumentPtr> batch =
-            KelmarBench::MakeDocuments(documentDef, records, start, kCommitEvery);
+            KelmarBench::MakeDocuments(indexing.documentDef, records, start, kCommitEvery);
         const auto begin = Clock::now();
         if (transaction.IsNull())
             transaction =
                 Holdwell::RefPtr<KelmarIdxStream::Transaction>(new KelmarIdxStream::Transaction(index));
         for (const KelmarDoc::DocumentPtr& document : batch)
-            indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
+            indexing.indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
         if (commitEvery500 || start + kCommitEvery >= records.size()) {
             transaction->Commit();
             transaction = Holdwell::RefPtr<KelmarIdxStream::Transaction>();

@@ -184,6 +184,18 @@ struct TermFixture
         return source;
     }
 
+    // Hands the storage a term of the block in the section, found at the field path
+    // and reliable or not.
+    void AddTo(KelmarIdxStream::IIndexTermStorage& storage, const Holdwell::AutoPtrC<KelmarDoc::Block>& block,
+               const char16_t* section, const char16_t* value, int adjacency, const char16_t* path,
+               bool reliable) const
+    {
+        const TestTermSourcePtr source = Source(block, section, value, adjacency);
+        source->path = String(path);
+        source->reliable = reliable;
+        storage.AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(source));
+    }
+
     // The descriptors of a section as a tree, one line each, two blanks deeper per
     // level: "<term> t<type> n<nested> <doc pointers as docinfo:block@adjacency>".
     std::string Tree(const char16_t* sectionID) const

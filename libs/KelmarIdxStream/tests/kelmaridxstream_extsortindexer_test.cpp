@@ -59,10 +59,7 @@ struct BulkFixture : TermFixture
              const char16_t* value, int adjacency = 0, const char16_t* path = u"/AKTE/TI",
              bool reliable = true)
     {
-        const TestTermSourcePtr source = Source(block, section, value, adjacency);
-        source->path = String(path);
-        source->reliable = reliable;
-        storage->AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(source));
+        AddTo(*storage, block, section, value, adjacency, path, reliable);
     }
     void Add(const char16_t* section, const char16_t* value, int adjacency = 0)
     {
@@ -328,10 +325,7 @@ TEST(ExtFileTermStorage, TheBuiltIndexHoldsWhatTheOrdinaryStorageBuilds)
         Corpus(ordinary, kept,
                [&](const auto& block, const char16_t* section, const char16_t* value, int at,
                    const char16_t* path) {
-                   const TestTermSourcePtr source = ordinary.Source(block, section, value, at);
-                   source->path = String(path);
-                   source->reliable = at % 5 != 4;
-                   storage->AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(source));
+                   ordinary.AddTo(*storage, block, section, value, at, path, at % 5 != 4);
                });
         t->Commit();
     }

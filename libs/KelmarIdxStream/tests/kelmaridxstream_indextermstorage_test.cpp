@@ -27,10 +27,7 @@ struct StorageFixture : TermFixture
              const char16_t* value, int adjacency = 0, const char16_t* path = u"/AKTE/TI",
              bool reliable = true)
     {
-        const TestTermSourcePtr source = Source(block, section, value, adjacency);
-        source->path = String(path);
-        source->reliable = reliable;
-        storage->AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(source));
+        AddTo(*storage, block, section, value, adjacency, path, reliable);
     }
     void Add(const char16_t* section, const char16_t* value, int adjacency = 0)
     {
