@@ -142,6 +142,37 @@ TEST(IndexTermStorage, OccurrencesReuseTheirElementsAndBlocksArePlacedInTheOrder
     EXPECT_EQ(Text(zone->GetTagDisplayLabel()), "Label");
 }
 
+// A term met again takes its doc pointer however the list changed in between: a
+// commit, a rollback, the document taken out, or no transaction at all.
+TEST(IndexTermStorage, ATermMetAgainTakesItsDocPointerAfterCommitsRollbacksAndRemovals)
+{
+    StorageFixture f;
+    f.Committed([&] {
+        f.Add(u"TI", u"Abbey");
+        f.Add(u"TI", u"Abbey", 1);
+    });
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        f.Add(u"TI", u"Abbey", 2);
+        t->Rollback();
+    }
+    f.Committed([&] {
+        f.Add(u"TI", u"Abbey", 3);
+        f.Add(u"TI", u"Abbey", 4);
+    });
+    EXPECT_EQ(f.Tree(u"TI"), "count 1\nAbbey t0 n0 1:1@0 1:1@1 1:1@3 1:1@4\n");
+    f.Add(u"TI", u"Crown", 5);
+    f.Add(u"TI", u"Crown", 6);
+    EXPECT_EQ(f.Tree(u"TI"), "count 2\nAbbey t0 n0 1:1@0 1:1@1 1:1@3 1:1@4\nCrown t0 n0 1:1@5 1:1@6\n");
+    f.Committed([&] {
+        f.Add(u"TI", u"Abbey", 7);
+        f.index->RemoveDocument(f.document->GetKey());
+        f.Add(u"TI", u"Abbey", 8);
+        f.Add(u"TI", u"Crown", 9);
+    });
+    EXPECT_EQ(f.Tree(u"TI"), "count 2\nAbbey t0 n0 2:2@8\nCrown t0 n0 2:2@9\n");
+}
+
 TEST(IndexTermStorage, AnAlphanumericSectionAlsoStoresEveryTermInItsFirstChild)
 {
     StorageFixture f;

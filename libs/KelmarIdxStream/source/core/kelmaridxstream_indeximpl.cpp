@@ -885,11 +885,7 @@ void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
         [&] {
             TransactionImpl transaction(Holdwell::CoPtr<Index>(m_pOwner, true));
             MarkDeleted(*m_pBlockInfos, docKey);
-            std::vector<BlockInfoPtr> docInfos;
-            for (auto range = m_pDocInfos->GetRangeFirst(BlockInfo_DocKey_Key(docKey.GetText()));
-                 range.IsInRange(); range.MoveNext())
-                docInfos.push_back(range.GetElement());
-            MarkDeleted(*m_pDocInfos, docKey);
+            const std::vector<BlockInfoPtr> docInfos = MarkDeleted(*m_pDocInfos, docKey);
             for (const BlockInfoPtr& docInfo : docInfos) {
                 const int id = docInfo->GetID();
                 m_DeletedDocInfos.insert(id);

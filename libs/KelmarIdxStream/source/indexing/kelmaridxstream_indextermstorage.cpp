@@ -213,19 +213,35 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     } release{m_InsertPoints};
     InsertPoints& at = m_InsertPoints;
 
+    auto& descriptors = impl.GetDescriptors();
+    if (!m_QueuedLeaves.Holds(descriptors))
+        m_QueuedLeaves.Clear();
+
+    // ---- a top-level leaf this storage filed in the open transaction ----
+    // It needs no section: its section holds it already and does not change.
+    vosk::BinaryKey leafKey;
+    DescriptorPtr leaf;
+    if (n == 1) {
+        leafKey = m_DescriptorKeys.TopLevelKey(section, spec, language, TermUnit(section, parts[0], type),
+                                               reversed);
+        leaf = m_QueuedLeaves.Find(leafKey);
+    }
+    const bool leafQueued = !leaf.IsNull();
+
     // ---- section ----
-    Holdwell::CoPtr<KelmarIdx::ISection> found;
     SectionPtr sectionElement;
     bool sectionNew = false;
-    if (impl.GetSections().FindElement(SectionKey(language, spec), found, &at.sections)) {
-        Holdwell::TryQueryInterface(sectionElement, found);
-    } else {
-        sectionElement = Section::Create(impl.GetOwner(), section);
-        sectionNew = true;
+    if (!leafQueued) {
+        Holdwell::CoPtr<KelmarIdx::ISection> found;
+        if (impl.GetSections().FindElement(SectionKey(language, spec), found, &at.sections)) {
+            Holdwell::TryQueryInterface(sectionElement, found);
+        } else {
+            sectionElement = Section::Create(impl.GetOwner(), section);
+            sectionNew = true;
+        }
     }
 
     // ---- the parent chain: every part but the last, as text ----
-    auto& descriptors = impl.GetDescriptors();
     DescriptorPtr parent;
     vosk::BinaryKey previousKey;
     bool previousNew = false;
@@ -250,14 +266,15 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // ---- the leaf ----
     const TermUnit leafTerm(section, parts[n - 1], type);
     const DescriptorLocation leafLocation(spec, parent.IsNull() ? 0 : parent->GetID());
-    const vosk::BinaryKey leafKey =
-        parent.IsNull() ? m_DescriptorKeys.TopLevelKey(section, spec, language, leafTerm, reversed)
-                        : GetDescriptorKey(language, leafLocation, leafTerm, reversed);
-    DescriptorPtr leaf;
-    const bool leafNew = !descriptors.FindElement(leafKey, leaf, &at.descriptors);
-    if (leafNew) {
-        CountNewDescriptor(sectionElement, parent, sectionChanged);
-        leaf = NewDescriptor(impl, leafLocation, leafTerm);
+    if (!parent.IsNull())
+        leafKey = GetDescriptorKey(language, leafLocation, leafTerm, reversed);
+    bool leafNew = false;
+    if (!leafQueued) {
+        leafNew = !descriptors.FindElement(leafKey, leaf, &at.descriptors);
+        if (leafNew) {
+            CountNewDescriptor(sectionElement, parent, sectionChanged);
+            leaf = NewDescriptor(impl, leafLocation, leafTerm);
+        }
     }
 
     // ---- doc info: the document's root block ----
@@ -305,16 +322,24 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
 
     // ---- zone ----
     const String termPath = source->GetTermPath();
+    auto& zones = impl.GetZones();
     ZonePtr zone;
+    std::int32_t zoneID = 0;
     bool zoneNew = false;
-    if (!impl.GetZones().FindElement(termPath, zone, &at.zones)) {
-        zone = impl.GetZones().GetTraits()->CreateElement(source);
-        impl.GetZonesByID().FillInsertPoint(zone->GetID(), &at.zonesByID);
+    if (m_KnownZone.stamp != 0 && m_KnownZone.stamp == zones.GetChangeStamp() &&
+        SameText(m_KnownZone.termPath, termPath)) {
+        zoneID = m_KnownZone.id;
+    } else if (zones.FindElement(termPath, zone, &at.zones)) {
+        zoneID = zone->GetID();
+        m_KnownZone = {zones.GetChangeStamp(), termPath, zoneID};
+    } else {
+        zone = zones.GetTraits()->CreateElement(source);
+        zoneID = zone->GetID();
+        impl.GetZonesByID().FillInsertPoint(zoneID, &at.zonesByID);
         zoneNew = true;
     }
 
-    leaf->InsertDocPointer(docInfoID, blockInfoID, zone->GetID(), source->GetTermAdjacency(),
-                           source->IsReliable());
+    leaf->InsertDocPointer(docInfoID, blockInfoID, zoneID, source->GetTermAdjacency(), source->IsReliable());
 
     // ---- writes ----
     if (blockInfoNew) {
@@ -330,17 +355,51 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
                                           docInfos.GetTraits()->GetElementKey(docInfo));
     }
     if (zoneNew) {
-        impl.GetZones().Insert(&at.zones, zone);
-        impl.GetZonesByID().InsertNode(&at.zonesByID, zone->GetID(), termPath);
+        zones.Insert(&at.zones, zone);
+        m_KnownZone = {zones.GetChangeStamp(), termPath, zoneID};
+        impl.GetZonesByID().InsertNode(&at.zonesByID, zoneID, termPath);
     }
     // A descriptor found replaces its node's element, which writes its new doc
-    // pointers.
-    descriptors.InsertNode(&at.descriptors, leafKey, leaf);
+    // pointers. A queued leaf's node holds this element and writes it at the commit.
+    if (!leafQueued)
+        descriptors.InsertNode(&at.descriptors, leafKey, leaf);
     impl.GetDescriptorsByDocInfoID().Insert({docInfoID, leafKey}, leafKey);
     if (previousNew || (leafNew && !parent.IsNull()))
         WriteBack(impl, parent, previousKey);
     if (sectionNew || sectionChanged)
         impl.GetSections().Insert(&at.sections, Holdwell::CoPtr<KelmarIdx::ISection>(sectionElement));
+    m_QueuedLeaves.Note(descriptors, n == 1 && !leafQueued ? &leafKey : nullptr, leaf);
+}
+
+bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const
+{
+    return stamp != 0 && list.GetTransactionLevel() > 0 && stamp == list.GetChangeStamp() &&
+           commits == list.GetCommitCount_();
+}
+
+DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const vosk::BinaryKey& key) const
+{
+    const auto found = byKey.find(std::string_view(key.GetBytes(), static_cast<std::size_t>(key.Length())));
+    return found == byKey.end() ? DescriptorPtr() : found->second;
+}
+
+void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
+                                          const vosk::BinaryKey* key, const DescriptorPtr& leaf)
+{
+    if (list.GetTransactionLevel() == 0) {
+        Clear();
+        return;
+    }
+    stamp = list.GetChangeStamp();
+    commits = list.GetCommitCount_();
+    if (key)
+        byKey.try_emplace(std::string(key->GetBytes(), static_cast<std::size_t>(key->Length())), leaf);
+}
+
+void IndexTermStorage::QueuedLeaves::Clear()
+{
+    stamp = 0;
+    byKey.clear();
 }
 
 IndexTermStoragePtr CreateIndexTermStorage()

@@ -11,7 +11,14 @@
 // depend on nothing a list holds. The doc info and block info of the last term are
 // kept by ID for the next terms of the same block, which come one after the other:
 // while their list's change stamp stands, searching it again would find the same
-// element.
+// element. So is the zone of the last term path.
+//
+// A top-level leaf descriptor filed in the open transaction is kept by its key: its
+// node stays queued for the commit and holds that very element, which takes its
+// further doc pointers at the flush, so a term met again needs neither a section, a
+// search nor another write of the node. The leaves are kept while the Descriptors
+// list stands as the storage left it (its change stamp and commit count) and a
+// transaction is open; any other change, a commit or a rollback drops them all.
 //
 // The storage takes no lock: between a search and the insertion at its point no
 // other writer may change that list, so one inserter writes an index at a time.
@@ -27,7 +34,12 @@
 #include <Holdwell_ComObj.h>
 #include <Laddera_InsertPoint.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace KelmarIdxStream {
 
@@ -68,6 +80,8 @@ public:
         m_DescriptorKeys.Clear();
         m_KnownDocInfo = KnownInfo();
         m_KnownBlockInfo = KnownInfo();
+        m_KnownZone = KnownZone();
+        m_QueuedLeaves.Clear();
     }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
     {
@@ -129,6 +143,36 @@ private:
                    const Textura::StringT<char16_t>& block) const;
     };
 
+    // The zone of a term path, with the change stamp of the zones list then.
+    struct KnownZone
+    {
+        unsigned long long stamp = 0;
+        Textura::StringT<char16_t> termPath;
+        std::int32_t id = 0;
+    };
+
+    struct KeyBytesHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    // The top-level leaves queued in the open transaction (above).
+    struct QueuedLeaves
+    {
+        unsigned long long stamp = 0; // 0: none kept
+        unsigned long long commits = 0;
+        std::unordered_map<std::string, DescriptorPtr, KeyBytesHash, std::equal_to<>> byKey;
+
+        // Whether the list stands as the last Note left it, inside that transaction.
+        bool Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const;
+        DescriptorPtr Find(const vosk::BinaryKey& key) const;
+        // After the storage's own writes of a term: the list's state, and the leaf
+        // under `key` when it is a top-level one. Outside a transaction nothing is kept.
+        void Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list, const vosk::BinaryKey* key,
+                  const DescriptorPtr& leaf);
+        void Clear();
+    };
+
     // The key of a section in the sections list, made again only for another
     // language, label or ID: the terms of one section come in runs.
     struct KnownSectionKey
@@ -146,6 +190,8 @@ private:
     DescriptorKeyCache m_DescriptorKeys;
     KnownInfo m_KnownDocInfo;
     KnownInfo m_KnownBlockInfo;
+    KnownZone m_KnownZone;
+    QueuedLeaves m_QueuedLeaves;
     Holdwell::CoPtr<Index> m_pIndex;
     Holdwell::CoPtrC<KelmarIdx::IIndex> m_pCheckupIndex;
     bool m_bAllowedIndexSectionsOnly = false;
