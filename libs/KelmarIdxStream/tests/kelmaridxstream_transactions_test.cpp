@@ -331,6 +331,54 @@ void Copy(const std::filesystem::path& from, const std::filesystem::path& to)
                                        std::filesystem::copy_options::overwrite_existing);
 }
 
+// Writes while capturing, at random over a file and past its end, against a plain
+// copy of the bytes: reads see them over the file's bytes (zeros where nothing was
+// ever written), the runs never touch one another, and the file stays untouched.
+TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture"};
+    const std::filesystem::path path = folder.Path("file");
+    std::string original(300, '\0');
+    for (std::size_t i = 0; i < original.size(); ++i)
+        original[i] = static_cast<char>('a' + i % 26);
+    KelmarTest::WriteFile(path, original);
+    KelmarIdxStream::JournalCore core;
+    core.Attach(Streams::FileBinaryReadWriteStream::Create(Wide(path.string()),
+                                                           Streams::amRead | Streams::amWrite,
+                                                           Streams::crOpenExisting, 0, true));
+    core.BeginCapture();
+    std::string model = original;
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        // Short writes, long ones that swallow several runs, and some end to end.
+        const auto at = static_cast<std::size_t>(next(450));
+        const auto count = static_cast<std::size_t>(step % 50 == 0 ? 1 + next(200) : 1 + next(24));
+        const std::string bytes(count, static_cast<char>('A' + step % 26));
+        core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
+        ASSERT_EQ(static_cast<int>(count), core.WriteBytes(bytes.data(), static_cast<int>(count)));
+        if (model.size() < at + count)
+            model.resize(at + count, '\0');
+        model.replace(at, count, bytes);
+        long long previousEnd = -1;
+        for (const auto& [offset, run] : core.Captured()) {
+            ASSERT_GT(offset, previousEnd);
+            previousEnd = offset + static_cast<long long>(run.size());
+        }
+        ASSERT_EQ(static_cast<long long>(model.size()), core.SeekByte64(0, Streams::dirEnd));
+    }
+    std::string read(model.size(), '?');
+    core.SeekByte64(0, Streams::dirBegin);
+    ASSERT_EQ(static_cast<int>(read.size()), core.ReadBytes(read.data(), static_cast<int>(read.size())));
+    EXPECT_EQ(model, read);
+    core.EndCapture();
+    EXPECT_EQ(original, KelmarTest::ReadFile(path));
+}
+
 TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterIt)
 {
     for (const bool pulse : {false, true}) {

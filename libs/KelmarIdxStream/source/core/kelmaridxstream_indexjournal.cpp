@@ -115,9 +115,85 @@ struct Record
     long long offset;
     const std::string* bytes;
     std::string own;
+    // The file's size before the commit; -1 for a record journaled whole (the
+    // header's, which is written more than once).
+    long long fileSize = -1;
 
     const std::string& Bytes() const { return bytes ? *bytes : own; }
 };
+
+// A stretch of a record as the journal holds it.
+struct Piece
+{
+    int fileNumber;
+    long long offset;
+    const char* bytes;
+    std::size_t count;
+};
+
+// Equal bytes that part two journaled stretches of one record; fewer are journaled
+// with them, as a stretch costs a record head and a sum.
+constexpr std::size_t kEqualRun = 32;
+
+// The first place from `from` up to `to` where the two differ; `to` when none does.
+std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std::size_t to)
+{
+    constexpr std::size_t kBlock = 64;
+    while (to - from >= kBlock && std::memcmp(a + from, b + from, kBlock) == 0)
+        from += kBlock;
+    while (from < to && a[from] == b[from])
+        ++from;
+    return from;
+}
+
+// The stretches of the record that differ from what its file holds now, which is
+// what the file held before the commit; all of it past the file's old end.
+void AppendChanged(const Record& record, std::string& old, std::vector<Piece>& pieces)
+{
+    const std::string& bytes = record.Bytes();
+    const std::size_t size = bytes.size();
+    const auto piece = [&](std::size_t from, std::size_t to) {
+        pieces.push_back({record.fileNumber, record.offset + static_cast<long long>(from), bytes.data() + from,
+                          to - from});
+    };
+    std::size_t inFile =
+        static_cast<std::size_t>(std::clamp<long long>(record.fileSize - record.offset, 0, size));
+    if (inFile > 0) {
+        old.resize(inFile);
+        record.core->SeekByte64(record.offset, Streams::dirBegin);
+        inFile = static_cast<std::size_t>(std::max(0, record.core->SoftReadBytes(old.data(), static_cast<int>(inFile))));
+    }
+    const char* now = bytes.data();
+    const std::size_t first = pieces.size();
+    std::size_t i = FirstDifference(old.data(), now, 0, inFile);
+    while (i < inFile) {
+        const std::size_t start = i;
+        std::size_t end = i;
+        for (;;) {
+            while (i < inFile && old[i] != now[i])
+                ++i;
+            end = i;
+            if (i == inFile)
+                break;
+            const std::size_t next = FirstDifference(old.data(), now, i, std::min(inFile, i + kEqualRun));
+            if (next == inFile || next - i >= kEqualRun) {
+                i = next;
+                break;
+            }
+            i = next;
+        }
+        piece(start, end);
+        i = FirstDifference(old.data(), now, i, inFile);
+    }
+    if (size > inFile) {
+        const std::size_t lastEnd =
+            pieces.size() > first ? static_cast<std::size_t>(pieces.back().bytes - now) + pieces.back().count : 0;
+        if (pieces.size() > first && inFile - lastEnd < kEqualRun)
+            pieces.back().count = size - static_cast<std::size_t>(pieces.back().bytes - now);
+        else
+            piece(inFile, size);
+    }
+}
 
 // The records of a journal, checked whole; false for one without a sound end.
 bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long long, std::string>>& records)
@@ -232,44 +308,52 @@ int JournalCore::WriteBytes(const char* bytes, int count)
         return 0;
     const long long start = m_nPos;
     const long long end = start + count;
-    auto it = m_Captured.upper_bound(start);
-    auto next = it;
-    if (it != m_Captured.begin()) {
-        auto prev = std::prev(it);
-        const long long prevEnd = prev->first + static_cast<long long>(prev->second.size());
-        if (prevEnd >= end) {
-            // Inside one run: in place.
-            std::memcpy(prev->second.data() + (start - prev->first), bytes, static_cast<std::size_t>(count));
-            m_nPos = end;
-            return count;
-        }
-        if (prevEnd >= start && (next == m_Captured.end() || next->first > end)) {
-            // The run grows at its end, as appended pages and records make it.
-            prev->second.resize(static_cast<std::size_t>(start - prev->first));
-            prev->second.append(bytes, static_cast<std::size_t>(count));
-            m_nSize = std::max(m_nSize, end);
-            m_nPos = end;
-            return count;
-        }
-        if (prevEnd >= start)
-            it = prev;
-    }
-    // Merge with every run the write touches.
-    long long mergedStart = start;
-    long long mergedEnd = end;
-    auto last = it;
-    for (; last != m_Captured.end() && last->first <= end; ++last) {
-        mergedStart = std::min(mergedStart, last->first);
-        mergedEnd = std::max(mergedEnd, last->first + static_cast<long long>(last->second.size()));
-    }
-    std::string merged(static_cast<std::size_t>(mergedEnd - mergedStart), '\0');
-    for (auto run = it; run != last; ++run)
-        std::memcpy(merged.data() + (run->first - mergedStart), run->second.data(), run->second.size());
-    std::memcpy(merged.data() + (start - mergedStart), bytes, static_cast<std::size_t>(count));
-    m_Captured.erase(it, last);
-    m_Captured.emplace(mergedStart, std::move(merged));
     m_nSize = std::max(m_nSize, end);
     m_nPos = end;
+    // The runs the write touches (overlaps or meets): the one it starts in or just
+    // after, then those starting inside it. Only the last of them can reach past its
+    // end; the write and they cover one stretch without a hole.
+    auto first = m_Captured.upper_bound(start);
+    if (first != m_Captured.begin()) {
+        const auto prev = std::prev(first);
+        if (prev->first + static_cast<long long>(prev->second.size()) >= start)
+            first = prev;
+    }
+    auto last = first;
+    while (last != m_Captured.end() && last->first <= end)
+        ++last;
+    if (first == last) {
+        m_Captured.emplace(start, std::string(bytes, static_cast<std::size_t>(count)));
+        return count;
+    }
+    const auto lastTouched = std::prev(last);
+    const long long lastEnd = lastTouched->first + static_cast<long long>(lastTouched->second.size());
+    // What the last run holds past the write, once the write lies over it.
+    const auto tail = [&](std::string& into) {
+        if (lastEnd > end)
+            into.append(lastTouched->second, static_cast<std::size_t>(end - lastTouched->first),
+                        static_cast<std::size_t>(lastEnd - end));
+    };
+    if (first->first <= start) {
+        std::string& run = first->second;
+        const long long runEnd = first->first + static_cast<long long>(run.size());
+        if (runEnd >= end) {
+            // Inside one run: in place.
+            std::memcpy(run.data() + (start - first->first), bytes, static_cast<std::size_t>(count));
+        } else {
+            // The run grows at its end, as appended pages and records make it.
+            run.resize(static_cast<std::size_t>(start - first->first));
+            run.append(bytes, static_cast<std::size_t>(count));
+            if (lastTouched != first)
+                tail(run);
+        }
+        m_Captured.erase(std::next(first), last);
+        return count;
+    }
+    std::string merged(bytes, static_cast<std::size_t>(count));
+    tail(merged);
+    m_Captured.erase(first, last);
+    m_Captured.emplace(start, std::move(merged));
     return count;
 }
 
@@ -380,8 +464,9 @@ void IndexJournal::Complete()
     for (const Entry& entry : m_Files) {
         if (entry.fileNumber == 1)
             continue;
-        for (const auto& [offset, bytes] : entry.file->GetCore()->Captured())
-            records.push_back({entry.fileNumber, entry.file->GetCore()->FileCore(), offset, &bytes, {}});
+        const JournalCore& core = *entry.file->GetCore();
+        for (const auto& [offset, bytes] : core.Captured())
+            records.push_back({entry.fileNumber, core.FileCore(), offset, &bytes, {}, core.FileSizeAtCapture()});
     }
     if (header) {
         Streams::FileStreamCore* core = header->file->GetCore()->FileCore();
@@ -408,39 +493,55 @@ void IndexJournal::Complete()
         }
     } partial{name};
     {
+        std::vector<Piece> pieces;
+        std::string old;
+        for (const Record& record : records) {
+            if (record.fileSize < 0) {
+                const std::string& bytes = record.Bytes();
+                pieces.push_back({record.fileNumber, record.offset, bytes.data(), bytes.size()});
+            } else {
+                AppendChanged(record, old, pieces);
+            }
+        }
         const JournalCore::File file = OpenForWriting(name, Streams::crCreateAlways);
         Streams::FileStreamCore& core = *file->GetCore();
-        std::uint32_t total = 0;
+        // Written in large blocks; the running sum takes each record's own sum
+        // instead of its bytes again.
+        constexpr std::size_t kBlock = 1 << 20;
+        constexpr std::size_t kCombineFrom = 256;
+        std::string out;
+        out.reserve(2 * kBlock);
+        out.assign(kMagic, sizeof kMagic);
+        std::uint32_t total = Crc(0, out.data(), out.size());
         long long at = 0;
-        const auto write = [&](const std::string& piece) {
-            PhysicalWrite(core, at, piece.data(), static_cast<int>(piece.size()));
-            total = Crc(total, piece.data(), piece.size());
-            at += static_cast<long long>(piece.size());
+        const auto writeOut = [&] {
+            PhysicalWrite(core, at, out.data(), static_cast<int>(out.size()));
+            at += static_cast<long long>(out.size());
+            out.clear();
         };
-        write(std::string(kMagic, sizeof kMagic));
-        std::string piece;
-        for (const Record& record : records) {
-            const std::string& bytes = record.Bytes();
-            piece.clear();
-            Put(piece, static_cast<unsigned char>(record.fileNumber));
-            Put(piece, record.offset);
-            Put(piece, static_cast<std::int32_t>(bytes.size()));
-            piece += bytes;
-            // The running sum takes the record's own sum instead of its bytes again.
-            const std::uint32_t crc = Crc(0, piece.data(), piece.size());
-            total =
-                static_cast<std::uint32_t>(::crc32_combine(total, crc, static_cast<z_off_t>(piece.size())));
-            Put(piece, crc);
-            PhysicalWrite(core, at, piece.data(), static_cast<int>(piece.size()));
-            total = Crc(total, piece.data() + piece.size() - 4, 4);
-            at += static_cast<long long>(piece.size());
+        for (const Piece& piece : pieces) {
+            const std::size_t start = out.size();
+            Put(out, static_cast<unsigned char>(piece.fileNumber));
+            Put(out, piece.offset);
+            Put(out, static_cast<std::int32_t>(piece.count));
+            out.append(piece.bytes, piece.count);
+            const std::size_t length = out.size() - start;
+            const std::uint32_t crc = Crc(0, out.data() + start, length);
+            // Combining two sums costs about what summing kCombineFrom bytes does.
+            if (length < kCombineFrom)
+                total = Crc(total, out.data() + start, length);
+            else
+                total = static_cast<std::uint32_t>(::crc32_combine(total, crc, static_cast<z_off_t>(length)));
+            Put(out, crc);
+            total = Crc(total, out.data() + out.size() - 4, 4);
+            if (out.size() >= kBlock)
+                writeOut();
         }
-        piece.clear();
-        Put(piece, kEnd);
-        Put(piece, static_cast<std::int32_t>(records.size()));
-        const std::uint32_t crc = Crc(total, piece.data(), piece.size());
-        Put(piece, crc);
-        PhysicalWrite(core, at, piece.data(), static_cast<int>(piece.size()));
+        Put(out, kEnd);
+        Put(out, static_cast<std::int32_t>(pieces.size()));
+        total = Crc(total, out.data() + out.size() - 5, 5);
+        Put(out, total);
+        writeOut();
         core.Flush();
     }
     SyncFolder(name);

@@ -21,7 +21,10 @@
 //                  4  count of records (sint32)
 //                  4  CRC-32 of every byte before it, from offset 0
 //
-// A journal is complete only with its end; applying it again is harmless.
+// A journal is complete only with its end; applying it again is harmless. Of a
+// list's file it holds only the stretches that differ from what the file held before
+// the commit: the commit writes whole runs, whose other bytes stay as they were, so
+// the journal applied to the file, torn anywhere, gives the committed bytes.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
@@ -65,6 +68,9 @@ public:
     bool IsCapturing() const { return m_bCapturing; }
     // Runs of bytes by offset, none touching another.
     const std::map<long long, std::string>& Captured() const { return m_Captured; }
+    // The file's size when the capture began: what the file holds, up to there, is
+    // what it held then.
+    long long FileSizeAtCapture() const { return m_nFileSize; }
     // Forgets what was captured; the file stands where the stream stood.
     void EndCapture();
 
