@@ -33,6 +33,7 @@ int Ordinal(const String& a, const Textura::LightStringT<char16_t>& b)
 vosk::BinaryKey MakeKey(const String& docKey, const String& blockKey, std::int32_t id, bool live)
 {
     Private::ElementKeyBytes bytes;
+    bytes.Reserve(static_cast<std::size_t>(docKey.Length() + blockKey.Length()) + 7);
     bytes.PutAnsiString(docKey);
     bytes.PutAnsiString(blockKey);
     bytes.PutBigEndian(id);

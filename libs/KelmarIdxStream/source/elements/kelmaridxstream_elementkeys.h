@@ -7,6 +7,7 @@
 #include <Textura_String.h>
 #include <vosk_BinaryKeys.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,18 @@ public:
     // The text in the ANSI code page, then one zero byte.
     void PutAnsiString(const Textura::StringT<char16_t>& text)
     {
-        const Textura::StringT<char> ansi(text);
-        m_Bytes.append(ansi.c_str(), static_cast<std::size_t>(ansi.Length()));
+        // The ANSI code page holds ASCII as it is: only other text is converted.
+        const char16_t* const units = text.c_str();
+        const auto count = static_cast<std::size_t>(text.Length());
+        if (std::all_of(units, units + count, [](char16_t unit) { return unit < 0x80; })) {
+            const std::size_t at = m_Bytes.size();
+            m_Bytes.resize(at + count);
+            std::transform(units, units + count, m_Bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                           [](char16_t unit) { return static_cast<char>(unit); });
+        } else {
+            const Textura::StringT<char> ansi(text);
+            m_Bytes.append(ansi.c_str(), static_cast<std::size_t>(ansi.Length()));
+        }
         m_Bytes.push_back('\0');
     }
     // Most significant byte first, so that byte order is numeric order.
@@ -32,6 +43,7 @@ public:
             m_Bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
     }
     void PutByte(unsigned char value) { m_Bytes.push_back(static_cast<char>(value)); }
+    void Reserve(std::size_t bytes) { m_Bytes.reserve(bytes); }
 
     vosk::BinaryKey GetBinaryKey() const
     {
