@@ -342,17 +342,18 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     leaf->InsertDocPointer(docInfoID, blockInfoID, zoneID, source->GetTermAdjacency(), source->IsReliable());
 
     // ---- writes ----
+    // Each key is made once, for its list and for the by-ID list.
     if (blockInfoNew) {
-        blockInfos.Insert(&at.blockInfos, blockInfo);
+        const vosk::BinaryKey key = blockInfos.GetTraits()->GetElementKey(blockInfo);
+        blockInfos.InsertNode(&at.blockInfos, key, blockInfo);
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
-        impl.GetBlockInfosByID().InsertNode(&at.blockInfosByID, blockInfoID,
-                                            blockInfos.GetTraits()->GetElementKey(blockInfo));
+        impl.GetBlockInfosByID().InsertNode(&at.blockInfosByID, blockInfoID, key);
     }
     if (docInfoNew) {
-        docInfos.Insert(&at.docInfos, docInfo);
+        const vosk::BinaryKey key = docInfos.GetTraits()->GetElementKey(docInfo);
+        docInfos.InsertNode(&at.docInfos, key, docInfo);
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
-        impl.GetDocInfosByID().InsertNode(&at.docInfosByID, docInfoID,
-                                          docInfos.GetTraits()->GetElementKey(docInfo));
+        impl.GetDocInfosByID().InsertNode(&at.docInfosByID, docInfoID, key);
     }
     if (zoneNew) {
         zones.Insert(&at.zones, zone);
@@ -366,8 +367,10 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     impl.GetDescriptorsByDocInfoID().Insert({docInfoID, leafKey}, leafKey);
     if (previousNew || (leafNew && !parent.IsNull()))
         WriteBack(impl, parent, previousKey);
+    // Under the key it was searched by: the section's own key in the index language.
     if (sectionNew || sectionChanged)
-        impl.GetSections().Insert(&at.sections, Holdwell::CoPtr<KelmarIdx::ISection>(sectionElement));
+        impl.GetSections().InsertNode(&at.sections, SectionKey(language, spec),
+                                      Holdwell::CoPtr<KelmarIdx::ISection>(sectionElement));
     m_QueuedLeaves.Note(descriptors, n == 1 && !leafQueued ? &leafKey : nullptr, leaf);
 }
 
