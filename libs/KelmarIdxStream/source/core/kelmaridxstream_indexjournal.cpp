@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <iterator>
 
 namespace KelmarIdxStream {
@@ -228,6 +230,28 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
         records.emplace_back(file, offset, std::move(bytes));
     }
     return false;
+}
+
+// Syncs the files each on a thread of its own, so that the disk takes their syncs
+// together instead of one after the other; the first failure is raised once all are
+// done.
+void SyncTogether(const std::vector<Streams::FileStreamCore*>& files)
+{
+    std::vector<std::future<void>> syncs;
+    syncs.reserve(files.size());
+    for (Streams::FileStreamCore* core : files)
+        syncs.push_back(std::async(std::launch::async, [core] { core->Flush(); }));
+    std::exception_ptr failure;
+    for (std::future<void>& sync : syncs) {
+        try {
+            sync.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -556,8 +580,7 @@ void IndexJournal::Complete()
         if (std::find(touched.begin(), touched.end(), record.core) == touched.end())
             touched.push_back(record.core);
     }
-    for (Streams::FileStreamCore* core : touched)
-        core->Flush();
+    SyncTogether(touched);
     DeleteJournal(name);
     m_bPending = false;
 }
