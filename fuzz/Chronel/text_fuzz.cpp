@@ -95,10 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              (static_cast<std::uint8_t>(text[i + 1]) << 8)));
     ReadAll(wide.data(), static_cast<int>(wide.size()), locale);
     // The exchange reader: a failure leaves the empty date-time.
+    const Textura::LightStringT<char16_t> view(wide.data(), static_cast<int>(wide.size()));
     Chronel::DateTime exchanged;
-    if (Chronel::ParseXMLDateTime(Textura::LightStringT<char16_t>(wide.data(), static_cast<int>(wide.size())),
-                                  exchanged) != Chronel::DateTime::srOK &&
-        !exchanged.IsEmpty())
+    const bool read = Chronel::ParseXMLDateTime(view, exchanged) == Chronel::DateTime::srOK;
+    if (!read && !exchanged.IsEmpty())
+        std::abort();
+    // Without a "T" no ISO date-time comes first: what the user's locale reads, the
+    // exchange reader reads alike (whichever way it takes).
+    Chronel::DateTime user;
+    if (wide.find(u'T') == std::u16string::npos &&
+        user.FromString(view, Chronel::DateTime(), 1024) == Chronel::DateTime::srOK &&
+        (!read || user != exchanged))
         std::abort();
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "Chronel_XMLDateTime.h"
 
+#include "Chronel_LocaleCache.h"
+#include "Chronel_SystemTime.h"
+
 #include <Textura_Functions.h>
 
 namespace Chronel {
@@ -136,12 +139,88 @@ IsoShape ReadIso(const char16_t* begin, const char16_t* end, DateTime& value,
     return shape;
 }
 
+// A number of one to `most` decimal digits at p, as the date items of the user's
+// locale are written; false unless the number is at least 1 and is read alike in
+// every radix that the locale reader's radix detection could pick: no leading zero
+// but in "0d", which is d in octal and decimal alike.
+bool PlainItem(const char16_t*& p, const char16_t* end, int most, int& value)
+{
+    int v = 0, n = 0;
+    for (; p != end && n < most && *p >= u'0' && *p <= u'9'; ++p, ++n)
+        v = v * 10 + (*p - u'0');
+    if (n == 0 || v == 0 || (p != end && *p >= u'0' && *p <= u'9'))
+        return false;
+    if (p[-n] == u'0' && n != 2)
+        return false;
+    value = v;
+    return true;
+}
+
+// The form the user's locale writes date-times in as a rule: "d/m/yyyy h:mm:ss" with
+// "/" or "." between the date items (in the locale's order, or where a day above 12
+// tells), a four-digit year, a single space and the time with ":" as the locale's
+// separator, and nothing around it; or the date alone, as midnight is written. Read here with the locale
+// reader's very result; false for any other text, which then takes the general way. No ISO text has this form
+// (that begins with four digits and "-"), so the order of the forms is kept.
+bool ReadUserLocaleForm(const char16_t* p, const char16_t* end, DateTime& value)
+{
+    int items[3] = {};
+    char16_t separator = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (p == end || (*p != u'/' && *p != u'.') || (i == 2 && *p != separator))
+                return false;
+            separator = *p++;
+        }
+        if (!PlainItem(p, end, i == 2 ? 4 : 2, items[i]))
+            return false;
+    }
+    // A year of four digits, day and month up to 31, not both above 12: the locale
+    // reader's assignment without ambiguity or failure.
+    if (items[2] < 1000 || items[0] > 31 || items[1] > 31 || (items[0] > 12 && items[1] > 12))
+        return false;
+    // The time: nothing, or hour and minute, and the second if any (the locale reader
+    // takes an hour alone as no time at all).
+    int time[3] = {};
+    int fields = 0;
+    if (p != end) {
+        if (*p++ != u' ')
+            return false;
+        for (; fields < 3 && p != end; ++fields) {
+            if (fields > 0 && *p++ != u':')
+                return false;
+            int v = 0, n = 0;
+            for (; p != end && n < 2 && *p >= u'0' && *p <= u'9'; ++p, ++n)
+                v = v * 10 + (*p - u'0');
+            if (n == 0)
+                return false;
+            time[fields] = v;
+        }
+        if (fields < 2)
+            return false;
+    }
+    if (p != end || time[0] > 23 || time[1] > 59 || time[2] > 59)
+        return false;
+    const Private::LocaleTexts& texts = Private::GetLocaleTexts(1024);
+    if (texts.wide.sepTime != u':')
+        return false;
+    const bool dayFirst = items[0] > 12 || (items[1] <= 12 && texts.dayBeforeMonth);
+    std::uint64_t ticks = 0;
+    if (!Private::FieldsToTicks(items[2], dayFirst ? items[1] : items[0], dayFirst ? items[0] : items[1],
+                                time[0], time[1], time[2], 0, ticks))
+        return false;
+    value.Copy(FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)});
+    return true;
+}
+
 } // namespace
 
 DateTime::StreamReadResult ParseXMLDateTime(const Textura::LightStringT<char16_t>& text, DateTime& value)
 {
     const char16_t* begin = text.c_str();
     const char16_t* end = begin + text.Length();
+    if (ReadUserLocaleForm(begin, end, value))
+        return DateTime::srOK;
     DateTime::StreamReadResult iso = DateTime::srInvalidFormat;
     DateTime isoValue;
     const IsoShape shape = text.Length() > 0 ? ReadIso(begin, end, isoValue, iso) : IsoShape::None;

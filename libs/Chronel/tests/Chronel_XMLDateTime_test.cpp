@@ -57,3 +57,53 @@ TEST(XMLDateTime, TheFormsAreTriedInTurn)
         EXPECT_EQ(c.value, value);
     }
 }
+
+// The date-times in the form the user's locale writes are read on a short way; it
+// must give what the locale reader gives, also for the texts just beside that form.
+TEST(XMLDateTime, TheUserLocaleFormReadsAsTheLocaleReaderReadsIt)
+{
+    const struct Case
+    {
+        LCID user;
+        const char16_t* text;
+    } cases[] = {
+        {1033, u"3/5/2004 14:07:09"},
+        {1031, u"3/5/2004 14:07:09"},
+        {1033, u"13/5/2004 4:07:09"},
+        {1031, u"5/13/2004 14:7:9"},
+        {1031, u"05.03.2004 14:07:09"},
+        {1033, u"08/09/2004 00:00:00"},
+        {1033, u"010/5/2004 14:07:09"},
+        {1033, u"3/5/0999 14:07:09"},
+        {1033, u"3/5/04 14:07:09"},
+        {1033, u"3/5.2004 14:07:09"},
+        {1033, u"13/14/2004 14:07:09"},
+        {1033, u"32/5/2004 14:07:09"},
+        {1033, u"2/30/2004 10:00:00"},
+        {1033, u"3/5/2004 24:00:00"},
+        {1033, u"3/5/2004 14:60:00"},
+        {1033, u"3/5/2004 14:07"},
+        {1033, u"3/5/2004 14:07:09 "},
+        {1033, u"3/5/2004  14:07:09"},
+        {1033, u"3/5/2004 14:07:09:045"},
+        {1033, u"3/5/2004 140:07:09"},
+        {1033, u"0/5/2004 14:07:09"},
+        {1033, u"3/5/2004"},
+        {1033, u"3/5/2004 "},
+        {1033, u"3/5/2004 14"},
+        {1033, u"3/5/2004 14:"},
+        {1033, u"3/5/2004 14:07:"},
+        {1033, u"3/5/2004 1:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        ChronelTest::PinnedLocale pinned(c.user);
+        const Textura::LightStringT<char16_t> text(c.text, Textura::StrLen(c.text));
+        DateTime expected;
+        const bool reads = expected.FromString(text, DateTime(), 1024) == DateTime::srOK;
+        DateTime value = At(2001, 1, 1);
+        // None of the texts that the locale reader refuses is read by another form.
+        EXPECT_EQ(reads, ParseXMLDateTime(text, value) == DateTime::srOK);
+        EXPECT_EQ(expected, value);
+    }
+}
