@@ -124,21 +124,32 @@ private:
         return static_cast<std::size_t>((x ^ y ^ z) >> 17);
     }
 
+    // The probe is inline, as every name of every event takes it and nearly always
+    // finds its name; a name met for the first time, or one of another dictionary, is
+    // made out of line.
     template <class Make>
     const QualifiedName& Lookup(const void* a, const void* b, const void* c, Make make)
+    {
+        if (m_cached) {
+            const std::size_t mask = m_slots.size() - 1;
+            for (std::size_t i = Hash(a, b, c) & mask;; i = (i + 1) & mask) {
+                const Slot& slot = m_slots[i];
+                if (!slot.name)
+                    break;
+                if (slot.a == a && slot.b == b && slot.c == c)
+                    return *slot.name;
+            }
+        }
+        return Add(a, b, c, make);
+    }
+
+    template <class Make>
+    [[gnu::noinline]] const QualifiedName& Add(const void* a, const void* b, const void* c, Make make)
     {
         if (!m_cached) {
             Entry& e = m_scratch.emplace_back();
             make(e);
             return e.name;
-        }
-        std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = Hash(a, b, c) & mask;; i = (i + 1) & mask) {
-            const Slot& slot = m_slots[i];
-            if (!slot.name)
-                break;
-            if (slot.a == a && slot.b == b && slot.c == c)
-                return *slot.name;
         }
         Entry& e = m_entries.emplace_back();
         make(e);
@@ -326,11 +337,15 @@ struct SaxReader::Impl
         }
     }
 
+    // The common case inline: the text delivered stays within the bound last computed.
     bool Delivered(std::size_t bytes)
     {
         delivered += bytes;
-        if (delivered <= deliveredBound)
-            return true;
+        return delivered <= deliveredBound || DeliveredBeyondBound();
+    }
+
+    [[gnu::noinline]] bool DeliveredBeyondBound()
+    {
         // The bound only grows with the input consumed: it is computed again only
         // when the text delivered reaches the last one.
         const xmlParserInput* in = ctxt->inputNr > 0 ? ctxt->inputTab[0] : ctxt->input;
