@@ -101,27 +101,35 @@ public:
     }
 
 private:
-    // Runs a hook; answers true when it went through without an error or abort.
+    // Runs a hook; answers true when it went through without an error or abort. The
+    // way through (every event of a good document) only asks for an abort; a failure
+    // is handled out of line.
     template <class Hook>
     bool Guard(const Hook& hook)
     {
         InfoPtr info;
         try {
             hook();
+            if (!m_Reader.m_bAborted)
+                return true;
         } catch (const Faulter::InformativeException& e) {
             info = e.GetExceptionInfo();
         } catch (const std::exception& e) {
             info = InfoPtr(new Lexmoor::ReaderExceptionInfo(0, 0, e.what(), Textura::StringT<char>()));
         }
+        return Failed(info);
+    }
+
+    // After a hook that raised `info` or asked for an abort (no `info`): false.
+    [[gnu::noinline]] bool Failed(const InfoPtr& info)
+    {
         if (!m_Reader.m_bAborted && info && !m_Reader.HandleException(info)) {
             m_Reader.ParserError(0, 0, 0, Textura::StringT<char16_t>()); // takes the pending information
             throw StopParse();
         }
-        if (m_Reader.m_bAborted) {
+        if (m_Reader.m_bAborted)
             m_Reader.m_pSAXReader->Abort();
-            return false;
-        }
-        return !info;
+        return false;
     }
 
     XMLReaderBase& m_Reader;
