@@ -136,8 +136,10 @@ void NarrowInto(const XMLView& text, ZEPT::ByteArray& bytes)
 // Whether the text holds only white space. Most text events of a document are the
 // line end and indentation between two elements: a line feed and runs of spaces are
 // passed over four units at a time. The others are values, which as a rule begin
-// with an ASCII character that is no space and so end the test at once; whatever
-// else there is goes to Textura's test.
+// with an ASCII character that is no space, or with a Latin-1 letter (U+00C0 to
+// U+00FF, none of them a space: the parser hands over the text after an entity
+// reference or an accented letter as a text of its own), and so end the test at
+// once; whatever else there is goes to Textura's test.
 bool OnlySpaces(const XMLView& text)
 {
     constexpr std::uint64_t kFourSpaces = 0x0020002000200020ull;
@@ -154,7 +156,7 @@ bool OnlySpaces(const XMLView& text)
         ++p;
     if (p == end)
         return true;
-    if (*p < 0x80 && !Textura::IsSpace(*p))
+    if ((*p < 0x80 && !Textura::IsSpace(*p)) || (*p >= 0xC0 && *p <= 0xFF))
         return false;
     return Textura::ContainsOnlySpaces(p, static_cast<int>(end - p));
 }
@@ -165,14 +167,31 @@ XMLView Constant(const char16_t (&text)[N])
     return XMLView(text, static_cast<int>(N - 1));
 }
 
-// The constant of a simple type name, empty for any other name.
+// The constant of a simple type name, empty for any other name. The length picks
+// the constants that may match, so that a type is compared once to three times.
 XMLView SimpleType(const XMLView& type)
 {
-    for (const XMLView known : {Constant(kXsdString), Constant(kXsdInt), Constant(kXsdDouble),
-                                Constant(kXsdBoolean), Constant(kXsdDateTime), Constant(kXsdBase64)})
-        if (Is(type, known))
-            return known;
-    return XMLView();
+    constexpr int kShort = sizeof kXsdInt / sizeof(char16_t) - 1;
+    constexpr int kMiddle = sizeof kXsdString / sizeof(char16_t) - 1;
+    static_assert(sizeof kXsdDouble == sizeof kXsdString && sizeof kXsdBase64 == sizeof kXsdString);
+    constexpr int kBoolean = sizeof kXsdBoolean / sizeof(char16_t) - 1;
+    constexpr int kDateTime = sizeof kXsdDateTime / sizeof(char16_t) - 1;
+    const auto match = [&type](const XMLView known) { return Is(type, known) ? known : XMLView(); };
+    switch (type.Length()) {
+    case kShort:
+        return match(Constant(kXsdInt));
+    case kMiddle:
+        for (const XMLView known : {Constant(kXsdString), Constant(kXsdDouble), Constant(kXsdBase64)})
+            if (Is(type, known))
+                return known;
+        return XMLView();
+    case kBoolean:
+        return match(Constant(kXsdBoolean));
+    case kDateTime:
+        return match(Constant(kXsdDateTime));
+    default:
+        return XMLView();
+    }
 }
 
 // The typed value of a simple element's text. The node's type is one of the constants

@@ -173,6 +173,16 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
              EXPECT_EQ(2, rows->GetCount());
              EXPECT_EQ(1, ZEPT::GetIntProperty(rows->Peek(), u"ID", 0));
          }},
+        {"text that the parser hands over in pieces",
+         // Pieces begin after each reference and at letters beyond ASCII, and may
+         // begin with such a letter, a no-break space or a space.
+         Envelope("<Op><S xsi:type='xsd:string'>J\xC3\xBCrg &amp; M\xC3\xBCller,&#xC0; la&amp;\xC2\xA0x"
+                  "&amp;\xC3\xBF</S><T>\xC3\x89t\xC3\xA9</T></Op>"),
+         [](const Request& read) {
+             EXPECT_EQ(u"J\u00fcrg & M\u00fcller,\u00c0 la&\u00a0x&\u00ff",
+                       Wide(Askwell::ValueText(read->GetParam(u"S"))));
+             EXPECT_EQ(u"\u00c9t\u00e9", Wide(Askwell::ValueText(read->GetParam(u"T"))));
+         }},
         {"numbers and bytes from odd text",
          Envelope(
              "<Op><I xsi:type='xsd:int'>12abc</I><J xsi:type='xsd:int'>abc</J><K xsi:type='xsd:int'>0x10</K>"
