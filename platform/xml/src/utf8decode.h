@@ -56,10 +56,10 @@ inline std::size_t DecodeUtf8(const char* utf8, std::size_t n, char16_t* out)
                 const unsigned char* last = end - 4;
                 std::memcpy(&tail, last, 4);
                 if (((head | tail) & 0x80808080u) == 0) {
-                    for (std::size_t i = 0; i < 4; ++i) {
-                        d[i] = p[i];
-                        d[left - 4 + i] = last[i];
-                    }
+                    const __m128i first = _mm_cvtsi32_si128(static_cast<int>(head));
+                    const __m128i second = _mm_cvtsi32_si128(static_cast<int>(tail));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(first, zero));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + left - 4), _mm_unpacklo_epi8(second, zero));
                     d += left;
                     break;
                 }
