@@ -239,13 +239,18 @@ public:
         : m_pProperties(std::move(properties))
     {}
 
+    // A simple element collects every piece of its text, white space included: the
+    // parser starts a new piece after each reference and at letters beyond ASCII, so a
+    // piece of spaces may stand inside a value ("a &amp; b"). Elsewhere white space is
+    // the layout between elements, and other text has no place.
     void DoCharacters(const XMLView& text) override
     {
-        if (OnlySpaces(text))
+        if (m_nOpen > 0 && Top().node) {
+            Top().node->m_Text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
             return;
-        if (m_nOpen == 0 || !Top().node)
+        }
+        if (!OnlySpaces(text))
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
-        Top().node->m_Text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
     }
 
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,

@@ -183,6 +183,15 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
                        Wide(Askwell::ValueText(read->GetParam(u"S"))));
              EXPECT_EQ(u"\u00c9t\u00e9", Wide(Askwell::ValueText(read->GetParam(u"T"))));
          }},
+        {"pieces of white space inside a value",
+         // The space after a reference is a piece of its own; it stays in the value.
+         Envelope("<Op><S xsi:type='xsd:string'>M\xC3\xBCller &amp; \xC3\x84rger</S>"
+                  "<U>a &amp; &amp; b</U><W xsi:type='xsd:string'>&#32;</W></Op>"),
+         [](const Request& read) {
+             EXPECT_EQ(u"M\u00fcller & \u00c4rger", Wide(Askwell::ValueText(read->GetParam(u"S"))));
+             EXPECT_EQ(u"a & & b", Wide(Askwell::ValueText(read->GetParam(u"U"))));
+             EXPECT_EQ(u" ", Wide(Askwell::ValueText(read->GetParam(u"W"))));
+         }},
         {"numbers and bytes from odd text",
          Envelope(
              "<Op><I xsi:type='xsd:int'>12abc</I><J xsi:type='xsd:int'>abc</J><K xsi:type='xsd:int'>0x10</K>"
