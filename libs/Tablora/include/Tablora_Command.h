@@ -63,6 +63,10 @@ public:
 
     // The run without error handling of its own.
     void Execute_();
+    // After the run failed with `hr`: runs the statement again every 100 ms while the
+    // database reports the record locked, for at most the command's time-out; raises
+    // the failure that remains.
+    void ExecuteWhileLocked_(HRESULT hr);
     // The opening of a record set without error handling of its own. The statement
     // runs under the connection's write request, as every statement does; the record
     // set then keeps a read request of the calling thread for its life.
@@ -73,8 +77,28 @@ public:
     void OpenADORecordset_(ADORecordset& target, CursorTypeEnum cursorType, LockTypeEnum lockType);
     // Runs `run` until it succeeds or the connection's OnError handler no longer asks
     // for another try; each failure is logged first. `error` holds the last failure,
-    // or is empty.
-    void RunSafely_(const std::function<void()>& run, Faulter::ExceptionInfoPtr& error);
+    // or is empty. The run is called directly, without the exception guard's round
+    // trip: a statement run row after row pays nothing for the guard until it fails.
+    template <class Run>
+    void RunSafely_(const Run& run, Faulter::ExceptionInfoPtr& error)
+    {
+        for (;;) {
+            try {
+                run();
+                error = nullptr;
+                return;
+            } catch (...) {
+                TakeFailure_(error);
+            }
+            if (!RetryAfterFailure_(error))
+                return;
+        }
+    }
+    // Inside the handler of a failed run: the failure as the exception guard gives it.
+    static void TakeFailure_(Faulter::ExceptionInfoPtr& error);
+    // After a failed run (`error`, empty when the guard let it pass): logs it and asks
+    // the OnError handler; true when the run is to be tried again.
+    bool RetryAfterFailure_(Faulter::ExceptionInfoPtr& error);
 
     // What the log of one run keeps between its start and its end.
     struct Run_
@@ -106,13 +130,6 @@ public:
     // left empty).
     Holdwell::CoPtr<ADOParameter> CreateParameter(const LightString& name, DataTypeEnum type, int size,
                                                   VARIANT& value) const;
-    // Makes the next parameter and appends it to the command's collection in one
-    // step, taking `value` over (left empty): rows run again and again with fresh
-    // parameters fill the ones of the last row in place.
-    void AppendParameter_(const LightString& name, DataTypeEnum type, int size, VARIANT& value) const;
-    // The same for a text, which the parameter holds as a copy.
-    void AppendTextParameter_(const LightString& name, DataTypeEnum type, int size,
-                              const LightString& text) const;
     const Holdwell::CoPtr<ADOCommand>& ADOCommand_() const { return m_ado; }
     // While set, a failed run is logged but the OnError handler is not asked.
     void SetErrorHandlerSwitch(bool off) { m_errorHandlerOff = off; }

@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <thread>
 
 namespace Tablora {
@@ -163,18 +162,6 @@ Holdwell::CoPtr<ADOParameter> DBCommand::CreateParameter(const LightString& name
     return Holdwell::CoPtr<ADOParameter>(made);
 }
 
-void DBCommand::AppendParameter_(const LightString& name, DataTypeEnum type, int size, VARIANT& value) const
-{
-    vosk::CheckComError(AppendADOParameterFrom(m_ado.Get(), name.c_str(), name.Length(), type, size, &value));
-}
-
-void DBCommand::AppendTextParameter_(const LightString& name, DataTypeEnum type, int size,
-                                     const LightString& text) const
-{
-    vosk::CheckComError(AppendADOParameterText(m_ado.Get(), name.c_str(), name.Length(), type, size,
-                                               text.c_str(), text.Length()));
-}
-
 BSTR DBCommand::ParameterName_(const LightString& name) const
 {
     constexpr std::size_t kKeptNames = 16;
@@ -264,29 +251,34 @@ void DBCommand::Execute_()
     // Runs whether the statement succeeded or failed.
     const auto finish = [&] { EndRun_(run); };
     try {
-        // A record locked by another session is waited for, but never longer than the
-        // command's time-out: the write request held meanwhile stops every other
-        // thread of the connection. The clock is asked from the first failure on.
-        std::optional<std::chrono::steady_clock::time_point> deadline;
-        for (;;) {
-            const HRESULT hr = m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
-            if (SUCCEEDED(hr))
-                break;
-            if (!deadline)
-                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetCommandTimeout());
-            String message = db->ProviderMessage_();
-            if (message.IsEmpty())
-                message = vosk::GetMessageFromComError(hr);
-            if (!IsLockedMessage(message) ||
-                std::chrono::steady_clock::now() + kLockedRetryInterval > *deadline)
-                Faulter::ThrowExceptionWithCode_(hr, message.c_str(), message.Length());
-            std::this_thread::sleep_for(kLockedRetryInterval);
-        }
+        const HRESULT hr = m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
+        if (FAILED(hr))
+            ExecuteWhileLocked_(hr);
     } catch (...) {
         finish();
         throw;
     }
     finish();
+}
+
+// A record locked by another session is waited for, but never longer than the
+// command's time-out: the write request held meanwhile stops every other thread of
+// the connection. The clock is asked from the first failure on.
+void DBCommand::ExecuteWhileLocked_(HRESULT hr)
+{
+    DBConnection* db = GetDBConnection_();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetCommandTimeout());
+    for (;;) {
+        String message = db->ProviderMessage_();
+        if (message.IsEmpty())
+            message = vosk::GetMessageFromComError(hr);
+        if (!IsLockedMessage(message) || std::chrono::steady_clock::now() + kLockedRetryInterval > deadline)
+            Faulter::ThrowExceptionWithCode_(hr, message.c_str(), message.Length());
+        std::this_thread::sleep_for(kLockedRetryInterval);
+        hr = m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
+        if (SUCCEEDED(hr))
+            return;
+    }
 }
 
 void DBCommand::OpenRecordset_(int maxRecords, CursorTypeEnum cursorType, LockTypeEnum lockType,
@@ -360,34 +352,31 @@ void DBCommand::SafeExecute(Faulter::ExceptionInfoPtr& error)
     RunSafely_([this] { Execute_(); }, error);
 }
 
-void DBCommand::RunSafely_(const std::function<void()>& run, Faulter::ExceptionInfoPtr& error)
+// The failure is handed to the guard as it was raised, which gives the error the
+// guard would have.
+void DBCommand::TakeFailure_(Faulter::ExceptionInfoPtr& error)
 {
-    for (;;) {
-        // The run goes without the exception guard's round trip; a failure is handed
-        // to the guard as it was raised, which gives the error the guard would have.
-        try {
-            run();
-            error = nullptr;
-            return;
-        } catch (...) {
-            Faulter::SafeExecuteCall([] { throw; }, error);
-        }
-        if (error.IsNull())
-            return;
-        DBConnection* db = GetDBConnection_();
-        if (db->GetLoggingEnabled())
-            db->WriteErrorLogFile(String(Textura::GetMessage(error)));
-        bool retry = false;
-        const OnErrorHandler handler = db->GetOnError();
-        if (!m_errorHandlerOff && !handler.IsEmpty())
-            handler(m_connection.Get(), error, retry);
-        if (!retry)
-            return;
-        if (!db->IsOpen())
-            Faulter::ThrowAssertException("pConnection->IsOpen()", kFile, __LINE__);
-        // The handler may have reopened the connection under the command.
-        SetConnection_(m_connection);
-    }
+    Faulter::SafeExecuteCall([] { throw; }, error);
+}
+
+bool DBCommand::RetryAfterFailure_(Faulter::ExceptionInfoPtr& error)
+{
+    if (error.IsNull())
+        return false;
+    DBConnection* db = GetDBConnection_();
+    if (db->GetLoggingEnabled())
+        db->WriteErrorLogFile(String(Textura::GetMessage(error)));
+    bool retry = false;
+    const OnErrorHandler handler = db->GetOnError();
+    if (!m_errorHandlerOff && !handler.IsEmpty())
+        handler(m_connection.Get(), error, retry);
+    if (!retry)
+        return false;
+    if (!db->IsOpen())
+        Faulter::ThrowAssertException("pConnection->IsOpen()", kFile, __LINE__);
+    // The handler may have reopened the connection under the command.
+    SetConnection_(m_connection);
+    return true;
 }
 
 void DBCommand::Execute()

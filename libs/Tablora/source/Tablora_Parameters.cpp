@@ -35,8 +35,7 @@ StringA QuotedName(const LightString& name)
 template <class Set>
 VARIANT PlainVariant(VARTYPE vt, Set&& set)
 {
-    VARIANT plain;
-    VariantInit(&plain);
+    VARIANT plain{}; // VT_EMPTY, as VariantInit leaves it
     plain.vt = vt;
     set(plain);
     return plain;
@@ -157,9 +156,12 @@ void DBParameters::Append_(const Holdwell::CoPtr<ADOParameter>& param)
 
 void DBParameters::CreateParam_(const LightString& name, const Value& value)
 {
-    // Asked of the held value itself, not through the variant's forwarding.
+    // Asked of the held value itself, not through the variant's forwarding, and once:
+    // a byte array is the one kind whose category is vcByteArray, which is what
+    // IsBinary answers.
     const ZEPT::IValue* held = value.GetValue().Get();
-    if (held && held->IsBinary()) {
+    const int category = held ? held->GetCategory() : ZEPT::vcNone;
+    if (category == ZEPT::vcByteArray) {
         CreateBlobParam(name, value);
         return;
     }
@@ -168,11 +170,15 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
     DataTypeEnum type = adEmpty;
     int size = 0;
     Value sent;
+    // The parameter is made and appended in one step, the ones of the last row filled
+    // in place; it takes a number over (left empty) and copies a text.
+    ADOCommand* ado = m_command->ADOCommand_().Get();
     const auto appendDirect = [&](DataTypeEnum directType, int directSize, VARIANT& direct) {
-        m_command->AppendParameter_(name, directType, directSize, direct);
+        vosk::CheckComError(
+            AppendADOParameterFrom(ado, name.c_str(), name.Length(), directType, directSize, &direct));
         ++m_createdCount;
     };
-    switch (held ? held->GetCategory() : ZEPT::vcNone) {
+    switch (category) {
     case ZEPT::vcString: {
         String converted;
         const String& text = PayloadOf(value, converted);
@@ -181,7 +187,8 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
             VARIANT null = PlainVariant(VT_NULL, [](VARIANT&) {});
             return appendDirect(adVarWChar, 1, null);
         }
-        m_command->AppendTextParameter_(name, adVarWChar, text.Length(), text);
+        vosk::CheckComError(AppendADOParameterText(ado, name.c_str(), name.Length(), adVarWChar,
+                                                   text.Length(), text.c_str(), text.Length()));
         ++m_createdCount;
         return;
     }
