@@ -68,8 +68,7 @@ public:
     // name's storage is kept when the name is the same.
     void Refill(const char16_t* name, std::size_t length, DataTypeEnum type, LONG size)
     {
-        if (m_name.size() != length ||
-            (length && std::memcmp(m_name.data(), name, length * sizeof(char16_t)) != 0))
+        if (!HoldsName(name, length))
             m_name.assign(name ? name : u"", length);
         m_type = type;
         m_size = size;
@@ -100,6 +99,18 @@ public:
     }
 
     const std::u16string& Name() const { return m_name; }
+    // Whether the name is exactly these units. Names are a few characters, compared
+    // here unit by unit rather than through a library call.
+    bool HoldsName(const char16_t* name, std::size_t length) const
+    {
+        if (m_name.size() != length)
+            return false;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (m_name[i] != name[i])
+                return false;
+        }
+        return true;
+    }
     BoundValue Bound() const { return {m_type, BoundVariant(m_value.Get())}; }
 
 private:
@@ -440,8 +451,7 @@ HRESULT AppendADOParameterFrom(ADOCommand* command, const char16_t* name, int le
     if (!ours || length < 0 || (length && !name))
         return ADO_E_INVALIDARGUMENT;
     // What MakeParameter takes, read before anything is appended.
-    VARIANT taken;
-    VariantInit(&taken);
+    VARIANT taken{}; // VT_EMPTY, as VariantInit leaves it
     if (value->vt == VT_ERROR && value->scode == DISP_E_PARAMNOTFOUND)
         taken.vt = VT_NULL;
     else if (!(value->vt & VT_BYREF))

@@ -180,9 +180,9 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, std::string* kept)
     return sqlite3_bind_text16(stmt, index, text, static_cast<int>(SysStringByteLen(text)), SQLITE_TRANSIENT);
 }
 
-// Binds one value; a failure is recorded. `kept` as for BindText.
-HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors,
-             std::string* kept)
+// Binds one value of any kind; a failure is recorded. `kept` as for BindText.
+[[gnu::noinline]] HRESULT BindAny(sqlite3_stmt* stmt, int index, const BoundValue& bound,
+                                  const ErrorListPtr& errors, std::string* kept)
 {
     // The parameter's own VARIANT is read in place; only a reference or a value of
     // another type than the parameter's is copied first.
@@ -279,6 +279,29 @@ HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const Error
         return errors->Add(DISP_E_TYPEMISMATCH, Utf16("Parameter " + std::to_string(index) +
                                                       " has a type the database cannot take"));
     }
+    if (rc != SQLITE_OK)
+        return RecordFailure(errors, nullptr, rc, false);
+    return S_OK;
+}
+
+// Binds one value; a failure is recorded. `kept` as for BindText. The values that
+// parameters hold most, a number or text of the parameter's own type or a null, go
+// to SQLite at once; every other value takes BindAny's conversions.
+HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors,
+             std::string* kept)
+{
+    const VARIANT& v = bound.value.Get();
+    int rc = SQLITE_OK;
+    if (v.vt == VT_I4 && (bound.type == adInteger || bound.type == adEmpty))
+        rc = sqlite3_bind_int(stmt, index, v.lVal);
+    else if (v.vt == VT_R8 && (bound.type == adDouble || bound.type == adEmpty))
+        rc = sqlite3_bind_double(stmt, index, v.dblVal);
+    else if (v.vt == VT_BSTR && (bound.type == adVarWChar || bound.type == adEmpty))
+        rc = BindText(stmt, index, v.bstrVal, kept);
+    else if (v.vt == VT_NULL || v.vt == VT_EMPTY)
+        rc = sqlite3_bind_null(stmt, index);
+    else
+        return BindAny(stmt, index, bound, errors, kept);
     if (rc != SQLITE_OK)
         return RecordFailure(errors, nullptr, rc, false);
     return S_OK;
