@@ -300,7 +300,7 @@ void DBCommand::OpenRecordset_(int maxRecords, CursorTypeEnum cursorType, LockTy
     Holdwell::RefPtr<Loomer::ReadRequest> request;
     if (db->Sync_())
         request = Holdwell::RefPtr<Loomer::ReadRequest>(
-            new Loomer::ReadRequest(db->Sync_(), static_cast<int>(platform::GetCurrentThreadId())));
+            new Loomer::ReadRequest(db->Sync_(), Private::CallingThreadId()));
     opened->SetConnection_(m_connection);
     opened->SetReadLock_(std::move(request));
     recordset = Holdwell::CoPtr<IRecordset>(opened);

@@ -486,7 +486,7 @@ Holdwell::CoPtr<IRecordset> DBConnection::GetSchema(SchemaEnum schema) const
     }
     if (m_sync)
         request = Holdwell::RefPtr<Loomer::ReadRequest>(
-            new Loomer::ReadRequest(m_sync.Get(), static_cast<int>(platform::GetCurrentThreadId())));
+            new Loomer::ReadRequest(m_sync.Get(), Private::CallingThreadId()));
     const Holdwell::CoPtr<DBRecordset> recordset =
         DBRecordset::Create(Holdwell::CoPtr<IUnknown>(held), IsThreadSafe());
     recordset->SetConnection_(Holdwell::CoPtrC<IConnection>(Self()));

@@ -11,13 +11,24 @@
 namespace Tablora {
 namespace Private {
 
+// The calling thread's id as the lock's client id. Every statement asks for it, so
+// the thread keeps it: trivially made, and in the initial thread storage (Tablora is
+// loaded with the programs that use it), reading it costs one load.
+inline int CallingThreadId()
+{
+    constinit thread_local int t_id __attribute__((tls_model("initial-exec"))) = 0;
+    if (t_id == 0)
+        t_id = static_cast<int>(platform::GetCurrentThreadId());
+    return t_id;
+}
+
 class WriteLock
 {
 public:
     explicit WriteLock(Loomer::ReadWriteSync* sync)
     {
         if (sync)
-            m_request.emplace(sync, static_cast<int>(platform::GetCurrentThreadId()));
+            m_request.emplace(sync, CallingThreadId());
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
