@@ -241,6 +241,9 @@ public:
     // Writes the key's code into the key field (made when missing).
     void SetKey(const BlockKey& key);
     void GenerateKey();
+    // The key field's messages take no action in a block (its key follows the value
+    // through the document's change hook), so the block does not listen for them: a
+    // key field nobody else hears builds no messages.
     void KeyField_Changed(const ZEPT::Notifications::Message& message);
     void KeyField_DefinitionChanged(const ZEPT::Notifications::Message& message);
     void KeyField_ValueChanged(const ZEPT::Notifications::Message& message);
@@ -419,8 +422,6 @@ private:
     bool CanTransform_(const BlockDefPtrC& blockDef, const Block*& failing) const;
     void Transform_(const BlockDefPtrC& blockDef);
 
-    ZEPT::Notifications::Receiver m_KeyFieldReceiver;
-    ZEPT::Notifications::Receiver m_KeyFieldValueReceiver;
     BlockDefPtrC m_pBlockDef;
     FieldPtr m_pKeyField;
     BlockKey m_Key;

@@ -49,23 +49,11 @@ Block::Block(bool threadSafe) : Block(BlockDefPtrC(), threadSafe) {}
 
 Block::Block(const BlockDefPtrC& blockDef, bool threadSafe)
     : Loomer::MTRefObject(threadSafe), m_pBlockDef(blockDef)
-{
-    m_KeyFieldReceiver.RegisterMessageHandler(ZEPT::MID_ZEPT_UPDATABLEOBJECT_CHANGE,
-                                              Private::Handler<Block, &Block::KeyField_Changed>(this), true);
-    m_KeyFieldReceiver.RegisterMessageHandler(
-        MID_KELMARDOC_FIELD_DEFINITION_CHANGED,
-        Private::Handler<Block, &Block::KeyField_DefinitionChanged>(this), true);
-    m_KeyFieldValueReceiver.RegisterMessageHandler(
-        MID_KELMARDOC_FIELD_VALUE_CHANGED, Private::Handler<Block, &Block::KeyField_ValueChanged>(this),
-        true);
-}
+{}
 
 Block::~Block()
 {
     m_bIsDestroying = true;
-    if (!m_pKeyField.IsNull()) {
-        Private::LinkKeyFieldReceivers(*m_pKeyField, m_KeyFieldReceiver, m_KeyFieldValueReceiver, false);
-    }
     m_pChildBlocks.Reset();
     m_pChildFields.Reset();
     m_ChildFieldsByLocus.RemoveAll();

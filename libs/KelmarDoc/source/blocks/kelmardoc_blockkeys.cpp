@@ -92,13 +92,7 @@ void Block::SetKeyField(const FieldPtr& field)
 {
     if (!field.IsNull() && field->GetTag().Get() != GetKeyFieldTag().Get())
         Faulter::ThrowAssertException("pField->GetTag() == GetKeyFieldTag()", kFile, __LINE__);
-    if (!m_pKeyField.IsNull()) {
-        Private::LinkKeyFieldReceivers(*m_pKeyField, m_KeyFieldReceiver, m_KeyFieldValueReceiver, false);
-    }
     m_pKeyField = field;
-    if (!m_pKeyField.IsNull()) {
-        Private::LinkKeyFieldReceivers(*m_pKeyField, m_KeyFieldReceiver, m_KeyFieldValueReceiver, true);
-    }
     UpdateKey();
 }
 
