@@ -122,7 +122,10 @@ FieldPtrC Field::Self() const
 
 void Field::RegisterReceiver_Messages(ZEPT::Notifications::Receiver* receiver, bool link)
 {
-    m_MessageBroadcaster.RegisterReceiver(receiver, link);
+    if (link)
+        m_MessageBroadcaster.Make().RegisterReceiver(receiver, true);
+    else if (ZEPT::Notifications::Broadcaster* made = m_MessageBroadcaster.Get())
+        made->RegisterReceiver(receiver, false);
 }
 
 Holdwell::AutoPtr<Actwell::ScriptProcessor> Field::GetScriptProcessor()
@@ -150,7 +153,8 @@ void Field::SetFieldDef(FieldDefPtrC fieldDef)
 void Field::DoDefinitionChanged()
 {
     if (m_MessageBroadcaster.IsHeard())
-        m_MessageBroadcaster.Broadcast(MID_KELMARDOC_FIELD_DEFINITION_CHANGED, ZEPT::VariantValue(Self()));
+        m_MessageBroadcaster.Get()->Broadcast(MID_KELMARDOC_FIELD_DEFINITION_CHANGED,
+                                              ZEPT::VariantValue(Self()));
 }
 
 Holdwell::CoPtrC<KelmarDef::ITag> Field::GetTag() const
@@ -436,7 +440,7 @@ void Field::DoValueChanged(const String& oldValue)
         return;
     ZEPT::VariantValueArray values;
     values.Add(ZEPT::VariantValue(oldValue));
-    m_MessageBroadcaster._Broadcast(
+    m_MessageBroadcaster.Get()->_Broadcast(
         ZEPT::Notifications::Message(MID_KELMARDOC_FIELD_VALUE_CHANGED, ZEPT::VariantValue(Self()), values));
 }
 

@@ -101,17 +101,17 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
     try {
         // What the clone would send while its members arrive is dropped, not delivered
         // later.
-        clone->m_MessageBroadcaster.Lock(kFile, __LINE__);
+        clone->m_MessageBroadcaster.Make().Lock(kFile, __LINE__);
         try {
             for (const DocNodePtr& child : children) {
                 if (Private::Admits(filter, child))
                     child->CreateClone(clone.Get(), filter);
             }
         } catch (...) {
-            clone->m_MessageBroadcaster.CancelAndUnLock();
+            clone->m_MessageBroadcaster.Make().CancelAndUnLock();
             throw;
         }
-        clone->m_MessageBroadcaster.CancelAndUnLock();
+        clone->m_MessageBroadcaster.Make().CancelAndUnLock();
         Private::AnnounceReproduction(document, *parent, DocNodePtr(clone));
     } catch (...) {
         clone->Detach();
