@@ -215,18 +215,18 @@ void Block::ChildAdded(DocNode* node)
         }
         if (m_pChildBlocks.IsNull())
             m_pChildBlocks = BlockArrayPtr(new BlockArray);
-        if (GetFirstChild().Get() == node)
+        if (Private::IsFirstChild(*this, node))
             m_pChildBlocks->InsertAt(0, child->Self());
-        else if (GetLastChild().Get() == node)
+        else if (Private::IsLastChild(*this, node))
             m_pChildBlocks->Add(child->Self());
         else
             RefreshChildBlocksArray();
     } else if (Field* field = node->AsField_()) {
         if (m_pChildFields.IsNull())
             m_pChildFields = FieldArrayPtr(new FieldArray);
-        if (GetFirstChild().Get() == node)
+        if (Private::IsFirstChild(*this, node))
             m_pChildFields->InsertAt(0, field->Self());
-        else if (GetLastChild().Get() == node)
+        else if (Private::IsLastChild(*this, node))
             m_pChildFields->Add(field->Self());
         else
             RefreshChildFieldsArray();

@@ -134,8 +134,13 @@ void Block::AddField(const FieldPtr& field)
     if (field.IsNull())
         Faulter::ThrowAssertException("!pField.IsEmpty()", kFile, __LINE__);
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    // A definition of the block's own segment is found there by its tag: only a
+    // field of another segment's definition needs the look-up.
+    const FieldDefPtrC fieldDef = field->GetFieldDef();
+    const bool own = !fieldDef.IsNull() && !segment.IsNull() && fieldDef->GetSegment().Get() == segment.Get();
     KelmarDef::FieldDefPtr anyDepth;
-    if (!const_cast<KelmarDef::ISegment*>(segment.operator->())->FindFieldDef(field->GetTagID(), anyDepth))
+    if (!own &&
+        !const_cast<KelmarDef::ISegment*>(segment.operator->())->FindFieldDef(field->GetTagID(), anyDepth))
         Faulter::ThrowException(
             u"Could not insert child field in block, because block's segment %s does not contain "
             u"root field definition with TagID=%s",

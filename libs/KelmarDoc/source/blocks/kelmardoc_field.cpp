@@ -279,20 +279,17 @@ void Field::SetHierarchical(bool hierarchical)
     }
 }
 
-bool Field::IsTitleField(unsigned long language) const
-{
-    return IsTitleFieldDef(m_pFieldDef, language, GetParentBlock());
-}
+namespace {
 
-bool Field::IsTitleFieldDef(const FieldDefPtrC& fieldDef, unsigned long language,
-                            const Holdwell::AutoPtrC<Block>& block)
+// The title test of Field::IsTitleFieldDef with the definition's segment at hand (null
+// for none) and the block as a plain pointer, as a value change asks it of every field.
+bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef,
+                      const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, unsigned long language,
+                      const Block* block)
 {
-    if (fieldDef.IsNull())
-        return false;
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = fieldDef->GetSegment();
     if (!segment.IsNull() && segment->CompoundTitleContainsField(language, fieldDef->GetTagPath()))
         return true;
-    if (block.IsNull())
+    if (!block)
         return false;
     const Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef = block->GetBlockDef();
     if (blockDef.IsNull())
@@ -305,6 +302,20 @@ bool Field::IsTitleFieldDef(const FieldDefPtrC& fieldDef, unsigned long language
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool Field::IsTitleField(unsigned long language) const
+{
+    return !m_pFieldDef.IsNull() &&
+           IsTitleFieldDef_(m_pFieldDef, m_pFieldDef->GetSegment(), language, GetParentBlock_());
+}
+
+bool Field::IsTitleFieldDef(const FieldDefPtrC& fieldDef, unsigned long language,
+                            const Holdwell::AutoPtrC<Block>& block)
+{
+    return !fieldDef.IsNull() && IsTitleFieldDef_(fieldDef, fieldDef->GetSegment(), language, block.Get());
 }
 
 // ---- locus and tag comparisons ------------------------------------------------------------
@@ -417,7 +428,11 @@ void Field::SetValue(const String& value)
         throw;
     }
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = m_pFieldDef->GetSegment();
-    if (!segment.IsNull() && !segment->GetDefinitionSet().IsNull() && IsTitleField(GetLanguage()))
+    if (segment.IsNull())
+        return;
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = segment->GetDefinitionSet();
+    if (!definitions.IsNull() &&
+        IsTitleFieldDef_(m_pFieldDef, segment, definitions->GetLanguage(), GetParentBlock_()))
         m_TitlePlainValue = Plain(m_Value);
 }
 

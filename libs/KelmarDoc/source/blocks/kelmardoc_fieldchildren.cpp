@@ -166,11 +166,17 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
         childFields = FieldArrayPtr(new FieldArray);
     FieldArray& fields = *childFields;
     // Fields mostly arrive in the order of their definitions: behind the last one, the
-    // search would end at the end.
+    // search would end at the end. A field sorts behind those of its own definition,
+    // so a repetition of the last field goes last without ranking either.
     const Field::ComparerByFieldDefOrder comparer(field.Get(), true);
-    const int index = !fields.IsEmpty() && comparer.Compare(fields[fields.Count() - 1], field) < 0
-                          ? fields.Count()
-                          : fields.FindInsertPosition(comparer, field);
+    const auto behindLast = [&] {
+        const FieldPtr& last = fields[fields.Count() - 1];
+        return (!last.IsNull() && last.Get() != field.Get() &&
+                last->GetFieldDef().Get() == field->GetFieldDef().Get()) ||
+               comparer.Compare(last, field) < 0;
+    };
+    const int index =
+        !fields.IsEmpty() && behindLast() ? fields.Count() : fields.FindInsertPosition(comparer, field);
     if (!(0 <= index))
         Faulter::ThrowAssertException("0 <= index", file, __LINE__);
     if (!(index <= fields.Count()))
@@ -259,9 +265,9 @@ void Field::ChildAdded(DocNode* node)
     if (Field* child = node->AsField_()) {
         if (m_pChildFields.IsNull())
             m_pChildFields = FieldArrayPtr(new FieldArray);
-        if (GetFirstChild().Get() == node)
+        if (Private::IsFirstChild(*this, node))
             m_pChildFields->InsertAt(0, child->Self());
-        else if (GetLastChild().Get() == node)
+        else if (Private::IsLastChild(*this, node))
             m_pChildFields->Add(child->Self());
         else
             RefreshChildFieldsArray();

@@ -42,6 +42,19 @@ private:
     Document* m_pDocument;
 };
 
+// Whether `child` stands first (last) among the node's children; asked without
+// taking a reference, as every arriving child is.
+inline bool IsFirstChild(const DocNode& node, const DocNode* child)
+{
+    const auto& children = node.GetChildren();
+    return !children.IsEmpty() && children.GetFirst().cref_At().Get() == child;
+}
+inline bool IsLastChild(const DocNode& node, const DocNode* child)
+{
+    const auto& children = node.GetChildren();
+    return !children.IsEmpty() && children.GetLast().cref_At().Get() == child;
+}
+
 // Numbers the run of consecutive same-tag siblings around a field of a repeated
 // definition 0, 1, 2 ...: the field and those after it follow the ones before it.
 // Removing, the field gets -1 (its index kept as the one before deletion) and those

@@ -425,7 +425,9 @@ void Document::DoFieldValueChanged(const FieldPtr& field, const String& oldValue
         if (!keyTagID.IsEmpty() && field->CompareTagID(keyTagID) == 0)
             block->SetKeyField(field);
     }
-    if (field->IsReferenceKey())
+    // Raised only once: the definition's reference-key test is no cheap question to
+    // ask of every value.
+    if (m_nReferenceState != 1 && field->IsReferenceKey())
         m_nReferenceState = 1;
     SetDirtyState();
     field->SetDirtyStateForBlock();
