@@ -3,8 +3,16 @@
 // or only cleared of the characters XML 1.0 forbids, on its way out.
 //
 // Pieces are collected in the scratch buffer and reach the stream in one write before
-// every line end or change of indentation and when the output object goes: the
-// stream's indentation and line-end handling see the same text as piece by piece.
+// every change of indentation and when the output object goes: the stream's
+// indentation and line-end handling see the same text as piece by piece. A line end
+// joins the buffer as CR LF, which the stream writes as it would its own line end,
+// unless the buffer ends in a CR (the two would make one line end) or a comment is
+// open.
+//
+// Held output (`hold`) stays in the buffer when the output object goes, for the next
+// one over the same scratch, and reaches the stream at a change of indentation, an
+// explicit Flush or after a CR, which a later piece could join to its line end. It
+// is for a writer whose stream nobody else touches until it flushes.
 #pragma once
 
 #include "markwell_xmlencoding.h"
@@ -17,22 +25,29 @@ namespace Markwell {
 class XMLOutput
 {
 public:
-    XMLOutput(Streams::TextWriteStreamT<char>& narrow, XMLScratch& scratch)
-        : m_pNarrow(&narrow), m_Scratch(scratch)
+    XMLOutput(Streams::TextWriteStreamT<char>& narrow, XMLScratch& scratch, bool hold = false)
+        : m_pNarrow(&narrow), m_Scratch(scratch), m_bHold(hold)
     {
-        m_Scratch.bytes.clear();
+        if (!hold)
+            m_Scratch.bytes.clear();
+        m_nStart = m_Scratch.bytes.size();
     }
-    XMLOutput(Streams::TextWriteStreamT<char16_t>& wide, XMLScratch& scratch)
-        : m_pWide(&wide), m_Scratch(scratch)
+    XMLOutput(Streams::TextWriteStreamT<char16_t>& wide, XMLScratch& scratch, bool hold = false)
+        : m_pWide(&wide), m_Scratch(scratch), m_bHold(hold)
     {
-        m_Scratch.units.clear();
+        if (!hold)
+            m_Scratch.units.clear();
+        m_nStart = m_Scratch.units.size();
     }
     XMLOutput(const XMLOutput&) = delete;
     XMLOutput& operator=(const XMLOutput&) = delete;
-    // Writes what is collected, unless an error is on its way out.
+    // Writes what is collected (held output only after a CR), unless an error is on its
+    // way out: then what this object collected and did not write is dropped.
     ~XMLOutput() noexcept(false)
     {
-        if (std::uncaught_exceptions() == m_nExceptions)
+        if (std::uncaught_exceptions() != m_nExceptions)
+            DropOwn_();
+        else if (!m_bHold || EndsInCR_())
             Flush();
     }
 
@@ -52,9 +67,14 @@ public:
     void Flush();
 
 private:
+    bool EndsInCR_() const;
+    void DropOwn_();
+
     Streams::TextWriteStreamT<char>* m_pNarrow = nullptr;
     Streams::TextWriteStreamT<char16_t>* m_pWide = nullptr;
     XMLScratch& m_Scratch;
+    const bool m_bHold;
+    std::size_t m_nStart = 0; // where this object's pieces begin in the buffer
     const int m_nExceptions = std::uncaught_exceptions();
 };
 

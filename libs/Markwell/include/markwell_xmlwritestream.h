@@ -36,10 +36,11 @@ public:
                    bool encodeWhitespaces);
     XMLWriteStream(const XMLWriteStream&) = delete;
     XMLWriteStream& operator=(const XMLWriteStream&) = delete;
-    // Writes nothing and checks nothing.
+    // Writes nothing and checks nothing: held output that was not flushed is lost.
     ~XMLWriteStream();
 
-    // Start over on another stream: the open elements are dropped without output.
+    // Start over on another stream: the open elements are dropped without output;
+    // held output goes to the stream it was written for first.
     void SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, bool encodeWhitespaces);
     void SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
                    bool encodeWhitespaces);
@@ -52,6 +53,14 @@ public:
     // The setting belongs to the text stream: every writer over it shares it.
     bool GetIgnoreIndents() const;
     void SetIgnoreIndents(bool value);
+
+    // With held output the text collects in the writer's buffer across calls and
+    // reaches the stream in a few large writes: at changes of indentation, at
+    // FlushHeldOutput, when the stream changes, its indentation setting changes or the
+    // raw stream is asked for, and when holding ends. The stream holds the same text
+    // in the end; until then nobody else may write to it or read it.
+    void SetHoldOutput(bool value);
+    void FlushHeldOutput();
 
     void AddRef() const { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release() const;
@@ -104,7 +113,11 @@ public:
     void WriteRawAttribute(const Name& name, const Textura::LightStringT<char16_t>& value);
 
 private:
-    XMLOutput Out() { return m_pNarrow ? XMLOutput(*m_pNarrow, m_Scratch) : XMLOutput(*m_pWide, m_Scratch); }
+    XMLOutput Out()
+    {
+        return m_pNarrow ? XMLOutput(*m_pNarrow, m_Scratch, m_bHold)
+                         : XMLOutput(*m_pWide, m_Scratch, m_bHold);
+    }
     void Reset();
     void BreakLineBeforeItem(XMLOutput& out);
     void BeginAttribute(XMLOutput& out, const Name& name);
@@ -120,6 +133,7 @@ private:
     bool m_bStartTagOpen = false;
     bool m_bAtStart = true;
     bool m_bWritingComment = false;
+    bool m_bHold = false;
 };
 
 } // namespace Markwell

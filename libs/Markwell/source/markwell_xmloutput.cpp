@@ -1,5 +1,7 @@
 #include "markwell_xmloutput.h"
 
+#include <algorithm>
+
 namespace Markwell {
 
 void XMLOutput::Markup(const char* ascii)
@@ -68,8 +70,23 @@ void SeparateHyphens(String& text, bool& lastHyphen)
 
 } // namespace
 
+bool XMLOutput::EndsInCR_() const
+{
+    return m_pNarrow ? !m_Scratch.bytes.empty() && m_Scratch.bytes.back() == '\r'
+                     : !m_Scratch.units.empty() && m_Scratch.units.back() == u'\r';
+}
+
+void XMLOutput::DropOwn_()
+{
+    if (m_pNarrow)
+        m_Scratch.bytes.resize(std::min(m_nStart, m_Scratch.bytes.size()));
+    else
+        m_Scratch.units.resize(std::min(m_nStart, m_Scratch.units.size()));
+}
+
 void XMLOutput::Flush()
 {
+    m_nStart = 0;
     if (m_Scratch.inComment) {
         if (m_pNarrow)
             SeparateHyphens(m_Scratch.bytes, m_Scratch.lastHyphen);
@@ -89,6 +106,13 @@ void XMLOutput::Flush()
 
 void XMLOutput::EndOfLine()
 {
+    if (!m_Scratch.inComment && !EndsInCR_()) {
+        if (m_pNarrow)
+            m_Scratch.bytes += "\r\n";
+        else
+            m_Scratch.units += u"\r\n";
+        return;
+    }
     Flush();
     if (m_pNarrow)
         m_pNarrow->WriteEndOfLine();

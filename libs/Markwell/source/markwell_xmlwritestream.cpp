@@ -18,6 +18,32 @@ bool HasLineFeed(const Textura::LightStringT<char16_t>& text)
            std::u16string_view::npos;
 }
 
+// An element or attribute name, escaped as text. The usual name, short and of ASCII
+// letters, digits and ":_-." (which escaping copies unchanged), goes out as markup
+// without the escaping's work.
+void WriteName(XMLOutput& out, const Textura::LightStringT<char16_t>& name)
+{
+    constexpr int kShort = 64;
+    const int length = name.Length();
+    char ascii[kShort];
+    if (length < kShort) {
+        int i = 0;
+        for (; i < length; ++i) {
+            const char16_t c = name.c_str()[i];
+            if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                  c == u':' || c == u'_' || c == u'-' || c == u'.'))
+                break;
+            ascii[i] = static_cast<char>(c);
+        }
+        if (i == length) {
+            ascii[i] = '\0';
+            out.Markup(ascii);
+            return;
+        }
+    }
+    out.Escaped(name, false);
+}
+
 template <class Stream>
 void CheckStream(const Holdwell::CoPtr<Stream>& stream)
 {
@@ -55,6 +81,7 @@ void XMLWriteStream::SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<c
                                bool encodeWhitespaces)
 {
     CheckStream(stream);
+    FlushHeldOutput();
     m_pNarrow = stream;
     m_pWide = nullptr;
     m_bEncodeWhitespaces = encodeWhitespaces;
@@ -65,6 +92,7 @@ void XMLWriteStream::SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<c
                                bool encodeWhitespaces)
 {
     CheckStream(stream);
+    FlushHeldOutput();
     m_pWide = stream;
     m_pNarrow = nullptr;
     m_bEncodeWhitespaces = encodeWhitespaces;
@@ -73,6 +101,8 @@ void XMLWriteStream::SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<c
 
 Holdwell::CoPtr<Streams::IWriteStream> XMLWriteStream::GetRawStream() const
 {
+    // Bytes written there must follow what is held.
+    const_cast<XMLWriteStream*>(this)->FlushHeldOutput();
     using Raw = Holdwell::CoPtr<Streams::IWriteStream>;
     return m_pNarrow ? Raw(m_pNarrow) : Raw(m_pWide);
 }
@@ -84,10 +114,25 @@ bool XMLWriteStream::GetIgnoreIndents() const
 
 void XMLWriteStream::SetIgnoreIndents(bool value)
 {
+    FlushHeldOutput();
     if (m_pNarrow)
         m_pNarrow->SetNoIndent(value);
     else
         m_pWide->SetNoIndent(value);
+}
+
+void XMLWriteStream::SetHoldOutput(bool value)
+{
+    if (!value)
+        FlushHeldOutput();
+    m_bHold = value;
+}
+
+void XMLWriteStream::FlushHeldOutput()
+{
+    if (!m_bHold || (m_pNarrow.IsNull() && m_pWide.IsNull()))
+        return;
+    Out().Flush();
 }
 
 void XMLWriteStream::Release() const
@@ -127,7 +172,7 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
     XMLOutput out = Out();
     BreakLineBeforeItem(out);
     out.Markup('<');
-    out.Escaped(name, false);
+    WriteName(out, name);
     if (closeStartTag) {
         out.Markup('>');
         out.Indent();
@@ -158,7 +203,7 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     out.Unindent();
     out.EndOfLine();
     out.Markup("</");
-    out.Escaped(pending, false);
+    WriteName(out, pending);
     out.Markup('>');
 }
 
@@ -297,7 +342,7 @@ void XMLWriteStream::BeginAttribute(XMLOutput& out, const Name& name)
     if (name.Length() == 0)
         Faulter::ThrowException("Cannot write attribute with empty name.");
     out.Markup(' ');
-    out.Escaped(name, false);
+    WriteName(out, name);
     out.Markup("=\"");
 }
 

@@ -292,3 +292,68 @@ TEST(XMLWriteStream, HostileTextStaysWellFormed)
 }
 
 } // namespace
+
+// Held output collects across calls and still gives the stream the same text as
+// written call by call, in both encodings: line ends inside text, a CR at the end of
+// one write and an LF at the start of the next, comments, CDATA, a change of the
+// indentation setting and raw bytes included.
+TEST(XMLWriteStream, HeldOutputWritesTheSameText)
+{
+    const auto script = [](Markwell::XMLWriteStream& xml) {
+        xml.WritePI(Markwell::MakeXMLDeclaration(xml.GetEncoding()));
+        xml.BeginWriteElement(u"r", false);
+        xml.WriteAttribute(u"a", u"x\r\ny");
+        xml.BeginWriteElement(u"t", true);
+        xml.WriteRawText(u"a\r", false);
+        xml.WriteRawText(u"\nb\n", false);
+        xml.WriteText(u"c-");
+        xml.EndWriteElement(u"t");
+        xml.BeginWriteComment(u"old-", true);
+        xml.WriteRawText(u"-x\r", false);
+        xml.EndWriteComment(true);
+        xml.WriteCData(u"p\nq\r");
+        xml.SetIgnoreIndents(true);
+        xml.WriteElement(u"e", u"v");
+        xml.SetIgnoreIndents(false);
+        const unsigned char bytes[80] = {1, 2, 3};
+        xml.BeginWriteElement(u"h", false);
+        xml.WriteAttributeHexArray(u"b", bytes, 80);
+        xml.EndWriteElement();
+        xml.GetRawStream()->Write("!", 1);
+        xml.EndWriteElement(u"r");
+    };
+    Utf8Doc narrow, heldNarrow;
+    script(narrow.xml);
+    heldNarrow.xml.SetHoldOutput(true);
+    script(heldNarrow.xml);
+    heldNarrow.xml.FlushHeldOutput();
+    EXPECT_EQ(narrow.Text(), heldNarrow.Text());
+
+    Utf16Doc wide, heldWide;
+    script(wide.xml);
+    heldWide.xml.SetHoldOutput(true);
+    script(heldWide.xml);
+    heldWide.xml.SetHoldOutput(false);
+    EXPECT_EQ(wide.Text(), heldWide.Text());
+}
+
+TEST(XMLWriteStream, HeldOutputWaitsForAChangeOfIndentationOrAFlush)
+{
+    Utf8Doc doc;
+    doc.xml.SetHoldOutput(true);
+    doc.xml.BeginWriteElement(u"r", false);
+    doc.xml.WriteAttribute(u"a", 1);
+    EXPECT_EQ("", doc.Text());
+    doc.xml.BeginWriteElement(u"c", false); // the start tag of r closes and indents
+    EXPECT_EQ("<r a=\"1\">", doc.Text());
+    doc.xml.EndWriteElement();
+    EXPECT_EQ("<r a=\"1\">", doc.Text());
+    doc.xml.FlushHeldOutput();
+    EXPECT_EQ("<r a=\"1\">\r\n  <c/>", doc.Text());
+    // A failing call leaves the held pieces before it.
+    doc.xml.WriteText(u"t");
+    EXPECT_ANY_THROW(doc.xml.WriteAttribute(u"late", 1));
+    doc.xml.EndWriteElement(u"r");
+    doc.xml.SetHoldOutput(false);
+    EXPECT_EQ("<r a=\"1\">\r\n  <c/>t\r\n</r>", doc.Text());
+}
