@@ -101,14 +101,18 @@ void Escape(Out& out, const char16_t* text, std::size_t length, bool encodeWhite
 {
     const char16_t* p = text;
     const char16_t* end = text + length;
+    // A space is copied as it is unless it is encoded.
+    const auto copied = [encodeWhitespaces](char16_t unit) {
+        return kAsciiClass[unit] == 0 || (unit == u' ' && !encodeWhitespaces);
+    };
     while (p < end) {
         const char16_t unit = *p;
         if (unit < 0x80) {
-            if (kAsciiClass[unit] == 0) {
+            if (copied(unit)) {
                 // A run of characters copied as they are goes out in one step: most
                 // of a document's text is such runs.
                 const char16_t* run = p;
-                while (p < end && *p < 0x80 && kAsciiClass[*p] == 0)
+                while (p < end && *p < 0x80 && copied(*p))
                     ++p;
                 const std::size_t at = out.size();
                 out.resize(at + static_cast<std::size_t>(p - run));
