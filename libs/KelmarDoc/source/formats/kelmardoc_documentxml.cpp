@@ -90,18 +90,36 @@ void Document::WriteToXMLStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<
     WriteToXMLStream(*xml);
 }
 
+namespace {
+
+// The room a blob's text starts with: most documents fit, and the rest grow from there.
+constexpr int kBlobTextRoom = 4096;
+
+// The blob's text stream is the writer's alone, so the writer holds its output and
+// hands it over in a few large writes.
+template <class c>
+void WriteBlobText(const Document& document, Textura::StringT<c>& out)
+{
+    const auto text = Streams::DynamicMemTextWriteStreamT<c>::Create();
+    text->PreAlloc(kBlobTextRoom);
+    const Holdwell::RefPtr<Markwell::XMLWriteStream> xml(
+        new Markwell::XMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<c>>(text), false));
+    xml->SetHoldOutput(true);
+    document.WriteToXMLStream(*xml);
+    xml->FlushHeldOutput();
+    out = text->GetString();
+}
+
+} // namespace
+
 void Document::WriteToXMLBlob(Textura::StringT<char>& out) const
 {
-    const auto text = Streams::DynamicMemTextWriteStreamT<char>::Create();
-    WriteToXMLStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(text));
-    out = text->GetString();
+    WriteBlobText(*this, out);
 }
 
 void Document::WriteToXMLBlob(Textura::StringT<char16_t>& out) const
 {
-    const auto text = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
-    WriteToXMLStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(text));
-    out = text->GetString();
+    WriteBlobText(*this, out);
 }
 
 void Document::WriteToXMLBlob(Textura::StringT<char>& out, Markwell::XMLEncoding encoding,
