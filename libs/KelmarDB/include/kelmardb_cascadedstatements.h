@@ -208,18 +208,22 @@ Textura::StringT<char16_t> LeadingIntegerText(const Textura::StringT<char16_t>& 
 // column names in order), so a table whose columns changed, or a connection opened
 // again with a new catalogue, gets a command of its own. A command is taken out
 // while it runs: a save nested in another, or on another thread, makes its own.
+// The same cache keeps the commands of whole statement templates (the lock read and
+// the snapshot of a save), found by connection, catalogue and template text.
 class MasterCommandCache
 {
 public:
     using String = Textura::StringT<char16_t>;
+    using ConnectionPtrC = Holdwell::CoPtrC<Tablora::IConnection>;
 
     struct Key
     {
-        Holdwell::CoPtr<Tablora::IConnection> connection;
+        ConnectionPtrC connection;
         Holdwell::CoPtr<Tablora::ITableDefs> catalogue;
-        String table;
+        String table; // or the statement template
         bool insert = false;
         std::vector<String> columns;
+        bool statement = false; // `table` holds a whole statement template
     };
 
     MasterCommandCache();
@@ -232,6 +236,13 @@ public:
     // Keeps the command for `key`; the oldest entry goes when the cache is full.
     void Keep(Key key, Holdwell::CoPtr<Tablora::DBCommand> command);
     int Count() const;
+
+    // The command of the statement template `text` on `connection`: the one kept from
+    // an earlier run, its parameters emptied, or a new one. Only a command that ran
+    // goes back with KeepStatement, so that one whose run failed, perhaps on a
+    // connection that its error handler opened again, is not used again.
+    static Key StatementKey(const ConnectionPtrC& connection, const String& text);
+    Holdwell::CoPtr<Tablora::DBCommand> TakeStatement(const Key& key);
 
 private:
     struct Entry

@@ -48,10 +48,13 @@
 #include <vosk_Arrays.h>
 #include <vosk_Inserters.h>
 
+#include <memory>
+
 namespace KelmarDB {
 
 class DBHistoryService;
 class DBSessionBase;
+class MasterCommandCache;
 
 class DBHistoryBlobTable : public virtual Loomer::MTRefObject
 {
@@ -174,6 +177,8 @@ private:
     String m_strName;
     String m_strHistTableName;
     bool m_bExists = false;
+    // The snapshot's commands, kept from one save to the next.
+    std::unique_ptr<MasterCommandCache> m_pKeptCommands;
 };
 
 } // namespace KelmarDB

@@ -520,7 +520,10 @@ namespace {
 bool SameKey(const MasterCommandCache::Key& a, const MasterCommandCache::Key& b)
 {
     if (a.connection.Get() != b.connection.Get() || a.catalogue.Get() != b.catalogue.Get() ||
-        a.insert != b.insert || !SameName(a.table, b.table) || a.columns.size() != b.columns.size())
+        a.insert != b.insert || a.statement != b.statement || a.columns.size() != b.columns.size())
+        return false;
+    // A template is kept under its exact text; a table by its name.
+    if (a.statement ? a.table != b.table : !SameName(a.table, b.table))
         return false;
     for (std::size_t i = 0; i < a.columns.size(); ++i)
         if (!SameName(a.columns[i], b.columns[i]))
@@ -549,6 +552,24 @@ void MasterCommandCache::Keep(Key key, Holdwell::CoPtr<Tablora::DBCommand> comma
     if (m_Entries.size() == kEntries)
         m_Entries.erase(m_Entries.begin());
     m_Entries.push_back(Entry{std::move(key), std::move(command)});
+}
+
+MasterCommandCache::Key MasterCommandCache::StatementKey(const ConnectionPtrC& connection, const String& text)
+{
+    Key key{connection, connection->GetTableDefs(), text, false, {}, true};
+    return key;
+}
+
+Holdwell::CoPtr<Tablora::DBCommand> MasterCommandCache::TakeStatement(const Key& key)
+{
+    Holdwell::CoPtr<Tablora::DBCommand> command = Take(key);
+    if (command.IsNull()) {
+        command = Tablora::DBCommand::Create(key.connection);
+        command->SetTemplateCommandText(key.table);
+    } else {
+        command->GetParams_()->Empty();
+    }
+    return command;
 }
 
 int MasterCommandCache::Count() const
@@ -660,13 +681,28 @@ void SaveSqlDestStatementComposer::CollectRecords()
     m_nCursor = 0;
     const String master = m_pDocumentDef->GetSqlDest();
     // Blocks come before their fields and parent fields before their children in
-    // the walk, so each position is known when a field needs it.
-    std::unordered_map<const KelmarDoc::DocNode*, int> positions;
+    // the walk, so each position is known when a field needs it. The walk's nodes are
+    // listed in its order: a field's block or parent field mostly lies a few steps
+    // back; one further back is found through an index of the list, made when needed.
+    constexpr std::size_t kNear = 32;
+    std::vector<const KelmarDoc::DocNode*> walked;
+    walked.reserve(64);
+    std::unordered_map<const KelmarDoc::DocNode*, int> far;
+    std::size_t indexed = 0;
+    const auto positionOf = [&](const KelmarDoc::DocNode* node) {
+        for (std::size_t i = walked.size(); i-- > 0 && walked.size() - i <= kNear;)
+            if (walked[i] == node)
+                return static_cast<int>(i);
+        for (; indexed < walked.size(); ++indexed)
+            far.emplace(walked[indexed], static_cast<int>(indexed));
+        const auto found = far.find(node);
+        return found == far.end() ? 0 : found->second;
+    };
     int position = 0;
     int sequence = 0;
     for (KelmarDoc::DocIterationUtils::Iterator it(m_pDocument); !it.AtEnd(); it.Next(), ++position) {
         const KelmarDoc::DocNodePtrC node = it.c_At();
-        positions[node.Get()] = position;
+        walked.push_back(node.Get());
         if (!node->IsField())
             continue;
         const KelmarDoc::Field* raw = node->AsField_();
@@ -677,9 +713,9 @@ void SaveSqlDestStatementComposer::CollectRecords()
             continue;
         const KelmarDoc::FieldPtrC field = raw->Self();
         const KelmarDoc::Block* block = field->GetBlock_();
-        const int blockPosition = block ? positions[block] : -1;
+        const int blockPosition = block ? positionOf(block) : -1;
         const KelmarDoc::Field* parent = field->GetParentField_();
-        const int parentPosition = parent ? positions[parent] : -1;
+        const int parentPosition = parent ? positionOf(parent) : -1;
         for (auto dests = def->GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
             const Holdwell::AutoPtr<KelmarDef::SqlDest> dest = dests.c_At();
             if (!dest->GetCondition().IsEmpty() && !field->EvaluateCondition(dest->GetCondition()))

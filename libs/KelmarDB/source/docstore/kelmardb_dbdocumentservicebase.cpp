@@ -221,9 +221,17 @@ bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, 
     if (connection->GetTableDefs()->ColumnExists(table, u"LOCKDATE"))
         text += u", LOCKDATE";
     text += u" FROM {" + table + u"} WHERE " + u"DOCKEY" + u"=?";
-    const Holdwell::CoPtr<Tablora::DBCommand> command = Command(connection, text);
+    // Every save of a stored document reads its lock: the command is kept.
+    MasterCommandCache::Key kept = MasterCommandCache::StatementKey(connection, text);
+    Holdwell::CoPtr<Tablora::DBCommand> command = m_pMasterCommands->TakeStatement(kept);
     command->GetParams_()->CreateParam_(u"DOCKEY", Value(key.GetText()));
-    return FindDocumentLockInfoInDatabase(OpenStatic(*command), info);
+    bool found = false;
+    {
+        const Holdwell::CoPtr<Tablora::IRecordset> rows = OpenStatic(*command);
+        found = FindDocumentLockInfoInDatabase(rows, info);
+    }
+    m_pMasterCommands->Keep(std::move(kept), std::move(command));
+    return found;
 }
 
 bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const Holdwell::CoPtr<Tablora::IRecordset>& rows,

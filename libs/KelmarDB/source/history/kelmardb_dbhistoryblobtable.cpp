@@ -1,5 +1,6 @@
 #include "session/kelmardb_serviceowner.h"
 
+#include <kelmardb_cascadedstatements.h>
 #include <kelmardb_dbdocument.h>
 #include <kelmardb_dbhistoryblobtable.h>
 #include <kelmardb_dbhistoryservice.h>
@@ -92,7 +93,9 @@ Chronel::DateTime SnapshotNow()
 
 // ---- the object ----------------------------------------------------------------------
 
-DBHistoryBlobTable::DBHistoryBlobTable(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+DBHistoryBlobTable::DBHistoryBlobTable(bool threadSafe)
+    : Loomer::MTRefObject(threadSafe), m_pKeptCommands(std::make_unique<MasterCommandCache>())
+{}
 
 DBHistoryBlobTable::~DBHistoryBlobTable() = default;
 
@@ -211,12 +214,19 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     const Holdwell::AutoPtr<DBSessionBase> session = GetSession();
     session->CheckIsLoggedOn();
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    MasterCommandCache& kept = *m_pKeptCommands;
     {
-        const CommandPtr probe =
-            Statement(connection, u"SELECT BLOBLEN FROM {" + m_strName + u"} WHERE DOCKEY=?");
-        BindKey(probe, key);
-        const RecordsetPtr rows = Open(probe);
-        if (!HasRow(rows) || Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) == 0)
+        MasterCommandCache::Key probeKey = MasterCommandCache::StatementKey(
+            connection, u"SELECT BLOBLEN FROM {" + m_strName + u"} WHERE DOCKEY=?");
+        Holdwell::CoPtr<Tablora::DBCommand> probe = kept.TakeStatement(probeKey);
+        BindKey(CommandPtr(probe), key);
+        bool stored = false;
+        {
+            const RecordsetPtr rows = Open(CommandPtr(probe));
+            stored = HasRow(rows) && Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) != 0;
+        }
+        kept.Keep(std::move(probeKey), std::move(probe));
+        if (!stored)
             return;
     }
     const Vexbind::COMID id = Vexbind::COMID::Generate();
@@ -235,16 +245,18 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     columns += u", DOCKEY, DOCTITLE, BLOBLEN, BLOBENCODING, BLOB";
     if (optional(u"STATUS"))
         columns += u", STATUS";
-    const CommandPtr copy =
-        Statement(connection, u"INSERT INTO {" + m_strHistTableName + u"} (ID, " + columns +
-                                  u", SNAPSHOTDATE, USERID) SELECT ?, " + columns + u", ?, ? FROM {" +
-                                  m_strName + u"} WHERE DOCKEY=?");
+    MasterCommandCache::Key copyKey = MasterCommandCache::StatementKey(
+        connection, u"INSERT INTO {" + m_strHistTableName + u"} (ID, " + columns +
+                        u", SNAPSHOTDATE, USERID) SELECT ?, " + columns + u", ?, ? FROM {" + m_strName +
+                        u"} WHERE DOCKEY=?");
+    Holdwell::CoPtr<Tablora::DBCommand> copy = kept.TakeStatement(copyKey);
     Tablora::IParameters* params = copy->GetParams_();
     params->CreateParam_(u"ID", Value(id.GetString()));
     params->CreateParam_(u"SNAPSHOTDATE", Value(SnapshotNow()));
     params->CreateParam_(u"USERID", Value(session->GetClientUserID().Get()));
     params->CreateParam_(u"DOCKEY", Value(key.GetText()));
     copy->Execute();
+    kept.Keep(std::move(copyKey), std::move(copy));
     transaction.Commit();
 }
 
