@@ -64,6 +64,9 @@ public:
     int Compare(const Holdwell::CoPtrC<IDocPointer>& other) const override;
     Holdwell::CoPtr<KelmarIdx::IDocumentHit> CreateDocumentHit() const override;
     Holdwell::CoPtr<KelmarIdx::ITermHit> CreateTermHit() const override;
+    // The hit CreateDocumentHit makes, read from the index only when first asked
+    // (CreateLazyDocumentHit).
+    Holdwell::CoPtr<KelmarIdx::IDocumentHit> CreateLazyDocumentHit() const;
     Holdwell::CoPtr<IBlockInfo> GetBlockInfo() const override;
     int GetBlockInfoID() const override { return m_Record.BlockInfoID; }
     int GetDescriptorID() const override { return m_Record.DescriptorID; }
@@ -89,6 +92,17 @@ private:
     Index* m_pIndex;
     DocPointer m_Record;
 };
+
+// IDocPointer::Compare on two records.
+int ComparePlaces(const DocPointer& a, const DocPointer& b);
+
+// The document hit of a record as CoDocPointer::CreateDocumentHit makes it, read from
+// the index at once.
+Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const DocPointer& record);
+// The same hit read from the index only when it is first asked for more than its
+// document's ID (a setter asks too); the hit keeps the index alive until then and
+// after. A null index raises the null-data error.
+Holdwell::CoPtr<KelmarIdx::IDocumentHit> CreateLazyDocumentHit(Index* index, const DocPointer& record);
 
 // A record shown to a matcher: reliable when its byte is not 0. It points at the
 // record, which must outlive it.

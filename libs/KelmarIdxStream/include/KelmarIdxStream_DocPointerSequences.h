@@ -30,6 +30,7 @@
 #include <Holdwell_RefDataPtr.h>
 #include <Streams_TextDebug.h>
 #include <vosk_Arrays.h>
+#include <vosk_Compare.h>
 #include <vosk_QueryTerminateStatus.h>
 #include <vosk_Sequence.h>
 
@@ -40,6 +41,20 @@
 #include <vector>
 
 namespace KelmarIdxStream {
+
+// A doc-pointer sequence that also hands out its records in blocks, without an object
+// for each. Records and objects come from one stream: a block takes what GetNext would
+// have given one by one.
+struct IDocPointerRecords : public IUnknown
+{
+    // Up to `capacity` of the next records into the buffer, in the order of GetNext,
+    // and the index their objects are bound to; fewer only at the end or once the
+    // terminate status (polled once per block) asks to stop.
+    virtual int GetNextRecords(DocPointer* buffer, int capacity, Index*& index) = 0;
+
+protected:
+    ~IDocPointerRecords() = default;
+};
 
 // What the three share: one IUnknown for both interfaces, and the terminate status.
 class DocPointerSequenceBase : public Holdwell::UnknownImplBase,
@@ -70,9 +85,16 @@ protected:
     Holdwell::CoPtr<vosk::IQueryTerminateStatus> m_pTerminateStatus;
 };
 
-class DocPointerSequence : public DocPointerSequenceBase
+class DocPointerSequence : public DocPointerSequenceBase, public IDocPointerRecords
 {
 public:
+    // The one IUnknown of the sequence and its records.
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
     // From the cursor's position back to the first record.
     static Holdwell::CoPtr<vosk::ISequence> Create(const DocPointerCursorPtr& cursor);
 
@@ -86,6 +108,7 @@ public:
     bool Peek(Holdwell::CoPtr<IUnknown>& element) const override;
     // Exchanges cursors and terminate statuses.
     void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    int GetNextRecords(DocPointer* buffer, int capacity, Index*& index) override;
     // "DocPointerSequence{}".
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
@@ -102,9 +125,16 @@ private:
 // The records an array sequence walks, shared by its clones.
 using DocPointerArrayPtr = Holdwell::RefDataPtr<DocPointerArray>;
 
-class ArrayDocPointerSequence : public DocPointerSequenceBase
+class ArrayDocPointerSequence : public DocPointerSequenceBase, public IDocPointerRecords
 {
 public:
+    // The one IUnknown of the sequence and its records.
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
     // From the array's last element down to its first; an empty or missing array is
     // at its end at once. The doc-pointer objects are bound to the index.
     static Holdwell::CoPtr<vosk::ISequence> Create(Index* index, const DocPointerArrayPtr& records);
@@ -118,6 +148,7 @@ public:
     bool Peek(Holdwell::CoPtr<IUnknown>& element) const override;
     // Exchanges index, array, current element and terminate status.
     void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    int GetNextRecords(DocPointer* buffer, int capacity, Index*& index) override;
     // "ArrayDocPointerSequence{}".
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
@@ -207,6 +238,165 @@ private:
     std::shared_ptr<WordPlaces> m_pPlaces;
 };
 
+// A sequence that makes its records itself and its objects from them: GetNext, Peek
+// and AtEnd over one record read ahead, bound to the index it came with.
+class DocPointerRecordStream : public DocPointerSequenceBase, public IDocPointerRecords
+{
+public:
+    // The one IUnknown of the sequence and its records.
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
+    bool AtEnd() const override;
+    bool GetNext(Holdwell::CoPtr<IUnknown>& element) override;
+    bool Peek(Holdwell::CoPtr<IUnknown>& element) const override;
+    int GetNextRecords(DocPointer* buffer, int capacity, Index*& index) override;
+
+protected:
+    // The next records after the one read ahead; fewer than asked only at the end.
+    virtual int ReadRecords_(DocPointer* buffer, int capacity, Index*& index) = 0;
+    // For Clone and Swap: the record read ahead and the terminate status.
+    void CopyStreamState(const DocPointerRecordStream& other);
+    void SwapStreamState(DocPointerRecordStream& other);
+    HRESULT AnswerRecordInterfaces(REFIID iid, REFIID classID, void** object);
+
+private:
+    bool m_bAhead = false;
+    DocPointer m_Ahead;
+    Index* m_pAheadIndex = nullptr;
+};
+
+// The records of an input that offers them (IDocPointerRecords), thinned record by
+// record: the sorted-sequence filters for the plain test of a document's ID, read in
+// blocks. Keep decides each record in order and may remember what it saw.
+class DocPointerRecordFilter : public DocPointerRecordStream
+{
+public:
+    // Kept, and handed on to the input.
+    void SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status) override;
+
+protected:
+    // The input must offer IDocPointerRecords (else the cast error).
+    explicit DocPointerRecordFilter(const Holdwell::CoPtr<vosk::ISequence>& input);
+    virtual bool Keep(const DocPointer& record) = 0;
+    // Only as many as are still wanted are read: the input is not read ahead.
+    int ReadRecords_(DocPointer* buffer, int capacity, Index*& index) override;
+    void SwapFilterState(DocPointerRecordFilter& other);
+
+    Holdwell::CoPtr<vosk::ISequence> m_pInput;
+
+private:
+    Holdwell::CoPtr<IDocPointerRecords> m_pRecords;
+};
+
+// The union of inputs that offer records, under the comparer of documents, of data,
+// of blocks or of fields: vosk's union (Create_MergeOrSequence, the inputs added in
+// order, then sorted), element for element, equal ones of different inputs included,
+// and in the same order among them.
+class MergeOrRecordsSequence : public DocPointerRecordStream
+{
+public:
+    // Empty when the comparer is another or an input gives no records; null inputs
+    // are passed over.
+    static Holdwell::CoPtr<vosk::ISequence>
+    TryCreate(const Holdwell::CoPtrC<vosk::ICompare>& comparer,
+              const std::vector<Holdwell::CoPtr<vosk::ISequence>>& inputs);
+
+    Holdwell::CoPtr<vosk::ISequence> Clone() const override;
+    void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    // Kept, and handed on to the inputs.
+    void SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status) override;
+    // "MergeOrRecordsSequence{}".
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
+
+    enum class Granularity
+    {
+        Document,
+        Data,
+        Block,
+        Field
+    };
+    // The comparer's rule on two records, as the comparer answers on their objects.
+    static int Compare(Granularity granularity, const DocPointer& a, const DocPointer& b);
+
+protected:
+    explicit MergeOrRecordsSequence(Granularity granularity) : m_Granularity(granularity) {}
+    int ReadRecords_(DocPointer* buffer, int capacity, Index*& index) override;
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    struct Input
+    {
+        Holdwell::CoPtr<vosk::ISequence> sequence;
+        Holdwell::CoPtr<IDocPointerRecords> records;
+        DocPointer head;
+        Index* index;
+    };
+    // Reads the input's next record as its head; false at its end.
+    static bool Advance(Input& input);
+    bool Below(const Input& a, const Input& b) const { return Compare(m_Granularity, a.head, b.head) < 0; }
+
+    Granularity m_Granularity;
+    std::vector<Input> m_Heap;
+};
+
+// The first doc pointer of every run of one document: Make_UniqueSequence under the
+// comparer of documents, over an input of records.
+class UniqueDocumentsSequence : public DocPointerRecordFilter
+{
+public:
+    static Holdwell::CoPtr<vosk::ISequence> Create(const Holdwell::CoPtr<vosk::ISequence>& input);
+
+    Holdwell::CoPtr<vosk::ISequence> Clone() const override;
+    void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    // "UniqueDocumentsSequence{}".
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
+
+protected:
+    explicit UniqueDocumentsSequence(const Holdwell::CoPtr<vosk::ISequence>& input)
+        : DocPointerRecordFilter(input)
+    {}
+    bool Keep(const DocPointer& record) override;
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    bool m_bHaveLast = false;
+    std::int32_t m_nLastDocInfoID = 0;
+};
+
+// The doc pointers whose document is none of the given ones (a sorted array of
+// DocInfoIDs, shared by the clones), in order.
+class OutsideDocumentsSequence : public DocPointerRecordFilter
+{
+public:
+    using DocumentIDs = std::shared_ptr<const std::vector<std::int32_t>>;
+
+    static Holdwell::CoPtr<vosk::ISequence> Create(const Holdwell::CoPtr<vosk::ISequence>& input,
+                                                   DocumentIDs excluded);
+
+    Holdwell::CoPtr<vosk::ISequence> Clone() const override;
+    void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    // "OutsideDocumentsSequence{}".
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
+
+protected:
+    OutsideDocumentsSequence(const Holdwell::CoPtr<vosk::ISequence>& input, DocumentIDs excluded)
+        : DocPointerRecordFilter(input), m_pExcluded(std::move(excluded))
+    {}
+    bool Keep(const DocPointer& record) override;
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    DocumentIDs m_pExcluded;
+};
+
+// Whether the sequence hands out records (IDocPointerRecords).
+bool OffersDocPointerRecords(const Holdwell::CoPtr<vosk::ISequence>& sequence);
+
 // Inserts into the set, for every document the cursor reaches from its position on,
 // the first valid doc pointer met, unless the set holds one of that document already;
 // the cursor is released at its end.
@@ -217,5 +407,9 @@ void AddDocPointersByDocument(DocPointerCursorPtr cursor, HashTable_DocPointers_
 // clang-format off
 PLATFORM_DEFINE_UUID(KelmarIdxStream::DocPointerSequence, 0x8E41C2D7, 0x3B95, 0x4A06, 0x9F, 0x1C, 0x62, 0xD0, 0x7A, 0xB3, 0x45, 0xE9);
 PLATFORM_DEFINE_UUID(KelmarIdxStream::ArrayDocPointerSequence, 0x27F6A0B8, 0xC4D3, 0x4E71, 0xA5, 0x98, 0x0D, 0x3B, 0xE6, 0x12, 0x7C, 0x4F);
+PLATFORM_DEFINE_UUID(KelmarIdxStream::IDocPointerRecords, 0x3C9B5E07, 0x61A2, 0x4F3D, 0xB8, 0x4E, 0x92, 0x0F, 0x7D, 0xC1, 0x56, 0xA3);
+PLATFORM_DEFINE_UUID(KelmarIdxStream::UniqueDocumentsSequence, 0x9F2D41C6, 0x0B7E, 0x4A58, 0x93, 0x6C, 0x1E, 0xA4, 0x58, 0x3B, 0xD7, 0x02);
+PLATFORM_DEFINE_UUID(KelmarIdxStream::MergeOrRecordsSequence, 0xB17C3E95, 0x4D0A, 0x4E26, 0x9A, 0x83, 0x5C, 0x21, 0xF6, 0x08, 0x4B, 0xE7);
+PLATFORM_DEFINE_UUID(KelmarIdxStream::OutsideDocumentsSequence, 0x46E8A1F3, 0xD25C, 0x4B97, 0x8A, 0x31, 0x6F, 0x0D, 0xC9, 0x74, 0xE2, 0x5B);
 PLATFORM_DEFINE_UUID(KelmarIdxStream::AdjacentDocPointerSequence, 0x5A0D93E2, 0x7F18, 0x4C6B, 0x84, 0x2E, 0xB9, 0x57, 0x1F, 0xC6, 0x30, 0xDA);
 // clang-format on

@@ -91,6 +91,37 @@ TEST(DocPointerObjects, CompareByPlaceAndMakeHitsFromTheDocInfo)
     }
 }
 
+// The hit a query cursor hands out reads the index only when asked, and then answers
+// as the hit made at once: for a doc info present and one that is gone.
+TEST(DocPointerObjects, LazyHitsAnswerAsTheHitsMadeAtOnce)
+{
+    ObjectsFixture f;
+    using Hit = Holdwell::CoPtr<KelmarIdx::IDocumentHit>;
+    const auto texts = [](const Hit& hit) {
+        return std::to_string(hit->GetDocInfoID()) + "|" + Text(hit->GetDocKey()) + "|" +
+               Text(hit->GetBlockKey()) + "|" + Text(hit->GetDocTypeDescr()) + "|" +
+               Text(hit->GetDisplayLabel()) + "|" + Text(hit->GetTermPath()) + "|" +
+               std::string(Streams::GetTextDebug(Holdwell::CoPtrC<IUnknown>(hit)).c_str()) + "|" +
+               std::to_string(hit->CompareDocKey(Textura::LightStringT<char16_t>(u"FOND    00000001")));
+    };
+    for (const DocPointer& record : {DocPointer(1, 1, 2, 3, 4, true), DocPointer(1, 5, 2, 1, 0, true)}) {
+        const auto object = CoDocPointer::Create(f.index.Get(), record);
+        EXPECT_EQ(texts(object->CreateDocumentHit()), texts(object->CreateLazyDocumentHit()))
+            << KelmarIdxStream::DebugText(record);
+    }
+    // The ID comes without a look-up; a value set before any read stays beside the
+    // texts read then.
+    const Hit lazy = KelmarIdxStream::CreateLazyDocumentHit(f.index.Get(), DocPointer(1, 1, 2, 3, 4, true));
+    EXPECT_EQ(lazy->GetDocInfoID(), 1);
+    lazy->SetDocKey(String(u"AKTE    00000002"));
+    EXPECT_EQ(Text(lazy->GetDocKey()), "AKTE    00000002");
+    EXPECT_EQ(Text(lazy->GetBlockKey()), "FOND    00000001");
+    lazy->SetDocInfoID(7);
+    EXPECT_EQ(lazy->GetDocInfoID(), 7);
+    EXPECT_THAT(RaisedText([] { KelmarIdxStream::CreateLazyDocumentHit(nullptr, DocPointer()); }),
+                ::testing::StartsWith("Attempt to dereference null pointer"));
+}
+
 TEST(DocPointerComparers, EachGranularityAsOneTable)
 {
     ObjectsFixture f;

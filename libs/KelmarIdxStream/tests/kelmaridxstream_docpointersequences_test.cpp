@@ -1,10 +1,15 @@
 #include "kelmaridxstream_CursorSupport.h"
 
+#include <KelmarIdxStream_DocPointerComparers.h>
 #include <KelmarIdxStream_DocPointerSequences.h>
 #include <KelmarIdxStream_Sections.h>
 
+#include <vosk_SortedSequences.h>
+
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +150,157 @@ TEST(DocPointerSequences, SwapExchangesWithItsOwnClassOnlyAndDebugTextsNameTheCl
     }
     EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(a[0]))), "DocPointerSequence{}");
     EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(a[1]))), "ArrayDocPointerSequence{}");
+}
+
+// The record filters over both plain sequences: blocks of records give what the
+// objects give one by one, after a Peek too; clones go on their own; a stop stops.
+TEST(DocPointerRecordFilters, BlocksOfRecordsGiveWhatTheObjectsGive)
+{
+    PlainSequences f;
+    const std::vector<DocPointer> records = {Rec(1), Rec(2), Rec(2), Rec(3), Rec(3), Rec(4)};
+    const auto inputs = [&] {
+        return std::vector<SequencePtr>{
+            f.Over(Kind::Paged, records)->GetDocPointerSequence(),
+            KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records(records))};
+    };
+    const auto excluded = std::make_shared<const std::vector<std::int32_t>>(std::vector<std::int32_t>{2, 4});
+    const struct
+    {
+        const char* name;
+        std::function<SequencePtr(const SequencePtr&)> make;
+        Docs yields;
+    } filters[] = {
+        {"unique",
+         [](const SequencePtr& in) { return KelmarIdxStream::UniqueDocumentsSequence::Create(in); },
+         {"4", "3", "2", "1"}},
+        {"outside",
+         [&](const SequencePtr& in) {
+             return KelmarIdxStream::OutsideDocumentsSequence::Create(in, excluded);
+         },
+         {"3", "3", "1"}},
+    };
+    for (const auto& filter : filters) {
+        for (const SequencePtr& input : inputs()) {
+            SCOPED_TRACE(filter.name);
+            EXPECT_EQ(Drain(filter.make(input->Clone())), filter.yields);
+            // One peeked, then blocks of two.
+            const SequencePtr sequence = filter.make(input);
+            Element element;
+            ASSERT_TRUE(sequence->Peek(element));
+            const SequencePtr clone = sequence->Clone();
+            const Holdwell::CoPtr<KelmarIdxStream::IDocPointerRecords> blocks(sequence);
+            Docs got;
+            DocPointer block[2];
+            KelmarIdxStream::Index* index = nullptr;
+            for (int read; (read = blocks->GetNextRecords(block, 2, index)) > 0;) {
+                EXPECT_EQ(index, f.index.Get());
+                for (int i = 0; i < read; ++i)
+                    got.push_back(std::to_string(block[i].DocInfoID));
+            }
+            EXPECT_EQ(got, filter.yields);
+            EXPECT_EQ(Drain(clone), filter.yields);
+
+            const SequencePtr stopped = filter.make(inputs()[1]);
+            const auto stop = NewStop();
+            stopped->SetTerminateStatus(AsStatus(stop));
+            ASSERT_TRUE(stopped->GetNext(element));
+            stop->stop = true;
+            EXPECT_FALSE(stopped->GetNext(element));
+            EXPECT_EQ(Show(element), filter.yields[0]); // left as it was
+            EXPECT_EQ(Holdwell::CoPtr<KelmarIdxStream::IDocPointerRecords>(stopped)->GetNextRecords(block, 2,
+                                                                                                    index),
+                      0);
+            stop->stop = false;
+            EXPECT_EQ(Drain(stopped).size(), filter.yields.size() - 1);
+        }
+    }
+    const SequencePtr unique = KelmarIdxStream::UniqueDocumentsSequence::Create(inputs()[1]);
+    const SequencePtr outside = KelmarIdxStream::OutsideDocumentsSequence::Create(inputs()[1], excluded);
+    EXPECT_THAT(RaisedText([&] { unique->Swap(outside); }), ::testing::StartsWith("Could not cast from"));
+    unique->Swap(KelmarIdxStream::UniqueDocumentsSequence::Create(
+        KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records({Rec(7)}))));
+    EXPECT_EQ(Drain(unique), (Docs{"7"}));
+    EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(unique))), "UniqueDocumentsSequence{}");
+    EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(outside))), "OutsideDocumentsSequence{}");
+    // A sequence without records answers so.
+    EXPECT_TRUE(KelmarIdxStream::OffersDocPointerRecords(inputs()[0]));
+    EXPECT_FALSE(KelmarIdxStream::OffersDocPointerRecords(SequencePtr()));
+}
+
+// The union of record inputs gives vosk's union element for element, ties between
+// inputs in the same order, under each comparer it serves; another comparer, or an
+// input without records, leaves it to vosk.
+TEST(DocPointerRecordFilters, TheUnionOfRecordsIsVosksUnion)
+{
+    PlainSequences f;
+    // Ties on every field: documents, blocks, zones and places repeat across inputs.
+    const std::vector<std::vector<DocPointer>> inputs = {
+        {DocPointer(1, 1, 1, 1, 1, true), DocPointer(1, 2, 2, 1, 1, true), DocPointer(1, 4, 3, 2, 5, true)},
+        {DocPointer(2, 1, 1, 2, 1, true), DocPointer(2, 2, 2, 1, 1, false), DocPointer(2, 3, 3, 2, 5, true),
+         DocPointer(2, 4, 3, 2, 6, true)},
+        {},
+        {DocPointer(3, 2, 1, 1, 1, true), DocPointer(3, 4, 4, 1, 1, true)},
+        {DocPointer(4, 1, 2, 2, 2, true), DocPointer(4, 4, 3, 2, 5, true), DocPointer(4, 5, 5, 5, 5, true)},
+    };
+    const auto sequences = [&] {
+        std::vector<SequencePtr> made;
+        for (const auto& records : inputs)
+            made.push_back(KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records(records)));
+        return made;
+    };
+    // Descriptor, document and place of each element.
+    const auto shown = [](const SequencePtr& sequence) {
+        Docs all;
+        for (Element element; sequence->GetNext(element);) {
+            const KelmarIdxStream::DocPointerObjectPtr d(element);
+            all.push_back(std::to_string(d->GetDescriptorID()) + ":" + Show(element) + "@" +
+                          Show(element, true));
+        }
+        return all;
+    };
+    const Holdwell::CoPtrC<vosk::ICompare> comparers[] = {
+        Holdwell::CoPtrC<vosk::ICompare>(
+            Holdwell::CoPtr<vosk::ICompare>(KelmarIdxStream::CoDocPointer_CompareByDocument::Create())),
+        Holdwell::CoPtrC<vosk::ICompare>(
+            Holdwell::CoPtr<vosk::ICompare>(KelmarIdxStream::CoDocPointer_CompareByData::Create())),
+        Holdwell::CoPtrC<vosk::ICompare>(
+            Holdwell::CoPtr<vosk::ICompare>(KelmarIdxStream::CoDocPointer_CompareByBlock::Create())),
+        Holdwell::CoPtrC<vosk::ICompare>(
+            Holdwell::CoPtr<vosk::ICompare>(KelmarIdxStream::CoDocPointer_CompareByField::Create())),
+    };
+    for (const auto& comparer : comparers) {
+        const SequencePtr vosks = vosk::Create_MergeOrSequence(comparer);
+        for (const SequencePtr& input : sequences())
+            vosk::AddInputSequenceUnsorted(vosks, input);
+        vosk::SortSequences(vosks);
+        const SequencePtr ours = KelmarIdxStream::MergeOrRecordsSequence::TryCreate(comparer, sequences());
+        ASSERT_FALSE(ours.IsNull());
+        const Docs expected = shown(vosks);
+        EXPECT_EQ(expected.size(), 12u);
+        // Objects one by one, and after a peek a clone beside blocks of three records.
+        Element first;
+        ASSERT_TRUE(ours->Peek(first));
+        EXPECT_EQ(shown(ours->Clone()), expected);
+        Docs blocks;
+        DocPointer block[3];
+        KelmarIdxStream::Index* index = nullptr;
+        const Holdwell::CoPtr<KelmarIdxStream::IDocPointerRecords> records(ours);
+        for (int read; (read = records->GetNextRecords(block, 3, index)) > 0;)
+            for (int i = 0; i < read; ++i)
+                blocks.push_back(
+                    std::to_string(block[i].DescriptorID) + ":" + std::to_string(block[i].DocInfoID) + "@" +
+                    std::to_string(block[i].BlockInfoID) + "/" + std::to_string(block[i].ZoneID) + "/" +
+                    std::to_string(block[i].TermAdjacency));
+        EXPECT_EQ(blocks, expected);
+    }
+    EXPECT_TRUE(KelmarIdxStream::MergeOrRecordsSequence::TryCreate(
+                    Holdwell::CoPtrC<vosk::ICompare>(Holdwell::CoPtr<vosk::ICompare>(
+                        KelmarIdxStream::CoDocPointer_CompareByGroup::Create())),
+                    sequences())
+                    .IsNull());
+    std::vector<SequencePtr> mixed = sequences();
+    mixed.push_back(vosk::Create_MergeOrSequence(comparers[0]));
+    EXPECT_TRUE(KelmarIdxStream::MergeOrRecordsSequence::TryCreate(comparers[0], mixed).IsNull());
 }
 
 TEST(DocPointerSequences, GatheringKeepsTheFirstDocPointerMetOfEachDocument)

@@ -1,5 +1,7 @@
 #include "kelmaridxstream_QuerySupport.h"
 
+#include "query/kelmaridxstream_docpointermatchers.h"
+
 #include <KelmarIdxStream_DocPointerComparers.h>
 #include <KelmarIdxStream_DocPointerSequences.h>
 
@@ -266,6 +268,42 @@ TEST(AndNot, KeepsTheHitsWhoseDocumentHasNoMatchingTermInTheSection)
     EXPECT_EQ("null", Evaluated(*context, Binary<OperatorAndNot>(Cmp(u"Titel[T1]", cmpEQ, Str(u"nothing")),
                                                                  ExpressionPtr(right))));
     EXPECT_EQ(0, right->tested);
+}
+
+// An equality on the right leaves out the documents its descriptors hold, read once:
+// the same documents as the test of every left document's terms, in either case.
+TEST(AndNot, AnEqualityLeavesOutWhatTheTestOfEachDocumentsTermsLeavesOut)
+{
+    OperatorFixture f;
+    const struct
+    {
+        const char16_t *left, *section, *sectionID, *value;
+        ZEPT::ComparisonKindEnum leftKind;
+        const char16_t* leftValue;
+    } cases[] = {
+        {u"Titel[T1]", u"Ort[O1]", u"O1", u"Berlin", cmpEQ, u"x"},
+        {u"Titel[T1]", u"Ort[O1]", u"O1", u"hamburg", cmpEQ, u"x"},
+        {u"Titel[T1]", u"Ort[O1]", u"O1", u"Zug", cmpEQ, u"x"},
+        {u"Wort[W1]", u"Wort[W1]", u"W1", u"b", cmpGE, u"a"},
+        {u"Wort[W1]", u"Titel[T1]", u"T1", u"x", cmpGE, u"a"},
+    };
+    for (const auto comparisonCase : {KelmarIdx::ccCaseSensitive, KelmarIdx::ccCaseInsensitive}) {
+        const auto context = f.NewContext(comparisonCase);
+        for (const auto& k : cases) {
+            const ExpressionPtr left = Cmp(k.left, k.leftKind, Str(k.leftValue))->Reduce(*context, 0);
+            const ExpressionPtr right = Cmp(k.section, cmpEQ, Str(k.value))->Reduce(*context, 0);
+            SequencePtr candidates;
+            left->GetSequence(*context, candidates);
+            const auto tested = vosk::Create_FilteredSequence(
+                Holdwell::CoPtrC<vosk::_IMatch>(KelmarIdxStream::CoDocPointer_MatchByExpression::Create(
+                    *context, String(k.sectionID), Holdwell::CoPtrC<IContextMatch>(right))),
+                candidates);
+            EXPECT_EQ(Joined(Documents(tested), false),
+                      Evaluated(*context, Binary<OperatorAndNot>(Cmp(k.left, k.leftKind, Str(k.leftValue)),
+                                                                 Cmp(k.section, cmpEQ, Str(k.value)))))
+                << Text(String(k.section)) << " = " << Text(String(k.value)) << " case " << comparisonCase;
+        }
+    }
 }
 
 // 3,000 documents of two to four words out of six, in one section: AND, OR and AND NOT

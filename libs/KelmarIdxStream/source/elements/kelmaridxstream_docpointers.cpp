@@ -94,19 +94,28 @@ Holdwell::CoPtr<Index> CoDocPointer::GetIndex() const
 int CoDocPointer::Compare(const Holdwell::CoPtrC<IDocPointer>& other) const
 {
     const Holdwell::CoPtrC<CoDocPointer> that(other);
-    const DocPointer& b = that->m_Record;
+    return ComparePlaces(m_Record, that->m_Record);
+}
+
+int ComparePlaces(const DocPointer& a, const DocPointer& b)
+{
     // Signs only: identifiers from a damaged file may be any values.
-    for (const auto& [x, y] : {std::pair<std::int32_t, std::int32_t>{m_Record.BlockInfoID, b.BlockInfoID},
-                               {m_Record.ZoneID, b.ZoneID},
-                               {m_Record.TermAdjacency, b.TermAdjacency}})
+    for (const auto& [x, y] : {std::pair<std::int32_t, std::int32_t>{a.BlockInfoID, b.BlockInfoID},
+                               {a.ZoneID, b.ZoneID},
+                               {a.TermAdjacency, b.TermAdjacency}})
         if (x != y)
             return x < y ? -1 : 1;
-    if (m_Record.IsRemoved != b.IsRemoved || m_Record.IsReliable != b.IsReliable)
+    if (a.IsRemoved != b.IsRemoved || a.IsReliable != b.IsReliable)
         return 1;
     return 0;
 }
 
 Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateDocumentHit() const
+{
+    return ReadDocumentHit(CheckedIndex(), m_Record);
+}
+
+Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const DocPointer& record)
 {
     Textura::StringT<char16_t> docKey;
     Textura::StringT<char16_t> blockKey;
@@ -115,17 +124,118 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateDocumentHit() const
     Textura::StringT<char16_t> termPath;
     // Both keys come from the doc info, whatever block the occurrence is in.
     BlockInfoPtr docInfo;
-    if (CheckedIndex().FindDocInfoByID(m_Record.DocInfoID, docInfo)) {
+    if (index.FindDocInfoByID(record.DocInfoID, docInfo)) {
         docKey = KelmarDef::KeyT<KelmarDef::DocKeyTraits>(docInfo->GetDocKey()).GetText();
         blockKey = KelmarDef::KeyT<KelmarDef::BlockKeyTraits>(docInfo->GetBlockKey()).GetText();
         docTypeDescr = docInfo->GetDocTypeDescr();
         displayLabel = docInfo->GetDisplayLabel();
     }
     ZonePtr zone;
-    if (CheckedIndex().FindZoneByID(m_Record.ZoneID, zone))
+    if (index.FindZoneByID(record.ZoneID, zone))
         termPath = zone->GetTermPath();
-    return KelmarIdx::CreateDocumentHit(m_Record.DocInfoID, docKey, blockKey, docTypeDescr, displayLabel,
+    return KelmarIdx::CreateDocumentHit(record.DocInfoID, docKey, blockKey, docTypeDescr, displayLabel,
                                         termPath);
+}
+
+// ---- LazyDocumentHit ----
+
+namespace {
+
+// A document hit that knows its document's ID at once and reads the rest of it from
+// the index at the first question about it: a query hands out every hit, and many a
+// caller counts them or reads the IDs alone. It keeps its index alive.
+class LazyDocumentHit : public Holdwell::UnknownImplBase,
+                        public KelmarIdx::IDocumentHit,
+                        public Streams::ITextDebugStreamable
+{
+public:
+    using StringW = Textura::StringT<char16_t>;
+
+    LazyDocumentHit(Index* index, const DocPointer& record) : m_pIndex(index, true), m_Record(record) {}
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
+    int CompareDisplayLabel(std::uint32_t locale, const Textura::LightStringT<char16_t>& text) const override
+    {
+        return Hit().CompareDisplayLabel(locale, text);
+    }
+    int CompareDisplayLabel(std::uint32_t locale,
+                            const Holdwell::CoPtrC<KelmarIdx::IDocumentHit>& other) const override
+    {
+        return Hit().CompareDisplayLabel(locale, other);
+    }
+    int CompareDocKey(const Textura::LightStringT<char16_t>& text) const override
+    {
+        return Hit().CompareDocKey(text);
+    }
+    int CompareDocKey(const Holdwell::CoPtrC<KelmarIdx::IDocumentHit>& other) const override
+    {
+        return Hit().CompareDocKey(other);
+    }
+    StringW GetBlockKey() const override { return Hit().GetBlockKey(); }
+    StringW GetDisplayLabel() const override { return Hit().GetDisplayLabel(); }
+    int GetDocInfoID() const override
+    {
+        return m_pHit.IsNull() ? m_Record.DocInfoID : m_pHit->GetDocInfoID();
+    }
+    StringW GetDocKey() const override { return Hit().GetDocKey(); }
+    StringW GetDocTypeDescr() const override { return Hit().GetDocTypeDescr(); }
+    StringW GetTermPath() const override { return Hit().GetTermPath(); }
+    void SetBlockKey(const StringW& value) override { Hit().SetBlockKey(value); }
+    void SetDisplayLabel(const StringW& value) override { Hit().SetDisplayLabel(value); }
+    void SetDocInfoID(int value) override { Hit().SetDocInfoID(value); }
+    void SetDocKey(const StringW& value) override { Hit().SetDocKey(value); }
+    void SetDocTypeDescr(const StringW& value) override { Hit().SetDocTypeDescr(value); }
+    void SetTermPath(const StringW& value) override { Hit().SetTermPath(value); }
+    void WriteToXML(Markwell::XMLWriteStream& stream) const override { Hit().WriteToXML(stream); }
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override
+    {
+        Hit();
+        Streams::dbg_WriteTo(stream, Holdwell::CoPtrC<IUnknown>(m_pHit));
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarIdx::IDocumentHit>(iid, this, object) ||
+            Holdwell::AnswerInterface<Streams::ITextDebugStreamable>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    // The hit as CoDocPointer::CreateDocumentHit makes it, made once.
+    KelmarIdx::IDocumentHit& Hit() const
+    {
+        if (m_pHit.IsNull())
+            m_pHit = ReadDocumentHit(*m_pIndex, m_Record);
+        return *m_pHit;
+    }
+
+    Holdwell::CoPtr<Index> m_pIndex;
+    DocPointer m_Record;
+    mutable Holdwell::CoPtr<KelmarIdx::IDocumentHit> m_pHit;
+};
+
+} // namespace
+
+Holdwell::CoPtr<KelmarIdx::IDocumentHit> CreateLazyDocumentHit(Index* index, const DocPointer& record)
+{
+    if (!index)
+        Holdwell::Private::NullData<Index*>("source\\kelmaridxstream_docpointers", __LINE__);
+    return Holdwell::CoPtr<KelmarIdx::IDocumentHit>(
+        new Holdwell::UnknownImplT<LazyDocumentHit>(index, record));
+}
+
+Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateLazyDocumentHit() const
+{
+    return KelmarIdxStream::CreateLazyDocumentHit(&CheckedIndex(), m_Record);
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHit> CoDocPointer::CreateTermHit() const

@@ -2,6 +2,7 @@
 #include <KelmarIdxStream_DocPointerSequences.h>
 
 #include <KelmarIdxStream_Descriptors.h>
+#include <KelmarIdxStream_DocPointerComparers.h>
 #include <KelmarIdxStream_DocPointerObjects.h>
 
 #include <Faulter_Errors.h>
@@ -39,7 +40,23 @@ Holdwell::CoPtr<vosk::ISequence> DocPointerSequence::Create(const DocPointerCurs
 
 HRESULT DocPointerSequence::QueryInterface_(REFIID iid, void** object)
 {
+    if (Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object))
+        return S_OK;
     return AnswerInterfaces(iid, uuidT<DocPointerSequence>::uuid(), object);
+}
+
+// The cursor's block read backward gives the records in forward order: GetNext gives
+// the last first.
+int DocPointerSequence::GetNextRecords(DocPointer* buffer, int capacity, Index*& index)
+{
+    index = nullptr;
+    if (IsTerminated() || capacity <= 0)
+        return 0;
+    const int taken = m_pCursor->GetPrevElements(buffer, capacity);
+    std::reverse(buffer, buffer + taken);
+    if (taken > 0)
+        index = dynamic_cast<Index*>(m_pCursor->GetIndex().Get());
+    return taken;
 }
 
 Holdwell::CoPtr<vosk::ISequence> DocPointerSequence::Clone() const
@@ -93,7 +110,20 @@ Holdwell::CoPtr<vosk::ISequence> ArrayDocPointerSequence::Create(Index* index,
 
 HRESULT ArrayDocPointerSequence::QueryInterface_(REFIID iid, void** object)
 {
+    if (Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object))
+        return S_OK;
     return AnswerInterfaces(iid, uuidT<ArrayDocPointerSequence>::uuid(), object);
+}
+
+int ArrayDocPointerSequence::GetNextRecords(DocPointer* buffer, int capacity, Index*& index)
+{
+    index = m_pIndex;
+    if (IsTerminated() || m_pRecords.IsNull())
+        return 0;
+    int taken = 0;
+    for (; taken < capacity && m_nCurrent >= 0 && m_nCurrent < m_pRecords->Count(); --m_nCurrent)
+        buffer[taken++] = (*m_pRecords)[m_nCurrent];
+    return taken;
 }
 
 Holdwell::CoPtr<vosk::ISequence> ArrayDocPointerSequence::Clone() const
@@ -297,6 +327,332 @@ void AdjacentDocPointerSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr strea
     stream->Unindent();
     stream->WriteEndOfLine();
     stream->WriteString("}");
+}
+
+// ---- DocPointerRecordFilter ----
+
+bool OffersDocPointerRecords(const Holdwell::CoPtr<vosk::ISequence>& sequence)
+{
+    Holdwell::CoPtr<IDocPointerRecords> records;
+    return !sequence.IsNull() && Holdwell::TryQueryInterface(records, sequence) >= 0 && !records.IsNull();
+}
+
+// ---- DocPointerRecordStream ----
+
+HRESULT DocPointerRecordStream::AnswerRecordInterfaces(REFIID iid, REFIID classID, void** object)
+{
+    if (Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object))
+        return S_OK;
+    return AnswerInterfaces(iid, classID, object);
+}
+
+void DocPointerRecordStream::CopyStreamState(const DocPointerRecordStream& other)
+{
+    m_pTerminateStatus = other.m_pTerminateStatus;
+    m_bAhead = other.m_bAhead;
+    m_Ahead = other.m_Ahead;
+    m_pAheadIndex = other.m_pAheadIndex;
+}
+
+void DocPointerRecordStream::SwapStreamState(DocPointerRecordStream& other)
+{
+    m_pTerminateStatus.Swap(other.m_pTerminateStatus);
+    std::swap(m_bAhead, other.m_bAhead);
+    std::swap(m_Ahead, other.m_Ahead);
+    std::swap(m_pAheadIndex, other.m_pAheadIndex);
+}
+
+int DocPointerRecordStream::GetNextRecords(DocPointer* buffer, int capacity, Index*& index)
+{
+    index = nullptr;
+    if (IsTerminated() || capacity <= 0)
+        return 0;
+    int taken = 0;
+    if (m_bAhead) {
+        buffer[taken++] = m_Ahead;
+        index = m_pAheadIndex;
+        m_bAhead = false;
+    }
+    if (taken < capacity) {
+        Index* from = nullptr;
+        const int read = ReadRecords_(buffer + taken, capacity - taken, from);
+        if (read > 0 && from)
+            index = from;
+        taken += read;
+    }
+    return taken;
+}
+
+bool DocPointerRecordStream::Peek(Holdwell::CoPtr<IUnknown>& element) const
+{
+    if (IsTerminated())
+        return false;
+    auto* self = const_cast<DocPointerRecordStream*>(this);
+    if (!m_bAhead) {
+        Index* index = nullptr;
+        if (self->ReadRecords_(&self->m_Ahead, 1, index) == 0) {
+            element.Reset();
+            return false;
+        }
+        self->m_pAheadIndex = index;
+        self->m_bAhead = true;
+    }
+    element = Holdwell::CoPtr<IUnknown>(CoDocPointer::Create(m_pAheadIndex, m_Ahead));
+    return true;
+}
+
+bool DocPointerRecordStream::GetNext(Holdwell::CoPtr<IUnknown>& element)
+{
+    if (!Peek(element))
+        return false;
+    m_bAhead = false;
+    return true;
+}
+
+bool DocPointerRecordStream::AtEnd() const
+{
+    Holdwell::CoPtr<IUnknown> element;
+    return !Peek(element);
+}
+
+// ---- DocPointerRecordFilter ----
+
+DocPointerRecordFilter::DocPointerRecordFilter(const Holdwell::CoPtr<vosk::ISequence>& input)
+    : m_pInput(input), m_pRecords(input)
+{}
+
+void DocPointerRecordFilter::SwapFilterState(DocPointerRecordFilter& other)
+{
+    SwapStreamState(other);
+    m_pInput.Swap(other.m_pInput);
+    m_pRecords.Swap(other.m_pRecords);
+}
+
+int DocPointerRecordFilter::ReadRecords_(DocPointer* buffer, int capacity, Index*& index)
+{
+    int kept = 0;
+    while (kept < capacity) {
+        Index* from = nullptr;
+        const int read = m_pRecords->GetNextRecords(buffer + kept, capacity - kept, from);
+        if (read == 0)
+            break;
+        if (from)
+            index = from;
+        const int start = kept;
+        for (int i = 0; i < read; ++i)
+            if (Keep(buffer[start + i]))
+                buffer[kept++] = buffer[start + i];
+    }
+    return kept;
+}
+
+void DocPointerRecordFilter::SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
+{
+    m_pInput->SetTerminateStatus(status);
+    m_pTerminateStatus = std::move(status);
+}
+
+// ---- MergeOrRecordsSequence ----
+
+Holdwell::CoPtr<vosk::ISequence>
+MergeOrRecordsSequence::TryCreate(const Holdwell::CoPtrC<vosk::ICompare>& comparer,
+                                  const std::vector<Holdwell::CoPtr<vosk::ISequence>>& inputs)
+{
+    const vosk::ICompare* rule = comparer.Get();
+    Granularity granularity;
+    if (dynamic_cast<const CoDocPointer_CompareByDocument*>(rule))
+        granularity = Granularity::Document;
+    else if (dynamic_cast<const CoDocPointer_CompareByData*>(rule))
+        granularity = Granularity::Data;
+    else if (dynamic_cast<const CoDocPointer_CompareByBlock*>(rule))
+        granularity = Granularity::Block;
+    else if (dynamic_cast<const CoDocPointer_CompareByField*>(rule))
+        granularity = Granularity::Field;
+    else
+        return {};
+    for (const auto& input : inputs)
+        if (!input.IsNull() && !OffersDocPointerRecords(input))
+            return {};
+    auto* merge = new Holdwell::UnknownImplT<MergeOrRecordsSequence>(granularity);
+    const Holdwell::CoPtr<vosk::ISequence> result(merge);
+    // As the union sorts its inputs: each one's first element read in turn and pushed.
+    for (const auto& sequence : inputs) {
+        if (sequence.IsNull())
+            continue;
+        Input input{sequence, Holdwell::CoPtr<IDocPointerRecords>(sequence), DocPointer(), nullptr};
+        if (Advance(input)) {
+            merge->m_Heap.push_back(std::move(input));
+            std::push_heap(merge->m_Heap.begin(), merge->m_Heap.end(),
+                           [merge](const Input& a, const Input& b) { return merge->Below(a, b); });
+        }
+    }
+    return result;
+}
+
+int MergeOrRecordsSequence::Compare(Granularity granularity, const DocPointer& a, const DocPointer& b)
+{
+    const auto sign = [](std::int32_t x, std::int32_t y) { return (x > y) - (x < y); };
+    switch (granularity) {
+    case Granularity::Document:
+        return sign(a.DocInfoID, b.DocInfoID);
+    case Granularity::Block:
+        return sign(a.BlockInfoID, b.BlockInfoID);
+    case Granularity::Field:
+        return sign(a.ZoneID, b.ZoneID);
+    default:
+        return ComparePlaces(a, b);
+    }
+}
+
+bool MergeOrRecordsSequence::Advance(Input& input)
+{
+    Index* index = nullptr;
+    if (input.records->GetNextRecords(&input.head, 1, index) == 0)
+        return false;
+    input.index = index;
+    return true;
+}
+
+int MergeOrRecordsSequence::ReadRecords_(DocPointer* buffer, int capacity, Index*& index)
+{
+    const auto below = [this](const Input& a, const Input& b) { return Below(a, b); };
+    int taken = 0;
+    while (taken < capacity && !m_Heap.empty()) {
+        std::pop_heap(m_Heap.begin(), m_Heap.end(), below);
+        Input& top = m_Heap.back();
+        buffer[taken++] = top.head;
+        index = top.index;
+        if (Advance(top))
+            std::push_heap(m_Heap.begin(), m_Heap.end(), below);
+        else
+            m_Heap.pop_back();
+    }
+    return taken;
+}
+
+HRESULT MergeOrRecordsSequence::QueryInterface_(REFIID iid, void** object)
+{
+    return AnswerRecordInterfaces(iid, uuidT<MergeOrRecordsSequence>::uuid(), object);
+}
+
+Holdwell::CoPtr<vosk::ISequence> MergeOrRecordsSequence::Clone() const
+{
+    auto* clone = new Holdwell::UnknownImplT<MergeOrRecordsSequence>(m_Granularity);
+    const Holdwell::CoPtr<vosk::ISequence> result(clone);
+    clone->CopyStreamState(*this);
+    for (const Input& input : m_Heap) {
+        const Holdwell::CoPtr<vosk::ISequence> sequence = input.sequence->Clone();
+        clone->m_Heap.push_back(
+            {sequence, Holdwell::CoPtr<IDocPointerRecords>(sequence), input.head, input.index});
+    }
+    return result;
+}
+
+void MergeOrRecordsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other)
+{
+    const Holdwell::CoPtr<MergeOrRecordsSequence> that(other);
+    SwapStreamState(*that);
+    std::swap(m_Granularity, that->m_Granularity);
+    m_Heap.swap(that->m_Heap);
+}
+
+void MergeOrRecordsSequence::SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
+{
+    for (Input& input : m_Heap)
+        input.sequence->SetTerminateStatus(status);
+    m_pTerminateStatus = std::move(status);
+}
+
+void MergeOrRecordsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
+{
+    stream->WriteString("MergeOrRecordsSequence{}");
+}
+
+// ---- UniqueDocumentsSequence ----
+
+Holdwell::CoPtr<vosk::ISequence>
+UniqueDocumentsSequence::Create(const Holdwell::CoPtr<vosk::ISequence>& input)
+{
+    return Holdwell::CoPtr<vosk::ISequence>(new Holdwell::UnknownImplT<UniqueDocumentsSequence>(input));
+}
+
+HRESULT UniqueDocumentsSequence::QueryInterface_(REFIID iid, void** object)
+{
+    return AnswerRecordInterfaces(iid, uuidT<UniqueDocumentsSequence>::uuid(), object);
+}
+
+bool UniqueDocumentsSequence::Keep(const DocPointer& record)
+{
+    const std::int32_t id = record.DocInfoID;
+    if (m_bHaveLast && id == m_nLastDocInfoID)
+        return false;
+    m_bHaveLast = true;
+    m_nLastDocInfoID = id;
+    return true;
+}
+
+Holdwell::CoPtr<vosk::ISequence> UniqueDocumentsSequence::Clone() const
+{
+    auto* clone = new Holdwell::UnknownImplT<UniqueDocumentsSequence>(m_pInput->Clone());
+    const Holdwell::CoPtr<vosk::ISequence> result(clone);
+    clone->CopyStreamState(*this);
+    clone->m_bHaveLast = m_bHaveLast;
+    clone->m_nLastDocInfoID = m_nLastDocInfoID;
+    return result;
+}
+
+void UniqueDocumentsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other)
+{
+    const Holdwell::CoPtr<UniqueDocumentsSequence> that(other);
+    SwapFilterState(*that);
+    std::swap(m_bHaveLast, that->m_bHaveLast);
+    std::swap(m_nLastDocInfoID, that->m_nLastDocInfoID);
+}
+
+void UniqueDocumentsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
+{
+    stream->WriteString("UniqueDocumentsSequence{}");
+}
+
+// ---- OutsideDocumentsSequence ----
+
+Holdwell::CoPtr<vosk::ISequence>
+OutsideDocumentsSequence::Create(const Holdwell::CoPtr<vosk::ISequence>& input, DocumentIDs excluded)
+{
+    return Holdwell::CoPtr<vosk::ISequence>(
+        new Holdwell::UnknownImplT<OutsideDocumentsSequence>(input, std::move(excluded)));
+}
+
+HRESULT OutsideDocumentsSequence::QueryInterface_(REFIID iid, void** object)
+{
+    return AnswerRecordInterfaces(iid, uuidT<OutsideDocumentsSequence>::uuid(), object);
+}
+
+bool OutsideDocumentsSequence::Keep(const DocPointer& record)
+{
+    // The record is packed: its field is read by value.
+    const std::int32_t id = record.DocInfoID;
+    return !std::binary_search(m_pExcluded->begin(), m_pExcluded->end(), id);
+}
+
+Holdwell::CoPtr<vosk::ISequence> OutsideDocumentsSequence::Clone() const
+{
+    auto* clone = new Holdwell::UnknownImplT<OutsideDocumentsSequence>(m_pInput->Clone(), m_pExcluded);
+    const Holdwell::CoPtr<vosk::ISequence> result(clone);
+    clone->CopyStreamState(*this);
+    return result;
+}
+
+void OutsideDocumentsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other)
+{
+    const Holdwell::CoPtr<OutsideDocumentsSequence> that(other);
+    SwapFilterState(*that);
+    m_pExcluded.swap(that->m_pExcluded);
+}
+
+void OutsideDocumentsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
+{
+    stream->WriteString("OutsideDocumentsSequence{}");
 }
 
 // ---- gathering ----

@@ -9,6 +9,8 @@
 #include <Laddera_Cursors.h>
 #include <vosk_HashTraits.h>
 
+#include <algorithm>
+
 namespace KelmarIdxStream {
 
 namespace {
@@ -158,6 +160,26 @@ CoDocPointer_MatchByExpression::TermInSection(const vosk::BinaryKey& descriptorK
 }
 
 HRESULT CoDocPointer_MatchByExpression::QueryInterface_(REFIID iid, void** object)
+{
+    return AnswerMatch(this, iid, object);
+}
+
+// ---- documents left out -------------------------------------------------------------------
+
+Holdwell::CoPtr<CoDocPointer_MatchOutsideDocuments>
+CoDocPointer_MatchOutsideDocuments::Create(OutsideDocumentsSequence::DocumentIDs excluded)
+{
+    return Holdwell::CoPtr<CoDocPointer_MatchOutsideDocuments>(
+        new Holdwell::UnknownImplT<CoDocPointer_MatchOutsideDocuments>(std::move(excluded)));
+}
+
+bool CoDocPointer_MatchOutsideDocuments::Match(Holdwell::CoPtrC<IUnknown> item) const
+{
+    const int id = Holdwell::CoPtrC<IDocPointer>(item)->GetDocInfoID();
+    return !std::binary_search(m_pExcluded->begin(), m_pExcluded->end(), id);
+}
+
+HRESULT CoDocPointer_MatchOutsideDocuments::QueryInterface_(REFIID iid, void** object)
 {
     return AnswerMatch(this, iid, object);
 }

@@ -18,6 +18,7 @@
 #include "kelmaridxstream_querylanguageexpression.h"
 
 #include <KelmarIdxStream_DocPointerObjects.h>
+#include <KelmarIdxStream_DocPointerSequences.h>
 #include <KelmarIdxStream_HashContainers.h>
 #include <KelmarIdxStream_QueryLanguageContext.h>
 
@@ -137,6 +138,36 @@ private:
     mutable KelmarIdxStream_QueryLanguage::Context m_Context;
     Textura::StringT<char16_t> m_SectionID;
     Holdwell::CoPtrC<KelmarIdxStream_QueryLanguage::IContextMatch> m_pExpression;
+};
+
+// AND NOT whose right side selects its documents through the descriptors it walks:
+// accepts the doc pointers whose document is none of the given ones (a sorted array
+// of DocInfoIDs, shared), for a left side that gives no records
+// (OutsideDocumentsSequence serves the others).
+class CoDocPointer_MatchOutsideDocuments : public vosk::_IMatch, public Holdwell::UnknownImplBase
+{
+public:
+    static Holdwell::CoPtr<CoDocPointer_MatchOutsideDocuments>
+    Create(OutsideDocumentsSequence::DocumentIDs excluded);
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
+    // The item is an IDocPointer.
+    bool Match(Holdwell::CoPtrC<IUnknown> item) const override;
+
+protected:
+    explicit CoDocPointer_MatchOutsideDocuments(OutsideDocumentsSequence::DocumentIDs excluded)
+        : m_pExcluded(std::move(excluded))
+    {}
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    OutsideDocumentsSequence::DocumentIDs m_pExcluded;
 };
 
 } // namespace KelmarIdxStream

@@ -5,6 +5,7 @@
 
 #include <KelmarIdxStream_DocPointerComparers.h>
 #include <KelmarIdxStream_DocPointerObjects.h>
+#include <KelmarIdxStream_DocPointerSequences.h>
 #include <KelmarIdxStream_QueryCursor.h>
 
 #include <KelmarDef_IndexSection.h>
@@ -12,6 +13,8 @@
 #include <Streams_MemTypedStreams.h>
 #include <vosk_Inserters.h>
 #include <vosk_SortedSequences.h>
+
+#include <algorithm>
 
 namespace KelmarIdxStream {
 
@@ -24,13 +27,17 @@ bool Terminated(const Holdwell::CoPtr<vosk::IQueryTerminateStatus>& status)
     return !status.IsNull() && status->IsTerminated();
 }
 
-// Makes each doc-pointer element its document hit; an element that is no doc pointer
-// is an invalid cast.
+// Makes each doc-pointer element its document hit, which reads its texts from the
+// index only when asked for them; an element that is no doc pointer is an invalid cast.
 struct DocumentHitOf
 {
     static Holdwell::CoPtr<KelmarIdx::IDocumentHit> Convert(const Holdwell::CoPtr<IUnknown>& element)
     {
-        return Holdwell::CoPtr<IDocPointer>(element)->CreateDocumentHit();
+        const Holdwell::CoPtr<IDocPointer> docPointer(element);
+        Holdwell::CoPtr<CoDocPointer> record;
+        if (Holdwell::TryQueryInterface(record, docPointer) >= 0 && !record.IsNull())
+            return record->CreateLazyDocumentHit();
+        return docPointer->CreateDocumentHit();
     }
 };
 
@@ -76,10 +83,14 @@ bool IndexImpl::Query(const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>& query,
     }
     SequencePtr sequence;
     tree->GetSequence(context, sequence);
-    // One entry per document, whatever the granularity the operators combined by.
-    sequence = vosk::Make_UniqueSequence(Holdwell::CoPtrC<vosk::ICompare>(Holdwell::CoPtr<vosk::ICompare>(
-                                             CoDocPointer_CompareByDocument::Create())),
-                                         sequence);
+    // One entry per document, whatever the granularity the operators combined by; read
+    // in blocks of records where the sequence gives them.
+    if (OffersDocPointerRecords(sequence))
+        sequence = UniqueDocumentsSequence::Create(sequence);
+    else
+        sequence = vosk::Make_UniqueSequence(Holdwell::CoPtrC<vosk::ICompare>(Holdwell::CoPtr<vosk::ICompare>(
+                                                 CoDocPointer_CompareByDocument::Create())),
+                                             sequence);
     const Holdwell::CoPtr<vosk::IQueryTerminateStatus> status = query->GetQueryTerminateStatus();
     if (Terminated(status))
         return false;
@@ -103,6 +114,25 @@ bool QueryCursor::AtEnd() const
 bool QueryCursor::GetElements(KelmarIdx::DocumentHitInserter& inserter, int count,
                               Holdwell::CoPtr<vosk::IQueryTerminateStatus> terminateStatus)
 {
+    Holdwell::CoPtr<IDocPointerRecords> records;
+    if (Holdwell::TryQueryInterface(records, m_pSequence) >= 0 && !records.IsNull()) {
+        // Records in blocks, each made a hit that reads its texts when asked.
+        m_pSequence->SetTerminateStatus(terminateStatus);
+        constexpr int kBlock = 256;
+        DocPointer block[kBlock];
+        int delivered = 0;
+        while (delivered < count) {
+            const int wanted = std::min(kBlock, count - delivered);
+            Index* index = nullptr;
+            const int read = records->GetNextRecords(block, wanted, index);
+            for (int i = 0; i < read; ++i)
+                inserter.Add(CreateLazyDocumentHit(index, block[i]));
+            delivered += read;
+            if (read < wanted)
+                break;
+        }
+        return delivered > 0 && !Terminated(terminateStatus);
+    }
     const vosk::InserterT_<const Holdwell::CoPtr<IUnknown>&> adapter(
         Holdwell::RefPtr<vosk::InserterT<const Holdwell::CoPtr<IUnknown>&>>(new DocPointerInserterAdapter(
             vosk::InserterT_<const Holdwell::CoPtr<KelmarIdx::IDocumentHit>&>(inserter))));

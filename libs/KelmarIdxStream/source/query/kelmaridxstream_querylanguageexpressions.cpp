@@ -23,7 +23,9 @@
 #include <vosk_SortedSequences.h>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace KelmarIdxStream_QueryLanguage {
@@ -475,6 +477,20 @@ Holdwell::CoPtr<KelmarIdx::ISection> SectionToSearch(const Context& context, con
     return Holdwell::CoPtrC<SectionRef>(left)->GetSection(context);
 }
 
+// The union of the sequences under the comparer, in blocks of records where the
+// comparer and the inputs allow, else vosk's; the inputs placed in their order.
+SequencePtr UnionOf(const Holdwell::CoPtrC<vosk::ICompare>& compare, const std::vector<SequencePtr>& inputs)
+{
+    SequencePtr merged = KelmarIdxStream::MergeOrRecordsSequence::TryCreate(compare, inputs);
+    if (!merged.IsNull())
+        return merged;
+    merged = vosk::Create_MergeOrSequence(compare);
+    for (const SequencePtr& input : inputs)
+        vosk::AddInputSequenceUnsorted(merged, input);
+    vosk::SortSequences(merged);
+    return merged;
+}
+
 ExpressionPtr Negated(const ExpressionPtr& expression)
 {
     return expression.IsNull() ? expression : expression->ApplyLogicalNot();
@@ -664,28 +680,13 @@ void Comparison::GetSequence(Context& context, SequencePtr& out)
     const auto sequenceOf = [](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) {
         return Holdwell::CoPtr<KelmarIdxStream::IDescriptorEx>(descriptor)->GetDocPointerSequence();
     };
-    if (m_Kind == ZEPT::cmpEQ) {
-        vosk::ArrayT<SequencePtr> sequences;
-        if (!WalkDescriptors(context, section, [&](const auto& d) { sequences.Add(sequenceOf(d)); }))
-            return;
-        if (sequences.Count() == 1)
-            out = sequences[0];
-        else if (sequences.Count() > 1) {
-            out = vosk::Create_MergeOrSequence(compare);
-            vosk::AddInputSequences(out, vosk::ArrayIteratorT<SequencePtr>(&sequences, 0));
-        }
+    std::vector<SequencePtr> sequences;
+    if (!WalkDescriptors(context, section, [&](const auto& d) { sequences.push_back(sequenceOf(d)); }))
         return;
-    }
-    SequencePtr merged;
-    const bool completed = WalkDescriptors(context, section, [&](const auto& d) {
-        if (merged.IsNull())
-            merged = vosk::Create_MergeOrSequence(compare);
-        vosk::AddInputSequenceUnsorted(merged, sequenceOf(d));
-    });
-    if (!completed || merged.IsNull())
-        return;
-    vosk::SortSequences(merged);
-    out = merged;
+    if (m_Kind == ZEPT::cmpEQ && sequences.size() == 1)
+        out = sequences[0];
+    else if (!sequences.empty())
+        out = UnionOf(compare, sequences);
 }
 
 void Comparison::AppendDocPointers(Context& context,
@@ -699,6 +700,24 @@ void Comparison::AppendDocPointers(Context& context,
         KelmarIdxStream::AddDocPointersByDocument(
             Holdwell::CoPtr<KelmarIdxStream::IDescriptorDocPointers>(descriptor)->GetDocPointersBegin(),
             table);
+    });
+}
+
+void Comparison::AppendDocumentIDs(Context& context, std::vector<std::int32_t>& ids) const
+{
+    const Holdwell::CoPtr<KelmarIdx::ISection> section = SectionToSearch(context, m_pLeftExpr);
+    if (section.IsNull())
+        return;
+    KelmarIdxStream::DocPointer block[256];
+    WalkDescriptors(context, section, [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) {
+        const KelmarIdxStream::DocPointerCursorPtr cursor =
+            Holdwell::CoPtr<KelmarIdxStream::IDescriptorDocPointers>(descriptor)->GetDocPointersBegin();
+        for (int read; (read = cursor->GetNextElements(block, 256)) > 0;)
+            for (int i = 0; i < read; ++i) {
+                // The record is packed: its field is read by value.
+                const std::int32_t id = block[i].DocInfoID;
+                ids.push_back(id);
+            }
     });
 }
 
@@ -787,7 +806,7 @@ void OperatorOr::GetSequence(Context& context, SequencePtr& out)
     else if (right.IsNull())
         out = left;
     else
-        out = vosk::Make_MergeOrSequence(ComparerInForce(*this, context), left, right);
+        out = UnionOf(ComparerInForce(*this, context), {left, right});
 }
 
 void OperatorOr::AppendDocPointers(Context& context,
@@ -867,6 +886,40 @@ String OperatorAndNot::RightSectionID() const
     return id;
 }
 
+namespace {
+
+// Whether the documents that have a term in the section of the ID equal to the
+// comparison's value are those its descriptor walk reaches: so when the comparison is
+// an equality on a text section, the index holds no other section of that ID (the
+// matcher asks every section of the ID) and no descriptor below another (the walk
+// stays at the top of the section, the matcher tests nested terms too).
+bool WalkFindsTheExcludedDocuments(const Context& context, const ExpressionPtr& right, const String& id)
+{
+    if (!right->IsComparison())
+        return false;
+    const Holdwell::CoPtrC<Comparison> comparison(right);
+    const ExpressionPtr left = comparison->GetLeft();
+    if (comparison->GetKind() != ZEPT::cmpEQ || left.IsNull() || !left->IsSectionRef() ||
+        Holdwell::CoPtrC<SectionRef>(left)->GetFieldType() != KelmarDef::ttText)
+        return false;
+    const Holdwell::CoPtrC<KelmarIdxStream::Index> index = context.GetIndex();
+    vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::ISection>> sections;
+    {
+        vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ISection>> inserter(&sections);
+        index->GetSectionsBegin()->GetNextElements(inserter, INT_MAX);
+    }
+    std::int64_t topLevel = 0;
+    int withID = 0;
+    for (int i = 0; i < sections.Count(); ++i) {
+        topLevel += sections[i]->GetDescriptorCount();
+        if (vosk::HashTableTraits_Default<char16_t>::Equal(sections[i]->GetID(), id))
+            ++withID;
+    }
+    return withID == 1 && topLevel == index->GetDescriptorCount();
+}
+
+} // namespace
+
 void OperatorAndNot::GetSequence(Context& context, SequencePtr& out)
 {
     out.Reset();
@@ -876,6 +929,24 @@ void OperatorAndNot::GetSequence(Context& context, SequencePtr& out)
     if (Terminated(context))
         return;
     const String id = RightSectionID();
+    if (left.IsNull())
+        return;
+    // Testing the terms of every document on the left would read each document's term
+    // list; the documents of an equality are read once from its descriptors instead.
+    if (WalkFindsTheExcludedDocuments(context, m_pRightExpr, id)) {
+        auto excluded = std::make_shared<std::vector<std::int32_t>>();
+        Holdwell::CoPtrC<Comparison>(m_pRightExpr)->AppendDocumentIDs(context, *excluded);
+        std::sort(excluded->begin(), excluded->end());
+        excluded->erase(std::unique(excluded->begin(), excluded->end()), excluded->end());
+        if (KelmarIdxStream::OffersDocPointerRecords(left))
+            out = KelmarIdxStream::OutsideDocumentsSequence::Create(left, std::move(excluded));
+        else
+            out = vosk::Create_FilteredSequence(
+                Holdwell::CoPtrC<vosk::_IMatch>(
+                    KelmarIdxStream::CoDocPointer_MatchOutsideDocuments::Create(std::move(excluded))),
+                left);
+        return;
+    }
     out = vosk::Create_FilteredSequence(
         Holdwell::CoPtrC<vosk::_IMatch>(
             KelmarIdxStream::CoDocPointer_MatchByExpression::Create(context, id, test)),
@@ -938,21 +1009,21 @@ public:
 
     void Add(const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor)
     {
-        if (m_pMerge.IsNull())
-            m_pMerge = vosk::Create_MergeOrSequence(m_pCompare);
-        vosk::AddInputSequenceUnsorted(m_pMerge, DescriptorEx(descriptor)->GetDocPointerSequence());
+        m_Inputs.push_back(DescriptorEx(descriptor)->GetDocPointerSequence());
     }
     // Null when nothing was added.
     SequencePtr Take()
     {
-        if (!m_pMerge.IsNull())
-            vosk::SortSequences(m_pMerge);
-        return std::move(m_pMerge);
+        if (m_Inputs.empty())
+            return {};
+        SequencePtr merged = UnionOf(m_pCompare, m_Inputs);
+        m_Inputs.clear();
+        return merged;
     }
 
 private:
     Holdwell::CoPtrC<vosk::ICompare> m_pCompare;
-    SequencePtr m_pMerge;
+    std::vector<SequencePtr> m_Inputs;
 };
 
 // Whether the cursor's walk reached its end; false when termination stopped it.

@@ -25,6 +25,7 @@
 #include <vosk_Compare.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace KelmarDef {
 class IndexDef;
@@ -369,6 +370,9 @@ public:
     // Every doc pointer of every selected descriptor.
     void AppendDocPointers(Context& context,
                            KelmarIdxStream::HashTable_DocPointers_ByDocInfoID& table) override;
+    // The DocInfoID of every valid doc pointer of every selected descriptor, in the
+    // walk's order, repeats included; nothing when the index lacks the section.
+    void AppendDocumentIDs(Context& context, std::vector<std::int32_t>& ids) const;
     // The term text against the value text in the index language's order (the
     // query's case, string sort), by the kind.
     bool MatchText(Context& context, const String& text) const override;
