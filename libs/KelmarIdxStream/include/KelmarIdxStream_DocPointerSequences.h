@@ -293,6 +293,53 @@ private:
     Holdwell::CoPtr<IDocPointerRecords> m_pRecords;
 };
 
+// The comparers whose rule the record sequences apply to records themselves.
+enum class RecordGranularity
+{
+    Document,
+    Data,
+    Block,
+    Field
+};
+// Which of them the comparer is; false for another.
+bool GranularityOf(const Holdwell::CoPtrC<vosk::ICompare>& comparer, RecordGranularity& granularity);
+// The comparer's rule on two records, as the comparer answers on their objects.
+int CompareRecords(RecordGranularity granularity, const DocPointer& a, const DocPointer& b);
+
+// The elements of a that have an equal element in b, of two inputs that offer records:
+// vosk's Create_MergeAnd2Sequence element for element, each input read one record at
+// a time.
+class MergeAndRecordsSequence : public DocPointerRecordStream
+{
+public:
+    // Both inputs must offer records (else the cast error).
+    static Holdwell::CoPtr<vosk::ISequence> Create(RecordGranularity granularity,
+                                                   const Holdwell::CoPtr<vosk::ISequence>& a,
+                                                   const Holdwell::CoPtr<vosk::ISequence>& b);
+
+    Holdwell::CoPtr<vosk::ISequence> Clone() const override;
+    void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
+    // Kept, and handed on to both inputs.
+    void SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status) override;
+    // "MergeAndRecordsSequence{}".
+    void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
+
+protected:
+    MergeAndRecordsSequence(RecordGranularity granularity, const Holdwell::CoPtr<vosk::ISequence>& a,
+                            const Holdwell::CoPtr<vosk::ISequence>& b)
+        : m_Granularity(granularity), m_pA(a), m_pB(b), m_pRecordsA(a), m_pRecordsB(b)
+    {}
+    int ReadRecords_(DocPointer* buffer, int capacity, Index*& index) override;
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    RecordGranularity m_Granularity;
+    Holdwell::CoPtr<vosk::ISequence> m_pA, m_pB;
+    Holdwell::CoPtr<IDocPointerRecords> m_pRecordsA, m_pRecordsB;
+    bool m_bHaveB = false;
+    DocPointer m_HeadB;
+};
+
 // The union of inputs that offer records, under the comparer of documents, of data,
 // of blocks or of fields: vosk's union (Create_MergeOrSequence, the inputs added in
 // order, then sorted), element for element, equal ones of different inputs included,
@@ -313,18 +360,8 @@ public:
     // "MergeOrRecordsSequence{}".
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
-    enum class Granularity
-    {
-        Document,
-        Data,
-        Block,
-        Field
-    };
-    // The comparer's rule on two records, as the comparer answers on their objects.
-    static int Compare(Granularity granularity, const DocPointer& a, const DocPointer& b);
-
 protected:
-    explicit MergeOrRecordsSequence(Granularity granularity) : m_Granularity(granularity) {}
+    explicit MergeOrRecordsSequence(RecordGranularity granularity) : m_Granularity(granularity) {}
     int ReadRecords_(DocPointer* buffer, int capacity, Index*& index) override;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
@@ -338,34 +375,40 @@ private:
     };
     // Reads the input's next record as its head; false at its end.
     static bool Advance(Input& input);
-    bool Below(const Input& a, const Input& b) const { return Compare(m_Granularity, a.head, b.head) < 0; }
+    bool Below(const Input& a, const Input& b) const
+    {
+        return CompareRecords(m_Granularity, a.head, b.head) < 0;
+    }
 
-    Granularity m_Granularity;
+    RecordGranularity m_Granularity;
     std::vector<Input> m_Heap;
 };
 
-// The first doc pointer of every run of one document: Make_UniqueSequence under the
-// comparer of documents, over an input of records.
-class UniqueDocumentsSequence : public DocPointerRecordFilter
+// The first doc pointer of every run of equal ones: Make_UniqueSequence under the
+// comparer of the granularity (documents unless told), over an input of records.
+class UniqueRecordsSequence : public DocPointerRecordFilter
 {
 public:
-    static Holdwell::CoPtr<vosk::ISequence> Create(const Holdwell::CoPtr<vosk::ISequence>& input);
+    static Holdwell::CoPtr<vosk::ISequence>
+    Create(const Holdwell::CoPtr<vosk::ISequence>& input,
+           RecordGranularity granularity = RecordGranularity::Document);
 
     Holdwell::CoPtr<vosk::ISequence> Clone() const override;
     void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
-    // "UniqueDocumentsSequence{}".
+    // "UniqueRecordsSequence{}".
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
 protected:
-    explicit UniqueDocumentsSequence(const Holdwell::CoPtr<vosk::ISequence>& input)
-        : DocPointerRecordFilter(input)
+    UniqueRecordsSequence(const Holdwell::CoPtr<vosk::ISequence>& input, RecordGranularity granularity)
+        : DocPointerRecordFilter(input), m_Granularity(granularity)
     {}
     bool Keep(const DocPointer& record) override;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    RecordGranularity m_Granularity;
     bool m_bHaveLast = false;
-    std::int32_t m_nLastDocInfoID = 0;
+    DocPointer m_Last;
 };
 
 // The doc pointers whose document is none of the given ones (a sorted array of
@@ -394,6 +437,12 @@ private:
     DocumentIDs m_pExcluded;
 };
 
+// Every valid record the cursor reaches from its position on, appended in order.
+void AppendDocPointerRecords(const DocPointerCursorPtr& cursor, std::vector<DocPointer>& records);
+// The first record of each document among the records (in their order), ascending by
+// DocInfoID: what a set by document that they were added to holds, sorted.
+DocPointerArrayPtr FirstOfEachDocument(std::vector<DocPointer>& records);
+
 // Whether the sequence hands out records (IDocPointerRecords).
 bool OffersDocPointerRecords(const Holdwell::CoPtr<vosk::ISequence>& sequence);
 
@@ -408,8 +457,9 @@ void AddDocPointersByDocument(DocPointerCursorPtr cursor, HashTable_DocPointers_
 PLATFORM_DEFINE_UUID(KelmarIdxStream::DocPointerSequence, 0x8E41C2D7, 0x3B95, 0x4A06, 0x9F, 0x1C, 0x62, 0xD0, 0x7A, 0xB3, 0x45, 0xE9);
 PLATFORM_DEFINE_UUID(KelmarIdxStream::ArrayDocPointerSequence, 0x27F6A0B8, 0xC4D3, 0x4E71, 0xA5, 0x98, 0x0D, 0x3B, 0xE6, 0x12, 0x7C, 0x4F);
 PLATFORM_DEFINE_UUID(KelmarIdxStream::IDocPointerRecords, 0x3C9B5E07, 0x61A2, 0x4F3D, 0xB8, 0x4E, 0x92, 0x0F, 0x7D, 0xC1, 0x56, 0xA3);
-PLATFORM_DEFINE_UUID(KelmarIdxStream::UniqueDocumentsSequence, 0x9F2D41C6, 0x0B7E, 0x4A58, 0x93, 0x6C, 0x1E, 0xA4, 0x58, 0x3B, 0xD7, 0x02);
+PLATFORM_DEFINE_UUID(KelmarIdxStream::UniqueRecordsSequence, 0x9F2D41C6, 0x0B7E, 0x4A58, 0x93, 0x6C, 0x1E, 0xA4, 0x58, 0x3B, 0xD7, 0x02);
 PLATFORM_DEFINE_UUID(KelmarIdxStream::MergeOrRecordsSequence, 0xB17C3E95, 0x4D0A, 0x4E26, 0x9A, 0x83, 0x5C, 0x21, 0xF6, 0x08, 0x4B, 0xE7);
+PLATFORM_DEFINE_UUID(KelmarIdxStream::MergeAndRecordsSequence, 0x2E6B90D4, 0xA713, 0x4C85, 0xB2, 0x5F, 0x08, 0xC3, 0x9E, 0x61, 0x7A, 0x14);
 PLATFORM_DEFINE_UUID(KelmarIdxStream::OutsideDocumentsSequence, 0x46E8A1F3, 0xD25C, 0x4B97, 0x8A, 0x31, 0x6F, 0x0D, 0xC9, 0x74, 0xE2, 0x5B);
 PLATFORM_DEFINE_UUID(KelmarIdxStream::AdjacentDocPointerSequence, 0x5A0D93E2, 0x7F18, 0x4C6B, 0x84, 0x2E, 0xB9, 0x57, 0x1F, 0xC6, 0x30, 0xDA);
 // clang-format on

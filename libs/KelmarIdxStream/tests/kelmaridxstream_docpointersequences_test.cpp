@@ -171,7 +171,7 @@ TEST(DocPointerRecordFilters, BlocksOfRecordsGiveWhatTheObjectsGive)
         Docs yields;
     } filters[] = {
         {"unique",
-         [](const SequencePtr& in) { return KelmarIdxStream::UniqueDocumentsSequence::Create(in); },
+         [](const SequencePtr& in) { return KelmarIdxStream::UniqueRecordsSequence::Create(in); },
          {"4", "3", "2", "1"}},
         {"outside",
          [&](const SequencePtr& in) {
@@ -214,13 +214,13 @@ TEST(DocPointerRecordFilters, BlocksOfRecordsGiveWhatTheObjectsGive)
             EXPECT_EQ(Drain(stopped).size(), filter.yields.size() - 1);
         }
     }
-    const SequencePtr unique = KelmarIdxStream::UniqueDocumentsSequence::Create(inputs()[1]);
+    const SequencePtr unique = KelmarIdxStream::UniqueRecordsSequence::Create(inputs()[1]);
     const SequencePtr outside = KelmarIdxStream::OutsideDocumentsSequence::Create(inputs()[1], excluded);
     EXPECT_THAT(RaisedText([&] { unique->Swap(outside); }), ::testing::StartsWith("Could not cast from"));
-    unique->Swap(KelmarIdxStream::UniqueDocumentsSequence::Create(
+    unique->Swap(KelmarIdxStream::UniqueRecordsSequence::Create(
         KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records({Rec(7)}))));
     EXPECT_EQ(Drain(unique), (Docs{"7"}));
-    EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(unique))), "UniqueDocumentsSequence{}");
+    EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(unique))), "UniqueRecordsSequence{}");
     EXPECT_EQ(KelmarTest::Narrow(Streams::GetTextDebug(Element(outside))), "OutsideDocumentsSequence{}");
     // A sequence without records answers so.
     EXPECT_TRUE(KelmarIdxStream::OffersDocPointerRecords(inputs()[0]));
@@ -228,9 +228,10 @@ TEST(DocPointerRecordFilters, BlocksOfRecordsGiveWhatTheObjectsGive)
 }
 
 // The union of record inputs gives vosk's union element for element, ties between
-// inputs in the same order, under each comparer it serves; another comparer, or an
-// input without records, leaves it to vosk.
-TEST(DocPointerRecordFilters, TheUnionOfRecordsIsVosksUnion)
+// inputs in the same order, and the unique intersection of two vosk's, under each
+// comparer they serve; another comparer, or an input without records, leaves the
+// union to vosk.
+TEST(DocPointerRecordFilters, TheUnionAndIntersectionOfRecordsAreVosks)
 {
     PlainSequences f;
     // Ties on every field: documents, blocks, zones and places repeat across inputs.
@@ -292,6 +293,20 @@ TEST(DocPointerRecordFilters, TheUnionOfRecordsIsVosksUnion)
                     std::to_string(block[i].BlockInfoID) + "/" + std::to_string(block[i].ZoneID) + "/" +
                     std::to_string(block[i].TermAdjacency));
         EXPECT_EQ(blocks, expected);
+
+        KelmarIdxStream::RecordGranularity granularity;
+        ASSERT_TRUE(KelmarIdxStream::GranularityOf(comparer, granularity));
+        for (const auto& [x, y] : {std::pair{0, 1}, std::pair{1, 4}, std::pair{4, 3}, std::pair{0, 2}}) {
+            const std::vector<SequencePtr> v = sequences(), o = sequences();
+            const Docs both = shown(
+                vosk::Make_UniqueSequence(comparer, vosk::Create_MergeAnd2Sequence(comparer, v[x], v[y])));
+            const SequencePtr and2 = KelmarIdxStream::UniqueRecordsSequence::Create(
+                KelmarIdxStream::MergeAndRecordsSequence::Create(granularity, o[x], o[y]), granularity);
+            Element peeked;
+            and2->Peek(peeked);
+            EXPECT_EQ(shown(and2->Clone()), both) << x << " and " << y;
+            EXPECT_EQ(shown(and2), both) << x << " and " << y;
+        }
     }
     EXPECT_TRUE(KelmarIdxStream::MergeOrRecordsSequence::TryCreate(
                     Holdwell::CoPtrC<vosk::ICompare>(Holdwell::CoPtr<vosk::ICompare>(

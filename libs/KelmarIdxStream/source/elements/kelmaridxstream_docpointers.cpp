@@ -99,12 +99,13 @@ int CoDocPointer::Compare(const Holdwell::CoPtrC<IDocPointer>& other) const
 
 int ComparePlaces(const DocPointer& a, const DocPointer& b)
 {
-    // Signs only: identifiers from a damaged file may be any values.
-    for (const auto& [x, y] : {std::pair<std::int32_t, std::int32_t>{a.BlockInfoID, b.BlockInfoID},
-                               {a.ZoneID, b.ZoneID},
-                               {a.TermAdjacency, b.TermAdjacency}})
-        if (x != y)
-            return x < y ? -1 : 1;
+    // The records are packed: their fields are read by value. Signs only: identifiers
+    // from a damaged file may be any values.
+    const std::int32_t x[] = {a.BlockInfoID, a.ZoneID, a.TermAdjacency};
+    const std::int32_t y[] = {b.BlockInfoID, b.ZoneID, b.TermAdjacency};
+    for (int i = 0; i < 3; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i] ? -1 : 1;
     if (a.IsRemoved != b.IsRemoved || a.IsReliable != b.IsReliable)
         return 1;
     return 0;

@@ -454,21 +454,43 @@ void DocPointerRecordFilter::SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerm
 
 // ---- MergeOrRecordsSequence ----
 
+bool GranularityOf(const Holdwell::CoPtrC<vosk::ICompare>& comparer, RecordGranularity& granularity)
+{
+    const vosk::ICompare* rule = comparer.Get();
+    if (dynamic_cast<const CoDocPointer_CompareByDocument*>(rule))
+        granularity = RecordGranularity::Document;
+    else if (dynamic_cast<const CoDocPointer_CompareByData*>(rule))
+        granularity = RecordGranularity::Data;
+    else if (dynamic_cast<const CoDocPointer_CompareByBlock*>(rule))
+        granularity = RecordGranularity::Block;
+    else if (dynamic_cast<const CoDocPointer_CompareByField*>(rule))
+        granularity = RecordGranularity::Field;
+    else
+        return false;
+    return true;
+}
+
+int CompareRecords(RecordGranularity granularity, const DocPointer& a, const DocPointer& b)
+{
+    const auto sign = [](std::int32_t x, std::int32_t y) { return (x > y) - (x < y); };
+    switch (granularity) {
+    case RecordGranularity::Document:
+        return sign(a.DocInfoID, b.DocInfoID);
+    case RecordGranularity::Block:
+        return sign(a.BlockInfoID, b.BlockInfoID);
+    case RecordGranularity::Field:
+        return sign(a.ZoneID, b.ZoneID);
+    default:
+        return ComparePlaces(a, b);
+    }
+}
+
 Holdwell::CoPtr<vosk::ISequence>
 MergeOrRecordsSequence::TryCreate(const Holdwell::CoPtrC<vosk::ICompare>& comparer,
                                   const std::vector<Holdwell::CoPtr<vosk::ISequence>>& inputs)
 {
-    const vosk::ICompare* rule = comparer.Get();
-    Granularity granularity;
-    if (dynamic_cast<const CoDocPointer_CompareByDocument*>(rule))
-        granularity = Granularity::Document;
-    else if (dynamic_cast<const CoDocPointer_CompareByData*>(rule))
-        granularity = Granularity::Data;
-    else if (dynamic_cast<const CoDocPointer_CompareByBlock*>(rule))
-        granularity = Granularity::Block;
-    else if (dynamic_cast<const CoDocPointer_CompareByField*>(rule))
-        granularity = Granularity::Field;
-    else
+    RecordGranularity granularity;
+    if (!GranularityOf(comparer, granularity))
         return {};
     for (const auto& input : inputs)
         if (!input.IsNull() && !OffersDocPointerRecords(input))
@@ -487,21 +509,6 @@ MergeOrRecordsSequence::TryCreate(const Holdwell::CoPtrC<vosk::ICompare>& compar
         }
     }
     return result;
-}
-
-int MergeOrRecordsSequence::Compare(Granularity granularity, const DocPointer& a, const DocPointer& b)
-{
-    const auto sign = [](std::int32_t x, std::int32_t y) { return (x > y) - (x < y); };
-    switch (granularity) {
-    case Granularity::Document:
-        return sign(a.DocInfoID, b.DocInfoID);
-    case Granularity::Block:
-        return sign(a.BlockInfoID, b.BlockInfoID);
-    case Granularity::Field:
-        return sign(a.ZoneID, b.ZoneID);
-    default:
-        return ComparePlaces(a, b);
-    }
 }
 
 bool MergeOrRecordsSequence::Advance(Input& input)
@@ -568,50 +575,129 @@ void MergeOrRecordsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) c
     stream->WriteString("MergeOrRecordsSequence{}");
 }
 
-// ---- UniqueDocumentsSequence ----
+// ---- MergeAndRecordsSequence ----
 
-Holdwell::CoPtr<vosk::ISequence>
-UniqueDocumentsSequence::Create(const Holdwell::CoPtr<vosk::ISequence>& input)
+Holdwell::CoPtr<vosk::ISequence> MergeAndRecordsSequence::Create(RecordGranularity granularity,
+                                                                 const Holdwell::CoPtr<vosk::ISequence>& a,
+                                                                 const Holdwell::CoPtr<vosk::ISequence>& b)
 {
-    return Holdwell::CoPtr<vosk::ISequence>(new Holdwell::UnknownImplT<UniqueDocumentsSequence>(input));
+    return Holdwell::CoPtr<vosk::ISequence>(
+        new Holdwell::UnknownImplT<MergeAndRecordsSequence>(granularity, a, b));
 }
 
-HRESULT UniqueDocumentsSequence::QueryInterface_(REFIID iid, void** object)
+// An element of b stays until one of a is above it, so that every element of a equal
+// to it passes.
+int MergeAndRecordsSequence::ReadRecords_(DocPointer* buffer, int capacity, Index*& index)
 {
-    return AnswerRecordInterfaces(iid, uuidT<UniqueDocumentsSequence>::uuid(), object);
+    int taken = 0;
+    DocPointer a;
+    Index* from = nullptr;
+    while (taken < capacity && m_pRecordsA->GetNextRecords(&a, 1, from) == 1) {
+        for (;;) {
+            Index* ignored = nullptr;
+            if (!m_bHaveB && !(m_bHaveB = m_pRecordsB->GetNextRecords(&m_HeadB, 1, ignored) == 1))
+                return taken;
+            const int c = CompareRecords(m_Granularity, a, m_HeadB);
+            if (c == 0) {
+                buffer[taken++] = a;
+                index = from;
+                break;
+            }
+            // a above b's head: no element of b left equals it.
+            if (c > 0)
+                break;
+            m_bHaveB = false;
+        }
+    }
+    return taken;
 }
 
-bool UniqueDocumentsSequence::Keep(const DocPointer& record)
+HRESULT MergeAndRecordsSequence::QueryInterface_(REFIID iid, void** object)
 {
-    const std::int32_t id = record.DocInfoID;
-    if (m_bHaveLast && id == m_nLastDocInfoID)
-        return false;
-    m_bHaveLast = true;
-    m_nLastDocInfoID = id;
-    return true;
+    return AnswerRecordInterfaces(iid, uuidT<MergeAndRecordsSequence>::uuid(), object);
 }
 
-Holdwell::CoPtr<vosk::ISequence> UniqueDocumentsSequence::Clone() const
+Holdwell::CoPtr<vosk::ISequence> MergeAndRecordsSequence::Clone() const
 {
-    auto* clone = new Holdwell::UnknownImplT<UniqueDocumentsSequence>(m_pInput->Clone());
+    auto* clone =
+        new Holdwell::UnknownImplT<MergeAndRecordsSequence>(m_Granularity, m_pA->Clone(), m_pB->Clone());
     const Holdwell::CoPtr<vosk::ISequence> result(clone);
     clone->CopyStreamState(*this);
-    clone->m_bHaveLast = m_bHaveLast;
-    clone->m_nLastDocInfoID = m_nLastDocInfoID;
+    clone->m_bHaveB = m_bHaveB;
+    clone->m_HeadB = m_HeadB;
     return result;
 }
 
-void UniqueDocumentsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other)
+void MergeAndRecordsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other)
 {
-    const Holdwell::CoPtr<UniqueDocumentsSequence> that(other);
-    SwapFilterState(*that);
-    std::swap(m_bHaveLast, that->m_bHaveLast);
-    std::swap(m_nLastDocInfoID, that->m_nLastDocInfoID);
+    const Holdwell::CoPtr<MergeAndRecordsSequence> that(other);
+    SwapStreamState(*that);
+    std::swap(m_Granularity, that->m_Granularity);
+    m_pA.Swap(that->m_pA);
+    m_pB.Swap(that->m_pB);
+    m_pRecordsA.Swap(that->m_pRecordsA);
+    m_pRecordsB.Swap(that->m_pRecordsB);
+    std::swap(m_bHaveB, that->m_bHaveB);
+    std::swap(m_HeadB, that->m_HeadB);
 }
 
-void UniqueDocumentsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
+void MergeAndRecordsSequence::SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
 {
-    stream->WriteString("UniqueDocumentsSequence{}");
+    m_pA->SetTerminateStatus(status);
+    m_pB->SetTerminateStatus(status);
+    m_pTerminateStatus = std::move(status);
+}
+
+void MergeAndRecordsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
+{
+    stream->WriteString("MergeAndRecordsSequence{}");
+}
+
+// ---- UniqueRecordsSequence ----
+
+Holdwell::CoPtr<vosk::ISequence> UniqueRecordsSequence::Create(const Holdwell::CoPtr<vosk::ISequence>& input,
+                                                               RecordGranularity granularity)
+{
+    return Holdwell::CoPtr<vosk::ISequence>(
+        new Holdwell::UnknownImplT<UniqueRecordsSequence>(input, granularity));
+}
+
+HRESULT UniqueRecordsSequence::QueryInterface_(REFIID iid, void** object)
+{
+    return AnswerRecordInterfaces(iid, uuidT<UniqueRecordsSequence>::uuid(), object);
+}
+
+bool UniqueRecordsSequence::Keep(const DocPointer& record)
+{
+    if (m_bHaveLast && CompareRecords(m_Granularity, record, m_Last) == 0)
+        return false;
+    m_bHaveLast = true;
+    m_Last = record;
+    return true;
+}
+
+Holdwell::CoPtr<vosk::ISequence> UniqueRecordsSequence::Clone() const
+{
+    auto* clone = new Holdwell::UnknownImplT<UniqueRecordsSequence>(m_pInput->Clone(), m_Granularity);
+    const Holdwell::CoPtr<vosk::ISequence> result(clone);
+    clone->CopyStreamState(*this);
+    clone->m_bHaveLast = m_bHaveLast;
+    clone->m_Last = m_Last;
+    return result;
+}
+
+void UniqueRecordsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other)
+{
+    const Holdwell::CoPtr<UniqueRecordsSequence> that(other);
+    SwapFilterState(*that);
+    std::swap(m_Granularity, that->m_Granularity);
+    std::swap(m_bHaveLast, that->m_bHaveLast);
+    std::swap(m_Last, that->m_Last);
+}
+
+void UniqueRecordsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
+{
+    stream->WriteString("UniqueRecordsSequence{}");
 }
 
 // ---- OutsideDocumentsSequence ----
@@ -656,6 +742,33 @@ void OutsideDocumentsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream)
 }
 
 // ---- gathering ----
+
+void AppendDocPointerRecords(const DocPointerCursorPtr& cursor, std::vector<DocPointer>& records)
+{
+    constexpr int kBlock = 256;
+    for (;;) {
+        const std::size_t at = records.size();
+        records.resize(at + kBlock);
+        const int read = cursor->GetNextElements(records.data() + at, kBlock);
+        records.resize(at + static_cast<std::size_t>(read));
+        if (read == 0)
+            break;
+    }
+}
+
+DocPointerArrayPtr FirstOfEachDocument(std::vector<DocPointer>& records)
+{
+    // Stable: of the records of one document the first met leads its run.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const DocPointer& a, const DocPointer& b) { return CompareDocPointers(a, b) < 0; });
+    DocPointerArrayPtr first(new DocPointerArray);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::int32_t id = records[i].DocInfoID;
+        if (i == 0 || records[i - 1].DocInfoID != id)
+            first->Add(records[i]);
+    }
+    return first;
+}
 
 void AddDocPointersByDocument(DocPointerCursorPtr cursor, HashTable_DocPointers_ByDocInfoID& set)
 {

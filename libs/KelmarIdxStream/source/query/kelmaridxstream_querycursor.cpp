@@ -86,7 +86,7 @@ bool IndexImpl::Query(const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>& query,
     // One entry per document, whatever the granularity the operators combined by; read
     // in blocks of records where the sequence gives them.
     if (OffersDocPointerRecords(sequence))
-        sequence = UniqueDocumentsSequence::Create(sequence);
+        sequence = UniqueRecordsSequence::Create(sequence);
     else
         sequence = vosk::Make_UniqueSequence(Holdwell::CoPtrC<vosk::ICompare>(Holdwell::CoPtr<vosk::ICompare>(
                                                  CoDocPointer_CompareByDocument::Create())),

@@ -708,17 +708,18 @@ void Comparison::AppendDocumentIDs(Context& context, std::vector<std::int32_t>& 
     const Holdwell::CoPtr<KelmarIdx::ISection> section = SectionToSearch(context, m_pLeftExpr);
     if (section.IsNull())
         return;
-    KelmarIdxStream::DocPointer block[256];
+    std::vector<KelmarIdxStream::DocPointer> records;
     WalkDescriptors(context, section, [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) {
-        const KelmarIdxStream::DocPointerCursorPtr cursor =
-            Holdwell::CoPtr<KelmarIdxStream::IDescriptorDocPointers>(descriptor)->GetDocPointersBegin();
-        for (int read; (read = cursor->GetNextElements(block, 256)) > 0;)
-            for (int i = 0; i < read; ++i) {
-                // The record is packed: its field is read by value.
-                const std::int32_t id = block[i].DocInfoID;
-                ids.push_back(id);
-            }
+        KelmarIdxStream::AppendDocPointerRecords(
+            Holdwell::CoPtr<KelmarIdxStream::IDescriptorDocPointers>(descriptor)->GetDocPointersBegin(),
+            records);
     });
+    ids.reserve(ids.size() + records.size());
+    for (const KelmarIdxStream::DocPointer& record : records) {
+        // The record is packed: its field is read by value.
+        const std::int32_t id = record.DocInfoID;
+        ids.push_back(id);
+    }
 }
 
 bool Comparison::MatchText(Context& context, const String& text) const
@@ -839,7 +840,13 @@ void OperatorAnd::GetSequence(Context& context, SequencePtr& out)
     if (Terminated(context) || left.IsNull() || right.IsNull())
         return;
     const Holdwell::CoPtrC<vosk::ICompare> compare = ComparerInForce(*this, context);
-    out = vosk::Make_UniqueSequence(compare, vosk::Create_MergeAnd2Sequence(compare, left, right));
+    KelmarIdxStream::RecordGranularity granularity;
+    if (KelmarIdxStream::GranularityOf(compare, granularity) &&
+        KelmarIdxStream::OffersDocPointerRecords(left) && KelmarIdxStream::OffersDocPointerRecords(right))
+        out = KelmarIdxStream::UniqueRecordsSequence::Create(
+            KelmarIdxStream::MergeAndRecordsSequence::Create(granularity, left, right), granularity);
+    else
+        out = vosk::Make_UniqueSequence(compare, vosk::Create_MergeAnd2Sequence(compare, left, right));
 }
 
 void OperatorAnd::AppendDocPointers(Context& context,
@@ -1195,20 +1202,17 @@ void Like::GetSequence(Context& context, SequencePtr& out)
             out = merged.Take();
         return;
     }
-    // Each document once, in doc-pointer order.
-    KelmarIdxStream::HashTable_DocPointers_ByDocInfoID table;
-    if (!WalkMatches(context, section, unit, [&](const auto& d) { AddDescriptorDocPointers(d, table); }) ||
-        table.GetCount() == 0)
+    // Each document once, by its first doc pointer met, in doc-pointer order.
+    std::vector<KelmarIdxStream::DocPointer> met;
+    if (!WalkMatches(
+            context, section, unit,
+            [&](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& d) {
+                KelmarIdxStream::AppendDocPointerRecords(
+                    Holdwell::CoPtr<KelmarIdxStream::IDescriptorDocPointers>(d)->GetDocPointersBegin(), met);
+            }) ||
+        met.empty())
         return;
-    KelmarIdxStream::DocPointerArrayPtr records(new KelmarIdxStream::DocPointerArray(table));
-    struct ByDocument
-    {
-        int Compare(const KelmarIdxStream::DocPointer& a, const KelmarIdxStream::DocPointer& b) const
-        {
-            return KelmarIdxStream::CompareDocPointers(a, b);
-        }
-    };
-    records->Sort(ByDocument());
+    const KelmarIdxStream::DocPointerArrayPtr records = KelmarIdxStream::FirstOfEachDocument(met);
     const Holdwell::CoPtrC<KelmarIdxStream::Index> index = context.GetIndex();
     out = KelmarIdxStream::ArrayDocPointerSequence::Create(const_cast<KelmarIdxStream::Index*>(index.Get()),
                                                            records);
