@@ -169,9 +169,17 @@ private:
 // The words of a phrase, the first included.
 using PhraseWords = vosk::ArrayT<Holdwell::AutoPtrC<KelmarIdx::TermUnit>>;
 
-class AdjacentDocPointerSequence : public DocPointerSequenceBase
+class AdjacentDocPointerSequence : public DocPointerSequenceBase, public IDocPointerRecords
 {
 public:
+    // The one IUnknown of the sequence and its records.
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
     // Over the occurrences of the phrase's first word (the input's elements must be
     // doc-pointer objects; another element raises the cast error when it is tested).
     // Asserts "!m_pSection.IsEmpty()" without a section and
@@ -194,6 +202,9 @@ public:
     void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
     // Kept, and handed on to the input.
     void SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status) override;
+    // The records of the elements GetNext would give, the input read one record at a
+    // time (through its objects when it gives no records).
+    int GetNextRecords(DocPointer* buffer, int capacity, Index*& index) override;
     // "AdjacentDocPointerSequence{", the input's own text one level further in on a
     // line of its own, then "}" on the next.
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
@@ -227,6 +238,8 @@ private:
     };
     // Takes the next input element and tests whether the phrase follows it.
     Outcome TestNext(Holdwell::CoPtr<IUnknown>& candidate);
+    // Whether the other words follow the occurrence; Stopped when terminated.
+    Outcome TestPlace(const DocPointer& occurrence) const;
     // Whether a descriptor that equals the word holds an occurrence at that place.
     bool WordStandsAt(int word, const Place& place) const;
 

@@ -465,6 +465,31 @@ TEST(PhraseFilter, PassesTheOccurrencesOfTheFirstWordThatTheOtherWordsFollow)
         for (const Placed& placed : c.placed)
             f.Place(placed);
         EXPECT_EQ(Drain(f.Phrase(c.words, c.input, c.comparisonCase), true), c.passes);
+        // The records in blocks of two, over the array's records and over its objects.
+        const SequencePtr input =
+            KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records(c.input));
+        // vosk's unique run of places hands out objects only; the places differ.
+        const SequencePtr objects =
+            vosk::Make_UniqueSequence(Holdwell::CoPtrC<vosk::ICompare>(Holdwell::CoPtr<vosk::ICompare>(
+                                          KelmarIdxStream::CoDocPointer_CompareByData::Create())),
+                                      input->Clone());
+        ASSERT_FALSE(KelmarIdxStream::OffersDocPointerRecords(objects));
+        for (const SequencePtr& from : {input, objects}) {
+            const auto phrase = KelmarIdxStream::AdjacentDocPointerSequence::Create(
+                f.section, from, PhraseFixture::Words(c.words), c.comparisonCase);
+            const Holdwell::CoPtr<KelmarIdxStream::IDocPointerRecords> records(phrase);
+            Docs blocks;
+            DocPointer block[2];
+            KelmarIdxStream::Index* index = nullptr;
+            for (int read; (read = records->GetNextRecords(block, 2, index)) > 0;)
+                for (int i = 0; i < read; ++i) {
+                    EXPECT_EQ(index, f.index.Get());
+                    blocks.push_back(std::to_string(block[i].BlockInfoID) + "/" +
+                                     std::to_string(block[i].ZoneID) + "/" +
+                                     std::to_string(block[i].TermAdjacency));
+                }
+            EXPECT_EQ(blocks, c.passes);
+        }
     }
 }
 

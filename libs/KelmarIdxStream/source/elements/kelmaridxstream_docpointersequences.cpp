@@ -197,6 +197,8 @@ AdjacentDocPointerSequence::AdjacentDocPointerSequence(Holdwell::CoPtr<KelmarIdx
 
 HRESULT AdjacentDocPointerSequence::QueryInterface_(REFIID iid, void** object)
 {
+    if (Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object))
+        return S_OK;
     return AnswerInterfaces(iid, uuidT<AdjacentDocPointerSequence>::uuid(), object);
 }
 
@@ -259,8 +261,12 @@ AdjacentDocPointerSequence::Outcome AdjacentDocPointerSequence::TestNext(Holdwel
 {
     if (IsTerminated() || !m_pInput->GetNext(candidate))
         return Outcome::Stopped;
-    const Holdwell::CoPtr<CoDocPointer> occurrence(candidate);
-    Place place{occurrence->GetBlockInfoID(), occurrence->GetZoneID(), occurrence->GetTermAdjacency()};
+    return TestPlace(Holdwell::CoPtr<CoDocPointer>(candidate)->GetRecord());
+}
+
+AdjacentDocPointerSequence::Outcome AdjacentDocPointerSequence::TestPlace(const DocPointer& occurrence) const
+{
+    Place place{occurrence.BlockInfoID, occurrence.ZoneID, occurrence.TermAdjacency};
     for (int i = 1; i < m_Words.Count(); ++i) {
         if (IsTerminated())
             return Outcome::Stopped;
@@ -292,6 +298,38 @@ bool AdjacentDocPointerSequence::GetNext(Holdwell::CoPtr<IUnknown>& element)
     }
     element.Reset();
     return false;
+}
+
+int AdjacentDocPointerSequence::GetNextRecords(DocPointer* buffer, int capacity, Index*& index)
+{
+    index = nullptr;
+    Holdwell::CoPtr<IDocPointerRecords> records;
+    if (!m_pInput.IsNull())
+        Holdwell::TryQueryInterface(records, m_pInput);
+    int taken = 0;
+    while (taken < capacity && !IsTerminated()) {
+        DocPointer candidate;
+        Index* from = nullptr;
+        if (!records.IsNull()) {
+            if (records->GetNextRecords(&candidate, 1, from) == 0)
+                break;
+        } else {
+            Holdwell::CoPtr<IUnknown> element;
+            if (m_pInput.IsNull() || !m_pInput->GetNext(element))
+                break;
+            const Holdwell::CoPtr<CoDocPointer> object(element);
+            candidate = object->GetRecord();
+            from = object->GetIndex().Get();
+        }
+        const Outcome outcome = TestPlace(candidate);
+        if (outcome == Outcome::Stopped)
+            break;
+        if (outcome == Outcome::Passed) {
+            buffer[taken++] = candidate;
+            index = from;
+        }
+    }
+    return taken;
 }
 
 bool AdjacentDocPointerSequence::Peek(Holdwell::CoPtr<IUnknown>& element) const
