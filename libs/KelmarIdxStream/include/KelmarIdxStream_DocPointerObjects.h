@@ -103,6 +103,12 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const Doc
 // document's ID (a setter asks too); the hit keeps the index alive until then and
 // after. A null index raises the null-data error.
 Holdwell::CoPtr<KelmarIdx::IDocumentHit> CreateLazyDocumentHit(Index* index, const DocPointer& record);
+// Hands the inserter the hit of each of count records, each as CreateLazyDocumentHit
+// makes it; the hits of one call share one allocation and one reference to the index,
+// which live while any of the hits lives. Nothing for count <= 0; else a null index
+// raises the null-data error.
+void AddLazyDocumentHits(Index* index, const DocPointer* records, int count,
+                         KelmarIdx::DocumentHitInserter& inserter);
 
 // A record shown to a matcher: reliable when its byte is not 0. It points at the
 // record, which must outlive it.

@@ -3,9 +3,14 @@
 #include <KelmarIdxStream_DocPointerComparers.h>
 #include <KelmarIdxStream_DocPointerObjects.h>
 
+#include <vosk_Arrays.h>
+#include <vosk_Inserters.h>
+
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace KelmarIdxStreamTest {
 namespace {
@@ -120,6 +125,93 @@ TEST(DocPointerObjects, LazyHitsAnswerAsTheHitsMadeAtOnce)
     EXPECT_EQ(lazy->GetDocInfoID(), 7);
     EXPECT_THAT(RaisedText([] { KelmarIdxStream::CreateLazyDocumentHit(nullptr, DocPointer()); }),
                 ::testing::StartsWith("Attempt to dereference null pointer"));
+}
+
+// What a hit answers, texts read from the index included.
+std::string HitTexts(const Holdwell::CoPtr<KelmarIdx::IDocumentHit>& hit)
+{
+    return std::to_string(hit->GetDocInfoID()) + "|" + Text(hit->GetDocKey()) + "|" + Text(hit->GetBlockKey()) +
+           "|" + Text(hit->GetDocTypeDescr()) + "|" + Text(hit->GetDisplayLabel()) + "|" +
+           Text(hit->GetTermPath());
+}
+
+using HitArray = vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>>;
+
+// The hits handed out together share their block: each answers as the hit made at
+// once and keeps the index alive after the caller let go of it, and the hits die in
+// any order (ASan sees a block or index freed too early, or never).
+TEST(DocPointerObjects, HitsOfOneBlockOutliveTheIndexHandleAndEachOther)
+{
+    ObjectsFixture f;
+    const DocPointer records[] = {DocPointer(1, 1, 2, 3, 4, true), DocPointer(1, 5, 2, 1, 0, true),
+                                  DocPointer(2, 1, 1, 9, 0, false), DocPointer(3, 1, 2, 2, 1, true)};
+    std::vector<std::string> expected;
+    for (const DocPointer& record : records)
+        expected.push_back(HitTexts(KelmarIdxStream::ReadDocumentHit(*f.index, record)));
+    for (const std::vector<int>& order : {std::vector<int>{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}}) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        ObjectsFixture g;
+        HitArray hits;
+        {
+            vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&hits);
+            KelmarIdxStream::AddLazyDocumentHits(g.index.Get(), records, 4, inserter);
+            KelmarIdxStream::AddLazyDocumentHits(nullptr, records, 0, inserter);
+        }
+        ASSERT_EQ(hits.Count(), 4);
+        std::vector<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> held;
+        for (int i = 0; i < 4; ++i)
+            held.push_back(hits[i]);
+        hits.Empty();
+        // One identity per hit, whichever interface it is asked through.
+        for (const auto& hit : held) {
+            Holdwell::CoPtr<Streams::ITextDebugStreamable> debug;
+            Holdwell::CoPtr<IUnknown> viaDebug;
+            Holdwell::CoPtr<IUnknown> viaHit;
+            ASSERT_GE(Holdwell::TryQueryInterface(debug, hit), 0);
+            ASSERT_GE(Holdwell::TryQueryInterface(viaDebug, debug), 0);
+            ASSERT_GE(Holdwell::TryQueryInterface(viaHit, hit), 0);
+            EXPECT_EQ(viaDebug.Get(), viaHit.Get());
+        }
+        EXPECT_EQ(held[1]->GetDocInfoID(), 5);
+        g.index.Reset();
+        for (int i : order) {
+            EXPECT_EQ(HitTexts(held[static_cast<std::size_t>(i)]), expected[static_cast<std::size_t>(i)]) << i;
+            held[static_cast<std::size_t>(i)].Reset();
+        }
+    }
+    EXPECT_THAT(RaisedText([&] {
+                    HitArray hits;
+                    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&hits);
+                    KelmarIdxStream::AddLazyDocumentHits(nullptr, records, 1, inserter);
+                }),
+                ::testing::StartsWith("Attempt to dereference null pointer"));
+}
+
+// Threads that ask one hit at once see it filled once and answer alike.
+TEST(DocPointerObjects, LazyHitsFillOnceUnderConcurrency)
+{
+    ObjectsFixture f;
+    const DocPointer records[] = {DocPointer(1, 1, 2, 3, 4, true), DocPointer(1, 5, 2, 1, 0, true)};
+    HitArray hits;
+    {
+        vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&hits);
+        KelmarIdxStream::AddLazyDocumentHits(f.index.Get(), records, 2, inserter);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const Holdwell::CoPtr<KelmarIdx::IDocumentHit> hit = hits[i];
+        const std::string expected = HitTexts(KelmarIdxStream::ReadDocumentHit(*f.index, records[i]));
+        std::vector<std::string> seen(4);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&, t] {
+                const Holdwell::CoPtr<KelmarIdx::IDocumentHit> own = hit; // counted from several threads
+                seen[t] = HitTexts(own);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const std::string& text : seen)
+            EXPECT_EQ(text, expected) << i;
+    }
 }
 
 TEST(DocPointerComparers, EachGranularityAsOneTable)

@@ -8,6 +8,9 @@
 #include <Faulter_Errors.h>
 #include <Streams_TextDebug.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace KelmarIdxStream {
@@ -142,24 +145,52 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const Doc
 
 namespace {
 
+class LazyDocumentHitBlock;
+
 // A document hit that knows its document's ID at once and reads the rest of it from
 // the index at the first question about it: a query hands out every hit, and many a
-// caller counts them or reads the IDs alone. It keeps its index alive.
-class LazyDocumentHit : public Holdwell::UnknownImplBase,
-                        public KelmarIdx::IDocumentHit,
-                        public Streams::ITextDebugStreamable
+// caller counts them or reads the IDs alone. The hits of one block share one
+// allocation, one count and one reference to the index: a hit counts through its
+// block, so the block and the index live while any hit of it lives. The first
+// question fills the hit once, also when two threads ask at the same time.
+class LazyDocumentHit : public KelmarIdx::IDocumentHit, public Streams::ITextDebugStreamable
 {
 public:
     using StringW = Textura::StringT<char16_t>;
 
-    LazyDocumentHit(Index* index, const DocPointer& record) : m_pIndex(index, true), m_Record(record) {}
+    LazyDocumentHit() = default;
+    LazyDocumentHit(const LazyDocumentHit&) = delete;
+    LazyDocumentHit& operator=(const LazyDocumentHit&) = delete;
+    ~LazyDocumentHit()
+    {
+        if (KelmarIdx::IDocumentHit* hit = m_pHit.load(std::memory_order_acquire))
+            hit->Release();
+    }
+
+    void Bind(LazyDocumentHitBlock* block, const DocPointer& record)
+    {
+        m_pBlock = block;
+        m_Record = record;
+    }
 
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+        if (!object)
+            return E_POINTER;
+        if (IsEqualGUID(iid, IID_IUnknown)) {
+            // One pointer for the identity, whatever interface is asked.
+            AddRef();
+            *object = static_cast<KelmarIdx::IDocumentHit*>(this);
+            return S_OK;
+        }
+        if (Holdwell::AnswerInterface<KelmarIdx::IDocumentHit>(iid, this, object) ||
+            Holdwell::AnswerInterface<Streams::ITextDebugStreamable>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
     }
-    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
-    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
 
     int CompareDisplayLabel(std::uint32_t locale, const Textura::LightStringT<char16_t>& text) const override
     {
@@ -182,7 +213,8 @@ public:
     StringW GetDisplayLabel() const override { return Hit().GetDisplayLabel(); }
     int GetDocInfoID() const override
     {
-        return m_pHit.IsNull() ? m_Record.DocInfoID : m_pHit->GetDocInfoID();
+        const KelmarIdx::IDocumentHit* hit = m_pHit.load(std::memory_order_acquire);
+        return hit ? hit->GetDocInfoID() : m_Record.DocInfoID;
     }
     StringW GetDocKey() const override { return Hit().GetDocKey(); }
     StringW GetDocTypeDescr() const override { return Hit().GetDocTypeDescr(); }
@@ -196,42 +228,102 @@ public:
     void WriteToXML(Markwell::XMLWriteStream& stream) const override { Hit().WriteToXML(stream); }
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override
     {
-        Hit();
-        Streams::dbg_WriteTo(stream, Holdwell::CoPtrC<IUnknown>(m_pHit));
-    }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarIdx::IDocumentHit>(iid, this, object) ||
-            Holdwell::AnswerInterface<Streams::ITextDebugStreamable>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
+        Streams::dbg_WriteTo(stream, Holdwell::CoPtrC<IUnknown>(&Hit(), true));
     }
 
 private:
     // The hit as CoDocPointer::CreateDocumentHit makes it, made once.
-    KelmarIdx::IDocumentHit& Hit() const
-    {
-        if (m_pHit.IsNull())
-            m_pHit = ReadDocumentHit(*m_pIndex, m_Record);
-        return *m_pHit;
-    }
+    KelmarIdx::IDocumentHit& Hit() const;
 
-    Holdwell::CoPtr<Index> m_pIndex;
+    LazyDocumentHitBlock* m_pBlock = nullptr;
     DocPointer m_Record;
-    mutable Holdwell::CoPtr<KelmarIdx::IDocumentHit> m_pHit;
+    mutable std::once_flag m_Filled;
+    // Holds one reference once filled.
+    mutable std::atomic<KelmarIdx::IDocumentHit*> m_pHit{nullptr};
 };
 
+// The hits of one call, with their count (the creator's reference included) and the
+// one reference to their index.
+class LazyDocumentHitBlock
+{
+public:
+    LazyDocumentHitBlock(Index* index, const DocPointer* records, int count)
+        : m_pIndex(index, true), m_pHits(new LazyDocumentHit[static_cast<std::size_t>(count)])
+    {
+        for (int i = 0; i < count; ++i)
+            m_pHits[static_cast<std::size_t>(i)].Bind(this, records[i]);
+    }
+    LazyDocumentHitBlock(const LazyDocumentHitBlock&) = delete;
+    LazyDocumentHitBlock& operator=(const LazyDocumentHitBlock&) = delete;
+
+    LazyDocumentHit& operator[](int i) { return m_pHits[static_cast<std::size_t>(i)]; }
+    Index& GetIndex() const { return *m_pIndex; }
+
+    std::uint32_t AddRef() { return static_cast<std::uint32_t>(m_count.fetch_add(1, std::memory_order_relaxed) + 1); }
+    std::uint32_t Release()
+    {
+        const std::int32_t left = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
+            delete this;
+        return static_cast<std::uint32_t>(left);
+    }
+
+private:
+    ~LazyDocumentHitBlock() = default;
+
+    std::atomic<std::int32_t> m_count{1};
+    Holdwell::CoPtr<Index> m_pIndex;
+    std::unique_ptr<LazyDocumentHit[]> m_pHits;
+};
+
+std::uint32_t LazyDocumentHit::AddRef()
+{
+    return m_pBlock->AddRef();
+}
+
+std::uint32_t LazyDocumentHit::Release()
+{
+    return m_pBlock->Release();
+}
+
+KelmarIdx::IDocumentHit& LazyDocumentHit::Hit() const
+{
+    std::call_once(m_Filled, [this] {
+        Holdwell::CoPtr<KelmarIdx::IDocumentHit> hit = ReadDocumentHit(m_pBlock->GetIndex(), m_Record);
+        KelmarIdx::IDocumentHit* raw = hit.Get();
+        raw->AddRef();
+        m_pHit.store(raw, std::memory_order_release);
+    });
+    return *m_pHit.load(std::memory_order_acquire);
+}
+
 } // namespace
+
+void AddLazyDocumentHits(Index* index, const DocPointer* records, int count,
+                         KelmarIdx::DocumentHitInserter& inserter)
+{
+    if (count <= 0)
+        return;
+    if (!index)
+        Holdwell::Private::NullData<Index*>(kSourceFile, __LINE__);
+    // The block's own reference keeps it while the hits are handed out.
+    LazyDocumentHitBlock* block = new LazyDocumentHitBlock(index, records, count);
+    struct Releaser
+    {
+        LazyDocumentHitBlock* block;
+        ~Releaser() { block->Release(); }
+    } const releaser{block};
+    for (int i = 0; i < count; ++i)
+        inserter.Add(Holdwell::CoPtr<KelmarIdx::IDocumentHit>(&(*block)[i], true));
+}
 
 Holdwell::CoPtr<KelmarIdx::IDocumentHit> CreateLazyDocumentHit(Index* index, const DocPointer& record)
 {
     if (!index)
-        Holdwell::Private::NullData<Index*>("source\\kelmaridxstream_docpointers", __LINE__);
-    return Holdwell::CoPtr<KelmarIdx::IDocumentHit>(
-        new Holdwell::UnknownImplT<LazyDocumentHit>(index, record));
+        Holdwell::Private::NullData<Index*>(kSourceFile, __LINE__);
+    // A block of one: its own reference becomes the caller's.
+    LazyDocumentHitBlock* block = new LazyDocumentHitBlock(index, &record, 1);
+    return Holdwell::CoPtr<KelmarIdx::IDocumentHit>(&(*block)[0]);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateLazyDocumentHit() const

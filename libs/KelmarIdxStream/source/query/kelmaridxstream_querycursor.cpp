@@ -125,8 +125,7 @@ bool QueryCursor::GetElements(KelmarIdx::DocumentHitInserter& inserter, int coun
             const int wanted = std::min(kBlock, count - delivered);
             Index* index = nullptr;
             const int read = records->GetNextRecords(block, wanted, index);
-            for (int i = 0; i < read; ++i)
-                inserter.Add(CreateLazyDocumentHit(index, block[i]));
+            AddLazyDocumentHits(index, block, read, inserter);
             delivered += read;
             if (read < wanted)
                 break;
