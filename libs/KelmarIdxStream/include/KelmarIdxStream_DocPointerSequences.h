@@ -120,6 +120,8 @@ protected:
 
 private:
     DocPointerCursorPtr m_pCursor;
+    // The cursor's index, found at the first block of records; it goes with the cursor.
+    Index* m_pIndex = nullptr;
 };
 
 // The records an array sequence walks, shared by its clones.

@@ -54,8 +54,11 @@ int DocPointerSequence::GetNextRecords(DocPointer* buffer, int capacity, Index*&
         return 0;
     const int taken = m_pCursor->GetPrevElements(buffer, capacity);
     std::reverse(buffer, buffer + taken);
-    if (taken > 0)
-        index = dynamic_cast<Index*>(m_pCursor->GetIndex().Get());
+    if (taken > 0) {
+        if (!m_pIndex)
+            m_pIndex = dynamic_cast<Index*>(m_pCursor->GetIndex().Get());
+        index = m_pIndex;
+    }
     return taken;
 }
 
@@ -90,6 +93,7 @@ void DocPointerSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other)
 {
     const Holdwell::CoPtr<DocPointerSequence> that(other);
     m_pCursor.Swap(that->m_pCursor);
+    std::swap(m_pIndex, that->m_pIndex);
     m_pTerminateStatus.Swap(that->m_pTerminateStatus);
 }
 
