@@ -242,13 +242,13 @@ private:
     mutable std::atomic<KelmarIdx::IDocumentHit*> m_pHit{nullptr};
 };
 
-// The hits of one call, with their count and the one reference to their index. The
-// count starts at `references`, those its creator hands out.
+// The hits of one call, with their count (the creator's reference included) and the
+// one reference to their index.
 class LazyDocumentHitBlock
 {
 public:
-    LazyDocumentHitBlock(Index* index, const DocPointer* records, int count, std::int32_t references)
-        : m_count(references), m_pIndex(index, true), m_pHits(new LazyDocumentHit[static_cast<std::size_t>(count)])
+    LazyDocumentHitBlock(Index* index, const DocPointer* records, int count)
+        : m_pIndex(index, true), m_pHits(new LazyDocumentHit[static_cast<std::size_t>(count)])
     {
         for (int i = 0; i < count; ++i)
             m_pHits[static_cast<std::size_t>(i)].Bind(this, records[i]);
@@ -260,9 +260,9 @@ public:
     Index& GetIndex() const { return *m_pIndex; }
 
     std::uint32_t AddRef() { return static_cast<std::uint32_t>(m_count.fetch_add(1, std::memory_order_relaxed) + 1); }
-    std::uint32_t Release(std::int32_t references = 1)
+    std::uint32_t Release()
     {
-        const std::int32_t left = m_count.fetch_sub(references, std::memory_order_acq_rel) - references;
+        const std::int32_t left = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)
             delete this;
         return static_cast<std::uint32_t>(left);
@@ -271,7 +271,7 @@ public:
 private:
     ~LazyDocumentHitBlock() = default;
 
-    std::atomic<std::int32_t> m_count;
+    std::atomic<std::int32_t> m_count{1};
     Holdwell::CoPtr<Index> m_pIndex;
     std::unique_ptr<LazyDocumentHit[]> m_pHits;
 };
@@ -306,18 +306,24 @@ void AddLazyDocumentHits(Index* index, const DocPointer* records, int count,
         return;
     if (!index)
         Holdwell::Private::NullData<Index*>(kSourceFile, __LINE__);
-    // One reference for each hit, handed to the inserter with it, and the block's own,
-    // which keeps it while the hits are handed out.
-    LazyDocumentHitBlock* block = new LazyDocumentHitBlock(index, records, count, count + 1);
+    // The block's own reference keeps it while the hits are handed out; the inserter is
+    // shown each hit through a pointer that borrows that reference (it never counts), so
+    // only the inserter's copy counts.
+    LazyDocumentHitBlock* block = new LazyDocumentHitBlock(index, records, count);
     struct Releaser
     {
         LazyDocumentHitBlock* block;
-        std::int32_t left;
-        ~Releaser() { block->Release(left); }
-    } releaser{block, count + 1};
+        ~Releaser() { block->Release(); }
+    } const releaser{block};
+    union Borrowed
+    {
+        explicit Borrowed(KelmarIdx::IDocumentHit* hit) : pointer(hit) {}
+        ~Borrowed() {} // leaves the borrowed reference alone
+        Holdwell::CoPtr<KelmarIdx::IDocumentHit> pointer;
+    };
     for (int i = 0; i < count; ++i) {
-        --releaser.left;
-        inserter.Add(Holdwell::CoPtr<KelmarIdx::IDocumentHit>(&(*block)[i]));
+        const Borrowed hit(&(*block)[i]);
+        inserter.Add(hit.pointer);
     }
 }
 
@@ -326,7 +332,7 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> CreateLazyDocumentHit(Index* index, con
     if (!index)
         Holdwell::Private::NullData<Index*>(kSourceFile, __LINE__);
     // A block of one: its own reference becomes the caller's.
-    LazyDocumentHitBlock* block = new LazyDocumentHitBlock(index, &record, 1, 1);
+    LazyDocumentHitBlock* block = new LazyDocumentHitBlock(index, &record, 1);
     return Holdwell::CoPtr<KelmarIdx::IDocumentHit>(&(*block)[0]);
 }
 
