@@ -450,6 +450,8 @@ protected:
 
 private:
     DocumentIDs m_pExcluded;
+    // Where the last record's document was found among them: the search starts there.
+    std::size_t m_nNear = 0;
 };
 
 // Every valid record the cursor reaches from its position on, appended in order.

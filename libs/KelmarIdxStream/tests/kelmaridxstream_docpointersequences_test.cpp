@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,37 @@ TEST(DocPointerRecordFilters, BlocksOfRecordsGiveWhatTheObjectsGive)
     // A sequence without records answers so.
     EXPECT_TRUE(KelmarIdxStream::OffersDocPointerRecords(inputs()[0]));
     EXPECT_FALSE(KelmarIdxStream::OffersDocPointerRecords(SequencePtr()));
+}
+
+// Documents left out are found wherever the input's documents go next: rising, falling,
+// back and forth, with repeats, and beyond both ends of the IDs left out.
+TEST(DocPointerRecordFilters, DocumentsLeftOutAreFoundInAnyOrder)
+{
+    PlainSequences f;
+    std::vector<std::int32_t> ids;
+    for (std::int32_t id = 10; id <= 400; id += 3)
+        ids.push_back(id);
+    const std::set<std::int32_t> left(ids.begin(), ids.end());
+    const auto excluded = std::make_shared<const std::vector<std::int32_t>>(ids);
+    std::vector<std::int32_t> rising, falling, zigzag;
+    for (std::int32_t id = 1; id <= 420; ++id)
+        rising.push_back(id);
+    falling.assign(rising.rbegin(), rising.rend());
+    for (std::int32_t i = 0; i < 60; ++i)
+        for (const std::int32_t id : {i * 7, 400 - i * 5, i * 7, 13, 1000, -4})
+            zigzag.push_back(id);
+    for (const auto& order : {rising, falling, zigzag}) {
+        std::vector<DocPointer> records;
+        for (const std::int32_t id : order)
+            records.push_back(Rec(id));
+        const SequencePtr input =
+            KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records(records));
+        Docs expected;
+        for (const std::string& doc : Drain(input->Clone()))
+            if (left.count(std::stoi(doc)) == 0)
+                expected.push_back(doc);
+        EXPECT_EQ(Drain(KelmarIdxStream::OutsideDocumentsSequence::Create(input, excluded)), expected);
+    }
 }
 
 // The union of record inputs gives vosk's union element for element, ties between

@@ -756,11 +756,52 @@ HRESULT OutsideDocumentsSequence::QueryInterface_(REFIID iid, void** object)
     return AnswerRecordInterfaces(iid, uuidT<OutsideDocumentsSequence>::uuid(), object);
 }
 
+namespace {
+
+// The first place in the sorted IDs whose ID is not below the given one, searched from
+// the hint outwards in growing steps: the IDs of a sorted input lie next to the last
+// one found, so each costs a step or two instead of a search through the whole array,
+// and any other order finds the same place.
+std::size_t LowerBoundNear(const std::vector<std::int32_t>& ids, std::size_t hint, std::int32_t id)
+{
+    const std::size_t count = ids.size();
+    std::size_t low = 0;
+    std::size_t high = 0;
+    std::size_t step = 1;
+    if (hint < count && ids[hint] < id) {
+        // After the hint: ids[low - 1] stays below the ID.
+        low = hint + 1;
+        high = low;
+        while (high < count && ids[high] < id) {
+            low = high + 1;
+            high = low + step;
+            step *= 2;
+        }
+        high = std::min(high, count);
+    } else {
+        // At the hint or before it: ids[high] (when there) stays not below the ID.
+        high = hint;
+        low = high;
+        while (low > 0 && ids[low - 1] >= id) {
+            high = low - 1;
+            low = high > step ? high - step : 0;
+            step *= 2;
+        }
+    }
+    return static_cast<std::size_t>(std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(low),
+                                                     ids.begin() + static_cast<std::ptrdiff_t>(high), id) -
+                                    ids.begin());
+}
+
+} // namespace
+
 bool OutsideDocumentsSequence::Keep(const DocPointer& record)
 {
     // The record is packed: its field is read by value.
     const std::int32_t id = record.DocInfoID;
-    return !std::binary_search(m_pExcluded->begin(), m_pExcluded->end(), id);
+    const std::vector<std::int32_t>& excluded = *m_pExcluded;
+    m_nNear = LowerBoundNear(excluded, m_nNear, id);
+    return m_nNear == excluded.size() || excluded[m_nNear] != id;
 }
 
 Holdwell::CoPtr<vosk::ISequence> OutsideDocumentsSequence::Clone() const
@@ -768,6 +809,7 @@ Holdwell::CoPtr<vosk::ISequence> OutsideDocumentsSequence::Clone() const
     auto* clone = new Holdwell::UnknownImplT<OutsideDocumentsSequence>(m_pInput->Clone(), m_pExcluded);
     const Holdwell::CoPtr<vosk::ISequence> result(clone);
     clone->CopyStreamState(*this);
+    clone->m_nNear = m_nNear;
     return result;
 }
 
@@ -776,6 +818,7 @@ void OutsideDocumentsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& othe
     const Holdwell::CoPtr<OutsideDocumentsSequence> that(other);
     SwapFilterState(*that);
     m_pExcluded.swap(that->m_pExcluded);
+    std::swap(m_nNear, that->m_nNear);
 }
 
 void OutsideDocumentsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const
