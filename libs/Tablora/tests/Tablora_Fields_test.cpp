@@ -178,6 +178,28 @@ TEST_F(Fields, ColumnsAreFoundByPositionOrByNameIgnoringCase)
               "m_Type == fstName");
 }
 
+// A name is found ignoring case also where it is not ASCII alone: a letter beyond
+// ASCII folds (the Kelvin sign to "k"), and a name that differs in an ASCII letter
+// is another name whatever follows.
+TEST_F(Fields, NamesBeyondAsciiAreFoundIgnoringCase)
+{
+    Run(connection, u"CREATE TABLE U (K INTEGER, \"\u00C4RA\" TEXT, \"AB\u00D6\" TEXT)");
+    const Holdwell::CoPtr<Tablora::IRecordset> columns = connection->OpenRecordset(
+        String(u"SELECT * FROM U"), adOpenStatic, adLockReadOnly, adUseClient);
+    const struct
+    {
+        const char16_t* name;
+        int index;
+    } cases[] = {{u"k", 0},          {u"\u212A", 0},       {u"\u00E4ra", 1},   {u"\u00C4RA", 1},
+                 {u"\u00E4rb", -1}, {u"ab\u00F6", 2},     {u"ac\u00F6", -1},  {u"AB\u00D6X", -1},
+                 {u"", -1},         {u"\u00C4R", -1}};
+    for (const auto& c : cases) {
+        int index = 7;
+        EXPECT_EQ(columns->FindField(c.name, index), c.index >= 0) << Text(c.name);
+        EXPECT_EQ(index, c.index) << Text(c.name);
+    }
+}
+
 // The names a record set found its columns by go when it is opened again on other
 // columns.
 TEST_F(Fields, ARecordSetOpenedAgainFindsItsNewColumnsByName)
