@@ -530,7 +530,9 @@ protected:
     // the children of a child that dies then come before its siblings, so the nodes
     // die in the order a recursion would take, on a stack of constant depth. A derived
     // class whose hooks the children's moves must reach calls it from its own
-    // destructor, while the node is still of its class.
+    // destructor, while the node is still of its class. A node in no tree (as every
+    // node is once its tree let it go) unlinks its children itself with the hooks of
+    // their moves; an override of MoveTo_ is not asked then.
     void ReleaseChildren_() noexcept
     {
         if (m_Children.IsEmpty())
@@ -539,10 +541,18 @@ protected:
         std::vector<NodePtr> own; // the list, when this node is the outermost
         std::vector<NodePtr>& nodes = dying ? *dying : own;
         const std::size_t mark = nodes.size();
+        const std::size_t needed = mark + static_cast<std::size_t>(m_Children.GetCount());
+        if (needed > nodes.capacity())
+            nodes.reserve(std::max(needed, 2 * nodes.capacity()));
         while (!m_Children.IsEmpty()) {
-            const NodePtr node = m_Children.GetLast().cref_At();
-            Location location;
-            node->MoveTo_(InsertSpec(), location);
+            const Location last = m_Children.GetLast();
+            const NodePtr node = last.cref_At();
+            if (m_pTree) {
+                Location location;
+                node->MoveTo_(InsertSpec(), location);
+            } else {
+                Base(last)->LeaveDyingParent_(last);
+            }
             nodes.push_back(node);
         }
         std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(mark), nodes.end());
@@ -696,6 +706,25 @@ private:
     {
         for (TreeNodeT* p = from; p; p = p->m_pParent)
             p->m_nSubtreeCount += delta;
+    }
+
+    // A child at `at` of a dying node in no tree leaves it as a move to nowhere would
+    // take it, hook for hook and phase for phase, without the look-ups and checks
+    // with which a move finds its way: the old place is known, no tree changes and
+    // nothing is inserted.
+    void LeaveDyingParent_(const Location& at)
+    {
+        Node* self = Self();
+        TreeNodeT* parent = m_pParent;
+        parent->ChildRemoving(self);
+        TreeChanging(nullptr, nullptr);
+        m_pParent = nullptr;
+        parent->m_Children.Remove(at);
+        AddToCounts(parent, -m_nSubtreeCount);
+        parent->ChildRemoved(self);
+        TreeChanged(nullptr, nullptr);
+        parent->ChildRemoveCompleted(self);
+        TreeChangeCompleted(nullptr, nullptr);
     }
 
     // Phase 2: links, counts and levels.

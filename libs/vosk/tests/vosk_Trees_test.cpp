@@ -540,6 +540,42 @@ TEST_F(Trees, DyingNodesGoInTheOrderOfARecursion)
     EXPECT_EQ(seen, destroyed);
 }
 
+// Lets its children go from its own destructor, so that their leaving reaches its
+// hooks.
+class ReleasingNode : public Node
+{
+public:
+    using Node::Node;
+    ~ReleasingNode() override { ReleaseChildren_(); }
+};
+
+// A dying node in no tree tells its own hooks of every child, last to first, each
+// with the phases of a move; a child held elsewhere lives on as a root of nothing.
+TEST_F(Trees, ADyingNodeTellsItsHooksOfEveryChildThatLeaves)
+{
+    NodePtr parent(new ReleasingNode("p"));
+    const NodePtr a = Node::Make("a"), b = Node::Make("b"), x = Node::Make("x");
+    a->AddChild(x);
+    for (const NodePtr& child : {a, b, Node::Make("c")})
+        parent->AddChild(child);
+    EXPECT_EQ(Shape(*parent), "p(0,5){a(1,2){x(2,1)} b(1,1) c(1,1)}");
+    log.clear();
+    parent = NodePtr();
+    EXPECT_EQ(log, (Texts{"p.ChildRemoving(c)", "p.ChildRemoved(c)", "p.ChildRemoveCompleted(c)",
+                          "p.ChildRemoving(b)", "p.ChildRemoved(b)", "p.ChildRemoveCompleted(b)",
+                          "p.ChildRemoving(a)", "p.ChildRemoved(a)", "p.ChildRemoveCompleted(a)",
+                          "c destroyed", "p destroyed"}));
+    EXPECT_EQ(Shape(*a), "a(0,2){x(1,1)}");
+    EXPECT_EQ(Shape(*b), "b(0,1)");
+    EXPECT_EQ(b->GetParent_(), nullptr);
+    EXPECT_FALSE(b->GetLocation().IsValid());
+    // What left is whole: it takes new children and leaves again.
+    b->AddChild(a);
+    EXPECT_EQ(Shape(*b), "b(0,3){a(1,2){x(2,1)}}");
+    EXPECT_TRUE(a->Detach());
+    EXPECT_EQ(Shape(*b), "b(0,1)");
+}
+
 // A chain of `depth` nodes in no tree, grown from the bottom up (each step touches
 // only the new top); its top.
 NodePtr Chain(int depth)
