@@ -115,6 +115,40 @@ TEST(FieldValue, SetValueStoresAnnouncesAndCuts)
     }
 }
 
+// A rich text is never cut, also where its tag has a size; no text at all is empty
+// in either kind, and a rich field's value that is no RTF is plain text.
+TEST(FieldValue, RichTextKeepsItsLengthAndNoTextIsEmptyInEitherKind)
+{
+    const KelmarDef::DefinitionSetPtr set = LoadDefinitions();
+    Holdwell::CoPtr<KelmarDef::ITag> tag;
+    ASSERT_TRUE(set->FindTag(String(u"RT"), tag));
+    tag->SetSize(5);
+    DocumentPtr document(new KelmarDoc::Document(false));
+    const BlockPtr root = document->CreateRootBlock(BlockDef(u"FOND", set));
+    const FieldPtr rich = root->GetChildField(u"RT");
+    const FieldPtr plain = root->GetChildField(u"S5");
+    struct Case
+    {
+        const FieldPtr& field;
+        const char16_t* value;
+        const char* stored;
+        bool empty;
+    } const cases[] = {
+        {rich, u"{\\rtf1 abcdefg}", "{\\rtf1 abcdefg}", false},
+        {rich, u"{\\rtf1 \\par}", "{\\rtf1 \\par}", true},
+        {rich, u"", "", true},
+        {rich, u"abcdefg", "abcdefg", false},
+        {plain, u"abcdefg", "abcde", false},
+        {plain, u"", "", true},
+    };
+    for (const Case& c : cases) {
+        c.field->SetValue(c.value);
+        EXPECT_EQ(Text(c.field->GetValue()), c.stored);
+        EXPECT_EQ(c.field->ValueIsEmpty(), c.empty) << c.stored;
+        EXPECT_EQ(c.field->IsEmpty(), c.empty) << c.stored;
+    }
+}
+
 TEST(FieldValue, AnEffectiveChangeIsAnnouncedThroughTheDocumentThenOnTheField)
 {
     const DocumentPtr document = NewDocument();

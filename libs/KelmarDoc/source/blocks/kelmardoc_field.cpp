@@ -389,10 +389,11 @@ Textura::StringT<char> Field::GetPlainValueA() const
 
 String Field::PreparedValue_(const String& value) const
 {
-    if (m_pFieldDef->IsRichText())
-        return value;
-    const int size = GetTag()->GetSize();
-    if (size <= 0 || value.Length() <= size)
+    // Only a value longer than its tag allows is cut, and never rich text: the
+    // definition is asked for its kind when there is something to cut.
+    const Holdwell::CoPtrC<KelmarDef::ITag> tag = GetTag();
+    const int size = tag.IsNull() ? 0 : tag->GetSize();
+    if (size <= 0 || value.Length() <= size || m_pFieldDef->IsRichText())
         return value;
     int length = size;
     // A cut between the two halves of a surrogate pair would leave half a character.
@@ -475,7 +476,8 @@ void Field::AppendLineToValue(const String& line)
 bool Field::ValueIsEmpty() const
 {
     if (m_EmptyState == 0) {
-        const bool empty = IsRichText() ? vosk::RTFIsEmpty(m_Value) : m_Value.IsEmpty();
+        // No text is empty in either kind; only a rich text needs its plain form.
+        const bool empty = m_Value.IsEmpty() || (IsRichText() && vosk::RTFIsEmpty(m_Value));
         m_EmptyState = empty ? 1 : 2;
     }
     return m_EmptyState == 1;
