@@ -200,6 +200,22 @@ TEST(DocumentMessages, EachScenarioSendsExactlyThis)
              EXPECT_FALSE(w.document->IsDirty());
          },
          {"N:BLOCK_CHILD_ADDING", "N:BLOCK_CHILD_ADDED"}},
+        {"a field without a value in an update",
+         [](Watched& w) {
+             w.document->BeginUpdate();
+             w.root->GetChildField(u"RT");
+             EXPECT_FALSE(w.document->IsDirty());
+             w.document->EndUpdate();
+         },
+         {"OnChanged", "C:CHANGED"}},
+        {"a field with a value in an update",
+         [](Watched& w) {
+             w.document->BeginUpdate();
+             w.root->CreateChildField(u"RT", String(u"value"));
+             w.log.push_back("created");
+             w.document->EndUpdate();
+         },
+         {"created", "N:DIRTY_STATE", "OnChanged", "C:CHANGED"}},
     };
     for (const Scenario& scenario : scenarios) {
         Watched watched;

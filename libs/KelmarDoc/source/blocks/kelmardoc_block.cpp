@@ -195,7 +195,12 @@ void Block::ChildAdding(DocNode* node)
                                              "IDS_BLOCK_MAY_NOT_CONTAIN_FIELD", field->GetTagID().SQuote(),
                                              m_Key.GetText().SQuote());
     }
-    document->DoBlockChildAdding(Self(), node->Self());
+    // Inside an update the document only notes that it changed, which needs neither
+    // node: a tree being read takes no references for every arriving child.
+    if (document->GetUpdateCount() > 0)
+        document->Changed(true);
+    else
+        document->DoBlockChildAdding(Self(), node->Self());
 }
 
 void Block::ChildAdded(DocNode* node)
