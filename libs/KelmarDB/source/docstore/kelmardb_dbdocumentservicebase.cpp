@@ -1553,15 +1553,17 @@ void DBDocumentServiceBase::ReadDocument_(KelmarDoc::DocumentInserter& inserter,
             info = KelmarDoc::DocumentInsertWarningInfo::Create(text);
         }
     }
+    // The key is normalised once for the pool and the definition.
+    const DocKey docKey(key);
     PersistentDocumentPtr pooled;
     if (allowAddToPool)
-        FindDocumentInPool(DocKey(key), pooled);
+        FindDocumentInPool(docKey, pooled);
     // A pooled document that is being changed, or that somebody else holds, is the
     // document: the row does not overwrite it.
     const bool inUse =
         !pooled.IsNull() && (pooled->IsDirty() || pooled->GetRefCount_() - pooled->GetPoolCount() >= 2);
     if (!inUse) {
-        const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), DocKey(key).GetType());
+        const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), docKey.GetType());
         ZEPT::IPropertiesPtrC properties(rows.GetFields());
         if (HasSqlSources(documentDef))
             properties = Synchronized(GetSession_()->GetServices(), properties, key, documentDef, syncReader);
