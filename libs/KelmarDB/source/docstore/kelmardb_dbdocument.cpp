@@ -181,8 +181,8 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
     SetCreationDate(ZEPT::GetDateTimeProperty(fields, u"CRDATE", Chronel::DateTime()));
     SetCreatorID(UserColumn(fields, u"CREATORID"));
     SetChangeDate(ZEPT::GetDateTimeProperty(fields, u"CHDATE", Chronel::DateTime()));
-    SetChangerID(ZEPT::ContainsProperty(fields, u"CHANGERID") ? UserColumn(fields, u"CHANGERID")
-                                                              : KelmarUser::UserID());
+    // A missing column reads as no user, as the empty one does.
+    SetChangerID(UserColumn(fields, u"CHANGERID"));
     if (ZEPT::ContainsProperty(fields, u"OWNERID"))
         SetOwnerID(UserColumn(fields, u"OWNERID"), true);
     SetDocumentStatus(ZEPT::ContainsProperty(fields, u"STATUS")
