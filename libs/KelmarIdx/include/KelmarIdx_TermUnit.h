@@ -34,6 +34,7 @@
 #include <vosk_HashLists.h>
 #include <vosk_Iterators.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -90,6 +91,42 @@ namespace KelmarDef {
 class IndexSection;
 }
 
+namespace KelmarIdx::Private {
+
+// What a cached key was made for, in one byte: number << 1 | reversed, where the
+// number indexes a table of (flags, language) pairs shared by the process and
+// numbered as they are first used. 0 is no valid key; kUnnumberedKeyContext a key
+// made for a pair the table cannot number, whose pair and direction the term's cold
+// part keeps.
+constexpr std::uint8_t kNoKeyContext = 0;
+constexpr std::uint8_t kUnnumberedKeyContext = 1;
+constexpr int kKeyContextNumbers = 128;
+
+// The pair of each number handed out, written before the number was.
+extern std::atomic<std::uint64_t> g_KeyContextPairs[kKeyContextNumbers];
+
+// Languages and flags are 32-bit values: a wider one is never found cached.
+inline bool FitsKeyContext(unsigned long language, unsigned long flags)
+{
+    return ((language | flags) >> 32) == 0;
+}
+
+inline std::uint64_t KeyContextPair(unsigned long language, unsigned long flags)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(flags)) << 32 |
+           static_cast<std::uint32_t>(language);
+}
+
+// The numbered context `context` stands for this language, flags and direction.
+inline bool IsKeyContext(unsigned context, unsigned long language, unsigned long flags, bool reversed)
+{
+    return context > kUnnumberedKeyContext && (context & 1) == static_cast<unsigned>(reversed) &&
+           FitsKeyContext(language, flags) &&
+           g_KeyContextPairs[context >> 1].load(std::memory_order_relaxed) == KeyContextPair(language, flags);
+}
+
+} // namespace KelmarIdx::Private
+
 namespace KelmarIdx {
 
 class TermUnit : public Holdwell::RefObject
@@ -140,10 +177,20 @@ public:
 
     // Negative, 0 or positive as this term sorts before, equal to or after `other`;
     // the partial forms answer 0 for a match.
-    int SortCompareEx(unsigned long language, unsigned long flags, bool reversed,
-                      const TermUnit& other) const;
-    int SearchCompareEx(unsigned long language, unsigned long flags, bool reversed,
-                        const TermUnit& other) const;
+    // Two terms whose keys are cached for the order asked compare here, inline; the
+    // rest out of line.
+    int SortCompareEx(unsigned long language, unsigned long flags, bool reversed, const TermUnit& other) const
+    {
+        if (BothCached_(kSortKey, language, flags, reversed, other)) [[likely]]
+            return CompareKeys_(*this, other, kSortKey);
+        return SortCompareOutOfLine_(language, flags, reversed, other);
+    }
+    int SearchCompareEx(unsigned long language, unsigned long flags, bool reversed, const TermUnit& other) const
+    {
+        if (BothCached_(kSearchKey, language, flags, reversed, other)) [[likely]]
+            return CompareKeys_(*this, other, kSearchKey);
+        return SearchCompareOutOfLine_(language, flags, reversed, other);
+    }
     int SortComparePartialEx(unsigned long language, unsigned long flags, bool reversed,
                              const TermUnit& other) const;
     int SearchComparePartialEx(unsigned long language, unsigned long flags, bool reversed,
@@ -201,11 +248,26 @@ private:
     const char* KeyTail_(int k, int& length) const;
     // A borrowing key's bytes move into the cold part, so that its head is free.
     void EndBorrowing_(int k) const;
-    // The comparison by sort keys (search keys with kSearch); the second form when
-    // a key must be built first.
+    // Both terms textual or both not, and their keys `k` cached in one context, that
+    // of the order asked. Two keys of one context carry one number, so the other's
+    // key holds when its number is this key's and this key holds (a valid search key
+    // implies a valid expanded term, from which it was made).
+    bool BothCached_(int k, unsigned long language, unsigned long flags, bool reversed,
+                     const TermUnit& other) const
+    {
+        const unsigned context = m_KeyContext[k];
+        return IsTextual_() == other.IsTextual_() && context == other.m_KeyContext[k] &&
+               Private::IsKeyContext(context, language, flags, reversed);
+    }
+    // The comparisons of sort keys and of search keys (kSearch) when the terms are
+    // not BothCached_; CompareUpdating_ builds the keys first.
+    int SortCompareOutOfLine_(unsigned long language, unsigned long flags, bool reversed,
+                              const TermUnit& other) const;
+    int SearchCompareOutOfLine_(unsigned long language, unsigned long flags, bool reversed,
+                                const TermUnit& other) const;
     template <bool kSearch>
-    int CompareByKeys_(unsigned long language, unsigned long flags, bool reversed,
-                       const TermUnit& other) const;
+    int CompareOutOfLine_(unsigned long language, unsigned long flags, bool reversed,
+                          const TermUnit& other) const;
     template <bool kSearch>
     int CompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
                          const TermUnit& other) const;

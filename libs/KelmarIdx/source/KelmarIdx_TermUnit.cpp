@@ -233,20 +233,24 @@ void WriteTerm_AlphaNum(const StringW& text, vosk::BinaryKeyWriteStream* stream,
 
 // ---- contexts of cached keys -------------------------------------------------------------
 
+namespace Private {
+
+std::atomic<std::uint64_t> g_KeyContextPairs[kKeyContextNumbers] = {};
+
+} // namespace Private
+
 namespace {
 
-// What a cached key was made for, in one byte: number << 1 | reversed, where the
-// number indexes a table of (flags, language) pairs shared by the process and
-// numbered as they are first used. 0 is no valid key; kUnnumbered a key made for
-// a pair the table cannot number, whose pair and direction the cold part keeps.
-constexpr std::uint8_t kNoContext = 0;
-constexpr std::uint8_t kUnnumbered = 1;
+constexpr std::uint8_t kNoContext = Private::kNoKeyContext;
+constexpr std::uint8_t kUnnumbered = Private::kUnnumberedKeyContext;
+using Private::FitsKeyContext;
+using Private::IsKeyContext;
+using Private::KeyContextPair;
 
+// Numbers the (flags, language) pairs of Private::g_KeyContextPairs.
 class KeyContexts
 {
 public:
-    static constexpr int kNumbers = 128;
-
     // The number of a pair; 0 when the table is full.
     int NumberOf(std::uint64_t madeFor)
     {
@@ -257,50 +261,27 @@ public:
         const int count = m_nCount.load(std::memory_order_relaxed);
         if (const int number = Find(madeFor, count))
             return number;
-        if (count == kNumbers)
+        if (count == Private::kKeyContextNumbers)
             return 0;
-        m_Pairs[count].store(madeFor, std::memory_order_relaxed);
+        Private::g_KeyContextPairs[count].store(madeFor, std::memory_order_relaxed);
         m_nCount.store(count + 1, std::memory_order_release);
         return count;
     }
-    // A number handed out before: its pair, written before the number was.
-    std::uint64_t PairOf(int number) const { return m_Pairs[number].load(std::memory_order_relaxed); }
 
 private:
-    int Find(std::uint64_t madeFor, int count) const
+    static int Find(std::uint64_t madeFor, int count)
     {
         for (int number = 1; number < count; ++number)
-            if (m_Pairs[number].load(std::memory_order_relaxed) == madeFor)
+            if (Private::g_KeyContextPairs[number].load(std::memory_order_relaxed) == madeFor)
                 return number;
         return 0;
     }
 
-    std::atomic<std::uint64_t> m_Pairs[kNumbers] = {};
     std::atomic<int> m_nCount{1};
     std::mutex m_Mutex;
 };
 
 KeyContexts g_KeyContexts;
-
-// Languages and flags are 32-bit values: a wider one is never found cached.
-bool Fits(unsigned long language, unsigned long flags)
-{
-    return ((language | flags) >> 32) == 0;
-}
-
-std::uint64_t PairOf(unsigned long language, unsigned long flags)
-{
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(flags)) << 32 |
-           static_cast<std::uint32_t>(language);
-}
-
-// The numbered context `context` stands for this language, flags and direction.
-bool IsContext(unsigned context, unsigned long language, unsigned long flags, bool reversed)
-{
-    return context > kUnnumbered && (context & 1) == static_cast<unsigned>(reversed) &&
-           Fits(language, flags) &&
-           g_KeyContexts.PairOf(static_cast<int>(context >> 1)) == PairOf(language, flags);
-}
 
 // The first 16 bytes of `length` bytes as two words in memory order, zeros past the
 // end. Read with loads that lie inside the bytes, straight into registers: bytes
@@ -719,9 +700,9 @@ bool TermUnit::Holds_(int k, unsigned long language, unsigned long flags, bool r
 {
     if (m_KeyContext[k] == kUnnumbered) {
         const Cold_::Key& key = m_pCold->keys[k];
-        return Fits(language, flags) && key.madeFor == PairOf(language, flags) && key.reversed == reversed;
+        return FitsKeyContext(language, flags) && key.madeFor == KeyContextPair(language, flags) && key.reversed == reversed;
     }
-    return IsContext(m_KeyContext[k], language, flags, reversed);
+    return IsKeyContext(m_KeyContext[k], language, flags, reversed);
 }
 
 void TermUnit::UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const
@@ -790,13 +771,13 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
         Cold().keys[k].Set(bytes, length);
     }
 
-    const int number = Fits(language, flags) ? g_KeyContexts.NumberOf(PairOf(language, flags)) : 0;
+    const int number = FitsKeyContext(language, flags) ? g_KeyContexts.NumberOf(KeyContextPair(language, flags)) : 0;
     if (number != 0) {
         m_KeyContext[k] = static_cast<std::uint8_t>(number << 1 | (reversed ? 1 : 0));
         return;
     }
     Cold_::Key& key = Cold().keys[k];
-    key.madeFor = PairOf(language, flags);
+    key.madeFor = KeyContextPair(language, flags);
     key.reversed = reversed;
     m_KeyContext[k] = kUnnumbered;
 }
@@ -851,23 +832,6 @@ int TermUnit::CompareKeyTails_(const TermUnit& a, const TermUnit& b, int k)
     return vosk::CompareKeyBytes(x, n, y, m);
 }
 
-// Both keys cached for the order asked: the comparison reads nothing else (a valid
-// search key implies a valid expanded term, from which it was made). Two keys of
-// one context carry one number, so the other's key holds when its number is this
-// key's and this key holds.
-template <bool kSearch>
-int TermUnit::CompareByKeys_(unsigned long language, unsigned long flags, bool reversed,
-                             const TermUnit& other) const
-{
-    if (IsTextual_() != other.IsTextual_())
-        return reversed ? other.m_TermType - m_TermType : m_TermType - other.m_TermType;
-    constexpr int k = kSearch ? kSearchKey : kSortKey;
-    const unsigned context = m_KeyContext[k];
-    if (context == other.m_KeyContext[k] && IsContext(context, language, flags, reversed)) [[likely]]
-        return CompareKeys_(*this, other, k);
-    return CompareUpdating_<kSearch>(language, flags, reversed, other);
-}
-
 // Kept out of line, so that the comparison of cached keys needs no frame.
 template <bool kSearch>
 [[gnu::noinline]] int TermUnit::CompareUpdating_(unsigned long language, unsigned long flags, bool reversed,
@@ -884,16 +848,27 @@ template <bool kSearch>
     }
 }
 
-int TermUnit::SortCompareEx(unsigned long language, unsigned long flags, bool reversed,
-                            const TermUnit& other) const
+// What the inline comparison leaves: terms of which one is textual and the other
+// not, and keys not both cached for the order asked.
+template <bool kSearch>
+int TermUnit::CompareOutOfLine_(unsigned long language, unsigned long flags, bool reversed,
+                                const TermUnit& other) const
 {
-    return CompareByKeys_<false>(language, flags, reversed, other);
+    if (IsTextual_() != other.IsTextual_())
+        return reversed ? other.m_TermType - m_TermType : m_TermType - other.m_TermType;
+    return CompareUpdating_<kSearch>(language, flags, reversed, other);
 }
 
-int TermUnit::SearchCompareEx(unsigned long language, unsigned long flags, bool reversed,
-                              const TermUnit& other) const
+int TermUnit::SortCompareOutOfLine_(unsigned long language, unsigned long flags, bool reversed,
+                                    const TermUnit& other) const
 {
-    return CompareByKeys_<true>(language, flags, reversed, other);
+    return CompareOutOfLine_<false>(language, flags, reversed, other);
+}
+
+int TermUnit::SearchCompareOutOfLine_(unsigned long language, unsigned long flags, bool reversed,
+                                      const TermUnit& other) const
+{
+    return CompareOutOfLine_<true>(language, flags, reversed, other);
 }
 
 int TermUnit::ComparePartial_(unsigned long language, unsigned long flags, bool reversed,

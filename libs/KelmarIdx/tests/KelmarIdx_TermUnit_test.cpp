@@ -493,6 +493,84 @@ TEST(KelmarIdxTermUnit, OrderAgreesWithStoredKeys)
     ucol_close(collator);
 }
 
+// Keys cached before are compared as they are only when both were made for the
+// order asked; in every other state the comparison answers as between fresh terms.
+TEST(KelmarIdxTermUnit, CachedKeysCompareOnlyInTheOrderAsked)
+{
+    using Compare = int (TermUnit::*)(unsigned long, unsigned long, bool, const TermUnit&) const;
+    using Cache = void (TermUnit::*)(unsigned long, unsigned long, bool) const;
+    const auto T = KelmarDef::ttText;
+    const auto A = KelmarDef::ttAlphaNum;
+    const auto I = KelmarDef::ttInteger;
+    constexpr unsigned long kWide = 1ul << 40; // too wide a language to be numbered
+    struct Before
+    {
+        unsigned long language;
+        unsigned long flags;
+        bool reversed;
+    };
+    const Before kNone{0, 0, false};
+    struct Case
+    {
+        const char* what;
+        std::u16string a;
+        FieldTypeEnum aType;
+        std::u16string b;
+        FieldTypeEnum bType;
+        Before aBefore; // language 0: not cached before
+        Before bBefore;
+        unsigned long language;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"both in the order asked", u"Bern", T, u"Basel", T, {kGerman, kCase, false}, {kGerman, kCase, false},
+         kGerman, false},
+        {"both for another language", u"\u00c4pfel", T, u"Zebra", T, {kEnglish, kCase, false},
+         {kEnglish, kCase, false}, kGerman, false},
+        {"one for another language", u"Zebra", T, u"Bern", T, {kGerman, kCase, false}, {kEnglish, kCase, false},
+         kGerman, false},
+        {"both for other flags", u"bern", T, u"Bern", T, {kGerman, 0, false}, {kGerman, 0, false}, kGerman,
+         false},
+        {"both the other way round", u"Bern", T, u"Basel", T, {kGerman, kCase, true}, {kGerman, kCase, true},
+         kGerman, false},
+        {"both straight, asked reversed", u"Bern", T, u"Basel", T, {kGerman, kCase, false},
+         {kGerman, kCase, false}, kGerman, true},
+        {"one not cached", u"Basel", T, u"Bern", T, {kGerman, kCase, false}, kNone, kGerman, false},
+        {"neither cached", u"Basel", T, u"Bern", T, kNone, kNone, kGerman, true},
+        {"textual against not", u"12", T, u"12", I, {kGerman, kCase, false}, {kGerman, kCase, false}, kGerman,
+         false},
+        {"not textual against textual, reversed", u"7", I, u"x", A, {kGerman, kCase, true},
+         {kGerman, kCase, true}, kGerman, true},
+        {"alphanumeric and text", u"a10", A, u"a9", T, {kGerman, kCase, false}, {kGerman, kCase, false},
+         kGerman, false},
+        {"unnumbered language", u"Bern", T, u"Basel", T, {kWide, kCase, false}, {kWide, kCase, false}, kWide,
+         false},
+        {"equal heads, long keys", u"Archivalienverzeichnisse", T, u"Archivalienverzeichnis", T,
+         {kGerman, kCase, false}, {kGerman, kCase, false}, kGerman, false},
+    };
+    const std::pair<Compare, Cache> orders[] = {
+        {&TermUnit::SortCompareEx, &TermUnit::UpdateCachedSortKey},
+        {&TermUnit::SearchCompareEx, &TermUnit::UpdateCachedSearchKey},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [compare, cache] : orders) {
+            SCOPED_TRACE(testing::Message() << c.what << (compare == &TermUnit::SortCompareEx ? " sort" : " search"));
+            const TermUnit a(W(c.a), c.aType);
+            const TermUnit b(W(c.b), c.bType);
+            if (c.aBefore.language != 0)
+                (a.*cache)(c.aBefore.language, c.aBefore.flags, c.aBefore.reversed);
+            if (c.bBefore.language != 0)
+                (b.*cache)(c.bBefore.language, c.bBefore.flags, c.bBefore.reversed);
+            const int fresh = (TermUnit(W(c.a), c.aType).*compare)(c.language, kCase, c.reversed,
+                                                                   TermUnit(W(c.b), c.bType));
+            EXPECT_EQ((a.*compare)(c.language, kCase, c.reversed, b), fresh);
+            EXPECT_EQ(Sign((b.*compare)(c.language, kCase, c.reversed, a)), -Sign(fresh));
+            // Asked again, with both keys now cached for the order asked.
+            EXPECT_EQ((a.*compare)(c.language, kCase, c.reversed, b), fresh);
+        }
+    }
+}
+
 TEST(KelmarIdxTermUnit, DebugText)
 {
     auto text = [](const TermUnit& unit) {
