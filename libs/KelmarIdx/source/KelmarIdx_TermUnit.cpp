@@ -283,11 +283,20 @@ private:
 
 KeyContexts g_KeyContexts;
 
-// The first 16 bytes of `length` bytes as two words in memory order, zeros past the
-// end. Read with loads that lie inside the bytes, straight into registers: bytes
-// copied into a word on the stack first would be read back by a load that spans the
-// copy's smaller stores, which the processor cannot forward.
-void LoadHeadWords(const char* bytes, int length, std::uint64_t (&words)[2])
+// Two words of key bytes in memory order, handed back in registers: stored to the
+// stack and read back as one wider value, they would stall on the forwarding of the
+// stores.
+struct HeadWords
+{
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+};
+
+// The first 16 bytes of `length` bytes, zeros past the end. Read with loads that lie
+// inside the bytes, straight into registers: bytes copied into a word on the stack
+// first would be read back by a load that spans the copy's smaller stores, which
+// the processor cannot forward.
+[[gnu::always_inline]] inline HeadWords LoadHeadWords(const char* bytes, int length)
 {
     const auto load8 = [](const char* p) {
         std::uint64_t w;
@@ -312,17 +321,21 @@ void LoadHeadWords(const char* bytes, int length, std::uint64_t (&words)[2])
             w |= std::uint64_t{static_cast<unsigned char>(p[2])} << 16;
         return w;
     };
-    words[0] = words[1] = 0;
+    HeadWords words;
     if constexpr (std::endian::native == std::endian::little) {
         if (length > 8) {
-            words[0] = load8(bytes);
-            words[1] = upTo8(bytes + 8, length < 16 ? length - 8 : 8);
+            words.first = load8(bytes);
+            words.second = upTo8(bytes + 8, length < 16 ? length - 8 : 8);
         } else if (length > 0) {
-            words[0] = upTo8(bytes, length);
+            words.first = upTo8(bytes, length);
         }
     } else if (length > 0) {
-        std::memcpy(words, bytes, static_cast<std::size_t>(length < 16 ? length : 16));
+        char head[16] = {};
+        std::memcpy(head, bytes, static_cast<std::size_t>(length < 16 ? length : 16));
+        std::memcpy(&words.first, head, 8);
+        std::memcpy(&words.second, head + 8, 8);
     }
+    return words;
 }
 
 // The bytes of a key while it is built: on the stack for the keys of index terms.
@@ -747,11 +760,13 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
         EndBorrowing_(other);
     else if (m_KeyLength[k] & kBorrowing) // the lent head is given back
         m_KeyHead[other][0] = m_KeyHead[other][1] = 0;
-    std::uint64_t first[2];
-    LoadHeadWords(bytes, length, first);
-    for (int word = 0; word < 2; ++word) // the bytes in memory order, as a big-endian number
-        m_KeyHead[k][word] =
-            std::endian::native == std::endian::little ? __builtin_bswap64(first[word]) : first[word];
+    // The bytes in memory order, as a big-endian number.
+    const HeadWords head = LoadHeadWords(bytes, length);
+    const auto bigEndian = [](std::uint64_t w) {
+        return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+    };
+    m_KeyHead[k][0] = bigEndian(head.first);
+    m_KeyHead[k][1] = bigEndian(head.second);
     if (length <= kHeadBytes) {
         m_KeyLength[k] = static_cast<std::uint8_t>(length);
         if (m_pCold)
@@ -759,10 +774,9 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
     } else if (length <= 2 * kHeadBytes && m_KeyLength[other] == 0 && m_KeyContext[other] == kNoContext) {
         // Most keys of words fit two heads: the other key's, never cached, spares
         // the cold part.
-        std::uint64_t rest[2];
-        LoadHeadWords(bytes + kHeadBytes, length - kHeadBytes, rest);
-        m_KeyHead[other][0] = rest[0];
-        m_KeyHead[other][1] = rest[1];
+        const HeadWords rest = LoadHeadWords(bytes + kHeadBytes, length - kHeadBytes);
+        m_KeyHead[other][0] = rest.first;
+        m_KeyHead[other][1] = rest.second;
         m_KeyLength[k] = static_cast<std::uint8_t>(kBorrowing | length);
         if (m_pCold)
             m_pCold->keys[k].Clear();
