@@ -93,14 +93,16 @@ class IndexSection;
 
 namespace KelmarIdx::Private {
 
-// What a cached key was made for, in one byte: number << 1 | reversed, where the
-// number indexes a table of (flags, language) pairs shared by the process and
-// numbered as they are first used. 0 is no valid key; kUnnumberedKeyContext a key
-// made for a pair the table cannot number, whose pair and direction the term's cold
-// part keeps.
+// What a cached key was made for, in one byte: number << 2 | textual << 1 |
+// reversed, where the number (1 and up) indexes a table of (flags, language) pairs
+// shared by the process and numbered as they are first used, and textual says the
+// term is of a textual type, so that two keys of one context are of terms of one
+// kind. 0 is no valid key; kUnnumberedKeyContext a key made for a pair the table
+// cannot number, whose pair and direction the term's cold part keeps.
 constexpr std::uint8_t kNoKeyContext = 0;
 constexpr std::uint8_t kUnnumberedKeyContext = 1;
-constexpr int kKeyContextNumbers = 128;
+constexpr int kKeyContextNumbers = 64;
+constexpr std::uint8_t kTextualKeyContext = 2;
 
 // The pair of each number handed out, written before the number was.
 extern std::atomic<std::uint64_t> g_KeyContextPairs[kKeyContextNumbers];
@@ -120,9 +122,8 @@ inline std::uint64_t KeyContextPair(unsigned long language, unsigned long flags)
 // The numbered context `context` stands for this language, flags and direction.
 inline bool IsKeyContext(unsigned context, unsigned long language, unsigned long flags, bool reversed)
 {
-    return context > kUnnumberedKeyContext && (context & 1) == static_cast<unsigned>(reversed) &&
-           FitsKeyContext(language, flags) &&
-           g_KeyContextPairs[context >> 1].load(std::memory_order_relaxed) == KeyContextPair(language, flags);
+    return context >= 4 && (context & 1) == static_cast<unsigned>(reversed) && FitsKeyContext(language, flags) &&
+           g_KeyContextPairs[context >> 2].load(std::memory_order_relaxed) == KeyContextPair(language, flags);
 }
 
 } // namespace KelmarIdx::Private
@@ -248,16 +249,16 @@ private:
     const char* KeyTail_(int k, int& length) const;
     // A borrowing key's bytes move into the cold part, so that its head is free.
     void EndBorrowing_(int k) const;
-    // Both terms textual or both not, and their keys `k` cached in one context, that
-    // of the order asked. Two keys of one context carry one number, so the other's
-    // key holds when its number is this key's and this key holds (a valid search key
-    // implies a valid expanded term, from which it was made).
+    // The keys `k` of both terms cached in one numbered context, that of the order
+    // asked: the terms are then both textual or both not. Two keys of one context
+    // carry one number, so the other's key holds when its number is this key's and
+    // this key holds (a valid search key implies a valid expanded term, from which
+    // it was made).
     bool BothCached_(int k, unsigned long language, unsigned long flags, bool reversed,
                      const TermUnit& other) const
     {
         const unsigned context = m_KeyContext[k];
-        return IsTextual_() == other.IsTextual_() && context == other.m_KeyContext[k] &&
-               Private::IsKeyContext(context, language, flags, reversed);
+        return context == other.m_KeyContext[k] && Private::IsKeyContext(context, language, flags, reversed);
     }
     // The comparisons of sort keys and of search keys (kSearch) when the terms are
     // not BothCached_; CompareUpdating_ builds the keys first.

@@ -787,7 +787,8 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
 
     const int number = FitsKeyContext(language, flags) ? g_KeyContexts.NumberOf(KeyContextPair(language, flags)) : 0;
     if (number != 0) {
-        m_KeyContext[k] = static_cast<std::uint8_t>(number << 1 | (reversed ? 1 : 0));
+        m_KeyContext[k] = static_cast<std::uint8_t>(number << 2 | (IsTextual_() ? Private::kTextualKeyContext : 0) |
+                                                    (reversed ? 1 : 0));
         return;
     }
     Cold_::Key& key = Cold().keys[k];
