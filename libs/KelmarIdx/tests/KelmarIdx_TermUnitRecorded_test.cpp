@@ -42,7 +42,9 @@ constexpr unsigned long kEnglish = 1033;
 constexpr unsigned long kStringSort = 0x1000;
 constexpr unsigned long kIgnoreCase = 0x1001;
 
-// Raw engine output only: the standard distributions differ between libraries.
+// Raw engine output only: the standard distributions differ between libraries. The
+// dice are thrown one statement at a time: the order of the operands of one
+// expression differs between compilers.
 class Dice
 {
 public:
@@ -134,13 +136,19 @@ Term MakeTerm(Dice& dice)
         term.text = phrase(english);
         break;
     case 5: // letters and digits, as shelf marks are
-        term.text = dice.Pick(english) + std::u16string(dice.Pick(joins)) + Digits(dice, 1 + dice.Below(5));
+        {
+            const std::u16string number = Digits(dice, 1 + dice.Below(5));
+            const std::u16string join = dice.Pick(joins);
+            term.text = dice.Pick(english) + join + number;
+        }
         if (dice.Below(2))
             term.text += dice.Pick(german);
         term.type = dice.Below(2) ? KelmarDef::ttAlphaNum : KelmarDef::ttText;
         break;
     case 6: // numbers of every type, some that do not read
-        term.text = (dice.Below(4) == 0 ? u"-" : u"") + Digits(dice, 1 + dice.Below(7));
+        term.text = Digits(dice, 1 + dice.Below(7));
+        if (dice.Below(4) == 0)
+            term.text = u"-" + term.text;
         if (dice.Below(3) == 0)
             term.text += u"." + Digits(dice, 1 + dice.Below(3));
         if (dice.Below(8) == 0)
@@ -150,12 +158,19 @@ Term MakeTerm(Dice& dice)
         break;
     case 7: // years and days
         term.text = u"1" + Digits(dice, 3);
-        if (dice.Below(2))
-            term.text = Digits(dice, 1) + u"." + Digits(dice, 1) + u"." + term.text;
+        if (dice.Below(2)) {
+            const std::u16string month = Digits(dice, 1);
+            const std::u16string day = Digits(dice, 1);
+            term.text = day + u"." + month + u"." + term.text;
+        }
         term.type = dice.Below(3) ? KelmarDef::ttTimeRange : KelmarDef::ttText;
         break;
     case 8: // texts with B-text markup
-        term.text = dice.Pick(markup) + std::u16string(dice.Pick(joins)) + dice.Pick(german);
+        {
+            const std::u16string word = dice.Pick(german);
+            const std::u16string join = dice.Pick(joins);
+            term.text = dice.Pick(markup) + join + word;
+        }
         break;
     default: // random letters, marks and symbols
         for (unsigned i = 0, n = dice.Below(9); i < n; ++i)
