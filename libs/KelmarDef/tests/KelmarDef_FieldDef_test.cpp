@@ -186,6 +186,49 @@ TEST(FieldDef, FallsBackToItsTagPerLanguage)
     EXPECT_EQ(0, untagged->GetDisplayLabelCount());
 }
 
+namespace {
+
+// A tag of a class of its own answers through its interface, not as the library's tags.
+class FixedTag : public TagImpl
+{
+public:
+    DisplayTypeEnum GetDisplayType() const override { return dtImageRef; }
+    ComboBoxStyleEnum GetComboBoxStyle() const override { return stDropDown; }
+};
+
+} // namespace
+
+TEST(FieldDef, DisplaySettingsFollowTheTagAsItIsNow)
+{
+    const TagPtr memo = Tag(u"Memo");
+    const FieldDefPtr field = FieldDef::Create(false);
+    field->SetTag(memo);
+    EXPECT_EQ(dtUndefined, field->GetDisplayType());
+    memo->SetDisplayType(dtMemo); // changed after it was asked
+    memo->SetComboBoxStyle(stSimple);
+    EXPECT_EQ(dtMemo, field->GetDisplayType());
+    EXPECT_EQ(stSimple, field->GetComboBoxStyle());
+
+    const Holdwell::CoPtr<TagImpl> fixed(new Holdwell::UnknownImplT<FixedTag>());
+    fixed->SetDisplayType(dtMemo);
+    fixed->SetComboBoxStyle(stSimple);
+    field->SetTag(TagPtr(static_cast<ITag*>(fixed.Get()), true));
+    EXPECT_EQ(dtImageRef, field->GetDisplayType());
+    EXPECT_TRUE(field->IsImageRef());
+    EXPECT_EQ(stDropDown, field->GetComboBoxStyle());
+
+    field->SetTag(memo); // back to one of the library's own
+    EXPECT_EQ(dtMemo, field->GetDisplayType());
+    EXPECT_EQ(stSimple, field->GetComboBoxStyle());
+    field->SetDisplayType(dtReference); // the field's own type wins over any tag's
+    EXPECT_TRUE(field->IsReference());
+    field->SetTag(TagPtr());
+    EXPECT_EQ(dtReference, field->GetDisplayType());
+    EXPECT_EQ(stDropDownList, field->GetComboBoxStyle()); // its own again, without a tag
+    field->SetDisplayType(dtUndefined);
+    EXPECT_EQ(dtUndefined, field->GetDisplayType());
+}
+
 TEST(FieldDef, EditingRule)
 {
     const TagPtr tag = Tag(u"A");

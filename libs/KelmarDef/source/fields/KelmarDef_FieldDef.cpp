@@ -271,17 +271,22 @@ Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> FieldDef::GetScriptableObject(
 
 // ---- display settings ----------------------------------------------------------------------
 
+// The display settings are set while a set is built and read, never changed, once it is
+// shared between threads (their setters take no lock either): a read takes no lock, and
+// reaches the library's own tags without a virtual call.
 DisplayTypeEnum FieldDef::GetDisplayType() const
 {
-    FIELDDEF_LOCK();
-    if (m_DisplayType != dtUndefined || m_pTag.IsNull())
+    if (m_DisplayType != dtUndefined)
         return m_DisplayType;
-    return m_pTag->GetDisplayType();
+    if (m_pTagImpl)
+        return m_pTagImpl->TagImpl::GetDisplayType();
+    return m_pTag.IsNull() ? m_DisplayType : m_pTag->GetDisplayType();
 }
 
 ComboBoxStyleEnum FieldDef::GetComboBoxStyle() const
 {
-    FIELDDEF_LOCK();
+    if (m_pTagImpl)
+        return m_pTagImpl->TagImpl::GetComboBoxStyle();
     return m_pTag.IsNull() ? m_ComboBoxStyle : m_pTag->GetComboBoxStyle();
 }
 
