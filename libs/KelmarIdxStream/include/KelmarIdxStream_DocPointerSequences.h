@@ -204,8 +204,9 @@ public:
     void Swap(const Holdwell::CoPtr<vosk::ISequence>& other) override;
     // Kept, and handed on to the input.
     void SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status) override;
-    // The records of the elements GetNext would give, the input read one record at a
-    // time (through its objects when it gives no records).
+    // The records of the elements GetNext would give, the input's records read in
+    // blocks no larger than the room left (its objects one at a time when it gives no
+    // records).
     int GetNextRecords(DocPointer* buffer, int capacity, Index*& index) override;
     // "AdjacentDocPointerSequence{", the input's own text one level further in on a
     // line of its own, then "}" on the next.
@@ -251,6 +252,9 @@ private:
     PhraseWords m_Words;
     Holdwell::CoPtrC<KelmarIdx::ISection> m_pSection;
     std::shared_ptr<WordPlaces> m_pPlaces;
+    // Per word, where its last place was searched: the next search starts there (a
+    // test of a const sequence moves it; any value finds the same).
+    mutable std::vector<std::size_t> m_Near;
 };
 
 // A sequence that makes its records itself and its objects from them: GetNext, Peek

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace KelmarIdxStreamTest {
@@ -522,6 +523,62 @@ TEST(PhraseFilter, PassesTheOccurrencesOfTheFirstWordThatTheOtherWordsFollow)
                 }
             EXPECT_EQ(blocks, c.passes);
         }
+    }
+}
+
+// The next word's places are searched from where the last one was found: occurrences
+// in rising, falling and back-and-forth order, with repeats and beyond both ends of the
+// places, find what a search through all of them finds, over places stored in their
+// order or out of it.
+TEST(PhraseFilter, TheNextWordIsFoundWhereverTheOccurrencesGoNext)
+{
+    using Records_ = std::vector<DocPointer>;
+    // b stands in the blocks 10..59 (in three zones each, at adjacencies 4 and 9).
+    const Records_ sorted = [] {
+        Records_ made;
+        for (int block = 10; block < 60; ++block)
+            for (int zone = 1; zone <= 3; ++zone)
+                for (const int adjacency : {4, 9})
+                    made.push_back(At(block, zone, adjacency));
+        return made;
+    }();
+    const Records_ unsorted(sorted.rbegin(), sorted.rend());
+    std::set<std::tuple<int, int, int>> bAt;
+    for (const DocPointer& d : sorted)
+        bAt.insert({int{d.BlockInfoID}, int{d.ZoneID}, int{d.TermAdjacency}});
+    // Occurrences of a (the input yields them from the last).
+    const Records_ rising = [] {
+        Records_ made;
+        for (int block = 0; block < 70; ++block)
+            for (const int adjacency : {3, 8, 9})
+                made.push_back(At(block, 1 + block % 3, adjacency));
+        return made;
+    }();
+    const Records_ falling(rising.rbegin(), rising.rend());
+    const Records_ zigzag = [] {
+        Records_ made;
+        for (int i = 0; i < 40; ++i)
+            for (const DocPointer& d : {At(10 + i, 2, 3), At(59 - i, 3, 8), At(10 + i, 2, 3), At(0, 1, 3),
+                                        At(99, 3, 8), At(59, 3, 8), At(10, 1, 3)})
+                made.push_back(d);
+        return made;
+    }();
+    const Records_ one = {At(33, 2, 8)};
+    for (const Records_* stored : {&sorted, &unsorted}) {
+        for (const Records_* input : {&rising, &falling, &zigzag, &one}) {
+            Docs expected;
+            for (auto it = input->rbegin(); it != input->rend(); ++it)
+                if (bAt.count({int{it->BlockInfoID}, int{it->ZoneID}, it->TermAdjacency + 1}))
+                    expected.push_back(std::to_string(it->BlockInfoID) + "/" + std::to_string(it->ZoneID) +
+                                       "/" + std::to_string(it->TermAdjacency));
+            PhraseFixture f;
+            f.Place({u"b", *stored});
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(Drain(f.Phrase({u"a", u"b"}, *input), true), expected);
+        }
+        PhraseFixture f;
+        f.Place({u"b", *stored});
+        EXPECT_EQ(Drain(f.Phrase({u"a", u"b"}, {}), true), Docs{});
     }
 }
 

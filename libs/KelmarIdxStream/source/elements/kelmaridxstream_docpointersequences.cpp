@@ -8,12 +8,50 @@
 #include <Faulter_Errors.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace KelmarIdxStream {
 namespace {
 
 constexpr const char kSourceFile[] = "source\\kelmaridxstream_docpointersequences";
+
+// The first place in the sorted values whose value is not below the given one (by
+// `below`), searched from the hint outwards in growing steps: the values asked for by a
+// sorted input lie next to the last one found, so each costs a step or two instead of a
+// search through the whole array, and any other order finds the same place.
+template <class T, class Below>
+std::size_t LowerBoundNear(const std::vector<T>& values, std::size_t hint, const T& value, Below below)
+{
+    const std::size_t count = values.size();
+    std::size_t low = 0;
+    std::size_t high = 0;
+    std::size_t step = 1;
+    if (hint < count && below(values[hint], value)) {
+        // After the hint: values[low - 1] stays below the value.
+        low = hint + 1;
+        high = low;
+        while (high < count && below(values[high], value)) {
+            low = high + 1;
+            high = low + step;
+            step *= 2;
+        }
+        high = std::min(high, count);
+    } else {
+        // At the hint or before it: values[high] (when there) stays not below the value.
+        high = hint;
+        low = high;
+        while (low > 0 && !below(values[low - 1], value)) {
+            high = low - 1;
+            low = high > step ? high - step : 0;
+            step *= 2;
+        }
+    }
+    return static_cast<std::size_t>(std::lower_bound(values.begin() + static_cast<std::ptrdiff_t>(low),
+                                                     values.begin() + static_cast<std::ptrdiff_t>(high),
+                                                     value, below) -
+                                    values.begin());
+}
 
 } // namespace
 
@@ -196,7 +234,7 @@ AdjacentDocPointerSequence::AdjacentDocPointerSequence(Holdwell::CoPtr<KelmarIdx
                                                        std::shared_ptr<WordPlaces> places)
     : DocPointerSequenceBase(std::move(status)), m_pCachedDescriptorCursor(std::move(cursor)),
       m_pInput(std::move(input)), m_Case(comparisonCase), m_Words(words), m_pSection(std::move(section)),
-      m_pPlaces(std::move(places))
+      m_pPlaces(std::move(places)), m_Near(static_cast<std::size_t>(m_Words.Count()), 0)
 {}
 
 HRESULT AdjacentDocPointerSequence::QueryInterface_(REFIID iid, void** object)
@@ -222,9 +260,18 @@ Holdwell::CoPtr<vosk::ISequence> AdjacentDocPointerSequence::Clone() const
 
 // A phrase tests each occurrence of its first word; asking the next words' descriptors
 // each time would walk their whole page chains per occurrence, so their places are read
-// once, at the first test that needs them.
+// once, at the first test that needs them. The occurrences come in the order of their
+// documents, as the places are stored: each is searched from where the word's last one
+// was found.
 bool AdjacentDocPointerSequence::WordStandsAt(int word, const Place& place) const
 {
+    const auto below = [](const Place& a, const Place& b) {
+        if (a.blockInfoID != b.blockInfoID)
+            return a.blockInfoID < b.blockInfoID;
+        if (a.zoneID != b.zoneID)
+            return a.zoneID < b.zoneID;
+        return a.termAdjacency < b.termAdjacency;
+    };
     std::optional<std::vector<Place>>& places = (*m_pPlaces)[static_cast<std::size_t>(word)];
     if (!places) {
         std::vector<Place> found;
@@ -255,10 +302,14 @@ bool AdjacentDocPointerSequence::WordStandsAt(int word, const Place& place) cons
                 }
             } while (cursor->MoveNext(1) == 1 && !cursor->AtEnd());
         }
-        std::sort(found.begin(), found.end());
+        // A list stored in the order of its documents is mostly sorted already.
+        if (!std::is_sorted(found.begin(), found.end(), below))
+            std::sort(found.begin(), found.end(), below);
         places = std::move(found);
     }
-    return std::binary_search(places->begin(), places->end(), place);
+    std::size_t& near = m_Near[static_cast<std::size_t>(word)];
+    near = LowerBoundNear(*places, near, place, below);
+    return near < places->size() && !below(place, (*places)[near]);
 }
 
 AdjacentDocPointerSequence::Outcome AdjacentDocPointerSequence::TestNext(Holdwell::CoPtr<IUnknown>& candidate)
@@ -311,26 +362,40 @@ int AdjacentDocPointerSequence::GetNextRecords(DocPointer* buffer, int capacity,
     if (!m_pInput.IsNull())
         Holdwell::TryQueryInterface(records, m_pInput);
     int taken = 0;
-    while (taken < capacity && !IsTerminated()) {
-        DocPointer candidate;
-        Index* from = nullptr;
-        if (!records.IsNull()) {
-            if (records->GetNextRecords(&candidate, 1, from) == 0)
+    if (!records.IsNull()) {
+        // The input's records are read into the free part of the buffer and those that
+        // pass moved down: no more are read than could pass.
+        while (taken < capacity && !IsTerminated()) {
+            Index* from = nullptr;
+            const int read = records->GetNextRecords(buffer + taken, capacity - taken, from);
+            if (read == 0)
                 break;
-        } else {
-            Holdwell::CoPtr<IUnknown> element;
-            if (m_pInput.IsNull() || !m_pInput->GetNext(element))
-                break;
-            const Holdwell::CoPtr<CoDocPointer> object(element);
-            candidate = object->GetRecord();
-            from = object->GetIndex().Get();
+            const int start = taken;
+            for (int i = 0; i < read; ++i) {
+                const DocPointer candidate = buffer[start + i];
+                const Outcome outcome = TestPlace(candidate);
+                if (outcome == Outcome::Stopped)
+                    return taken;
+                if (outcome == Outcome::Passed) {
+                    buffer[taken++] = candidate;
+                    index = from;
+                }
+            }
         }
+        return taken;
+    }
+    while (taken < capacity && !IsTerminated()) {
+        Holdwell::CoPtr<IUnknown> element;
+        if (m_pInput.IsNull() || !m_pInput->GetNext(element))
+            break;
+        const Holdwell::CoPtr<CoDocPointer> object(element);
+        const DocPointer candidate = object->GetRecord();
         const Outcome outcome = TestPlace(candidate);
         if (outcome == Outcome::Stopped)
             break;
         if (outcome == Outcome::Passed) {
             buffer[taken++] = candidate;
-            index = from;
+            index = object->GetIndex().Get();
         }
     }
     return taken;
@@ -351,6 +416,7 @@ void AdjacentDocPointerSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& ot
     m_pSection.Swap(that->m_pSection);
     m_pTerminateStatus.Swap(that->m_pTerminateStatus);
     m_pPlaces.swap(that->m_pPlaces);
+    m_Near.swap(that->m_Near);
 }
 
 void AdjacentDocPointerSequence::SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
@@ -756,51 +822,12 @@ HRESULT OutsideDocumentsSequence::QueryInterface_(REFIID iid, void** object)
     return AnswerRecordInterfaces(iid, uuidT<OutsideDocumentsSequence>::uuid(), object);
 }
 
-namespace {
-
-// The first place in the sorted IDs whose ID is not below the given one, searched from
-// the hint outwards in growing steps: the IDs of a sorted input lie next to the last
-// one found, so each costs a step or two instead of a search through the whole array,
-// and any other order finds the same place.
-std::size_t LowerBoundNear(const std::vector<std::int32_t>& ids, std::size_t hint, std::int32_t id)
-{
-    const std::size_t count = ids.size();
-    std::size_t low = 0;
-    std::size_t high = 0;
-    std::size_t step = 1;
-    if (hint < count && ids[hint] < id) {
-        // After the hint: ids[low - 1] stays below the ID.
-        low = hint + 1;
-        high = low;
-        while (high < count && ids[high] < id) {
-            low = high + 1;
-            high = low + step;
-            step *= 2;
-        }
-        high = std::min(high, count);
-    } else {
-        // At the hint or before it: ids[high] (when there) stays not below the ID.
-        high = hint;
-        low = high;
-        while (low > 0 && ids[low - 1] >= id) {
-            high = low - 1;
-            low = high > step ? high - step : 0;
-            step *= 2;
-        }
-    }
-    return static_cast<std::size_t>(std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(low),
-                                                     ids.begin() + static_cast<std::ptrdiff_t>(high), id) -
-                                    ids.begin());
-}
-
-} // namespace
-
 bool OutsideDocumentsSequence::Keep(const DocPointer& record)
 {
     // The record is packed: its field is read by value.
     const std::int32_t id = record.DocInfoID;
     const std::vector<std::int32_t>& excluded = *m_pExcluded;
-    m_nNear = LowerBoundNear(excluded, m_nNear, id);
+    m_nNear = LowerBoundNear(excluded, m_nNear, id, std::less<std::int32_t>());
     return m_nNear == excluded.size() || excluded[m_nNear] != id;
 }
 
