@@ -312,6 +312,44 @@ private:
     Holdwell::CoPtr<IDocPointerRecords> m_pRecords;
 };
 
+// The records of an input that offers them, read from it in blocks and handed on one
+// at a time or in runs: a merge reading its inputs record by record costs a call per
+// block instead of per record. The records read ahead travel with the reader.
+class BlockRecordReader
+{
+public:
+    BlockRecordReader() = default;
+    // The input must offer IDocPointerRecords (else the cast error).
+    explicit BlockRecordReader(const Holdwell::CoPtr<vosk::ISequence>& input);
+
+    // The next record and the index it is bound to; false at the input's end.
+    bool Next(DocPointer& record, Index*& index)
+    {
+        if (m_nAt == m_nCount && !Fill())
+            return false;
+        record = m_Block[static_cast<std::size_t>(m_nAt++)];
+        index = m_pIndex;
+        return true;
+    }
+    // Up to `capacity` of the next records, those read ahead first, and the index of
+    // the last; fewer only at the input's end.
+    int Take(DocPointer* buffer, int capacity, Index*& index);
+    // Over a clone of the input, with the same records read ahead.
+    BlockRecordReader Clone() const;
+    const Holdwell::CoPtr<vosk::ISequence>& GetInput() const { return m_pInput; }
+
+private:
+    // Reads the next block; false when the input gave none.
+    bool Fill();
+
+    Holdwell::CoPtr<vosk::ISequence> m_pInput;
+    Holdwell::CoPtr<IDocPointerRecords> m_pRecords;
+    std::vector<DocPointer> m_Block;
+    int m_nAt = 0;
+    int m_nCount = 0;
+    Index* m_pIndex = nullptr;
+};
+
 // The comparers whose rule the record sequences apply to records themselves.
 enum class RecordGranularity
 {
@@ -326,8 +364,7 @@ bool GranularityOf(const Holdwell::CoPtrC<vosk::ICompare>& comparer, RecordGranu
 int CompareRecords(RecordGranularity granularity, const DocPointer& a, const DocPointer& b);
 
 // The elements of a that have an equal element in b, of two inputs that offer records:
-// vosk's Create_MergeAnd2Sequence element for element, each input read one record at
-// a time.
+// vosk's Create_MergeAnd2Sequence element for element, each input read in blocks.
 class MergeAndRecordsSequence : public DocPointerRecordStream
 {
 public:
@@ -344,17 +381,15 @@ public:
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
 protected:
-    MergeAndRecordsSequence(RecordGranularity granularity, const Holdwell::CoPtr<vosk::ISequence>& a,
-                            const Holdwell::CoPtr<vosk::ISequence>& b)
-        : m_Granularity(granularity), m_pA(a), m_pB(b), m_pRecordsA(a), m_pRecordsB(b)
+    MergeAndRecordsSequence(RecordGranularity granularity, BlockRecordReader a, BlockRecordReader b)
+        : m_Granularity(granularity), m_A(std::move(a)), m_B(std::move(b))
     {}
     int ReadRecords_(DocPointer* buffer, int capacity, Index*& index) override;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
     RecordGranularity m_Granularity;
-    Holdwell::CoPtr<vosk::ISequence> m_pA, m_pB;
-    Holdwell::CoPtr<IDocPointerRecords> m_pRecordsA, m_pRecordsB;
+    BlockRecordReader m_A, m_B;
     bool m_bHaveB = false;
     DocPointer m_HeadB;
 };
@@ -387,20 +422,21 @@ protected:
 private:
     struct Input
     {
-        Holdwell::CoPtr<vosk::ISequence> sequence;
-        Holdwell::CoPtr<IDocPointerRecords> records;
+        BlockRecordReader reader;
         DocPointer head;
         Index* index;
     };
     // Reads the input's next record as its head; false at its end.
     static bool Advance(Input& input);
-    bool Below(const Input& a, const Input& b) const
+    // The heap holds places in m_Inputs.
+    bool Below(std::size_t a, std::size_t b) const
     {
-        return CompareRecords(m_Granularity, a.head, b.head) < 0;
+        return CompareRecords(m_Granularity, m_Inputs[a].head, m_Inputs[b].head) < 0;
     }
 
     RecordGranularity m_Granularity;
-    std::vector<Input> m_Heap;
+    std::vector<Input> m_Inputs;
+    std::vector<std::size_t> m_Heap;
 };
 
 // The first doc pointer of every run of equal ones: Make_UniqueSequence under the

@@ -351,6 +351,108 @@ TEST(DocPointerRecordFilters, TheUnionAndIntersectionOfRecordsAreVosks)
     EXPECT_TRUE(KelmarIdxStream::MergeOrRecordsSequence::TryCreate(comparers[0], mixed).IsNull());
 }
 
+// Inputs longer than the blocks a merge reads them in: every length around a block's
+// end, a union and an intersection of them as vosk's, read one by one and in odd
+// blocks, a clone taken in the middle of a block going on with the same records.
+TEST(DocPointerRecordFilters, MergesReadLongInputsInBlocksAsVoskReadsThemOneByOne)
+{
+    PlainSequences f;
+    // Input n: documents rising in steps of n + 1 (each input meets the others at some),
+    // places varying so that the finer comparers see ties and differences.
+    const std::vector<int> lengths = {0, 1, 127, 128, 129, 300};
+    const auto records = [&](std::size_t n) {
+        std::vector<DocPointer> made;
+        for (int i = 0; i < lengths[n]; ++i) {
+            const int doc = i * static_cast<int>(n + 1);
+            made.push_back(DocPointer(static_cast<int>(n), doc, doc % 7, i % 3, i % 5, true));
+        }
+        return made;
+    };
+    const auto sequences = [&](const std::vector<std::size_t>& which) {
+        std::vector<SequencePtr> made;
+        for (const std::size_t n : which)
+            made.push_back(
+                KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records(records(n))));
+        return made;
+    };
+    const auto text = [](const DocPointer& d) {
+        return std::to_string(d.DescriptorID) + ":" + std::to_string(d.DocInfoID) + "@" +
+               std::to_string(d.BlockInfoID) + "/" + std::to_string(d.ZoneID) + "/" +
+               std::to_string(d.TermAdjacency);
+    };
+    const auto shown = [&](const SequencePtr& sequence) {
+        Docs all;
+        for (Element element; sequence->GetNext(element);)
+            all.push_back(text(Holdwell::CoPtr<KelmarIdxStream::CoDocPointer>(element)->GetRecord()));
+        return all;
+    };
+    // Blocks of `size` up to `limit` records (all when negative).
+    const auto inBlocks = [&](const SequencePtr& sequence, int size, int limit = -1) {
+        Docs all;
+        DocPointer block[7];
+        KelmarIdxStream::Index* index = nullptr;
+        const Holdwell::CoPtr<KelmarIdxStream::IDocPointerRecords> records(sequence);
+        while (limit < 0 || static_cast<int>(all.size()) < limit) {
+            const int wanted = limit < 0 ? size : std::min(size, limit - static_cast<int>(all.size()));
+            const int read = records->GetNextRecords(block, wanted, index);
+            for (int i = 0; i < read; ++i)
+                all.push_back(text(block[i]));
+            if (read < wanted)
+                break;
+            EXPECT_EQ(index, f.index.Get());
+        }
+        return all;
+    };
+    const auto concat = [](Docs a, const Docs& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Holdwell::CoPtrC<vosk::ICompare> comparers[] = {
+        Holdwell::CoPtrC<vosk::ICompare>(
+            Holdwell::CoPtr<vosk::ICompare>(KelmarIdxStream::CoDocPointer_CompareByDocument::Create())),
+        Holdwell::CoPtrC<vosk::ICompare>(
+            Holdwell::CoPtr<vosk::ICompare>(KelmarIdxStream::CoDocPointer_CompareByData::Create())),
+    };
+    const std::vector<std::vector<std::size_t>> unions = {{5}, {2}, {3, 4}, {0, 1, 5}, {5, 2, 3, 4}};
+    for (const auto& comparer : comparers) {
+        for (const auto& which : unions) {
+            const SequencePtr vosks = vosk::Create_MergeOrSequence(comparer);
+            for (const SequencePtr& input : sequences(which))
+                vosk::AddInputSequenceUnsorted(vosks, input);
+            vosk::SortSequences(vosks);
+            const Docs expected = shown(vosks);
+            const auto ours = [&] {
+                return KelmarIdxStream::MergeOrRecordsSequence::TryCreate(comparer, sequences(which));
+            };
+            EXPECT_EQ(shown(ours()), expected);
+            EXPECT_EQ(inBlocks(ours(), 7), expected);
+            // 130 read, then a clone and the original each read the rest.
+            const SequencePtr halfway = ours();
+            const Docs head = inBlocks(halfway, 7, 130);
+            const SequencePtr clone = halfway->Clone();
+            EXPECT_EQ(concat(head, shown(clone)), expected);
+            EXPECT_EQ(concat(head, inBlocks(halfway, 3)), expected);
+        }
+        KelmarIdxStream::RecordGranularity granularity;
+        ASSERT_TRUE(KelmarIdxStream::GranularityOf(comparer, granularity));
+        for (const auto& [x, y] :
+             {std::pair{5, 2}, std::pair{2, 5}, std::pair{4, 3}, std::pair{1, 5}, std::pair{5, 0}}) {
+            const auto v = sequences({std::size_t(x), std::size_t(y)});
+            const Docs both = shown(vosk::Create_MergeAnd2Sequence(comparer, v[0], v[1]));
+            const auto ours = [&] {
+                const auto o = sequences({std::size_t(x), std::size_t(y)});
+                return KelmarIdxStream::MergeAndRecordsSequence::Create(granularity, o[0], o[1]);
+            };
+            EXPECT_EQ(shown(ours()), both) << x << " and " << y;
+            const SequencePtr halfway = ours();
+            const Docs head = inBlocks(halfway, 5, 20);
+            const SequencePtr clone = halfway->Clone();
+            EXPECT_EQ(concat(head, shown(clone)), both) << x << " and " << y;
+            EXPECT_EQ(concat(head, inBlocks(halfway, 7)), both) << x << " and " << y;
+        }
+    }
+}
+
 TEST(DocPointerSequences, GatheringKeepsTheFirstDocPointerMetOfEachDocument)
 {
     CursorFixture f;

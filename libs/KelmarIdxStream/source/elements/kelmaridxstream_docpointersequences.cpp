@@ -593,6 +593,50 @@ int CompareRecords(RecordGranularity granularity, const DocPointer& a, const Doc
     }
 }
 
+// ---- BlockRecordReader ----
+
+BlockRecordReader::BlockRecordReader(const Holdwell::CoPtr<vosk::ISequence>& input)
+    : m_pInput(input), m_pRecords(input)
+{}
+
+bool BlockRecordReader::Fill()
+{
+    constexpr int kBlock = 128;
+    m_Block.resize(kBlock);
+    m_nAt = 0;
+    m_nCount = m_pRecords->GetNextRecords(m_Block.data(), kBlock, m_pIndex);
+    return m_nCount > 0;
+}
+
+int BlockRecordReader::Take(DocPointer* buffer, int capacity, Index*& index)
+{
+    int taken = std::min(capacity, m_nCount - m_nAt);
+    if (taken > 0) {
+        std::copy_n(m_Block.data() + m_nAt, taken, buffer);
+        m_nAt += taken;
+        index = m_pIndex;
+    }
+    if (taken < capacity) {
+        Index* from = nullptr;
+        const int read = m_pRecords->GetNextRecords(buffer + taken, capacity - taken, from);
+        if (read > 0)
+            index = from;
+        taken += read;
+    }
+    return taken;
+}
+
+BlockRecordReader BlockRecordReader::Clone() const
+{
+    BlockRecordReader clone(m_pInput->Clone());
+    clone.m_Block.assign(m_Block.begin() + m_nAt, m_Block.begin() + m_nCount);
+    clone.m_nCount = m_nCount - m_nAt;
+    clone.m_pIndex = m_pIndex;
+    return clone;
+}
+
+// ---- MergeOrRecordsSequence ----
+
 Holdwell::CoPtr<vosk::ISequence>
 MergeOrRecordsSequence::TryCreate(const Holdwell::CoPtrC<vosk::ICompare>& comparer,
                                   const std::vector<Holdwell::CoPtr<vosk::ISequence>>& inputs)
@@ -606,14 +650,16 @@ MergeOrRecordsSequence::TryCreate(const Holdwell::CoPtrC<vosk::ICompare>& compar
     auto* merge = new Holdwell::UnknownImplT<MergeOrRecordsSequence>(granularity);
     const Holdwell::CoPtr<vosk::ISequence> result(merge);
     // As the union sorts its inputs: each one's first element read in turn and pushed.
+    merge->m_Inputs.reserve(inputs.size());
     for (const auto& sequence : inputs) {
         if (sequence.IsNull())
             continue;
-        Input input{sequence, Holdwell::CoPtr<IDocPointerRecords>(sequence), DocPointer(), nullptr};
+        Input input{BlockRecordReader(sequence), DocPointer(), nullptr};
         if (Advance(input)) {
-            merge->m_Heap.push_back(std::move(input));
+            merge->m_Inputs.push_back(std::move(input));
+            merge->m_Heap.push_back(merge->m_Inputs.size() - 1);
             std::push_heap(merge->m_Heap.begin(), merge->m_Heap.end(),
-                           [merge](const Input& a, const Input& b) { return merge->Below(a, b); });
+                           [merge](std::size_t a, std::size_t b) { return merge->Below(a, b); });
         }
     }
     return result;
@@ -621,20 +667,26 @@ MergeOrRecordsSequence::TryCreate(const Holdwell::CoPtrC<vosk::ICompare>& compar
 
 bool MergeOrRecordsSequence::Advance(Input& input)
 {
-    Index* index = nullptr;
-    if (input.records->GetNextRecords(&input.head, 1, index) == 0)
-        return false;
-    input.index = index;
-    return true;
+    return input.reader.Next(input.head, input.index);
 }
 
 int MergeOrRecordsSequence::ReadRecords_(DocPointer* buffer, int capacity, Index*& index)
 {
-    const auto below = [this](const Input& a, const Input& b) { return Below(a, b); };
+    const auto below = [this](std::size_t a, std::size_t b) { return Below(a, b); };
     int taken = 0;
     while (taken < capacity && !m_Heap.empty()) {
+        if (m_Heap.size() == 1) {
+            // The last input left: its records as they come.
+            Input& only = m_Inputs[m_Heap.front()];
+            buffer[taken++] = only.head;
+            index = only.index;
+            taken += only.reader.Take(buffer + taken, capacity - taken, index);
+            if (!Advance(only))
+                m_Heap.clear();
+            break;
+        }
         std::pop_heap(m_Heap.begin(), m_Heap.end(), below);
-        Input& top = m_Heap.back();
+        Input& top = m_Inputs[m_Heap.back()];
         buffer[taken++] = top.head;
         index = top.index;
         if (Advance(top))
@@ -655,10 +707,12 @@ Holdwell::CoPtr<vosk::ISequence> MergeOrRecordsSequence::Clone() const
     auto* clone = new Holdwell::UnknownImplT<MergeOrRecordsSequence>(m_Granularity);
     const Holdwell::CoPtr<vosk::ISequence> result(clone);
     clone->CopyStreamState(*this);
-    for (const Input& input : m_Heap) {
-        const Holdwell::CoPtr<vosk::ISequence> sequence = input.sequence->Clone();
-        clone->m_Heap.push_back(
-            {sequence, Holdwell::CoPtr<IDocPointerRecords>(sequence), input.head, input.index});
+    // Only the inputs still in the heap, at the same places in it.
+    clone->m_Inputs.reserve(m_Heap.size());
+    for (const std::size_t at : m_Heap) {
+        const Input& input = m_Inputs[at];
+        clone->m_Inputs.push_back({input.reader.Clone(), input.head, input.index});
+        clone->m_Heap.push_back(clone->m_Inputs.size() - 1);
     }
     return result;
 }
@@ -668,13 +722,14 @@ void MergeOrRecordsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other)
     const Holdwell::CoPtr<MergeOrRecordsSequence> that(other);
     SwapStreamState(*that);
     std::swap(m_Granularity, that->m_Granularity);
+    m_Inputs.swap(that->m_Inputs);
     m_Heap.swap(that->m_Heap);
 }
 
 void MergeOrRecordsSequence::SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
 {
-    for (Input& input : m_Heap)
-        input.sequence->SetTerminateStatus(status);
+    for (const std::size_t at : m_Heap)
+        m_Inputs[at].reader.GetInput()->SetTerminateStatus(status);
     m_pTerminateStatus = std::move(status);
 }
 
@@ -689,8 +744,8 @@ Holdwell::CoPtr<vosk::ISequence> MergeAndRecordsSequence::Create(RecordGranulari
                                                                  const Holdwell::CoPtr<vosk::ISequence>& a,
                                                                  const Holdwell::CoPtr<vosk::ISequence>& b)
 {
-    return Holdwell::CoPtr<vosk::ISequence>(
-        new Holdwell::UnknownImplT<MergeAndRecordsSequence>(granularity, a, b));
+    return Holdwell::CoPtr<vosk::ISequence>(new Holdwell::UnknownImplT<MergeAndRecordsSequence>(
+        granularity, BlockRecordReader(a), BlockRecordReader(b)));
 }
 
 // An element of b stays until one of a is above it, so that every element of a equal
@@ -700,10 +755,10 @@ int MergeAndRecordsSequence::ReadRecords_(DocPointer* buffer, int capacity, Inde
     int taken = 0;
     DocPointer a;
     Index* from = nullptr;
-    while (taken < capacity && m_pRecordsA->GetNextRecords(&a, 1, from) == 1) {
+    while (taken < capacity && m_A.Next(a, from)) {
         for (;;) {
             Index* ignored = nullptr;
-            if (!m_bHaveB && !(m_bHaveB = m_pRecordsB->GetNextRecords(&m_HeadB, 1, ignored) == 1))
+            if (!m_bHaveB && !(m_bHaveB = m_B.Next(m_HeadB, ignored)))
                 return taken;
             const int c = CompareRecords(m_Granularity, a, m_HeadB);
             if (c == 0) {
@@ -728,7 +783,7 @@ HRESULT MergeAndRecordsSequence::QueryInterface_(REFIID iid, void** object)
 Holdwell::CoPtr<vosk::ISequence> MergeAndRecordsSequence::Clone() const
 {
     auto* clone =
-        new Holdwell::UnknownImplT<MergeAndRecordsSequence>(m_Granularity, m_pA->Clone(), m_pB->Clone());
+        new Holdwell::UnknownImplT<MergeAndRecordsSequence>(m_Granularity, m_A.Clone(), m_B.Clone());
     const Holdwell::CoPtr<vosk::ISequence> result(clone);
     clone->CopyStreamState(*this);
     clone->m_bHaveB = m_bHaveB;
@@ -741,18 +796,16 @@ void MergeAndRecordsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& other
     const Holdwell::CoPtr<MergeAndRecordsSequence> that(other);
     SwapStreamState(*that);
     std::swap(m_Granularity, that->m_Granularity);
-    m_pA.Swap(that->m_pA);
-    m_pB.Swap(that->m_pB);
-    m_pRecordsA.Swap(that->m_pRecordsA);
-    m_pRecordsB.Swap(that->m_pRecordsB);
+    std::swap(m_A, that->m_A);
+    std::swap(m_B, that->m_B);
     std::swap(m_bHaveB, that->m_bHaveB);
     std::swap(m_HeadB, that->m_HeadB);
 }
 
 void MergeAndRecordsSequence::SetTerminateStatus(Holdwell::CoPtr<vosk::IQueryTerminateStatus> status)
 {
-    m_pA->SetTerminateStatus(status);
-    m_pB->SetTerminateStatus(status);
+    m_A.GetInput()->SetTerminateStatus(status);
+    m_B.GetInput()->SetTerminateStatus(status);
     m_pTerminateStatus = std::move(status);
 }
 
