@@ -291,7 +291,8 @@ private:
 
 // The records of an input that offers them (IDocPointerRecords), thinned record by
 // record: the sorted-sequence filters for the plain test of a document's ID, read in
-// blocks. Keep decides each record in order and may remember what it saw.
+// blocks. KeepRecords decides each record of a block in order and may remember what
+// it saw.
 class DocPointerRecordFilter : public DocPointerRecordStream
 {
 public:
@@ -301,7 +302,8 @@ public:
 protected:
     // The input must offer IDocPointerRecords (else the cast error).
     explicit DocPointerRecordFilter(const Holdwell::CoPtr<vosk::ISequence>& input);
-    virtual bool Keep(const DocPointer& record) = 0;
+    // Moves the records of the block that are kept to its front, in order; how many.
+    virtual int KeepRecords(DocPointer* records, int count) = 0;
     // Only as many as are still wanted are read: the input is not read ahead.
     int ReadRecords_(DocPointer* buffer, int capacity, Index*& index) override;
     void SwapFilterState(DocPointerRecordFilter& other);
@@ -361,7 +363,21 @@ enum class RecordGranularity
 // Which of them the comparer is; false for another.
 bool GranularityOf(const Holdwell::CoPtrC<vosk::ICompare>& comparer, RecordGranularity& granularity);
 // The comparer's rule on two records, as the comparer answers on their objects.
-int CompareRecords(RecordGranularity granularity, const DocPointer& a, const DocPointer& b);
+inline int CompareRecords(RecordGranularity granularity, const DocPointer& a, const DocPointer& b)
+{
+    // The records are packed: their fields are read by value.
+    const auto sign = [](std::int32_t x, std::int32_t y) { return (x > y) - (x < y); };
+    switch (granularity) {
+    case RecordGranularity::Document:
+        return sign(a.DocInfoID, b.DocInfoID);
+    case RecordGranularity::Block:
+        return sign(a.BlockInfoID, b.BlockInfoID);
+    case RecordGranularity::Field:
+        return sign(a.ZoneID, b.ZoneID);
+    default:
+        return ComparePlaces(a, b);
+    }
+}
 
 // The elements of a that have an equal element in b, of two inputs that offer records:
 // vosk's Create_MergeAnd2Sequence element for element, each input read in blocks.
@@ -457,10 +473,12 @@ protected:
     UniqueRecordsSequence(const Holdwell::CoPtr<vosk::ISequence>& input, RecordGranularity granularity)
         : DocPointerRecordFilter(input), m_Granularity(granularity)
     {}
-    bool Keep(const DocPointer& record) override;
+    int KeepRecords(DocPointer* records, int count) override;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    bool Keep(const DocPointer& record);
+
     RecordGranularity m_Granularity;
     bool m_bHaveLast = false;
     DocPointer m_Last;
@@ -485,10 +503,12 @@ protected:
     OutsideDocumentsSequence(const Holdwell::CoPtr<vosk::ISequence>& input, DocumentIDs excluded)
         : DocPointerRecordFilter(input), m_pExcluded(std::move(excluded))
     {}
-    bool Keep(const DocPointer& record) override;
+    int KeepRecords(DocPointer* records, int count) override;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    bool Keep(const DocPointer& record);
+
     DocumentIDs m_pExcluded;
     // Where the last record's document was found among them: the search starts there.
     std::size_t m_nNear = 0;

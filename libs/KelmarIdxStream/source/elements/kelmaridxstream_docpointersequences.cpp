@@ -16,6 +16,18 @@ namespace {
 
 constexpr const char kSourceFile[] = "source\\kelmaridxstream_docpointersequences";
 
+// Moves the records that `keep` keeps to the front, in order; how many. The test is
+// called directly, once per record in turn.
+template <class Keep>
+int KeepWhere(DocPointer* records, int count, Keep keep)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (keep(records[i]))
+            records[kept++] = records[i];
+    return kept;
+}
+
 // The first place in the sorted values whose value is not below the given one (by
 // `below`), searched from the hint outwards in growing steps: the values asked for by a
 // sorted input lie next to the last one found, so each costs a step or two instead of a
@@ -546,10 +558,7 @@ int DocPointerRecordFilter::ReadRecords_(DocPointer* buffer, int capacity, Index
             break;
         if (from)
             index = from;
-        const int start = kept;
-        for (int i = 0; i < read; ++i)
-            if (Keep(buffer[start + i]))
-                buffer[kept++] = buffer[start + i];
+        kept += KeepRecords(buffer + kept, read);
     }
     return kept;
 }
@@ -576,21 +585,6 @@ bool GranularityOf(const Holdwell::CoPtrC<vosk::ICompare>& comparer, RecordGranu
     else
         return false;
     return true;
-}
-
-int CompareRecords(RecordGranularity granularity, const DocPointer& a, const DocPointer& b)
-{
-    const auto sign = [](std::int32_t x, std::int32_t y) { return (x > y) - (x < y); };
-    switch (granularity) {
-    case RecordGranularity::Document:
-        return sign(a.DocInfoID, b.DocInfoID);
-    case RecordGranularity::Block:
-        return sign(a.BlockInfoID, b.BlockInfoID);
-    case RecordGranularity::Field:
-        return sign(a.ZoneID, b.ZoneID);
-    default:
-        return ComparePlaces(a, b);
-    }
 }
 
 // ---- BlockRecordReader ----
@@ -828,6 +822,11 @@ HRESULT UniqueRecordsSequence::QueryInterface_(REFIID iid, void** object)
     return AnswerRecordInterfaces(iid, uuidT<UniqueRecordsSequence>::uuid(), object);
 }
 
+int UniqueRecordsSequence::KeepRecords(DocPointer* records, int count)
+{
+    return KeepWhere(records, count, [this](const DocPointer& record) { return Keep(record); });
+}
+
 bool UniqueRecordsSequence::Keep(const DocPointer& record)
 {
     if (m_bHaveLast && CompareRecords(m_Granularity, record, m_Last) == 0)
@@ -873,6 +872,11 @@ OutsideDocumentsSequence::Create(const Holdwell::CoPtr<vosk::ISequence>& input, 
 HRESULT OutsideDocumentsSequence::QueryInterface_(REFIID iid, void** object)
 {
     return AnswerRecordInterfaces(iid, uuidT<OutsideDocumentsSequence>::uuid(), object);
+}
+
+int OutsideDocumentsSequence::KeepRecords(DocPointer* records, int count)
+{
+    return KeepWhere(records, count, [this](const DocPointer& record) { return Keep(record); });
 }
 
 bool OutsideDocumentsSequence::Keep(const DocPointer& record)

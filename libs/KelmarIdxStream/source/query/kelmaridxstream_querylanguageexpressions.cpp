@@ -943,7 +943,9 @@ void OperatorAndNot::GetSequence(Context& context, SequencePtr& out)
     if (WalkFindsTheExcludedDocuments(context, m_pRightExpr, id)) {
         auto excluded = std::make_shared<std::vector<std::int32_t>>();
         Holdwell::CoPtrC<Comparison>(m_pRightExpr)->AppendDocumentIDs(context, *excluded);
-        std::sort(excluded->begin(), excluded->end());
+        // A descriptor's records come in the order of their documents.
+        if (!std::is_sorted(excluded->begin(), excluded->end()))
+            std::sort(excluded->begin(), excluded->end());
         excluded->erase(std::unique(excluded->begin(), excluded->end()), excluded->end());
         if (KelmarIdxStream::OffersDocPointerRecords(left))
             out = KelmarIdxStream::OutsideDocumentsSequence::Create(left, std::move(excluded));
