@@ -52,6 +52,8 @@ struct IDocPointerCursor : public IUnknown
     virtual int GetPrevElements(DocPointer* buffer, int capacity) = 0;
     virtual int GetPrevElements(DocPointer* buffer, const Holdwell::CoPtrC<vosk::_IMatch>& matcher,
                                 int capacity) = 0;
+    // As GetPrevElements, the records in the order met: the last first.
+    virtual int GetPrevElementsLastFirst(DocPointer* buffer, int capacity) = 0;
     // Moves onto the first valid record at or after (before) the position and reads
     // it; raises the position-beyond message when there is none.
     virtual DocPointerObjectPtr GetThisOrNextDocPointer() = 0;
@@ -130,6 +132,7 @@ public:
     int GetPrevElements(DocPointer* buffer, int capacity) override;
     int GetPrevElements(DocPointer* buffer, const Holdwell::CoPtrC<vosk::_IMatch>& matcher,
                         int capacity) override;
+    int GetPrevElementsLastFirst(DocPointer* buffer, int capacity) override;
     DocPointerObjectPtr GetThisOrNextDocPointer() override;
     void GetThisOrNextDocPointer(DocPointer& record) override;
     DocPointerObjectPtr GetThisOrPrevDocPointer() override;
@@ -169,8 +172,9 @@ private:
     int Move(int count, bool forward, const char* operation);
     template <class Accept>
     int TakeNext(DocPointer* buffer, int capacity, Accept accept);
+    // In the order met, or turned to forward order.
     template <class Accept>
-    int TakePrev(DocPointer* buffer, int capacity, Accept accept);
+    int TakePrev(DocPointer* buffer, int capacity, Accept accept, bool lastFirst = false);
     IndexLink m_Index;
     IteratorT m_Iterator;
     DescriptorPtrC m_pDescriptor;

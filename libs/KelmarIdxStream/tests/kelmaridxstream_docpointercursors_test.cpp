@@ -124,6 +124,14 @@ TEST(DocPointerCursors, BatchesTakeValidRecordsAndKeepForwardOrder)
         EXPECT_EQ(c->GetPrevElements(buffer, reliable, 1), 1);
         EXPECT_EQ(DocsOf(buffer, 1), (std::vector<int>{5}));
         EXPECT_EQ(c->PeekThisOrPrevDocPointer()->GetDocInfoID(), 2);
+        // Backward in the order met, from the last record: in blocks, then beyond the first.
+        c->MoveLast();
+        EXPECT_EQ(c->GetPrevElementsLastFirst(buffer, 3), 3);
+        EXPECT_EQ(DocsOf(buffer, 3), (std::vector<int>{6, 5, 2}));
+        EXPECT_EQ(c->GetPrevElementsLastFirst(buffer, 8), 1);
+        EXPECT_EQ(DocsOf(buffer, 1), (std::vector<int>{1}));
+        EXPECT_TRUE(c->AtStart());
+        EXPECT_EQ(c->GetPrevElementsLastFirst(buffer, 8), 0);
         EXPECT_THAT(RaisedText([&] { c->GetNextElements(buffer, Holdwell::CoPtrC<vosk::_IMatch>(), 8); }),
                     ::testing::StartsWith("Attempt to dereference null pointer"));
     }

@@ -289,7 +289,8 @@ int DocPointerCursorBase<Derived, IteratorT>::TakeNext(DocPointer* buffer, int c
 
 template <class Derived, class IteratorT>
 template <class Accept>
-int DocPointerCursorBase<Derived, IteratorT>::TakePrev(DocPointer* buffer, int capacity, Accept accept)
+int DocPointerCursorBase<Derived, IteratorT>::TakePrev(DocPointer* buffer, int capacity, Accept accept,
+                                                       bool lastFirst)
 {
     if (m_Index.IsClosed() || capacity <= 0)
         return 0;
@@ -302,7 +303,8 @@ int DocPointerCursorBase<Derived, IteratorT>::TakePrev(DocPointer* buffer, int c
             buffer[taken++] = record;
         Steps::Prev(m_Iterator);
     }
-    std::reverse(buffer, buffer + taken);
+    if (!lastFirst)
+        std::reverse(buffer, buffer + taken);
     return taken;
 }
 
@@ -332,6 +334,13 @@ int DocPointerCursorBase<Derived, IteratorT>::GetPrevElements(DocPointer* buffer
                                                               int capacity)
 {
     return TakePrev(buffer, capacity, [&](const DocPointer& record) { return Accepted(matcher, record); });
+}
+
+template <class Derived, class IteratorT>
+int DocPointerCursorBase<Derived, IteratorT>::GetPrevElementsLastFirst(DocPointer* buffer, int capacity)
+{
+    return TakePrev(
+        buffer, capacity, [](const DocPointer&) { return true; }, true);
 }
 
 // ---- the cursor itself ----

@@ -95,15 +95,13 @@ HRESULT DocPointerSequence::QueryInterface_(REFIID iid, void** object)
     return AnswerInterfaces(iid, uuidT<DocPointerSequence>::uuid(), object);
 }
 
-// The cursor's block read backward gives the records in forward order: GetNext gives
-// the last first.
+// GetNext gives the last first: the cursor's block is read backward, in the order met.
 int DocPointerSequence::GetNextRecords(DocPointer* buffer, int capacity, Index*& index)
 {
     index = nullptr;
     if (IsTerminated() || capacity <= 0)
         return 0;
-    const int taken = m_pCursor->GetPrevElements(buffer, capacity);
-    std::reverse(buffer, buffer + taken);
+    const int taken = m_pCursor->GetPrevElementsLastFirst(buffer, capacity);
     if (taken > 0) {
         if (!m_pIndex)
             m_pIndex = dynamic_cast<Index*>(m_pCursor->GetIndex().Get());
