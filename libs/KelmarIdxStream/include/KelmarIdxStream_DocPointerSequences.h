@@ -500,8 +500,20 @@ public:
     void dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const override;
 
 protected:
-    OutsideDocumentsSequence(const Holdwell::CoPtr<vosk::ISequence>& input, DocumentIDs excluded)
-        : DocPointerRecordFilter(input), m_pExcluded(std::move(excluded))
+    // The IDs as one bit each from the lowest on, made when they lie close enough
+    // together (the bits take at most a few times the IDs' own room): a record's test
+    // is then a look at its bit. Shared by the clones.
+    struct Bits
+    {
+        std::int64_t lowest = 0;
+        std::uint64_t range = 0; // highest - lowest + 1
+        std::vector<std::uint64_t> words;
+    };
+    using BitsPtr = std::shared_ptr<const Bits>;
+
+    OutsideDocumentsSequence(const Holdwell::CoPtr<vosk::ISequence>& input, DocumentIDs excluded,
+                             BitsPtr bits)
+        : DocPointerRecordFilter(input), m_pExcluded(std::move(excluded)), m_pBits(std::move(bits))
     {}
     int KeepRecords(DocPointer* records, int count) override;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
@@ -510,6 +522,7 @@ private:
     bool Keep(const DocPointer& record);
 
     DocumentIDs m_pExcluded;
+    BitsPtr m_pBits; // null: the IDs are searched
     // Where the last record's document was found among them: the search starts there.
     std::size_t m_nNear = 0;
 };

@@ -230,33 +230,38 @@ TEST(DocPointerRecordFilters, BlocksOfRecordsGiveWhatTheObjectsGive)
 }
 
 // Documents left out are found wherever the input's documents go next: rising, falling,
-// back and forth, with repeats, and beyond both ends of the IDs left out.
+// back and forth, with repeats, and beyond both ends of the IDs left out; IDs close
+// together (looked up as bits) and far apart (searched), down to one.
 TEST(DocPointerRecordFilters, DocumentsLeftOutAreFoundInAnyOrder)
 {
     PlainSequences f;
-    std::vector<std::int32_t> ids;
+    std::vector<std::int32_t> close;
     for (std::int32_t id = 10; id <= 400; id += 3)
-        ids.push_back(id);
-    const std::set<std::int32_t> left(ids.begin(), ids.end());
-    const auto excluded = std::make_shared<const std::vector<std::int32_t>>(ids);
+        close.push_back(id);
+    const std::vector<std::int32_t> apart = {-214748364, -4, 13, 200, 400, 1000000, 214748364};
     std::vector<std::int32_t> rising, falling, zigzag;
     for (std::int32_t id = 1; id <= 420; ++id)
         rising.push_back(id);
     falling.assign(rising.rbegin(), rising.rend());
     for (std::int32_t i = 0; i < 60; ++i)
-        for (const std::int32_t id : {i * 7, 400 - i * 5, i * 7, 13, 1000, -4})
+        for (const std::int32_t id : {i * 7, 400 - i * 5, i * 7, 13, 1000, -4, -214748364, 214748364})
             zigzag.push_back(id);
-    for (const auto& order : {rising, falling, zigzag}) {
-        std::vector<DocPointer> records;
-        for (const std::int32_t id : order)
-            records.push_back(Rec(id));
-        const SequencePtr input =
-            KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records(records));
-        Docs expected;
-        for (const std::string& doc : Drain(input->Clone()))
-            if (left.count(std::stoi(doc)) == 0)
-                expected.push_back(doc);
-        EXPECT_EQ(Drain(KelmarIdxStream::OutsideDocumentsSequence::Create(input, excluded)), expected);
+    for (const std::vector<std::int32_t>& ids : {close, apart, std::vector<std::int32_t>{13}}) {
+        const std::set<std::int32_t> left(ids.begin(), ids.end());
+        const auto excluded = std::make_shared<const std::vector<std::int32_t>>(ids);
+        for (const auto& order : {rising, falling, zigzag}) {
+            std::vector<DocPointer> records;
+            for (const std::int32_t id : order)
+                records.push_back(Rec(id));
+            const SequencePtr input =
+                KelmarIdxStream::ArrayDocPointerSequence::Create(f.index.Get(), Records(records));
+            Docs expected;
+            for (const std::string& doc : Drain(input->Clone()))
+                if (left.count(std::stoi(doc)) == 0)
+                    expected.push_back(doc);
+            EXPECT_LT(expected.size(), records.size());
+            EXPECT_EQ(Drain(KelmarIdxStream::OutsideDocumentsSequence::Create(input, excluded)), expected);
+        }
     }
 }
 

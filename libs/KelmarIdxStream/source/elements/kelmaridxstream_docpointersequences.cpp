@@ -863,8 +863,25 @@ void UniqueRecordsSequence::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) co
 Holdwell::CoPtr<vosk::ISequence>
 OutsideDocumentsSequence::Create(const Holdwell::CoPtr<vosk::ISequence>& input, DocumentIDs excluded)
 {
+    BitsPtr bits;
+    if (excluded && !excluded->empty()) {
+        const std::int64_t lowest = excluded->front();
+        const std::uint64_t range = static_cast<std::uint64_t>(std::int64_t{excluded->back()} - lowest) + 1;
+        // Four words of bits per ID at most, beside the 32 bits of the ID itself.
+        if (range / 64 <= 4 * excluded->size()) {
+            auto made = std::make_shared<Bits>();
+            made->lowest = lowest;
+            made->range = range;
+            made->words.assign(static_cast<std::size_t>((range + 63) / 64), 0);
+            for (const std::int32_t id : *excluded) {
+                const auto offset = static_cast<std::uint64_t>(std::int64_t{id} - lowest);
+                made->words[static_cast<std::size_t>(offset / 64)] |= std::uint64_t{1} << (offset % 64);
+            }
+            bits = std::move(made);
+        }
+    }
     return Holdwell::CoPtr<vosk::ISequence>(
-        new Holdwell::UnknownImplT<OutsideDocumentsSequence>(input, std::move(excluded)));
+        new Holdwell::UnknownImplT<OutsideDocumentsSequence>(input, std::move(excluded), std::move(bits)));
 }
 
 HRESULT OutsideDocumentsSequence::QueryInterface_(REFIID iid, void** object)
@@ -881,6 +898,12 @@ bool OutsideDocumentsSequence::Keep(const DocPointer& record)
 {
     // The record is packed: its field is read by value.
     const std::int32_t id = record.DocInfoID;
+    if (m_pBits) {
+        const Bits& bits = *m_pBits;
+        const auto offset = static_cast<std::uint64_t>(std::int64_t{id} - bits.lowest);
+        return offset >= bits.range ||
+               (bits.words[static_cast<std::size_t>(offset / 64)] >> (offset % 64) & 1) == 0;
+    }
     const std::vector<std::int32_t>& excluded = *m_pExcluded;
     m_nNear = LowerBoundNear(excluded, m_nNear, id, std::less<std::int32_t>());
     return m_nNear == excluded.size() || excluded[m_nNear] != id;
@@ -888,7 +911,8 @@ bool OutsideDocumentsSequence::Keep(const DocPointer& record)
 
 Holdwell::CoPtr<vosk::ISequence> OutsideDocumentsSequence::Clone() const
 {
-    auto* clone = new Holdwell::UnknownImplT<OutsideDocumentsSequence>(m_pInput->Clone(), m_pExcluded);
+    auto* clone =
+        new Holdwell::UnknownImplT<OutsideDocumentsSequence>(m_pInput->Clone(), m_pExcluded, m_pBits);
     const Holdwell::CoPtr<vosk::ISequence> result(clone);
     clone->CopyStreamState(*this);
     clone->m_nNear = m_nNear;
@@ -900,6 +924,7 @@ void OutsideDocumentsSequence::Swap(const Holdwell::CoPtr<vosk::ISequence>& othe
     const Holdwell::CoPtr<OutsideDocumentsSequence> that(other);
     SwapFilterState(*that);
     m_pExcluded.swap(that->m_pExcluded);
+    m_pBits.swap(that->m_pBits);
     std::swap(m_nNear, that->m_nNear);
 }
 
