@@ -477,6 +477,9 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    template <RecordGranularity granularity>
+    int KeepIn(DocPointer* records, int count);
+    template <RecordGranularity granularity>
     bool Keep(const DocPointer& record);
 
     RecordGranularity m_Granularity;

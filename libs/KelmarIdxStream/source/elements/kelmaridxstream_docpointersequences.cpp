@@ -820,14 +820,32 @@ HRESULT UniqueRecordsSequence::QueryInterface_(REFIID iid, void** object)
     return AnswerRecordInterfaces(iid, uuidT<UniqueRecordsSequence>::uuid(), object);
 }
 
+// The granularity is chosen once per block, so that each record's comparison is the
+// one it needs.
 int UniqueRecordsSequence::KeepRecords(DocPointer* records, int count)
 {
-    return KeepWhere(records, count, [this](const DocPointer& record) { return Keep(record); });
+    switch (m_Granularity) {
+    case RecordGranularity::Document:
+        return KeepIn<RecordGranularity::Document>(records, count);
+    case RecordGranularity::Block:
+        return KeepIn<RecordGranularity::Block>(records, count);
+    case RecordGranularity::Field:
+        return KeepIn<RecordGranularity::Field>(records, count);
+    default:
+        return KeepIn<RecordGranularity::Data>(records, count);
+    }
 }
 
+template <RecordGranularity granularity>
+int UniqueRecordsSequence::KeepIn(DocPointer* records, int count)
+{
+    return KeepWhere(records, count, [this](const DocPointer& record) { return Keep<granularity>(record); });
+}
+
+template <RecordGranularity granularity>
 bool UniqueRecordsSequence::Keep(const DocPointer& record)
 {
-    if (m_bHaveLast && CompareRecords(m_Granularity, record, m_Last) == 0)
+    if (m_bHaveLast && CompareRecords(granularity, record, m_Last) == 0)
         return false;
     m_bHaveLast = true;
     m_Last = record;
