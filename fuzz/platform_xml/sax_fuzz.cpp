@@ -2,9 +2,12 @@
 // a parse that ends normally has no errors, and an abort or a handler exception
 // must end the parse cleanly. The first byte chooses the encoding, the element at
 // which the handler aborts or throws, and whether it throws on the first error
-// report (bit 7), as the readers above it do.
+// report (bit 7), as the readers above it do. The fourth encoding (Auto again) has
+// the handler change the text it asks for at every element, and no text it passes
+// over may arrive.
 #include "platform/xmlsax.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -19,6 +22,7 @@ struct Handler : ISaxHandler
     int stopAt = -1;
     bool throwInstead = false;
     bool throwOnError = false;
+    bool changeText = false;
     int errors = 0;
     int elements = 0;
     int depth = 0;
@@ -33,6 +37,11 @@ struct Handler : ISaxHandler
         for (int i = 0; i < attributes.Count(); ++i)
             units += attributes.QName(i).size() + attributes.Value(i).size() + attributes.Uri(i).size();
         ++depth;
+        if (changeText) {
+            static constexpr TextDelivery kCycle[] = {TextDelivery::All, TextDelivery::NoBlanks,
+                                                      TextDelivery::None};
+            SetTextDelivery(kCycle[elements % 3]);
+        }
         if (++elements == stopAt) {
             if (throwInstead)
                 throw elements;
@@ -46,7 +55,10 @@ struct Handler : ISaxHandler
     }
     void Characters(std::u16string_view text) override
     {
-        if (text.empty())
+        if (text.empty() || GetTextDelivery() == TextDelivery::None)
+            std::abort();
+        const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+        if (GetTextDelivery() == TextDelivery::NoBlanks && std::all_of(text.begin(), text.end(), blank))
             std::abort();
         units += text.size();
     }
@@ -74,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     handler.stopAt = (mode >> 2) & 0x0F ? (mode >> 2) & 0x0F : -1;
     handler.throwInstead = (mode & 0x40) != 0;
     handler.throwOnError = (mode & 0x80) != 0;
+    handler.changeText = (mode & 3) == 3;
     try {
         ParseResult result = reader.ParseMemory(bytes, encodings[mode & 3]);
         if (result.status == ParseStatus::Ok && handler.depth != 0)

@@ -193,6 +193,10 @@ Text AttributeOf(const Markwell::XMLAttributesPtr& attributes, const char16_t* n
 class XMLReader_Base : public Markwell::XMLReader
 {
 public:
+    // The format keeps everything in attributes: text, the layout included, is passed
+    // over before it is decoded.
+    XMLReader_Base() { SetTextDelivery(kNoText); }
+
     void DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&, const Markwell::XMLView& qName,
                         Markwell::XMLAttributesPtr attributes) override
     {

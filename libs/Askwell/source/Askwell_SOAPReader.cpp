@@ -237,7 +237,9 @@ class XMLReaderBase : public Markwell::XMLReader
 public:
     explicit XMLReaderBase(Holdwell::CoPtr<ZEPT::IEditProperties> properties)
         : m_pProperties(std::move(properties))
-    {}
+    {
+        SetTextDelivery(kNoBlankText);
+    }
 
     // A simple element collects every piece of its text, white space included: the
     // parser starts a new piece after each reference and at letters beyond ASCII, so a
@@ -278,6 +280,7 @@ public:
         if (!Is(qName, token.name))
             Markwell::ErrElementNotClosed(token.name);
         --m_nOpen;
+        KeepBlanks(m_nOpen > 0 && Top().node);
         if (token.envelope)
             return;
         if (m_nOpen == 0)
@@ -414,6 +417,7 @@ private:
         Token& parent = Top();
         if (parent.node && parent.node->m_Type.Length() == 0) {
             parent.node = Holdwell::CoPtr<SimpleTypeNode>();
+            KeepBlanks(false);
             parent.properties = ZEPT::CreateEditProperties();
         }
         return parent;
@@ -477,6 +481,7 @@ private:
             break;
         case kOpenSimple:
             token.node = TakeNode(simple);
+            KeepBlanks(true);
             break;
         case kOpenStrings:
             token.stringSet = CreateMemoryStringset();
@@ -486,6 +491,17 @@ private:
             token.rowSet = CreateMemoryDataset();
             token.rows = Holdwell::CoPtr<IEditDataset>(token.rowSet);
             break;
+        }
+    }
+
+    // White space alone reaches DoCharacters only while a simple element is open, whose
+    // text it may be part of; elsewhere it is the layout between elements, which the
+    // parser then passes over without decoding it.
+    void KeepBlanks(bool keep)
+    {
+        if (keep != m_bKeepBlanks) {
+            m_bKeepBlanks = keep;
+            SetTextDelivery(keep ? kAllText : kNoBlankText);
         }
     }
 
@@ -507,7 +523,8 @@ private:
     std::vector<Token> m_Tokens;
     std::size_t m_nOpen = 0;
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
-    Text m_EnvelopePrefix; // bound to the envelope's namespace on the envelope element
+    bool m_bKeepBlanks = false; // the text delivery asked for: all text, or no blanks
+    Text m_EnvelopePrefix;      // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";
     Text m_OtherNamespace; // the last namespace seen that is not the envelope's
 };

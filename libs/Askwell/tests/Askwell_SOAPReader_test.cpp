@@ -192,6 +192,21 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
              EXPECT_EQ(u"a & & b", Wide(Askwell::ValueText(read->GetParam(u"U"))));
              EXPECT_EQ(u" ", Wide(Askwell::ValueText(read->GetParam(u"W"))));
          }},
+        {"white space alone as a value, before, after and between sets",
+         // The layout around the sets is passed over; the values keep theirs.
+         Envelope("<Op>\n <P>\n  <X xsi:type='xsd:int'>1</X>\n </P>\n <E>  </E>"
+                  "<S xsi:type='enc:Array' enc:arrayType='xsd:string[1]'>\n <item>&#32;\t</item>\n</S>"
+                  "<Q> <X/> </Q><T xsi:type='xsd:string'> &amp; </T>\n</Op>"),
+         [](const Request& read) {
+             EXPECT_EQ(1, Set(read->GetParam(u"P"))->PropertyCount());
+             EXPECT_EQ(u"  ", Wide(Askwell::ValueText(read->GetParam(u"E"))));
+             const auto strings = Askwell::ValueInterface<IStringset>(read->GetParam(u"S"));
+             ASSERT_TRUE(strings);
+             EXPECT_EQ(1, strings->GetCount());
+             EXPECT_EQ(u" \t", Wide(strings->Peek()));
+             EXPECT_EQ(1, Set(read->GetParam(u"Q"))->PropertyCount());
+             EXPECT_EQ(u" & ", Wide(Askwell::ValueText(read->GetParam(u"T"))));
+         }},
         {"numbers and bytes from odd text",
          Envelope(
              "<Op><I xsi:type='xsd:int'>12abc</I><J xsi:type='xsd:int'>abc</J><K xsi:type='xsd:int'>0x10</K>"

@@ -69,6 +69,20 @@ public:
     void HandleAbort();
     void ResetErrorInfo();
 
+    // Which text reaches DoCharacters: every piece (the default), all but the pieces
+    // that are XML white space alone (the layout between elements), or none. Text
+    // passed over is never decoded. A hook may change it for the text that follows;
+    // it holds for later reads of this reader too. The parser may hand over white
+    // space inside a value as a piece of its own (after a reference): a reader that
+    // keeps the text of an element wants all text while that element is open.
+    enum TextEnum
+    {
+        kAllText,
+        kNoBlankText,
+        kNoText
+    };
+    void SetTextDelivery(TextEnum delivery);
+
     // For hooks: report with the parser's current line and column.
     template <class... A>
     void Error(const char16_t* format, const A&... args)

@@ -340,6 +340,14 @@ void XMLReaderBase::HandleAbort()
     m_bAborted = true;
 }
 
+void XMLReaderBase::SetTextDelivery(TextEnum delivery)
+{
+    using platform::xml::TextDelivery;
+    m_pEvents->SetTextDelivery(delivery == kNoText        ? TextDelivery::None
+                               : delivery == kNoBlankText ? TextDelivery::NoBlanks
+                                                          : TextDelivery::All);
+}
+
 void XMLReaderBase::ResetErrorInfo()
 {
     m_bAborted = false;

@@ -409,4 +409,34 @@ TEST(XMLReader, FiresTheEventsAssignedAndReportsWithThePosition)
               events.log);
 }
 
+// The text delivery asked for reaches the parser, holds for later reads and may be
+// changed by a hook for the text that follows.
+TEST(XMLReader, PassesOverTheTextItIsToldToIgnore)
+{
+    const char16_t* xml = u"<r>\n  <a> x </a>\n  <b> </b>\n</r>";
+    struct Texts
+    {
+        void Start(Markwell::XMLReader* reader, const XMLView&, const XMLView&, const XMLView& qName,
+                   Markwell::XMLAttributesPtr)
+        {
+            if (Narrow(qName) == "b")
+                reader->SetTextDelivery(Markwell::XMLReader::kAllText);
+        }
+        void Text(Markwell::XMLReader*, const XMLView& text) { log.push_back("[" + Narrow(text) + "]"); }
+        std::vector<std::string> log;
+    } texts;
+    Holdwell::AutoObjectBase<Markwell::XMLReader> reader;
+    reader.OnCharacters.Bind<Texts, &Texts::Text>(&texts);
+    reader.SetTextDelivery(Markwell::XMLReader::kNoText);
+    EXPECT_TRUE(reader.ReadFromString(xml));
+    EXPECT_TRUE(reader.ReadFromString(xml));
+    EXPECT_EQ(std::vector<std::string>{}, texts.log);
+    reader.SetTextDelivery(Markwell::XMLReader::kNoBlankText);
+    EXPECT_TRUE(reader.ReadFromString(xml));
+    EXPECT_EQ(std::vector<std::string>{"[ x ]"}, texts.log);
+    reader.OnStartElement.Bind<Texts, &Texts::Start>(&texts);
+    EXPECT_TRUE(reader.ReadFromString(xml));
+    EXPECT_EQ((std::vector<std::string>{"[ x ]", "[ x ]", "[ ]", "[\n]"}), texts.log);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -436,13 +437,35 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     impl->Call([&] { impl->handler.EndElement(name.uri, name.localName, name.qName); });
 }
 
+// Whether the text is XML white space alone. The layout between elements is a line
+// feed and spaces as a rule: after the line feed, eight bytes of spaces are compared
+// at a time.
+bool IsBlank(const xmlChar* text, std::size_t n)
+{
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    std::size_t i = n > 0 && text[0] == '\n' ? 1 : 0;
+    for (std::uint64_t eight; n - i >= 8; i += 8) {
+        std::memcpy(&eight, text + i, sizeof eight);
+        if (eight != kSpaces)
+            break;
+    }
+    for (; i < n; ++i)
+        if (text[i] != ' ' && text[i] != '\n' && text[i] != '\t' && text[i] != '\r')
+            return false;
+    return true;
+}
+
 void OnCharacters(void* ctx, const xmlChar* ch, int len)
 {
     Impl::Entered impl{ctx};
     if (!impl || len <= 0)
         return;
+    // Text passed over still counts towards the expansion bound: the parser did the work.
     if (!impl->Delivered(static_cast<std::size_t>(len)))
         return;
+    if (const TextDelivery delivery = impl->handler.GetTextDelivery(); delivery != TextDelivery::All)
+        if (delivery == TextDelivery::None || IsBlank(ch, static_cast<std::size_t>(len)))
+            return;
     char16_t* out = impl->text.Reserve(static_cast<std::size_t>(len));
     std::size_t units =
         detail::DecodeUtf8(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len), out);

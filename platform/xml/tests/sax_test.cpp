@@ -153,6 +153,106 @@ TEST(SaxReader, TextWhiteSpaceAndCDataArriveAsCharactersWhileCommentsAndPIsAreDr
 
 namespace {
 
+// A recorder that asks for no blank text while it is outside <v> elements, as a
+// reader that keeps the text of values and ignores the layout does.
+class ValueRecorder : public Recorder
+{
+public:
+    void StartElement(std::u16string_view uri, std::u16string_view local, std::u16string_view qName,
+                      const Attributes& attributes) override
+    {
+        Recorder::StartElement(uri, local, qName, attributes);
+        if (qName == u"v")
+            SetTextDelivery(TextDelivery::All);
+    }
+    void EndElement(std::u16string_view uri, std::u16string_view local, std::u16string_view qName) override
+    {
+        Recorder::EndElement(uri, local, qName);
+        SetTextDelivery(TextDelivery::NoBlanks);
+    }
+};
+
+} // namespace
+
+// Pieces of white space alone are passed over as asked, wherever they stand (between
+// elements, inside an element, after a reference, in CDATA); text with other
+// characters arrives whole with its white space, and a change made in a callback holds
+// for the text that follows.
+TEST(SaxReader, TextDeliveryPassesOverBlankPiecesOrAllText)
+{
+    const std::string xml = "<r>\n  <a>\t\r\n </a> <a> x </a>&#32;<![CDATA[ \t ]]><a>y&amp; </a>"
+                            "<a>" +
+                            std::string(40, ' ') + "</a><a>" + std::string(17, ' ') +
+                            "\u00e9 </a>"
+                            "<a>" +
+                            std::string(12, ' ') + "z</a><a>\n" + std::string(9, ' ') +
+                            "\t</a>"
+                            "<v> </v><v>a &amp; &amp; b</v>\n</r>";
+    const std::vector<std::string> all = {
+        "<r {}r",     "text:\n  ", "<a {}a",
+        "text:\t\n ", "</a",       "text: ",
+        "<a {}a",     "text: x ",  "</a",
+        "text:  \t ", "<a {}a",    "text:y& ",
+        "</a",        "<a {}a",    "text:" + std::string(40, ' '),
+        "</a",        "<a {}a",    "text:" + std::string(17, ' ') + "\u00e9 ",
+        "</a",        "<a {}a",    "text:" + std::string(12, ' ') + "z",
+        "</a",        "<a {}a",    "text:\n" + std::string(9, ' ') + "\t",
+        "</a",        "<v {}v",    "text: ",
+        "</v",        "<v {}v",    "text:a & & b",
+        "</v",        "text:\n",   "</r"};
+    const auto without = [&](std::vector<std::string> kept) {
+        kept.insert(kept.begin(), "doc{");
+        kept.push_back("}doc");
+        return kept;
+    };
+    {
+        Recorder r;
+        SaxReader reader(r);
+        reader.ParseMemory(xml);
+        EXPECT_EQ(r.events, without(all));
+    }
+    {
+        Recorder r;
+        r.SetTextDelivery(TextDelivery::NoBlanks);
+        SaxReader reader(r);
+        reader.ParseMemory(xml);
+        // "y&amp; " arrives as "y", "&" and " ", and the spaces before a letter beyond
+        // ASCII as a piece of their own: such spaces are passed over too.
+        EXPECT_EQ(r.events,
+                  without({"<r {}r",       "<a {}a", "</a",         "<a {}a",
+                           "text: x ",     "</a",    "<a {}a",      "text:y&",
+                           "</a",          "<a {}a", "</a",         "<a {}a",
+                           "text:\u00e9 ", "</a",    "<a {}a",      "text:" + std::string(12, ' ') + "z",
+                           "</a",          "<a {}a", "</a",         "<v {}v",
+                           "</v",          "<v {}v", "text:a && b", "</v",
+                           "</r"}));
+    }
+    {
+        Recorder r;
+        r.SetTextDelivery(TextDelivery::None);
+        SaxReader reader(r);
+        reader.ParseMemory(xml);
+        EXPECT_EQ(r.events, without({"<r {}r", "<a {}a", "</a",    "<a {}a", "</a",    "<a {}a", "</a",
+                                     "<a {}a", "</a",    "<a {}a", "</a",    "<a {}a", "</a",    "<a {}a",
+                                     "</a",    "<v {}v", "</v",    "<v {}v", "</v",    "</r"}));
+    }
+    {
+        ValueRecorder r;
+        r.SetTextDelivery(TextDelivery::NoBlanks);
+        SaxReader reader(r);
+        reader.ParseMemory(xml);
+        EXPECT_EQ(r.events, without({"<r {}r",       "<a {}a", "</a",    "<a {}a",
+                                     "text: x ",     "</a",    "<a {}a", "text:y&",
+                                     "</a",          "<a {}a", "</a",    "<a {}a",
+                                     "text:\u00e9 ", "</a",    "<a {}a", "text:" + std::string(12, ' ') + "z",
+                                     "</a",          "<a {}a", "</a",    "<v {}v",
+                                     "text: ",       "</v",    "<v {}v", "text:a & & b",
+                                     "</v",          "</r"}));
+    }
+}
+
+namespace {
+
 // One way of handing a document to the reader, by name.
 struct InputForm
 {

@@ -72,10 +72,28 @@ private:
     std::vector<Item> m_items;
 };
 
+// Which text a parse hands to Characters. A handler with no use for the layout
+// between elements (a piece of text that is XML white space alone: space, tab, line
+// feed, carriage return) or for any text says so, and such text is passed over
+// before it is decoded. White space next to other characters in the same piece
+// arrives as always; the parser may hand over a piece of white space inside a value
+// (after a reference), so a handler that keeps values wants all text there.
+enum class TextDelivery
+{
+    All,
+    NoBlanks,
+    None
+};
+
 class ISaxHandler
 {
 public:
     virtual ~ISaxHandler() = default;
+    // Asked at every piece of text, so that a handler may change it at any event for
+    // the text that follows.
+    TextDelivery GetTextDelivery() const { return m_textDelivery; }
+    void SetTextDelivery(TextDelivery delivery) { m_textDelivery = delivery; }
+
     virtual void StartDocument() {}
     virtual void EndDocument() {}
     virtual void StartElement(std::u16string_view uri, std::u16string_view localName,
@@ -87,6 +105,9 @@ public:
     // Every error and warning, at the moment it is found. It may throw like the
     // other callbacks.
     virtual void Error(const ErrorInfo& error) {}
+
+private:
+    TextDelivery m_textDelivery = TextDelivery::All;
 };
 
 enum class ParseStatus
