@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 
 namespace platform::xml {
@@ -70,6 +71,21 @@ public:
             e.name = {e.qName, std::u16string_view(e.qName).substr(at), uri ? e.uri : std::u16string_view()};
         });
     }
+    // The name of the attribute at `index` of an element. Elements of one kind follow
+    // one another with the same attributes in the same order, so each of the first
+    // positions remembers its last name, found again by three comparisons.
+    const QualifiedName& AttributeName(int index, const xmlChar* prefix, const xmlChar* local,
+                                       const xmlChar* uri)
+    {
+        if (!m_cached || index >= kRemembered)
+            return Name(prefix, local, uri);
+        Slot& last = m_last[index];
+        if (last.b == local && last.a == prefix && last.c == uri)
+            return *last.name;
+        const QualifiedName& name = Name(prefix, local, uri);
+        last = Slot{prefix, local, uri, &name};
+        return name;
+    }
     // The declaration of prefix (null: the default namespace) as an attribute:
     // "xmlns" or "xmlns:prefix".
     const QualifiedName& Xmlns(const xmlChar* prefix)
@@ -98,6 +114,7 @@ public:
     {
         m_dictionary = dictionary;
         m_slots.assign(kInitialSlots, Slot{});
+        std::fill(std::begin(m_last), std::end(m_last), Slot{});
         m_entries.clear();
         m_used = 0;
     }
@@ -116,6 +133,7 @@ private:
         const QualifiedName* name = nullptr; // null: empty
     };
     static constexpr std::size_t kInitialSlots = 256;
+    static constexpr int kRemembered = 8;
 
     static std::size_t Hash(const void* a, const void* b, const void* c)
     {
@@ -181,6 +199,7 @@ private:
     const void* m_dictionary = nullptr;
     bool m_cached = false;
     std::vector<Slot> m_slots;
+    Slot m_last[kRemembered];    // by attribute position; an empty one has no local name
     std::deque<Entry> m_entries; // stable addresses
     std::deque<Entry> m_scratch; // stable addresses
     std::size_t m_used = 0;
@@ -418,7 +437,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     }
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
-        const QualifiedName& name = impl->names.Name(a[1], a[0], a[2]);
+        const QualifiedName& name = impl->names.AttributeName(i, a[1], a[0], a[2]);
         items.push_back(
             {name.qName, name.localName, name.uri, value(a[3], static_cast<std::size_t>(a[4] - a[3]))});
     }

@@ -101,6 +101,43 @@ TEST(SaxReader, PrefixBoundAgainGivesTheInnerNamespace)
                       }));
 }
 
+// Each attribute position remembers its last name: a name that differs there from the
+// element before only in its local name, prefix or namespace, attributes beyond the
+// positions remembered, and a second parse (with names of its own) all give their
+// own names.
+TEST(SaxReader, AttributesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
+{
+    struct Handler : ISaxHandler
+    {
+        std::string seen;
+        void StartElement(std::u16string_view, std::u16string_view, std::u16string_view,
+                          const Attributes& a) override
+        {
+            for (int i = 0; i < a.Count(); ++i)
+                if (a.Uri(i) != u"http://www.w3.org/2000/xmlns/")
+                    seen += " " + U8(a.QName(i)) + "|" + U8(a.LocalName(i)) + "|" + U8(a.Uri(i));
+            seen += ";";
+        }
+    } h;
+    std::string many, manyNames;
+    for (char c = 'a'; c <= 'k'; ++c) {
+        many += std::string(" ") + c + "='1'";
+        manyNames += std::string(" ") + c + "|" + c + "|";
+    }
+    const std::string xml = "<r xmlns:p='urn:1' xmlns:q='urn:1'><e x='1' y='2'/><e x='1' z='2'/>"
+                            "<e p:x='1'/><e q:x='1'/><e xmlns:q='urn:2' q:x='1'/><e q:x='1'/><e" +
+                            many + "/><e" + many + "/><e y='1' x='2'/></r>";
+    const std::string expected =
+        "; x|x| y|y|; x|x| z|z|; p:x|x|urn:1; q:x|x|urn:1; q:x|x|urn:2; q:x|x|urn:1;" + manyNames + ";" +
+        manyNames + "; y|y| x|x|;";
+    SaxReader reader(h);
+    ASSERT_EQ(reader.ParseMemory(xml).status, ParseStatus::Ok);
+    EXPECT_EQ(h.seen, expected);
+    h.seen.clear();
+    ASSERT_EQ(reader.ParseMemory(xml).status, ParseStatus::Ok);
+    EXPECT_EQ(h.seen, expected);
+}
+
 // Text is converted in blocks of ASCII with the rest one character at a time:
 // characters of every length at every position of a run, and ASCII runs of every
 // length, in names, values and text.
