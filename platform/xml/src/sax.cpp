@@ -71,20 +71,26 @@ public:
             e.name = {e.qName, std::u16string_view(e.qName).substr(at), uri ? e.uri : std::u16string_view()};
         });
     }
-    // The name of the attribute at `index` of an element. Elements of one kind follow
-    // one another with the same attributes in the same order, so each of the first
-    // positions remembers its last name, found again by three comparisons.
+    // The name of an element's start tag, of its end tag and of its attribute at
+    // `index`. Elements of one kind follow one another with the same names in the same
+    // order, so the start tag and each of the first attribute positions remember their
+    // last name, found again by three comparisons; an end tag closes the element last
+    // started as a rule (an element without children), whose name it takes the same way.
+    const QualifiedName& StartName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
+    {
+        return Remembered(0, prefix, local, uri);
+    }
+    const QualifiedName& EndName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
+    {
+        const Slot& start = m_last[0];
+        if (m_cached && start.b == local && start.a == prefix && start.c == uri)
+            return *start.name;
+        return Name(prefix, local, uri);
+    }
     const QualifiedName& AttributeName(int index, const xmlChar* prefix, const xmlChar* local,
                                        const xmlChar* uri)
     {
-        if (!m_cached || index >= kRemembered)
-            return Name(prefix, local, uri);
-        Slot& last = m_last[index];
-        if (last.b == local && last.a == prefix && last.c == uri)
-            return *last.name;
-        const QualifiedName& name = Name(prefix, local, uri);
-        last = Slot{prefix, local, uri, &name};
-        return name;
+        return Remembered(1 + index, prefix, local, uri);
     }
     // The declaration of prefix (null: the default namespace) as an attribute:
     // "xmlns" or "xmlns:prefix".
@@ -133,7 +139,20 @@ private:
         const QualifiedName* name = nullptr; // null: empty
     };
     static constexpr std::size_t kInitialSlots = 256;
-    static constexpr int kRemembered = 8;
+    static constexpr int kRemembered = 9; // the start tag and eight attributes
+
+    const QualifiedName& Remembered(int position, const xmlChar* prefix, const xmlChar* local,
+                                    const xmlChar* uri)
+    {
+        if (!m_cached || position >= kRemembered)
+            return Name(prefix, local, uri);
+        Slot& last = m_last[position];
+        if (last.b == local && last.a == prefix && last.c == uri)
+            return *last.name;
+        const QualifiedName& name = Name(prefix, local, uri);
+        last = Slot{prefix, local, uri, &name};
+        return name;
+    }
 
     static std::size_t Hash(const void* a, const void* b, const void* c)
     {
@@ -199,7 +218,7 @@ private:
     const void* m_dictionary = nullptr;
     bool m_cached = false;
     std::vector<Slot> m_slots;
-    Slot m_last[kRemembered];    // by attribute position; an empty one has no local name
+    Slot m_last[kRemembered];    // by position; an empty one has no local name
     std::deque<Entry> m_entries; // stable addresses
     std::deque<Entry> m_scratch; // stable addresses
     std::size_t m_used = 0;
@@ -442,7 +461,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
             {name.qName, name.localName, name.uri, value(a[3], static_cast<std::size_t>(a[4] - a[3]))});
     }
 
-    const QualifiedName& name = impl->names.Name(prefix, localname, uri);
+    const QualifiedName& name = impl->names.StartName(prefix, localname, uri);
     impl->Call([&] { impl->handler.StartElement(name.uri, name.localName, name.qName, impl->attributes); });
     items.clear();
 }
@@ -452,7 +471,7 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     Impl::Entered impl{ctx};
     if (!impl)
         return;
-    const QualifiedName& name = impl->names.Name(prefix, localname, uri);
+    const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
     impl->Call([&] { impl->handler.EndElement(name.uri, name.localName, name.qName); });
 }
 

@@ -101,22 +101,29 @@ TEST(SaxReader, PrefixBoundAgainGivesTheInnerNamespace)
                       }));
 }
 
-// Each attribute position remembers its last name: a name that differs there from the
-// element before only in its local name, prefix or namespace, attributes beyond the
-// positions remembered, and a second parse (with names of its own) all give their
-// own names.
-TEST(SaxReader, AttributesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
+// The start tag and each attribute position remember their last name, and an end tag
+// tries the name of the element last started: a name that differs there from the one
+// before only in its local name, prefix or namespace, attributes beyond the positions
+// remembered, end tags of elements with children, and a second parse (with names of
+// its own) all give their own names.
+TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
 {
     struct Handler : ISaxHandler
     {
         std::string seen;
-        void StartElement(std::u16string_view, std::u16string_view, std::u16string_view,
+        void StartElement(std::u16string_view uri, std::u16string_view, std::u16string_view qName,
                           const Attributes& a) override
         {
+            seen += "<" + U8(qName) + "|" + U8(uri);
             for (int i = 0; i < a.Count(); ++i)
                 if (a.Uri(i) != u"http://www.w3.org/2000/xmlns/")
                     seen += " " + U8(a.QName(i)) + "|" + U8(a.LocalName(i)) + "|" + U8(a.Uri(i));
             seen += ";";
+        }
+        void EndElement(std::u16string_view uri, std::u16string_view local,
+                        std::u16string_view qName) override
+        {
+            seen += "/" + U8(qName) + "|" + U8(local) + "|" + U8(uri) + ";";
         }
     } h;
     std::string many, manyNames;
@@ -126,10 +133,15 @@ TEST(SaxReader, AttributesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
     }
     const std::string xml = "<r xmlns:p='urn:1' xmlns:q='urn:1'><e x='1' y='2'/><e x='1' z='2'/>"
                             "<e p:x='1'/><e q:x='1'/><e xmlns:q='urn:2' q:x='1'/><e q:x='1'/><e" +
-                            many + "/><e" + many + "/><e y='1' x='2'/></r>";
+                            many + "/><e" + many +
+                            "/><e y='1' x='2'/>"
+                            "<p:f><q:f/><f/></p:f><q:f xmlns:q='urn:2'><q:f/></q:f></r>";
     const std::string expected =
-        "; x|x| y|y|; x|x| z|z|; p:x|x|urn:1; q:x|x|urn:1; q:x|x|urn:2; q:x|x|urn:1;" + manyNames + ";" +
-        manyNames + "; y|y| x|x|;";
+        "<r|;<e| x|x| y|y|;/e|e|;<e| x|x| z|z|;/e|e|;<e| p:x|x|urn:1;/e|e|;<e| q:x|x|urn:1;/e|e|;"
+        "<e| q:x|x|urn:2;/e|e|;<e| q:x|x|urn:1;/e|e|;<e|" +
+        manyNames + ";/e|e|;<e|" + manyNames +
+        ";/e|e|;<e| y|y| x|x|;/e|e|;<p:f|urn:1;<q:f|urn:1;/q:f|f|urn:1;<f|;/f|f|;/p:f|f|urn:1;"
+        "<q:f|urn:2;<q:f|urn:2;/q:f|f|urn:2;/q:f|f|urn:2;/r|r|;";
     SaxReader reader(h);
     ASSERT_EQ(reader.ParseMemory(xml).status, ParseStatus::Ok);
     EXPECT_EQ(h.seen, expected);
