@@ -164,8 +164,11 @@ private:
             const auto found = m_Index.find(name);
             return found == m_Index.end() ? pairs.end() : found->second;
         }
+        // Names of other lengths never match, whatever their case: they are told apart
+        // here without a call, which most pairs of a row of differing names take.
+        const int length = name.Length();
         for (auto it = pairs.begin(); it != pairs.end(); ++it)
-            if (NameTraits::Equal(it->first, name))
+            if (it->first.Length() == length && NameTraits::Equal(it->first, name))
                 return it;
         return pairs.end();
     }

@@ -72,6 +72,30 @@ TEST(Properties, NamesKeepTheirFirstSpellingAndInsertionOrder)
     EXPECT_TRUE(NamesOf(set).empty());
 }
 
+// A set of fewer pairs than its index needs walks them: a name finds its pair by
+// length and case-ignoring comparison, beyond ASCII too, and only there.
+TEST(Properties, SmallSetsFindNamesOfTheirLengthIgnoringCase)
+{
+    const struct
+    {
+        const char16_t* stored;
+        const char16_t* asked;
+        bool same;
+    } cases[] = {
+        {u"Title", u"TITLE", true},     {u"Title", u"Dated", false}, {u"Title", u"Titles", false},
+        {u"Title", u"Titl", false},     {u"\u00c4rger", u"\u00e4RGER", true},
+        {u"\u00c4rger", u"Arger", false}, {u"", u"", true},          {u"", u"z", false},
+    };
+    for (const auto& c : cases) {
+        IEditPropertiesPtr set = ThreePairs();
+        set->SetProperty(c.stored, VariantValue(1));
+        set->SetProperty(c.asked, VariantValue(2));
+        EXPECT_EQ(set->PropertyCount(), c.same ? 4 : 5) << (&c - cases);
+        EXPECT_EQ(IntOf(GetProperty(set, c.stored)), c.same ? 2 : 1);
+        EXPECT_EQ(NamesOf(set)[3], std::u16string(c.stored));
+    }
+}
+
 TEST(Properties, TypedReadsConvertOrGiveTheDefault)
 {
     IEditPropertiesPtr set = ThreePairs();
