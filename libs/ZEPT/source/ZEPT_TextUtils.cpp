@@ -27,13 +27,31 @@ constexpr auto kHexDigits = [] {
     return digits;
 }();
 
-// Calls add(byte) for each byte of the text.
+// Decodes the digit pairs at the start of the n characters at p, most texts whole,
+// through the table into out, up to a space, a lone last digit or a bad character;
+// returns the number of characters taken (twice the bytes written).
+int DecodeHexRun(const char16_t* p, int n, unsigned char* out)
+{
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const unsigned high = p[i], low = p[i + 1];
+        if ((high | low) >= 0x80)
+            break;
+        const int h = kHexDigits[high], l = kHexDigits[low];
+        if ((h | l) < 0)
+            break;
+        *out++ = static_cast<unsigned char>(h * 16 + l);
+    }
+    return i;
+}
+
+// Calls add(byte) for each byte of the text from the character at `start`.
 template <class Add>
-void DecodeHexBytes(const Textura::LightStringT<char16_t>& text, Add add)
+void DecodeHexBytes(const Textura::LightStringT<char16_t>& text, int start, Add add)
 {
     const char16_t* p = text.c_str();
     const int n = text.Length();
-    int i = 0;
+    int i = start;
     for (;;) {
         // Runs of digit pairs, most texts whole, go through the table; a space, a lone
         // last digit or a bad character ends the run and is met below.
@@ -205,9 +223,11 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigne
     // decoding.
     bytes.SetCount(text.Length() / 2);
     unsigned char* const out = bytes.GetData();
-    int written = 0;
+    const int taken = DecodeHexRun(text.c_str(), text.Length(), out);
+    int written = taken / 2;
     try {
-        DecodeHexBytes(text, [&](unsigned char b) { out[written++] = b; });
+        if (taken < text.Length())
+            DecodeHexBytes(text, taken, [&](unsigned char b) { out[written++] = b; });
     } catch (...) {
         bytes.SetCount(written);
         throw;
@@ -221,7 +241,7 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<cha
     if (text.IsEmpty())
         return;
     bytes.PreAlloc(text.Length() / 2);
-    DecodeHexBytes(text, [&](unsigned char b) { bytes += static_cast<char>(b); });
+    DecodeHexBytes(text, 0, [&](unsigned char b) { bytes += static_cast<char>(b); });
 }
 
 void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16_t>& text)

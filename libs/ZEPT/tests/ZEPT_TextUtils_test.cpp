@@ -123,6 +123,11 @@ TEST(Hex, DecodeRaisesOnOddDigitsAndNonHexCharacters)
          std::string(1, '\0')},
         {u"0x10", "DecodeHex: the character U+0078 at position 1 is not a hexadecimal digit", ""},
         {u"1\u00E9", "DecodeHex: the character U+00E9 at position 1 is not a hexadecimal digit", ""},
+        {u"\u00E91", "DecodeHex: the character U+00E9 at position 0 is not a hexadecimal digit", ""},
+        {u"00112233445566771G", "DecodeHex: the character U+0047 at position 17 is not a hexadecimal digit",
+         std::string("\x00\x11\x22\x33\x44\x55\x66\x77", 8)},
+        {u"0011 22F", "MemStreamCore::CheckCanReadBytes failed - attempt to read 2 bytes beyond end of stream",
+         std::string("\x00\x11\x22", 3)},
     };
     for (const auto& c : cases) {
         vosk::ArrayT<unsigned char> bytes;
