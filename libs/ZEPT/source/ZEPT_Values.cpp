@@ -127,11 +127,17 @@ void FreeValueBlock(void* block, std::size_t size) noexcept
     if constexpr (kCacheBlocks) {
         const std::size_t slot = SlotOf(size);
         BlockCache& cache = t_cache;
-        if (slot < kSizes && cache.counts[slot] < kKept && cache.state == kInUse) {
-            auto* freed = static_cast<FreeBlock*>(block);
-            freed->next = cache.heads[slot];
-            cache.heads[slot] = freed;
-            ++cache.counts[slot];
+        if (slot < kSizes && cache.state == kInUse) {
+            if (cache.counts[slot] < kKept) {
+                auto* freed = static_cast<FreeBlock*>(block);
+                freed->next = cache.heads[slot];
+                cache.heads[slot] = freed;
+                ++cache.counts[slot];
+                return;
+            }
+            // A full list: the block goes to the heap here, as every block of a set
+            // released whole after the first kKept does.
+            ::operator delete(block);
             return;
         }
     }
