@@ -168,7 +168,7 @@ bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value
     return true;
 }
 
-const Textura::StringT<char16_t>& NameCache::Get(const Textura::LightStringT<char16_t>& name)
+const Textura::StringT<char16_t>& NameCache::Find(const Textura::LightStringT<char16_t>& name)
 {
     // The bucket from the length and three units: the names of one document differ
     // there as a rule, and the comparison below decides anyway.
@@ -177,18 +177,20 @@ const Textura::StringT<char16_t>& NameCache::Get(const Textura::LightStringT<cha
     unsigned hash = static_cast<unsigned>(n);
     if (n > 0)
         hash = ((hash * 31 + units[0]) * 31 + units[n / 2]) * 31 + units[n - 1];
-    Textura::StringT<char16_t>* bucket = m_Slots[(hash ^ (hash >> 7)) & (kBuckets - 1)];
-    // An empty name has no characters to compare (and an empty string no pointer).
-    const auto holds = [&](const Textura::StringT<char16_t>& slot) {
-        return slot.Length() == name.Length() && SameUnits(slot.c_str(), name.c_str(), name.Length());
-    };
-    if (holds(bucket[0]))
-        return bucket[0];
-    if (holds(bucket[1]))
-        return bucket[1];
-    bucket[1].Swap(bucket[0]);
-    bucket[0] = Textura::StringT<char16_t>(name);
-    return bucket[0];
+    Slot* bucket = m_Slots[(hash ^ (hash >> 7)) & (kBuckets - 1)];
+    Slot* found = bucket;
+    if (Holds(bucket[0].name, name)) {
+        found = &bucket[0];
+    } else if (Holds(bucket[1].name, name)) {
+        found = &bucket[1];
+    } else {
+        bucket[1].name.Swap(bucket[0].name);
+        bucket[0].name = Textura::StringT<char16_t>(name);
+    }
+    if (m_pLast)
+        m_pLast->next = found;
+    m_pLast = found;
+    return found->name;
 }
 
 const ZEPT::ByteArray& BytesOf(const QueryValue& value, ZEPT::ByteArray& scratch)

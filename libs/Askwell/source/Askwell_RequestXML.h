@@ -153,15 +153,39 @@ void FindAttributes(const Markwell::XMLElementAttributes& attributes, const char
 // names that hashed to it (the newer first), so that two names of every row that
 // share a bucket do not push each other out, and the cache stays small whatever the
 // document holds.
+//
+// The names of a row come in the order of the row before: each slot remembers the
+// slot found after it last time, which is tried first, before the hash.
 class NameCache
 {
 public:
     // A string equal to `name`; valid until the next call.
-    const Textura::StringT<char16_t>& Get(const Textura::LightStringT<char16_t>& name);
+    const Textura::StringT<char16_t>& Get(const Textura::LightStringT<char16_t>& name)
+    {
+        if (Slot* next = m_pLast ? m_pLast->next : nullptr; next && Holds(next->name, name)) {
+            m_pLast = next;
+            return next->name;
+        }
+        return Find(name);
+    }
 
 private:
+    struct Slot
+    {
+        Textura::StringT<char16_t> name;
+        Slot* next = nullptr; // a guess, checked before it is taken
+    };
+
+    // An empty name has no characters to compare (and an empty string no pointer).
+    static bool Holds(const Textura::StringT<char16_t>& slot, const Textura::LightStringT<char16_t>& name)
+    {
+        return slot.Length() == name.Length() && SameUnits(slot.c_str(), name.c_str(), name.Length());
+    }
+    const Textura::StringT<char16_t>& Find(const Textura::LightStringT<char16_t>& name);
+
     static constexpr unsigned kBuckets = 64; // a power of two
-    Textura::StringT<char16_t> m_Slots[kBuckets][2];
+    Slot m_Slots[kBuckets][2];
+    Slot* m_pLast = nullptr;
 };
 
 // Reads `xml` with a reader built from `args` on the stack; a null `target` is the

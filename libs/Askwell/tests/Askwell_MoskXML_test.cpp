@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -216,6 +217,57 @@ TEST(MoskXML, RequestsAndResultsRoundTrip)
     EXPECT_TRUE(WellFormed(xml));
     EXPECT_EQ(
         3, Askwell::ValueInterface<IDataset>(ReadResults(xml)->PropertiesBegin().c_At().second)->GetCount());
+}
+
+// The rows of a data set keep their own names in their own order, also where the
+// names of one row follow another order than those of the row before, or differ
+// from them only in case or length.
+TEST(MoskXML, RowsKeepTheirNamesInTheirOrder)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        {"A", "B", "C"}, {"B", "A", "C"}, {"A", "C"}, {"a", "Bb", "B"}, {"A", "B", "C"}, {}, {"C"}, {"C", "C"},
+    };
+    std::string xml = "<DynamicRequestResults><Property Name=\"R\" Type=\"Dataset\">";
+    int value = 0;
+    for (const auto& row : rows) {
+        xml += "<Property Type=\"Propertyset\">";
+        for (const std::string& name : row)
+            xml += "<Property Name=\"" + name + "\" Type=\"Integer\" Value=\"" + std::to_string(++value) + "\"/>";
+        xml += "</Property>";
+    }
+    xml += "</Property></DynamicRequestResults>";
+
+    const auto set = Askwell::ValueInterface<IDataset>(ZEPT::GetProperty(ReadResults(xml), u"R"));
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->GetCount(), static_cast<int>(rows.size()));
+    value = 0;
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(index++);
+        ASSERT_FALSE(set->AtEnd());
+        const auto read = set->Peek();
+        set->Next();
+        std::vector<std::string> names;
+        std::vector<int> values;
+        for (ZEPT::Iterator_Pair_Prop it = read->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+            names.push_back(KelmarTest::Narrow(Textura::StringT<char>(it.c_At().first)));
+            values.push_back(std::stoi(Text(it.c_At().second)));
+        }
+        // A name given twice in a row is one property holding the later value.
+        std::vector<std::string> expectedNames;
+        std::vector<int> expectedValues;
+        for (const std::string& name : row) {
+            ++value;
+            if (!expectedNames.empty() && expectedNames.back() == name) {
+                expectedValues.back() = value;
+                continue;
+            }
+            expectedNames.push_back(name);
+            expectedValues.push_back(value);
+        }
+        EXPECT_EQ(names, expectedNames);
+        EXPECT_EQ(values, expectedValues);
+    }
 }
 
 // Simple type names ignore case; everything else is exact.
