@@ -495,6 +495,14 @@ bool IsBlank(const xmlChar* text, std::size_t n)
 
 void OnCharacters(void* ctx, const xmlChar* ch, int len)
 {
+    // Text a handler takes none of, within the bound last computed, is only counted:
+    // nothing is delivered, so no context is entered for it.
+    if (auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+        !quick->stopped && quick->handler.GetTextDelivery() == TextDelivery::None && len > 0 &&
+        quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
+        quick->delivered += static_cast<std::size_t>(len);
+        return;
+    }
     Impl::Entered impl{ctx};
     if (!impl || len <= 0)
         return;

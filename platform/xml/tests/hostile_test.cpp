@@ -101,6 +101,33 @@ TEST(Hostile, HandlerRaisingInsideNestedEntitiesEndsTheParse)
     EXPECT_EQ(result.errors[0].line, 3);
 }
 
+// Text that the handler takes none of counts towards the bound all the same, in the
+// document and in entities, before and after the bound is computed again.
+TEST(Hostile, TextTakenByNoneIsBoundedToo)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY big \"" + std::string(100000, 'x') + "\">]><r>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "&big; plain text ";
+    xml += "</r>";
+    struct Blind : ISaxHandler
+    {
+        int ends = 0;
+        void EndElement(std::u16string_view, std::u16string_view, std::u16string_view) override { ++ends; }
+    } blind;
+    blind.SetTextDelivery(TextDelivery::None);
+    ParseResult result = SaxReader(blind).ParseMemory(xml);
+    EXPECT_EQ(result.status, ParseStatus::Failed);
+    ASSERT_FALSE(result.errors.empty());
+    EXPECT_EQ(result.errors[0].code, kErrorExpansionLimit);
+    EXPECT_EQ(blind.ends, 0);
+
+    // Below the bound the same handler reads to the end.
+    Blind small;
+    small.SetTextDelivery(TextDelivery::None);
+    EXPECT_EQ(SaxReader(small).ParseMemory("<r>a<b>c</b>&amp;d</r>").status, ParseStatus::Ok);
+    EXPECT_EQ(small.ends, 2);
+}
+
 // One large entity referenced many times: each reference is small, the sum is not.
 TEST(Hostile, RepeatedLargeEntityIsBounded)
 {
