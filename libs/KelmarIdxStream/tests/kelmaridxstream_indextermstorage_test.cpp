@@ -173,6 +173,59 @@ TEST(IndexTermStorage, ATermMetAgainTakesItsDocPointerAfterCommitsRollbacksAndRe
     EXPECT_EQ(f.Tree(u"TI"), "count 2\nAbbey t0 n0 2:2@8\nCrown t0 n0 2:2@9\n");
 }
 
+// Inside a transaction the entries of a doc info wait while its terms arrive; whoever
+// reads the list finds them filed, once per key and in key order. A rollback takes
+// them back like any change, and those of a doc info below the list's last one are
+// filed in their place.
+TEST(IndexTermStorage, EntriesByDocInfoAreFiledInKeyOrderOncePerKeyBeforeTheListIsRead)
+{
+    StorageFixture f;
+    IndexImpl& x = f.Impl();
+    const KelmarDoc::DocumentPtr other = f.NewDocument(u"9");
+    const auto entries = [&](int docInfoID) {
+        std::vector<vosk::BinaryKey> keys;
+        for (auto r = x.GetDescriptorsByDocInfoID().GetRangeFirst(
+                 KelmarIdxStream::DescriptorsByDocInfoID::DocInfoIDKey{docInfoID});
+             r.IsInRange(); r.MoveNext())
+            keys.push_back(r.GetElement());
+        return keys;
+    };
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        f.Add(u"TI", u"Crown");
+        f.Add(u"TI", u"Abbey", 1);
+        f.Add(u"TI", u"Crown", 2);
+        f.Add(u"TI", u"Bridge", 3);
+        const std::vector<vosk::BinaryKey> keys = entries(1);
+        ASSERT_EQ(keys.size(), 3u);
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            EXPECT_LT(keys[i - 1].CompareBinaryKey(keys[i]), 0) << i;
+        f.Add(other->GetRootBlock(), u"TI", u"Abbey", 4);
+        t->Commit();
+    }
+    EXPECT_EQ(entries(2).size(), 1u);
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        f.Add(other->GetRootBlock(), u"TI", u"Deed", 5);
+        t->Rollback();
+    }
+    EXPECT_EQ(entries(2).size(), 1u);
+    f.Committed([&] {
+        f.Add(u"TI", u"Deed", 6);
+        f.Add(u"TI", u"Elm", 7);
+    });
+    EXPECT_EQ(entries(1).size(), 5u);
+    EXPECT_EQ(entries(2).size(), 1u);
+    EXPECT_EQ(x.GetDescriptorsByDocInfoID().GetCount(), 6);
+    EXPECT_NO_THROW(x.CheckInvariants());
+    EXPECT_EQ(f.Tree(u"TI"), "count 5\n"
+                             "Abbey t0 n0 1:1@1 2:2@4\n"
+                             "Bridge t0 n0 1:1@3\n"
+                             "Crown t0 n0 1:1@0 1:1@2\n"
+                             "Deed t0 n0 1:1@6\n"
+                             "Elm t0 n0 1:1@7\n");
+}
+
 TEST(IndexTermStorage, AnAlphanumericSectionAlsoStoresEveryTermInItsFirstChild)
 {
     StorageFixture f;

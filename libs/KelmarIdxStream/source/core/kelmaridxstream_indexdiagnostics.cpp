@@ -67,7 +67,7 @@ void IndexImpl::CheckInvariants()
 {
     m_Descriptors.CheckInvariants("m_Descriptors");
     m_DescriptorsByID.CheckInvariants("m_DescriptorsByID");
-    m_DescriptorsByDocInfoID.CheckInvariants("m_SkipList_DescriptorsByDocInfoID");
+    GetDescriptorsByDocInfoID().CheckInvariants("m_SkipList_DescriptorsByDocInfoID");
     if (m_pBlockInfos)
         m_pBlockInfos->CheckInvariants("m_pBlockInfos");
     m_BlockInfosByID.CheckInvariants("m_BlockInfosByID");

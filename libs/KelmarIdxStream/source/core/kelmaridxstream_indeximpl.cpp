@@ -30,6 +30,7 @@
 
 #include <Faulter_Errors.h>
 #include <Laddera_Cursors.h>
+#include <Loomtrace_ThreadDebugger.h>
 #include <Pathwise_FileSearch.h>
 #include <Pathwise_Files.h>
 #include <Pathwise_Paths.h>
@@ -41,6 +42,7 @@
 
 #include <platform/syserror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -587,6 +589,7 @@ void IndexImpl::RebuildDeletedDocInfos()
 
 void IndexImpl::ReattachLists()
 {
+    DropHeldDescriptorsByDocInfo();
     m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
     m_Descriptors.SetStream(m_pDescriptorsStream);
@@ -621,6 +624,8 @@ void IndexImpl::OpenInMemory(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& 
 
 void IndexImpl::Close()
 {
+    // What was not committed is lost.
+    DropHeldDescriptorsByDocInfo();
     const auto detach = [](auto& list, Stream& stream) {
         list.SetStream(Stream());
         stream.Reset();
@@ -910,6 +915,57 @@ void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
         Faulter::ThrowInformativeException(error);
 }
 
+void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
+{
+    const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
+    if (m_DescriptorsByDocInfoID.GetTransactionLevel() == 0) {
+        m_DescriptorsByDocInfoID.Insert({docInfoID, key}, key);
+        return;
+    }
+    if (m_HeldByDocInfo.docInfoID != docInfoID)
+        FileHeldDescriptorsByDocInfo();
+    m_HeldByDocInfo.docInfoID = docInfoID;
+    m_HeldByDocInfo.keys.push_back(key);
+    m_bHeldByDocInfo.store(true, std::memory_order_release);
+}
+
+void IndexImpl::DropHeldDescriptorsByDocInfo()
+{
+    const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
+    m_HeldByDocInfo.keys.clear();
+    m_bHeldByDocInfo.store(false, std::memory_order_release);
+}
+
+void IndexImpl::FileHeldDescriptorsByDocInfo_()
+{
+    const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
+    std::vector<vosk::BinaryKey> keys;
+    keys.swap(m_HeldByDocInfo.keys);
+    m_bHeldByDocInfo.store(false, std::memory_order_release);
+    if (keys.empty())
+        return;
+    const std::int32_t id = m_HeldByDocInfo.docInfoID;
+    // One entry per key, as filing the same key again leaves one.
+    std::sort(keys.begin(), keys.end(),
+              [](const vosk::BinaryKey& a, const vosk::BinaryKey& b) { return a.CompareBinaryKey(b) < 0; });
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const vosk::BinaryKey& a, const vosk::BinaryKey& b) {
+                               return a.CompareBinaryKey(b) == 0;
+                           }),
+               keys.end());
+    auto& list = m_DescriptorsByDocInfoID;
+    const bool atEnd =
+        list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
+    if (!atEnd) {
+        for (const vosk::BinaryKey& key : keys)
+            list.Insert({id, key}, key);
+        return;
+    }
+    Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> point;
+    for (const vosk::BinaryKey& key : keys)
+        list.AppendNode(&point, {id, key}, key);
+}
+
 // ---- descriptors leaving the index ------------------------------------------------------
 
 void IndexImpl::DescriptorSkipList_BeforeFlushNode(void* data, List<DescriptorSkipListTraits>* list,
@@ -1011,6 +1067,7 @@ void Delete_TransactionImpl(const TransactionImpl* impl)
 
 void TransactionImpl::Begin()
 {
+    m_Impl.FileHeldDescriptorsByDocInfo();
     m_Impl.CheckChangeable();
     IndexImpl& x = m_Impl;
     m_Sections.Begin(&x.GetSections());
@@ -1030,6 +1087,7 @@ void TransactionImpl::Begin()
 // stores doc pointers and changes Sections while Descriptors commits.
 void TransactionImpl::Commit()
 {
+    m_Impl.FileHeldDescriptorsByDocInfo();
     if (!IsOpen(m_Descriptors))
         vosk::ErrCommitClosedTransaction(&m_Descriptors);
     const bool outermost = m_Impl.GetTransactionLevel() == 1;
@@ -1132,6 +1190,7 @@ void PulseList(List& list)
 
 void TransactionImpl::Pulse()
 {
+    m_Impl.FileHeldDescriptorsByDocInfo();
     m_Impl.CheckChangeable();
     IndexJournal& journal = m_Impl.GetJournal();
     IndexImpl& x = m_Impl;
@@ -1179,6 +1238,7 @@ void TransactionImpl::Pulse()
 
 void TransactionImpl::Rollback()
 {
+    m_Impl.FileHeldDescriptorsByDocInfo();
     if (!IsOpen(m_ZonesByID))
         vosk::ErrRollbackClosedTransaction(&m_ZonesByID);
     m_ZonesByID.Rollback();

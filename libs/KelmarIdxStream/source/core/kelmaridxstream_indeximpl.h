@@ -28,6 +28,7 @@
 #include <Streams_Interfaces.h>
 #include <vosk_Arrays.h>
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -174,9 +175,24 @@ public:
     List<IDSkipListTraits<String>>& GetZonesByID() { return m_ZonesByID; }
     List<DescriptorSkipListTraits>& GetDescriptors() { return m_Descriptors; }
     KeysByID& GetDescriptorsByID() { return m_DescriptorsByID; }
+    // The list with every entry still held back (below) filed first.
     List<DescriptorsByDocInfoID::SkipListTraits>& GetDescriptorsByDocInfoID()
     {
+        FileHeldDescriptorsByDocInfo();
         return m_DescriptorsByDocInfoID;
+    }
+    // Files the key under the doc info in "DescriptorsByDocInfoID". Inside a
+    // transaction the entries of one doc info are held back while its terms arrive,
+    // and filed in key order when another doc info's entry comes, before the list is
+    // handed out, and before a transaction begins, commits, pulses or rolls back: the
+    // entries of a new doc info then go at the end of the list without a search.
+    void AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key);
+    // Files what is held back: appended when the doc info is above every entry of
+    // the list, inserted one by one otherwise.
+    void FileHeldDescriptorsByDocInfo()
+    {
+        if (m_bHeldByDocInfo.load(std::memory_order_acquire))
+            FileHeldDescriptorsByDocInfo_();
     }
     DocPointerStreamListStorage& GetDocPointerStorage() { return m_DocPointers; }
 
@@ -275,6 +291,17 @@ private:
     KeysByID m_DescriptorsByID;
     Stream m_pDescriptorsByDocInfoIDStream;
     List<DescriptorsByDocInfoID::SkipListTraits> m_DescriptorsByDocInfoID;
+    // The entries of one doc info not yet filed (AddDescriptorByDocInfo), under the
+    // list's lock: a reader on another thread may file them. The flag says whether
+    // there are any.
+    struct HeldByDocInfo
+    {
+        std::int32_t docInfoID = 0;
+        std::vector<vosk::BinaryKey> keys;
+    } m_HeldByDocInfo;
+    std::atomic<bool> m_bHeldByDocInfo{false};
+    void DropHeldDescriptorsByDocInfo();
+    void FileHeldDescriptorsByDocInfo_();
     Stream m_pDocPointersStream;
     DocPointerStreamListStorage m_DocPointers;
     Stream m_pBlockInfosStream;

@@ -364,7 +364,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // pointers. A queued leaf's node holds this element and writes it at the commit.
     if (!leafQueued)
         descriptors.InsertNode(&at.descriptors, leafKey, leaf);
-    impl.GetDescriptorsByDocInfoID().Insert({docInfoID, leafKey}, leafKey);
+    impl.AddDescriptorByDocInfo(docInfoID, leafKey);
     if (previousNew || (leafNew && !parent.IsNull()))
         WriteBack(impl, parent, previousKey);
     // Under the key it was searched by: the section's own key in the index language.

@@ -4,7 +4,8 @@
 // positions, the zone of the term path, and a doc pointer of the leaf descriptor.
 //
 // Every list that receives a new element is searched once: the search fills that
-// list's insert point and the insertion links the new node in there. The insert
+// list's insert point and the insertion links the new node in there. The entries
+// by doc info go to the index, which files those of one doc info together. The insert
 // points are members only so that they are not built for every term; each AddTerm
 // releases them all at its end, so that no node stays pinned between terms.
 // The keys of top-level leaf descriptors are kept by section and term text: they
