@@ -318,9 +318,13 @@ TEST(IndexRemoval, RemovingADocumentMarksItsRecordsAndDropsItsDocPointersAtTheCo
     EXPECT_EQ(1, f.content.Section(u"TI")->GetDescriptorCount());
     EXPECT_EQ(1, f.index->GetSectionCount());
 
-    // Again, and for a document the index never held: nothing more changes.
+    // Again, and for a document the index never held: nothing more changes; the
+    // unknown one opens no transaction, so that no list commits.
     f.index->RemoveDocument(Doc(u"FOND    1"));
+    const unsigned long long commits = f.Impl().GetDocInfos()->GetCommitCount_();
     f.index->RemoveDocument(Doc(u"FOND    9"));
+    EXPECT_EQ(commits, f.Impl().GetDocInfos()->GetCommitCount_());
+    EXPECT_FALSE(updatable->IsUpdating());
     EXPECT_EQ(after, f.content.Digest());
     f.index->Close();
     f.Open(KelmarDoc::liomOpen);

@@ -864,13 +864,17 @@ Holdwell::CoPtr<KelmarIdx::ITermHit> IndexImpl::CreateTermHit(const DocPointer& 
 
 // ---- removing documents -----------------------------------------------------------------
 
-std::vector<BlockInfoPtr> IndexImpl::MarkDeleted(BlockInfoList& list, const KelmarDef::DocKey& docKey)
+std::vector<BlockInfoPtr> IndexImpl::RecordsOf(BlockInfoList& list, const KelmarDef::DocKey& docKey)
 {
-    // Collected first: re-filing a record moves it inside the range being walked.
     std::vector<BlockInfoPtr> records;
     for (auto range = list.GetRangeFirst(BlockInfo_DocKey_Key(docKey.GetText())); range.IsInRange();
          range.MoveNext())
         records.push_back(range.GetElement());
+    return records;
+}
+
+void IndexImpl::MarkDeleted(BlockInfoList& list, const std::vector<BlockInfoPtr>& records)
+{
     for (const BlockInfoPtr& record : records) {
         if (record->GetDeleted())
             continue;
@@ -878,7 +882,6 @@ std::vector<BlockInfoPtr> IndexImpl::MarkDeleted(BlockInfoList& list, const Kelm
         record->SetDeleted(true);
         list.Insert(record);
     }
-    return records;
 }
 
 void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
@@ -888,9 +891,23 @@ void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
     Faulter::ExceptionInfoPtr error;
     Faulter::SafeExecuteCall(
         [&] {
+            // Collected first: re-filing a record moves it inside the range being
+            // walked. A document the index holds no record of changes nothing, and
+            // no transaction is opened for it.
+            const bool open = m_pBlockInfos && m_pDocInfos;
+            std::vector<BlockInfoPtr> blockInfos;
+            std::vector<BlockInfoPtr> docInfos;
+            if (open) {
+                blockInfos = RecordsOf(*m_pBlockInfos, docKey);
+                docInfos = RecordsOf(*m_pDocInfos, docKey);
+                if (blockInfos.empty() && docInfos.empty()) {
+                    CheckChangeable();
+                    return;
+                }
+            }
             TransactionImpl transaction(Holdwell::CoPtr<Index>(m_pOwner, true));
-            MarkDeleted(*m_pBlockInfos, docKey);
-            const std::vector<BlockInfoPtr> docInfos = MarkDeleted(*m_pDocInfos, docKey);
+            MarkDeleted(*m_pBlockInfos, blockInfos);
+            MarkDeleted(*m_pDocInfos, docInfos);
             for (const BlockInfoPtr& docInfo : docInfos) {
                 const int id = docInfo->GetID();
                 m_DeletedDocInfos.insert(id);

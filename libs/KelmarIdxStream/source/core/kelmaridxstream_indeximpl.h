@@ -220,7 +220,8 @@ public:
 
     // Marks the document's block and doc infos deleted (their keys end in 0 then)
     // and has every descriptor listed for its doc infos drop its doc pointers at the
-    // next flush; in the update bracket and a transaction of its own.
+    // next flush; in the update bracket and a transaction of its own. A document
+    // the index holds no record of opens no transaction.
     void RemoveDocument(const KelmarDef::DocKey& docKey);
     // The deleted doc infos from the DocInfos list's flags.
     void RebuildDeletedDocInfos();
@@ -250,9 +251,10 @@ private:
     // What a family's own files decide: reset whenever an open index closes.
     void ResetFamilyState();
     void WriteKeyRangeSets() const;
-    // Re-files every live record of the document in the list as deleted; the
-    // records in list order.
-    std::vector<BlockInfoPtr> MarkDeleted(BlockInfoList& list, const KelmarDef::DocKey& docKey);
+    // Every record of the document in the list, in list order.
+    std::vector<BlockInfoPtr> RecordsOf(BlockInfoList& list, const KelmarDef::DocKey& docKey);
+    // Re-files each live one of the list's records as deleted.
+    void MarkDeleted(BlockInfoList& list, const std::vector<BlockInfoPtr>& records);
     void BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
                                List<DescriptorSkipListTraits>::Node& node,
                                Laddera::BeforeFlushNodeResultEnum& result);
