@@ -226,6 +226,54 @@ TEST(IndexTermStorage, EntriesByDocInfoAreFiledInKeyOrderOncePerKeyBeforeTheList
                              "Elm t0 n0 1:1@7\n");
 }
 
+// Records above the list's last go at its end without a search; documents in any
+// order, again after their removal, still give lists in key order whose every record
+// is found, and the records of a document above every other are none.
+TEST(IndexTermStorage, DocumentsInRisingFallingAndMixedKeyOrderAreFiledAndFound)
+{
+    const std::vector<std::vector<const char16_t*>> orders = {
+        {u"1", u"2", u"3", u"4"}, {u"4", u"3", u"2", u"1"}, {u"2", u"4", u"1", u"3"}};
+    for (const auto& order : orders) {
+        StorageFixture f;
+        std::vector<KelmarDoc::DocumentPtr> documents;
+        for (const char16_t* number : order)
+            documents.push_back(f.NewDocument(number));
+        const KelmarDoc::DocumentPtr above = f.NewDocument(u"9");
+        const auto addAll = [&] {
+            for (const KelmarDoc::DocumentPtr& document : documents) {
+                f.Add(document->GetRootBlock(), u"TI", u"Abbey");
+                f.Add(f.NewChild(document, u"5"), u"TI", u"Bridge", 1, u"/AKTE/FILE/TI");
+            }
+        };
+        f.Committed(addAll);
+        f.Committed([&] {
+            for (const KelmarDoc::DocumentPtr& document : documents)
+                f.index->RemoveDocument(document->GetKey());
+            f.index->RemoveDocument(above->GetKey());
+            addAll();
+        });
+        IndexImpl& x = f.Impl();
+        EXPECT_NO_THROW(x.CheckInvariants()) << Text(String(order[0]));
+        EXPECT_EQ(x.GetDocInfos()->GetCount(), 8);
+        EXPECT_EQ(x.GetBlockInfos()->GetCount(), 16);
+        EXPECT_EQ(x.GetDocInfosByID().GetCount(), 8);
+        EXPECT_EQ(x.GetBlockInfosByID().GetCount(), 16);
+        for (const KelmarDoc::DocumentPtr& document : documents) {
+            KelmarIdxStream::BlockInfoPtr info;
+            ASSERT_TRUE(f.index->FindDocInfoByDocKey(document->GetKey(), info));
+            EXPECT_FALSE(info->GetDeleted());
+            EXPECT_GT(info->GetID(), 4);
+            EXPECT_TRUE(f.index->FindBlockInfo(document->GetKey(), document->GetRootBlock()->GetKey(), info));
+        }
+        KelmarIdxStream::BlockInfoPtr none;
+        EXPECT_FALSE(f.index->FindDocInfoByDocKey(above->GetKey(), none));
+        EXPECT_EQ(f.Tree(u"TI"), "count 2\n"
+                                 "Abbey t0 n0 5:9@0 6:11@0 7:13@0 8:15@0\n"
+                                 "Bridge t0 n0 5:10@1 6:12@1 7:14@1 8:16@1\n")
+            << Text(String(order[0]));
+    }
+}
+
 TEST(IndexTermStorage, AnAlphanumericSectionAlsoStoresEveryTermInItsFirstChild)
 {
     StorageFixture f;

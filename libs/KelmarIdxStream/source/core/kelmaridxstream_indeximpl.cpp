@@ -867,8 +867,10 @@ Holdwell::CoPtr<KelmarIdx::ITermHit> IndexImpl::CreateTermHit(const DocPointer& 
 std::vector<BlockInfoPtr> IndexImpl::RecordsOf(BlockInfoList& list, const KelmarDef::DocKey& docKey)
 {
     std::vector<BlockInfoPtr> records;
-    for (auto range = list.GetRangeFirst(BlockInfo_DocKey_Key(docKey.GetText())); range.IsInRange();
-         range.MoveNext())
+    const BlockInfo_DocKey_Key key(docKey.GetText());
+    if (IsAboveLast(list, key))
+        return records;
+    for (auto range = list.GetRangeFirst(key); range.IsInRange(); range.MoveNext())
         records.push_back(range.GetElement());
     return records;
 }

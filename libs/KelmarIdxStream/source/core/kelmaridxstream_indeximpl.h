@@ -36,6 +36,32 @@
 
 namespace KelmarIdxStream {
 
+// Whether the key sorts after every element of the list (so also when it is empty):
+// the records of a new document, in key order, and new IDs go at the end, where
+// nothing need be searched for them.
+template <class T, class K>
+bool IsAboveLast(Laddera::SkipListT<T>& list, const K& key)
+{
+    if (list.GetCount() == 0)
+        return true;
+    const auto last = list.GetLastNode();
+    return Laddera::CompareKeyWithKey<T>(key, last->ElementKeyRef_()) > 0;
+}
+
+// Fills the insert point for the key unless it is filled: at the end without a
+// search when the key is above the list's last element.
+template <class T>
+void EnsureInsertPoint(Laddera::SkipListT<T>& list, const typename T::ElementKey& key,
+                       Laddera::InsertPointT<T>* point)
+{
+    if (point->forwardUpdate[0])
+        return;
+    if (IsAboveLast(list, key))
+        list.FillInsertPointAtEnd(point);
+    else
+        list.FillInsertPoint(key, point);
+}
+
 // The nodes each list keeps in its read cache.
 enum ReadCacheEnum
 {

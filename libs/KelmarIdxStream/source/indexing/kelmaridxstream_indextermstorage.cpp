@@ -52,6 +52,17 @@ Holdwell::AutoPtr<KelmarDoc::Block> Writable(const Holdwell::AutoPtrC<KelmarDoc:
 
 namespace {
 
+// The live record of the key, searched for only where it can be: one above the
+// list's last record (a new document's, when documents come in key order) is not
+// there, and its insert point is filled when it is inserted.
+bool FindLiveInfo(IndexImpl::BlockInfoList& list, const BlockInfo_Tip_Key& key, BlockInfoPtr& info,
+                  Laddera::InsertPointT<BlockInfoSkipListTraits>* point)
+{
+    if (IsAboveLast(list, key))
+        return false;
+    return list.FindElement(key, info, point);
+}
+
 // Every fill of an insert point reaches level 0 (and empties the point first), so
 // a point whose level 0 is empty names no node: most terms use few of the points.
 template <class P>
@@ -290,13 +301,13 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     bool docInfoNew = false;
     if (m_KnownDocInfo.Holds(docInfos.GetChangeStamp(), docKey, rootKey)) {
         docInfoID = m_KnownDocInfo.id;
-    } else if (docInfos.FindElement(BlockInfo_Tip_Key(docKey, rootKey), docInfo, &at.docInfos)) {
+    } else if (FindLiveInfo(docInfos, BlockInfo_Tip_Key(docKey, rootKey), docInfo, &at.docInfos)) {
         docInfoID = docInfo->GetID();
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
     } else {
         docInfo = docInfos.GetTraits()->CreateElement(Writable(root));
         docInfoID = docInfo->GetID();
-        impl.GetDocInfosByID().FillInsertPoint(docInfoID, &at.docInfosByID);
+        EnsureInsertPoint(impl.GetDocInfosByID(), docInfoID, &at.docInfosByID);
         docInfoNew = true;
         m_nBlockPosition = 0;
     }
@@ -309,14 +320,14 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     bool blockInfoNew = false;
     if (m_KnownBlockInfo.Holds(blockInfos.GetChangeStamp(), docKey, blockKey)) {
         blockInfoID = m_KnownBlockInfo.id;
-    } else if (blockInfos.FindElement(BlockInfo_Tip_Key(docKey, blockKey), blockInfo, &at.blockInfos)) {
+    } else if (FindLiveInfo(blockInfos, BlockInfo_Tip_Key(docKey, blockKey), blockInfo, &at.blockInfos)) {
         blockInfoID = blockInfo->GetID();
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
     } else {
         blockInfo = blockInfos.GetTraits()->CreateElement(Writable(block));
         blockInfoID = blockInfo->GetID();
         blockInfo->SetRelativePos(m_nBlockPosition++);
-        impl.GetBlockInfosByID().FillInsertPoint(blockInfoID, &at.blockInfosByID);
+        EnsureInsertPoint(impl.GetBlockInfosByID(), blockInfoID, &at.blockInfosByID);
         blockInfoNew = true;
     }
 
@@ -345,12 +356,14 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // Each key is made once, for its list and for the by-ID list.
     if (blockInfoNew) {
         const vosk::BinaryKey key = blockInfos.GetTraits()->GetElementKey(blockInfo);
+        EnsureInsertPoint(blockInfos, key, &at.blockInfos);
         blockInfos.InsertNode(&at.blockInfos, key, blockInfo);
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
         impl.GetBlockInfosByID().InsertNode(&at.blockInfosByID, blockInfoID, key);
     }
     if (docInfoNew) {
         const vosk::BinaryKey key = docInfos.GetTraits()->GetElementKey(docInfo);
+        EnsureInsertPoint(docInfos, key, &at.docInfos);
         docInfos.InsertNode(&at.docInfos, key, docInfo);
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
         impl.GetDocInfosByID().InsertNode(&at.docInfosByID, docInfoID, key);
