@@ -55,7 +55,7 @@ vosk::BinaryKey DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarD
         known.keys.clear();
     }
     const String& text = term.GetTerm();
-    const std::u16string name(text.c_str(), static_cast<std::size_t>(text.Length()));
+    const std::u16string_view name(text.c_str(), static_cast<std::size_t>(text.Length()));
     if (const auto found = known.keys.find(name); found != known.keys.end())
         return found->second;
     // The location's part, then the term's, as GetDescriptorKey writes them one
@@ -69,7 +69,7 @@ vosk::BinaryKey DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarD
     const vosk::BinaryKey key(keyBytes);
     if (known.keys.size() >= kKeptKeys)
         known.keys.clear();
-    known.keys.emplace(name, key);
+    known.keys.emplace(std::u16string(name), key);
     return key;
 }
 

@@ -19,7 +19,9 @@
 #include <vosk_BinaryKeys.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace KelmarIdxStream {
@@ -52,6 +54,15 @@ public:
     static constexpr std::size_t kKeptKeys = 100000;
 
 private:
+    // Looks a term up by its characters without copying them.
+    struct TextHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view text) const
+        {
+            return std::hash<std::u16string_view>()(text);
+        }
+    };
     struct SectionKeys
     {
         Holdwell::AutoPtrC<KelmarDef::IndexSection> section; // keeps the address the keys are filed under
@@ -63,7 +74,7 @@ private:
         bool reversed = false;
         // What every key of the section's top level begins with.
         vosk::BinaryKey locationKey;
-        std::unordered_map<std::u16string, vosk::BinaryKey> keys;
+        std::unordered_map<std::u16string, vosk::BinaryKey, TextHash, std::equal_to<>> keys;
     };
 
     // Entries stay where they are while the map grows.
