@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace KelmarIdxStreamTest {
 namespace {
 
@@ -272,6 +277,43 @@ TEST(IndexTermStorage, DocumentsInRisingFallingAndMixedKeyOrderAreFiledAndFound)
                                  "Bridge t0 n0 5:10@1 6:12@1 7:14@1 8:16@1\n")
             << Text(String(order[0]));
     }
+}
+
+// A reader of the list on another thread files what the writer holds back, in the
+// middle of a document's terms too; the writer's later entries of that doc info are
+// then inserted in their place.
+TEST(IndexTermStorageConcurrency, AReaderFilesHeldEntriesByDocInfoWhileTheWriterAddsMore)
+{
+    StorageFixture f;
+    IndexImpl& x = f.Impl();
+    std::vector<std::u16string> numbers;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string digits = std::to_string(i);
+        numbers.emplace_back(digits.begin(), digits.end());
+    }
+    std::vector<KelmarDoc::DocumentPtr> documents;
+    for (const std::u16string& number : numbers)
+        documents.push_back(f.NewDocument(number.c_str()));
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        long long last = 0;
+        while (!done.load()) {
+            const long long count = x.GetDescriptorsByDocInfoID().GetCount();
+            EXPECT_GE(count, last);
+            last = count;
+        }
+    });
+    f.Committed([&] {
+        for (const KelmarDoc::DocumentPtr& document : documents) {
+            f.Add(document->GetRootBlock(), u"TI", u"Crown");
+            f.Add(document->GetRootBlock(), u"TI", u"Abbey", 1);
+            f.Add(document->GetRootBlock(), u"TI", u"Bridge", 2);
+        }
+    });
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(x.GetDescriptorsByDocInfoID().GetCount(), 120);
+    EXPECT_NO_THROW(x.CheckInvariants());
 }
 
 TEST(IndexTermStorage, AnAlphanumericSectionAlsoStoresEveryTermInItsFirstChild)
