@@ -9,8 +9,12 @@
 // ZCompressor is the engine of one operation between two byte streams. It reads its
 // input kBufferSize bytes at a time (the unit of progress reports) and collects its
 // output in a buffer of kOutBufferSize bytes, so that a fast inflate is not cut into
-// small pieces. Compressor runs an engine per call and is what
-// the rest of the system uses.
+// small pieces. An engine keeps zlib's state from one operation to the next and only
+// resets it when the next one is of the same kind (and level): the state of a
+// compression is about a quarter of a megabyte, which costs more to make and free
+// than compressing a small document. Compressor runs each call on an engine that
+// the calling thread keeps idle between calls, and is what the rest of the system
+// uses.
 #pragma once
 
 #include <Streams_Interfaces.h>
@@ -82,8 +86,16 @@ private:
     int Step_(int flush);
     int Drain_();
     int Percentage_() const;
+    // zlib's state for the operation starting: the kept one reset when it fits, else
+    // a new one; zlib's result.
+    int Start_(bool compress, int level);
+    void End_();
+
+    friend class Compressor;
 
     std::unique_ptr<z_stream_s> m_pStream;
+    bool m_bStarted = false; // m_pStream holds a state of m_bCompress at m_nLevel
+    int m_nLevel = 0;
     std::uint64_t m_nInputLength = 0;
     int m_nResult = zrOK;
     bool m_bCompress = false;

@@ -21,7 +21,34 @@ ZCompressor::ZCompressor(const ProgressHandler& onProgress)
       m_pOutBuffer(std::make_unique_for_overwrite<unsigned char[]>(kOutBufferSize)), m_OnProgress(onProgress)
 {}
 
-ZCompressor::~ZCompressor() = default;
+ZCompressor::~ZCompressor()
+{
+    End_();
+}
+
+int ZCompressor::Start_(bool compress, int level)
+{
+    z_stream_s& z = *m_pStream;
+    // A reset state makes the same stream as a new one.
+    if (m_bStarted && m_bCompress == compress && (!compress || m_nLevel == level) &&
+        (compress ? deflateReset(&z) : inflateReset(&z)) == Z_OK)
+        return Z_OK;
+    End_();
+    z = z_stream_s();
+    m_bCompress = compress;
+    m_nLevel = level;
+    const int init = compress ? deflateInit(&z, level) : inflateInit(&z);
+    m_bStarted = init == Z_OK;
+    return init;
+}
+
+void ZCompressor::End_()
+{
+    if (!m_bStarted)
+        return;
+    m_bCompress ? deflateEnd(m_pStream.get()) : inflateEnd(m_pStream.get());
+    m_bStarted = false;
+}
 
 int ZCompressor::Compress(const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level)
 {
@@ -83,19 +110,11 @@ int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const St
     // Both streams first: an empty pointer raises before anything is touched.
     Streams::IReadStream& input = *in;
     static_cast<void>(*out);
-    m_bCompress = compress;
     m_nResult = zrOK;
     m_nOutputLimit = outputLimit;
     m_bTooLarge = false;
     m_pIn = in;
     m_pOut = out;
-
-    z_stream_s& z = *m_pStream;
-    z = z_stream_s();
-    z.next_in = m_InBuffer;
-    z.avail_in = 0;
-    z.next_out = m_pOutBuffer.get();
-    z.avail_out = kOutBufferSize;
 
     // The length is needed only for percentages; an input without a handler may be
     // one that cannot seek.
@@ -107,23 +126,25 @@ int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const St
         m_nInputLength = end > start ? static_cast<std::uint64_t>(end - start) : 0;
     }
 
-    const int init = compress ? deflateInit(&z, level) : inflateInit(&z);
-    // Ends zlib and lets the streams go on every way out, exceptions of the streams
-    // included.
+    const int init = Start_(compress, level);
+    // Lets the streams go on every way out, exceptions of the streams included; zlib's
+    // state stays for the next operation.
     struct Finish
     {
         ZCompressor& engine;
-        bool started;
         ~Finish()
         {
-            if (started)
-                engine.m_bCompress ? deflateEnd(engine.m_pStream.get()) : inflateEnd(engine.m_pStream.get());
             engine.m_pIn = nullptr;
             engine.m_pOut = nullptr;
         }
-    } finish{*this, init == Z_OK};
+    } finish{*this};
     if (init != Z_OK)
         return m_bAbort ? zrAborted : (m_nResult = init);
+    z_stream_s& z = *m_pStream;
+    z.next_in = m_InBuffer;
+    z.avail_in = 0;
+    z.next_out = m_pOutBuffer.get();
+    z.avail_out = kOutBufferSize;
 
     while (!m_bAbort) {
         if (z.avail_in == 0 && !input.AtEnd()) {
@@ -175,12 +196,31 @@ private:
     const Compressor& m_Owner;
 };
 
+namespace {
+
+// The engine a thread keeps between calls; empty while a call runs on it, so that a
+// call nested in a progress handler makes one of its own.
+thread_local std::unique_ptr<ZCompressor> t_pIdleEngine;
+
+} // namespace
+
 template <class Operation>
 bool Compressor::Run_(const Operation& operation) const
 {
-    ZCompressor engine(OnProgress);
-    RunningScope running(*this, engine);
-    return operation(engine) == zrStreamEnd;
+    std::unique_ptr<ZCompressor> engine = std::move(t_pIdleEngine);
+    if (engine) {
+        engine->m_OnProgress = OnProgress;
+        engine->m_bAbort = false;
+    } else {
+        engine = std::make_unique<ZCompressor>(OnProgress);
+    }
+    bool ended = false;
+    {
+        RunningScope running(*this, *engine);
+        ended = operation(*engine) == zrStreamEnd;
+    }
+    t_pIdleEngine = std::move(engine);
+    return ended;
 }
 
 void Compressor::AbortProcess() const

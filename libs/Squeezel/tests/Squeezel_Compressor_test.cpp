@@ -90,6 +90,47 @@ TEST(Compressor, RoundTripsThroughZlibAtEveryLevel)
     }
 }
 
+std::string ZlibCompress(const std::string& data, int level)
+{
+    std::string compressed(compressBound(data.size()), '\0');
+    uLongf length = compressed.size();
+    EXPECT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(compressed.data()), &length,
+                              reinterpret_cast<const Bytef*>(data.data()), data.size(), level));
+    compressed.resize(length);
+    return compressed;
+}
+
+// An engine, and the one a thread keeps between calls, goes from one operation to the
+// next with zlib's state reset or made anew: each stream is the one a fresh zlib
+// writes, whatever ran before (a larger input, another level, a decompression, a
+// failure).
+TEST(Compressor, EachOperationOfAnEngineWritesWhatAFreshZlibWrites)
+{
+    const std::string large = SampleData(100000), small = SampleData(700);
+    const std::pair<std::string, int> steps[] = {
+        {large, 3}, {small, 3}, {"", 3}, {small, 9}, {large, 3}, {kXml, 0}, {small, 3},
+    };
+    Squeezel::ZCompressor engine;
+    for (const auto& [data, level] : steps) {
+        SCOPED_TRACE(testing::Message() << data.size() << " bytes at level " << level);
+        const std::string expected = ZlibCompress(data, level);
+        Textura::StringT<char> text = Narrow(data);
+        ASSERT_TRUE(Compressor().Compress(text, level));
+        EXPECT_EQ(expected, Std(text));
+        const auto out = Streams::DynamicMemWriteStream::Create();
+        ASSERT_EQ(Squeezel::zrStreamEnd, engine.Compress(ReadFrom(data), Streams::IWriteStreamPtr(out), level));
+        EXPECT_EQ(expected, Written(out));
+
+        // A decompression and a refused one in between change nothing of the next.
+        EXPECT_TRUE(Compressor().Decompress(text));
+        EXPECT_EQ(data, Std(text));
+        EXPECT_EQ(Squeezel::zrDataError, engine.Decompress(ReadFrom(kXml), Streams::IWriteStreamPtr(
+                                                                               Streams::DynamicMemWriteStream::Create())));
+        Textura::StringT<char> refused = Narrow(kXml);
+        EXPECT_FALSE(Compressor().Compress(refused, 10));
+    }
+}
+
 TEST(Compressor, StreamFormsWriteAtTheOutputPositionAndIgnoreBytesBehindTheStream)
 {
     const auto out = Streams::DynamicMemWriteStream::Create();
