@@ -243,6 +243,9 @@ public:
     // connection that its error handler opened again, is not used again.
     static Key StatementKey(const ConnectionPtrC& connection, const String& text);
     Holdwell::CoPtr<Tablora::DBCommand> TakeStatement(const Key& key);
+    // Runs the set as IConnection::ExecuteQuerySets does, each entry through the
+    // command kept for its text.
+    void ExecuteQuerySets(const ConnectionPtrC& connection, const QuerySet& sets);
 
 private:
     struct Entry
@@ -250,7 +253,7 @@ private:
         Key key;
         Holdwell::CoPtr<Tablora::DBCommand> command;
     };
-    static constexpr std::size_t kEntries = 8;
+    static constexpr std::size_t kEntries = 16;
 
     mutable std::mutex m_Mutex;
     std::vector<Entry> m_Entries; // oldest first

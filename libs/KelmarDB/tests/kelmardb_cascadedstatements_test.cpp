@@ -100,6 +100,44 @@ TEST_F(DeleteComposer, TheDeletesRemoveOnlyTheDocumentsDetailRows)
     EXPECT_EQ(Rows(u"SELECT DOCKEY FROM ARCHIVE ORDER BY DOCKEY"), (Strings{"k1", "k2"}));
 }
 
+// Through kept commands a set runs as the connection runs it: every row of an entry, an
+// entry without rows once; a command goes back to the cache only after all its rows
+// ran, so the rows of a refused one are not bound again next time.
+TEST_F(DeleteComposer, KeptCommandsRunASetAsTheConnectionRunsIt)
+{
+    KelmarDB::MasterCommandCache cache;
+    const Holdwell::CoPtrC<Tablora::IConnection> on(connection);
+    const String insert(u"INSERT INTO {ARCHIVE} (DOCKEY) VALUES (?)");
+    QuerySet set;
+    KelmarDB::AppendQuerySetRow(set, insert, 1, KeyParam(u"k1"));
+    KelmarDB::AppendQuerySetRow(set, insert, 1, KeyParam(u"k2"));
+    set.Set(String(u"INSERT INTO {DETAILS} VALUES ('k1', 'a')"), Tablora::QueryParamRows());
+    cache.ExecuteQuerySets(on, set);
+    EXPECT_EQ(Rows(u"SELECT DOCKEY FROM ARCHIVE ORDER BY DOCKEY"), (Strings{"k1", "k2"}));
+    EXPECT_EQ(Rows(u"SELECT DOC_ID, V FROM DETAILS"), (Strings{"k1|a"}));
+    EXPECT_EQ(cache.Count(), 2);
+
+    QuerySet deletes;
+    KelmarDB::DeleteSqlDestStatementComposer(Environment(), DocumentDef(u"ROOT"))
+        .AppendStatements(deletes, u"DOCKEY=?", KeyParam(u"k1"));
+    cache.ExecuteQuerySets(on, deletes);
+    cache.ExecuteQuerySets(on, deletes);
+    EXPECT_EQ(Rows(u"SELECT DOC_ID, V FROM DETAILS"), Strings{});
+    EXPECT_EQ(cache.Count(), 3);
+
+    // k3 goes in, k1 is refused: the command is dropped, the next run makes its own.
+    QuerySet again;
+    KelmarDB::AppendQuerySetRow(again, insert, 1, KeyParam(u"k3"));
+    KelmarDB::AppendQuerySetRow(again, insert, 1, KeyParam(u"k1"));
+    EXPECT_NE(RaisedText([&] { cache.ExecuteQuerySets(on, again); }), "");
+    EXPECT_EQ(cache.Count(), 2);
+    QuerySet last;
+    KelmarDB::AppendQuerySetRow(last, insert, 1, KeyParam(u"k4"));
+    cache.ExecuteQuerySets(on, last);
+    EXPECT_EQ(Rows(u"SELECT DOCKEY FROM ARCHIVE ORDER BY DOCKEY"), (Strings{"k1", "k2", "k3", "k4"}));
+    EXPECT_EQ(cache.Count(), 3);
+}
+
 // ---- the master statement ----------------------------------------------------------
 
 class MasterStatement : public CascadeTest

@@ -61,6 +61,11 @@ public:
 
     // ---- not part of the interface ----
 
+    // Runs once for each row of `rows`, with that row's parameters in place of those
+    // it holds, or once as it stands when `rows` is empty (no table at all): one entry
+    // of a query set (IConnection::ExecuteQuerySets).
+    void ExecuteRows(const QueryParamRows& rows);
+
     // The run without error handling of its own.
     void Execute_();
     // After the run failed with `hr`: runs the statement again every 100 ms while the

@@ -387,4 +387,20 @@ void DBCommand::Execute()
         Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(error)));
 }
 
+void DBCommand::ExecuteRows(const QueryParamRows& rows)
+{
+    if (rows.IsNull()) {
+        Execute();
+        return;
+    }
+    for (int row = 0; row < rows->GetRowCount(); ++row) {
+        if (!m_params->IsEmpty())
+            m_params->Empty();
+        Askwell::QueryParamArray params;
+        rows->GetRow(row, params);
+        CreateParams(params);
+        Execute();
+    }
+}
+
 } // namespace Tablora

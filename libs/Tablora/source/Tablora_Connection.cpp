@@ -498,21 +498,9 @@ void DBConnection::ExecuteQuerySets(const QuerySets& sets) const
 {
     for (vosk::HashMapIteratorT<String, QueryParamRows> it(&sets); !it.AtEnd(); it.Next()) {
         const auto& entry = it.cref_At();
-        const Holdwell::CoPtr<ICommand> command = CreateCommand();
+        const Holdwell::CoPtr<DBCommand> command = DBCommand::Create(Holdwell::CoPtrC<IConnection>(Self()));
         command->SetTemplateCommandText(entry.first);
-        if (entry.second.IsNull()) {
-            command->Execute();
-            continue;
-        }
-        const auto& rows = *entry.second;
-        for (int row = 0; row < rows.GetRowCount(); ++row) {
-            if (row > 0)
-                command->GetParams()->Empty();
-            Askwell::QueryParamArray params;
-            rows.GetRow(row, params);
-            command->CreateParams(params);
-            command->Execute();
-        }
+        command->ExecuteRows(entry.second);
     }
 }
 

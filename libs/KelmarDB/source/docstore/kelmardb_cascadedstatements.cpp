@@ -572,6 +572,16 @@ Holdwell::CoPtr<Tablora::DBCommand> MasterCommandCache::TakeStatement(const Key&
     return command;
 }
 
+void MasterCommandCache::ExecuteQuerySets(const ConnectionPtrC& connection, const QuerySet& sets)
+{
+    for (vosk::HashMapIteratorT<String, Tablora::QueryParamRows> it(&sets); !it.AtEnd(); it.Next()) {
+        Key key = StatementKey(connection, it.cref_At().first);
+        Holdwell::CoPtr<Tablora::DBCommand> command = TakeStatement(key);
+        command->ExecuteRows(it.cref_At().second);
+        Keep(std::move(key), std::move(command));
+    }
+}
+
 int MasterCommandCache::Count() const
 {
     const std::lock_guard<std::mutex> lock(m_Mutex);

@@ -601,18 +601,18 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
         if (session->GetDefaultAccessForDocument(PersistentDocumentPtrC(persistent)) != KelmarDoc::arFull ||
             !deletes.IsEmpty() || !inserts.IsEmpty())
             transaction.StartTransaction();
-        connection->ExecuteQuerySets(deletes);
+        m_pMasterCommands->ExecuteQuerySets(connection, deletes);
         statement.ExecuteInsertCommand(*m_pMasterCommands);
-        connection->ExecuteQuerySets(inserts);
+        m_pMasterCommands->ExecuteQuerySets(connection, inserts);
         document->SetIsNew(false);
         if (transaction.GetState() == 1)
             transaction.Commit();
     } else {
         // The snapshot copies the row as it stands, before any of it changes.
         GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob(key);
-        connection->ExecuteQuerySets(deletes);
+        m_pMasterCommands->ExecuteQuerySets(connection, deletes);
         statement.ExecuteUpdateCommand(*m_pMasterCommands);
-        connection->ExecuteQuerySets(inserts);
+        m_pMasterCommands->ExecuteQuerySets(connection, inserts);
         transaction.Commit();
     }
     committed = true;
