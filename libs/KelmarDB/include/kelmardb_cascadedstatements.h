@@ -280,6 +280,8 @@ public:
     void Initialize();
     void SetAt(const ColumnDefPtrC& column, const Value& value);
     int ColumnCount() const { return m_Columns.Count(); }
+    // Whether the column (exact name) has a value.
+    bool HasColumn(const String& name) const { return m_Params.Contains(name); }
     // Forgets every column and value; table, connection and key stay.
     void EmptyColumns();
     ColumnDefPtrC GetColumnDef(int index) const;

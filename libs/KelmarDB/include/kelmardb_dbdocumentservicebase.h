@@ -241,7 +241,8 @@ public:
     virtual void InvalidateDocumentLockInfo(const DocKey& key) const = 0;
     // The standard columns of a full save, in the order of the table above (LOCKDATE
     // and LOCKSESSIONID only for a lock that is set; the optional columns where the
-    // table has them), and those that change without one (DOCTITLE). A table the
+    // table has them), and those that change without one (DOCTITLE, unless the
+    // statement holds it already). A table the
     // catalogue lacks fails the assertion "!tableDef.IsEmpty()"; a required column
     // it lacks raises the catalogue's "Table ... does not support column ...".
     virtual void PrepareSqlDestSave(MasterTableSaveStatement& statement,

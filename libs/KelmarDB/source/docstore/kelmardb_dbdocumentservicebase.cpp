@@ -721,7 +721,9 @@ void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& state
 {
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
     const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = MasterTableDef(*connection, *document);
-    if (const Holdwell::CoPtrC<Tablora::IColumnDef> column = OptionalColumn(*tableDef, u"DOCTITLE"))
+    const Holdwell::CoPtrC<Tablora::IColumnDef> column = OptionalColumn(*tableDef, u"DOCTITLE");
+    // After a full save's columns the title is there already, of the same document.
+    if (column && !statement.HasColumn(column->GetName()))
         statement.SetAt(column, MasterTableSaveStatement::Value(
                                     FitStringToColumn(DocumentTitle_(*document), column, connection)));
 }
