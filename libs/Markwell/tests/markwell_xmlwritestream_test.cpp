@@ -337,6 +337,44 @@ TEST(XMLWriteStream, HeldOutputWritesTheSameText)
     EXPECT_EQ(wide.Text(), heldWide.Text());
 }
 
+// What the output hands a narrow stream at once reaches it as the stream's own line-end
+// rule writes it, whatever the stream's indentation and whether an indentation waits
+// from before: line ends of CR LF at the start, between lines, doubled and at the end;
+// and texts with other line ends (a bare LF, a lone CR, CRs before an LF).
+TEST(XMLWriteStream, TheOutputWritesATextAsTheStreamWritesIt)
+{
+    const char* const texts[] = {
+        "a",          "\r\n",        "\r\nX",           "a\r\nb",         "a\r\n",     "\r\n\r\n",
+        "<r>\r\n<c/>\r\n\r\n</r>\r\n", "\r\n<a>\r\n\xC3\xA9", "a\nb", "a\rb\r\n", "a\r\r\nb", "\nb\r\n",
+    };
+    using Setup = std::function<void(Streams::TextWriteStreamT<char>&)>;
+    const Setup setups[] = {
+        [](auto&) {},
+        [](auto& s) { s.Indent(), s.Indent(), s.WriteString("x"); },
+        [](auto& s) { s.Indent(), s.WriteString("x\r\n"); }, // an indentation waits
+        [](auto& s) { s.Indent(), s.SetNoIndent(true), s.WriteString("x\r\n"); },
+    };
+    for (const char* text : texts) {
+        for (std::size_t setup = 0; setup < std::size(setups); ++setup) {
+            SCOPED_TRACE(testing::Message() << '"' << text << "\" after setup " << setup);
+            const auto expected = NarrowMemory(), written = NarrowMemory();
+            using Stream = Holdwell::CoPtr<Streams::TextWriteStreamT<char>>;
+            const Stream plain(expected), output(written);
+            setups[setup](*plain);
+            plain->WriteString(text);
+            plain->WriteString("z");
+            setups[setup](*output);
+            {
+                Markwell::XMLScratch scratch;
+                Markwell::XMLOutput out(*output, scratch);
+                out.Markup(text);
+            }
+            output->WriteString("z");
+            EXPECT_EQ(Text(expected), Text(written));
+        }
+    }
+}
+
 TEST(XMLWriteStream, HeldOutputWaitsForAChangeOfIndentationOrAFlush)
 {
     Utf8Doc doc;
