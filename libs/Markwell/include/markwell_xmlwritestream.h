@@ -25,6 +25,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Markwell {
 
@@ -129,7 +131,11 @@ private:
     Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> m_pWide;
     bool m_bEncodeWhitespaces = false;
     XMLScratch m_Scratch;
-    vosk::ArrayT<Textura::StringT<char16_t>> m_Open; // innermost last
+    // The names of the open elements one after another, and where each ends
+    // (innermost last). A closed element's name stays behind the last end until the
+    // next element starts.
+    std::u16string m_OpenNames;
+    std::vector<std::size_t> m_OpenEnds;
     bool m_bStartTagOpen = false;
     bool m_bAtStart = true;
     bool m_bWritingComment = false;

@@ -69,7 +69,8 @@ XMLWriteStream::~XMLWriteStream() = default;
 
 void XMLWriteStream::Reset()
 {
-    m_Open.RemoveAll();
+    m_OpenNames.clear();
+    m_OpenEnds.clear();
     m_bStartTagOpen = false;
     m_bAtStart = true;
     m_bWritingComment = false;
@@ -180,20 +181,25 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
         m_bStartTagOpen = true;
     }
     m_bAtStart = false;
-    m_Open.Add(Textura::StringT<char16_t>(name));
+    m_OpenNames.resize(m_OpenEnds.empty() ? 0 : m_OpenEnds.back());
+    m_OpenNames.append(name.c_str(), static_cast<std::size_t>(name.Length()));
+    m_OpenEnds.push_back(m_OpenNames.size());
 }
 
 void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name)
 {
-    if (m_Open.Count() == 0)
+    if (m_OpenEnds.empty())
         Faulter::ThrowException("Attempt to close not opened element.");
-    const Textura::StringT<char16_t> pending = m_Open.GetLast();
-    m_Open.RemoveLast();
+    // The name stays in place until the next element starts.
+    const std::size_t end = m_OpenEnds.back();
+    m_OpenEnds.pop_back();
+    const std::size_t start = m_OpenEnds.empty() ? 0 : m_OpenEnds.back();
+    const Textura::LightStringT<char16_t> pending(m_OpenNames.data() + start, static_cast<int>(end - start));
     const std::u16string_view given(name.c_str(), static_cast<std::size_t>(name.Length()));
-    if (!given.empty() &&
-        given != std::u16string_view(pending.c_str(), static_cast<std::size_t>(pending.Length())))
+    if (!given.empty() && given != std::u16string_view(pending.c_str(), end - start))
         Faulter::ThrowException(u"Attempt to close element %s when %s is pending.",
-                                Textura::StringT<char16_t>(name).c_str(), pending.c_str());
+                                Textura::StringT<char16_t>(name).c_str(),
+                                Textura::StringT<char16_t>(pending).c_str());
     XMLOutput out = Out();
     if (m_bStartTagOpen) {
         out.Markup("/>");
@@ -209,7 +215,7 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
 
 void XMLWriteStream::CheckNoOpenElementsLeft() const
 {
-    if (m_Open.Count() != 0)
+    if (!m_OpenEnds.empty())
         Faulter::ThrowException("Some elements still open.");
 }
 
@@ -311,7 +317,7 @@ void XMLWriteStream::WriteCData(const Textura::LightStringT<char16_t>& text)
 
 void XMLWriteStream::CheckInsideElement() const
 {
-    if (m_Open.Count() == 0)
+    if (m_OpenEnds.empty())
         Faulter::ThrowException("Attempt to write misplaced text.");
 }
 
