@@ -232,9 +232,13 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     const Vexbind::COMID id = Vexbind::COMID::Generate();
     Tablora::Transaction transaction(connection, true);
 
+    // Both tables looked up once for the column checks.
     const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
+    Holdwell::CoPtrC<Tablora::ITableDef> history, master;
+    defs->FindTableDef(m_strHistTableName, history);
+    defs->FindTableDef(m_strName, master);
     const auto optional = [&](const char16_t* column) {
-        return defs->ColumnExists(m_strHistTableName, column) && defs->ColumnExists(m_strName, column);
+        return history && master && history->ColumnExists(column) && master->ColumnExists(column);
     };
     String columns = u"CRDATE, CREATORID";
     if (optional(u"OWNERID"))
