@@ -1,7 +1,6 @@
 #include "markwell_xmloutput.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Markwell {
 
@@ -69,52 +68,6 @@ void SeparateHyphens(String& text, bool& lastHyphen)
         text.swap(separated);
 }
 
-// The narrow text through the stream as WriteString writes it, without the stream's
-// search for line ends character by character when every line end is the CR LF that
-// EndOfLine makes (each LF after a CR, no other CR): the stream writes the text up to
-// its first character that is no line end, and with it an indentation waiting from
-// before and the one after each of those line ends; from there each line goes
-// straight to the stream's bytes with its CR LF, followed by the indentation; a line
-// end that closes the text goes through the stream, which keeps the next line's
-// indentation waiting. Any other text goes through the stream as it is.
-void WriteNarrow(Streams::TextWriteStreamT<char>& stream, const char* text, std::size_t size)
-{
-    const char* const end = text + size;
-    const auto find = [end](const char* from, char c) {
-        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
-    };
-    const auto lineFeed = [&](const char* from) { return find(from, '\n'); };
-    bool plain = false;
-    for (const char* lf = lineFeed(text); lf && !plain; lf = lineFeed(lf + 1))
-        plain = lf == text || lf[-1] != '\r';
-    for (const char* cr = find(text, '\r'); cr && !plain; cr = find(cr + 1, '\r'))
-        plain = cr + 1 == end || cr[1] != '\n';
-    const char* first = text;
-    while (first < end && (*first == '\r' || *first == '\n'))
-        ++first;
-    if (plain || first == end) {
-        stream.WriteString(text, static_cast<int>(size));
-        return;
-    }
-    stream.WriteString(text, static_cast<int>(first + 1 - text));
-    for (const char* line = first + 1; line < end;) {
-        const char* const lf = lineFeed(line);
-        if (!lf) {
-            stream.Write(line, static_cast<int>(end - line));
-            return;
-        }
-        if (lf + 1 == end) {
-            if (lf - 1 > line)
-                stream.Write(line, static_cast<int>(lf - 1 - line));
-            stream.WriteString("\r\n", 2);
-            return;
-        }
-        stream.Write(line, static_cast<int>(lf + 1 - line));
-        stream.WriteIndent();
-        line = lf + 1;
-    }
-}
-
 } // namespace
 
 bool XMLOutput::EndsInCR_() const
@@ -142,7 +95,7 @@ void XMLOutput::Flush()
     }
     if (m_pNarrow) {
         if (!m_Scratch.bytes.empty())
-            WriteNarrow(*m_pNarrow, m_Scratch.bytes.data(), m_Scratch.bytes.size());
+            m_pNarrow->WriteString(m_Scratch.bytes.data(), static_cast<int>(m_Scratch.bytes.size()));
         m_Scratch.bytes.clear();
     } else {
         if (!m_Scratch.units.empty())

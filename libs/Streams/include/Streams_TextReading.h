@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -72,26 +73,23 @@ namespace Private {
 // Finds the first line end in [first, last): `next` just past the first LF, and
 // `lineEnd` at the first CR of the run of CRs directly before it (or at the LF).
 // Both null when the range holds no LF; a CR run at the very end is then no line
-// end yet.
+// end yet. The LF is found by the character traits' search (memchr for char), and
+// the CR run from it backwards, never back beyond `first`.
 template <class c>
 void FindEndOfLine(const c* first, const c* last, const c*& lineEnd, const c*& next)
 {
-    const c* crRun = nullptr;
-    for (const c* p = first; p < last; ++p) {
-        if (*p == c('\n')) {
-            lineEnd = crRun ? crRun : p;
-            next = p + 1;
-            return;
-        }
-        if (*p == c('\r')) {
-            if (!crRun)
-                crRun = p;
-        } else {
-            crRun = nullptr;
-        }
+    const c* const lf =
+        first < last ? std::char_traits<c>::find(first, static_cast<std::size_t>(last - first), c('\n')) : nullptr;
+    if (lf == nullptr) {
+        lineEnd = nullptr;
+        next = nullptr;
+        return;
     }
-    lineEnd = nullptr;
-    next = nullptr;
+    const c* crRun = lf;
+    while (crRun > first && crRun[-1] == c('\r'))
+        --crRun;
+    lineEnd = crRun;
+    next = lf + 1;
 }
 
 using Textura::DigitValue;

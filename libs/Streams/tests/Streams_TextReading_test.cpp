@@ -393,23 +393,66 @@ TEST(TextReading, LiteralsAndLineEnds)
     EXPECT_EQ(char(0xFF), TextLiterals<char>::EofChar());
     EXPECT_EQ(char16_t(0xFFFF), TextLiterals<char16_t>::EofChar());
 
+    // The first line end of [first, last), for both character types: first and last
+    // cut the range out of the text (a CR before first is outside it, and so is an
+    // LF at or after last); lineEnd and next count from first, -1 for none.
     struct
     {
         const char* text;
-        int lineEnd; // -1: none
+        int from;
+        int to; // -1: the end of the text
+        int lineEnd;
         int next;
     } cases[] = {
-        {"a\r\nb", 1, 3}, {"a\nb", 1, 2},   {"a\r\r\nb", 1, 4},
-        {"\r\r", -1, -1}, {"x\ry\n", 3, 4}, {"", -1, -1},
+        {"a\r\nb", 0, -1, 1, 3},        {"a\nb", 0, -1, 1, 2},           {"a\r\r\nb", 0, -1, 1, 4},
+        {"\r\r", 0, -1, -1, -1},        {"x\ry\n", 0, -1, 3, 4},        {"", 0, -1, -1, -1},
+        // no LF
+        {"abc", 0, -1, -1, -1},          {"a\rb", 0, -1, -1, -1},         {"ab\ncd", 0, 2, -1, -1},
+        {"ab\r\ncd", 0, 3, -1, -1},
+        // an LF first, alone and before others
+        {"\nab", 0, -1, 0, 1},           {"\n", 0, -1, 0, 1},             {"\n\n\r\n", 0, -1, 0, 1},
+        {"ab\ncd", 2, -1, 0, 1},
+        // CR runs before the LF reaching back to first, but never beyond it
+        {"\r\n", 0, -1, 0, 2},          {"\r\r\r\nx", 0, -1, 0, 4},     {"\r\r\nx", 1, -1, 0, 2},
+        {"\r\r\nx", 2, -1, 0, 1},       {"a\r\r\r\n", 2, -1, 0, 3},
+        // lone CRs before the line end belong to the line
+        {"\ra\nb", 0, -1, 2, 3},        {"a\r\rb\r\n", 0, -1, 4, 6},    {"\rx\r\r\n", 0, -1, 2, 5},
+        // a CR run at the end is no line end yet; only the first line end counts
+        {"ab\r\r\r", 0, -1, -1, -1},    {"a\r\r\nb", 0, 3, -1, -1},     {"a\nb\r", 0, -1, 1, 2},
+        {"a\r\nb\r\n", 0, -1, 1, 3},
+    };
+    const auto check = [](const auto* text, int size, const auto& k) {
+        const auto* first = text + k.from;
+        const auto* last = text + (k.to < 0 ? size : k.to);
+        const auto* lineEnd = first;
+        const auto* next = first;
+        Private::FindEndOfLine(first, last, lineEnd, next);
+        EXPECT_EQ(k.lineEnd, lineEnd ? lineEnd - first : -1);
+        EXPECT_EQ(k.next, next ? next - first : -1);
     };
     for (const auto& k : cases) {
-        const char* first = k.text;
-        const char* last = first + std::strlen(first);
-        const char* lineEnd = first;
-        const char* next = first;
-        Private::FindEndOfLine(first, last, lineEnd, next);
-        EXPECT_EQ(k.lineEnd, lineEnd ? lineEnd - first : -1) << k.text;
-        EXPECT_EQ(k.next, next ? next - first : -1) << k.text;
+        SCOPED_TRACE(testing::Message() << "case " << (&k - cases));
+        const std::string narrow = k.text;
+        check(narrow.c_str(), static_cast<int>(narrow.size()), k);
+        const std::u16string wide(narrow.begin(), narrow.end());
+        check(wide.c_str(), static_cast<int>(wide.size()), k);
+    }
+    // Wide units are compared whole: neither half of a unit is an LF or a CR.
+    struct
+    {
+        const char16_t* text;
+        int from;
+        int to;
+        int lineEnd;
+        int next;
+    } wideCases[] = {
+        {u"\u010A\u0D0A", 0, -1, -1, -1}, {u"\u0A0D\r\n", 0, -1, 1, 3}, {u"\u0D00\n", 0, -1, 1, 2},
+        {u"x\u0D0D\r\nz", 0, -1, 2, 4},
+    };
+    for (const auto& k : wideCases) {
+        SCOPED_TRACE(testing::Message() << "wide case " << (&k - wideCases));
+        const std::u16string wide = k.text;
+        check(wide.c_str(), static_cast<int>(wide.size()), k);
     }
 }
 
