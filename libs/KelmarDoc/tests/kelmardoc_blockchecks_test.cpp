@@ -69,6 +69,37 @@ TEST(RequiredFields, GroupMembersAreCheckedPerOccurrence)
     EXPECT_EQ(EmptyRequired(root), (Paths{key + "/G[1].M", Text(child->GetPath()) + "/Q"}));
 }
 
+// A field is required by its own definition: one made from a definition that
+// requires it is reported where the segment's definition of its tag requires
+// nothing, among the block's fields and among a group's members.
+TEST(RequiredFields, AFieldIsRequiredByItsOwnDefinition)
+{
+    // A second reading of the definitions, whose B and N are always required.
+    const KelmarDef::DefinitionSetPtr other = LoadIndexingDefinitions();
+    Holdwell::CoPtr<KelmarDef::ISegment> segment;
+    ASSERT_TRUE(other->FindSegment(u"UNIT", segment));
+    KelmarDef::FieldDefPtr b, n;
+    ASSERT_TRUE(segment->FindRootFieldDef(u"B", b));
+    ASSERT_TRUE(segment->FindFieldDef(u"N", n));
+    const KelmarDef::ConditionExpressions::ExpressionPtr required(
+        new KelmarDef::ConditionExpressions::BoolLiteral(true));
+    b->SetRequiredCondition(required);
+    n->SetRequiredCondition(required);
+
+    {
+        const DocumentPtr document = NewUnitDocument();
+        const BlockPtr root = document->GetRootBlock();
+        root->CreateChildField(KelmarDef::FieldDefPtrC(b), String());
+        const std::string key = Text(root->GetPath());
+        EXPECT_EQ(EmptyRequired(root), (Paths{key + "/B", key + "/Q"}));
+    }
+    const DocumentPtr document = NewUnitDocument();
+    const BlockPtr root = document->GetRootBlock();
+    root->CreateChildField(u"G", String())->CreateChildField(KelmarDef::FieldDefPtrC(n), String());
+    const std::string key = Text(root->GetPath());
+    EXPECT_EQ(EmptyRequired(root), (Paths{key + "/G[0].M", key + "/G[0].N", key + "/Q"}));
+}
+
 // ---- fields against an index --------------------------------------------------------------
 
 namespace {

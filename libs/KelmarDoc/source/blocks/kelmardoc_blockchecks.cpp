@@ -24,12 +24,32 @@ constexpr const char kFile[] = "source\\kelmardoc_block";
 using String = Textura::StringT<char16_t>;
 using FieldDefPtr = Holdwell::AutoPtr<KelmarDef::FieldDef>;
 
-// The checks of one field definition of the block's segment, then those of its
-// members.
-void CollectEmptyRequiredFields_(Block& block, const FieldDefPtr& fieldDef, vosk::ArrayT<String>& paths)
+// Whether the field's own definition has a required condition: a field whose
+// definition has none is never required.
+bool MayBeRequired(const Field& field)
 {
-    if (fieldDef.IsNull())
-        Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
+    const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field.GetFieldDef();
+    return !fieldDef.IsNull() && !fieldDef->GetRequiredCondition().IsNull();
+}
+
+// Whether a field of the block, or a member of one, may be required.
+bool AnyFieldMayBeRequired(const Block& block)
+{
+    for (int i = 0; i < block.GetChildFieldCount(); ++i) {
+        const FieldPtrC field = block.GetChildField(i);
+        if (MayBeRequired(*field))
+            return true;
+        for (int m = 0; m < field->GetChildFieldCount(); ++m) {
+            if (MayBeRequired(*field->GetChildField(m)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The check of one field definition of the block's segment.
+void CheckFieldDef_(Block& block, const FieldDefPtr& fieldDef, vosk::ArrayT<String>& paths)
+{
     const String tag = fieldDef->GetTagID();
     const KelmarDef::FieldDef* groupDef = fieldDef->GetParent_();
     if (!groupDef) {
@@ -64,10 +84,22 @@ void CollectEmptyRequiredFields_(Block& block, const FieldDefPtr& fieldDef, vosk
                 paths.Add(block.GetPath() + u"/" + groupTag + String::_Format(u"[%d].", j) + tag);
         }
     }
+}
+
+// The checks of one field definition, then those of its members. When no field of
+// the block may be required, a definition without a condition reports nothing,
+// whether its fields are there or not, and is not looked for.
+void CollectEmptyRequiredFields_(Block& block, const FieldDefPtr& fieldDef, bool fieldsMayBeRequired,
+                                 vosk::ArrayT<String>& paths)
+{
+    if (fieldDef.IsNull())
+        Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
+    if (fieldsMayBeRequired || !fieldDef->GetRequiredCondition().IsNull())
+        CheckFieldDef_(block, fieldDef, paths);
     if (!fieldDef->ContainsChildFieldDefs())
         return;
     for (auto it = fieldDef->GetChildFieldDefsIterator(); !it.AtEnd(); it.Next())
-        CollectEmptyRequiredFields_(block, it.c_At(), paths);
+        CollectEmptyRequiredFields_(block, it.c_At(), fieldsMayBeRequired, paths);
 }
 
 } // namespace
@@ -80,8 +112,9 @@ void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
     if (segment.IsNull())
         Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
+    const bool fieldsMayBeRequired = AnyFieldMayBeRequired(*this);
     for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
-        CollectEmptyRequiredFields_(*this, it.c_At(), paths);
+        CollectEmptyRequiredFields_(*this, it.c_At(), fieldsMayBeRequired, paths);
 
     for (int i = 0; i < GetChildBlockCount(); ++i)
         (*m_pChildBlocks)[i]->CollectEmptyRequiredFields(paths);
