@@ -442,10 +442,11 @@ TEST(DocPointerRecordFilters, MergesReadLongInputsInBlocksAsVoskReadsThemOneByOn
         ASSERT_TRUE(KelmarIdxStream::GranularityOf(comparer, granularity));
         for (const auto& [x, y] :
              {std::pair{5, 2}, std::pair{2, 5}, std::pair{4, 3}, std::pair{1, 5}, std::pair{5, 0}}) {
-            const auto v = sequences({std::size_t(x), std::size_t(y)});
+            const std::vector<std::size_t> lengths{std::size_t(x), std::size_t(y)};
+            const auto v = sequences(lengths);
             const Docs both = shown(vosk::Create_MergeAnd2Sequence(comparer, v[0], v[1]));
             const auto ours = [&] {
-                const auto o = sequences({std::size_t(x), std::size_t(y)});
+                const auto o = sequences(lengths);
                 return KelmarIdxStream::MergeAndRecordsSequence::Create(granularity, o[0], o[1]);
             };
             EXPECT_EQ(shown(ours()), both) << x << " and " << y;
