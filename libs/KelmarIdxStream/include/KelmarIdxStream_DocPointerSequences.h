@@ -57,11 +57,14 @@ protected:
 };
 
 // What the three share: one IUnknown for both interfaces, and the terminate status.
+// Every doc-pointer sequence hands out its records as well as their objects.
 class DocPointerSequenceBase : public Holdwell::UnknownImplBase,
                                public vosk::ISequence,
+                               public IDocPointerRecords,
                                public Streams::ITextDebugStreamable
 {
 public:
+    // The one IUnknown of the sequence and its records.
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
         return Holdwell::UnknownImplBase::QueryInterface(iid, object);
@@ -79,22 +82,15 @@ protected:
         : m_pTerminateStatus(std::move(status))
     {}
     bool IsTerminated() const { return !m_pTerminateStatus.IsNull() && m_pTerminateStatus->IsTerminated(); }
-    // The sequence and debug interfaces, and the class's own id with the object.
+    // The sequence, records and debug interfaces, and the class's own id with the object.
     HRESULT AnswerInterfaces(REFIID iid, REFIID classID, void** object);
 
     Holdwell::CoPtr<vosk::IQueryTerminateStatus> m_pTerminateStatus;
 };
 
-class DocPointerSequence : public DocPointerSequenceBase, public IDocPointerRecords
+class DocPointerSequence : public DocPointerSequenceBase
 {
 public:
-    // The one IUnknown of the sequence and its records.
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
-    }
-    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
-    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
     // From the cursor's position back to the first record.
     static Holdwell::CoPtr<vosk::ISequence> Create(const DocPointerCursorPtr& cursor);
 
@@ -127,16 +123,9 @@ private:
 // The records an array sequence walks, shared by its clones.
 using DocPointerArrayPtr = Holdwell::RefDataPtr<DocPointerArray>;
 
-class ArrayDocPointerSequence : public DocPointerSequenceBase, public IDocPointerRecords
+class ArrayDocPointerSequence : public DocPointerSequenceBase
 {
 public:
-    // The one IUnknown of the sequence and its records.
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
-    }
-    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
-    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
     // From the array's last element down to its first; an empty or missing array is
     // at its end at once. The doc-pointer objects are bound to the index.
     static Holdwell::CoPtr<vosk::ISequence> Create(Index* index, const DocPointerArrayPtr& records);
@@ -171,16 +160,9 @@ private:
 // The words of a phrase, the first included.
 using PhraseWords = vosk::ArrayT<Holdwell::AutoPtrC<KelmarIdx::TermUnit>>;
 
-class AdjacentDocPointerSequence : public DocPointerSequenceBase, public IDocPointerRecords
+class AdjacentDocPointerSequence : public DocPointerSequenceBase
 {
 public:
-    // The one IUnknown of the sequence and its records.
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
-    }
-    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
-    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
 
     // Over the occurrences of the phrase's first word (the input's elements must be
     // doc-pointer objects; another element raises the cast error when it is tested).
@@ -259,17 +241,9 @@ private:
 
 // A sequence that makes its records itself and its objects from them: GetNext, Peek
 // and AtEnd over one record read ahead, bound to the index it came with.
-class DocPointerRecordStream : public DocPointerSequenceBase, public IDocPointerRecords
+class DocPointerRecordStream : public DocPointerSequenceBase
 {
 public:
-    // The one IUnknown of the sequence and its records.
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
-    }
-    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
-    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
-
     bool AtEnd() const override;
     bool GetNext(Holdwell::CoPtr<IUnknown>& element) override;
     bool Peek(Holdwell::CoPtr<IUnknown>& element) const override;
@@ -281,7 +255,6 @@ protected:
     // For Clone and Swap: the record read ahead and the terminate status.
     void CopyStreamState(const DocPointerRecordStream& other);
     void SwapStreamState(DocPointerRecordStream& other);
-    HRESULT AnswerRecordInterfaces(REFIID iid, REFIID classID, void** object);
 
 private:
     bool m_bAhead = false;

@@ -70,6 +70,7 @@ std::size_t LowerBoundNear(const std::vector<T>& values, std::size_t hint, const
 HRESULT DocPointerSequenceBase::AnswerInterfaces(REFIID iid, REFIID classID, void** object)
 {
     if (Holdwell::AnswerInterface<vosk::ISequence>(iid, this, object) ||
+        Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object) ||
         Holdwell::AnswerInterface<Streams::ITextDebugStreamable>(iid, this, object))
         return S_OK;
     if (IsEqualGUID(iid, classID)) {
@@ -90,8 +91,6 @@ Holdwell::CoPtr<vosk::ISequence> DocPointerSequence::Create(const DocPointerCurs
 
 HRESULT DocPointerSequence::QueryInterface_(REFIID iid, void** object)
 {
-    if (Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object))
-        return S_OK;
     return AnswerInterfaces(iid, uuidT<DocPointerSequence>::uuid(), object);
 }
 
@@ -162,8 +161,6 @@ Holdwell::CoPtr<vosk::ISequence> ArrayDocPointerSequence::Create(Index* index,
 
 HRESULT ArrayDocPointerSequence::QueryInterface_(REFIID iid, void** object)
 {
-    if (Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object))
-        return S_OK;
     return AnswerInterfaces(iid, uuidT<ArrayDocPointerSequence>::uuid(), object);
 }
 
@@ -249,8 +246,6 @@ AdjacentDocPointerSequence::AdjacentDocPointerSequence(Holdwell::CoPtr<KelmarIdx
 
 HRESULT AdjacentDocPointerSequence::QueryInterface_(REFIID iid, void** object)
 {
-    if (Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object))
-        return S_OK;
     return AnswerInterfaces(iid, uuidT<AdjacentDocPointerSequence>::uuid(), object);
 }
 
@@ -456,13 +451,6 @@ bool OffersDocPointerRecords(const Holdwell::CoPtr<vosk::ISequence>& sequence)
 }
 
 // ---- DocPointerRecordStream ----
-
-HRESULT DocPointerRecordStream::AnswerRecordInterfaces(REFIID iid, REFIID classID, void** object)
-{
-    if (Holdwell::AnswerInterface<IDocPointerRecords>(iid, this, object))
-        return S_OK;
-    return AnswerInterfaces(iid, classID, object);
-}
 
 void DocPointerRecordStream::CopyStreamState(const DocPointerRecordStream& other)
 {
@@ -691,7 +679,7 @@ int MergeOrRecordsSequence::ReadRecords_(DocPointer* buffer, int capacity, Index
 
 HRESULT MergeOrRecordsSequence::QueryInterface_(REFIID iid, void** object)
 {
-    return AnswerRecordInterfaces(iid, uuidT<MergeOrRecordsSequence>::uuid(), object);
+    return AnswerInterfaces(iid, uuidT<MergeOrRecordsSequence>::uuid(), object);
 }
 
 Holdwell::CoPtr<vosk::ISequence> MergeOrRecordsSequence::Clone() const
@@ -769,7 +757,7 @@ int MergeAndRecordsSequence::ReadRecords_(DocPointer* buffer, int capacity, Inde
 
 HRESULT MergeAndRecordsSequence::QueryInterface_(REFIID iid, void** object)
 {
-    return AnswerRecordInterfaces(iid, uuidT<MergeAndRecordsSequence>::uuid(), object);
+    return AnswerInterfaces(iid, uuidT<MergeAndRecordsSequence>::uuid(), object);
 }
 
 Holdwell::CoPtr<vosk::ISequence> MergeAndRecordsSequence::Clone() const
@@ -817,7 +805,7 @@ Holdwell::CoPtr<vosk::ISequence> UniqueRecordsSequence::Create(const Holdwell::C
 
 HRESULT UniqueRecordsSequence::QueryInterface_(REFIID iid, void** object)
 {
-    return AnswerRecordInterfaces(iid, uuidT<UniqueRecordsSequence>::uuid(), object);
+    return AnswerInterfaces(iid, uuidT<UniqueRecordsSequence>::uuid(), object);
 }
 
 // The granularity is chosen once per block, so that each record's comparison is the
@@ -904,7 +892,7 @@ OutsideDocumentsSequence::Create(const Holdwell::CoPtr<vosk::ISequence>& input, 
 
 HRESULT OutsideDocumentsSequence::QueryInterface_(REFIID iid, void** object)
 {
-    return AnswerRecordInterfaces(iid, uuidT<OutsideDocumentsSequence>::uuid(), object);
+    return AnswerInterfaces(iid, uuidT<OutsideDocumentsSequence>::uuid(), object);
 }
 
 int OutsideDocumentsSequence::KeepRecords(DocPointer* records, int count)
