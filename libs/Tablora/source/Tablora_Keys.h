@@ -30,25 +30,14 @@ inline VARIANT NameKey(BSTR name)
     return key;
 }
 
-// Whether `text` holds `part` at `at`, ignoring case (simple case folding). Folding
-// keeps every unit in its place and takes an ASCII letter to its small form, so
-// two ASCII units are compared as they stand; only where either text has another
-// unit is the whole range folded.
+// Whether `text` holds `part` at `at`, ignoring case (simple case folding).
 inline bool HasAtIgnoringCase(const Textura::LightStringT<char16_t>& text, int at,
                               const Textura::LightStringT<char16_t>& part)
 {
     if (at < 0 || at + part.Length() > text.Length())
         return false;
-    const char16_t* held = text.c_str() + at;
-    const char16_t* sought = part.c_str();
-    const auto small = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (int i = 0; i < part.Length(); ++i) {
-        if (held[i] >= 0x80 || sought[i] >= 0x80)
-            return platform::CompareStringOrdinal(held, part.Length(), sought, part.Length(), true) == 2;
-        if (small(held[i]) != small(sought[i]))
-            return false;
-    }
-    return true;
+    return part.Length() == 0 || platform::CompareStringOrdinal(text.c_str() + at, part.Length(),
+                                                                part.c_str(), part.Length(), true) == 2;
 }
 
 inline bool ContainsIgnoringCase(const Textura::LightStringT<char16_t>& text,

@@ -7,6 +7,7 @@
 #include "platform/collate.h"
 #include "platform/syserror.h"
 
+#include <algorithm>
 #include <unicode/uchar.h>
 
 namespace platform {
@@ -244,9 +245,23 @@ int CompareStringOrdinal(const char16_t* a, int n, const char16_t* b, int m, boo
     std::size_t nb = m == -1 ? Utf16Length(b) : static_cast<std::size_t>(m);
     int order;
     if (ignoreCase) {
-        std::u16string fa = FoldCase(std::u16string_view(a, na));
-        std::u16string fb = FoldCase(std::u16string_view(b, nb));
-        order = Utf16Compare(fa.data(), fa.size(), fb.data(), fb.size());
+        // Folding keeps every unit in its place and takes an ASCII capital to its
+        // small letter: a start of ASCII units is compared as it stands, and only
+        // the rest from the first unit beyond ASCII is folded.
+        const auto small = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        const std::size_t common = std::min(na, nb);
+        std::size_t i = 0;
+        for (; i < common && a[i] < 0x80 && b[i] < 0x80; ++i) {
+            if (small(a[i]) != small(b[i]))
+                return small(a[i]) < small(b[i]) ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+        }
+        if (i == common) {
+            order = na < nb ? -1 : na > nb ? 1 : 0;
+        } else {
+            std::u16string fa = FoldCase(std::u16string_view(a + i, na - i));
+            std::u16string fb = FoldCase(std::u16string_view(b + i, nb - i));
+            order = Utf16Compare(fa.data(), fa.size(), fb.data(), fb.size());
+        }
     } else {
         order = Utf16Compare(a, na, b, nb);
     }

@@ -136,6 +136,11 @@ TEST(CaseMapping, OrdinalCompareIgnoringCaseIsNotLinguistic)
         {u"Straße", u"STRAẞE", true, CSTR_EQUAL}, {u"Straße", u"STRASSE", true, CSTR_GREATER_THAN},
         {u"ä", u"b", true, CSTR_GREATER_THAN}, // code units, not the alphabet
         {u"Ab", u"aC", true, CSTR_LESS_THAN},     {u"", u"", true, CSTR_EQUAL},
+        // An ASCII start, then the rest folded from the first unit beyond ASCII.
+        {u"abcÄx", u"ABCäX", true, CSTR_EQUAL},   {u"abc", u"ABCD", true, CSTR_LESS_THAN},
+        {u"Abd", u"aBCé", true, CSTR_GREATER_THAN}, {u"ab\u212A", u"ABk", true, CSTR_EQUAL},
+        {u"\u212Aa", u"kA", true, CSTR_EQUAL},     {u"x\u212A", u"Xl", true, CSTR_LESS_THAN},
+        {u"ab", u"ABé", true, CSTR_LESS_THAN},    {u"abé", u"AB", true, CSTR_GREATER_THAN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CompareStringOrdinal(c.a, -1, c.b, -1, c.ignoreCase)) << (&c - cases);
