@@ -27,12 +27,11 @@ constexpr auto kHexDigits = [] {
     return digits;
 }();
 
-// Decodes the digit pairs at the start of the n characters at p, most texts whole,
-// through the table into out, up to a space, a lone last digit or a bad character;
-// returns the number of characters taken (twice the bytes written).
-int DecodeHexRun(const char16_t* p, int n, unsigned char* out)
+// Calls add(byte) for the run of digit pairs from p[i] on, up to a space, a lone last
+// digit or a bad character among the n characters at p; returns where the run ends.
+template <class Add>
+int DecodeHexPairs(const char16_t* p, int i, int n, Add& add)
 {
-    int i = 0;
     for (; i + 1 < n; i += 2) {
         const unsigned high = p[i], low = p[i + 1];
         if ((high | low) >= 0x80)
@@ -40,7 +39,7 @@ int DecodeHexRun(const char16_t* p, int n, unsigned char* out)
         const int h = kHexDigits[high], l = kHexDigits[low];
         if ((h | l) < 0)
             break;
-        *out++ = static_cast<unsigned char>(h * 16 + l);
+        add(static_cast<unsigned char>(h * 16 + l));
     }
     return i;
 }
@@ -55,13 +54,7 @@ void DecodeHexBytes(const Textura::LightStringT<char16_t>& text, int start, Add 
     for (;;) {
         // Runs of digit pairs, most texts whole, go through the table; a space, a lone
         // last digit or a bad character ends the run and is met below.
-        for (; i + 1 < n && p[i] < 0x80 && p[i + 1] < 0x80; i += 2) {
-            const int high = kHexDigits[p[i]];
-            const int low = kHexDigits[p[i + 1]];
-            if ((high | low) < 0)
-                break;
-            add(static_cast<unsigned char>(high * 16 + low));
-        }
+        i = DecodeHexPairs(p, i, n, add);
         while (i < n && Textura::IsSpace(p[i]))
             ++i;
         if (i == n)
@@ -223,7 +216,10 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigne
     // decoding.
     bytes.SetCount(text.Length() / 2);
     unsigned char* const out = bytes.GetData();
-    const int taken = DecodeHexRun(text.c_str(), text.Length(), out);
+    // The leading run straight into the room, most texts whole; the rest the general way.
+    unsigned char* next = out;
+    auto store = [&next](unsigned char b) { *next++ = b; };
+    const int taken = DecodeHexPairs(text.c_str(), 0, text.Length(), store);
     int written = taken / 2;
     try {
         if (taken < text.Length())
