@@ -146,11 +146,19 @@ private:
     {
         if (!m_cached || position >= kRemembered)
             return Name(prefix, local, uri);
-        Slot& last = m_last[position];
+        const Slot& last = m_last[position];
         if (last.b == local && last.a == prefix && last.c == uri)
             return *last.name;
+        return Remember(position, prefix, local, uri);
+    }
+
+    // A position whose name differs from the one it remembers: found by its hash, out of
+    // line, so that the comparisons above are all that an event of a known kind costs.
+    [[gnu::noinline]] const QualifiedName& Remember(int position, const xmlChar* prefix, const xmlChar* local,
+                                                    const xmlChar* uri)
+    {
         const QualifiedName& name = Name(prefix, local, uri);
-        last = Slot{prefix, local, uri, &name};
+        m_last[position] = Slot{prefix, local, uri, &name};
         return name;
     }
 
@@ -421,6 +429,55 @@ void OnEndDocument(void* ctx)
         impl->Call([&] { impl->handler.EndDocument(); });
 }
 
+// Decodes n bytes into out, which has room for n units; returns the units written.
+// Attribute values are ASCII texts of a few to some thirty bytes as a rule, which are
+// widened here as two blocks that may overlap; any other text goes to the general
+// decoder out of line, which keeps the attribute loop small.
+[[gnu::noinline]] std::size_t DecodeAnyValue(const xmlChar* text, std::size_t n, char16_t* out)
+{
+    return detail::DecodeUtf8(reinterpret_cast<const char*>(text), n, out);
+}
+
+inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out)
+{
+#if defined(__SSE2__)
+    if (n > 16 && n <= 32) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
+        if (_mm_movemask_epi8(_mm_or_si128(head, tail)) == 0) {
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(head, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), _mm_unpacklo_epi8(tail, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpackhi_epi8(tail, zero));
+            return n;
+        }
+    } else if (n >= 8 && n <= 16) {
+        const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+        const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + n - 8));
+        if (_mm_movemask_epi8(_mm_or_si128(head, tail)) == 0) {
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(tail, zero));
+            return n;
+        }
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + n - 4, 4);
+        if (((head | tail) & 0x80808080u) == 0) {
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                             _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(head)), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 4),
+                             _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(tail)), zero));
+            return n;
+        }
+    }
+#endif
+    return DecodeAnyValue(text, n, out);
+}
+
 void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                     int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                     const xmlChar** attributes)
@@ -440,7 +497,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         return;
     char16_t* out = impl->values.Reserve(bytes);
     auto value = [&](const xmlChar* text, std::size_t n) {
-        std::size_t units = detail::DecodeUtf8(reinterpret_cast<const char*>(text), n, out);
+        std::size_t units = DecodeValue(text, n, out);
         std::u16string_view v(out, units);
         out += units;
         return v;
@@ -495,13 +552,17 @@ bool IsBlank(const xmlChar* text, std::size_t n)
 
 void OnCharacters(void* ctx, const xmlChar* ch, int len)
 {
-    // Text a handler takes none of, within the bound last computed, is only counted:
-    // nothing is delivered, so no context is entered for it.
+    // Text a handler takes none of (any text, or white space alone where it wants no
+    // blanks), within the bound last computed, is only counted: nothing is delivered,
+    // so no context is entered for it.
     if (auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
-        !quick->stopped && quick->handler.GetTextDelivery() == TextDelivery::None && len > 0 &&
-        quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
-        quick->delivered += static_cast<std::size_t>(len);
-        return;
+        !quick->stopped && len > 0 && quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
+        const TextDelivery delivery = quick->handler.GetTextDelivery();
+        if (delivery == TextDelivery::None ||
+            (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len)))) {
+            quick->delivered += static_cast<std::size_t>(len);
+            return;
+        }
     }
     Impl::Entered impl{ctx};
     if (!impl || len <= 0)

@@ -152,7 +152,8 @@ TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
 
 // Text is converted in blocks of ASCII with the rest one character at a time:
 // characters of every length at every position of a run, and ASCII runs of every
-// length, in names, values and text.
+// length, in names, values and text; values of every short length that begin or end
+// with such a character (short ASCII values are widened whole).
 TEST(SaxReader, NonAsciiCharactersAtEveryPositionOfAnAsciiRun)
 {
     const std::string wide[] = {"\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}; // ü € 😀
@@ -162,15 +163,18 @@ TEST(SaxReader, NonAsciiCharactersAtEveryPositionOfAnAsciiRun)
                 std::string(at, 'a') + c + std::string(40 - at, 'b') + c + std::string(at, 'z');
             std::string name = "n" + text;
             std::string ascii(at, 'v');
-            std::string xml =
-                "<" + name + " " + name + "=\"" + text + "\" v=\"" + ascii + "\">" + text + "</" + name + ">";
+            std::string ending = std::string(at, 'e') + c, starting = c + std::string(at, 's');
+            std::string xml = "<" + name + " " + name + "=\"" + text + "\" v=\"" + ascii + "\" e=\"" + ending +
+                              "\" s=\"" + starting + "\">" + text + "</" + name + ">";
             Recorder r;
             SaxReader reader(r);
             ParseResult result = reader.ParseMemory(xml);
             ASSERT_EQ(result.status, ParseStatus::Ok) << xml;
             EXPECT_EQ(r.events,
                       (std::vector<std::string>{
-                          "doc{", "<" + name + " {}" + name + " " + name + "=" + text + " v=" + ascii,
+                          "doc{",
+                          "<" + name + " {}" + name + " " + name + "=" + text + " v=" + ascii + " e=" + ending +
+                              " s=" + starting,
                           "text:" + text, "</" + name, "}doc"}))
                 << xml;
         }
