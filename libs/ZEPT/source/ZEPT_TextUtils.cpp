@@ -7,6 +7,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ZEPT {
 
 namespace {
@@ -26,6 +30,45 @@ constexpr auto kHexDigits = [] {
         digits[c] = static_cast<signed char>(HexDigitValue(static_cast<char16_t>(c)));
     return digits;
 }();
+
+// The digits and letters that the blocks below read as the table does.
+static_assert(kHexDigits['0'] == 0 && kHexDigits['9'] == 9 && kHexDigits['A'] == 10 && kHexDigits['F'] == 15 &&
+              kHexDigits['a'] == 10 && kHexDigits['f'] == 15);
+
+// Decodes the leading blocks of sixteen ASCII hexadecimal digits of the n characters
+// at p into out, eight bytes a block; returns the characters taken, a multiple of
+// sixteen. A block holding anything else (a space, a bad character, one beyond ASCII)
+// is left to the digit pairs.
+int DecodeHexBlocks(const char16_t* p, int n, unsigned char* out)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16, out += 8) {
+        // Units beyond 0xFF become 0xFF or 0 here, neither of them a digit.
+        const __m128i units = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8)));
+        if (_mm_movemask_epi8(units) != 0)
+            break;
+        // ASCII from here on, so that the signed comparisons order the bytes.
+        const __m128i lower = _mm_or_si128(units, _mm_set1_epi8(0x20));
+        const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(units, _mm_set1_epi8('0' - 1)),
+                                              _mm_cmplt_epi8(units, _mm_set1_epi8('9' + 1)));
+        const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                               _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
+            break;
+        const __m128i values =
+            _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(units, _mm_set1_epi8('0'))),
+                         _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+        // A pair is a 16-bit lane, its first digit the low byte.
+        const __m128i high = _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4);
+        const __m128i low = _mm_srli_epi16(values, 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_or_si128(high, low), zero));
+    }
+#endif
+    return i;
+}
 
 // Calls add(byte) for the run of digit pairs from p[i] on, up to a space, a lone last
 // digit or a bad character among the n characters at p; returns where the run ends.
@@ -216,10 +259,12 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigne
     // decoding.
     bytes.SetCount(text.Length() / 2);
     unsigned char* const out = bytes.GetData();
-    // The leading run straight into the room, most texts whole; the rest the general way.
-    unsigned char* next = out;
+    // The leading run straight into the room, most texts whole, by blocks and then by
+    // pairs; the rest the general way.
+    const int blocks = DecodeHexBlocks(text.c_str(), text.Length(), out);
+    unsigned char* next = out + blocks / 2;
     auto store = [&next](unsigned char b) { *next++ = b; };
-    const int taken = DecodeHexPairs(text.c_str(), 0, text.Length(), store);
+    const int taken = DecodeHexPairs(text.c_str(), blocks, text.Length(), store);
     int written = taken / 2;
     try {
         if (taken < text.Length())

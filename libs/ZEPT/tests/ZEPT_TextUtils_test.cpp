@@ -138,6 +138,35 @@ TEST(Hex, DecodeRaisesOnOddDigitsAndNonHexCharacters)
     }
 }
 
+// Digits are decoded in blocks where a text allows: texts of every length up to three
+// blocks, and a space, a bad or a non-ASCII character at every position of them, decode
+// into an array as the general way decodes them into a string, bytes and error alike.
+TEST(Hex, DecodeIntoArrayAgreesWithTheGeneralWayAtEveryPosition)
+{
+    const std::u16string digits = u"0123456789ABCDEFabcdef";
+    const char16_t others[] = {u' ', u'/', u':', u'@', u'G', u'`', u'g', u'\u00E9', u'\u0130', u'\u8030'};
+    const auto check = [](const std::u16string& text, const std::string& label) {
+        vosk::ArrayT<unsigned char> bytes;
+        Textura::StringT<char> narrow;
+        const std::string error = KelmarTest::RaisedTextOr([&] { DecodeHex(W(text.c_str()), bytes); }, "");
+        EXPECT_EQ(error, KelmarTest::RaisedTextOr([&] { DecodeHex(W(text.c_str()), narrow); }, "")) << label;
+        EXPECT_EQ(FromBytes(bytes), Narrow(narrow)) << label;
+    };
+    for (std::size_t length = 0; length <= 48; ++length) {
+        std::u16string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += digits[(i * 7) % digits.size()];
+        check(text, "length " + std::to_string(length));
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char16_t other : others) {
+                std::u16string changed = text;
+                changed[at] = other;
+                check(changed, "length " + std::to_string(length) + ", U+" +
+                                   std::to_string(static_cast<unsigned>(other)) + " at " + std::to_string(at));
+            }
+    }
+}
+
 TEST(Split, CutsAtCharacterOrStringWithAndWithoutTrim)
 {
     const struct
