@@ -121,6 +121,7 @@ public:
         m_dictionary = dictionary;
         m_slots.assign(kInitialSlots, Slot{});
         std::fill(std::begin(m_last), std::end(m_last), Slot{});
+        std::fill(std::begin(m_before), std::end(m_before), Slot{});
         m_entries.clear();
         m_used = 0;
     }
@@ -152,13 +153,22 @@ private:
         return Remember(position, prefix, local, uri);
     }
 
-    // A position whose name differs from the one it remembers: found by its hash, out of
-    // line, so that the comparisons above are all that an event of a known kind costs.
+    // A position whose name differs from the one it remembers, out of line, so that the
+    // comparisons above are all that an event of a known kind costs. Two kinds of element
+    // often take turns (a row and its values): the name the position had before the last
+    // one is tried next, and the hash only after it.
     [[gnu::noinline]] const QualifiedName& Remember(int position, const xmlChar* prefix, const xmlChar* local,
                                                     const xmlChar* uri)
     {
+        Slot& last = m_last[position];
+        Slot& before = m_before[position];
+        if (before.b == local && before.a == prefix && before.c == uri) {
+            std::swap(last, before);
+            return *last.name;
+        }
         const QualifiedName& name = Name(prefix, local, uri);
-        m_last[position] = Slot{prefix, local, uri, &name};
+        before = last;
+        last = Slot{prefix, local, uri, &name};
         return name;
     }
 
@@ -227,6 +237,7 @@ private:
     bool m_cached = false;
     std::vector<Slot> m_slots;
     Slot m_last[kRemembered];    // by position; an empty one has no local name
+    Slot m_before[kRemembered];  // by position, the name before the last one
     std::deque<Entry> m_entries; // stable addresses
     std::deque<Entry> m_scratch; // stable addresses
     std::size_t m_used = 0;

@@ -101,11 +101,12 @@ TEST(SaxReader, PrefixBoundAgainGivesTheInnerNamespace)
                       }));
 }
 
-// The start tag and each attribute position remember their last name, and an end tag
-// tries the name of the element last started: a name that differs there from the one
-// before only in its local name, prefix or namespace, attributes beyond the positions
-// remembered, end tags of elements with children, and a second parse (with names of
-// its own) all give their own names.
+// The start tag and each attribute position remember their last name (an attribute
+// position the one before too), and an end tag tries the name of the element last
+// started: a name that differs there from the one before only in its local name,
+// prefix or namespace, names that take turns at a position, attributes beyond the
+// positions remembered, end tags of elements with children, and a second parse (with
+// names of its own) all give their own names.
 TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
 {
     struct Handler : ISaxHandler
@@ -134,13 +135,14 @@ TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
     const std::string xml = "<r xmlns:p='urn:1' xmlns:q='urn:1'><e x='1' y='2'/><e x='1' z='2'/>"
                             "<e p:x='1'/><e q:x='1'/><e xmlns:q='urn:2' q:x='1'/><e q:x='1'/><e" +
                             many + "/><e" + many +
-                            "/><e y='1' x='2'/>"
-                            "<p:f><q:f/><f/></p:f><q:f xmlns:q='urn:2'><q:f/></q:f></r>";
+                            "/><e y='1' x='2'/><e x='1' y='2'/><e y='1' x='2'/><e q:x='1'/><e p:x='1'/>"
+                            "<e q:x='1'/><p:f><q:f/><f/></p:f><q:f xmlns:q='urn:2'><q:f/></q:f></r>";
     const std::string expected =
         "<r|;<e| x|x| y|y|;/e|e|;<e| x|x| z|z|;/e|e|;<e| p:x|x|urn:1;/e|e|;<e| q:x|x|urn:1;/e|e|;"
         "<e| q:x|x|urn:2;/e|e|;<e| q:x|x|urn:1;/e|e|;<e|" +
         manyNames + ";/e|e|;<e|" + manyNames +
-        ";/e|e|;<e| y|y| x|x|;/e|e|;<p:f|urn:1;<q:f|urn:1;/q:f|f|urn:1;<f|;/f|f|;/p:f|f|urn:1;"
+        ";/e|e|;<e| y|y| x|x|;/e|e|;<e| x|x| y|y|;/e|e|;<e| y|y| x|x|;/e|e|;<e| q:x|x|urn:1;/e|e|;"
+        "<e| p:x|x|urn:1;/e|e|;<e| q:x|x|urn:1;/e|e|;<p:f|urn:1;<q:f|urn:1;/q:f|f|urn:1;<f|;/f|f|;/p:f|f|urn:1;"
         "<q:f|urn:2;<q:f|urn:2;/q:f|f|urn:2;/q:f|f|urn:2;/r|r|;";
     SaxReader reader(h);
     ASSERT_EQ(reader.ParseMemory(xml).status, ParseStatus::Ok);
