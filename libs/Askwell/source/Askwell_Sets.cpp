@@ -4,8 +4,11 @@
 #include "Askwell_QueryParam.h"
 
 #include <Faulter_Errors.h>
-#include <vosk_Lists.h>
+#include <vosk_Assert.h>
+#include <vosk_Lists.h> // the place of the list check that the memory sets raise
 
+#include <cstddef>
+#include <deque>
 #include <utility>
 
 namespace Askwell {
@@ -14,33 +17,48 @@ namespace {
 
 const char kSource[] = "Askwell_Sets";
 
-// A memory set of T: the list and its cursor, which stands at the end (no item) when
-// the set is new, read through or cleared.
+// A memory set of T: the items in the order added and a cursor, which stands at the
+// end (no item) when the set is new, read through or cleared. The items lie in blocks
+// of many rather than a node each: a data set read from a request holds a row per
+// element, and each node was a heap block of its own to make and free; the blocks
+// never move, so that a large set grows without copying the array (and without the
+// heap's gathering of its free blocks that a large request sets off). Reading at the
+// end raises the check of the list the set once kept, with its text and place.
 template <class T, class IRead, class IEdit>
 class MemorySetT : public Holdwell::UnknownImplBase, public IRead, public IEdit
 {
 public:
     ASKWELL_UNKNOWN_IMPL
 
-    MemorySetT() : m_Cursor(&m_List, nullptr) {}
+    MemorySetT() = default;
     MemorySetT(const MemorySetT&) = delete;
     MemorySetT& operator=(const MemorySetT&) = delete;
 
-    bool AtEnd() const override { return m_Cursor.AtEnd(); }
-    int GetCount() const override { return m_List.GetCount(); }
-    T Peek() const override { return m_Cursor.c_At(); }
-    void Next() override { m_Cursor.Next(); }
+    bool AtEnd() const override { return m_nCursor == m_Items.size(); }
+    int GetCount() const override { return static_cast<int>(m_Items.size()); }
+    T Peek() const override
+    {
+        VOSK_ASSERT(!AtEnd(), "m_pItem != NULL", vosk::Private::kListsFile, 70);
+        return m_Items[m_nCursor];
+    }
+    void Next() override
+    {
+        VOSK_ASSERT(!AtEnd(), "m_pItem != NULL", vosk::Private::kListsFile, 85);
+        ++m_nCursor;
+    }
 
+    // A cursor at the end starts over at the first item.
     void Add(const T& value) override
     {
-        m_List.AddTail(value);
-        if (m_Cursor.AtEnd())
-            m_Cursor = m_List.GetFirstIterator();
+        const bool atEnd = AtEnd();
+        m_Items.push_back(value);
+        if (atEnd)
+            m_nCursor = 0;
     }
     void Clear() override
     {
-        m_Cursor = vosk::ListIteratorT<T>(&m_List, nullptr);
-        m_List.RemoveAll();
+        m_Items.clear();
+        m_nCursor = 0;
     }
 
 protected:
@@ -54,8 +72,8 @@ protected:
     }
 
 private:
-    vosk::ListT<T> m_List;
-    vosk::ListIteratorT<T> m_Cursor;
+    std::deque<T> m_Items;
+    std::size_t m_nCursor = 0; // the size of m_Items: at the end
 };
 
 using MemoryStringset = MemorySetT<Textura::StringT<char16_t>, IStringset, IEditStringset>;

@@ -57,6 +57,11 @@ void CheckMemorySet(const Holdwell::CoPtr<Set>& set, const T& a, const T& b, con
     EXPECT_EQ(u"ABC", read);
     EXPECT_EQ(3, set->GetCount());
     EXPECT_EQ("m_pItem != NULL", AssertedCondition(RaisedText([&] { set->Peek(); })));
+    // Reading at the end raises what the end of a list raises, text and place alike.
+    const vosk::ListT<T> list;
+    const vosk::ListIteratorT<T> end(&list, nullptr);
+    EXPECT_EQ(RaisedText([&] { end.c_At(); }), RaisedText([&] { set->Peek(); }));
+    EXPECT_EQ(RaisedText([&] { vosk::ListIteratorT<T>(end).Next(); }), RaisedText([&] { set->Next(); }));
     edit->Add(d); // the cursor starts over
     read.clear();
     for (; !set->AtEnd(); set->Next())
