@@ -46,6 +46,12 @@ namespace {
 struct QualifiedName
 {
     std::u16string_view qName, localName, uri;
+    // As the name of a start tag: the start tag that followed it last time, by the
+    // parser's three pointers (no name: none yet). Kept by the name cache.
+    mutable const void* nextPrefix = nullptr;
+    mutable const void* nextLocal = nullptr;
+    mutable const void* nextUri = nullptr;
+    mutable const QualifiedName* next = nullptr;
 };
 
 // Converted names by the parser's interned strings. During a parse the parser
@@ -76,6 +82,9 @@ public:
     // order, so the start tag and each of the first attribute positions remember their
     // last name, found again by three comparisons; an end tag closes the element last
     // started as a rule (an element without children), whose name it takes the same way.
+    // Elements of several kinds come in the order of the elements before them (the
+    // values of a row): a start tag's name remembers the one that followed it, which is
+    // tried next.
     const QualifiedName& StartName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
         return Remembered(0, prefix, local, uri);
@@ -161,6 +170,8 @@ private:
                                                     const xmlChar* uri)
     {
         Slot& last = m_last[position];
+        if (position == 0)
+            return FollowStart(last, prefix, local, uri);
         Slot& before = m_before[position];
         if (before.b == local && before.a == prefix && before.c == uri) {
             std::swap(last, before);
@@ -168,6 +179,27 @@ private:
         }
         const QualifiedName& name = Name(prefix, local, uri);
         before = last;
+        last = Slot{prefix, local, uri, &name};
+        return name;
+    }
+
+    // A start tag after the one in `last`: the name that followed that one before, or
+    // the cache's, which then follows it from now on.
+    const QualifiedName& FollowStart(Slot& last, const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
+    {
+        const QualifiedName* previous = last.name;
+        if (previous && previous->next && previous->nextLocal == local && previous->nextPrefix == prefix &&
+            previous->nextUri == uri) {
+            last = Slot{prefix, local, uri, previous->next};
+            return *previous->next;
+        }
+        const QualifiedName& name = Name(prefix, local, uri);
+        if (previous) {
+            previous->nextPrefix = prefix;
+            previous->nextLocal = local;
+            previous->nextUri = uri;
+            previous->next = &name;
+        }
         last = Slot{prefix, local, uri, &name};
         return name;
     }

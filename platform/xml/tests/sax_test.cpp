@@ -102,11 +102,12 @@ TEST(SaxReader, PrefixBoundAgainGivesTheInnerNamespace)
 }
 
 // The start tag and each attribute position remember their last name (an attribute
-// position the one before too), and an end tag tries the name of the element last
-// started: a name that differs there from the one before only in its local name,
-// prefix or namespace, names that take turns at a position, attributes beyond the
-// positions remembered, end tags of elements with children, and a second parse (with
-// names of its own) all give their own names.
+// position the one before too, a start tag's name the one that followed it), and an
+// end tag tries the name of the element last started: a name that differs there from
+// the one before only in its local name, prefix or namespace, names that take turns at
+// a position or follow one another in another order, attributes beyond the positions
+// remembered, end tags of elements with children, and a second parse (with names of
+// its own) all give their own names.
 TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
 {
     struct Handler : ISaxHandler
@@ -136,13 +137,14 @@ TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
                             "<e p:x='1'/><e q:x='1'/><e xmlns:q='urn:2' q:x='1'/><e q:x='1'/><e" +
                             many + "/><e" + many +
                             "/><e y='1' x='2'/><e x='1' y='2'/><e y='1' x='2'/><e q:x='1'/><e p:x='1'/>"
-                            "<e q:x='1'/><p:f><q:f/><f/></p:f><q:f xmlns:q='urn:2'><q:f/></q:f></r>";
+                            "<e q:x='1'/><g/><h/><g/><h/><p:g/><h/><q:g/><h/><g/><p:f><q:f/><f/></p:f><q:f xmlns:q='urn:2'><q:f/></q:f></r>";
     const std::string expected =
         "<r|;<e| x|x| y|y|;/e|e|;<e| x|x| z|z|;/e|e|;<e| p:x|x|urn:1;/e|e|;<e| q:x|x|urn:1;/e|e|;"
         "<e| q:x|x|urn:2;/e|e|;<e| q:x|x|urn:1;/e|e|;<e|" +
         manyNames + ";/e|e|;<e|" + manyNames +
         ";/e|e|;<e| y|y| x|x|;/e|e|;<e| x|x| y|y|;/e|e|;<e| y|y| x|x|;/e|e|;<e| q:x|x|urn:1;/e|e|;"
-        "<e| p:x|x|urn:1;/e|e|;<e| q:x|x|urn:1;/e|e|;<p:f|urn:1;<q:f|urn:1;/q:f|f|urn:1;<f|;/f|f|;/p:f|f|urn:1;"
+        "<e| p:x|x|urn:1;/e|e|;<e| q:x|x|urn:1;/e|e|;<g|;/g|g|;<h|;/h|h|;<g|;/g|g|;<h|;/h|h|;"
+        "<p:g|urn:1;/p:g|g|urn:1;<h|;/h|h|;<q:g|urn:1;/q:g|g|urn:1;<h|;/h|h|;<g|;/g|g|;<p:f|urn:1;<q:f|urn:1;/q:f|f|urn:1;<f|;/f|f|;/p:f|f|urn:1;"
         "<q:f|urn:2;<q:f|urn:2;/q:f|f|urn:2;/q:f|f|urn:2;/r|r|;";
     SaxReader reader(h);
     ASSERT_EQ(reader.ParseMemory(xml).status, ParseStatus::Ok);
