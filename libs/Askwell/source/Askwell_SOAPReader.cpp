@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Askwell {
 namespace SOAP {
 
@@ -114,23 +118,42 @@ bool IsDefaultNamespace(const XMLView& name)
     return Is(name, u"xmlns");
 }
 
+// The units of an ASCII text as bytes, eight at a time where they can; false (with
+// `out` filled in part) at the first unit beyond ASCII.
+bool NarrowAscii(const char16_t* units, int n, unsigned char* out)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i beyond = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; n - i >= 8; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, beyond), _mm_setzero_si128())) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(eight, eight));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (units[i] >= 0x80)
+            return false;
+        out[i] = static_cast<unsigned char>(units[i]);
+    }
+    return true;
+}
+
 // The text in the ANSI code page, as bytes. Base64 text is ASCII, which the code page
 // keeps as it is, so that text is narrowed unit by unit without the code page's tables.
 void NarrowInto(const XMLView& text, ZEPT::ByteArray& bytes)
 {
     const char16_t* units = text.c_str();
     const int n = text.Length();
-    if (!std::all_of(units, units + n, [](char16_t c) { return c < 0x80; })) {
-        Textura::StringT<char> narrow;
-        narrow.CopyCP(0, units, n);
-        bytes.SetCount(narrow.Length());
-        if (narrow.Length() > 0)
-            std::memcpy(&bytes[0], narrow.c_str(), static_cast<std::size_t>(narrow.Length()));
-        return;
-    }
     bytes.SetCount(n);
-    if (n > 0)
-        std::transform(units, units + n, &bytes[0], [](char16_t c) { return static_cast<unsigned char>(c); });
+    if (n == 0 || NarrowAscii(units, n, &bytes[0]))
+        return;
+    Textura::StringT<char> narrow;
+    narrow.CopyCP(0, units, n);
+    bytes.SetCount(narrow.Length());
+    if (narrow.Length() > 0)
+        std::memcpy(&bytes[0], narrow.c_str(), static_cast<std::size_t>(narrow.Length()));
 }
 
 // Whether the text holds only white space. Most text events of a document are the

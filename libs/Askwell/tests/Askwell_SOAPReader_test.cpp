@@ -213,7 +213,8 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
              "<L xsi:type='xsd:int'>010</L><M xsi:type='xsd:int'>-42</M><Z xsi:type='xsd:int'>0</Z>"
              "<W xsi:type='xsd:int'>-3000000000</W>"
              "<B xsi:type='xsd:base64'>YWJj</B><N xsi:null='false' xsi:type='xsd:boolean'>yes</N>"
-             "<C xsi:type='xsd:base64'>Content-transfer-encoding: base64YW\xC3\xA9Jj</C></Op>"),
+             "<C xsi:type='xsd:base64'>Content-transfer-encoding: base64YW\xC3\xA9Jj</C>"
+             "<D xsi:type='xsd:base64'>Content-transfer-encoding: base64YWJjZGVmZ2hp\xC3\xA9YWJj</D></Op>"),
          [](const Request& read) {
              const PropsC params = read->GetParams();
              EXPECT_EQ(12, ZEPT::GetIntProperty(params, u"I", -1));
@@ -234,6 +235,9 @@ TEST(SOAPReader, TheReaderIsTolerantWhereItCanPlaceAValue)
              ZEPT::ByteArray decoded;
              ZEPT::Convert(decoded, read->GetParam(u"C"));
              EXPECT_EQ("a", std::string(reinterpret_cast<const char*>(decoded.GetData()), decoded.Count()));
+             ZEPT::Convert(decoded, read->GetParam(u"D")); // the character among eight ASCII ones
+             EXPECT_EQ("abcdefghi",
+                       std::string(reinterpret_cast<const char*>(decoded.GetData()), decoded.Count()));
          }},
     };
     for (const Case& c : cases) {
