@@ -593,19 +593,29 @@ bool IsBlank(const xmlChar* text, std::size_t n)
     return true;
 }
 
+// Hands a piece of text the handler wants to it, in the context of the callback.
+[[gnu::always_inline]] inline void DeliverText(Impl::Entered& impl, const xmlChar* ch, std::size_t len)
+{
+    char16_t* out = impl->text.Reserve(len);
+    const std::size_t units = detail::DecodeUtf8(reinterpret_cast<const char*>(ch), len, out);
+    impl->Call([&] { impl->handler.Characters(std::u16string_view(out, units)); });
+}
+
 void OnCharacters(void* ctx, const xmlChar* ch, int len)
 {
+    // Text within the bound last computed is only counted, without the bound's check.
     // Text a handler takes none of (any text, or white space alone where it wants no
-    // blanks), within the bound last computed, is only counted: nothing is delivered,
-    // so no context is entered for it.
+    // blanks) is then passed over, and no context is entered for it.
     if (auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
         !quick->stopped && len > 0 && quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
+        quick->delivered += static_cast<std::size_t>(len);
         const TextDelivery delivery = quick->handler.GetTextDelivery();
         if (delivery == TextDelivery::None ||
-            (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len)))) {
-            quick->delivered += static_cast<std::size_t>(len);
+            (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len))))
             return;
-        }
+        Impl::Entered impl{ctx};
+        DeliverText(impl, ch, static_cast<std::size_t>(len));
+        return;
     }
     Impl::Entered impl{ctx};
     if (!impl || len <= 0)
@@ -616,10 +626,7 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
     if (const TextDelivery delivery = impl->handler.GetTextDelivery(); delivery != TextDelivery::All)
         if (delivery == TextDelivery::None || IsBlank(ch, static_cast<std::size_t>(len)))
             return;
-    char16_t* out = impl->text.Reserve(static_cast<std::size_t>(len));
-    std::size_t units =
-        detail::DecodeUtf8(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len), out);
-    impl->Call([&] { impl->handler.Characters(std::u16string_view(out, units)); });
+    DeliverText(impl, ch, static_cast<std::size_t>(len));
 }
 
 // Schema violations come through the same error routing as parser errors; they
