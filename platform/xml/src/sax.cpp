@@ -539,7 +539,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     if (!impl->Delivered(bytes))
         return;
     char16_t* out = impl->values.Reserve(bytes);
-    auto value = [&](const xmlChar* text, std::size_t n) {
+    auto decode = [&](const xmlChar* text, std::size_t n) {
         std::size_t units = DecodeValue(text, n, out);
         std::u16string_view v(out, units);
         out += units;
@@ -552,13 +552,15 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         const xmlChar* ns = namespaces[2 * i + 1];
         const QualifiedName& name = impl->names.Xmlns(namespaces[2 * i]);
         items.push_back({name.qName, name.localName, name.uri,
-                         value(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0)});
+                         decode(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0)});
     }
     for (int i = 0; i < nbAttributes; ++i) {
+        // The name goes into its item first and the value after it, so that neither
+        // waits for the other in a register.
         const xmlChar* const* a = attributes + 5 * i;
         const QualifiedName& name = impl->names.AttributeName(i, a[1], a[0], a[2]);
-        items.push_back(
-            {name.qName, name.localName, name.uri, value(a[3], static_cast<std::size_t>(a[4] - a[3]))});
+        items.push_back({name.qName, name.localName, name.uri, {}});
+        items.back().value = decode(a[3], static_cast<std::size_t>(a[4] - a[3]));
     }
 
     const QualifiedName& name = impl->names.StartName(prefix, localname, uri);
