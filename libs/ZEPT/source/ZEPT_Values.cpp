@@ -1,5 +1,6 @@
 #include "ZEPT_Value.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace ZEPT {
@@ -64,6 +65,20 @@ struct BlockCache
 // variable live in the initial thread storage.
 constinit thread_local BlockCache t_cache __attribute__((tls_model("initial-exec"))) = {};
 
+// Value blocks come from the C heap directly, without the two calls of the global
+// operators around it; every block is made and given back here, and nowhere else.
+void* HeapBlock(std::size_t size)
+{
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void FreeHeapBlock(void* block) noexcept
+{
+    std::free(block);
+}
+
 // Gives the thread's blocks back to the heap when the thread ends.
 struct CacheEmptier
 {
@@ -72,7 +87,7 @@ struct CacheEmptier
         for (std::size_t slot = 0; slot < kSizes; ++slot) {
             while (FreeBlock* block = t_cache.heads[slot]) {
                 t_cache.heads[slot] = block->next;
-                ::operator delete(block);
+                FreeHeapBlock(block);
             }
             t_cache.counts[slot] = 0;
         }
@@ -101,7 +116,7 @@ void* AllocateValueBlock(std::size_t size)
             }
         }
     }
-    return ::operator new(size);
+    return HeapBlock(size);
 }
 
 namespace {
@@ -117,7 +132,7 @@ namespace {
         FreeValueBlock(block, size);
         return;
     }
-    ::operator delete(block);
+    FreeHeapBlock(block);
 }
 
 } // namespace
@@ -137,7 +152,7 @@ void FreeValueBlock(void* block, std::size_t size) noexcept
             }
             // A full list: the block goes to the heap here, as every block of a set
             // released whole after the first kKept does.
-            ::operator delete(block);
+            FreeHeapBlock(block);
             return;
         }
     }
