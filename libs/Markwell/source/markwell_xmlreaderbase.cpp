@@ -107,17 +107,14 @@ private:
     template <class Hook>
     bool Guard(const Hook& hook)
     {
-        InfoPtr info;
         try {
             hook();
-            if (!m_Reader.m_bAborted)
-                return true;
         } catch (const Faulter::InformativeException& e) {
-            info = e.GetExceptionInfo();
+            return Failed(e.GetExceptionInfo());
         } catch (const std::exception& e) {
-            info = InfoPtr(new Lexmoor::ReaderExceptionInfo(0, 0, e.what(), Textura::StringT<char>()));
+            return Failed(InfoPtr(new Lexmoor::ReaderExceptionInfo(0, 0, e.what(), Textura::StringT<char>())));
         }
-        return Failed(info);
+        return !m_Reader.m_bAborted || Failed(InfoPtr());
     }
 
     // After a hook that raised `info` or asked for an abort (no `info`): false.
