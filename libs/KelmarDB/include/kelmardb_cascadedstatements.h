@@ -36,6 +36,7 @@
 #include <vosk_OrderedMaps.h>
 #include <vosk_ServiceEnvironment.h>
 
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -281,7 +282,7 @@ public:
     void SetAt(const ColumnDefPtrC& column, const Value& value);
     int ColumnCount() const { return m_Columns.Count(); }
     // Whether the column (exact name) has a value.
-    bool HasColumn(const String& name) const { return m_Params.Contains(name); }
+    bool HasColumn(const String& name) const { return IndexOf_(name) >= 0; }
     // Forgets every column and value; table, connection and key stay.
     void EmptyColumns();
     ColumnDefPtrC GetColumnDef(int index) const;
@@ -304,13 +305,19 @@ public:
 private:
     void BindValues_(Tablora::ICommand& command, bool insert) const;
     void Execute_(MasterCommandCache& cache, bool insert) const;
+    // The column's place among those set (exact name), or -1.
+    int IndexOf_(const String& name) const;
 
     Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
     String m_strTableName;
     Holdwell::CoPtr<Tablora::IConnection> m_pConnection;
     Holdwell::CoPtrC<Tablora::ITableDef> m_pTableDef;
+    // The columns set, in the order they were first set, with their names and values
+    // at the same places: a save sets some twenty columns, found faster by a look
+    // along the names than through a hash map.
     vosk::ArrayT<ColumnDefPtrC> m_Columns;
-    vosk::HashMapT<String, Holdwell::CoPtr<Askwell::IQueryParam>> m_Params; // by exact column name
+    std::vector<String> m_Names;
+    std::vector<Value> m_Values;
     KelmarDef::DocKey m_DocKey;
 };
 
@@ -377,6 +384,21 @@ private:
     void WriteGroups_(const InsertGroupArray& groups, QuerySet& inserts);
     void WriteRow_(const InsertGroup& group, const InsertGroup* previous, QuerySet& inserts);
 
+    // What the rows of one detail table ask of the catalogue, looked up once per
+    // composition: the table (null when the catalogue lacks it), its columns and
+    // their names in the catalogue's order, and whether it has the two columns every
+    // row may fill.
+    struct DetailTable
+    {
+        String name;
+        Holdwell::CoPtrC<Tablora::ITableDef> def;
+        vosk::ArrayT<Holdwell::CoPtrC<Tablora::IColumnDef>> columns;
+        std::vector<String> names;
+        bool hasCreatorID = false;
+        bool hasBlockCount = false;
+    };
+    const DetailTable& DetailTable_(const String& name);
+
     Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
     Holdwell::CoPtr<Tablora::IConnection> m_pConnection;
     Holdwell::CoPtr<Tablora::ITableDefs> m_pTableDefs;
@@ -384,6 +406,7 @@ private:
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> m_pDocumentDef;
     FieldSqlDests m_Records;
     int m_nCursor = 0;
+    std::deque<DetailTable> m_DetailTables; // stays in place as it grows
 };
 
 // ---- reference links

@@ -234,6 +234,9 @@ void FieldValuesGroup::SortBySequence()
 
 void FieldValuesGroup::Reorder()
 {
+    // No order to make of one value, and most columns get one.
+    if (m_Values.GetCount() < 2)
+        return;
     if (m_bSortValues) {
         SortByValue();
         if (m_bRemoveDuplicateValues)
@@ -375,6 +378,8 @@ void MasterTableSaveStatement::Initialize()
     const vosk::ArrayT<ColumnDefPtrC> columns = ColumnsOf(m_pTableDef);
     // A save sets at most every column once.
     m_Columns.Reserve(columns.Count());
+    m_Names.reserve(static_cast<std::size_t>(columns.Count()));
+    m_Values.reserve(static_cast<std::size_t>(columns.Count()));
     for (int i = 0; i < columns.Count(); ++i) {
         const ColumnDefPtrC& column = columns[i];
         if (DBDocumentServiceBase::IsStandardColumn(column->GetName()))
@@ -388,38 +393,46 @@ void MasterTableSaveStatement::Initialize()
     }
 }
 
+int MasterTableSaveStatement::IndexOf_(const String& name) const
+{
+    for (std::size_t i = 0; i < m_Names.size(); ++i)
+        if (m_Names[i].Length() == name.Length() && SameName(m_Names[i], name))
+            return static_cast<int>(i);
+    return -1;
+}
+
 void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& value)
 {
-    const String name = column->GetName();
-    QueryParamPtr param;
-    if (m_Params.Lookup(name, param)) {
-        param->SetValue(value);
+    String name = column->GetName();
+    if (const int at = IndexOf_(name); at >= 0) {
+        m_Values[static_cast<std::size_t>(at)] = value;
         return;
     }
     m_Columns.Add(column);
-    m_Params.Set(name, Param(name, value));
+    m_Names.push_back(std::move(name));
+    m_Values.push_back(value);
 }
 
 void MasterTableSaveStatement::EmptyColumns()
 {
     m_Columns.Empty();
-    m_Params.RemoveAll();
+    m_Names.clear();
+    m_Values.clear();
 }
 
-ColumnDefPtrC MasterTableSaveStatement::GetColumnDef(int index) const
+MasterTableSaveStatement::ColumnDefPtrC MasterTableSaveStatement::GetColumnDef(int index) const
 {
     return m_Columns[index];
 }
 
-String MasterTableSaveStatement::GetColumnName(int index) const
+MasterTableSaveStatement::String MasterTableSaveStatement::GetColumnName(int index) const
 {
-    return m_Columns[index]->GetName();
+    return m_Names[static_cast<std::size_t>(index)];
 }
 
 MasterTableSaveStatement::Value MasterTableSaveStatement::GetColumnValue(int index) const
 {
-    QueryParamPtr param;
-    return m_Params.Lookup(m_Columns[index]->GetName(), param) ? param->GetValue() : Value();
+    return m_Values[static_cast<std::size_t>(index)];
 }
 
 void MasterTableSaveStatement::GenerateInsertCommand(Tablora::ICommand& command) const
@@ -427,7 +440,7 @@ void MasterTableSaveStatement::GenerateInsertCommand(Tablora::ICommand& command)
     String names = u"DOCKEY";
     String markers = u"?";
     for (int i = 0; i < m_Columns.Count(); ++i) {
-        names += u", " + QuotedSqlName(m_Columns[i]->GetName());
+        names += u", " + QuotedSqlName(m_Names[static_cast<std::size_t>(i)]);
         markers += u", ?";
     }
     command.SetTemplateCommandText(u"INSERT INTO {" + m_strTableName + u"} (" + names + u") VALUES (" +
@@ -441,7 +454,7 @@ void MasterTableSaveStatement::GenerateUpdateCommand(Tablora::ICommand& command)
     for (int i = 0; i < m_Columns.Count(); ++i) {
         if (i > 0)
             text += u", ";
-        text += QuotedSqlName(m_Columns[i]->GetName()) + u"=?";
+        text += QuotedSqlName(m_Names[static_cast<std::size_t>(i)]) + u"=?";
     }
     command.SetTemplateCommandText(text + u" WHERE DOCKEY=?");
     BindValues_(command, false);
@@ -455,7 +468,7 @@ void MasterTableSaveStatement::BindValues_(Tablora::ICommand& command, bool inse
     if (insert)
         params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
     for (int i = 0; i < m_Columns.Count(); ++i)
-        params->CreateParam_(m_Columns[i]->GetName(), GetColumnValue(i));
+        params->CreateParam_(m_Names[static_cast<std::size_t>(i)], m_Values[static_cast<std::size_t>(i)]);
     if (!insert)
         params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
 }
@@ -491,7 +504,7 @@ void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) 
     MasterCommandCache::Key key{m_pConnection, m_pConnection->GetTableDefs(), m_strTableName, insert, {}};
     key.columns.reserve(static_cast<std::size_t>(m_Columns.Count()));
     for (int i = 0; i < m_Columns.Count(); ++i)
-        key.columns.push_back(m_Columns[i]->GetName());
+        key.columns.push_back(m_Names[static_cast<std::size_t>(i)]);
     Holdwell::CoPtr<Tablora::DBCommand> command = cache.Take(key);
     if (command.IsNull()) {
         command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
@@ -827,6 +840,27 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
     WriteGroups_(groups, inserts);
 }
 
+const SaveSqlDestStatementComposer::DetailTable& SaveSqlDestStatementComposer::DetailTable_(const String& name)
+{
+    // The catalogue finds a table under any spelling of its name; the few tables of
+    // one document are told apart by the name as the records give it.
+    for (const DetailTable& table : m_DetailTables)
+        if (SameName(table.name, name))
+            return table;
+    DetailTable table;
+    table.name = name;
+    if (m_pTableDefs->FindTableDef(name, table.def) && !table.def.IsNull()) {
+        table.columns = ColumnsOf(table.def);
+        table.names.reserve(static_cast<std::size_t>(table.columns.Count()));
+        for (int i = 0; i < table.columns.Count(); ++i)
+            table.names.push_back(table.columns[i]->GetName());
+        table.hasCreatorID = table.def->ColumnExists(u"CREATORID");
+        table.hasBlockCount = table.def->ColumnExists(u"BLOCKCOUNT");
+    }
+    m_DetailTables.push_back(std::move(table));
+    return m_DetailTables.back();
+}
+
 void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, QuerySet& inserts)
 {
     // A block's own values ride along in the rows of its sub-field groups that
@@ -834,7 +868,8 @@ void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, 
     const InsertGroup* previous = nullptr;
     for (int i = 0; i < groups.Count(); ++i) {
         const InsertGroup& group = *groups[i];
-        if (!m_pTableDefs->TableExists(group.GetTableName()))
+        const DetailTable& table = DetailTable_(group.GetTableName());
+        if (table.def.IsNull() || !table.def->TableExists())
             continue;
         if (group.HasParentField()) {
             const bool sameBlock =
@@ -858,9 +893,9 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
 {
     if (group.GetDocKeyColumn().IsEmpty())
         return;
-    TableDefPtrC tableDef;
-    const bool found = m_pTableDefs->FindTableDef(group.GetTableName(), tableDef);
-    Assert(found && !tableDef.IsNull(), "!tableDef.IsEmpty()", __LINE__);
+    const DetailTable& table = DetailTable_(group.GetTableName());
+    const TableDefPtrC& tableDef = table.def;
+    Assert(!tableDef.IsNull(), "!tableDef.IsEmpty()", __LINE__);
     // The row's texts by the column's name as the catalogue spells it.
     vosk::HashMapT<String, String> row;
     auto take = [&](const InsertGroup& from, bool overwrite) {
@@ -887,23 +922,21 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
         set(group.GetBlockKeyColumn(), group.GetBlockKey().GetText());
     KelmarDoc::BlockPtrC block;
     if (m_pDocument->FindBlock(group.GetBlockKey(), block)) {
-        if (tableDef->ColumnExists(u"CREATORID"))
+        if (table.hasCreatorID)
             set(u"CREATORID", block->GetCreatorID().Get());
         const KelmarDoc::BlockPtrC parent = block->GetParentBlock();
         if (!group.GetParentBlockKeyColumn().IsEmpty() && parent)
             set(group.GetParentBlockKeyColumn(), parent->GetKey().GetText());
-        if (tableDef->ColumnExists(u"BLOCKCOUNT"))
+        if (table.hasBlockCount)
             set(u"BLOCKCOUNT", String::_Format(u"%d", block->GetBlockCount()));
     }
 
-    const vosk::ArrayT<ColumnDefPtrC> columns = ColumnsOf(tableDef);
-    std::vector<String> names;
-    names.reserve(static_cast<std::size_t>(columns.Count()));
+    const vosk::ArrayT<ColumnDefPtrC>& columns = table.columns;
+    const std::vector<String>& names = table.names;
     const QueryParamRow params(new Askwell::QueryParamArray);
     for (int i = 0; i < columns.Count(); ++i) {
         const ColumnDefPtrC& column = columns[i];
-        names.push_back(column->GetName());
-        const String& name = names.back();
+        const String& name = names[static_cast<std::size_t>(i)];
         const auto fitted = [&](const String& text) {
             return Askwell::QueryValue(DBDocumentServiceBase::FitStringToColumn(text, column, m_pConnection));
         };
