@@ -67,8 +67,14 @@ protected:
 private:
     bool WritesChildField_(const Field& field) const;
     void WriteStamps_(Markwell::XMLWriteStream& out, const Block& block, const Document& document) const;
+    void WriteDate_(Markwell::XMLWriteStream& out, const char16_t* name, const Chronel::DateTime& value,
+                    const Chronel::DateTime& inherited, bool root) const;
 
     XMLFieldWriter m_FieldWriter;
+    // The date written last and its text: the blocks of a tree mostly share their
+    // dates, and each text is made once.
+    mutable Chronel::DateTime m_LastDate;
+    mutable Textura::StringT<char16_t> m_LastDateText;
 };
 
 } // namespace KelmarDoc

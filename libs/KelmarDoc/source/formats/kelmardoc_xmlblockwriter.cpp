@@ -45,13 +45,6 @@ String LevelText(const Block& block, bool withRoot)
     return text;
 }
 
-void WriteDate(Markwell::XMLWriteStream& out, const char16_t* name, const Chronel::DateTime& value,
-               const Chronel::DateTime& inherited, bool root)
-{
-    if (!value.IsEmpty() && (root || !(value == inherited)))
-        out.WriteAttribute(name, FormatXMLDateTime(value));
-}
-
 void WriteUser(Markwell::XMLWriteStream& out, const char16_t* name, const KelmarUser::UserID& value,
                const KelmarUser::UserID& inherited, bool root)
 {
@@ -83,15 +76,28 @@ void XMLBlockWriter::FieldWriter_FieldAttributesWriting(XMLFieldWriter*, const F
     OnFieldAttributesWriting(this, field);
 }
 
+void XMLBlockWriter::WriteDate_(Markwell::XMLWriteStream& out, const char16_t* name,
+                                const Chronel::DateTime& value, const Chronel::DateTime& inherited,
+                                bool root) const
+{
+    if (value.IsEmpty() || (!root && value == inherited))
+        return;
+    if (m_LastDate.IsEmpty() || !(value == m_LastDate)) {
+        m_LastDateText = FormatXMLDateTime(value);
+        m_LastDate = value;
+    }
+    out.WriteAttribute(name, m_LastDateText);
+}
+
 void XMLBlockWriter::WriteStamps_(Markwell::XMLWriteStream& out, const Block& block,
                                   const Document& document) const
 {
     // The document's values are its root block's: the root states every set value,
     // a child block only what it does not share with the root.
     const bool root = block.GetParent_() == nullptr;
-    WriteDate(out, u"CreationDate", block.GetCreationDate(), document.GetCreationDate(), root);
+    WriteDate_(out, u"CreationDate", block.GetCreationDate(), document.GetCreationDate(), root);
     WriteUser(out, u"CreatorID", block.GetCreatorID(), document.GetCreatorID(), root);
-    WriteDate(out, u"ChangeDate", block.GetChangeDate(), document.GetChangeDate(), root);
+    WriteDate_(out, u"ChangeDate", block.GetChangeDate(), document.GetChangeDate(), root);
     WriteUser(out, u"ChangerID", block.GetChangerID(), document.GetChangerID(), root);
     WriteUser(out, u"OwnerID", block.GetOwnerID(), document.GetOwnerID(), root);
 }
