@@ -43,12 +43,14 @@
 #include <KelmarDef_Keys.h>
 #include <Loomer_MTRefObject.h>
 #include <Tablora_Interfaces.h>
+#include <Tablora_TableDefs.h>
 #include <Textura_String.h>
 #include <Vexbind_COMID.h>
 #include <vosk_Arrays.h>
 #include <vosk_Inserters.h>
 
 #include <memory>
+#include <mutex>
 
 namespace KelmarDB {
 
@@ -172,6 +174,9 @@ private:
     // Deletes the rows the condition (" WHERE ...", or empty) selects; the values
     // are bound in the order of the markers.
     void Delete_(const String& condition, const DocKey* key, const Chronel::DateTime* before) const;
+    // The snapshot's INSERT ... SELECT for the tables as the connection's catalogue
+    // has them now.
+    String CopyText_(const Holdwell::CoPtr<Tablora::IConnection>& connection);
 
     Holdwell::MemPtr<DBHistoryService> m_pService;
     String m_strName;
@@ -179,6 +184,12 @@ private:
     bool m_bExists = false;
     // The snapshot's commands, kept from one save to the next.
     std::unique_ptr<MasterCommandCache> m_pKeptCommands;
+    // The snapshot's statements: the probe of the master row, and the copy made for
+    // the two table definitions it holds (made again when either is another object).
+    String m_strProbeText;
+    std::mutex m_CopyLock;
+    Holdwell::CoPtrC<Tablora::ITableDef> m_pCopyHistory, m_pCopyMaster;
+    String m_strCopyText;
 };
 
 } // namespace KelmarDB

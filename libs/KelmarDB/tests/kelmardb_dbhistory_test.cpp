@@ -198,6 +198,25 @@ TEST_F(History, ASnapshotCopiesTheMasterRowInTheDatabase)
     }
 }
 
+// The copy is made for the tables as the catalogue has them when it runs: a column
+// both tables gained since the last snapshot is copied once the catalogue reads
+// them again.
+TEST_F(History, ASnapshotCopiesTheColumnsTheCatalogueHasNow)
+{
+    Write(u"OBJMODEL", {kObjKey});
+    Table(u"OBJMODEL").CreateHistoryBlob(KelmarDef::DocKey(kObjKey));
+    for (const char16_t* sql : {u"ALTER TABLE OBJMODEL ADD COLUMN OWNERID VARCHAR(38)",
+                                u"ALTER TABLE OBJMODEL_HIST ADD COLUMN OWNERID VARCHAR(36)"})
+        connection->ExecuteCommand(String(sql));
+    connection->GetTableDefs()->Invalidate();
+    statements.Take();
+    Table(u"OBJMODEL").CreateHistoryBlob(KelmarDef::DocKey(kObjKey));
+    const Strings run = statements.Take();
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_NE(run[1].find("(ID, CRDATE, CREATORID, OWNERID, CHDATE, DOCKEY"), std::string::npos) << run[1];
+    EXPECT_EQ(SnapshotIDs(connection, u"OBJMODEL_HIST", kObjKey).size(), 2u);
+}
+
 TEST_F(History, NoSnapshotWithoutContentARowOrAHistoryTable)
 {
     MasterRow empty{kOtherKey};

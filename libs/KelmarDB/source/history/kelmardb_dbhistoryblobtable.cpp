@@ -108,6 +108,7 @@ Holdwell::AutoPtr<DBHistoryBlobTable> DBHistoryBlobTable::Create(DBHistoryServic
     Holdwell::AutoPtr<DBHistoryBlobTable> table(new DBHistoryBlobTable(service->IsThreadSafe()));
     table->m_strName = name.UpperCase();
     table->m_strHistTableName = table->m_strName + u"_HIST";
+    table->m_strProbeText = u"SELECT BLOBLEN FROM {" + table->m_strName + u"} WHERE DOCKEY=?";
     table->m_bExists = service->GetConnection()->GetTableDefs()->TableExists(table->m_strHistTableName);
     table->SetHistoryService(service);
     return table;
@@ -216,8 +217,7 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
     MasterCommandCache& kept = *m_pKeptCommands;
     {
-        MasterCommandCache::Key probeKey = MasterCommandCache::StatementKey(
-            connection, u"SELECT BLOBLEN FROM {" + m_strName + u"} WHERE DOCKEY=?");
+        MasterCommandCache::Key probeKey = MasterCommandCache::StatementKey(connection, m_strProbeText);
         Holdwell::CoPtr<Tablora::DBCommand> probe = kept.TakeStatement(probeKey);
         BindKey(CommandPtr(probe), key);
         bool stored = false;
@@ -231,12 +231,31 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     }
     const Vexbind::COMID id = Vexbind::COMID::Generate();
     Tablora::Transaction transaction(connection, true);
+    MasterCommandCache::Key copyKey = MasterCommandCache::StatementKey(connection, CopyText_(connection));
+    Holdwell::CoPtr<Tablora::DBCommand> copy = kept.TakeStatement(copyKey);
+    Tablora::IParameters* params = copy->GetParams_();
+    params->CreateParam_(u"ID", Value(id.GetString()));
+    params->CreateParam_(u"SNAPSHOTDATE", Value(SnapshotNow()));
+    params->CreateParam_(u"USERID", Value(session->GetClientUserID().Get()));
+    params->CreateParam_(u"DOCKEY", Value(key.GetText()));
+    copy->Execute();
+    kept.Keep(std::move(copyKey), std::move(copy));
+    transaction.Commit();
+}
 
+DBHistoryBlobTable::String DBHistoryBlobTable::CopyText_(const Holdwell::CoPtr<Tablora::IConnection>& connection)
+{
     // Both tables looked up once for the column checks.
     const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
     Holdwell::CoPtrC<Tablora::ITableDef> history, master;
     defs->FindTableDef(m_strHistTableName, history);
     defs->FindTableDef(m_strName, master);
+    {
+        const std::lock_guard<std::mutex> lock(m_CopyLock);
+        if (!m_strCopyText.IsEmpty() && m_pCopyHistory.Get() == history.Get() &&
+            m_pCopyMaster.Get() == master.Get())
+            return m_strCopyText;
+    }
     const auto optional = [&](const char16_t* column) {
         return history && master && history->ColumnExists(column) && master->ColumnExists(column);
     };
@@ -249,19 +268,14 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     columns += u", DOCKEY, DOCTITLE, BLOBLEN, BLOBENCODING, BLOB";
     if (optional(u"STATUS"))
         columns += u", STATUS";
-    MasterCommandCache::Key copyKey = MasterCommandCache::StatementKey(
-        connection, u"INSERT INTO {" + m_strHistTableName + u"} (ID, " + columns +
+    const String text = u"INSERT INTO {" + m_strHistTableName + u"} (ID, " + columns +
                         u", SNAPSHOTDATE, USERID) SELECT ?, " + columns + u", ?, ? FROM {" + m_strName +
-                        u"} WHERE DOCKEY=?");
-    Holdwell::CoPtr<Tablora::DBCommand> copy = kept.TakeStatement(copyKey);
-    Tablora::IParameters* params = copy->GetParams_();
-    params->CreateParam_(u"ID", Value(id.GetString()));
-    params->CreateParam_(u"SNAPSHOTDATE", Value(SnapshotNow()));
-    params->CreateParam_(u"USERID", Value(session->GetClientUserID().Get()));
-    params->CreateParam_(u"DOCKEY", Value(key.GetText()));
-    copy->Execute();
-    kept.Keep(std::move(copyKey), std::move(copy));
-    transaction.Commit();
+                        u"} WHERE DOCKEY=?";
+    const std::lock_guard<std::mutex> lock(m_CopyLock);
+    m_pCopyHistory = history;
+    m_pCopyMaster = master;
+    m_strCopyText = text;
+    return text;
 }
 
 void DBHistoryBlobTable::Delete_(const String& condition, const DocKey* key,
