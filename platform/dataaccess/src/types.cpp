@@ -1,5 +1,6 @@
 #include "types.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -52,9 +53,7 @@ bool Is(const std::string& base, std::initializer_list<const char*> names)
     return false;
 }
 
-} // namespace
-
-DeclaredType MapDeclaredType(std::u16string_view declared)
+DeclaredType MapDeclaredTypeOnce(std::u16string_view declared)
 {
     const std::string text = Normalised(declared);
     const std::string base = text.substr(0, text.find('('));
@@ -81,6 +80,32 @@ DeclaredType MapDeclaredType(std::u16string_view declared)
     if (Is(base, {"BLOB", "BYTEA", "VARBINARY", "BINARY", "LONGVARBINARY", "IMAGE", "RAW", "LONGRAW"}))
         return {adLongVarBinary, 0};
     return {adVarWChar, 0};
+}
+
+} // namespace
+
+DeclaredType MapDeclaredType(std::u16string_view declared)
+{
+    // Every cursor asks this for each of its columns, and the statements of a program
+    // read the same few declarations again and again: the thread keeps its last
+    // answers.
+    struct Kept
+    {
+        std::u16string text;
+        DeclaredType type;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::array<Kept, kKept> kept;
+    thread_local std::size_t next = 0;
+    if (declared.empty())
+        return MapDeclaredTypeOnce(declared);
+    for (const Kept& entry : kept)
+        if (entry.text == declared)
+            return entry.type;
+    const DeclaredType type = MapDeclaredTypeOnce(declared);
+    kept[next] = Kept{std::u16string(declared), type};
+    next = (next + 1) % kKept;
+    return type;
 }
 
 VARTYPE VarTypeOf(DataTypeEnum type)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace platform::dataaccess;
 
 namespace {
@@ -153,11 +155,15 @@ TEST(DeclaredTypeTest, OneTableMapsEveryDialectsNames)
         {u"GEOMETRY", adVarWChar, 0},
         {u"VARCHAR(99999999999)", adVarWChar, 0},
     };
-    for (const auto& c : cases) {
+    // Read again backwards, the recent ones are answered from what the thread kept,
+    // the older ones anew: both give the same.
+    const auto check = [](const Case& c) {
         const DeclaredType type = MapDeclaredType(c.declared);
         EXPECT_EQ(type.type, c.type) << Narrow(c.declared);
         EXPECT_EQ(type.size, c.size) << Narrow(c.declared);
-    }
+    };
+    std::for_each(std::begin(cases), std::end(cases), check);
+    std::for_each(std::rbegin(cases), std::rend(cases), check);
 }
 
 TEST(DateTextTest, ReadsTheStoredFormsAndRefusesTheRest)
