@@ -278,9 +278,10 @@ String RangeText(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment, 
 // enough to stop.
 bool AppendPart(String& text, const String& value, const char16_t* separator)
 {
-    if (!value.IsEmpty()) {
-        if (!text.IsEmpty())
-            text += separator;
+    if (text.IsEmpty()) {
+        text = value; // the first part is taken over, not appended
+    } else if (!value.IsEmpty()) {
+        text += separator;
         text += value;
     }
     return text.Length() >= kSourceTextLimit;
@@ -934,6 +935,7 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     const vosk::ArrayT<ColumnDefPtrC>& columns = table.columns;
     const std::vector<String>& names = table.names;
     const QueryParamRow params(new Askwell::QueryParamArray);
+    params->Reserve(columns.Count());
     for (int i = 0; i < columns.Count(); ++i) {
         const ColumnDefPtrC& column = columns[i];
         const String& name = names[static_cast<std::size_t>(i)];
