@@ -269,6 +269,10 @@ public:
 
 protected:
     ~DescriptorSkipListTraits() override = default;
+
+private:
+    // The record of the descriptor, as WriteElement_ writes it, into `content`.
+    void WriteRecord_(ElementContent& content, const Descriptor& element) const;
 };
 
 using DescriptorSkipListTraitsPtr = Holdwell::RefPtr<DescriptorSkipListTraits>;

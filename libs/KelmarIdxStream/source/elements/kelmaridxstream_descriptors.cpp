@@ -41,13 +41,6 @@ StringA Decimal(std::int32_t value)
     return text;
 }
 
-void WritePad(Streams::DynamicMemBinaryWriteStream& stream, int count)
-{
-    static const char zeros[Descriptor::kDocPointerAreaSize] = {};
-    if (count > 0)
-        stream.Write(zeros, count);
-}
-
 void SkipPad(Streams::MemBinaryReadStream& stream, int count)
 {
     char pad[Descriptor::kDocPointerAreaSize];
@@ -517,36 +510,83 @@ void DescriptorSkipListTraits::ReadElement_(Streams::MemBinaryReadStream& stream
     d.UpdateIsReversed();
 }
 
-void DescriptorSkipListTraits::WriteElement_(Streams::DynamicMemBinaryWriteStream& stream,
-                                             const Descriptor& d) const
+// The record (host byte order, as the binary streams write it):
+//
+//   width      field
+//   4          ID (sint32)
+//   4 + 2n     section display label: count of UTF-16 units (sint32), the units
+//   4 + 2n     section ID, the same way
+//   4          parent descriptor ID (sint32)
+//   1          term type
+//   4 + 2n     term, the same way
+//   4          nested descriptor count (sint32)
+//   1          inline (0 or 1)
+//   4          doc-pointer count (sint32)
+//   4          reliable doc-pointer count (sint32)
+//   1          reliable (0 or 1)
+//   area       kDocPointerAreaSize bytes: the inline doc pointers, or the chain's
+//              first and last page (sint64 each); zeros after them
+//
+// Its size follows from the three texts alone, so the bytes are written in place
+// into a block of that size: the skip list asks for the content of every descriptor
+// it files, if only to learn its size.
+void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descriptor& d) const
 {
-    stream.WriteValue(static_cast<std::int32_t>(d.m_nID));
-    stream.WriteString(d.m_Location.GetSectionSpec().GetDisplayLabel());
-    stream.WriteString(d.m_Location.GetSectionID());
-    stream.WriteValue(static_cast<std::int32_t>(d.m_Location.GetParentDescriptorID()));
-    stream.WriteValue(static_cast<std::uint8_t>(d.m_TermUnit.GetTermType()));
-    stream.WriteString(d.m_TermUnit.GetTerm());
-    stream.WriteValue(static_cast<std::int32_t>(d.m_nNestedDescriptorCount));
-    stream.WriteValue(d.m_bInline);
-    stream.WriteValue(static_cast<std::int32_t>(d.m_nDocPointersCount));
-    stream.WriteValue(static_cast<std::int32_t>(d.m_nReliableDocPointersCount));
-    stream.WriteValue(d.m_bReliable);
-    int byteSlack = Descriptor::kDocPointerAreaSize;
+    const String label = d.m_Location.GetSectionSpec().GetDisplayLabel();
+    const String sectionID = d.m_Location.GetSectionID();
+    const String& term = d.m_TermUnit.GetTerm();
+    int used = 16;
     if (d.m_bInline) {
         if (d.m_InlineDocPointers.Count() != d.m_nDocPointersCount)
             Faulter::ThrowAssertException("p->m_InlineDocPointers.Count() == p->m_nDocPointersCount",
                                           kSourceFile, __LINE__);
-        byteSlack -= d.m_nDocPointersCount * kDocPointerSize;
-        if (byteSlack < 0)
+        used = d.m_nDocPointersCount * kDocPointerSize;
+        if (Descriptor::kDocPointerAreaSize - used < 0)
             Faulter::ThrowAssertException("byteSlack >= 0", kSourceFile, __LINE__);
-        if (d.m_nDocPointersCount > 0)
-            stream.Write(d.m_InlineDocPointers.GetData(), d.m_nDocPointersCount * kDocPointerSize);
-    } else {
-        stream.WriteValue(static_cast<long long>(d.m_DocPointers.GetFirstPage()));
-        stream.WriteValue(static_cast<long long>(d.m_DocPointers.GetLastPage()));
-        byteSlack -= 16;
     }
-    WritePad(stream, byteSlack);
+    StringA bytes;
+    bytes.Alloc(4 + 3 * 4 + 4 + 1 + 4 + 1 + 4 + 4 + 1 + Descriptor::kDocPointerAreaSize +
+                2 * (label.Length() + sectionID.Length() + term.Length()));
+    char* out = bytes.str();
+    const auto put = [&out](auto value) {
+        std::memcpy(out, &value, sizeof value);
+        out += sizeof value;
+    };
+    const auto putText = [&](const String& text) {
+        put(static_cast<std::int32_t>(text.Length()));
+        const std::size_t n = 2 * static_cast<std::size_t>(text.Length());
+        if (n > 0)
+            std::memcpy(out, text.c_str(), n);
+        out += n;
+    };
+    put(static_cast<std::int32_t>(d.m_nID));
+    putText(label);
+    putText(sectionID);
+    put(static_cast<std::int32_t>(d.m_Location.GetParentDescriptorID()));
+    put(static_cast<std::uint8_t>(d.m_TermUnit.GetTermType()));
+    putText(term);
+    put(static_cast<std::int32_t>(d.m_nNestedDescriptorCount));
+    put(static_cast<std::uint8_t>(d.m_bInline));
+    put(static_cast<std::int32_t>(d.m_nDocPointersCount));
+    put(static_cast<std::int32_t>(d.m_nReliableDocPointersCount));
+    put(static_cast<std::uint8_t>(d.m_bReliable));
+    if (!d.m_bInline) {
+        put(static_cast<long long>(d.m_DocPointers.GetFirstPage()));
+        put(static_cast<long long>(d.m_DocPointers.GetLastPage()));
+    } else if (used > 0) {
+        std::memcpy(out, d.m_InlineDocPointers.GetData(), static_cast<std::size_t>(used));
+        out += used;
+    }
+    std::memset(out, 0, static_cast<std::size_t>(Descriptor::kDocPointerAreaSize - used));
+    content.Swap(bytes);
+}
+
+void DescriptorSkipListTraits::WriteElement_(Streams::DynamicMemBinaryWriteStream& stream,
+                                             const Descriptor& d) const
+{
+    StringA bytes;
+    WriteRecord_(bytes, d);
+    stream.Write(bytes.c_str(), bytes.Length());
 }
 
 void DescriptorSkipListTraits::ReadElement(const ElementContent& content, Element& element) const
@@ -560,15 +600,7 @@ void DescriptorSkipListTraits::ReadElement(const ElementContent& content, Elemen
 
 void DescriptorSkipListTraits::WriteElement(ElementContent& content, const Element& element) const
 {
-    Streams::DynamicMemBinaryWriteStream stream;
-    // The record's exact size, so that the buffer is allocated once: the fixed
-    // fields, three counted strings and the doc-pointer area.
-    const Descriptor& d = *element;
-    stream.PreAlloc(4 + 3 * 4 + 4 + 1 + 4 + 1 + 4 + 4 + 1 + Descriptor::kDocPointerAreaSize +
-                    2 * (d.m_Location.GetSectionSpec().GetDisplayLabel().Length() +
-                         d.m_Location.GetSectionID().Length() + d.m_TermUnit.GetTerm().Length()));
-    WriteElement_(stream, d);
-    TakeContent(stream, content);
+    WriteRecord_(content, *element);
 }
 
 vosk::BinaryKey DescriptorSkipListTraits::GetElementKey(const Element& element) const
