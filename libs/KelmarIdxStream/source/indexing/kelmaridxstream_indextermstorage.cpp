@@ -206,12 +206,15 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     const KelmarDef::FieldTypeEnum type = section->GetType();
     const bool reversed = !section->GetReversedSectionID().IsEmpty();
 
-    vosk::ArrayT<String> parts;
-    if (delimiter.IsEmpty() || type == KelmarDef::ttTimeRange)
-        parts.Add(value);
-    else
-        parts = SplitHierarchical(value, delimiter);
-    const int n = parts.Count();
+    // A value that is not split is its own one part, without an array.
+    vosk::ArrayT<String> split;
+    const String* parts = &value;
+    int n = 1;
+    if (!delimiter.IsEmpty() && type != KelmarDef::ttTimeRange) {
+        split = SplitHierarchical(value, delimiter);
+        parts = split.GetData();
+        n = split.Count();
+    }
     if (n == 0)
         return;
 
