@@ -27,9 +27,14 @@
 namespace KelmarIdxStream {
 
 // Whether two texts hold the same characters, compared as they are (no collation).
+// Copies of one text share its characters, and most texts compared here are such
+// copies: the terms of a block ask for its keys again and again.
 inline bool SameText(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b)
 {
-    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+    const int length = a.Length();
+    return length == b.Length() &&
+           (a.c_str() == b.c_str() ||
+            std::char_traits<char16_t>::compare(a.c_str(), b.c_str(), static_cast<std::size_t>(length)) == 0);
 }
 
 class DescriptorKeyCache
