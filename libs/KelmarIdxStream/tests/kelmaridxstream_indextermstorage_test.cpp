@@ -1,6 +1,7 @@
 #include "kelmaridxstream_TermSupport.h"
 
 #include "indexing/kelmaridxstream_descriptorkeys.h"
+#include "indexing/kelmaridxstream_flattable.h"
 
 #include <KelmarIdxStream_DescriptorCursors.h>
 
@@ -425,6 +426,35 @@ TEST(IndexTermStorage, AKeptDescriptorKeyIsTheKeyMadeAfreshWhateverCameBetween)
         }
     }
     EXPECT_EQ(checked, 81);
+}
+
+TEST(IndexTermStorage, TheFlatTableFindsEveryTextFiledAcrossItsGrowthAndNothingElse)
+{
+    // Enough texts to grow the table several times; texts that are starts of one
+    // another, and the empty text, are different texts.
+    KelmarIdxStream::FlatTableT<char, int> table;
+    std::vector<std::string> texts{"", "a", "ab"};
+    for (int i = 0; i < 5000; ++i)
+        texts.push_back("t" + std::to_string(i));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            table.Add(texts[i], static_cast<int>(i));
+        // A second filing under a text keeps the first value.
+        table.Add("a", -1);
+        EXPECT_EQ(table.Count(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const int* found = table.Find(texts[i]);
+            ASSERT_NE(found, nullptr) << texts[i];
+            EXPECT_EQ(*found, static_cast<int>(i));
+        }
+        EXPECT_EQ(table.Find("abc"), nullptr);
+        EXPECT_EQ(table.Find("t5000"), nullptr);
+        table.Clear();
+        EXPECT_EQ(table.Count(), 0u);
+        EXPECT_EQ(table.Find("a"), nullptr);
+        EXPECT_EQ(table.Find(""), nullptr);
+    }
 }
 
 TEST(IndexTermStorage, WithoutAnIndexAValueRaisesTheNullPointerError)

@@ -52,12 +52,12 @@ vosk::BinaryKey DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarD
         known.reversed = reversed;
         known.locationKey = GetDescriptorLocationKey(language, KelmarIdx::DescriptorLocation(spec, 0),
                                                      term.GetExcludeSymbols());
-        known.keys.clear();
+        known.keys.Clear();
     }
     const String& text = term.GetTerm();
     const std::u16string_view name(text.c_str(), static_cast<std::size_t>(text.Length()));
-    if (const auto found = known.keys.find(name); found != known.keys.end())
-        return found->second;
+    if (const vosk::BinaryKey* found = known.keys.Find(name))
+        return *found;
     // The location's part, then the term's, as GetDescriptorKey writes them one
     // after the other.
     KelmarIdx::BinarySortKeyWriteStream termKey(language);
@@ -67,9 +67,9 @@ vosk::BinaryKey DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarD
     Textura::StringT<char> keyBytes(known.locationKey.GetBytes(), known.locationKey.Length());
     keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
     const vosk::BinaryKey key(keyBytes);
-    if (known.keys.size() >= kKeptKeys)
-        known.keys.clear();
-    known.keys.emplace(std::u16string(name), key);
+    if (known.keys.Count() >= kKeptKeys)
+        known.keys.Clear();
+    known.keys.Add(name, key);
     return key;
 }
 

@@ -14,6 +14,8 @@
 #include <KelmarIdx_SectionSpec.h>
 #include <KelmarIdx_TermUnit.h>
 
+#include "indexing/kelmaridxstream_flattable.h"
+
 #include <Textura_Compare.h>
 #include <Textura_String.h>
 #include <vosk_BinaryKeys.h>
@@ -59,15 +61,6 @@ public:
     static constexpr std::size_t kKeptKeys = 100000;
 
 private:
-    // Looks a term up by its characters without copying them.
-    struct TextHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view text) const
-        {
-            return std::hash<std::u16string_view>()(text);
-        }
-    };
     struct SectionKeys
     {
         Holdwell::AutoPtrC<KelmarDef::IndexSection> section; // keeps the address the keys are filed under
@@ -79,7 +72,8 @@ private:
         bool reversed = false;
         // What every key of the section's top level begins with.
         vosk::BinaryKey locationKey;
-        std::unordered_map<std::u16string, vosk::BinaryKey, TextHash, std::equal_to<>> keys;
+        // By the term's characters.
+        FlatTableT<char16_t, vosk::BinaryKey> keys;
     };
 
     // Entries stay where they are while the map grows.

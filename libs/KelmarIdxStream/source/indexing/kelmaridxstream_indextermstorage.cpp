@@ -8,8 +8,6 @@
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 
-#include <algorithm>
-
 namespace KelmarIdxStream {
 namespace {
 
@@ -400,7 +398,9 @@ bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSk
 
 DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const vosk::BinaryKey& key) const
 {
-    return byKey.Find(std::string_view(key.GetBytes(), static_cast<std::size_t>(key.Length())));
+    const DescriptorPtr* leaf =
+        byKey.Find(std::string_view(key.GetBytes(), static_cast<std::size_t>(key.Length())));
+    return leaf ? *leaf : DescriptorPtr();
 }
 
 void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
@@ -420,67 +420,6 @@ void IndexTermStorage::QueuedLeaves::Clear()
 {
     stamp = 0;
     byKey.Clear();
-}
-
-std::size_t IndexTermStorage::LeafTable::SlotOf(std::string_view key, std::size_t hash) const
-{
-    const std::size_t mask = m_Slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = m_Slots[i];
-        if (slot.leaf.IsNull() ||
-            (slot.hash == hash && std::string_view(m_Bytes.data() + slot.at, slot.length) == key))
-            return i;
-    }
-}
-
-DescriptorPtr IndexTermStorage::LeafTable::Find(std::string_view key) const
-{
-    if (m_nCount == 0)
-        return DescriptorPtr();
-    return m_Slots[SlotOf(key, std::hash<std::string_view>()(key))].leaf;
-}
-
-void IndexTermStorage::LeafTable::Add(std::string_view key, const DescriptorPtr& leaf)
-{
-    if (2 * (m_nCount + 1) > m_Slots.size())
-        Grow();
-    const std::size_t hash = std::hash<std::string_view>()(key);
-    Slot& slot = m_Slots[SlotOf(key, hash)];
-    if (!slot.leaf.IsNull())
-        return;
-    slot.hash = hash;
-    slot.at = m_Bytes.size();
-    slot.length = key.size();
-    slot.leaf = leaf;
-    m_Bytes.append(key);
-    ++m_nCount;
-}
-
-void IndexTermStorage::LeafTable::Grow()
-{
-    constexpr std::size_t kFirstSlots = 1024;
-    std::vector<Slot> old(std::max(kFirstSlots, 2 * m_Slots.size()));
-    old.swap(m_Slots);
-    const std::size_t mask = m_Slots.size() - 1;
-    for (Slot& slot : old) {
-        if (slot.leaf.IsNull())
-            continue;
-        std::size_t i = slot.hash & mask;
-        while (!m_Slots[i].leaf.IsNull())
-            i = (i + 1) & mask;
-        m_Slots[i] = std::move(slot);
-    }
-}
-
-void IndexTermStorage::LeafTable::Clear()
-{
-    if (m_nCount == 0)
-        return;
-    // The slots stay for the next transaction, which files about as many leaves.
-    for (Slot& slot : m_Slots)
-        slot.leaf.Reset();
-    m_Bytes.clear();
-    m_nCount = 0;
 }
 
 IndexTermStoragePtr CreateIndexTermStorage()

@@ -29,6 +29,7 @@
 
 #include "core/kelmaridxstream_indeximpl.h"
 #include "indexing/kelmaridxstream_descriptorkeys.h"
+#include "indexing/kelmaridxstream_flattable.h"
 
 #include <KelmarDef_IndexSection.h>
 
@@ -152,39 +153,13 @@ private:
         std::int32_t id = 0;
     };
 
-    // Leaves by the bytes of their keys: open addressing over a table of a power of
-    // two slots, at most half of them used, and the key bytes one after the other in
-    // one buffer, so that filing a leaf allocates nothing of its own.
-    class LeafTable
-    {
-    public:
-        DescriptorPtr Find(std::string_view key) const;
-        // Files the leaf unless its key is there.
-        void Add(std::string_view key, const DescriptorPtr& leaf);
-        void Clear();
-
-    private:
-        struct Slot
-        {
-            std::size_t hash = 0;
-            std::size_t at = 0;
-            std::size_t length = 0;
-            DescriptorPtr leaf; // null: an empty slot
-        };
-        // The slot that holds the key, or the empty one where it would go.
-        std::size_t SlotOf(std::string_view key, std::size_t hash) const;
-        void Grow();
-
-        std::vector<Slot> m_Slots;
-        std::string m_Bytes;
-        std::size_t m_nCount = 0;
-    };
     // The top-level leaves queued in the open transaction (above).
     struct QueuedLeaves
     {
         unsigned long long stamp = 0; // 0: none kept
         unsigned long long commits = 0;
-        LeafTable byKey;
+        // By the bytes of their keys.
+        FlatTableT<char, DescriptorPtr> byKey;
 
         // Whether the list stands as the last Note left it, inside that transaction.
         bool Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const;
