@@ -123,10 +123,17 @@ public:
     }
     vosk::BinaryKey Key()
     {
-        const int length = Int();
-        const char* bytes = m_pAt;
-        Skip(length);
+        const char* bytes = nullptr;
+        const int length = KeyBytes(bytes);
         return vosk::BinaryKey(bytes, length);
+    }
+    // The key where it lies in the record: its byte count, `bytes` its first byte.
+    int KeyBytes(const char*& bytes)
+    {
+        const int length = Int();
+        bytes = m_pAt;
+        Skip(length);
+        return length;
     }
     String WString()
     {
@@ -673,18 +680,22 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
     if (!record)
         return StoreCachedDescriptor();
     RecordReader reader(record, size);
-    const vosk::BinaryKey key = reader.Key();
+    const char* keyBytes = nullptr;
+    const int keyLength = reader.KeyBytes(keyBytes);
     const std::int32_t docInfoID = reader.Int();
     const std::int32_t blockInfoID = reader.Int();
     const std::int32_t zoneID = reader.Int();
     const std::int32_t adjacency = reader.Int();
     const bool reliable = reader.Byte() != 0;
-    const auto type = static_cast<KelmarDef::FieldTypeEnum>(reader.Byte());
-    const String termText = reader.WString();
-    const String sectionID = reader.WString();
 
     int result = 0;
-    if (m_pCachedDescriptor.IsNull() || !(key == m_CachedKey)) {
+    // The records of one descriptor follow each other: only the first one's term and
+    // section are read.
+    if (m_pCachedDescriptor.IsNull() ||
+        vosk::CompareKeyBytes(keyBytes, keyLength, m_CachedKey.GetBytes(), m_CachedKey.Length()) != 0) {
+        const auto type = static_cast<KelmarDef::FieldTypeEnum>(reader.Byte());
+        const String termText = reader.WString();
+        const String sectionID = reader.WString();
         result = StoreCachedDescriptor();
         Holdwell::CoPtr<KelmarIdx::ISection> found;
         m_Sections.Lookup(sectionID, found);
@@ -694,7 +705,7 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
         const TermUnit term(section->GetIndexSection(), termText, type);
         m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
             Holdwell::CoPtrC<KelmarIdx::ISection>(found), {}, term);
-        m_CachedKey = key;
+        m_CachedKey = vosk::BinaryKey(keyBytes, keyLength);
     }
     m_CachedDocPointers.push_back(DocPointer(0, docInfoID, blockInfoID, zoneID, adjacency, reliable));
     return 1 + result;
