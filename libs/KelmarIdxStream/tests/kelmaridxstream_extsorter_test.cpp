@@ -84,6 +84,7 @@ struct SortCase
     int keyOffset;
     bool inPlace;
     std::string expected; // exact, where equal keys leave no freedom
+    bool inMemory = false;
 };
 
 TEST(ExtSorter, SortsRecordFilesIntoTheirKeyOrder)
@@ -98,6 +99,17 @@ TEST(ExtSorter, SortsRecordFilesIntoTheirKeyOrder)
         {"the first four bytes ignored", "9999bb0000cc5555aa", 6, 2, 4, false, "5555aa9999bb0000cc"},
         {"a key inside the record", "xay0xby1xaz2", 4, 2, 1, false, "xay0xaz2xby1"},
         {"a trailing fragment", "bbbbaaaacc", 4, 4, 0, false, "aaaabbbb"},
+        // Sorted in memory, where the bytes all keys share are passed over.
+        {"keys sharing their start, in memory", "9999pre-b-zz0000pre-a-zz5555pre-b-aa", 12, 8, 4, false,
+         "0000pre-a-zz5555pre-b-aa9999pre-b-zz", true},
+        {"keys differing only past their first word, in memory",
+         "1a12345678zzzzz2a12345678yyyyy3b12345678aaaaa", 15, 14, 1, false,
+         "2a12345678yyyyy1a12345678zzzzz3b12345678aaaaa", true},
+        {"keys sharing their start and their next word, in memory", "1pp12345678b2pp12345678a3pp02345678c", 12,
+         11, 1, false, "3pp02345678c2pp12345678a1pp12345678b", true},
+        {"keys differing in their last byte only, in memory", "1xxxb2xxxa3xxxc", 5, 4, 1, false,
+         "2xxxa1xxxb3xxxc", true},
+        {"all keys equal, in memory", "1same2same3same", 5, 4, 1, false, "", true},
     };
     for (const SortCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,6 +119,8 @@ TEST(ExtSorter, SortsRecordFilesIntoTheirKeyOrder)
         KelmarTest::WriteFile(in, c.input);
         {
             ExtSorter sorter(Name(in), Name(out), c.recordSize, c.keyLength, c.keyOffset);
+            if (c.inMemory)
+                sorter.SetInMemoryBytes(1 << 20);
             sorter.Sort();
         }
         const std::string output = KelmarTest::ReadFile(out);

@@ -55,6 +55,22 @@ inline int CompareBytes(const char* a, const char* b, int n)
     return 0;
 }
 
+// How many of the first n bytes a and b share.
+inline int CommonBytes(const char* a, const char* b, int n)
+{
+    int i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return i + __builtin_ctzll(x ^ y) / 8; // little-endian: the lowest byte first
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 } // namespace
 
 // ---- work files ------------------------------------------------------------------------
@@ -466,8 +482,16 @@ bool ExtSorter::SortInMemory_()
     m_pInput->Close();
     m_InputBlock.bytes.reset();
 
-    // Each record by the first eight bytes of its key, most significant first, and
-    // then by the whole key: most comparisons end at the first word.
+    // The bytes every key begins with decide nothing: the keys compare from the
+    // first byte in which any two differ.
+    int shared = m_keyLength;
+    for (std::size_t i = 1; i < count && shared > 0; ++i)
+        shared = CommonBytes(records.data() + m_keyOffset, records.data() + i * size + m_keyOffset, shared);
+    const int from = m_keyOffset + shared;
+    const int rest = m_keyLength - shared;
+
+    // Each record by the first eight of those bytes, most significant first, and then
+    // by the others: most comparisons end at the first word.
     struct Entry
     {
         std::uint64_t head;
@@ -477,16 +501,15 @@ bool ExtSorter::SortInMemory_()
     for (std::size_t i = 0; i < count; ++i) {
         const char* record = records.data() + i * size;
         unsigned char head[8] = {};
-        std::memcpy(head, record + m_keyOffset, static_cast<std::size_t>(std::min(m_keyLength, 8)));
+        std::memcpy(head, record + from, static_cast<std::size_t>(std::min(rest, 8)));
         std::uint64_t word;
         std::memcpy(&word, head, 8);
         order[i] = Entry{__builtin_bswap64(word), record};
     }
-    std::sort(order.begin(), order.end(), [this](const Entry& a, const Entry& b) {
+    std::sort(order.begin(), order.end(), [from, rest](const Entry& a, const Entry& b) {
         if (a.head != b.head)
             return a.head < b.head;
-        return m_keyLength > 8 &&
-               CompareBytes(a.record + m_keyOffset + 8, b.record + m_keyOffset + 8, m_keyLength - 8) < 0;
+        return rest > 8 && CompareBytes(a.record + from + 8, b.record + from + 8, rest - 8) < 0;
     });
     tmpFile& result = *m_files[m_tmpFileCount - 1];
     for (const Entry& entry : order)
