@@ -122,6 +122,15 @@ struct Record
     long long fileSize = -1;
 
     const std::string& Bytes() const { return bytes ? *bytes : own; }
+    // How many of the first bytes lie inside the file's old size: the journal and
+    // the files' second write take those; the rest goes to the file first.
+    std::size_t InFile() const
+    {
+        const std::size_t size = Bytes().size();
+        if (fileSize < 0)
+            return size;
+        return static_cast<std::size_t>(std::clamp<long long>(fileSize - offset, 0, static_cast<long long>(size)));
+    }
 };
 
 // A stretch of a record as the journal holds it.
@@ -148,18 +157,17 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std:
     return from;
 }
 
-// The stretches of the record that differ from what its file holds now, which is
-// what the file held before the commit; all of it past the file's old end.
+// The stretches of the record's bytes inside the file's old size that differ from
+// what its file holds there, which is what it held before the commit.
 void AppendChanged(const Record& record, std::string& old, std::vector<Piece>& pieces)
 {
     const std::string& bytes = record.Bytes();
-    const std::size_t size = bytes.size();
+    const std::size_t size = record.InFile();
     const auto piece = [&](std::size_t from, std::size_t to) {
         pieces.push_back({record.fileNumber, record.offset + static_cast<long long>(from), bytes.data() + from,
                           to - from});
     };
-    std::size_t inFile =
-        static_cast<std::size_t>(std::clamp<long long>(record.fileSize - record.offset, 0, size));
+    std::size_t inFile = size;
     if (inFile > 0) {
         old.resize(inFile);
         record.core->SeekByte64(record.offset, Streams::dirBegin);
@@ -187,6 +195,7 @@ void AppendChanged(const Record& record, std::string& old, std::vector<Piece>& p
         piece(start, end);
         i = FirstDifference(old.data(), now, i, inFile);
     }
+    // Bytes the file could not give back are journaled as they are.
     if (size > inFile) {
         const std::size_t lastEnd =
             pieces.size() > first ? static_cast<std::size_t>(pieces.back().bytes - now) + pieces.back().count : 0;
@@ -503,19 +512,50 @@ void IndexJournal::Complete()
     if (records.size() <= (header ? 2u : 0u))
         return;
 
-    // 1. The journal, synced with its folder. One that fails half way is deleted:
-    // the files were not touched.
+    // 1. What lies past a file's old size goes to the file at once, synced: nothing
+    // the file held is overwritten, and nothing reads there before the lists' other
+    // bytes, which the journal brings, name it. A commit that stops before its
+    // journal is complete leaves the files with what they held (a failure cuts them
+    // back to their old sizes; a crash leaves unreachable bytes at their ends).
+    // 2. The journal, synced with its folder, of what lies inside the old sizes. One
+    // that fails half way is deleted: those bytes were not touched.
     const String name = GetIndexJournalName(m_BaseName);
     struct Partial
     {
         const String& name;
+        std::vector<std::pair<Streams::FileStreamCore*, long long>> extended;
         bool done = false;
         ~Partial()
         {
-            if (!done)
-                ::unlink(Pathwise::NativePath(name).c_str());
+            if (done)
+                return;
+            ::unlink(Pathwise::NativePath(name).c_str());
+            for (const auto& [core, size] : extended) {
+                try {
+                    core->SeekByte64(size, Streams::dirBegin);
+                    core->SetEndOfFile();
+                } catch (...) {
+                    // The bytes past the old end stay, reachable from nowhere.
+                }
+            }
         }
     } partial{name};
+    {
+        std::vector<Streams::FileStreamCore*> extended;
+        for (const Record& record : records) {
+            const std::string& bytes = record.Bytes();
+            const std::size_t inFile = record.InFile();
+            if (inFile == bytes.size())
+                continue;
+            if (std::find(extended.begin(), extended.end(), record.core) == extended.end()) {
+                extended.push_back(record.core);
+                partial.extended.emplace_back(record.core, record.fileSize);
+            }
+            PhysicalWrite(*record.core, record.offset + static_cast<long long>(inFile), bytes.data() + inFile,
+                          static_cast<int>(bytes.size() - inFile));
+        }
+        SyncTogether(extended);
+    }
     {
         std::vector<Piece> pieces;
         std::string old;
@@ -572,11 +612,13 @@ void IndexJournal::Complete()
     partial.done = true;
     m_bPending = true;
 
-    // 2. The files, each synced; then the journal goes.
+    // 3. The files inside their old sizes, each synced; then the journal goes.
     std::vector<Streams::FileStreamCore*> touched;
     for (const Record& record : records) {
-        const std::string& bytes = record.Bytes();
-        PhysicalWrite(*record.core, record.offset, bytes.data(), static_cast<int>(bytes.size()));
+        const std::size_t inFile = record.InFile();
+        if (inFile == 0)
+            continue;
+        PhysicalWrite(*record.core, record.offset, record.Bytes().data(), static_cast<int>(inFile));
         if (std::find(touched.begin(), touched.end(), record.core) == touched.end())
             touched.push_back(record.core);
     }

@@ -1,9 +1,11 @@
 // The commit journal of an index family: what makes one commit atomic across the
 // twelve files. While a commit or a pulse runs, every write of the lists and of the
-// header stays in memory; at its end the journal "<base>.IndexJournal" receives all
-// of it and reaches the disk, and only then are the files written, synced, and the
-// journal deleted. An interrupted commit is finished from a complete journal when the
-// family is next opened or validated; an incomplete one is deleted, the files never
+// header stays in memory. At its end what lies past each list file's old size is
+// written to the file and synced (nothing the index reads lies there yet); then the
+// journal "<base>.IndexJournal" receives the rest and reaches the disk, and only then
+// are the files written inside their old sizes, synced, and the journal deleted. An
+// interrupted commit is finished from a complete journal when the family is next
+// opened or validated; an incomplete one is deleted, the files' old bytes never
 // having been touched.
 //
 // Journal file (little-endian):
@@ -22,9 +24,10 @@
 //                  4  CRC-32 of every byte before it, from offset 0
 //
 // A journal is complete only with its end; applying it again is harmless. Of a
-// list's file it holds only the stretches that differ from what the file held before
-// the commit: the commit writes whole runs, whose other bytes stay as they were, so
-// the journal applied to the file, torn anywhere, gives the committed bytes.
+// list's file it holds only the stretches inside the file's old size that differ
+// from what the file held before the commit: the commit writes whole runs, whose
+// other bytes stay as they were, so the journal applied to the file, torn anywhere,
+// gives the committed bytes.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
