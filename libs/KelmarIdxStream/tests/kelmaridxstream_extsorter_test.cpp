@@ -99,7 +99,7 @@ TEST(ExtSorter, SortsRecordFilesIntoTheirKeyOrder)
         {"the first four bytes ignored", "9999bb0000cc5555aa", 6, 2, 4, false, "5555aa9999bb0000cc"},
         {"a key inside the record", "xay0xby1xaz2", 4, 2, 1, false, "xay0xaz2xby1"},
         {"a trailing fragment", "bbbbaaaacc", 4, 4, 0, false, "aaaabbbb"},
-        // Sorted in memory, where the bytes all keys share are passed over.
+        // Sorted in memory, where the bytes in which all keys agree are passed over.
         {"keys sharing their start, in memory", "9999pre-b-zz0000pre-a-zz5555pre-b-aa", 12, 8, 4, false,
          "0000pre-a-zz5555pre-b-aa9999pre-b-zz", true},
         {"keys differing only past their first word, in memory",
@@ -110,6 +110,10 @@ TEST(ExtSorter, SortsRecordFilesIntoTheirKeyOrder)
         {"keys differing in their last byte only, in memory", "1xxxb2xxxa3xxxc", 5, 4, 1, false,
          "2xxxa1xxxb3xxxc", true},
         {"all keys equal, in memory", "1same2same3same", 5, 4, 1, false, "", true},
+        {"keys agreeing between the bytes that differ, in memory", "b-same-1a-same-2a-same-1", 8, 8, 0, false,
+         "a-same-1a-same-2b-same-1", true},
+        {"keys agreeing in a long stretch between the bytes that differ, in memory",
+         "b0123456789za0123456789za0123456789y", 12, 12, 0, false, "a0123456789ya0123456789zb0123456789z", true},
     };
     for (const SortCase& c : cases) {
         SCOPED_TRACE(c.what);

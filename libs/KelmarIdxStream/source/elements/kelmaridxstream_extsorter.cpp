@@ -55,22 +55,6 @@ inline int CompareBytes(const char* a, const char* b, int n)
     return 0;
 }
 
-// How many of the first n bytes a and b share.
-inline int CommonBytes(const char* a, const char* b, int n)
-{
-    int i = 0;
-    for (; n - i >= 8; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return i + __builtin_ctzll(x ^ y) / 8; // little-endian: the lowest byte first
-    }
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
-}
-
 } // namespace
 
 // ---- work files ------------------------------------------------------------------------
@@ -482,38 +466,89 @@ bool ExtSorter::SortInMemory_()
     m_pInput->Close();
     m_InputBlock.bytes.reset();
 
-    // The bytes every key begins with decide nothing: the keys compare from the
-    // first byte in which any two differ.
-    int shared = m_keyLength;
-    for (std::size_t i = 1; i < count && shared > 0; ++i)
-        shared = CommonBytes(records.data() + m_keyOffset, records.data() + i * size + m_keyOffset, shared);
-    const int from = m_keyOffset + shared;
-    const int rest = m_keyLength - shared;
+    // Key bytes in which every record agrees with the first decide nothing: the keys
+    // compare by the others alone, gathered in their order into one short key per
+    // record (a section's location key starts every descriptor key, and many fields
+    // of a file's records hold one value).
+    const std::size_t keyLength = static_cast<std::size_t>(m_keyLength);
+    std::vector<unsigned char> differs(keyLength, 0);
+    const std::size_t words = keyLength / 8;
+    {
+        std::vector<std::uint64_t> differ(words, 0);
+        const char* first = records.data() + m_keyOffset;
+        for (std::size_t i = 1; i < count; ++i) {
+            const char* key = records.data() + i * size + m_keyOffset;
+            for (std::size_t w = 0; w < words; ++w) {
+                std::uint64_t x, y;
+                std::memcpy(&x, key + 8 * w, 8);
+                std::memcpy(&y, first + 8 * w, 8);
+                differ[w] |= x ^ y;
+            }
+            for (std::size_t j = 8 * words; j < keyLength; ++j)
+                differs[j] |= static_cast<unsigned char>(key[j] ^ first[j]);
+        }
+        for (std::size_t j = 0; j < 8 * words; ++j)
+            differs[j] = static_cast<unsigned char>(differ[j / 8] >> (8 * (j % 8))); // little-endian words
+    }
+    struct Stretch
+    {
+        std::size_t at;
+        std::size_t length;
+    };
+    // A few agreeing bytes between two stretches go with them: they decide nothing
+    // there either, and one copy costs less than two.
+    constexpr std::size_t kJoinedGap = 8;
+    std::vector<Stretch> deciding;
+    for (std::size_t j = 0; j < keyLength; ++j) {
+        if (!differs[j])
+            continue;
+        if (!deciding.empty() && j - (deciding.back().at + deciding.back().length) <= kJoinedGap)
+            deciding.back().length = j + 1 - deciding.back().at;
+        else
+            deciding.push_back({j, 1});
+    }
+    std::size_t length = 0;
+    for (const Stretch& stretch : deciding)
+        length += stretch.length;
+    std::vector<char> keys(std::max<std::size_t>(count * length, 1)); // never null
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* key = records.data() + i * size + m_keyOffset;
+        char* to = keys.data() + i * length;
+        for (const Stretch& stretch : deciding) {
+            std::memcpy(to, key + stretch.at, stretch.length);
+            to += stretch.length;
+        }
+    }
 
     // Each record by the first eight of those bytes, most significant first, and then
     // by the others: most comparisons end at the first word.
     struct Entry
     {
         std::uint64_t head;
-        const char* record;
+        std::size_t index;
     };
     std::vector<Entry> order(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const char* record = records.data() + i * size;
         unsigned char head[8] = {};
-        std::memcpy(head, record + from, static_cast<std::size_t>(std::min(rest, 8)));
+        std::memcpy(head, keys.data() + i * length, std::min<std::size_t>(length, 8));
         std::uint64_t word;
         std::memcpy(&word, head, 8);
-        order[i] = Entry{__builtin_bswap64(word), record};
+        order[i] = Entry{__builtin_bswap64(word), i};
     }
-    std::sort(order.begin(), order.end(), [from, rest](const Entry& a, const Entry& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        return rest > 8 && CompareBytes(a.record + from + 8, b.record + from + 8, rest - 8) < 0;
-    });
+    if (length > 8) {
+        const char* const rest = keys.data() + 8;
+        const int restLength = static_cast<int>(length - 8);
+        std::sort(order.begin(), order.end(), [rest, length, restLength](const Entry& a, const Entry& b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            return CompareBytes(rest + a.index * length, rest + b.index * length, restLength) < 0;
+        });
+    } else {
+        std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) { return a.head < b.head; });
+    }
     tmpFile& result = *m_files[m_tmpFileCount - 1];
     for (const Entry& entry : order)
-        WriteRecord_(result, entry.record);
+        WriteRecord_(result, records.data() + entry.index * size);
     return true;
 }
 

@@ -16,8 +16,9 @@
 //
 // Memory: nodeCount + tmpFileCount + 1 record buffers and one key buffer, and one I/O
 // block for the input and for each work file. A sorter allowed to sort in memory
-// (SetInMemoryBytes) reads an input no larger than that whole, sorts it there and
-// writes it to one work file, which is put in place as above.
+// (SetInMemoryBytes) reads an input no larger than that whole, sorts it there by the
+// key bytes in which records differ (copied beside it, at most as many bytes again)
+// and writes it to one work file, which is put in place as above.
 #pragma once
 
 #include <Holdwell_RefCounted.h>
