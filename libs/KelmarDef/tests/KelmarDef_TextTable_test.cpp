@@ -10,9 +10,10 @@ using KelmarDef::TextTableT;
 
 namespace {
 
-// Random insertions and removals over few keys, so that runs wrap around the end of
-// the slots and removals shift entries whose home lies before, at and after the gap:
-// every answer is the one of a map of the same operations.
+// Random insertions and removals (by key, by key and object, by object alone) over
+// few keys, so that runs wrap around the end of the slots and removals shift entries
+// whose home lies before, at and after the gap: every answer is the one of a map of
+// the same operations.
 TEST(TextTable, AnswersAsAMapOverInsertionsAndRemovals)
 {
     int objects[64] = {};
@@ -24,11 +25,28 @@ TEST(TextTable, AnswersAsAMapOverInsertionsAndRemovals)
         const std::u16string key = k % 3 ? u"K" + std::u16string(k % 7 + 1, u'a' + k % 26) + char16_t(k)
                                          : std::u16string(20, char16_t(u'A' + k)); // longer than inline
         const int* value = &objects[random() % 64];
-        switch (random() % 4) {
+        switch (random() % 5) {
         case 0:
         case 1:
             EXPECT_EQ(expected.emplace(key, value).second, table.Insert(key, value)) << step;
             break;
+        case 4: {
+            // The entry holding the object goes under whatever key, when one key holds it.
+            int holders = 0;
+            auto held = expected.end();
+            for (auto it = expected.begin(); it != expected.end(); ++it) {
+                if (it->second == value) {
+                    ++holders;
+                    held = it;
+                }
+            }
+            if (holders > 1)
+                break;
+            if (holders == 1)
+                expected.erase(held);
+            EXPECT_EQ(holders == 1, table.EraseValue(value)) << step;
+            break;
+        }
         case 2: {
             // Only the entry holding the object goes.
             const auto it = expected.find(key);

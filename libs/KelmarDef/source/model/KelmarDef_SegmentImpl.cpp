@@ -37,12 +37,27 @@ vosk::IteratorT_<T> Items(const std::vector<V>& items)
     return Private::Snapshot(std::vector<T>(items.begin(), items.end()));
 }
 
+// A field definition a table points at, counted for a caller.
+Holdwell::AutoPtr<FieldDef> Held(FieldDef* field)
+{
+    Holdwell::AutoPtr<FieldDef> held;
+    if (field)
+        held.Attach(field, true);
+    return held;
+}
+
+template <class V>
+const V& Held(const V& value)
+{
+    return value;
+}
+
 template <class T, class Map>
 vosk::IteratorT_<T> Values(const Map& items)
 {
     std::vector<T> values;
     for (const auto& item : items)
-        values.push_back(item.second);
+        values.push_back(Held(item.second));
     return Private::Snapshot(std::move(values));
 }
 
@@ -58,29 +73,34 @@ std::u16string FieldKey(const FieldDef* field, bool ignoreCase)
 template <class Table>
 void Enter(Table& table, std::u16string_view key, FieldDef* field)
 {
-    const auto [it, entered] = table.try_emplace(std::u16string(key));
-    if (entered)
-        it->second.Attach(field, true);
+    table.try_emplace(std::u16string(key), field);
 }
 
-// Only an entry that holds the leaving field definition goes.
+// Only an entry that holds the leaving field definition goes: the one under its key,
+// or, when another holds that key, the one it may hold under the key it had.
 template <class Table>
 void Leave(Table& table, std::u16string_view key, FieldDef* field)
 {
     const auto it = table.find(key);
-    if (it != table.end() && it->second.Get() == field)
+    if (it != table.end() && it->second == field) {
         table.erase(it);
+        return;
+    }
+    const auto held =
+        std::find_if(table.begin(), table.end(), [&](const auto& entry) { return entry.second == field; });
+    if (held != table.end())
+        table.erase(held);
 }
 
 template <class Table>
 bool Lookup(const Table& table, std::u16string_view key, Holdwell::AutoPtr<FieldDef>& out)
 {
     const auto it = table.find(key);
-    out = it == table.end() ? Holdwell::AutoPtr<FieldDef>() : it->second;
+    out = Held(it == table.end() ? nullptr : it->second);
     return !out.IsNull();
 }
 
-using FoldedFieldTable = TextTableT<Holdwell::AutoPtr<FieldDef>, 2>;
+using FoldedFieldTable = TextTableT<FieldDef*, 2>;
 // The tables of the folded keys: the whole tree's and the top level's.
 constexpr std::size_t kAllFields = 0;
 constexpr std::size_t kRootFields = 1;
@@ -88,19 +108,20 @@ constexpr std::size_t kRootFields = 1;
 void Enter(FoldedFieldTable& table, std::u16string_view key, std::size_t hash, std::size_t which,
            FieldDef* field)
 {
-    table.Insert(key, hash, field->Self(), which);
+    table.Insert(key, hash, field, which);
 }
 
 void Leave(FoldedFieldTable& table, std::u16string_view key, std::size_t which, FieldDef* field)
 {
-    table.Erase(key, field, which);
+    if (!table.Erase(key, field, which))
+        table.EraseValue(field, which);
 }
 
 bool Lookup(const FoldedFieldTable& table, std::u16string_view key, std::size_t which,
             Holdwell::AutoPtr<FieldDef>& out)
 {
-    const Holdwell::AutoPtr<FieldDef>* found = table.Find(key, FoldedFieldTable::Hash(key), which);
-    out = found ? *found : Holdwell::AutoPtr<FieldDef>();
+    FieldDef* const* found = table.Find(key, FoldedFieldTable::Hash(key), which);
+    out = Held(found ? *found : nullptr);
     return !out.IsNull();
 }
 
@@ -480,7 +501,7 @@ void SegmentImpl::FieldDefEntered_(FieldDef* field)
     // both tables, and the top-level notice that follows finds it done.
     const bool root = field->IsRoot();
     if (root)
-        m_FieldsIC.InsertEverywhere(folded.View(), foldedHash, field->Self());
+        m_FieldsIC.InsertEverywhere(folded.View(), foldedHash, field);
     else
         Enter(m_FieldsIC, folded.View(), foldedHash, kAllFields, field);
     if (field->HasGenerationRules_())
@@ -805,7 +826,7 @@ void SegmentImpl::GetFieldDefCaptions(vosk::InserterT<const String&>& out, unsig
     out.Empty();
     std::vector<Holdwell::AutoPtr<FieldDef>> fields;
     for (const auto& entry : m_AllFields)
-        fields.push_back(entry.second);
+        fields.push_back(Held(entry.second));
     std::sort(fields.begin(), fields.end(),
               [](const auto& a, const auto& b) { return FieldKey(a.Get(), true) < FieldKey(b.Get(), true); });
     for (const auto& field : fields) {

@@ -341,14 +341,16 @@ private:
         }
         NodeBlocks* pBlocks;
     };
-    using FieldTable =
-        std::unordered_map<std::u16string, Holdwell::AutoPtr<FieldDef>, FieldKeyHash, std::equal_to<>,
-                           NodeAllocator<std::pair<const std::u16string, Holdwell::AutoPtr<FieldDef>>>>;
+    // The tables point at field definitions without counting: the tree holds each one
+    // that is entered, and every entry of one leaves with it, under the key it was
+    // entered by even when its tag ID has changed since.
+    using FieldTable = std::unordered_map<std::u16string, FieldDef*, FieldKeyHash, std::equal_to<>,
+                                          NodeAllocator<std::pair<const std::u16string, FieldDef*>>>;
     NodeBlocks m_FieldNodes; // before the tables, which it outlives
     // The exact tables' order is the iterators' order; the folded ones are only searched.
     FieldTable m_AllFields; // exact tag ID
     // Folded tag ID: the whole tree's table and the top level's, over one set of keys.
-    TextTableT<Holdwell::AutoPtr<FieldDef>, 2> m_FieldsIC;
+    TextTableT<FieldDef*, 2> m_FieldsIC;
     FieldTable m_RootFieldsExact; // exact tag ID, top level
     // The top-level field definition that has entered the top level's tables while it
     // entered the tree, until the top-level notice of that move comes; else null.

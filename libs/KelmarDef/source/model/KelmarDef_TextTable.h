@@ -67,23 +67,21 @@ public:
             return false;
         if (object && Address(found->values[which]) != object)
             return false;
-        std::size_t i = static_cast<std::size_t>(found - m_Slots.data());
-        [[maybe_unused]] P leaving{}; // dies last
-        TakeValue(leaving, m_Slots[i].values[which]);
-        if (!IsFree(m_Slots[i]))
-            return true;
-        --m_nCount;
-        // Backward shift: a later slot of the run moves into the gap unless its home
-        // lies cyclically after the gap (then it is reachable where it is).
-        for (std::size_t j = (i + 1) & Mask(); !IsFree(m_Slots[j]); j = (j + 1) & Mask()) {
-            const std::size_t home = m_Slots[j].hash & Mask();
-            const bool reachable = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-            if (reachable)
-                continue;
-            TakeSlot(m_Slots[i], m_Slots[j]);
-            i = j;
-        }
+        EraseAt(static_cast<std::size_t>(found - m_Slots.data()), which);
         return true;
+    }
+
+    // Takes out the entry of table `which` that holds `object`, under whatever key,
+    // by a walk over every slot; false when none holds it.
+    bool EraseValue(const void* object, std::size_t which = 0)
+    {
+        for (std::size_t i = 0; i < m_Slots.size(); ++i) {
+            if (m_Slots[i].values[which] && Address(m_Slots[i].values[which]) == object) {
+                EraseAt(i, which);
+                return true;
+            }
+        }
+        return false;
     }
 
     void Clear()
@@ -105,6 +103,26 @@ private:
         std::u16string key;
         P values[kTables]{};
     };
+
+    // Empties value `which` of slot i, and the slot when that was its last value.
+    void EraseAt(std::size_t i, std::size_t which)
+    {
+        [[maybe_unused]] P leaving{}; // dies last
+        TakeValue(leaving, m_Slots[i].values[which]);
+        if (!IsFree(m_Slots[i]))
+            return;
+        --m_nCount;
+        // Backward shift: a later slot of the run moves into the gap unless its home
+        // lies cyclically after the gap (then it is reachable where it is).
+        for (std::size_t j = (i + 1) & Mask(); !IsFree(m_Slots[j]); j = (j + 1) & Mask()) {
+            const std::size_t home = m_Slots[j].hash & Mask();
+            const bool reachable = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (reachable)
+                continue;
+            TakeSlot(m_Slots[i], m_Slots[j]);
+            i = j;
+        }
+    }
 
     template <class T>
     static const void* Address(const T& value)
