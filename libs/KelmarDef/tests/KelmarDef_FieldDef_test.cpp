@@ -403,6 +403,32 @@ TEST(FieldDef, TagIDsThatDifferInCase)
     EXPECT_TRUE(Finds(segment, u"x", true, x1));
 }
 
+// The top level is walked in place: the iterator keeps what it walks, a clone walks on
+// its own, and both give the tree's order.
+TEST(FieldDef, TheTopLevelIteratorWalksTheTreeInPlace)
+{
+    SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr g = Field(u"G"), t = Field(u"T"), a = Field(u"A"), x = Field(u"X");
+    g->AddChild(x);
+    for (const auto& field : {g, t, a})
+        segment->AddFieldDef(field);
+    vosk::IteratorT_<FieldDefPtr> it = segment->GetRootFieldDefsIterator();
+    segment = SegmentPtr();
+    EXPECT_FALSE(it.AtLast());
+    EXPECT_EQ(g.Get(), it.c_At().Get());
+    it.Next();
+    vosk::IteratorT_<FieldDefPtr> clone = it;
+    EXPECT_EQ((std::vector<std::u16string>{u"T", u"A"}), TagIDs(it));
+    EXPECT_EQ(t.Get(), clone.c_At().Get());
+    clone.Next();
+    EXPECT_TRUE(clone.AtLast());
+    clone.Next();
+    EXPECT_TRUE(clone.AtEnd());
+    clone.Reset();
+    EXPECT_EQ((std::vector<std::u16string>{u"G", u"T", u"A"}), TagIDs(clone));
+    EXPECT_EQ(u"S/G.X", Wide(x->GetPath()));
+}
+
 TEST(FieldDef, GenerationRulesRegisterWithTheSegment)
 {
     const SegmentPtr segment = Segment(u"S");

@@ -916,9 +916,38 @@ void SegmentImpl::GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<Fiel
         out.Add(Holdwell::AutoPtrC<FieldDef>(field));
 }
 
+namespace {
+
+// The top-level field definitions as the tree lists them, read in place: no copy of
+// the list is made for every block a caller walks. The iterator holds the segment,
+// whose tree holds the list; the segment's top level must not change while it walks.
+class RootFieldDefsView : public vosk::Private::IteratorImplT<RootFieldDefsView, Holdwell::AutoPtr<FieldDef>>
+{
+public:
+    using Roots = FieldDefTree::ChildList;
+    RootFieldDefsView(const SegmentImpl* segment, const Roots& roots)
+        : m_pSegment(const_cast<SegmentImpl*>(segment), true), m_It(roots.GetFirst())
+    {}
+    RootFieldDefsView(const RootFieldDefsView&) = default;
+
+    bool AtEnd() const override { return m_It.AtEnd(); }
+    bool AtLast() const override { return m_It.AtLast(); }
+    Holdwell::AutoPtr<FieldDef> c_At() const override { return m_It.cref_At(); }
+    void Next() override { m_It.Next(); }
+    void Reset() override { m_It.Reset(); }
+
+private:
+    Holdwell::CoPtr<SegmentImpl> m_pSegment;
+    Roots::Iterator m_It;
+};
+
+} // namespace
+
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsIterator() const
 {
-    return Private::Snapshot(RootFieldDefs_());
+    return vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>>(
+        Holdwell::RefPtr<vosk::IteratorT<Holdwell::AutoPtr<FieldDef>>>(
+            new RootFieldDefsView(this, m_pFieldDefTree->GetRoots())));
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> SegmentImpl::GetSqlDestTablesIterator() const
