@@ -7,6 +7,8 @@
 
 #include <Holdwell_RefPtr.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -426,6 +428,24 @@ TEST(ExtFileTermStorage, AnAbortDuringTheDescriptorSortSkipsTheRestAndStillClean
     EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 0);
     // The sections are stored, and those left without descriptors are not written.
     EXPECT_EQ(f.Impl().GetSections().GetCount(), 0);
+    EXPECT_EQ(f.TempFiles(), 0);
+}
+
+TEST(ExtFileTermStorage, ASortThatFailsIsRaisedOnceEveryOtherSortEndedAndNoFileStays)
+{
+    BulkFixture f;
+    const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+    for (const char16_t* term : {u"Abbey", u"Charter", u"Dom", u"Erker", u"Gatehouse"})
+        f.Add(u"TI", term);
+    const auto files = f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptors);
+    ASSERT_GT(files.Count(), 2);
+    // The file goes while the storage still holds it: its sort finds no input.
+    std::filesystem::remove(Text(files[1].name));
+    EXPECT_NE(KelmarTest::RaisedText([&] { f.storage->BuildIndex(); }), "<nothing raised>");
+    // The descriptors' files and the sorters' work files are gone; the next kind's
+    // files go with the storage.
+    EXPECT_EQ(f.TempFiles(), f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo).Count());
+    f.storage = StoragePtr();
     EXPECT_EQ(f.TempFiles(), 0);
 }
 

@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <future>
 #include <tuple>
 
 namespace KelmarIdxStream {
@@ -32,8 +35,11 @@ using KelmarIdx::TermUnit;
 
 // Pending bytes of a record file written at a time.
 constexpr std::size_t kWriteBlock = 64 * 1024;
-// The largest record file sorted in memory.
+// The largest record file sorted in memory, and the most bytes sorted in memory at
+// once.
 constexpr long long kInMemorySortBytes = 256LL << 20;
+// Record files sorted at once.
+constexpr int kSortThreads = 4;
 // Records, or a progress sum, after which the fill reports.
 constexpr int kReportRecords = 1000;
 constexpr int kReportSum = 9999;
@@ -560,18 +566,54 @@ void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int recor
     if (m_bAborted || files.IsEmpty())
         return;
     LogFreeSpace("ExtFileTermStorage::SortFiles", files[0].name);
-    for (int i = 0; i < files.Count(); ++i) {
+    // The files are sorted side by side, each on a thread of its own, a few at a
+    // time and those sorted in memory together within the bound; each one's progress
+    // is reported before it starts, in their order, so that an abort still skips the
+    // rest. The first failure is raised once every sort started has ended.
+    struct Running
+    {
+        std::future<void> sort;
+        long long bytes;
+    };
+    std::deque<Running> running;
+    long long inMemory = 0;
+    std::exception_ptr failure;
+    const auto finishOldest = [&] {
+        try {
+            running.front().sort.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        inMemory -= running.front().bytes;
+        running.pop_front();
+    };
+    for (int i = 0; i < files.Count() && !failure; ++i) {
         ReportProgress(sortText, records / files.Count());
         if (m_bAborted)
-            return;
+            break;
         const RunFile& file = files[i];
-        ExtSorter sorter(file.name, file.name, file.recordSize, file.recordSize - 4, 4);
-        // The record files are temporary: sorted in memory up to a bound, and left
-        // to the system to write.
-        sorter.SetInMemoryBytes(kInMemorySortBytes);
-        sorter.SetSyncResult(false);
-        sorter.Sort();
+        const auto size = static_cast<long long>(Pathwise::GetFileSize(file.name));
+        const long long bytes = size <= kInMemorySortBytes ? size : 0;
+        while (!running.empty() && (static_cast<int>(running.size()) >= kSortThreads ||
+                                    inMemory + bytes > kInMemorySortBytes))
+            finishOldest();
+        inMemory += bytes;
+        running.push_back({std::async(std::launch::async,
+                                      [name = file.name, recordSize = file.recordSize] {
+                                          ExtSorter sorter(name, name, recordSize, recordSize - 4, 4);
+                                          // The record files are temporary: sorted in memory up
+                                          // to a bound, and left to the system to write.
+                                          sorter.SetInMemoryBytes(kInMemorySortBytes);
+                                          sorter.SetSyncResult(false);
+                                          sorter.Sort();
+                                      }),
+                           bytes});
     }
+    while (!running.empty())
+        finishOldest();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText)

@@ -29,7 +29,8 @@
 // by-ID lists.
 //
 // The storage takes no lock: one indexing thread uses it; every list operation takes
-// its list's lock.
+// its list's lock. BuildIndex sorts the files of one kind on a few threads of their
+// own, which touch nothing but those files.
 #pragma once
 
 #include <KelmarIdxStream_ExtFileTermStorage.h>
