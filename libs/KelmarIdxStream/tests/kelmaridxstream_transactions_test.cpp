@@ -192,7 +192,17 @@ TEST(IndexTransactions, APulseWritesEveryListAndKeepsTheTransactionOpen)
     EXPECT_TRUE(pulsed == f.Files());
 }
 
-TEST(IndexTransactions, ACommitWhoseJournalCannotBeWrittenLeavesFilesAndListsAsBefore)
+// Both ways of a commit: bytes past the files' old ends journaled, or written first.
+struct DirectBytes
+{
+    explicit DirectBytes(bool direct) { KelmarIdxStream::Private::SetCommitDirectBytesForTests(direct ? 1 : 0); }
+    ~DirectBytes() { KelmarIdxStream::Private::SetCommitDirectBytesForTests(0); }
+    DirectBytes(const DirectBytes&) = delete;
+    DirectBytes& operator=(const DirectBytes&) = delete;
+};
+
+// A commit whose journal cannot be created, through the way chosen.
+void ACommitWhoseJournalCannotBeWritten()
 {
     TransactionFixture f;
     f.Fill();
@@ -219,6 +229,15 @@ TEST(IndexTransactions, ACommitWhoseJournalCannotBeWrittenLeavesFilesAndListsAsB
     KelmarIdxStream::BlockInfoPtr found;
     EXPECT_TRUE(f.index->FindDocInfoByID(11, found));
     EXPECT_FALSE(f.index->FindDocInfoByID(10, found));
+}
+
+TEST(IndexTransactions, ACommitWhoseJournalCannotBeWrittenLeavesFilesAndListsAsBefore)
+{
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "bytes past the old ends first" : "bytes past the old ends journaled");
+        const DirectBytes way(direct);
+        ACommitWhoseJournalCannotBeWritten();
+    }
 }
 
 TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSectionCount)
@@ -381,8 +400,11 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
 
 TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterIt)
 {
-    for (const bool pulse : {false, true}) {
+    for (const auto& [pulse, direct] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true},
+                                        std::pair{true, true}}) {
         SCOPED_TRACE(pulse ? "pulse" : "commit");
+        SCOPED_TRACE(direct ? "bytes past the old ends first" : "bytes past the old ends journaled");
+        const DirectBytes way(direct);
         FamilyFixture f;
         IndexContent content{f.index.Get()};
         f.Open(KelmarDoc::liomCreate);

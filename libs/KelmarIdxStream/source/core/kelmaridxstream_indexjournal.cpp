@@ -142,6 +142,12 @@ struct Piece
     std::size_t count;
 };
 
+// Bytes past the files' old sizes from which a commit writes them before its journal
+// instead of journaling them: about what writing and summing them once more costs
+// against one more round of syncs.
+constexpr std::size_t kDirectBytes = 8 << 20;
+std::atomic<std::size_t> g_nDirectBytes{kDirectBytes};
+
 // Equal bytes that part two journaled stretches of one record; fewer are journaled
 // with them, as a stretch costs a record head and a sum.
 constexpr std::size_t kEqualRun = 32;
@@ -158,11 +164,12 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std:
 }
 
 // The stretches of the record's bytes inside the file's old size that differ from
-// what its file holds there, which is what it held before the commit.
-void AppendChanged(const Record& record, std::string& old, std::vector<Piece>& pieces)
+// what its file holds there, which is what it held before the commit; with `past`,
+// all of it past the file's old end as well.
+void AppendChanged(const Record& record, bool past, std::string& old, std::vector<Piece>& pieces)
 {
     const std::string& bytes = record.Bytes();
-    const std::size_t size = record.InFile();
+    const std::size_t size = past ? bytes.size() : record.InFile();
     const auto piece = [&](std::size_t from, std::size_t to) {
         pieces.push_back({record.fileNumber, record.offset + static_cast<long long>(from), bytes.data() + from,
                           to - from});
@@ -195,7 +202,8 @@ void AppendChanged(const Record& record, std::string& old, std::vector<Piece>& p
         piece(start, end);
         i = FirstDifference(old.data(), now, i, inFile);
     }
-    // Bytes the file could not give back are journaled as they are.
+    // Bytes past the old end, or that the file could not give back, are journaled
+    // as they are.
     if (size > inFile) {
         const std::size_t lastEnd =
             pieces.size() > first ? static_cast<std::size_t>(pieces.back().bytes - now) + pieces.back().count : 0;
@@ -512,13 +520,22 @@ void IndexJournal::Complete()
     if (records.size() <= (header ? 2u : 0u))
         return;
 
-    // 1. What lies past a file's old size goes to the file at once, synced: nothing
-    // the file held is overwritten, and nothing reads there before the lists' other
-    // bytes, which the journal brings, name it. A commit that stops before its
-    // journal is complete leaves the files with what they held (a failure cuts them
-    // back to their old sizes; a crash leaves unreachable bytes at their ends).
-    // 2. The journal, synced with its folder, of what lies inside the old sizes. One
+    // 1. Where the commit writes much past the files' old sizes (a new index, a bulk
+    // load), those bytes go to the files at once, synced: nothing the files held is
+    // overwritten, and nothing reads there before the lists' other bytes, which the
+    // journal brings, name it. A commit that stops before its journal is complete
+    // leaves the files with what they held (a failure cuts them back to their old
+    // sizes; a crash leaves unreachable bytes at their ends). A smaller commit
+    // journals them instead, which costs less than the sync.
+    // 2. The journal, synced with its folder, of what the files do not hold yet. One
     // that fails half way is deleted: those bytes were not touched.
+    std::size_t pastBytes = 0;
+    for (const Record& record : records)
+        pastBytes += record.Bytes().size() - record.InFile();
+    const bool direct = pastBytes >= g_nDirectBytes.load();
+    const auto journaled = [direct](const Record& record) {
+        return direct ? record.InFile() : record.Bytes().size();
+    };
     const String name = GetIndexJournalName(m_BaseName);
     struct Partial
     {
@@ -544,7 +561,7 @@ void IndexJournal::Complete()
         std::vector<Streams::FileStreamCore*> extended;
         for (const Record& record : records) {
             const std::string& bytes = record.Bytes();
-            const std::size_t inFile = record.InFile();
+            const std::size_t inFile = journaled(record);
             if (inFile == bytes.size())
                 continue;
             if (std::find(extended.begin(), extended.end(), record.core) == extended.end()) {
@@ -564,7 +581,7 @@ void IndexJournal::Complete()
                 const std::string& bytes = record.Bytes();
                 pieces.push_back({record.fileNumber, record.offset, bytes.data(), bytes.size()});
             } else {
-                AppendChanged(record, old, pieces);
+                AppendChanged(record, !direct, old, pieces);
             }
         }
         const JournalCore::File file = OpenForWriting(name, Streams::crCreateAlways);
@@ -615,7 +632,7 @@ void IndexJournal::Complete()
     // 3. The files inside their old sizes, each synced; then the journal goes.
     std::vector<Streams::FileStreamCore*> touched;
     for (const Record& record : records) {
-        const std::size_t inFile = record.InFile();
+        const std::size_t inFile = journaled(record);
         if (inFile == 0)
             continue;
         PhysicalWrite(*record.core, record.offset, record.Bytes().data(), static_cast<int>(inFile));
@@ -686,6 +703,11 @@ void SetCommitTearForTests(int writeNumber)
 int GetCommitWriteCount()
 {
     return g_nWrites.load();
+}
+
+void SetCommitDirectBytesForTests(std::size_t bytes)
+{
+    g_nDirectBytes = bytes == 0 ? kDirectBytes : bytes;
 }
 
 } // namespace Private

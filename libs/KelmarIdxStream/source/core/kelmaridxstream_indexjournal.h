@@ -1,12 +1,12 @@
 // The commit journal of an index family: what makes one commit atomic across the
 // twelve files. While a commit or a pulse runs, every write of the lists and of the
-// header stays in memory. At its end what lies past each list file's old size is
-// written to the file and synced (nothing the index reads lies there yet); then the
-// journal "<base>.IndexJournal" receives the rest and reaches the disk, and only then
-// are the files written inside their old sizes, synced, and the journal deleted. An
-// interrupted commit is finished from a complete journal when the family is next
-// opened or validated; an incomplete one is deleted, the files' old bytes never
-// having been touched.
+// header stays in memory. At its end, where much lies past the list files' old
+// sizes, those bytes are written to the files and synced (nothing the index reads
+// lies there yet); then the journal "<base>.IndexJournal" receives the rest and
+// reaches the disk, and only then are the files written with it, synced, and the
+// journal deleted. An interrupted commit is finished from a complete journal when
+// the family is next opened or validated; an incomplete one is deleted, the files'
+// old bytes never having been touched.
 //
 // Journal file (little-endian):
 //
@@ -24,10 +24,10 @@
 //                  4  CRC-32 of every byte before it, from offset 0
 //
 // A journal is complete only with its end; applying it again is harmless. Of a
-// list's file it holds only the stretches inside the file's old size that differ
-// from what the file held before the commit: the commit writes whole runs, whose
-// other bytes stay as they were, so the journal applied to the file, torn anywhere,
-// gives the committed bytes.
+// list's file it holds only the stretches that differ from what the file held before
+// the commit (those inside its old size, where the bytes past it went first): the
+// commit writes whole runs, whose other bytes stay as they were, so the journal
+// applied to the file, torn anywhere, gives the committed bytes.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
@@ -35,6 +35,7 @@
 #include <Streams_Objects.h>
 #include <Textura_String.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -150,6 +151,9 @@ namespace Private {
 void SetCommitTearForTests(int writeNumber);
 // The physical writes of commits so far in this process.
 int GetCommitWriteCount();
+// For the tests: from how many bytes past the files' old sizes a commit writes them
+// before its journal instead of journaling them; 0 restores the usual bound.
+void SetCommitDirectBytesForTests(std::size_t bytes);
 
 } // namespace Private
 
