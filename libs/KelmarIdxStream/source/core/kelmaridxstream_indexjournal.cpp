@@ -45,16 +45,27 @@ constexpr const char16_t* kFileSuffixes[kFileCount + 1] = {
 std::atomic<int> g_nTearAt{0};
 std::atomic<int> g_nWrites{0};
 
-// Every write that a commit makes to the disk, so that a test can tear one.
-void PhysicalWrite(Streams::FileStreamCore& core, long long offset, const char* bytes, int count)
+// The most bytes one write takes: a list's file grows past what a count of the
+// streams holds.
+constexpr std::size_t kLargestWrite = std::size_t(1) << 30;
+
+// Every write that a commit makes to the disk, so that a test can tear one; a
+// stretch larger than one write allows goes in several.
+void PhysicalWrite(Streams::FileStreamCore& core, long long offset, const char* bytes, std::size_t count)
 {
-    const int number = ++g_nWrites;
-    core.SeekByte64(offset, Streams::dirBegin);
-    if (number == g_nTearAt.load()) {
-        core.WriteBytes(bytes, count / 2);
-        ::_exit(0);
-    }
-    core.WriteBytes(bytes, count);
+    do {
+        const std::size_t part = std::min(count, kLargestWrite);
+        const int number = ++g_nWrites;
+        core.SeekByte64(offset, Streams::dirBegin);
+        if (number == g_nTearAt.load()) {
+            core.WriteBytes(bytes, static_cast<int>(part / 2));
+            ::_exit(0);
+        }
+        core.WriteBytes(bytes, static_cast<int>(part));
+        offset += static_cast<long long>(part);
+        bytes += part;
+        count -= part;
+    } while (count > 0);
 }
 
 std::uint32_t Crc(std::uint32_t crc, const char* bytes, std::size_t count)
@@ -569,7 +580,7 @@ void IndexJournal::Complete()
                 partial.extended.emplace_back(record.core, record.fileSize);
             }
             PhysicalWrite(*record.core, record.offset + static_cast<long long>(inFile), bytes.data() + inFile,
-                          static_cast<int>(bytes.size() - inFile));
+                          bytes.size() - inFile);
         }
         SyncTogether(extended);
     }
@@ -596,7 +607,7 @@ void IndexJournal::Complete()
         std::uint32_t total = Crc(0, out.data(), out.size());
         long long at = 0;
         const auto writeOut = [&] {
-            PhysicalWrite(core, at, out.data(), static_cast<int>(out.size()));
+            PhysicalWrite(core, at, out.data(), out.size());
             at += static_cast<long long>(out.size());
             out.clear();
         };
@@ -635,7 +646,7 @@ void IndexJournal::Complete()
         const std::size_t inFile = journaled(record);
         if (inFile == 0)
             continue;
-        PhysicalWrite(*record.core, record.offset, record.Bytes().data(), static_cast<int>(inFile));
+        PhysicalWrite(*record.core, record.offset, record.Bytes().data(), inFile);
         if (std::find(touched.begin(), touched.end(), record.core) == touched.end())
             touched.push_back(record.core);
     }
@@ -684,7 +695,7 @@ bool FinishIndexJournal(const String& baseName)
         if (!files[number])
             files[number] =
                 OpenForWriting(GetIndexFileName(baseName, kFileSuffixes[number]), Streams::crOpenAlways);
-        PhysicalWrite(*files[number]->GetCore(), offset, bytes.data(), static_cast<int>(bytes.size()));
+        PhysicalWrite(*files[number]->GetCore(), offset, bytes.data(), bytes.size());
     }
     for (const JournalCore::File& file : files)
         if (file)
