@@ -105,15 +105,16 @@ TEST(ExtSorter, SortsRecordFilesIntoTheirKeyOrder)
         {"keys differing only past their first word, in memory",
          "1a12345678zzzzz2a12345678yyyyy3b12345678aaaaa", 15, 14, 1, false,
          "2a12345678yyyyy1a12345678zzzzz3b12345678aaaaa", true},
-        {"keys sharing their start and their next word, in memory", "1pp12345678b2pp12345678a3pp02345678c", 12,
-         11, 1, false, "3pp02345678c2pp12345678a1pp12345678b", true},
+        {"keys sharing their start and their next word, in memory", "1pp12345678b2pp12345678a3pp02345678c",
+         12, 11, 1, false, "3pp02345678c2pp12345678a1pp12345678b", true},
         {"keys differing in their last byte only, in memory", "1xxxb2xxxa3xxxc", 5, 4, 1, false,
          "2xxxa1xxxb3xxxc", true},
         {"all keys equal, in memory", "1same2same3same", 5, 4, 1, false, "", true},
         {"keys agreeing between the bytes that differ, in memory", "b-same-1a-same-2a-same-1", 8, 8, 0, false,
          "a-same-1a-same-2b-same-1", true},
         {"keys agreeing in a long stretch between the bytes that differ, in memory",
-         "b0123456789za0123456789za0123456789y", 12, 12, 0, false, "a0123456789ya0123456789zb0123456789z", true},
+         "b0123456789za0123456789za0123456789y", 12, 12, 0, false, "a0123456789ya0123456789zb0123456789z",
+         true},
     };
     for (const SortCase& c : cases) {
         SCOPED_TRACE(c.what);

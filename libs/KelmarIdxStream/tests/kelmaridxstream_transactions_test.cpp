@@ -195,7 +195,10 @@ TEST(IndexTransactions, APulseWritesEveryListAndKeepsTheTransactionOpen)
 // Both ways of a commit: bytes past the files' old ends journaled, or written first.
 struct DirectBytes
 {
-    explicit DirectBytes(bool direct) { KelmarIdxStream::Private::SetCommitDirectBytesForTests(direct ? 1 : 0); }
+    explicit DirectBytes(bool direct)
+    {
+        KelmarIdxStream::Private::SetCommitDirectBytesForTests(direct ? 1 : 0);
+    }
     ~DirectBytes() { KelmarIdxStream::Private::SetCommitDirectBytesForTests(0); }
     DirectBytes(const DirectBytes&) = delete;
     DirectBytes& operator=(const DirectBytes&) = delete;
@@ -400,8 +403,8 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
 
 TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterIt)
 {
-    for (const auto& [pulse, direct] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true},
-                                        std::pair{true, true}}) {
+    for (const auto& [pulse, direct] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
         SCOPED_TRACE(pulse ? "pulse" : "commit");
         SCOPED_TRACE(direct ? "bytes past the old ends first" : "bytes past the old ends journaled");
         const DirectBytes way(direct);

@@ -140,7 +140,8 @@ struct Record
         const std::size_t size = Bytes().size();
         if (fileSize < 0)
             return size;
-        return static_cast<std::size_t>(std::clamp<long long>(fileSize - offset, 0, static_cast<long long>(size)));
+        return static_cast<std::size_t>(
+            std::clamp<long long>(fileSize - offset, 0, static_cast<long long>(size)));
     }
 };
 

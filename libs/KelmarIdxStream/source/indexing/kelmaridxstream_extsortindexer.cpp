@@ -595,8 +595,8 @@ void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int recor
         const RunFile& file = files[i];
         const auto size = static_cast<long long>(Pathwise::GetFileSize(file.name));
         const long long bytes = size <= kInMemorySortBytes ? size : 0;
-        while (!running.empty() && (static_cast<int>(running.size()) >= kSortThreads ||
-                                    inMemory + bytes > kInMemorySortBytes))
+        while (!running.empty() &&
+               (static_cast<int>(running.size()) >= kSortThreads || inMemory + bytes > kInMemorySortBytes))
             finishOldest();
         inMemory += bytes;
         running.push_back({std::async(std::launch::async,
