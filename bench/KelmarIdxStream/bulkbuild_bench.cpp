@@ -6,7 +6,8 @@
 // the same texts in SQLite FTS5 (one transaction, synchronous=FULL) and in Xapian
 // (WritableDatabase, committed at the end). Documents are made outside the measured
 // time, 500 at a time; each case reports documents per second, and the program prints
-// ours / SQLite and ours / Xapian in time.
+// ours / SQLite and ours / Xapian in time. The 1,000 documents are few enough for a
+// run under callgrind (--benchmark_filter=BM_BuildIndex/1000/).
 #include "buildbench.h"
 #include "corpus.h"
 
@@ -133,7 +134,8 @@ void BM_BuildIndex__Xapian(benchmark::State& state)
 }
 
 #define KELMAR_BULKBUILD_CASE(name)                                                                          \
-    BENCHMARK(name)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
+    BENCHMARK(name)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(               \
+        benchmark::kSecond)
 KELMAR_BULKBUILD_CASE(BM_BuildIndex);
 KELMAR_BULKBUILD_CASE(BM_BuildIndex__SQLite);
 KELMAR_BULKBUILD_CASE(BM_BuildIndex__Xapian);
