@@ -36,8 +36,9 @@ using KelmarIdx::TermUnit;
 // Pending bytes of a record file written at a time.
 constexpr std::size_t kWriteBlock = 64 * 1024;
 // The largest record file sorted in memory, and the most bytes sorted in memory at
-// once.
-constexpr long long kInMemorySortBytes = 256LL << 20;
+// once (the sort holds about twice as much again). The build's lists take many
+// times that before they are committed.
+constexpr long long kInMemorySortBytes = 1LL << 30;
 // Record files sorted at once.
 constexpr int kSortThreads = 4;
 // Records, or a progress sum, after which the fill reports.
