@@ -290,11 +290,12 @@ void IndexTermInserter::RewriteDocumentKey(
 void IndexTermInserter::AddTerm(const SourcePtr& source)
 {
     const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
-    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = section->GetDefinitionSet();
+    // The definition set is asked for only while the document ID section is not
+    // known, and for that section's terms: most terms need neither.
     if (m_pDocumentIDSection.IsNull())
-        definitions->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
+        section->GetDefinitionSet()->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
     if (!m_pDocumentIDSection.IsNull() && section.Get() == m_pDocumentIDSection.Get())
-        RewriteDocumentKey(source, definitions);
+        RewriteDocumentKey(source, section->GetDefinitionSet());
     m_pStorage->AddTerm(source);
     ++m_nDocPointerCount;
     DoDocPointerProgress();
