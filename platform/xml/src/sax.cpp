@@ -473,9 +473,10 @@ void OnEndDocument(void* ctx)
 }
 
 // Decodes n bytes into out, which has room for n units; returns the units written.
-// Attribute values are ASCII texts of a few to some thirty bytes as a rule, which are
-// widened here as two blocks that may overlap; any other text goes to the general
-// decoder out of line, which keeps the attribute loop small.
+// Attribute values are ASCII texts of up to some thirty bytes as a rule, which are
+// widened here, the shortest unit by unit and the others as two blocks that may
+// overlap; any other text goes to the general decoder out of line, which keeps the
+// attribute loop small.
 [[gnu::noinline]] std::size_t DecodeAnyValue(const xmlChar* text, std::size_t n, char16_t* out)
 {
     return detail::DecodeUtf8(reinterpret_cast<const char*>(text), n, out);
@@ -483,37 +484,43 @@ void OnEndDocument(void* ctx)
 
 inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out)
 {
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (text[i] >= 0x80)
+                return DecodeAnyValue(text, n, out);
+            out[i] = text[i];
+        }
+        return n;
+    }
 #if defined(__SSE2__)
-    if (n > 16 && n <= 32) {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
-        if (_mm_movemask_epi8(_mm_or_si128(head, tail)) == 0) {
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(head, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), _mm_unpacklo_epi8(tail, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpackhi_epi8(tail, zero));
-            return n;
-        }
-    } else if (n >= 8 && n <= 16) {
-        const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
-        const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + n - 8));
-        if (_mm_movemask_epi8(_mm_or_si128(head, tail)) == 0) {
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(tail, zero));
-            return n;
-        }
-    } else if (n >= 4 && n < 8) {
+    const __m128i zero = _mm_setzero_si128();
+    if (n < 8) {
         std::uint32_t head, tail;
         std::memcpy(&head, text, 4);
         std::memcpy(&tail, text + n - 4, 4);
         if (((head | tail) & 0x80808080u) == 0) {
-            const __m128i zero = _mm_setzero_si128();
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(head)), zero));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 4),
                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(tail)), zero));
+            return n;
+        }
+    } else if (n <= 16) {
+        const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+        const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + n - 8));
+        if (_mm_movemask_epi8(_mm_or_si128(head, tail)) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(tail, zero));
+            return n;
+        }
+    } else if (n <= 32) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
+        if (_mm_movemask_epi8(_mm_or_si128(head, tail)) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(head, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), _mm_unpacklo_epi8(tail, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpackhi_epi8(tail, zero));
             return n;
         }
     }
