@@ -139,6 +139,9 @@ public:
     // Puts a child field whose removal was refused back into the locus table, the
     // numbering and its key-field role (see MoveTo_).
     void RestoreChildField_(Field* field);
+    // Refuses a child field whose tag is no root field of the segment (the check of
+    // ChildAdding).
+    void CheckChildField_(const Field& field) const;
 
     // ---- look-ups, access and counts
     bool ContainsChildBlocks() const;

@@ -492,6 +492,12 @@ public:
     vosk::IteratorT_<String> GetCreatedBlockKeys() const;
     vosk::IteratorT_<String> GetDeletedBlockKeys() const;
 
+    // Whether what a new child's announcement tells the document (DoBlockChildAdding,
+    // or the change noted inside an update) is superseded by what the report of the
+    // same child tells it next: inside an update both only note the change, a locked
+    // broadcaster keeps only the last message, and one that nobody hears drops both.
+    bool AnnouncementsSuperseded_() const;
+
     // The hooks through which blocks and fields report changes of the tree.
     void DoBlockChildAdding(const BlockPtr& parent, const DocNodePtr& child);
     void DoBlockChildAdded(const BlockPtr& parent, const DocNodePtr& child);

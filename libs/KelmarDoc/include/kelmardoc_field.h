@@ -282,6 +282,9 @@ public:
     // Puts a child whose removal was refused back into the locus table and the
     // numbering (see MoveTo_).
     void RestoreChildField_(Field* child);
+    // Refuses a member whose tag the definition holds no member definition of (the
+    // check of ChildAdding).
+    void CheckChildField_(const Field& child) const;
     // The numbering as the parent keeps it.
     void SetRepeatedIndex_(int index) { m_RepeatedIndex = index; }
     void SetRepeatedIndexBeforeDeletion_(int index) { m_RepeatedIndexBeforeDeletion = index; }

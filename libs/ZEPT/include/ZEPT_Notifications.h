@@ -102,6 +102,10 @@ public:
                IsHeard_();
     }
 
+    // Whether a lock holds broadcasts back: of those made meanwhile only the last is
+    // kept, for the unlock.
+    bool IsLocked() const;
+
     // Links (true) or unlinks (false) a receiver; deferred while locked or broadcasting.
     void RegisterReceiver(Receiver* receiver, bool bRegister);
 

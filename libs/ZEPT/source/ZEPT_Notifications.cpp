@@ -81,6 +81,14 @@ bool Broadcaster::IsHeard_() const
            !OnAfterBroadcast.IsEmpty();
 }
 
+bool Broadcaster::IsLocked() const
+{
+    if (!m_bEngaged.load(std::memory_order_acquire))
+        return false;
+    Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    return m_nLockCount > 0;
+}
+
 void Broadcaster::_Broadcast(const Message& message)
 {
     const bool unbound = OnBeforeBroadcast.IsEmpty() && OnBroadcast.IsEmpty() && OnAfterBroadcast.IsEmpty();

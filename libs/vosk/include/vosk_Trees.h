@@ -339,6 +339,31 @@ public:
         Location location;
         return pNodeToAdd->MoveTo_(InsertSpec(m_pTree, Self(), targetLocation, bBefore), location);
     }
+    // Appends a node built from stored data as the last child, for a tree that is
+    // being loaded and that nobody watches yet. The node stands in no tree, has no
+    // parent and no children, and this node stands in a tree. It is linked, counted
+    // and levelled as a move would do it, and then only the report hooks of the move
+    // run, in their order: the node's AddedTo (so the tree's Added), then this node's
+    // ChildAdded. The announce hooks are left out, and with them the checks that
+    // could refuse the node, and so are the completion hooks: the caller vouches that
+    // none of them would refuse the node or change anything, which makes the result
+    // that of AddChild. Without such a node or parent nothing happens and the answer
+    // is false.
+    bool AppendLoaded_(const NodePtr& pNodeToAdd)
+    {
+        TreeNodeT* node = pNodeToAdd.Get();
+        if (!m_pTree || !node || node == this || node->m_pTree || node->m_pParent ||
+            !node->m_Children.IsEmpty())
+            return false;
+        node->m_pParent = this;
+        node->m_pTree = m_pTree;
+        m_Children.AddTail(pNodeToAdd);
+        AddToCounts(this, node->m_nSubtreeCount);
+        node->m_nLevel = m_nLevel + 1;
+        node->TreeChanged(nullptr, m_pTree);
+        ChildAdded(node->Self());
+        return true;
+    }
     // Detaches the node from every tree and parent.
     bool Detach()
     {

@@ -230,6 +230,45 @@ TEST_F(Trees, MoveRunsItsFourPhasesOldSideFirst)
     EXPECT_EQ(Shape(one), "T1[3]: A(0,3){C(1,2){D(2,1)}}");
 }
 
+// A loaded node gets the links, counts, level and report hooks an appending move
+// gives it, and nothing else; a node or parent the load road cannot take is left alone.
+TEST_F(Trees, AppendingALoadedNodeRunsOnlyTheReportsOfTheMove)
+{
+    Tree moved("T"), loaded("T");
+    auto m = Grow(moved, "A{B{C} D}");
+    auto l = Grow(loaded, "A{B{C} D}");
+    log.clear();
+    EXPECT_TRUE(m["B"]->AddChild(Node::Make("E")));
+    EXPECT_EQ(log, (Texts{"T.Adding(E)", "B.ChildAdding(E)", "T.Added(E)", "B.ChildAdded(E)",
+                          "T.AddCompleted(E)", "B.ChildAddCompleted(E)"}));
+    log.clear();
+    EXPECT_TRUE(l["B"]->AppendLoaded_(Node::Make("E")));
+    EXPECT_EQ(log, (Texts{"T.Added(E)", "B.ChildAdded(E)"}));
+    EXPECT_EQ(Shape(loaded), Shape(moved));
+    EXPECT_EQ(Shape(loaded), "T[5]: A(0,5){B(1,3){C(2,1) E(2,1)} D(1,1)}");
+    EXPECT_EQ(PreOrder(loaded), (Texts{"A", "B", "C", "E", "D"}));
+    EXPECT_EQ(l["C"]->GetNextSibling()->GetTree(), &loaded);
+
+    // A node that stands anywhere or has children, and a parent in no tree, take a move.
+    Tree other("O");
+    auto o = Grow(other, "X{Y}");
+    const NodePtr loose = Node::Make("L"), holder = Node::Make("H");
+    holder->AddChild(Node::Make("K"));
+    const std::string before = Shape(loaded);
+    log.clear();
+    EXPECT_FALSE(l["D"]->AppendLoaded_(l["C"]));
+    EXPECT_FALSE(l["D"]->AppendLoaded_(o["Y"]));
+    EXPECT_FALSE(l["D"]->AppendLoaded_(holder));
+    EXPECT_FALSE(l["D"]->AppendLoaded_(l["D"]));
+    EXPECT_FALSE(l["D"]->AppendLoaded_(NodePtr()));
+    EXPECT_FALSE(holder->AppendLoaded_(loose));
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(Shape(loaded), before);
+    EXPECT_EQ(Shape(other), "O[2]: X(0,2){Y(1,1)}");
+    EXPECT_TRUE(loose->IsRoot());
+    EXPECT_EQ(loose->GetTree(), nullptr);
+}
+
 TEST_F(Trees, MovingUnderItselfOrADescendantIsRefusedWithNothingChanged)
 {
     Tree tree("T");

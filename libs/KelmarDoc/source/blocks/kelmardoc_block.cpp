@@ -186,14 +186,8 @@ void Block::ChildAdding(DocNode* node)
                 Private::IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK, "IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK",
                 child->GetKey().GetText().SQuote(), m_Key.GetText().SQuote(), child->GetBlockDefID());
         static_cast<DocNodeTree*>(GetTree())->CheckArrivingBlocks_(node);
-    } else if (Field* field = node->AsField_()) {
-        const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
-        if (segment.IsNull())
-            Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
-        if (!segment->ContainsRootFieldDef(field->GetTagID()))
-            Private::ThrowBlockResourceError(Private::IDS_BLOCK_MAY_NOT_CONTAIN_FIELD,
-                                             "IDS_BLOCK_MAY_NOT_CONTAIN_FIELD", field->GetTagID().SQuote(),
-                                             m_Key.GetText().SQuote());
+    } else if (const Field* field = node->AsField_()) {
+        CheckChildField_(*field);
     }
     // Inside an update the document only notes that it changed, which needs neither
     // node: a tree being read takes no references for every arriving child.
@@ -201,6 +195,17 @@ void Block::ChildAdding(DocNode* node)
         document->Changed(true);
     else
         document->DoBlockChildAdding(Self(), node->Self());
+}
+
+void Block::CheckChildField_(const Field& field) const
+{
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    if (segment.IsNull())
+        Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
+    if (!segment->ContainsRootFieldDef(field.GetTagID()))
+        Private::ThrowBlockResourceError(Private::IDS_BLOCK_MAY_NOT_CONTAIN_FIELD,
+                                         "IDS_BLOCK_MAY_NOT_CONTAIN_FIELD", field.GetTagID().SQuote(),
+                                         m_Key.GetText().SQuote());
 }
 
 void Block::ChildAdded(DocNode* node)

@@ -112,6 +112,35 @@ void NumberRun(DocNodeLocation at, int index)
     }
 }
 
+// A new field that goes behind every child of its parent joins the tree by the node
+// template's load road while the document takes no notice of announcements: of the
+// announce hooks only the parent's check can refuse it, the tree's has nothing to say
+// about a field, and what the parent's tells the document the report of the field
+// tells it again (see AnnouncementsSuperseded_). A field behind a block would be put
+// in front of the blocks, which only a move does. False, with nothing changed, when
+// the field must take the road of a move.
+bool AppendLoaded(DocNode* parent, const FieldPtr& field)
+{
+    const Document* document = parent->GetDocument_();
+    if (!document || !document->AnnouncementsSuperseded_())
+        return false;
+    const auto& children = parent->GetChildren();
+    if (!children.IsEmpty() && children.GetLast().cref_At()->IsBlock())
+        return false;
+    if (field->GetTree() || field->GetParent_() || !field->GetChildren().IsEmpty())
+        return false;
+    if (const Block* block = parent->AsBlock_()) {
+        if (block->IsSortingChildBlocks())
+            return false;
+        block->CheckChildField_(*field);
+    } else if (const Field* group = parent->AsField_()) {
+        group->CheckChildField_(*field);
+    } else {
+        return false;
+    }
+    return parent->AppendLoaded_(DocNodePtr(field));
+}
+
 } // namespace
 
 void RenumberRepetitions(Field* field, bool removing)
@@ -188,6 +217,8 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
             repeatedIndex = before->GetRepeatedIndex() + 1;
     }
     field->SetRepeatedIndex_(repeatedIndex);
+    if (index == fields.Count() && AppendLoaded(parent, field))
+        return;
     const auto& children = parent->GetChildren();
     DocNodeLocation location;
     if (index < fields.Count())
@@ -249,10 +280,15 @@ void Field::ChildAdding(DocNode* node)
     if (!child)
         Faulter::ThrowException(u"Field may not contain children of type 'KelmarDoc::DocNode *'. The only "
                                 u"valid child type is 'Field'.");
-    if (!m_pFieldDef->ContainsChildFieldDef(child->GetTagID()))
+    CheckChildField_(*child);
+}
+
+void Field::CheckChildField_(const Field& child) const
+{
+    if (!m_pFieldDef->ContainsChildFieldDef(child.GetTagID()))
         Faulter::ThrowException(u"Could not add field { TagID=%s } to field { TagID=%s }, because this field "
                                 u"may not contain such fields.",
-                                child->GetTagID().SQuote(), GetTagID().SQuote());
+                                child.GetTagID().SQuote(), GetTagID().SQuote());
 }
 
 void Field::ChildAdded(DocNode* node)

@@ -322,6 +322,11 @@ bool Dirties(const DocNodePtr& child)
 
 } // namespace
 
+bool Document::AnnouncementsSuperseded_() const
+{
+    return GetUpdateCount() > 0 || m_Broadcaster.IsLocked() || !m_Broadcaster.IsHeard();
+}
+
 void Document::DoBlockChildAdding(const BlockPtr& parent, const DocNodePtr& child)
 {
     if (GetUpdateCount() > 0) {

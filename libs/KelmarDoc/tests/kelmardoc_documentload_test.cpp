@@ -1,0 +1,200 @@
+// A document read while nobody watches it takes its new fields through the node
+// template's load road; one read while something listens takes every field through
+// a full move. Both must leave the same document behind.
+#include "kelmardoc_XMLReaderSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KelmarDocTest;
+
+// Everything a reader leaves in a document that a caller can see: per node its place,
+// numbering, value, link and key roles and whether its parent finds it by locus; per
+// block its key, key field, dirty flag, arrays and the document's key table; per
+// document its key, key field, flags and counts.
+void DescribeNode(std::ostringstream& out, const KelmarDoc::DocNodePtr& node, KelmarDoc::Document& document)
+{
+    out << std::string(static_cast<std::size_t>(2 * node->GetLevel()), ' ') << "level " << node->GetLevel()
+        << " subtree " << node->GetSubtreeCount();
+    if (KelmarDoc::Block* block = node->AsBlock_()) {
+        BlockPtr found;
+        out << " block " << Text(block->GetKey().GetText()) << " keyfield "
+            << (block->GetKeyField().IsNull() ? "-" : Text(block->GetKeyField()->GetValue())) << " dirty "
+            << block->IsDirty() << " fields " << block->GetChildFieldCount() << " blocks "
+            << block->GetChildBlockCount() << " registered "
+            << (document.FindBlock(block->GetKey(), found) && found.Get() == block);
+        for (int i = 0; i < block->GetChildFieldCount(); ++i) {
+            FieldPtr byLocus;
+            const FieldPtr child = block->GetChildField(i);
+            out << " [" << Text(child->GetTagID()) << ":" << child->GetRepeatedIndex() << " "
+                << (block->FindChildField(child->GetLocus(), byLocus) && byLocus.Get() == child.Get()) << "]";
+        }
+    } else if (KelmarDoc::Field* field = node->AsField_()) {
+        out << " field " << Text(field->GetTagID()) << "=" << Text(field->GetValue()) << " index "
+            << field->GetRepeatedIndex() << "/" << field->GetRepeatedIndexBeforeDeletion() << " link "
+            << field->GetLinkState() << " hierarchical " << field->IsHierarchical() << " empty "
+            << field->IsEmpty() << " key " << field->IsKeyField() << " title '"
+            << Text(field->GetTitlePlainValue()) << "' members " << field->GetChildFieldCount();
+        for (int i = 0; i < field->GetChildFieldCount(); ++i) {
+            FieldPtr byLocus;
+            const FieldPtr child = field->GetChildField(i);
+            out << " [" << Text(child->GetTagID()) << ":" << child->GetRepeatedIndex() << " "
+                << (field->FindChildField(child->GetLocus(), byLocus) && byLocus.Get() == child.Get()) << "]";
+        }
+    }
+    out << "\n";
+    for (auto it = node->GetChildren().GetFirst(); it.IsValid(); it.Next())
+        DescribeNode(out, it.cref_At(), document);
+}
+
+// The writer's text without the time of writing.
+std::string Written(const DocumentPtr& document)
+{
+    static const std::regex kWritingTime("<kx:CreationDate>[^<]*</kx:CreationDate>");
+    return std::regex_replace(WrittenText(document), kWritingTime, "");
+}
+
+std::string Describe(const DocumentPtr& document)
+{
+    std::ostringstream out;
+    out << "document " << Text(document->GetKey().GetText()) << " keyfield "
+        << (document->GetKeyField().IsNull() ? "-" : Text(document->GetKeyField()->GetValue())) << " dirty "
+        << document->IsDirty() << " locked " << document->IsDirtyStateLocked() << " reference "
+        << document->GetReferenceState() << " fields " << document->GetFieldCount() << " blocks "
+        << document->GetBlockCount() << " updates " << document->GetUpdateCount() << "\n";
+    DescribeNode(out, KelmarDoc::DocNodePtr(document->GetRootBlock()), *document);
+    return out.str();
+}
+
+// A fonds with a series and a file below it: keys on every level, rich text,
+// repetitions, a group with members, a hierarchical field and a broken link.
+DocumentPtr Original()
+{
+    const DocumentPtr document = NewWriterDocument(u"7");
+    const BlockPtr root = document->GetRootBlock();
+    StampRoot(root);
+    root->CreateChildField(u"A", String(u"line one\r\nline two"));
+    root->CreateChildField(u"RT", String(u"{\\rtf1 Hello {\\b bold}\\par}"));
+    root->CreateChildField(u"T", String(u"first"));
+    root->CreateChildField(u"T", String(u"second"))->SetLinkState(KelmarDoc::Field::lsNotLinked);
+    const FieldPtr group = root->CreateChildField(u"G", String());
+    group->CreateChildField(u"M", String(u"m1"));
+    group->CreateChildField(u"N", String(u"n1"));
+    root->CreateChildField(u"B", String(u"hidden"))->SetHierarchical(true);
+    const BlockPtr series = AddWriterBlock(root, u"FOND.SER", u"8");
+    series->CreateChildField(u"A", String(u"series"));
+    series->CreateChildField(u"RT", String(u"{\\rtf1 {\\i series}\\par}"));
+    const BlockPtr file = AddWriterBlock(series, u"FOND.SER.FILE", u"9");
+    file->CreateChildField(u"S5", String(u"12345"));
+    AddWriterBlock(root, u"FOND.SER", u"10")->CreateChildField(u"A", String(u"second series"));
+    return document;
+}
+
+// The tree events an observer of a document receives, in order.
+struct TreeEvents
+{
+    void Block(KelmarDoc::Document*, const BlockPtr& parent, const KelmarDoc::DocNodePtr& child)
+    {
+        log.push_back(Text(parent->GetKey().GetText()) + " < " + Text(child->GetPath()));
+        ++blockChildren;
+    }
+    void Field(KelmarDoc::Document*, const FieldPtr& parent, const KelmarDoc::DocNodePtr& child)
+    {
+        log.push_back(Text(parent->GetTagID()) + " < " + Text(child->GetPath()));
+    }
+    void Watch(KelmarDoc::Document& document)
+    {
+        document.OnBlockChildAdded.Bind<TreeEvents, &TreeEvents::Block>(this);
+        document.OnFieldChildAdded.Bind<TreeEvents, &TreeEvents::Field>(this);
+    }
+    void Unwatch(KelmarDoc::Document& document)
+    {
+        document.OnBlockChildAdded.Clear();
+        document.OnFieldChildAdded.Clear();
+    }
+    std::vector<std::string> log;
+    int blockChildren = 0;
+};
+
+// Hears a document's messages live while it is read: the reader's hold on them is
+// lifted when the document starts, so that every announcement reaches the listener
+// and the reader builds the document with full moves.
+struct LiveListener
+{
+    LiveListener()
+    {
+        ZEPT::Notifications::MessageHandler adding;
+        adding.Bind<LiveListener, &LiveListener::Adding>(this);
+        receiver.RegisterMessageHandler(KelmarDoc::MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDING, adding, true);
+    }
+    void Started(const KelmarDoc::IDocReader*, const DocumentPtr& document)
+    {
+        document->GetNotificationBroadcaster().UnLock();
+        document->RegisterReceiver_Messages(&receiver, true);
+        events.Watch(*document);
+    }
+    void Adding(const ZEPT::Notifications::Message&) { ++announced; }
+
+    ZEPT::Notifications::Receiver receiver;
+    TreeEvents events;
+    int announced = 0;
+};
+
+// Reads the original's text, heard live from the start of the document or not.
+DocumentPtr Read(const std::string& xml, LiveListener* listener)
+{
+    LoggedReader reader;
+    if (listener)
+        reader.reader->OnStartDocument.Bind<LiveListener, &LiveListener::Started>(listener);
+    EXPECT_TRUE(reader.Read(xml));
+    EXPECT_EQ(reader.Entries("error"), std::vector<std::string>{});
+    EXPECT_EQ(reader.documents.size(), 1u);
+    return reader.documents.empty() ? DocumentPtr() : reader.documents[0];
+}
+
+TEST(DocumentLoad, AReadNobodyHearsLeavesTheDocumentAReadHeardLiveLeaves)
+{
+    const std::string xml = WrittenText(Original());
+    LiveListener listener;
+    const DocumentPtr notifying = Read(xml, &listener);
+    const DocumentPtr loaded = Read(xml, nullptr);
+    ASSERT_FALSE(notifying.IsNull());
+    ASSERT_FALSE(loaded.IsNull());
+    // The heard read went the notifying way: every child of a block was announced.
+    EXPECT_EQ(listener.announced, listener.events.blockChildren);
+    EXPECT_GT(listener.announced, 10);
+    EXPECT_EQ(listener.events.log.size(), static_cast<std::size_t>(notifying->GetFieldCount() +
+                                                                   notifying->GetBlockCount() - 1));
+    listener.events.Unwatch(*notifying);
+    notifying->RegisterReceiver_Messages(&listener.receiver, false);
+
+    EXPECT_EQ(Describe(loaded), Describe(notifying));
+    EXPECT_EQ(Written(loaded), Written(notifying));
+
+    // An observer that comes afterwards sees the two documents alike, and so does
+    // every later edit.
+    TreeEvents onNotifying, onLoaded;
+    onNotifying.Watch(*notifying);
+    onLoaded.Watch(*loaded);
+    for (const DocumentPtr& document : {notifying, loaded}) {
+        const BlockPtr root = document->GetRootBlock();
+        root->CreateChildField(u"T", String(u"third"));
+        FieldPtr group;
+        ASSERT_TRUE(root->FindChildField(KelmarDoc::FieldLocus(String(u"G"), 0), group));
+        group->CreateChildField(u"M", String(u"m2"));
+        root->GetChildBlock(0)->GetChildField(0)->SetValue(String(u"renamed"));
+    }
+    EXPECT_EQ(onLoaded.log, onNotifying.log);
+    EXPECT_FALSE(onLoaded.log.empty());
+    EXPECT_EQ(Describe(loaded), Describe(notifying));
+    onNotifying.Unwatch(*notifying);
+    onLoaded.Unwatch(*loaded);
+}
+
+} // namespace
