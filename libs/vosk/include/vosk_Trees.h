@@ -570,22 +570,25 @@ protected:
         if (needed > nodes.capacity())
             nodes.reserve(std::max(needed, 2 * nodes.capacity()));
         while (!m_Children.IsEmpty()) {
+            // The list of dying nodes holds the child before it leaves; a hook may
+            // let another node die and the list grow, so only the node is kept here.
             const Location last = m_Children.GetLast();
-            const NodePtr node = last.cref_At();
+            nodes.push_back(last.cref_At());
+            TreeNodeT* child = Base(last);
             if (m_pTree) {
                 Location location;
-                node->MoveTo_(InsertSpec(), location);
+                child->MoveTo_(InsertSpec(), location);
             } else {
-                Base(last)->LeaveDyingParent_(last);
+                child->LeaveDyingParent_(last);
             }
-            nodes.push_back(node);
         }
         std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(mark), nodes.end());
         if (dying)
             return;
         dying = &own;
         while (!own.empty()) {
-            NodePtr node = own.back();
+            NodePtr node;
+            node.Swap(own.back()); // taken over without a count of its own
             own.pop_back();
             node.Reset(); // may destroy it: its children join on top
         }
