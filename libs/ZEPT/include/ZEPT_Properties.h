@@ -68,6 +68,14 @@ Chronel::DateTime GetDateTimeProperty(const IPropertiesPtrC& set, const Textura:
 bool GetBoolProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
                      bool defaultValue);
 
+// Whether the name is present (a null set raises the null-pointer error), with its
+// value read into `value` as the typed reads above read it; an absent name leaves
+// `value` alone. One look-up where ContainsProperty and a typed read take two.
+bool FindStringProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
+                        const Textura::StringT<char16_t>& defaultValue, Textura::StringT<char16_t>& value);
+bool FindIntProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, int defaultValue,
+                     int& value);
+
 // Positions count from 0 in insertion order; reading costs time in proportion to the
 // position. The untyped read needs a position below the count (beyond it the list
 // assertion "m_pItem != NULL" is raised); the typed ones give the default there, and

@@ -316,6 +316,17 @@ T ReadByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& 
 }
 
 template <class T>
+bool FindByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, const T& defaultValue,
+                T& out)
+{
+    VariantValue value;
+    if (!set->GetProperty(name, value))
+        return false;
+    out = ReadAs(value, defaultValue);
+    return true;
+}
+
+template <class T>
 T ReadByIndex(const IPropertiesPtrC& set, int index, const T& defaultValue)
 {
     Iterator_Pair_Prop it = set->PropertiesBegin();
@@ -363,6 +374,18 @@ bool GetBoolProperty(const IPropertiesPtrC& set, const Textura::LightStringT<cha
                      bool defaultValue)
 {
     return ReadByName(set, name, defaultValue);
+}
+
+bool FindStringProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
+                        const Textura::StringT<char16_t>& defaultValue, Textura::StringT<char16_t>& value)
+{
+    return FindByName(set, name, defaultValue, value);
+}
+
+bool FindIntProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, int defaultValue,
+                     int& value)
+{
+    return FindByName(set, name, defaultValue, value);
 }
 
 VariantValue GetPropertyByIndex(const IPropertiesPtrC& set, int index)

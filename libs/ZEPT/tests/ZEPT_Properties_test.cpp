@@ -121,6 +121,15 @@ TEST(Properties, TypedReadsConvertOrGiveTheDefault)
             << Narrow(Textura::StringT<char>(StringW(c.name)));
         EXPECT_EQ(Wide(GetStringProperty(set, c.name, u"dflt")), c.asString);
         EXPECT_EQ(GetBoolProperty(set, c.name, true), c.asBool);
+        // The finding reads answer presence and read as the typed reads do; an absent
+        // name leaves the value alone.
+        int found = 77;
+        StringW text(u"kept");
+        const bool present = ContainsProperty(set, c.name);
+        EXPECT_EQ(FindIntProperty(set, c.name, -1, found), present);
+        EXPECT_EQ(FindStringProperty(set, c.name, u"dflt", text), present);
+        EXPECT_EQ(found, present ? c.asInt : 77);
+        EXPECT_EQ(Wide(text), present ? c.asString : u"kept");
     }
     EXPECT_EQ(GetDateTimeProperty(set, u"when", Chronel::DateTime()).GetValue(), when.GetValue());
     EXPECT_EQ(GetDateTimeProperty(set, u"absent", when).GetValue(), when.GetValue());

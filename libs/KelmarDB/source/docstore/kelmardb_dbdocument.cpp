@@ -27,10 +27,14 @@ constexpr const char* kFile = "source\\kelmardb_dbdocument";
 using String = Textura::StringT<char16_t>;
 
 // The save path stores a single blank for an empty text.
+KelmarUser::UserID UserID(const String& id)
+{
+    return KelmarUser::UserID(id == u" " ? String() : id);
+}
+
 KelmarUser::UserID UserColumn(const ZEPT::IPropertiesPtrC& fields, const char16_t* column)
 {
-    const String id = ZEPT::GetStringProperty(fields, column, String());
-    return KelmarUser::UserID(id == u" " ? String() : id);
+    return UserID(ZEPT::GetStringProperty(fields, column, String()));
 }
 
 } // namespace
@@ -183,12 +187,12 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
     SetChangeDate(ZEPT::GetDateTimeProperty(fields, u"CHDATE", Chronel::DateTime()));
     // A missing column reads as no user, as the empty one does.
     SetChangerID(UserColumn(fields, u"CHANGERID"));
-    if (ZEPT::ContainsProperty(fields, u"OWNERID"))
-        SetOwnerID(UserColumn(fields, u"OWNERID"), true);
-    SetDocumentStatus(ZEPT::ContainsProperty(fields, u"STATUS")
-                          ? static_cast<KelmarDoc::DocumentStatusEnum>(
-                                ZEPT::GetIntProperty(fields, u"STATUS", KelmarDoc::dsNew))
-                          : KelmarDoc::dsUpdated);
+    String owner;
+    if (ZEPT::FindStringProperty(fields, u"OWNERID", String(), owner))
+        SetOwnerID(UserID(owner), true);
+    int status = KelmarDoc::dsUpdated;
+    ZEPT::FindIntProperty(fields, u"STATUS", KelmarDoc::dsNew, status);
+    SetDocumentStatus(static_cast<KelmarDoc::DocumentStatusEnum>(status));
     return true;
 }
 
