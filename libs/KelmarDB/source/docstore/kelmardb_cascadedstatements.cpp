@@ -747,8 +747,10 @@ void SaveSqlDestStatementComposer::CollectRecords()
             const String table = dest->GetTableName();
             m_Records.Add(FieldSqlDestPtr(new FieldSqlDest(
                 field, table.IsEmpty() ? master : table, dest->GetColumnName(), dest->GetValuePart(),
-                dest->GetSourceFields(), dest->GetSortValues(), dest->GetRemoveDuplicateValues(), ++sequence,
-                blockPosition, parentPosition)));
+                // Most destinations name no source fields: no list is copied for them.
+                dest->HasSourceFields() ? dest->GetSourceFields() : vosk::IteratorT_<String>(),
+                dest->GetSortValues(), dest->GetRemoveDuplicateValues(), ++sequence, blockPosition,
+                parentPosition)));
         }
     }
     m_Records.Sort(RecordOrder());
@@ -841,7 +843,8 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
     WriteGroups_(groups, inserts);
 }
 
-const SaveSqlDestStatementComposer::DetailTable& SaveSqlDestStatementComposer::DetailTable_(const String& name)
+const SaveSqlDestStatementComposer::DetailTable&
+SaveSqlDestStatementComposer::DetailTable_(const String& name)
 {
     // The catalogue finds a table under any spelling of its name; the few tables of
     // one document are told apart by the name as the records give it.

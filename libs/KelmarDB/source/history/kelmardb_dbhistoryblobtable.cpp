@@ -243,7 +243,8 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     transaction.Commit();
 }
 
-DBHistoryBlobTable::String DBHistoryBlobTable::CopyText_(const Holdwell::CoPtr<Tablora::IConnection>& connection)
+DBHistoryBlobTable::String
+DBHistoryBlobTable::CopyText_(const Holdwell::CoPtr<Tablora::IConnection>& connection)
 {
     // Both tables looked up once for the column checks.
     const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
