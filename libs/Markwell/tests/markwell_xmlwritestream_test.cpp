@@ -83,6 +83,66 @@ TEST(XMLWriteStream, EncodeWhitespacesIsTheWritersUnlessTheCallSaysOtherwise)
     EXPECT_EQ("<e a=\"a&#x20;b\" b=\"a b\">c&#x20;d\r\n</e>", doc.Text());
 }
 
+// The bytes of a start tag with one attribute, in both encodings, pinned: markup
+// characters, line ends and tabs, spaces with and without encoding, characters
+// beyond ASCII and beyond the BMP, forbidden characters, private-use characters and
+// names that are not of the usual ASCII form.
+TEST(XMLWriteStream, AttributeEscapingTable)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* value;
+        bool encodeWhitespaces;
+        const char* narrow;
+        const char16_t* wide;
+    };
+    const Case kCases[] = {
+        {u"a", u"", false, "<a a=\"\"/>", u"<a a=\"\"/>"},
+        {u"a", u"plain text", false, "<a a=\"plain text\"/>", u"<a a=\"plain text\"/>"},
+        {u"a", u"plain text", true, "<a a=\"plain&#x20;text\"/>", u"<a a=\"plain&#x20;text\"/>"},
+        {u"a", u"&<>\"';", false, "<a a=\"&amp;&lt;&gt;&quot;'&#x3b;\"/>",
+         u"<a a=\"&amp;&lt;&gt;&quot;'&#x3b;\"/>"},
+        {u"a", u"x\r\ny\tz", false, "<a a=\"x&#x0d;&#x0a;y&#x09;z\"/>", u"<a a=\"x&#x0d;&#x0a;y&#x09;z\"/>"},
+        {u"a", u"\r\n\t ", true, "<a a=\"&#x0d;&#x0a;&#x09;&#x20;\"/>", u"<a a=\"&#x0d;&#x0a;&#x09;&#x20;\"/>"},
+        {u"a", u"\x7F\x01\x1F\x85\x9F", false, "<a a=\"&#x7F;\xEF\xBF\xBD\xEF\xBF\xBD&#x85;&#x9F;\"/>",
+         u"<a a=\"&#x7F;\xFFFD\xFFFD&#x85;&#x9F;\"/>"},
+        {u"a", u"J\xFC" u"rg \x20AC \xE000\xF8FF\xF900", false,
+         "<a a=\"J\xC3\xBCrg \xE2\x82\xAC &#xE000;&#xF8FF;\xEF\xA4\x80\"/>",
+         u"<a a=\"J\xFC" u"rg \x20AC &#xE000;&#xF8FF;\xF900\"/>"},
+        {u"a", u"\xD83D\xDE00|\xD800|\xDFFF|\xFFFE|\xFFFF", false,
+         "<a a=\"\xF0\x9F\x98\x80|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\"/>",
+         u"<a a=\"\xD83D\xDE00|\xFFFD|\xFFFD|\xFFFD|\xFFFD\"/>"},
+        {u"a", u"\xDBFF\xDFFF", false, "<a a=\"\xF4\x8F\xBF\xBF\"/>", u"<a a=\"\xDBFF\xDFFF\"/>"},
+        {u"kx:n.b-c_1", u"v", false, "<kx:n.b-c_1 kx:n.b-c_1=\"v\"/>", u"<kx:n.b-c_1 kx:n.b-c_1=\"v\"/>"},
+        {u"n\xE9", u"v", false, "<n\xC3\xA9 n\xC3\xA9=\"v\"/>", u"<n\xE9 n\xE9=\"v\"/>"},
+        {u"x&y", u"v", false, "<x&amp;y x&amp;y=\"v\"/>", u"<x&amp;y x&amp;y=\"v\"/>"},
+    };
+    for (const Case& c : kCases) {
+        Utf8Doc narrow;
+        narrow.xml.BeginWriteElement(c.name, false);
+        narrow.xml.WriteAttribute(c.name, c.value, c.encodeWhitespaces);
+        narrow.xml.EndWriteElement();
+        EXPECT_EQ(c.narrow, narrow.Text());
+        Utf16Doc wide;
+        wide.xml.BeginWriteElement(c.name, false);
+        wide.xml.WriteAttribute(c.name, c.value, c.encodeWhitespaces);
+        wide.xml.EndWriteElement();
+        EXPECT_EQ(c.wide, wide.Text());
+    }
+    // A name longer than the usual ones, and element text, which keeps its spaces
+    // and escapes as attribute values do.
+    const std::u16string longName(72, u'a');
+    Utf8Doc narrow;
+    narrow.xml.BeginWriteElement(longName.c_str(), true);
+    narrow.xml.WriteText(u"&<>\"';x\r\ny\tz J\xFC" u"rg \xD83D\xDE00");
+    narrow.xml.EndWriteElement();
+    const std::string name(72, 'a');
+    EXPECT_EQ("<" + name + ">&amp;&lt;&gt;&quot;'&#x3b;x&#x0d;&#x0a;y&#x09;z J\xC3\xBCrg \xF0\x9F\x98\x80\r\n</" +
+                  name + ">",
+              narrow.Text());
+}
+
 TEST(XMLWriteStream, HexArrayBreaksTheLineAfterEvery70Bytes)
 {
     Utf8Doc doc;
