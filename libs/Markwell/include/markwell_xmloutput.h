@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace Markwell {
 
@@ -53,21 +54,61 @@ public:
 
     XMLEncoding Encoding() const { return m_pNarrow ? XMLUTF8 : XMLUTF16; }
 
-    void Markup(const char* ascii);
-    void Markup(char ascii);
+    void Markup(std::string_view ascii)
+    {
+        if (m_pNarrow)
+            m_Scratch.bytes.append(ascii);
+        else
+            m_Scratch.units.append(ascii.begin(), ascii.end());
+    }
+    void Markup(char ascii)
+    {
+        if (m_pNarrow)
+            m_Scratch.bytes += ascii;
+        else
+            m_Scratch.units += static_cast<char16_t>(ascii);
+    }
     void Escaped(const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces);
+    // An element or attribute name between two pieces of markup of at most two
+    // characters each: escaped as text,
+    // which leaves the usual name (of ASCII letters, digits and ":_-.") as it is and
+    // is skipped for it.
+    void Name(std::string_view before, const Textura::LightStringT<char16_t>& name, std::string_view after);
+    // An attribute of a start tag, ` name="value"`, its value escaped, in one step.
+    void Attribute(const Textura::LightStringT<char16_t>& name, const Textura::LightStringT<char16_t>& value,
+                   bool encodeWhitespaces);
+    // The same straight into held output, without an output object: an attribute
+    // never ends in a CR, so held output would stay in the buffer anyway. What it
+    // appended is dropped again when it fails half way.
+    static void HoldAttribute(XMLScratch& scratch, XMLEncoding encoding, const Textura::LightStringT<char16_t>& name,
+                              const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces);
     // Unescaped text: its line feeds become the stream's line ends.
     void Plain(const Textura::LightStringT<char16_t>& text);
     // UTF-16 work text for a caller that must change text before it goes out as Plain.
     std::u16string& Work() { return m_Scratch.work; }
 
-    void EndOfLine();
+    void EndOfLine()
+    {
+        if (!m_Scratch.inComment && !EndsInCR_()) {
+            if (m_pNarrow)
+                m_Scratch.bytes.append("\r\n", 2);
+            else
+                m_Scratch.units.append(u"\r\n", 2);
+            return;
+        }
+        EndOfLineThroughStream_();
+    }
     void Indent();
     void Unindent();
     void Flush();
 
 private:
-    bool EndsInCR_() const;
+    bool EndsInCR_() const
+    {
+        return m_pNarrow ? !m_Scratch.bytes.empty() && m_Scratch.bytes.back() == '\r'
+                         : !m_Scratch.units.empty() && m_Scratch.units.back() == u'\r';
+    }
+    void EndOfLineThroughStream_();
     void DropOwn_();
 
     Streams::TextWriteStreamT<char>* m_pNarrow = nullptr;

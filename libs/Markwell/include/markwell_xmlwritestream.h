@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Markwell {
@@ -72,7 +73,11 @@ public:
     void BeginWriteElement(const Textura::LightStringT<char16_t>& name, bool closeStartTag = false);
     // An empty name closes the innermost element whatever its name.
     void EndWriteElement(const Textura::LightStringT<char16_t>& name = Textura::LightStringT<char16_t>());
-    void FlushOpenElementTag();
+    void FlushOpenElementTag()
+    {
+        if (m_bStartTagOpen)
+            CloseStartTag_();
+    }
     void CheckNoOpenElementsLeft() const;
     void WriteElement(const XMLElement& element);
     void WriteElement(const Textura::LightStringT<char16_t>& name,
@@ -121,9 +126,20 @@ private:
                          : XMLOutput(*m_pWide, m_Scratch, m_bHold);
     }
     void Reset();
-    void BreakLineBeforeItem(XMLOutput& out);
+    void CloseStartTag_();
+    void BreakLineBeforeItem(XMLOutput& out)
+    {
+        if (!m_bAtStart)
+            out.EndOfLine();
+    }
+    void CheckAttribute_(const Name& name) const
+    {
+        if (!m_bStartTagOpen || name.Length() == 0)
+            RaiseMisplacedAttribute_(name);
+    }
+    [[noreturn]] void RaiseMisplacedAttribute_(const Name& name) const;
     void BeginAttribute(XMLOutput& out, const Name& name);
-    void WriteAttributeNumber(const Name& name, const char* digits);
+    void WriteAttributeNumber(const Name& name, std::string_view digits);
     void CheckInsideElement() const;
 
     mutable std::atomic<int> m_nRefCount{1};

@@ -1,34 +1,133 @@
 #include "markwell_xmloutput.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 
 namespace Markwell {
 
-void XMLOutput::Markup(const char* ascii)
+namespace {
+
+// The ASCII units of the usual name, which escaping copies unchanged.
+constexpr auto kPlainNameUnits = [] {
+    std::array<bool, 128> plain{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        plain[static_cast<unsigned char>(c)] = plain[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        plain[static_cast<unsigned char>(c)] = true;
+    for (const char c : {':', '_', '-', '.'})
+        plain[static_cast<unsigned char>(c)] = true;
+    return plain;
+}();
+
+// Markup of at most two characters (around a name), unit by unit: a call to copy
+// them would cost more than the copy.
+template <class Unit>
+Unit* PutShortMarkup(Unit* to, std::string_view markup)
 {
-    if (m_pNarrow) {
-        m_Scratch.bytes += ascii;
-        return;
-    }
-    for (; *ascii; ++ascii)
-        m_Scratch.units += static_cast<char16_t>(*ascii);
+    if (!markup.empty())
+        *to++ = static_cast<Unit>(markup[0]);
+    if (markup.size() > 1)
+        *to++ = static_cast<Unit>(markup[1]);
+    return to;
 }
 
-void XMLOutput::Markup(char ascii)
+// Appends the markup `before`, `name` and the markup `after` when `name` is a usual
+// name, in one step; false, with nothing appended, otherwise.
+template <class String>
+bool AppendPlainName(String& out, std::string_view before, const char16_t* name, std::size_t length,
+                     std::string_view after)
+{
+    const std::size_t at = out.size();
+    out.resize(at + before.size() + length + after.size());
+    auto* to = PutShortMarkup(out.data() + at, before);
+    for (std::size_t i = 0; i < length; ++i) {
+        const char16_t unit = name[i];
+        if (unit >= kPlainNameUnits.size() || !kPlainNameUnits[unit]) {
+            out.resize(at);
+            return false;
+        }
+        *to++ = static_cast<typename String::value_type>(unit);
+    }
+    PutShortMarkup(to, after);
+    return true;
+}
+
+template <class String>
+void AppendEscaped(String& out, const char16_t* text, std::size_t length, bool encodeWhitespaces)
+{
+    if constexpr (std::is_same_v<String, std::string>)
+        AppendEncodedUTF8(out, text, length, encodeWhitespaces);
+    else
+        AppendEncoded(out, text, length, encodeWhitespaces);
+}
+
+template <class String>
+void AppendName(String& out, std::string_view before, const Textura::LightStringT<char16_t>& name,
+                std::string_view after)
+{
+    const auto length = static_cast<std::size_t>(name.Length());
+    if (AppendPlainName(out, before, name.c_str(), length, after))
+        return;
+    out.append(before.begin(), before.end());
+    AppendEscaped(out, name.c_str(), length, false);
+    out.append(after.begin(), after.end());
+}
+
+template <class String>
+void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
+                     const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces)
+{
+    AppendName(out, " ", name, "=\"");
+    AppendEscaped(out, value.c_str(), static_cast<std::size_t>(value.Length()), encodeWhitespaces);
+    out += '"';
+}
+
+} // namespace
+
+void XMLOutput::Name(std::string_view before, const Textura::LightStringT<char16_t>& name,
+                     std::string_view after)
 {
     if (m_pNarrow)
-        m_Scratch.bytes += ascii;
+        AppendName(m_Scratch.bytes, before, name, after);
     else
-        m_Scratch.units += static_cast<char16_t>(ascii);
+        AppendName(m_Scratch.units, before, name, after);
+}
+
+void XMLOutput::Attribute(const Textura::LightStringT<char16_t>& name,
+                          const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces)
+{
+    if (m_pNarrow)
+        AppendAttribute(m_Scratch.bytes, name, value, encodeWhitespaces);
+    else
+        AppendAttribute(m_Scratch.units, name, value, encodeWhitespaces);
+}
+
+void XMLOutput::HoldAttribute(XMLScratch& scratch, XMLEncoding encoding, const Textura::LightStringT<char16_t>& name,
+                              const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces)
+{
+    const auto append = [&](auto& buffer) {
+        const std::size_t start = buffer.size();
+        try {
+            AppendAttribute(buffer, name, value, encodeWhitespaces);
+        } catch (...) {
+            buffer.resize(start);
+            throw;
+        }
+    };
+    if (encoding == XMLUTF8)
+        append(scratch.bytes);
+    else
+        append(scratch.units);
 }
 
 void XMLOutput::Escaped(const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces)
 {
     const auto length = static_cast<std::size_t>(text.Length());
     if (m_pNarrow)
-        AppendEncodedUTF8(m_Scratch.bytes, text.c_str(), length, encodeWhitespaces);
+        AppendEscaped(m_Scratch.bytes, text.c_str(), length, encodeWhitespaces);
     else
-        AppendEncoded(m_Scratch.units, text.c_str(), length, encodeWhitespaces);
+        AppendEscaped(m_Scratch.units, text.c_str(), length, encodeWhitespaces);
 }
 
 void XMLOutput::Plain(const Textura::LightStringT<char16_t>& text)
@@ -70,12 +169,6 @@ void SeparateHyphens(String& text, bool& lastHyphen)
 
 } // namespace
 
-bool XMLOutput::EndsInCR_() const
-{
-    return m_pNarrow ? !m_Scratch.bytes.empty() && m_Scratch.bytes.back() == '\r'
-                     : !m_Scratch.units.empty() && m_Scratch.units.back() == u'\r';
-}
-
 void XMLOutput::DropOwn_()
 {
     if (m_pNarrow)
@@ -104,15 +197,8 @@ void XMLOutput::Flush()
     }
 }
 
-void XMLOutput::EndOfLine()
+void XMLOutput::EndOfLineThroughStream_()
 {
-    if (!m_Scratch.inComment && !EndsInCR_()) {
-        if (m_pNarrow)
-            m_Scratch.bytes += "\r\n";
-        else
-            m_Scratch.units += u"\r\n";
-        return;
-    }
     Flush();
     if (m_pNarrow)
         m_pNarrow->WriteEndOfLine();

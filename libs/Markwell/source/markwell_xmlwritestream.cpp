@@ -4,6 +4,7 @@
 
 #include <Faulter_Errors.h>
 
+#include <charconv>
 #include <string>
 
 namespace Markwell {
@@ -18,31 +19,21 @@ bool HasLineFeed(const Textura::LightStringT<char16_t>& text)
            std::u16string_view::npos;
 }
 
-// An element or attribute name, escaped as text. The usual name, short and of ASCII
-// letters, digits and ":_-." (which escaping copies unchanged), goes out as markup
-// without the escaping's work.
-void WriteName(XMLOutput& out, const Textura::LightStringT<char16_t>& name)
+// The decimal digits of a number, in a buffer of their own.
+class Decimal
 {
-    constexpr int kShort = 64;
-    const int length = name.Length();
-    char ascii[kShort];
-    if (length < kShort) {
-        int i = 0;
-        for (; i < length; ++i) {
-            const char16_t c = name.c_str()[i];
-            if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                  c == u':' || c == u'_' || c == u'-' || c == u'.'))
-                break;
-            ascii[i] = static_cast<char>(c);
-        }
-        if (i == length) {
-            ascii[i] = '\0';
-            out.Markup(ascii);
-            return;
-        }
-    }
-    out.Escaped(name, false);
-}
+public:
+    template <class Number>
+    explicit Decimal(Number value)
+        : m_nLength(static_cast<std::size_t>(std::to_chars(m_Digits, m_Digits + sizeof m_Digits, value).ptr -
+                                             m_Digits))
+    {}
+    std::string_view Text() const { return std::string_view(m_Digits, m_nLength); }
+
+private:
+    char m_Digits[24];
+    std::size_t m_nLength;
+};
 
 template <class Stream>
 void CheckStream(const Holdwell::CoPtr<Stream>& stream)
@@ -149,20 +140,12 @@ Holdwell::RefPtr<XMLWriteStream> XMLWriteStream::Self() const
 
 // ---- structure -----------------------------------------------------------------------------
 
-void XMLWriteStream::FlushOpenElementTag()
+void XMLWriteStream::CloseStartTag_()
 {
-    if (!m_bStartTagOpen)
-        return;
     XMLOutput out = Out();
     out.Markup('>');
     out.Indent();
     m_bStartTagOpen = false;
-}
-
-void XMLWriteStream::BreakLineBeforeItem(XMLOutput& out)
-{
-    if (!m_bAtStart)
-        out.EndOfLine();
 }
 
 void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& name, bool closeStartTag)
@@ -172,10 +155,8 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
     FlushOpenElementTag();
     XMLOutput out = Out();
     BreakLineBeforeItem(out);
-    out.Markup('<');
-    WriteName(out, name);
+    out.Name("<", name, closeStartTag ? ">" : "");
     if (closeStartTag) {
-        out.Markup('>');
         out.Indent();
     } else {
         m_bStartTagOpen = true;
@@ -208,9 +189,7 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     }
     out.Unindent();
     out.EndOfLine();
-    out.Markup("</");
-    WriteName(out, pending);
-    out.Markup('>');
+    out.Name("</", pending, ">");
 }
 
 void XMLWriteStream::CheckNoOpenElementsLeft() const
@@ -341,24 +320,28 @@ void XMLWriteStream::WriteRawText(const Textura::LightStringT<char16_t>& text, b
 
 // ---- attributes ----------------------------------------------------------------------------
 
-void XMLWriteStream::BeginAttribute(XMLOutput& out, const Name& name)
+void XMLWriteStream::RaiseMisplacedAttribute_(const Name& name) const
 {
     if (!m_bStartTagOpen)
         Faulter::ThrowException("Attempt to write misplaced attribute.");
-    if (name.Length() == 0)
-        Faulter::ThrowException("Cannot write attribute with empty name.");
-    out.Markup(' ');
-    WriteName(out, name);
-    out.Markup("=\"");
+    Faulter::ThrowException("Cannot write attribute with empty name.");
+}
+
+void XMLWriteStream::BeginAttribute(XMLOutput& out, const Name& name)
+{
+    CheckAttribute_(name);
+    out.Name(" ", name, "=\"");
 }
 
 void XMLWriteStream::WriteAttribute(const Name& name, const Textura::LightStringT<char16_t>& value,
                                     bool encodeWhitespaces)
 {
-    XMLOutput out = Out();
-    BeginAttribute(out, name);
-    out.Escaped(value, encodeWhitespaces);
-    out.Markup('"');
+    CheckAttribute_(name);
+    if (m_bHold) {
+        XMLOutput::HoldAttribute(m_Scratch, GetEncoding(), name, value, encodeWhitespaces);
+        return;
+    }
+    Out().Attribute(name, value, encodeWhitespaces);
 }
 
 void XMLWriteStream::WriteAttribute(const Name& name, const Textura::LightStringT<char16_t>& value)
@@ -397,7 +380,7 @@ void XMLWriteStream::WriteAttribute(const Name& name, bool value)
     WriteAttributeNumber(name, value ? "true" : "false");
 }
 
-void XMLWriteStream::WriteAttributeNumber(const Name& name, const char* digits)
+void XMLWriteStream::WriteAttributeNumber(const Name& name, std::string_view digits)
 {
     XMLOutput out = Out();
     BeginAttribute(out, name);
@@ -428,7 +411,7 @@ void XMLWriteStream::WriteAttribute(const Name& name, unsigned long value)
 
 void XMLWriteStream::WriteAttribute(const Name& name, long long value)
 {
-    WriteAttributeNumber(name, std::to_string(value).c_str());
+    WriteAttributeNumber(name, Decimal(value).Text());
 }
 
 void XMLWriteStream::WriteAttribute(const Name& name, unsigned short value)
@@ -443,7 +426,7 @@ void XMLWriteStream::WriteAttribute(const Name& name, unsigned int value)
 
 void XMLWriteStream::WriteAttribute(const Name& name, unsigned long long value)
 {
-    WriteAttributeNumber(name, std::to_string(value).c_str());
+    WriteAttributeNumber(name, Decimal(value).Text());
 }
 
 void XMLWriteStream::WriteAttribute(const Holdwell::RefPtr<XMLAttribute>& attribute)

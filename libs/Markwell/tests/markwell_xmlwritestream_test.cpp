@@ -119,16 +119,22 @@ TEST(XMLWriteStream, AttributeEscapingTable)
         {u"x&y", u"v", false, "<x&amp;y x&amp;y=\"v\"/>", u"<x&amp;y x&amp;y=\"v\"/>"},
     };
     for (const Case& c : kCases) {
-        Utf8Doc narrow;
-        narrow.xml.BeginWriteElement(c.name, false);
-        narrow.xml.WriteAttribute(c.name, c.value, c.encodeWhitespaces);
-        narrow.xml.EndWriteElement();
-        EXPECT_EQ(c.narrow, narrow.Text());
-        Utf16Doc wide;
-        wide.xml.BeginWriteElement(c.name, false);
-        wide.xml.WriteAttribute(c.name, c.value, c.encodeWhitespaces);
-        wide.xml.EndWriteElement();
-        EXPECT_EQ(c.wide, wide.Text());
+        // Written at once and held until the end.
+        for (const bool hold : {false, true}) {
+            const auto write = [&](Markwell::XMLWriteStream& xml) {
+                xml.SetHoldOutput(hold);
+                xml.BeginWriteElement(c.name, false);
+                xml.WriteAttribute(c.name, c.value, c.encodeWhitespaces);
+                xml.EndWriteElement();
+                xml.SetHoldOutput(false);
+            };
+            Utf8Doc narrow;
+            write(narrow.xml);
+            EXPECT_EQ(c.narrow, narrow.Text()) << "held " << hold;
+            Utf16Doc wide;
+            write(wide.xml);
+            EXPECT_EQ(c.wide, wide.Text()) << "held " << hold;
+        }
     }
     // A name longer than the usual ones, and element text, which keeps its spaces
     // and escapes as attribute values do.
