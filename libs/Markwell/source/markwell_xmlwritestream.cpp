@@ -209,9 +209,30 @@ void XMLWriteStream::WriteElement(const XMLElement& element)
 void XMLWriteStream::WriteElement(const Textura::LightStringT<char16_t>& name,
                                   const Textura::LightStringT<char16_t>& text)
 {
-    XMLElement element(name);
-    element.SetText(text);
-    WriteElement(element);
+    if (HasLineFeed(text)) {
+        XMLElement element(name);
+        element.SetText(text);
+        WriteElement(element);
+        return;
+    }
+    // On one line the element is written as its tree would write it, without the
+    // tree: its escaped text holds no line end, so the tree's change of indentation
+    // around it changes nothing.
+    FlushOpenElementTag();
+    XMLOutput out = Out();
+    BreakLineBeforeItem(out);
+    out.Markup('<');
+    out.Plain(name);
+    if (text.Length() == 0) {
+        out.Markup("/>");
+        return;
+    }
+    out.Markup('>');
+    // UTF-8 element text keeps its spaces whatever the flag says.
+    out.Escaped(text, m_bEncodeWhitespaces && !m_pNarrow);
+    out.Markup("</");
+    out.Plain(name);
+    out.Markup('>');
 }
 
 void XMLWriteStream::WritePI(const ProcessingInstruction& instruction)

@@ -149,6 +149,48 @@ TEST(XMLWriteStream, AttributeEscapingTable)
               narrow.Text());
 }
 
+// A text element written by name and text is written as its tree writes it: empty,
+// escaped, with spaces under either flag, with a name the usual form does not cover,
+// over more than one line, in both encodings, held or not, inside an indented parent.
+TEST(XMLWriteStream, ATextElementIsWrittenAsItsTree)
+{
+    const struct
+    {
+        const char16_t* name;
+        const char16_t* text;
+    } kCases[] = {
+        {u"e", u""},          {u"kx:Format", u"KELMAR-DOC1-XML"}, {u"e", u"a b&<>\"';\r\t\xFC\xD83D\xDE00"},
+        {u"x&y\xE9", u"v"},    {u"e", u"two\nlines"},              {u"e", u"\r\n"},
+    };
+    for (const auto& c : kCases)
+        for (const bool encodeWhitespaces : {false, true})
+            for (const bool hold : {false, true}) {
+                const auto script = [&](Markwell::XMLWriteStream& xml, bool byName) {
+                    xml.SetHoldOutput(hold);
+                    xml.BeginWriteElement(u"r", false);
+                    xml.BeginWriteElement(u"p", true);
+                    if (byName) {
+                        xml.WriteElement(c.name, c.text);
+                    } else {
+                        Markwell::XMLElement tree(c.name);
+                        tree.SetText(c.text);
+                        xml.WriteElement(tree);
+                    }
+                    xml.EndWriteElement();
+                    xml.EndWriteElement();
+                    xml.SetHoldOutput(false);
+                };
+                Utf8Doc narrow(encodeWhitespaces), narrowTree(encodeWhitespaces);
+                script(narrow.xml, true);
+                script(narrowTree.xml, false);
+                EXPECT_EQ(narrowTree.Text(), narrow.Text());
+                Utf16Doc wide(encodeWhitespaces), wideTree(encodeWhitespaces);
+                script(wide.xml, true);
+                script(wideTree.xml, false);
+                EXPECT_EQ(wideTree.Text(), wide.Text());
+            }
+}
+
 TEST(XMLWriteStream, HexArrayBreaksTheLineAfterEvery70Bytes)
 {
     Utf8Doc doc;
