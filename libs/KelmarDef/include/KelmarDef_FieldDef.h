@@ -23,6 +23,7 @@
 #include <vosk_Iterators.h>
 #include <vosk_Trees.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -73,6 +74,9 @@ public:
     PtrC Self() const;
     Holdwell::CoPtr<ITag> GetTag() { return m_pTag; }
     Holdwell::CoPtrC<ITag> GetTag() const { return m_pTag; }
+    // One that stands in a sibling list leaves it under its old tag ID and enters it
+    // again at its place under the new one; raises, changing nothing, when a sibling
+    // has the new ID already.
     void SetTag(Holdwell::CoPtr<ITag> tag);
     // The tag itself, without a reference of its own: for the hot paths of the
     // library, while the field definition holds it.
@@ -303,7 +307,15 @@ public:
     SegmentImpl* GetSegmentImpl_() const { return SegmentImpl_(); }
 
 private:
+    friend class TagImpl;
+
     SegmentImpl* SegmentImpl_() const;
+    // Runs `change`, which gives each of the field definitions the tag ID `id`. The
+    // lists of siblings, the parents' and the segments' tables are keyed by tag ID:
+    // each that stands in a list and whose ID changes leaves it before and enters it
+    // again at its place after, so that all of them find it under the new ID.
+    static void ChangeTagID_(const std::vector<FieldDef*>& fields, const LightString& id,
+                             const std::function<void()>& change);
     bool FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& out) const;
 
     mutable Holdwell::ThreadMutex m_Mutex;

@@ -24,6 +24,8 @@ class XMLWriteStream;
 
 namespace KelmarDef {
 
+class FieldDef;
+
 // The current user, as the document layer's session supplies it.
 struct IUserInfoProvider : public IUnknown
 {
@@ -145,7 +147,10 @@ public:
     void SetDisplayLabel(unsigned long lcid, const Textura::StringT<char16_t>& label) override;
     void SetDisplayType(DisplayTypeEnum value) override { m_DisplayType = value; }
     void SetGroupsAllowedToEdit(const vosk::IteratorT_<Textura::StringT<char16_t>>& groups) override;
-    void SetID(const Textura::StringT<char16_t>& id) override { m_ID = id; }
+    // The field definitions that hold the tag and stand in a sibling list leave it
+    // under the old ID and enter it again at their places under the new one; raises,
+    // changing nothing, when a sibling of one of them has the new ID already.
+    void SetID(const Textura::StringT<char16_t>& id) override;
     void SetIgnoreCRLF(bool value) override { m_bIgnoreCRLF = value; }
     void SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source) override;
     void SetSize(int size) override;
@@ -155,6 +160,11 @@ public:
 
     // The groups allowed to edit, in the order they were given.
     std::vector<Textura::StringT<char16_t>> GetGroupsAllowedToEdit() const { return m_Groups; }
+
+    // The field definitions that hold the tag, told when its ID changes: each enters
+    // when it takes the tag and leaves when it lets it go.
+    void AddHolder_(FieldDef* field) const { m_Holders.push_back(field); }
+    void RemoveHolder_(FieldDef* field) const;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
@@ -172,6 +182,7 @@ private:
     std::map<unsigned long, Holdwell::CoPtr<IListSource>> m_ListSources;
     Textura::StringT<char16_t> m_ThesaurusName;
     bool m_bIgnoreCRLF = false;
+    mutable std::vector<FieldDef*> m_Holders; // not owned: each holds the tag
 };
 
 } // namespace KelmarDef

@@ -1,4 +1,5 @@
 #include "KelmarDef_XMLDefReaderTestSupport.h"
+#include "model/KelmarDef_SegmentImpl.h"
 
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_GenerationRules.h>
@@ -6,7 +7,11 @@
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_View.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace KelmarDef;
 using namespace KelmarDefTest;
@@ -606,6 +611,97 @@ TEST(XMLDefReaderSegments, TheSampleFilesSegment)
                              "<kx:Or/>", "ImplicitRepeatedGroupChild=\"false\"", "<kx:RepeatedGroup",
                              "<kx:ElseIf", "<kx:Else/>", "<kx:Group>", "<kx:DataLink"})
         EXPECT_NE(std::string::npos, written.find(part)) << part;
+}
+
+// The trees, the parents' and the segments' tables key a field definition by its tag
+// ID. One whose tag, or its tag's ID, changes while it stands in a tree is found under
+// the new ID at its old place, leaves when it is detached and goes with its segment;
+// a change to the ID of a sibling raises and changes nothing. The set then writes what
+// it reads back as written.
+TEST(XMLDefReaderSegments, AFieldWhoseTagIDChangesInTheTreeIsFoundUnderTheNewID)
+{
+    const auto tag = [](const DefinitionSetPtr& set, const char16_t* id) {
+        TagPtr found;
+        EXPECT_TRUE(set->FindTag(id, found)) << Narrowed(id);
+        return found;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const DefinitionSetPtr&)> change;
+        std::string raises;                // a part of the error raised; empty when none
+        std::string tags;                  // the field definitions' tags as written, in order
+        std::vector<const char16_t*> finds; // paths found afterwards
+        std::vector<const char16_t*> lost;  // paths found no longer
+    };
+    const Case cases[] = {
+        {"a top-level field takes another tag",
+         [&](const DefinitionSetPtr& set) { Field(set, u"/S/A")->SetTag(tag(set, u"M")); }, "", "M G B C F F",
+         {u"/S/M", u"/S/G.C"}, {u"/S/A"}},
+        {"a member takes another tag",
+         [&](const DefinitionSetPtr& set) { Field(set, u"/S/G.B")->SetTag(tag(set, u"M")); }, "", "A G M C F F",
+         {u"/S/G.M"}, {u"/S/G.B"}},
+        {"a member's tag changes its ID", [&](const DefinitionSetPtr& set) { tag(set, u"C")->SetID(u"D"); }, "",
+         "A G B D F F", {u"/S/G.D", u"/S/G.B"}, {u"/S/G.C"}},
+        {"a tag at two depths changes its ID", [&](const DefinitionSetPtr& set) { tag(set, u"F")->SetID(u"H"); },
+         "", "A G B C H H", {u"/S/H", u"/S/G.H"}, {u"/S/F", u"/S/G.F"}},
+        {"a tag no field holds changes its ID", [&](const DefinitionSetPtr& set) { tag(set, u"a")->SetID(u"Z"); },
+         "", "A G B C F F", {u"/S/A"}, {}},
+        {"the segment changes its ID",
+         [](const DefinitionSetPtr& set) { set->GetSegmentsIterator().c_At()->SetID(u"T"); }, "", "A G B C F F",
+         {}, {}},
+        {"a field takes the tag of a sibling",
+         [&](const DefinitionSetPtr& set) { Field(set, u"/S/A")->SetTag(tag(set, u"F")); },
+         "Can't give FieldDef 'A' the tag ID 'F': a sibling has it already", "A G B C F F", {u"/S/A"}, {}},
+        {"a member's tag takes the ID of a sibling", [&](const DefinitionSetPtr& set) { tag(set, u"C")->SetID(u"B"); },
+         "Can't give FieldDef 'C' the tag ID 'B': a sibling has it already", "A G B C F F", {u"/S/G.C"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefinitionSetPtr set = CreateDefinitionSet(false);
+        ASSERT_TRUE(Read(FieldsOfS("<kx:FieldDef Tag='A'/><kx:FieldDef Tag='G'><kx:FieldDef Tag='B'/>"
+                                   "<kx:FieldDef Tag='C'/><kx:FieldDef Tag='F'/></kx:FieldDef><kx:FieldDef Tag='F'/>"),
+                         set)
+                        .error.empty());
+        EXPECT_EQ(c.raises, KelmarTest::RaisedTextOr([&] { c.change(set); }, ""));
+        SegmentPtr segment = set->GetSegmentsIterator().c_At();
+        const std::string written = Unix(Written(*segment));
+        std::string tags;
+        const std::string attribute = " Tag=\"";
+        for (std::size_t at = written.find(attribute); at != std::string::npos;
+             at = written.find(attribute, at + 1)) {
+            const std::size_t from = at + attribute.size();
+            tags += (tags.empty() ? "" : " ") + written.substr(from, written.find('"', from) - from);
+        }
+        EXPECT_EQ(c.tags, tags) << written;
+        for (const char16_t* path : c.finds)
+            EXPECT_FALSE(Field(set, path).IsNull()) << Narrowed(path);
+        for (const char16_t* path : c.lost) {
+            FieldDefPtr field;
+            EXPECT_FALSE(set->FindFieldDef(path, field)) << Narrowed(path);
+        }
+
+        const std::string xml = WrittenBack(set);
+        const DefinitionSetPtr again = CreateDefinitionSet(false);
+        EXPECT_TRUE(Read(xml, again).error.empty());
+        EXPECT_EQ(SetText(set), SetText(again));
+
+        // The first two top-level fields leave; the last goes with the segment.
+        std::vector<FieldDefPtr> roots;
+        for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
+            roots.push_back(it.c_At());
+        ASSERT_EQ(3u, roots.size());
+        const FieldDefPtr member = roots[1]->GetFirstChild();
+        roots[0]->Detach();
+        roots[1]->Detach();
+        EXPECT_EQ(1, static_cast<SegmentImpl*>(segment.Get())->GetFieldDefTree_()->GetNodeCount());
+        EXPECT_EQ(1, segment->GetRootFieldDefCount());
+        EXPECT_EQ(roots[1].Get(), member->GetParent_());
+        segment.Reset();
+        set->Clear();
+        for (const FieldDefPtr& root : roots)
+            EXPECT_TRUE(root->GetSegment().IsNull());
+    }
 }
 
 } // namespace

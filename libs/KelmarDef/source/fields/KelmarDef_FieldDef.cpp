@@ -174,6 +174,8 @@ FieldDef::~FieldDef()
     // So may an index entry, which its section holds.
     for (const Holdwell::AutoPtr<IndexEntry>& entry : m_IndexEntries)
         entry->FieldGone_(this);
+    if (m_pTagImpl)
+        m_pTagImpl->RemoveHolder_(this);
 }
 
 FieldDefPtr FieldDef::Create(bool threadSafe)
@@ -193,12 +195,75 @@ FieldDefPtrC FieldDef::Self() const
 
 void FieldDef::SetTag(Holdwell::CoPtr<ITag> tag)
 {
-    m_pTag = std::move(tag);
     // The class of the library's tags, compared without a cast search.
-    const ITag* held = m_pTag.Get();
-    m_pTagImpl = held && typeid(*held) == typeid(Holdwell::UnknownImplT<TagImpl>)
-                     ? static_cast<const TagImpl*>(held)
-                     : nullptr;
+    const ITag* held = tag.Get();
+    const TagImpl* impl = held && typeid(*held) == typeid(Holdwell::UnknownImplT<TagImpl>)
+                              ? static_cast<const TagImpl*>(held)
+                              : nullptr;
+    const auto take = [&] {
+        if (m_pTagImpl)
+            m_pTagImpl->RemoveHolder_(this);
+        m_pTag = std::move(tag);
+        m_pTagImpl = impl;
+        if (impl)
+            impl->AddHolder_(this);
+    };
+    if (!GetParent_() && !GetTree()) {
+        take();
+        return;
+    }
+    const String id = held ? held->GetID() : String();
+    ChangeTagID_({this}, id, take);
+}
+
+void FieldDef::ChangeTagID_(const std::vector<FieldDef*>& fields, const LightString& id,
+                            const std::function<void()>& change)
+{
+    struct Place
+    {
+        Ptr field;
+        FieldDef* parent; // null at the top level
+        FieldDefTree* tree;
+        Ptr next; // empty for the last sibling
+    };
+    std::vector<Place> places;
+    for (FieldDef* field : fields) {
+        FieldDef* parent = field->GetParent_();
+        FieldDefTree* tree = static_cast<FieldDefTree*>(field->GetTree());
+        String keep;
+        if ((!parent && !tree) || Private::OrdinalCompare(field->GetTagIDView_(keep), id) == 0)
+            continue;
+        const ChildList& siblings = parent ? parent->GetChildren() : tree->GetRoots();
+        for (auto it = siblings.GetFirst(); it.IsValid(); it.Next()) {
+            const FieldDef* sibling = it.cref_At().Get();
+            String keepSibling;
+            if (sibling != field && Private::OrdinalCompare(sibling->GetTagIDView_(keepSibling), id) == 0)
+                Faulter::ThrowException(u"Can't give FieldDef %s the tag ID %s: a sibling has it already",
+                                        String(field->GetTagIDView_(keep)).SQuote(), String(id).SQuote());
+        }
+        places.push_back({field->Self(), parent, tree, field->GetNextSibling()});
+    }
+    for (const Place& place : places)
+        place.field->Detach();
+    const auto putBack = [&places] {
+        for (const Place& place : places) {
+            bool added;
+            if (place.parent)
+                added = place.next.IsNull() ? place.parent->AddChild(place.field)
+                                            : place.parent->AddChild(place.field, place.next->GetLocation(), true);
+            else
+                added = place.next.IsNull() ? place.tree->AddNode(place.field)
+                                            : place.tree->AddNode(place.field, place.next->GetLocation(), true);
+            FIELDDEF_ASSERT(added, "added");
+        }
+    };
+    try {
+        change();
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
 }
 
 FieldDef::LightString FieldDef::GetTagIDView_(String& keep) const

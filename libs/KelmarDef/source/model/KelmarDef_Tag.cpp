@@ -1,6 +1,7 @@
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Tag.h>
 
 #include <Faulter_Errors.h>
@@ -37,6 +38,26 @@ TagPtr CreateTag(bool)
 {
     const Holdwell::CoPtr<TagImpl> tag(new Holdwell::UnknownImplT<TagImpl>());
     return TagPtr(static_cast<ITag*>(tag.Get()), true);
+}
+
+void TagImpl::SetID(const Text& id)
+{
+    if (m_Holders.empty()) {
+        m_ID = id;
+        return;
+    }
+    const std::vector<FieldDef*> holders(m_Holders); // they leave and enter again
+    FieldDef::ChangeTagID_(holders, id, [this, &id] { m_ID = id; });
+}
+
+// Searched from the latest holder, the likeliest to go first.
+void TagImpl::RemoveHolder_(FieldDef* field) const
+{
+    const auto it = std::find(m_Holders.rbegin(), m_Holders.rend(), field);
+    if (it == m_Holders.rend())
+        return;
+    *it = m_Holders.back();
+    m_Holders.pop_back();
 }
 
 int TagImpl::CompareID(const Textura::LightStringT<char16_t>& id) const
