@@ -120,9 +120,11 @@ public:
     ~IndexSectionNode() override = default;
 
     Textura::StringT<char16_t> GetID() const { return m_ID; }
-    // Set before the node enters a tree: its siblings and the index definition's
-    // tables file it under the ID it had then.
-    void SetID(const Textura::StringT<char16_t>& id) { m_ID = id; }
+    // A node that stands in a sibling list leaves it under the old ID and enters it
+    // again at its place under the new one, so that its siblings and the index
+    // definition's tables find it under the new ID; raises, changing nothing, when a
+    // sibling has the new ID already.
+    void SetID(const Textura::StringT<char16_t>& id);
     int GetIDHashValue() const { return m_ID.GetHashValue(); }
     // Ordinal: code unit by code unit, a prefix before the longer text; -1, 0 or 1.
     int CompareID(const Textura::LightStringT<char16_t>& id) const;

@@ -284,6 +284,62 @@ TEST(IndexDef, TheTreeKeepsTheTables)
         EXPECT_EQ(text, KelmarTest::AssertedCondition(KelmarTest::RaisedText(call)));
 }
 
+// A node whose ID changes in the tree is found under the new ID at its place, leaves
+// when its root is removed and goes with the index definition; the ID of a sibling
+// raises and changes nothing.
+TEST(IndexDef, ANodeWhoseIDChangesInTheTreeIsFoundUnderTheNewID)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* node; // A (a root), B (in Outer) or Inner (in Outer)
+        const char16_t* id;
+        std::string raises;
+        std::vector<std::u16string> outer; // Outer's children afterwards, in order
+    } const cases[] = {
+        {"a root", u"A", u"Z", "", {u"B", u"Inner"}},
+        {"a section in a group", u"B", u"Y", "", {u"Y", u"Inner"}},
+        {"a group in a group", u"Inner", u"X", "", {u"B", u"X"}},
+        {"the ID of a sibling", u"B", u"Inner", "Can't give index section 'B' the ID 'Inner': a sibling has it already",
+         {u"B", u"Inner"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexDefPtr def = Def(u"I");
+        const IndexSectionPtr a = Section(u"A"), b = Section(u"B"), d = Section(u"D");
+        const IndexSectionGroupPtr outer = Group(u"Outer"), inner = Group(u"Inner");
+        def->Add(a);
+        def->Add(outer);
+        def->Add(outer, b);
+        def->Add(outer, inner);
+        def->Add(inner, d);
+        IndexSectionNode* node = c.node == std::u16string(u"A")   ? static_cast<IndexSectionNode*>(a.Get())
+                                 : c.node == std::u16string(u"B") ? static_cast<IndexSectionNode*>(b.Get())
+                                                                  : static_cast<IndexSectionNode*>(inner.Get());
+        EXPECT_EQ(c.raises, KelmarTest::RaisedTextOr([&] { node->SetID(c.id); }, ""));
+        const std::u16string now = c.raises.empty() ? c.id : c.node;
+        std::vector<std::u16string> children;
+        for (auto it = outer->GetChildren().GetFirst(); it.IsValid(); it.Next())
+            children.push_back(Wide(it.cref_At()->GetID()));
+        EXPECT_EQ(c.outer, children);
+        if (node != inner.Get()) {
+            IndexSectionPtr found;
+            EXPECT_TRUE(def->Find(String(now.c_str()), found));
+            EXPECT_EQ(node, found.Get());
+            EXPECT_EQ(c.raises.empty(), !def->Contains(String(c.node)));
+        }
+        EXPECT_TRUE(def->Contains(String(u"D")));
+
+        def->RemoveRootIndexSection(Section(now == u"Z" ? u"Z" : u"A"));
+        EXPECT_EQ(nullptr, a->GetTree());
+        def.Reset();
+        for (const IndexSectionNode* gone : {static_cast<const IndexSectionNode*>(b.Get()),
+                                             static_cast<const IndexSectionNode*>(inner.Get()),
+                                             static_cast<const IndexSectionNode*>(d.Get())})
+            EXPECT_EQ(nullptr, gone->GetTree());
+    }
+}
+
 TEST(IndexDef, LookUpsByReverseAndLabel)
 {
     const IndexDefPtr def = Def(u"I");

@@ -6,6 +6,7 @@
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_Resources.h"
 #include "support/KelmarDef_SnapshotIterator.h"
+#include "support/KelmarDef_TreePlace.h"
 
 #include <KelmarDef_ConditionExpressionsParser.h>
 #include <KelmarDef_DefinitionSet.h>
@@ -219,43 +220,25 @@ void FieldDef::SetTag(Holdwell::CoPtr<ITag> tag)
 void FieldDef::ChangeTagID_(const std::vector<FieldDef*>& fields, const LightString& id,
                             const std::function<void()>& change)
 {
-    struct Place
-    {
-        Ptr field;
-        FieldDef* parent; // null at the top level
-        FieldDefTree* tree;
-        Ptr next; // empty for the last sibling
-    };
-    std::vector<Place> places;
+    std::vector<Private::TreePlaceT<FieldDef>> places;
     for (FieldDef* field : fields) {
-        FieldDef* parent = field->GetParent_();
-        FieldDefTree* tree = static_cast<FieldDefTree*>(field->GetTree());
+        Private::TreePlaceT<FieldDef> place(field->Self());
         String keep;
-        if ((!parent && !tree) || Private::OrdinalCompare(field->GetTagIDView_(keep), id) == 0)
+        if (!place.IsHeld() || Private::OrdinalCompare(field->GetTagIDView_(keep), id) == 0)
             continue;
-        const ChildList& siblings = parent ? parent->GetChildren() : tree->GetRoots();
-        for (auto it = siblings.GetFirst(); it.IsValid(); it.Next()) {
-            const FieldDef* sibling = it.cref_At().Get();
-            String keepSibling;
-            if (sibling != field && Private::OrdinalCompare(sibling->GetTagIDView_(keepSibling), id) == 0)
-                Faulter::ThrowException(u"Can't give FieldDef %s the tag ID %s: a sibling has it already",
-                                        String(field->GetTagIDView_(keep)).SQuote(), String(id).SQuote());
-        }
-        places.push_back({field->Self(), parent, tree, field->GetNextSibling()});
+        if (place.SiblingMatches([&id](const FieldDef& sibling) {
+                String keepSibling;
+                return Private::OrdinalCompare(sibling.GetTagIDView_(keepSibling), id) == 0;
+            }))
+            Faulter::ThrowException(u"Can't give FieldDef %s the tag ID %s: a sibling has it already",
+                                    String(field->GetTagIDView_(keep)).SQuote(), String(id).SQuote());
+        places.push_back(std::move(place));
     }
-    for (const Place& place : places)
-        place.field->Detach();
+    for (const auto& place : places)
+        place.Leave();
     const auto putBack = [&places] {
-        for (const Place& place : places) {
-            bool added;
-            if (place.parent)
-                added = place.next.IsNull() ? place.parent->AddChild(place.field)
-                                            : place.parent->AddChild(place.field, place.next->GetLocation(), true);
-            else
-                added = place.next.IsNull() ? place.tree->AddNode(place.field)
-                                            : place.tree->AddNode(place.field, place.next->GetLocation(), true);
-            FIELDDEF_ASSERT(added, "added");
-        }
+        for (const auto& place : places)
+            FIELDDEF_ASSERT(place.Return(), "place.Return()");
     };
     try {
         change();

@@ -4,6 +4,7 @@
 #include "model/KelmarDef_DefinitionSetImpl.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
+#include "support/KelmarDef_TreePlace.h"
 
 #include <Faulter_Errors.h>
 #include <markwell_xmlwritestream.h>
@@ -73,34 +74,17 @@ Holdwell::AutoPtr<FrameDef> FrameDef::Create(bool threadSafe)
 // it again at its place under the new ID.
 bool FrameDef::SetID(const String& id)
 {
-    FrameDefNode* parent = GetParent_();
-    auto* tree = GetTree();
-    if (!parent && !tree) {
+    const Private::TreePlaceT<FrameDefNode> place(FrameDefTreeTraits::MakePtr(this));
+    if (!place.IsHeld()) {
         m_ID = id;
         return true;
     }
     const std::u16string key = FoldedKey(id);
-    const ChildList& siblings = parent ? parent->GetChildren() : tree->GetRoots();
-    for (auto it = siblings.GetFirst(); it.IsValid(); it.Next()) {
-        const FrameDefNode* sibling = it.cref_At().Get();
-        if (sibling != this && FoldedKey(sibling->GetID()) == key)
-            return false;
-    }
-    const Holdwell::AutoPtr<FrameDefNode> self = FrameDefTreeTraits::MakePtr(this);
-    const Holdwell::AutoPtr<FrameDefNode> next = GetNextSibling();
-    Detach();
+    if (place.SiblingMatches([&key](const FrameDefNode& sibling) { return FoldedKey(sibling.GetID()) == key; }))
+        return false;
+    place.Leave();
     m_ID = id;
-    if (parent) {
-        if (next.IsNull())
-            parent->AddChild(self);
-        else
-            parent->AddChild(self, next->GetLocation(), true);
-    } else {
-        if (next.IsNull())
-            tree->AddNode(self);
-        else
-            tree->AddNode(self, next->GetLocation(), true);
-    }
+    place.Return();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
+#include "support/KelmarDef_TreePlace.h"
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_IndexDef.h>
@@ -61,6 +62,21 @@ int IndexSectionTreeTraits::HashValue(const IndexSectionNode* p)
 bool IndexSectionTreeTraits::Equal(const IndexSectionNode* a, const IndexSectionNode* b)
 {
     return a->CompareID(*b) == 0;
+}
+
+void IndexSectionNode::SetID(const Textura::StringT<char16_t>& id)
+{
+    const Private::TreePlaceT<IndexSectionNode> place(IndexSectionTreeTraits::MakePtr(this));
+    if (!place.IsHeld() || CompareID(id) == 0) {
+        m_ID = id;
+        return;
+    }
+    if (place.SiblingMatches([&id](const IndexSectionNode& sibling) { return sibling.CompareID(id) == 0; }))
+        Faulter::ThrowException(u"Can't give index section %s the ID %s: a sibling has it already", m_ID.SQuote(),
+                                id.SQuote());
+    place.Leave();
+    m_ID = id;
+    place.Return();
 }
 
 int IndexSectionNode::CompareID(const Textura::LightStringT<char16_t>& id) const
