@@ -12,6 +12,11 @@ function(kelmar_setup_toolchain)
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")
         add_compile_definitions(_GLIBCXX_ASSERTIONS)
     endif()
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+        # Nobody interposes our libraries' functions, so calls inside a library go to them
+        # directly (and small ones are inlined) instead of through the PLT.
+        add_compile_options(-fno-semantic-interposition -fno-plt)
+    endif()
     if(KELMAR_SANITIZE)
         list(JOIN KELMAR_SANITIZE "," san)
         add_compile_options(-fsanitize=${san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
