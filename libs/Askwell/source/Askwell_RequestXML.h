@@ -7,6 +7,7 @@
 #include <Chronel_DateTime.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_RefObject.h>
+#include <ZEPT_CreateValue.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
 #include <markwell_xmlcontenthandler.h>
@@ -189,13 +190,15 @@ private:
 };
 
 // Reads `xml` with a reader built from `args` on the stack; a null `target` is the
-// caller's error, raised as the assertion `condition`.
+// caller's error, raised as the assertion `condition`. The values read are made in a
+// batch: the values of a request or its results are released together, with it.
 template <class Reader, class Target, class... A>
 void ReadWith(const char* source, const char* condition, const Target& target,
               const Textura::LightStringT<char>& xml, A&&... args)
 {
     if (!target)
         Faulter::ThrowAssertException(condition, source, __LINE__);
+    const ZEPT::ValueBatch batch;
     Holdwell::AutoObjectBase<Reader> reader(std::forward<A>(args)...);
     reader.ReadFromString(xml);
 }

@@ -1,7 +1,14 @@
+#include "ZEPT_CreateValue.h"
 #include "ZEPT_Value.h"
 
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <type_traits>
 
 namespace ZEPT {
 
@@ -53,11 +60,45 @@ struct FreeBlock
     FreeBlock* next;
 };
 
+// The values made inside batches are carved from chunks of kChunkBytes, aligned to
+// their size, inside one region of address space reserved for them, so that a
+// release tells a carved value from a heap block by its address alone. A chunk
+// begins with its count:
+//
+//   | offset | size | content                                                      |
+//   |--------|------|--------------------------------------------------------------|
+//   | 0      | 8    | values carved and not yet released, plus kOpenBias while a   |
+//   |        |      | thread carves from the chunk (atomic: any thread releases)   |
+//   | 8      | 8    | the next free chunk, while the chunk is free                 |
+//   | 16     | ...  | the values, each rounded up to 16 bytes                      |
+//
+// The carving thread counts its values itself and settles the bias when it leaves
+// the chunk (full, or at the thread's end): the count reaches 0 only after that,
+// when the last value is released, and whoever brings it there frees the chunk.
+constexpr std::size_t kChunkBytes = std::size_t(16) << 10;
+constexpr std::size_t kChunkHeader = 16;
+constexpr std::size_t kCarvedMax = 256; // larger values take heap blocks
+constexpr std::size_t kRegionBytes = std::size_t(1) << 30;
+constexpr std::size_t kWarmChunks = 256; // free chunks that keep their pages: 4 MiB
+constexpr std::int64_t kOpenBias = std::int64_t(1) << 40;
+
+struct Chunk
+{
+    std::atomic<std::int64_t> live;
+    Chunk* next;
+};
+static_assert(sizeof(Chunk) <= kChunkHeader);
+
 struct BlockCache
 {
     FreeBlock* heads[kSizes];
     int counts[kSizes];
     int state;
+    int batches;           // the batches standing on the thread
+    Chunk* chunk;          // the chunk carved from, or null
+    unsigned char* cursor; // its free room, up to limit
+    unsigned char* limit;
+    std::int64_t carved; // the values carved from it
 };
 
 // Trivially made and destroyed, so reading it costs one load at every point of the
@@ -79,11 +120,118 @@ void FreeHeapBlock(void* block) noexcept
     std::free(block);
 }
 
-// Gives the thread's blocks back to the heap when the thread ends.
+// The region's bounds: set once, when the first chunk is taken. A size of 0 holds
+// no address; the size is published after the start.
+std::atomic<std::uintptr_t> g_regionStart{0};
+std::atomic<std::uintptr_t> g_regionSize{0};
+
+bool Carved(const void* block) noexcept
+{
+    const std::uintptr_t size = g_regionSize.load(std::memory_order_acquire);
+    return reinterpret_cast<std::uintptr_t>(block) - g_regionStart.load(std::memory_order_relaxed) < size;
+}
+
+// The free chunks and the region's untouched rest. The free chunks with their pages
+// are taken first; beyond kWarmChunks of them a chunk given back returns its pages
+// (all but the first, which links it). Made before any value and never destroyed:
+// values may be released while the program ends.
+class ChunkPool
+{
+public:
+    constexpr ChunkPool() = default;
+
+    Chunk* Take()
+    {
+        const std::lock_guard<std::mutex> guard(m_Lock);
+        if (Chunk* chunk = Pop(m_pWarm)) {
+            m_nWarm -= 1;
+            return chunk;
+        }
+        if (Chunk* chunk = Pop(m_pCold))
+            return chunk;
+        if (!m_bReserved)
+            Reserve();
+        if (m_nNext == m_nEnd)
+            return nullptr; // the region is used up: values take heap blocks
+        auto* chunk = reinterpret_cast<Chunk*>(m_nNext);
+        m_nNext += kChunkBytes;
+        return chunk;
+    }
+    void Give(Chunk* chunk) noexcept
+    {
+        const std::lock_guard<std::mutex> guard(m_Lock);
+        if (m_nWarm < kWarmChunks) {
+            chunk->next = m_pWarm;
+            m_pWarm = chunk;
+            m_nWarm += 1;
+            return;
+        }
+        madvise(reinterpret_cast<unsigned char*>(chunk) + kPage, kChunkBytes - kPage, MADV_DONTNEED);
+        chunk->next = m_pCold;
+        m_pCold = chunk;
+    }
+
+private:
+    static constexpr std::size_t kPage = 4096;
+
+    static Chunk* Pop(Chunk*& list)
+    {
+        Chunk* chunk = list;
+        if (chunk)
+            list = chunk->next;
+        return chunk;
+    }
+
+    // Address space only: the pages are taken as chunks are first carved from.
+    void Reserve()
+    {
+        m_bReserved = true;
+        void* region = mmap(nullptr, kRegionBytes + kChunkBytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (region == MAP_FAILED)
+            return;
+        const auto start = (reinterpret_cast<std::uintptr_t>(region) + kChunkBytes - 1) & ~(kChunkBytes - 1);
+        m_nNext = start;
+        m_nEnd = start + kRegionBytes;
+        g_regionStart.store(start, std::memory_order_relaxed);
+        g_regionSize.store(kRegionBytes, std::memory_order_release);
+    }
+
+    std::mutex m_Lock;
+    Chunk* m_pWarm = nullptr;
+    Chunk* m_pCold = nullptr;
+    std::size_t m_nWarm = 0;
+    bool m_bReserved = false;
+    std::uintptr_t m_nNext = 0, m_nEnd = 0;
+};
+
+static_assert(std::is_trivially_destructible_v<ChunkPool>);
+constinit ChunkPool g_pool;
+
+void ReleaseFromChunk(Chunk* chunk, std::int64_t count) noexcept
+{
+    if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count)
+        g_pool.Give(chunk);
+}
+
+// The thread stops carving from its chunk.
+void LeaveChunk(BlockCache& cache) noexcept
+{
+    if (Chunk* chunk = cache.chunk) {
+        cache.chunk = nullptr;
+        cache.cursor = cache.limit = nullptr;
+        ReleaseFromChunk(chunk, kOpenBias - cache.carved);
+        cache.carved = 0;
+    }
+}
+
+// Gives the thread's blocks back to the heap, and leaves its chunk, when the thread
+// ends.
 struct CacheEmptier
 {
     ~CacheEmptier()
     {
+        LeaveChunk(t_cache);
         for (std::size_t slot = 0; slot < kSizes; ++slot) {
             while (FreeBlock* block = t_cache.heads[slot]) {
                 t_cache.heads[slot] = block->next;
@@ -101,14 +249,53 @@ std::size_t SlotOf(std::size_t size)
     return size % kStep == 0 && size != 0 && size <= kSizes * kStep ? size / kStep - 1 : kSizes;
 }
 
+// Sets up the emptying at the thread's end; false after that end.
+bool CacheInUse(BlockCache& cache) noexcept
+{
+    if (cache.state == kUnused) {
+        thread_local CacheEmptier emptier;
+        cache.state = kInUse;
+    }
+    return cache.state == kInUse;
+}
+
+// A value of `bytes` (a multiple of 16) carved from a new chunk, the thread's chunk
+// being full; null where the thread has ended or no chunk is left.
+[[gnu::noinline]] void* CarveFromNewChunk(BlockCache& cache, std::size_t bytes)
+{
+    if (!CacheInUse(cache))
+        return nullptr;
+    LeaveChunk(cache);
+    Chunk* chunk = g_pool.Take();
+    if (!chunk)
+        return nullptr;
+    chunk->live.store(kOpenBias, std::memory_order_relaxed);
+    cache.chunk = chunk;
+    cache.cursor = reinterpret_cast<unsigned char*>(chunk) + kChunkHeader + bytes;
+    cache.limit = reinterpret_cast<unsigned char*>(chunk) + kChunkBytes;
+    cache.carved = 1;
+    return reinterpret_cast<unsigned char*>(chunk) + kChunkHeader;
+}
+
 } // namespace
 
 void* AllocateValueBlock(std::size_t size)
 {
     if constexpr (kCacheBlocks) {
+        BlockCache& cache = t_cache;
+        if (cache.batches > 0 && size <= kCarvedMax) {
+            const std::size_t bytes = (size + 15) & ~std::size_t(15);
+            if (static_cast<std::size_t>(cache.limit - cache.cursor) >= bytes) {
+                void* block = cache.cursor;
+                cache.cursor += bytes;
+                cache.carved += 1;
+                return block;
+            }
+            if (void* block = CarveFromNewChunk(cache, bytes))
+                return block;
+        }
         const std::size_t slot = SlotOf(size);
         if (slot < kSizes) {
-            BlockCache& cache = t_cache;
             if (FreeBlock* block = cache.heads[slot]) {
                 cache.heads[slot] = block->next;
                 --cache.counts[slot];
@@ -127,8 +314,7 @@ namespace {
 {
     BlockCache& cache = t_cache;
     if (kCacheBlocks && SlotOf(size) < kSizes && cache.state == kUnused) {
-        thread_local CacheEmptier emptier;
-        cache.state = kInUse;
+        CacheInUse(cache);
         FreeValueBlock(block, size);
         return;
     }
@@ -140,6 +326,11 @@ namespace {
 void FreeValueBlock(void* block, std::size_t size) noexcept
 {
     if constexpr (kCacheBlocks) {
+        if (Carved(block)) {
+            const auto at = reinterpret_cast<std::uintptr_t>(block);
+            ReleaseFromChunk(reinterpret_cast<Chunk*>(at & ~(kChunkBytes - 1)), 1);
+            return;
+        }
         const std::size_t slot = SlotOf(size);
         BlockCache& cache = t_cache;
         if (slot < kSizes && cache.state == kInUse) {
@@ -160,5 +351,15 @@ void FreeValueBlock(void* block, std::size_t size) noexcept
 }
 
 } // namespace Private
+
+ValueBatch::ValueBatch() noexcept
+{
+    Private::t_cache.batches += 1;
+}
+
+ValueBatch::~ValueBatch()
+{
+    Private::t_cache.batches -= 1;
+}
 
 } // namespace ZEPT

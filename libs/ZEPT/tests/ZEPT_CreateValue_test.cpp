@@ -2,6 +2,12 @@
 
 #include <ZEPT_CreateValue.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 using namespace ZEPT;
 using namespace ZeptTest;
 
@@ -61,4 +67,88 @@ TEST(CreateByteArrayValue, CopiesTheBytesOrGivesNoValue)
     EXPECT_EQ(0x7F, bytes[1]);
     EXPECT_EQ(0xFF, bytes[2]);
     EXPECT_NE(data, bytes.GetData());
+}
+
+// Values of a batch, enough to fill many of its blocks, handed to other threads that
+// check and release them while the batch goes on making more (in blocks that come
+// back as their last values go), and values that outlive their batch and their thread:
+// every value keeps its payload until its own release.
+TEST(ValueBatch, ConcurrencyValuesKeepTheirPayloadsWhereverAndWheneverReleased)
+{
+    constexpr int kRounds = 40;
+    constexpr int kValues = 500; // a round of three kinds fills several blocks
+    std::mutex lock;
+    std::condition_variable ready;
+    std::vector<std::vector<IValuePtr>> rounds;
+    bool done = false;
+    std::vector<IValuePtr> kept; // outlive the batch and the maker
+    std::thread maker([&] {
+        const ValueBatch batch;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<IValuePtr> values;
+            for (int i = 0; i < kValues; ++i) {
+                const ValueBatch nested;
+                values.push_back(Make(round * kValues + i));
+                values.push_back(Make(i * 0.5));
+                values.push_back(Text(u"forty characters of a name in the row..."));
+            }
+            if (round % 10 == 0)
+                kept.push_back(values.front());
+            const std::lock_guard<std::mutex> guard(lock);
+            rounds.push_back(std::move(values));
+            ready.notify_all();
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        ready.notify_all();
+    });
+    std::atomic<int> wrong{0}, checked{0};
+    const auto check = [&] {
+        for (;;) {
+            std::vector<IValuePtr> values;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                ready.wait(guard, [&] { return done || !rounds.empty(); });
+                if (rounds.empty())
+                    return;
+                values = std::move(rounds.back());
+                rounds.pop_back();
+            }
+            const int first = As<int>(values[0]);
+            for (int i = 0; i < kValues; ++i) {
+                wrong += As<int>(values[3 * i]) != first + i;
+                wrong += As<double>(values[3 * i + 1]) != i * 0.5;
+                wrong +=
+                    As<StringW>(values[3 * i + 2]) != StringW(u"forty characters of a name in the row...");
+            }
+            checked += 1;
+        }
+    };
+    std::thread first(check), second(check);
+    maker.join();
+    first.join();
+    second.join();
+    EXPECT_EQ(kRounds, checked.load());
+    EXPECT_EQ(0, wrong.load());
+    ASSERT_EQ(4u, kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(static_cast<int>(i) * 10 * kValues, As<int>(kept[i]));
+}
+
+// Outside a batch, and for a payload that is not small, values take heap blocks as
+// ever; inside one they are released alike.
+TEST(ValueBatch, LargeAndUnbatchedValuesAreMadeAndReleasedAsEver)
+{
+    IValuePtr before = Text(u"before");
+    {
+        const ValueBatch batch;
+        const IValuePtr bytes = CreateByteArrayValue("0123456789", 10);
+        IValuePtr inside = Make(7);
+        EXPECT_EQ(10, As<ByteArray>(bytes).Count());
+        inside = before;
+        before = Make(8.5);
+    }
+    const IValuePtr after = Make(9);
+    EXPECT_EQ(8.5, As<double>(before));
+    EXPECT_EQ(9, As<int>(after));
 }
