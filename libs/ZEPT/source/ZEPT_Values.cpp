@@ -75,6 +75,10 @@ struct FreeBlock
 // The carving thread counts its values itself and settles the bias when it leaves
 // the chunk (full, or at the thread's end): the count reaches 0 only after that,
 // when the last value is released, and whoever brings it there frees the chunk.
+// Releases are counted the same way: a thread counts the values it releases from
+// one chunk, the values of a set being released in the order they were made, and
+// takes them off the chunk's count in one step when it releases a value of another
+// chunk or ends. Until then the chunk may stay, however few of its values live.
 constexpr std::size_t kChunkBytes = std::size_t(16) << 10;
 constexpr std::size_t kChunkHeader = 16;
 constexpr std::size_t kCarvedMax = 256; // larger values take heap blocks
@@ -98,7 +102,9 @@ struct BlockCache
     Chunk* chunk;          // the chunk carved from, or null
     unsigned char* cursor; // its free room, up to limit
     unsigned char* limit;
-    std::int64_t carved; // the values carved from it
+    std::int64_t carved;   // the values carved from it
+    Chunk* releasing;      // the chunk of the values released last, or null
+    std::int64_t released; // their number, not yet taken off its count
 };
 
 // Trivially made and destroyed, so reading it costs one load at every point of the
@@ -225,13 +231,24 @@ void LeaveChunk(BlockCache& cache) noexcept
     }
 }
 
-// Gives the thread's blocks back to the heap, and leaves its chunk, when the thread
-// ends.
+// Takes the values the thread released off their chunk's count.
+void SettleReleases(BlockCache& cache) noexcept
+{
+    if (Chunk* chunk = cache.releasing) {
+        cache.releasing = nullptr;
+        ReleaseFromChunk(chunk, cache.released);
+        cache.released = 0;
+    }
+}
+
+// Gives the thread's blocks back to the heap, leaves its chunk and settles its
+// releases when the thread ends.
 struct CacheEmptier
 {
     ~CacheEmptier()
     {
         LeaveChunk(t_cache);
+        SettleReleases(t_cache);
         for (std::size_t slot = 0; slot < kSizes; ++slot) {
             while (FreeBlock* block = t_cache.heads[slot]) {
                 t_cache.heads[slot] = block->next;
@@ -275,6 +292,19 @@ bool CacheInUse(BlockCache& cache) noexcept
     cache.limit = reinterpret_cast<unsigned char*>(chunk) + kChunkBytes;
     cache.carved = 1;
     return reinterpret_cast<unsigned char*>(chunk) + kChunkHeader;
+}
+
+// A carved value released from another chunk than the last one, or the thread's
+// first, or after its end (then taken off at once).
+[[gnu::noinline]] void ReleaseCarvedSlowly(BlockCache& cache, Chunk* chunk) noexcept
+{
+    if (!CacheInUse(cache)) {
+        ReleaseFromChunk(chunk, 1);
+        return;
+    }
+    SettleReleases(cache);
+    cache.releasing = chunk;
+    cache.released = 1;
 }
 
 } // namespace
@@ -326,13 +356,17 @@ namespace {
 void FreeValueBlock(void* block, std::size_t size) noexcept
 {
     if constexpr (kCacheBlocks) {
+        BlockCache& cache = t_cache;
         if (Carved(block)) {
-            const auto at = reinterpret_cast<std::uintptr_t>(block);
-            ReleaseFromChunk(reinterpret_cast<Chunk*>(at & ~(kChunkBytes - 1)), 1);
+            auto* chunk =
+                reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(block) & ~(kChunkBytes - 1));
+            if (chunk == cache.releasing)
+                cache.released += 1;
+            else
+                ReleaseCarvedSlowly(cache, chunk);
             return;
         }
         const std::size_t slot = SlotOf(size);
-        BlockCache& cache = t_cache;
         if (slot < kSizes && cache.state == kInUse) {
             if (cache.counts[slot] < kKept) {
                 auto* freed = static_cast<FreeBlock*>(block);
