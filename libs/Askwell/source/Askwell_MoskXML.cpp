@@ -147,7 +147,7 @@ bool ReadSimpleValue(const Markwell::XMLView& type, const Markwell::XMLView& tex
         return true;
     }
     if (IsIC(type, u"String")) {
-        value = QueryValue(Text(text));
+        RequestXML::NewPayload<Text>(value) = Text(text);
         return true;
     }
     if (IsIC(type, u"Integer"))
@@ -160,13 +160,13 @@ bool ReadSimpleValue(const Markwell::XMLView& type, const Markwell::XMLView& tex
         return RequestXML::ReadDateTime(text, value);
     if (IsIC(type, u"ByteArray")) {
         // Decoded into the value itself, which the text then needs no copy for.
-        const Holdwell::RefPtr<ZEPT::Value<ZEPT::ByteArray>> bytes(new ZEPT::Value<ZEPT::ByteArray>());
+        QueryValue bytes;
         try {
-            ZEPT::DecodeHex(text, bytes->GetValue());
+            ZEPT::DecodeHex(text, RequestXML::NewPayload<ZEPT::ByteArray>(bytes));
         } catch (const Faulter::InformativeException&) {
             return false;
         }
-        value = QueryValue(bytes);
+        value = std::move(bytes);
         return true;
     }
     return false;

@@ -207,6 +207,17 @@ void ReadWith(const char* source, const char* condition, const Target& target,
 // the conversion into `scratch`.
 const ZEPT::ByteArray& BytesOf(const QueryValue& value, ZEPT::ByteArray& scratch);
 
+// A new value of payload type T, held by `value` without counting a reference (every
+// copy and release of a count is an atomic operation); its payload, to be filled
+// before the value is shared, is returned.
+template <class T>
+T& NewPayload(QueryValue& value)
+{
+    auto* held = new ZEPT::Value<T>();
+    value.GetValue() = Holdwell::RefPtr<ZEPT::IValue>(held);
+    return held->GetValue();
+}
+
 // A property set as a value (of the read interface).
 QueryValue PropertiesValue(const Holdwell::CoPtr<ZEPT::IEditProperties>& properties);
 // A byte-array value, also for no bytes.

@@ -224,8 +224,10 @@ QueryValue FinalValue(const SimpleTypeNode& node)
     const char16_t* type = node.m_Type.Length() == 0 ? nullptr : node.m_Type.c_str();
     const XMLView text(node.m_Text.data(), static_cast<int>(node.m_Text.size()));
     QueryValue value;
-    if (!type || type == kXsdString)
-        return QueryValue(Text(text));
+    if (!type || type == kXsdString) {
+        RequestXML::NewPayload<Text>(value) = Text(text);
+        return value;
+    }
     if (type == kXsdInt) {
         if (!RequestXML::ReadInteger(text, value))
             value = QueryValue(0);
@@ -240,12 +242,11 @@ QueryValue FinalValue(const SimpleTypeNode& node)
             value = QueryValue(Chronel::DateTime());
     } else if (type == kXsdBase64) {
         // The text is decoded inside the value's own array, which then holds the bytes.
-        const Holdwell::RefPtr<ZEPT::Value<ZEPT::ByteArray>> bytes(new ZEPT::Value<ZEPT::ByteArray>());
-        NarrowInto(text, bytes->GetValue());
+        ZEPT::ByteArray& bytes = RequestXML::NewPayload<ZEPT::ByteArray>(value);
+        NarrowInto(text, bytes);
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        if (coder.Decode(bytes->GetValue()) != 1) // no prefix: no bytes
-            bytes->GetValue().RemoveAll();
-        value = QueryValue(bytes);
+        if (coder.Decode(bytes) != 1) // no prefix: no bytes
+            bytes.RemoveAll();
     } else {
         Faulter::ThrowException(u"Unexpected value type: %s", Text(node.m_Type).SQuote().c_str());
     }
