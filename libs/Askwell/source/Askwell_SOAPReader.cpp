@@ -288,7 +288,7 @@ public:
         }
         if (m_nOpen == 0)
             Markwell::ErrInvalidRootElement(qName);
-        if (Is(Top().name, m_BodyName)) {
+        if (Is(Top().Name(), m_BodyName)) {
             DoStartBodyElement(localName, qName, *attributes);
             return;
         }
@@ -301,8 +301,8 @@ public:
             Markwell::ErrElementNotOpen(qName);
         // The token stays in its slot, which the next element at this depth takes over.
         Token& token = Top();
-        if (!Is(qName, token.name))
-            Markwell::ErrElementNotClosed(token.name);
+        if (!Is(qName, token.Name()))
+            Markwell::ErrElementNotClosed(token.Name());
         --m_nOpen;
         KeepBlanks(m_nOpen > 0 && Top().node);
         if (token.envelope)
@@ -310,7 +310,7 @@ public:
         if (m_nOpen == 0)
             return;
         Token& parent = Top();
-        if (Is(parent.name, m_BodyName)) {
+        if (Is(parent.Name(), m_BodyName)) {
             DoEndBodyElement();
             return;
         }
@@ -322,9 +322,7 @@ public:
         if (token.node)
             m_pSpareNode.Swap(token.node);
         if (parent.properties)
-            // An element without prefix has its local name as the token's name already.
-            parent.properties->SetProperty(Is(localName, token.name) ? token.name : m_Names.Get(localName),
-                                           value);
+            parent.properties->SetProperty(m_Names.Get(localName), value);
         else if (parent.strings)
             parent.strings->Add(ValueText(value));
     }
@@ -345,7 +343,12 @@ protected:
             strings = Holdwell::CoPtr<IEditStringset>();
         }
 
-        Text name;
+        XMLView Name() const { return XMLView(name.data(), static_cast<int>(name.size())); }
+
+        // The element's name as written, in a buffer of the slot's own: the names of the
+        // open elements are compared and reported, and the slot takes the next name into
+        // the same room, without the counted strings of the name cache.
+        std::u16string name;
         bool envelope = false; // an element of the envelope's namespace
         Holdwell::CoPtr<SimpleTypeNode> node;
         Holdwell::CoPtr<ZEPT::IEditProperties> properties;
@@ -385,7 +388,7 @@ protected:
         if (m_nOpen == m_Tokens.size())
             m_Tokens.emplace_back();
         Token& token = m_Tokens[m_nOpen++];
-        token.name = m_Names.Get(qName);
+        token.name.assign(qName.c_str(), static_cast<std::size_t>(qName.Length()));
         token.envelope = envelope;
         token.Clear();
         return token;
@@ -393,7 +396,7 @@ protected:
     Token& Top() { return m_Tokens[m_nOpen - 1]; }
 
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
-    RequestXML::NameCache m_Names; // element names and type names
+    RequestXML::NameCache m_Names; // the names of properties
 
 private:
     // Whether `uri` is the envelope's namespace. The values of a document stand in one
@@ -426,7 +429,7 @@ private:
             if (m_nOpen == 0)
                 Markwell::ErrInvalidRootElement(qName);
             const Text envelope = m_EnvelopePrefix + u":Envelope";
-            if (!Is(Top().name, envelope))
+            if (!Is(Top().Name(), envelope))
                 Markwell::ErrParentElementExpected(qName, envelope);
             Push(qName, true);
         } else {
