@@ -34,9 +34,6 @@
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
 
-#include <atomic>
-#include <memory>
-
 namespace KelmarDef {
 class SqlDest;
 }
@@ -423,38 +420,8 @@ private:
     void ChangeValue_(const String& value, const String& oldValue);
 
     // The message broadcaster, made when a receiver first joins or a copy first holds
-    // its messages back: most fields are never heard, and a broadcaster is a third of a
-    // field's size. Made at most once, from any thread; until then nothing hears it.
-    class LazyBroadcaster_
-    {
-    public:
-        LazyBroadcaster_() = default;
-        ~LazyBroadcaster_() { std::unique_ptr<ZEPT::Notifications::Broadcaster> owned(Get()); }
-        LazyBroadcaster_(const LazyBroadcaster_&) = delete;
-        LazyBroadcaster_& operator=(const LazyBroadcaster_&) = delete;
-
-        ZEPT::Notifications::Broadcaster* Get() const { return m_pMade.load(std::memory_order_acquire); }
-        ZEPT::Notifications::Broadcaster& Make()
-        {
-            if (ZEPT::Notifications::Broadcaster* made = Get())
-                return *made;
-            auto made = std::make_unique<ZEPT::Notifications::Broadcaster>();
-            ZEPT::Notifications::Broadcaster* first = nullptr;
-            if (m_pMade.compare_exchange_strong(first, made.get(), std::memory_order_acq_rel))
-                return *made.release();
-            return *first; // another thread made it meanwhile
-        }
-        bool IsHeard() const
-        {
-            const ZEPT::Notifications::Broadcaster* made = Get();
-            return made && made->IsHeard();
-        }
-
-    private:
-        std::atomic<ZEPT::Notifications::Broadcaster*> m_pMade{nullptr};
-    };
-
-    LazyBroadcaster_ m_MessageBroadcaster;
+    // its messages back: most fields are never heard.
+    ZEPT::Notifications::LazyBroadcaster m_MessageBroadcaster;
     LinkState m_LinkState = lsLinked;
     FieldDefPtrC m_pFieldDef;
     int m_RepeatedIndex = -1;

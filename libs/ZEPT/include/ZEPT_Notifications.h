@@ -157,6 +157,37 @@ private:
     std::atomic<bool> m_bEngaged{false};
 };
 
+// A broadcaster made on first demand (a receiver joining, a lock), for objects that
+// are many and seldom heard: until it is made nothing hears the object, and the
+// object carries one pointer instead of a broadcaster. Made at most once, from any
+// thread; it lives until the holder goes.
+class LazyBroadcaster
+{
+public:
+    LazyBroadcaster() = default;
+    ~LazyBroadcaster() { delete Get(); }
+    LazyBroadcaster(const LazyBroadcaster&) = delete;
+    LazyBroadcaster& operator=(const LazyBroadcaster&) = delete;
+
+    // The broadcaster if made, else none.
+    Broadcaster* Get() const { return m_pMade.load(std::memory_order_acquire); }
+    Broadcaster& Make()
+    {
+        Broadcaster* made = Get();
+        return made ? *made : Make_();
+    }
+    bool IsHeard() const
+    {
+        const Broadcaster* made = Get();
+        return made && made->IsHeard();
+    }
+
+private:
+    Broadcaster& Make_();
+
+    std::atomic<Broadcaster*> m_pMade{nullptr};
+};
+
 class Receiver
 {
 public:

@@ -39,17 +39,19 @@ protected:
 };
 
 // The final class chooses the counting (Holdwell::RefObject, or the thread-safe one).
+// Its broadcaster is made when first asked for: a change before that reaches
+// DoChanged only.
 class UpdatableObject : public UpdatableObject_, public virtual Holdwell::RefObjectBase
 {
 public:
-    Notifications::Broadcaster& GetBroadcaster() { return m_Broadcaster; }
+    Notifications::Broadcaster& GetBroadcaster() { return m_Broadcaster.Make(); }
 
 protected:
     // DoChanged, then the change message.
     void DoChanged_() override;
     virtual void DoChanged() {}
 
-    Notifications::Broadcaster m_Broadcaster;
+    Notifications::LazyBroadcaster m_Broadcaster;
 };
 
 } // namespace ZEPT

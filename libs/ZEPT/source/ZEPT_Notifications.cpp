@@ -4,6 +4,7 @@
 #include <Loomtrace_ThreadDebugger.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace ZEPT {
@@ -267,6 +268,17 @@ void Broadcaster::UnlinkAllReceivers()
             r->Unlink(this);
         set->clear();
     }
+}
+
+// ---- LazyBroadcaster ------------------------------------------------------------------
+
+Broadcaster& LazyBroadcaster::Make_()
+{
+    auto made = std::make_unique<Broadcaster>();
+    Broadcaster* first = nullptr;
+    if (m_pMade.compare_exchange_strong(first, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *first; // another thread made it meanwhile
 }
 
 // ---- Receiver -------------------------------------------------------------------------

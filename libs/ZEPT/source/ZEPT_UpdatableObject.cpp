@@ -41,7 +41,7 @@ void UpdatableObject::DoChanged_()
         return;
     Holdwell::AutoPtr<Holdwell::RefObjectBase> self;
     self.Attach(this, true);
-    m_Broadcaster.Broadcast(MID_ZEPT_UPDATABLEOBJECT_CHANGE, VariantValue(self));
+    m_Broadcaster.Get()->Broadcast(MID_ZEPT_UPDATABLEOBJECT_CHANGE, VariantValue(self));
 }
 
 } // namespace ZEPT

@@ -238,3 +238,20 @@ TEST(UpdatableObject, MessageKeepsTheObjectReferencedWhileItLives)
     holder.held = VariantValue();
     EXPECT_EQ(field->GetRefCount_(), before);
 }
+
+TEST(UpdatableObject, ChangesBeforeTheFirstListenerReachDoChangedOnly)
+{
+    Holdwell::AutoPtr<FieldObject> field(new FieldObject());
+    field->Changed();
+    field->BeginUpdate();
+    field->Changed();
+    field->EndUpdate();
+    EXPECT_EQ(field->changes, 2);
+    ChangeListener listener(field->GetBroadcaster());
+    EXPECT_TRUE(listener.senders.empty()); // nothing held back for a late listener
+    field->Changed();
+    EXPECT_EQ(field->changes, 3);
+    ASSERT_EQ(listener.senders.size(), 1u);
+    EXPECT_EQ(listener.senders[0], static_cast<Holdwell::RefObjectBase*>(field.Get()));
+    EXPECT_EQ(&field->GetBroadcaster(), &field->GetBroadcaster());
+}

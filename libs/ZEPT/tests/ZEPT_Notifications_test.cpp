@@ -505,3 +505,33 @@ TEST(Receiver, UnregisteredAfterAFailedCycleIsForgottenEverywhere)
     EXPECT_EQ(std::count(log.begin(), log.end(), "r:rx 3"), 1);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e[0] == 'l'; }), 0);
 }
+
+TEST(LazyBroadcaster, ConcurrencyMadeOnceWhoeverAsksFirst)
+{
+    for (int round = 0; round < 20; ++round) {
+        LazyBroadcaster lazy;
+        EXPECT_EQ(lazy.Get(), nullptr);
+        EXPECT_FALSE(lazy.IsHeard());
+        std::atomic<bool> go{false};
+        std::vector<Broadcaster*> made(4, nullptr);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < made.size(); ++t)
+            threads.emplace_back([&, t] {
+                while (!go)
+                    std::this_thread::yield();
+                made[t] = &lazy.Make();
+            });
+        go = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        for (Broadcaster* b : made)
+            EXPECT_EQ(b, lazy.Get());
+        EXPECT_FALSE(lazy.IsHeard()); // made, but nobody linked yet
+        Log log;
+        Listener r("r", log);
+        lazy.Make().RegisterReceiver(&r, true);
+        EXPECT_TRUE(lazy.IsHeard());
+        lazy.Get()->Broadcast(kId, VariantValue(1));
+        EXPECT_EQ(std::count(log.begin(), log.end(), "r:rx 1"), 1);
+    }
+}
