@@ -85,6 +85,13 @@ const std::vector<PeerRow>& PeerRows()
     return rows;
 }
 
+// The timed work of each side, kept out of line so that a profiler can count it
+// alone (valgrind --tool=callgrind --toggle-collect='*Timed*').
+[[gnu::noinline]] void TimedSaves(StoreRun& store)
+{
+    store.SaveAll();
+}
+
 void BM_SaveNew(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -92,7 +99,7 @@ void BM_SaveNew(benchmark::State& state)
         {
             StoreRun store;
             state.ResumeTiming();
-            store.SaveAll();
+            TimedSaves(store);
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -110,7 +117,7 @@ void BM_SaveChanged(benchmark::State& state)
             store.SaveAll();
             store.ChangeAll();
             state.ResumeTiming();
-            store.SaveAll();
+            TimedSaves(store);
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -260,6 +267,21 @@ struct Peer
                  *selectLock = nullptr, *probe = nullptr, *snapshot = nullptr, *deletePlaces = nullptr;
 };
 
+[[gnu::noinline]] void TimedPeerNew(benchmark::State& state, Peer& peer, const std::vector<PeerRow>& rows)
+{
+    for (const PeerRow& row : rows)
+        if (!peer.SaveNew(row))
+            state.SkipWithError("a save failed");
+}
+
+[[gnu::noinline]] void TimedPeerChanged(benchmark::State& state, Peer& peer, const std::vector<PeerRow>& rows)
+{
+    int n = 0;
+    for (const PeerRow& row : rows)
+        if (!peer.SaveChanged(row, ++n))
+            state.SkipWithError("a save failed");
+}
+
 void BM_SaveNew__sqlite(benchmark::State& state)
 {
     const std::vector<PeerRow>& rows = PeerRows();
@@ -268,9 +290,7 @@ void BM_SaveNew__sqlite(benchmark::State& state)
         {
             Peer peer;
             state.ResumeTiming();
-            for (const PeerRow& row : rows)
-                if (!peer.SaveNew(row))
-                    state.SkipWithError("a save failed");
+            TimedPeerNew(state, peer, rows);
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -289,10 +309,7 @@ void BM_SaveChanged__sqlite(benchmark::State& state)
             for (const PeerRow& row : rows)
                 peer.SaveNew(row);
             state.ResumeTiming();
-            int n = 0;
-            for (const PeerRow& row : rows)
-                if (!peer.SaveChanged(row, ++n))
-                    state.SkipWithError("a save failed");
+            TimedPeerChanged(state, peer, rows);
             state.PauseTiming();
         }
         state.ResumeTiming();
