@@ -144,10 +144,17 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // The position of the column, or -1.
+    int IndexOf_(const LightString& column) const;
+
     String m_name;
     bool m_exists;
     std::vector<Holdwell::CoPtr<ColumnDefImpl>> m_columns;
-    std::map<std::u16string, std::size_t> m_index; // upper-cased name -> position
+    // The columns' names raised (String::UpperCase), at the columns' positions: a
+    // table has some dozens of columns, and a look along them, which an ASCII name
+    // makes without raising it first, finds one faster than a tree of keys. Of two
+    // columns of one raised name the first is found.
+    std::vector<std::u16string> m_keys;
 };
 
 // The common part of the dialects' catalogues: the cache of tables read from the

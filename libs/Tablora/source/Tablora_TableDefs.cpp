@@ -9,6 +9,8 @@
 
 #include <Textura_Functions.h>
 
+#include <algorithm>
+
 namespace Tablora {
 
 namespace {
@@ -121,23 +123,53 @@ Holdwell::CoPtr<ColumnDefImpl> TableDefImpl::AddColumnDef(const String& name, bo
 {
     Holdwell::CoPtr<ColumnDefImpl> column(
         new Holdwell::UnknownImplT<ColumnDefImpl>(dataType, name, required, size));
-    m_index.emplace(Key(name), m_columns.size());
+    m_keys.push_back(Key(name));
     m_columns.push_back(column);
     return column;
 }
 
+int TableDefImpl::IndexOf_(const LightString& column) const
+{
+    const char16_t* const name = column.c_str();
+    const std::size_t length = static_cast<std::size_t>(column.Length());
+    const bool ascii = std::all_of(name, name + length, [](char16_t ch) { return ch < 0x80; });
+    if (!ascii) {
+        const std::u16string& key = LookupKey(column);
+        for (std::size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] == key)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // An ASCII name's raised form is its letters a-z raised: compared so, unit by
+    // unit, without being written out.
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+        const std::u16string& key = m_keys[i];
+        if (key.size() != length)
+            continue;
+        std::size_t j = 0;
+        for (; j < length; ++j) {
+            const char16_t ch = name[j];
+            if ((ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch) != key[j])
+                break;
+        }
+        if (j == length)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 bool TableDefImpl::FindColumnDef(const LightString& column, Holdwell::CoPtrC<IColumnDef>& out) const
 {
-    const auto found = m_index.find(LookupKey(column));
-    if (found == m_index.end())
+    const int at = IndexOf_(column);
+    if (at < 0)
         return false;
-    out = Holdwell::CoPtrC<IColumnDef>(m_columns[found->second].Get(), true);
+    out = Holdwell::CoPtrC<IColumnDef>(m_columns[static_cast<std::size_t>(at)].Get(), true);
     return true;
 }
 
 bool TableDefImpl::ColumnExists(const LightString& column) const
 {
-    return m_index.count(LookupKey(column)) != 0;
+    return IndexOf_(column) >= 0;
 }
 
 void TableDefImpl::CheckColumnExists(const LightString& column) const

@@ -84,6 +84,38 @@ TEST_F(Catalogue, KnowsTablesAndColumnsIgnoringCase)
     EXPECT_EQ(Narrow(columns[2]->GetName()), "NOTE");
 }
 
+// A column is found by its name raised, in any spelling of ASCII letters and of
+// letters beyond ASCII alike; of two columns of one raised name the first answers.
+TEST(TableDef, FindsAColumnByItsRaisedName)
+{
+    const Holdwell::CoPtr<Tablora::TableDefImpl> table(
+        new Holdwell::UnknownImplT<Tablora::TableDefImpl>(u"T", true));
+    table->AddColumnDef(u"ID", true, 0, adInteger);
+    table->AddColumnDef(u"name", false, 40, adVarWChar);
+    table->AddColumnDef(u"Stra\u00dfe", false, 41, adVarWChar);
+    table->AddColumnDef(u"\u00c4rger", false, 42, adVarWChar);
+    table->AddColumnDef(u"NAME", false, 43, adVarWChar);
+    table->AddColumnDef(u"NAME_2", false, 44, adVarWChar);
+    const struct
+    {
+        const char16_t* name;
+        int size; // -1: not found
+    } cases[] = {
+        {u"ID", 0},           {u"id", 0},          {u"iD", 0},      {u"Name", 40},   {u"NAME", 40},
+        {u"nam", -1},         {u"names", -1},      {u"NAME_2", 44}, {u"name_2", 44}, {u"STRA\u00dfE", 41},
+        {u"stra\u00dfe", 41}, {u"\u00e4RGER", 42}, {u"ARGER", -1},  {u"", -1},       {u"N@ME", -1},
+    };
+    for (const auto& c : cases) {
+        Holdwell::CoPtrC<Tablora::IColumnDef> column;
+        const bool found = table->FindColumnDef(c.name, column);
+        EXPECT_EQ(found, c.size >= 0) << Narrow(String(c.name));
+        EXPECT_EQ(table->ColumnExists(c.name), c.size >= 0) << Narrow(String(c.name));
+        if (found) {
+            EXPECT_EQ(column->GetSize(), c.size) << Narrow(String(c.name));
+        }
+    }
+}
+
 TEST_F(Catalogue, MissingTablesAndColumnsRaiseTheirMessages)
 {
     const auto defs = Defs();
