@@ -37,6 +37,7 @@
 #include <vosk_ServiceEnvironment.h>
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -199,6 +200,28 @@ Textura::StringT<char16_t> GetColumnText(FieldValuesGroup& group,
 // The decimal form of the integer at the start of `text` (after white space, with
 // an optional sign), saturated to 64 bits; "0" when the text starts with none.
 Textura::StringT<char16_t> LeadingIntegerText(const Textura::StringT<char16_t>& text);
+
+// What the saves of a master table ask of its definition, read once for each table
+// definition the catalogue hands out (a catalogue read again hands out new ones, and
+// a kept definition is held, so it is never mistaken for another): the columns a
+// save presets, in the catalogue's order, and the standard columns, null where the
+// table lacks them.
+struct MasterTableColumns
+{
+    using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
+
+    Holdwell::CoPtrC<Tablora::ITableDef> def;
+    // The columns that are no standard master-table columns and are numeric or text.
+    std::vector<ColumnDefPtrC> presets;
+    bool hasDocKey = false;
+    ColumnDefPtrC lockState, lockSessionID, lockDate, blobLen, blobEncoding, blob, docTitle, blockCount,
+        minBlockKey, maxBlockKey, crDate, creatorID, chDate, changerID, ownerID, status, sync;
+};
+
+// The columns of `table`, which must not be null; those of the latest eight tables a
+// thread asked for are kept.
+std::shared_ptr<const MasterTableColumns>
+GetMasterTableColumns(const Holdwell::CoPtrC<Tablora::ITableDef>& table);
 
 // The values of one master row and its INSERT or UPDATE. Columns are listed in the
 // order they first got a value; "DOCKEY" is never among them: the INSERT has it

@@ -176,6 +176,25 @@ TEST_F(SaveTest, SavesAfterTheMasterTableGainedAColumnWriteIt)
               (Strings{"SAVE    00000001|0|First once more", "SAVE    00000002|0|Second"}));
 }
 
+// The standard columns a table lacked are written once the catalogue has read it
+// again, and one it lost is no longer asked for.
+TEST_F(SaveTest, SavesAfterTheCatalogueReadStandardColumnsAgainWriteThoseTheTableHasNow)
+{
+    store->Make(u"BARE", 1, u"Bare")->Save(Markwell::XMLUTF8);
+    connection->ExecuteCommand(String(u"ALTER TABLE KDBSAVE_BARE ADD COLUMN DOCTITLE VARCHAR(12)"));
+    connection->ExecuteCommand(String(u"ALTER TABLE KDBSAVE_BARE ADD COLUMN SYNC INTEGER"));
+    connection->GetTableDefs()->Invalidate();
+    store->Make(u"BARE", 2, u"Bare again")->Save(Markwell::XMLUTF8);
+    EXPECT_EQ(Select(u"SELECT DOCKEY, DOCTITLE, SYNC FROM KDBSAVE_BARE ORDER BY DOCKEY"),
+              (Strings{"BARE    00000001|NULL|NULL", "BARE    00000002|Bare again|1"}));
+
+    connection->ExecuteCommand(String(u"ALTER TABLE KDBSAVE_BARE DROP COLUMN SYNC"));
+    connection->GetTableDefs()->Invalidate();
+    store->Make(u"BARE", 3, u"Bare thrice")->Save(Markwell::XMLUTF8);
+    EXPECT_EQ(Select(u"SELECT DOCKEY, DOCTITLE FROM KDBSAVE_BARE WHERE DOCKEY LIKE '%3'"),
+              (Strings{"BARE    00000003|Bare thrice"}));
+}
+
 TEST_F(SaveTest, FailedSavesChangeNothing)
 {
     CheckFailedSavesChangeNothing(connection);

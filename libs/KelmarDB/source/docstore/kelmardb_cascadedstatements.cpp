@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 namespace KelmarDB {
@@ -371,27 +372,80 @@ MasterTableSaveStatement::MasterTableSaveStatement(Holdwell::CoPtr<vosk::IServic
     Initialize();
 }
 
+// ---- master-table columns ----------------------------------------------------------
+
+namespace {
+
+MasterTableColumns ReadMasterTableColumns(const TableDefPtrC& table)
+{
+    MasterTableColumns out;
+    out.def = table;
+    const vosk::ArrayT<ColumnDefPtrC> columns = ColumnsOf(table);
+    for (int i = 0; i < columns.Count(); ++i) {
+        const ColumnDefPtrC& column = columns[i];
+        if (!DBDocumentServiceBase::IsStandardColumn(column->GetName()) &&
+            (column->IsInteger() || column->IsString()))
+            out.presets.push_back(column);
+    }
+    const auto find = [&](const char16_t* name) {
+        ColumnDefPtrC column;
+        table->FindColumnDef(name, column);
+        return column;
+    };
+    out.hasDocKey = table->ColumnExists(u"DOCKEY");
+    out.lockState = find(u"LOCKSTATE");
+    out.lockSessionID = find(u"LOCKSESSIONID");
+    out.lockDate = find(u"LOCKDATE");
+    out.blobLen = find(u"BLOBLEN");
+    out.blobEncoding = find(u"BLOBENCODING");
+    out.blob = find(u"BLOB");
+    out.docTitle = find(u"DOCTITLE");
+    out.blockCount = find(u"BLOCKCOUNT");
+    out.minBlockKey = find(u"MINBLOCKKEY");
+    out.maxBlockKey = find(u"MAXBLOCKKEY");
+    out.crDate = find(u"CRDATE");
+    out.creatorID = find(u"CREATORID");
+    out.chDate = find(u"CHDATE");
+    out.changerID = find(u"CHANGERID");
+    out.ownerID = find(u"OWNERID");
+    out.status = find(u"STATUS");
+    out.sync = find(u"SYNC");
+    return out;
+}
+
+} // namespace
+
+std::shared_ptr<const MasterTableColumns> GetMasterTableColumns(const TableDefPtrC& table)
+{
+    Assert(!table.IsNull(), "!tableDef.IsEmpty()", __LINE__);
+    constexpr std::size_t kKept = 8;
+    thread_local std::vector<std::shared_ptr<const MasterTableColumns>> kept; // the latest last
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        if ((*it)->def.Get() == table.Get())
+            return *it;
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back(std::make_shared<const MasterTableColumns>(ReadMasterTableColumns(table)));
+    return kept.back();
+}
+
+// ---- the master statement, continued -----------------------------------------------
+
 void MasterTableSaveStatement::Initialize()
 {
     m_pConnection = ConnectionOf(m_pEnvironment);
     const bool found = m_pConnection->GetTableDefs()->FindTableDef(m_strTableName, m_pTableDef);
     Assert(found && !m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", __LINE__);
-    const vosk::ArrayT<ColumnDefPtrC> columns = ColumnsOf(m_pTableDef);
-    // A save sets at most every column once.
-    m_Columns.Reserve(columns.Count());
-    m_Names.reserve(static_cast<std::size_t>(columns.Count()));
-    m_Values.reserve(static_cast<std::size_t>(columns.Count()));
-    for (int i = 0; i < columns.Count(); ++i) {
-        const ColumnDefPtrC& column = columns[i];
-        if (DBDocumentServiceBase::IsStandardColumn(column->GetName()))
-            continue;
-        // A mapped column that the document no longer fills is overwritten, not left
-        // with its old content.
-        if (column->IsInteger())
-            SetAt(column, Value(0));
-        else if (column->IsString())
-            SetAt(column, Value(String(u" ")));
-    }
+    const std::shared_ptr<const MasterTableColumns> columns = GetMasterTableColumns(m_pTableDef);
+    // A save sets some twenty columns; most tables have no more.
+    const std::size_t reserved = columns->presets.size() + 20;
+    m_Columns.Reserve(static_cast<int>(reserved));
+    m_Names.reserve(reserved);
+    m_Values.reserve(reserved);
+    // A mapped column that the document no longer fills is overwritten, not left
+    // with its old content.
+    for (const ColumnDefPtrC& column : columns->presets)
+        SetAt(column, column->IsInteger() ? Value(0) : Value(String(u" ")));
 }
 
 int MasterTableSaveStatement::IndexOf_(const String& name) const

@@ -631,16 +631,28 @@ void DBDocumentServiceBase::ErrLockRowMissing(const DocKey& key, const String& t
 
 namespace {
 
-// The master table's definition as the catalogue has it.
-Holdwell::CoPtrC<Tablora::ITableDef> MasterTableDef(const Tablora::IConnection& connection,
-                                                    const DBDocument& document)
+// The master table's columns as the catalogue has them.
+std::shared_ptr<const MasterTableColumns> MasterColumns(const Tablora::IConnection& connection,
+                                                        const DBDocument& document)
 {
     Holdwell::CoPtrC<Tablora::ITableDef> tableDef;
     connection.GetTableDefs()->FindTableDef(document.GetDocumentDef()->GetSqlDest(), tableDef);
     if (tableDef.IsNull())
         Faulter::ThrowAssertException("!tableDef.IsEmpty()", kFile, __LINE__);
-    tableDef->CheckColumnExists(u"DOCKEY");
-    return tableDef;
+    std::shared_ptr<const MasterTableColumns> columns = GetMasterTableColumns(tableDef);
+    if (!columns->hasDocKey)
+        tableDef->CheckColumnExists(u"DOCKEY");
+    return columns;
+}
+
+// A column every master table has: one the table lacks raises the catalogue's error.
+const Holdwell::CoPtrC<Tablora::IColumnDef>& Required(const MasterTableColumns& columns,
+                                                      const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
+                                                      const char16_t* name)
+{
+    if (column.IsNull())
+        columns.def->GetColumnDef(name);
+    return column;
 }
 
 // Ascending.
@@ -655,13 +667,6 @@ std::vector<KelmarDef::BlockKey> SortedBlockKeys(const KelmarDoc::Document& docu
     return sorted;
 }
 
-Holdwell::CoPtrC<Tablora::IColumnDef> OptionalColumn(const Tablora::ITableDef& tableDef, const char16_t* name)
-{
-    Holdwell::CoPtrC<Tablora::IColumnDef> column;
-    tableDef.FindColumnDef(name, column);
-    return column;
-}
-
 } // namespace
 
 void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& statement,
@@ -669,59 +674,61 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
                                                Markwell::XMLEncoding encoding, const DocumentLockInfo& lock)
 {
     using StatementValue = MasterTableSaveStatement::Value;
+    using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
     vosk::ArrayT<unsigned char> bytes;
     document->WriteToXMLBlob(bytes, encoding, true);
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
-    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = MasterTableDef(*connection, *document);
-    const auto text = [&](const Holdwell::CoPtrC<Tablora::IColumnDef>& column, const String& value) {
+    const std::shared_ptr<const MasterTableColumns> columns = MasterColumns(*connection, *document);
+    const MasterTableColumns& table = *columns;
+    const auto text = [&](const ColumnDefPtrC& column, const String& value) {
         statement.SetAt(column, StatementValue(FitStringToColumn(value, column, connection)));
     };
-    const auto optional = [&](const char16_t* name, const auto& set) {
-        if (const Holdwell::CoPtrC<Tablora::IColumnDef> column = OptionalColumn(*tableDef, name))
+    const auto optional = [&](const ColumnDefPtrC& column, const auto& set) {
+        if (column)
             set(column);
     };
 
-    statement.SetAt(tableDef->GetColumnDef(u"LOCKSTATE"),
+    statement.SetAt(Required(table, table.lockState, u"LOCKSTATE"),
                     StatementValue(static_cast<int>(lock.GetLockState())));
     if (lock.GetLockState() != KelmarDoc::lsFree) {
-        text(tableDef->GetColumnDef(u"LOCKSESSIONID"), lock.GetUserID().Get());
-        optional(u"LOCKDATE", [&](const auto& column) {
+        text(Required(table, table.lockSessionID, u"LOCKSESSIONID"), lock.GetUserID().Get());
+        optional(table.lockDate, [&](const auto& column) {
             statement.SetAt(column, StatementValue(lock.GetCreationDate()));
         });
     }
-    statement.SetAt(tableDef->GetColumnDef(u"BLOBLEN"), StatementValue(bytes.Count()));
-    statement.SetAt(tableDef->GetColumnDef(u"BLOBENCODING"),
+    statement.SetAt(Required(table, table.blobLen, u"BLOBLEN"), StatementValue(bytes.Count()));
+    statement.SetAt(Required(table, table.blobEncoding, u"BLOBENCODING"),
                     StatementValue(encoding == Markwell::XMLUTF8 ? 1 : 0));
-    statement.SetAt(tableDef->GetColumnDef(u"BLOB"),
+    statement.SetAt(Required(table, table.blob, u"BLOB"),
                     StatementValue(ZEPT::CreateByteArrayValue(bytes.GetData(), bytes.Count())));
-    optional(u"DOCTITLE", [&](const auto& column) { text(column, DocumentTitle_(*document)); });
-    optional(u"BLOCKCOUNT",
+    optional(table.docTitle, [&](const auto& column) { text(column, DocumentTitle_(*document)); });
+    optional(table.blockCount,
              [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetBlockCount())); });
     const std::vector<BlockKey> sorted = SortedBlockKeys(*document);
-    optional(u"MINBLOCKKEY",
+    optional(table.minBlockKey,
              [&](const auto& column) { text(column, sorted.empty() ? String() : sorted.front().GetText()); });
-    optional(u"MAXBLOCKKEY",
+    optional(table.maxBlockKey,
              [&](const auto& column) { text(column, sorted.empty() ? String() : sorted.back().GetText()); });
-    optional(u"CRDATE", [&](const auto& column) {
+    optional(table.crDate, [&](const auto& column) {
         statement.SetAt(column, StatementValue(document->GetCreationDate()));
     });
-    optional(u"CREATORID", [&](const auto& column) { text(column, document->GetCreatorID().Get()); });
-    optional(u"CHDATE",
+    optional(table.creatorID, [&](const auto& column) { text(column, document->GetCreatorID().Get()); });
+    optional(table.chDate,
              [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetChangeDate())); });
-    optional(u"CHANGERID", [&](const auto& column) { text(column, document->GetChangerID().Get()); });
-    optional(u"OWNERID", [&](const auto& column) { text(column, document->GetOwnerID().Get()); });
-    optional(u"STATUS", [&](const auto& column) {
+    optional(table.changerID, [&](const auto& column) { text(column, document->GetChangerID().Get()); });
+    optional(table.ownerID, [&](const auto& column) { text(column, document->GetOwnerID().Get()); });
+    optional(table.status, [&](const auto& column) {
         statement.SetAt(column, StatementValue(static_cast<int>(document->GetDocumentStatus())));
     });
-    optional(u"SYNC", [&](const auto& column) { statement.SetAt(column, StatementValue(1)); });
+    optional(table.sync, [&](const auto& column) { statement.SetAt(column, StatementValue(1)); });
 }
 
 void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& statement,
                                                  const Holdwell::AutoPtrC<DBDocument>& document)
 {
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
-    const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = MasterTableDef(*connection, *document);
-    const Holdwell::CoPtrC<Tablora::IColumnDef> column = OptionalColumn(*tableDef, u"DOCTITLE");
+    const std::shared_ptr<const MasterTableColumns> columns = MasterColumns(*connection, *document);
+    const Holdwell::CoPtrC<Tablora::IColumnDef>& column = columns->docTitle;
     // After a full save's columns the title is there already, of the same document.
     if (column && !statement.HasColumn(column->GetName()))
         statement.SetAt(column, MasterTableSaveStatement::Value(
