@@ -377,6 +377,8 @@ private:
     String m_strBlockKeyColumn;
     String m_strParentBlockKeyColumn;
     ValueMap m_Values;
+    // The segment whose destination table gave the key columns last.
+    Holdwell::CoPtrC<KelmarDef::ISegment> m_pKeysSegment;
 };
 
 using InsertGroupPtr = Holdwell::AutoPtr<InsertGroup>;
@@ -407,18 +409,15 @@ private:
     void WriteGroups_(const InsertGroupArray& groups, QuerySet& inserts);
     void WriteRow_(const InsertGroup& group, const InsertGroup* previous, QuerySet& inserts);
 
-    // What the rows of one detail table ask of the catalogue, looked up once per
-    // composition: the table (null when the catalogue lacks it), its columns and
-    // their names in the catalogue's order, and whether it has the two columns every
-    // row may fill.
+    // What the rows of one detail table ask of the catalogue (see the source), read
+    // once for each table definition and kept.
+    struct DetailColumns;
+    // A detail table as the records name it, looked up once per composition; no
+    // columns when the catalogue lacks it.
     struct DetailTable
     {
         String name;
-        Holdwell::CoPtrC<Tablora::ITableDef> def;
-        vosk::ArrayT<Holdwell::CoPtrC<Tablora::IColumnDef>> columns;
-        std::vector<String> names;
-        bool hasCreatorID = false;
-        bool hasBlockCount = false;
+        std::shared_ptr<const DetailColumns> columns;
     };
     const DetailTable& DetailTable_(const String& name);
 

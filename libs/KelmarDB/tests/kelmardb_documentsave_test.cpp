@@ -176,10 +176,17 @@ TEST_F(SaveTest, SavesAfterTheMasterTableGainedAColumnWriteIt)
               (Strings{"SAVE    00000001|0|First once more", "SAVE    00000002|0|Second"}));
 }
 
-// The standard columns a table lacked are written once the catalogue has read it
-// again, and one it lost is no longer asked for.
+// The standard columns a master or detail table lacked are written once the
+// catalogue has read it again, and one it lost is no longer asked for.
 TEST_F(SaveTest, SavesAfterTheCatalogueReadStandardColumnsAgainWriteThoseTheTableHasNow)
 {
+    store->Make(u"SAVE", 1, u"Before", {u"Alpha"})->Save(Markwell::XMLUTF8);
+    connection->ExecuteCommand(String(u"ALTER TABLE KDBSAVE_PLACES ADD COLUMN DOCTITLE VARCHAR(12)"));
+    connection->GetTableDefs()->Invalidate();
+    store->Make(u"SAVE", 2, u"After", {u"Beta"})->Save(Markwell::XMLUTF8);
+    EXPECT_EQ(Select(u"SELECT NAME, DOCTITLE FROM KDBSAVE_PLACES ORDER BY NAME"),
+              (Strings{"Alpha|NULL", "Beta|After"}));
+
     store->Make(u"BARE", 1, u"Bare")->Save(Markwell::XMLUTF8);
     connection->ExecuteCommand(String(u"ALTER TABLE KDBSAVE_BARE ADD COLUMN DOCTITLE VARCHAR(12)"));
     connection->ExecuteCommand(String(u"ALTER TABLE KDBSAVE_BARE ADD COLUMN SYNC INTEGER"));

@@ -666,9 +666,12 @@ InsertGroup::InsertGroup(const String& tableName, const KelmarDef::BlockKey& blo
 void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool concatenate)
 {
     const KelmarDef::FieldDef::PtrC def = record.GetField()->GetFieldDef();
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = def->GetSegment();
+    Holdwell::CoPtrC<KelmarDef::ISegment> segment = def->GetSegment();
+    // The fields of a row mostly share their segment: its table's key columns, taken
+    // over once, would only be taken over again.
+    const bool taken = segment && segment.Get() == m_pKeysSegment.Get();
     Holdwell::AutoPtrC<KelmarDef::SqlDestTable> table;
-    if (segment && segment->FindSqlDestTable(m_strTableName, table)) {
+    if (!taken && segment && segment->FindSqlDestTable(m_strTableName, table)) {
         if (!table->GetDocKeyColumn().IsEmpty())
             m_strDocKeyColumn = table->GetDocKeyColumn();
         if (!table->GetBlockKeyColumn().IsEmpty())
@@ -676,6 +679,8 @@ void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool 
         if (!table->GetParentBlockKeyColumn().IsEmpty())
             m_strParentBlockKeyColumn = table->GetParentBlockKeyColumn();
     }
+    if (!taken)
+        m_pKeysSegment = std::move(segment);
     FieldValuesGroupPtr values;
     if (!m_Values.Lookup(record.GetColumnName(), values)) {
         values = FieldValuesGroupPtr(
@@ -897,6 +902,55 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
     WriteGroups_(groups, inserts);
 }
 
+// The value a row gives a column that none of its fields fills.
+enum class DetailFallback
+{
+    none,
+    docTitle,
+    crDate,
+    creatorID,
+    changerID,
+    ownerID,
+    chDate
+};
+
+// What the rows of one detail table ask of the catalogue: the table, its columns and
+// their names in the catalogue's order, the value each column falls back to, whether
+// it has the two columns every row may fill, and the rows' INSERT text. Read once for
+// each table definition the catalogue hands out, which is held, so that a catalogue
+// read again gets its own.
+struct SaveSqlDestStatementComposer::DetailColumns
+{
+    TableDefPtrC def;
+    vosk::ArrayT<ColumnDefPtrC> columns;
+    std::vector<String> names;
+    std::vector<DetailFallback> fallbacks;
+    bool hasCreatorID = false;
+    bool hasBlockCount = false;
+    String insertText;
+};
+
+namespace {
+
+DetailFallback FallbackOf(const String& name)
+{
+    static const struct
+    {
+        const char16_t* name;
+        DetailFallback fallback;
+    } kNamed[] = {
+        {u"DOCTITLE", DetailFallback::docTitle},   {u"CRDATE", DetailFallback::crDate},
+        {u"CREATORID", DetailFallback::creatorID}, {u"CHANGERID", DetailFallback::changerID},
+        {u"OWNERID", DetailFallback::ownerID},     {u"CHDATE", DetailFallback::chDate},
+    };
+    for (const auto& named : kNamed)
+        if (name.CompareIC(String(named.name)) == 0)
+            return named.fallback;
+    return DetailFallback::none;
+}
+
+} // namespace
+
 const SaveSqlDestStatementComposer::DetailTable&
 SaveSqlDestStatementComposer::DetailTable_(const String& name)
 {
@@ -907,13 +961,30 @@ SaveSqlDestStatementComposer::DetailTable_(const String& name)
             return table;
     DetailTable table;
     table.name = name;
-    if (m_pTableDefs->FindTableDef(name, table.def) && !table.def.IsNull()) {
-        table.columns = ColumnsOf(table.def);
-        table.names.reserve(static_cast<std::size_t>(table.columns.Count()));
-        for (int i = 0; i < table.columns.Count(); ++i)
-            table.names.push_back(table.columns[i]->GetName());
-        table.hasCreatorID = table.def->ColumnExists(u"CREATORID");
-        table.hasBlockCount = table.def->ColumnExists(u"BLOCKCOUNT");
+    TableDefPtrC def;
+    if (m_pTableDefs->FindTableDef(name, def) && !def.IsNull()) {
+        constexpr std::size_t kKept = 8;
+        thread_local std::vector<std::shared_ptr<const DetailColumns>> kept; // the latest last
+        for (auto it = kept.rbegin(); it != kept.rend() && !table.columns; ++it)
+            if ((*it)->def.Get() == def.Get())
+                table.columns = *it;
+        if (!table.columns) {
+            auto columns = std::make_shared<DetailColumns>();
+            columns->def = def;
+            columns->columns = ColumnsOf(def);
+            columns->names.reserve(static_cast<std::size_t>(columns->columns.Count()));
+            for (int i = 0; i < columns->columns.Count(); ++i) {
+                columns->names.push_back(columns->columns[i]->GetName());
+                columns->fallbacks.push_back(FallbackOf(columns->names.back()));
+            }
+            columns->hasCreatorID = def->ColumnExists(u"CREATORID");
+            columns->hasBlockCount = def->ColumnExists(u"BLOCKCOUNT");
+            columns->insertText = DetailInsertText(def->GetName(), columns->names);
+            if (kept.size() == kKept)
+                kept.erase(kept.begin());
+            kept.push_back(columns);
+            table.columns = std::move(columns);
+        }
     }
     m_DetailTables.push_back(std::move(table));
     return m_DetailTables.back();
@@ -927,7 +998,7 @@ void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, 
     for (int i = 0; i < groups.Count(); ++i) {
         const InsertGroup& group = *groups[i];
         const DetailTable& table = DetailTable_(group.GetTableName());
-        if (table.def.IsNull() || !table.def->TableExists())
+        if (!table.columns || !table.columns->def->TableExists())
             continue;
         if (group.HasParentField()) {
             const bool sameBlock =
@@ -952,10 +1023,31 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     if (group.GetDocKeyColumn().IsEmpty())
         return;
     const DetailTable& table = DetailTable_(group.GetTableName());
-    const TableDefPtrC& tableDef = table.def;
-    Assert(!tableDef.IsNull(), "!tableDef.IsEmpty()", __LINE__);
-    // The row's texts by the column's name as the catalogue spells it.
-    vosk::HashMapT<String, String> row;
+    Assert(table.columns != nullptr, "!tableDef.IsEmpty()", __LINE__);
+    const DetailColumns& detail = *table.columns;
+    const TableDefPtrC& tableDef = detail.def;
+    const vosk::ArrayT<ColumnDefPtrC>& columns = detail.columns;
+    const std::vector<String>& names = detail.names;
+    // The row's texts at the places of their columns in the catalogue's order; a
+    // column is found there by the definition the catalogue gave, else by its name.
+    std::vector<String> texts(names.size());
+    std::vector<bool> filled(names.size(), false);
+    const auto placeOf = [&](const ColumnDefPtrC& column) {
+        for (int i = 0; i < columns.Count(); ++i)
+            if (columns[i].Get() == column.Get())
+                return static_cast<std::size_t>(i);
+        const String name = column->GetName();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (SameName(names[i], name))
+                return i;
+        return names.size();
+    };
+    const auto put = [&](std::size_t at, const String& text) {
+        if (at < names.size()) {
+            texts[at] = text;
+            filled[at] = true;
+        }
+    };
     auto take = [&](const InsertGroup& from, bool overwrite) {
         for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&from.GetValues()); !it.AtEnd();
              it.Next()) {
@@ -963,8 +1055,9 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
             if (!tableDef->FindColumnDef(it.cref_At().first, column))
                 continue;
             const String text = GetColumnText(*it.cref_At().second, column, m_pConnection);
-            if (!text.IsEmpty() && (overwrite || !row.Contains(column->GetName())))
-                row.Set(column->GetName(), text);
+            const std::size_t at = placeOf(column);
+            if (!text.IsEmpty() && (overwrite || at >= names.size() || !filled[at]))
+                put(at, text);
         }
     };
     take(group, true);
@@ -973,53 +1066,61 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     auto set = [&](const String& name, const String& text) {
         ColumnDefPtrC column;
         if (tableDef->FindColumnDef(name, column))
-            row.Set(column->GetName(), text);
+            put(placeOf(column), text);
     };
     set(group.GetDocKeyColumn(), m_pDocument->GetKey().GetText());
     if (!group.GetBlockKeyColumn().IsEmpty())
         set(group.GetBlockKeyColumn(), group.GetBlockKey().GetText());
     KelmarDoc::BlockPtrC block;
     if (m_pDocument->FindBlock(group.GetBlockKey(), block)) {
-        if (table.hasCreatorID)
+        if (detail.hasCreatorID)
             set(u"CREATORID", block->GetCreatorID().Get());
         const KelmarDoc::BlockPtrC parent = block->GetParentBlock();
         if (!group.GetParentBlockKeyColumn().IsEmpty() && parent)
             set(group.GetParentBlockKeyColumn(), parent->GetKey().GetText());
-        if (table.hasBlockCount)
+        if (detail.hasBlockCount)
             set(u"BLOCKCOUNT", String::_Format(u"%d", block->GetBlockCount()));
     }
 
-    const vosk::ArrayT<ColumnDefPtrC>& columns = table.columns;
-    const std::vector<String>& names = table.names;
     const QueryParamRow params(new Askwell::QueryParamArray);
     params->Reserve(columns.Count());
     for (int i = 0; i < columns.Count(); ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
         const ColumnDefPtrC& column = columns[i];
-        const String& name = names[static_cast<std::size_t>(i)];
         const auto fitted = [&](const String& text) {
             return Askwell::QueryValue(DBDocumentServiceBase::FitStringToColumn(text, column, m_pConnection));
         };
-        String text;
         Askwell::QueryValue value;
-        if (row.Lookup(name, text))
-            value = Askwell::QueryValue(column->IsInteger() ? LeadingIntegerText(text) : text);
-        else if (name.CompareIC(String(u"DOCTITLE")) == 0)
-            value = fitted(m_pDocument->GetTitle(60));
-        else if (name.CompareIC(String(u"CRDATE")) == 0)
-            value = Askwell::QueryValue(m_pDocument->GetCreationDate());
-        else if (name.CompareIC(String(u"CREATORID")) == 0)
-            value = fitted(m_pDocument->GetCreatorID().Get());
-        else if (name.CompareIC(String(u"CHANGERID")) == 0)
-            value = fitted(m_pDocument->GetChangerID().Get());
-        else if (name.CompareIC(String(u"OWNERID")) == 0)
-            value = fitted(m_pDocument->GetOwnerID().Get());
-        else if (name.CompareIC(String(u"CHDATE")) == 0)
-            value = Askwell::QueryValue(m_pDocument->GetChangeDate());
-        else
-            value = column->IsInteger() ? Askwell::QueryValue(0) : Askwell::QueryValue(String(u" "));
-        params->Add(Param(name, value));
+        if (filled[at]) {
+            value = Askwell::QueryValue(column->IsInteger() ? LeadingIntegerText(texts[at]) : texts[at]);
+        } else {
+            switch (detail.fallbacks[at]) {
+            case DetailFallback::docTitle:
+                value = fitted(m_pDocument->GetTitle(60));
+                break;
+            case DetailFallback::crDate:
+                value = Askwell::QueryValue(m_pDocument->GetCreationDate());
+                break;
+            case DetailFallback::creatorID:
+                value = fitted(m_pDocument->GetCreatorID().Get());
+                break;
+            case DetailFallback::changerID:
+                value = fitted(m_pDocument->GetChangerID().Get());
+                break;
+            case DetailFallback::ownerID:
+                value = fitted(m_pDocument->GetOwnerID().Get());
+                break;
+            case DetailFallback::chDate:
+                value = Askwell::QueryValue(m_pDocument->GetChangeDate());
+                break;
+            case DetailFallback::none:
+                value = column->IsInteger() ? Askwell::QueryValue(0) : Askwell::QueryValue(String(u" "));
+                break;
+            }
+        }
+        params->Add(Param(names[at], value));
     }
-    AppendQuerySetRow(inserts, DetailInsertText(tableDef->GetName(), names), columns.Count(), params);
+    AppendQuerySetRow(inserts, detail.insertText, columns.Count(), params);
 }
 
 // ---- reference links ---------------------------------------------------------------
