@@ -783,22 +783,12 @@ void SaveSqlDestStatementComposer::CollectRecords()
     };
     int position = 0;
     int sequence = 0;
-    for (KelmarDoc::DocIterationUtils::Iterator it(m_pDocument); !it.AtEnd(); it.Next(), ++position) {
-        const KelmarDoc::DocNodePtrC node = it.c_At();
-        walked.push_back(node.Get());
-        if (!node->IsField())
-            continue;
-        const KelmarDoc::Field* raw = node->AsField_();
-        Assert(raw != nullptr, "!pField.IsEmpty()", __LINE__);
-        const KelmarDef::FieldDef::PtrC def = raw->GetFieldDef();
+    const auto collect = [&](const KelmarDoc::Field& raw, int blockPosition, int parentPosition) {
+        const KelmarDef::FieldDef::PtrC def = raw.GetFieldDef();
         // Most fields go to no table at all.
-        if (!def || !def->HasSqlDests() || (raw->ValueIsEmpty() && raw->GetNonEmptyChildFieldCount() == 0))
-            continue;
-        const KelmarDoc::FieldPtrC field = raw->Self();
-        const KelmarDoc::Block* block = field->GetBlock_();
-        const int blockPosition = block ? positionOf(block) : -1;
-        const KelmarDoc::Field* parent = field->GetParentField_();
-        const int parentPosition = parent ? positionOf(parent) : -1;
+        if (!def || !def->HasSqlDests() || (raw.ValueIsEmpty() && raw.GetNonEmptyChildFieldCount() == 0))
+            return;
+        const KelmarDoc::FieldPtrC field = raw.Self();
         for (auto dests = def->GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
             const Holdwell::AutoPtr<KelmarDef::SqlDest> dest = dests.c_At();
             if (!dest->GetCondition().IsEmpty() && !field->EvaluateCondition(dest->GetCondition()))
@@ -811,7 +801,43 @@ void SaveSqlDestStatementComposer::CollectRecords()
                 dest->GetSortValues(), dest->GetRemoveDuplicateValues(), ++sequence, blockPosition,
                 parentPosition)));
         }
-    }
+    };
+    // The walk in document order (a node, then its children in sibling order) down the
+    // node tree itself, which hands each node the block and the field it lies in with
+    // their positions; a field whose block or parent field is another node is placed
+    // through the list of the nodes walked.
+    struct Around
+    {
+        const KelmarDoc::DocNode* block = nullptr;
+        int blockPosition = -1;
+        const KelmarDoc::DocNode* field = nullptr;
+        int fieldPosition = -1;
+    };
+    const auto visit = [&](const auto& self, const KelmarDoc::DocNode& node, Around around) -> void {
+        const int at = position++;
+        walked.push_back(&node);
+        if (node.IsField()) {
+            const KelmarDoc::Field* raw = node.AsField_();
+            Assert(raw != nullptr, "!pField.IsEmpty()", __LINE__);
+            const KelmarDoc::Block* block = raw->GetBlock_();
+            const KelmarDoc::Field* parent = raw->GetParentField_();
+            const auto placed = [&](const KelmarDoc::DocNode* found, const KelmarDoc::DocNode* near,
+                                    int nearPosition) {
+                return !found ? -1 : found == near ? nearPosition : positionOf(found);
+            };
+            collect(*raw, placed(block, around.block, around.blockPosition),
+                    placed(parent, around.field, around.fieldPosition));
+            around.field = &node;
+            around.fieldPosition = at;
+        } else if (node.AsBlock_()) {
+            around = Around{&node, at, nullptr, -1};
+        }
+        for (auto it = node.GetChildren().GetFirst(); it.IsValid(); it.Next())
+            self(self, *it.cref_At(), around);
+    };
+    const Holdwell::AutoPtrC<KelmarDoc::DocNodeTree> tree = m_pDocument->GetDocNodes();
+    for (auto it = tree->GetRoots().GetFirst(); it.IsValid(); it.Next())
+        visit(visit, *it.cref_At(), Around{});
     m_Records.Sort(RecordOrder());
 }
 
