@@ -257,6 +257,13 @@ public:
 
     // The command kept for `key`, taken out; empty when there is none.
     Holdwell::CoPtr<Tablora::DBCommand> Take(const Key& key);
+    // The same for the key of a table's statement made of these parts, without making
+    // the key first: `key` gets the one the command was kept under, or one made of the
+    // parts when none is kept.
+    Holdwell::CoPtr<Tablora::DBCommand> TakeColumns(const ConnectionPtrC& connection,
+                                                    const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue,
+                                                    const String& table, bool insert,
+                                                    const std::vector<String>& columns, Key& key);
     // Keeps the command for `key`; the oldest entry goes when the cache is full.
     void Keep(Key key, Holdwell::CoPtr<Tablora::DBCommand> command);
     int Count() const;
@@ -364,10 +371,22 @@ public:
     const String& GetParentBlockKeyColumn() const { return m_strParentBlockKeyColumn; }
     const ValueMap& GetValues() const { return m_Values; }
 
+    // A segment's destination table of one name as last looked up.
+    struct SegmentTable
+    {
+        Holdwell::CoPtrC<KelmarDef::ISegment> segment;
+        String table;
+        bool found = false;
+        Holdwell::AutoPtrC<KelmarDef::SqlDestTable> def;
+    };
+
     // Takes over the key columns of the segment's destination table (the non-empty
     // ones), then adds the value to the column's values: a new column's group takes
     // the record's flags; an existing one takes the value only with `concatenate`.
-    void AddValue(const FieldSqlDest& record, const String& text, bool concatenate);
+    // `memo`, when given, keeps the table looked up last for the next calls, of this
+    // group or another.
+    void AddValue(const FieldSqlDest& record, const String& text, bool concatenate,
+                  SegmentTable* memo = nullptr);
 
 private:
     String m_strTableName;
@@ -377,8 +396,6 @@ private:
     String m_strBlockKeyColumn;
     String m_strParentBlockKeyColumn;
     ValueMap m_Values;
-    // The segment whose destination table gave the key columns last.
-    Holdwell::CoPtrC<KelmarDef::ISegment> m_pKeysSegment;
 };
 
 using InsertGroupPtr = Holdwell::AutoPtr<InsertGroup>;

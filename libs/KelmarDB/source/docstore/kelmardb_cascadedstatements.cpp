@@ -450,14 +450,26 @@ void MasterTableSaveStatement::Initialize()
 
 int MasterTableSaveStatement::IndexOf_(const String& name) const
 {
-    for (std::size_t i = 0; i < m_Names.size(); ++i)
-        if (m_Names[i].Length() == name.Length() && SameName(m_Names[i], name))
+    const int length = name.Length();
+    const char16_t* const units = name.c_str();
+    for (std::size_t i = 0; i < m_Names.size(); ++i) {
+        const String& held = m_Names[i];
+        // Most names differ in length or in their first unit.
+        if (held.Length() == length && (length == 0 || held[0] == units[0]) && SameName(held, name))
             return static_cast<int>(i);
+    }
     return -1;
 }
 
 void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& value)
 {
+    // A column set again is mostly the one set before: its definition is at hand.
+    for (int i = 0; i < m_Columns.Count(); ++i) {
+        if (m_Columns[i].Get() == column.Get()) {
+            m_Values[static_cast<std::size_t>(i)] = value;
+            return;
+        }
+    }
     String name = column->GetName();
     if (const int at = IndexOf_(name); at >= 0) {
         m_Values[static_cast<std::size_t>(at)] = value;
@@ -556,11 +568,10 @@ void MasterTableSaveStatement::ExecuteUpdateCommand(MasterCommandCache& cache) c
 
 void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) const
 {
-    MasterCommandCache::Key key{m_pConnection, m_pConnection->GetTableDefs(), m_strTableName, insert, {}};
-    key.columns.reserve(static_cast<std::size_t>(m_Columns.Count()));
-    for (int i = 0; i < m_Columns.Count(); ++i)
-        key.columns.push_back(m_Names[static_cast<std::size_t>(i)]);
-    Holdwell::CoPtr<Tablora::DBCommand> command = cache.Take(key);
+    MasterCommandCache::Key key;
+    Holdwell::CoPtr<Tablora::DBCommand> command =
+        cache.TakeColumns(MasterCommandCache::ConnectionPtrC(m_pConnection), m_pConnection->GetTableDefs(),
+                          m_strTableName, insert, m_Names, key);
     if (command.IsNull()) {
         command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
         if (insert)
@@ -585,21 +596,52 @@ MasterCommandCache::~MasterCommandCache() = default;
 
 namespace {
 
-bool SameKey(const MasterCommandCache::Key& a, const MasterCommandCache::Key& b)
+bool SameColumns(const std::vector<MasterCommandCache::String>& a,
+                 const std::vector<MasterCommandCache::String>& b)
 {
-    if (a.connection.Get() != b.connection.Get() || a.catalogue.Get() != b.catalogue.Get() ||
-        a.insert != b.insert || a.statement != b.statement || a.columns.size() != b.columns.size())
+    if (a.size() != b.size())
         return false;
-    // A template is kept under its exact text; a table by its name.
-    if (a.statement ? a.table != b.table : !SameName(a.table, b.table))
-        return false;
-    for (std::size_t i = 0; i < a.columns.size(); ++i)
-        if (!SameName(a.columns[i], b.columns[i]))
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!SameName(a[i], b[i]))
             return false;
     return true;
 }
 
+bool SameKey(const MasterCommandCache::Key& a, const MasterCommandCache::Key& b)
+{
+    if (a.connection.Get() != b.connection.Get() || a.catalogue.Get() != b.catalogue.Get() ||
+        a.insert != b.insert || a.statement != b.statement)
+        return false;
+    // A template is kept under its exact text; a table by its name.
+    if (a.statement ? a.table != b.table : !SameName(a.table, b.table))
+        return false;
+    return SameColumns(a.columns, b.columns);
+}
+
 } // namespace
+
+Holdwell::CoPtr<Tablora::DBCommand>
+MasterCommandCache::TakeColumns(const ConnectionPtrC& connection,
+                                const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue, const String& table,
+                                bool insert, const std::vector<String>& columns, Key& key)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
+            const Key& kept = it->key;
+            if (kept.statement || kept.connection.Get() != connection.Get() ||
+                kept.catalogue.Get() != catalogue.Get() || kept.insert != insert ||
+                !SameName(kept.table, table) || !SameColumns(kept.columns, columns))
+                continue;
+            key = std::move(it->key);
+            Holdwell::CoPtr<Tablora::DBCommand> command = std::move(it->command);
+            m_Entries.erase(std::next(it).base());
+            return command;
+        }
+    }
+    key = Key{connection, catalogue, table, insert, columns};
+    return Holdwell::CoPtr<Tablora::DBCommand>();
+}
 
 Holdwell::CoPtr<Tablora::DBCommand> MasterCommandCache::Take(const Key& key)
 {
@@ -663,24 +705,31 @@ InsertGroup::InsertGroup(const String& tableName, const KelmarDef::BlockKey& blo
     : m_strTableName(tableName), m_BlockKey(blockKey), m_pParentField(std::move(parentField))
 {}
 
-void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool concatenate)
+void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool concatenate,
+                           SegmentTable* memo)
 {
     const KelmarDef::FieldDef::PtrC def = record.GetField()->GetFieldDef();
     Holdwell::CoPtrC<KelmarDef::ISegment> segment = def->GetSegment();
-    // The fields of a row mostly share their segment: its table's key columns, taken
-    // over once, would only be taken over again.
-    const bool taken = segment && segment.Get() == m_pKeysSegment.Get();
-    Holdwell::AutoPtrC<KelmarDef::SqlDestTable> table;
-    if (!taken && segment && segment->FindSqlDestTable(m_strTableName, table)) {
-        if (!table->GetDocKeyColumn().IsEmpty())
-            m_strDocKeyColumn = table->GetDocKeyColumn();
-        if (!table->GetBlockKeyColumn().IsEmpty())
-            m_strBlockKeyColumn = table->GetBlockKeyColumn();
-        if (!table->GetParentBlockKeyColumn().IsEmpty())
-            m_strParentBlockKeyColumn = table->GetParentBlockKeyColumn();
+    SegmentTable local;
+    SegmentTable& known = memo ? *memo : local;
+    // The fields of a table's rows mostly share their segment: its table is looked up
+    // once.
+    if (!segment) {
+        known = SegmentTable();
+    } else if (segment.Get() != known.segment.Get() || !SameName(known.table, m_strTableName)) {
+        known.table = m_strTableName;
+        known.found = segment->FindSqlDestTable(m_strTableName, known.def);
+        known.segment = std::move(segment);
     }
-    if (!taken)
-        m_pKeysSegment = std::move(segment);
+    if (known.segment && known.found) {
+        const KelmarDef::SqlDestTable& table = *known.def;
+        if (!table.GetDocKeyColumn().IsEmpty())
+            m_strDocKeyColumn = table.GetDocKeyColumn();
+        if (!table.GetBlockKeyColumn().IsEmpty())
+            m_strBlockKeyColumn = table.GetBlockKeyColumn();
+        if (!table.GetParentBlockKeyColumn().IsEmpty())
+            m_strParentBlockKeyColumn = table.GetParentBlockKeyColumn();
+    }
     FieldValuesGroupPtr values;
     if (!m_Values.Lookup(record.GetColumnName(), values)) {
         values = FieldValuesGroupPtr(
@@ -900,6 +949,7 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
         return index < m_Records.Count() && SameName(m_Records[index]->GetTableName(), table);
     };
     InsertGroupArray groups;
+    InsertGroup::SegmentTable segmentTable;
     while (inTable(m_nCursor)) {
         const FieldSqlDest& first = *m_Records[m_nCursor];
         const KelmarDef::FieldDef::PtrC def = first.GetField()->GetFieldDef();
@@ -919,7 +969,7 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
         // keeps them together.
         do {
             const FieldSqlDest& record = *m_Records[m_nCursor];
-            group->AddValue(record, GetSqlValue(m_pEnvironment, record), Concatenates(record));
+            group->AddValue(record, GetSqlValue(m_pEnvironment, record), Concatenates(record), &segmentTable);
             ++m_nCursor;
         } while (inTable(m_nCursor) && m_Records[m_nCursor]->GetField()->GetBlock_() == block &&
                  m_Records[m_nCursor]->GetParentField().Get() == group->GetParentField().Get());

@@ -704,11 +704,15 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     optional(table.docTitle, [&](const auto& column) { text(column, DocumentTitle_(*document)); });
     optional(table.blockCount,
              [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetBlockCount())); });
-    const std::vector<BlockKey> sorted = SortedBlockKeys(*document);
+    // The smallest and the largest of the document's block keys, which are unique.
+    KelmarDoc::BlockKeyArray keys;
+    if (table.minBlockKey || table.maxBlockKey)
+        document->CollectBlockKeys(keys);
+    const auto [least, most] = std::minmax_element(keys.GetData(), keys.GetData() + keys.Count());
+    const bool none = keys.Count() == 0;
     optional(table.minBlockKey,
-             [&](const auto& column) { text(column, sorted.empty() ? String() : sorted.front().GetText()); });
-    optional(table.maxBlockKey,
-             [&](const auto& column) { text(column, sorted.empty() ? String() : sorted.back().GetText()); });
+             [&](const auto& column) { text(column, none ? String() : least->GetText()); });
+    optional(table.maxBlockKey, [&](const auto& column) { text(column, none ? String() : most->GetText()); });
     optional(table.crDate, [&](const auto& column) {
         statement.SetAt(column, StatementValue(document->GetCreationDate()));
     });
