@@ -204,6 +204,15 @@ struct DirectBytes
     DirectBytes& operator=(const DirectBytes&) = delete;
 };
 
+// The most bytes a physical write or a journal record takes, for one test.
+struct PartBytes
+{
+    explicit PartBytes(std::size_t bytes) { KelmarIdxStream::Private::SetCommitPartBytesForTests(bytes); }
+    ~PartBytes() { KelmarIdxStream::Private::SetCommitPartBytesForTests(0); }
+    PartBytes(const PartBytes&) = delete;
+    PartBytes& operator=(const PartBytes&) = delete;
+};
+
 // A commit whose journal cannot be created, through the way chosen.
 void ACommitWhoseJournalCannotBeWritten()
 {
@@ -354,51 +363,165 @@ void Copy(const std::filesystem::path& from, const std::filesystem::path& to)
 }
 
 // Writes while capturing, at random over a file and past its end, against a plain
-// copy of the bytes: reads see them over the file's bytes (zeros where nothing was
-// ever written), the runs never touch one another, and the file stays untouched.
+// copy of the bytes: reads, at any time, see them over the file's bytes (zeros where
+// nothing was ever written), the runs never touch one another, and the file stays
+// untouched. A capture whose tail goes to the file once it grew by 100 bytes keeps
+// no run past the old size, puts the tail's bytes in the file, and cuts it back to
+// what it was.
 TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
 {
-    KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture"};
-    const std::filesystem::path path = folder.Path("file");
-    std::string original(300, '\0');
-    for (std::size_t i = 0; i < original.size(); ++i)
-        original[i] = static_cast<char>('a' + i % 26);
-    KelmarTest::WriteFile(path, original);
-    KelmarIdxStream::JournalCore core;
-    core.Attach(Streams::FileBinaryReadWriteStream::Create(Wide(path.string()),
-                                                           Streams::amRead | Streams::amWrite,
-                                                           Streams::crOpenExisting, 0, true));
-    core.BeginCapture();
-    std::string model = original;
-    std::uint32_t seed = 7;
-    const auto next = [&seed](std::uint32_t bound) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % bound;
-    };
-    for (int step = 0; step < 3000; ++step) {
-        SCOPED_TRACE(step);
-        // Short writes, long ones that swallow several runs, and some end to end.
-        const auto at = static_cast<std::size_t>(next(450));
-        const auto count = static_cast<std::size_t>(step % 50 == 0 ? 1 + next(200) : 1 + next(24));
-        const std::string bytes(count, static_cast<char>('A' + step % 26));
-        core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
-        ASSERT_EQ(static_cast<int>(count), core.WriteBytes(bytes.data(), static_cast<int>(count)));
-        if (model.size() < at + count)
-            model.resize(at + count, '\0');
-        model.replace(at, count, bytes);
-        long long previousEnd = -1;
-        for (const auto& [offset, run] : core.Captured()) {
-            ASSERT_GT(offset, previousEnd);
-            previousEnd = offset + static_cast<long long>(run.size());
+    for (const bool directTail : {false, true}) {
+        SCOPED_TRACE(directTail ? "tail to the file" : "all in memory");
+        const DirectBytes way(false);
+        if (directTail)
+            KelmarIdxStream::Private::SetCommitDirectBytesForTests(100);
+        KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture"};
+        const std::filesystem::path path = folder.Path("file");
+        std::string original(300, '\0');
+        for (std::size_t i = 0; i < original.size(); ++i)
+            original[i] = static_cast<char>('a' + i % 26);
+        KelmarTest::WriteFile(path, original);
+        KelmarIdxStream::JournalCore core;
+        core.Attach(Streams::FileBinaryReadWriteStream::Create(
+            Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+        core.BeginCapture(directTail);
+        std::string model = original;
+        std::uint32_t seed = 7;
+        const auto next = [&seed](std::uint32_t bound) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % bound;
+        };
+        const auto readBack = [&](std::size_t from, std::size_t count) {
+            std::string read(count, '?');
+            core.SeekByte64(static_cast<long long>(from), Streams::dirBegin);
+            EXPECT_EQ(static_cast<int>(count), core.ReadBytes(read.data(), static_cast<int>(count)));
+            EXPECT_EQ(model.substr(from, count), read);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            SCOPED_TRACE(step);
+            // Short writes, long ones that swallow several runs, and some end to end.
+            const auto at = static_cast<std::size_t>(next(450));
+            const auto count = static_cast<std::size_t>(step % 50 == 0 ? 1 + next(200) : 1 + next(24));
+            const std::string bytes(count, static_cast<char>('A' + step % 26));
+            core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
+            ASSERT_EQ(static_cast<int>(count), core.WriteBytes(bytes.data(), static_cast<int>(count)));
+            if (model.size() < at + count)
+                model.resize(at + count, '\0');
+            model.replace(at, count, bytes);
+            long long previousEnd = -1;
+            for (const auto& [offset, run] : core.Captured()) {
+                ASSERT_GT(offset, previousEnd);
+                previousEnd = offset + static_cast<long long>(run.size());
+            }
+            if (directTail && model.size() >= 400) {
+                ASSERT_LE(previousEnd, 300);
+            }
+            ASSERT_EQ(static_cast<long long>(model.size()), core.SeekByte64(0, Streams::dirEnd));
+            if (step % 37 == 0) {
+                const auto from = static_cast<std::size_t>(next(static_cast<std::uint32_t>(model.size())));
+                readBack(from, 1 + next(static_cast<std::uint32_t>(model.size() - from)));
+            }
         }
-        ASSERT_EQ(static_cast<long long>(model.size()), core.SeekByte64(0, Streams::dirEnd));
+        readBack(0, model.size());
+        const long long inFile = core.WriteTail();
+        readBack(0, model.size());
+        EXPECT_EQ(directTail, core.WroteTail());
+        if (directTail) {
+            EXPECT_GT(inFile, 300);
+            EXPECT_EQ(model.substr(0, static_cast<std::size_t>(inFile)).substr(300),
+                      KelmarTest::ReadFile(path).substr(300));
+        }
+        core.CutBack();
+        core.EndCapture();
+        EXPECT_EQ(original, KelmarTest::ReadFile(path));
     }
-    std::string read(model.size(), '?');
-    core.SeekByte64(0, Streams::dirBegin);
-    ASSERT_EQ(static_cast<int>(read.size()), core.ReadBytes(read.data(), static_cast<int>(read.size())));
-    EXPECT_EQ(model, read);
-    core.EndCapture();
-    EXPECT_EQ(original, KelmarTest::ReadFile(path));
+}
+
+// A commit or pulse whose physical write of any number fails, as on a full disk:
+// before its journal is complete the files are byte for byte as before (those that
+// took bytes past their old ends cut back) and a commit's lists with them; after
+// it, the next open finishes the change. Either way the family takes its next
+// commit. Tails written during the change, and journal records and writes cut into
+// parts, fail alike.
+TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAfterIt)
+{
+    struct Way
+    {
+        const char* name;
+        bool pulse;
+        bool direct;
+        std::size_t partBytes;
+    };
+    const Way ways[] = {{"commit, bytes past the old ends journaled", false, false, 0},
+                        {"commit, bytes past the old ends first", false, true, 0},
+                        {"pulse, bytes past the old ends first", true, true, 0},
+                        {"commit in parts of 100 bytes", false, false, 100},
+                        {"pulse in parts of 100 bytes, bytes past the old ends first", true, true, 100}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const DirectBytes direct(way.direct);
+        const PartBytes parts(way.partBytes);
+        const auto change = [&](TransactionFixture& f) {
+            const TransactionPtr t = Begin(f.index);
+            BigChange(f.content);
+            way.pulse ? t->Pulse() : t->Commit();
+        };
+        std::string after;
+        int writes = 0;
+        {
+            TransactionFixture f;
+            f.Fill();
+            const int first = KelmarIdxStream::Private::GetCommitWriteCount();
+            change(f);
+            writes = KelmarIdxStream::Private::GetCommitWriteCount() - first;
+            after = f.content.Digest();
+        }
+        ASSERT_GT(writes, 12);
+        int failedBefore = 0, failedAfter = 0;
+        const int stride = std::max(1, writes / 24);
+        for (int k = 1; k <= writes; k += stride) {
+            SCOPED_TRACE(k);
+            TransactionFixture f;
+            f.Fill();
+            const std::string before = f.content.Digest();
+            const auto files = f.Files();
+            KelmarIdxStream::Private::SetCommitFailForTests(KelmarIdxStream::Private::GetCommitWriteCount() +
+                                                            k);
+            bool failed = false;
+            try {
+                change(f);
+            } catch (...) {
+                failed = true;
+            }
+            KelmarIdxStream::Private::SetCommitFailForTests(0);
+            if (!failed)
+                continue; // the levels drawn this time took fewer writes
+            if (!f.JournalExists()) {
+                ++failedBefore;
+                EXPECT_TRUE(files == f.Files());
+                if (!way.pulse) {
+                    EXPECT_EQ(before, f.content.Digest());
+                }
+            } else {
+                ++failedAfter;
+            }
+            f.Reopen();
+            const std::string state = f.content.Digest();
+            EXPECT_TRUE(state == before || state == after) << state;
+            EXPECT_FALSE(f.JournalExists());
+            {
+                const TransactionPtr t = Begin(f.index);
+                f.content.AddDocument(50);
+                f.content.AddTerm(u"Zinne", {50});
+                t->Commit();
+            }
+            f.Reopen();
+            EXPECT_FALSE(f.content.Find(u"Zinne").IsNull());
+            EXPECT_NO_THROW(f.Impl().GetDescriptors().CheckInvariants("Descriptors"));
+        }
+        EXPECT_GT(failedBefore, 0);
+        EXPECT_GT(failedAfter, 0);
+    }
 }
 
 TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterIt)
@@ -477,7 +600,20 @@ TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterI
             const IndexPtr index = KelmarIdxStream::Index::Create(true);
             ASSERT_NO_THROW(
                 index->OpenFile(base, KelmarDoc::liomOpen, f.definitions, String(kIndexID), String(u"Main")));
-            const std::string state = IndexContent{index.Get()}.Digest();
+            const IndexContent reopened{index.Get()};
+            const std::string state = reopened.Digest();
+            // Whatever a torn change left past the files' ends, the next commit
+            // goes on from what the lists name.
+            {
+                const TransactionPtr t = Begin(index);
+                reopened.AddDocument(50);
+                reopened.AddTerm(u"Zinne", {50});
+                t->Commit();
+            }
+            index->Close();
+            ASSERT_NO_THROW(
+                index->OpenFile(base, KelmarDoc::liomOpen, f.definitions, String(kIndexID), String(u"Main")));
+            EXPECT_FALSE(IndexContent{index.Get()}.Find(u"Zinne").IsNull());
             index->Close();
             EXPECT_TRUE(state == before || state == after) << state;
             seenBefore += state == before;

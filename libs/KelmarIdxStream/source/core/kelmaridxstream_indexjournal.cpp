@@ -43,24 +43,28 @@ constexpr const char16_t* kFileSuffixes[kFileCount + 1] = {
 };
 
 std::atomic<int> g_nTearAt{0};
+std::atomic<int> g_nFailAt{0};
 std::atomic<int> g_nWrites{0};
 
-// The most bytes one write takes: a list's file grows past what a count of the
-// streams holds.
-constexpr std::size_t kLargestWrite = std::size_t(1) << 30;
+// The most bytes one write, one read of a journal or one journal record takes: a
+// list's file grows past what a count of the streams, or of a record, holds.
+constexpr std::size_t kLargestPart = std::size_t(1) << 30;
+std::atomic<std::size_t> g_nPartBytes{kLargestPart};
 
 // Every write that a commit makes to the disk, so that a test can tear one; a
 // stretch larger than one write allows goes in several.
 void PhysicalWrite(Streams::FileStreamCore& core, long long offset, const char* bytes, std::size_t count)
 {
     do {
-        const std::size_t part = std::min(count, kLargestWrite);
+        const std::size_t part = std::min(count, g_nPartBytes.load());
         const int number = ++g_nWrites;
         core.SeekByte64(offset, Streams::dirBegin);
         if (number == g_nTearAt.load()) {
             core.WriteBytes(bytes, static_cast<int>(part / 2));
             ::_exit(0);
         }
+        if (number == g_nFailAt.load())
+            Faulter::ThrowSysError(platform::err::DiskFull);
         core.WriteBytes(bytes, static_cast<int>(part));
         offset += static_cast<long long>(part);
         bytes += part;
@@ -321,24 +325,30 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
     const int n = static_cast<int>(std::clamp<long long>(m_nSize - m_nPos, 0, std::max(count, 0)));
     if (n == 0)
         return 0;
+    // The file holds the old bytes and, once the tail goes there, what was written
+    // past them; the captured runs and the gathered tail lie over that.
+    const long long inFile = m_bTailDirect ? std::max(m_nFileSize, m_nWrittenEnd) : m_nFileSize;
     int got = 0;
-    if (m_nPos < m_nFileSize) {
+    if (m_nPos < inFile) {
         FileCore()->SeekByte64(m_nPos, Streams::dirBegin);
-        got =
-            FileCore()->SoftReadBytes(bytes, static_cast<int>(std::min<long long>(n, m_nFileSize - m_nPos)));
+        got = FileCore()->SoftReadBytes(bytes, static_cast<int>(std::min<long long>(n, inFile - m_nPos)));
     }
     std::memset(bytes + got, 0, static_cast<std::size_t>(n - got));
     const long long end = m_nPos + n;
+    const auto overlay = [&](long long at, const std::string& run) {
+        const long long from = std::max(at, m_nPos);
+        const long long to = std::min(at + static_cast<long long>(run.size()), end);
+        if (from < to)
+            std::memcpy(bytes + (from - m_nPos), run.data() + (from - at),
+                        static_cast<std::size_t>(to - from));
+    };
     auto it = m_Captured.upper_bound(m_nPos);
     if (it != m_Captured.begin())
         --it;
-    for (; it != m_Captured.end() && it->first < end; ++it) {
-        const long long from = std::max(it->first, m_nPos);
-        const long long to = std::min(it->first + static_cast<long long>(it->second.size()), end);
-        if (from < to)
-            std::memcpy(bytes + (from - m_nPos), it->second.data() + (from - it->first),
-                        static_cast<std::size_t>(to - from));
-    }
+    for (; it != m_Captured.end() && it->first < end; ++it)
+        overlay(it->first, it->second);
+    if (!m_Tail.empty())
+        overlay(m_nTailAt, m_Tail);
     m_nPos = end;
     return n;
 }
@@ -363,6 +373,23 @@ int JournalCore::WriteBytes(const char* bytes, int count)
     const long long end = start + count;
     m_nSize = std::max(m_nSize, end);
     m_nPos = end;
+    if (m_bMayWriteTail && !m_bTailDirect &&
+        m_nSize - m_nFileSize >= static_cast<long long>(g_nDirectBytes.load()))
+        SpillTail();
+    if (m_bTailDirect && end > m_nFileSize) {
+        const long long from = std::max(start, m_nFileSize);
+        WriteTailBytes(from, bytes + (from - start), static_cast<std::size_t>(end - from));
+        if (from > start)
+            CaptureBytes(start, bytes, static_cast<int>(from - start));
+        return count;
+    }
+    CaptureBytes(start, bytes, count);
+    return count;
+}
+
+void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
+{
+    const long long end = start + count;
     // The runs the write touches (overlaps or meets): the one it starts in or just
     // after, then those starting inside it. Only the last of them can reach past its
     // end; the write and they cover one stretch without a hole.
@@ -377,7 +404,7 @@ int JournalCore::WriteBytes(const char* bytes, int count)
         ++last;
     if (first == last) {
         m_Captured.emplace(start, std::string(bytes, static_cast<std::size_t>(count)));
-        return count;
+        return;
     }
     const auto lastTouched = std::prev(last);
     const long long lastEnd = lastTouched->first + static_cast<long long>(lastTouched->second.size());
@@ -401,13 +428,13 @@ int JournalCore::WriteBytes(const char* bytes, int count)
                 tail(run);
         }
         m_Captured.erase(std::next(first), last);
-        return count;
+        return;
     }
     std::string merged(bytes, static_cast<std::size_t>(count));
     tail(merged);
     m_Captured.erase(first, last);
     m_Captured.emplace(start, std::move(merged));
-    return count;
+    return;
 }
 
 void JournalCore::Flush()
@@ -416,7 +443,7 @@ void JournalCore::Flush()
         FileCore()->Flush();
 }
 
-void JournalCore::BeginCapture()
+void JournalCore::BeginCapture(bool directTail)
 {
     Streams::FileStreamCore& core = *FileCore();
     m_nPos = core.PosByte64();
@@ -424,7 +451,82 @@ void JournalCore::BeginCapture()
     core.SeekByte64(m_nPos, Streams::dirBegin);
     m_nSize = m_nFileSize;
     m_Captured.clear();
+    m_bMayWriteTail = directTail;
+    m_bTailDirect = false;
+    m_Tail.clear();
+    m_nWrittenEnd = m_nFileSize;
     m_bCapturing = true;
+}
+
+void JournalCore::SpillTail()
+{
+    m_bTailDirect = true;
+    m_nWrittenEnd = m_nFileSize;
+    // The runs past the old size, and the part of the one that reaches past it.
+    const auto past = m_Captured.lower_bound(m_nFileSize);
+    if (past != m_Captured.begin()) {
+        std::string& run = std::prev(past)->second;
+        const long long at = std::prev(past)->first;
+        const long long runEnd = at + static_cast<long long>(run.size());
+        if (runEnd > m_nFileSize) {
+            const auto keep = static_cast<std::size_t>(m_nFileSize - at);
+            WriteTailBytes(m_nFileSize, run.data() + keep, run.size() - keep);
+            run.resize(keep);
+        }
+    }
+    for (auto it = past; it != m_Captured.end(); ++it)
+        WriteTailBytes(it->first, it->second.data(), it->second.size());
+    m_Captured.erase(past, m_Captured.end());
+}
+
+void JournalCore::WriteTailBytes(long long at, const char* bytes, std::size_t count)
+{
+    // The lists write runs in ascending order: long ones go out at once, short ones
+    // are gathered end to end.
+    constexpr std::size_t kTailBlock = 1 << 20;
+    constexpr std::size_t kWriteAtOnce = 64 << 10;
+    const long long tailEnd = m_nTailAt + static_cast<long long>(m_Tail.size());
+    if (!m_Tail.empty() && at >= m_nTailAt && at <= tailEnd && count < kWriteAtOnce) {
+        const auto offset = static_cast<std::size_t>(at - m_nTailAt);
+        const std::size_t over = std::min(count, m_Tail.size() - offset);
+        std::memcpy(m_Tail.data() + offset, bytes, over);
+        m_Tail.append(bytes + over, count - over);
+    } else {
+        WriteTail();
+        if (count >= kWriteAtOnce) {
+            // Counted before the write, so that one failing half way is cut back too.
+            m_nWrittenEnd = std::max(m_nWrittenEnd, at + static_cast<long long>(count));
+            PhysicalWrite(*FileCore(), at, bytes, count);
+            return;
+        }
+        if (m_Tail.capacity() < kTailBlock)
+            m_Tail.reserve(kTailBlock);
+        m_nTailAt = at;
+        m_Tail.assign(bytes, count);
+    }
+    if (m_Tail.size() >= kTailBlock)
+        WriteTail();
+}
+
+long long JournalCore::WriteTail()
+{
+    if (!m_Tail.empty()) {
+        m_nWrittenEnd = std::max(m_nWrittenEnd, m_nTailAt + static_cast<long long>(m_Tail.size()));
+        PhysicalWrite(*FileCore(), m_nTailAt, m_Tail.data(), m_Tail.size());
+        m_Tail.clear();
+    }
+    return m_bTailDirect ? m_nWrittenEnd : m_nFileSize;
+}
+
+void JournalCore::CutBack()
+{
+    m_Tail.clear();
+    if (!m_bCapturing || !WroteTail())
+        return;
+    Streams::FileStreamCore& core = *FileCore();
+    core.SeekByte64(m_nFileSize, Streams::dirBegin);
+    core.SetEndOfFile();
+    m_nWrittenEnd = m_nFileSize;
 }
 
 void JournalCore::EndCapture()
@@ -433,6 +535,9 @@ void JournalCore::EndCapture()
         return;
     m_bCapturing = false;
     m_Captured.clear();
+    m_Tail = std::string();
+    m_bTailDirect = false;
+    m_bMayWriteTail = false;
     FileCore()->SeekByte64(m_nPos, Streams::dirBegin);
 }
 
@@ -477,12 +582,25 @@ void IndexJournal::Begin()
 {
     if (!IsActive() || m_bCapturing)
         return;
+    // The header is journaled whole, every time: its tail stays in memory.
     for (Entry& entry : m_Files)
-        entry.file->GetCore()->BeginCapture();
+        entry.file->GetCore()->BeginCapture(entry.fileNumber != 1);
     m_bCapturing = true;
 }
 
 void IndexJournal::Discard()
+{
+    for (Entry& entry : m_Files) {
+        try {
+            entry.file->GetCore()->CutBack();
+        } catch (...) {
+            // The bytes past the old end stay, reachable from nowhere.
+        }
+    }
+    EndCapture();
+}
+
+void IndexJournal::EndCapture()
 {
     for (Entry& entry : m_Files)
         entry.file->GetCore()->EndCapture();
@@ -493,11 +611,23 @@ void IndexJournal::Complete()
 {
     if (!m_bCapturing)
         return;
+    // Until the journal is complete, a failure gives the files their old sizes back.
     struct EndCapture
     {
         IndexJournal* journal;
-        ~EndCapture() { journal->Discard(); }
+        bool keep = false;
+        ~EndCapture() { keep ? journal->EndCapture() : journal->Discard(); }
     } end{this};
+
+    // The files that received their tails during the capture: those bytes are
+    // there, all but the last block.
+    std::vector<Streams::FileStreamCore*> wroteTails;
+    for (const Entry& entry : m_Files) {
+        JournalCore& core = *entry.file->GetCore();
+        core.WriteTail();
+        if (core.WroteTail())
+            wroteTails.push_back(core.FileCore());
+    }
 
     // The header says "inconsistent" while the files are written, and gets its
     // captured form (or its old first byte) back last.
@@ -529,8 +659,10 @@ void IndexJournal::Complete()
         if (captured.empty() || captured.begin()->first != 0)
             records.push_back({1, core, 0, nullptr, std::string(1, oldFlag)});
     }
-    if (records.size() <= (header ? 2u : 0u))
+    if (records.size() <= (header ? 2u : 0u) && wroteTails.empty()) {
+        end.keep = true;
         return;
+    }
 
     // 1. Where the commit writes much past the files' old sizes (a new index, a bulk
     // load), those bytes go to the files at once, synced: nothing the files held is
@@ -544,7 +676,7 @@ void IndexJournal::Complete()
     std::size_t pastBytes = 0;
     for (const Record& record : records)
         pastBytes += record.Bytes().size() - record.InFile();
-    const bool direct = pastBytes >= g_nDirectBytes.load();
+    const bool direct = pastBytes >= g_nDirectBytes.load() || !wroteTails.empty();
     const auto journaled = [direct](const Record& record) {
         return direct ? record.InFile() : record.Bytes().size();
     };
@@ -570,7 +702,7 @@ void IndexJournal::Complete()
         }
     } partial{name};
     {
-        std::vector<Streams::FileStreamCore*> extended;
+        std::vector<Streams::FileStreamCore*> extended = wroteTails;
         for (const Record& record : records) {
             const std::string& bytes = record.Bytes();
             const std::size_t inFile = journaled(record);
@@ -612,7 +744,11 @@ void IndexJournal::Complete()
             at += static_cast<long long>(out.size());
             out.clear();
         };
-        for (const Piece& piece : pieces) {
+        // A stretch larger than a record's count holds goes in several records.
+        const std::size_t partBytes = g_nPartBytes.load();
+        std::int32_t recordCount = 0;
+        const auto putRecord = [&](const Piece& piece) {
+            ++recordCount;
             const std::size_t start = out.size();
             Put(out, static_cast<unsigned char>(piece.fileNumber));
             Put(out, piece.offset);
@@ -629,9 +765,17 @@ void IndexJournal::Complete()
             total = Crc(total, out.data() + out.size() - 4, 4);
             if (out.size() >= kBlock)
                 writeOut();
+        };
+        for (const Piece& piece : pieces) {
+            for (std::size_t done = 0; done < piece.count;) {
+                const std::size_t count = std::min(partBytes, piece.count - done);
+                putRecord({piece.fileNumber, piece.offset + static_cast<long long>(done), piece.bytes + done,
+                           count});
+                done += count;
+            }
         }
         Put(out, kEnd);
-        Put(out, static_cast<std::int32_t>(pieces.size()));
+        Put(out, recordCount);
         total = Crc(total, out.data() + out.size() - 5, 5);
         Put(out, total);
         writeOut();
@@ -639,6 +783,7 @@ void IndexJournal::Complete()
     }
     SyncFolder(name);
     partial.done = true;
+    end.keep = true;
     m_bPending = true;
 
     // 3. The files inside their old sizes, each synced; then the journal goes.
@@ -683,8 +828,11 @@ bool FinishIndexJournal(const String& baseName)
         const long long size = file->Seek64(0, Streams::dirEnd);
         file->Seek64(0, Streams::dirBegin);
         journal.resize(static_cast<std::size_t>(size));
-        if (size > 0)
-            file->Read(journal.data(), static_cast<int>(size));
+        for (std::size_t done = 0; done < journal.size();) {
+            const std::size_t part = std::min(journal.size() - done, g_nPartBytes.load());
+            file->Read(journal.data() + done, static_cast<int>(part));
+            done += part;
+        }
     }
     std::vector<std::tuple<int, long long, std::string>> records;
     if (!ParseJournal(journal, records)) {
@@ -712,6 +860,11 @@ void SetCommitTearForTests(int writeNumber)
     g_nTearAt = writeNumber;
 }
 
+void SetCommitFailForTests(int writeNumber)
+{
+    g_nFailAt = writeNumber;
+}
+
 int GetCommitWriteCount()
 {
     return g_nWrites.load();
@@ -720,6 +873,11 @@ int GetCommitWriteCount()
 void SetCommitDirectBytesForTests(std::size_t bytes)
 {
     g_nDirectBytes = bytes == 0 ? kDirectBytes : bytes;
+}
+
+void SetCommitPartBytesForTests(std::size_t bytes)
+{
+    g_nPartBytes = bytes == 0 ? kLargestPart : bytes;
 }
 
 } // namespace Private

@@ -1,8 +1,9 @@
 // The commit journal of an index family: what makes one commit atomic across the
 // twelve files. While a commit or a pulse runs, every write of the lists and of the
-// header stays in memory. At its end, where much lies past the list files' old
-// sizes, those bytes are written to the files and synced (nothing the index reads
-// lies there yet); then the journal "<base>.IndexJournal" receives the rest and
+// header stays in memory. Where much lies past the list files' old sizes, those
+// bytes go to the files (a file that grew by that much sends them there while the
+// commit writes) and are synced at its end (nothing the index reads lies there
+// yet); then the journal "<base>.IndexJournal" receives the rest and
 // reaches the disk, and only then are the files written with it, synced, and the
 // journal deleted. An interrupted commit is finished from a complete journal when
 // the family is next opened or validated; an incomplete one is deleted, the files'
@@ -46,6 +47,12 @@ namespace KelmarIdxStream {
 // One file of a family as its list writes it: straight through to the file, or,
 // while capturing, into memory over the file's bytes. Reads see the captured bytes;
 // a flush while capturing waits for nothing (the journal syncs at the end).
+//
+// A capture that may write its tail directly does so once the file has grown by as
+// many bytes as a commit writes before its journal: what lies past the old size goes
+// to the file from then on, gathered in a block and written a block at a time, since
+// nothing the file held is overwritten there and the journal needs none of it. Only
+// the old size has to come back if the commit does not complete (CutBack).
 class JournalCore
 {
 public:
@@ -68,23 +75,45 @@ public:
     int WriteBytes(const char* bytes, int count);
     void Flush();
 
-    void BeginCapture();
+    // With `directTail`, the bytes past the old size may go to the file.
+    void BeginCapture(bool directTail = false);
     bool IsCapturing() const { return m_bCapturing; }
     // Runs of bytes by offset, none touching another.
     const std::map<long long, std::string>& Captured() const { return m_Captured; }
     // The file's size when the capture began: what the file holds, up to there, is
     // what it held then.
     long long FileSizeAtCapture() const { return m_nFileSize; }
+    // Writes the gathered tail; then the bytes from the old size up to the answer lie
+    // in the file (the old size itself when nothing went there).
+    long long WriteTail();
+    // Whether bytes past the old size went to the file during this capture.
+    bool WroteTail() const { return m_bTailDirect && m_nWrittenEnd > m_nFileSize; }
+    // Cuts the file back to its old size when bytes past it went there.
+    void CutBack();
     // Forgets what was captured; the file stands where the stream stood.
     void EndCapture();
 
 private:
+    // Once the file grew by enough, writes the captured bytes past the old size to it
+    // and sends the later ones there.
+    void SpillTail();
+    // Into memory over the file's bytes, merged with the runs the write touches.
+    void CaptureBytes(long long start, const char* bytes, int count);
+    void WriteTailBytes(long long at, const char* bytes, std::size_t count);
+
     File m_pFile;
     bool m_bCapturing = false;
     long long m_nPos = 0;
     long long m_nSize = 0;
     long long m_nFileSize = 0;
     std::map<long long, std::string> m_Captured;
+    // The tail: allowed, going to the file, and the block gathered at m_nTailAt.
+    bool m_bMayWriteTail = false;
+    bool m_bTailDirect = false;
+    long long m_nTailAt = 0;
+    std::string m_Tail;
+    // The end of what went to the file past its old size.
+    long long m_nWrittenEnd = 0;
 };
 
 class JournaledFile
@@ -118,7 +147,8 @@ public:
     // journal is complete leaves the files as they were and the journal gone; one
     // after it leaves the journal for the next open to finish.
     void Complete();
-    // Forgets what was captured.
+    // Forgets what was captured, and cuts the files back to their old sizes where
+    // bytes past them went there.
     void Discard();
     // A complete journal waits on disk for its commit: Complete failed after it.
     bool IsPending() const { return m_bPending; }
@@ -129,6 +159,8 @@ private:
         int fileNumber;
         JournaledFilePtr file;
     };
+    // Ends the capture and keeps what the files hold.
+    void EndCapture();
     Textura::StringT<char16_t> m_BaseName;
     std::vector<Entry> m_Files;
     bool m_bCapturing = false;
@@ -149,11 +181,17 @@ namespace Private {
 // (counted from 1 across the journal and the files, in this process) writes half of
 // its bytes and ends the process at once.
 void SetCommitTearForTests(int writeNumber);
+// For the tests: when set above 0, the commit's physical write of that number
+// raises the error of a full disk instead.
+void SetCommitFailForTests(int writeNumber);
 // The physical writes of commits so far in this process.
 int GetCommitWriteCount();
 // For the tests: from how many bytes past the files' old sizes a commit writes them
 // before its journal instead of journaling them; 0 restores the usual bound.
 void SetCommitDirectBytesForTests(std::size_t bytes);
+// For the tests: the most bytes one physical write, one read of a journal or one
+// journal record takes; 0 restores the usual bound.
+void SetCommitPartBytesForTests(std::size_t bytes);
 
 } // namespace Private
 
