@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -198,13 +199,31 @@ private:
 
 // Text whose units are all below U+0300 is in FCD form: no character there
 // decomposes into anything that starts with a combining mark. Units or'ed
-// together may refuse some such texts, never admit another.
+// together may refuse some such texts, never admit another. The units are read
+// four at a time in blocks that may overlap: a word of up to 16 units, whose length
+// changes from one word to the next, takes at most one round of the loop.
 bool IsFcdByItsUnits(std::u16string_view text)
 {
-    char16_t any = 0;
-    for (char16_t c : text)
-        any |= c;
-    return any < 0x300;
+    const char16_t* units = text.data();
+    const std::size_t n = text.size();
+    const auto load = [&](std::size_t at) { // four units
+        std::uint64_t word;
+        std::memcpy(&word, units + at, sizeof word);
+        return word;
+    };
+    std::uint64_t any = 0;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            any |= load(i) | load(i + 4);
+        any |= load(n - 8) | load(n - 4);
+    } else if (n >= 4) {
+        any = load(0) | load(n - 4);
+    } else if (n > 0) {
+        any = units[0] | units[n / 2] | units[n - 1];
+    }
+    any |= any >> 32;
+    any |= any >> 16;
+    return static_cast<char16_t>(any) < 0x300;
 }
 
 // The collators of one thread. Entries are keyed by ICU's locale name, which
@@ -518,7 +537,7 @@ std::size_t BuildSortKey(LCID lcid, std::uint32_t flags, std::u16string_view tex
             const int32_t direct =
                 ucol_getSortKey(collator, Units(prepared), Length(prepared), out, capacity);
             if (direct > 0 && direct <= capacity) {
-                if (ReshapeCommonIcuSortKeyInPlace(out, static_cast<std::size_t>(direct))) {
+                if (ReshapeCommonIcuSortKeyInPlace(out, static_cast<std::size_t>(direct), room)) {
                     size = static_cast<std::size_t>(direct) + 2;
                 } else { // reshaped from a copy
                     if (static_cast<std::size_t>(direct) > icuKey.size())

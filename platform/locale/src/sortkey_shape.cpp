@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::detail {
 namespace {
 
@@ -36,7 +40,7 @@ std::uint8_t* PutEmptySections(std::uint8_t* p)
 // eight bytes at a time; a last word that overlaps the one before has the bytes
 // read already set to FF (which is neither), a key shorter than a word is padded
 // with FF.
-bool IsCommonShape(const std::uint8_t* key, std::size_t end)
+[[gnu::noinline]] bool IsCommonShapeByWords(const std::uint8_t* key, std::size_t end)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
@@ -78,6 +82,37 @@ bool IsCommonShape(const std::uint8_t* key, std::size_t end)
     return separators == 2;
 }
 
+// The same test; `readable` bytes from key on may be read (at least end). A key of
+// up to 32 bytes with 32 readable, the length of most keys of words, is tested in
+// two 16-byte blocks without a branch on its length or its bytes: the lengths of
+// keys vary from one word to the next, and so would the way through a loop.
+bool IsCommonShape(const std::uint8_t* key, std::size_t end, std::size_t readable)
+{
+#if defined(__SSE2__)
+    if (end <= 32 && readable >= 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
+        const __m128i two = _mm_set1_epi8(kEscape);
+        const __m128i one = _mm_set1_epi8(static_cast<char>(kSeparator));
+        // Bit i: byte i is at most 02; is 01.
+        const auto lowBytes = [&](__m128i x) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, two), x)));
+        };
+        const auto separators = [&](__m128i x) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, one)));
+        };
+        const std::uint32_t inKey = end == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << end) - 1;
+        const std::uint32_t below = (lowBytes(low) | lowBytes(high) << 16) & inKey;
+        const std::uint32_t ones = (separators(low) | separators(high) << 16) & inKey;
+        const std::uint32_t rest = ones & (ones - 1); // without the lowest separator
+        return (below == ones) & (rest != 0) & ((rest & (rest - 1)) == 0); // two separators
+    }
+#else
+    (void)readable;
+#endif
+    return IsCommonShapeByWords(key, end);
+}
+
 } // namespace
 
 std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::uint8_t* out, std::size_t room)
@@ -88,7 +123,7 @@ std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::ui
 
     // The common key stands as it is, followed by the end of the third section and
     // the empty ones.
-    if (IsCommonShape(icuKey, end)) {
+    if (IsCommonShape(icuKey, end, n)) {
         const std::size_t size = end + 3;
         if (out && room >= size) {
             std::memcpy(out, icuKey, end);
@@ -138,9 +173,9 @@ std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::ui
     return size;
 }
 
-bool ReshapeCommonIcuSortKeyInPlace(std::uint8_t* key, std::size_t n)
+bool ReshapeCommonIcuSortKeyInPlace(std::uint8_t* key, std::size_t n, std::size_t room)
 {
-    if (n == 0 || key[n - 1] != 0x00 || !IsCommonShape(key, n - 1))
+    if (n == 0 || key[n - 1] != 0x00 || !IsCommonShape(key, n - 1, room))
         return false;
     key[n - 1] = kSeparator;
     PutEmptySections(key + n);

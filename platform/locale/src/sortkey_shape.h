@@ -23,8 +23,9 @@ std::size_t ReshapeIcuSortKey(const std::uint8_t* icuKey, std::size_t n, std::ui
 
 // The same for a key of the common shape (its two level separators its only bytes
 // below 03), in place: it grows by two bytes, for which key must have room after
-// its n bytes (its 00 included). False, changing nothing, for any other key.
-bool ReshapeCommonIcuSortKeyInPlace(std::uint8_t* key, std::size_t n);
+// its n bytes (its 00 included); `room` is the number of bytes at key (at least
+// n + 2), which may all be read. False, changing nothing, for any other key.
+bool ReshapeCommonIcuSortKeyInPlace(std::uint8_t* key, std::size_t n, std::size_t room);
 
 // A key of the same shape whose first section holds the UTF-16 units
 // big-endian: the fallback when no collator is available, ordered as the units.

@@ -157,6 +157,36 @@ TEST(SortKeyShape, AnyKeyGetsTheLayout)
     }
 }
 
+// In place, a key of the common shape (its only bytes below 03 two 01s) gets the
+// layout and any other stays as it was, whatever its length and whatever the bytes
+// after it in the room.
+TEST(SortKeyShape, CommonKeysAreReshapedInPlace)
+{
+    std::mt19937 random(91);
+    for (int round = 0; round < 20000; ++round) {
+        Bytes icu(random() % 41);
+        for (auto& b : icu)
+            b = static_cast<std::uint8_t>(random() % 8 == 0 ? random() % 3 : 3 + random() % 253);
+        for (int separators = random() % 3; separators > 0 && !icu.empty(); --separators)
+            icu[random() % icu.size()] = 0x01;
+        icu.push_back(0x00);
+        const bool common = std::count_if(icu.begin(), icu.end() - 1, [](auto b) { return b <= 0x02; }) == 2 &&
+                            std::count(icu.begin(), icu.end() - 1, 0x01) == 2;
+        Bytes room(icu.size() + 2 + random() % 40);
+        for (auto& b : room)
+            b = static_cast<std::uint8_t>(random() % 4);
+        std::copy(icu.begin(), icu.end(), room.begin());
+        const Bytes before = room;
+        ASSERT_EQ(common, platform::detail::ReshapeCommonIcuSortKeyInPlace(room.data(), icu.size(), room.size()))
+            << round;
+        if (common)
+            ASSERT_EQ(Reshape(icu), Bytes(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(icu.size() + 2)))
+                << round;
+        else
+            ASSERT_EQ(before, room) << round;
+    }
+}
+
 TEST(SortKeyShape, CodeUnitKeysOrderAsTheUnits)
 {
     EXPECT_EQ((Bytes{0x02, 0x03, 0x02, 0x02, 0x02, 0x02, 0x41, 0x01, 0x01, 0x01, 0x01, 0x00}),
