@@ -76,6 +76,11 @@ int WriteSortKey(unsigned long locale, unsigned long flags, const Textura::Strin
                  vosk::IteratorT_<char16_t> excluded, char* out, int capacity);
 int WriteSearchKey(unsigned long locale, unsigned long flags, const Textura::StringT<char16_t>& text,
                    vosk::IteratorT_<char16_t> excluded, char* out, int capacity);
+// The same for a text without excluded symbols.
+int WriteSortKey(unsigned long locale, unsigned long flags, const Textura::StringT<char16_t>& text, char* out,
+                 int capacity);
+int WriteSearchKey(unsigned long locale, unsigned long flags, const Textura::StringT<char16_t>& text, char* out,
+                   int capacity);
 
 // Cuts sections out of a sort key, counting separators from its end: the last two
 // sections always, the case weights with NORM_IGNORECASE, the tie-break when asked,

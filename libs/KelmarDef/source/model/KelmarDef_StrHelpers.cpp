@@ -163,8 +163,11 @@ private:
 class SymbolSet
 {
 public:
+    SymbolSet() = default;
     explicit SymbolSet(vosk::IteratorT_<char16_t>& symbols)
     {
+        if (symbols.IsEmpty()) // no iterator: none, without the calls that ask it
+            return;
         for (; !symbols.AtEnd(); symbols.Next())
             Add(symbols.c_At());
     }
@@ -317,7 +320,8 @@ inline unsigned MaybeSpecial(__m128i c, __m128i next)
 #endif
 
 // Texts of at most this many characters are walked whole (WalkShortPlainText); the
-// walk's `text` needs room for this many units beyond its 2n.
+// walk's `text` needs room for this many units beyond its 2n, and `tieBreak` for
+// this many bytes beyond its 3n.
 constexpr int kShortText = 16;
 
 #if defined(__SSE2__)
@@ -403,7 +407,8 @@ int WalkShortPlainText(const char16_t* chars, int n, char16_t* text, char* tieBr
         if (c == u'^')
             return -1;
         const int units = at - pairs;
-        std::memset(tieBreak + written, kNoWeight, static_cast<std::size_t>(units - written));
+        // The gap before the unit, at most kShortText bytes, in one store.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tieBreak + written), _mm_set1_epi8(static_cast<char>(kNoWeight)));
         tieBreak[units] = static_cast<char>(rule.weight);
         written = units + 1;
         if (pair) {
@@ -493,21 +498,29 @@ int Walk(const char16_t* chars, int n, const SymbolSet& excluded,
     return WalkText(chars, n, excluded, replacements, text, tieBreak, tieBreakLength);
 }
 
-// A copy of the few bytes of a key's section, without a call for the shortest.
+// A copy of the few bytes of a key's section, without a call for the shortest and
+// without a loop whose length changes from key to key: two words that may overlap,
+// or two halves, or the first, middle and last byte.
 inline void CopyBytes(char* to, const char* from, int n)
 {
-    if (n >= 8 && n <= 16) { // two words that may overlap
-        std::uint64_t first;
-        std::uint64_t last;
-        std::memcpy(&first, from, 8);
-        std::memcpy(&last, from + n - 8, 8);
-        std::memcpy(to, &first, 8);
-        std::memcpy(to + n - 8, &last, 8);
-    } else if (n > 0 && n < 8) {
-        for (int i = 0; i < n; ++i)
-            to[i] = from[i];
-    } else if (n > 16) {
+    const auto copyEnds = [&]<class Word>(Word) {
+        Word first;
+        Word last;
+        std::memcpy(&first, from, sizeof(Word));
+        std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &first, sizeof(Word));
+        std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
+    };
+    if (n > 16) {
         std::memcpy(to, from, static_cast<std::size_t>(n));
+    } else if (n >= 8) {
+        copyEnds(std::uint64_t{});
+    } else if (n >= 4) {
+        copyEnds(std::uint32_t{});
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
     }
 }
 
@@ -569,7 +582,7 @@ int BuildKey(unsigned long locale, unsigned long flags, const StringW& original,
     int tieBreakLength = 0;
     int length = Walk(original.c_str(), original.Length(), excluded, nullptr,
                       work.Room(2 * original.Length() + kShortText),
-                      tieBreakBytes.Room(3 * original.Length()), tieBreakLength);
+                      tieBreakBytes.Room(3 * original.Length() + kShortText), tieBreakLength);
     if (length < 0) {
         // B-text markup: keyed as its plain text, each character made from a chain
         // weighted by the chain.
@@ -684,6 +697,19 @@ StringA SearchKeyString(unsigned long locale, unsigned long flags, const StringW
     return StringA(key.Data(), length);
 }
 
+template <bool kSearch>
+int WriteKey(unsigned long locale, unsigned long flags, const StringW& text, const SymbolSet& excluded,
+             char* out, int capacity)
+{
+    if (text.IsEmpty())
+        return 0;
+    KeyBuffer buffer(out, capacity);
+    const int length = BuildKey<kSearch>(locale, flags, text, excluded, buffer);
+    // A sort key cut where it was built may have needed the scratch space where the
+    // search key does not.
+    return kSearch ? buffer.Finish(length) : length;
+}
+
 } // namespace
 
 int ComposeChar::GetHashValue() const
@@ -747,21 +773,23 @@ StringA GetSearchKey(unsigned long locale, unsigned long flags, const Textura::L
 int WriteSortKey(unsigned long locale, unsigned long flags, const StringW& text,
                  vosk::IteratorT_<char16_t> excluded, char* out, int capacity)
 {
-    if (text.IsEmpty())
-        return 0;
-    KeyBuffer buffer(out, capacity);
-    return BuildKey<false>(locale, flags, text, SymbolSet(excluded), buffer);
+    return WriteKey<false>(locale, flags, text, SymbolSet(excluded), out, capacity);
 }
 
 int WriteSearchKey(unsigned long locale, unsigned long flags, const StringW& text,
                    vosk::IteratorT_<char16_t> excluded, char* out, int capacity)
 {
-    if (text.IsEmpty())
-        return 0;
-    // A sort key cut where it was built may have needed the scratch space where the
-    // search key does not.
-    KeyBuffer buffer(out, capacity);
-    return buffer.Finish(BuildKey<true>(locale, flags, text, SymbolSet(excluded), buffer));
+    return WriteKey<true>(locale, flags, text, SymbolSet(excluded), out, capacity);
+}
+
+int WriteSortKey(unsigned long locale, unsigned long flags, const StringW& text, char* out, int capacity)
+{
+    return WriteKey<false>(locale, flags, text, SymbolSet(), out, capacity);
+}
+
+int WriteSearchKey(unsigned long locale, unsigned long flags, const StringW& text, char* out, int capacity)
+{
+    return WriteKey<true>(locale, flags, text, SymbolSet(), out, capacity);
 }
 
 StringA CutWeightsFromSortKey(StringA key, unsigned long flags, bool cutTieBreak)
