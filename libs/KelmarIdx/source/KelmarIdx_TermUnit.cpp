@@ -21,6 +21,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace KelmarIdx {
 namespace {
 
@@ -338,7 +342,41 @@ struct HeadWords
     return words;
 }
 
+#if defined(__SSE2__)
+// The first 32 bytes of a key of up to 32 bytes, zeros past its end, as four words
+// in the order a little-endian load gives them: two 16-byte loads masked by the
+// length, without a branch on it (key lengths change from one word to the next).
+// The bytes may be read 32 far, whatever the key's length.
+[[gnu::always_inline]] inline void LoadShortKeyWords(const char* bytes, int length, std::uint64_t (&words)[4])
+{
+    // Byte j of the mask at kKeep + 32 - length is FF for j below the length.
+    alignas(16) static constexpr unsigned char kKeep[64] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const unsigned char* keep = kKeep + 32 - length;
+    const __m128i low = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep)));
+    const __m128i high = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16)));
+    words[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(low));
+    words[1] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(low, low)));
+    words[2] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high));
+    words[3] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(high, high)));
+}
+#else
+inline void LoadShortKeyWords(const char* bytes, int length, std::uint64_t (&words)[4])
+{
+    const HeadWords head = LoadHeadWords(bytes, length < 16 ? length : 16);
+    const HeadWords rest = length > 16 ? LoadHeadWords(bytes + 16, length - 16) : HeadWords{};
+    words[0] = head.first;
+    words[1] = head.second;
+    words[2] = rest.first;
+    words[3] = rest.second;
+}
+#endif
+
 // The bytes of a key while it is built: on the stack for the keys of index terms.
+// Keys of up to 32 bytes lie in its inline bytes, which may be read 32 far.
 class KeyBuffer
 {
 public:
@@ -657,8 +695,10 @@ int BuildKey(KelmarDef::FieldTypeEnum type, const ExcludeSymbols* symbols, const
     if (prefix)
         out.Data()[0] = 0x00;
     auto write = [&](char* at, int capacity) {
-        const vosk::IteratorT_<char16_t> excluded =
-            symbols ? SymbolsOf(*symbols) : vosk::IteratorT_<char16_t>();
+        if (!symbols || symbols->IsEmpty()) // most terms: no iterator to make
+            return search ? KelmarDef_StrHelpers::WriteSearchKey(language, flags, text, at, capacity)
+                          : KelmarDef_StrHelpers::WriteSortKey(language, flags, text, at, capacity);
+        const vosk::IteratorT_<char16_t> excluded = SymbolsOf(*symbols);
         return search ? KelmarDef_StrHelpers::WriteSearchKey(language, flags, text, excluded, at, capacity)
                       : KelmarDef_StrHelpers::WriteSortKey(language, flags, text, excluded, at, capacity);
     };
@@ -752,6 +792,8 @@ void TermUnit::EndBorrowing_(int k) const
     m_KeyHead[1 - k][0] = m_KeyHead[1 - k][1] = 0;
 }
 
+// `bytes` are a KeyBuffer's (RebuildKey_): a key of up to 32 bytes may be read 32
+// bytes far.
 void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long language, unsigned long flags,
                          bool reversed) const
 {
@@ -760,27 +802,28 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
         EndBorrowing_(other);
     else if (m_KeyLength[k] & kBorrowing) // the lent head is given back
         m_KeyHead[other][0] = m_KeyHead[other][1] = 0;
-    // The bytes in memory order, as a big-endian number.
-    const HeadWords head = LoadHeadWords(bytes, length);
     const auto bigEndian = [](std::uint64_t w) {
         return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
     };
-    m_KeyHead[k][0] = bigEndian(head.first);
-    m_KeyHead[k][1] = bigEndian(head.second);
-    if (length <= kHeadBytes) {
-        m_KeyLength[k] = static_cast<std::uint8_t>(length);
-        if (m_pCold)
-            m_pCold->keys[k].Clear();
-    } else if (length <= 2 * kHeadBytes && m_KeyLength[other] == 0 && m_KeyContext[other] == kNoContext) {
-        // Most keys of words fit two heads: the other key's, never cached, spares
-        // the cold part.
-        const HeadWords rest = LoadHeadWords(bytes + kHeadBytes, length - kHeadBytes);
-        m_KeyHead[other][0] = rest.first;
-        m_KeyHead[other][1] = rest.second;
-        m_KeyLength[k] = static_cast<std::uint8_t>(kBorrowing | length);
+    // The common keys, in their head or lending the other one (never cached), take
+    // one branch that a run of keys of words takes the same way.
+    const bool otherFree = m_KeyLength[other] == 0 && m_KeyContext[other] == kNoContext;
+    if (length <= 2 * kHeadBytes && (length <= kHeadBytes || otherFree)) [[likely]] {
+        std::uint64_t words[4];
+        LoadShortKeyWords(bytes, length, words);
+        m_KeyHead[k][0] = bigEndian(words[0]);
+        m_KeyHead[k][1] = bigEndian(words[1]);
+        const bool borrowing = length > kHeadBytes;
+        m_KeyHead[other][0] = borrowing ? words[2] : m_KeyHead[other][0];
+        m_KeyHead[other][1] = borrowing ? words[3] : m_KeyHead[other][1];
+        m_KeyLength[k] = static_cast<std::uint8_t>((borrowing ? kBorrowing : 0) | length);
         if (m_pCold)
             m_pCold->keys[k].Clear();
     } else {
+        // The bytes in memory order, as a big-endian number.
+        const HeadWords head = LoadHeadWords(bytes, length);
+        m_KeyHead[k][0] = bigEndian(head.first);
+        m_KeyHead[k][1] = bigEndian(head.second);
         m_KeyLength[k] = kInCold;
         Cold().keys[k].Set(bytes, length);
     }
