@@ -184,7 +184,7 @@ TEST(KelmarDefSortKeys, SearchKeys)
 }
 
 // A search key is its sort key with the weights cut, whether it is returned or
-// written, for every text shape: markup, excluded symbols, all of a text
+// written (with excluded symbols or without), for every text shape: markup, excluded symbols, all of a text
 // excluded, accents, case, digits and punctuation.
 TEST(KelmarDefSortKeys, SearchKeysAreTheirSortKeysCut)
 {
@@ -212,6 +212,13 @@ TEST(KelmarDefSortKeys, SearchKeysAreTheirSortKeysCut)
             char written[64];
             const int length = WriteSearchKey(kGerman, flags, wide, dash(), written, sizeof written);
             EXPECT_EQ(std::string(written, static_cast<std::size_t>(length)), cut);
+            // Written without excluded symbols as returned without them.
+            const int sortLength = WriteSortKey(kGerman, flags, wide, written, sizeof written);
+            EXPECT_EQ(std::string(written, static_cast<std::size_t>(sortLength)),
+                      Narrow(GetSortKey(kGerman, flags, wide, {})));
+            const int searchLength = WriteSearchKey(kGerman, flags, wide, written, sizeof written);
+            EXPECT_EQ(std::string(written, static_cast<std::size_t>(searchLength)),
+                      Narrow(GetSearchKey(kGerman, flags, wide, {})));
         }
     }
 }
