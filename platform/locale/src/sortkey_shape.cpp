@@ -104,7 +104,7 @@ bool IsCommonShape(const std::uint8_t* key, std::size_t end, std::size_t readabl
         const std::uint32_t inKey = end == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << end) - 1;
         const std::uint32_t below = (lowBytes(low) | lowBytes(high) << 16) & inKey;
         const std::uint32_t ones = (separators(low) | separators(high) << 16) & inKey;
-        const std::uint32_t rest = ones & (ones - 1); // without the lowest separator
+        const std::uint32_t rest = ones & (ones - 1);                      // without the lowest separator
         return (below == ones) & (rest != 0) & ((rest & (rest - 1)) == 0); // two separators
     }
 #else

@@ -152,6 +152,8 @@ public:
     }
     T* Data() { return m_pData; }
 
+    static constexpr int kInlineCount = kInline;
+
 private:
     T m_Inline[kInline];
     std::vector<T> m_Heap;
@@ -408,7 +410,8 @@ int WalkShortPlainText(const char16_t* chars, int n, char16_t* text, char* tieBr
             return -1;
         const int units = at - pairs;
         // The gap before the unit, at most kShortText bytes, in one store.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tieBreak + written), _mm_set1_epi8(static_cast<char>(kNoWeight)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tieBreak + written),
+                         _mm_set1_epi8(static_cast<char>(kNoWeight)));
         tieBreak[units] = static_cast<char>(rule.weight);
         written = units + 1;
         if (pair) {
@@ -564,6 +567,21 @@ bool EndsWithEmptySections(const char* key, int length)
 int TieBreakSeparator(const char* key, int length)
 {
     if (EndsWithEmptySections(key, length)) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The eight bytes before the two empty sections hold the separator when
+            // the tertiary section is shorter than eight bytes, as in keys of words:
+            // found without a loop over the section's changing length.
+            if (length >= 11) {
+                constexpr std::uint64_t kOnes = 0x0101010101010101u;
+                constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+                std::uint64_t word;
+                std::memcpy(&word, key + length - 11, 8);
+                const std::uint64_t t = word ^ kOnes; // separators become 00
+                const std::uint64_t hits = ~(((t & kLow7) + kLow7) | t | kLow7);
+                if (hits != 0)
+                    return length - 11 + (63 - std::countl_zero(hits)) / 8;
+            }
+        }
         for (int i = length - 3; i >= 0; --i)
             if (key[i] == kSeparator)
                 return i;
@@ -591,7 +609,8 @@ int BuildKey(unsigned long locale, unsigned long flags, const StringW& original,
         converter.Convert(StringA(original), plain);
         tieBreakLength = 0;
         length = Walk(plain.c_str(), plain.Length(), excluded, &converter.GetReplaceMap(),
-                      work.Room(2 * plain.Length()), tieBreakBytes.Room(3 * plain.Length()), tieBreakLength);
+                      work.Room(2 * plain.Length()), tieBreakBytes.Room(3 * plain.Length() + kShortText),
+                      tieBreakLength);
     }
     const char16_t* text = work.Data();
     const char* tieBreak = tieBreakBytes.Data();
@@ -630,7 +649,28 @@ int BuildKey(unsigned long locale, unsigned long flags, const StringW& original,
         }
     }
     int result = keyLength;
-    if (second < 0) {
+#if defined(__SSE2__)
+    const int tail = keyLength - second;
+    if (second >= 0 && second <= 32 && tieBreakLength <= 16 && tail <= 16 &&
+        keyLength + 32 <= KeyBytes::kInlineCount) [[likely]] {
+        // The sections of a word's key, each copied in whole blocks of 16 bytes
+        // that the next one overwrites past its end: no branch on their lengths.
+        // The platform key lies in its inline bytes and the tie-break bytes have
+        // room for 16 more; the key is built with room for 32 more.
+        char* bytes = out.Room(keyLength + 1 + tieBreakLength + 32);
+        const auto copy16 = [](char* to, const char* from) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        };
+        copy16(bytes, key);
+        copy16(bytes + 16, key + 16);
+        bytes[second] = kSeparator;
+        copy16(bytes + second + 1, tieBreak);
+        copy16(bytes + second + 1 + tieBreakLength, key + second);
+        result = keyLength + 1 + tieBreakLength;
+    } else
+#endif
+        if (second < 0) {
         CopyBytes(out.Room(keyLength), key, keyLength);
     } else {
         char* bytes = out.Room(keyLength + 1 + tieBreakLength);
@@ -704,10 +744,9 @@ int WriteKey(unsigned long locale, unsigned long flags, const StringW& text, con
     if (text.IsEmpty())
         return 0;
     KeyBuffer buffer(out, capacity);
-    const int length = BuildKey<kSearch>(locale, flags, text, excluded, buffer);
-    // A sort key cut where it was built may have needed the scratch space where the
-    // search key does not.
-    return kSearch ? buffer.Finish(length) : length;
+    // A key built with room to spare, or a sort key cut, may have needed the scratch
+    // space where the key itself does not.
+    return buffer.Finish(BuildKey<kSearch>(locale, flags, text, excluded, buffer));
 }
 
 } // namespace
