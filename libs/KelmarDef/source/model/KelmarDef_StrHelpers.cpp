@@ -527,6 +527,22 @@ inline void CopyBytes(char* to, const char* from, int n)
     }
 }
 
+#if defined(__SSE2__)
+// Sections of keys of words (up to 32 and 16 bytes) copied in whole 16-byte blocks
+// from bytes that may be read that far, into bytes with room for that many: each
+// next section overwrites the last one's block past its end, and no branch depends
+// on the sections' lengths. Keys that do not fit these bounds are copied exactly.
+inline void CopyBlock16(char* to, const char* from)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+inline void CopyBlock32(char* to, const char* from)
+{
+    CopyBlock16(to, from);
+    CopyBlock16(to + 16, from + 16);
+}
+#endif
+
 // Where the second separator of a key is; -1 when it has fewer. Read eight bytes at
 // a time: the separators of a short key are found without a branch per byte.
 int SecondSeparator(const char* key, int length)
@@ -639,6 +655,17 @@ int BuildKey(unsigned long locale, unsigned long flags, const StringW& original,
         const int first = second > 0 ? FindSeparatorBackwards(key, keyLength, second - 1) : -1;
         if (first >= 0 && second <= keyLength - 3 && EndsWithEmptySections(key, keyLength)) {
             const int caseLength = flags & platform::NORM_IGNORECASE ? 0 : keyLength - 3 - second;
+#if defined(__SSE2__)
+            if (first < 32 && caseLength <= 16 && keyLength + 32 <= KeyBytes::kInlineCount) [[likely]] {
+                char* bytes = out.Room(first + 4 + caseLength + 32);
+                CopyBlock32(bytes, key);
+                bytes[first + 1] = kSeparator;
+                bytes[first + 2] = kSeparator;
+                CopyBlock16(bytes + first + 3, key + second + 1);
+                bytes[first + 3 + caseLength] = kSeparator;
+                return first + 4 + caseLength;
+            }
+#endif
             char* bytes = out.Room(first + 4 + caseLength);
             CopyBytes(bytes, key, first + 1);
             bytes[first + 1] = kSeparator;
@@ -653,20 +680,13 @@ int BuildKey(unsigned long locale, unsigned long flags, const StringW& original,
     const int tail = keyLength - second;
     if (second >= 0 && second <= 32 && tieBreakLength <= 16 && tail <= 16 &&
         keyLength + 32 <= KeyBytes::kInlineCount) [[likely]] {
-        // The sections of a word's key, each copied in whole blocks of 16 bytes
-        // that the next one overwrites past its end: no branch on their lengths.
-        // The platform key lies in its inline bytes and the tie-break bytes have
-        // room for 16 more; the key is built with room for 32 more.
+        // A word's key (CopyBlock16): the platform key lies in its inline bytes and
+        // the tie-break bytes have room for 16 more.
         char* bytes = out.Room(keyLength + 1 + tieBreakLength + 32);
-        const auto copy16 = [](char* to, const char* from) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        };
-        copy16(bytes, key);
-        copy16(bytes + 16, key + 16);
+        CopyBlock32(bytes, key);
         bytes[second] = kSeparator;
-        copy16(bytes + second + 1, tieBreak);
-        copy16(bytes + second + 1 + tieBreakLength, key + second);
+        CopyBlock16(bytes + second + 1, tieBreak);
+        CopyBlock16(bytes + second + 1 + tieBreakLength, key + second);
         result = keyLength + 1 + tieBreakLength;
     } else
 #endif
