@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,47 @@ TEST(IndexTransactions, AnOutermostCommitOfNoChangeStillWritesTheHeaderAndTheSel
     EXPECT_TRUE(before.at("Archive.sel") != after.at("Archive.sel"));
     f.Reopen();
     EXPECT_EQ(Stamp(4), f.index->GetTimeStamp(u"FONDS"));
+}
+
+// The sets go to their file at every outermost commit; a file that holds them already
+// stays the very file it was (no new one renamed over it), one that does not is
+// replaced, and an empty list of sets leaves an empty file.
+TEST(IndexTransactions, TheSelFileIsReplacedOnlyWhenItsSetsChange)
+{
+    TransactionFixture f;
+    const std::filesystem::path sel = f.File("sel");
+    const auto setSets = [&](std::initializer_list<const char16_t*> texts) {
+        vosk::ArrayT<KelmarDoc::KeyRangeSetPtrC> sets;
+        for (const char16_t* text : texts) {
+            KelmarDoc::KeyRangeSetPtr set(new KelmarDoc::KeyRangeSet());
+            set->LoadFromString(String(text), true);
+            sets.Add(KelmarDoc::KeyRangeSetPtrC(set));
+        }
+        f.index->SetKeyRangeSets(vosk::ArrayIteratorT<KelmarDoc::KeyRangeSetPtrC>(&sets, 0));
+        Begin(f.index)->Commit();
+    };
+    const auto inode = [&] {
+        struct stat info
+        {};
+        EXPECT_EQ(0, ::stat(sel.c_str(), &info));
+        return info.st_ino;
+    };
+    setSets({u"(FOND) 1-5", u"(AKTE) 7"});
+    const std::string held = KelmarTest::ReadFile(sel);
+    const auto first = inode();
+    Begin(f.index)->Commit();
+    setSets({u"(FOND) 1-5", u"(AKTE) 7"});
+    EXPECT_EQ(first, inode());
+    EXPECT_EQ(held, KelmarTest::ReadFile(sel));
+
+    setSets({u"(FOND) 1-5"});
+    EXPECT_NE(first, inode());
+    EXPECT_EQ(held.substr(0, held.find("\r\n") + 2), KelmarTest::ReadFile(sel));
+    f.Reopen();
+    EXPECT_TRUE(f.index->ContainsInKeyRangeSets(KelmarDef::BlockKey(u"FOND", u"3")));
+    EXPECT_FALSE(f.index->ContainsInKeyRangeSets(KelmarDef::BlockKey(u"AKTE", u"7")));
+    setSets({});
+    EXPECT_EQ("", KelmarTest::ReadFile(sel));
 }
 
 TEST(IndexTransactions, ASecondCommitOrRollbackRaisesTheClosedTransactionErrors)

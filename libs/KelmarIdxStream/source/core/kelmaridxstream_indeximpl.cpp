@@ -46,6 +46,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace KelmarIdxStream {
 namespace {
@@ -267,11 +268,50 @@ void IndexImpl::WriteIndexInfo()
         WriteKeyRangeSets();
 }
 
+namespace {
+
+// Whether the file holds exactly `bytes`.
+bool FileHolds(const String& name, const std::string& bytes)
+{
+    if (!Pathwise::FileExists(name))
+        return false;
+    bool same = false;
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [&] {
+            const auto file =
+                Streams::FileBinaryReadStream::Create(name, Streams::amRead, Streams::crOpenExisting,
+                                                      Streams::smShareRead | Streams::smShareWrite, true);
+            const long long size = file->Seek64(0, Streams::dirEnd);
+            if (size != static_cast<long long>(bytes.size()))
+                return;
+            file->Seek64(0, Streams::dirBegin);
+            std::string held(bytes.size(), '\0');
+            same =
+                size == 0 || (file->SoftRead(held.data(), static_cast<int>(size)) == static_cast<int>(size) &&
+                              held == bytes);
+        },
+        error);
+    return !error && same;
+}
+
+} // namespace
+
 // The "sel" file is replaced whole: written to a new file beside it, synced, then
-// renamed over it, so that no crash leaves the index without its sets.
+// renamed over it, so that no crash leaves the index without its sets. The header is
+// written twice a commit and the sets seldom change: a file that holds them already
+// is left as it is, which spares a sync and a rename.
 void IndexImpl::WriteKeyRangeSets() const
 {
     const String name = GetIndexFileName(m_BaseName, u"sel");
+    std::string bytes;
+    for (int i = 0; i < m_KeyRangeSets.Count(); ++i) {
+        const Textura::StringT<char> line = m_KeyRangeSets[i]->ToStringA(true);
+        bytes.append(line.c_str(), static_cast<std::size_t>(line.Length()));
+        bytes.append("\r\n");
+    }
+    if (FileHolds(name, bytes))
+        return;
     const auto file = Streams::FileTextWriteStreamT<char>::Create();
     file->SetThrowExceptions(true);
     file->CreateTempFile(Pathwise::GetFileDir(name), Streams::amRead | Streams::amWrite,
@@ -280,10 +320,8 @@ void IndexImpl::WriteKeyRangeSets() const
     Faulter::ExceptionInfoPtr error;
     Faulter::SafeExecuteCall(
         [&] {
-            for (int i = 0; i < m_KeyRangeSets.Count(); ++i) {
-                file->WriteString(m_KeyRangeSets[i]->ToStringA(true));
-                file->WriteString("\r\n");
-            }
+            if (!bytes.empty())
+                file->WriteString(Textura::StringT<char>(bytes.data(), static_cast<int>(bytes.size())));
             file->Flush();
             file->Close();
             if (std::rename(Pathwise::NativePath(temporary).c_str(), Pathwise::NativePath(name).c_str()) != 0)
@@ -973,8 +1011,7 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
                            }),
                keys.end());
     auto& list = m_DescriptorsByDocInfoID;
-    const bool atEnd =
-        list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
+    const bool atEnd = list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
     if (!atEnd) {
         for (const vosk::BinaryKey& key : keys)
             list.Insert({id, key}, key);
