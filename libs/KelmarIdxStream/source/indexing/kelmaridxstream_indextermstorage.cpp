@@ -243,9 +243,16 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     const bool leafQueued = !leaf.IsNull();
 
     // ---- section ----
+    // Searched for a split value, and for a single part only when its leaf is new:
+    // a leaf the list holds already lies in a section that holds it and does not
+    // change.
     SectionPtr sectionElement;
     bool sectionNew = false;
-    if (!leafQueued) {
+    bool sectionSearched = false;
+    const auto findSection = [&] {
+        if (sectionSearched)
+            return;
+        sectionSearched = true;
         Holdwell::CoPtr<KelmarIdx::ISection> found;
         if (impl.GetSections().FindElement(SectionKey(language, spec), found, &at.sections)) {
             Holdwell::TryQueryInterface(sectionElement, found);
@@ -253,7 +260,9 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
             sectionElement = Section::Create(impl.GetOwner(), section);
             sectionNew = true;
         }
-    }
+    };
+    if (!leafQueued && n > 1)
+        findSection();
 
     // ---- the parent chain: every part but the last, as text ----
     DescriptorPtr parent;
@@ -286,6 +295,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     if (!leafQueued) {
         leafNew = !descriptors.FindElement(leafKey, leaf, &at.descriptors);
         if (leafNew) {
+            findSection();
             CountNewDescriptor(sectionElement, parent, sectionChanged);
             leaf = NewDescriptor(impl, leafLocation, leafTerm);
         }
