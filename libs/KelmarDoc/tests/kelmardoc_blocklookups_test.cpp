@@ -206,6 +206,34 @@ TEST(BlockKeys, TheKeyTextFromSegmentAndValue)
     EXPECT_EQ(listed, (std::vector<std::string>{"ARCH    00000002", "ARCH    00000003", "ARCH    00000005"}));
 }
 
+TEST(BlockKeys, AValueAtTheEdgesOfTheCodeFormat)
+{
+    const struct
+    {
+        const char16_t* value;
+        const char* key;
+    } cases[] = {
+        {u"1 2", "ARCH    000001 2"},                 // a blank inside the number stays
+        {u"1234 678 abc", "ARCH    1234 678abc"},     // the suffix loses its leading blank
+        {u"1234567 9", "ARCH    012345679"},          // the number its trailing one
+        {u"1234567890123456789012345678901234567890", // exactly 40: whole
+         "ARCH    1234567890123456789012345678901234567890"},
+        {u"123456789012345678901234567890123456789 X", // cut after 40, then trimmed
+         "ARCH    123456789012345678901234567890123456789"},
+    };
+    const DocumentPtr document = NewDocument();
+    const BlockPtr root = document->GetRootBlock();
+    root->SetChildFieldValue(u"KEY", u"1");
+    const BlockPtr block = AddBlock(root, u"FOND.SER", u"12");
+    for (const auto& c : cases) {
+        block->SetChildFieldValue(u"KEY", String(c.value));
+        EXPECT_EQ(KeyText(block), c.key) << Text(String(c.value));
+        BlockPtr found;
+        EXPECT_TRUE(document->FindBlockByKey(block->GetKey(), found)) << c.key;
+        EXPECT_EQ(found.Get(), block.Get());
+    }
+}
+
 TEST(BlockKeys, ACollisionIsRegeneratedOrReported)
 {
     const Holdwell::AutoPtr<GeneratingDocument> document(new GeneratingDocument);

@@ -50,6 +50,15 @@ KelmarDef::BlockKey MakeBlockKey(const String& segmentID, String value)
     value.Trim(zunt::MatchValueT<char16_t>(u' '));
     const int numberLength = KelmarDef::KEY_NUMBER_LENGTH;
     const int codeLength = KelmarDef::KEY_NUMBER_LENGTH + KelmarDef::KEY_SUFFIX_LENGTH;
+    // A type of 1 to 8 characters and a value that fits the code format into a text
+    // that normalising again leaves as it is: formatted once, from type and code.
+    int typeFirst = 0, typeEnd = segmentID.Length();
+    while (typeFirst < typeEnd && segmentID[typeFirst] == u' ')
+        ++typeFirst;
+    while (typeEnd > typeFirst && segmentID[typeEnd - 1] == u' ')
+        --typeEnd;
+    if (typeEnd > typeFirst && typeEnd - typeFirst <= numberLength && value.Length() <= codeLength)
+        return KelmarDef::BlockKey(segmentID, value);
     const String number = value.Left(numberLength);
     const String suffix =
         value.Length() > numberLength ? value.Substring(numberLength, codeLength - 1) : String();
