@@ -207,7 +207,8 @@ void DocNodeTree::Adding(DocNode* node)
 
 void DocNodeTree::CheckArrivingBlocks_(DocNode* top) const
 {
-    if (!top || top->GetTree() == this)
+    // A node without children (a block just made) has no keys to collide among.
+    if (!top || top->GetTree() == this || top->GetChildren().IsEmpty())
         return;
     // Walks the subtree without recursion: block chains may be deep.
     vosk::HashTableT<KelmarDef::BlockKey, vosk::HashTableTraits_Default<void>> keys;
