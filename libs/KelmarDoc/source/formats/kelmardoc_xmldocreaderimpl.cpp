@@ -370,6 +370,10 @@ void XMLDocReaderImpl::Reset()
     }
     UnlockDocumentBroadcasts();
     EmptyDocumentPersistentAttributes();
+    // The emptied stack keeps its room for the next document the reader reads.
+    stack.clear();
+    if (m_Stack.empty())
+        m_Stack.swap(stack);
 }
 
 void XMLDocReaderImpl::ReleaseDocument_(const DocumentPtr& document, bool allowPool)
