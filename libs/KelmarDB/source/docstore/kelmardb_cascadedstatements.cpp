@@ -352,7 +352,15 @@ String LeadingIntegerText(const String& text)
     }
     if (magnitude == 0)
         return String(u"0");
-    return String::_Format(negative ? u"-%llu" : u"%llu", static_cast<unsigned long long>(magnitude));
+    // The digits from the last, written backwards into a buffer that holds any 64-bit
+    // magnitude and its sign.
+    char16_t digits[24];
+    char16_t* at = std::end(digits);
+    for (; magnitude != 0; magnitude /= 10)
+        *--at = static_cast<char16_t>(u'0' + magnitude % 10);
+    if (negative)
+        *--at = u'-';
+    return String(at, static_cast<int>(std::end(digits) - at));
 }
 
 // ---- the master statement ----------------------------------------------------------
