@@ -108,6 +108,11 @@ public:
     FieldSqlDest(FieldPtrC field, const String& tableName, const String& columnName, const String& qualifier,
                  vosk::IteratorT_<String> sourceFields, bool sortValues, bool removeDuplicateValues,
                  int sequenceNumber, int blockPosition, int parentFieldPosition);
+    // The same for a caller that knows whether `tableName` is the master table of the
+    // field's document type.
+    FieldSqlDest(FieldPtrC field, const String& tableName, const String& columnName, const String& qualifier,
+                 vosk::IteratorT_<String> sourceFields, bool sortValues, bool removeDuplicateValues,
+                 int sequenceNumber, int blockPosition, int parentFieldPosition, bool masterTable);
 
     const FieldPtrC& GetField() const { return m_pField; }
     const String& GetTableName() const { return m_strTableName; }

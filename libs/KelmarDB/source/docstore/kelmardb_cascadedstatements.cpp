@@ -129,20 +129,38 @@ void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const Strin
 
 // ---- field destinations ------------------------------------------------------------
 
+namespace {
+
+// Whether `table` is the master table of the field's document type.
+bool IsMasterTableOf(const KelmarDoc::Field& field, const String& table)
+{
+    const Holdwell::AutoPtrC<KelmarDoc::Document> document = field.GetDocument();
+    return document && document->GetDocumentDef() &&
+           SameName(table, document->GetDocumentDef()->GetSqlDest());
+}
+
+} // namespace
+
 FieldSqlDest::FieldSqlDest(FieldPtrC field, const String& tableName, const String& columnName,
                            const String& qualifier, vosk::IteratorT_<String> sourceFields, bool sortValues,
                            bool removeDuplicateValues, int sequenceNumber, int blockPosition,
                            int parentFieldPosition)
+    : FieldSqlDest(field, tableName, columnName, qualifier, std::move(sourceFields), sortValues,
+                   removeDuplicateValues, sequenceNumber, blockPosition, parentFieldPosition,
+                   IsMasterTableOf(*field, tableName))
+{}
+
+FieldSqlDest::FieldSqlDest(FieldPtrC field, const String& tableName, const String& columnName,
+                           const String& qualifier, vosk::IteratorT_<String> sourceFields, bool sortValues,
+                           bool removeDuplicateValues, int sequenceNumber, int blockPosition,
+                           int parentFieldPosition, bool masterTable)
     : m_pField(std::move(field)), m_strTableName(tableName), m_strColumnName(columnName),
       m_strQualifier(qualifier), m_bSortValues(sortValues), m_bRemoveDuplicateValues(removeDuplicateValues),
-      m_nSequenceNumber(sequenceNumber), m_bMasterTable(false), m_nBlockPosition(blockPosition),
+      m_nSequenceNumber(sequenceNumber), m_bMasterTable(masterTable), m_nBlockPosition(blockPosition),
       m_nParentFieldPosition(-1)
 {
     for (; !sourceFields.AtEnd(); sourceFields.Next())
         m_SourceFields.Add(sourceFields.c_At());
-    const Holdwell::AutoPtrC<KelmarDoc::Document> document = m_pField->GetDocument();
-    if (document && document->GetDocumentDef())
-        m_bMasterTable = SameName(m_strTableName, document->GetDocumentDef()->GetSqlDest());
     const KelmarDef::FieldDef::PtrC def = m_pField->GetFieldDef();
     if (!(def && def->GetSqlDestIgnoreParent())) {
         m_pParentField = m_pField->GetParentField();
@@ -851,12 +869,15 @@ void SaveSqlDestStatementComposer::CollectRecords()
             if (!dest->GetCondition().IsEmpty() && !field->EvaluateCondition(dest->GetCondition()))
                 continue;
             const String table = dest->GetTableName();
+            const String& named = table.IsEmpty() ? master : table;
             m_Records.Add(FieldSqlDestPtr(new FieldSqlDest(
-                field, table.IsEmpty() ? master : table, dest->GetColumnName(), dest->GetValuePart(),
+                field, named, dest->GetColumnName(), dest->GetValuePart(),
                 // Most destinations name no source fields: no list is copied for them.
                 dest->HasSourceFields() ? dest->GetSourceFields() : vosk::IteratorT_<String>(),
                 dest->GetSortValues(), dest->GetRemoveDuplicateValues(), ++sequence, blockPosition,
-                parentPosition)));
+                parentPosition,
+                // The walk stays in the composer's document, whose master table this is.
+                SameName(named, master))));
         }
     };
     // The walk in document order (a node, then its children in sibling order) down the
