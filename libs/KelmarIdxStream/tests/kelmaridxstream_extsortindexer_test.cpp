@@ -142,6 +142,43 @@ TEST(ExtFileTermStorage, RecordsArePaddedToFourBytesInOneFilePerPaddedLength)
     EXPECT_EQ(f.TempFiles(), 0);
 }
 
+// A document's descriptor-by-document records reach their file sorted, after those
+// of the documents before it; the list is whole and ordered whether or not the build
+// must sort those files (records written before a document's last term, a document
+// coming back after another).
+TEST(ExtFileTermStorage, DescriptorsByDocumentReachTheirFilesInOrder)
+{
+    {
+        BulkFixture f;
+        f.storage->AppendDescriptorByDocInfo(1, vosk::BinaryKey("\x0C", 1));
+        f.storage->AppendDescriptorByDocInfo(1, vosk::BinaryKey("\x0A", 1));
+        f.storage->AppendDescriptorByDocInfo(2, vosk::BinaryKey("\x0B", 1));
+        f.storage->AppendDescriptorByDocInfo(2, vosk::BinaryKey("\x09", 1));
+        const auto files = f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
+        ASSERT_EQ(files.Count(), 1);
+        EXPECT_EQ(FileBytes(files[0]),
+                  "01 00 00 00 00 00 00 01 0A 00 00 00 01 00 00 00 00 00 00 01 0C 00 00 00 "
+                  "01 00 00 00 00 00 00 02 09 00 00 00 01 00 00 00 00 00 00 02 0B 00 00 00");
+    }
+    for (const bool writtenEarly : {false, true}) {
+        SCOPED_TRACE(writtenEarly ? "records written before the document's last term" : "in order");
+        BulkFixture f;
+        const KelmarDoc::DocumentPtr b = f.NewDocument(u"2");
+        f.Built([&] {
+            for (const char16_t* term : {u"Dom", u"Abbey", u"Charter", u"Abbey"})
+                f.Add(u"TI", term);
+            if (writtenEarly)
+                f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
+            f.Add(u"TI", u"Burg");
+            for (const char16_t* term : {u"Erker", u"Abbey", u"Dom"})
+                f.Add(b->GetRootBlock(), u"TI", term);
+        });
+        EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 7);
+        EXPECT_NO_THROW(f.Impl().GetDescriptorsByDocInfoID().CheckInvariants("DescriptorsByDocInfoID"));
+        EXPECT_EQ(f.TempFiles(), 0);
+    }
+}
+
 TEST(ExtFileTermStorage, TermsBecomeTopLevelDescriptorsWithTheirDocPointers)
 {
     {

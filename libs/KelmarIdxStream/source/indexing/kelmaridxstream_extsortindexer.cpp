@@ -429,15 +429,60 @@ void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record
     }
 }
 
+void ExtFileTermStorage::WritePadded(RunKindEnum kind, const char* bytes, int padded)
+{
+    std::string& pending = m_Kinds[kind].pending[padded];
+    pending.append(bytes, static_cast<std::size_t>(padded));
+    if (pending.size() >= kWriteBlock) {
+        Streams::FileBinaryWriteStreamPtr stream;
+        m_Kinds[kind].files.Lookup(padded, stream);
+        stream->Write(pending.data(), static_cast<int>(pending.size()));
+        pending.clear();
+    }
+}
+
 void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
 {
+    if (!m_HeldByDocInfoAt.empty() && docInfoID != m_nHeldDocInfoID)
+        WriteHeldByDocInfo();
+    m_nHeldDocInfoID = docInfoID;
     ++m_Kinds[rkDescriptorsByDocInfo].records;
-    std::string& record = m_Record;
-    record.clear();
-    PutInt(record, key.Length());
-    PutBigEndian(record, docInfoID);
-    record.append(key.GetBytes(), static_cast<std::size_t>(key.Length()));
-    WriteRecord(rkDescriptorsByDocInfo, record);
+    // The file is made now, as for any record: the files count from the first one.
+    Streams::FileBinaryWriteStreamPtr stream;
+    const int padding = GetRunStream(8 + key.Length(), stream, rkDescriptorsByDocInfo);
+    std::string& held = m_HeldByDocInfo;
+    m_HeldByDocInfoAt.push_back(static_cast<std::uint32_t>(held.size()));
+    PutInt(held, key.Length());
+    PutBigEndian(held, docInfoID);
+    held.append(key.GetBytes(), static_cast<std::size_t>(key.Length()));
+    held.append(static_cast<std::size_t>(padding), '\0');
+}
+
+void ExtFileTermStorage::WriteHeldByDocInfo()
+{
+    if (m_HeldByDocInfoAt.empty())
+        return;
+    if (m_nHeldDocInfoID <= m_nWrittenDocInfoID)
+        m_bByDocInfoInOrder = false;
+    m_nWrittenDocInfoID = m_nHeldDocInfoID;
+    // By padded length, which picks the file, and then as the sorter orders a file:
+    // by the bytes after the key's byte count.
+    const char* const bytes = m_HeldByDocInfo.data();
+    const auto padded = [&](std::uint32_t at) {
+        std::int32_t length = 0;
+        std::memcpy(&length, bytes + at, 4);
+        return 8 + length + (4 - length % 4);
+    };
+    std::sort(m_HeldByDocInfoAt.begin(), m_HeldByDocInfoAt.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int sizeA = padded(a), sizeB = padded(b);
+        if (sizeA != sizeB)
+            return sizeA < sizeB;
+        return std::memcmp(bytes + a + 4, bytes + b + 4, static_cast<std::size_t>(sizeA - 4)) < 0;
+    });
+    for (const std::uint32_t at : m_HeldByDocInfoAt)
+        WritePadded(rkDescriptorsByDocInfo, bytes + at, padded(at));
+    m_HeldByDocInfo.clear();
+    m_HeldByDocInfoAt.clear();
 }
 
 Holdwell::CoPtr<KelmarIdx::ISection>
@@ -466,6 +511,8 @@ void ExtFileTermStorage::FlushPending(RunKind& kind)
 
 vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::GetRunFiles(RunKindEnum kind)
 {
+    if (kind == rkDescriptorsByDocInfo)
+        WriteHeldByDocInfo();
     FlushPending(m_Kinds[kind]);
     vosk::ArrayT<RunFile> files;
     for (vosk::HashMapIteratorT<int, Streams::FileBinaryWriteStreamPtr, vosk::HashTableTraits_Default<int>>
@@ -480,6 +527,10 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKi
     vosk::ArrayT<RunFile> files = GetRunFiles(kind);
     m_Kinds[kind].files.RemoveAll();
     m_Kinds[kind].pending.clear();
+    if (kind == rkDescriptorsByDocInfo) {
+        m_nWrittenDocInfoID = INT32_MIN;
+        m_bByDocInfoInOrder = true;
+    }
     return files;
 }
 
@@ -538,9 +589,10 @@ void ExtFileTermStorage::BuildIndex()
     for (int k = 0; k < rkCount; ++k) {
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
+        const bool inOrder = kind == rkDescriptorsByDocInfo && m_bByDocInfoInOrder;
         const vosk::ArrayT<RunFile> files = CollectFiles(kind);
         try {
-            SortFiles(files, records, kStepTexts[kind].sort);
+            SortFiles(files, records, kStepTexts[kind].sort, inOrder);
             FillIndex(kind, files, kStepTexts[kind].save);
         } catch (...) {
             ClearInsertPoints();
@@ -562,7 +614,8 @@ void ExtFileTermStorage::BuildIndex()
     m_Sections.RemoveAll();
 }
 
-void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText)
+void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText,
+                                   bool inOrder)
 {
     if (m_bAborted || files.IsEmpty())
         return;
@@ -593,6 +646,8 @@ void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int recor
         ReportProgress(sortText, records / files.Count());
         if (m_bAborted)
             break;
+        if (inOrder)
+            continue;
         const RunFile& file = files[i];
         const auto size = static_cast<long long>(Pathwise::GetFileSize(file.name));
         const long long bytes = size <= kInMemorySortBytes ? size : 0;

@@ -19,7 +19,10 @@
 //
 // The doc info ID of the last kind is big-endian so that those records sort by doc
 // info and then by key. The bytes of a file are gathered in memory and written a block
-// at a time.
+// at a time. The records of the last kind are held while their document's terms come
+// and go to their files sorted: documents arrive with rising doc info IDs, so those
+// files are in order already and BuildIndex does not sort them (unless a document
+// came back after another, or its records were written before its last term).
 //
 // The fill reads the files of one kind together, always taking the smallest record
 // (files of one kind hold records of different sizes, so two records never tie), and
@@ -46,6 +49,7 @@
 #include <Streams_FileTypedStreams.h>
 #include <vosk_Arrays.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -190,7 +194,12 @@ private:
     // The kind's files, its map emptied (which closes them).
     vosk::ArrayT<RunFile> CollectFiles(RunKindEnum kind);
     void FlushPending(RunKind& kind);
-    void SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText);
+    // The padded record into the kind's file of its length, a block at a time.
+    void WritePadded(RunKindEnum kind, const char* bytes, int padded);
+    // The held descriptor-by-document records, sorted, into their files.
+    void WriteHeldByDocInfo();
+    // Files `inOrder` are only reported.
+    void SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText, bool inOrder);
     void FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText);
     // Releases the nodes the insert points hold.
     void ClearInsertPoints();
@@ -240,6 +249,14 @@ private:
     std::string m_LastDescriptorByDocRecord;
     // The record being written, kept for its capacity.
     std::string m_Record;
+    // The descriptor-by-document records of the document whose terms come, padded,
+    // end to end, and where each starts; the doc info they hold, and the last one
+    // whose records were written. Whether the kind's files are in order.
+    std::string m_HeldByDocInfo;
+    std::vector<std::uint32_t> m_HeldByDocInfoAt;
+    std::int32_t m_nHeldDocInfoID = 0;
+    std::int32_t m_nWrittenDocInfoID = INT32_MIN;
+    bool m_bByDocInfoInOrder = true;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;
