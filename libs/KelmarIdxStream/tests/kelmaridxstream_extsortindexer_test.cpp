@@ -165,7 +165,9 @@ TEST(ExtFileTermStorage, DescriptorsByDocumentReachTheirFilesInOrder)
         BulkFixture f;
         const KelmarDoc::DocumentPtr b = f.NewDocument(u"2");
         f.Built([&] {
-            for (const char16_t* term : {u"Dom", u"Abbey", u"Charter", u"Abbey"})
+            // Two terms alike in their first nine letters.
+            for (const char16_t* term :
+                 {u"Gatehouses", u"Dom", u"Abbey", u"Gatehousea", u"Charter", u"Abbey"})
                 f.Add(u"TI", term);
             if (writtenEarly)
                 f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
@@ -173,7 +175,7 @@ TEST(ExtFileTermStorage, DescriptorsByDocumentReachTheirFilesInOrder)
             for (const char16_t* term : {u"Erker", u"Abbey", u"Dom"})
                 f.Add(b->GetRootBlock(), u"TI", term);
         });
-        EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 7);
+        EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 9);
         EXPECT_NO_THROW(f.Impl().GetDescriptorsByDocInfoID().CheckInvariants("DescriptorsByDocInfoID"));
         EXPECT_EQ(f.TempFiles(), 0);
     }

@@ -466,21 +466,51 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         m_bByDocInfoInOrder = false;
     m_nWrittenDocInfoID = m_nHeldDocInfoID;
     // By padded length, which picks the file, and then as the sorter orders a file:
-    // by the bytes after the key's byte count.
+    // by the bytes after the key's byte count. The doc info and the section's
+    // location key begin every record alike and decide nothing: the records compare
+    // by the eight bytes after what all share, most significant first, and then by
+    // the rest.
     const char* const bytes = m_HeldByDocInfo.data();
     const auto padded = [&](std::uint32_t at) {
         std::int32_t length = 0;
         std::memcpy(&length, bytes + at, 4);
         return 8 + length + (4 - length % 4);
     };
-    std::sort(m_HeldByDocInfoAt.begin(), m_HeldByDocInfoAt.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int sizeA = padded(a), sizeB = padded(b);
-        if (sizeA != sizeB)
-            return sizeA < sizeB;
-        return std::memcmp(bytes + a + 4, bytes + b + 4, static_cast<std::size_t>(sizeA - 4)) < 0;
+    std::size_t shared = static_cast<std::size_t>(padded(m_HeldByDocInfoAt[0])) - 4;
+    const char* const first = bytes + m_HeldByDocInfoAt[0] + 4;
+    for (const std::uint32_t at : m_HeldByDocInfoAt) {
+        const char* record = bytes + at + 4;
+        std::size_t i = 0;
+        const std::size_t bound = std::min(shared, static_cast<std::size_t>(padded(at)) - 4);
+        while (i + 8 <= bound && std::memcmp(record + i, first + i, 8) == 0)
+            i += 8;
+        while (i < bound && record[i] == first[i])
+            ++i;
+        shared = i;
+    }
+    std::vector<HeldOrder>& order = m_HeldOrder;
+    order.clear();
+    for (const std::uint32_t at : m_HeldByDocInfoAt) {
+        const int size = padded(at);
+        const std::size_t from = 4 + shared;
+        unsigned char head[8] = {};
+        std::memcpy(head, bytes + at + from, std::min<std::size_t>(8, static_cast<std::size_t>(size) - from));
+        std::uint64_t word = 0;
+        std::memcpy(&word, head, 8);
+        order.push_back({__builtin_bswap64(word), at, size});
+    }
+    const std::size_t restFrom = 4 + shared + 8;
+    std::sort(order.begin(), order.end(), [&](const HeldOrder& a, const HeldOrder& b) {
+        if (a.size != b.size)
+            return a.size < b.size;
+        if (a.head != b.head)
+            return a.head < b.head;
+        const auto size = static_cast<std::size_t>(a.size);
+        return size > restFrom &&
+               std::memcmp(bytes + a.at + restFrom, bytes + b.at + restFrom, size - restFrom) < 0;
     });
-    for (const std::uint32_t at : m_HeldByDocInfoAt)
-        WritePadded(rkDescriptorsByDocInfo, bytes + at, padded(at));
+    for (const HeldOrder& held : order)
+        WritePadded(rkDescriptorsByDocInfo, bytes + held.at, held.size);
     m_HeldByDocInfo.clear();
     m_HeldByDocInfoAt.clear();
 }

@@ -254,6 +254,14 @@ private:
     // whose records were written. Whether the kind's files are in order.
     std::string m_HeldByDocInfo;
     std::vector<std::uint32_t> m_HeldByDocInfoAt;
+    // Their order as they are written, kept for its capacity.
+    struct HeldOrder
+    {
+        std::uint64_t head;
+        std::uint32_t at;
+        int size;
+    };
+    std::vector<HeldOrder> m_HeldOrder;
     std::int32_t m_nHeldDocInfoID = 0;
     std::int32_t m_nWrittenDocInfoID = INT32_MIN;
     bool m_bByDocInfoInOrder = true;
