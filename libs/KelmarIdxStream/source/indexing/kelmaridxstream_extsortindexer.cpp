@@ -292,7 +292,10 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     if (!m_bHasDocument && !impl.IsEmpty())
         Faulter::ThrowException("ExtFileTermStorage: the index to build is not empty");
 
-    EnsureSection(section);
+    if (!facts.ensured) {
+        EnsureSection(section);
+        facts.ensured = true;
+    }
     const std::int32_t docInfoID = DocInfoStep(source);
     const std::int32_t blockInfoID = BlockInfoStep(source->GetTermBlock());
     const std::int32_t zoneID = ZoneStep(source);
@@ -616,6 +619,7 @@ void ExtFileTermStorage::BuildIndex()
     m_bAborted = false;
     m_LastDescriptorByDocRecord.clear();
     ClearInsertPoints();
+    ForgetFillSection();
     for (int k = 0; k < rkCount; ++k) {
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
@@ -642,6 +646,17 @@ void ExtFileTermStorage::BuildIndex()
             impl.GetSections().Insert(section);
     }
     m_Sections.RemoveAll();
+    for (auto& [indexSection, facts] : m_SectionFacts)
+        facts.ensured = false;
+    ForgetFillSection();
+}
+
+void ExtFileTermStorage::ForgetFillSection()
+{
+    m_FillSectionID = String();
+    m_pFillFound = Holdwell::CoPtr<KelmarIdx::ISection>();
+    m_pFillSection = SectionPtr();
+    m_pFillIndexSection.Reset();
 }
 
 void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText,
@@ -825,14 +840,18 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
         const String termText = reader.WString();
         const String sectionID = reader.WString();
         result = StoreCachedDescriptor();
-        Holdwell::CoPtr<KelmarIdx::ISection> found;
-        m_Sections.Lookup(sectionID, found);
-        SectionPtr section;
-        Holdwell::TryQueryInterface(section, found);
-        section->SetDescriptorCount(section->GetDescriptorCount() + 1);
-        const TermUnit term(section->GetIndexSection(), termText, type);
+        if (m_pFillSection.IsNull() || sectionID != m_FillSectionID) {
+            m_pFillFound = Holdwell::CoPtr<KelmarIdx::ISection>();
+            m_Sections.Lookup(sectionID, m_pFillFound);
+            m_pFillSection = SectionPtr();
+            Holdwell::TryQueryInterface(m_pFillSection, m_pFillFound);
+            m_pFillIndexSection = m_pFillSection->GetIndexSection();
+            m_FillSectionID = sectionID;
+        }
+        m_pFillSection->SetDescriptorCount(m_pFillSection->GetDescriptorCount() + 1);
+        const TermUnit term(m_pFillIndexSection, termText, type);
         m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
-            Holdwell::CoPtrC<KelmarIdx::ISection>(found), {}, term);
+            Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term);
         m_CachedKey = vosk::BinaryKey(keyBytes, keyLength);
     }
     m_CachedDocPointers.push_back(DocPointer(0, docInfoID, blockInfoID, zoneID, adjacency, reliable));

@@ -171,6 +171,8 @@ private:
         KelmarIdx::SectionSpec spec;
         KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
         bool reversed = false;
+        // EnsureSection was asked for it since the last build.
+        bool ensured = false;
     };
 
     struct RunKind
@@ -203,6 +205,8 @@ private:
     void FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText);
     // Releases the nodes the insert points hold.
     void ClearInsertPoints();
+    // Releases the section the fill found last.
+    void ForgetFillSection();
     // Deletes the files; a failure is dropped.
     static void DeleteFiles(const vosk::ArrayT<RunFile>& files);
     void ReportProgress(unsigned text, int step);
@@ -242,6 +246,12 @@ private:
     std::unordered_map<std::u16string, std::int32_t> m_ZoneIDs;
     SectionMap m_Sections;
 
+    // The section of the last descriptor the fill made, by its ID: the descriptors
+    // of one section come one after the other.
+    String m_FillSectionID;
+    Holdwell::CoPtr<KelmarIdx::ISection> m_pFillFound;
+    SectionPtr m_pFillSection;
+    Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pFillIndexSection;
     // The descriptor being collected during the fill, its key and doc pointers.
     vosk::BinaryKey m_CachedKey;
     DescriptorPtr m_pCachedDescriptor;
