@@ -1276,8 +1276,14 @@ private:
                     xNode = node;
                     next = node ? (forward ? node->GetForwardRef(i) : node->GetBackwardRef(i))
                                 : MappedLink(bytes, size, level, i, forward);
-                    // The record the walk along this level is likely to read next.
-                    m_FileView.Prefetch(next);
+                    // The records the walk reads next: the one after on this level, and
+                    // the one below, where the walk goes down from here when the next
+                    // one is not passed; fetched together, their misses overlap.
+                    PrefetchRecord(next);
+                    if (i > 0)
+                        PrefetchRecord(
+                            node ? (forward ? node->GetForwardRef(i - 1) : node->GetBackwardRef(i - 1))
+                                 : MappedLink(bytes, size, level, i - 1, forward));
                 }
                 if (passed) {
                     passed[i] = xAt;
@@ -1532,6 +1538,15 @@ private:
     }
 
     // A link of a mapped record whose size and level MappedRecord checked.
+    // A hint that the record at `position` is read soon: the first bytes (its size,
+    // level and key) and the last ones of a record of the smallest size (its links),
+    // which lie in other cache lines.
+    void PrefetchRecord(long long position) const
+    {
+        m_FileView.Prefetch(position);
+        m_FileView.Prefetch(position + kMinRecordSize - 1);
+    }
+
     static long long MappedLink(const char* bytes, std::int32_t size, std::int32_t level, int i, bool forward)
     {
         long long link;
