@@ -185,7 +185,8 @@ private:
 
     // A start tag after the one in `last`: the name that followed that one before, or
     // the cache's, which then follows it from now on.
-    const QualifiedName& FollowStart(Slot& last, const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
+    const QualifiedName& FollowStart(Slot& last, const xmlChar* prefix, const xmlChar* local,
+                                     const xmlChar* uri)
     {
         const QualifiedName* previous = last.name;
         if (previous && previous->next && previous->nextLocal == local && previous->nextPrefix == prefix &&
@@ -610,22 +611,16 @@ bool IsBlank(const xmlChar* text, std::size_t n)
     impl->Call([&] { impl->handler.Characters(std::u16string_view(out, units)); });
 }
 
-void OnCharacters(void* ctx, const xmlChar* ch, int len)
+// Text within the bound that the handler takes, counted already.
+[[gnu::noinline]] void DeliverCounted(void* ctx, const xmlChar* ch, int len)
 {
-    // Text within the bound last computed is only counted, without the bound's check.
-    // Text a handler takes none of (any text, or white space alone where it wants no
-    // blanks) is then passed over, and no context is entered for it.
-    if (auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
-        !quick->stopped && len > 0 && quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
-        quick->delivered += static_cast<std::size_t>(len);
-        const TextDelivery delivery = quick->handler.GetTextDelivery();
-        if (delivery == TextDelivery::None ||
-            (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len))))
-            return;
-        Impl::Entered impl{ctx};
-        DeliverText(impl, ch, static_cast<std::size_t>(len));
-        return;
-    }
+    Impl::Entered impl{ctx};
+    DeliverText(impl, ch, static_cast<std::size_t>(len));
+}
+
+// Any other text: beyond the bound last computed, after a stop, or empty.
+[[gnu::noinline]] void DeliverChecked(void* ctx, const xmlChar* ch, int len)
+{
     Impl::Entered impl{ctx};
     if (!impl || len <= 0)
         return;
@@ -636,6 +631,26 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
         if (delivery == TextDelivery::None || IsBlank(ch, static_cast<std::size_t>(len)))
             return;
     DeliverText(impl, ch, static_cast<std::size_t>(len));
+}
+
+void OnCharacters(void* ctx, const xmlChar* ch, int len)
+{
+    // Text within the bound last computed is only counted, without the bound's check.
+    // Text a handler takes none of (any text, or white space alone where it wants no
+    // blanks) is then passed over, and no context is entered for it: about half the
+    // pieces of an indented document, which take this small function alone.
+    if (auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+        !quick->stopped && len > 0 &&
+        quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
+        quick->delivered += static_cast<std::size_t>(len);
+        const TextDelivery delivery = quick->handler.GetTextDelivery();
+        if (delivery == TextDelivery::None ||
+            (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len))))
+            return;
+        DeliverCounted(ctx, ch, len);
+        return;
+    }
+    DeliverChecked(ctx, ch, len);
 }
 
 // Schema violations come through the same error routing as parser errors; they
