@@ -74,14 +74,19 @@ public:
     // passed over is never decoded. A hook may change it for the text that follows;
     // it holds for later reads of this reader too. The parser may hand over white
     // space inside a value as a piece of its own (after a reference): a reader that
-    // keeps the text of an element wants all text while that element is open.
+    // keeps the text of an element wants all text while that element is open. The
+    // values are the platform reader's own: a reader that changes it at every element
+    // pays a store.
     enum TextEnum
     {
         kAllText,
         kNoBlankText,
         kNoText
     };
-    void SetTextDelivery(TextEnum delivery);
+    void SetTextDelivery(TextEnum delivery)
+    {
+        m_pHandler->SetTextDelivery(static_cast<platform::xml::TextDelivery>(delivery));
+    }
 
     // For hooks: report with the parser's current line and column.
     template <class... A>
@@ -124,6 +129,7 @@ private:
     void Collect(const InfoPtr& info);
 
     std::unique_ptr<Events> m_pEvents;
+    platform::xml::ISaxHandler* m_pHandler; // the events, as the parser sees them
     std::unique_ptr<platform::xml::SaxReader> m_pSAXReader;
     bool m_bAborted = false;
     bool m_bCollectErrors = true;

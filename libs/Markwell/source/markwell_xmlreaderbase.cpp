@@ -135,7 +135,8 @@ private:
 // ---- XMLReaderBase ---------------------------------------------------------------------------
 
 XMLReaderBase::XMLReaderBase()
-    : m_pEvents(new Events(*this)), m_pSAXReader(new platform::xml::SaxReader(*m_pEvents))
+    : m_pEvents(new Events(*this)), m_pHandler(m_pEvents.get()),
+      m_pSAXReader(new platform::xml::SaxReader(*m_pEvents))
 {}
 
 XMLReaderBase::~XMLReaderBase() = default;
@@ -337,13 +338,9 @@ void XMLReaderBase::HandleAbort()
     m_bAborted = true;
 }
 
-void XMLReaderBase::SetTextDelivery(TextEnum delivery)
-{
-    using platform::xml::TextDelivery;
-    m_pEvents->SetTextDelivery(delivery == kNoText        ? TextDelivery::None
-                               : delivery == kNoBlankText ? TextDelivery::NoBlanks
-                                                          : TextDelivery::All);
-}
+static_assert(static_cast<int>(platform::xml::TextDelivery::All) == XMLReaderBase::kAllText &&
+              static_cast<int>(platform::xml::TextDelivery::NoBlanks) == XMLReaderBase::kNoBlankText &&
+              static_cast<int>(platform::xml::TextDelivery::None) == XMLReaderBase::kNoText);
 
 void XMLReaderBase::ResetErrorInfo()
 {
