@@ -332,15 +332,21 @@ protected:
     // forms is set, none for the envelope, the body and null elements.
     struct Token
     {
-        // The value's forms are released, as a failed element may leave them set.
+        // The value's forms are released, as a failed element may leave them set (and a
+        // finished one leaves all but its node); most are empty, and only those that
+        // are not are assigned.
         void Clear()
         {
-            node = Holdwell::CoPtr<SimpleTypeNode>();
-            properties = Holdwell::CoPtr<ZEPT::IEditProperties>();
-            rowSet = Holdwell::CoPtr<IDataset>();
-            rows = Holdwell::CoPtr<IEditDataset>();
-            stringSet = Holdwell::CoPtr<IStringset>();
-            strings = Holdwell::CoPtr<IEditStringset>();
+            const auto release = [](auto& form) {
+                if (form)
+                    form = nullptr;
+            };
+            release(node);
+            release(properties);
+            release(rowSet);
+            release(rows);
+            release(stringSet);
+            release(strings);
         }
 
         XMLView Name() const { return XMLView(name.data(), static_cast<int>(name.size())); }
@@ -453,7 +459,7 @@ private:
     void StartValueElement(const XMLView& qName, const Markwell::XMLElementAttributes& attributes)
     {
         XMLView nullText, type, arrayType;
-        RequestXML::FindAttributes(attributes, kXsiNull, nullText, kXsiType, type, kEncArrayType, arrayType);
+        RequestXML::FindAttributes(attributes, kXsiType, type, kXsiNull, nullText, kEncArrayType, arrayType);
         bool isNull = false;
         if (nullText.Length() > 0) {
             Textura::StringIteratorT<char16_t> reader(nullText.c_str(), nullText.Length());
