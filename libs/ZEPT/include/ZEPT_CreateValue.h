@@ -18,13 +18,16 @@ IValuePtr CreateByteArrayValue(const void* data, int count);
 
 // While a batch stands on a thread, the small values that thread makes are carved one
 // after the other from blocks of 16 KiB instead of taking a heap block each. A block
-// goes back when the last value carved from it is released, on whatever thread; the
-// thread keeps carving from its block across batches until it is full. Values made
-// together and released together (the rows of a result set read from a request, some
-// fifty thousand values at a time) then cost a few instructions to make and release,
-// and the heap is spared a block per value. A value kept long keeps its block alive:
-// a batch is for values that die together. Batches nest. Under AddressSanitizer every
-// value keeps a heap block of its own, so that a use after release is reported.
+// goes back when the last value carved from it is released, on whatever thread (a
+// thread counts the values it releases from one block and settles them when it
+// releases a value of another block or ends, so the last block a thread released
+// from may wait until then); the thread keeps carving from its block across batches
+// until it is full. Values made together and released together (the rows of a result
+// set read from a request, some fifty thousand values at a time) then cost a few
+// instructions to make and release, and the heap is spared a block per value. A value
+// kept long keeps its block alive: a batch is for values that die together. Batches
+// nest. Under AddressSanitizer every value keeps a heap block of its own, so that a
+// use after release is reported.
 class ValueBatch
 {
 public:
