@@ -708,11 +708,13 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     KelmarDoc::BlockKeyArray keys;
     if (table.minBlockKey || table.maxBlockKey)
         document->CollectBlockKeys(keys);
-    const auto [least, most] = std::minmax_element(keys.GetData(), keys.GetData() + keys.Count());
+    // Named apart rather than bound as a pair: a lambda may not capture a structured binding in clang 14.
+    const auto extremes = std::minmax_element(keys.GetData(), keys.GetData() + keys.Count());
     const bool none = keys.Count() == 0;
     optional(table.minBlockKey,
-             [&](const auto& column) { text(column, none ? String() : least->GetText()); });
-    optional(table.maxBlockKey, [&](const auto& column) { text(column, none ? String() : most->GetText()); });
+             [&](const auto& column) { text(column, none ? String() : extremes.first->GetText()); });
+    optional(table.maxBlockKey,
+             [&](const auto& column) { text(column, none ? String() : extremes.second->GetText()); });
     optional(table.crDate, [&](const auto& column) {
         statement.SetAt(column, StatementValue(document->GetCreationDate()));
     });
