@@ -131,7 +131,8 @@ void FreeHeapBlock(void* block) noexcept
 std::atomic<std::uintptr_t> g_regionStart{0};
 std::atomic<std::uintptr_t> g_regionSize{0};
 
-bool Carved(const void* block) noexcept
+// This and the two carving steps below go unused where blocks are not cached.
+[[maybe_unused]] bool Carved(const void* block) noexcept
 {
     const std::uintptr_t size = g_regionSize.load(std::memory_order_acquire);
     return reinterpret_cast<std::uintptr_t>(block) - g_regionStart.load(std::memory_order_relaxed) < size;
@@ -278,7 +279,7 @@ bool CacheInUse(BlockCache& cache) noexcept
 
 // A value of `bytes` (a multiple of 16) carved from a new chunk, the thread's chunk
 // being full; null where the thread has ended or no chunk is left.
-[[gnu::noinline]] void* CarveFromNewChunk(BlockCache& cache, std::size_t bytes)
+[[gnu::noinline, maybe_unused]] void* CarveFromNewChunk(BlockCache& cache, std::size_t bytes)
 {
     if (!CacheInUse(cache))
         return nullptr;
@@ -296,7 +297,7 @@ bool CacheInUse(BlockCache& cache) noexcept
 
 // A carved value released from another chunk than the last one, or the thread's
 // first, or after its end (then taken off at once).
-[[gnu::noinline]] void ReleaseCarvedSlowly(BlockCache& cache, Chunk* chunk) noexcept
+[[gnu::noinline, maybe_unused]] void ReleaseCarvedSlowly(BlockCache& cache, Chunk* chunk) noexcept
 {
     if (!CacheInUse(cache)) {
         ReleaseFromChunk(chunk, 1);
