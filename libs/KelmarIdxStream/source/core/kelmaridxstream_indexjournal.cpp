@@ -23,6 +23,7 @@
 #include <exception>
 #include <future>
 #include <iterator>
+#include <memory>
 
 namespace KelmarIdxStream {
 namespace {
@@ -179,10 +180,29 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std:
     return from;
 }
 
+// What a file held where a record goes, read back into room that only grows and is
+// never cleared first: each byte compared is one read.
+class OldBytes
+{
+public:
+    char* Room(std::size_t count)
+    {
+        if (count > m_nCapacity) {
+            m_pBytes = std::make_unique_for_overwrite<char[]>(count);
+            m_nCapacity = count;
+        }
+        return m_pBytes.get();
+    }
+
+private:
+    std::unique_ptr<char[]> m_pBytes;
+    std::size_t m_nCapacity = 0;
+};
+
 // The stretches of the record's bytes inside the file's old size that differ from
 // what its file holds there, which is what it held before the commit; with `past`,
 // all of it past the file's old end as well.
-void AppendChanged(const Record& record, bool past, std::string& old, std::vector<Piece>& pieces)
+void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<Piece>& pieces)
 {
     const std::string& bytes = record.Bytes();
     const std::size_t size = past ? bytes.size() : record.InFile();
@@ -191,14 +211,15 @@ void AppendChanged(const Record& record, bool past, std::string& old, std::vecto
                           to - from});
     };
     std::size_t inFile = size;
+    char* const old = room.Room(inFile);
     if (inFile > 0) {
-        old.resize(inFile);
         record.core->SeekByte64(record.offset, Streams::dirBegin);
-        inFile = static_cast<std::size_t>(std::max(0, record.core->SoftReadBytes(old.data(), static_cast<int>(inFile))));
+        inFile =
+            static_cast<std::size_t>(std::max(0, record.core->SoftReadBytes(old, static_cast<int>(inFile))));
     }
     const char* now = bytes.data();
     const std::size_t first = pieces.size();
-    std::size_t i = FirstDifference(old.data(), now, 0, inFile);
+    std::size_t i = FirstDifference(old, now, 0, inFile);
     while (i < inFile) {
         const std::size_t start = i;
         std::size_t end = i;
@@ -208,7 +229,7 @@ void AppendChanged(const Record& record, bool past, std::string& old, std::vecto
             end = i;
             if (i == inFile)
                 break;
-            const std::size_t next = FirstDifference(old.data(), now, i, std::min(inFile, i + kEqualRun));
+            const std::size_t next = FirstDifference(old, now, i, std::min(inFile, i + kEqualRun));
             if (next == inFile || next - i >= kEqualRun) {
                 i = next;
                 break;
@@ -216,7 +237,7 @@ void AppendChanged(const Record& record, bool past, std::string& old, std::vecto
             i = next;
         }
         piece(start, end);
-        i = FirstDifference(old.data(), now, i, inFile);
+        i = FirstDifference(old, now, i, inFile);
     }
     // Bytes past the old end, or that the file could not give back, are journaled
     // as they are.
@@ -719,7 +740,7 @@ void IndexJournal::Complete()
     }
     {
         std::vector<Piece> pieces;
-        std::string old;
+        OldBytes old;
         for (const Record& record : records) {
             if (record.fileSize < 0) {
                 const std::string& bytes = record.Bytes();
@@ -730,14 +751,13 @@ void IndexJournal::Complete()
         }
         const JournalCore::File file = OpenForWriting(name, Streams::crCreateAlways);
         Streams::FileStreamCore& core = *file->GetCore();
-        // Written in large blocks; the running sum takes each record's own sum
-        // instead of its bytes again.
+        // Written in large blocks; the running sum takes each block whole as it
+        // goes out, the end's count included.
         constexpr std::size_t kBlock = 1 << 20;
-        constexpr std::size_t kCombineFrom = 256;
         std::string out;
         out.reserve(2 * kBlock);
         out.assign(kMagic, sizeof kMagic);
-        std::uint32_t total = Crc(0, out.data(), out.size());
+        std::uint32_t total = 0;
         long long at = 0;
         const auto writeOut = [&] {
             PhysicalWrite(core, at, out.data(), out.size());
@@ -754,17 +774,11 @@ void IndexJournal::Complete()
             Put(out, piece.offset);
             Put(out, static_cast<std::int32_t>(piece.count));
             out.append(piece.bytes, piece.count);
-            const std::size_t length = out.size() - start;
-            const std::uint32_t crc = Crc(0, out.data() + start, length);
-            // Combining two sums costs about what summing kCombineFrom bytes does.
-            if (length < kCombineFrom)
-                total = Crc(total, out.data() + start, length);
-            else
-                total = static_cast<std::uint32_t>(::crc32_combine(total, crc, static_cast<z_off_t>(length)));
-            Put(out, crc);
-            total = Crc(total, out.data() + out.size() - 4, 4);
-            if (out.size() >= kBlock)
+            Put(out, Crc(0, out.data() + start, out.size() - start));
+            if (out.size() >= kBlock) {
+                total = Crc(total, out.data(), out.size());
                 writeOut();
+            }
         };
         for (const Piece& piece : pieces) {
             for (std::size_t done = 0; done < piece.count;) {
@@ -776,7 +790,7 @@ void IndexJournal::Complete()
         }
         Put(out, kEnd);
         Put(out, recordCount);
-        total = Crc(total, out.data() + out.size() - 5, 5);
+        total = Crc(total, out.data(), out.size());
         Put(out, total);
         writeOut();
         core.Flush();
