@@ -407,9 +407,11 @@ void Copy(const std::filesystem::path& from, const std::filesystem::path& to)
 // Writes while capturing, at random over a file and past its end, against a plain
 // copy of the bytes: reads, at any time, see them over the file's bytes (zeros where
 // nothing was ever written), the runs never touch one another, and the file stays
-// untouched. A capture whose tail goes to the file once it grew by 100 bytes keeps
-// no run past the old size, puts the tail's bytes in the file, and cuts it back to
-// what it was.
+// untouched; reads of every length at random places between the writes see the
+// same, short ones (a record's fields) and long ones, inside the file, across its
+// end and past it. A capture whose tail goes to the file once it grew by 100 bytes
+// keeps no run past the old size, puts the tail's bytes in the file, and cuts it
+// back to what it was.
 TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
 {
     for (const bool directTail : {false, true}) {
@@ -419,7 +421,7 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
             KelmarIdxStream::Private::SetCommitDirectBytesForTests(100);
         KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture"};
         const std::filesystem::path path = folder.Path("file");
-        std::string original(300, '\0');
+        std::string original(3000, '\0');
         for (std::size_t i = 0; i < original.size(); ++i)
             original[i] = static_cast<char>('a' + i % 26);
         KelmarTest::WriteFile(path, original);
@@ -442,7 +444,7 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
         for (int step = 0; step < 3000; ++step) {
             SCOPED_TRACE(step);
             // Short writes, long ones that swallow several runs, and some end to end.
-            const auto at = static_cast<std::size_t>(next(450));
+            const auto at = static_cast<std::size_t>(next(3300));
             const auto count = static_cast<std::size_t>(step % 50 == 0 ? 1 + next(200) : 1 + next(24));
             const std::string bytes(count, static_cast<char>('A' + step % 26));
             core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
@@ -455,10 +457,18 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
                 ASSERT_GT(offset, previousEnd);
                 previousEnd = offset + static_cast<long long>(run.size());
             }
-            if (directTail && model.size() >= 400) {
-                ASSERT_LE(previousEnd, 300);
+            if (directTail && model.size() >= 3100) {
+                ASSERT_LE(previousEnd, 3000);
             }
             ASSERT_EQ(static_cast<long long>(model.size()), core.SeekByte64(0, Streams::dirEnd));
+            const auto readAt = static_cast<std::size_t>(next(static_cast<std::uint32_t>(model.size())));
+            const auto length = static_cast<int>(step % 3 == 0 ? 1 + next(8) : 1 + next(1200));
+            const std::size_t expected = std::min(model.size() - readAt, static_cast<std::size_t>(length));
+            std::string piece(static_cast<std::size_t>(length), '?');
+            core.SeekByte64(static_cast<long long>(readAt), Streams::dirBegin);
+            ASSERT_EQ(static_cast<int>(expected), core.SoftReadBytes(piece.data(), length));
+            ASSERT_EQ(model.substr(readAt, expected), piece.substr(0, expected))
+                << length << " bytes at " << readAt;
             if (step % 37 == 0) {
                 const auto from = static_cast<std::size_t>(next(static_cast<std::uint32_t>(model.size())));
                 readBack(from, 1 + next(static_cast<std::uint32_t>(model.size() - from)));
@@ -469,9 +479,9 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
         readBack(0, model.size());
         EXPECT_EQ(directTail, core.WroteTail());
         if (directTail) {
-            EXPECT_GT(inFile, 300);
-            EXPECT_EQ(model.substr(0, static_cast<std::size_t>(inFile)).substr(300),
-                      KelmarTest::ReadFile(path).substr(300));
+            EXPECT_GT(inFile, 3000);
+            EXPECT_EQ(model.substr(0, static_cast<std::size_t>(inFile)).substr(3000),
+                      KelmarTest::ReadFile(path).substr(3000));
         }
         core.CutBack();
         core.EndCapture();

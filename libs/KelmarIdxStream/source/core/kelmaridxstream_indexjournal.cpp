@@ -350,9 +350,15 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
     // past them; the captured runs and the gathered tail lie over that.
     const long long inFile = m_bTailDirect ? std::max(m_nFileSize, m_nWrittenEnd) : m_nFileSize;
     int got = 0;
-    if (m_nPos < inFile) {
-        FileCore()->SeekByte64(m_nPos, Streams::dirBegin);
-        got = FileCore()->SoftReadBytes(bytes, static_cast<int>(std::min<long long>(n, inFile - m_nPos)));
+    // Below the old size the window serves the file's bytes; what went past it
+    // since is read from the file itself, as it may change again.
+    if (m_nPos < m_nFileSize)
+        got = ReadFileBytes(bytes, m_nPos, static_cast<int>(std::min<long long>(n, m_nFileSize - m_nPos)));
+    const long long from = m_nPos + got;
+    if (from >= m_nFileSize && from < inFile) {
+        FileCore()->SeekByte64(from, Streams::dirBegin);
+        got += std::max(0, FileCore()->SoftReadBytes(bytes + got,
+                                                     static_cast<int>(std::min<long long>(n - got, inFile - from))));
     }
     std::memset(bytes + got, 0, static_cast<std::size_t>(n - got));
     const long long end = m_nPos + n;
@@ -372,6 +378,33 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
         overlay(m_nTailAt, m_Tail);
     m_nPos = end;
     return n;
+}
+
+int JournalCore::ReadFileBytes(char* bytes, long long at, int count)
+{
+    int done = 0;
+    if (m_nWindowFill > 0 && at >= m_nWindowAt && at < m_nWindowAt + m_nWindowFill) {
+        done = static_cast<int>(std::min<long long>(count, m_nWindowAt + m_nWindowFill - at));
+        std::memcpy(bytes, m_pWindow.get() + (at - m_nWindowAt), static_cast<std::size_t>(done));
+        if (done == count)
+            return done;
+        at += done;
+    }
+    Streams::FileStreamCore& core = *FileCore();
+    core.SeekByte64(at, Streams::dirBegin);
+    if (count - done >= kWindow)
+        return done + std::max(0, core.SoftReadBytes(bytes + done, count - done));
+    if (!m_pWindow)
+        m_pWindow = std::make_unique<char[]>(kWindow);
+    m_nWindowFill = 0;
+    const int fill =
+        std::max(0, core.SoftReadBytes(m_pWindow.get(),
+                                       static_cast<int>(std::min<long long>(kWindow, m_nFileSize - at))));
+    m_nWindowAt = at;
+    m_nWindowFill = fill;
+    const int take = std::min(fill, count - done);
+    std::memcpy(bytes + done, m_pWindow.get(), static_cast<std::size_t>(take));
+    return done + take;
 }
 
 int JournalCore::ReadBytes(char* bytes, int count)
@@ -476,6 +509,7 @@ void JournalCore::BeginCapture(bool directTail)
     m_bTailDirect = false;
     m_Tail.clear();
     m_nWrittenEnd = m_nFileSize;
+    m_nWindowFill = 0;
     m_bCapturing = true;
 }
 
@@ -559,6 +593,7 @@ void JournalCore::EndCapture()
     m_Tail = std::string();
     m_bTailDirect = false;
     m_bMayWriteTail = false;
+    m_nWindowFill = 0;
     FileCore()->SeekByte64(m_nPos, Streams::dirBegin);
 }
 

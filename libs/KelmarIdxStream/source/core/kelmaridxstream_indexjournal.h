@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,18 @@ private:
     std::string m_Tail;
     // The end of what went to the file past its old size.
     long long m_nWrittenEnd = 0;
+
+    // While capturing, the file's bytes below its size at the capture stay as they
+    // are, and a list reads a record's fields one after the other: each read of the
+    // file itself would be a seek and a system call, and a run of small reads makes
+    // the file read far ahead. They are served from a small window of the file.
+    static constexpr int kWindow = 512;
+    // The file's bytes from `at` (below FileSizeAtCapture), `count` of them or fewer
+    // where the file ends.
+    int ReadFileBytes(char* bytes, long long at, int count);
+    std::unique_ptr<char[]> m_pWindow;
+    long long m_nWindowAt = 0;
+    int m_nWindowFill = 0;
 };
 
 class JournaledFile
