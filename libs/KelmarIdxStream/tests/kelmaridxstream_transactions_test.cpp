@@ -70,6 +70,35 @@ struct TransactionFixture : FamilyFixture
     bool JournalExists() const { return std::filesystem::exists(File("IndexJournal")); }
 };
 
+// The journal's sums are zlib's crc32 to the bit, which is what journals on disk
+// hold: whatever the length (around the steps of 16, 64 and 256 bytes a fast sum
+// takes), the alignment and the running sum it continues; a sum taken in two
+// stretches is the sum taken at once.
+TEST(IndexJournal, TheChecksumIsZlibsCrc32)
+{
+    std::string bytes(70000, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes)
+        c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    const auto zlib = [](std::uint32_t running, const char* at, std::size_t count) {
+        return static_cast<std::uint32_t>(
+            ::crc32(running, reinterpret_cast<const Bytef*>(at), static_cast<uInt>(count)));
+    };
+    for (const std::size_t count : {0, 1, 7, 15, 16, 17, 31, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000, 65536,
+                                    69990})
+        for (const std::size_t offset : {0, 1, 3, 9})
+            for (const std::uint32_t running : {0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+                const char* at = bytes.data() + offset;
+                EXPECT_EQ(zlib(running, at, count), KelmarIdxStream::JournalCrc(running, at, count))
+                    << count << " bytes at " << offset << " after " << running;
+                const std::size_t part = count / 3;
+                EXPECT_EQ(zlib(running, at, count),
+                          KelmarIdxStream::JournalCrc(KelmarIdxStream::JournalCrc(running, at, part), at + part,
+                                                      count - part))
+                    << count << " bytes at " << offset << " in two";
+            }
+}
+
 TEST(IndexTransactions, ANestedCommitWritesNothingAndTheOuterOneWritesEveryListAndTheHeader)
 {
     TransactionFixture f;

@@ -10,7 +10,7 @@
 
 #include <platform/syserror.h>
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,12 +71,6 @@ void PhysicalWrite(Streams::FileStreamCore& core, long long offset, const char* 
         bytes += part;
         count -= part;
     } while (count > 0);
-}
-
-std::uint32_t Crc(std::uint32_t crc, const char* bytes, std::size_t count)
-{
-    return static_cast<std::uint32_t>(
-        ::crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count)));
 }
 
 template <class T>
@@ -267,7 +261,8 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
             const std::size_t crcAt = at + 4;
             if (!Take(journal, at, count) || !Take(journal, at, crc) || at != journal.size())
                 return false;
-            return count == static_cast<std::int32_t>(records.size()) && crc == Crc(0, journal.data(), crcAt);
+            return count == static_cast<std::int32_t>(records.size()) &&
+                   crc == JournalCrc(0, journal.data(), crcAt);
         }
         long long offset = 0;
         std::int32_t length = 0;
@@ -279,7 +274,7 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
         at += static_cast<std::size_t>(length);
         std::uint32_t crc = 0;
         Take(journal, at, crc);
-        if (crc != Crc(0, journal.data() + start, at - 4 - start))
+        if (crc != JournalCrc(0, journal.data() + start, at - 4 - start))
             return false;
         records.emplace_back(file, offset, std::move(bytes));
     }
@@ -616,6 +611,13 @@ HRESULT JournaledFile::QueryInterface_(REFIID iid, void** object)
 
 // ---- the journal ----------------------------------------------------------------------
 
+std::uint32_t JournalCrc(std::uint32_t crc, const char* bytes, std::size_t count)
+{
+    // ISA-L picks the processor's fastest way (carry-less multiplication where it
+    // has it); its length is 64 bits wide.
+    return ::crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes), count);
+}
+
 String GetIndexJournalName(const String& baseName)
 {
     return GetIndexFileName(baseName, u"IndexJournal");
@@ -809,9 +811,9 @@ void IndexJournal::Complete()
             Put(out, piece.offset);
             Put(out, static_cast<std::int32_t>(piece.count));
             out.append(piece.bytes, piece.count);
-            Put(out, Crc(0, out.data() + start, out.size() - start));
+            Put(out, JournalCrc(0, out.data() + start, out.size() - start));
             if (out.size() >= kBlock) {
-                total = Crc(total, out.data(), out.size());
+                total = JournalCrc(total, out.data(), out.size());
                 writeOut();
             }
         };
@@ -825,7 +827,7 @@ void IndexJournal::Complete()
         }
         Put(out, kEnd);
         Put(out, recordCount);
-        total = Crc(total, out.data(), out.size());
+        total = JournalCrc(total, out.data(), out.size());
         Put(out, total);
         writeOut();
         core.Flush();

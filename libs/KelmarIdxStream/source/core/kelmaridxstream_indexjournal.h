@@ -188,6 +188,10 @@ Textura::StringT<char16_t> GetIndexJournalName(const Textura::StringT<char16_t>&
 // its header (that open owns the journal). True when a journal was applied.
 bool FinishIndexJournal(const Textura::StringT<char16_t>& baseName);
 
+// The sum the journal keeps of each record and of all its bytes: zlib's CRC-32 (the
+// same values for the same bytes), `crc` the running sum so far (0 to begin).
+std::uint32_t JournalCrc(std::uint32_t crc, const char* bytes, std::size_t count);
+
 namespace Private {
 
 // For the crash tests: when set above 0, the commit's physical write of that number
