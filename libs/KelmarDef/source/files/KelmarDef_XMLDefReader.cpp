@@ -116,6 +116,9 @@ namespace {
 
 constexpr const char16_t* kPathPanelMask = u"kx:PathPanelMask";
 constexpr const char16_t* kMask = u"kx:Mask";
+// Measured once: every start tag is compared with both.
+constexpr std::u16string_view kPathPanelMaskView(kPathPanelMask);
+constexpr std::u16string_view kMaskView(kMask);
 
 bool Is(const Markwell::XMLView& name, std::u16string_view word)
 {
@@ -132,7 +135,7 @@ bool XMLDefReader::MaskCurrent_() const
 void XMLDefReader::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                                   const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!MaskCurrent_() && (Is(qName, kPathPanelMask) || Is(qName, kMask)))
+    if (!MaskCurrent_() && (Is(qName, kPathPanelMaskView) || Is(qName, kMaskView)))
         StartMask_(qName, attributes);
     // Every start tag inside the mask counts, also one the mask reader refuses: its end
     // tag comes all the same.
@@ -144,7 +147,7 @@ void XMLDefReader::DoStartElement(const Markwell::XMLView& namespaceURI, const M
 void XMLDefReader::StartMask_(const Markwell::XMLView& qName, const Markwell::XMLAttributesPtr& attributes)
 {
     using Private::XMLDefElement;
-    const char16_t* name = Is(qName, kMask) ? kMask : kPathPanelMask;
+    const char16_t* name = Is(qName, kMaskView) ? kMask : kPathPanelMask;
     XMLDefReaderImpl::TokenStack& tokens = m_pContentHandler->GetTokenStack();
     if (tokens.IsEmpty())
         Markwell::ErrInvalidRootElement(name);
