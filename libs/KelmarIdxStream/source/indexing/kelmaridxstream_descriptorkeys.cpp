@@ -30,12 +30,11 @@ bool SameSymbols(vosk::IteratorT_<char16_t> symbols, const std::u16string& known
 
 } // namespace
 
-vosk::BinaryKey DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                                const KelmarIdx::SectionSpec& spec, unsigned long language,
-                                                const KelmarIdx::TermUnit& term, bool reversed)
+const vosk::BinaryKey& DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                                       const KelmarIdx::SectionSpec& spec, const String& label,
+                                                       const String& id, unsigned long language,
+                                                       const KelmarIdx::TermUnit& term, bool reversed)
 {
-    const String label = spec.GetDisplayLabel();
-    const String id = spec.GetID();
     // The terms of one section come in runs: the last one's entries first.
     if (!m_pLast || m_pLast->section.Get() != section.Get())
         m_pLast = &m_Sections[section.Get()];
@@ -66,11 +65,11 @@ vosk::BinaryKey DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarD
     const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
     Textura::StringT<char> keyBytes(known.locationKey.GetBytes(), known.locationKey.Length());
     keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
-    const vosk::BinaryKey key(keyBytes);
+    m_Made = vosk::BinaryKey(keyBytes);
     if (known.keys.Count() >= kKeptKeys)
         known.keys.Clear();
-    known.keys.Add(name, key);
-    return key;
+    known.keys.Add(name, m_Made);
+    return m_Made;
 }
 
 } // namespace KelmarIdxStream

@@ -47,14 +47,26 @@ public:
     DescriptorKeyCache& operator=(const DescriptorKeyCache&) = delete;
 
     // The key GetDescriptorKey gives for `term` at the top of `section` (whose spec
-    // in `language` is `spec`), in the direction `reversed`.
-    vosk::BinaryKey TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                const KelmarIdx::SectionSpec& spec, unsigned long language,
-                                const KelmarIdx::TermUnit& term, bool reversed);
+    // in `language` is `spec`), in the direction `reversed`; it stays until the next
+    // call or Clear.
+    const vosk::BinaryKey& TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                       const KelmarIdx::SectionSpec& spec, unsigned long language,
+                                       const KelmarIdx::TermUnit& term, bool reversed)
+    {
+        return TopLevelKey(section, spec, spec.GetDisplayLabel(), spec.GetID(), language, term, reversed);
+    }
+    // The same, for a caller that holds the spec's label and ID (what its GetDisplayLabel
+    // and GetID answer) and hands them in, so that the terms of a section copy neither
+    // and compare them by their characters' address.
+    const vosk::BinaryKey& TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                       const KelmarIdx::SectionSpec& spec, const Textura::StringT<char16_t>& label,
+                                       const Textura::StringT<char16_t>& id, unsigned long language,
+                                       const KelmarIdx::TermUnit& term, bool reversed);
     void Clear()
     {
         m_Sections.clear();
         m_pLast = nullptr;
+        m_Made = vosk::BinaryKey();
     }
 
     // The most keys one section keeps; the next one starts it afresh.
@@ -79,6 +91,8 @@ private:
     // Entries stay where they are while the map grows.
     std::unordered_map<const KelmarDef::IndexSection*, SectionKeys> m_Sections;
     SectionKeys* m_pLast = nullptr;
+    // The key made on the last miss, answered by reference as a found one is.
+    vosk::BinaryKey m_Made;
 };
 
 } // namespace KelmarIdxStream

@@ -270,6 +270,8 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
     SectionFacts facts;
     facts.section = section;
     facts.spec = KelmarIdx::SectionSpec(section, language);
+    facts.label = facts.spec.GetDisplayLabel();
+    facts.id = facts.spec.GetID();
     facts.type = section->GetType();
     facts.reversed = !section->GetReversedSectionID().IsEmpty();
     return m_SectionFacts.emplace(section.Get(), facts).first->second;
@@ -301,8 +303,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
-    const vosk::BinaryKey key =
-        m_DescriptorKeys.TopLevelKey(section, facts.spec, impl.GetLanguage(), term, facts.reversed);
+    const vosk::BinaryKey& key = m_DescriptorKeys.TopLevelKey(section, facts.spec, facts.label, facts.id,
+                                                              impl.GetLanguage(), term, facts.reversed);
 
     ++m_Kinds[rkDescriptors].records;
     std::string& record = m_Record;

@@ -169,6 +169,9 @@ private:
     {
         Holdwell::AutoPtrC<KelmarDef::IndexSection> section; // keeps the address the facts are filed under
         KelmarIdx::SectionSpec spec;
+        // The spec's label and ID, copied out once for the key cache.
+        Textura::StringT<char16_t> label;
+        Textura::StringT<char16_t> id;
         KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
         bool reversed = false;
         // EnsureSection was asked for it since the last build.
