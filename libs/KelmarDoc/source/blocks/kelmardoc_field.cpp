@@ -294,14 +294,20 @@ bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef,
     const Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef = block->GetBlockDef();
     if (blockDef.IsNull())
         return false;
-    const String tagID = fieldDef->GetTagID();
-    for (const String& titleID :
-         {blockDef->GetTitleTag1ID(), blockDef->GetTitleTag2ID(), blockDef->GetTitleTag3ID()}) {
-        if (!titleID.IsEmpty() &&
-            Textura::StrCompareBinary(titleID.c_str(), titleID.Length(), tagID.c_str(), tagID.Length()) == 0)
-            return true;
+    // The title tags compare their IDs with the field's, which is lent rather than
+    // copied; a title tag with an empty ID names no field.
+    String keep;
+    const Field::LightString tagID = fieldDef->GetTagIDView_(keep);
+    if (tagID.IsEmpty()) {
+        if (!fieldDef->GetTag_())
+            fieldDef->GetTagID(); // raises without a tag
+        return false;
     }
-    return false;
+    const auto isTitle = [&tagID](const Holdwell::CoPtrC<KelmarDef::ITag>& title) {
+        return !title.IsNull() && title->CompareID(tagID) == 0;
+    };
+    return isTitle(blockDef->GetTitleTag1()) || isTitle(blockDef->GetTitleTag2()) ||
+           isTitle(blockDef->GetTitleTag3());
 }
 
 } // namespace
