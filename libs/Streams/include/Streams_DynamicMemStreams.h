@@ -110,6 +110,8 @@ public:
         Extend_(m_nPos + n, false);
         return Writable_() + m_nPos;
     }
+    // The bytes WritePtr_ can hand out at the position without raising.
+    long long WriteRoom_() const { return kMaxByteSize - static_cast<long long>(m_nPos); }
 
 private:
     // Makes the data `end` bytes long when it is shorter; the new bytes are zero, or,

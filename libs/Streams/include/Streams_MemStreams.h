@@ -96,6 +96,8 @@ public:
         CheckCanWrite_(n);
         return m_pCur;
     }
+    // The bytes WritePtr_ can hand out at the position without raising.
+    long long WriteRoom_() const { return m_pEnd - m_pCur; }
 
 private:
     void CheckCanWrite_(long long bytes) const

@@ -31,6 +31,7 @@
 #include <Textura_String.h>
 
 #include <climits>
+#include <cstring>
 #include <type_traits>
 
 namespace Streams {
@@ -91,6 +92,10 @@ public:
         if (src == nullptr || srcLen == 0)
             return;
         BeginWrite_();
+        if constexpr (InPlaceCore<std::remove_pointer_t<decltype(this->GetCore())>>) {
+            if (WriteLinesInPlace_(src, srcLen))
+                return;
+        }
         const c* begin = src;
         const c* const end = src + srcLen;
         const LightString& crlf = TextLiterals<c>::Crlf();
@@ -160,6 +165,73 @@ private:
             STREAMS_CHECK(count <= INT_MAX / static_cast<int>(sizeof(c)), "Streams_TextStreams");
             core->WriteBytes(reinterpret_cast<const char*>(src), count * static_cast<int>(sizeof(c)));
         }
+    }
+
+    // WriteChars as one write into a core that holds its data in place: the text is
+    // measured first (each line end as CR LF, the indentation after every line end
+    // but a final one) and then laid out where the core has made room. False, with
+    // nothing written, when the core has no room for all of it: the piecewise writes
+    // then fail where they always did.
+    bool WriteLinesInPlace_(const c* src, int srcLen)
+    {
+        auto* core = this->GetCore();
+        auto* state = State_();
+        const long long indent = state->m_bNoIndent || state->m_nIndent <= 0 ? 0 : state->m_nIndent;
+        const c* const end = src + srcLen;
+        const long long room = core->WriteRoom_() / static_cast<long long>(sizeof(c));
+        long long units = 0;
+        for (const c* begin = src; units <= room;) {
+            const c* lineEnd = nullptr;
+            const c* next = nullptr;
+            Private::FindEndOfLine(begin, end, lineEnd, next);
+            if (lineEnd == nullptr) {
+                units += end - begin;
+                break;
+            }
+            units += (lineEnd - begin) + 2;
+            if (next == end)
+                break;
+            units += indent;
+            begin = next;
+        }
+        if (units > room)
+            return false;
+        const long long bytes = units * static_cast<long long>(sizeof(c));
+        char* to = core->WritePtr_(bytes);
+        const auto put = [&to](const c* from, long long count) {
+            std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(c));
+            to += count * static_cast<long long>(sizeof(c));
+        };
+        const c crlf[2] = {c('\r'), c('\n')};
+        const c space = c(' ');
+        bool atLineStart = false;
+        for (const c* begin = src;;) {
+            const c* lineEnd = nullptr;
+            const c* next = nullptr;
+            Private::FindEndOfLine(begin, end, lineEnd, next);
+            if (lineEnd == nullptr) {
+                put(begin, end - begin);
+                break;
+            }
+            put(begin, lineEnd - begin);
+            put(crlf, 2);
+            if (next == end) {
+                atLineStart = true;
+                break;
+            }
+            if constexpr (sizeof(c) == 1) {
+                std::memset(to, ' ', static_cast<std::size_t>(indent));
+                to += indent;
+            } else {
+                for (long long i = 0; i < indent; ++i)
+                    put(&space, 1);
+            }
+            begin = next;
+        }
+        core->Advance_(bytes);
+        if (atLineStart)
+            state->m_bAtLineStart = true;
+        return true;
     }
 
     void BeginWrite_()

@@ -160,6 +160,10 @@ const WriteCase kWriteCases[] = {
     {"rep:\n2|rep:x0|rep:y-1", "\n\n"},
     {"indent|w:a\n|raw:\n|raw:b|w:c", "  a\r\n\nb  c"},
     {"indent|indentnow|w:a", "    a"},
+    // several lines in one write, and a write that ends a line before the next one
+    {"indent|w:a\nb\r\nc\n|w:d\n\ne", "  a\r\n  b\r\n  c\r\n  d\r\n  \r\n  e"},
+    {"w:x|indent|indent|w:\n\n|unindent|w:y\n", "x\r\n    \r\n  y\r\n"},
+    {"indent|noindent:1|w:a\nb\n|w:c", "a\r\nb\r\nc"},
     {"indent|noindent:1|indentnow|w:a", "a"},
     {"bool:1|ch: |bool:0", "true false"},
     // integers
@@ -316,6 +320,13 @@ TEST(TextWriting, ArgumentChecksAndBlockEnds)
     EXPECT_EQ(4, m.Pos32());
     EXPECT_EQ(StreamsTest::WriteBeyond("MemStreamCore::CheckCanWriteBytes", 2),
               StreamsTest::RaisedText([&] { m.WriteNumber(123); }));
+
+    // A text of several lines that does not fit is written up to the piece that fails.
+    MemTextWriteStreamW lines(block, 4);
+    EXPECT_EQ(StreamsTest::WriteBeyond("MemStreamCore::CheckCanWriteBytes", 4),
+              StreamsTest::RaisedText([&] { lines.WriteString(u"a\nbcd"); }));
+    EXPECT_EQ(6, lines.Pos32());
+    EXPECT_EQ(std::u16string(u"a\r\n"), std::u16string(block, 3));
 }
 
 // Runs of 1024 characters and more are built on the heap before they reach the file.
