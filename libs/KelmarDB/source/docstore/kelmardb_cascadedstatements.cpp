@@ -402,6 +402,23 @@ MasterTableSaveStatement::MasterTableSaveStatement(Holdwell::CoPtr<vosk::IServic
 
 namespace {
 
+// What a save reads from a table definition, kept per thread for the latest eight
+// definitions (the latest last). The definition is held, so that a catalogue read
+// again, which hands out new ones, gets facts of its own.
+template <class Facts, class Read>
+std::shared_ptr<const Facts> KeptForTable(std::vector<std::shared_ptr<const Facts>>& kept,
+                                          const TableDefPtrC& table, Read read)
+{
+    constexpr std::size_t kKept = 8;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        if ((*it)->def.Get() == table.Get())
+            return *it;
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back(std::make_shared<const Facts>(read()));
+    return kept.back();
+}
+
 MasterTableColumns ReadMasterTableColumns(const TableDefPtrC& table)
 {
     MasterTableColumns out;
@@ -444,15 +461,8 @@ MasterTableColumns ReadMasterTableColumns(const TableDefPtrC& table)
 std::shared_ptr<const MasterTableColumns> GetMasterTableColumns(const TableDefPtrC& table)
 {
     Assert(!table.IsNull(), "!tableDef.IsEmpty()", __LINE__);
-    constexpr std::size_t kKept = 8;
-    thread_local std::vector<std::shared_ptr<const MasterTableColumns>> kept; // the latest last
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        if ((*it)->def.Get() == table.Get())
-            return *it;
-    if (kept.size() == kKept)
-        kept.erase(kept.begin());
-    kept.push_back(std::make_shared<const MasterTableColumns>(ReadMasterTableColumns(table)));
-    return kept.back();
+    thread_local std::vector<std::shared_ptr<const MasterTableColumns>> kept;
+    return KeptForTable(kept, table, [&] { return ReadMasterTableColumns(table); });
 }
 
 // ---- the master statement, continued -----------------------------------------------
@@ -1068,28 +1078,21 @@ SaveSqlDestStatementComposer::DetailTable_(const String& name)
     table.name = name;
     TableDefPtrC def;
     if (m_pTableDefs->FindTableDef(name, def) && !def.IsNull()) {
-        constexpr std::size_t kKept = 8;
-        thread_local std::vector<std::shared_ptr<const DetailColumns>> kept; // the latest last
-        for (auto it = kept.rbegin(); it != kept.rend() && !table.columns; ++it)
-            if ((*it)->def.Get() == def.Get())
-                table.columns = *it;
-        if (!table.columns) {
-            auto columns = std::make_shared<DetailColumns>();
-            columns->def = def;
-            columns->columns = ColumnsOf(def);
-            columns->names.reserve(static_cast<std::size_t>(columns->columns.Count()));
-            for (int i = 0; i < columns->columns.Count(); ++i) {
-                columns->names.push_back(columns->columns[i]->GetName());
-                columns->fallbacks.push_back(FallbackOf(columns->names.back()));
+        thread_local std::vector<std::shared_ptr<const DetailColumns>> kept;
+        table.columns = KeptForTable(kept, def, [&] {
+            DetailColumns columns;
+            columns.def = def;
+            columns.columns = ColumnsOf(def);
+            columns.names.reserve(static_cast<std::size_t>(columns.columns.Count()));
+            for (int i = 0; i < columns.columns.Count(); ++i) {
+                columns.names.push_back(columns.columns[i]->GetName());
+                columns.fallbacks.push_back(FallbackOf(columns.names.back()));
             }
-            columns->hasCreatorID = def->ColumnExists(u"CREATORID");
-            columns->hasBlockCount = def->ColumnExists(u"BLOCKCOUNT");
-            columns->insertText = DetailInsertText(def->GetName(), columns->names);
-            if (kept.size() == kKept)
-                kept.erase(kept.begin());
-            kept.push_back(columns);
-            table.columns = std::move(columns);
-        }
+            columns.hasCreatorID = def->ColumnExists(u"CREATORID");
+            columns.hasBlockCount = def->ColumnExists(u"BLOCKCOUNT");
+            columns.insertText = DetailInsertText(def->GetName(), columns.names);
+            return columns;
+        });
     }
     m_DetailTables.push_back(std::move(table));
     return m_DetailTables.back();
