@@ -286,7 +286,21 @@ int Mime64Coder::Encode(vosk::ArrayT<unsigned char>& data) const
 
 int Mime64Coder::Decode(vosk::ArrayT<unsigned char>& data) const
 {
-    return DecodeInMemory_(data);
+    // A short text (a value of a request or a record, as a rule) is decoded inside
+    // its own array: the bytes are fewer than their characters and are written behind
+    // the character read, so the array needs no new storage. A longer one gets
+    // storage of its decoded size, so that the array does not keep the text's room.
+    const int count = data.Count();
+    if (count == 0 || count > kHeaderLength + kBlockSize)
+        return DecodeInMemory_(data);
+    char* const start = reinterpret_cast<char*>(data.GetData());
+    if (!HasHeader(start, count))
+        return -1;
+    DecodeState state;
+    const char* end = state.Run(reinterpret_cast<const unsigned char*>(start) + kHeaderLength,
+                                count - kHeaderLength, start);
+    data.SetCount(static_cast<int>(end - start));
+    return 1;
 }
 
 int Mime64Coder::Encode(Textura::StringT<char>& data) const

@@ -58,8 +58,11 @@ TEST(Mime64Coder, WritesBlocksOf4096CharactersEachEndedByALineFeedOnRequest)
                   Std(two).substr(33 + 4096, lf.size() + 4 + lf.size()));
 
         // Both forms decode whole: line feeds are skipped.
+        vosk::ArrayT<unsigned char> array = Array(Std(two));
         EXPECT_EQ(1, coder.Decode(two));
         EXPECT_EQ(data, Std(two));
+        EXPECT_EQ(1, coder.Decode(array));
+        EXPECT_EQ(data, Std(array));
     }
 }
 
@@ -93,6 +96,9 @@ TEST(Mime64Coder, DecodingStopsAtTheFirstCharacterOutsideTheAlphabet)
         Textura::StringT<char> s = Narrow(kHeader + text);
         EXPECT_EQ(1, coder.Decode(s)) << text;
         EXPECT_EQ(data, Std(s)) << text;
+        vosk::ArrayT<unsigned char> array = Array(kHeader + text);
+        EXPECT_EQ(1, coder.Decode(array)) << text;
+        EXPECT_EQ(data, Std(array)) << text;
     }
     // An empty input has no header to miss.
     Textura::StringT<char> empty;
@@ -113,6 +119,9 @@ TEST(Mime64Coder, RefusesTextWithoutTheHeaderAndLeavesTheDataAsItWas)
         Textura::StringT<char> s = Narrow(text);
         EXPECT_EQ(-1, coder.Decode(s)) << text;
         EXPECT_EQ(text, Std(s));
+        vosk::ArrayT<unsigned char> array = Array(text);
+        EXPECT_EQ(-1, coder.Decode(array)) << text;
+        EXPECT_EQ(text, Std(array));
         const auto out = Streams::DynamicMemWriteStream::Create();
         EXPECT_EQ(-1, coder.Decode(ReadFrom(text), Streams::IWriteStreamPtr(out)));
         EXPECT_EQ(0, out->GetByteSize());
