@@ -288,7 +288,7 @@ public:
         }
         if (m_nOpen == 0)
             Markwell::ErrInvalidRootElement(qName);
-        if (Is(Top().Name(), m_BodyName)) {
+        if (Top().bodyNamed) {
             DoStartBodyElement(localName, qName, *attributes);
             return;
         }
@@ -300,9 +300,9 @@ public:
         if (m_nOpen == 0)
             Markwell::ErrElementNotOpen(qName);
         // The token stays in its slot, which the next element at this depth takes over.
+        // The parser pairs every end tag with its start tag (a mismatch is an error of
+        // the document that ends the parse), so the token is this element's.
         Token& token = Top();
-        if (!Is(qName, token.Name()))
-            Markwell::ErrElementNotClosed(token.Name());
         --m_nOpen;
         KeepBlanks(m_nOpen > 0 && Top().node);
         if (token.envelope)
@@ -310,7 +310,7 @@ public:
         if (m_nOpen == 0)
             return;
         Token& parent = Top();
-        if (Is(parent.Name(), m_BodyName)) {
+        if (parent.bodyNamed) {
             DoEndBodyElement();
             return;
         }
@@ -349,12 +349,11 @@ protected:
             release(strings);
         }
 
-        XMLView Name() const { return XMLView(name.data(), static_cast<int>(name.size())); }
-
-        // The element's name as written, in a buffer of the slot's own: the names of the
-        // open elements are compared and reported, and the slot takes the next name into
-        // the same room, without the counted strings of the name cache.
-        std::u16string name;
+        // Whether the element's name as written is that of the envelope's body or of the
+        // envelope (with the envelope's prefix, whatever its namespace): what is asked of
+        // an open element's name, told once when it opens, so that no name is kept.
+        bool bodyNamed = false;
+        bool envelopeNamed = false;
         bool envelope = false; // an element of the envelope's namespace
         Holdwell::CoPtr<SimpleTypeNode> node;
         Holdwell::CoPtr<ZEPT::IEditProperties> properties;
@@ -394,7 +393,8 @@ protected:
         if (m_nOpen == m_Tokens.size())
             m_Tokens.emplace_back();
         Token& token = m_Tokens[m_nOpen++];
-        token.name.assign(qName.c_str(), static_cast<std::size_t>(qName.Length()));
+        token.bodyNamed = Is(qName, m_BodyName);
+        token.envelopeNamed = Is(qName, m_EnvelopeName);
         token.envelope = envelope;
         token.Clear();
         return token;
@@ -423,20 +423,21 @@ private:
         if (Is(localName, u"Envelope")) {
             if (m_nOpen != 0)
                 Markwell::ErrMustBeRootElement(qName);
-            Push(qName, true);
             for (int i = 0; i < attributes.Count(); ++i) {
                 XMLView name, value;
                 attributes.Get(i, name, value);
                 if (StartsWith(name, u"xmlns:") && Is(value, Text(uri)))
                     m_EnvelopePrefix = Text(XMLView(name.c_str() + 6, name.Length() - 6));
             }
+            // The names stand from here on: a second envelope element cannot open.
             m_BodyName = m_EnvelopePrefix + u":Body";
+            m_EnvelopeName = m_EnvelopePrefix + u":Envelope";
+            Push(qName, true);
         } else if (Is(qName, m_BodyName)) {
             if (m_nOpen == 0)
                 Markwell::ErrInvalidRootElement(qName);
-            const Text envelope = m_EnvelopePrefix + u":Envelope";
-            if (!Is(Top().Name(), envelope))
-                Markwell::ErrParentElementExpected(qName, envelope);
+            if (!Top().envelopeNamed)
+                Markwell::ErrParentElementExpected(qName, m_EnvelopeName);
             Push(qName, true);
         } else {
             Markwell::ErrUnrecognizedElement(qName);
@@ -559,6 +560,7 @@ private:
     bool m_bKeepBlanks = false; // the text delivery asked for: all text, or no blanks
     Text m_EnvelopePrefix;      // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";
+    Text m_EnvelopeName = u":Envelope";
     Text m_OtherNamespace; // the last namespace seen that is not the envelope's
 };
 
