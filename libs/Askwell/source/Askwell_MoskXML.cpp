@@ -147,7 +147,7 @@ bool ReadSimpleValue(const Markwell::XMLView& type, const Markwell::XMLView& tex
         return true;
     }
     if (IsIC(type, u"String")) {
-        RequestXML::NewPayload<Text>(value) = Text(text);
+        RequestXML::NewPayload<Text>(value).Copy(text.c_str(), text.Length());
         return true;
     }
     if (IsIC(type, u"Integer"))

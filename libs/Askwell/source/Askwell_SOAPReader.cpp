@@ -225,7 +225,7 @@ QueryValue FinalValue(const SimpleTypeNode& node)
     const XMLView text(node.m_Text.data(), static_cast<int>(node.m_Text.size()));
     QueryValue value;
     if (!type || type == kXsdString) {
-        RequestXML::NewPayload<Text>(value) = Text(text);
+        RequestXML::NewPayload<Text>(value).Copy(text.c_str(), text.Length());
         return value;
     }
     if (type == kXsdInt) {
