@@ -87,7 +87,21 @@ public:
     // tried next.
     const QualifiedName& StartName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
-        return Remembered(0, prefix, local, uri);
+        if (!m_cached)
+            return Name(prefix, local, uri);
+        // The start tag of the last kind, or the one that followed it the time before
+        // (the values of a row come in turn): both inline, as nearly every start tag
+        // is one of them.
+        Slot& last = m_last[0];
+        if (last.b == local && last.a == prefix && last.c == uri)
+            return *last.name;
+        const QualifiedName* previous = last.name;
+        if (previous && previous->next && previous->nextLocal == local && previous->nextPrefix == prefix &&
+            previous->nextUri == uri) {
+            last = Slot{prefix, local, uri, previous->next};
+            return *previous->next;
+        }
+        return FollowStart(last, prefix, local, uri);
     }
     const QualifiedName& EndName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
@@ -162,16 +176,14 @@ private:
         return Remember(position, prefix, local, uri);
     }
 
-    // A position whose name differs from the one it remembers, out of line, so that the
-    // comparisons above are all that an event of a known kind costs. Two kinds of element
-    // often take turns (a row and its values): the name the position had before the last
-    // one is tried next, and the hash only after it.
+    // An attribute position whose name differs from the one it remembers, out of line,
+    // so that the comparisons above are all that an event of a known kind costs. Two
+    // kinds of element often take turns (a row and its values): the name the position
+    // had before the last one is tried next, and the hash only after it.
     [[gnu::noinline]] const QualifiedName& Remember(int position, const xmlChar* prefix, const xmlChar* local,
                                                     const xmlChar* uri)
     {
         Slot& last = m_last[position];
-        if (position == 0)
-            return FollowStart(last, prefix, local, uri);
         Slot& before = m_before[position];
         if (before.b == local && before.a == prefix && before.c == uri) {
             std::swap(last, before);
@@ -183,17 +195,12 @@ private:
         return name;
     }
 
-    // A start tag after the one in `last`: the name that followed that one before, or
-    // the cache's, which then follows it from now on.
-    const QualifiedName& FollowStart(Slot& last, const xmlChar* prefix, const xmlChar* local,
-                                     const xmlChar* uri)
+    // A start tag after the one in `last` that did not follow it the time before, out of
+    // line: the cache's name, which follows it from now on.
+    [[gnu::noinline]] const QualifiedName& FollowStart(Slot& last, const xmlChar* prefix,
+                                                       const xmlChar* local, const xmlChar* uri)
     {
         const QualifiedName* previous = last.name;
-        if (previous && previous->next && previous->nextLocal == local && previous->nextPrefix == prefix &&
-            previous->nextUri == uri) {
-            last = Slot{prefix, local, uri, previous->next};
-            return *previous->next;
-        }
         const QualifiedName& name = Name(prefix, local, uri);
         if (previous) {
             previous->nextPrefix = prefix;
