@@ -130,11 +130,13 @@ bool Is(const Textura::LightStringT<char16_t>& text, const char16_t (&expected)[
 
 // The values of three attributes of an element, by name (empty views for those
 // absent, the first of a name winning), in one walk over its attributes. The views
-// are valid during the element's start event.
+// are valid during the element's start event. Inline in the readers' start events:
+// a template of the library's own is otherwise called through the offset table.
 template <std::size_t A, std::size_t B, std::size_t C>
-void FindAttributes(const Markwell::XMLElementAttributes& attributes, const char16_t (&nameA)[A],
-                    Markwell::XMLView& valueA, const char16_t (&nameB)[B], Markwell::XMLView& valueB,
-                    const char16_t (&nameC)[C], Markwell::XMLView& valueC)
+[[gnu::always_inline]] inline void FindAttributes(const Markwell::XMLElementAttributes& attributes,
+                                                  const char16_t (&nameA)[A], Markwell::XMLView& valueA,
+                                                  const char16_t (&nameB)[B], Markwell::XMLView& valueB,
+                                                  const char16_t (&nameC)[C], Markwell::XMLView& valueC)
 {
     for (int i = attributes.Count() - 1; i >= 0; --i) {
         Markwell::XMLView name, value;

@@ -387,8 +387,9 @@ protected:
     }
 
     // Opens an element: the slot of the last element closed at this depth, emptied,
-    // or a new one. The reference is valid until the next push.
-    Token& Push(const XMLView& qName, bool envelope = false)
+    // or a new one. The reference is valid until the next push. Inline, as every
+    // element takes it.
+    [[gnu::always_inline]] Token& Push(const XMLView& qName, bool envelope = false)
     {
         if (m_nOpen == m_Tokens.size())
             m_Tokens.emplace_back();
@@ -457,7 +458,9 @@ private:
         return parent;
     }
 
-    void StartValueElement(const XMLView& qName, const Markwell::XMLElementAttributes& attributes)
+    // Inline in DoStartElement, its only caller: every value element opens here.
+    [[gnu::always_inline]] void StartValueElement(const XMLView& qName,
+                                                  const Markwell::XMLElementAttributes& attributes)
     {
         XMLView nullText, type, arrayType;
         RequestXML::FindAttributes(attributes, kXsiType, type, kXsiNull, nullText, kEncArrayType, arrayType);
