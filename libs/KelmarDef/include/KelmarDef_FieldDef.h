@@ -81,6 +81,8 @@ public:
     // The tag itself, without a reference of its own: for the hot paths of the
     // library, while the field definition holds it.
     const ITag* GetTag_() const { return m_pTag.Get(); }
+    // The tag's ID hash, kept for the library's own tags; only with a tag.
+    int TagIDHash_() const { return m_pTagImpl ? m_nTagIDHash : m_pTag->GetIDHashValue(); }
     // The tag's ID as a view, empty without a tag: the library's own tags lend their
     // string, the ID of any other is copied into `keep`. Valid while the ID and `keep` are.
     LightString GetTagIDView_(String& keep) const;
@@ -342,6 +344,9 @@ private:
     const TagImpl* m_pTagImpl = nullptr; // m_pTag when it is one of the library's own
     std::shared_ptr<std::set<std::u16string>> m_pConcatenatedDisplay; // made at the first addition
     bool m_bPrimaryRefField = false;
+    // The ID hash of m_pTagImpl, kept with it (and by the tag when its ID changes): the
+    // sibling lists hash and compare the key without reaching the tag.
+    int m_nTagIDHash = 0;
     ConditionExpressions::ExpressionPtr m_pRequired;
     Holdwell::CoPtrC<IParagraphDef> m_pParagraph;
     bool m_bRepeated = false;

@@ -128,7 +128,7 @@ int FieldDefTreeTraits::HashValue(const FieldDef* p)
     const ITag* tag = p->GetTag_();
     if (!tag)
         return emptyHash;
-    const int hash = tag->GetIDHashValue();
+    const int hash = p->TagIDHash_();
     if (MayBeEmptyIDHash(hash) && tag->GetID().IsEmpty())
         return emptyHash;
     return hash;
@@ -141,8 +141,8 @@ bool FieldDefTreeTraits::Equal(const FieldDef* a, const FieldDef* b)
     if (tagA == tagB)
         return true;
     if (tagA && tagB) {
-        const int hashA = tagA->GetIDHashValue();
-        const int hashB = tagB->GetIDHashValue();
+        const int hashA = a->TagIDHash_();
+        const int hashB = b->TagIDHash_();
         if (hashA != hashB && !MayBeEmptyIDHash(hashA) && !MayBeEmptyIDHash(hashB))
             return false;
     }
@@ -206,6 +206,7 @@ void FieldDef::SetTag(Holdwell::CoPtr<ITag> tag)
             m_pTagImpl->RemoveHolder_(this);
         m_pTag = std::move(tag);
         m_pTagImpl = impl;
+        m_nTagIDHash = impl ? impl->GetIDRef_().GetHashValue() : 0;
         if (impl)
             impl->AddHolder_(this);
     };

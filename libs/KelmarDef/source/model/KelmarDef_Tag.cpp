@@ -47,7 +47,12 @@ void TagImpl::SetID(const Text& id)
         return;
     }
     const std::vector<FieldDef*> holders(m_Holders); // they leave and enter again
-    FieldDef::ChangeTagID_(holders, id, [this, &id] { m_ID = id; });
+    FieldDef::ChangeTagID_(holders, id, [this, &id] {
+        m_ID = id;
+        const int hash = m_ID.GetHashValue();
+        for (FieldDef* holder : m_Holders)
+            holder->m_nTagIDHash = hash;
+    });
 }
 
 // Searched from the latest holder, the likeliest to go first.
