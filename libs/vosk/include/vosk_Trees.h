@@ -838,6 +838,42 @@ public:
         return pNodeToAdd->MoveTo_(InsertSpec(this, nullptr, targetLocation, bBefore), location);
     }
 
+    // Appends a node built from stored data as the last top-level node, for a tree
+    // that is being loaded and whose announce and completion hooks do nothing, as
+    // TreeNodeT::AppendLoaded_ does for a child: the node stands in no tree, has no
+    // parent and no children. It is linked and levelled as a move would do it, and
+    // then only the report hooks of the move run: the node's AddedTo (so the tree's
+    // Added), then the tree's RootAdded. False, with nothing changed and no hook run,
+    // without such a node or when a top-level node has an equal sibling key.
+    bool AppendLoadedRoot_(const NodePtr& pNodeToAdd)
+    {
+        TreeNodeT<T>* node = pNodeToAdd.Get();
+        if (!node || node->m_pTree || node->m_pParent || !node->m_Children.IsEmpty() ||
+            m_Roots.Contains(pNodeToAdd))
+            return false;
+        m_Roots.AddTail(pNodeToAdd);
+        node->m_pTree = this;
+        node->m_nLevel = 0;
+        node->TreeChanged(nullptr, this);
+        RootAdded(pNodeToAdd.Get());
+        return true;
+    }
+    // Lets the top-level nodes go, first to last, for a tree whose hooks have nothing
+    // left to do (its owner is going away): each subtree ends as a detach leaves it,
+    // in no tree and its top-level node without parent, and the node count follows,
+    // but no hook runs; a node held by nobody else dies.
+    void ReleaseRootsQuietly_()
+    {
+        while (!m_Roots.IsEmpty()) {
+            const Location first = m_Roots.GetFirst();
+            const NodePtr node = first.cref_At();
+            TreeNodeT<T>* base = node.Get();
+            base->SetTree(nullptr);
+            m_nNodeCount -= base->m_nSubtreeCount;
+            m_Roots.Remove(first);
+        }
+    }
+
     // The top-level node at a zero-based index; empty past the end.
     NodePtr GetRootNode(int index)
     {

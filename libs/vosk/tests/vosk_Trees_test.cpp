@@ -269,6 +269,62 @@ TEST_F(Trees, AppendingALoadedNodeRunsOnlyTheReportsOfTheMove)
     EXPECT_EQ(loose->GetTree(), nullptr);
 }
 
+// The same for a top-level node; a node whose sibling key a top-level node has is
+// refused as well.
+TEST_F(Trees, AppendingALoadedRootRunsOnlyTheReportsOfTheMove)
+{
+    using NamedNode = TestNode<Named>;
+    using NamedTree = TestTree<Named>;
+    NamedTree moved("T"), loaded("T");
+    Grow(moved, "A{B} C");
+    auto l = Grow(loaded, "A{B} C");
+    log.clear();
+    EXPECT_TRUE(moved.AddNode(NamedNode::Make("E")));
+    EXPECT_EQ(log, (Texts{"T.Adding(E)", "T.RootAdding(E)", "T.Added(E)", "T.RootAdded(E)", "T.AddCompleted(E)",
+                          "T.RootAddCompleted(E)"}));
+    log.clear();
+    EXPECT_TRUE(loaded.AppendLoadedRoot_(NamedNode::Make("E")));
+    EXPECT_EQ(log, (Texts{"T.Added(E)", "T.RootAdded(E)"}));
+    EXPECT_EQ(Shape(loaded), Shape(moved));
+    EXPECT_EQ(Shape(loaded), "T[4]: A(0,2){B(1,1)} C(0,1) E(0,1)");
+
+    NamedTree other("O");
+    auto o = Grow(other, "X{Y}");
+    const NamedNode::Ptr holder = NamedNode::Make("H"), namesake = NamedNode::Make("C");
+    holder->AddChild(NamedNode::Make("K"));
+    const std::string before = Shape(loaded);
+    log.clear();
+    EXPECT_FALSE(loaded.AppendLoadedRoot_(l["B"]));
+    EXPECT_FALSE(loaded.AppendLoadedRoot_(o["X"]));
+    EXPECT_FALSE(loaded.AppendLoadedRoot_(o["Y"]));
+    EXPECT_FALSE(loaded.AppendLoadedRoot_(holder));
+    EXPECT_FALSE(loaded.AppendLoadedRoot_(namesake));
+    EXPECT_FALSE(loaded.AppendLoadedRoot_(NamedNode::Ptr()));
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(Shape(loaded), before);
+    EXPECT_EQ(Shape(other), "O[2]: X(0,2){Y(1,1)}");
+}
+
+// Released quietly, the top-level nodes leave first to last with their subtrees and
+// no hook; one that is held elsewhere stays whole, in no tree.
+TEST_F(Trees, ReleasingTheRootsQuietlyLeavesEachSubtreeInNoTree)
+{
+    Tree tree("T");
+    auto n = Grow(tree, "A{B{C}} D E");
+    const NodePtr kept = n["A"], child = n["C"];
+    n.clear();
+    log.clear();
+    tree.ReleaseRootsQuietly_();
+    EXPECT_EQ(log, (Texts{"D destroyed", "E destroyed"}));
+    EXPECT_EQ(Shape(tree), "T[0]:");
+    EXPECT_EQ(tree.GetNodeCount(), 0);
+    EXPECT_TRUE(kept->IsRoot());
+    EXPECT_EQ(kept->GetTree(), nullptr);
+    EXPECT_EQ(child->GetTree(), nullptr);
+    EXPECT_EQ(child->GetParent_()->GetParent_(), kept.Get());
+    EXPECT_EQ(child->GetLevel(), 2);
+}
+
 TEST_F(Trees, MovingUnderItselfOrADescendantIsRefusedWithNothingChanged)
 {
     Tree tree("T");
