@@ -1023,12 +1023,9 @@ FieldDefTree::~FieldDefTree()
 void FieldDefTree::Clear_()
 {
     // The segment is going away with its tables: the leaving field definitions do not
-    // update them.
+    // update them, and the tree's hooks have nothing left to do.
     m_pSegment = nullptr;
-    while (!GetRoots().IsEmpty()) {
-        const FieldDefPtr root = GetRoots().GetFirst().cref_At();
-        root->Detach();
-    }
+    ReleaseRootsQuietly_();
 }
 
 void FieldDefTree::Added(FieldDef* node)

@@ -480,6 +480,12 @@ void SegmentImpl::SetPrimaryRefField(const LightString& fieldPath)
 
 void SegmentImpl::AddFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
 {
+    // A new field definition (in no tree, without children) joins the top level by the
+    // load road: the field-definition tree has no announce or completion hook.
+    if (!fieldDef.IsNull() && !fieldDef->GetTree() && fieldDef->IsRoot() && fieldDef->GetChildren().IsEmpty()) {
+        m_pFieldDefTree->AppendLoadedRoot_(fieldDef);
+        return;
+    }
     m_pFieldDefTree->AddNode(fieldDef);
 }
 
