@@ -263,11 +263,12 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, std::string* kept)
         break;
     }
     case VT_DATE: {
-        const std::u16string text = DateToText(v.date);
-        if (text.empty())
+        // ASCII, so SQLite takes it as UTF-8 without a conversion.
+        char text[kDateTextLength];
+        const std::size_t length = DateToChars(v.date, text);
+        if (length == 0)
             return errors->Add(DISP_E_OVERFLOW, u"A date parameter lies outside 100-01-01 .. 9999-12-31");
-        rc = sqlite3_bind_text16(stmt, index, text.data(), static_cast<int>(text.size() * 2),
-                                 SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(stmt, index, text, static_cast<int>(length), SQLITE_TRANSIENT);
         break;
     }
     case VT_ARRAY | VT_UI1: {

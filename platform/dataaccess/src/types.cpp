@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace platform::dataaccess {
 
@@ -229,15 +228,37 @@ std::optional<DateParts> PartsFromDate(DATE date)
     return p;
 }
 
-std::u16string DateToText(DATE date)
+std::size_t DateToChars(DATE date, char (&out)[kDateTextLength])
 {
     const auto p = PartsFromDate(date);
     if (!p)
-        return {};
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p->year, p->month, p->day,
-                  p->hour, p->minute, p->second, p->millisecond);
-    return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
+        return 0;
+    // Every part is in range here (the year 100..9999): fixed places, zero-padded.
+    const auto put = [&out](std::size_t at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, p->year, 4);
+    out[4] = '-';
+    put(5, p->month, 2);
+    out[7] = '-';
+    put(8, p->day, 2);
+    out[10] = ' ';
+    put(11, p->hour, 2);
+    out[13] = ':';
+    put(14, p->minute, 2);
+    out[16] = ':';
+    put(17, p->second, 2);
+    out[19] = '.';
+    put(20, p->millisecond, 3);
+    return kDateTextLength;
+}
+
+std::u16string DateToText(DATE date)
+{
+    char text[kDateTextLength];
+    const std::size_t length = DateToChars(date, text);
+    return std::u16string(text, text + length);
 }
 
 std::optional<DATE> DateFromText(std::u16string_view text)

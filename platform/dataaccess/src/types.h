@@ -19,6 +19,7 @@
 
 #include "platform/dataaccess.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ std::optional<DateParts> PartsFromDate(DATE date);
 
 // "YYYY-MM-DD HH:MM:SS.SSS".
 std::u16string DateToText(DATE date);
+// The same text in ASCII into `out`, not terminated: its length, or 0 where
+// DateToText gives an empty text.
+inline constexpr std::size_t kDateTextLength = 23;
+std::size_t DateToChars(DATE date, char (&out)[kDateTextLength]);
 // Accepts "YYYY-MM-DD", "YYYY-MM-DD HH:MM", "...:SS", "...:SS.f" with up to
 // nine fractional digits, 'T' in place of the blank; nullopt otherwise.
 std::optional<DATE> DateFromText(std::u16string_view text);

@@ -199,6 +199,32 @@ TEST(DateTextTest, ReadsTheStoredFormsAndRefusesTheRest)
     EXPECT_EQ(DateToText(2958466.0), u"");
 }
 
+TEST(DateTextTest, WritesEveryPartZeroPaddedAtItsPlace)
+{
+    struct Case
+    {
+        DateParts parts;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {{100, 1, 1, 0, 0, 0, 0}, u"0100-01-01 00:00:00.000"},
+        {{999, 2, 3, 4, 5, 6, 7}, u"0999-02-03 04:05:06.007"},
+        {{1899, 12, 30, 0, 0, 0, 90}, u"1899-12-30 00:00:00.090"},
+        {{2026, 12, 20, 21, 35, 40, 779}, u"2026-12-20 21:35:40.779"},
+        {{9999, 12, 31, 23, 59, 59, 999}, u"9999-12-31 23:59:59.999"},
+    };
+    for (const Case& c : cases) {
+        const DATE date = *DateFromParts(c.parts);
+        EXPECT_EQ(DateToText(date), c.text) << Narrow(c.text);
+        char chars[kDateTextLength];
+        ASSERT_EQ(DateToChars(date, chars), kDateTextLength);
+        EXPECT_EQ(std::u16string(chars, chars + kDateTextLength), c.text);
+    }
+    char chars[kDateTextLength];
+    EXPECT_EQ(DateToChars(2958466.0, chars), 0u);
+    EXPECT_EQ(DateToChars(-657435.0, chars), 0u);
+}
+
 TEST(CriteriaTest, MalformedCriteriaNameWhatAndWhere)
 {
     struct Case
