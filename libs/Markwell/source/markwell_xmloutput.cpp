@@ -20,6 +20,29 @@ constexpr auto kPlainNameUnits = [] {
     return plain;
 }();
 
+// The ASCII units of an attribute value that escaping copies unchanged, without and
+// with the space encoded: the printable ones but the five with a reference of their
+// own (" & ; < >).
+constexpr auto kPlainValueUnits = [] {
+    std::array<std::array<bool, 128>, 2> plain{};
+    for (int encoded = 0; encoded < 2; ++encoded) {
+        for (int c = 0x21; c < 0x7F; ++c)
+            plain[encoded][c] = true;
+        for (const char c : {'"', '&', ';', '<', '>'})
+            plain[encoded][static_cast<unsigned char>(c)] = false;
+        plain[encoded][' '] = encoded == 0;
+    }
+    return plain;
+}();
+
+// The printable ASCII units, which text written plain keeps as they are.
+constexpr auto kPrintableUnits = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0x20; c < 0x7F; ++c)
+        plain[c] = true;
+    return plain;
+}();
+
 // Markup of at most two characters (around a name), unit by unit: a call to copy
 // them would cost more than the copy.
 template <class Unit>
@@ -32,6 +55,20 @@ Unit* PutShortMarkup(Unit* to, std::string_view markup)
     return to;
 }
 
+// Copies the units of `text` up to the first that `plain` does not name; their count.
+template <class Unit>
+std::size_t CopyPlain(Unit* to, const char16_t* text, std::size_t length, const std::array<bool, 128>& plain)
+{
+    std::size_t i = 0;
+    for (; i < length; ++i) {
+        const char16_t unit = text[i];
+        if (unit >= plain.size() || !plain[unit])
+            break;
+        to[i] = static_cast<Unit>(unit);
+    }
+    return i;
+}
+
 // Appends the markup `before`, `name` and the markup `after` when `name` is a usual
 // name, in one step; false, with nothing appended, otherwise.
 template <class String>
@@ -41,15 +78,11 @@ bool AppendPlainName(String& out, std::string_view before, const char16_t* name,
     const std::size_t at = out.size();
     out.resize(at + before.size() + length + after.size());
     auto* to = PutShortMarkup(out.data() + at, before);
-    for (std::size_t i = 0; i < length; ++i) {
-        const char16_t unit = name[i];
-        if (unit >= kPlainNameUnits.size() || !kPlainNameUnits[unit]) {
-            out.resize(at);
-            return false;
-        }
-        *to++ = static_cast<typename String::value_type>(unit);
+    if (CopyPlain(to, name, length, kPlainNameUnits) != length) {
+        out.resize(at);
+        return false;
     }
-    PutShortMarkup(to, after);
+    PutShortMarkup(to + length, after);
     return true;
 }
 
@@ -74,13 +107,53 @@ void AppendName(String& out, std::string_view before, const Textura::LightString
     out.append(after.begin(), after.end());
 }
 
+// Escaped text into room `to` made for all of it at the end of `out`, where it fits
+// when every unit is plain, as most text is; from its first unit that is not, the
+// escaping takes the text over, which would have copied it up to there. `after` (a
+// unit or none) follows the text.
+template <class String>
+void PutValue(String& out, typename String::value_type* to, const char16_t* text, std::size_t length,
+              bool encodeWhitespaces, char after)
+{
+    const std::size_t plain = CopyPlain(to, text, length, kPlainValueUnits[encodeWhitespaces ? 1 : 0]);
+    if (plain == length) {
+        if (after)
+            to[plain] = static_cast<typename String::value_type>(after);
+        return;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()) + plain);
+    AppendEscaped(out, text + plain, length - plain, encodeWhitespaces);
+    if (after)
+        out += after;
+}
+
+template <class String>
+void AppendValue(String& out, const char16_t* text, std::size_t length, bool encodeWhitespaces)
+{
+    const std::size_t at = out.size();
+    out.resize(at + length);
+    PutValue(out, out.data() + at, text, length, encodeWhitespaces, '\0');
+}
+
+// ` name="value"`, a usual name and the value in room made once for all of it.
 template <class String>
 void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
                      const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces)
 {
-    AppendName(out, " ", name, "=\"");
-    AppendEscaped(out, value.c_str(), static_cast<std::size_t>(value.Length()), encodeWhitespaces);
-    out += '"';
+    const auto nameLength = static_cast<std::size_t>(name.Length());
+    const auto valueLength = static_cast<std::size_t>(value.Length());
+    const std::size_t at = out.size();
+    out.resize(at + nameLength + valueLength + 4);
+    auto* to = out.data() + at;
+    *to++ = ' ';
+    if (CopyPlain(to, name.c_str(), nameLength, kPlainNameUnits) != nameLength) {
+        out.resize(at);
+        AppendName(out, " ", name, "=\"");
+        AppendValue(out, value.c_str(), valueLength, encodeWhitespaces);
+        out += '"';
+        return;
+    }
+    PutValue(out, PutShortMarkup(to + nameLength, "=\""), value.c_str(), valueLength, encodeWhitespaces, '"');
 }
 
 } // namespace
@@ -103,7 +176,8 @@ void XMLOutput::Attribute(const Textura::LightStringT<char16_t>& name,
         AppendAttribute(m_Scratch.units, name, value, encodeWhitespaces);
 }
 
-void XMLOutput::HoldAttribute(XMLScratch& scratch, XMLEncoding encoding, const Textura::LightStringT<char16_t>& name,
+void XMLOutput::HoldAttribute(XMLScratch& scratch, XMLEncoding encoding,
+                              const Textura::LightStringT<char16_t>& name,
                               const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces)
 {
     const auto append = [&](auto& buffer) {
@@ -125,18 +199,32 @@ void XMLOutput::Escaped(const Textura::LightStringT<char16_t>& text, bool encode
 {
     const auto length = static_cast<std::size_t>(text.Length());
     if (m_pNarrow)
-        AppendEscaped(m_Scratch.bytes, text.c_str(), length, encodeWhitespaces);
+        AppendValue(m_Scratch.bytes, text.c_str(), length, encodeWhitespaces);
     else
-        AppendEscaped(m_Scratch.units, text.c_str(), length, encodeWhitespaces);
+        AppendValue(m_Scratch.units, text.c_str(), length, encodeWhitespaces);
 }
 
 void XMLOutput::Plain(const Textura::LightStringT<char16_t>& text)
 {
     const auto length = static_cast<std::size_t>(text.Length());
+    const auto append = [&](auto& out) {
+        // Printable ASCII passes unchanged, in one copy; the rest from the first other
+        // unit on is cleared on its way.
+        const std::size_t at = out.size();
+        out.resize(at + length);
+        const std::size_t plain = CopyPlain(out.data() + at, text.c_str(), length, kPrintableUnits);
+        if (plain == length)
+            return;
+        out.resize(at + plain);
+        if constexpr (std::is_same_v<std::decay_t<decltype(out)>, std::string>)
+            AppendSanitizedUTF8(out, text.c_str() + plain, length - plain);
+        else
+            AppendSanitized(out, text.c_str() + plain, length - plain);
+    };
     if (m_pNarrow)
-        AppendSanitizedUTF8(m_Scratch.bytes, text.c_str(), length);
+        append(m_Scratch.bytes);
     else
-        AppendSanitized(m_Scratch.units, text.c_str(), length);
+        append(m_Scratch.units);
 }
 
 namespace {

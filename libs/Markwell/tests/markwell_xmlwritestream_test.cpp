@@ -149,6 +149,62 @@ TEST(XMLWriteStream, AttributeEscapingTable)
               narrow.Text());
 }
 
+// An attribute value and element text are escaped, and raw text cleared, as the
+// encoding's own functions do it, for every ASCII unit at the start of the text, after
+// plain units and before units beyond ASCII, under either whitespace flag, in both
+// encodings, held or not.
+TEST(XMLWriteStream, WrittenTextIsTheEncodingsForEveryAsciiUnit)
+{
+    // What the document holds between `prefix` and `suffix`.
+    const auto between = [](const auto& all, std::size_t prefix, std::size_t suffix) {
+        return all.substr(prefix, all.size() - prefix - suffix);
+    };
+    const auto write = [&](auto& doc, const std::u16string& value, bool hold, int kind) {
+        doc.xml.SetHoldOutput(hold);
+        if (kind == 0) {
+            doc.xml.BeginWriteElement(u"e", false);
+            doc.xml.WriteAttribute(u"a", value.c_str());
+            doc.xml.EndWriteElement();
+            doc.xml.SetHoldOutput(false);
+            return between(doc.Text(), 6, 3); // <e a="..."/>
+        }
+        doc.xml.BeginWriteElement(u"e", true);
+        if (kind == 1)
+            doc.xml.WriteText(value.c_str());
+        else
+            doc.xml.WriteRawText(value.c_str(), false);
+        doc.xml.EndWriteElement(u"e");
+        doc.xml.SetHoldOutput(false);
+        return between(doc.Text(), 3, 6); // <e>...\r\n</e>
+    };
+    for (const bool encode : {false, true}) {
+        for (char16_t unit = 1; unit < 0x80; ++unit) {
+            if (unit == u'\r' || unit == u'\n')
+                continue; // raw text turns them into the stream's line ends
+            const std::u16string unitText(1, unit);
+            for (const std::u16string& value :
+                 {unitText, u"ab" + unitText + u"c\xE9", u"x y" + unitText + u"\xD83D\xDE00;"}) {
+                std::string escaped, sanitized;
+                Markwell::AppendEncodedUTF8(escaped, value.data(), value.size(), encode);
+                Markwell::AppendSanitizedUTF8(sanitized, value.data(), value.size());
+                std::u16string wideEscaped, wideSanitized;
+                Markwell::AppendEncoded(wideEscaped, value.data(), value.size(), encode);
+                Markwell::AppendSanitized(wideSanitized, value.data(), value.size());
+                for (const bool hold : {false, true}) {
+                    for (int kind = 0; kind < 3; ++kind) {
+                        Utf8Doc narrow(encode);
+                        EXPECT_EQ(kind == 2 ? sanitized : escaped, write(narrow, value, hold, kind))
+                            << int(unit) << " encode " << encode << " hold " << hold << " kind " << kind;
+                        Utf16Doc wide(encode);
+                        EXPECT_EQ(kind == 2 ? wideSanitized : wideEscaped, write(wide, value, hold, kind))
+                            << int(unit) << " encode " << encode << " hold " << hold << " kind " << kind;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A text element written by name and text is written as its tree writes it: empty,
 // escaped, with spaces under either flag, with a name the usual form does not cover,
 // over more than one line, in both encodings, held or not, inside an indented parent.
