@@ -10,6 +10,15 @@ namespace {
 
 const char kSource[] = "markwell_xmlwriter2";
 
+// The declaration of each encoding, made once for every writer: writing it only reads
+// it, so that threads share it as it is.
+const ProcessingInstruction& Declaration(XMLEncoding encoding)
+{
+    static const ProcessingInstruction utf8 = MakeXMLDeclaration(XMLUTF8);
+    static const ProcessingInstruction utf16 = MakeXMLDeclaration(XMLUTF16);
+    return encoding == XMLUTF16 ? utf16 : utf8;
+}
+
 // A new file for `encoding` with its byte order mark written; the write stream goes
 // over it with `encodeWhitespaces`.
 Holdwell::RefPtr<XMLWriteStream> CreateXMLFile(const Textura::StringT<char16_t>& fileName,
@@ -78,7 +87,7 @@ void XMLWriter2::DoBeginWrite(bool writeDeclaration)
     if (!m_pXMLWriteStream)
         Faulter::ThrowAssertException("!m_pXMLWriteStream.IsEmpty()", kSource, __LINE__);
     if (writeDeclaration)
-        m_pXMLWriteStream->WritePI(MakeXMLDeclaration(m_pXMLWriteStream->GetEncoding()));
+        m_pXMLWriteStream->WritePI(Declaration(m_pXMLWriteStream->GetEncoding()));
     if (OnBeginWrite)
         OnBeginWrite(*this);
 }
