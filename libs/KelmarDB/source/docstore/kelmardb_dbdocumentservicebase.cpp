@@ -220,7 +220,9 @@ bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, 
     String text = u"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID";
     if (connection->GetTableDefs()->ColumnExists(table, u"LOCKDATE"))
         text += u", LOCKDATE";
-    text += u" FROM {" + table + u"} WHERE " + u"DOCKEY" + u"=?";
+    text += u" FROM {";
+    text += table;
+    text += u"} WHERE DOCKEY=?";
     // Every save of a stored document reads its lock: the command is kept.
     MasterCommandCache::Key kept = MasterCommandCache::StatementKey(connection, text);
     Holdwell::CoPtr<Tablora::DBCommand> command = m_pMasterCommands->TakeStatement(kept);
@@ -631,12 +633,18 @@ void DBDocumentServiceBase::ErrLockRowMissing(const DocKey& key, const String& t
 
 namespace {
 
-// The master table's columns as the catalogue has them.
-std::shared_ptr<const MasterTableColumns> MasterColumns(const Tablora::IConnection& connection,
+// The master table's columns as the catalogue has them. A statement made for the
+// document's table holds its definition already.
+std::shared_ptr<const MasterTableColumns> MasterColumns(const MasterTableSaveStatement& statement,
+                                                        const Tablora::IConnection& connection,
                                                         const DBDocument& document)
 {
-    Holdwell::CoPtrC<Tablora::ITableDef> tableDef;
-    connection.GetTableDefs()->FindTableDef(document.GetDocumentDef()->GetSqlDest(), tableDef);
+    const String table = document.GetDocumentDef()->GetSqlDest();
+    Holdwell::CoPtrC<Tablora::ITableDef> tableDef = statement.GetTableDef();
+    const String& bound = statement.GetTableName();
+    if (tableDef.IsNull() ||
+        Textura::StrCompareBinary(bound.c_str(), bound.Length(), table.c_str(), table.Length()) != 0)
+        connection.GetTableDefs()->FindTableDef(table, tableDef);
     if (tableDef.IsNull())
         Faulter::ThrowAssertException("!tableDef.IsEmpty()", kFile, __LINE__);
     std::shared_ptr<const MasterTableColumns> columns = GetMasterTableColumns(tableDef);
@@ -678,7 +686,8 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     vosk::ArrayT<unsigned char> bytes;
     document->WriteToXMLBlob(bytes, encoding, true);
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
-    const std::shared_ptr<const MasterTableColumns> columns = MasterColumns(*connection, *document);
+    const std::shared_ptr<const MasterTableColumns> columns =
+        MasterColumns(statement, *connection, *document);
     const MasterTableColumns& table = *columns;
     const auto text = [&](const ColumnDefPtrC& column, const String& value) {
         statement.SetAt(column, StatementValue(FitStringToColumn(value, column, connection)));
@@ -733,7 +742,8 @@ void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& state
                                                  const Holdwell::AutoPtrC<DBDocument>& document)
 {
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
-    const std::shared_ptr<const MasterTableColumns> columns = MasterColumns(*connection, *document);
+    const std::shared_ptr<const MasterTableColumns> columns =
+        MasterColumns(statement, *connection, *document);
     const Holdwell::CoPtrC<Tablora::IColumnDef>& column = columns->docTitle;
     // After a full save's columns the title is there already, of the same document.
     if (column && !statement.HasColumn(column->GetName()))
