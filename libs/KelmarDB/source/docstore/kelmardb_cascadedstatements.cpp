@@ -103,7 +103,10 @@ void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const Strin
 {
     Assert(!criteria.IsEmpty(), "!strSQLCriteria.IsEmpty()", __LINE__);
     const String master = m_pDocumentDef->GetSqlDest();
-    const String select = u"SELECT DOCKEY FROM {" + master + u"} WHERE " + criteria;
+    String select = u"SELECT DOCKEY FROM {";
+    select += master;
+    select += u"} WHERE ";
+    select += criteria;
     vosk::ArrayT<Holdwell::CoPtr<KelmarDef::ISegment>> segments;
     vosk::ArrayInserterT<Holdwell::CoPtr<KelmarDef::ISegment>> into(&segments);
     m_pDocumentDef->GetSegments(into);
@@ -120,8 +123,17 @@ void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const Strin
             ColumnDefPtrC known;
             if (m_pTableDefs->FindColumnDef(name, keyColumn, known))
                 keyColumn = known->GetName();
-            const String text =
-                u"DELETE FROM {" + name + u"} WHERE " + QuotedSqlName(keyColumn) + u" IN (" + select + u")";
+            // Made in one block: it is long, and every stored document's save makes it.
+            const String quoted = QuotedSqlName(keyColumn);
+            String text;
+            text.PreAlloc(name.Length() + quoted.Length() + select.Length() + 27);
+            text += u"DELETE FROM {";
+            text += name;
+            text += u"} WHERE ";
+            text += quoted;
+            text += u" IN (";
+            text += select;
+            text += u')';
             AppendQuerySetRow(set, text, 1, params);
         }
     }
