@@ -44,15 +44,28 @@ void CheckStream(const Holdwell::CoPtr<Stream>& stream)
 
 } // namespace
 
+namespace {
+
+// Room for the names of the open elements of most documents, made once for a stream
+// rather than grown element by element.
+constexpr std::size_t kOpenNameRoom = 64;
+constexpr std::size_t kOpenElementRoom = 8;
+
+} // namespace
+
 XMLWriteStream::XMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
                                bool encodeWhitespaces)
 {
+    m_OpenNames.reserve(kOpenNameRoom);
+    m_OpenEnds.reserve(kOpenElementRoom);
     SetStream(stream, encodeWhitespaces);
 }
 
 XMLWriteStream::XMLWriteStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
                                bool encodeWhitespaces)
 {
+    m_OpenNames.reserve(kOpenNameRoom);
+    m_OpenEnds.reserve(kOpenElementRoom);
     SetStream(stream, encodeWhitespaces);
 }
 
@@ -155,7 +168,7 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
     FlushOpenElementTag();
     XMLOutput out = Out();
     BreakLineBeforeItem(out);
-    out.Name("<", name, closeStartTag ? ">" : "");
+    out.Name("<", name, closeStartTag ? std::string_view(">") : std::string_view());
     if (closeStartTag) {
         out.Indent();
     } else {
