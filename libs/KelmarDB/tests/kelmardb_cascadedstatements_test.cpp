@@ -100,6 +100,22 @@ TEST_F(DeleteComposer, TheDeletesRemoveOnlyTheDocumentsDetailRows)
     EXPECT_EQ(Rows(u"SELECT DOCKEY FROM ARCHIVE ORDER BY DOCKEY"), (Strings{"k1", "k2"}));
 }
 
+// A statement's command is kept under its very text: two texts that differ only in a
+// character the linguistic order passes over (a soft hyphen) are two statements.
+TEST_F(DeleteComposer, KeptCommandsAreFoundByTheirVeryText)
+{
+    KelmarDB::MasterCommandCache cache;
+    const Holdwell::CoPtrC<Tablora::IConnection> on(connection);
+    for (const char16_t* text :
+         {u"INSERT INTO {DETAILS} VALUES ('k1', 'ab')", u"INSERT INTO {DETAILS} VALUES ('k1', 'a\u00ADb')"}) {
+        QuerySet set;
+        set.Set(String(text), Tablora::QueryParamRows());
+        cache.ExecuteQuerySets(on, set);
+    }
+    EXPECT_EQ(Rows(u"SELECT length(V) FROM DETAILS ORDER BY length(V)"), (Strings{"2", "3"}));
+    EXPECT_EQ(cache.Count(), 2);
+}
+
 // Through kept commands a set runs as the connection runs it: every row of an entry, an
 // entry without rows once; a command goes back to the cache only after all its rows
 // ran, so the rows of a refused one are not bound again next time.

@@ -52,7 +52,8 @@ ConnectionOf(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment)
 // its very name.
 bool SameName(const String& a, const String& b)
 {
-    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+    return a.Length() == b.Length() &&
+           Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
 }
 
 vosk::ArrayT<ColumnDefPtrC> ColumnsOf(const TableDefPtrC& table)
@@ -660,8 +661,9 @@ bool SameKey(const MasterCommandCache::Key& a, const MasterCommandCache::Key& b)
     if (a.connection.Get() != b.connection.Get() || a.catalogue.Get() != b.catalogue.Get() ||
         a.insert != b.insert || a.statement != b.statement)
         return false;
-    // A template is kept under its exact text; a table by its name.
-    if (a.statement ? a.table != b.table : !SameName(a.table, b.table))
+    // A template is kept under its exact text, a table under its exact name: the
+    // linguistic comparison would be slower and could call two different texts equal.
+    if (!SameName(a.table, b.table))
         return false;
     return SameColumns(a.columns, b.columns);
 }
