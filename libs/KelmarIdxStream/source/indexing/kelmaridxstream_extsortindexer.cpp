@@ -93,6 +93,18 @@ void PutBigEndian(std::string& record, std::int32_t value)
     record.append(bytes, 4);
 }
 
+// Into a record laid out in place; answers the byte after.
+char* PutAt(char* at, const void* bytes, int count)
+{
+    std::memcpy(at, bytes, static_cast<std::size_t>(count));
+    return at + count;
+}
+
+char* PutAt(char* at, std::int32_t value)
+{
+    return PutAt(at, &value, 4); // little-endian, as the files are
+}
+
 void PutKey(std::string& record, const char* bytes, int length)
 {
     PutInt(record, length);
@@ -102,12 +114,6 @@ void PutKey(std::string& record, const char* bytes, int length)
 void PutKey(std::string& record, const vosk::BinaryKey& key)
 {
     PutKey(record, key.GetBytes(), key.Length());
-}
-
-void PutWString(std::string& record, const String& text)
-{
-    PutInt(record, text.Length());
-    record.append(reinterpret_cast<const char*>(text.c_str()), 2 * static_cast<std::size_t>(text.Length()));
 }
 
 // Reads a record back; the writer's layouts keep every field inside the record.
@@ -213,6 +219,7 @@ ExtFileTermStorage::~ExtFileTermStorage()
 {
     for (int kind = 0; kind < rkCount; ++kind) {
         try {
+            m_Kinds[kind].slots.clear();
             m_Kinds[kind].pending.clear();
             DeleteFiles(CollectFiles(static_cast<RunKindEnum>(kind)));
         } catch (...) {
@@ -272,6 +279,7 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
     facts.spec = KelmarIdx::SectionSpec(section, language);
     facts.label = facts.spec.GetDisplayLabel();
     facts.id = facts.spec.GetID();
+    facts.sectionID = section->GetID();
     facts.type = section->GetType();
     facts.reversed = !section->GetReversedSectionID().IsEmpty();
     return m_SectionFacts.emplace(section.Get(), facts).first->second;
@@ -307,18 +315,26 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
                                                               impl.GetLanguage(), term, facts.reversed);
 
     ++m_Kinds[rkDescriptors].records;
-    std::string& record = m_Record;
-    record.clear();
-    PutKey(record, key);
-    PutInt(record, docInfoID);
-    PutInt(record, blockInfoID);
-    PutInt(record, zoneID);
-    PutInt(record, source->GetTermAdjacency());
-    record += static_cast<char>(source->IsReliable() ? 1 : 0);
-    record += static_cast<char>(facts.type);
-    PutWString(record, value);
-    PutWString(record, section->GetID());
-    WriteRecord(rkDescriptors, record);
+    // The record straight into its file's pending bytes.
+    const int keyLength = key.Length();
+    const int valueUnits = value.Length();
+    const int idUnits = facts.sectionID.Length();
+    const int length = 4 + keyLength + 16 + 2 + 4 + 2 * valueUnits + 4 + 2 * idUnits;
+    const int padded = length + 4 - length % 4;
+    char* at = RecordRoom(rkDescriptors, padded);
+    at = PutAt(at, keyLength);
+    at = PutAt(at, key.GetBytes(), keyLength);
+    at = PutAt(at, docInfoID);
+    at = PutAt(at, blockInfoID);
+    at = PutAt(at, zoneID);
+    at = PutAt(at, source->GetTermAdjacency());
+    *at++ = static_cast<char>(source->IsReliable() ? 1 : 0);
+    *at++ = static_cast<char>(facts.type);
+    at = PutAt(at, valueUnits);
+    at = PutAt(at, value.c_str(), 2 * valueUnits);
+    at = PutAt(at, idUnits);
+    PutAt(at, facts.sectionID.c_str(), 2 * idUnits);
+    EndRecord(rkDescriptors, padded);
 
     AppendDescriptorByDocInfo(docInfoID, key);
 }
@@ -420,30 +436,55 @@ int ExtFileTermStorage::GetRunStream(int length, Streams::FileBinaryWriteStreamP
     return padding;
 }
 
-void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
+ExtFileTermStorage::RunKind::Slot& ExtFileTermStorage::SlotOf(RunKindEnum kind, int padded)
 {
-    Streams::FileBinaryWriteStreamPtr stream;
-    const int length = static_cast<int>(record.size());
-    const int padding = GetRunStream(length, stream, kind);
-    std::string& pending = m_Kinds[kind].pending[length + padding];
-    pending += record;
-    pending.append(static_cast<std::size_t>(padding), '\0');
+    RunKind& runKind = m_Kinds[kind];
+    const auto index = static_cast<std::size_t>(padded / 4);
+    if (index >= runKind.slots.size())
+        runKind.slots.resize(index + 1);
+    RunKind::Slot& slot = runKind.slots[index];
+    if (!slot.pending) {
+        Streams::FileBinaryWriteStreamPtr stream;
+        // A length that is a multiple of four is padded by four.
+        GetRunStream(padded - 4, stream, kind);
+        // The kind's map holds the stream until it is emptied, and the slots with it.
+        slot.stream = stream.Get();
+        slot.pending = &runKind.pending[padded];
+    }
+    return slot;
+}
+
+char* ExtFileTermStorage::RecordRoom(RunKindEnum kind, int padded)
+{
+    std::string& pending = *SlotOf(kind, padded).pending;
+    const std::size_t at = pending.size();
+    // Zero bytes: the padding is in place already.
+    pending.resize(at + static_cast<std::size_t>(padded));
+    return pending.data() + at;
+}
+
+void ExtFileTermStorage::EndRecord(RunKindEnum kind, int padded)
+{
+    const RunKind::Slot& slot = m_Kinds[kind].slots[static_cast<std::size_t>(padded / 4)];
+    std::string& pending = *slot.pending;
     if (pending.size() >= kWriteBlock) {
-        stream->Write(pending.data(), static_cast<int>(pending.size()));
+        slot.stream->Write(pending.data(), static_cast<int>(pending.size()));
         pending.clear();
     }
 }
 
+void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
+{
+    const int length = static_cast<int>(record.size());
+    const int padded = length + 4 - length % 4;
+    std::memcpy(RecordRoom(kind, padded), record.data(), record.size());
+    EndRecord(kind, padded);
+}
+
 void ExtFileTermStorage::WritePadded(RunKindEnum kind, const char* bytes, int padded)
 {
-    std::string& pending = m_Kinds[kind].pending[padded];
-    pending.append(bytes, static_cast<std::size_t>(padded));
-    if (pending.size() >= kWriteBlock) {
-        Streams::FileBinaryWriteStreamPtr stream;
-        m_Kinds[kind].files.Lookup(padded, stream);
-        stream->Write(pending.data(), static_cast<int>(pending.size()));
-        pending.clear();
-    }
+    std::memcpy(RecordRoom(kind, padded), bytes, static_cast<std::size_t>(padded));
+    EndRecord(kind, padded);
 }
 
 void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
@@ -452,9 +493,10 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
         WriteHeldByDocInfo();
     m_nHeldDocInfoID = docInfoID;
     ++m_Kinds[rkDescriptorsByDocInfo].records;
+    const int length = 8 + key.Length();
+    const int padding = 4 - length % 4;
     // The file is made now, as for any record: the files count from the first one.
-    Streams::FileBinaryWriteStreamPtr stream;
-    const int padding = GetRunStream(8 + key.Length(), stream, rkDescriptorsByDocInfo);
+    SlotOf(rkDescriptorsByDocInfo, length + padding);
     std::string& held = m_HeldByDocInfo;
     m_HeldByDocInfoAt.push_back(static_cast<std::uint32_t>(held.size()));
     PutInt(held, key.Length());
@@ -560,6 +602,7 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::GetRunFiles(RunKin
 vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKindEnum kind)
 {
     vosk::ArrayT<RunFile> files = GetRunFiles(kind);
+    m_Kinds[kind].slots.clear();
     m_Kinds[kind].files.RemoveAll();
     m_Kinds[kind].pending.clear();
     if (kind == rkDescriptorsByDocInfo) {

@@ -172,6 +172,8 @@ private:
         // The spec's label and ID, copied out once for the key cache.
         Textura::StringT<char16_t> label;
         Textura::StringT<char16_t> id;
+        // The index section's own ID, which the descriptor records carry.
+        Textura::StringT<char16_t> sectionID;
         KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
         bool reversed = false;
         // EnsureSection was asked for it since the last build.
@@ -184,6 +186,14 @@ private:
         // Bytes not yet written, by padded record length.
         std::unordered_map<int, std::string> pending;
         std::int32_t records = 0;
+        // By padded length / 4, the file and its bytes not yet written, found
+        // without a look-up in the two maps that hold them; emptied with them.
+        struct Slot
+        {
+            Streams::FileBinaryWriteStream* stream = nullptr;
+            std::string* pending = nullptr;
+        };
+        std::vector<Slot> slots;
     };
 
     // One term into one section.
@@ -201,6 +211,13 @@ private:
     void FlushPending(RunKind& kind);
     // The padded record into the kind's file of its length, a block at a time.
     void WritePadded(RunKindEnum kind, const char* bytes, int padded);
+    // Room for a record of `padded` bytes at the end of the pending bytes of the
+    // kind's file of that length, made when missing; the caller fills all of it and
+    // then calls EndRecord.
+    char* RecordRoom(RunKindEnum kind, int padded);
+    void EndRecord(RunKindEnum kind, int padded);
+    // The slot of the kind's file of the padded length, the file made when missing.
+    RunKind::Slot& SlotOf(RunKindEnum kind, int padded);
     // The held descriptor-by-document records, sorted, into their files.
     void WriteHeldByDocInfo();
     // Files `inOrder` are only reported.
@@ -260,8 +277,6 @@ private:
     DescriptorPtr m_pCachedDescriptor;
     std::vector<DocPointer> m_CachedDocPointers;
     std::string m_LastDescriptorByDocRecord;
-    // The record being written, kept for its capacity.
-    std::string m_Record;
     // The descriptor-by-document records of the document whose terms come, padded,
     // end to end, and where each starts; the doc info they hold, and the last one
     // whose records were written. Whether the kind's files are in order.
