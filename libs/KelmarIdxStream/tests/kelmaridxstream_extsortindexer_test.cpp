@@ -181,6 +181,43 @@ TEST(ExtFileTermStorage, DescriptorsByDocumentReachTheirFilesInOrder)
     }
 }
 
+TEST(ExtFileTermStorage, TheFillReadsARecordFileAcrossItsBlocksAndRefusesOneCutInsideARecord)
+{
+    // Terms enough for one file of descriptors by document far past a block read at
+    // once (64 KiB); that kind's files are in order, so the fill reads them unsorted.
+    const auto terms = [](BulkFixture& f) {
+        std::u16string term = u"aaaaa";
+        for (int i = 0; i < 4000; ++i) {
+            int n = i;
+            for (int at = 4; at >= 0; --at, n /= 26)
+                term[static_cast<std::size_t>(at)] = static_cast<char16_t>(u'a' + n % 26);
+            f.Add(u"TI", term.c_str());
+        }
+    };
+    {
+        BulkFixture f;
+        f.Built([&] { terms(f); });
+        EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 4000);
+        EXPECT_NO_THROW(f.Impl().GetDescriptorsByDocInfoID().CheckInvariants("DescriptorsByDocInfoID"));
+        EXPECT_EQ(f.TempFiles(), 0);
+    }
+    {
+        BulkFixture f;
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        terms(f);
+        const auto files = f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
+        std::filesystem::path name;
+        for (int i = 0; i < files.Count(); ++i)
+            if (name.empty() ||
+                std::filesystem::file_size(Text(files[i].name)) > std::filesystem::file_size(name))
+                name = Text(files[i].name);
+        ASSERT_GT(std::filesystem::file_size(name), 2u * 64 * 1024);
+        std::filesystem::resize_file(name, std::filesystem::file_size(name) - 1);
+        EXPECT_NE(KelmarTest::RaisedText([&] { f.storage->BuildIndex(); }), "<nothing raised>");
+        EXPECT_EQ(f.TempFiles(), 0);
+    }
+}
+
 TEST(ExtFileTermStorage, TermsBecomeTopLevelDescriptorsWithTheirDocPointers)
 {
     {

@@ -26,6 +26,7 @@
 #include <exception>
 #include <future>
 #include <tuple>
+#include <vector>
 
 namespace KelmarIdxStream {
 namespace {
@@ -33,8 +34,9 @@ namespace {
 using String = Textura::StringT<char16_t>;
 using KelmarIdx::TermUnit;
 
-// Pending bytes of a record file written at a time.
+// Pending bytes of a record file written at a time, and read at a time in the fill.
 constexpr std::size_t kWriteBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = 64 * 1024;
 // The largest record file sorted in memory, and the most bytes sorted in memory at
 // once (the sort holds about twice as much again). The build's lists take many
 // times that before they are committed.
@@ -177,6 +179,59 @@ private:
 
     const char* m_pAt;
     const char* m_pEnd;
+};
+
+// One record file of the fill, read a block of records at a time. A record handed
+// out stays in place until the next one of its file is asked for.
+class RunReader
+{
+public:
+    RunReader(const String& name, int recordSize)
+        : m_pStream(Streams::FileBinaryReadStream::Create(name, Streams::amRead, Streams::crOpenExisting,
+                                                          Streams::smShareRead | Streams::smShareWrite,
+                                                          true)),
+          m_nRecordSize(recordSize),
+          m_Block(std::max<std::size_t>(1, kReadBlock / static_cast<std::size_t>(recordSize)) *
+                  static_cast<std::size_t>(recordSize))
+    {}
+
+    // The next record, null at the end of the file.
+    char* Next()
+    {
+        if (m_nAt == m_nEnd && !Refill())
+            return nullptr;
+        char* record = m_Block.data() + m_nAt;
+        m_nAt += static_cast<std::size_t>(m_nRecordSize);
+        return record;
+    }
+
+private:
+    bool Refill()
+    {
+        std::size_t got = 0;
+        while (got < m_Block.size()) {
+            const int read =
+                m_pStream->SoftRead(m_Block.data() + got, static_cast<int>(m_Block.size() - got));
+            if (read <= 0)
+                break;
+            got += static_cast<std::size_t>(read);
+        }
+        if (const std::size_t partial = got % static_cast<std::size_t>(m_nRecordSize); partial != 0) {
+            // A file that ends inside a record fails as reading that record fails.
+            const std::size_t rest = static_cast<std::size_t>(m_nRecordSize) - partial;
+            m_pStream->Read(m_Block.data() + got, static_cast<int>(rest));
+            got += rest;
+        }
+        m_nAt = 0;
+        m_nEnd = got;
+        return got != 0;
+    }
+
+    Holdwell::CoPtr<Streams::FileBinaryReadStream> m_pStream;
+    int m_nRecordSize;
+    std::vector<char> m_Block;
+    std::size_t m_nAt = 0;
+    std::size_t m_nEnd = 0;
 };
 
 // The block as the block-info constructor takes it; it only reads the block.
@@ -782,19 +837,13 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
     if (!files.IsEmpty())
         LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
 
-    RunStreamArray streams;
-    RecordBufferArray buffers;
-    buffers.SetCount(files.Count());
+    std::vector<RunReader> readers;
+    readers.reserve(static_cast<std::size_t>(files.Count()));
     ElementRefArray waiting;
     for (int i = 0; i < files.Count(); ++i) {
-        streams.Add(
-            Streams::FileBinaryReadStream::Create(files[i].name, Streams::amRead, Streams::crOpenExisting,
-                                                  Streams::smShareRead | Streams::smShareWrite, true));
-        buffers[i] = RecordBuffer(new char[static_cast<std::size_t>(files[i].recordSize)]);
-        if (streams[i]->AtEnd())
-            continue;
-        streams[i]->Read(buffers[i].Get(), files[i].recordSize);
-        AddSorted(waiting, ElementRef{files[i].recordSize, i, buffers[i].Get()});
+        readers.emplace_back(files[i].name, files[i].recordSize);
+        if (char* first = readers.back().Next())
+            AddSorted(waiting, ElementRef{files[i].recordSize, i, first});
     }
 
     int sinceReport = 0;
@@ -811,10 +860,9 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
                 if (m_bAborted)
                     break;
             }
-            const auto& stream = streams[current.m_nRun];
-            if (stream->AtEnd())
+            current.m_pRecord = readers[static_cast<std::size_t>(current.m_nRun)].Next();
+            if (!current.m_pRecord)
                 break;
-            stream->Read(current.m_pRecord, current.m_nRecordSize);
             // A waiting record smaller than this one goes first.
             if (!waiting.IsEmpty() && ElementRefCompare().Compare(current, waiting.GetLast()) < 0) {
                 AddSorted(waiting, current);
