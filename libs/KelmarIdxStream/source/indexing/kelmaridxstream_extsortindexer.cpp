@@ -107,6 +107,14 @@ char* PutAt(char* at, std::int32_t value)
     return PutAt(at, &value, 4); // little-endian, as the files are
 }
 
+// The value with its sign bit flipped, most significant byte first: the bytes sort as
+// the values do.
+char* PutOrderedAt(char* at, std::int32_t value)
+{
+    const std::uint32_t bits = __builtin_bswap32(static_cast<std::uint32_t>(value) ^ 0x80000000u);
+    return PutAt(at, &bits, 4);
+}
+
 void PutKey(std::string& record, const char* bytes, int length)
 {
     PutInt(record, length);
@@ -129,6 +137,13 @@ public:
         std::int32_t value = 0;
         Take(&value, 4);
         return value;
+    }
+    // One PutOrderedAt wrote.
+    std::int32_t OrderedInt()
+    {
+        std::uint32_t bits = 0;
+        Take(&bits, 4);
+        return static_cast<std::int32_t>(__builtin_bswap32(bits) ^ 0x80000000u);
     }
     std::uint8_t Byte()
     {
@@ -379,10 +394,10 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     char* at = RecordRoom(rkDescriptors, padded);
     at = PutAt(at, keyLength);
     at = PutAt(at, key.GetBytes(), keyLength);
-    at = PutAt(at, docInfoID);
-    at = PutAt(at, blockInfoID);
-    at = PutAt(at, zoneID);
-    at = PutAt(at, source->GetTermAdjacency());
+    at = PutOrderedAt(at, docInfoID);
+    at = PutOrderedAt(at, blockInfoID);
+    at = PutOrderedAt(at, zoneID);
+    at = PutOrderedAt(at, source->GetTermAdjacency());
     *at++ = static_cast<char>(source->IsReliable() ? 1 : 0);
     *at++ = static_cast<char>(facts.type);
     at = PutAt(at, valueUnits);
@@ -918,10 +933,10 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
     RecordReader reader(record, size);
     const char* keyBytes = nullptr;
     const int keyLength = reader.KeyBytes(keyBytes);
-    const std::int32_t docInfoID = reader.Int();
-    const std::int32_t blockInfoID = reader.Int();
-    const std::int32_t zoneID = reader.Int();
-    const std::int32_t adjacency = reader.Int();
+    const std::int32_t docInfoID = reader.OrderedInt();
+    const std::int32_t blockInfoID = reader.OrderedInt();
+    const std::int32_t zoneID = reader.OrderedInt();
+    const std::int32_t adjacency = reader.OrderedInt();
     const bool reliable = reader.Byte() != 0;
 
     int result = 0;
@@ -955,7 +970,10 @@ int ExtFileTermStorage::StoreCachedDescriptor()
 {
     if (m_pCachedDescriptor.IsNull())
         return 0;
-    std::sort(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore);
+    // The sorted files give them in this order, their fields' bytes sorting as the
+    // values do; the check costs a pass.
+    if (!std::is_sorted(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore))
+        std::sort(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore);
     for (const DocPointer& p : m_CachedDocPointers) {
         const DocPointer d = p; // packed: its fields are read from a copy
         m_pCachedDescriptor->InsertDocPointer(d.DocInfoID, d.BlockInfoID, d.ZoneID, d.TermAdjacency,

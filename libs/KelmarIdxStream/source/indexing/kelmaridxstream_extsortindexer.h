@@ -11,12 +11,15 @@
 //   kind                  layout
 //   document key          DocInfos key; the doc info as DocInfos writes it
 //   block key             BlockInfos key; the block info as BlockInfos writes it
-//   descriptor            descriptor key; sint32 doc info ID, block info ID, zone ID,
-//                         term adjacency; reliable byte (1 or 0); term type byte and
-//                         term as StringW; section ID as StringW
+//   descriptor            descriptor key; doc info ID, block info ID, zone ID, term
+//                         adjacency, each as an ordered sint32; reliable byte (1 or
+//                         0); term type byte and term as StringW; section ID as StringW
 //   descriptor by doc     sint32 key byte count; doc info ID, four bytes most
 //                         significant first; the key bytes
 //
+// An ordered sint32 is the value with its sign bit flipped, most significant byte
+// first, so that its bytes sort as the values do: the records of one descriptor sort
+// by document, block, zone and adjacency, the order its doc pointers are stored in.
 // The doc info ID of the last kind is big-endian so that those records sort by doc
 // info and then by key. The bytes of a file are gathered in memory and written a block
 // at a time. The records of the last kind are held while their document's terms come
