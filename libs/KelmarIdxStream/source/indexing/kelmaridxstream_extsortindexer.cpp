@@ -34,7 +34,9 @@ namespace {
 using String = Textura::StringT<char16_t>;
 using KelmarIdx::TermUnit;
 
-// Pending bytes of a record file written at a time, and read at a time in the fill.
+// Pending bytes of a record file written at a time, and read at a time in the fill
+// (at least: a file stream's read of its read-ahead size, 64 KiB, or more goes
+// straight into the caller's bytes).
 constexpr std::size_t kWriteBlock = 64 * 1024;
 constexpr std::size_t kReadBlock = 64 * 1024;
 // The largest record file sorted in memory, and the most bytes sorted in memory at
@@ -206,8 +208,10 @@ public:
                                                           Streams::smShareRead | Streams::smShareWrite,
                                                           true)),
           m_nRecordSize(recordSize),
-          m_Block(std::max<std::size_t>(1, kReadBlock / static_cast<std::size_t>(recordSize)) *
-                  static_cast<std::size_t>(recordSize))
+          // Whole records, and no fewer bytes than a read the stream would take in
+          // pieces through its own read-ahead block.
+          m_Block((kReadBlock + static_cast<std::size_t>(recordSize) - 1) /
+                  static_cast<std::size_t>(recordSize) * static_cast<std::size_t>(recordSize))
     {}
 
     // The next record, null at the end of the file.
