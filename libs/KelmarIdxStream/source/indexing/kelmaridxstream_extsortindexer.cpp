@@ -89,14 +89,6 @@ void PutInt(std::string& record, std::int32_t value)
     record.append(bytes, 4);
 }
 
-void PutBigEndian(std::string& record, std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    const char bytes[4] = {static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
-                           static_cast<char>(bits >> 8), static_cast<char>(bits)};
-    record.append(bytes, 4);
-}
-
 // Into a record laid out in place; answers the byte after.
 char* PutAt(char* at, const void* bytes, int count)
 {
@@ -109,12 +101,17 @@ char* PutAt(char* at, std::int32_t value)
     return PutAt(at, &value, 4); // little-endian, as the files are
 }
 
+char* PutBigEndianAt(char* at, std::int32_t value)
+{
+    const std::uint32_t bits = __builtin_bswap32(static_cast<std::uint32_t>(value));
+    return PutAt(at, &bits, 4);
+}
+
 // The value with its sign bit flipped, most significant byte first: the bytes sort as
 // the values do.
 char* PutOrderedAt(char* at, std::int32_t value)
 {
-    const std::uint32_t bits = __builtin_bswap32(static_cast<std::uint32_t>(value) ^ 0x80000000u);
-    return PutAt(at, &bits, 4);
+    return PutBigEndianAt(at, static_cast<std::int32_t>(static_cast<std::uint32_t>(value) ^ 0x80000000u));
 }
 
 void PutKey(std::string& record, const char* bytes, int length)
@@ -528,12 +525,12 @@ ExtFileTermStorage::RunKind::Slot& ExtFileTermStorage::SlotOf(RunKindEnum kind, 
     return slot;
 }
 
-char* ExtFileTermStorage::RecordRoom(RunKindEnum kind, int padded)
+char* ExtFileTermStorage::RecordRoom(RunKindEnum kind, int padded, int count)
 {
     std::string& pending = *SlotOf(kind, padded).pending;
     const std::size_t at = pending.size();
     // Zero bytes: the padding is in place already.
-    pending.resize(at + static_cast<std::size_t>(padded));
+    pending.resize(at + static_cast<std::size_t>(padded) * static_cast<std::size_t>(count));
     return pending.data() + at;
 }
 
@@ -572,11 +569,13 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
     // The file is made now, as for any record: the files count from the first one.
     SlotOf(rkDescriptorsByDocInfo, length + padding);
     std::string& held = m_HeldByDocInfo;
-    m_HeldByDocInfoAt.push_back(static_cast<std::uint32_t>(held.size()));
-    PutInt(held, key.Length());
-    PutBigEndian(held, docInfoID);
-    held.append(key.GetBytes(), static_cast<std::size_t>(key.Length()));
-    held.append(static_cast<std::size_t>(padding), '\0');
+    const std::size_t from = held.size();
+    m_HeldByDocInfoAt.push_back(static_cast<std::uint32_t>(from));
+    // Zero bytes: the padding is in place already.
+    held.resize(from + static_cast<std::size_t>(length + padding));
+    char* at = PutAt(held.data() + from, key.Length());
+    at = PutBigEndianAt(at, docInfoID);
+    PutAt(at, key.GetBytes(), key.Length());
 }
 
 void ExtFileTermStorage::WriteHeldByDocInfo()
@@ -630,8 +629,17 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         return size > restFrom &&
                std::memcmp(bytes + a.at + restFrom, bytes + b.at + restFrom, size - restFrom) < 0;
     });
-    for (const HeldOrder& held : order)
-        WritePadded(rkDescriptorsByDocInfo, bytes + held.at, held.size);
+    // Records of one size go to their file together.
+    for (std::size_t i = 0; i < order.size();) {
+        const int size = order[i].size;
+        std::size_t j = i;
+        while (j < order.size() && order[j].size == size)
+            ++j;
+        char* to = RecordRoom(rkDescriptorsByDocInfo, size, static_cast<int>(j - i));
+        for (; i < j; ++i, to += size)
+            std::memcpy(to, bytes + order[i].at, static_cast<std::size_t>(size));
+        EndRecord(rkDescriptorsByDocInfo, size);
+    }
     m_HeldByDocInfo.clear();
     m_HeldByDocInfoAt.clear();
 }

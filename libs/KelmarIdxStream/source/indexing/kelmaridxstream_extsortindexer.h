@@ -214,10 +214,10 @@ private:
     void FlushPending(RunKind& kind);
     // The padded record into the kind's file of its length, a block at a time.
     void WritePadded(RunKindEnum kind, const char* bytes, int padded);
-    // Room for a record of `padded` bytes at the end of the pending bytes of the
-    // kind's file of that length, made when missing; the caller fills all of it and
-    // then calls EndRecord.
-    char* RecordRoom(RunKindEnum kind, int padded);
+    // Room for `count` records of `padded` bytes at the end of the pending bytes of
+    // the kind's file of that length, made when missing; the caller fills all of it
+    // and then calls EndRecord.
+    char* RecordRoom(RunKindEnum kind, int padded, int count = 1);
     void EndRecord(RunKindEnum kind, int padded);
     // The slot of the kind's file of the padded length, the file made when missing.
     RunKind::Slot& SlotOf(RunKindEnum kind, int padded);
