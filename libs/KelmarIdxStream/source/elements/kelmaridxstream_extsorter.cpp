@@ -450,21 +450,26 @@ bool ExtSorter::SortInMemory_()
         return false;
     m_pInput = Streams::FileBinaryReadStream::Create(m_inFileName, Streams::amRead, Streams::crOpenExisting,
                                                      Streams::smShareRead | Streams::smShareWrite, true);
-    m_InputBlock.bytes.reset(new char[static_cast<std::size_t>(m_InputBlock.capacity)]);
-    m_InputBlock.begin = m_InputBlock.end = 0;
+    // The whole file in as few reads as the stream gives it; a fragment after the
+    // last whole record is no record.
     const std::size_t size = static_cast<std::size_t>(m_recordSize);
-    std::vector<char> records;
-    records.reserve(static_cast<std::size_t>(Pathwise::GetFileSize(m_inFileName)) / size * size);
-    std::size_t count = 0;
-    for (;;) {
-        records.resize((count + 1) * size);
-        if (!ReadRecord_(rpInput, *m_pInput->GetCore(), m_InputBlock, records.data() + count * size,
-                         "ExtSorter IO4"))
+    std::vector<char> records(static_cast<std::size_t>(Pathwise::GetFileSize(m_inFileName)));
+    Streams::FileStreamCore& input = *m_pInput->GetCore();
+    std::size_t got = 0;
+    while (got < records.size()) {
+        constexpr std::size_t kMostAtOnce = std::size_t(1) << 30;
+        const int n = DoRead(rpInput, input, records.data() + got,
+                             static_cast<int>(std::min(records.size() - got, kMostAtOnce)));
+        if (n <= 0)
             break;
-        ++count;
+        got += static_cast<std::size_t>(n);
     }
+    if (got < records.size() && !input.AtEnd()) {
+        const char* const shortRead = "ExtSorter IO4";
+        Faulter::ThrowException_(shortRead, static_cast<int>(std::strlen(shortRead)));
+    }
+    const std::size_t count = got / size;
     m_pInput->Close();
-    m_InputBlock.bytes.reset();
 
     // Key bytes in which every record agrees with the first decide nothing: the keys
     // compare by the others alone, gathered in their order into one short key per
