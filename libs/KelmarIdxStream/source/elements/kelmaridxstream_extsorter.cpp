@@ -525,8 +525,7 @@ bool ExtSorter::SortInMemory_()
         }
     }
 
-    // Each record by the first eight of those bytes, most significant first, and then
-    // by the others: most comparisons end at the first word.
+    // Each record's first eight of those bytes as one word, most significant first.
     struct Entry
     {
         std::uint64_t head;
@@ -540,16 +539,32 @@ bool ExtSorter::SortInMemory_()
         std::memcpy(&word, head, 8);
         order[i] = Entry{__builtin_bswap64(word), i};
     }
+    // By the first word and then by position, which compares two integers each time;
+    // then each run of records that agree in the first word is checked against the
+    // rest of their bytes and sorted by it where it is out of order: records of one
+    // key mostly come in the order of their other fields, as they were written.
+    // Records that agree in every byte keep their order.
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head < b.head : a.index < b.index;
+    });
     if (length > 8) {
         const char* const rest = keys.data() + 8;
         const int restLength = static_cast<int>(length - 8);
-        std::sort(order.begin(), order.end(), [rest, length, restLength](const Entry& a, const Entry& b) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            return CompareBytes(rest + a.index * length, rest + b.index * length, restLength) < 0;
-        });
-    } else {
-        std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) { return a.head < b.head; });
+        const auto restOf = [rest, length](const Entry& entry) { return rest + entry.index * length; };
+        for (std::size_t i = 0; i < count;) {
+            std::size_t j = i + 1;
+            bool inOrder = true;
+            for (; j < count && order[j].head == order[i].head; ++j)
+                inOrder = inOrder && CompareBytes(restOf(order[j - 1]), restOf(order[j]), restLength) <= 0;
+            if (!inOrder)
+                std::sort(order.begin() + static_cast<std::ptrdiff_t>(i),
+                          order.begin() + static_cast<std::ptrdiff_t>(j),
+                          [&restOf, restLength](const Entry& a, const Entry& b) {
+                              const int c = CompareBytes(restOf(a), restOf(b), restLength);
+                              return c != 0 ? c < 0 : a.index < b.index;
+                          });
+            i = j;
+        }
     }
     tmpFile& result = *m_files[m_tmpFileCount - 1];
     for (const Entry& entry : order)
