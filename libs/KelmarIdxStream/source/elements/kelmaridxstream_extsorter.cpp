@@ -453,18 +453,20 @@ bool ExtSorter::SortInMemory_()
     // The whole file in as few reads as the stream gives it; a fragment after the
     // last whole record is no record.
     const std::size_t size = static_cast<std::size_t>(m_recordSize);
-    std::vector<char> records(static_cast<std::size_t>(Pathwise::GetFileSize(m_inFileName)));
+    // Neither buffer is cleared first: the reads and the copies fill every byte used.
+    const auto fileBytes = static_cast<std::size_t>(Pathwise::GetFileSize(m_inFileName));
+    const std::unique_ptr<char[]> records(new char[std::max<std::size_t>(fileBytes, 1)]);
     Streams::FileStreamCore& input = *m_pInput->GetCore();
     std::size_t got = 0;
-    while (got < records.size()) {
+    while (got < fileBytes) {
         constexpr std::size_t kMostAtOnce = std::size_t(1) << 30;
-        const int n = DoRead(rpInput, input, records.data() + got,
-                             static_cast<int>(std::min(records.size() - got, kMostAtOnce)));
+        const int n = DoRead(rpInput, input, records.get() + got,
+                             static_cast<int>(std::min(fileBytes - got, kMostAtOnce)));
         if (n <= 0)
             break;
         got += static_cast<std::size_t>(n);
     }
-    if (got < records.size() && !input.AtEnd()) {
+    if (got < fileBytes && !input.AtEnd()) {
         const char* const shortRead = "ExtSorter IO4";
         Faulter::ThrowException_(shortRead, static_cast<int>(std::strlen(shortRead)));
     }
@@ -480,9 +482,9 @@ bool ExtSorter::SortInMemory_()
     const std::size_t words = keyLength / 8;
     {
         std::vector<std::uint64_t> differ(words, 0);
-        const char* first = records.data() + m_keyOffset;
+        const char* first = records.get() + m_keyOffset;
         for (std::size_t i = 1; i < count; ++i) {
-            const char* key = records.data() + i * size + m_keyOffset;
+            const char* key = records.get() + i * size + m_keyOffset;
             for (std::size_t w = 0; w < words; ++w) {
                 std::uint64_t x, y;
                 std::memcpy(&x, key + 8 * w, 8);
@@ -515,10 +517,10 @@ bool ExtSorter::SortInMemory_()
     std::size_t length = 0;
     for (const Stretch& stretch : deciding)
         length += stretch.length;
-    std::vector<char> keys(std::max<std::size_t>(count * length, 1)); // never null
+    const std::unique_ptr<char[]> keys(new char[std::max<std::size_t>(count * length, 1)]);
     for (std::size_t i = 0; i < count; ++i) {
-        const char* key = records.data() + i * size + m_keyOffset;
-        char* to = keys.data() + i * length;
+        const char* key = records.get() + i * size + m_keyOffset;
+        char* to = keys.get() + i * length;
         for (const Stretch& stretch : deciding) {
             std::memcpy(to, key + stretch.at, stretch.length);
             to += stretch.length;
@@ -534,7 +536,7 @@ bool ExtSorter::SortInMemory_()
     std::vector<Entry> order(count);
     for (std::size_t i = 0; i < count; ++i) {
         unsigned char head[8] = {};
-        std::memcpy(head, keys.data() + i * length, std::min<std::size_t>(length, 8));
+        std::memcpy(head, keys.get() + i * length, std::min<std::size_t>(length, 8));
         std::uint64_t word;
         std::memcpy(&word, head, 8);
         order[i] = Entry{__builtin_bswap64(word), i};
@@ -548,7 +550,7 @@ bool ExtSorter::SortInMemory_()
         return a.head != b.head ? a.head < b.head : a.index < b.index;
     });
     if (length > 8) {
-        const char* const rest = keys.data() + 8;
+        const char* const rest = keys.get() + 8;
         const int restLength = static_cast<int>(length - 8);
         const auto restOf = [rest, length](const Entry& entry) { return rest + entry.index * length; };
         for (std::size_t i = 0; i < count;) {
@@ -568,7 +570,7 @@ bool ExtSorter::SortInMemory_()
     }
     tmpFile& result = *m_files[m_tmpFileCount - 1];
     for (const Entry& entry : order)
-        WriteRecord_(result, records.data() + entry.index * size);
+        WriteRecord_(result, records.get() + entry.index * size);
     return true;
 }
 
