@@ -130,6 +130,8 @@ struct Record
     // The file's size before the commit; -1 for a record journaled whole (the
     // header's, which is written more than once).
     long long fileSize = -1;
+    // The capture of a list's file, which gives its old bytes.
+    JournalCore* capture = nullptr;
 
     const std::string& Bytes() const { return bytes ? *bytes : own; }
     // How many of the first bytes lie inside the file's old size: the journal and
@@ -201,15 +203,25 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
     const std::string& bytes = record.Bytes();
     const std::size_t size = past ? bytes.size() : record.InFile();
     const auto piece = [&](std::size_t from, std::size_t to) {
-        pieces.push_back({record.fileNumber, record.offset + static_cast<long long>(from), bytes.data() + from,
-                          to - from});
+        pieces.push_back({record.fileNumber, record.offset + static_cast<long long>(from),
+                          bytes.data() + from, to - from});
     };
     std::size_t inFile = size;
-    char* const old = room.Room(inFile);
-    if (inFile > 0) {
+    // Compared where the mapping of the file holds them (the file holds nothing past
+    // its old size yet that is compared), else read back.
+    const char* old = nullptr;
+    if (inFile > 0 && record.capture) {
+        const std::size_t below = std::min(size, record.InFile());
+        old = record.capture->OldFileBytes(record.offset, static_cast<long long>(below));
+        if (old)
+            inFile = below;
+    }
+    if (!old && inFile > 0) {
+        char* const into = room.Room(inFile);
         record.core->SeekByte64(record.offset, Streams::dirBegin);
         inFile =
-            static_cast<std::size_t>(std::max(0, record.core->SoftReadBytes(old, static_cast<int>(inFile))));
+            static_cast<std::size_t>(std::max(0, record.core->SoftReadBytes(into, static_cast<int>(inFile))));
+        old = into;
     }
     const char* now = bytes.data();
     const std::size_t first = pieces.size();
@@ -237,7 +249,8 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
     // as they are.
     if (size > inFile) {
         const std::size_t lastEnd =
-            pieces.size() > first ? static_cast<std::size_t>(pieces.back().bytes - now) + pieces.back().count : 0;
+            pieces.size() > first ? static_cast<std::size_t>(pieces.back().bytes - now) + pieces.back().count
+                                  : 0;
         if (pieces.size() > first && inFile - lastEnd < kEqualRun)
             pieces.back().count = size - static_cast<std::size_t>(pieces.back().bytes - now);
         else
@@ -352,8 +365,8 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
     const long long from = m_nPos + got;
     if (from >= m_nFileSize && from < inFile) {
         FileCore()->SeekByte64(from, Streams::dirBegin);
-        got += std::max(0, FileCore()->SoftReadBytes(bytes + got,
-                                                     static_cast<int>(std::min<long long>(n - got, inFile - from))));
+        got += std::max(0, FileCore()->SoftReadBytes(
+                               bytes + got, static_cast<int>(std::min<long long>(n - got, inFile - from))));
     }
     std::memset(bytes + got, 0, static_cast<std::size_t>(n - got));
     const long long end = m_nPos + n;
@@ -375,8 +388,23 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
     return n;
 }
 
+const char* JournalCore::OldFileBytes(long long at, long long count)
+{
+    if (at < 0 || count < 0 || at + count > m_nFileSize)
+        return nullptr;
+    if (m_nViewFd == -1) {
+        m_nViewFd = FileCore()->Handle();
+        m_View.Attach(m_nViewFd);
+    }
+    return m_View.CanMap() ? m_View.Bytes(at, count) : nullptr;
+}
+
 int JournalCore::ReadFileBytes(char* bytes, long long at, int count)
 {
+    if (const char* mapped = OldFileBytes(at, count)) {
+        std::memcpy(bytes, mapped, static_cast<std::size_t>(count));
+        return count;
+    }
     int done = 0;
     if (m_nWindowFill > 0 && at >= m_nWindowAt && at < m_nWindowAt + m_nWindowFill) {
         done = static_cast<int>(std::min<long long>(count, m_nWindowAt + m_nWindowFill - at));
@@ -505,6 +533,11 @@ void JournalCore::BeginCapture(bool directTail)
     m_Tail.clear();
     m_nWrittenEnd = m_nFileSize;
     m_nWindowFill = 0;
+    // The mapping follows the file the core has open now.
+    if (m_nViewFd != -1 && m_nViewFd != core.Handle()) {
+        m_View.Detach();
+        m_nViewFd = -1;
+    }
     m_bCapturing = true;
 }
 
@@ -705,9 +738,15 @@ void IndexJournal::Complete()
     for (const Entry& entry : m_Files) {
         if (entry.fileNumber == 1)
             continue;
-        const JournalCore& core = *entry.file->GetCore();
+        JournalCore& core = *entry.file->GetCore();
         for (const auto& [offset, bytes] : core.Captured())
-            records.push_back({entry.fileNumber, core.FileCore(), offset, &bytes, {}, core.FileSizeAtCapture()});
+            records.push_back({entry.fileNumber,
+                               core.FileCore(),
+                               offset,
+                               &bytes,
+                               {},
+                               core.FileSizeAtCapture(),
+                               entry.file->GetCore()});
     }
     if (header) {
         Streams::FileStreamCore* core = header->file->GetCore()->FileCore();

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <Holdwell_CoPtr.h>
+#include <Laddera_FileView.h>
 #include <Streams_FileTypedStreams.h>
 #include <Streams_Objects.h>
 #include <Textura_String.h>
@@ -59,7 +60,12 @@ class JournalCore
 public:
     using File = Holdwell::CoPtr<Streams::FileBinaryReadWriteStream>;
 
-    void Attach(File file) { m_pFile = std::move(file); }
+    void Attach(File file)
+    {
+        m_View.Detach();
+        m_nViewFd = -1;
+        m_pFile = std::move(file);
+    }
     Streams::FileStreamCore* FileCore() const { return m_pFile ? m_pFile->GetCore() : nullptr; }
 
     bool AtEnd() const;
@@ -91,6 +97,10 @@ public:
     bool WroteTail() const { return m_bTailDirect && m_nWrittenEnd > m_nFileSize; }
     // Cuts the file back to its old size when bytes past it went there.
     void CutBack();
+    // The `count` file bytes at `at`, below FileSizeAtCapture, as they lie in the
+    // file, in place and valid until the next read of the file; null when the file
+    // cannot be mapped or does not hold them.
+    const char* OldFileBytes(long long at, long long count);
     // Forgets what was captured; the file stands where the stream stood.
     void EndCapture();
 
@@ -119,7 +129,11 @@ private:
     // While capturing, the file's bytes below its size at the capture stay as they
     // are, and a list reads a record's fields one after the other: each read of the
     // file itself would be a seek and a system call, and a run of small reads makes
-    // the file read far ahead. They are served from a small window of the file.
+    // the file read far ahead. They are read from a mapping of the file (one page
+    // cache with the file's writes, and nothing below the old size is written while
+    // capturing), or, where the file cannot be mapped, from a small window of it.
+    Laddera::FileView m_View;
+    int m_nViewFd = -1;
     static constexpr int kWindow = 512;
     // The file's bytes from `at` (below FileSizeAtCapture), `count` of them or fewer
     // where the file ends.
