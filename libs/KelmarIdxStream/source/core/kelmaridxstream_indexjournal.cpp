@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -165,13 +166,44 @@ std::atomic<std::size_t> g_nDirectBytes{kDirectBytes};
 // with them, as a stretch costs a record head and a sum.
 constexpr std::size_t kEqualRun = 32;
 
+// The XOR of the eight bytes of each at `at`: a byte of it is 0 where they agree.
+// The lowest byte is the first (little-endian).
+std::uint64_t WordXor(const char* a, const char* b, std::size_t at)
+{
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    return x ^ y;
+}
+
 // The first place from `from` up to `to` where the two differ; `to` when none does.
 std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std::size_t to)
 {
     constexpr std::size_t kBlock = 64;
     while (to - from >= kBlock && std::memcmp(a + from, b + from, kBlock) == 0)
         from += kBlock;
+    for (; to - from >= 8; from += 8) {
+        if (const std::uint64_t x = WordXor(a, b, from); x != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(x) / 8);
+    }
     while (from < to && a[from] == b[from])
+        ++from;
+    return from;
+}
+
+// The first place from `from` up to `to` where the two agree; `to` when none does.
+std::size_t FirstAgreement(const char* a, const char* b, std::size_t from, std::size_t to)
+{
+    constexpr std::uint64_t kLow = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; to - from >= 8; from += 8) {
+        // The high bit of every zero byte of x, and of no byte before the first one.
+        const std::uint64_t x = WordXor(a, b, from);
+        if (const std::uint64_t zeros = (x - kLow) & ~x & kHigh; zeros != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(zeros) / 8);
+    }
+    while (from < to && a[from] != b[from])
         ++from;
     return from;
 }
@@ -230,8 +262,7 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
         const std::size_t start = i;
         std::size_t end = i;
         for (;;) {
-            while (i < inFile && old[i] != now[i])
-                ++i;
+            i = FirstAgreement(old, now, i, inFile);
             end = i;
             if (i == inFile)
                 break;
