@@ -300,6 +300,8 @@ public:
         LADDERA_LIST_LOCK();
         return m_nTransactionLevel;
     }
+    // For a caller that holds the lock (GetMutex_) to read several facts at once.
+    std::int32_t GetTransactionLevel_() const { return m_nTransactionLevel; }
 
     // ---- nodes (the callers hold the lock) ----
 
@@ -316,6 +318,8 @@ public:
         LADDERA_LIST_LOCK();
         return m_nChangeStamp;
     }
+    // The same with the lock held by the caller.
+    unsigned long long GetChangeStamp_() const { return m_nChangeStamp; }
     Holdwell::ThreadMutex* GetMutex_() const { return &m_Mutex; }
     // No chain of nodes is longer than the stream has room for records (each takes at
     // least kMinRecordSize bytes behind the sentinels): a walk that passes more has met

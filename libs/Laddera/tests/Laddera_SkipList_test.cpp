@@ -283,6 +283,7 @@ TEST(SkipListTransactions, OnlyTheOutermostCommitOrRollbackActs)
                 list.RollbackTransaction();
                 break;
             }
+            EXPECT_EQ(list.GetTransactionLevel(), list.GetTransactionLevel_());
         }
         if (c.steps == std::vector<Step>{Append1})
             list.BeginTransaction(), list.CommitTransaction(); // the count goes with a commit
@@ -442,6 +443,8 @@ TEST(SkipListRepairs, TheChangeStampIsRenewedByEveryChangeAndOnlyByOne)
         const unsigned long long before = list.GetChangeStamp();
         action();
         EXPECT_EQ(renews, list.GetChangeStamp() != before) << what;
+        // The form for a caller holding the lock reads the same stamp.
+        EXPECT_EQ(list.GetChangeStamp(), list.GetChangeStamp_()) << what;
     };
     vosk::BinaryKey found;
     step("insertion", true, [&] { list.Insert(1, Key("01")); });
