@@ -975,7 +975,7 @@ void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
 void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
 {
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
-    if (m_DescriptorsByDocInfoID.GetTransactionLevel() == 0) {
+    if (m_DescriptorsByDocInfoID.GetTransactionLevel_() == 0) {
         m_DescriptorsByDocInfoID.Insert({docInfoID, key}, key);
         return;
     }

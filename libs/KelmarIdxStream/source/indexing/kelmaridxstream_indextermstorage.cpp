@@ -5,6 +5,7 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 
+#include <Loomtrace_ThreadDebugger.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 
@@ -402,7 +403,10 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
 
 bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const
 {
-    return stamp != 0 && list.GetTransactionLevel() > 0 && stamp == list.GetChangeStamp() &&
+    if (stamp == 0)
+        return false;
+    const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexTermStorage", __LINE__);
+    return list.GetTransactionLevel_() > 0 && stamp == list.GetChangeStamp_() &&
            commits == list.GetCommitCount_();
 }
 
@@ -416,12 +420,19 @@ DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const vosk::BinaryKey& key) c
 void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
                                           const vosk::BinaryKey* key, const DescriptorPtr& leaf)
 {
-    if (list.GetTransactionLevel() == 0) {
+    {
+        const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexTermStorage", __LINE__);
+        if (list.GetTransactionLevel_() > 0) {
+            stamp = list.GetChangeStamp_();
+            commits = list.GetCommitCount_();
+        } else {
+            stamp = 0;
+        }
+    }
+    if (stamp == 0) {
         Clear();
         return;
     }
-    stamp = list.GetChangeStamp();
-    commits = list.GetCommitCount_();
     if (key)
         byKey.Add(std::string_view(key->GetBytes(), static_cast<std::size_t>(key->Length())), leaf);
 }
