@@ -139,7 +139,7 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    vosk::IUpdatable& Updatable() const;
+    vosk::IUpdatable& Updatable();
     bool IsStopWord(const Textura::StringT<char16_t>& word) const;
     bool IsPositiveWord(const Textura::StringT<char16_t>& word) const;
     // The document key as the key of its document's root block, or the value as it
@@ -148,6 +148,9 @@ private:
                             const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions) const;
 
     IndexPtr m_pIndex;
+    // The index's update bracket, asked for once per index: every term reports a
+    // change to it. Held through m_pIndex.
+    vosk::IUpdatable* m_pUpdatable = nullptr;
     Holdwell::AutoPtrC<KelmarDoc::Document> m_pDocument;
     WordSetPtrC m_pPositiveWords;
     WordSetPtrC m_pDocumentPositiveWords;

@@ -93,6 +93,7 @@ HRESULT IndexTermInserter::QueryInterface_(REFIID iid, void** object)
 void IndexTermInserter::SetIndex(const IndexPtr& index)
 {
     m_pIndex = index;
+    m_pUpdatable = nullptr;
     m_pStorage->SetIndex(index);
 }
 
@@ -123,10 +124,14 @@ void IndexTermInserter::AddVirtualIndexTerm(Holdwell::AutoPtrC<KelmarDef::Virtua
     collector->AddVirtualIndexTerm(term);
 }
 
-vosk::IUpdatable& IndexTermInserter::Updatable() const
+vosk::IUpdatable& IndexTermInserter::Updatable()
 {
-    const Holdwell::CoPtr<vosk::IUpdatable> updatable(m_pIndex);
-    return *updatable;
+    if (!m_pUpdatable) {
+        // Without an index this raises the null pointer's error, as every time.
+        const Holdwell::CoPtr<vosk::IUpdatable> updatable(m_pIndex);
+        m_pUpdatable = &*updatable;
+    }
+    return *m_pUpdatable;
 }
 
 // ---- one document ----
