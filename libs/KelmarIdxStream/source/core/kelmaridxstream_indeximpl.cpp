@@ -1001,6 +1001,20 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     m_bHeldByDocInfo.store(false, std::memory_order_release);
     if (keys.empty())
         return;
+    // The room goes back for the next doc info's entries, unless entries came
+    // while these were filed.
+    struct GiveBack
+    {
+        std::vector<vosk::BinaryKey>& keys;
+        std::vector<vosk::BinaryKey>& held;
+        ~GiveBack()
+        {
+            if (held.empty()) {
+                keys.clear();
+                keys.swap(held);
+            }
+        }
+    } giveBack{keys, m_HeldByDocInfo.keys};
     const std::int32_t id = m_HeldByDocInfo.docInfoID;
     // One entry per key, as filing the same key again leaves one.
     std::sort(keys.begin(), keys.end(),
