@@ -230,19 +230,24 @@ bool StringIteratorT<T>::StartNumber_(const T*& start, bool& negative)
 template <class T>
 bool StringIteratorT<T>::GetFloat_(double& value, bool ex)
 {
-    const T* start = nullptr;
+    const T* start = m_pCur;
     bool negative = false;
-    if (!StartNumber_(start, negative))
+    // A number that begins with its first digit has no spaces or sign to pass.
+    if ((AtEnd() || !IsDecimalDigit(*m_pCur)) && !StartNumber_(start, negative))
         return false;
-    if (AtEnd() || !IsDecimalDigit(*m_pCur)) {
+    const T* p = m_pCur;
+    const T* const end = m_pEnd;
+    if (p == end || !IsDecimalDigit(*p)) {
         m_pCur = start;
         return false;
     }
-    // The integer part counts in 64 bits while it fits, then goes on in double.
+    // The integer part counts in 64 bits while it fits, then goes on in double. The
+    // arithmetic is kept step for step: the keys of float terms in stored indexes are
+    // built from its results.
     unsigned long long whole = 0;
     double big = -1;
-    for (; !AtEnd() && IsDecimalDigit(*m_pCur); ++m_pCur) {
-        const unsigned digit = static_cast<unsigned>(*m_pCur - T('0'));
+    for (; p != end && IsDecimalDigit(*p); ++p) {
+        const unsigned digit = static_cast<unsigned>(*p - T('0'));
         if (big < 0 && whole > (~0ULL - digit) / 10)
             big = static_cast<double>(whole);
         if (big < 0)
@@ -251,14 +256,14 @@ bool StringIteratorT<T>::GetFloat_(double& value, bool ex)
             big = big * 10 + digit;
     }
     double result = big < 0 ? static_cast<double>(whole) : big;
-    const bool separator = PeekFor(T('.')) || (ex && PeekFor(T(',')));
-    if (separator) {
+    if (p != end && (*p == T('.') || (ex && *p == T(',')))) {
         double scale = 1;
-        for (; !AtEnd() && IsDecimalDigit(*m_pCur); ++m_pCur) {
+        for (++p; p != end && IsDecimalDigit(*p); ++p) {
             scale *= 10;
-            result += (*m_pCur - T('0')) / scale;
+            result += (*p - T('0')) / scale;
         }
     }
+    m_pCur = p;
     if (ex) {
         SkipSpaces();
         if (!AtEnd() && !IsDecimalDigit(*m_pCur)) {

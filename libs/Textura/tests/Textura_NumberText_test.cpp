@@ -187,6 +187,11 @@ TYPED_TEST(NumberTextTest, FloatParsing)
         {"3.25  ", true, true, 3.25, 6},
         {"-", false, false, 0, 0},
         {"100000000000000000000000", false, true, 1e23, 24}, // beyond 64 bits: goes on in double
+        {" - 99,99 ", true, true, -99.99, 9},
+        {"0099.9900x", false, true, 99.99, 9},
+        {"7.", false, true, 7, 2},
+        {"x", false, false, 0, 0},
+        {"  x", false, false, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
