@@ -265,6 +265,13 @@ public:
     FieldPtr CreateChildField(const char16_t* tagID, const String& value);
     FieldPtr CreateChildField(const LightString& tagID, const String& value);
     FieldPtr CreateChildField(const FieldDefPtrC& fieldDef, const String& value);
+    // A field read from stored text by a reader that holds the document's notification
+    // broadcasts and drops them when it is done: the outcome of creating the field
+    // empty and then setting its value. The report of that value change would be
+    // dropped with the others (or only noted, inside an update), so the field arrives
+    // with its value and its arrival tells the document all at once; unless a handler
+    // of the document's OnBlockChildAdded watches, which must see the field empty.
+    FieldPtr CreateReadChildField_(const FieldDefPtrC& fieldDef, const String& value);
     void AddField(const FieldPtr& field);
     // Gives a block without child fields room for `count` of them beforehand; nothing
     // once it has a field array. A negative count is an assertion failure.

@@ -147,6 +147,9 @@ public:
 
     // ---- definition and tag
     FieldDefPtrC GetFieldDef() const { return m_pFieldDef; }
+    // The definition without a count taken: for a look that ends while the field
+    // still holds it.
+    const KelmarDef::FieldDef* GetFieldDef_() const { return m_pFieldDef.Get(); }
     // Another definition removes the children, releases the script association,
     // drops the cached emptiness and display values and announces the change.
     void SetFieldDef(FieldDefPtrC fieldDef);
@@ -418,6 +421,15 @@ private:
     void RemoveChildByLocus_(Field* child);
     String PreparedValue_(const String& value) const;
     void ChangeValue_(const String& value, const String& oldValue);
+    // The plain text a title field keeps of its value.
+    void UpdateTitlePlainValue_();
+    // A field read from stored text takes its value before it joins its block, where
+    // nobody hears it yet, prepared as SetValue prepares it (Block::CreateReadChildField_).
+    void TakeReadValue_(const String& value);
+    // What a value change does once such a field stands in its block, beyond what its
+    // arrival has told the document: the link to its master, its dependents and the
+    // plain text of a title.
+    void ReadValueJoined_();
 
     // The message broadcaster, made when a receiver first joins or a copy first holds
     // its messages back: most fields are never heard.

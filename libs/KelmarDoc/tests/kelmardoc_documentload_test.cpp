@@ -147,12 +147,13 @@ struct LiveListener
 };
 
 // Reads the original's text, heard live from the start of the document or not.
-DocumentPtr Read(const std::string& xml, LiveListener* listener)
+DocumentPtr Read(const std::string& xml, LiveListener* listener,
+                 const KelmarDef::DefinitionSetPtr& definitions = WriterDefinitions())
 {
     LoggedReader reader;
     if (listener)
         reader.reader->OnStartDocument.Bind<LiveListener, &LiveListener::Started>(listener);
-    EXPECT_TRUE(reader.Read(xml));
+    EXPECT_TRUE(reader.Read(xml, definitions));
     EXPECT_EQ(reader.Entries("error"), std::vector<std::string>{});
     EXPECT_EQ(reader.documents.size(), 1u);
     return reader.documents.empty() ? DocumentPtr() : reader.documents[0];
@@ -195,6 +196,60 @@ TEST(DocumentLoad, AReadNobodyHearsLeavesTheDocumentAReadHeardLiveLeaves)
     EXPECT_EQ(Describe(loaded), Describe(notifying));
     onNotifying.Unwatch(*notifying);
     onLoaded.Unwatch(*loaded);
+}
+
+// Unheard, a field read from the text arrives with its value; heard, it arrives empty
+// and takes the value afterwards. Master and dependents, titles, keys and a value
+// longer than its tag allows end alike either way.
+TEST(DocumentLoad, AFieldReadWithItsValueEndsAsOneGivenItsValueAfterwards)
+{
+    const KelmarDef::DefinitionSetPtr definitions = LoadDefinitions();
+    Holdwell::AutoPtr<KelmarDef::FieldDef> master, dependent, other;
+    ASSERT_TRUE(definitions->FindFieldDef(String(u"ARCH/T"), master));
+    ASSERT_TRUE(definitions->FindFieldDef(String(u"ARCH/A"), dependent));
+    ASSERT_TRUE(definitions->FindFieldDef(String(u"ARCH/B"), other));
+    master->AddDependentFieldDef(dependent);
+    master->AddDependentFieldDef(other);
+
+    DocumentPtr document(new KelmarDoc::Document(false));
+    const BlockPtr root = document->CreateRootBlock(BlockDef(u"FOND", definitions));
+    root->SetChildFieldValue(u"KEY", String(u"7"));
+    StampRoot(root);
+    root->CreateChildField(u"B", String(u"shared"));
+    root->CreateChildField(u"T", String(u"shared"));
+    root->CreateChildField(u"T", String(u"Title, second"));
+    root->CreateChildField(u"S5", String(u"12345"));
+    const BlockPtr series = root->CreateChildBlock(BlockDef(u"FOND.SER", definitions));
+    series->CreateChildField(u"T", String(u"series"));
+    series->SetChildFieldValue(u"KEY", String(u"8"));
+    std::string xml = WrittenText(document);
+    // A value longer than its tag allows is cut as it is read.
+    const std::size_t at = xml.find("12345");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, 5, "1234567");
+
+    LiveListener listener;
+    const DocumentPtr notifying = Read(xml, &listener, definitions);
+    const DocumentPtr loaded = Read(xml, nullptr, definitions);
+    ASSERT_FALSE(notifying.IsNull());
+    ASSERT_FALSE(loaded.IsNull());
+    listener.events.Unwatch(*notifying);
+    notifying->RegisterReceiver_Messages(&listener.receiver, false);
+    EXPECT_EQ(Describe(loaded), Describe(notifying));
+    FieldPtr cut;
+    ASSERT_TRUE(loaded->GetRootBlock()->FindChildField(KelmarDoc::FieldLocus(String(u"S5"), 0), cut));
+    EXPECT_EQ(Text(cut->GetValue()), "12345");
+    FieldPtr title;
+    ASSERT_TRUE(loaded->GetRootBlock()->FindChildField(KelmarDoc::FieldLocus(String(u"T"), 1), title));
+    EXPECT_EQ(Text(title->GetTitlePlainValue()), "Title, second");
+
+    // The two go on alike: a change of the master reaches its dependents in both.
+    for (const DocumentPtr& read : {notifying, loaded}) {
+        FieldPtr first;
+        ASSERT_TRUE(read->GetRootBlock()->FindChildField(KelmarDoc::FieldLocus(String(u"T"), 0), first));
+        first->SetValue(String(u"changed"));
+    }
+    EXPECT_EQ(Describe(loaded), Describe(notifying));
 }
 
 } // namespace

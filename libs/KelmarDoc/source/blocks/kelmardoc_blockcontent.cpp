@@ -129,6 +129,22 @@ FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     return field;
 }
 
+FieldPtr Block::CreateReadChildField_(const FieldDefPtrC& fieldDef, const String& value)
+{
+    const Document* document = GetDocument_();
+    if (value.IsEmpty() || fieldDef.IsNull() || !document || !document->OnBlockChildAdded.IsEmpty()) {
+        const FieldPtr field = CreateChildField(fieldDef, String());
+        field->SetValue(value);
+        return field;
+    }
+    FieldPtr field(new Field(IsThreadSafe()));
+    field->SetFieldDef(fieldDef);
+    field->TakeReadValue_(value);
+    AddField(field);
+    field->ReadValueJoined_();
+    return field;
+}
+
 void Block::AddField(const FieldPtr& field)
 {
     if (field.IsNull())
@@ -136,8 +152,8 @@ void Block::AddField(const FieldPtr& field)
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
     // A definition of the block's own segment is found there by its tag: only a
     // field of another segment's definition needs the look-up.
-    const FieldDefPtrC fieldDef = field->GetFieldDef();
-    const bool own = !fieldDef.IsNull() && !segment.IsNull() && fieldDef->GetSegment().Get() == segment.Get();
+    const KelmarDef::FieldDef* fieldDef = field->GetFieldDef_();
+    const bool own = fieldDef && !segment.IsNull() && fieldDef->GetSegment().Get() == segment.Get();
     KelmarDef::FieldDefPtr anyDepth;
     if (!own &&
         !const_cast<KelmarDef::ISegment*>(segment.operator->())->FindFieldDef(field->GetTagID(), anyDepth))
@@ -145,6 +161,10 @@ void Block::AddField(const FieldPtr& field)
             u"Could not insert child field in block, because block's segment %s does not contain "
             u"root field definition with TagID=%s",
             segment->GetID().SQuote(), field->GetTagID().SQuote());
+    // The first field makes room for one of each root definition, so that a block
+    // read field by field does not grow its array at every power of two.
+    if (m_pChildFields.IsNull() && !segment.IsNull())
+        PreAllocateFields(segment->GetRootFieldDefCount());
     Private::InsertByDefinitionOrder(this, m_pChildFields, field, kFile);
 }
 

@@ -84,7 +84,7 @@ int DefinitionPosition(const KelmarDef::FieldDef& fieldDef)
 
 int Field::ComparerByFieldDefOrder::Rank(const Field* field) const
 {
-    const int position = DefinitionPosition(*field->GetFieldDef());
+    const int position = DefinitionPosition(*field->GetFieldDef_());
     return position * 4 + (field == m_pOwn ? (m_bBehind ? 2 : 0) : 1);
 }
 
@@ -434,6 +434,11 @@ void Field::SetValue(const String& value)
         }
         throw;
     }
+    UpdateTitlePlainValue_();
+}
+
+void Field::UpdateTitlePlainValue_()
+{
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = m_pFieldDef->GetSegment();
     if (segment.IsNull())
         return;
@@ -441,6 +446,27 @@ void Field::SetValue(const String& value)
     if (!definitions.IsNull() &&
         IsTitleFieldDef_(m_pFieldDef, segment, definitions->GetLanguage(), GetParentBlock_()))
         m_TitlePlainValue = Plain(m_Value);
+}
+
+void Field::TakeReadValue_(const String& value)
+{
+    const String prepared = PreparedValue_(value);
+    if (prepared.IsEmpty())
+        return;
+    m_Value = prepared;
+    m_EmptyState = 0;
+    SetHierarchical(false);
+}
+
+void Field::ReadValueJoined_()
+{
+    // An empty value is no change: SetValue would have left the field alone.
+    if (m_Value.IsEmpty())
+        return;
+    const Document::WriteLock lock(GetDocument_(), kFile, __LINE__);
+    UpdateLink(m_Value);
+    UpdateDependentFields(String(), m_Value);
+    UpdateTitlePlainValue_();
 }
 
 void Field::ChangeValue_(const String& value, const String& oldValue)

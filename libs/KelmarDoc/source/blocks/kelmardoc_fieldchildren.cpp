@@ -201,7 +201,7 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
     const auto behindLast = [&] {
         const FieldPtr& last = fields[fields.Count() - 1];
         return (!last.IsNull() && last.Get() != field.Get() &&
-                last->GetFieldDef().Get() == field->GetFieldDef().Get()) ||
+                last->GetFieldDef_() == field->GetFieldDef_()) ||
                comparer.Compare(last, field) < 0;
     };
     const int index =

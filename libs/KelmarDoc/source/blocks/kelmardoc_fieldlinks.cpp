@@ -37,8 +37,8 @@ template <class Visit>
 void ForEachDependent(const Field& field, Visit visit)
 {
     Block* block = field.GetParentBlock_();
-    const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field.GetFieldDef();
-    if (!block || fieldDef.IsNull())
+    const KelmarDef::FieldDef* fieldDef = field.GetFieldDef_();
+    if (!block || !fieldDef)
         return;
     // A copy taken under the definition's lock, as a visit may change values; most
     // definitions have no dependents, and an empty copy allocates nothing.
