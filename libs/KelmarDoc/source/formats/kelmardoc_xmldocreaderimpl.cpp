@@ -653,8 +653,17 @@ void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
         auto* editable = const_cast<KelmarDef::ISegment*>(segment.Get());
         KelmarDef::FieldDefPtr fieldDef;
         if (editable && editable->FindRootFieldDef(type, fieldDef)) {
-            if (fieldDef->IsRepeated() || !block->FindChildField(type, field, false))
+            if (fieldDef->IsRepeated() || !block->FindChildField(type, field, false)) {
+                if (m_pLockedDocument.Get() == block->GetDocument_()) {
+                    // Held by this reader, the document's reports of the value are dropped.
+                    field =
+                        block->CreateReadChildField_(KelmarDef::FieldDefPtrC(fieldDef), String(read.value));
+                    m_Stack.back().field = field;
+                    read.ApplyLinkTo(field);
+                    return;
+                }
                 field = block->CreateChildField(KelmarDef::FieldDefPtrC(fieldDef), String());
+            }
         } else if (editable && editable->FindFieldDef(type, fieldDef) && fieldDef->GetParent_()) {
             // A member written without its group gets a group of its own.
             const FieldPtr group = block->CreateChildField(fieldDef->GetParent_()->Self(), String());

@@ -123,6 +123,11 @@ struct XMLFieldAttributes
     void ApplyTo(const FieldPtr& field) const
     {
         field->SetValue(Textura::StringT<char16_t>(value));
+        ApplyLinkTo(field);
+    }
+    // The link mark alone, for a field made with its value.
+    void ApplyLinkTo(const FieldPtr& field) const
+    {
         if (broken)
             field->SetLinkState(Field::lsNotLinked);
     }
