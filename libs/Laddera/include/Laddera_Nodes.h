@@ -13,8 +13,10 @@
 // leaves the table; a chain holds a reference, so no node dies on a chain.
 //
 // Reference counts are plain integers: nodes are touched only under their list's
-// mutex. The last Release overwrites the block with 0xCC before giving it back, so
-// a stale pointer no longer carries MAGIC_NUMBER.
+// mutex. In debug and sanitizer builds the last Release overwrites the block with
+// 0xCC before giving it back, so that a stale pointer no longer carries MAGIC_NUMBER;
+// a release build gives the block back as it is (the next node made in it sets every
+// field, and the pools under AddressSanitizer poison it besides).
 //
 // A node read from the mapped file leaves its content there (IsContentInFile_):
 // most nodes a transaction loads only change their links, and the commit copies
@@ -46,6 +48,11 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+
+// Debug and sanitizer builds mark a released node's block.
+#if !defined(NDEBUG) || defined(LADDERA_ASAN)
+#define LADDERA_FILL_RELEASED 1
+#endif
 
 namespace Laddera {
 
@@ -96,7 +103,9 @@ public:
             m_pSkipList->UnregisterNode_(this);
         const int level = m_nLevel;
         this->~NodeT();
+#ifdef LADDERA_FILL_RELEASED
         std::memset(static_cast<void*>(this), 0xCC, BlockSize(level));
+#endif
         if (BlockPool* pool = BlockPool::Local())
             pool->Give(static_cast<void*>(this), level);
         else
