@@ -905,13 +905,19 @@ public:
     }
 
     // The node's neighbour at level i: `known` where it is the node the link names,
-    // sparing the look-up, else the one GetNext or GetPrev loads. A sentinel is always
-    // looked up, which checks the links that end the list.
-    static Node* NeighbourOf(Node* node, int i, bool forward, Node* known)
+    // sparing the look-up, else the one GetNext or GetPrev loads. A sentinel is taken
+    // only at its own end (the tail forwards, the head backwards) with its inner link
+    // at the level naming a record; else the look-up raises what a damaged file gives.
+    Node* NeighbourOf(Node* node, int i, bool forward, Node* known) const
     {
         const long long position = forward ? node->GetForwardRef(i) : node->GetBackwardRef(i);
-        if (known && !known->IsTerminator() && known->GetPosition() == position)
-            return known;
+        if (known && known->GetPosition() == position) {
+            if (!known->IsTerminator())
+                return known;
+            if (forward ? known == m_pTail.Get() && known->GetBackwardRef(i) != -1
+                        : known == m_pHead.Get() && known->GetForwardRef(i) != -1)
+                return known;
+        }
         return forward ? node->GetNext(i) : node->GetPrev(i);
     }
 
