@@ -641,12 +641,22 @@ public:
     // point, which stands at the end again afterwards, so that the next append needs
     // no search. An empty point is filled first. Between the appends through one
     // point nothing else may change the list; the caller clears the point when done.
+    // A key not above the last one goes where an insertion puts it (an equal key's
+    // node takes the element), and the point stands at the end again.
     bool AppendNode(InsertPoint* pInsertPoint, const Key& key, const Element& element)
     {
         LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         if (!pInsertPoint->forwardUpdate[0])
             FillInsertPointAtEnd(pInsertPoint);
+        Node* before = pInsertPoint->forwardUpdate[0].Get();
+        if (before != m_pHead.Get() && CompareKeyWithNode_(key, before) <= 0) {
+            pInsertPoint->Clear();
+            FillInsertPoint_(key, pInsertPoint, true);
+            const bool created = InsertNode_(pInsertPoint, key, element);
+            FillInsertPointAtEnd(pInsertPoint);
+            return created;
+        }
         const bool created = InsertNode_(pInsertPoint, key, element);
         // The new last node is below the end on each of its levels; the levels above
         // still end at the node they did.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -611,6 +612,71 @@ TEST(SkipListChanges, AppendingThroughOnePointWritesTheFileThatInsertingWrites)
     const std::string appended = build(true);
     EXPECT_EQ(appended.size(), inserted.size());
     EXPECT_TRUE(appended == inserted);
+}
+
+TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
+{
+    // Keys appended in two transactions, the list reopened between them; a key not
+    // above the last one goes where an insertion puts it, an equal one replaces.
+    struct Case
+    {
+        const char* name;
+        std::vector<int> first;
+        std::vector<int> second;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"ascending, then more after reopening", {1, 2, 5, 8, 13}, {21, 34, 55}},
+        {"below and equal to the last", {5, 9, 3, 9, 12, 1, 20, 20}, {}},
+        {"below the last after reopening", {10, 20, 30}, {15, 40, 30, 50}},
+        {"appended only after reopening", {}, {4, 2, 6}},
+    };
+    const auto build = [](const Case& c, bool append) {
+        Backing b;
+        ByID traits;
+        int serial = 0;
+        for (const std::vector<int>* ids : {&c.first, &c.second}) {
+            IDList list(&traits);
+            list.SetStream(b.Interface());
+            std::uint32_t state = 777u + static_cast<std::uint32_t>(serial);
+            list.SetLevelSource([&state] {
+                state = state * 1103515245u + 12345u;
+                return static_cast<std::int32_t>(state >> 1);
+            });
+            Laddera::TransactionT<ByID> t(&list);
+            IDList::InsertPoint point;
+            for (int id : *ids) {
+                const vosk::BinaryKey element = Key(++serial % 2 ? "0A" : "0B 0C 0D");
+                if (append)
+                    list.AppendNode(&point, id, element);
+                else
+                    list.Insert(id, element);
+            }
+            point.Clear();
+            t.Commit();
+        }
+        IDList reopened(&traits);
+        reopened.SetStream(b.Interface());
+        EXPECT_NO_THROW(reopened.CheckInvariants("IDs"));
+        // Every element in order, then what each key finds.
+        std::string walked = std::to_string(reopened.GetCount()) + ":";
+        for (auto cursor = reopened.GetFirst(); cursor.HasElement(); cursor.MoveNext())
+            walked += " " + std::to_string(cursor.GetElement().Length());
+        for (const std::vector<int>* ids : {&c.first, &c.second})
+            for (int id : *ids) {
+                vosk::BinaryKey element;
+                EXPECT_TRUE(reopened.FindElement(id, element)) << id;
+                walked += " " + std::to_string(id) + "=" + std::to_string(element.Length());
+            }
+        return std::make_pair(WithoutStamp(b.Bytes()), walked);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto inserted = build(c, false);
+        const auto appended = build(c, true);
+        EXPECT_TRUE(appended.first == inserted.first);
+        EXPECT_EQ(inserted.second, appended.second);
+    }
 }
 
 TEST(SkipListTraits, TheTraitsHeaderCarriesTheIDCounterAcrossReopening)
