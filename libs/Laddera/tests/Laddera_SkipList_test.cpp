@@ -581,6 +581,17 @@ TEST(SkipListRepairs, AHookThatRemovesItsNodeHasTheRelinkedNeighboursWrittenByTh
     EXPECT_NO_THROW(reopened.CheckInvariants("IDs"));
 }
 
+// The element goes in through the ordered append at the point, or by a plain insertion:
+// the append tests build one list each way and compare them.
+void AppendOrInsert(IDList& list, IDList::InsertPoint& point, bool append, int id,
+                    const vosk::BinaryKey& element)
+{
+    if (append)
+        list.AppendNode(&point, id, element);
+    else
+        list.Insert(id, element);
+}
+
 TEST(SkipListChanges, AppendingThroughOnePointWritesTheFileThatInsertingWrites)
 {
     // The same levels for both lists: a fixed sequence of draws.
@@ -597,11 +608,7 @@ TEST(SkipListChanges, AppendingThroughOnePointWritesTheFileThatInsertingWrites)
         Laddera::TransactionT<ByID> t(&list);
         IDList::InsertPoint point;
         for (int id = 1; id <= 3000; ++id) {
-            const vosk::BinaryKey element = Key(id % 2 ? "0A" : "0B 0C");
-            if (append)
-                list.AppendNode(&point, id, element);
-            else
-                list.Insert(id, element);
+            AppendOrInsert(list, point, append, id, Key(id % 2 ? "0A" : "0B 0C"));
         }
         point.Clear();
         t.Commit();
@@ -646,11 +653,7 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
             Laddera::TransactionT<ByID> t(&list);
             IDList::InsertPoint point;
             for (int id : *ids) {
-                const vosk::BinaryKey element = Key(++serial % 2 ? "0A" : "0B 0C 0D");
-                if (append)
-                    list.AppendNode(&point, id, element);
-                else
-                    list.Insert(id, element);
+                AppendOrInsert(list, point, append, id, Key(++serial % 2 ? "0A" : "0B 0C 0D"));
             }
             point.Clear();
             t.Commit();
