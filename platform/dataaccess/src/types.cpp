@@ -233,24 +233,24 @@ std::size_t DateToChars(DATE date, char (&out)[kDateTextLength])
     const auto p = PartsFromDate(date);
     if (!p)
         return 0;
-    // Every part is in range here (the year 100..9999): fixed places, zero-padded.
-    const auto put = [&out](std::size_t at, int value, int width) {
-        for (int i = width - 1; i >= 0; --i, value /= 10)
+    // Every part is in range here (the year 100..9999): fixed places, zero-padded,
+    // each but the last followed by its separator ("YYYY-MM-DD hh:mm:ss.fff").
+    const struct
+    {
+        int value;
+        int width;
+        char separator;
+    } parts[] = {{p->year, 4, '-'},   {p->month, 2, '-'},  {p->day, 2, ' '},         {p->hour, 2, ':'},
+                 {p->minute, 2, ':'}, {p->second, 2, '.'}, {p->millisecond, 3, '\0'}};
+    std::size_t at = 0;
+    for (const auto& part : parts) {
+        int value = part.value;
+        for (int i = part.width - 1; i >= 0; --i, value /= 10)
             out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-    };
-    put(0, p->year, 4);
-    out[4] = '-';
-    put(5, p->month, 2);
-    out[7] = '-';
-    put(8, p->day, 2);
-    out[10] = ' ';
-    put(11, p->hour, 2);
-    out[13] = ':';
-    put(14, p->minute, 2);
-    out[16] = ':';
-    put(17, p->second, 2);
-    out[19] = '.';
-    put(20, p->millisecond, 3);
+        at += static_cast<std::size_t>(part.width);
+        if (part.separator)
+            out[at++] = part.separator;
+    }
     return kDateTextLength;
 }
 
