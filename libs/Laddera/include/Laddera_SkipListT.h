@@ -1557,7 +1557,6 @@ private:
         return true;
     }
 
-    // A link of a mapped record whose size and level MappedRecord checked.
     // A hint that the record at `position` is read soon: the first bytes (its size,
     // level and key) and the last ones of a record of the smallest size (its links),
     // which lie in other cache lines.
@@ -1567,6 +1566,7 @@ private:
         m_FileView.Prefetch(position + kMinRecordSize - 1);
     }
 
+    // A link of a mapped record whose size and level MappedRecord checked.
     static long long MappedLink(const char* bytes, std::int32_t size, std::int32_t level, int i, bool forward)
     {
         long long link;

@@ -96,6 +96,19 @@ bool PeekExact(Core* core, void* dst, int n)
     }
 }
 
+// count copies of the element ch laid out at `at`; answers the byte after them.
+template <class T>
+char* FillElements(char* at, T ch, long long count)
+{
+    if constexpr (sizeof(T) == 1) {
+        std::memset(at, static_cast<unsigned char>(ch), static_cast<std::size_t>(count));
+    } else {
+        for (long long i = 0; i < count; ++i)
+            std::memcpy(at + i * static_cast<long long>(sizeof(T)), &ch, sizeof(T));
+    }
+    return at + count * static_cast<long long>(sizeof(T));
+}
+
 // count copies of the element ch at the position, as one write.
 template <class Core, class T>
 void WriteRepeatedElements(Core* core, T ch, int count)
@@ -104,13 +117,7 @@ void WriteRepeatedElements(Core* core, T ch, int count)
         return;
     const long long bytes = static_cast<long long>(count) * static_cast<long long>(sizeof(T));
     if constexpr (InPlaceCore<Core>) {
-        char* at = core->WritePtr_(bytes);
-        if constexpr (sizeof(T) == 1) {
-            std::memset(at, static_cast<unsigned char>(ch), static_cast<std::size_t>(bytes));
-        } else {
-            for (int i = 0; i < count; ++i)
-                std::memcpy(at + i * sizeof(T), &ch, sizeof(T));
-        }
+        FillElements(core->WritePtr_(bytes), ch, count);
         core->Advance_(bytes);
     } else {
         STREAMS_CHECK(bytes <= INT_MAX, "Streams_CoreAccess");

@@ -203,7 +203,6 @@ private:
             to += count * static_cast<long long>(sizeof(c));
         };
         const c crlf[2] = {c('\r'), c('\n')};
-        const c space = c(' ');
         bool atLineStart = false;
         for (const c* begin = src;;) {
             const c* lineEnd = nullptr;
@@ -219,13 +218,7 @@ private:
                 atLineStart = true;
                 break;
             }
-            if constexpr (sizeof(c) == 1) {
-                std::memset(to, ' ', static_cast<std::size_t>(indent));
-                to += indent;
-            } else {
-                for (long long i = 0; i < indent; ++i)
-                    put(&space, 1);
-            }
+            to = Private::FillElements(to, c(' '), indent);
             begin = next;
         }
         core->Advance_(bytes);

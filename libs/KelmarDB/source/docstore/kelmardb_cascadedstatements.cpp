@@ -17,6 +17,7 @@
 #include <Tablora_Command.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
+#include <Textura_NumberText.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -383,15 +384,13 @@ String LeadingIntegerText(const String& text)
     }
     if (magnitude == 0)
         return String(u"0");
-    // The digits from the last, written backwards into a buffer that holds any 64-bit
-    // magnitude and its sign.
+    // Into a buffer that holds any 64-bit magnitude and its sign.
     char16_t digits[24];
-    char16_t* at = std::end(digits);
-    for (; magnitude != 0; magnitude /= 10)
-        *--at = static_cast<char16_t>(u'0' + magnitude % 10);
+    Textura::StringInserterT<char16_t> out(digits, 24);
     if (negative)
-        *--at = u'-';
-    return String(at, static_cast<int>(std::end(digits) - at));
+        out.Put(u'-');
+    out.PutUInt(magnitude, 10, false);
+    return String(digits, out.GetLength());
 }
 
 // ---- the master statement ----------------------------------------------------------

@@ -89,6 +89,13 @@ void PutInt(std::string& record, std::int32_t value)
     record.append(bytes, 4);
 }
 
+// A record's length with its padding: one to four zero bytes, so that the file's
+// records are a multiple of four long and each has at least one.
+int PaddedLength(int length)
+{
+    return length + 4 - length % 4;
+}
+
 // Into a record laid out in place; answers the byte after.
 char* PutAt(char* at, const void* bytes, int count)
 {
@@ -390,8 +397,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const int keyLength = key.Length();
     const int valueUnits = value.Length();
     const int idUnits = facts.sectionID.Length();
-    const int length = 4 + keyLength + 16 + 2 + 4 + 2 * valueUnits + 4 + 2 * idUnits;
-    const int padded = length + 4 - length % 4;
+    const int padded = PaddedLength(4 + keyLength + 16 + 2 + 4 + 2 * valueUnits + 4 + 2 * idUnits);
     char* at = RecordRoom(rkDescriptors, padded);
     at = PutAt(at, keyLength);
     at = PutAt(at, key.GetBytes(), keyLength);
@@ -496,15 +502,15 @@ std::int32_t ExtFileTermStorage::ZoneStep(const Holdwell::CoPtrC<KelmarDoc::IInd
 
 int ExtFileTermStorage::GetRunStream(int length, Streams::FileBinaryWriteStreamPtr& stream, RunKindEnum kind)
 {
-    const int padding = 4 - length % 4;
-    const int padded = length + padding;
+    const int padded = PaddedLength(length);
     RunFileMap& files = m_Kinds[kind].files;
-    if (files.Lookup(padded, stream))
-        return padding;
-    stream = Streams::FileBinaryWriteStream::Create();
-    files.Set(padded, stream);
-    stream->CreateTempFile(m_TempDirectory, Streams::amWrite, Streams::crCreateAlways, Streams::smShareRead);
-    return padding;
+    if (!files.Lookup(padded, stream)) {
+        stream = Streams::FileBinaryWriteStream::Create();
+        files.Set(padded, stream);
+        stream->CreateTempFile(m_TempDirectory, Streams::amWrite, Streams::crCreateAlways,
+                               Streams::smShareRead);
+    }
+    return padded - length;
 }
 
 ExtFileTermStorage::RunKind::Slot& ExtFileTermStorage::SlotOf(RunKindEnum kind, int padded)
@@ -546,15 +552,8 @@ void ExtFileTermStorage::EndRecord(RunKindEnum kind, int padded)
 
 void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
 {
-    const int length = static_cast<int>(record.size());
-    const int padded = length + 4 - length % 4;
+    const int padded = PaddedLength(static_cast<int>(record.size()));
     std::memcpy(RecordRoom(kind, padded), record.data(), record.size());
-    EndRecord(kind, padded);
-}
-
-void ExtFileTermStorage::WritePadded(RunKindEnum kind, const char* bytes, int padded)
-{
-    std::memcpy(RecordRoom(kind, padded), bytes, static_cast<std::size_t>(padded));
     EndRecord(kind, padded);
 }
 
@@ -564,15 +563,14 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
         WriteHeldByDocInfo();
     m_nHeldDocInfoID = docInfoID;
     ++m_Kinds[rkDescriptorsByDocInfo].records;
-    const int length = 8 + key.Length();
-    const int padding = 4 - length % 4;
+    const int padded = PaddedLength(8 + key.Length());
     // The file is made now, as for any record: the files count from the first one.
-    SlotOf(rkDescriptorsByDocInfo, length + padding);
+    SlotOf(rkDescriptorsByDocInfo, padded);
     std::string& held = m_HeldByDocInfo;
     const std::size_t from = held.size();
     m_HeldByDocInfoAt.push_back(static_cast<std::uint32_t>(from));
     // Zero bytes: the padding is in place already.
-    held.resize(from + static_cast<std::size_t>(length + padding));
+    held.resize(from + static_cast<std::size_t>(padded));
     char* at = PutAt(held.data() + from, key.Length());
     at = PutBigEndianAt(at, docInfoID);
     PutAt(at, key.GetBytes(), key.Length());
@@ -594,7 +592,7 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
     const auto padded = [&](std::uint32_t at) {
         std::int32_t length = 0;
         std::memcpy(&length, bytes + at, 4);
-        return 8 + length + (4 - length % 4);
+        return PaddedLength(8 + length);
     };
     std::size_t shared = static_cast<std::size_t>(padded(m_HeldByDocInfoAt[0])) - 4;
     const char* const first = bytes + m_HeldByDocInfoAt[0] + 4;

@@ -212,8 +212,6 @@ private:
     // The kind's files, its map emptied (which closes them).
     vosk::ArrayT<RunFile> CollectFiles(RunKindEnum kind);
     void FlushPending(RunKind& kind);
-    // The padded record into the kind's file of its length, a block at a time.
-    void WritePadded(RunKindEnum kind, const char* bytes, int padded);
     // Room for `count` records of `padded` bytes at the end of the pending bytes of
     // the kind's file of that length, made when missing; the caller fills all of it
     // and then calls EndRecord.
