@@ -39,8 +39,8 @@ struct Handler : ISaxHandler
         ++depth;
         if (changeText) {
             static constexpr TextDelivery kCycle[] = {TextDelivery::All, TextDelivery::NoBlanks,
-                                                      TextDelivery::None};
-            SetTextDelivery(kCycle[elements % 3]);
+                                                      TextDelivery::None, TextDelivery::AllJoined};
+            SetTextDelivery(kCycle[elements % 4]);
         }
         if (++elements == stopAt) {
             if (throwInstead)

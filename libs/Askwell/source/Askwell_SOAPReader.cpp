@@ -533,12 +533,13 @@ private:
 
     // White space alone reaches DoCharacters only while a simple element is open, whose
     // text it may be part of; elsewhere it is the layout between elements, which the
-    // parser then passes over without decoding it.
+    // parser then passes over without decoding it. A simple element's text comes
+    // joined, in one piece as a rule.
     void KeepBlanks(bool keep)
     {
         if (keep != m_bKeepBlanks) {
             m_bKeepBlanks = keep;
-            SetTextDelivery(keep ? kAllText : kNoBlankText);
+            SetTextDelivery(keep ? kAllTextJoined : kNoBlankText);
         }
     }
 

@@ -74,14 +74,16 @@ public:
     // passed over is never decoded. A hook may change it for the text that follows;
     // it holds for later reads of this reader too. The parser may hand over white
     // space inside a value as a piece of its own (after a reference): a reader that
-    // keeps the text of an element wants all text while that element is open. The
-    // values are the platform reader's own: a reader that changes it at every element
-    // pays a store.
+    // keeps the text of an element wants all text while that element is open, and may
+    // ask for it joined: the pieces between two other events then arrive in one call,
+    // made just before the event that follows them. The values are the platform
+    // reader's own: a reader that changes it at every element pays a store.
     enum TextEnum
     {
         kAllText,
         kNoBlankText,
-        kNoText
+        kNoText,
+        kAllTextJoined
     };
     void SetTextDelivery(TextEnum delivery)
     {

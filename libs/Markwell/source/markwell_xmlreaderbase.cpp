@@ -340,7 +340,8 @@ void XMLReaderBase::HandleAbort()
 
 static_assert(static_cast<int>(platform::xml::TextDelivery::All) == XMLReaderBase::kAllText &&
               static_cast<int>(platform::xml::TextDelivery::NoBlanks) == XMLReaderBase::kNoBlankText &&
-              static_cast<int>(platform::xml::TextDelivery::None) == XMLReaderBase::kNoText);
+              static_cast<int>(platform::xml::TextDelivery::None) == XMLReaderBase::kNoText &&
+              static_cast<int>(platform::xml::TextDelivery::AllJoined) == XMLReaderBase::kAllTextJoined);
 
 void XMLReaderBase::ResetErrorInfo()
 {

@@ -296,6 +296,19 @@ public:
         return m_data.get();
     }
     char16_t* Data() const { return m_data.get(); }
+    // Room for `more` units after the first `used`, which are kept.
+    char16_t* Extend(std::size_t used, std::size_t more)
+    {
+        if (used + more > m_capacity) {
+            const std::size_t capacity = std::max(used + more, m_capacity * 2);
+            auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+            if (used > 0)
+                std::memcpy(data.get(), m_data.get(), used * sizeof(char16_t));
+            m_data = std::move(data);
+            m_capacity = capacity;
+        }
+        return m_data.get() + used;
+    }
 
 private:
     std::unique_ptr<char16_t[]> m_data;
@@ -350,6 +363,10 @@ struct SaxReader::Impl
     NameCache names;
     UnitBuffer text;
     UnitBuffer values;
+    // The pieces of text joined so far for a handler that asks for them joined
+    // (TextDelivery::AllJoined): the first joinedUnits units of `joined`.
+    UnitBuffer joined;
+    std::size_t joinedUnits = 0;
     Attributes attributes;
 
     std::vector<Attributes::Item>& Items() { return attributes.m_items; }
@@ -459,6 +476,25 @@ struct SaxReader::Impl
         return false;
     }
 
+    // A piece of text the handler takes joined with the pieces next to it; out of line,
+    // so that the callback that passes over text stays small.
+    [[gnu::noinline]] void Join(const xmlChar* ch, std::size_t len)
+    {
+        joinedUnits +=
+            detail::DecodeUtf8(reinterpret_cast<const char*>(ch), len, joined.Extend(joinedUnits, len));
+    }
+    // Called in the context of every event that ends a run of text: the joined text,
+    // when there is any, goes to the handler first. False when the parse is stopped.
+    bool DeliverJoined()
+    {
+        if (joinedUnits == 0)
+            return true;
+        const std::size_t units = joinedUnits;
+        joinedUnits = 0;
+        Call([&] { handler.Characters(std::u16string_view(joined.Data(), units)); });
+        return !stopped;
+    }
+
     ParseResult Run(xmlParserCtxtPtr parser, InputEncoding encoding);
 };
 
@@ -476,7 +512,7 @@ void OnStartDocument(void* ctx)
 
 void OnEndDocument(void* ctx)
 {
-    if (Impl::Entered impl{ctx})
+    if (Impl::Entered impl{ctx}; impl && impl->DeliverJoined())
         impl->Call([&] { impl->handler.EndDocument(); });
 }
 
@@ -541,7 +577,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
                     const xmlChar** attributes)
 {
     Impl::Entered impl{ctx};
-    if (!impl)
+    if (!impl || !impl->DeliverJoined())
         return;
     // All values go into one buffer, reserved for all of them before the first is
     // decoded so that the views stay valid.
@@ -586,7 +622,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     Impl::Entered impl{ctx};
-    if (!impl)
+    if (!impl || !impl->DeliverJoined())
         return;
     const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
     impl->Call([&] { impl->handler.EndElement(name.uri, name.localName, name.qName); });
@@ -634,9 +670,14 @@ bool IsBlank(const xmlChar* text, std::size_t n)
     // Text passed over still counts towards the expansion bound: the parser did the work.
     if (!impl->Delivered(static_cast<std::size_t>(len)))
         return;
-    if (const TextDelivery delivery = impl->handler.GetTextDelivery(); delivery != TextDelivery::All)
-        if (delivery == TextDelivery::None || IsBlank(ch, static_cast<std::size_t>(len)))
-            return;
+    const TextDelivery delivery = impl->handler.GetTextDelivery();
+    if (delivery == TextDelivery::None ||
+        (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len))))
+        return;
+    if (delivery == TextDelivery::AllJoined) {
+        impl->Join(ch, static_cast<std::size_t>(len));
+        return;
+    }
     DeliverText(impl, ch, static_cast<std::size_t>(len));
 }
 
@@ -645,7 +686,8 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
     // Text within the bound last computed is only counted, without the bound's check.
     // Text a handler takes none of (any text, or white space alone where it wants no
     // blanks) is then passed over, and no context is entered for it: about half the
-    // pieces of an indented document, which take this small function alone.
+    // pieces of an indented document, which take this small function alone, as does
+    // text that is joined for the handler.
     if (auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
         !quick->stopped && len > 0 &&
         quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
@@ -654,6 +696,10 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
         if (delivery == TextDelivery::None ||
             (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len))))
             return;
+        if (delivery == TextDelivery::AllJoined) {
+            quick->Join(ch, static_cast<std::size_t>(len));
+            return;
+        }
         DeliverCounted(ctx, ch, len);
         return;
     }
@@ -756,6 +802,7 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     readError = nullptr;
     delivered = 0;
     deliveredBound = 0;
+    joinedUnits = 0;
     collector.errors.clear();
     names.Reset(parser->dict);
     struct ResetState

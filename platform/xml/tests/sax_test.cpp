@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -137,14 +138,16 @@ TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
                             "<e p:x='1'/><e q:x='1'/><e xmlns:q='urn:2' q:x='1'/><e q:x='1'/><e" +
                             many + "/><e" + many +
                             "/><e y='1' x='2'/><e x='1' y='2'/><e y='1' x='2'/><e q:x='1'/><e p:x='1'/>"
-                            "<e q:x='1'/><g/><h/><g/><h/><p:g/><h/><q:g/><h/><g/><p:f><q:f/><f/></p:f><q:f xmlns:q='urn:2'><q:f/></q:f></r>";
+                            "<e q:x='1'/><g/><h/><g/><h/><p:g/><h/><q:g/><h/><g/><p:f><q:f/><f/></p:f><q:f "
+                            "xmlns:q='urn:2'><q:f/></q:f></r>";
     const std::string expected =
         "<r|;<e| x|x| y|y|;/e|e|;<e| x|x| z|z|;/e|e|;<e| p:x|x|urn:1;/e|e|;<e| q:x|x|urn:1;/e|e|;"
         "<e| q:x|x|urn:2;/e|e|;<e| q:x|x|urn:1;/e|e|;<e|" +
         manyNames + ";/e|e|;<e|" + manyNames +
         ";/e|e|;<e| y|y| x|x|;/e|e|;<e| x|x| y|y|;/e|e|;<e| y|y| x|x|;/e|e|;<e| q:x|x|urn:1;/e|e|;"
         "<e| p:x|x|urn:1;/e|e|;<e| q:x|x|urn:1;/e|e|;<g|;/g|g|;<h|;/h|h|;<g|;/g|g|;<h|;/h|h|;"
-        "<p:g|urn:1;/p:g|g|urn:1;<h|;/h|h|;<q:g|urn:1;/q:g|g|urn:1;<h|;/h|h|;<g|;/g|g|;<p:f|urn:1;<q:f|urn:1;/q:f|f|urn:1;<f|;/f|f|;/p:f|f|urn:1;"
+        "<p:g|urn:1;/p:g|g|urn:1;<h|;/h|h|;<q:g|urn:1;/q:g|g|urn:1;<h|;/h|h|;<g|;/"
+        "g|g|;<p:f|urn:1;<q:f|urn:1;/q:f|f|urn:1;<f|;/f|f|;/p:f|f|urn:1;"
         "<q:f|urn:2;<q:f|urn:2;/q:f|f|urn:2;/q:f|f|urn:2;/r|r|;";
     SaxReader reader(h);
     ASSERT_EQ(reader.ParseMemory(xml).status, ParseStatus::Ok);
@@ -168,18 +171,17 @@ TEST(SaxReader, NonAsciiCharactersAtEveryPositionOfAnAsciiRun)
             std::string name = "n" + text;
             std::string ascii(at, 'v');
             std::string ending = std::string(at, 'e') + c, starting = c + std::string(at, 's');
-            std::string xml = "<" + name + " " + name + "=\"" + text + "\" v=\"" + ascii + "\" e=\"" + ending +
-                              "\" s=\"" + starting + "\">" + text + "</" + name + ">";
+            std::string xml = "<" + name + " " + name + "=\"" + text + "\" v=\"" + ascii + "\" e=\"" +
+                              ending + "\" s=\"" + starting + "\">" + text + "</" + name + ">";
             Recorder r;
             SaxReader reader(r);
             ParseResult result = reader.ParseMemory(xml);
             ASSERT_EQ(result.status, ParseStatus::Ok) << xml;
             EXPECT_EQ(r.events,
-                      (std::vector<std::string>{
-                          "doc{",
-                          "<" + name + " {}" + name + " " + name + "=" + text + " v=" + ascii + " e=" + ending +
-                              " s=" + starting,
-                          "text:" + text, "</" + name, "}doc"}))
+                      (std::vector<std::string>{"doc{",
+                                                "<" + name + " {}" + name + " " + name + "=" + text +
+                                                    " v=" + ascii + " e=" + ending + " s=" + starting,
+                                                "text:" + text, "</" + name, "}doc"}))
                 << xml;
         }
     }
@@ -305,6 +307,75 @@ TEST(SaxReader, TextDeliveryPassesOverBlankPiecesOrAllText)
                                      "</a",          "<a {}a", "</a",    "<v {}v",
                                      "text: ",       "</v",    "<v {}v", "text:a & & b",
                                      "</v",          "</r"}));
+    }
+}
+
+namespace {
+
+// Records every piece of text as it comes, with the column the parser stands at, and
+// asks for the text of <v> elements joined and for no blanks elsewhere; a piece
+// "boom" raises.
+class JoinedRecorder : public ISaxHandler
+{
+public:
+    std::vector<std::string> events;
+    const SaxReader* reader = nullptr;
+
+    void StartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
+                      const Attributes&) override
+    {
+        events.push_back("<" + U8(qName));
+        SetTextDelivery(qName == u"v" ? TextDelivery::AllJoined : TextDelivery::NoBlanks);
+    }
+    void EndElement(std::u16string_view, std::u16string_view, std::u16string_view qName) override
+    {
+        events.push_back("</" + U8(qName));
+        SetTextDelivery(TextDelivery::NoBlanks);
+    }
+    void Characters(std::u16string_view text) override
+    {
+        events.push_back("text:" + U8(text) + "@" + std::to_string(reader->Column()));
+        if (text == u"boom")
+            throw std::runtime_error("boom");
+    }
+};
+
+} // namespace
+
+// Joined text comes in one call made before the event that follows it, where the
+// parser stands after that tag, whatever splits it (references, letters beyond ASCII,
+// CDATA, comments, entities, blanks); text that a well-formedness error cuts off
+// never arrives, and a handler that raises on it gets no further event.
+TEST(SaxReader, JoinedTextArrivesInOneCallBeforeTheNextEvent)
+{
+    struct Case
+    {
+        const char* xml;
+        std::vector<std::string> events;
+        ParseStatus status;
+    };
+    const Case cases[] = {
+        {"<!DOCTYPE r [<!ENTITY e \"&#233;n\">]><r> <v> a &amp; b\u00e9c<!--x-->&e;<![CDATA[ <d> ]]>\t</v>"
+         "<v/><v>\n </v>x<v>y<w/>z </v></r>",
+         {"<r", "<v", "text: a & b\u00e9c\u00e9n <d> \t@89", "</v", "<v", "</v", "<v", "text:\n @6", "</v",
+          "text:x@7", "<v", "text:y@13", "<w", "</w", "text:z @17", "</v", "</r"},
+         ParseStatus::Ok},
+        {"<r><v>cut off</r>", {"<r", "<v"}, ParseStatus::Failed},
+        {"<r><v>boom</v><v>after</v></r>", {"<r", "<v", "text:boom@15"}, ParseStatus::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        JoinedRecorder r;
+        SaxReader reader(r);
+        r.reader = &reader;
+        ParseResult result;
+        try {
+            result = reader.ParseMemory(c.xml);
+        } catch (const HandlerException&) {
+            result.status = ParseStatus::Failed;
+        }
+        EXPECT_EQ(r.events, c.events);
+        EXPECT_EQ(result.status, c.status);
     }
 }
 

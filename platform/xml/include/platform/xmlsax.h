@@ -78,11 +78,19 @@ private:
 // before it is decoded. White space next to other characters in the same piece
 // arrives as always; the parser may hand over a piece of white space inside a value
 // (after a reference), so a handler that keeps values wants all text there.
+//
+// AllJoined is All with the pieces that stand between two other events joined: they
+// arrive as one Characters call just before the start tag, end tag or end of the
+// document that follows them, where the parser then stands. A handler that keeps the
+// text of a value whole takes it in one call instead of one per piece (the parser
+// starts a new piece after each reference and at letters beyond ASCII). Text that
+// stands before a well-formedness error is not handed over.
 enum class TextDelivery
 {
     All,
     NoBlanks,
-    None
+    None,
+    AllJoined
 };
 
 class ISaxHandler
