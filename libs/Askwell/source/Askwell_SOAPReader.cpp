@@ -37,10 +37,12 @@ public:
     // "xsi:type" as one of the reader's constants of the simple types (static text);
     // empty for an element without type.
     Textura::LightStringT<char16_t> m_Type;
-    // The character data so far. A plain buffer: a node is taken again for the next
-    // element once its value is made, and most values (numbers, dates, bytes) are read
-    // from the text without a string of their own.
-    std::u16string m_Text;
+    // The value of the element's text, made when the text arrives (m_bText): the
+    // reader takes a simple element's text joined, in one piece, which the element's
+    // end or a child follows. An element without text takes the value of no text at
+    // its end.
+    RequestXML::QueryValue m_Value;
+    bool m_bText = false;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
@@ -217,12 +219,11 @@ XMLView SimpleType(const XMLView& type)
     }
 }
 
-// The typed value of a simple element's text. The node's type is one of the constants
-// that SimpleType answers, told apart by address.
-QueryValue FinalValue(const SimpleTypeNode& node)
+// The typed value of a simple element's text. The type is one of the constants that
+// SimpleType answers, told apart by address, or empty.
+QueryValue FinalValue(const XMLView& typeName, const XMLView& text)
 {
-    const char16_t* type = node.m_Type.Length() == 0 ? nullptr : node.m_Type.c_str();
-    const XMLView text(node.m_Text.data(), static_cast<int>(node.m_Text.size()));
+    const char16_t* type = typeName.Length() == 0 ? nullptr : typeName.c_str();
     QueryValue value;
     if (!type || type == kXsdString) {
         RequestXML::NewPayload<Text>(value).Copy(text.c_str(), text.Length());
@@ -248,7 +249,7 @@ QueryValue FinalValue(const SimpleTypeNode& node)
         if (coder.Decode(bytes) != 1) // no prefix: no bytes
             bytes.RemoveAll();
     } else {
-        Faulter::ThrowException(u"Unexpected value type: %s", Text(node.m_Type).SQuote().c_str());
+        Faulter::ThrowException(u"Unexpected value type: %s", Text(typeName).SQuote().c_str());
     }
     return value;
 }
@@ -272,7 +273,11 @@ public:
     void DoCharacters(const XMLView& text) override
     {
         if (m_nOpen > 0 && Top().node) {
-            Top().node->m_Text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
+            SimpleTypeNode& node = *Top().node;
+            if (node.m_bText) // the text comes joined: a second piece has no first to join
+                Faulter::ThrowAssertException("!node.m_bText", kSource, __LINE__);
+            node.m_Value = FinalValue(node.m_Type, text);
+            node.m_bText = true;
             return;
         }
         if (!OnlySpaces(text))
@@ -366,8 +371,12 @@ protected:
     // The value a finished element gives its parent.
     static QueryValue ValueOf(const Token& token)
     {
-        if (token.node)
-            return FinalValue(*token.node);
+        if (SimpleTypeNode* node = token.node.Get()) {
+            if (!node->m_bText)
+                return FinalValue(node->m_Type, XMLView());
+            node->m_bText = false;
+            return std::move(node->m_Value);
+        }
         if (token.properties)
             return RequestXML::PropertiesValue(token.properties);
         if (token.rows)
@@ -552,7 +561,7 @@ private:
         if (!node)
             return Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(type));
         node->m_Type = type;
-        node->m_Text.clear();
+        node->m_bText = false;
         return node;
     }
 
