@@ -129,8 +129,8 @@ bool ReadPlainDecimal(const Textura::LightStringT<char16_t>& text, long long& nu
 bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value)
 {
     long long number = 0;
-    Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
-    if (!ReadPlainDecimal(text, number) && !reader._GetInt(number, 0))
+    if (!ReadPlainDecimal(text, number) &&
+        !Textura::StringIteratorT<char16_t>(text.c_str(), text.Length())._GetInt(number, 0))
         return false;
     if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
         value = QueryValue(static_cast<int>(number));

@@ -79,8 +79,11 @@ public:
     void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
                       const platform::xml::Attributes& attributes) override
     {
+        // The list counts no references: it is handed over as it stands, without a call.
         XMLElementAttributes list(&attributes);
-        Guard([&] { m_Reader.DoStartElement(View(uri), View(localName), View(qName), list.Self()); });
+        Guard([&] {
+            m_Reader.DoStartElement(View(uri), View(localName), View(qName), XMLAttributesPtr(&list));
+        });
     }
     void EndElement(std::u16string_view uri, std::u16string_view localName,
                     std::u16string_view qName) override
