@@ -4,6 +4,7 @@
 // which a segment holds its field definitions.
 #pragma once
 
+#include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_ConditionExpressions.h>
 #include <KelmarDef_Enums.h>
 #include <KelmarDef_GenerationRules.h>
@@ -140,11 +141,23 @@ public:
     // Anything below -1 (not set) is stored as -1.
     void SetMaxOccurs(int value) { m_nMaxOccurs = value < -1 ? -1 : value; }
     bool GetConcatenateValues() const { return m_bConcatenateValues; }
-    void SetConcatenateValues(bool value) { m_bConcatenateValues = value; }
+    void SetConcatenateValues(bool value)
+    {
+        m_bConcatenateValues = value;
+        NoteChange();
+    }
     bool GetRootSqlDest() const { return m_bRootSqlDest; }
-    void SetRootSqlDest(bool value) { m_bRootSqlDest = value; }
+    void SetRootSqlDest(bool value)
+    {
+        m_bRootSqlDest = value;
+        NoteChange();
+    }
     bool GetSqlDestIgnoreParent() const { return m_bSqlDestIgnoreParent; }
-    void SetSqlDestIgnoreParent(bool value) { m_bSqlDestIgnoreParent = value; }
+    void SetSqlDestIgnoreParent(bool value)
+    {
+        m_bSqlDestIgnoreParent = value;
+        NoteChange();
+    }
 
     // ---- editing
     AllowEditingTypeEnum GetAllowEditing() const { return m_AllowEditing; }

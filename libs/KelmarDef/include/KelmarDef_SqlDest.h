@@ -4,6 +4,8 @@
 // definition gives passes the one SQL-name check before it is kept.
 #pragma once
 
+#include <KelmarDef_ChangeStamp.h>
+
 #include <Holdwell_AutoPtr.h>
 #include <Loomer_MTRefObject.h>
 #include <Textura_LightString.h>
@@ -50,7 +52,11 @@ public:
     void MergeKeyColumns_(const String& docKeyColumn, const String& blockKeyColumn,
                           const String& detailTagColumn, const String& detailNumberColumn,
                           const String& parentBlockKeyColumn);
-    void SetDocKeyColumn_(const String& column) { m_DocKeyColumn = column; }
+    void SetDocKeyColumn_(const String& column)
+    {
+        m_DocKeyColumn = column;
+        NoteChange();
+    }
 
     // Hash traits that key a table of held tables by table name, case-sensitive:
     // one table object per name and segment, found with a bare name as well.
@@ -102,12 +108,24 @@ public:
     vosk::IteratorT_<String> GetSourceFields() const;
     void SetSourceFields(const vosk::IteratorT_<String>& fields);
     bool HasSourceFields() const { return !m_SourceFields.empty(); }
-    void EmptySourceFields() { m_SourceFields.clear(); }
+    void EmptySourceFields()
+    {
+        m_SourceFields.clear();
+        NoteChange();
+    }
     bool GetSortValues() const { return m_bSortValues; }
     bool GetRemoveDuplicateValues() const { return m_bRemoveDuplicateValues; }
     bool GetSqlSource() const { return m_bSqlSource; }
-    void SetSortValues(bool value) { m_bSortValues = value; }
-    void SetRemoveDuplicateValues(bool value) { m_bRemoveDuplicateValues = value; }
+    void SetSortValues(bool value)
+    {
+        m_bSortValues = value;
+        NoteChange();
+    }
+    void SetRemoveDuplicateValues(bool value)
+    {
+        m_bRemoveDuplicateValues = value;
+        NoteChange();
+    }
     void SetSqlSource(bool value) { m_bSqlSource = value; }
 
     // Table, column, value part and condition by code units, then the source fields

@@ -5,6 +5,7 @@
 #include "support/KelmarDef_Resources.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_FieldDef.h>
 
 #include <Lexmoor_SqlName.h>
@@ -199,6 +200,7 @@ void SqlDestTable::MergeKeyColumns_(const String& docKeyColumn, const String& bl
     merge(m_DetailTagColumn, detailTagColumn);
     merge(m_DetailNumberColumn, detailNumberColumn);
     merge(m_ParentBlockKeyColumn, parentBlockKeyColumn);
+    NoteChange();
 }
 
 // ---- destinations --------------------------------------------------------------------------
@@ -230,6 +232,7 @@ void SqlDest::SetSourceFields(const vosk::IteratorT_<String>& fields)
     for (auto it = fields; !it.AtEnd(); it.Next())
         list.push_back(it.c_At());
     m_SourceFields.swap(list);
+    NoteChange();
 }
 
 int SqlDest::CompareContent(const SqlDest& other) const
@@ -394,6 +397,7 @@ void FieldDef::AddSqlDest(const LightString& table, const LightString& column, c
                     [&](const Holdwell::AutoPtr<SqlDest>& d) { return d->CompareContent(*dest) == 0; }))
         return;
     m_SqlDests.push_back(dest);
+    NoteChange();
     segment->SetHasSqlDest();
     if (sqlSource)
         segment->SetHasSqlSource();
@@ -452,6 +456,7 @@ bool FieldDef::ContainsSqlDest(const SqlDest& dest) const
 void FieldDef::RemoveSqlDests()
 {
     m_SqlDests.clear();
+    NoteChange();
 }
 
 } // namespace KelmarDef

@@ -2,6 +2,7 @@
 
 #include "support/KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_ColumnDefs.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_Segment.h>
@@ -463,6 +464,7 @@ void BlockDefImpl::SetSegment(Holdwell::CoPtr<ISegment> segment)
     if (IsDocumentRoot_())
         CheckRootKeyTypes(m_ID, segment);
     m_pSegment = std::move(segment);
+    NoteChange();
 }
 
 // ---- XML ------------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "support/KelmarDef_Resources.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_ChangeStamp.h>
+
 #include <Holdwell_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Streams_MemTypedStreams.h>
@@ -782,13 +784,16 @@ void DefinitionSetImpl::RemoveSegment_(const ISegment* segment)
 bool DefinitionSetImpl::InsertDocumentDef_(const Holdwell::CoPtr<IDocumentDef>& documentDef)
 {
     KELMARDEF_SET_LOCK();
-    return m_DocumentDefs.emplace(FoldedKey(documentDef->GetID()), documentDef).second;
+    const bool inserted = m_DocumentDefs.emplace(FoldedKey(documentDef->GetID()), documentDef).second;
+    NoteChange();
+    return inserted;
 }
 
 void DefinitionSetImpl::RemoveDocumentDef_(const IDocumentDef* documentDef)
 {
     KELMARDEF_SET_LOCK();
     EraseObject(m_DocumentDefs, documentDef);
+    NoteChange();
 }
 
 bool DefinitionSetImpl::InsertBlockDef_(const Holdwell::CoPtr<IBlockDef>& blockDef)

@@ -6,6 +6,7 @@
 #include "support/KelmarDef_Resources.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarDef_Segment.h>
@@ -316,6 +317,7 @@ void DocumentDefImpl::BlockDefEntered_(BlockDefImpl* blockDef)
     const auto [entry, inserted] = m_BlockDefs.emplace(FoldedKey(blockDef->GetID()), AsInterface(blockDef));
     if (inserted && m_pSet)
         DefinitionSetImpl::From(m_pSet)->InsertBlockDef_(entry->second);
+    NoteChange();
 }
 
 // Only the entry that is this very definition goes; another of the tree with its ID,
@@ -331,6 +333,7 @@ void DocumentDefImpl::BlockDefLeft_(BlockDefImpl* blockDef)
         DefinitionSetImpl::From(m_pSet)->RemoveBlockDef_(blockDef);
     if (BlockDefImpl* other = FindByKey(m_Tree.GetRoots(), key))
         BlockDefEntered_(other);
+    NoteChange();
 }
 
 // The root is the tree's first top-level node; the set files the document
@@ -349,6 +352,7 @@ void DocumentDefImpl::RootChanged_()
     m_pRoot = root;
     if (set && !m_pRoot.IsNull())
         set->InsertDocumentDef_(self);
+    NoteChange();
 }
 
 bool DocumentDefImpl::ContainsBlockDef(const LightString& id) const
@@ -499,6 +503,7 @@ void DocumentDefImpl::SetDefinitionSet(IDefinitionSet* set)
         for (const auto& entry : m_BlockDefs)
             now->InsertBlockDef_(entry.second);
     }
+    NoteChange();
 }
 
 void DocumentDefImpl::SetRootBlockDef(Holdwell::CoPtr<IBlockDef> root)
@@ -519,6 +524,7 @@ void DocumentDefImpl::SetSqlDest(const String& table)
     KELMARDEF_DOCUMENTDEF_LOCK();
     Lexmoor::CheckSqlName(table, m_pRoot.IsNull() ? LightString(u"kx:DocumentDef") : LightString(GetID()));
     m_SqlDest = table;
+    NoteChange();
 }
 
 // The root segment's destination table of this definition's SQL table keeps its

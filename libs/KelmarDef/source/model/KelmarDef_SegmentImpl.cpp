@@ -4,6 +4,7 @@
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_Reference.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 
@@ -343,6 +344,7 @@ void SegmentImpl::SetDefinitionSet(IDefinitionSet* set)
     m_pDefinitionSet = set;
     if (set)
         DefinitionSetImpl::From(set)->InsertSegment_(self);
+    NoteChange();
 }
 
 // ---- column groups ----------------------------------------------------------------------
@@ -520,6 +522,7 @@ void SegmentImpl::FieldDefEntered_(FieldDef* field)
         Enter(m_RootFieldsExact, KeyView(id), field);
         m_pRootEntered = field;
     }
+    NoteChange();
 }
 
 void SegmentImpl::FieldDefLeft_(FieldDef* field)
@@ -536,6 +539,7 @@ void SegmentImpl::FieldDefLeft_(FieldDef* field)
         for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
             LeaveIndexEntry_(it.c_At().Get());
     }
+    NoteChange();
 }
 
 void SegmentImpl::EnterIndexEntry_(IndexEntry* entry)
@@ -777,12 +781,14 @@ void SegmentImpl::MergeSqlDestTable_(const String& table, const String& docKeyCo
                                      const String& detailNumberColumn, const String& parentBlockKeyColumn)
 {
     auto& entry = m_SqlDestTables[ExactKey(table)];
-    if (entry.IsNull())
+    if (entry.IsNull()) {
         entry = SqlDestTable::Create(table, docKeyColumn, blockKeyColumn, detailTagColumn, detailNumberColumn,
                                      parentBlockKeyColumn);
-    else
+        NoteChange();
+    } else {
         entry->MergeKeyColumns_(docKeyColumn, blockKeyColumn, detailTagColumn, detailNumberColumn,
                                 parentBlockKeyColumn);
+    }
 }
 
 // The views by ID in any case, the first listed of equal IDs, so that removing a view

@@ -1,0 +1,25 @@
+// The definitions' change stamp: a count, for the whole process, of the changes made
+// to the parts of definitions that readers keep facts about between calls (the SQL
+// table of a document definition, its tree of block definitions and their segments,
+// a segment's field definitions and destination tables, a field definition's SQL
+// destinations and the flags that steer them, a destination's settings, the
+// document definitions of a set). A reader notes the stamp when it reads the
+// definitions and may use what it read while the stamp is unchanged; any change
+// made since, to any definition, tells it to read them again.
+//
+// A setter counts its change after making it: a reader that noted the stamp before
+// the count reads again at its next use, even if it saw part of the change.
+// Definitions are filled while they are read and rarely change afterwards, so one
+// process-wide count costs the readers nothing while nothing changes.
+#pragma once
+
+#include <cstdint>
+
+namespace KelmarDef {
+
+// The changes counted so far; never smaller than an earlier answer.
+std::uint64_t GetChangeStamp();
+// Counts one change.
+void NoteChange();
+
+} // namespace KelmarDef
