@@ -27,6 +27,7 @@
 #include <Holdwell_RefDataPtr.h>
 #include <Holdwell_RefObject.h>
 #include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Keys.h>
 #include <Tablora_Interfaces.h>
 #include <Tablora_TableDefs.h>
@@ -36,9 +37,11 @@
 #include <vosk_OrderedMaps.h>
 #include <vosk_ServiceEnvironment.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace Tablora {
@@ -61,6 +64,66 @@ using QueryParamRow = Holdwell::RefDataPtr<Askwell::QueryParamArray>;
 void AppendQuerySetRow(QuerySet& set, const Textura::StringT<char16_t>& text, int columnCount,
                        const QueryParamRow& row);
 
+// What the saves of one document type read from its definitions, the same for every
+// document of the type (see the source): kept per thread for the latest eight types
+// and used while the definitions' change stamp (KelmarDef_ChangeStamp.h) stands where
+// it stood when the plan was made.
+class SavePlan
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using TableDefPtrC = Holdwell::CoPtrC<Tablora::ITableDef>;
+
+    // One destination of a field definition.
+    struct Dest
+    {
+        Holdwell::AutoPtr<KelmarDef::SqlDest> dest;
+        String table;  // the type's own table where the destination names none
+        String column; // as the destination names it
+        bool master = false;
+        // The table is the master table of another type of the field's set, which
+        // the log names when the records are skipped.
+        bool otherMaster = false;
+        String otherType;
+    };
+    struct Field
+    {
+        std::vector<Dest> dests;
+    };
+    // The DELETE texts for one criteria text, made for the catalogue's definitions of
+    // the candidate tables (null for a table the catalogue lacked).
+    struct Deletes
+    {
+        String criteria;
+        std::vector<std::pair<String, TableDefPtrC>> tables;
+        std::vector<String> texts;
+    };
+
+    SavePlan(Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef, std::uint64_t stamp);
+    ~SavePlan();
+    SavePlan(const SavePlan&) = delete;
+    SavePlan& operator=(const SavePlan&) = delete;
+
+    // The type's plan on this thread, made anew when a definition changed since.
+    static std::shared_ptr<SavePlan> For(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef);
+    // Drops this thread's plans: the next save of each type reads its definitions again.
+    static void ForgetAll();
+
+    // The field definition's destinations, read at their first use.
+    const Field& FieldOf(const KelmarDef::FieldDef& def);
+
+    // Held, so that its address is never another's while the plan is kept.
+    const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+    const std::uint64_t stamp;
+    const String master; // the type's table
+    std::vector<Deletes> deletes;
+
+private:
+    // Each definition held, for the same reason.
+    std::unordered_map<const KelmarDef::FieldDef*, std::pair<Holdwell::AutoPtrC<KelmarDef::FieldDef>, Field>>
+        m_Fields;
+};
+
 // The DELETEs of a document's rows in the detail tables of its type: one text per
 // detail table that the catalogue knows, reaching the rows through the master row,
 // so they must run while that row still exists.
@@ -81,6 +144,9 @@ public:
     void AppendStatements(QuerySet& set, const String& criteria, const QueryParamRow& params) const;
 
 private:
+    // The texts for the criteria, which the type's plan keeps.
+    SavePlan::Deletes Compose_(const String& criteria) const;
+
     Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
     Holdwell::CoPtr<Tablora::IConnection> m_pConnection;
     Holdwell::CoPtr<Tablora::ITableDefs> m_pTableDefs;
@@ -448,6 +514,7 @@ private:
     Holdwell::CoPtr<Tablora::ITableDefs> m_pTableDefs;
     Holdwell::AutoPtrC<DBDocument> m_pDocument;
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> m_pDocumentDef;
+    std::shared_ptr<SavePlan> m_pPlan;
     FieldSqlDests m_Records;
     int m_nCursor = 0;
     std::deque<DetailTable> m_DetailTables; // stays in place as it grows

@@ -5,12 +5,15 @@
 #include "kelmardb_cascadetesting.h"
 
 #include <Askwell_QueryParam.h>
+#include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Segment.h>
 #include <Ledgerly_LogFile.h>
 #include <Tablora_Command.h>
 
 #include <kelmar/testing/Files.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -404,6 +407,121 @@ TEST_F(SaveComposer, TheRecordOrderIsAStrictWeakOrderThatKeepsRowsTogether)
     EXPECT_EQ(Rows(u"SELECT UNIT_TITLE, NAME, ROLE FROM PERSONS ORDER BY BLOCK_ID, NAME"),
               (Strings{"R|first of R| ", "R|second of R|r", "B2|first of B2| ", "B2|second of B2|r",
                        "B3|first of B3| ", "B3|second of B3|r", "B1|first of B1| ", "B1|second of B1|r"}));
+}
+
+// ---- save plans --------------------------------------------------------------------
+
+// A store of its own for each case of a table.
+struct PlanStore : CascadeTest
+{
+    void TestBody() override {}
+
+    KelmarDef::FieldDefPtr FieldDef(const char16_t* segmentID, const char16_t* tag) const
+    {
+        KelmarDef::FieldDefPtr def;
+        EXPECT_TRUE(Segment(segmentID)->FindRootFieldDef(tag, def));
+        return def;
+    }
+    KelmarDef::SegmentPtr Segment(const char16_t* id) const
+    {
+        KelmarDef::SegmentPtr segment;
+        EXPECT_TRUE(definitionSet->FindSegment(id, segment));
+        return segment;
+    }
+    Holdwell::CoPtr<KelmarDef::IDocumentDef> DocumentDef_(const char16_t* id) const
+    {
+        Holdwell::CoPtr<KelmarDef::IDocumentDef> def;
+        EXPECT_TRUE(definitionSet->FindDocumentDef(String(id), def));
+        return def;
+    }
+    // The document's statements as the composers make them: the master row's columns
+    // with their values, then each INSERT and DELETE text followed by its rows.
+    Strings Composed(const KelmarDB::DBDocumentPtr& document) const
+    {
+        MasterTableSaveStatement master(Environment(), KelmarDB::DBDocumentPtrC(document));
+        QuerySet inserts, deletes;
+        SaveSqlDestStatementComposer(Environment(), KelmarDB::DBDocumentPtrC(document))
+            .AppendStatements(master, inserts);
+        KelmarDB::DeleteSqlDestStatementComposer(Environment(), document->GetDocumentDef())
+            .AppendStatements(deletes, u"DOCKEY=?", KeyParam(document->GetKey().GetText()));
+        Strings out;
+        for (int i = 0; i < master.ColumnCount(); ++i) {
+            String value;
+            ZEPT::ConvertOrEmpty(value, master.GetColumnValue(i));
+            out.push_back(Text(master.GetColumnName(i)) + "=" + Text(value));
+        }
+        for (const QuerySet* set : {&inserts, &deletes}) {
+            for (const auto& [text, rows] : Entries(*set)) {
+                out.push_back(text);
+                out.insert(out.end(), rows.begin(), rows.end());
+            }
+        }
+        return out;
+    }
+
+    using CascadeTest::connection;
+    using CascadeTest::NewDocument;
+};
+
+// A save keeps what it read of its type's definitions for the next saves, which
+// change no definition; each change of what it read makes the next save read them
+// again, and the statements are those that a save without kept plans composes.
+TEST(SavePlans, EachChangeOfWhatASaveReadMakesTheNextSaveReadItAgain)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(PlanStore&)> change;
+    } cases[] = {
+        {"a destination added",
+         [](PlanStore& s) {
+             s.FieldDef(u"UNIT", u"SHELF")
+                 ->AddSqlDests(String(u"SOURCES.TEXT"), String(u"DOC_ID"), String(), String(), String(), true,
+                               true);
+         }},
+        {"the destinations removed", [](PlanStore& s) { s.FieldDef(u"UNIT", u"PLACE")->RemoveSqlDests(); }},
+        {"a destination table's document key column",
+         [](PlanStore& s) {
+             Holdwell::AutoPtr<KelmarDef::SqlDestTable> table;
+             ASSERT_TRUE(s.Segment(u"UNIT")->FindSqlDestTable(u"PLACES", table));
+             table->SetDocKeyColumn_(u"PARENT_ID");
+         }},
+        {"the type's table", [](PlanStore& s) { s.DocumentDef_(u"FONDS")->SetSqlDest(u"MAIN"); }},
+        {"a block definition's segment",
+         [](PlanStore& s) {
+             Holdwell::CoPtr<KelmarDef::IBlockDef> series;
+             ASSERT_TRUE(s.DocumentDef_(u"FONDS")->FindBlockDef(u"FONDS.SERIES", series));
+             series->SetSegment(s.Segment(u"OTHER"));
+         }},
+        // Then OTHERS is no other type's table any more.
+        {"a set's document definition left it",
+         [](PlanStore& s) { s.DocumentDef_(u"OTH")->SetDefinitionSet(nullptr); }},
+        // Not a definition: the catalogue's table definitions are checked at each use.
+        {"the catalogue read again",
+         [](PlanStore& s) {
+             s.connection->ExecuteCommand(String(u"DROP TABLE SUBJECTS"));
+             s.connection->GetTableDefs()->Invalidate();
+         }},
+    };
+    for (const auto& c : cases) {
+        PlanStore s;
+        const KelmarDB::DBDocumentPtr document = s.NewDocument();
+        const KelmarDoc::BlockPtr root = document->GetRootBlock();
+        root->SetChildFieldValue(u"TITLE", u"Stadtarchiv Bern");
+        root->CreateChildField(u"SHELF", u"12");
+        root->CreateChildField(u"PLACE", u"Bern");
+        root->CreateChildField(u"SUBJECT", u"x");
+        root->CreateChildField(u"FOREIGN", u"elsewhere");
+        const std::uint64_t stamp = KelmarDef::GetChangeStamp();
+        const Strings before = s.Composed(document);
+        EXPECT_EQ(s.Composed(document), before) << c.name;
+        EXPECT_EQ(KelmarDef::GetChangeStamp(), stamp) << c.name;
+        c.change(s);
+        const Strings after = s.Composed(document);
+        EXPECT_NE(after, before) << c.name;
+        KelmarDB::SavePlan::ForgetAll();
+        EXPECT_EQ(after, s.Composed(document)) << c.name;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <Askwell_QueryParam.h>
 #include <Faulter_Errors.h>
+#include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
@@ -72,6 +73,86 @@ QueryParamPtr Param(const String& name, const Askwell::QueryValue& value)
 
 } // namespace
 
+// ---- save plans --------------------------------------------------------------------
+//
+// What the saves of one document type read from its definitions, the same for every
+// document of the type: its table, each field definition's destinations with the
+// facts a save asks of them, and the texts of the DELETEs of its detail rows. A
+// thread keeps the plans of the latest eight types it saved and uses one while the
+// definitions' change stamp stands where it stood when the plan was made; any change
+// of a definition makes the next save read them again. What a plan took from the
+// catalogue is checked against the table definitions the catalogue hands out at each
+// use, so that a catalogue read again gets texts of its own.
+
+SavePlan::SavePlan(Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef_, std::uint64_t stamp_)
+    : documentDef(std::move(documentDef_)), stamp(stamp_), master(documentDef->GetSqlDest())
+{}
+
+SavePlan::~SavePlan() = default;
+
+const SavePlan::Field& SavePlan::FieldOf(const KelmarDef::FieldDef& def)
+{
+    const auto found = m_Fields.find(&def);
+    if (found != m_Fields.end())
+        return found->second.second;
+    Field field;
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = def.GetDefinitionSet();
+    for (auto dests = def.GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
+        Dest dest;
+        dest.dest = dests.c_At();
+        const String table = dest.dest->GetTableName();
+        dest.table = table.IsEmpty() ? master : table;
+        dest.column = dest.dest->GetColumnName();
+        dest.master = SameName(dest.table, master);
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> other;
+        if (!dest.master && set && set->FindDocumentDefBySqlDest(dest.table, other)) {
+            dest.otherMaster = true;
+            dest.otherType = other->GetID();
+        }
+        field.dests.push_back(std::move(dest));
+    }
+    // The definition is held, so that its address is never another's while the
+    // plan is kept.
+    auto& entry = m_Fields[&def];
+    entry.first = def.Self();
+    entry.second = std::move(field);
+    return entry.second;
+}
+
+namespace {
+
+std::vector<std::shared_ptr<SavePlan>>& KeptPlans()
+{
+    thread_local std::vector<std::shared_ptr<SavePlan>> kept; // the latest last
+    return kept;
+}
+
+} // namespace
+
+std::shared_ptr<SavePlan> SavePlan::For(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
+{
+    constexpr std::size_t kKept = 8;
+    std::vector<std::shared_ptr<SavePlan>>& kept = KeptPlans();
+    const std::uint64_t stamp = KelmarDef::GetChangeStamp();
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if ((*it)->documentDef.Get() != documentDef.Get())
+            continue;
+        // A plan in use elsewhere stays as it is; the kept one is replaced.
+        if ((*it)->stamp != stamp)
+            *it = std::make_shared<SavePlan>(documentDef, stamp);
+        return *it;
+    }
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back(std::make_shared<SavePlan>(documentDef, stamp));
+    return kept.back();
+}
+
+void SavePlan::ForgetAll()
+{
+    KeptPlans().clear();
+}
+
 // ---- query sets --------------------------------------------------------------------
 
 void AppendQuerySetRow(QuerySet& set, const String& text, int columnCount, const QueryParamRow& row)
@@ -104,6 +185,35 @@ void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const Strin
                                                       const QueryParamRow& params) const
 {
     Assert(!criteria.IsEmpty(), "!strSQLCriteria.IsEmpty()", __LINE__);
+    const std::shared_ptr<SavePlan> plan = SavePlan::For(m_pDocumentDef);
+    const auto current = [&](const SavePlan::Deletes& kept) {
+        if (!SameName(kept.criteria, criteria))
+            return false;
+        for (const auto& [name, def] : kept.tables) {
+            TableDefPtrC now;
+            m_pTableDefs->FindTableDef(name, now);
+            if (now.Get() != def.Get())
+                return false;
+        }
+        return true;
+    };
+    auto kept = std::find_if(plan->deletes.begin(), plan->deletes.end(), current);
+    if (kept == plan->deletes.end()) {
+        plan->deletes.erase(
+            std::remove_if(plan->deletes.begin(), plan->deletes.end(),
+                           [&](const SavePlan::Deletes& d) { return SameName(d.criteria, criteria); }),
+            plan->deletes.end());
+        plan->deletes.push_back(Compose_(criteria));
+        kept = std::prev(plan->deletes.end());
+    }
+    for (const String& text : kept->texts)
+        AppendQuerySetRow(set, text, 1, params);
+}
+
+SavePlan::Deletes DeleteSqlDestStatementComposer::Compose_(const String& criteria) const
+{
+    SavePlan::Deletes out;
+    out.criteria = criteria;
     const String master = m_pDocumentDef->GetSqlDest();
     String select = u"SELECT DOCKEY FROM {";
     select += master;
@@ -120,12 +230,16 @@ void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const Strin
             if (name.IsEmpty() || SameName(name, master))
                 continue;
             String keyColumn = table->GetDocKeyColumn();
-            if (keyColumn.IsEmpty() || !m_pTableDefs->TableExists(name))
+            if (keyColumn.IsEmpty())
+                continue;
+            TableDefPtrC def;
+            m_pTableDefs->FindTableDef(name, def);
+            out.tables.emplace_back(name, def);
+            if (!def || !def->TableExists())
                 continue;
             ColumnDefPtrC known;
-            if (m_pTableDefs->FindColumnDef(name, keyColumn, known))
+            if (def->FindColumnDef(keyColumn, known))
                 keyColumn = known->GetName();
-            // Made in one block: it is long, and every stored document's save makes it.
             const String quoted = QuotedSqlName(keyColumn);
             String text;
             text.PreAlloc(name.Length() + quoted.Length() + select.Length() + 27);
@@ -136,9 +250,10 @@ void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const Strin
             text += u" IN (";
             text += select;
             text += u')';
-            AppendQuerySetRow(set, text, 1, params);
+            out.texts.push_back(std::move(text));
         }
     }
+    return out;
 }
 
 // ---- field destinations ------------------------------------------------------------
@@ -854,13 +969,14 @@ SaveSqlDestStatementComposer::SaveSqlDestStatementComposer(
     m_pConnection = ConnectionOf(m_pEnvironment);
     m_pTableDefs = m_pConnection->GetTableDefs();
     m_pDocumentDef = m_pDocument->GetDocumentDef();
+    m_pPlan = SavePlan::For(m_pDocumentDef);
 }
 
 void SaveSqlDestStatementComposer::CollectRecords()
 {
     m_Records.Empty();
     m_nCursor = 0;
-    const String master = m_pDocumentDef->GetSqlDest();
+    SavePlan& plan = *m_pPlan;
     // Blocks come before their fields and parent fields before their children in
     // the walk, so each position is known when a field needs it. The walk's nodes are
     // listed in its order: a field's block or parent field mostly lies a few steps
@@ -887,20 +1003,18 @@ void SaveSqlDestStatementComposer::CollectRecords()
         if (!def || !def->HasSqlDests() || (raw.ValueIsEmpty() && raw.GetNonEmptyChildFieldCount() == 0))
             return;
         const KelmarDoc::FieldPtrC field = raw.Self();
-        for (auto dests = def->GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
-            const Holdwell::AutoPtr<KelmarDef::SqlDest> dest = dests.c_At();
-            if (!dest->GetCondition().IsEmpty() && !field->EvaluateCondition(dest->GetCondition()))
+        for (const SavePlan::Dest& planned : plan.FieldOf(*def).dests) {
+            const KelmarDef::SqlDest& dest = *planned.dest;
+            if (!dest.GetCondition().IsEmpty() && !field->EvaluateCondition(dest.GetCondition()))
                 continue;
-            const String table = dest->GetTableName();
-            const String& named = table.IsEmpty() ? master : table;
-            m_Records.Add(FieldSqlDestPtr(new FieldSqlDest(
-                field, named, dest->GetColumnName(), dest->GetValuePart(),
-                // Most destinations name no source fields: no list is copied for them.
-                dest->HasSourceFields() ? dest->GetSourceFields() : vosk::IteratorT_<String>(),
-                dest->GetSortValues(), dest->GetRemoveDuplicateValues(), ++sequence, blockPosition,
-                parentPosition,
-                // The walk stays in the composer's document, whose master table this is.
-                SameName(named, master))));
+            m_Records.Add(FieldSqlDestPtr(
+                new FieldSqlDest(field, planned.table, planned.column, dest.GetValuePart(),
+                                 // Most destinations name no source fields: no list is copied for them.
+                                 dest.HasSourceFields() ? dest.GetSourceFields() : vosk::IteratorT_<String>(),
+                                 dest.GetSortValues(), dest.GetRemoveDuplicateValues(), ++sequence,
+                                 blockPosition, parentPosition,
+                                 // The walk stays in the composer's document, whose master table this is.
+                                 planned.master)));
         }
     };
     // The walk in document order (a node, then its children in sibling order) down the
@@ -945,7 +1059,7 @@ void SaveSqlDestStatementComposer::CollectRecords()
 void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& master, QuerySet& inserts)
 {
     CollectRecords();
-    const String masterTable = m_pDocumentDef->GetSqlDest();
+    const String& masterTable = m_pPlan->master;
     while (m_nCursor < m_Records.Count()) {
         if (SameName(m_Records[m_nCursor]->GetTableName(), masterTable))
             ProcessMasterRun_(master);
@@ -956,7 +1070,7 @@ void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& ma
 
 void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& master)
 {
-    const String masterTable = m_pDocumentDef->GetSqlDest();
+    const String& masterTable = m_pPlan->master;
     vosk::HashMapT<String, FieldValuesGroupPtr> columns;
     for (; m_nCursor < m_Records.Count() && SameName(m_Records[m_nCursor]->GetTableName(), masterTable);
          ++m_nCursor) {
@@ -978,11 +1092,14 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
         }
         values->Add(record.GetSequenceNumber(), GetSqlValue(m_pEnvironment, record));
     }
-    TableDefPtrC tableDef;
-    const bool found = m_pTableDefs->FindTableDef(masterTable, tableDef);
-    Assert(found && !tableDef.IsNull(), "!tableDef.IsEmpty()", __LINE__);
-    Assert(master.GetTableDef().Get() == tableDef.Get(), "masterTableSave.GetTableDef() == tableDef",
-           __LINE__);
+    // A statement made for the type's table holds its definition already.
+    TableDefPtrC tableDef = master.GetTableDef();
+    if (tableDef.IsNull() || !SameName(master.GetTableName(), masterTable)) {
+        const bool found = m_pTableDefs->FindTableDef(masterTable, tableDef);
+        Assert(found && !tableDef.IsNull(), "!tableDef.IsEmpty()", __LINE__);
+        Assert(master.GetTableDef().Get() == tableDef.Get(), "masterTableSave.GetTableDef() == tableDef",
+               __LINE__);
+    }
     for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&columns); !it.AtEnd(); it.Next()) {
         ColumnDefPtrC column;
         if (!tableDef->FindColumnDef(it.cref_At().first, column))
@@ -1005,13 +1122,15 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
     while (inTable(m_nCursor)) {
         const FieldSqlDest& first = *m_Records[m_nCursor];
         const KelmarDef::FieldDef::PtrC def = first.GetField()->GetFieldDef();
-        Holdwell::CoPtrC<KelmarDef::IDocumentDef> other;
-        const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = def->GetDefinitionSet();
-        if (set && set->FindDocumentDefBySqlDest(table, other)) {
+        const std::vector<SavePlan::Dest>& dests = m_pPlan->FieldOf(*def).dests;
+        const auto planned = std::find_if(dests.begin(), dests.end(), [&](const SavePlan::Dest& dest) {
+            return SameName(dest.table, table);
+        });
+        if (planned != dests.end() && planned->otherMaster) {
             Ledgerly::WriteLogFmt(u"Detailed record for field %s skipped because table %s is recognized as "
                                   u"master table for document "
                                   u"type: %s",
-                                  first.GetField()->GetPath().SQuote(), table, other->GetID());
+                                  first.GetField()->GetPath().SQuote(), table, planned->otherType);
             ++m_nCursor;
             continue;
         }
@@ -1056,7 +1175,42 @@ struct SaveSqlDestStatementComposer::DetailColumns
     bool hasCreatorID = false;
     bool hasBlockCount = false;
     String insertText;
+    // A column as a row names it (exact text): the catalogue's definition (null when
+    // it has none) and its place among the columns (the count when it has none),
+    // noted as names are met. The facts are the thread's own, as their keeper is.
+    struct Named
+    {
+        String name;
+        ColumnDefPtrC column;
+        std::size_t place = 0;
+    };
+    mutable std::vector<Named> named;
+    const Named& Find(const String& name) const;
 };
+
+const SaveSqlDestStatementComposer::DetailColumns::Named&
+SaveSqlDestStatementComposer::DetailColumns::Find(const String& name) const
+{
+    for (const Named& known : named)
+        if (SameName(known.name, name))
+            return known;
+    Named known{name, ColumnDefPtrC(), names.size()};
+    // A column is placed by the definition the catalogue gave, else by its name.
+    if (def->FindColumnDef(name, known.column)) {
+        known.place = names.size();
+        for (int i = 0; i < columns.Count() && known.place == names.size(); ++i)
+            if (columns[i].Get() == known.column.Get())
+                known.place = static_cast<std::size_t>(i);
+        if (known.place == names.size()) {
+            const String found = known.column->GetName();
+            for (std::size_t i = 0; i < names.size() && known.place == names.size(); ++i)
+                if (SameName(names[i], found))
+                    known.place = i;
+        }
+    }
+    named.push_back(std::move(known));
+    return named.back();
+}
 
 namespace {
 
@@ -1146,23 +1300,11 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     const DetailTable& table = DetailTable_(group.GetTableName());
     Assert(table.columns != nullptr, "!tableDef.IsEmpty()", __LINE__);
     const DetailColumns& detail = *table.columns;
-    const TableDefPtrC& tableDef = detail.def;
     const vosk::ArrayT<ColumnDefPtrC>& columns = detail.columns;
     const std::vector<String>& names = detail.names;
-    // The row's texts at the places of their columns in the catalogue's order; a
-    // column is found there by the definition the catalogue gave, else by its name.
+    // The row's texts at the places of their columns in the catalogue's order.
     std::vector<String> texts(names.size());
     std::vector<bool> filled(names.size(), false);
-    const auto placeOf = [&](const ColumnDefPtrC& column) {
-        for (int i = 0; i < columns.Count(); ++i)
-            if (columns[i].Get() == column.Get())
-                return static_cast<std::size_t>(i);
-        const String name = column->GetName();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (SameName(names[i], name))
-                return i;
-        return names.size();
-    };
     const auto put = [&](std::size_t at, const String& text) {
         if (at < names.size()) {
             texts[at] = text;
@@ -1172,11 +1314,11 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     auto take = [&](const InsertGroup& from, bool overwrite) {
         for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&from.GetValues()); !it.AtEnd();
              it.Next()) {
-            ColumnDefPtrC column;
-            if (!tableDef->FindColumnDef(it.cref_At().first, column))
+            const DetailColumns::Named& named = detail.Find(it.cref_At().first);
+            if (!named.column)
                 continue;
-            const String text = GetColumnText(*it.cref_At().second, column, m_pConnection);
-            const std::size_t at = placeOf(column);
+            const String text = GetColumnText(*it.cref_At().second, named.column, m_pConnection);
+            const std::size_t at = named.place;
             if (!text.IsEmpty() && (overwrite || at >= names.size() || !filled[at]))
                 put(at, text);
         }
@@ -1185,9 +1327,9 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     if (previous)
         take(*previous, false);
     auto set = [&](const String& name, const String& text) {
-        ColumnDefPtrC column;
-        if (tableDef->FindColumnDef(name, column))
-            put(placeOf(column), text);
+        const DetailColumns::Named& named = detail.Find(name);
+        if (named.column)
+            put(named.place, text);
     };
     set(group.GetDocKeyColumn(), m_pDocument->GetKey().GetText());
     if (!group.GetBlockKeyColumn().IsEmpty())
