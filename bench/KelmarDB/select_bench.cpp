@@ -36,6 +36,17 @@ const std::string& StoredFile()
     return stored->file.path;
 }
 
+// The timed work of each side, kept out of line so that a profiler can count it
+// alone (valgrind --tool=callgrind --toggle-collect='*Timed*'): one selection of
+// every stored document, whose documents are released again before it returns.
+[[gnu::noinline]] int TimedSelect(SaveSession& session, const KelmarDoc::DocumentSelectQuery& query)
+{
+    KelmarDoc::DocumentArrayInserter::DocumentArray documents;
+    KelmarDoc::DocumentArrayInserter inserter(documents, false);
+    session.Service().SelectDocuments(inserter, query, {});
+    return static_cast<int>(documents.Count());
+}
+
 void BM_SelectDocuments(benchmark::State& state)
 {
     const Holdwell::CoPtr<Tablora::DBConnection> opened = Tablora::DBConnection::Create(false);
@@ -46,18 +57,62 @@ void BM_SelectDocuments(benchmark::State& state)
         SaveSession session(connection, SaveDefinitions(), u"U-KIM");
         const KelmarDoc::DocumentSelectQuery query(u"", session.Def(u"SAVE"), nullptr, u"", KelmarDoc::arAny,
                                                    KelmarDoc::dacIgnoreLockState, false);
-        for (auto _ : state) {
-            KelmarDoc::DocumentArrayInserter::DocumentArray documents;
-            KelmarDoc::DocumentArrayInserter inserter(documents, false);
-            session.Service().SelectDocuments(inserter, query, {});
-            if (documents.Count() != kDocuments)
+        for (auto _ : state)
+            if (TimedSelect(session, query) != kDocuments)
                 state.SkipWithError("not every document was selected");
-        }
     }
     connection->Close();
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 BENCHMARK(BM_SelectDocuments)->Unit(benchmark::kMillisecond);
+
+// One read of every row: each column's value taken, each blob inflated and parsed
+// into a tree that is freed again. Gives the number of rows, or -1 when a blob
+// did not read; the statement is reset for the next run.
+[[gnu::noinline]] int TimedRead(sqlite3_stmt* select, int columns, int blobColumn,
+                                std::vector<unsigned char>& xml, std::size_t& bytes)
+{
+    int count = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(select, c)) {
+            case SQLITE_INTEGER:
+                bytes += static_cast<std::size_t>(sqlite3_column_int64(select, c) & 1);
+                break;
+            case SQLITE_TEXT:
+                sqlite3_column_text(select, c);
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, c));
+                break;
+            case SQLITE_BLOB:
+                sqlite3_column_blob(select, c);
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, c));
+                break;
+            default:
+                break;
+            }
+        }
+        const auto* blob = static_cast<const Bytef*>(sqlite3_column_blob(select, blobColumn));
+        const auto blobLength = static_cast<uLong>(sqlite3_column_bytes(select, blobColumn));
+        uLongf length = xml.size();
+        int rc = Z_OK;
+        while ((rc = uncompress(xml.data(), &length, blob, blobLength)) == Z_BUF_ERROR) {
+            xml.resize(xml.size() * 2);
+            length = xml.size();
+        }
+        const xmlDocPtr document =
+            rc == Z_OK ? xmlReadMemory(reinterpret_cast<const char*>(xml.data()), static_cast<int>(length),
+                                       nullptr, nullptr, XML_PARSE_NONET)
+                       : nullptr;
+        if (!document) {
+            count = -1;
+            break;
+        }
+        xmlFreeDoc(document);
+        ++count;
+    }
+    sqlite3_reset(select);
+    return count;
+}
 
 void BM_SelectDocuments__sqlite(benchmark::State& state)
 {
@@ -72,46 +127,12 @@ void BM_SelectDocuments__sqlite(benchmark::State& state)
             blobColumn = c;
     std::vector<unsigned char> xml(1 << 16);
     for (auto _ : state) {
-        int count = 0;
         std::size_t bytes = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(select, c)) {
-                case SQLITE_INTEGER:
-                    bytes += static_cast<std::size_t>(sqlite3_column_int64(select, c) & 1);
-                    break;
-                case SQLITE_TEXT:
-                    sqlite3_column_text(select, c);
-                    bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, c));
-                    break;
-                case SQLITE_BLOB:
-                    sqlite3_column_blob(select, c);
-                    bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, c));
-                    break;
-                default:
-                    break;
-                }
-            }
-            const auto* blob = static_cast<const Bytef*>(sqlite3_column_blob(select, blobColumn));
-            const auto blobLength = static_cast<uLong>(sqlite3_column_bytes(select, blobColumn));
-            uLongf length = xml.size();
-            int rc = Z_OK;
-            while ((rc = uncompress(xml.data(), &length, blob, blobLength)) == Z_BUF_ERROR) {
-                xml.resize(xml.size() * 2);
-                length = xml.size();
-            }
-            const xmlDocPtr document =
-                rc == Z_OK ? xmlReadMemory(reinterpret_cast<const char*>(xml.data()),
-                                           static_cast<int>(length), nullptr, nullptr, XML_PARSE_NONET)
-                           : nullptr;
-            if (!document) {
-                state.SkipWithError("a blob did not read");
-                break;
-            }
-            xmlFreeDoc(document);
-            ++count;
+        const int count = TimedRead(select, columns, blobColumn, xml, bytes);
+        if (count < 0) {
+            state.SkipWithError("a blob did not read");
+            break;
         }
-        sqlite3_reset(select);
         if (count != kDocuments)
             state.SkipWithError("not every row was read");
         benchmark::DoNotOptimize(bytes);
