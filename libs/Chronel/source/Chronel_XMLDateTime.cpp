@@ -156,7 +156,7 @@ bool PlainItem(const char16_t*& p, const char16_t* end, int most, int& value)
     return true;
 }
 
-// The form the user's locale writes date-times in as a rule: "d/m/yyyy h:mm:ss" with
+// The form the user's locale writes date-times in as a rule: "d/m/yyyy h:mm:ss[:ms]" with
 // "/" or "." between the date items (in the locale's order, or where a day above 12
 // tells), a four-digit year, a single space and the time with ":" as the locale's
 // separator, and nothing around it; or the date alone, as midnight is written. Read here with the locale
@@ -179,18 +179,20 @@ bool ReadUserLocaleForm(const char16_t* p, const char16_t* end, DateTime& value)
     // reader's assignment without ambiguity or failure.
     if (items[2] < 1000 || items[0] > 31 || items[1] > 31 || (items[0] > 12 && items[1] > 12))
         return false;
-    // The time: nothing, or hour and minute, and the second if any (the locale reader
-    // takes an hour alone as no time at all).
-    int time[3] = {};
+    // The time: nothing, or hour and minute, then the second and the millisecond if
+    // any, as the locale writer puts them (the locale reader takes an hour alone as no
+    // time at all).
+    int time[4] = {};
     int fields = 0;
     if (p != end) {
         if (*p++ != u' ')
             return false;
-        for (; fields < 3 && p != end; ++fields) {
+        for (; fields < 4 && p != end; ++fields) {
             if (fields > 0 && *p++ != u':')
                 return false;
+            const int most = fields == 3 ? 3 : 2;
             int v = 0, n = 0;
-            for (; p != end && n < 2 && *p >= u'0' && *p <= u'9'; ++p, ++n)
+            for (; p != end && n < most && *p >= u'0' && *p <= u'9'; ++p, ++n)
                 v = v * 10 + (*p - u'0');
             if (n == 0)
                 return false;
@@ -207,7 +209,7 @@ bool ReadUserLocaleForm(const char16_t* p, const char16_t* end, DateTime& value)
     const bool dayFirst = items[0] > 12 || (items[1] <= 12 && texts.dayBeforeMonth);
     std::uint64_t ticks = 0;
     if (!Private::FieldsToTicks(items[2], dayFirst ? items[1] : items[0], dayFirst ? items[0] : items[1],
-                                time[0], time[1], time[2], 0, ticks))
+                                time[0], time[1], time[2], time[3], ticks))
         return false;
     value.Copy(FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)});
     return true;
