@@ -202,6 +202,11 @@ void Block::CheckChildField_(const Field& field) const
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
     if (segment.IsNull())
         Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
+    // A definition at the top of the segment's own tree is one of its root fields: the
+    // look-up by tag is left to the others.
+    const KelmarDef::FieldDef* fieldDef = field.GetFieldDef_();
+    if (fieldDef && fieldDef->IsRoot() && fieldDef->GetSegment().Get() == segment.Get())
+        return;
     if (!segment->ContainsRootFieldDef(field.GetTagID()))
         Private::ThrowBlockResourceError(Private::IDS_BLOCK_MAY_NOT_CONTAIN_FIELD,
                                          "IDS_BLOCK_MAY_NOT_CONTAIN_FIELD", field.GetTagID().SQuote(),
@@ -245,7 +250,7 @@ void Block::ChildAdded(DocNode* node)
         InsertChildByLocus_(field);
         // Numbered and found by locus first: a key that collides is regenerated into
         // this very field, which a look-up must find.
-        if (!field->IsEmpty() && field->CompareTagID(GetKeyFieldTagID()) == 0)
+        if (!field->IsEmpty() && Private::HasTagID(*field, GetKeyFieldTag().Get()))
             SetKeyField(field->Self());
     }
     document->DoBlockChildAdded(Self(), node->Self());

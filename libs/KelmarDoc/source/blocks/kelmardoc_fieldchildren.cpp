@@ -180,6 +180,19 @@ void RenumberRepetitions(Field* field, bool removing)
     NumberRun(behind, before && SameTag(before, next) ? SameTagBefore(next, at) : 0);
 }
 
+bool HasTagID(const Field& field, const KelmarDef::ITag* tag)
+{
+    const KelmarDef::FieldDef* fieldDef = field.GetFieldDef_();
+    // Without a definition or a tag the field's own comparison raises as it does.
+    if (!fieldDef || !fieldDef->GetTag_())
+        return field.CompareTagID(tag ? tag->GetID() : String()) == 0;
+    if (fieldDef->GetTag_() == tag)
+        return true;
+    String keep;
+    const Field::LightString tagID = fieldDef->GetTagIDView_(keep);
+    return tag ? tag->CompareID(tagID) == 0 : tagID.IsEmpty();
+}
+
 void LinkKeyFieldReceivers(Field& field, ZEPT::Notifications::Receiver& changes,
                            ZEPT::Notifications::Receiver& values, bool link)
 {

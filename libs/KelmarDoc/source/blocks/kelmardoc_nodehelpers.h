@@ -63,6 +63,11 @@ inline bool IsLastChild(const DocNode& node, const DocNode* child)
 // leaves joins the runs on either side: the run behind the field is renumbered too.
 void RenumberRepetitions(Field* field, bool removing);
 
+// Whether the field's tag ID is the ID of `tag` (the empty ID without a tag), as
+// field.CompareTagID(tag->GetID()) == 0 answers it, without copies of either ID: a
+// field of the tag itself answers at once, as most key fields do.
+bool HasTagID(const Field& field, const KelmarDef::ITag* tag);
+
 // Links (or unlinks) the two receivers of a key field's holder: `changes` on the
 // field's updatable-object broadcaster and its message broadcaster (definition and
 // update changes), `values` on its message broadcaster (value changes).

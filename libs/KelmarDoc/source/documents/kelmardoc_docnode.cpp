@@ -1,5 +1,7 @@
 #include <kelmardoc_docnode.h>
 
+#include "blocks/kelmardoc_nodehelpers.h"
+
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
@@ -238,7 +240,7 @@ void DocNodeTree::Added(DocNode* node)
         return;
     const Block* parent = field->GetParentBlock_();
     if (parent && parent == m_pDocument->m_pRootBlock.Get() && m_pDocument->HasRootBlock() &&
-        field->CompareTagID(m_pDocument->GetKeyFieldTagID()) == 0)
+        Private::HasTagID(*field, m_pDocument->GetKeyFieldTag().Get()))
         m_pDocument->SetKeyField(field->Self());
 }
 
