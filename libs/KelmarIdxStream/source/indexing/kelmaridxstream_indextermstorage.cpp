@@ -64,29 +64,26 @@ bool FindLiveInfo(IndexImpl::BlockInfoList& list, const BlockInfo_Tip_Key& key, 
     return list.FindElement(key, info, point);
 }
 
-// Every fill of an insert point reaches level 0 (and empties the point first), so
-// a point whose level 0 is empty names no node: most terms use few of the points.
-template <class P>
-void ClearIfUsed(P& point)
-{
-    if (point.forwardUpdate[0] || point.backwardUpdate[0] || point.forwardAt[0] != -1 ||
-        point.backwardAt[0] != -1 || point.unsearchedFrom != Laddera::SKIPLIST_MAXLEVEL)
-        point.Clear();
-}
-
 } // namespace
 
 void IndexTermStorage::InsertPoints::Clear()
 {
-    ClearIfUsed(sections);
-    ClearIfUsed(descriptors);
-    ClearIfUsed(descriptorsByID);
-    ClearIfUsed(blockInfos);
-    ClearIfUsed(blockInfosByID);
-    ClearIfUsed(docInfos);
-    ClearIfUsed(docInfosByID);
-    ClearIfUsed(zones);
-    ClearIfUsed(zonesByID);
+    if (used == 0)
+        return;
+    const auto clear = [this](auto& point, Used which) {
+        if (used & which)
+            point.Clear();
+    };
+    clear(sections, uSections);
+    clear(descriptors, uDescriptors);
+    clear(descriptorsByID, uDescriptorsByID);
+    clear(blockInfos, uBlockInfos);
+    clear(blockInfosByID, uBlockInfosByID);
+    clear(docInfos, uDocInfos);
+    clear(docInfosByID, uDocInfosByID);
+    clear(zones, uZones);
+    clear(zonesByID, uZonesByID);
+    used = 0;
 }
 
 HRESULT IndexTermStorage::QueryInterface_(REFIID iid, void** object)
@@ -255,7 +252,8 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
             return;
         sectionSearched = true;
         Holdwell::CoPtr<KelmarIdx::ISection> found;
-        if (impl.GetSections().FindElement(SectionKey(language, spec), found, &at.sections)) {
+        if (impl.GetSections().FindElement(SectionKey(language, spec), found,
+                                           at.Use(at.sections, InsertPoints::uSections))) {
             Holdwell::TryQueryInterface(sectionElement, found);
         } else {
             sectionElement = Section::Create(impl.GetOwner(), section);
@@ -294,7 +292,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         leafKey = GetDescriptorKey(language, leafLocation, leafTerm, reversed);
     bool leafNew = false;
     if (!leafQueued) {
-        leafNew = !descriptors.FindElement(leafKey, leaf, &at.descriptors);
+        leafNew = !descriptors.FindElement(leafKey, leaf, at.Use(at.descriptors, InsertPoints::uDescriptors));
         if (leafNew) {
             findSection();
             CountNewDescriptor(sectionElement, parent, sectionChanged);
@@ -315,13 +313,15 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     bool docInfoNew = false;
     if (m_KnownDocInfo.Holds(docInfos.GetChangeStamp(), docKey, rootKey)) {
         docInfoID = m_KnownDocInfo.id;
-    } else if (FindLiveInfo(docInfos, BlockInfo_Tip_Key(docKey, rootKey), docInfo, &at.docInfos)) {
+    } else if (FindLiveInfo(docInfos, BlockInfo_Tip_Key(docKey, rootKey), docInfo,
+                            at.Use(at.docInfos, InsertPoints::uDocInfos))) {
         docInfoID = docInfo->GetID();
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
     } else {
         docInfo = docInfos.GetTraits()->CreateElement(Writable(root));
         docInfoID = docInfo->GetID();
-        EnsureInsertPoint(impl.GetDocInfosByID(), docInfoID, &at.docInfosByID);
+        EnsureInsertPoint(impl.GetDocInfosByID(), docInfoID,
+                          at.Use(at.docInfosByID, InsertPoints::uDocInfosByID));
         docInfoNew = true;
         m_nBlockPosition = 0;
     }
@@ -334,14 +334,16 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     bool blockInfoNew = false;
     if (m_KnownBlockInfo.Holds(blockInfos.GetChangeStamp(), docKey, blockKey)) {
         blockInfoID = m_KnownBlockInfo.id;
-    } else if (FindLiveInfo(blockInfos, BlockInfo_Tip_Key(docKey, blockKey), blockInfo, &at.blockInfos)) {
+    } else if (FindLiveInfo(blockInfos, BlockInfo_Tip_Key(docKey, blockKey), blockInfo,
+                            at.Use(at.blockInfos, InsertPoints::uBlockInfos))) {
         blockInfoID = blockInfo->GetID();
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
     } else {
         blockInfo = blockInfos.GetTraits()->CreateElement(Writable(block));
         blockInfoID = blockInfo->GetID();
         blockInfo->SetRelativePos(m_nBlockPosition++);
-        EnsureInsertPoint(impl.GetBlockInfosByID(), blockInfoID, &at.blockInfosByID);
+        EnsureInsertPoint(impl.GetBlockInfosByID(), blockInfoID,
+                          at.Use(at.blockInfosByID, InsertPoints::uBlockInfosByID));
         blockInfoNew = true;
     }
 
@@ -354,13 +356,13 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     if (m_KnownZone.stamp != 0 && m_KnownZone.stamp == zones.GetChangeStamp() &&
         SameText(m_KnownZone.termPath, termPath)) {
         zoneID = m_KnownZone.id;
-    } else if (zones.FindElement(termPath, zone, &at.zones)) {
+    } else if (zones.FindElement(termPath, zone, at.Use(at.zones, InsertPoints::uZones))) {
         zoneID = zone->GetID();
         m_KnownZone = {zones.GetChangeStamp(), termPath, zoneID};
     } else {
         zone = zones.GetTraits()->CreateElement(source);
         zoneID = zone->GetID();
-        impl.GetZonesByID().FillInsertPoint(zoneID, &at.zonesByID);
+        impl.GetZonesByID().FillInsertPoint(zoneID, at.Use(at.zonesByID, InsertPoints::uZonesByID));
         zoneNew = true;
     }
 
@@ -370,33 +372,36 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // Each key is made once, for its list and for the by-ID list.
     if (blockInfoNew) {
         const vosk::BinaryKey key = blockInfos.GetTraits()->GetElementKey(blockInfo);
-        EnsureInsertPoint(blockInfos, key, &at.blockInfos);
-        blockInfos.InsertNode(&at.blockInfos, key, blockInfo);
+        EnsureInsertPoint(blockInfos, key, at.Use(at.blockInfos, InsertPoints::uBlockInfos));
+        blockInfos.InsertNode(at.Use(at.blockInfos, InsertPoints::uBlockInfos), key, blockInfo);
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
-        impl.GetBlockInfosByID().InsertNode(&at.blockInfosByID, blockInfoID, key);
+        impl.GetBlockInfosByID().InsertNode(at.Use(at.blockInfosByID, InsertPoints::uBlockInfosByID),
+                                            blockInfoID, key);
     }
     if (docInfoNew) {
         const vosk::BinaryKey key = docInfos.GetTraits()->GetElementKey(docInfo);
-        EnsureInsertPoint(docInfos, key, &at.docInfos);
-        docInfos.InsertNode(&at.docInfos, key, docInfo);
+        EnsureInsertPoint(docInfos, key, at.Use(at.docInfos, InsertPoints::uDocInfos));
+        docInfos.InsertNode(at.Use(at.docInfos, InsertPoints::uDocInfos), key, docInfo);
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
-        impl.GetDocInfosByID().InsertNode(&at.docInfosByID, docInfoID, key);
+        impl.GetDocInfosByID().InsertNode(at.Use(at.docInfosByID, InsertPoints::uDocInfosByID), docInfoID,
+                                          key);
     }
     if (zoneNew) {
-        zones.Insert(&at.zones, zone);
+        zones.Insert(at.Use(at.zones, InsertPoints::uZones), zone);
         m_KnownZone = {zones.GetChangeStamp(), termPath, zoneID};
-        impl.GetZonesByID().InsertNode(&at.zonesByID, zoneID, termPath);
+        impl.GetZonesByID().InsertNode(at.Use(at.zonesByID, InsertPoints::uZonesByID), zoneID, termPath);
     }
     // A descriptor found replaces its node's element, which writes its new doc
     // pointers. A queued leaf's node holds this element and writes it at the commit.
     if (!leafQueued)
-        descriptors.InsertNode(&at.descriptors, leafKey, leaf);
+        descriptors.InsertNode(at.Use(at.descriptors, InsertPoints::uDescriptors), leafKey, leaf);
     impl.AddDescriptorByDocInfo(docInfoID, leafKey);
     if (previousNew || (leafNew && !parent.IsNull()))
         WriteBack(impl, parent, previousKey);
     // Under the key it was searched by: the section's own key in the index language.
     if (sectionNew || sectionChanged)
-        impl.GetSections().InsertNode(&at.sections, SectionKey(language, spec),
+        impl.GetSections().InsertNode(at.Use(at.sections, InsertPoints::uSections),
+                                      SectionKey(language, spec),
                                       Holdwell::CoPtr<KelmarIdx::ISection>(sectionElement));
     m_QueuedLeaves.Note(descriptors, n == 1 && !leafQueued ? &leafKey : nullptr, leaf);
 }

@@ -49,10 +49,25 @@ class IndexTermStorage : public Holdwell::UnknownImplBase, public IIndexTermStor
 {
 public:
     // One insert point for each list a term can reach, in this order. The
-    // DescriptorsByID point is released with the others but never inserted at: a
-    // descriptor's ID is filed when it is written back as a parent.
+    // DescriptorsByID point is never inserted at: a descriptor's ID is filed when it
+    // is written back as a parent. A point is handed to its list through Use, which
+    // notes it, so that Clear releases only the points the term used: most terms use
+    // none.
     struct InsertPoints
     {
+        enum Used : unsigned
+        {
+            uSections = 1u << 0,
+            uDescriptors = 1u << 1,
+            uDescriptorsByID = 1u << 2,
+            uBlockInfos = 1u << 3,
+            uBlockInfosByID = 1u << 4,
+            uDocInfos = 1u << 5,
+            uDocInfosByID = 1u << 6,
+            uZones = 1u << 7,
+            uZonesByID = 1u << 8,
+        };
+
         Laddera::InsertPointT<SectionSkipListTraits> sections;
         Laddera::InsertPointT<DescriptorSkipListTraits> descriptors;
         Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> descriptorsByID;
@@ -62,7 +77,15 @@ public:
         Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> docInfosByID;
         Laddera::InsertPointT<ZoneSkipListTraits> zones;
         Laddera::InsertPointT<IDSkipListTraits<Textura::StringT<char16_t>>> zonesByID;
+        // The points handed out since the last Clear.
+        unsigned used = 0;
 
+        template <class P>
+        P* Use(P& point, Used which)
+        {
+            used |= which;
+            return &point;
+        }
         void Clear();
     };
 
