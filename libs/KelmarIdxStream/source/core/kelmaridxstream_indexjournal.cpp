@@ -495,6 +495,24 @@ int JournalCore::WriteBytes(const char* bytes, int count)
     return count;
 }
 
+namespace {
+
+// Room for a run to hold `size` bytes. A run grows by the writes that follow it,
+// one block of records or one page after the other, and every growth copies what it
+// holds: it takes room for seven times its size more (at most 16 MB more, and never
+// less than its size again), so that it is copied far less often than once for
+// every doubling.
+void GrowRun(std::string& run, std::size_t size)
+{
+    constexpr std::size_t kMostQuickRoom = 16 << 20;
+    if (size <= run.capacity())
+        return;
+    const std::size_t room = std::max(run.size(), std::min(7 * run.size(), kMostQuickRoom));
+    run.reserve(std::max(size, run.size() + room));
+}
+
+} // namespace
+
 void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
 {
     const long long end = start + count;
@@ -530,7 +548,9 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
             std::memcpy(run.data() + (start - first->first), bytes, static_cast<std::size_t>(count));
         } else {
             // The run grows at its end, as appended pages and records make it.
-            run.resize(static_cast<std::size_t>(start - first->first));
+            const std::size_t keep = static_cast<std::size_t>(start - first->first);
+            GrowRun(run, keep + static_cast<std::size_t>(count));
+            run.resize(keep);
             run.append(bytes, static_cast<std::size_t>(count));
             if (lastTouched != first)
                 tail(run);
