@@ -226,7 +226,12 @@ void BlockInfoSkipListTraits::ReadElement(const ElementContent& content, Element
 
 void BlockInfoSkipListTraits::WriteElement(ElementContent& content, const Element& element) const
 {
-    Streams::DynamicMemBinaryWriteStream stream;
+    // Room for the whole record at once, which the stream would otherwise grow to
+    // text by text: the ID and the position, the three texts (each a count and its
+    // UTF-16 units) and the flag.
+    const int units =
+        element->GetDocKey().Length() + element->GetBlockKey().Length() + element->GetDisplayLabel().Length();
+    Streams::DynamicMemBinaryWriteStream stream(4 + 4 + 3 * 4 + 2 * units + 1);
     WriteElement_(stream, element);
     TakeContent(stream, content);
 }
