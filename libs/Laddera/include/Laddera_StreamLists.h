@@ -342,12 +342,23 @@ private:
                         page.GetBinarySize());
     }
 
+    // The page's bytes as Write puts them on a stream, laid out at once in a block
+    // of their size.
     static Textura::StringT<char> Image(const Page& page)
     {
-        Streams::DynamicMemBinaryReadWriteStream memory;
-        page.Write(memory);
         Textura::StringT<char> bytes;
-        memory.SwapBuffer(bytes);
+        bytes.Alloc(page.GetBinarySize());
+        char* out = bytes.str();
+        const auto put = [&out](const void* from, std::size_t count) {
+            std::memcpy(out, from, count);
+            out += count;
+        };
+        const std::int32_t count = page.Count();
+        put(&page.m_nPrevPage, sizeof page.m_nPrevPage);
+        put(&page.m_nNextPage, sizeof page.m_nNextPage);
+        put(&count, sizeof count);
+        if (count > 0)
+            put(page.m_Elements.data(), static_cast<std::size_t>(count) * kStreamListElementSize<Elem>);
         return bytes;
     }
 
