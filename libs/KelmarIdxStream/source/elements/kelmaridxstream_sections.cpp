@@ -152,9 +152,13 @@ void SectionSkipListTraits::ReadElement(const ElementContent& content, Element& 
 void SectionSkipListTraits::WriteElement(ElementContent& content, const Element& element) const
 {
     const KelmarIdx::SectionSpec spec = element->GetSectionSpec();
-    Streams::DynamicMemBinaryWriteStream stream;
-    stream.WriteString(spec.GetDisplayLabel());
-    stream.WriteString(spec.GetID());
+    const String label = spec.GetDisplayLabel();
+    const String id = spec.GetID();
+    // Room for the whole record at once: the two texts (each a count and its UTF-16
+    // units) and the count.
+    Streams::DynamicMemBinaryWriteStream stream(4 + 2 * label.Length() + 4 + 2 * id.Length() + 4);
+    stream.WriteString(label);
+    stream.WriteString(id);
     stream.WriteValue(static_cast<std::int32_t>(element->GetDescriptorCount()));
     TakeContent(stream, content);
 }
