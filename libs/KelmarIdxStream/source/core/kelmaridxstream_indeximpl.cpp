@@ -902,10 +902,9 @@ Holdwell::CoPtr<KelmarIdx::ITermHit> IndexImpl::CreateTermHit(const DocPointer& 
 
 // ---- removing documents -----------------------------------------------------------------
 
-std::vector<BlockInfoPtr> IndexImpl::RecordsOf(BlockInfoList& list, const KelmarDef::DocKey& docKey)
+std::vector<BlockInfoPtr> IndexImpl::RecordsOf(BlockInfoList& list, const BlockInfo_DocKey_Key& key)
 {
     std::vector<BlockInfoPtr> records;
-    const BlockInfo_DocKey_Key key(docKey.GetText());
     if (IsAboveLast(list, key))
         return records;
     for (auto range = list.GetRangeFirst(key); range.IsInRange(); range.MoveNext())
@@ -938,8 +937,10 @@ void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
             std::vector<BlockInfoPtr> blockInfos;
             std::vector<BlockInfoPtr> docInfos;
             if (open) {
-                blockInfos = RecordsOf(*m_pBlockInfos, docKey);
-                docInfos = RecordsOf(*m_pDocInfos, docKey);
+                // One key serves both lists: their keys begin alike.
+                const BlockInfo_DocKey_Key key(docKey.GetText());
+                blockInfos = RecordsOf(*m_pBlockInfos, key);
+                docInfos = RecordsOf(*m_pDocInfos, key);
                 if (blockInfos.empty() && docInfos.empty()) {
                     CheckChangeable();
                     return;

@@ -277,8 +277,8 @@ private:
     // What a family's own files decide: reset whenever an open index closes.
     void ResetFamilyState();
     void WriteKeyRangeSets() const;
-    // Every record of the document in the list, in list order.
-    std::vector<BlockInfoPtr> RecordsOf(BlockInfoList& list, const KelmarDef::DocKey& docKey);
+    // Every record in the list of the document the key names, in list order.
+    std::vector<BlockInfoPtr> RecordsOf(BlockInfoList& list, const BlockInfo_DocKey_Key& key);
     // Re-files each live one of the list's records as deleted.
     void MarkDeleted(BlockInfoList& list, const std::vector<BlockInfoPtr>& records);
     void BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
