@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -428,6 +429,64 @@ TEST(IndexTermStorage, AKeptDescriptorKeyIsTheKeyMadeAfreshWhateverCameBetween)
     EXPECT_EQ(checked, 81);
 }
 
+TEST(IndexTermStorage, AKeptKeysMarkStaysWithItUntilTheKeyIsMadeAgain)
+{
+    // The term storage finds its queued leaves through these marks: one left on a
+    // key made afresh would hand a term another term's leaf.
+    TermFixture f;
+    KelmarIdxStream::DescriptorKeyCache cache;
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> title = f.IndexSection(u"TI");
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> signature = f.IndexSection(u"SIG");
+    const KelmarIdx::SectionSpec spec(title, 1033);
+    const KelmarIdx::SectionSpec danish(title, 1030);
+    const KelmarIdx::SectionSpec other(signature, 1033);
+    const KelmarIdx::TermUnit term(title, String(u"\u00c4rger"), title->GetType());
+    const KelmarIdx::TermUnit second(title, String(u"Zorn"), title->GetType());
+    const KelmarIdx::TermUnit elsewhere(signature, String(u"12"), signature->GetType());
+    const auto entry = [&](const KelmarIdx::TermUnit& unit, unsigned long language = 1033,
+                           bool reversed = false) -> KelmarIdxStream::DescriptorKeyCache::TopLevel& {
+        return cache.TopLevelEntry(title, language == 1033 ? spec : danish, language, unit, reversed);
+    };
+    const auto mark = [&] {
+        auto& marked = entry(term);
+        marked.mark = 7;
+        marked.place = 3;
+    };
+    const auto kept = [&] {
+        const auto& asked = entry(term);
+        return asked.mark == 7 && asked.place == 3;
+    };
+
+    // Other terms of the section, many of them to grow its table, and another
+    // section between leave the mark.
+    mark();
+    entry(second);
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string word = u"w";
+        for (const char digit : std::to_string(i))
+            word += static_cast<char16_t>(digit);
+        entry(KelmarIdx::TermUnit(title, String(word.c_str()), title->GetType()));
+    }
+    cache.TopLevelEntry(signature, other, 1033, elsewhere, false);
+    EXPECT_TRUE(kept());
+    EXPECT_EQ(entry(second).mark, 0u);
+
+    // Another language or direction makes the section's keys again; so does Clear.
+    const std::vector<std::function<void()>> resets{
+        [&] { entry(term, 1030); },
+        [&] { entry(term, 1033, true); },
+        [&] { cache.Clear(); },
+    };
+    for (std::size_t i = 0; i < resets.size(); ++i) {
+        SCOPED_TRACE(i);
+        mark();
+        resets[i]();
+        EXPECT_FALSE(kept());
+        EXPECT_TRUE(entry(term).key == KelmarIdxStream::GetDescriptorKey(
+                                           1033, KelmarIdx::DescriptorLocation(spec, 0), term, false));
+    }
+}
+
 TEST(IndexTermStorage, TheFlatTableFindsEveryTextFiledAcrossItsGrowthAndNothingElse)
 {
     // Enough texts to grow the table several times; texts that are starts of one
@@ -439,9 +498,9 @@ TEST(IndexTermStorage, TheFlatTableFindsEveryTextFiledAcrossItsGrowthAndNothingE
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         for (std::size_t i = 0; i < texts.size(); ++i)
-            table.Add(texts[i], static_cast<int>(i));
-        // A second filing under a text keeps the first value.
-        table.Add("a", -1);
+            EXPECT_EQ(*table.Add(texts[i], static_cast<int>(i)), static_cast<int>(i));
+        // A second filing under a text keeps the first value, which it answers.
+        EXPECT_EQ(*table.Add("a", -1), 1);
         EXPECT_EQ(table.Count(), texts.size());
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const int* found = table.Find(texts[i]);

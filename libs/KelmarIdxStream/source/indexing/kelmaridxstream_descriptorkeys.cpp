@@ -30,10 +30,10 @@ bool SameSymbols(vosk::IteratorT_<char16_t> symbols, const std::u16string& known
 
 } // namespace
 
-const vosk::BinaryKey& DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                                       const KelmarIdx::SectionSpec& spec, const String& label,
-                                                       const String& id, unsigned long language,
-                                                       const KelmarIdx::TermUnit& term, bool reversed)
+DescriptorKeyCache::TopLevel&
+DescriptorKeyCache::TopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                  const KelmarIdx::SectionSpec& spec, const String& label, const String& id,
+                                  unsigned long language, const KelmarIdx::TermUnit& term, bool reversed)
 {
     // The terms of one section come in runs: the last one's entries first.
     if (!m_pLast || m_pLast->section.Get() != section.Get())
@@ -55,7 +55,7 @@ const vosk::BinaryKey& DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<
     }
     const String& text = term.GetTerm();
     const std::u16string_view name(text.c_str(), static_cast<std::size_t>(text.Length()));
-    if (const vosk::BinaryKey* found = known.keys.Find(name))
+    if (TopLevel* found = known.keys.Find(name))
         return *found;
     // The location's part, then the term's, as GetDescriptorKey writes them one
     // after the other.
@@ -65,11 +65,9 @@ const vosk::BinaryKey& DescriptorKeyCache::TopLevelKey(const Holdwell::AutoPtrC<
     const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
     Textura::StringT<char> keyBytes(known.locationKey.GetBytes(), known.locationKey.Length());
     keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
-    m_Made = vosk::BinaryKey(keyBytes);
     if (known.keys.Count() >= kKeptKeys)
         known.keys.Clear();
-    known.keys.Add(name, m_Made);
-    return m_Made;
+    return *known.keys.Add(name, TopLevel{vosk::BinaryKey(keyBytes)});
 }
 
 } // namespace KelmarIdxStream

@@ -46,6 +46,16 @@ public:
     DescriptorKeyCache(const DescriptorKeyCache&) = delete;
     DescriptorKeyCache& operator=(const DescriptorKeyCache&) = delete;
 
+    // A kept key, and what its caller files beside it (the term storage: the leaf
+    // it queued under the key, as a mark and a place of its own); both go with the
+    // key, and a key made again starts with mark 0.
+    struct TopLevel
+    {
+        vosk::BinaryKey key;
+        unsigned long long mark = 0;
+        std::size_t place = 0;
+    };
+
     // The key GetDescriptorKey gives for `term` at the top of `section` (whose spec
     // in `language` is `spec`), in the direction `reversed`; it stays until the next
     // call or Clear.
@@ -53,20 +63,35 @@ public:
                                        const KelmarIdx::SectionSpec& spec, unsigned long language,
                                        const KelmarIdx::TermUnit& term, bool reversed)
     {
-        return TopLevelKey(section, spec, spec.GetDisplayLabel(), spec.GetID(), language, term, reversed);
+        return TopLevelEntry(section, spec, spec.GetDisplayLabel(), spec.GetID(), language, term, reversed)
+            .key;
     }
     // The same, for a caller that holds the spec's label and ID (what its GetDisplayLabel
     // and GetID answer) and hands them in, so that the terms of a section copy neither
     // and compare them by their characters' address.
     const vosk::BinaryKey& TopLevelKey(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                       const KelmarIdx::SectionSpec& spec, const Textura::StringT<char16_t>& label,
+                                       const KelmarIdx::SectionSpec& spec,
+                                       const Textura::StringT<char16_t>& label,
                                        const Textura::StringT<char16_t>& id, unsigned long language,
-                                       const KelmarIdx::TermUnit& term, bool reversed);
+                                       const KelmarIdx::TermUnit& term, bool reversed)
+    {
+        return TopLevelEntry(section, spec, label, id, language, term, reversed).key;
+    }
+    // The kept entry of that key, in place until the next call or Clear.
+    TopLevel& TopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                            const KelmarIdx::SectionSpec& spec, unsigned long language,
+                            const KelmarIdx::TermUnit& term, bool reversed)
+    {
+        return TopLevelEntry(section, spec, spec.GetDisplayLabel(), spec.GetID(), language, term, reversed);
+    }
+    TopLevel& TopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                            const KelmarIdx::SectionSpec& spec, const Textura::StringT<char16_t>& label,
+                            const Textura::StringT<char16_t>& id, unsigned long language,
+                            const KelmarIdx::TermUnit& term, bool reversed);
     void Clear()
     {
         m_Sections.clear();
         m_pLast = nullptr;
-        m_Made = vosk::BinaryKey();
     }
 
     // The most keys one section keeps; the next one starts it afresh.
@@ -85,14 +110,12 @@ private:
         // What every key of the section's top level begins with.
         vosk::BinaryKey locationKey;
         // By the term's characters.
-        FlatTableT<char16_t, vosk::BinaryKey> keys;
+        FlatTableT<char16_t, TopLevel> keys;
     };
 
     // Entries stay where they are while the map grows.
     std::unordered_map<const KelmarDef::IndexSection*, SectionKeys> m_Sections;
     SectionKeys* m_pLast = nullptr;
-    // The key made on the last miss, answered by reference as a found one is.
-    vosk::BinaryKey m_Made;
 };
 
 } // namespace KelmarIdxStream

@@ -22,7 +22,8 @@ class FlatTableT
 public:
     using Text = std::basic_string_view<Char>;
 
-    // The value filed under the text; null when none is.
+    // The value filed under the text; null when none is. It stays in place until the
+    // next Add or Clear.
     const Value* Find(Text text) const
     {
         if (m_nCount == 0)
@@ -30,15 +31,17 @@ public:
         const Slot& slot = m_Slots[SlotOf(text, Hash(text))];
         return slot.used ? &slot.value : nullptr;
     }
-    // Files the value unless the text has one already.
-    void Add(Text text, const Value& value)
+    Value* Find(Text text) { return const_cast<Value*>(std::as_const(*this).Find(text)); }
+    // Files the value unless the text has one already; the value filed under the
+    // text, in place as Find answers it.
+    Value* Add(Text text, const Value& value)
     {
         if (2 * (m_nCount + 1) > m_Slots.size())
             Grow();
         const std::size_t hash = Hash(text);
         Slot& slot = m_Slots[SlotOf(text, hash)];
         if (slot.used)
-            return;
+            return &slot.value;
         slot.used = true;
         slot.hash = hash;
         slot.at = m_Texts.size();
@@ -46,6 +49,7 @@ public:
         slot.value = value;
         m_Texts.append(text);
         ++m_nCount;
+        return &slot.value;
     }
     std::size_t Count() const { return m_nCount; }
     void Clear()

@@ -231,12 +231,16 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
 
     // ---- a top-level leaf this storage filed in the open transaction ----
     // It needs no section: its section holds it already and does not change.
+    // The entry of a top-level leaf's key stays in place until the next key is asked
+    // for, after this term.
     vosk::BinaryKey leafKey;
+    DescriptorKeyCache::TopLevel* leafEntry = nullptr;
     DescriptorPtr leaf;
     if (n == 1) {
-        leafKey = m_DescriptorKeys.TopLevelKey(section, spec, language, TermUnit(section, parts[0], type),
-                                               reversed);
-        leaf = m_QueuedLeaves.Find(leafKey);
+        leafEntry = &m_DescriptorKeys.TopLevelEntry(section, spec, language,
+                                                    TermUnit(section, parts[0], type), reversed);
+        leafKey = leafEntry->key;
+        leaf = m_QueuedLeaves.Find(*leafEntry);
     }
     const bool leafQueued = !leaf.IsNull();
 
@@ -403,7 +407,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         impl.GetSections().InsertNode(at.Use(at.sections, InsertPoints::uSections),
                                       SectionKey(language, spec),
                                       Holdwell::CoPtr<KelmarIdx::ISection>(sectionElement));
-    m_QueuedLeaves.Note(descriptors, n == 1 && !leafQueued ? &leafKey : nullptr, leaf);
+    m_QueuedLeaves.Note(descriptors, leafQueued ? nullptr : leafEntry, leaf);
 }
 
 bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const
@@ -415,15 +419,13 @@ bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSk
            commits == list.GetCommitCount_();
 }
 
-DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const vosk::BinaryKey& key) const
+DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const DescriptorKeyCache::TopLevel& entry) const
 {
-    const DescriptorPtr* leaf =
-        byKey.Find(std::string_view(key.GetBytes(), static_cast<std::size_t>(key.Length())));
-    return leaf ? *leaf : DescriptorPtr();
+    return entry.mark == round && entry.place < leaves.size() ? leaves[entry.place] : DescriptorPtr();
 }
 
 void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
-                                          const vosk::BinaryKey* key, const DescriptorPtr& leaf)
+                                          DescriptorKeyCache::TopLevel* entry, const DescriptorPtr& leaf)
 {
     {
         const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexTermStorage", __LINE__);
@@ -438,14 +440,20 @@ void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSki
         Clear();
         return;
     }
-    if (key)
-        byKey.Add(std::string_view(key->GetBytes(), static_cast<std::size_t>(key->Length())), leaf);
+    if (entry && entry->mark != round) {
+        entry->mark = round;
+        entry->place = leaves.size();
+        leaves.push_back(leaf);
+    }
 }
 
 void IndexTermStorage::QueuedLeaves::Clear()
 {
     stamp = 0;
-    byKey.Clear();
+    if (!leaves.empty()) {
+        leaves.clear();
+        ++round;
+    }
 }
 
 IndexTermStoragePtr CreateIndexTermStorage()

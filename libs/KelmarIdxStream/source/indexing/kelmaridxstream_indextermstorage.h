@@ -29,7 +29,6 @@
 
 #include "core/kelmaridxstream_indeximpl.h"
 #include "indexing/kelmaridxstream_descriptorkeys.h"
-#include "indexing/kelmaridxstream_flattable.h"
 
 #include <KelmarDef_IndexSection.h>
 
@@ -38,9 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace KelmarIdxStream {
@@ -176,21 +173,25 @@ private:
         std::int32_t id = 0;
     };
 
-    // The top-level leaves queued in the open transaction (above).
+    // The top-level leaves queued in the open transaction (above). Each is noted
+    // beside its kept key: the key's entry carries the round it was queued in and
+    // its place among the leaves; a new round forgets them all at once.
     struct QueuedLeaves
     {
         unsigned long long stamp = 0; // 0: none kept
         unsigned long long commits = 0;
-        // By the bytes of their keys.
-        FlatTableT<char, DescriptorPtr> byKey;
+        // The round of the leaves kept now: an entry marked with another names none.
+        unsigned long long round = 1;
+        std::vector<DescriptorPtr> leaves;
 
         // Whether the list stands as the last Note left it, inside that transaction.
         bool Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const;
-        DescriptorPtr Find(const vosk::BinaryKey& key) const;
+        DescriptorPtr Find(const DescriptorKeyCache::TopLevel& entry) const;
         // After the storage's own writes of a term: the list's state, and the leaf
-        // under `key` when it is a top-level one. Outside a transaction nothing is kept.
-        void Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list, const vosk::BinaryKey* key,
-                  const DescriptorPtr& leaf);
+        // under `entry` when it is a top-level one. Outside a transaction nothing is
+        // kept.
+        void Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
+                  DescriptorKeyCache::TopLevel* entry, const DescriptorPtr& leaf);
         void Clear();
     };
 
