@@ -646,6 +646,34 @@ public:
     bool AppendNode(InsertPoint* pInsertPoint, const Key& key, const Element& element)
     {
         LADDERA_LIST_LOCK();
+        return AppendNode_<false>(pInsertPoint, key, element);
+    }
+
+    // A batch of AppendNode calls, element i under key i, under one lock and one
+    // transaction: the list ends as the calls one by one leave it, equal and
+    // out-of-order keys included. A failure part way undoes the whole batch, as it
+    // undoes a single change: the list stands as before it outside a transaction,
+    // and an enclosing transaction can only be rolled back. Answers how many nodes
+    // were made.
+    int AppendNodes(InsertPoint* pInsertPoint, const Key* keys, const Element* elements, int count)
+    {
+        LADDERA_LIST_LOCK();
+        Transaction t(this);
+        int created = 0;
+        for (int i = 0; i < count; ++i)
+            created += AppendNode_<true>(pInsertPoint, keys[i], elements[i]) ? 1 : 0;
+        t.Commit();
+        return created;
+    }
+
+    // The caller holds the lock, and has a transaction open when `kInTransaction`.
+    template <bool kInTransaction>
+    bool AppendNode_(InsertPoint* pInsertPoint, const Key& key, const Element& element)
+    {
+        const auto insert = [&] {
+            return kInTransaction ? InsertNodeInTransaction_(pInsertPoint, key, element)
+                                  : InsertNode_(pInsertPoint, key, element);
+        };
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         if (!pInsertPoint->forwardUpdate[0])
             FillInsertPointAtEnd(pInsertPoint);
@@ -653,11 +681,11 @@ public:
         if (before != m_pHead.Get() && CompareKeyWithNode_(key, before) <= 0) {
             pInsertPoint->Clear();
             FillInsertPoint_(key, pInsertPoint, true);
-            const bool created = InsertNode_(pInsertPoint, key, element);
+            const bool created = insert();
             FillInsertPointAtEnd(pInsertPoint);
             return created;
         }
-        const bool created = InsertNode_(pInsertPoint, key, element);
+        const bool created = insert();
         // The new last node is below the end on each of its levels; the levels above
         // still end at the node they did.
         const NodeRef last(m_pTail->GetPrev(0), true);
@@ -787,8 +815,15 @@ public:
     }
     bool InsertNode_(InsertPoint* pInsertPoint, const Key& key, const Element& element)
     {
-        LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         Transaction t(this);
+        const bool created = InsertNodeInTransaction_(pInsertPoint, key, element);
+        t.Commit();
+        return created;
+    }
+    // The same with the caller's transaction open.
+    bool InsertNodeInTransaction_(InsertPoint* pInsertPoint, const Key& key, const Element& element)
+    {
+        LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         m_nChangeStamp = NextChangeStamp();
         NodeRef* forwardUpdate = pInsertPoint->forwardUpdate;
         NodeRef* backwardUpdate = pInsertPoint->backwardUpdate;
@@ -835,7 +870,6 @@ public:
             AddToCount_(1);
             created = true;
         }
-        t.Commit();
         return created;
     }
 

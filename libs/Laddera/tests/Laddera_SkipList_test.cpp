@@ -638,7 +638,9 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
         {"below the last after reopening", {10, 20, 30}, {15, 40, 30, 50}},
         {"appended only after reopening", {}, {4, 2, 6}},
     };
-    const auto build = [](const Case& c, bool append) {
+    // Inserted one by one (0), appended one by one (1), or appended in batches of
+    // that many elements (2 and more), the last batch shorter.
+    const auto build = [](const Case& c, int way) {
         Backing b;
         ByID traits;
         int serial = 0;
@@ -652,8 +654,21 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
             });
             Laddera::TransactionT<ByID> t(&list);
             IDList::InsertPoint point;
+            std::vector<int> keys;
+            std::vector<vosk::BinaryKey> elements;
             for (int id : *ids) {
-                AppendOrInsert(list, point, append, id, Key(++serial % 2 ? "0A" : "0B 0C 0D"));
+                const vosk::BinaryKey element = Key(++serial % 2 ? "0A" : "0B 0C 0D");
+                if (way < 2) {
+                    AppendOrInsert(list, point, way == 1, id, element);
+                    continue;
+                }
+                keys.push_back(id);
+                elements.push_back(element);
+                if (static_cast<int>(keys.size()) == way || id == ids->back()) {
+                    list.AppendNodes(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+                    keys.clear();
+                    elements.clear();
+                }
             }
             point.Clear();
             t.Commit();
@@ -675,10 +690,66 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto inserted = build(c, false);
-        const auto appended = build(c, true);
-        EXPECT_TRUE(appended.first == inserted.first);
-        EXPECT_EQ(inserted.second, appended.second);
+        const auto inserted = build(c, 0);
+        for (int way : {1, 2, 3, 100}) {
+            SCOPED_TRACE(way);
+            const auto appended = build(c, way);
+            EXPECT_TRUE(appended.first == inserted.first);
+            EXPECT_EQ(inserted.second, appended.second);
+        }
+    }
+}
+
+TEST(SkipListChanges, ABatchAppendThatFailsPartWayLeavesNoElementOfItBehind)
+{
+    // Ten elements committed, then a batch of five (one of them out of order) whose
+    // fourth level draw fails: on its own the batch leaves the list and its file as
+    // they were; inside a transaction that transaction can only be rolled back.
+    for (const bool enclosed : {false, true}) {
+        SCOPED_TRACE(enclosed ? "inside a transaction" : "on its own");
+        Backing b;
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        int draws = 0;
+        int failAt = 0;
+        list.SetLevelSource([&] {
+            if (++draws == failAt)
+                Faulter::ThrowException("no level");
+            return static_cast<std::int32_t>(draws * 2654435761u >> 1);
+        });
+        IDList::InsertPoint point;
+        {
+            std::vector<int> keys;
+            std::vector<vosk::BinaryKey> elements;
+            for (int id = 10; id <= 100; id += 10) {
+                keys.push_back(id);
+                elements.push_back(Key("01"));
+            }
+            EXPECT_EQ(10, list.AppendNodes(&point, keys.data(), elements.data(), 10));
+        }
+        const std::string before = b.Bytes();
+        failAt = draws + 4;
+        const int keys[] = {110, 120, 55, 130, 140};
+        const vosk::BinaryKey elements[] = {Key("02"), Key("02"), Key("02"), Key("02"), Key("02")};
+        Laddera::TransactionT<ByID> t;
+        if (enclosed)
+            t.Begin(&list);
+        EXPECT_EQ("no level", RaisedText([&] { list.AppendNodes(&point, keys, elements, 5); }));
+        point.Clear();
+        if (enclosed) {
+            EXPECT_NE(std::string::npos, RaisedText([&] { t.Commit(); }).find("Roll the transaction back."));
+            t.Rollback();
+        }
+        EXPECT_TRUE(b.Bytes() == before);
+        EXPECT_EQ(10, list.GetCount());
+        int walked = 0;
+        for (auto cursor = list.GetFirst(); cursor.HasElement(); cursor.MoveNext())
+            EXPECT_TRUE(cursor.GetElement() == Key("01")) << ++walked;
+        vosk::BinaryKey element;
+        for (const int id : keys)
+            EXPECT_FALSE(list.FindElement(id, element)) << id;
+        EXPECT_NO_THROW(list.CheckInvariants("IDs"));
     }
 }
 

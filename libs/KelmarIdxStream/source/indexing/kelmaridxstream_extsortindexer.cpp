@@ -272,14 +272,6 @@ void Append(List& list, Point& point, const Key& key, const Element& element)
     point.Clear();
 }
 
-// During the fill of one kind, which alone changes its lists: the point stays at the
-// list's end from one element to the next, and is cleared when the kind is done.
-template <class List, class Point, class Key, class Element>
-void AppendInFill(List& list, Point& point, const Key& key, const Element& element)
-{
-    list.AppendNode(&point, key, element);
-}
-
 // A descriptor's doc pointers by doc info, and within one document by block, zone
 // and position, so that its block-info IDs never go back.
 bool DocPointerBefore(const DocPointer& a, const DocPointer& b)
@@ -736,6 +728,10 @@ void ExtFileTermStorage::ClearInsertPoints()
     at.docInfosByID.Clear();
     at.zones.Clear();
     at.zonesByID.Clear();
+    m_InfoBatch.Clear();
+    m_DescriptorBatch.Clear();
+    m_DescriptorByIDBatch.Clear();
+    m_ByDocInfoBatch.Clear();
 }
 
 void ExtFileTermStorage::BuildIndex()
@@ -925,21 +921,28 @@ int ExtFileTermStorage::FillInfo(IndexImpl::BlockInfoList& list,
                                  Laddera::InsertPointT<BlockInfoSkipListTraits>& point, const char* record,
                                  int size)
 {
-    if (!record)
+    if (!record) {
+        m_InfoBatch.Flush(list, point);
         return 0;
+    }
     RecordReader reader(record, size);
     const vosk::BinaryKey key = reader.Key();
     const BlockInfoPtr element = list.GetTraits()->CreateElement();
     Streams::MemBinaryReadStream stream(reader.At(), reader.Left());
     list.GetTraits()->ReadElement_(stream, element);
-    AppendInFill(list, point, key, element);
+    m_InfoBatch.Add(list, point, key, element);
     return 1;
 }
 
 int ExtFileTermStorage::FillDescriptor(const char* record, int size)
 {
-    if (!record)
-        return StoreCachedDescriptor();
+    if (!record) {
+        const int result = StoreCachedDescriptor();
+        IndexImpl& impl = m_pIndex->GetImpl();
+        m_DescriptorBatch.Flush(impl.GetDescriptors(), m_InsertPoints.descriptors);
+        m_DescriptorByIDBatch.Flush(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID);
+        return result;
+    }
     RecordReader reader(record, size);
     const char* keyBytes = nullptr;
     const int keyLength = reader.KeyBytes(keyBytes);
@@ -990,10 +993,11 @@ int ExtFileTermStorage::StoreCachedDescriptor()
                                               d.IsReliable != 0);
     }
     IndexImpl& impl = m_pIndex->GetImpl();
-    AppendInFill(impl.GetDescriptors(), m_InsertPoints.descriptors, m_CachedKey, m_pCachedDescriptor);
+    m_DescriptorBatch.Add(impl.GetDescriptors(), m_InsertPoints.descriptors, m_CachedKey,
+                          m_pCachedDescriptor);
     // IDs rise in key order, so this list stays ordered by appending too.
-    AppendInFill(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID, m_pCachedDescriptor->GetID(),
-                 m_CachedKey);
+    m_DescriptorByIDBatch.Add(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID,
+                              m_pCachedDescriptor->GetID(), m_CachedKey);
     const int result = static_cast<int>(m_CachedDocPointers.size()) + 1;
     m_CachedDocPointers.clear();
     m_pCachedDescriptor.Reset();
@@ -1002,8 +1006,11 @@ int ExtFileTermStorage::StoreCachedDescriptor()
 
 int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
 {
-    if (!record)
+    if (!record) {
+        m_ByDocInfoBatch.Flush(m_pIndex->GetImpl().GetDescriptorsByDocInfoID(),
+                               m_InsertPoints.descriptorsByDocInfoID);
         return 0;
+    }
     // A term met twice in one document gives one entry.
     if (m_LastDescriptorByDocRecord.size() == static_cast<std::size_t>(size) &&
         std::memcmp(m_LastDescriptorByDocRecord.data(), record, static_cast<std::size_t>(size)) == 0)
@@ -1017,8 +1024,9 @@ int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
                                   (std::uint32_t{id[2]} << 8) | std::uint32_t{id[3]});
     reader.Int();
     const vosk::BinaryKey key(reader.At(), std::min(length, reader.Left()));
-    AppendInFill(m_pIndex->GetImpl().GetDescriptorsByDocInfoID(), m_InsertPoints.descriptorsByDocInfoID,
-                 DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);
+    m_ByDocInfoBatch.Add(m_pIndex->GetImpl().GetDescriptorsByDocInfoID(),
+                         m_InsertPoints.descriptorsByDocInfoID,
+                         DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);
     return 1;
 }
 

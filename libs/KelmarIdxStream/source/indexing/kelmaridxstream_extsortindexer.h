@@ -92,6 +92,50 @@ public:
         Laddera::InsertPointT<IDSkipListTraits<Textura::StringT<char16_t>>> zonesByID;
     };
 
+    // Elements bound for the end of one list during the fill of one kind, which
+    // alone changes its lists: appended a batch at a time through the list's insert
+    // point (AppendNodes), one lock and one transaction of the list per batch. The
+    // point stays at the list's end from one batch to the next; the kind's end
+    // appends the rest, and the points are cleared then.
+    template <class List>
+    class AppendBatch
+    {
+    public:
+        using Key = typename List::Key;
+        using Element = typename List::Element;
+
+        static constexpr std::size_t kSize = 256;
+
+        void Add(List& list, typename List::InsertPoint& point, const Key& key, const Element& element)
+        {
+            m_Keys.push_back(key);
+            m_Elements.push_back(element);
+            if (m_Keys.size() >= kSize)
+                Flush(list, point);
+        }
+        void Flush(List& list, typename List::InsertPoint& point)
+        {
+            if (m_Keys.empty())
+                return;
+            // Emptied either way: a batch that failed is not appended again.
+            struct Empty
+            {
+                AppendBatch& batch;
+                ~Empty() { batch.Clear(); }
+            } empty{*this};
+            list.AppendNodes(&point, m_Keys.data(), m_Elements.data(), static_cast<int>(m_Keys.size()));
+        }
+        void Clear()
+        {
+            m_Keys.clear();
+            m_Elements.clear();
+        }
+
+    private:
+        std::vector<Key> m_Keys;
+        std::vector<Element> m_Elements;
+    };
+
     // One record file as the fill reads it.
     struct RunFile
     {
@@ -224,7 +268,7 @@ private:
     // Files `inOrder` are only reported.
     void SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText, bool inOrder);
     void FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText);
-    // Releases the nodes the insert points hold.
+    // Releases the nodes the insert points hold, and drops the batches not appended.
     void ClearInsertPoints();
     // Releases the section the fill found last.
     void ForgetFillSection();
@@ -242,6 +286,10 @@ private:
     int StoreCachedDescriptor();
 
     InsertPoints m_InsertPoints;
+    AppendBatch<IndexImpl::BlockInfoList> m_InfoBatch;
+    AppendBatch<IndexImpl::List<DescriptorSkipListTraits>> m_DescriptorBatch;
+    AppendBatch<IndexImpl::KeysByID> m_DescriptorByIDBatch;
+    AppendBatch<IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>> m_ByDocInfoBatch;
     Holdwell::CoPtr<Index> m_pIndex;
     Holdwell::CoPtrC<KelmarIdx::IIndex> m_pCheckupIndex;
     bool m_bAllowedSectionsOnly = false;
