@@ -5,14 +5,16 @@
 // from chunks of 2 MiB, each aligned to its size and offered to the kernel for one
 // transparent huge page, so that a few translations cover every node in memory.
 //
-// A chunk starts with a header counting the blocks it has out; the rest is cut in
-// order. A block that comes back goes on the free list of its size class (16-byte
-// steps), from which the next block of that class is taken before anything is cut.
-// Once more than kSpareChunks chunks, or an eighth of them, have no block out, the
-// free lists drop the blocks of the empty ones and those chunks go back to the
-// system; the chunk being cut stays. Dropping walks every free list: with the
-// share, a great many chunks emptying one after another (a large list closed) walk
-// them a few dozen times instead of once per few chunks.
+// A chunk starts with a header counting the blocks it has out and holding its own
+// free list of each size class (16-byte steps); the rest is cut in order. A block
+// that comes back goes on its chunk's free list of its class. The chunks that have
+// a free block of a class are chained for that class, the one that got its first
+// such block last at the front: the next block of the class is taken from there
+// before anything is cut. Once more than kSpareChunks chunks, or an eighth of them,
+// have no block out, the empty ones leave the chains and go back to the system; the
+// chunk being cut stays. Releasing a chunk touches its header only, never a block:
+// a great many chunks emptying one after another (a large list closed) cost no
+// more than their count.
 //
 // One mutex guards it all: the arena sits behind the per-thread pools of the nodes,
 // which take from it only when they run dry and give back what they cannot keep.
@@ -68,12 +70,17 @@ public:
     long long BlocksOut() const;
 
 private:
+    static constexpr std::size_t kClasses = kMaxBlockBytes / kGranule + 1;
     struct Chunk
     {
         long long out; // blocks of this chunk not on a free list
+        // By class: the first free block, and the chunk's neighbours in the chain of
+        // chunks with a free block of the class (null at its ends).
+        void* free[kClasses];
+        Chunk* prev[kClasses];
+        Chunk* next[kClasses];
     };
-    static constexpr std::size_t kHeaderBytes = 64;
-    static constexpr std::size_t kClasses = kMaxBlockBytes / kGranule + 1;
+    static constexpr std::size_t kHeaderBytes = (sizeof(Chunk) + 63) / 64 * 64;
 
     static std::size_t ClassOf(std::size_t bytes);
     static Chunk* ChunkOf(void* block);
@@ -81,12 +88,15 @@ private:
     static void SetNextFree(void* block, void* next);
     Chunk* NewChunk();
     int SpareChunks() const;
-    // Drops the free blocks of every empty chunk but the one being cut, and returns
-    // those chunks to the system.
+    // Into, and out of, the chain of class c.
+    void ChainChunk(std::size_t c, Chunk* chunk);
+    void UnchainChunk(std::size_t c, Chunk* chunk);
+    // Returns every empty chunk but the one being cut to the system.
     void ReleaseEmptyChunks();
 
     mutable std::mutex m_Mutex;
-    void* m_Free[kClasses] = {};
+    // By class, the first chunk of its chain.
+    Chunk* m_Free[kClasses] = {};
     std::vector<Chunk*> m_Chunks;
     Chunk* m_pCutting = nullptr;
     char* m_pCut = nullptr;

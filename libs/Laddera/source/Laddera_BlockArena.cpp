@@ -83,7 +83,7 @@ BlockArena::Chunk* BlockArena::NewChunk()
         ::munmap(end, static_cast<std::size_t>(begin + 2 * kChunkBytes - end));
     // Only a hint: without transparent huge pages the chunk is made of small ones.
     ::madvise(aligned, kChunkBytes, MADV_HUGEPAGE);
-    Chunk* chunk = new (aligned) Chunk{0};
+    Chunk* chunk = new (aligned) Chunk{};
     try {
         m_Chunks.push_back(chunk);
     } catch (...) {
@@ -99,9 +99,12 @@ void* BlockArena::Take(std::size_t bytes)
     const std::size_t c = ClassOf(bytes);
     const std::size_t size = c * kGranule;
     const std::lock_guard<std::mutex> lock(m_Mutex);
-    void* block = m_Free[c];
-    if (block) {
-        m_Free[c] = NextFree(block);
+    void* block = nullptr;
+    if (Chunk* from = m_Free[c]) {
+        block = from->free[c];
+        from->free[c] = NextFree(block);
+        if (!from->free[c])
+            UnchainChunk(c, from);
     } else {
         if (static_cast<std::size_t>(m_pCutEnd - m_pCut) < size) {
             Chunk* chunk = NewChunk();
@@ -129,10 +132,12 @@ void BlockArena::Give(void* block, std::size_t bytes)
     const std::size_t c = ClassOf(bytes);
     const std::lock_guard<std::mutex> lock(m_Mutex);
     LADDERA_ARENA_POISON(block, c * kGranule);
-    SetNextFree(block, m_Free[c]);
-    m_Free[c] = block;
-    --m_nBlocksOut;
     Chunk* chunk = ChunkOf(block);
+    SetNextFree(block, chunk->free[c]);
+    if (!chunk->free[c])
+        ChainChunk(c, chunk);
+    chunk->free[c] = block;
+    --m_nBlocksOut;
     if (--chunk->out == 0 && chunk != m_pCutting && ++m_nEmptyChunks > SpareChunks())
         ReleaseEmptyChunks();
 }
@@ -142,33 +147,31 @@ int BlockArena::SpareChunks() const
     return std::max(kSpareChunks, static_cast<int>(m_Chunks.size() / kSpareShare));
 }
 
+void BlockArena::ChainChunk(std::size_t c, Chunk* chunk)
+{
+    chunk->prev[c] = nullptr;
+    chunk->next[c] = m_Free[c];
+    if (m_Free[c])
+        m_Free[c]->prev[c] = chunk;
+    m_Free[c] = chunk;
+}
+
+void BlockArena::UnchainChunk(std::size_t c, Chunk* chunk)
+{
+    (chunk->prev[c] ? chunk->prev[c]->next[c] : m_Free[c]) = chunk->next[c];
+    if (chunk->next[c])
+        chunk->next[c]->prev[c] = chunk->prev[c];
+}
+
 void BlockArena::ReleaseEmptyChunks()
 {
-    const auto gone = [this](void* block) {
-        Chunk* chunk = ChunkOf(block);
-        return chunk->out == 0 && chunk != m_pCutting;
-    };
-    for (void*& head : m_Free) {
-        void* first = nullptr;
-        void* kept = nullptr; // the last block kept: its link is set when the next one is
-        for (void* block = head; block;) {
-            void* next = NextFree(block);
-            if (!gone(block)) {
-                if (kept)
-                    SetNextFree(kept, block);
-                else
-                    first = block;
-                kept = block;
-            }
-            block = next;
-        }
-        if (kept)
-            SetNextFree(kept, nullptr);
-        head = first;
-    }
     const auto keep = std::partition(m_Chunks.begin(), m_Chunks.end(),
                                      [this](Chunk* chunk) { return chunk->out != 0 || chunk == m_pCutting; });
     for (auto it = keep; it != m_Chunks.end(); ++it) {
+        // All its blocks are on its own free lists: they go with it.
+        for (std::size_t c = 0; c < kClasses; ++c)
+            if ((*it)->free[c])
+                UnchainChunk(c, *it);
         LADDERA_ARENA_UNPOISON(*it, kChunkBytes);
         ::munmap(*it, kChunkBytes);
     }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -105,6 +107,66 @@ TEST(BlockArena, EmptyChunksGoBackAndTheirBlocksLeaveTheFreeLists)
     }
     arena.Give(kept.bytes, kept.size);
     EXPECT_EQ(arena.BlocksOut(), 0);
+}
+
+std::uintptr_t ChunkOf(const void* block)
+{
+    return reinterpret_cast<std::uintptr_t>(block) & ~(BlockArena::kChunkBytes - 1);
+}
+
+TEST(BlockArena, ChunksThatEmptyAmongOthersTakeTheirFreeBlocksOfEveryClassWithThem)
+{
+    // Six chunks cut in blocks of two classes in turn; one block stays out in the
+    // first, third and fifth, so the others empty and go back from between them.
+    BlockArena arena;
+    constexpr std::size_t kSizes[] = {4096, 2048};
+    std::vector<Held> held;
+    while (arena.ChunkCount() < 7)
+        held.push_back(TakeFilled(arena, kSizes[held.size() % 2], static_cast<unsigned char>(held.size())));
+    std::vector<std::uintptr_t> chunks;
+    for (const Held& h : held)
+        if (chunks.empty() || chunks.back() != ChunkOf(h.bytes))
+            chunks.push_back(ChunkOf(h.bytes));
+    ASSERT_EQ(7u, chunks.size());
+    std::vector<Held> kept;
+    for (const std::size_t c : {0, 2, 4})
+        for (const Held& h : held)
+            if (ChunkOf(h.bytes) == chunks[c]) {
+                kept.push_back(h);
+                break;
+            }
+    for (const Held& h : held)
+        if (std::none_of(kept.begin(), kept.end(), [&](const Held& k) { return k.bytes == h.bytes; }))
+            arena.Give(h.bytes, h.size);
+    EXPECT_EQ(3, arena.BlocksOut());
+    EXPECT_EQ(4, arena.ChunkCount()); // the three held and the one being cut
+    // The free lists give back, of either class, exactly the blocks of the chunks
+    // still there: none of the chunks gone, none cut anew.
+    for (const std::size_t size : kSizes) {
+        std::set<unsigned char*> free;
+        for (const Held& h : held) {
+            const std::uintptr_t chunk = ChunkOf(h.bytes);
+            const bool stays =
+                chunk == chunks[0] || chunk == chunks[2] || chunk == chunks[4] || chunk == chunks[6];
+            if (h.size == size && stays &&
+                std::none_of(kept.begin(), kept.end(), [&](const Held& k) { return k.bytes == h.bytes; }))
+                free.insert(h.bytes);
+        }
+        std::vector<Held> again;
+        const std::size_t count = free.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            again.push_back(TakeFilled(arena, size, 0x5A));
+            EXPECT_EQ(1u, free.erase(again.back().bytes)) << size << " #" << n;
+        }
+        EXPECT_EQ(4, arena.ChunkCount());
+        for (const Held& h : again)
+            arena.Give(h.bytes, h.size);
+    }
+    for (const Held& h : kept) {
+        EXPECT_TRUE(Intact(h));
+        arena.Give(h.bytes, h.size);
+    }
+    EXPECT_EQ(0, arena.BlocksOut());
 }
 
 TEST(BlockArena, ABlockGivenBackIsTakenAgainForItsSizeClass)
