@@ -38,6 +38,15 @@ public:
         }
     }
 
+    // Starts fetching the slot a search for the position, or the position's Add,
+    // looks at first: a table of millions of nodes misses the cache on nearly every
+    // probe, and a caller that knows the next position early hides the miss.
+    void Prefetch(long long position) const
+    {
+        if (m_nCount != 0)
+            __builtin_prefetch(&m_pSlots[Home(position)], 1);
+    }
+
     // Takes the node under its position, in place of one held there before (which is
     // forgotten).
     void Add(Node* pNode)

@@ -870,6 +870,9 @@ public:
             AddToCount_(1);
             created = true;
         }
+        // The next new record goes at the stream's end: its slot in the table of
+        // nodes is fetched while the caller makes the next element.
+        m_Nodes.Prefetch(m_nStreamSize);
         return created;
     }
 
