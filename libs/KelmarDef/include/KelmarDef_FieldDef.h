@@ -8,6 +8,7 @@
 #include <KelmarDef_ConditionExpressions.h>
 #include <KelmarDef_Enums.h>
 #include <KelmarDef_GenerationRules.h>
+#include <KelmarDef_LanguageTexts.h>
 #include <KelmarDef_ListSources.h>
 #include <KelmarDef_ShortCut.h>
 #include <KelmarDef_SqlDest.h>
@@ -117,12 +118,16 @@ public:
     String GetEmptyDisplayValue(unsigned long lcid) const;
     void SetEmptyDisplayValue(unsigned long lcid, const String& text);
     vosk::IteratorT_<LanguageText> GetEmptyDisplayValuesIterator() const;
-    String GetImageData() const { return m_ImageData; }
-    void SetImageData(const String& data) { m_ImageData = data; }
+    String GetImageData() const { return m_pSide ? m_pSide->m_ImageData : String(); }
+    void SetImageData(const String& data)
+    {
+        if (m_pSide || !data.IsEmpty())
+            Side_().m_ImageData = data;
+    }
     bool IsImageRef() const { return GetDisplayType() == dtImageRef; }
     bool IsReference() const { return GetDisplayType() == dtReference; }
     bool IsRichText() const;
-    bool IsParagraph() const { return !m_pParagraph.IsNull(); }
+    bool IsParagraph() const { return m_pSide && !m_pSide->m_pParagraph.IsNull(); }
     Holdwell::CoPtrC<IParagraphDef> GetParagraphDef() const;
     // Links the field to a paragraph: an undefined display type becomes RichEdit1,
     // any display type but RichEdit1 raises 1021.
@@ -163,13 +168,23 @@ public:
     AllowEditingTypeEnum GetAllowEditing() const { return m_AllowEditing; }
     // Another value empties the groups allowed to edit; the current one keeps them.
     void SetAllowEditing(AllowEditingTypeEnum value);
-    std::vector<String> GetGroupsAllowedToEdit() const { return m_GroupsAllowedToEdit; }
+    std::vector<String> GetGroupsAllowedToEdit() const
+    {
+        return m_pSide ? m_pSide->m_GroupsAllowedToEdit : std::vector<String>();
+    }
     void SetGroupsAllowedToEdit(const vosk::IteratorT_<String>& groups);
     bool IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user) const;
 
     // ---- required condition
-    void SetRequiredCondition(ConditionExpressions::ExpressionPtr condition) { m_pRequired = condition; }
-    Holdwell::AutoPtrC<ConditionExpressions::Expression> GetRequiredCondition() const { return m_pRequired; }
+    void SetRequiredCondition(ConditionExpressions::ExpressionPtr condition)
+    {
+        if (m_pSide || !condition.IsNull())
+            Side_().m_pRequired = condition;
+    }
+    Holdwell::AutoPtrC<ConditionExpressions::Expression> GetRequiredCondition() const
+    {
+        return m_pSide ? m_pSide->m_pRequired : ConditionExpressions::ExpressionPtr();
+    }
     bool IsRequired(const EvalContextBase& context) const;
     // The parsed condition, from the segment's cache or parsed now (field references
     // must name field definitions of the segment); may be empty. Parser errors pass.
@@ -207,7 +222,7 @@ public:
     int GetGenerationRuleCount() const;
     // Without the lock, for the segment's hooks while the field enters or leaves its
     // tree (as GetIndexEntryCount): a field that never locked keeps no lock at all.
-    bool HasGenerationRules_() const { return !m_GenerationRules.empty(); }
+    bool HasGenerationRules_() const { return m_pSide && !m_pSide->m_GenerationRules.empty(); }
     void GetGenerationRules(vosk::InserterT<const Holdwell::CoPtr<IGenerationRule>&>& out);
     void GetGenerationRules(vosk::InserterT<const Holdwell::CoPtrC<IGenerationRule>&>& out) const;
     vosk::IteratorT_<Holdwell::CoPtr<IGenerationRule>> GetGenerationRulesIterator() const;
@@ -221,7 +236,7 @@ public:
     void GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtr<IndexEntry>&>& out);
     void GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtrC<IndexEntry>&>& out) const;
     vosk::IteratorT_<Holdwell::AutoPtr<IndexEntry>> GetIndexEntriesIterator() const;
-    int GetIndexEntryCount() const { return static_cast<int>(m_IndexEntries.size()); }
+    int GetIndexEntryCount() const { return m_pSide ? static_cast<int>(m_pSide->m_IndexEntries.size()) : 0; }
     // The entries leave the segment's table and forget this field definition.
     void RemoveIndexEntries();
 
@@ -252,8 +267,8 @@ public:
                      const LightString& sourceFields, bool sortValues, bool removeDuplicateValues);
     void GetSqlDests(vosk::InserterT<const Holdwell::AutoPtrC<SqlDest>&>& out) const;
     vosk::IteratorT_<Holdwell::AutoPtr<SqlDest>> GetSqlDestsIterator() const;
-    int GetSqlDestCount() const { return static_cast<int>(m_SqlDests.size()); }
-    bool HasSqlDests() const { return !m_SqlDests.empty(); }
+    int GetSqlDestCount() const { return m_pSide ? static_cast<int>(m_pSide->m_SqlDests.size()) : 0; }
+    bool HasSqlDests() const { return m_pSide && !m_pSide->m_SqlDests.empty(); }
     // That very object, not one of equal content.
     bool ContainsSqlDest(const SqlDest& dest) const;
     void RemoveSqlDests();
@@ -263,7 +278,7 @@ public:
     Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const;
     // An empty pointer removes the language's own source.
     void SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source);
-    int GetListSourceCount() const { return static_cast<int>(m_ListSources.size()); }
+    int GetListSourceCount() const { return m_pSide ? static_cast<int>(m_pSide->m_ListSources.size()) : 0; }
     vosk::IteratorT_<LanguageListSource> GetListSourcesIterator() const;
 
     // ---- shortcuts: one per key combination, in the table's order
@@ -333,39 +348,51 @@ private:
                              const std::function<void()>& change);
     bool FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& out) const;
 
+    // The members that most field definitions leave as they were made, in a block of
+    // their own made at the first change: a definition set holds tens of thousands of
+    // field definitions, and one without them stays a few cache lines.
+    struct Side
+    {
+        std::map<std::u16string, FieldDef*> m_ChildrenIC; // folded tag ID; the first child holds a key
+        std::vector<Ptr> m_Dependents;
+        LanguageTexts m_Hints;
+        LanguageTexts m_EmptyDisplayValues;
+        std::vector<Holdwell::CoPtr<IGenerationRule>> m_GenerationRules;
+        std::vector<Holdwell::AutoPtr<IndexEntry>> m_IndexEntries;
+        std::map<unsigned long, Holdwell::CoPtr<IListSource>> m_ListSources;
+        std::vector<String> m_GroupsAllowedToEdit;
+        vosk::HashTableT<ShortCutPtr, ShortCut::HashTableTraits> m_ShortCuts;
+        std::vector<Holdwell::AutoPtr<SqlDest>> m_SqlDests;               // no two of equal content
+        std::shared_ptr<std::set<std::u16string>> m_pConcatenatedDisplay; // made at the first addition
+        ConditionExpressions::ExpressionPtr m_pRequired;
+        Holdwell::CoPtrC<IParagraphDef> m_pParagraph;
+        String m_ImageData;
+    };
+    // The side block, made when there is none.
+    Side& Side_();
+    // The side block, or an empty one that stands for it while there is none.
+    const Side& SideOrEmpty_() const;
+
     mutable Holdwell::ThreadMutex m_Mutex;
-    std::map<std::u16string, FieldDef*> m_ChildrenIC; // folded tag ID; the first child holds a key
-    ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
-    bool m_bConcatenateValues = false;
-    std::vector<Ptr> m_Dependents;
-    std::map<unsigned long, String> m_Hints;
-    std::map<unsigned long, String> m_Labels;
-    DisplayTypeEnum m_DisplayType = dtUndefined;
-    std::map<unsigned long, String> m_EmptyDisplayValues;
-    std::vector<Holdwell::CoPtr<IGenerationRule>> m_GenerationRules;
-    std::vector<Holdwell::AutoPtr<IndexEntry>> m_IndexEntries;
-    std::map<unsigned long, Holdwell::CoPtr<IListSource>> m_ListSources;
-    FieldDef* m_pMaster = nullptr; // not owned; the master clears it when it goes
-    int m_nMaxOccurs = -1;
-    AllowEditingTypeEnum m_AllowEditing = etUndefined;
-    std::vector<String> m_GroupsAllowedToEdit;
-    bool m_bRootSqlDest = true;
-    vosk::HashTableT<ShortCutPtr, ShortCut::HashTableTraits> m_ShortCuts;
-    bool m_bSqlDestIgnoreParent = false;
-    std::vector<Holdwell::AutoPtr<SqlDest>> m_SqlDests; // no two of equal content
     Holdwell::CoPtr<ITag> m_pTag;
     const TagImpl* m_pTagImpl = nullptr; // m_pTag when it is one of the library's own
-    std::shared_ptr<std::set<std::u16string>> m_pConcatenatedDisplay; // made at the first addition
-    bool m_bPrimaryRefField = false;
     // The ID hash of m_pTagImpl, kept with it (and by the tag when its ID changes): the
     // sibling lists hash and compare the key without reaching the tag.
     int m_nTagIDHash = 0;
-    ConditionExpressions::ExpressionPtr m_pRequired;
-    Holdwell::CoPtrC<IParagraphDef> m_pParagraph;
+    int m_nMaxOccurs = -1;
+    LanguageTexts m_Labels;
+    FieldDef* m_pMaster = nullptr; // not owned; the master clears it when it goes
+    std::unique_ptr<Side> m_pSide; // null while none of its members was changed
+    ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
+    DisplayTypeEnum m_DisplayType = dtUndefined;
+    AllowEditingTypeEnum m_AllowEditing = etUndefined;
+    bool m_bConcatenateValues = false;
+    bool m_bRootSqlDest = true;
+    bool m_bSqlDestIgnoreParent = false;
+    bool m_bPrimaryRefField = false;
     bool m_bRepeated = false;
     bool m_bNotifyOnChange = false;
     bool m_bSensitive = false;
-    String m_ImageData;
 };
 
 using FieldDefPtr = Holdwell::AutoPtr<FieldDef>;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <KelmarDef_Enums.h>
+#include <KelmarDef_LanguageTexts.h>
 #include <KelmarDef_ListSources.h>
 
 #include <Holdwell_CoPtr.h>
@@ -122,10 +123,10 @@ public:
     AllowEditingTypeEnum GetAllowEditing() const override { return m_AllowEditing; }
     ComboBoxStyleEnum GetComboBoxStyle() const override { return m_ComboBoxStyle; }
     Textura::StringT<char16_t> GetDisplayHint(unsigned long lcid) const override;
-    int GetDisplayHintCount() const override { return static_cast<int>(m_Hints.size()); }
+    int GetDisplayHintCount() const override { return m_Hints.Count(); }
     vosk::IteratorT_<LanguageText> GetDisplayHintsIterator() const override;
     Textura::StringT<char16_t> GetDisplayLabel(unsigned long lcid) const override;
-    int GetDisplayLabelCount() const override { return static_cast<int>(m_Labels.size()); }
+    int GetDisplayLabelCount() const override { return m_Labels.Count(); }
     vosk::IteratorT_<LanguageText> GetDisplayLabelsIterator() const override;
     DisplayTypeEnum GetDisplayType() const override { return m_DisplayType; }
     Textura::StringT<char16_t> GetID() const override { return m_ID; }
@@ -175,8 +176,8 @@ private:
     int m_nSize = 0;
     AllowEditingTypeEnum m_AllowEditing = etAllow;
     std::vector<Textura::StringT<char16_t>> m_Groups;
-    std::map<unsigned long, Textura::StringT<char16_t>> m_Labels; // ascending language: the XML order
-    std::map<unsigned long, Textura::StringT<char16_t>> m_Hints;
+    LanguageTexts m_Labels;
+    LanguageTexts m_Hints;
     DisplayTypeEnum m_DisplayType = dtUndefined;
     ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
     std::map<unsigned long, Holdwell::CoPtr<IListSource>> m_ListSources;

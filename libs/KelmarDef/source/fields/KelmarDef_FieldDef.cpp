@@ -60,21 +60,6 @@ vosk::IteratorT_<vosk::PairT<unsigned long, V>> Pairs(const std::map<unsigned lo
     return Private::Snapshot(std::move(items));
 }
 
-// An empty text removes the language's entry.
-void SetText(std::map<unsigned long, String>& map, unsigned long lcid, const String& text)
-{
-    if (text.IsEmpty())
-        map.erase(lcid);
-    else
-        map[lcid] = text;
-}
-
-String Find(const std::map<unsigned long, String>& map, unsigned long lcid)
-{
-    const auto it = map.find(lcid);
-    return it == map.end() ? String() : it->second;
-}
-
 bool IsBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
@@ -157,10 +142,14 @@ FieldDef::FieldDef(bool threadSafe) : Loomer::MTRefObject(threadSafe), m_Mutex(t
 
 FieldDef::~FieldDef()
 {
+    if (m_pTagImpl)
+        m_pTagImpl->RemoveHolder_(this);
+    if (!m_pSide)
+        return;
     // The paragraph may outlive the field definition (the segment holds it too).
-    if (!m_pParagraph.IsNull()) {
+    if (!m_pSide->m_pParagraph.IsNull()) {
         void* object = nullptr;
-        if (SUCCEEDED(const_cast<IParagraphDef*>(m_pParagraph.Get())
+        if (SUCCEEDED(const_cast<IParagraphDef*>(m_pSide->m_pParagraph.Get())
                           ->QueryInterface(uuidT<ParagraphDef>::uuid(), &object))) {
             ParagraphDef* paragraph = static_cast<ParagraphDef*>(object);
             paragraph->ForgetFieldDef_(this);
@@ -168,15 +157,26 @@ FieldDef::~FieldDef()
         }
     }
     // A dependent may outlive its master (held elsewhere): it must not keep pointing here.
-    for (const Ptr& dependent : m_Dependents) {
+    for (const Ptr& dependent : m_pSide->m_Dependents) {
         if (dependent->m_pMaster == this)
             dependent->m_pMaster = nullptr;
     }
     // So may an index entry, which its section holds.
-    for (const Holdwell::AutoPtr<IndexEntry>& entry : m_IndexEntries)
+    for (const Holdwell::AutoPtr<IndexEntry>& entry : m_pSide->m_IndexEntries)
         entry->FieldGone_(this);
-    if (m_pTagImpl)
-        m_pTagImpl->RemoveHolder_(this);
+}
+
+FieldDef::Side& FieldDef::Side_()
+{
+    if (!m_pSide)
+        m_pSide = std::make_unique<Side>();
+    return *m_pSide;
+}
+
+const FieldDef::Side& FieldDef::SideOrEmpty_() const
+{
+    static const Side empty;
+    return m_pSide ? *m_pSide : empty;
 }
 
 FieldDefPtr FieldDef::Create(bool threadSafe)
@@ -341,32 +341,31 @@ ComboBoxStyleEnum FieldDef::GetComboBoxStyle() const
 
 String FieldDef::GetDisplayLabel(unsigned long lcid) const
 {
-    const auto it = m_Labels.find(lcid);
-    if (it != m_Labels.end())
-        return it->second;
+    if (const String* own = m_Labels.Find(lcid))
+        return *own;
     return m_pTag.IsNull() ? String() : m_pTag->GetDisplayLabel(lcid);
 }
 
 void FieldDef::SetDisplayLabel(unsigned long lcid, const String& label)
 {
-    SetText(m_Labels, lcid, label);
+    m_Labels.Set(lcid, label);
 }
 
 int FieldDef::GetDisplayLabelCount() const
 {
-    if (!m_Labels.empty())
-        return static_cast<int>(m_Labels.size());
+    if (!m_Labels.IsEmpty())
+        return m_Labels.Count();
     return m_pTag.IsNull() ? 0 : m_pTag->GetDisplayLabelCount();
 }
 
 vosk::IteratorT_<LanguageText> FieldDef::GetDisplayLabelsIterator() const
 {
-    return Pairs(m_Labels);
+    return Private::Snapshot(m_Labels);
 }
 
 String FieldDef::GetDisplayHint(unsigned long lcid) const
 {
-    const String own = Find(m_Hints, lcid);
+    const String own = SideOrEmpty_().m_Hints.Get(lcid);
     if (!own.IsEmpty() || m_pTag.IsNull())
         return own;
     return m_pTag->GetDisplayHint(lcid);
@@ -374,27 +373,29 @@ String FieldDef::GetDisplayHint(unsigned long lcid) const
 
 void FieldDef::SetDisplayHint(unsigned long lcid, const String& hint)
 {
-    SetText(m_Hints, lcid, hint);
+    if (m_pSide || !hint.IsEmpty())
+        Side_().m_Hints.Set(lcid, hint);
 }
 
 vosk::IteratorT_<LanguageText> FieldDef::GetDisplayHintsIterator() const
 {
-    return Pairs(m_Hints);
+    return Private::Snapshot(SideOrEmpty_().m_Hints);
 }
 
 String FieldDef::GetEmptyDisplayValue(unsigned long lcid) const
 {
-    return Find(m_EmptyDisplayValues, lcid);
+    return SideOrEmpty_().m_EmptyDisplayValues.Get(lcid);
 }
 
 void FieldDef::SetEmptyDisplayValue(unsigned long lcid, const String& text)
 {
-    SetText(m_EmptyDisplayValues, lcid, text);
+    if (m_pSide || !text.IsEmpty())
+        Side_().m_EmptyDisplayValues.Set(lcid, text);
 }
 
 vosk::IteratorT_<LanguageText> FieldDef::GetEmptyDisplayValuesIterator() const
 {
-    return Pairs(m_EmptyDisplayValues);
+    return Private::Snapshot(SideOrEmpty_().m_EmptyDisplayValues);
 }
 
 bool FieldDef::IsRichText() const
@@ -410,15 +411,17 @@ void FieldDef::SetAllowEditing(AllowEditingTypeEnum value)
     if (value == m_AllowEditing)
         return;
     m_AllowEditing = value;
-    m_GroupsAllowedToEdit.clear();
+    if (m_pSide)
+        m_pSide->m_GroupsAllowedToEdit.clear();
 }
 
 void FieldDef::SetGroupsAllowedToEdit(const vosk::IteratorT_<String>& groups)
 {
     m_AllowEditing = etGroupsAllowedToEdit;
-    m_GroupsAllowedToEdit.clear();
+    std::vector<String>& allowed = Side_().m_GroupsAllowedToEdit;
+    allowed.clear();
     for (auto it = groups; !it.AtEnd(); it.Next())
-        m_GroupsAllowedToEdit.push_back(it.c_At());
+        allowed.push_back(it.c_At());
 }
 
 bool FieldDef::IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user) const
@@ -434,7 +437,7 @@ bool FieldDef::IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user)
             return false;
         for (auto groups = user->GetUserGroups(); !groups.AtEnd(); groups.Next()) {
             const String group = groups.c_At();
-            for (const String& allowed : m_GroupsAllowedToEdit) {
+            for (const String& allowed : SideOrEmpty_().m_GroupsAllowedToEdit) {
                 if (Private::OrdinalCompare(group, allowed) == 0)
                     return true;
             }
@@ -447,10 +450,11 @@ bool FieldDef::IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user)
 
 bool FieldDef::IsRequired(const EvalContextBase& context) const
 {
-    if (m_pRequired.IsNull())
+    const ConditionExpressions::ExpressionPtr& required = SideOrEmpty_().m_pRequired;
+    if (required.IsNull())
         return false;
     bool result = false;
-    m_pRequired->Evaluate(context, result);
+    required->Evaluate(context, result);
     return result;
 }
 
@@ -480,8 +484,9 @@ bool FieldDef::FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& o
 {
     out = nullptr;
     if (ignoreCase) {
-        const auto it = m_ChildrenIC.find(FoldedKey(tagID));
-        if (it != m_ChildrenIC.end())
+        const auto& childrenIC = SideOrEmpty_().m_ChildrenIC;
+        const auto it = childrenIC.find(FoldedKey(tagID));
+        if (it != childrenIC.end())
             out = it->second;
     } else {
         // The child that holds the folded key is nearly always the one; the others
@@ -490,10 +495,11 @@ bool FieldDef::FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& o
             const Holdwell::CoPtrC<ITag> tag = child->GetTag();
             return Private::OrdinalCompare(tag.IsNull() ? String() : tag->GetID(), tagID) == 0;
         };
-        const auto it = m_ChildrenIC.find(FoldedKey(tagID));
-        if (it != m_ChildrenIC.end() && hasTagID(it->second)) {
+        const auto& childrenIC = SideOrEmpty_().m_ChildrenIC;
+        const auto it = childrenIC.find(FoldedKey(tagID));
+        if (it != childrenIC.end() && hasTagID(it->second)) {
             out = it->second;
-        } else if (it != m_ChildrenIC.end()) {
+        } else if (it != childrenIC.end()) {
             for (auto child = GetChildren().GetFirst(); child.IsValid(); child.Next()) {
                 if (hasTagID(child.cref_At().Get())) {
                     out = child.cref_At().Get();
@@ -573,22 +579,25 @@ bool FieldDef::FindFirstChildImageRef(PtrC& out) const
 void FieldDef::ChildAdded(FieldDef* child)
 {
     vosk::Trees::TreeNodeT<FieldDefTreeTraits>::ChildAdded(child);
-    m_ChildrenIC.emplace(FoldedKey(String(TagKey(child).c_str())), child);
+    Side_().m_ChildrenIC.emplace(FoldedKey(String(TagKey(child).c_str())), child);
 }
 
 void FieldDef::ChildRemoved(FieldDef* child)
 {
     vosk::Trees::TreeNodeT<FieldDefTreeTraits>::ChildRemoved(child);
-    const auto it = m_ChildrenIC.find(FoldedKey(String(TagKey(child).c_str())));
-    if (it == m_ChildrenIC.end() || it->second != child)
+    if (!m_pSide)
         return;
-    m_ChildrenIC.erase(it);
+    auto& childrenIC = m_pSide->m_ChildrenIC;
+    const auto it = childrenIC.find(FoldedKey(String(TagKey(child).c_str())));
+    if (it == childrenIC.end() || it->second != child)
+        return;
+    childrenIC.erase(it);
     // Another child whose tag ID differs only in case now holds the key.
     for (auto sibling = GetChildren().GetFirst(); sibling.IsValid(); sibling.Next()) {
         FieldDef* other = sibling.cref_At().Get();
         if (other != child &&
             FoldedKey(String(TagKey(other).c_str())) == FoldedKey(String(TagKey(child).c_str()))) {
-            m_ChildrenIC.emplace(FoldedKey(String(TagKey(other).c_str())), other);
+            childrenIC.emplace(FoldedKey(String(TagKey(other).c_str())), other);
             break;
         }
     }
@@ -618,7 +627,7 @@ void FieldDef::SetMasterFieldDef(FieldDef* master)
                                     "IDS_ERR_MASTER_FIELDDEF_RECURSION_2");
     const Ptr keep = Self(); // leaving the old master's list must not end this object
     if (m_pMaster) {
-        auto& list = m_pMaster->m_Dependents;
+        auto& list = m_pMaster->Side_().m_Dependents;
         const auto it =
             std::find_if(list.begin(), list.end(), [this](const Ptr& p) { return p.Get() == this; });
         if (it != list.end())
@@ -626,7 +635,7 @@ void FieldDef::SetMasterFieldDef(FieldDef* master)
     }
     m_pMaster = master;
     if (master)
-        master->m_Dependents.push_back(keep);
+        master->Side_().m_Dependents.push_back(keep);
 }
 
 void FieldDef::AddDependentFieldDef(Ptr dependent)
@@ -643,14 +652,14 @@ void FieldDef::RemoveDependentFieldDef(Ptr dependent)
 void FieldDef::GetDependentFieldDefs(vosk::InserterT<const Ptr&>& out) const
 {
     FIELDDEF_LOCK();
-    for (const Ptr& dependent : m_Dependents)
+    for (const Ptr& dependent : SideOrEmpty_().m_Dependents)
         out.Add(dependent);
 }
 
 vosk::IteratorT_<FieldDefPtr> FieldDef::GetDependentFieldDefsIterator() const
 {
     FIELDDEF_LOCK();
-    return Items<Ptr>(m_Dependents);
+    return Items<Ptr>(SideOrEmpty_().m_Dependents);
 }
 
 bool FieldDef::DependsOn(const PtrC& other) const
@@ -666,20 +675,23 @@ bool FieldDef::DependsOn(const PtrC& other) const
 
 void FieldDef::AddGenerationRule(Holdwell::CoPtr<IGenerationRule> rule)
 {
-    m_GenerationRules.push_back(rule);
+    Side_().m_GenerationRules.push_back(rule);
     if (SegmentImpl* segment = SegmentImpl_())
         segment->AddGenerationRuleFieldDef_(this);
 }
 
 void FieldDef::RemoveGenerationRule(Holdwell::CoPtr<IGenerationRule> rule)
 {
-    const auto it =
-        std::find_if(m_GenerationRules.begin(), m_GenerationRules.end(),
-                     [&](const Holdwell::CoPtr<IGenerationRule>& r) { return r.Get() == rule.Get(); });
-    if (it == m_GenerationRules.end())
+    if (!m_pSide)
         return;
-    m_GenerationRules.erase(it);
-    if (m_GenerationRules.empty()) {
+    auto& rules = m_pSide->m_GenerationRules;
+    const auto it = std::find_if(rules.begin(), rules.end(), [&](const Holdwell::CoPtr<IGenerationRule>& r) {
+        return r.Get() == rule.Get();
+    });
+    if (it == rules.end())
+        return;
+    rules.erase(it);
+    if (rules.empty()) {
         if (SegmentImpl* segment = SegmentImpl_())
             segment->RemoveGenerationRuleFieldDef_(this);
     }
@@ -688,82 +700,88 @@ void FieldDef::RemoveGenerationRule(Holdwell::CoPtr<IGenerationRule> rule)
 int FieldDef::GetGenerationRuleCount() const
 {
     FIELDDEF_LOCK();
-    return static_cast<int>(m_GenerationRules.size());
+    return static_cast<int>(SideOrEmpty_().m_GenerationRules.size());
 }
 
 void FieldDef::GetGenerationRules(vosk::InserterT<const Holdwell::CoPtr<IGenerationRule>&>& out)
 {
-    for (const auto& rule : m_GenerationRules)
+    for (const auto& rule : SideOrEmpty_().m_GenerationRules)
         out.Add(rule);
 }
 
 void FieldDef::GetGenerationRules(vosk::InserterT<const Holdwell::CoPtrC<IGenerationRule>&>& out) const
 {
-    for (const auto& rule : m_GenerationRules)
+    for (const auto& rule : SideOrEmpty_().m_GenerationRules)
         out.Add(Holdwell::CoPtrC<IGenerationRule>(rule));
 }
 
 vosk::IteratorT_<Holdwell::CoPtr<IGenerationRule>> FieldDef::GetGenerationRulesIterator() const
 {
-    return Items<Holdwell::CoPtr<IGenerationRule>>(m_GenerationRules);
+    return Items<Holdwell::CoPtr<IGenerationRule>>(SideOrEmpty_().m_GenerationRules);
 }
 
 // ---- index entries -------------------------------------------------------------------------
 
 void FieldDef::AttachIndexEntry_(Holdwell::AutoPtr<IndexEntry> entry)
 {
-    if (std::any_of(m_IndexEntries.begin(), m_IndexEntries.end(),
+    const auto& entries = SideOrEmpty_().m_IndexEntries;
+    if (std::any_of(entries.begin(), entries.end(),
                     [&](const Holdwell::AutoPtr<IndexEntry>& e) { return e.Get() == entry.Get(); }))
         return;
-    m_IndexEntries.push_back(entry);
+    Side_().m_IndexEntries.push_back(entry);
     if (SegmentImpl* segment = SegmentImpl_())
         segment->EnterIndexEntry_(entry.Get());
 }
 
 void FieldDef::DetachIndexEntry_(const IndexEntry* entry)
 {
-    const auto it = std::find_if(m_IndexEntries.begin(), m_IndexEntries.end(),
+    if (!m_pSide)
+        return;
+    auto& entries = m_pSide->m_IndexEntries;
+    const auto it = std::find_if(entries.begin(), entries.end(),
                                  [&](const Holdwell::AutoPtr<IndexEntry>& e) { return e.Get() == entry; });
-    if (it == m_IndexEntries.end())
+    if (it == entries.end())
         return;
     const Holdwell::AutoPtr<IndexEntry> keep = *it;
-    m_IndexEntries.erase(it);
+    entries.erase(it);
     if (SegmentImpl* segment = SegmentImpl_())
         segment->LeaveIndexEntry_(entry);
 }
 
 bool FieldDef::ContainsIndexEntry(const LightString& sectionID) const
 {
-    return std::any_of(m_IndexEntries.begin(), m_IndexEntries.end(),
-                       [&](const Holdwell::AutoPtr<IndexEntry>& e) {
-                           const IndexSectionPtrC section = e->GetIndexSection();
-                           return !section.IsNull() && section->CompareID(sectionID) == 0;
-                       });
+    const auto& entries = SideOrEmpty_().m_IndexEntries;
+    return std::any_of(entries.begin(), entries.end(), [&](const Holdwell::AutoPtr<IndexEntry>& e) {
+        const IndexSectionPtrC section = e->GetIndexSection();
+        return !section.IsNull() && section->CompareID(sectionID) == 0;
+    });
 }
 
 void FieldDef::GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtr<IndexEntry>&>& out)
 {
-    for (const auto& entry : m_IndexEntries)
+    for (const auto& entry : SideOrEmpty_().m_IndexEntries)
         out.Add(entry);
 }
 
 void FieldDef::GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtrC<IndexEntry>&>& out) const
 {
-    for (const auto& entry : m_IndexEntries)
+    for (const auto& entry : SideOrEmpty_().m_IndexEntries)
         out.Add(Holdwell::AutoPtrC<IndexEntry>(entry));
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<IndexEntry>> FieldDef::GetIndexEntriesIterator() const
 {
-    return Items<Holdwell::AutoPtr<IndexEntry>>(m_IndexEntries);
+    return Items<Holdwell::AutoPtr<IndexEntry>>(SideOrEmpty_().m_IndexEntries);
 }
 
 void FieldDef::RemoveIndexEntries()
 {
     // The entries live on in their sections: pointing back here, they would dangle once
     // this field definition goes.
-    const std::vector<Holdwell::AutoPtr<IndexEntry>> entries = std::move(m_IndexEntries);
-    m_IndexEntries.clear();
+    if (!m_pSide)
+        return;
+    const std::vector<Holdwell::AutoPtr<IndexEntry>> entries = std::move(m_pSide->m_IndexEntries);
+    m_pSide->m_IndexEntries.clear();
     SegmentImpl* segment = SegmentImpl_();
     for (const Holdwell::AutoPtr<IndexEntry>& entry : entries) {
         entry->FieldGone_(this);
@@ -776,8 +794,9 @@ void FieldDef::RemoveIndexEntries()
 
 Holdwell::CoPtr<IListSource> FieldDef::GetListSource(unsigned long lcid)
 {
-    const auto it = m_ListSources.find(lcid);
-    if (it != m_ListSources.end())
+    const auto& sources = SideOrEmpty_().m_ListSources;
+    const auto it = sources.find(lcid);
+    if (it != sources.end())
         return it->second;
     return m_pTag.IsNull() ? Holdwell::CoPtr<IListSource>() : m_pTag->GetListSource(lcid);
 }
@@ -789,15 +808,17 @@ Holdwell::CoPtrC<IListSource> FieldDef::GetListSource(unsigned long lcid) const
 
 void FieldDef::SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source)
 {
-    if (source.IsNull())
-        m_ListSources.erase(lcid);
-    else
-        m_ListSources[lcid] = source;
+    if (source.IsNull()) {
+        if (m_pSide)
+            m_pSide->m_ListSources.erase(lcid);
+    } else {
+        Side_().m_ListSources[lcid] = source;
+    }
 }
 
 vosk::IteratorT_<LanguageListSource> FieldDef::GetListSourcesIterator() const
 {
-    return Pairs(m_ListSources);
+    return Pairs(SideOrEmpty_().m_ListSources);
 }
 
 // ---- concatenated display ------------------------------------------------------------------
@@ -806,9 +827,10 @@ void FieldDef::AddConcatenatedDisplayTagID(const String& tagID)
 {
     if (tagID.IsEmpty())
         return;
-    if (!m_pConcatenatedDisplay)
-        m_pConcatenatedDisplay = std::make_shared<std::set<std::u16string>>();
-    m_pConcatenatedDisplay->insert(Textura::ToStdString(tagID));
+    auto& display = Side_().m_pConcatenatedDisplay;
+    if (!display)
+        display = std::make_shared<std::set<std::u16string>>();
+    display->insert(Textura::ToStdString(tagID));
 }
 
 void FieldDef::SetConcatenatedDisplayString(const LightString& text)
@@ -831,8 +853,8 @@ void FieldDef::SetConcatenatedDisplayString(const LightString& text)
 String FieldDef::GetConcatenatedDisplayString() const
 {
     std::u16string joined;
-    if (m_pConcatenatedDisplay) {
-        for (const std::u16string& id : *m_pConcatenatedDisplay) {
+    if (const auto& display = SideOrEmpty_().m_pConcatenatedDisplay) {
+        for (const std::u16string& id : *display) {
             const std::u16string trimmed = TrimBlanks(id);
             if (trimmed.empty())
                 continue;
@@ -846,14 +868,16 @@ String FieldDef::GetConcatenatedDisplayString() const
 
 bool FieldDef::IsConcatenatedDisplayDefined() const
 {
-    return m_pConcatenatedDisplay && !m_pConcatenatedDisplay->empty();
+    const auto& display = SideOrEmpty_().m_pConcatenatedDisplay;
+    return display && !display->empty();
 }
 
 bool FieldDef::IsChildInConcatenatedDisplay(const LightString& tagID) const
 {
     if (!ContainsChildFieldDef(tagID))
         return false;
-    return !m_pConcatenatedDisplay || m_pConcatenatedDisplay->count(Textura::ToStdString(tagID)) != 0;
+    const auto& display = SideOrEmpty_().m_pConcatenatedDisplay;
+    return !display || display->count(Textura::ToStdString(tagID)) != 0;
 }
 
 // ---- names and structure -------------------------------------------------------------------
@@ -947,19 +971,19 @@ Holdwell::AutoPtrC<Reference> FieldDef::GetReference() const
 
 void FieldDef::AddShortCut(ShortCutPtr shortCut)
 {
-    m_ShortCuts.Add(shortCut);
+    Side_().m_ShortCuts.Add(shortCut);
 }
 
 void FieldDef::GetShortCuts(vosk::InserterT<const ShortCutPtr&>& out) const
 {
-    for (auto it = m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next())
+    for (auto it = SideOrEmpty_().m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next())
         out.Add(it.cref_At());
 }
 
 vosk::IteratorT_<ShortCutPtr> FieldDef::GetShortCutsIterator() const
 {
     std::vector<ShortCutPtr> items;
-    for (auto it = m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next())
+    for (auto it = SideOrEmpty_().m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next())
         items.push_back(it.cref_At());
     return Private::Snapshot(std::move(items));
 }
@@ -967,7 +991,7 @@ vosk::IteratorT_<ShortCutPtr> FieldDef::GetShortCutsIterator() const
 int FieldDef::GetShortCutCount() const
 {
     FIELDDEF_LOCK();
-    return m_ShortCuts.GetCount();
+    return SideOrEmpty_().m_ShortCuts.GetCount();
 }
 
 // ---- scripts -------------------------------------------------------------------------------
@@ -1062,7 +1086,7 @@ namespace KelmarDef {
 
 Holdwell::CoPtrC<IParagraphDef> FieldDef::GetParagraphDef() const
 {
-    return m_pParagraph;
+    return SideOrEmpty_().m_pParagraph;
 }
 
 void FieldDef::SetParagraphDef(Holdwell::CoPtrC<IParagraphDef> paragraph)
@@ -1073,18 +1097,20 @@ void FieldDef::SetParagraphDef(Holdwell::CoPtrC<IParagraphDef> paragraph)
     if (type != dtRichEdit1)
         Private::ThrowResourceError(Private::IDS_ERR_CAN_NOT_SET_PARAGRAPH, "IDS_ERR_CAN_NOT_SET_PARAGRAPH",
                                     GetTagID(), String(DisplayTypeXMLText(type)));
-    m_pParagraph = paragraph;
+    if (m_pSide || !paragraph.IsNull())
+        Side_().m_pParagraph = paragraph;
 }
 
 void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
 {
     FIELDDEF_ASSERT(!m_pTag.IsNull(), "!m_pTag.IsEmpty()");
+    const Side& side = SideOrEmpty_();
     stream.BeginWriteElement(u"kx:FieldDef", false);
     stream.WriteAttribute(u"Tag", m_pTag->GetID());
     if (m_AllowEditing == etAllow || m_AllowEditing == etForbid) {
         stream.WriteAttribute(u"AllowEditing", m_AllowEditing == etAllow);
     } else if (m_AllowEditing == etGroupsAllowedToEdit) {
-        std::vector<String> groups = m_GroupsAllowedToEdit;
+        std::vector<String> groups = side.m_GroupsAllowedToEdit;
         std::sort(groups.begin(), groups.end(), [](const String& a, const String& b) {
             return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length()) < 0;
         });
@@ -1112,8 +1138,8 @@ void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
         stream.WriteAttribute(u"MaxOccurs", m_nMaxOccurs);
     if (m_bSensitive)
         stream.WriteAttribute(u"Sensitive", true);
-    if (!m_pRequired.IsNull())
-        stream.WriteAttribute(u"Required", m_pRequired->GetDbgString());
+    if (!side.m_pRequired.IsNull())
+        stream.WriteAttribute(u"Required", side.m_pRequired->GetDbgString());
     if (m_bRepeated && !IsGroup())
         stream.WriteAttribute(u"Repeated", true);
     if (m_bNotifyOnChange)
@@ -1123,22 +1149,22 @@ void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
         stream.WriteAttribute(u"ComboBoxStyle", ComboBoxStyleXMLText(m_ComboBoxStyle));
     if (m_bSqlDestIgnoreParent)
         stream.WriteAttribute(u"SqlDestIgnoreParent", true);
-    stream.WriteAttributeIfNotEmpty(u"ImageData", m_ImageData);
+    stream.WriteAttributeIfNotEmpty(u"ImageData", side.m_ImageData);
 
-    const std::pair<const char16_t*, const std::map<unsigned long, String>*> texts[] = {
+    const std::pair<const char16_t*, const LanguageTexts*> texts[] = {
         {u"kx:DisplayLabel", &m_Labels},
-        {u"kx:DisplayHint", &m_Hints},
-        {u"kx:EmptyDisplay", &m_EmptyDisplayValues}};
-    for (const auto& [element, map] : texts) {
-        for (const auto& [lcid, text] : *map) {
+        {u"kx:DisplayHint", &side.m_Hints},
+        {u"kx:EmptyDisplay", &side.m_EmptyDisplayValues}};
+    for (const auto& [element, store] : texts) {
+        for (const auto& [lcid, text] : *store) {
             stream.BeginWriteElement(element, false);
             stream.WriteAttributeHex(u"Language", static_cast<int>(lcid));
             stream.WriteAttribute(u"Value", text);
             stream.EndWriteElement(element);
         }
     }
-    if (!m_SqlDests.empty()) {
-        std::vector<Holdwell::AutoPtr<SqlDest>> dests = m_SqlDests;
+    if (!side.m_SqlDests.empty()) {
+        std::vector<Holdwell::AutoPtr<SqlDest>> dests = side.m_SqlDests;
         std::sort(dests.begin(), dests.end(),
                   [](const auto& a, const auto& b) { return SqlDest::CompareByContent::Compare(a, b) < 0; });
         const Holdwell::CoPtrC<ISegment> segment = GetSegment();
@@ -1149,18 +1175,18 @@ void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
             dest->WriteXML(stream, pSqlDestTable);
         }
     }
-    for (const auto& entry : m_ListSources)
+    for (const auto& entry : side.m_ListSources)
         entry.second->WriteXML(stream);
-    for (auto it = m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next()) {
+    for (auto it = side.m_ShortCuts.GetFirst(); !it.AtEnd(); it.Next()) {
         stream.BeginWriteElement(u"kx:ShortCut", false);
         stream.WriteAttribute(u"ShortCut", it.cref_At()->GetShortCutAsString());
         stream.WriteAttribute(u"Value", it.cref_At()->GetValue());
         stream.EndWriteElement(u"kx:ShortCut");
     }
-    WriteIndexEntries(m_IndexEntries, stream);
-    if (!m_GenerationRules.empty()) {
+    WriteIndexEntries(side.m_IndexEntries, stream);
+    if (!side.m_GenerationRules.empty()) {
         stream.BeginWriteElement(u"kx:GenerationRules", false);
-        for (const auto& rule : m_GenerationRules)
+        for (const auto& rule : side.m_GenerationRules)
             rule->WriteXML(stream);
         stream.EndWriteElement(u"kx:GenerationRules");
     }

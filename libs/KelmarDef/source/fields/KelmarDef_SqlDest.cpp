@@ -393,10 +393,11 @@ void FieldDef::AddSqlDest(const LightString& table, const LightString& column, c
     dest->SetSortValues(sortValues);
     dest->SetRemoveDuplicateValues(removeDuplicateValues);
     dest->SetSqlSource(sqlSource);
-    if (std::any_of(m_SqlDests.begin(), m_SqlDests.end(),
+    std::vector<Holdwell::AutoPtr<SqlDest>>& dests = Side_().m_SqlDests;
+    if (std::any_of(dests.begin(), dests.end(),
                     [&](const Holdwell::AutoPtr<SqlDest>& d) { return d->CompareContent(*dest) == 0; }))
         return;
-    m_SqlDests.push_back(dest);
+    dests.push_back(dest);
     NoteChange();
     segment->SetHasSqlDest();
     if (sqlSource)
@@ -438,24 +439,26 @@ void FieldDef::AddSqlDests(const LightString& text, const LightString& docKeyCol
 
 void FieldDef::GetSqlDests(vosk::InserterT<const Holdwell::AutoPtrC<SqlDest>&>& out) const
 {
-    for (const auto& dest : m_SqlDests)
+    for (const auto& dest : SideOrEmpty_().m_SqlDests)
         out.Add(Holdwell::AutoPtrC<SqlDest>(dest));
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<SqlDest>> FieldDef::GetSqlDestsIterator() const
 {
-    return Private::Snapshot(m_SqlDests);
+    return Private::Snapshot(SideOrEmpty_().m_SqlDests);
 }
 
 bool FieldDef::ContainsSqlDest(const SqlDest& dest) const
 {
-    return std::any_of(m_SqlDests.begin(), m_SqlDests.end(),
+    const auto& dests = SideOrEmpty_().m_SqlDests;
+    return std::any_of(dests.begin(), dests.end(),
                        [&](const Holdwell::AutoPtr<SqlDest>& d) { return d.Get() == &dest; });
 }
 
 void FieldDef::RemoveSqlDests()
 {
-    m_SqlDests.clear();
+    if (m_pSide)
+        m_pSide->m_SqlDests.clear();
     NoteChange();
 }
 

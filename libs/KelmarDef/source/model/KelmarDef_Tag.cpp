@@ -101,50 +101,24 @@ int TagImpl::CompareIDPrefix(const Text& prefix) const
                           prefix.Length());
 }
 
-namespace {
-
-Text Lookup(const std::map<unsigned long, Text>& map, unsigned long lcid)
-{
-    const auto it = map.find(lcid);
-    return it == map.end() ? Text() : it->second;
-}
-
-void Store(std::map<unsigned long, Text>& map, unsigned long lcid, const Text& text)
-{
-    if (text.IsEmpty())
-        map.erase(lcid);
-    else
-        map[lcid] = text;
-}
-
-vosk::IteratorT_<LanguageText> Pairs(const std::map<unsigned long, Text>& map)
-{
-    std::vector<LanguageText> items;
-    for (const auto& [lcid, text] : map)
-        items.emplace_back(lcid, text);
-    return Private::Snapshot(std::move(items));
-}
-
-} // namespace
-
 Text TagImpl::GetDisplayHint(unsigned long lcid) const
 {
-    return Lookup(m_Hints, lcid);
+    return m_Hints.Get(lcid);
 }
 
 vosk::IteratorT_<LanguageText> TagImpl::GetDisplayHintsIterator() const
 {
-    return Pairs(m_Hints);
+    return Private::Snapshot(m_Hints);
 }
 
 Text TagImpl::GetDisplayLabel(unsigned long lcid) const
 {
-    return Lookup(m_Labels, lcid);
+    return m_Labels.Get(lcid);
 }
 
 vosk::IteratorT_<LanguageText> TagImpl::GetDisplayLabelsIterator() const
 {
-    return Pairs(m_Labels);
+    return Private::Snapshot(m_Labels);
 }
 
 Holdwell::CoPtr<IListSource> TagImpl::GetListSource(unsigned long lcid)
@@ -192,12 +166,12 @@ void TagImpl::SetAllowEditing(AllowEditingTypeEnum value)
 
 void TagImpl::SetDisplayHint(unsigned long lcid, const Text& hint)
 {
-    Store(m_Hints, lcid, hint);
+    m_Hints.Set(lcid, hint);
 }
 
 void TagImpl::SetDisplayLabel(unsigned long lcid, const Text& label)
 {
-    Store(m_Labels, lcid, label);
+    m_Labels.Set(lcid, label);
 }
 
 void TagImpl::SetGroupsAllowedToEdit(const vosk::IteratorT_<Text>& groups)
