@@ -1,7 +1,12 @@
 // HashListT: an ordered set. A list keeps the elements in a chosen order and a hash
-// table of list iterators indexes the items by their elements, so that an element is
-// found, moved or removed without walking the list. Adding an element that is
-// already present moves the element first stored instead of storing the new value.
+// index of the list items finds an item by its element, so that an element is found,
+// moved or removed without walking the list. Adding an element that is already
+// present moves the element first stored instead of storing the new value.
+//
+// The index is one array of slots, each the element's hash and its list item, searched
+// by linear probing; at most half the slots are used, and a removal shifts the rest
+// of its run back instead of leaving a marker. An element costs the index no block of
+// its own: only the array grows, doubling.
 //
 // The list object is made on first need and kept (also when it becomes empty) until
 // the hash list goes. A hash-list iterator stays valid while other elements come, go
@@ -17,6 +22,9 @@
 #include <Holdwell_DPtr.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vosk {
@@ -25,26 +33,122 @@ namespace Private {
 
 inline constexpr const char kHashListsFile[] = "vosk_HashLists";
 
-// The index's traits: a list iterator hashes and compares as the element it stands
-// on, so the index is searched with plain elements (or any key TT accepts).
+// The index of a hash list (see the file comment): the items by their elements,
+// searched with plain elements or any key TT accepts.
 template <class T, class TT>
-struct HashListAssocTraitsT
+class HashListIndexT
 {
-    static int HashValue(const ListIteratorT<T>& it) { return TT::HashValue(it.cref_At()); }
+public:
+    using Item = ListItem<T>;
+
+    HashListIndexT() = default;
+    HashListIndexT(const HashListIndexT&) = delete;
+    HashListIndexT& operator=(const HashListIndexT&) = delete;
+
+    void Swap(HashListIndexT& other) noexcept
+    {
+        m_pSlots.swap(other.m_pSlots);
+        std::swap(m_nSlots, other.m_nSlots);
+        std::swap(m_nCount, other.m_nCount);
+    }
+
+    // The item whose element equals the key; null when none.
     template <class K>
-    static int HashValue(const K& key)
+    Item* Find(const K& key) const
     {
-        return TT::HashValue(key);
+        if (m_nCount == 0)
+            return nullptr;
+        const std::size_t hash = Hash(key);
+        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const Slot& slot = m_pSlots[i];
+            if (!slot.item)
+                return nullptr;
+            if (slot.hash == hash && TT::Equal(slot.item->m_Value, key))
+                return slot.item;
+        }
     }
-    static bool Equal(const ListIteratorT<T>& a, const ListIteratorT<T>& b)
+    // An item whose element is not indexed yet. Raises, changing nothing, when the
+    // slots cannot grow.
+    void Add(Item* item)
     {
-        return TT::Equal(a.cref_At(), b.cref_At());
+        if ((m_nCount + 1) * 2 > m_nSlots)
+            Grow();
+        Place(Hash(item->m_Value), item);
+        ++m_nCount;
     }
+    // Takes out the item whose element equals the key and answers it; null when none.
     template <class K>
-    static bool Equal(const ListIteratorT<T>& it, const K& key)
+    Item* Remove(const K& key)
     {
-        return TT::Equal(it.cref_At(), key);
+        if (m_nCount == 0)
+            return nullptr;
+        const std::size_t hash = Hash(key);
+        std::size_t i = hash & Mask();
+        while (m_pSlots[i].item && !(m_pSlots[i].hash == hash && TT::Equal(m_pSlots[i].item->m_Value, key)))
+            i = (i + 1) & Mask();
+        Item* removed = m_pSlots[i].item;
+        if (!removed)
+            return nullptr;
+        m_pSlots[i] = Slot();
+        --m_nCount;
+        // Backward shift: a later slot of the run moves into the gap unless its home
+        // lies cyclically after the gap (then it is reachable where it is).
+        for (std::size_t j = (i + 1) & Mask(); m_pSlots[j].item; j = (j + 1) & Mask()) {
+            const std::size_t home = m_pSlots[j].hash & Mask();
+            const bool reachable = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (reachable)
+                continue;
+            m_pSlots[i] = m_pSlots[j];
+            m_pSlots[j] = Slot();
+            i = j;
+        }
+        return removed;
     }
+    void RemoveAll() noexcept
+    {
+        m_pSlots.reset();
+        m_nSlots = 0;
+        m_nCount = 0;
+    }
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0;
+        Item* item = nullptr; // null: the slot is free
+    };
+
+    template <class K>
+    static std::size_t Hash(const K& key)
+    {
+        const int hashValue = TT::HashValue(key);
+        VOSK_ASSERT(hashValue >= 0, "hashValue >= 0", kHashListsFile, __LINE__);
+        return static_cast<std::size_t>(hashValue);
+    }
+    std::size_t Mask() const { return m_nSlots - 1; }
+    void Place(std::size_t hash, Item* item)
+    {
+        std::size_t i = hash & Mask();
+        while (m_pSlots[i].item)
+            i = (i + 1) & Mask();
+        m_pSlots[i] = Slot{hash, item};
+    }
+    void Grow()
+    {
+        const std::size_t slots = m_nSlots == 0 ? 8 : m_nSlots * 2;
+        std::unique_ptr<Slot[]> old(new Slot[slots]);
+        old.swap(m_pSlots);
+        const std::size_t oldSlots = m_nSlots;
+        m_nSlots = slots;
+        for (std::size_t i = 0; i < oldSlots; ++i) {
+            if (old[i].item)
+                Place(old[i].hash, old[i].item);
+        }
+    }
+
+    std::unique_ptr<Slot[]> m_pSlots; // a power of two of them, or none
+    std::size_t m_nSlots = 0;
+    std::size_t m_nCount = 0;
 };
 
 } // namespace Private
@@ -118,7 +222,7 @@ class HashListT
 public:
     using List = ListT<T>;
     using Iterator = HashListIteratorT<T, Traits>;
-    using Index = HashTableT<ListIteratorT<T>, Private::HashListAssocTraitsT<T, Traits>>;
+    using Index = Private::HashListIndexT<T, Traits>;
 
     HashListT() = default;
     // The same elements in the same order, each copied once; built aside and swapped in.
@@ -138,7 +242,7 @@ public:
         return *this;
     }
     // Members go in reverse order: the list (with every element) first, then the
-    // index with its iterator copies, which touch nothing.
+    // index with its item pointers, which touch nothing.
     virtual ~HashListT() = default;
 
     void Swap(HashListT& other) noexcept
@@ -154,9 +258,9 @@ public:
     // moved to the end.
     bool AddTail(const T& value)
     {
-        if (const ListIteratorT<T>* found = Search(value)) {
+        if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
             CheckList(462);
-            m_pList->MoveToTail(*found);
+            m_pList->MoveToTail(found);
             return false;
         }
         Index_(EnsureList().AddTail(value));
@@ -166,10 +270,10 @@ public:
     // As AddTail at the front; `it` stands on the element either way.
     bool AddHead(const T& value, Iterator& it)
     {
-        if (const ListIteratorT<T>* found = Search(value)) {
+        if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
             CheckList(443);
-            m_pList->MoveToHead(*found);
-            it = Iterator(this, *found);
+            m_pList->MoveToHead(found);
+            it = Iterator(this, found);
             return false;
         }
         const ListIteratorT<T> added = EnsureList().AddHead(value);
@@ -183,10 +287,10 @@ public:
     // moved there. `it` stands on the element either way.
     bool Insert(const T& value, const Iterator& where, bool bBefore, Iterator& it)
     {
-        if (const ListIteratorT<T>* found = Search(value)) {
+        if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
             CheckList(400);
-            m_pList->Move(*found, where.GetListIterator_(), bBefore);
-            it = Iterator(this, *found);
+            m_pList->Move(found, where.GetListIterator_(), bBefore);
+            it = Iterator(this, found);
             return false;
         }
         const ListIteratorT<T> added = EnsureList().Insert(value, where.GetListIterator_(), bBefore);
@@ -210,22 +314,22 @@ public:
     template <class K>
     bool Find(const K& key, T*& pElement) const
     {
-        const ListIteratorT<T>* found = Search(key);
-        pElement = found ? &found->ref_At() : nullptr;
+        typename List::Item* found = m_Index.Find(key);
+        pElement = found ? &found->m_Value : nullptr;
         return found != nullptr;
     }
     // An iterator on the element; on no element when there is none.
     template <class K>
     bool Find(const K& key, Iterator& it) const
     {
-        const ListIteratorT<T>* found = Search(key);
-        it = found ? Iterator(this, *found) : Iterator();
-        return found != nullptr;
+        const ListIteratorT<T> found = Search(key);
+        it = found.AtEnd() ? Iterator() : Iterator(this, found);
+        return !found.AtEnd();
     }
     template <class K>
     bool Contains(const K& key) const
     {
-        return Search(key) != nullptr;
+        return m_Index.Find(key) != nullptr;
     }
 
     // The index entry goes before the list item, so that no entry ever designates a
@@ -233,11 +337,11 @@ public:
     template <class K>
     bool Remove(const K& key)
     {
-        ListIteratorT<T> removed;
-        if (!m_Index.RemoveByKey(key, removed))
+        typename List::Item* removed = m_Index.Remove(key);
+        if (!removed)
             return false;
         CheckList(928);
-        m_pList->Remove(removed);
+        m_pList->Remove(ListIteratorT<T>(m_pList.operator->(), removed));
         return true;
     }
     bool Remove(const Iterator& it)
@@ -280,11 +384,12 @@ public:
     Iterator GetLast() const { return Iterator(this, EnsureList().GetLastIterator()); }
 
 private:
+    // On the item whose element equals the key; on none when there is none.
     template <class K>
-    const ListIteratorT<T>* Search(const K& key) const
+    ListIteratorT<T> Search(const K& key) const
     {
-        typename Index::Item* item;
-        return m_Index.Find(key, item) ? &item->m_Value : nullptr;
+        typename List::Item* item = m_Index.Find(key);
+        return item ? ListIteratorT<T>(m_pList.operator->(), item) : ListIteratorT<T>();
     }
     void CheckList(int line) const
     {
@@ -301,7 +406,7 @@ private:
     void Index_(const ListIteratorT<T>& added)
     {
         try {
-            m_Index.Add(added);
+            m_Index.Add(added.GetItem_());
         } catch (...) {
             m_pList->Remove(added);
             throw;

@@ -206,6 +206,86 @@ TEST(HashListT, SortOrdersInPlaceKeepingIteratorsAndIndex)
     EXPECT_EQ(Contents(one), Texts{"x"});
 }
 
+// Keys that share a few hash values, so that the index's runs are long, wrap around
+// the end of its slots, and removals shift entries whose home lies before, at and
+// after the gap.
+struct CollidingKey
+{
+    int value = 0;
+    // Half of them at the last slots of any table, half at the first ones.
+    int GetHashValue() const { return value % 2 ? 0x7FFFFFFF - value % 3 : value % 3; }
+    bool operator==(const CollidingKey& other) const { return value == other.value; }
+};
+
+// Random additions at either end, insertions, moves and removals: after every step
+// the list holds what a vector of the same operations holds, and every present key is
+// found on its own element and no absent one is found.
+TEST(HashListT, AnswersAsAVectorOverRandomChangesWithCollidingKeys)
+{
+    vosk::HashListT<CollidingKey> list;
+    std::vector<int> expected;
+    unsigned state = 5;
+    const auto next = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const int value = static_cast<int>(next(40));
+        const auto at = std::find(expected.begin(), expected.end(), value);
+        const bool present = at != expected.end();
+        vosk::HashListT<CollidingKey>::Iterator it;
+        switch (next(4)) {
+        case 0:
+            ASSERT_EQ(list.AddTail(CollidingKey{value}), !present) << step;
+            if (present)
+                expected.erase(at);
+            expected.push_back(value);
+            break;
+        case 1:
+            ASSERT_EQ(list.AddHead(CollidingKey{value}, it), !present) << step;
+            if (present)
+                expected.erase(at);
+            expected.insert(expected.begin(), value);
+            break;
+        case 2: {
+            // Before the element in the middle, when there is one.
+            vosk::HashListT<CollidingKey>::Iterator where;
+            int target = -1;
+            if (!expected.empty()) {
+                target = expected[expected.size() / 2];
+                list.Find(CollidingKey{target}, where);
+            }
+            ASSERT_EQ(list.Insert(CollidingKey{value}, where, true, it), !present) << step;
+            if (target == value)
+                break;
+            if (present)
+                expected.erase(at);
+            const auto place =
+                target < 0 ? expected.begin() : std::find(expected.begin(), expected.end(), target);
+            expected.insert(place, value);
+            break;
+        }
+        default:
+            ASSERT_EQ(list.Remove(CollidingKey{value}), present) << step;
+            if (present)
+                expected.erase(at);
+            break;
+        }
+        std::vector<int> listed;
+        for (auto walk = list.GetFirst(); walk.IsValid(); ++walk)
+            listed.push_back(walk.cref_At().value);
+        ASSERT_EQ(listed, expected) << step;
+        for (int key = 0; key < 40; ++key) {
+            CollidingKey* found = nullptr;
+            const bool held = std::find(expected.begin(), expected.end(), key) != expected.end();
+            ASSERT_EQ(list.Find(CollidingKey{key}, found), held) << step << " " << key;
+            if (held) {
+                ASSERT_EQ(found->value, key) << step;
+            }
+        }
+    }
+}
+
 TEST(HashListInserterT, AddMovesPresentValuesToTheEnd)
 {
     HashList list = Make({"a", "b"});
