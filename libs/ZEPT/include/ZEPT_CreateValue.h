@@ -16,8 +16,9 @@ IValuePtr CreateValue(const Textura::LightStringT<char>& typeName, const Textura
 // (no value at all) for null data or a count below 1.
 IValuePtr CreateByteArrayValue(const void* data, int count);
 
-// While a batch stands on a thread, the small values that thread makes are carved one
-// after the other from blocks of 16 KiB instead of taking a heap block each. A block
+// While a batch stands on a thread, the small values that thread makes, and the
+// property sets, are carved one after the other from blocks of 16 KiB instead of
+// taking a heap block each. A block
 // goes back when the last value carved from it is released, on whatever thread (a
 // thread counts the values it releases from one block and settles them when it
 // releases a value of another block or ends, so the last block a thread released

@@ -229,8 +229,17 @@ class PropertySet : public Holdwell::UnknownImplBase, public Interface, public v
     static constexpr bool kEditable = std::is_same_v<Interface, IEditProperties>;
 
 public:
-    PropertySet() = default;
+    // Provided, so that making a set does not first zero the room of its pairs.
+    PropertySet() noexcept {}
     explicit PropertySet(const OrderedProperties& pairs) : m_Map(pairs) {}
+
+    // Sets come in numbers with the values they hold (a row of a result set read from
+    // a request is one): inside a value batch they are carved beside their values.
+    static void* operator new(std::size_t size) { return Private::AllocateValueBlock(size); }
+    static void operator delete(void* block, std::size_t size) noexcept
+    {
+        Private::FreeValueBlock(block, size);
+    }
 
     bool GetProperty(const Textura::LightStringT<char16_t>& name, VariantValue& value) const override
     {
@@ -278,12 +287,14 @@ class Properties : public PropertySet<IProperties, Properties>
 {
 public:
     using PropertySet::PropertySet;
+    Properties() noexcept {}
 };
 
 class EditProperties : public PropertySet<IEditProperties, EditProperties>
 {
 public:
     using PropertySet::PropertySet;
+    EditProperties() noexcept {}
 
     void Empty() override { m_Map.Empty(); }
     void RemoveProperty(const Textura::LightStringT<char16_t>& name) override { m_Map.Remove(name); }

@@ -81,7 +81,7 @@ struct FreeBlock
 // chunk or ends. Until then the chunk may stay, however few of its values live.
 constexpr std::size_t kChunkBytes = std::size_t(16) << 10;
 constexpr std::size_t kChunkHeader = 16;
-constexpr std::size_t kCarvedMax = 256; // larger values take heap blocks
+constexpr std::size_t kCarvedMax = 1024; // larger blocks come from the heap (a property set fits)
 constexpr std::size_t kRegionBytes = std::size_t(1) << 30;
 constexpr std::size_t kWarmChunks = 256; // free chunks that keep their pages: 4 MiB
 constexpr std::int64_t kOpenBias = std::int64_t(1) << 40;

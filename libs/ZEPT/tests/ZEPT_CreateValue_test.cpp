@@ -1,6 +1,7 @@
 #include "ZEPT_TestSupport.h"
 
 #include <ZEPT_CreateValue.h>
+#include <ZEPT_Properties.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -69,33 +70,44 @@ TEST(CreateByteArrayValue, CopiesTheBytesOrGivesNoValue)
     EXPECT_NE(data, bytes.GetData());
 }
 
-// Values of a batch, enough to fill many of its blocks, handed to other threads that
-// check and release them while the batch goes on making more (in blocks that come
-// back as their last values go), and values that outlive their batch and their thread:
-// every value keeps its payload until its own release.
+// Values and property sets of a batch, enough to fill many of its blocks, handed to
+// other threads that check and release them while the batch goes on making more (in
+// blocks that come back as their last values go), and values that outlive their batch
+// and their thread: every value and set keeps its payload until its own release.
 TEST(ValueBatch, ConcurrencyValuesKeepTheirPayloadsWhereverAndWheneverReleased)
 {
     constexpr int kRounds = 40;
     constexpr int kValues = 500; // a round of three kinds fills several blocks
     std::mutex lock;
     std::condition_variable ready;
-    std::vector<std::vector<IValuePtr>> rounds;
+    struct Round
+    {
+        std::vector<IValuePtr> values;
+        std::vector<IPropertiesPtrC> sets; // one for each value's row, holding its three
+    };
+    std::vector<Round> rounds;
     bool done = false;
     std::vector<IValuePtr> kept; // outlive the batch and the maker
     std::thread maker([&] {
         const ValueBatch batch;
         for (int round = 0; round < kRounds; ++round) {
-            std::vector<IValuePtr> values;
+            Round made;
+            std::vector<IValuePtr>& values = made.values;
             for (int i = 0; i < kValues; ++i) {
                 const ValueBatch nested;
                 values.push_back(Make(round * kValues + i));
                 values.push_back(Make(i * 0.5));
                 values.push_back(Text(u"forty characters of a name in the row..."));
+                const IEditPropertiesPtr set = CreateEditProperties();
+                set->SetProperty(u"ID", VariantValue(values[3 * i]));
+                set->SetProperty(u"Amount", VariantValue(values[3 * i + 1]));
+                set->SetProperty(u"Name", VariantValue(values[3 * i + 2]));
+                made.sets.push_back(IPropertiesPtrC(set));
             }
             if (round % 10 == 0)
                 kept.push_back(values.front());
             const std::lock_guard<std::mutex> guard(lock);
-            rounds.push_back(std::move(values));
+            rounds.push_back(std::move(made));
             ready.notify_all();
         }
         const std::lock_guard<std::mutex> guard(lock);
@@ -105,21 +117,30 @@ TEST(ValueBatch, ConcurrencyValuesKeepTheirPayloadsWhereverAndWheneverReleased)
     std::atomic<int> wrong{0}, checked{0};
     const auto check = [&] {
         for (;;) {
-            std::vector<IValuePtr> values;
+            Round taken;
             {
                 std::unique_lock<std::mutex> guard(lock);
                 ready.wait(guard, [&] { return done || !rounds.empty(); });
                 if (rounds.empty())
                     return;
-                values = std::move(rounds.back());
+                taken = std::move(rounds.back());
                 rounds.pop_back();
             }
+            const std::vector<IValuePtr>& values = taken.values;
             const int first = As<int>(values[0]);
             for (int i = 0; i < kValues; ++i) {
                 wrong += As<int>(values[3 * i]) != first + i;
                 wrong += As<double>(values[3 * i + 1]) != i * 0.5;
                 wrong +=
                     As<StringW>(values[3 * i + 2]) != StringW(u"forty characters of a name in the row...");
+            }
+            taken.values.clear(); // the sets hold the last references
+            for (int i = 0; i < kValues; ++i) {
+                const IPropertiesPtrC& set = taken.sets[i];
+                wrong += set->PropertyCount() != 3;
+                wrong += GetIntProperty(set, u"id", -1) != first + i;
+                wrong += GetStringProperty(set, u"Name", u"") !=
+                    StringW(u"forty characters of a name in the row...");
             }
             checked += 1;
         }
