@@ -323,11 +323,11 @@ public:
             parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(token.properties));
             return;
         }
-        const QueryValue value = ValueOf(token);
+        QueryValue value = ValueOf(token);
         if (token.node)
             m_pSpareNode.Swap(token.node);
         if (parent.properties)
-            parent.properties->SetProperty(m_Names.Get(localName), value);
+            parent.properties->SetProperty(m_Names.Get(localName), std::move(value));
         else if (parent.strings)
             parent.strings->Add(ValueText(value));
     }

@@ -45,6 +45,10 @@ struct IEditProperties : public IProperties
     // An absent name is ignored.
     virtual void RemoveProperty(const Textura::LightStringT<char16_t>& name) = 0;
     virtual void SetProperty(const Textura::StringT<char16_t>& name, const VariantValue& value) = 0;
+    // The same, taking over the value's reference instead of counting one more (every
+    // count is an atomic operation); the value is left empty. A temporary value comes
+    // here by itself.
+    virtual void SetProperty(const Textura::StringT<char16_t>& name, VariantValue&& value) = 0;
 
 protected:
     ~IEditProperties() = default;

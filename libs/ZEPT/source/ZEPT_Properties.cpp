@@ -9,6 +9,7 @@
 #include <list>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 namespace ZEPT {
 
@@ -123,19 +124,8 @@ public:
         const PairList::const_iterator found = Locate(name);
         return found == m_Pairs.end() ? nullptr : &*found;
     }
-    void Set(const Textura::StringT<char16_t>& name, const VariantValue& value)
-    {
-        const PairList::iterator found = Locate(name);
-        if (found != m_Pairs.end()) {
-            found->second = value;
-            return;
-        }
-        m_Pairs.emplace_back(name, value);
-        if (m_bIndexed)
-            AddToIndex(std::prev(m_Pairs.end()));
-        else if (m_Pairs.size() > kLinearPairs)
-            BuildIndex();
-    }
+    void Set(const Textura::StringT<char16_t>& name, const VariantValue& value) { Slot(name) = value; }
+    void Set(const Textura::StringT<char16_t>& name, VariantValue&& value) { Slot(name) = std::move(value); }
     void Remove(const Textura::LightStringT<char16_t>& name)
     {
         const PairList::iterator pair = Locate(name);
@@ -157,6 +147,19 @@ public:
 private:
     static constexpr std::size_t kLinearPairs = 8;
 
+    // The value under the name, a new empty one appended when the name is absent.
+    VariantValue& Slot(const Textura::StringT<char16_t>& name)
+    {
+        const PairList::iterator found = Locate(name);
+        if (found != m_Pairs.end())
+            return found->second;
+        Pair_Prop& added = m_Pairs.emplace_back(name, VariantValue());
+        if (m_bIndexed)
+            AddToIndex(std::prev(m_Pairs.end()));
+        else if (m_Pairs.size() > kLinearPairs)
+            BuildIndex();
+        return added.second;
+    }
     PairList::iterator Locate(const Textura::LightStringT<char16_t>& name) const
     {
         auto& pairs = const_cast<PairList&>(m_Pairs);
@@ -302,6 +305,10 @@ public:
     {
         m_Map.Set(name, value);
     }
+    void SetProperty(const Textura::StringT<char16_t>& name, VariantValue&& value) override
+    {
+        m_Map.Set(name, std::move(value));
+    }
 };
 
 // Steps 2 and 3 of a typed read: the value as T, or the default.
@@ -444,8 +451,8 @@ void AppendProperties(const IEditPropertiesPtr& target, const IPropertiesPtrC& s
     if (source.IsNull())
         return;
     for (Iterator_Pair_Prop it = source->PropertiesBegin(); !it.AtEnd(); it.Next()) {
-        const Pair_Prop pair = it.c_At();
-        target->SetProperty(pair.first, pair.second);
+        Pair_Prop pair = it.c_At();
+        target->SetProperty(pair.first, std::move(pair.second));
     }
 }
 

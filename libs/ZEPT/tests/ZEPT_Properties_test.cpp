@@ -96,6 +96,35 @@ TEST(Properties, SmallSetsFindNamesOfTheirLengthIgnoringCase)
     }
 }
 
+// A value handed over moves into the set, new name or old, and leaves the caller's
+// empty; a value passed as it stands is shared, one more reference.
+TEST(Properties, HandedOverValuesAreTakenAndOthersShared)
+{
+    const auto counted = [](const VariantValue& v) {
+        return dynamic_cast<const Holdwell::RefCounted&>(*v.GetValue()).GetRefCount();
+    };
+    for (const char16_t* name : {u"d", u"A"}) { // appended, replaced in place
+        IEditPropertiesPtr set = ThreePairs();
+        VariantValue given(StringW(u"given"));
+        const IValue* payload = given.GetValue().Get();
+        set->SetProperty(name, std::move(given));
+        SCOPED_TRACE(name[0] == u'd' ? "appended" : "replaced");
+        EXPECT_TRUE(given.IsNull());
+        VariantValue stored;
+        ASSERT_TRUE(set->GetProperty(name, stored));
+        EXPECT_EQ(stored.GetValue().Get(), payload);
+        EXPECT_EQ(counted(stored), 2); // the set's and `stored`
+        EXPECT_EQ(NamesOf(set),
+                  name[0] == u'd' ? (Names{u"c", u"a", u"b", u"d"}) : (Names{u"c", u"a", u"b"}));
+
+        const VariantValue kept(7);
+        set->SetProperty(name, kept);
+        EXPECT_EQ(counted(kept), 2);
+        EXPECT_EQ(counted(stored), 1); // the value handed over is released on replacement
+        EXPECT_EQ(GetIntProperty(set, name, 0), 7);
+    }
+}
+
 TEST(Properties, TypedReadsConvertOrGiveTheDefault)
 {
     IEditPropertiesPtr set = ThreePairs();
