@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -131,14 +132,13 @@ public:
         const PairList::iterator pair = Locate(name);
         if (pair == m_Pairs.end())
             return;
-        if (m_bIndexed)
-            m_Index.erase(Textura::LightStringT<char16_t>(pair->first.c_str(), pair->first.Length()));
+        if (m_pIndex)
+            m_pIndex->erase(Textura::LightStringT<char16_t>(pair->first.c_str(), pair->first.Length()));
         m_Pairs.erase(pair);
     }
     void Empty()
     {
-        m_Index.clear();
-        m_bIndexed = false;
+        m_pIndex.reset();
         m_Pairs.clear();
     }
     int Count() const { return static_cast<int>(m_Pairs.size()); }
@@ -146,6 +146,8 @@ public:
 
 private:
     static constexpr std::size_t kLinearPairs = 8;
+    using Index =
+        std::unordered_map<Textura::LightStringT<char16_t>, PairList::iterator, NameHash, NameEqual>;
 
     // The value under the name, a new empty one appended when the name is absent.
     VariantValue& Slot(const Textura::StringT<char16_t>& name)
@@ -154,43 +156,53 @@ private:
         if (found != m_Pairs.end())
             return found->second;
         Pair_Prop& added = m_Pairs.emplace_back(name, VariantValue());
-        if (m_bIndexed)
-            AddToIndex(std::prev(m_Pairs.end()));
+        if (m_pIndex)
+            AddToIndex(*m_pIndex, std::prev(m_Pairs.end()));
         else if (m_Pairs.size() > kLinearPairs)
             BuildIndex();
         return added.second;
     }
+    // The walk of a small set is inline in its callers; the index and the comparison of
+    // names of one length stand out of line, so that the walk sets up no room for them.
     PairList::iterator Locate(const Textura::LightStringT<char16_t>& name) const
     {
         auto& pairs = const_cast<PairList&>(m_Pairs);
-        if (m_bIndexed) {
-            const auto found = m_Index.find(name);
-            return found == m_Index.end() ? pairs.end() : found->second;
-        }
+        if (m_pIndex)
+            return LocateIndexed(name);
         // Names of other lengths never match, whatever their case: they are told apart
         // here without a call, which most pairs of a row of differing names take.
         const int length = name.Length();
         for (auto it = pairs.begin(); it != pairs.end(); ++it)
-            if (it->first.Length() == length && NameTraits::Equal(it->first, name))
+            if (it->first.Length() == length && SameName(it->first, name))
                 return it;
         return pairs.end();
     }
-    void AddToIndex(PairList::iterator pair)
+    [[gnu::noinline]] static bool SameName(const Textura::StringT<char16_t>& stored,
+                                           const Textura::LightStringT<char16_t>& name)
+    {
+        return NameTraits::Equal(stored, name);
+    }
+    [[gnu::noinline]] PairList::iterator LocateIndexed(const Textura::LightStringT<char16_t>& name) const
+    {
+        const auto found = m_pIndex->find(name);
+        return found == m_pIndex->end() ? const_cast<PairList&>(m_Pairs).end() : found->second;
+    }
+    [[gnu::noinline]] static void AddToIndex(Index& index, PairList::iterator pair)
     {
         const Textura::StringT<char16_t>& stored = pair->first;
-        m_Index.emplace(Textura::LightStringT<char16_t>(stored.c_str(), stored.Length()), pair);
+        index.emplace(Textura::LightStringT<char16_t>(stored.c_str(), stored.Length()), pair);
     }
-    void BuildIndex()
+    [[gnu::noinline]] void BuildIndex()
     {
+        auto index = std::make_unique<Index>();
         for (auto it = m_Pairs.begin(); it != m_Pairs.end(); ++it)
-            AddToIndex(it);
-        m_bIndexed = true;
+            AddToIndex(*index, it);
+        m_pIndex = std::move(index);
     }
 
     NodePool m_Pool; // before the list, which returns its nodes to it
     PairList m_Pairs{PoolAllocator<Pair_Prop>(&m_Pool)};
-    bool m_bIndexed = false;
-    std::unordered_map<Textura::LightStringT<char16_t>, PairList::iterator, NameHash, NameEqual> m_Index;
+    std::unique_ptr<Index> m_pIndex; // made when the set grows beyond kLinearPairs
 };
 
 // Walks the pairs of a set, holding the set alive. Pairs removed while the iterator

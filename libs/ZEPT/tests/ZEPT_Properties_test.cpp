@@ -96,6 +96,43 @@ TEST(Properties, SmallSetsFindNamesOfTheirLengthIgnoringCase)
     }
 }
 
+// Sets large enough for the index behave as small ones: names found ignoring case and
+// replaced in place, removed ones gone from the index too, order kept; emptied, a set
+// builds its index again, and a copy has its own.
+TEST(Properties, LargeSetsFindNamesThroughTheirIndex)
+{
+    const auto fill = [](const IEditPropertiesPtr& set, int count) {
+        for (int i = 0; i < count; ++i) {
+            const char16_t name[] = {u'P', u'a', u'i', u'r', char16_t(u'A' + i), 0};
+            set->SetProperty(name, VariantValue(i));
+        }
+    };
+    IEditPropertiesPtr set = CreateEditProperties();
+    fill(set, 20);
+    set->SetProperty(u"PAIRC", VariantValue(100));
+    set->RemoveProperty(u"pairb");
+    set->SetProperty(u"Extra", VariantValue(200));
+    EXPECT_EQ(set->PropertyCount(), 20);
+    EXPECT_EQ(GetIntProperty(set, u"pairt", -1), 19);
+    EXPECT_EQ(GetIntProperty(set, u"PairC", -1), 100);
+    EXPECT_EQ(GetIntProperty(set, u"extra", -1), 200);
+    EXPECT_FALSE(ContainsProperty(set, u"PairB"));
+    const Names names = NamesOf(set);
+    EXPECT_EQ(names.front(), u"PairA");
+    EXPECT_EQ(names[1], u"PairC");
+    EXPECT_EQ(names.back(), u"Extra");
+
+    const IEditPropertiesPtr copy = CopyProperties(IPropertiesPtrC(set));
+    set->Empty();
+    EXPECT_FALSE(ContainsProperty(set, u"PairA"));
+    fill(set, 12);
+    EXPECT_EQ(set->PropertyCount(), 12);
+    EXPECT_EQ(GetIntProperty(set, u"PAIRL", -1), 11);
+    EXPECT_FALSE(ContainsProperty(set, u"Extra"));
+    EXPECT_EQ(NamesOf(copy), names);
+    EXPECT_EQ(GetIntProperty(copy, u"EXTRA", -1), 200);
+}
+
 // A value handed over moves into the set, new name or old, and leaves the caller's
 // empty; a value passed as it stands is shared, one more reference.
 TEST(Properties, HandedOverValuesAreTakenAndOthersShared)
