@@ -2039,6 +2039,10 @@ private:
     void DiscardOne()
     {
         Node* node = m_ReadChain.last;
+        // A node that dies leaves the table of nodes: the slot of the one discarded
+        // next is fetched meanwhile, as a commit may discard millions in a row.
+        if (const Node* next = node->CachePrev_())
+            m_Nodes.Prefetch(next->GetPosition());
         Unchain(m_ReadChain, node);
         m_nCachedBytes -= node->GetCacheBytes_();
         node->Release();
