@@ -386,6 +386,7 @@ private:
     ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
     DisplayTypeEnum m_DisplayType = dtUndefined;
     AllowEditingTypeEnum m_AllowEditing = etUndefined;
+    unsigned m_nHolderIndex = 0; // its place among m_pTagImpl's holders
     bool m_bConcatenateValues = false;
     bool m_bRootSqlDest = true;
     bool m_bSqlDestIgnoreParent = false;

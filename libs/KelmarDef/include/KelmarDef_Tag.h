@@ -163,8 +163,9 @@ public:
     std::vector<Textura::StringT<char16_t>> GetGroupsAllowedToEdit() const { return m_Groups; }
 
     // The field definitions that hold the tag, told when its ID changes: each enters
-    // when it takes the tag and leaves when it lets it go.
-    void AddHolder_(FieldDef* field) const { m_Holders.push_back(field); }
+    // when it takes the tag and leaves when it lets it go (the last holder takes its
+    // place). Each knows its place, so that leaving costs no search.
+    void AddHolder_(FieldDef* field) const;
     void RemoveHolder_(FieldDef* field) const;
 
 protected:

@@ -403,6 +403,58 @@ TEST(FieldDef, TagIDsThatDifferInCase)
     EXPECT_TRUE(Finds(segment, u"x", true, x1));
 }
 
+// A tag held by many field definitions follows every one still holding it when its ID
+// changes, whatever order the others let it go in (the oldest first, as a clear frees
+// them, the newest first, every other one, by taking another tag).
+TEST(FieldDef, ATagRenamesTheFieldsStillHoldingIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> leave; // by index of creation; -1 - i: field i takes another tag
+    };
+    const std::vector<Case> cases = {
+        {"oldest first", {0, 1, 2, 3, 4}},
+        {"newest first", {7, 6, 5, 4}},
+        {"every other one", {0, 2, 4, 6}},
+        {"in between and the last", {3, 7, 1, 5}},
+        {"by another tag", {-1 - 0, -1 - 5, 2, -1 - 7}},
+        {"all of them", {4, 0, 7, 1, 6, 2, 5, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SegmentPtr segment = Segment(u"S");
+        const TagPtr tag = Tag(u"OLD");
+        std::vector<FieldDefPtr> fields, groups;
+        for (int i = 0; i < 8; ++i) {
+            groups.push_back(Field(u"G" + std::u16string(1, static_cast<char16_t>(u'0' + i))));
+            fields.push_back(FieldDef::Create(false));
+            fields.back()->SetTag(tag);
+            groups.back()->AddChild(fields.back());
+            segment->AddFieldDef(groups.back());
+        }
+        std::vector<bool> holds(8, true);
+        for (const int leave : c.leave) {
+            if (leave < 0) {
+                fields[-1 - leave]->SetTag(Tag(u"OTHER"));
+                holds[-1 - leave] = false;
+            } else {
+                fields[leave]->Detach();
+                fields[leave].Reset(); // gone: the tag must not reach it
+                holds[leave] = false;
+            }
+        }
+        tag->SetID(u"NEW");
+        for (int i = 0; i < 8; ++i) {
+            FieldDefPtr found, old;
+            EXPECT_EQ(holds[i], groups[i]->FindChildFieldDef(S(u"NEW"), found)) << i;
+            EXPECT_FALSE(groups[i]->FindChildFieldDef(S(u"OLD"), old)) << i;
+            if (holds[i]) {
+                EXPECT_EQ(fields[i].Get(), found.Get()) << i;
+            }
+        }
+    }
+}
+
 // The top level is walked in place: the iterator keeps what it walks, a clone walks on
 // its own, and both give the tree's order.
 TEST(FieldDef, TheTopLevelIteratorWalksTheTreeInPlace)

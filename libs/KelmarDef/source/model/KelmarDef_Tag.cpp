@@ -55,13 +55,20 @@ void TagImpl::SetID(const Text& id)
     });
 }
 
-// Searched from the latest holder, the likeliest to go first.
+void TagImpl::AddHolder_(FieldDef* field) const
+{
+    field->m_nHolderIndex = static_cast<unsigned>(m_Holders.size());
+    m_Holders.push_back(field);
+}
+
 void TagImpl::RemoveHolder_(FieldDef* field) const
 {
-    const auto it = std::find(m_Holders.rbegin(), m_Holders.rend(), field);
-    if (it == m_Holders.rend())
+    const unsigned index = field->m_nHolderIndex;
+    if (index >= m_Holders.size() || m_Holders[index] != field)
         return;
-    *it = m_Holders.back();
+    FieldDef* last = m_Holders.back();
+    m_Holders[index] = last;
+    last->m_nHolderIndex = index;
     m_Holders.pop_back();
 }
 
