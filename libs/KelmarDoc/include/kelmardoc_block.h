@@ -438,7 +438,7 @@ private:
     String m_KeyFieldValue;
     BlockArrayPtr m_pChildBlocks;
     FieldArrayPtr m_pChildFields;
-    HashTable_Fields_ByLocus m_ChildFieldsByLocus;
+    FieldLocusTable m_ChildFieldsByLocus;
     Chronel::DateTime m_CreationDate;
     KelmarUser::UserID m_CreatorID;
     Chronel::DateTime m_ChangeDate;

@@ -34,6 +34,8 @@
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
 
+#include <vector>
+
 namespace KelmarDef {
 class SqlDest;
 }
@@ -64,19 +66,59 @@ struct FieldLocus
     int m_Index = 0;
 };
 
-// A locus hashes by its tag alone, so that renumbering never moves a field between
-// buckets; a stored field matches a locus when tag id and repeated index are equal.
-// Two stored fields are the same entry only when they are the same field.
-struct HashTraits_Fields_ByLocus
+// The child fields of one parent by locus. A locus hashes by its tag alone, so that
+// renumbering never moves a field between chains; a field matches a locus when tag id
+// and repeated index are equal, and every repetition of a tag shares one chain, in
+// the order the fields joined, so that a look-up gives the first that matches. The
+// table points at the fields without holding them: a field is in it only while it is
+// a child of the parent, whose child list holds it. The nodes lie in one array, so
+// that a field's arrival and leaving allocate nothing of their own.
+class FieldLocusTable
 {
-    static int HashValue(const FieldPtr& field);
-    static int HashValue(const FieldLocus& locus) { return locus.m_Tag.GetHashValue(); }
-    static bool Equal(const FieldPtr& stored, const FieldPtr& other) { return stored.Get() == other.Get(); }
-    static bool Equal(const FieldPtr& stored, const Field* other) { return stored.Get() == other; }
-    static bool Equal(const FieldPtr& stored, const FieldLocus& locus);
-};
+public:
+    FieldLocusTable() = default;
+    FieldLocusTable(const FieldLocusTable&) = delete;
+    FieldLocusTable& operator=(const FieldLocusTable&) = delete;
 
-using HashTable_Fields_ByLocus = vosk::HashTableT<FieldPtr, HashTraits_Fields_ByLocus>;
+    // False, with nothing changed, when the field is in already.
+    bool Add(Field* field);
+    bool Remove(const Field* field);
+    bool Contains(const Field* field) const;
+    bool Contains(const FieldLocus& locus) const;
+    // The first field of the locus; false and the empty pointer when there is none.
+    bool Lookup(const FieldLocus& locus, FieldPtr& out) const;
+    void RemoveAll();
+    // Room for `count` fields without growing.
+    void Reserve(int count);
+
+private:
+    struct Node
+    {
+        Field* field;
+        int hash; // the tag's, as the field joined
+        int prev;
+        int next;
+    };
+    struct Chain
+    {
+        int first = -1;
+        int last = -1;
+    };
+
+    Chain& ChainOf(int hash) { return m_Chains[static_cast<std::size_t>(hash) & (m_Chains.size() - 1)]; }
+    const Chain& ChainOf(int hash) const
+    {
+        return m_Chains[static_cast<std::size_t>(hash) & (m_Chains.size() - 1)];
+    }
+    int Find(const Field* field) const;
+    template <class Match>
+    int FindIn(int hash, Match match) const;
+    void Link(int index);
+    void Rechain(std::size_t chains);
+
+    std::vector<Node> m_Nodes;
+    std::vector<Chain> m_Chains; // a power of two of them, or none
+};
 
 class Field : public Loomer::MTRefObject,
               public ZEPT::UpdatableObject,
@@ -443,7 +485,7 @@ private:
     mutable int m_EmptyState = 0; // 0 not yet known, 1 empty, 2 not empty
     mutable Holdwell::RefDataPtr<vosk::ArrayT<String>> m_pDisplayValues; // filled by const queries
     FieldArrayPtr m_pChildFields;
-    HashTable_Fields_ByLocus m_ChildFieldsByLocus;
+    FieldLocusTable m_ChildFieldsByLocus;
     bool m_bIsValidating = false;
     bool m_bIsHierarchical = false;
     bool m_bNotifyOnChange = false;

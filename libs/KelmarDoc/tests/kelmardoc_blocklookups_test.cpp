@@ -488,7 +488,18 @@ TEST(BlockContent, RandomCreationAndRemovalKeepDefinitionOrderNumbersAndTables)
                 } else {
                     ASSERT_EQ(field->GetRepeatedIndex(), 0) << "step " << step;
                 }
+                // The locus table finds every field at its locus: a repetition is the
+                // only one there, fields of a tag that is not repeated share index 0.
+                FieldPtr atLocus;
+                ASSERT_TRUE(b->FindChildField(field->GetLocus(), atLocus)) << "step " << step;
+                ASSERT_EQ(atLocus->CompareLocus(*field), 0) << "step " << step;
+                if (field->IsRepeated()) {
+                    ASSERT_EQ(atLocus, field) << "step " << step;
+                }
             }
+            for (const char16_t* tag : tags)
+                ASSERT_FALSE(b->ContainsChildField(FieldLocus(String(tag), b->GetChildFieldCount())))
+                    << "step " << step;
             BlockPtr found;
             if (b->HasIndexedKey_()) {
                 ASSERT_TRUE(document->FindBlockByKey(b->GetKey(), found)) << "step " << step;

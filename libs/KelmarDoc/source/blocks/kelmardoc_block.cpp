@@ -349,17 +349,17 @@ bool Block::MoveTo_(const DocNodeInsertSpec& spec, DocNodeLocation& location)
 
 void Block::InsertChildByLocus_(Field* field)
 {
-    m_ChildFieldsByLocus.Add(field->Self());
+    m_ChildFieldsByLocus.Add(field);
 }
 
 void Block::RemoveChildByLocus_(Field* field)
 {
-    m_ChildFieldsByLocus.Remove(field->Self());
+    m_ChildFieldsByLocus.Remove(field);
 }
 
 void Block::RestoreChildField_(Field* field)
 {
-    if (m_ChildFieldsByLocus.Contains(field->Self()))
+    if (m_ChildFieldsByLocus.Contains(field))
         return;
     UpdateRepeatedIndexes(field->Self(), false);
     InsertChildByLocus_(field);

@@ -176,6 +176,7 @@ void Block::PreAllocateFields(int count)
         return;
     m_pChildFields = FieldArrayPtr(new FieldArray);
     m_pChildFields->Reserve(count);
+    m_ChildFieldsByLocus.Reserve(count);
 }
 
 FieldPtr Block::CreateField(const String& fieldPath, const String& value)

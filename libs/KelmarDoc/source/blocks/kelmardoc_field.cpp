@@ -54,16 +54,165 @@ String Plain(const String& value)
 int MID_KELMARDOC_FIELD_VALUE_CHANGED = ZEPT::Notifications::GenerateMessageID();
 int MID_KELMARDOC_FIELD_DEFINITION_CHANGED = ZEPT::Notifications::GenerateMessageID();
 
-int HashTraits_Fields_ByLocus::HashValue(const FieldPtr& field)
+// ---- the locus table ----------------------------------------------------------------------
+
+namespace {
+
+int TagHash(const Field* field)
 {
     return field->GetTagID().GetHashValue();
 }
 
-bool HashTraits_Fields_ByLocus::Equal(const FieldPtr& stored, const FieldLocus& locus)
+bool AtLocus(const Field* field, const FieldLocus& locus)
 {
-    // Every repetition of a tag shares one bucket: the index, compared first, passes
-    // over the others without a look at their tags.
-    return stored->GetRepeatedIndex() == locus.m_Index && stored->CompareLocus(locus) == 0;
+    // The index, compared first, passes over the other repetitions of the tag without
+    // a look at their tags.
+    return field->GetRepeatedIndex() == locus.m_Index && field->CompareLocus(locus) == 0;
+}
+
+} // namespace
+
+template <class Match>
+int FieldLocusTable::FindIn(int hash, Match match) const
+{
+    if (m_Nodes.empty())
+        return -1;
+    for (int i = ChainOf(hash).first; i >= 0; i = m_Nodes[static_cast<std::size_t>(i)].next) {
+        if (match(m_Nodes[static_cast<std::size_t>(i)].field))
+            return i;
+    }
+    return -1;
+}
+
+int FieldLocusTable::Find(const Field* field) const
+{
+    if (m_Nodes.empty())
+        return -1;
+    return FindIn(TagHash(field), [field](const Field* stored) { return stored == field; });
+}
+
+bool FieldLocusTable::Contains(const Field* field) const
+{
+    return Find(field) >= 0;
+}
+
+bool FieldLocusTable::Contains(const FieldLocus& locus) const
+{
+    if (m_Nodes.empty())
+        return false;
+    return FindIn(locus.m_Tag.GetHashValue(),
+                  [&locus](const Field* stored) { return AtLocus(stored, locus); }) >= 0;
+}
+
+bool FieldLocusTable::Lookup(const FieldLocus& locus, FieldPtr& out) const
+{
+    const int found =
+        m_Nodes.empty() ? -1 : FindIn(locus.m_Tag.GetHashValue(), [&locus](const Field* stored) {
+            return AtLocus(stored, locus);
+        });
+    if (found < 0) {
+        out = FieldPtr();
+        return false;
+    }
+    out = m_Nodes[static_cast<std::size_t>(found)].field->Self();
+    return true;
+}
+
+void FieldLocusTable::Link(int index)
+{
+    Node& node = m_Nodes[static_cast<std::size_t>(index)];
+    Chain& chain = ChainOf(node.hash);
+    node.prev = chain.last;
+    node.next = -1;
+    if (chain.last >= 0)
+        m_Nodes[static_cast<std::size_t>(chain.last)].next = index;
+    else
+        chain.first = index;
+    chain.last = index;
+}
+
+void FieldLocusTable::Rechain(std::size_t chains)
+{
+    // Each old chain is walked first to last, so that the fields of one tag keep their
+    // order in the new one.
+    std::vector<Chain> old(chains);
+    old.swap(m_Chains);
+    for (const Chain& chain : old) {
+        for (int i = chain.first; i >= 0;) {
+            const int next = m_Nodes[static_cast<std::size_t>(i)].next;
+            Link(i);
+            i = next;
+        }
+    }
+}
+
+void FieldLocusTable::Reserve(int count)
+{
+    if (count <= 0)
+        return;
+    m_Nodes.reserve(static_cast<std::size_t>(count));
+    std::size_t chains = m_Chains.empty() ? 8 : m_Chains.size();
+    while (chains < static_cast<std::size_t>(count))
+        chains *= 2;
+    if (chains != m_Chains.size())
+        Rechain(chains);
+}
+
+bool FieldLocusTable::Add(Field* field)
+{
+    const int hash = TagHash(field);
+    if (!m_Nodes.empty() && FindIn(hash, [field](const Field* stored) { return stored == field; }) >= 0)
+        return false;
+    if (m_Chains.empty())
+        Rechain(8);
+    else if (m_Nodes.size() >= m_Chains.size())
+        Rechain(m_Chains.size() * 2);
+    m_Nodes.push_back(Node{field, hash, -1, -1});
+    Link(static_cast<int>(m_Nodes.size()) - 1);
+    return true;
+}
+
+bool FieldLocusTable::Remove(const Field* field)
+{
+    const int index = Find(field);
+    if (index < 0)
+        return false;
+    const auto unlink = [this](int i) {
+        const Node& node = m_Nodes[static_cast<std::size_t>(i)];
+        Chain& chain = ChainOf(node.hash);
+        if (node.prev >= 0)
+            m_Nodes[static_cast<std::size_t>(node.prev)].next = node.next;
+        else
+            chain.first = node.next;
+        if (node.next >= 0)
+            m_Nodes[static_cast<std::size_t>(node.next)].prev = node.prev;
+        else
+            chain.last = node.prev;
+    };
+    unlink(index);
+    // The last node takes the free place; its neighbours and its chain learn of it.
+    const int last = static_cast<int>(m_Nodes.size()) - 1;
+    if (index != last) {
+        Node& moved = m_Nodes[static_cast<std::size_t>(index)];
+        moved = m_Nodes[static_cast<std::size_t>(last)];
+        Chain& chain = ChainOf(moved.hash);
+        if (moved.prev >= 0)
+            m_Nodes[static_cast<std::size_t>(moved.prev)].next = index;
+        else
+            chain.first = index;
+        if (moved.next >= 0)
+            m_Nodes[static_cast<std::size_t>(moved.next)].prev = index;
+        else
+            chain.last = index;
+    }
+    m_Nodes.pop_back();
+    return true;
+}
+
+void FieldLocusTable::RemoveAll()
+{
+    std::vector<Node>().swap(m_Nodes);
+    std::vector<Chain>().swap(m_Chains);
 }
 
 // ---- ordering by definition -------------------------------------------------------------

@@ -380,17 +380,17 @@ bool Field::MoveTo_(const DocNodeInsertSpec& spec, DocNodeLocation& location)
 
 void Field::InsertChildByLocus_(Field* child)
 {
-    m_ChildFieldsByLocus.Add(child->Self());
+    m_ChildFieldsByLocus.Add(child);
 }
 
 void Field::RemoveChildByLocus_(Field* child)
 {
-    m_ChildFieldsByLocus.Remove(child->Self());
+    m_ChildFieldsByLocus.Remove(child);
 }
 
 void Field::RestoreChildField_(Field* child)
 {
-    if (m_ChildFieldsByLocus.Contains(child->Self()))
+    if (m_ChildFieldsByLocus.Contains(child))
         return;
     UpdateRepeatedIndexes(child->Self(), false);
     InsertChildByLocus_(child);
