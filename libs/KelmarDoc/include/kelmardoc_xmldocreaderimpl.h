@@ -111,10 +111,13 @@ public:
         OnUnknownAttributes;
 
 private:
-    // One open element and what was built for it (a skipped field holds none).
+    // One open element and what was built for it (a skipped field holds none). The
+    // name is one of the format's constant names, or the copy in `keep` of a name
+    // outside the format.
     struct Token
     {
-        String name;
+        XMLView name;
+        String keep;
         DocumentPtr document;
         BlockPtr block;
         FieldPtr field;
@@ -137,7 +140,11 @@ private:
     };
 
     void Register_();
+    // `name` is a constant of the format, which outlives the token.
     Token& Push_(const XMLView& name);
+    // For an element outside the format, whose name the parser's text holds only for
+    // the moment.
+    Token& PushCopy_(const XMLView& name);
     void Pop_(const XMLView& name);
     // Refuses the root position and any parent not listed.
     void CheckParent_(const XMLView& name, const std::vector<XMLView>& parents) const;

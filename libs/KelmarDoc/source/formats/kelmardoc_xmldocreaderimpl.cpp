@@ -308,8 +308,18 @@ Chronel::DateTime XMLDocReaderImpl::ReadDateTime_(const XMLView& element, const 
 
 XMLDocReaderImpl::Token& XMLDocReaderImpl::Push_(const XMLView& name)
 {
-    m_Stack.push_back(Token{String(name), {}, {}, {}, {}, {}});
+    m_Stack.push_back(Token{name, {}, {}, {}, {}, {}, {}});
     return m_Stack.back();
+}
+
+XMLDocReaderImpl::Token& XMLDocReaderImpl::PushCopy_(const XMLView& name)
+{
+    Token& token = Push_(name);
+    // The view stays on the copy's characters as the token moves: the block goes with
+    // it.
+    token.keep = String(name);
+    token.name = token.keep;
+    return token;
 }
 
 void XMLDocReaderImpl::Pop_(const XMLView& name)
@@ -346,7 +356,7 @@ void XMLDocReaderImpl::CheckParent_(const XMLView& name, const std::vector<XMLVi
 void XMLDocReaderImpl::DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
                                       Markwell::XMLAttributesPtr)
 {
-    Push_(qName);
+    PushCopy_(qName);
     if (m_Ignored.empty()) {
         m_Ignored.push_back(Ignored{String(qName), m_Stack.size()});
         Warning(u"XML element %s is ignored.", String(qName).SQuote());
