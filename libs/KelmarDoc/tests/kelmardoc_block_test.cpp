@@ -195,6 +195,46 @@ TEST(BlockRefusals, ExactTextsAndNothingLinked)
     EXPECT_EQ(root->GetChildBlockCount(), 1);
 }
 
+// A child block made where its parent may not hold it is refused with the same text
+// whether the document hears its announcements or not (a document nobody hears, or one
+// inside an update, takes new blocks without a move), and nothing joins either way.
+TEST(BlockRefusals, ACreatedChildBlockIsRefusedAlikeHeardOrNot)
+{
+    enum class Road
+    {
+        Heard,
+        Unheard,
+        InsideUpdate
+    };
+    std::vector<std::string> texts;
+    for (const Road road : {Road::Heard, Road::Unheard, Road::InsideUpdate}) {
+        const DocumentPtr document = NewDocument();
+        const BlockPtr root = document->GetRootBlock();
+        root->SetChildFieldValue(u"KEY", u"1");
+        ZEPT::Notifications::Receiver receiver;
+        if (road == Road::Heard)
+            document->RegisterReceiver_Messages(&receiver, true);
+        if (road == Road::InsideUpdate)
+            document->BeginUpdate();
+        texts.push_back(KelmarTest::RaisedText([&] { root->CreateChildBlock(BlockDef(u"OTH")); }));
+        const BlockPtr series = root->CreateChildBlock(BlockDef(u"FOND.SER"));
+        if (road == Road::InsideUpdate)
+            document->EndUpdate();
+        if (road == Road::Heard)
+            document->RegisterReceiver_Messages(&receiver, false);
+        EXPECT_EQ(root->GetChildBlockCount(), 1);
+        EXPECT_EQ(root->GetChildBlock(0).Get(), series.Get());
+        EXPECT_EQ(Children(root.Get()).back(), series.Get());
+        EXPECT_EQ(document->GetBlockCount(), 2);
+        EXPECT_EQ(series->GetLevel(), 1);
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_NE(texts[0].find("because this block may not contain blocks of type"), std::string::npos)
+        << texts[0];
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(texts[2], texts[0]);
+}
+
 TEST(BlockRefusals, ARefusedRemovalLeavesTheNodeWhereItWas)
 {
     const DocumentPtr document = NewDocument();

@@ -181,11 +181,7 @@ void Block::ChildAdding(DocNode* node)
     if (!document)
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
     if (Block* child = node->AsBlock_()) {
-        if (!CanContainChildBlock(child->Self()))
-            Private::ThrowBlockResourceError(
-                Private::IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK, "IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK",
-                child->GetKey().GetText().SQuote(), m_Key.GetText().SQuote(), child->GetBlockDefID());
-        static_cast<DocNodeTree*>(GetTree())->CheckArrivingBlocks_(node);
+        Private::CheckChildBlock(*this, *child);
     } else if (const Field* field = node->AsField_()) {
         CheckChildField_(*field);
     }
@@ -195,6 +191,15 @@ void Block::ChildAdding(DocNode* node)
         document->Changed(true);
     else
         document->DoBlockChildAdding(Self(), node->Self());
+}
+
+void Private::CheckChildBlock(const Block& parent, Block& child)
+{
+    if (!parent.CanContainChildBlock(child.Self()))
+        Private::ThrowBlockResourceError(Private::IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK,
+                                         "IDS_BLOCK_MAY_NOT_CONTAIN_BLOCK", child.GetKey().GetText().SQuote(),
+                                         parent.GetKey().GetText().SQuote(), child.GetBlockDefID());
+    static_cast<DocNodeTree*>(parent.GetTree())->CheckArrivingBlocks_(&child);
 }
 
 void Block::CheckChildField_(const Field& field) const

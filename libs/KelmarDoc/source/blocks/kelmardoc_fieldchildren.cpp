@@ -112,36 +112,44 @@ void NumberRun(DocNodeLocation at, int index)
     }
 }
 
-// A new field that goes behind every child of its parent joins the tree by the node
+} // namespace
+
+// A new node that goes behind every child of its parent joins the tree by the node
 // template's load road while the document takes no notice of announcements: of the
-// announce hooks only the parent's check can refuse it, the tree's has nothing to say
-// about a field, and what the parent's tells the document the report of the field
-// tells it again (see AnnouncementsSuperseded_). A field behind a block would be put
-// in front of the blocks, which only a move does. False, with nothing changed, when
-// the field must take the road of a move.
-bool AppendLoaded(DocNode* parent, const FieldPtr& field)
+// announce hooks only the parent's checks can refuse it (run here in their place),
+// the tree's has nothing to say about a field or a block without a key of its own,
+// and what the parent's tells the document the report of the node tells it again
+// (see AnnouncementsSuperseded_). A field behind a block would be put in front of the
+// blocks, which only a move does. False, with nothing changed, when the node must take
+// the road of a move.
+bool AppendLoaded(DocNode* parent, const DocNodePtr& node)
 {
     const Document* document = parent->GetDocument_();
     if (!document || !document->AnnouncementsSuperseded_())
         return false;
+    if (node->GetTree() || node->GetParent_() || !node->GetChildren().IsEmpty())
+        return false;
+    const Field* field = node->AsField_();
+    const Block* block = node->AsBlock_();
+    if (block ? block->HasIndexedKey_() : !field)
+        return false;
     const auto& children = parent->GetChildren();
-    if (!children.IsEmpty() && children.GetLast().cref_At()->IsBlock())
+    if (field && !children.IsEmpty() && children.GetLast().cref_At()->IsBlock())
         return false;
-    if (field->GetTree() || field->GetParent_() || !field->GetChildren().IsEmpty())
-        return false;
-    if (const Block* block = parent->AsBlock_()) {
-        if (block->IsSortingChildBlocks())
+    if (const Block* parentBlock = parent->AsBlock_()) {
+        if (parentBlock->IsSortingChildBlocks())
             return false;
-        block->CheckChildField_(*field);
-    } else if (const Field* group = parent->AsField_()) {
+        if (field)
+            parentBlock->CheckChildField_(*field);
+        else
+            CheckChildBlock(*parentBlock, *node->AsBlock_());
+    } else if (const Field* group = parent->AsField_(); group && field) {
         group->CheckChildField_(*field);
     } else {
         return false;
     }
-    return parent->AppendLoaded_(DocNodePtr(field));
+    return parent->AppendLoaded_(node);
 }
-
-} // namespace
 
 void RenumberRepetitions(Field* field, bool removing)
 {
@@ -230,7 +238,7 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
             repeatedIndex = before->GetRepeatedIndex() + 1;
     }
     field->SetRepeatedIndex_(repeatedIndex);
-    if (index == fields.Count() && AppendLoaded(parent, field))
+    if (index == fields.Count() && AppendLoaded(parent, DocNodePtr(field)))
         return;
     const auto& children = parent->GetChildren();
     DocNodeLocation location;

@@ -88,6 +88,15 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
 // targets are kept.
 DocNodeInsertSpec KeepFieldsBeforeBlocks(const DocNode* node, const DocNodeInsertSpec& spec);
 
+// Appends a node just made (a field or a block) behind every child of its parent
+// without the announcements of a move, when the document takes no notice of them;
+// false, with nothing changed, when the node must be moved there instead.
+bool AppendLoaded(DocNode* parent, const DocNodePtr& node);
+
+// Raises the error of a block that may not hold `child`, and of a subtree arriving
+// with blocks of one key.
+void CheckChildBlock(const Block& parent, Block& child);
+
 // An iterator over a shared array that keeps the array alive: the node's arrays may
 // be replaced while the iterator is read.
 template <class T>

@@ -241,6 +241,17 @@ BlockPtr Document::CreateBlock(const BlockDefPtrC& blockDef, const DocNodeInsert
     if (place.m_pTree != &m_DocNodes)
         Faulter::ThrowAssertException("&m_DocNodes == pTree", kFile, __LINE__);
     BlockPtr block(new Block(blockDef, IsThreadSafe()));
+    // A block made behind every child of its parent (as a reader makes them) joins the
+    // way a read field does when nothing takes notice of the announcements of a move.
+    if (DocNode* parent = place.m_pParent; parent && parent->GetTree() == &m_DocNodes && !place.m_bBefore) {
+        const auto& children = parent->GetChildren();
+        const bool behindAll =
+            children.IsEmpty() ? !place.m_Location.IsValid()
+                               : place.m_Location.IsValid() && place.m_Location.BelongsTo(children) &&
+                                     place.m_Location.cref_At().Get() == children.GetLast().cref_At().Get();
+        if (behindAll && Private::AppendLoaded(parent, DocNodePtr(block)))
+            return block;
+    }
     DocNodeLocation location;
     block->MoveTo_(place, location);
     return block;
