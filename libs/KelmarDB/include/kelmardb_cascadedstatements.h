@@ -506,8 +506,11 @@ private:
     {
         String name;
         std::shared_ptr<const DetailColumns> columns;
+        // The entry of the rows' INSERT text in the set they went into.
+        const QuerySet* set = nullptr;
+        Tablora::QueryParamRows rows;
     };
-    const DetailTable& DetailTable_(const String& name);
+    DetailTable& DetailTable_(const String& name);
 
     Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
     Holdwell::CoPtr<Tablora::IConnection> m_pConnection;

@@ -975,6 +975,8 @@ SaveSqlDestStatementComposer::SaveSqlDestStatementComposer(
 void SaveSqlDestStatementComposer::CollectRecords()
 {
     m_Records.Empty();
+    // Room for the records of most documents at once.
+    m_Records.Reserve(16);
     m_nCursor = 0;
     SavePlan& plan = *m_pPlan;
     // Blocks come before their fields and parent fields before their children in
@@ -1233,12 +1235,11 @@ DetailFallback FallbackOf(const String& name)
 
 } // namespace
 
-const SaveSqlDestStatementComposer::DetailTable&
-SaveSqlDestStatementComposer::DetailTable_(const String& name)
+SaveSqlDestStatementComposer::DetailTable& SaveSqlDestStatementComposer::DetailTable_(const String& name)
 {
     // The catalogue finds a table under any spelling of its name; the few tables of
     // one document are told apart by the name as the records give it.
-    for (const DetailTable& table : m_DetailTables)
+    for (DetailTable& table : m_DetailTables)
         if (SameName(table.name, name))
             return table;
     DetailTable table;
@@ -1297,7 +1298,7 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
 {
     if (group.GetDocKeyColumn().IsEmpty())
         return;
-    const DetailTable& table = DetailTable_(group.GetTableName());
+    DetailTable& table = DetailTable_(group.GetTableName());
     Assert(table.columns != nullptr, "!tableDef.IsEmpty()", __LINE__);
     const DetailColumns& detail = *table.columns;
     const vosk::ArrayT<ColumnDefPtrC>& columns = detail.columns;
@@ -1383,7 +1384,14 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
         }
         params->Add(Param(names[at], value));
     }
-    AppendQuerySetRow(inserts, detail.insertText, columns.Count(), params);
+    // The rows of a table share their entry: it is looked up in the set once.
+    if (table.set != &inserts || table.rows.IsNull()) {
+        AppendQuerySetRow(inserts, detail.insertText, columns.Count(), params);
+        table.set = &inserts;
+        inserts.Lookup(detail.insertText, table.rows);
+    } else {
+        table.rows->AddRow(params);
+    }
 }
 
 // ---- reference links ---------------------------------------------------------------
