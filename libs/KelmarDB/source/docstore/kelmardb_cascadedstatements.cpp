@@ -290,7 +290,8 @@ FieldSqlDest::FieldSqlDest(FieldPtrC field, const String& tableName, const Strin
 {
     for (; !sourceFields.AtEnd(); sourceFields.Next())
         m_SourceFields.Add(sourceFields.c_At());
-    const KelmarDef::FieldDef::PtrC def = m_pField->GetFieldDef();
+    // The field holds its definition: no count is taken for a look at it.
+    const KelmarDef::FieldDef* def = m_pField->GetFieldDef_();
     if (!(def && def->GetSqlDestIgnoreParent())) {
         m_pParentField = m_pField->GetParentField();
         if (m_pParentField)
@@ -872,7 +873,7 @@ InsertGroup::InsertGroup(const String& tableName, const KelmarDef::BlockKey& blo
 void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool concatenate,
                            SegmentTable* memo)
 {
-    const KelmarDef::FieldDef::PtrC def = record.GetField()->GetFieldDef();
+    const KelmarDef::FieldDef* def = record.GetField()->GetFieldDef_();
     Holdwell::CoPtrC<KelmarDef::ISegment> segment = def->GetSegment();
     SegmentTable local;
     SegmentTable& known = memo ? *memo : local;
@@ -919,7 +920,7 @@ struct RecordOrder
 
 bool Concatenates(const FieldSqlDest& record)
 {
-    return record.GetField()->GetFieldDef()->GetConcatenateValues();
+    return record.GetField()->GetFieldDef_()->GetConcatenateValues();
 }
 
 // INSERT INTO {T} ("A", "B") VALUES (?, ?). A text is made of its table and column
@@ -1000,7 +1001,7 @@ void SaveSqlDestStatementComposer::CollectRecords()
     int position = 0;
     int sequence = 0;
     const auto collect = [&](const KelmarDoc::Field& raw, int blockPosition, int parentPosition) {
-        const KelmarDef::FieldDef::PtrC def = raw.GetFieldDef();
+        const KelmarDef::FieldDef* def = raw.GetFieldDef_();
         // Most fields go to no table at all.
         if (!def || !def->HasSqlDests() || (raw.ValueIsEmpty() && raw.GetNonEmptyChildFieldCount() == 0))
             return;
@@ -1082,7 +1083,7 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
         const bool root = block && !block->GetParentBlock_();
         // Key fields of sub-blocks never reach the master row; a field marked for the
         // root writes from the root block only.
-        if ((field->IsKeyField() && !root) || (!root && field->GetFieldDef()->GetRootSqlDest()))
+        if ((field->IsKeyField() && !root) || (!root && field->GetFieldDef_()->GetRootSqlDest()))
             continue;
         FieldValuesGroupPtr values;
         if (!columns.Lookup(record.GetColumnName(), values)) {
@@ -1123,7 +1124,7 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
     InsertGroup::SegmentTable segmentTable;
     while (inTable(m_nCursor)) {
         const FieldSqlDest& first = *m_Records[m_nCursor];
-        const KelmarDef::FieldDef::PtrC def = first.GetField()->GetFieldDef();
+        const KelmarDef::FieldDef* def = first.GetField()->GetFieldDef_();
         const std::vector<SavePlan::Dest>& dests = m_pPlan->FieldOf(*def).dests;
         const auto planned = std::find_if(dests.begin(), dests.end(), [&](const SavePlan::Dest& dest) {
             return SameName(dest.table, table);
