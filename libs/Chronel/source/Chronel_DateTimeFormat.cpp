@@ -217,78 +217,102 @@ int FormatTimeT(const SYSTEMTIME& t, LCID locale, C* buffer, int size)
     return Checked(TimeFormatCall(t, locale, buffer, size));
 }
 
-// The display form of a simple picture without the locale layer; false for
-// pictures it cannot do, and for years the locale layer refuses.
+// Room for one part of the display form (date or time) with its terminator.
+constexpr int kPartRoom = 63;
+
+// The decimal digits of value, at least `width` of them, at p; the end of them.
 template <class C>
-bool FormatPicture(std::basic_string<C>& out, const CompiledPicture& picture, const SYSTEMTIME& t)
+C* PutDigits(C* p, unsigned value, int width)
+{
+    C digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<C>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int pad = n; pad < width; ++pad)
+        *p++ = C('0');
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+// The display form of a simple picture without the locale layer, at out: the
+// count written, or -1 for pictures it cannot do, for years the locale layer
+// refuses and for texts longer than a part's room.
+template <class C>
+int FormatPicture(C* out, const CompiledPicture& picture, const SYSTEMTIME& t)
 {
     if (!picture.simple || t.wYear < 1 || t.wYear > 9999)
-        return false;
+        return -1;
+    std::size_t bound = 0;
+    for (const PicturePiece& piece : picture.pieces)
+        bound += piece.letter == 0 ? piece.text.size() : 4;
+    if (bound >= static_cast<std::size_t>(kPartRoom))
+        return -1;
+    C* p = out;
     for (const PicturePiece& piece : picture.pieces) {
         const int width = piece.run >= 2 ? 2 : 1;
         switch (piece.letter) {
         case 0:
-            out.append(piece.text.begin(), piece.text.end());
+            for (const char16_t c : piece.text)
+                *p++ = static_cast<C>(c);
             break;
         case u'd':
-            PutNumber(out, t.wDay, width);
+            p = PutDigits(p, t.wDay, width);
             break;
         case u'M':
-            PutNumber(out, t.wMonth, width);
+            p = PutDigits(p, t.wMonth, width);
             break;
         case u'y':
             if (piece.run <= 2)
-                PutNumber(out, t.wYear % 100, piece.run);
+                p = PutDigits(p, t.wYear % 100u, piece.run);
             else
-                PutNumber(out, t.wYear, 4);
+                p = PutDigits(p, t.wYear, 4);
             break;
         case u'h':
         case u'H':
-            PutNumber(out, t.wHour, width);
+            p = PutDigits(p, t.wHour, width);
             break;
         case u'm':
-            PutNumber(out, t.wMinute, width);
+            p = PutDigits(p, t.wMinute, width);
             break;
         case u's':
-            PutNumber(out, t.wSecond, width);
+            p = PutDigits(p, t.wSecond, width);
             break;
         }
     }
-    return true;
+    return static_cast<int>(p - out);
 }
 
+// The text is put together in one buffer of the stack and becomes a string once.
 template <class C>
 Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
 {
     SYSTEMTIME t{};
     value.CopyTo(t);
     const LocaleTexts& texts = GetLocaleTexts(locale);
-    std::basic_string<C> out;
-    out.reserve(32);
-    C buffer[64];
-    std::size_t dateLength = 0;
-    if (FormatPicture(out, texts.datePicture, t)) {
-        dateLength = out.size();
-    } else {
-        dateLength = static_cast<std::size_t>(FormatDateT(t, locale, buffer, 63));
-        out.append(buffer, dateLength);
-    }
+    // The date, a space, the time, the separator and three digits.
+    C text[2 * kPartRoom + 8];
+    int length = FormatPicture(text, texts.datePicture, t);
+    if (length < 0)
+        length = FormatDateT(t, locale, text, kPartRoom);
     // Milliseconds after midnight get the clock as well, so that the text reads
     // back ("00:00:00:045", not a lone ":045").
     const bool clock = t.wHour != 0 || t.wMinute != 0 || t.wSecond != 0 || t.wMilliseconds != 0;
     if (!clock)
-        return ToString(out);
-    if (dateLength != 0)
-        out.push_back(C(' '));
-    if (!FormatPicture(out, texts.timePicture, t)) {
-        const int timeLength = Checked(TimeFormatCall(t, locale, buffer, 63));
-        out.append(buffer, static_cast<std::size_t>(timeLength));
-    }
+        return Textura::StringT<C>(text, length);
+    if (length != 0)
+        text[length++] = C(' ');
+    int timeLength = FormatPicture(text + length, texts.timePicture, t);
+    if (timeLength < 0)
+        timeLength = Checked(TimeFormatCall(t, locale, text + length, kPartRoom));
+    length += timeLength;
     if (t.wMilliseconds != 0) {
-        out.push_back(texts.For<C>().sepTime);
-        PutNumber(out, t.wMilliseconds, 3);
+        text[length++] = texts.For<C>().sepTime;
+        length = static_cast<int>(PutDigits(text + length, t.wMilliseconds, 3) - text);
     }
-    return ToString(out);
+    return Textura::StringT<C>(text, length);
 }
 
 } // namespace

@@ -99,8 +99,18 @@ TEST(DateTimeText, TheDisplayForm)
 // layer says, for the table's locales and for ICU's.
 TEST(DateTimeText, TheDisplayFormAgreesWithTheLocaleLayer)
 {
-    const DateTime moments[] = {kMoment, At(1601, 1, 1, 0, 0, 1), At(1999, 12, 31, 23, 59, 59, 999),
-                                At(2004, 10, 5, 9, 5, 7), At(2010, 1, 2, 12, 0, 0, 7)};
+    const DateTime moments[] = {kMoment,
+                                At(1601, 1, 1, 0, 0, 1),
+                                At(1999, 12, 31, 23, 59, 59, 999),
+                                At(2004, 10, 5, 9, 5, 7),
+                                At(2010, 1, 2, 12, 0, 0, 7),
+                                // Midnight: the date alone; edge years and days.
+                                At(1601, 1, 1),
+                                At(2000, 2, 29),
+                                At(9999, 12, 31),
+                                At(9999, 12, 31, 23, 59, 59, 999),
+                                At(1900, 3, 1, 0, 0, 59, 100),
+                                At(2024, 11, 30, 10, 0, 0)};
     for (const LCID locale :
          {7u, 9u, 1031u, 1033u, 2055u, 2057u, 3079u, 1036u, 1040u, 1043u, 1041u, 1049u, 1024u}) {
         for (const DateTime& moment : moments) {
@@ -108,9 +118,12 @@ TEST(DateTimeText, TheDisplayFormAgreesWithTheLocaleLayer)
             moment.CopyTo(t);
             char16_t date[64];
             char16_t time[64];
+            const bool clock = t.wHour != 0 || t.wMinute != 0 || t.wSecond != 0;
             std::u16string expected(date, static_cast<std::size_t>(FormatDate(t, locale, date, 63)));
-            expected += u' ';
-            expected.append(time, static_cast<std::size_t>(FormatTime(t, locale, time, 63)));
+            if (clock) {
+                expected += u' ';
+                expected.append(time, static_cast<std::size_t>(FormatTime(t, locale, time, 63)));
+            }
             if (t.wMilliseconds != 0) {
                 char16_t separator = 0;
                 GetSepTime(separator, locale);
@@ -122,9 +135,14 @@ TEST(DateTimeText, TheDisplayFormAgreesWithTheLocaleLayer)
             char narrowDate[64];
             char narrowTime[64];
             std::string narrow(narrowDate, static_cast<std::size_t>(FormatDate(t, locale, narrowDate, 63)));
-            narrow += ' ';
-            narrow.append(narrowTime, static_cast<std::size_t>(FormatTime(t, locale, narrowTime, 63)));
+            if (clock) {
+                narrow += ' ';
+                narrow.append(narrowTime, static_cast<std::size_t>(FormatTime(t, locale, narrowTime, 63)));
+            }
             EXPECT_EQ(narrow, Narrow(moment.ToStringA(locale)).substr(0, narrow.size())) << locale;
+            if (!clock) {
+                EXPECT_EQ(narrow, Narrow(moment.ToStringA(locale))) << locale;
+            }
         }
     }
 }
