@@ -1048,10 +1048,17 @@ void IndexImpl::DescriptorSkipList_BeforeFlushNode(void* data, List<DescriptorSk
 
 // 0: nothing was pending, the record goes as it is; 1: the element changed and is
 // written anew; 2: the descriptor lost its last doc pointer and left the list.
+// Doc pointers wait only in a descriptor held in memory: a node queued without its
+// element (one whose links change beside a new node) has none, and is not decoded
+// to find that out.
 void IndexImpl::BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
                                       List<DescriptorSkipListTraits>::Node& node,
                                       Laddera::BeforeFlushNodeResultEnum& result)
 {
+    if (node.ElementIsEmpty_()) {
+        result = Laddera::bfnWrite;
+        return;
+    }
     const DescriptorPtr descriptor = node.GetElement();
     if (descriptor.IsNull() || !descriptor->StoreDocPointers()) {
         result = Laddera::bfnWrite;
