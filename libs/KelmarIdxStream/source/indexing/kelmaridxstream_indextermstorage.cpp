@@ -407,7 +407,10 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         impl.GetSections().InsertNode(at.Use(at.sections, InsertPoints::uSections),
                                       SectionKey(language, spec),
                                       Holdwell::CoPtr<KelmarIdx::ISection>(sectionElement));
-    m_QueuedLeaves.Note(descriptors, leafQueued ? nullptr : leafEntry, leaf);
+    // A queued leaf met again has written nothing to the list: it stands as Holds
+    // found it.
+    if (!leafQueued)
+        m_QueuedLeaves.Note(descriptors, leafEntry, leaf);
 }
 
 bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const
