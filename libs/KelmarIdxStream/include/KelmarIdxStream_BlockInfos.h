@@ -193,6 +193,9 @@ class BlockInfo_Tip_Key : public BlockInfoSearchKey
 public:
     BlockInfo_Tip_Key(const Textura::StringT<char16_t>& docKey, const Textura::StringT<char16_t>& blockKey);
     int CompareBinaryKey(const vosk::BinaryKey& key) const override;
+    // The element key of the live element of this document and block with the ID,
+    // as the list's traits make it, from this key's bytes.
+    vosk::BinaryKey LiveKey(std::int32_t id) const;
 };
 
 // The range of all elements of one document: the first string of the key alone.

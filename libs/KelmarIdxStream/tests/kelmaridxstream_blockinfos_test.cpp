@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <tuple>
+#include <vector>
+
 namespace KelmarIdxStreamTest {
 namespace {
 
@@ -96,6 +99,13 @@ TEST(BlockInfoElementKeys, RunByDocumentBlockIDThenTheLiveFlag)
     EXPECT_EQ(Hex(traits.GetElementKey(Element(traits, 256, u"D\u00E4", u"B"))),
               "44 E4 00 42 00 00 00 01 00 01");
     EXPECT_EQ(Hex(traits.GetElementKey(Element(traits, 5, u"", u"", true))), "00 00 00 00 00 05 00");
+    // The live key a tip key gives for an ID is the element key of such an element.
+    for (const auto& [id, docKey, blockKey] : std::vector<std::tuple<int, const char16_t*, const char16_t*>>{
+             {1, u"D\u00E4", u"B"}, {0x7FFFFFFF, u"", u""}, {0x01020304, kFond42, u"FOND    00000042 1"}}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(KelmarIdxStream::BlockInfo_Tip_Key(String(docKey), String(blockKey)).LiveKey(id) ==
+                    traits.GetElementKey(Element(traits, id, docKey, blockKey)));
+    }
 
     // Id 5 deleted and id 9 live of one document and block, with neighbours.
     f.index->AddBlockInfo(Element(traits, 9, u"B", u"K"));

@@ -257,6 +257,18 @@ BlockInfo_Tip_Key::BlockInfo_Tip_Key(const String& docKey, const String& blockKe
     : BlockInfoSearchKey(MakeKey(docKey, blockKey, -1, true))
 {}
 
+vosk::BinaryKey BlockInfo_Tip_Key::LiveKey(std::int32_t id) const
+{
+    // The tip key is an element key with the ID -1 before its flag byte: the four
+    // bytes of the ID, most significant first, take the ID.
+    Textura::StringT<char> bytes(m_Key.GetBytes(), m_Key.Length());
+    char* const at = bytes.str() + bytes.Length() - 5;
+    const auto bits = static_cast<std::uint32_t>(id);
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<char>((bits >> (24 - 8 * i)) & 0xFF);
+    return vosk::BinaryKey(bytes);
+}
+
 int BlockInfo_Tip_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
 {
     vosk::BinaryKeyComponentComparer comparer(m_Key, key);

@@ -315,15 +315,18 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     BlockInfoPtr docInfo;
     std::int32_t docInfoID = 0;
     bool docInfoNew = false;
+    // A new one's key: the key it was searched by, with its ID.
+    vosk::BinaryKey docInfoKey;
     if (m_KnownDocInfo.Holds(docInfos.GetChangeStamp(), docKey, rootKey)) {
         docInfoID = m_KnownDocInfo.id;
-    } else if (FindLiveInfo(docInfos, BlockInfo_Tip_Key(docKey, rootKey), docInfo,
-                            at.Use(at.docInfos, InsertPoints::uDocInfos))) {
+    } else if (const BlockInfo_Tip_Key tip(docKey, rootKey);
+               FindLiveInfo(docInfos, tip, docInfo, at.Use(at.docInfos, InsertPoints::uDocInfos))) {
         docInfoID = docInfo->GetID();
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
     } else {
         docInfo = docInfos.GetTraits()->CreateElement(Writable(root));
         docInfoID = docInfo->GetID();
+        docInfoKey = tip.LiveKey(docInfoID);
         EnsureInsertPoint(impl.GetDocInfosByID(), docInfoID,
                           at.Use(at.docInfosByID, InsertPoints::uDocInfosByID));
         docInfoNew = true;
@@ -336,15 +339,17 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     BlockInfoPtr blockInfo;
     std::int32_t blockInfoID = 0;
     bool blockInfoNew = false;
+    vosk::BinaryKey blockInfoKey;
     if (m_KnownBlockInfo.Holds(blockInfos.GetChangeStamp(), docKey, blockKey)) {
         blockInfoID = m_KnownBlockInfo.id;
-    } else if (FindLiveInfo(blockInfos, BlockInfo_Tip_Key(docKey, blockKey), blockInfo,
-                            at.Use(at.blockInfos, InsertPoints::uBlockInfos))) {
+    } else if (const BlockInfo_Tip_Key tip(docKey, blockKey);
+               FindLiveInfo(blockInfos, tip, blockInfo, at.Use(at.blockInfos, InsertPoints::uBlockInfos))) {
         blockInfoID = blockInfo->GetID();
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
     } else {
         blockInfo = blockInfos.GetTraits()->CreateElement(Writable(block));
         blockInfoID = blockInfo->GetID();
+        blockInfoKey = tip.LiveKey(blockInfoID);
         blockInfo->SetRelativePos(m_nBlockPosition++);
         EnsureInsertPoint(impl.GetBlockInfosByID(), blockInfoID,
                           at.Use(at.blockInfosByID, InsertPoints::uBlockInfosByID));
@@ -375,7 +380,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // ---- writes ----
     // Each key is made once, for its list and for the by-ID list.
     if (blockInfoNew) {
-        const vosk::BinaryKey key = blockInfos.GetTraits()->GetElementKey(blockInfo);
+        const vosk::BinaryKey& key = blockInfoKey;
         EnsureInsertPoint(blockInfos, key, at.Use(at.blockInfos, InsertPoints::uBlockInfos));
         blockInfos.InsertNode(at.Use(at.blockInfos, InsertPoints::uBlockInfos), key, blockInfo);
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
@@ -383,7 +388,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
                                             blockInfoID, key);
     }
     if (docInfoNew) {
-        const vosk::BinaryKey key = docInfos.GetTraits()->GetElementKey(docInfo);
+        const vosk::BinaryKey& key = docInfoKey;
         EnsureInsertPoint(docInfos, key, at.Use(at.docInfos, InsertPoints::uDocInfos));
         docInfos.InsertNode(at.Use(at.docInfos, InsertPoints::uDocInfos), key, docInfo);
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
