@@ -26,19 +26,27 @@ public:
         }
     }
 
-    // Only the entries that name a node are released; a point used on a few levels,
-    // or not at all, costs little.
+    // Only the levels a search or an insertion reached are released; a point used on a
+    // few levels, or not at all, costs little.
     void Clear()
     {
-        for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {
+        for (int i = 0; i < filledTo; ++i) {
             if (forwardUpdate[i])
                 forwardUpdate[i] = nullptr;
             if (backwardUpdate[i])
                 backwardUpdate[i] = nullptr;
         }
-        std::fill_n(forwardAt, SKIPLIST_MAXLEVEL, -1LL);
-        std::fill_n(backwardAt, SKIPLIST_MAXLEVEL, -1LL);
+        std::fill_n(forwardAt, filledTo, -1LL);
+        std::fill_n(backwardAt, filledTo, -1LL);
+        filledTo = 0;
         unsearchedFrom = SKIPLIST_MAXLEVEL;
+    }
+
+    // Before anything writes the levels below `levels`: Clear leaves the ones above.
+    void Reach(int levels)
+    {
+        if (levels > filledTo)
+            filledTo = levels;
     }
 
     // forwardUpdate[i]: the node before the insert position at level i, whose forward
@@ -54,6 +62,8 @@ public:
     // The levels from this one up, all of them kept in memory, were not searched:
     // an insertion whose node reaches them searches them (SkipListT::InsertNode).
     int unsearchedFrom = SKIPLIST_MAXLEVEL;
+    // The levels from this one up are empty, every position -1 (Reach).
+    int filledTo = 0;
 };
 
 } // namespace Laddera

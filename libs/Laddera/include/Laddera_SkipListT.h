@@ -570,6 +570,7 @@ public:
             return;
         pInsertPoint->Clear();
         const int top = SearchTop();
+        pInsertPoint->Reach(top + 1);
         NodeRef x = m_pHead;
         NodeRef last;
         for (int i = top; i >= 0; --i) {
@@ -603,6 +604,7 @@ public:
     bool FillAboveRun_(const K& key, Node* equal, int top, InsertPoint* pInsertPoint)
     {
         const long long bound = MaxDataNodes_();
+        pInsertPoint->Reach(top + 1);
         // Held, so that a node loaded meanwhile cannot take the address of either.
         const NodeRef equalRef(equal, true);
         Node* above = nullptr;
@@ -631,6 +633,7 @@ public:
         LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         pInsertPoint->Clear();
+        pInsertPoint->Reach(SearchTop() + 1);
         for (int i = SearchTop(); i >= 0; --i) {
             pInsertPoint->forwardUpdate[i] = NodeRef(m_pTail->GetPrev(i), true);
             pInsertPoint->backwardUpdate[i] = m_pTail;
@@ -689,6 +692,7 @@ public:
         // The new last node is below the end on each of its levels; the levels above
         // still end at the node they did.
         const NodeRef last(m_pTail->GetPrev(0), true);
+        pInsertPoint->Reach(last->GetLevel());
         for (int i = 0; i < last->GetLevel(); ++i)
             pInsertPoint->forwardUpdate[i] = last;
         return created;
@@ -848,6 +852,7 @@ public:
             }
         } else {
             const int level = ChooseNodeLevel(key);
+            pInsertPoint->Reach(level);
             if (level > pInsertPoint->unsearchedFrom)
                 SearchKeptLevels(key, pInsertPoint);
             for (int i = m_nCurrentLevel; i < level; ++i) {
@@ -1478,6 +1483,7 @@ private:
     {
         const int from = pInsertPoint->unsearchedFrom;
         pInsertPoint->unsearchedFrom = SKIPLIST_MAXLEVEL;
+        pInsertPoint->Reach(SearchTop() + 1);
         const SearchGuard guard(this);
         Node* x = m_pHead.Get();
         Node* last = nullptr;
@@ -1497,6 +1503,10 @@ private:
         long long position = -1;
         int landed = 0;
         const int top = SearchTop();
+        // A point the file cannot fill stays as it was: a fresh one needs no Clear.
+        if (!CanSearchFile(key))
+            return false;
+        pInsertPoint->Reach(top + 1);
         if (!DescendInFile(key, true, position, landed, top, pInsertPoint->forwardAt,
                            pInsertPoint->backwardAt, &pInsertPoint->unsearchedFrom)) {
             pInsertPoint->unsearchedFrom = SKIPLIST_MAXLEVEL;

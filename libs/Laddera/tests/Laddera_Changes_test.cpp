@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -371,6 +372,54 @@ TEST(SkipListChanges, ANodeAboveTheListLevelExtendsTheInsertPoint)
         EXPECT_EQ(list.GetTail_(), at.backwardUpdate[i].Get());
     }
     EXPECT_TRUE(at.forwardUpdate[3].IsNull());
+}
+
+// Clear empties only the levels the point was filled to: every way of filling it, and
+// an insertion that lifts the list to a level its search never reached, must be
+// emptied all the way up, the nodes let go, for the point to be used again.
+TEST(SkipListChanges, ClearEmptiesEveryLevelAnyFillReached)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TestList&, TestList::InsertPoint&)> fill;
+    };
+    const Case cases[] = {
+        {"a search for a missing key", [](TestList& l, TestList::InsertPoint& at) { l.FillInsertPoint(25, &at); }},
+        {"a search for a key held", [](TestList& l, TestList::InsertPoint& at) { l.FillInsertPoint(30, &at); }},
+        {"the end", [](TestList& l, TestList::InsertPoint& at) { l.FillInsertPointAtEnd(&at); }},
+        {"an insertion above the list's level",
+         [](TestList& l, TestList::InsertPoint& at) {
+             l.FillInsertPoint(25, &at);
+             EXPECT_TRUE(l.InsertNode(&at, 25, Wide("x")));
+             EXPECT_EQ(27, l.GetCurrentLevel());
+         }},
+        {"an append", [](TestList& l, TestList::InsertPoint& at) { EXPECT_TRUE(l.AppendNode(&at, 50, Wide("x"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f(Levels({1, 3, 5, 2}), true);
+        for (int key : {10, 20, 30, 40})
+            f.list->Insert(key, Wide("a"));
+        f.Reopen(Always(0)); // level 27 from here on
+        TestList::InsertPoint at;
+        c.fill(*f.list, at);
+        EXPECT_FALSE(at.forwardUpdate[0].IsNull());
+        at.Clear();
+        for (int i = 0; i < Laddera::SKIPLIST_MAXLEVEL; ++i) {
+            EXPECT_TRUE(at.forwardUpdate[i].IsNull()) << i;
+            EXPECT_TRUE(at.backwardUpdate[i].IsNull()) << i;
+            EXPECT_EQ(-1, at.forwardAt[i]) << i;
+            EXPECT_EQ(-1, at.backwardAt[i]) << i;
+        }
+        EXPECT_EQ(Laddera::SKIPLIST_MAXLEVEL, at.unsearchedFrom);
+        // Used again, the point leads where a fresh one does.
+        f.list->FillInsertPoint(35, &at);
+        EXPECT_TRUE(f.list->InsertNode(&at, 35, Wide("y")));
+        const std::vector<std::string> items = Contents(*f.list);
+        EXPECT_TRUE(std::is_sorted(items.begin(), items.end())) << testing::PrintToString(items);
+        EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "35=y"));
+    }
 }
 
 TEST(SkipListChanges, AnInsertPointNeverFilledRaisesAndUndoesItself)
