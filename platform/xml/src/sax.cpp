@@ -410,6 +410,7 @@ struct SaxReader::Impl
 
         explicit operator bool() const { return !m_impl->stopped; }
         Impl* operator->() const { return m_impl; }
+        Impl& operator*() const { return *m_impl; }
 
     private:
         Impl* m_impl;
@@ -646,6 +647,21 @@ bool IsBlank(const xmlChar* text, std::size_t n)
     return true;
 }
 
+// Whether a piece of text is still to be handed to the handler one by one: text it
+// takes none of (any text, or white space alone where it wants no blanks) is passed
+// over, and text it takes joined is kept for the next event.
+[[gnu::always_inline]] inline bool TextLeftToDeliver(Impl& impl, const xmlChar* ch, std::size_t len)
+{
+    const TextDelivery delivery = impl.handler.GetTextDelivery();
+    if (delivery == TextDelivery::None || (delivery == TextDelivery::NoBlanks && IsBlank(ch, len)))
+        return false;
+    if (delivery == TextDelivery::AllJoined) {
+        impl.Join(ch, len);
+        return false;
+    }
+    return true;
+}
+
 // Hands a piece of text the handler wants to it, in the context of the callback.
 [[gnu::always_inline]] inline void DeliverText(Impl::Entered& impl, const xmlChar* ch, std::size_t len)
 {
@@ -670,14 +686,8 @@ bool IsBlank(const xmlChar* text, std::size_t n)
     // Text passed over still counts towards the expansion bound: the parser did the work.
     if (!impl->Delivered(static_cast<std::size_t>(len)))
         return;
-    const TextDelivery delivery = impl->handler.GetTextDelivery();
-    if (delivery == TextDelivery::None ||
-        (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len))))
+    if (!TextLeftToDeliver(*impl, ch, static_cast<std::size_t>(len)))
         return;
-    if (delivery == TextDelivery::AllJoined) {
-        impl->Join(ch, static_cast<std::size_t>(len));
-        return;
-    }
     DeliverText(impl, ch, static_cast<std::size_t>(len));
 }
 
@@ -692,15 +702,8 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
         !quick->stopped && len > 0 &&
         quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
         quick->delivered += static_cast<std::size_t>(len);
-        const TextDelivery delivery = quick->handler.GetTextDelivery();
-        if (delivery == TextDelivery::None ||
-            (delivery == TextDelivery::NoBlanks && IsBlank(ch, static_cast<std::size_t>(len))))
-            return;
-        if (delivery == TextDelivery::AllJoined) {
-            quick->Join(ch, static_cast<std::size_t>(len));
-            return;
-        }
-        DeliverCounted(ctx, ch, len);
+        if (TextLeftToDeliver(*quick, ch, static_cast<std::size_t>(len)))
+            DeliverCounted(ctx, ch, len);
         return;
     }
     DeliverChecked(ctx, ch, len);
