@@ -220,23 +220,6 @@ int FormatTimeT(const SYSTEMTIME& t, LCID locale, C* buffer, int size)
 // Room for one part of the display form (date or time) with its terminator.
 constexpr int kPartRoom = 63;
 
-// The decimal digits of value, at least `width` of them, at p; the end of them.
-template <class C>
-C* PutDigits(C* p, unsigned value, int width)
-{
-    C digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<C>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (int pad = n; pad < width; ++pad)
-        *p++ = C('0');
-    while (n > 0)
-        *p++ = digits[--n];
-    return p;
-}
-
 // The display form of a simple picture without the locale layer, at out: the
 // count written, or -1 for pictures it cannot do, for years the locale layer
 // refuses and for texts longer than a part's room.

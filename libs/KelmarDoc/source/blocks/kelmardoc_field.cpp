@@ -86,8 +86,6 @@ int FieldLocusTable::FindIn(int hash, Match match) const
 
 int FieldLocusTable::Find(const Field* field) const
 {
-    if (m_Nodes.empty())
-        return -1;
     return FindIn(TagHash(field), [field](const Field* stored) { return stored == field; });
 }
 
@@ -98,8 +96,6 @@ bool FieldLocusTable::Contains(const Field* field) const
 
 bool FieldLocusTable::Contains(const FieldLocus& locus) const
 {
-    if (m_Nodes.empty())
-        return false;
     return FindIn(locus.m_Tag.GetHashValue(),
                   [&locus](const Field* stored) { return AtLocus(stored, locus); }) >= 0;
 }
@@ -107,9 +103,7 @@ bool FieldLocusTable::Contains(const FieldLocus& locus) const
 bool FieldLocusTable::Lookup(const FieldLocus& locus, FieldPtr& out) const
 {
     const int found =
-        m_Nodes.empty() ? -1 : FindIn(locus.m_Tag.GetHashValue(), [&locus](const Field* stored) {
-            return AtLocus(stored, locus);
-        });
+        FindIn(locus.m_Tag.GetHashValue(), [&locus](const Field* stored) { return AtLocus(stored, locus); });
     if (found < 0) {
         out = FieldPtr();
         return false;
@@ -161,7 +155,7 @@ void FieldLocusTable::Reserve(int count)
 bool FieldLocusTable::Add(Field* field)
 {
     const int hash = TagHash(field);
-    if (!m_Nodes.empty() && FindIn(hash, [field](const Field* stored) { return stored == field; }) >= 0)
+    if (FindIn(hash, [field](const Field* stored) { return stored == field; }) >= 0)
         return false;
     if (m_Chains.empty())
         Rechain(8);
