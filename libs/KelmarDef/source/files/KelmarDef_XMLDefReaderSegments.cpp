@@ -296,10 +296,15 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
 
     const FieldDefPtr field = FieldDef::Create(reader.GetDefinitionSet()->IsThreadSafe());
     field->SetTag(tag);
-    field->SetConcatenateValues(concatenate);
-    field->SetConcatenatedDisplayString(a.Get(u"ConcatenatedDisplay"));
-    field->SetRootSqlDest(rootSqlDest);
-    field->SetSqlDestIgnoreParent(ignoreParent);
+    // A new field definition has these flags' defaults: only another value is set, so
+    // that a field as most files write it counts no change before it enters its segment.
+    if (concatenate != field->GetConcatenateValues())
+        field->SetConcatenateValues(concatenate);
+    field->SetConcatenatedDisplayString(a.Text(u"ConcatenatedDisplay"));
+    if (rootSqlDest != field->GetRootSqlDest())
+        field->SetRootSqlDest(rootSqlDest);
+    if (ignoreParent != field->GetSqlDestIgnoreParent())
+        field->SetSqlDestIgnoreParent(ignoreParent);
     field->SetImageData(a.Get(u"ImageData"));
     if (a.Has(u"DependsOn"))
         reader.GetReadState<Dependencies>().byMaster[Textura::ToStdString(a.Get(u"DependsOn"))].push_back(
