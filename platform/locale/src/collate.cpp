@@ -21,7 +21,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -197,6 +201,30 @@ private:
     }
 };
 
+std::atomic<int> gAsciiOrderBuilds{0};
+
+// The ASCII orders of the whole process, one per collation locale and setting, each
+// built by the first thread that opens a collator for them: the collators OpenCollator
+// opens for one locale and setting order alike, so one table answers for all of them.
+// A table never changes once built and lives as long as the process (threads may
+// compare while it ends), so threads read it without a lock.
+const AsciiOrder* SharedAsciiOrder(const std::string& locale, bool numeric, const UCollator* collator)
+{
+    struct Tables
+    {
+        std::mutex mutex;
+        std::map<std::pair<std::string, bool>, std::unique_ptr<const AsciiOrder>> orders; // null: none
+    };
+    static Tables* const tables = new Tables;
+    const std::lock_guard<std::mutex> lock(tables->mutex);
+    auto [entry, made] = tables->orders.try_emplace({locale, numeric});
+    if (made) {
+        entry->second = AsciiOrder::For(collator);
+        gAsciiOrderBuilds.fetch_add(1, std::memory_order_relaxed);
+    }
+    return entry->second.get();
+}
+
 // Text whose units are all below U+0300 is in FCD form: no character there
 // decomposes into anything that starts with a combining mark. Units or'ed
 // together may refuse some such texts, never admit another. The units are read
@@ -272,7 +300,7 @@ private:
         std::string locale;
         bool numeric;
         UCollator* collator;
-        std::unique_ptr<AsciiOrder> ascii;
+        const AsciiOrder* ascii; // shared by the threads (SharedAsciiOrder)
         UCollator* fcd = nullptr; // made on first use
     };
 
@@ -309,7 +337,7 @@ private:
             UCollator* collator = OpenCollator(locale.c_str(), numeric);
             if (!collator)
                 return Root(locale, numeric); // not remembered: the next call tries again
-            entries_.push_back({locale, numeric, collator, AsciiOrder::For(collator)});
+            entries_.push_back({locale, numeric, collator, SharedAsciiOrder(locale, numeric, collator)});
         }
         recent_[next_] = {true, lcid, numeric, index};
         next_ = (next_ + 1) % recent_.size();
@@ -325,7 +353,7 @@ private:
         lastNumeric_ = numeric;
         returned_ = entry;
         lastCollator_ = entries_[entry].collator;
-        lastAscii_ = entries_[entry].ascii.get();
+        lastAscii_ = entries_[entry].ascii;
         return lastCollator_;
     }
 
@@ -340,11 +368,11 @@ private:
             UCollator* collator = OpenCollator("root", numeric);
             if (!collator)
                 return nullptr;
-            entries_.push_back({"root", numeric, collator, AsciiOrder::For(collator)});
+            entries_.push_back({"root", numeric, collator, SharedAsciiOrder("root", numeric, collator)});
         }
         haveLast_ = false; // the next call looks the locale up again
         returned_ = index;
-        lastAscii_ = entries_[index].ascii.get();
+        lastAscii_ = entries_[index].ascii;
         return entries_[index].collator;
     }
 
@@ -580,6 +608,11 @@ std::u16string DecodeForLocale(LCID lcid, const char* s, int n)
 void SetCollatorFaultForTesting(int level)
 {
     gCollatorFault.store(level, std::memory_order_relaxed);
+}
+
+int AsciiOrderBuildsForTesting()
+{
+    return gAsciiOrderBuilds.load(std::memory_order_relaxed);
 }
 
 } // namespace detail

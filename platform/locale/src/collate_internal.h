@@ -10,5 +10,8 @@ namespace platform::detail {
 // Collators a thread already holds stay in use, so tests switch it before a new
 // thread collates.
 void SetCollatorFaultForTesting(int level);
+// How many ASCII orders the process has built: one per collation locale and setting,
+// whichever threads collate.
+int AsciiOrderBuildsForTesting();
 
 } // namespace platform::detail

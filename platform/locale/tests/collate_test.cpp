@@ -10,6 +10,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -742,6 +743,52 @@ TEST(Collators, WithoutAnyCollatorTextsCompareByCodeUnits)
         EXPECT_EQ(1, KeyOrder(a, b));
         EXPECT_EQ("1:units", GetSortKeyVersion(kGerman));
     });
+}
+
+// Threads that open the collators of a locale at the same moment build its ASCII
+// order once per setting and share it, and every thread orders ASCII and other words
+// exactly as ICU does in that setting.
+TEST(CollatorsConcurrency, ThreadsOpeningALocaleAtOnceShareOneAsciiOrderPerSetting)
+{
+    constexpr LCID kFrench = 1036; // opened by no other test of this program
+    std::vector<std::u16string> words(kWords);
+    for (const char16_t* ascii : {u"archive", u"Archive", u"arch-ive", u"x10", u"x2", u"record", u"Record's"})
+        words.emplace_back(ascii);
+    const std::uint32_t settings[] = {SORT_STRINGSORT, SORT_STRINGSORT | SORT_DIGITSASNUMBERS};
+    std::vector<int> expected;
+    for (const std::uint32_t flags : settings) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* reference = ucol_open("fr_FR", &status);
+        const bool numeric = (flags & SORT_DIGITSASNUMBERS) != 0;
+        ucol_setAttribute(reference, UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (const auto& a : words)
+            for (const auto& b : words)
+                expected.push_back(Sign(ucol_strcoll(reference, a.data(), static_cast<int32_t>(a.size()),
+                                                     b.data(), static_cast<int32_t>(b.size()))));
+        ucol_close(reference);
+    }
+    const int builtBefore = detail::AsciiOrderBuildsForTesting();
+    std::atomic<bool> go{false};
+    std::vector<std::vector<int>> results(8);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&] {
+            while (!go.load(std::memory_order_acquire))
+                std::this_thread::yield();
+            for (const std::uint32_t flags : settings)
+                for (const auto& a : words)
+                    for (const auto& b : words)
+                        result.push_back(CompareStringW(kFrench, flags, a.data(), static_cast<int>(a.size()),
+                                                        b.data(), static_cast<int>(b.size())) -
+                                         CSTR_EQUAL);
+        });
+    go.store(true, std::memory_order_release);
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(expected, result);
+    EXPECT_EQ(builtBefore + 2, detail::AsciiOrderBuildsForTesting());
 }
 
 } // namespace
