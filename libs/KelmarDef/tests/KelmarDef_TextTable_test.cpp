@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 using KelmarDef::TextTableT;
 
@@ -76,6 +78,78 @@ TEST(TextTable, AnswersAsAMapOverInsertionsAndRemovals)
     table.Clear();
     EXPECT_EQ(0u, table.Size());
     EXPECT_EQ(nullptr, table.Find(expected.empty() ? u"x" : expected.begin()->first));
+}
+
+// A value that counts its deaths and checks, as it dies, that its table already holds
+// nothing (a table's values may die with the table in use).
+class Watcher
+{
+public:
+    Watcher() = default;
+    Watcher(const TextTableT<Watcher>* table, std::u16string key, int* deaths)
+        : m_pTable(table), m_Key(std::move(key)), m_pDeaths(deaths)
+    {}
+    Watcher(Watcher&& other) noexcept { Swap(other); }
+    Watcher& operator=(Watcher&& other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
+    ~Watcher()
+    {
+        if (!m_pTable)
+            return;
+        EXPECT_EQ(0u, m_pTable->Size());
+        EXPECT_EQ(nullptr, m_pTable->Find(m_Key));
+        ++*m_pDeaths;
+    }
+    explicit operator bool() const { return m_pTable != nullptr; }
+    void Swap(Watcher& other) noexcept
+    {
+        std::swap(m_pTable, other.m_pTable);
+        m_Key.swap(other.m_Key);
+        std::swap(m_pDeaths, other.m_pDeaths);
+    }
+    const void* Get() const { return this; }
+    const std::u16string& Key() const { return m_Key; }
+
+private:
+    const TextTableT<Watcher>* m_pTable = nullptr;
+    std::u16string m_Key;
+    int* m_pDeaths = nullptr;
+};
+
+// A cleared table keeps its slots: it is empty before the values it held die, and
+// refilled with other keys, fewer or more than before, it answers as a map of them.
+TEST(TextTable, ClearedTableIsEmptyBeforeItsValuesDieAndRefillsAsAMap)
+{
+    TextTableT<Watcher> table;
+    int deaths = 0;
+    std::vector<std::u16string> before;
+    char16_t round = u'a';
+    for (const int count : {300, 40, 700, 1}) {
+        ++round;
+        std::vector<std::u16string> keys;
+        for (int i = 0; i < count; ++i) {
+            // Short keys and keys longer than a string's inline buffer, new each round.
+            keys.push_back(i % 3 ? u"T" + std::u16string(1 + i % 5, round) + char16_t(i)
+                                 : std::u16string(20, round) + char16_t(i));
+            ASSERT_TRUE(table.Insert(keys.back(), Watcher(&table, keys.back(), &deaths)));
+        }
+        ASSERT_EQ(keys.size(), table.Size());
+        for (const auto& key : keys) {
+            const Watcher* found = table.Find(key);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(key, found->Key());
+        }
+        for (const auto& key : before)
+            EXPECT_EQ(nullptr, table.Find(key));
+        const int dead = deaths;
+        table.Clear();
+        EXPECT_EQ(dead + count, deaths);
+        EXPECT_EQ(0u, table.Size());
+        before = keys;
+    }
 }
 
 // Two tables over one set of keys: each answers as a map of its own operations, and

@@ -84,10 +84,27 @@ public:
         return false;
     }
 
+    // Empties the table and keeps its slots, as a cleared standard table keeps its
+    // buckets: a set cleared to be read again refills them without growing anew.
     void Clear()
     {
-        std::vector<Slot> leaving;
-        leaving.swap(m_Slots);
+        std::vector<P> leaving; // die after the table is empty
+        if constexpr (!std::is_pointer_v<P>)
+            leaving.reserve(m_nCount * kTables);
+        for (Slot& slot : m_Slots) {
+            if (IsFree(slot))
+                continue;
+            for (P& value : slot.values) {
+                if constexpr (std::is_pointer_v<P>) {
+                    value = nullptr;
+                } else if (value) {
+                    leaving.emplace_back();
+                    TakeValue(leaving.back(), value);
+                }
+            }
+            slot.key.clear();
+            slot.hash = 0;
+        }
         m_nCount = 0;
     }
 
