@@ -198,7 +198,7 @@ DefinitionSetImpl::~DefinitionSetImpl()
     ReleaseDocumentDefs(m_DocumentDefs, this);
     m_BlockDefs.clear();
     ReleaseSegments(m_Segments, this);
-    m_TagIDCounts.clear();
+    m_TagIDCounts.Clear();
     m_TagsIC.Clear();
     m_TagIndex.Clear();
     m_Tags.clear();
@@ -283,8 +283,9 @@ void DefinitionSetImpl::AddTag(Holdwell::CoPtr<ITag> tag)
     if (m_Tags.emplace(ExactKey(id), tag).second)
         m_TagIndex.Insert(KeyView(id), tag.Get());
     const std::u16string folded = FoldedKey(id);
-    m_TagsIC.Insert(folded, tag);
-    ++m_TagIDCounts[folded];
+    const std::size_t hash = TextTableT<TagCount>::Hash(folded);
+    m_TagsIC.Insert(folded, hash, tag);
+    ++m_TagIDCounts.Entry(folded, hash).count;
     NotifyChanged();
 }
 
@@ -326,9 +327,8 @@ bool DefinitionSetImpl::RemoveTag(Holdwell::CoPtr<ITag> tag)
             }
         }
     }
-    const auto count = m_TagIDCounts.find(folded);
-    if (count != m_TagIDCounts.end() && count->second > 0)
-        --count->second;
+    if (TagCount* count = m_TagIDCounts.Find(folded); count && --count->count == 0)
+        m_TagIDCounts.Erase(folded);
     return true;
 }
 
@@ -361,7 +361,7 @@ void DefinitionSetImpl::Clear()
     m_TagIndex.Clear();
     m_Tags.clear();
     m_TagsIC.Clear();
-    m_TagIDCounts.clear();
+    m_TagIDCounts.Clear();
     m_EnumTypes.clear();
     updatable->Changed();
 }
@@ -685,8 +685,8 @@ int DefinitionSetImpl::GetTagCount() const
 int DefinitionSetImpl::GetTagIDCount(const LightString& id) const
 {
     KELMARDEF_SET_LOCK();
-    const auto it = m_TagIDCounts.find(FoldedKey(id));
-    return it == m_TagIDCounts.end() ? 0 : it->second;
+    const TagCount* count = m_TagIDCounts.Find(FoldedView(id).View());
+    return count ? count->count : 0;
 }
 
 vosk::IteratorT_<Holdwell::CoPtr<ITag>> DefinitionSetImpl::GetTagsIterator() const

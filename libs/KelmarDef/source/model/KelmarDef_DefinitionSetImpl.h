@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace KelmarDef {
@@ -56,6 +57,17 @@ struct KeyHash
 {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+};
+
+// The number of tags under one folded ID, as a value of a text table: none is no
+// entry.
+struct TagCount
+{
+    int count = 0;
+
+    explicit operator bool() const { return count != 0; }
+    void Swap(TagCount& other) noexcept { std::swap(count, other.count); }
+    const void* Get() const { return this; }
 };
 
 class DefinitionSetImpl : public Holdwell::UnknownImplBase, public IDefinitionSet
@@ -179,7 +191,7 @@ private:
     // The look-ups: the tags of m_Tags by exact ID (m_Tags holds them), and by folded ID.
     TextTableT<ITag*> m_TagIndex;
     TextTableT<Holdwell::CoPtr<ITag>> m_TagsIC;
-    std::unordered_map<std::u16string, int> m_TagIDCounts;                        // folded ID
+    TextTableT<TagCount> m_TagIDCounts;                                           // folded ID
     std::unordered_map<std::u16string, QuestionMarkTermsPtr> m_QuestionMarkRules; // exact name
     std::unordered_map<std::u16string, Holdwell::CoPtr<ISegment>> m_Segments;
     std::unordered_map<std::u16string, Holdwell::CoPtr<IBlockDef>> m_BlockDefs;

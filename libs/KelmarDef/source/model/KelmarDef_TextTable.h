@@ -1,4 +1,5 @@
-// TextTableT: a table from texts to pointers for look-ups that need no order. One
+// TextTableT: a table from texts to pointers (or to values that, like them, test
+// false when empty and change hands by Swap) for look-ups that need no order. One
 // vector of slots searched by linear probing, each slot holding the key's hash, the
 // key and the value: a look-up reads one slot for a short key, and an insertion
 // allocates nothing but a key longer than the string's inline buffer (and the slots
@@ -50,8 +51,17 @@ public:
         }
     }
 
+    // The value of table `which` under the key with its Hash, made null with the key's
+    // slot when there is none: the caller gives a value made so one at once, before the
+    // table is used again.
+    P& Entry(std::u16string_view key, std::size_t hash, std::size_t which = 0)
+    {
+        return SlotFor(key, hash).values[which];
+    }
+
     // The value held under the key; null when none.
     const P* Find(std::u16string_view key) const { return Find(key, Hash(key)); }
+    P* Find(std::u16string_view key) { return const_cast<P*>(std::as_const(*this).Find(key)); }
     const P* Find(std::u16string_view key, std::size_t hash, std::size_t which = 0) const
     {
         const Slot* slot = Search(key, hash);
