@@ -87,30 +87,42 @@ const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
     // element), and the parser hands out one string per name for a whole parse, which
     // is trusted only when its text is the element's name (another parse may have put
     // another name there).
+    // Two places per set of the memo, the set picked by all bits of the address: the
+    // dozen names a document uses stay remembered wherever the parser put them (with
+    // one place each, two names of one set that alternate, as an element and its
+    // label do, would miss every time).
     struct Seen
     {
         const char16_t* text = nullptr;
         const XMLDefElement* element = nullptr;
         int sharedLength = -1; // the length of the shared string; -1: the parser's text
     };
-    thread_local Seen seen[32];
-    Seen& memo = seen[(reinterpret_cast<std::uintptr_t>(qName.c_str()) >> 4) % 32];
-    if (memo.text == qName.c_str() && memo.element) {
-        if (memo.sharedLength >= 0 ? memo.sharedLength == qName.Length()
-                                   : IsName(memo.element->name, View(qName)))
+    constexpr std::size_t kSets = 16;
+    thread_local Seen seen[kSets][2];
+    const auto address = reinterpret_cast<std::uintptr_t>(qName.c_str());
+    Seen* const set = seen[(address * 0x9E3779B97F4A7C15u) >> 60];
+    static_assert(kSets == 16, "the set is the top four bits of the product");
+    for (int way = 0; way < 2; ++way) {
+        const Seen& memo = set[way];
+        if (memo.text == qName.c_str() && memo.element &&
+            (memo.sharedLength >= 0 ? memo.sharedLength == qName.Length()
+                                    : IsName(memo.element->name, View(qName))))
             return memo.element;
     }
+    // A new name takes the first place; the one there moves to the second.
+    const auto remember = [&](const XMLDefElement* element, int sharedLength) {
+        set[1] = set[0];
+        set[0] = {qName.c_str(), element, sharedLength};
+        return element;
+    };
     const Registry& registry = Elements();
     const auto shared = registry.byShared.find(qName.c_str());
-    if (shared != registry.byShared.end() && shared->second.second == qName.Length()) {
-        memo = {qName.c_str(), shared->second.first, shared->second.second};
-        return shared->second.first;
-    }
+    if (shared != registry.byShared.end() && shared->second.second == qName.Length())
+        return remember(shared->second.first, shared->second.second);
     const auto found = registry.byName.find(View(qName));
     if (found == registry.byName.end())
         return nullptr;
-    memo = {qName.c_str(), found->second, -1};
-    return found->second;
+    return remember(found->second, -1);
 }
 
 std::vector<const XMLDefElement*> XMLDefElements::All()
