@@ -738,7 +738,9 @@ void ExtFileTermStorage::BuildIndex()
 {
     m_nProgressCount = 0;
     m_bAborted = false;
-    m_LastDescriptorByDocRecord.clear();
+    m_bHasLastByDoc = false;
+    m_LastByDocKey = vosk::BinaryKey();
+    m_FilledKeys.Clear();
     ClearInsertPoints();
     ForgetFillSection();
     for (int k = 0; k < rkCount; ++k) {
@@ -770,6 +772,8 @@ void ExtFileTermStorage::BuildIndex()
     for (auto& [indexSection, facts] : m_SectionFacts)
         facts.ensured = false;
     ForgetFillSection();
+    m_FilledKeys.Clear();
+    m_LastByDocKey = vosk::BinaryKey();
 }
 
 void ExtFileTermStorage::ForgetFillSection()
@@ -998,6 +1002,8 @@ int ExtFileTermStorage::StoreCachedDescriptor()
     // IDs rise in key order, so this list stays ordered by appending too.
     m_DescriptorByIDBatch.Add(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID,
                               m_pCachedDescriptor->GetID(), m_CachedKey);
+    m_FilledKeys.Add(std::string_view(m_CachedKey.GetBytes(), static_cast<std::size_t>(m_CachedKey.Length())),
+                     m_CachedKey);
     const int result = static_cast<int>(m_CachedDocPointers.size()) + 1;
     m_CachedDocPointers.clear();
     m_pCachedDescriptor.Reset();
@@ -1011,11 +1017,6 @@ int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
                                m_InsertPoints.descriptorsByDocInfoID);
         return 0;
     }
-    // A term met twice in one document gives one entry.
-    if (m_LastDescriptorByDocRecord.size() == static_cast<std::size_t>(size) &&
-        std::memcmp(m_LastDescriptorByDocRecord.data(), record, static_cast<std::size_t>(size)) == 0)
-        return 0;
-    m_LastDescriptorByDocRecord.assign(record, static_cast<std::size_t>(size));
     RecordReader reader(record, size);
     const int length = reader.Int();
     const auto* id = reinterpret_cast<const unsigned char*>(reader.At());
@@ -1023,7 +1024,18 @@ int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
         static_cast<std::int32_t>((std::uint32_t{id[0]} << 24) | (std::uint32_t{id[1]} << 16) |
                                   (std::uint32_t{id[2]} << 8) | std::uint32_t{id[3]});
     reader.Int();
-    const vosk::BinaryKey key(reader.At(), std::min(length, reader.Left()));
+    const char* const bytes = reader.At();
+    const int keyLength = std::min(length, reader.Left());
+    // A term met twice in one document gives one entry.
+    if (m_bHasLastByDoc && docInfoID == m_nLastByDocInfoID &&
+        vosk::CompareKeyBytes(bytes, keyLength, m_LastByDocKey.GetBytes(), m_LastByDocKey.Length()) == 0)
+        return 0;
+    const vosk::BinaryKey* filled =
+        m_FilledKeys.Find(std::string_view(bytes, static_cast<std::size_t>(keyLength)));
+    const vosk::BinaryKey key = filled ? *filled : vosk::BinaryKey(bytes, keyLength);
+    m_bHasLastByDoc = true;
+    m_nLastByDocInfoID = docInfoID;
+    m_LastByDocKey = key;
     m_ByDocInfoBatch.Add(m_pIndex->GetImpl().GetDescriptorsByDocInfoID(),
                          m_InsertPoints.descriptorsByDocInfoID,
                          DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);

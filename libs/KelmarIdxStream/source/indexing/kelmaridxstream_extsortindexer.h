@@ -44,6 +44,7 @@
 
 #include "core/kelmaridxstream_indeximpl.h"
 #include "indexing/kelmaridxstream_descriptorkeys.h"
+#include "indexing/kelmaridxstream_flattable.h"
 
 #include <KelmarDef_IndexSection.h>
 
@@ -325,7 +326,15 @@ private:
     vosk::BinaryKey m_CachedKey;
     DescriptorPtr m_pCachedDescriptor;
     std::vector<DocPointer> m_CachedDocPointers;
-    std::string m_LastDescriptorByDocRecord;
+    // The key of every descriptor the fill stored, by its bytes: the descriptors by
+    // document take theirs from here, so that the entries of one descriptor share
+    // its key's bytes with it instead of a copy each. Emptied when the build ends.
+    FlatTableT<char, vosk::BinaryKey> m_FilledKeys;
+    // The last entry of the descriptors by document: a term met twice in one
+    // document gives one entry.
+    bool m_bHasLastByDoc = false;
+    std::int32_t m_nLastByDocInfoID = 0;
+    vosk::BinaryKey m_LastByDocKey;
     // The descriptor-by-document records of the document whose terms come, padded,
     // end to end, and where each starts; the doc info they hold, and the last one
     // whose records were written. Whether the kind's files are in order.
