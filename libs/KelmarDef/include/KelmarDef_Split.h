@@ -52,6 +52,13 @@ void GetCommentStartPattern2_Part2(Textura::LightStringT<char>& out);
 void GetCommentEndPattern(Textura::LightStringT<char16_t>& out);
 void GetCommentEndPattern(Textura::LightStringT<char>& out);
 
+namespace Private {
+// The term reader's buffer of characters, one per thread and character type: found
+// out of line, so that a reader takes its address once instead of once per use.
+std::basic_string<char16_t>& TermReaderBuffer(char16_t);
+std::basic_string<char>& TermReaderBuffer(char);
+} // namespace Private
+
 // Empties `out`, then inserts the terms of the text in order: every term with
 // keepEmpty (a leading delimiter and two adjacent ones give empty terms; a trailing
 // one gives none), otherwise the non-empty ones. Terms are trimmed of white space;
@@ -121,8 +128,13 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
     start = stream.PosChar32();
     // The characters read since the first non-blank one; the buffer is kept per
     // thread so that reading a term allocates nothing but the term.
-    thread_local std::basic_string<c> chars;
+    std::basic_string<c>& chars = Private::TermReaderBuffer(c());
     chars.clear();
+    // A comment start is compared only where the next character begins it.
+    const c commentFirst = commentStart.IsEmpty() ? c(0) : commentStart[0];
+    const auto commentStartsNext = [&] {
+        return (commentStart.IsEmpty() || stream.PeekChar() == commentFirst) && stream.IsNext(commentStart);
+    };
     bool leading = true;
     bool previousBlank = false;
     int n = 0; // how many of `chars` make the term
@@ -138,7 +150,7 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
 
         if (comments) {
             int kind = 0;
-            if (stream.IsNext(commentStart)) {
+            if (commentStartsNext()) {
                 stream.Match(commentStart);
                 kind = 1;
             } else if (start == 0 && ch == commentStart2Part1 && stream.IsNext(commentStart2Part2)) {
@@ -147,7 +159,7 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
             }
             if (kind != 0) {
                 while (!stream.AtEnd()) {
-                    if (stream.IsNext(commentStart)) {
+                    if (commentStartsNext()) {
                         stream.Match(commentStart);
                     } else if (stream.IsNext(commentEnd)) {
                         stream.Match(commentEnd);
@@ -180,12 +192,13 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
             break;
     }
     ++termCount;
-    if (n <= 0) {
+    // Trimmed before the term is made of them.
+    while (n > 0 && isSpace(chars[static_cast<std::size_t>(n - 1)]))
+        --n;
+    if (n <= 0)
         term = Textura::StringT<c>();
-    } else {
-        term = Textura::StringT<c>(chars.data(), n);
-        term.TrimRight(zunt::MatchFuncT<c>(isSpace));
-    }
+    else
+        term.Copy(chars.data(), n);
     return true;
 }
 

@@ -178,6 +178,9 @@ TEST(LocateTermInString, CommentLinesAreSkipped)
     EXPECT_EQ(u"gamma", Wide(rule->ExtractTermFromString(S(text), 36)));
     // "***" at the very start is a comment as well.
     EXPECT_EQ(u"beta", Wide(rule->ExtractTermFromString(S(u"***x;y\nbeta"), 0)));
+    // A line feed with fewer stars starts no comment; a term's trailing blanks go.
+    EXPECT_EQ(u"alpha\n**x", Wide(rule->ExtractTermFromString(S(u"alpha\n**x; beta"), 0)));
+    EXPECT_EQ(u"alpha", Wide(rule->ExtractTermFromString(S(u" alpha \t ;beta"), 2)));
 }
 
 TEST(LocateTermInString, RichTextPositionsAreThoseOfItsPlainText)

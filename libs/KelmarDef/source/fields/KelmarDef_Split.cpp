@@ -9,6 +9,22 @@
 
 namespace KelmarDef {
 
+namespace Private {
+
+std::basic_string<char16_t>& TermReaderBuffer(char16_t)
+{
+    thread_local std::basic_string<char16_t> buffer;
+    return buffer;
+}
+
+std::basic_string<char>& TermReaderBuffer(char)
+{
+    thread_local std::basic_string<char> buffer;
+    return buffer;
+}
+
+} // namespace Private
+
 namespace {
 
 constexpr const char* kModule = "KelmarDef_Split";
