@@ -376,8 +376,12 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
         EnsureSection(section);
         facts.ensured = true;
     }
-    const std::int32_t docInfoID = DocInfoStep(source);
-    const std::int32_t blockInfoID = BlockInfoStep(source->GetTermBlock());
+    // A term of the last term's block belongs to its document too.
+    const Holdwell::AutoPtrC<KelmarDoc::Block> block = source->GetTermBlock();
+    const std::int32_t docInfoID = m_bHasDocument && !block.IsNull() && block.Get() == m_pLastBlock.Get()
+                                       ? m_nCurrentDocInfoID
+                                       : DocInfoStep(source);
+    const std::int32_t blockInfoID = BlockInfoStep(block);
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
@@ -473,6 +477,12 @@ std::int32_t ExtFileTermStorage::BlockInfoStep(const Holdwell::AutoPtrC<KelmarDo
 
 std::int32_t ExtFileTermStorage::ZoneStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
 {
+    // The terms of one field come one after the other: its path, and so its zone,
+    // is the last term's.
+    const Holdwell::AutoPtrC<KelmarDoc::Field> field = source->GetField();
+    if (m_nLastZoneID != 0 && !field.IsNull() && field.Get() == m_pLastZoneField.Get())
+        return m_nLastZoneID;
+    m_pLastZoneField = field;
     const String termPath = source->GetTermPath();
     if (m_nLastZoneID != 0 && termPath == m_LastTermPath)
         return m_nLastZoneID;

@@ -302,13 +302,14 @@ private:
     DescriptorKeyCache m_DescriptorKeys;
 
     // The document whose terms came last, its doc info and its blocks; the objects
-    // of the last document and block spare finding their keys again.
+    // of the last document, block and field spare finding their keys and path again.
     bool m_bHasDocument = false;
     String m_LastDocumentKey;
     Holdwell::AutoPtrC<KelmarDoc::Document> m_pLastDocument;
     Holdwell::AutoPtrC<KelmarDoc::Block> m_pLastBlock;
     std::int32_t m_nLastBlockInfoID = 0;
     String m_LastTermPath;
+    Holdwell::AutoPtrC<KelmarDoc::Field> m_pLastZoneField;
     std::int32_t m_nLastZoneID = 0;
     std::int32_t m_nCurrentDocInfoID = 0;
     std::unordered_map<std::u16string, std::int32_t> m_BlockInfoIDs;
