@@ -66,4 +66,12 @@ public:
     int filledTo = 0;
 };
 
+// Where a node's record lies, with the layout stamp of its list then (0: nowhere);
+// SkipListT::FindElementAt finds the node there again while the stamp stands.
+struct NodePlace
+{
+    long long position = -1;
+    unsigned long long layout = 0;
+};
+
 } // namespace Laddera

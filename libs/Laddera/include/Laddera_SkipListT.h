@@ -138,6 +138,7 @@ public:
         LoadContentsLeftInFile();
         ++m_nGeneration;
         m_nChangeStamp = NextChangeStamp();
+        m_nLayoutStamp = m_nChangeStamp;
         m_Nodes.Clear();
         m_bWriteFailed = false;
         m_bInnerChangeFailed = false;
@@ -281,6 +282,7 @@ public:
         EnableNodeCache();
         ++m_nGeneration;
         m_nChangeStamp = NextChangeStamp();
+        m_nLayoutStamp = m_nChangeStamp;
         m_Nodes.Clear();
         // After a failed write-out the file may hold half a commit: it is not read
         // again until a stream is attached anew.
@@ -836,20 +838,7 @@ public:
         Node* n = NeighbourOf(&*forwardUpdate[0], 0, true, backwardUpdate[0].Get());
         bool created = false;
         if (n && n != m_pHead.Get() && n != m_pTail.Get() && CompareKeyWithNode_(key, n) == 0) {
-            // Content still in the file has the record's size: it need not be read.
-            const int oldSize = n->IsContentInFile_() ? n->GetRecordSize_() : n->GetStreamSize();
-            n->SetElement(key, element);
-            // A kept node's key is listed beside it: its new key compares equal to
-            // the old one, so its entry takes it where it stands.
-            if (n->GetCacheChain_() == Node::kUpperChain)
-                KeptRekeyed(n);
-            // A record that grows moves even when its padding would hold it.
-            if (n->GetStreamSize() > oldSize) {
-                RelocateNode(n);
-            } else {
-                WriteNode(n);
-                CacheNode(n);
-            }
+            RewriteNode_(n, key, element);
         } else {
             const int level = ChooseNodeLevel(key);
             pInsertPoint->Reach(level);
@@ -881,6 +870,74 @@ public:
         return created;
     }
 
+    // The node takes the element under a key that compares equal to its own, where
+    // it lies unless its record grows. The caller holds the lock and has a
+    // transaction open.
+    void RewriteNode_(Node* n, const Key& key, const Element& element)
+    {
+        // Content still in the file has the record's size: it need not be read.
+        const int oldSize = n->IsContentInFile_() ? n->GetRecordSize_() : n->GetStreamSize();
+        n->SetElement(key, element);
+        // A kept node's key is listed beside it: its new key compares equal to
+        // the old one, so its entry takes it where it stands.
+        if (n->GetCacheChain_() == Node::kUpperChain)
+            KeptRekeyed(n);
+        // A record that grows moves even when its padding would hold it.
+        if (n->GetStreamSize() > oldSize) {
+            RelocateNode(n);
+        } else {
+            WriteNode(n);
+            CacheNode(n);
+        }
+    }
+
+    // ---- a node found again where it lay ----
+    // A caller that meets the same keys again keeps where their nodes lie: while the
+    // layout stamp stands, the record at a kept position is still that node's, and
+    // its element is taken and rewritten there without a search.
+
+    // Where the node just after the insert point lies, the one a FindElement at the
+    // point found or an InsertNode there gave the element.
+    NodePlace PlaceAfter(const InsertPoint& at) const
+    {
+        LADDERA_LIST_LOCK();
+        if (!at.forwardUpdate[0])
+            return NodePlace();
+        return NodePlace{at.forwardUpdate[0]->GetForwardRef(0), m_nLayoutStamp};
+    }
+    // Where a node lies.
+    NodePlace PlaceOf(const NodeRef& node) const
+    {
+        LADDERA_LIST_LOCK();
+        return NodePlace{node->GetPosition(), m_nLayoutStamp};
+    }
+    // The element of the node at the place, which is held in `node` for a later
+    // RewriteNode; false (nothing held) when the place is stale or holds another key.
+    template <class K>
+    bool FindElementAt(const NodePlace& place, const K& key, Element& element, NodeRef& node)
+    {
+        LADDERA_LIST_LOCK();
+        node = nullptr;
+        if (place.layout != m_nLayoutStamp || place.position < 0)
+            return false;
+        Node* n = GetNode(place.position);
+        if (!n || n->IsTerminator() || CompareKeyWithNode_(key, n) != 0)
+            return false;
+        node = NodeRef(n, true);
+        return CopyElementOut(true, node, element);
+    }
+    // What InsertNode does for a node with an equal key, to a node FindElementAt
+    // gave, whose key compares equal to `key`.
+    void RewriteNode(const NodeRef& node, const Key& key, const Element& element)
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(!node.IsNull() && !node->IsTerminator(), "!node.IsEmpty()");
+        Transaction t(this);
+        m_nChangeStamp = NextChangeStamp();
+        RewriteNode_(node.Get(), key, element);
+        t.Commit();
+    }
+
     // False, opening no transaction, when no node has the key.
     bool Remove(const Key& key)
     {
@@ -902,6 +959,7 @@ public:
         LADDERA_LIST_CHECK(pNode != m_pHead.Get(), "pNode != m_pHead");
         LADDERA_LIST_CHECK(pNode != m_pTail.Get(), "pNode != m_pTail");
         m_nChangeStamp = NextChangeStamp();
+        m_nLayoutStamp = m_nChangeStamp;
         UncacheNode(pNode.Get());
         for (int i = 0; i < pNode->GetLevel(); ++i) {
             Node* p = pNode->GetPrev(i);
@@ -930,6 +988,7 @@ public:
         const NodeRef keep(pNode, true);
         if (pNode->GetPosition() != -1) {
             // The table finds nodes by position: out before it changes.
+            m_nLayoutStamp = NextChangeStamp();
             UncacheNode(pNode);
             DropQueuedRecord_(pNode);
         }
@@ -2480,6 +2539,10 @@ private:
     bool m_bInnerChangeFailed = false;
     unsigned long long m_nCommitCount = 0;
     unsigned long long m_nChangeStamp = NextChangeStamp();
+    // Renewed whenever a node leaves its record's position: a stream attached, a
+    // rollback that drops changes, a removal, a record that moves. A new node moves
+    // no other, nor does an element rewritten where it lies.
+    unsigned long long m_nLayoutStamp = m_nChangeStamp;
     LevelSource m_LevelSource;
     FileView m_FileView;
     // The file core of the stream, where it has one: told to start writing each run.

@@ -326,6 +326,124 @@ TEST(SkipListChanges, AReplacementMovesOnlyWhenItsRecordGrows)
     }
 }
 
+// A node's kept place finds it again, without a search, only while no node of the
+// list has moved or left; an insertion of other nodes and rewrites where nodes lie
+// keep it. What is rewritten there is what searches, the file and a rollback see.
+TEST(SkipListChanges, AKeptPlaceFindsItsNodeUntilANodeMovesOrLeaves)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ListFixture&)> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nothing", [](ListFixture&) {}, true},
+        {"other keys inserted",
+         [](ListFixture& f) { f.list->Insert(15, Wide("new")), f.list->Insert(1, Wide("x")); }, true},
+        {"another node rewritten where it lies", [](ListFixture& f) { f.list->Insert(30, Wide("cc")); },
+         true},
+        {"committed", [](ListFixture& f) { f.list->BeginTransaction(), f.list->CommitTransaction(); }, true},
+        {"the node grew and moved", [](ListFixture& f) { f.list->Insert(20, Wide("longer")); }, false},
+        {"another node grew and moved", [](ListFixture& f) { f.list->Insert(10, Wide("longer")); }, false},
+        {"another node removed", [](ListFixture& f) { f.list->Remove(30); }, false},
+        {"the node removed and put in again",
+         [](ListFixture& f) { f.list->Remove(20), f.list->Insert(20, Wide("bb")); }, false},
+        {"a change rolled back",
+         [](ListFixture& f) {
+             f.list->BeginTransaction();
+             f.list->Insert(15, Wide("new"));
+             f.list->RollbackTransaction();
+         },
+         false},
+        {"the stream attached again", [](ListFixture& f) { f.Reopen(Always(2147483647)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f(Levels({1, 3, 2}), true);
+        for (const int key : {10, 20, 30})
+            f.list->Insert(key, Wide(std::string(2, static_cast<char>('a' + key / 10 - 1))));
+        TestList::InsertPoint at;
+        Text found;
+        ASSERT_TRUE(f.list->FindElement(20, found, &at));
+        EXPECT_FALSE(f.list->InsertNode(&at, 20, Wide("bb")));
+        const Laddera::NodePlace place = f.list->PlaceAfter(at);
+        at.Clear();
+        c.change(f);
+
+        NodeRef node;
+        found = Wide("unchanged");
+        EXPECT_EQ(c.kept, f.list->FindElementAt(place, 20, found, node));
+        EXPECT_EQ(c.kept, !node.IsNull());
+        if (!c.kept) {
+            EXPECT_EQ("unchanged", Narrow(found));
+            continue;
+        }
+        EXPECT_EQ("bb", Narrow(found));
+        // Another key at the place is not taken.
+        NodeRef other;
+        EXPECT_FALSE(f.list->FindElementAt(place, 30, found, other));
+
+        // A rewrite rolled back leaves the element as it was.
+        f.list->BeginTransaction();
+        f.list->RewriteNode(node, 20, Wide("BB"));
+        f.list->RollbackTransaction();
+        node = nullptr;
+        EXPECT_TRUE(f.list->FindElement(20, found));
+        EXPECT_EQ("bb", Narrow(found));
+
+        // Rewritten in a transaction, at the same size: the node stays where it lay,
+        // searches in the transaction, the file after the commit and a new open see it.
+        TestList::InsertPoint again;
+        ASSERT_TRUE(f.list->FindElement(20, found, &again));
+        const Laddera::NodePlace fresh = f.list->PlaceAfter(again);
+        again.Clear();
+        f.list->BeginTransaction();
+        ASSERT_TRUE(f.list->FindElementAt(fresh, 20, found, node));
+        f.list->RewriteNode(node, 20, Wide("BB"));
+        EXPECT_EQ(fresh.position, f.list->PlaceOf(node).position);
+        EXPECT_TRUE(f.list->FindElement(20, found));
+        EXPECT_EQ("BB", Narrow(found));
+        f.list->CommitTransaction();
+        node = nullptr;
+        EXPECT_TRUE(f.list->FindElement(20, found));
+        EXPECT_EQ("BB", Narrow(found));
+        f.list->CheckInvariants("kept place");
+        f.Reopen(Always(2147483647));
+        EXPECT_TRUE(f.list->FindElement(20, found));
+        EXPECT_EQ("BB", Narrow(found));
+        EXPECT_EQ(3 + (std::string(c.name) == "other keys inserted" ? 2 : 0), f.list->GetCount());
+    }
+}
+
+// A rewrite that grows the record moves the node: its new place finds it, the old
+// one no longer does.
+TEST(SkipListChanges, ARewriteThatGrowsMovesTheNodeToANewPlace)
+{
+    ListFixture f(Always(2147483647), true);
+    f.list->Insert(1, Wide("a"));
+    f.list->Insert(2, Wide("b"));
+    TestList::InsertPoint at;
+    Text found;
+    ASSERT_TRUE(f.list->FindElement(2, found, &at));
+    const Laddera::NodePlace before = f.list->PlaceAfter(at);
+    at.Clear();
+    NodeRef node;
+    ASSERT_TRUE(f.list->FindElementAt(before, 2, found, node));
+    f.list->RewriteNode(node, 2, Wide("a longer element"));
+    const Laddera::NodePlace after = f.list->PlaceOf(node);
+    node = nullptr;
+    EXPECT_NE(before.position, after.position);
+    EXPECT_FALSE(f.list->FindElementAt(before, 2, found, node));
+    EXPECT_TRUE(f.list->FindElementAt(after, 2, found, node));
+    EXPECT_EQ("a longer element", Narrow(found));
+    node = nullptr;
+    f.list->CheckInvariants("moved");
+    f.Reopen(Always(2147483647));
+    EXPECT_TRUE(f.list->FindElement(2, found));
+    EXPECT_EQ("a longer element", Narrow(found));
+}
+
 TEST(SkipListChanges, RemovingAnAbsentKeyWritesNothing)
 {
     IDFixture f;
@@ -385,8 +503,10 @@ TEST(SkipListChanges, ClearEmptiesEveryLevelAnyFillReached)
         std::function<void(TestList&, TestList::InsertPoint&)> fill;
     };
     const Case cases[] = {
-        {"a search for a missing key", [](TestList& l, TestList::InsertPoint& at) { l.FillInsertPoint(25, &at); }},
-        {"a search for a key held", [](TestList& l, TestList::InsertPoint& at) { l.FillInsertPoint(30, &at); }},
+        {"a search for a missing key",
+         [](TestList& l, TestList::InsertPoint& at) { l.FillInsertPoint(25, &at); }},
+        {"a search for a key held",
+         [](TestList& l, TestList::InsertPoint& at) { l.FillInsertPoint(30, &at); }},
         {"the end", [](TestList& l, TestList::InsertPoint& at) { l.FillInsertPointAtEnd(&at); }},
         {"an insertion above the list's level",
          [](TestList& l, TestList::InsertPoint& at) {
@@ -394,7 +514,8 @@ TEST(SkipListChanges, ClearEmptiesEveryLevelAnyFillReached)
              EXPECT_TRUE(l.InsertNode(&at, 25, Wide("x")));
              EXPECT_EQ(27, l.GetCurrentLevel());
          }},
-        {"an append", [](TestList& l, TestList::InsertPoint& at) { EXPECT_TRUE(l.AppendNode(&at, 50, Wide("x"))); }},
+        {"an append",
+         [](TestList& l, TestList::InsertPoint& at) { EXPECT_TRUE(l.AppendNode(&at, 50, Wide("x"))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
