@@ -1,11 +1,14 @@
 #include "kelmaridxstream_TermSupport.h"
 
+#include "core/kelmaridxstream_indexjournal.h"
 #include "indexing/kelmaridxstream_descriptorkeys.h"
 #include "indexing/kelmaridxstream_flattable.h"
 
 #include <KelmarIdxStream_DescriptorCursors.h>
 
 #include <Holdwell_RefPtr.h>
+
+#include <kelmar/testing/Files.h>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,71 @@ TEST(IndexTermStorage, ATermMetAgainTakesItsDocPointerAfterCommitsRollbacksAndRe
         f.Add(u"TI", u"Crown", 9);
     });
     EXPECT_EQ(f.Tree(u"TI"), "count 2\nAbbey t0 n0 2:2@8\nCrown t0 n0 2:2@9\n");
+}
+
+// On files, a leaf met again in a later transaction is rewritten where its node lies;
+// whatever moved the list's nodes in between (a rollback, a commit that failed and was
+// undone, the index opened again) sends it back to a search. The index reads the
+// rewritten leaf at once and from its files after the journaled commit.
+TEST(IndexTermStorage, ALeafMetInALaterTransactionTakesItsDocPointerWhateverMovedTheList)
+{
+    StorageFixture f;
+    KelmarTest::TemporaryFolder folder("kelmaridxstream-leaves");
+    const auto open = [&](KelmarDoc::LocalIndexOpenModeEnum mode) {
+        f.index->Close();
+        f.index->OpenFile(Wide(folder.Path("Terms").string()), mode,
+                          Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(f.definitions), String(u"Terms@Test"),
+                          String(u"Main"));
+    };
+    open(KelmarDoc::liomCreate);
+    f.storage->SetIndex(f.index);
+    f.Committed([&] {
+        f.Add(u"TI", u"Abbey");
+        f.Add(u"TI", u"Crown", 1);
+    });
+    f.Committed([&] { f.Add(u"TI", u"Abbey", 2); });
+    const std::string two = "count 2\nAbbey t0 n0 1:1@0 1:1@2\nCrown t0 n0 1:1@1\n";
+    EXPECT_EQ(two, f.Tree(u"TI"));
+    // A new leaf rolled back lay past the file's end: met again, it is searched for.
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        f.Add(u"TI", u"Abbey", 3);
+        f.Add(u"TI", u"Burg", 3);
+        t->Rollback();
+    }
+    EXPECT_EQ(two, f.Tree(u"TI"));
+    f.Committed([&] {
+        f.Add(u"TI", u"Burg", 4);
+        f.Add(u"TI", u"Abbey", 4);
+    });
+    const std::string three = "count 3\nAbbey t0 n0 1:1@0 1:1@2 1:1@4\nBurg t0 n0 1:1@4\nCrown t0 n0 1:1@1\n";
+    EXPECT_EQ(three, f.Tree(u"TI"));
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        f.Add(u"TI", u"Dom", 5);
+        f.Add(u"TI", u"Abbey", 5);
+        KelmarIdxStream::Private::SetCommitFailForTests(KelmarIdxStream::Private::GetCommitWriteCount() + 1);
+        EXPECT_ANY_THROW(t->Commit());
+        KelmarIdxStream::Private::SetCommitFailForTests(0);
+    }
+    EXPECT_EQ(three, f.Tree(u"TI"));
+    f.Committed([&] {
+        f.Add(u"TI", u"Dom", 6);
+        f.Add(u"TI", u"Crown", 6);
+        f.Add(u"TI", u"Abbey", 7);
+    });
+    const std::string four = "count 4\nAbbey t0 n0 1:1@0 1:1@2 1:1@4 1:1@7\nBurg t0 n0 1:1@4\nCrown t0 n0 "
+                             "1:1@1 1:1@6\nDom t0 n0 1:1@6\n";
+    EXPECT_EQ(four, f.Tree(u"TI"));
+    open(KelmarDoc::liomOpen);
+    EXPECT_EQ(four, f.Tree(u"TI"));
+    f.Committed([&] { f.Add(u"TI", u"Abbey", 8); });
+    f.Committed([&] { f.Add(u"TI", u"Abbey", 9); });
+    open(KelmarDoc::liomOpen);
+    EXPECT_EQ("count 4\nAbbey t0 n0 1:1@0 1:1@2 1:1@4 1:1@7 1:1@8 1:1@9\nBurg t0 n0 1:1@4\nCrown t0 n0 1:1@1 "
+              "1:1@6\nDom t0 n0 1:1@6\n",
+              f.Tree(u"TI"));
+    EXPECT_NO_THROW(f.Impl().GetDescriptors().CheckInvariants("Descriptors"));
 }
 
 // Inside a transaction the entries of a doc info wait while its terms arrive; whoever

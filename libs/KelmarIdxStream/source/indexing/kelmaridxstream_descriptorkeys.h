@@ -13,6 +13,7 @@
 #include <KelmarDef_IndexSection.h>
 #include <KelmarIdx_SectionSpec.h>
 #include <KelmarIdx_TermUnit.h>
+#include <Laddera_InsertPoint.h>
 
 #include "indexing/kelmaridxstream_flattable.h"
 
@@ -47,13 +48,15 @@ public:
     DescriptorKeyCache& operator=(const DescriptorKeyCache&) = delete;
 
     // A kept key, and what its caller files beside it (the term storage: the leaf
-    // it queued under the key, as a mark and a place of its own); both go with the
-    // key, and a key made again starts with mark 0.
+    // it queued under the key, as a mark and a place of its own, and where the
+    // leaf's node lay in the list); all go with the key, and a key made again starts
+    // with mark 0 and no node.
     struct TopLevel
     {
         vosk::BinaryKey key;
         unsigned long long mark = 0;
         std::size_t place = 0;
+        Laddera::NodePlace node;
     };
 
     // The key GetDescriptorKey gives for `term` at the top of `section` (whose spec

@@ -295,7 +295,12 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     if (!parent.IsNull())
         leafKey = GetDescriptorKey(language, leafLocation, leafTerm, reversed);
     bool leafNew = false;
-    if (!leafQueued) {
+    // A top-level leaf found before, where its node still lies: taken from there and
+    // rewritten there, without a search.
+    Laddera::SkipListT<DescriptorSkipListTraits>::NodeRef leafNode;
+    if (!leafQueued && leafEntry && leafEntry->node.layout != 0)
+        descriptors.FindElementAt(leafEntry->node, leafKey, leaf, leafNode);
+    if (!leafQueued && leafNode.IsNull()) {
         leafNew = !descriptors.FindElement(leafKey, leaf, at.Use(at.descriptors, InsertPoints::uDescriptors));
         if (leafNew) {
             findSection();
@@ -402,8 +407,14 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     }
     // A descriptor found replaces its node's element, which writes its new doc
     // pointers. A queued leaf's node holds this element and writes it at the commit.
-    if (!leafQueued)
+    if (!leafNode.IsNull()) {
+        descriptors.RewriteNode(leafNode, leafKey, leaf);
+        leafEntry->node = descriptors.PlaceOf(leafNode);
+    } else if (!leafQueued) {
         descriptors.InsertNode(at.Use(at.descriptors, InsertPoints::uDescriptors), leafKey, leaf);
+        if (leafEntry)
+            leafEntry->node = descriptors.PlaceAfter(at.descriptors);
+    }
     impl.AddDescriptorByDocInfo(docInfoID, leafKey);
     if (previousNew || (leafNew && !parent.IsNull()))
         WriteBack(impl, parent, previousKey);

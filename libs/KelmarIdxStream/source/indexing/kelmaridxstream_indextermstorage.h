@@ -20,6 +20,9 @@
 // search nor another write of the node. The leaves are kept while the Descriptors
 // list stands as the storage left it (its change stamp and commit count) and a
 // transaction is open; any other change, a commit or a rollback drops them all.
+// Beyond that, the key's entry keeps where the leaf's node lies in the list: while
+// no node of the list has moved or left, a later transaction takes the leaf from
+// there and rewrites it there, without a search.
 //
 // The storage takes no lock: between a search and the insertion at its point no
 // other writer may change that list, so one inserter writes an index at a time.
