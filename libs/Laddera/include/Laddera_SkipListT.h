@@ -927,8 +927,8 @@ public:
         return CopyElementOut(true, node, element);
     }
     // What InsertNode does for a node with an equal key, to a node FindElementAt
-    // gave, whose key compares equal to `key`.
-    void RewriteNode(const NodeRef& node, const Key& key, const Element& element)
+    // gave, whose key compares equal to `key`; where the node lies afterwards.
+    NodePlace RewriteNode(const NodeRef& node, const Key& key, const Element& element)
     {
         LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(!node.IsNull() && !node->IsTerminator(), "!node.IsEmpty()");
@@ -936,6 +936,7 @@ public:
         m_nChangeStamp = NextChangeStamp();
         RewriteNode_(node.Get(), key, element);
         t.Commit();
+        return NodePlace{node->GetPosition(), m_nLayoutStamp};
     }
 
     // False, opening no transaction, when no node has the key.

@@ -400,7 +400,7 @@ TEST(SkipListChanges, AKeptPlaceFindsItsNodeUntilANodeMovesOrLeaves)
         again.Clear();
         f.list->BeginTransaction();
         ASSERT_TRUE(f.list->FindElementAt(fresh, 20, found, node));
-        f.list->RewriteNode(node, 20, Wide("BB"));
+        EXPECT_EQ(fresh.position, f.list->RewriteNode(node, 20, Wide("BB")).position);
         EXPECT_EQ(fresh.position, f.list->PlaceOf(node).position);
         EXPECT_TRUE(f.list->FindElement(20, found));
         EXPECT_EQ("BB", Narrow(found));
@@ -430,8 +430,8 @@ TEST(SkipListChanges, ARewriteThatGrowsMovesTheNodeToANewPlace)
     at.Clear();
     NodeRef node;
     ASSERT_TRUE(f.list->FindElementAt(before, 2, found, node));
-    f.list->RewriteNode(node, 2, Wide("a longer element"));
-    const Laddera::NodePlace after = f.list->PlaceOf(node);
+    const Laddera::NodePlace after = f.list->RewriteNode(node, 2, Wide("a longer element"));
+    EXPECT_EQ(after.position, f.list->PlaceOf(node).position);
     node = nullptr;
     EXPECT_NE(before.position, after.position);
     EXPECT_FALSE(f.list->FindElementAt(before, 2, found, node));

@@ -408,8 +408,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // A descriptor found replaces its node's element, which writes its new doc
     // pointers. A queued leaf's node holds this element and writes it at the commit.
     if (!leafNode.IsNull()) {
-        descriptors.RewriteNode(leafNode, leafKey, leaf);
-        leafEntry->node = descriptors.PlaceOf(leafNode);
+        leafEntry->node = descriptors.RewriteNode(leafNode, leafKey, leaf);
     } else if (!leafQueued) {
         descriptors.InsertNode(at.Use(at.descriptors, InsertPoints::uDescriptors), leafKey, leaf);
         if (leafEntry)
