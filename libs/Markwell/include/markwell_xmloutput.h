@@ -80,8 +80,16 @@ public:
     // The same straight into held output, without an output object: an attribute
     // never ends in a CR, so held output would stay in the buffer anyway. What it
     // appended is dropped again when it fails half way.
-    static void HoldAttribute(XMLScratch& scratch, XMLEncoding encoding, const Textura::LightStringT<char16_t>& name,
+    static void HoldAttribute(XMLScratch& scratch, XMLEncoding encoding,
+                              const Textura::LightStringT<char16_t>& name,
                               const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces);
+    // Name and Markup likewise, for a caller that needs no line end through the stream
+    // (the markup's own CR LF joins the buffer as EndOfLine would put it) and is not
+    // inside a comment: held output outside a comment stays in the buffer unless it
+    // ends in a CR, which neither leaves.
+    static void HoldName(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
+                         const Textura::LightStringT<char16_t>& name, std::string_view after);
+    static void HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::string_view ascii);
     // Unescaped text: its line feeds become the stream's line ends.
     void Plain(const Textura::LightStringT<char16_t>& text);
     // UTF-16 work text for a caller that must change text before it goes out as Plain.

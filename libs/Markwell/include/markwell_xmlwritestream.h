@@ -126,6 +126,16 @@ private:
                          : XMLOutput(*m_pWide, m_Scratch, m_bHold);
     }
     void Reset();
+    // Held output outside a comment that does not end in a CR: a piece that needs no
+    // line end through the stream and no change of indentation joins the buffer
+    // directly, as an output object would leave it there.
+    bool HoldsDirectly_() const
+    {
+        if (!m_bHold || m_Scratch.inComment)
+            return false;
+        return m_pNarrow ? m_Scratch.bytes.empty() || m_Scratch.bytes.back() != '\r'
+                         : m_Scratch.units.empty() || m_Scratch.units.back() != u'\r';
+    }
     void CloseStartTag_();
     void BreakLineBeforeItem(XMLOutput& out)
     {

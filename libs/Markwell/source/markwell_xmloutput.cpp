@@ -43,15 +43,13 @@ constexpr auto kPrintableUnits = [] {
     return plain;
 }();
 
-// Markup of at most two characters (around a name), unit by unit: a call to copy
-// them would cost more than the copy.
+// Markup of a few characters (around a name), unit by unit: a call to copy them
+// would cost more than the copy.
 template <class Unit>
 Unit* PutShortMarkup(Unit* to, std::string_view markup)
 {
-    if (!markup.empty())
-        *to++ = static_cast<Unit>(markup[0]);
-    if (markup.size() > 1)
-        *to++ = static_cast<Unit>(markup[1]);
+    for (const char c : markup)
+        *to++ = static_cast<Unit>(c);
     return to;
 }
 
@@ -156,6 +154,25 @@ void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
     PutValue(out, PutShortMarkup(to + nameLength, "=\""), value.c_str(), valueLength, encodeWhitespaces, '"');
 }
 
+// What `append` adds to the held buffer of `encoding`, taken back when it fails half way.
+template <class Append>
+void HoldPiece(XMLScratch& scratch, XMLEncoding encoding, const Append& append)
+{
+    const auto hold = [&](auto& buffer) {
+        const std::size_t start = buffer.size();
+        try {
+            append(buffer);
+        } catch (...) {
+            buffer.resize(start);
+            throw;
+        }
+    };
+    if (encoding == XMLUTF8)
+        hold(scratch.bytes);
+    else
+        hold(scratch.units);
+}
+
 } // namespace
 
 void XMLOutput::Name(std::string_view before, const Textura::LightStringT<char16_t>& name,
@@ -180,19 +197,19 @@ void XMLOutput::HoldAttribute(XMLScratch& scratch, XMLEncoding encoding,
                               const Textura::LightStringT<char16_t>& name,
                               const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces)
 {
-    const auto append = [&](auto& buffer) {
-        const std::size_t start = buffer.size();
-        try {
-            AppendAttribute(buffer, name, value, encodeWhitespaces);
-        } catch (...) {
-            buffer.resize(start);
-            throw;
-        }
-    };
-    if (encoding == XMLUTF8)
-        append(scratch.bytes);
-    else
-        append(scratch.units);
+    HoldPiece(scratch, encoding,
+              [&](auto& buffer) { AppendAttribute(buffer, name, value, encodeWhitespaces); });
+}
+
+void XMLOutput::HoldName(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
+                         const Textura::LightStringT<char16_t>& name, std::string_view after)
+{
+    HoldPiece(scratch, encoding, [&](auto& buffer) { AppendName(buffer, before, name, after); });
+}
+
+void XMLOutput::HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::string_view ascii)
+{
+    HoldPiece(scratch, encoding, [&](auto& buffer) { buffer.append(ascii.begin(), ascii.end()); });
 }
 
 void XMLOutput::Escaped(const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces)

@@ -4,6 +4,7 @@
 
 #include <Faulter_Errors.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -166,13 +167,18 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
     if (name.Length() == 0)
         Faulter::ThrowException("Cannot write element with empty name.");
     FlushOpenElementTag();
-    XMLOutput out = Out();
-    BreakLineBeforeItem(out);
-    out.Name("<", name, closeStartTag ? std::string_view(">") : std::string_view());
-    if (closeStartTag) {
-        out.Indent();
-    } else {
+    if (!closeStartTag && HoldsDirectly_()) {
+        XMLOutput::HoldName(m_Scratch, GetEncoding(), m_bAtStart ? "<" : "\r\n<", name, {});
         m_bStartTagOpen = true;
+    } else {
+        XMLOutput out = Out();
+        BreakLineBeforeItem(out);
+        out.Name("<", name, closeStartTag ? std::string_view(">") : std::string_view());
+        if (closeStartTag) {
+            out.Indent();
+        } else {
+            m_bStartTagOpen = true;
+        }
     }
     m_bAtStart = false;
     m_OpenNames.resize(m_OpenEnds.empty() ? 0 : m_OpenEnds.back());
@@ -194,12 +200,15 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
         Faulter::ThrowException(u"Attempt to close element %s when %s is pending.",
                                 Textura::StringT<char16_t>(name).c_str(),
                                 Textura::StringT<char16_t>(pending).c_str());
-    XMLOutput out = Out();
     if (m_bStartTagOpen) {
-        out.Markup("/>");
+        if (HoldsDirectly_())
+            XMLOutput::HoldMarkup(m_Scratch, GetEncoding(), "/>");
+        else
+            Out().Markup("/>");
         m_bStartTagOpen = false;
         return;
     }
+    XMLOutput out = Out();
     out.Unindent();
     out.EndOfLine();
     out.Name("</", pending, ">");
@@ -416,6 +425,16 @@ void XMLWriteStream::WriteAttribute(const Name& name, bool value)
 
 void XMLWriteStream::WriteAttributeNumber(const Name& name, std::string_view digits)
 {
+    char16_t units[24];
+    if (m_bHold && digits.size() <= std::size(units)) {
+        // The digits are plain attribute text: as a value they go out unchanged.
+        CheckAttribute_(name);
+        std::copy(digits.begin(), digits.end(), units);
+        XMLOutput::HoldAttribute(m_Scratch, GetEncoding(), name,
+                                 Textura::LightStringT<char16_t>(units, static_cast<int>(digits.size())),
+                                 false);
+        return;
+    }
     XMLOutput out = Out();
     BeginAttribute(out, name);
     out.Markup(digits);
