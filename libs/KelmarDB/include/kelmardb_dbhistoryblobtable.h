@@ -80,6 +80,11 @@ public:
     // never passes through the program. No snapshot, and no error, without a history
     // table, without a master row, or for a row whose BLOBLEN is 0.
     void CreateHistoryBlob(const DocKey& key);
+    // The same for a caller whose own transaction holds the snapshot with the rest of
+    // its write and rolls all of it back when any step fails (the save and the delete
+    // of a stored document): the copy is one statement, so a nested transaction would
+    // add only its savepoint's two round trips.
+    void CreateHistoryBlob_(const DocKey& key);
     // Every snapshot, and those taken before `date` (one taken exactly then stays).
     void ClearHistory() const;
     void ClearHistoryBeforeDate(const Chronel::DateTime& date) const;
@@ -174,6 +179,8 @@ private:
     // Deletes the rows the condition (" WHERE ...", or empty) selects; the values
     // are bound in the order of the markers.
     void Delete_(const String& condition, const DocKey* key, const Chronel::DateTime* before) const;
+    // The snapshot, in a transaction of its own when `ownTransaction`.
+    void Snapshot_(const DocKey& key, bool ownTransaction);
     // The snapshot's INSERT ... SELECT for the tables as the connection's catalogue
     // has them now.
     String CopyText_(const Holdwell::CoPtr<Tablora::IConnection>& connection);

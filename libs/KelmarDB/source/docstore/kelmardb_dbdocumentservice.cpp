@@ -376,7 +376,7 @@ void DBDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, const
         QuerySet deletes;
         AppendDetailDeletes_(deletes, documentDef, key);
         connection->ExecuteQuerySets(deletes);
-        GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob(key);
+        GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob_(key);
         const Holdwell::CoPtr<Tablora::DBCommand> remove =
             Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
         remove->SetTemplateCommandText(u"DELETE FROM {" + table + u"} WHERE DOCKEY=?");

@@ -611,7 +611,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
             transaction.Commit();
     } else {
         // The snapshot copies the row as it stands, before any of it changes.
-        GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob(key);
+        GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob_(key);
         m_pMasterCommands->ExecuteQuerySets(connection, deletes);
         statement.ExecuteUpdateCommand(*m_pMasterCommands);
         m_pMasterCommands->ExecuteQuerySets(connection, inserts);

@@ -200,6 +200,16 @@ String DBHistoryBlobTable::EntryList_() const
 
 // ---- snapshots -------------------------------------------------------------------------
 
+void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
+{
+    Snapshot_(key, true);
+}
+
+void DBHistoryBlobTable::CreateHistoryBlob_(const DocKey& key)
+{
+    Snapshot_(key, false);
+}
+
 // The copy, with the optional columns where both tables have them:
 //
 //   INSERT INTO {H} (ID, CRDATE, CREATORID[, OWNERID], CHDATE[, CHANGERID], DOCKEY,
@@ -208,7 +218,7 @@ String DBHistoryBlobTable::EntryList_() const
 //     BLOBLEN, BLOBENCODING, BLOB[, STATUS], ?, ? FROM {M} WHERE DOCKEY=?
 //
 // bound ID, SNAPSHOTDATE, USERID, DOCKEY.
-void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
+void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction)
 {
     if (!m_bExists)
         return;
@@ -230,7 +240,7 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
             return;
     }
     const Vexbind::COMID id = Vexbind::COMID::Generate();
-    Tablora::Transaction transaction(connection, true);
+    Tablora::Transaction transaction(connection, ownTransaction);
     MasterCommandCache::Key copyKey = MasterCommandCache::StatementKey(connection, CopyText_(connection));
     Holdwell::CoPtr<Tablora::DBCommand> copy = kept.TakeStatement(copyKey);
     Tablora::IParameters* params = copy->GetParams_();
@@ -240,7 +250,8 @@ void DBHistoryBlobTable::CreateHistoryBlob(const DocKey& key)
     params->CreateParam_(u"DOCKEY", Value(key.GetText()));
     copy->Execute();
     kept.Keep(std::move(copyKey), std::move(copy));
-    transaction.Commit();
+    if (ownTransaction)
+        transaction.Commit();
 }
 
 DBHistoryBlobTable::String
