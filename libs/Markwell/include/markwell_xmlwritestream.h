@@ -158,8 +158,8 @@ private:
     bool m_bEncodeWhitespaces = false;
     XMLScratch m_Scratch;
     // The names of the open elements one after another, and where each ends
-    // (innermost last). A closed element's name stays behind the last end until the
-    // next element starts.
+    // (innermost last). A closed element's name stays behind the last end, where the
+    // next element takes it over when it has that name.
     std::u16string m_OpenNames;
     std::vector<std::size_t> m_OpenEnds;
     bool m_bStartTagOpen = false;

@@ -4,6 +4,10 @@
 #include <array>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Markwell {
 
 namespace {
@@ -53,11 +57,74 @@ Unit* PutShortMarkup(Unit* to, std::string_view markup)
     return to;
 }
 
-// Copies the units of `text` up to the first that `plain` does not name; their count.
-template <class Unit>
-std::size_t CopyPlain(Unit* to, const char16_t* text, std::size_t length, const std::array<bool, 128>& plain)
+// The sets of units that go out unchanged, and with SSE2 the same sets tested on
+// eight units at once (signed comparisons: a unit from 0x8000 on is below every
+// bound): each block test must name exactly the units its table names.
+enum class PlainSet
+{
+    name,            // kPlainNameUnits
+    value,           // kPlainValueUnits[0]
+    valueOfNoSpaces, // kPlainValueUnits[1]
+    printable,       // kPrintableUnits
+};
+
+template <PlainSet set>
+constexpr const std::array<bool, 128>& PlainTable()
+{
+    if constexpr (set == PlainSet::name)
+        return kPlainNameUnits;
+    else if constexpr (set == PlainSet::value)
+        return kPlainValueUnits[0];
+    else if constexpr (set == PlainSet::valueOfNoSpaces)
+        return kPlainValueUnits[1];
+    else
+        return kPrintableUnits;
+}
+
+#if defined(__SSE2__)
+// Whether all eight units of `units` are in the set.
+template <PlainSet set>
+bool AllPlain(__m128i units)
+{
+    const auto in = [&](short low, short high) {
+        return _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(static_cast<short>(low - 1))),
+                             _mm_cmplt_epi16(units, _mm_set1_epi16(static_cast<short>(high + 1))));
+    };
+    const auto is = [&](char c) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(c)); };
+    __m128i plain;
+    if constexpr (set == PlainSet::name) {
+        const __m128i folded = _mm_or_si128(units, _mm_set1_epi16(0x20)); // A-Z onto a-z
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(folded, _mm_set1_epi16('a' - 1)),
+                                             _mm_cmplt_epi16(folded, _mm_set1_epi16('z' + 1)));
+        plain = _mm_or_si128(_mm_or_si128(letter, in('0', ':')), _mm_or_si128(in('-', '.'), is('_')));
+    } else if constexpr (set == PlainSet::printable) {
+        plain = in(0x20, 0x7E);
+    } else {
+        const __m128i markup = _mm_or_si128(_mm_or_si128(is('"'), is('&')),
+                                            _mm_or_si128(_mm_or_si128(is(';'), is('<')), is('>')));
+        plain = _mm_andnot_si128(markup, in(set == PlainSet::value ? 0x20 : 0x21, 0x7E));
+    }
+    return _mm_movemask_epi8(plain) == 0xFFFF;
+}
+#endif
+
+// Copies the units of `text` up to the first that the set does not name; their count.
+template <PlainSet set, class Unit>
+std::size_t CopyPlain(Unit* to, const char16_t* text, std::size_t length)
 {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= length; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (!AllPlain<set>(units))
+            break;
+        if constexpr (sizeof(Unit) == 1)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(units, units));
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), units);
+    }
+#endif
+    const std::array<bool, 128>& plain = PlainTable<set>();
     for (; i < length; ++i) {
         const char16_t unit = text[i];
         if (unit >= plain.size() || !plain[unit])
@@ -76,7 +143,7 @@ bool AppendPlainName(String& out, std::string_view before, const char16_t* name,
     const std::size_t at = out.size();
     out.resize(at + before.size() + length + after.size());
     auto* to = PutShortMarkup(out.data() + at, before);
-    if (CopyPlain(to, name, length, kPlainNameUnits) != length) {
+    if (CopyPlain<PlainSet::name>(to, name, length) != length) {
         out.resize(at);
         return false;
     }
@@ -113,7 +180,8 @@ template <class String>
 void PutValue(String& out, typename String::value_type* to, const char16_t* text, std::size_t length,
               bool encodeWhitespaces, char after)
 {
-    const std::size_t plain = CopyPlain(to, text, length, kPlainValueUnits[encodeWhitespaces ? 1 : 0]);
+    const std::size_t plain = encodeWhitespaces ? CopyPlain<PlainSet::valueOfNoSpaces>(to, text, length)
+                                                : CopyPlain<PlainSet::value>(to, text, length);
     if (plain == length) {
         if (after)
             to[plain] = static_cast<typename String::value_type>(after);
@@ -144,7 +212,7 @@ void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
     out.resize(at + nameLength + valueLength + 4);
     auto* to = out.data() + at;
     *to++ = ' ';
-    if (CopyPlain(to, name.c_str(), nameLength, kPlainNameUnits) != nameLength) {
+    if (CopyPlain<PlainSet::name>(to, name.c_str(), nameLength) != nameLength) {
         out.resize(at);
         AppendName(out, " ", name, "=\"");
         AppendValue(out, value.c_str(), valueLength, encodeWhitespaces);
@@ -209,7 +277,14 @@ void XMLOutput::HoldName(XMLScratch& scratch, XMLEncoding encoding, std::string_
 
 void XMLOutput::HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::string_view ascii)
 {
-    HoldPiece(scratch, encoding, [&](auto& buffer) { buffer.append(ascii.begin(), ascii.end()); });
+    HoldPiece(scratch, encoding, [&](auto& buffer) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(buffer)>, std::string>) {
+            buffer.append(ascii.data(), ascii.size());
+        } else {
+            for (const char c : ascii)
+                buffer += static_cast<char16_t>(c);
+        }
+    });
 }
 
 void XMLOutput::Escaped(const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces)
@@ -229,7 +304,7 @@ void XMLOutput::Plain(const Textura::LightStringT<char16_t>& text)
         // unit on is cleared on its way.
         const std::size_t at = out.size();
         out.resize(at + length);
-        const std::size_t plain = CopyPlain(out.data() + at, text.c_str(), length, kPrintableUnits);
+        const std::size_t plain = CopyPlain<PlainSet::printable>(out.data() + at, text.c_str(), length);
         if (plain == length)
             return;
         out.resize(at + plain);

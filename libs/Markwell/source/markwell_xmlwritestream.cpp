@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace Markwell {
@@ -168,7 +169,8 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
         Faulter::ThrowException("Cannot write element with empty name.");
     FlushOpenElementTag();
     if (!closeStartTag && HoldsDirectly_()) {
-        XMLOutput::HoldName(m_Scratch, GetEncoding(), m_bAtStart ? "<" : "\r\n<", name, {});
+        XMLOutput::HoldName(m_Scratch, GetEncoding(),
+                            m_bAtStart ? std::string_view("<") : std::string_view("\r\n<"), name, {});
         m_bStartTagOpen = true;
     } else {
         XMLOutput out = Out();
@@ -181,9 +183,15 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
         }
     }
     m_bAtStart = false;
-    m_OpenNames.resize(m_OpenEnds.empty() ? 0 : m_OpenEnds.back());
-    m_OpenNames.append(name.c_str(), static_cast<std::size_t>(name.Length()));
-    m_OpenEnds.push_back(m_OpenNames.size());
+    // A sibling of the element closed last mostly has its name, which is still in place.
+    const std::size_t start = m_OpenEnds.empty() ? 0 : m_OpenEnds.back();
+    const auto length = static_cast<std::size_t>(name.Length());
+    if (m_OpenNames.size() < start + length ||
+        std::memcmp(m_OpenNames.data() + start, name.c_str(), length * sizeof(char16_t)) != 0) {
+        m_OpenNames.resize(start);
+        m_OpenNames.append(name.c_str(), length);
+    }
+    m_OpenEnds.push_back(start + length);
 }
 
 void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name)
@@ -195,8 +203,9 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     m_OpenEnds.pop_back();
     const std::size_t start = m_OpenEnds.empty() ? 0 : m_OpenEnds.back();
     const Textura::LightStringT<char16_t> pending(m_OpenNames.data() + start, static_cast<int>(end - start));
-    const std::u16string_view given(name.c_str(), static_cast<std::size_t>(name.Length()));
-    if (!given.empty() && given != std::u16string_view(pending.c_str(), end - start))
+    const auto given = static_cast<std::size_t>(name.Length());
+    if (given != 0 &&
+        (given != end - start || std::memcmp(name.c_str(), pending.c_str(), given * sizeof(char16_t)) != 0))
         Faulter::ThrowException(u"Attempt to close element %s when %s is pending.",
                                 Textura::StringT<char16_t>(name).c_str(),
                                 Textura::StringT<char16_t>(pending).c_str());

@@ -104,12 +104,16 @@ TEST(XMLWriteStream, AttributeEscapingTable)
         {u"a", u"&<>\"';", false, "<a a=\"&amp;&lt;&gt;&quot;'&#x3b;\"/>",
          u"<a a=\"&amp;&lt;&gt;&quot;'&#x3b;\"/>"},
         {u"a", u"x\r\ny\tz", false, "<a a=\"x&#x0d;&#x0a;y&#x09;z\"/>", u"<a a=\"x&#x0d;&#x0a;y&#x09;z\"/>"},
-        {u"a", u"\r\n\t ", true, "<a a=\"&#x0d;&#x0a;&#x09;&#x20;\"/>", u"<a a=\"&#x0d;&#x0a;&#x09;&#x20;\"/>"},
+        {u"a", u"\r\n\t ", true, "<a a=\"&#x0d;&#x0a;&#x09;&#x20;\"/>",
+         u"<a a=\"&#x0d;&#x0a;&#x09;&#x20;\"/>"},
         {u"a", u"\x7F\x01\x1F\x85\x9F", false, "<a a=\"&#x7F;\xEF\xBF\xBD\xEF\xBF\xBD&#x85;&#x9F;\"/>",
          u"<a a=\"&#x7F;\xFFFD\xFFFD&#x85;&#x9F;\"/>"},
-        {u"a", u"J\xFC" u"rg \x20AC \xE000\xF8FF\xF900", false,
-         "<a a=\"J\xC3\xBCrg \xE2\x82\xAC &#xE000;&#xF8FF;\xEF\xA4\x80\"/>",
-         u"<a a=\"J\xFC" u"rg \x20AC &#xE000;&#xF8FF;\xF900\"/>"},
+        {u"a",
+         u"J\xFC"
+         u"rg \x20AC \xE000\xF8FF\xF900",
+         false, "<a a=\"J\xC3\xBCrg \xE2\x82\xAC &#xE000;&#xF8FF;\xEF\xA4\x80\"/>",
+         u"<a a=\"J\xFC"
+         u"rg \x20AC &#xE000;&#xF8FF;\xF900\"/>"},
         {u"a", u"\xD83D\xDE00|\xD800|\xDFFF|\xFFFE|\xFFFF", false,
          "<a a=\"\xF0\x9F\x98\x80|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\"/>",
          u"<a a=\"\xD83D\xDE00|\xFFFD|\xFFFD|\xFFFD|\xFFFD\"/>"},
@@ -141,10 +145,12 @@ TEST(XMLWriteStream, AttributeEscapingTable)
     const std::u16string longName(72, u'a');
     Utf8Doc narrow;
     narrow.xml.BeginWriteElement(longName.c_str(), true);
-    narrow.xml.WriteText(u"&<>\"';x\r\ny\tz J\xFC" u"rg \xD83D\xDE00");
+    narrow.xml.WriteText(u"&<>\"';x\r\ny\tz J\xFC"
+                         u"rg \xD83D\xDE00");
     narrow.xml.EndWriteElement();
     const std::string name(72, 'a');
-    EXPECT_EQ("<" + name + ">&amp;&lt;&gt;&quot;'&#x3b;x&#x0d;&#x0a;y&#x09;z J\xC3\xBCrg \xF0\x9F\x98\x80\r\n</" +
+    EXPECT_EQ("<" + name +
+                  ">&amp;&lt;&gt;&quot;'&#x3b;x&#x0d;&#x0a;y&#x09;z J\xC3\xBCrg \xF0\x9F\x98\x80\r\n</" +
                   name + ">",
               narrow.Text());
 }
@@ -182,8 +188,13 @@ TEST(XMLWriteStream, WrittenTextIsTheEncodingsForEveryAsciiUnit)
             if (unit == u'\r' || unit == u'\n')
                 continue; // raw text turns them into the stream's line ends
             const std::u16string unitText(1, unit);
+            // Also as the last of a run of eight plain units and inside the second run.
             for (const std::u16string& value :
-                 {unitText, u"ab" + unitText + u"c\xE9", u"x y" + unitText + u"\xD83D\xDE00;"}) {
+                 {unitText, u"ab" + unitText + u"c\xE9", u"x y" + unitText + u"\xD83D\xDE00;",
+                  u"abc def" + unitText + u"ghijklmnop",
+                  u"0123456789" + unitText +
+                      u"abcd\xE9"
+                      u"fghij"}) {
                 std::string escaped, sanitized;
                 Markwell::AppendEncodedUTF8(escaped, value.data(), value.size(), encode);
                 Markwell::AppendSanitizedUTF8(sanitized, value.data(), value.size());
@@ -205,6 +216,48 @@ TEST(XMLWriteStream, WrittenTextIsTheEncodingsForEveryAsciiUnit)
     }
 }
 
+// An element or attribute name goes out as it is when every unit is of the usual
+// form (ASCII letters, digits and ":_-.") and escaped as text otherwise, for every
+// ASCII unit and one beyond ASCII at the start, as the last of a run of eight and
+// inside the second run, in both encodings, held or not.
+TEST(XMLWriteStream, ANameIsWrittenAsItIsOrEscapedForEveryUnit)
+{
+    const std::u16string usual = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:_-.";
+    for (char16_t unit = 1; unit <= 0x80; ++unit) {
+        const std::u16string unitText(1, unit);
+        for (const std::u16string& name :
+             {unitText + u"abcdefgh", u"kx:Fiel" + unitText + u"d-1", u"Z0_.-:abcX" + unitText + u"yz"}) {
+            const bool plain = usual.find(unit) != std::u16string::npos;
+            std::string narrowName;
+            std::u16string wideName;
+            if (plain) {
+                narrowName.assign(name.begin(), name.end());
+                wideName = name;
+            } else {
+                Markwell::AppendEncodedUTF8(narrowName, name.data(), name.size(), false);
+                Markwell::AppendEncoded(wideName, name.data(), name.size(), false);
+            }
+            for (const bool hold : {false, true}) {
+                const auto write = [&](Markwell::XMLWriteStream& xml) {
+                    xml.SetHoldOutput(hold);
+                    xml.BeginWriteElement(name.c_str(), false);
+                    xml.WriteAttribute(name.c_str(), u"v");
+                    xml.EndWriteElement(name.c_str());
+                    xml.SetHoldOutput(false);
+                };
+                Utf8Doc narrow;
+                write(narrow.xml);
+                EXPECT_EQ("<" + narrowName + " " + narrowName + "=\"v\"/>", narrow.Text())
+                    << int(unit) << " hold " << hold;
+                Utf16Doc wide;
+                write(wide.xml);
+                EXPECT_EQ(u"<" + wideName + u" " + wideName + u"=\"v\"/>", wide.Text())
+                    << int(unit) << " hold " << hold;
+            }
+        }
+    }
+}
+
 // A text element written by name and text is written as its tree writes it: empty,
 // escaped, with spaces under either flag, with a name the usual form does not cover,
 // over more than one line, in both encodings, held or not, inside an indented parent.
@@ -215,8 +268,12 @@ TEST(XMLWriteStream, ATextElementIsWrittenAsItsTree)
         const char16_t* name;
         const char16_t* text;
     } kCases[] = {
-        {u"e", u""},          {u"kx:Format", u"KELMAR-DOC1-XML"}, {u"e", u"a b&<>\"';\r\t\xFC\xD83D\xDE00"},
-        {u"x&y\xE9", u"v"},    {u"e", u"two\nlines"},              {u"e", u"\r\n"},
+        {u"e", u""},
+        {u"kx:Format", u"KELMAR-DOC1-XML"},
+        {u"e", u"a b&<>\"';\r\t\xFC\xD83D\xDE00"},
+        {u"x&y\xE9", u"v"},
+        {u"e", u"two\nlines"},
+        {u"e", u"\r\n"},
     };
     for (const auto& c : kCases)
         for (const bool encodeWhitespaces : {false, true})
@@ -508,8 +565,18 @@ TEST(XMLWriteStream, HeldOutputWritesTheSameText)
 TEST(XMLWriteStream, TheOutputWritesATextAsTheStreamWritesIt)
 {
     const char* const texts[] = {
-        "a",          "\r\n",        "\r\nX",           "a\r\nb",         "a\r\n",     "\r\n\r\n",
-        "<r>\r\n<c/>\r\n\r\n</r>\r\n", "\r\n<a>\r\n\xC3\xA9", "a\nb", "a\rb\r\n", "a\r\r\nb", "\nb\r\n",
+        "a",
+        "\r\n",
+        "\r\nX",
+        "a\r\nb",
+        "a\r\n",
+        "\r\n\r\n",
+        "<r>\r\n<c/>\r\n\r\n</r>\r\n",
+        "\r\n<a>\r\n\xC3\xA9",
+        "a\nb",
+        "a\rb\r\n",
+        "a\r\r\nb",
+        "\nb\r\n",
     };
     using Setup = std::function<void(Streams::TextWriteStreamT<char>&)>;
     const Setup setups[] = {

@@ -93,7 +93,7 @@ void XMLFieldWriter::Write(const FieldPtrC& field, int level)
     const Field& node = *field;
     const bool valueIsEmpty = node.ValueIsEmpty();
     const int nonEmptyChildren = node.GetNonEmptyChildFieldCount();
-    const Field::FieldDefPtrC& def = node.GetFieldDef();
+    const KelmarDef::FieldDef* const def = node.GetFieldDef_();
     if (!m_bWriteEmptyFields && valueIsEmpty && nonEmptyChildren == 0 && !(def && def->IsParagraph()))
         return;
     const bool referenceData = node.IsReferenceData();
