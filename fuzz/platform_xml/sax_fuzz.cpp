@@ -39,8 +39,9 @@ struct Handler : ISaxHandler
         ++depth;
         if (changeText) {
             static constexpr TextDelivery kCycle[] = {TextDelivery::All, TextDelivery::NoBlanks,
-                                                      TextDelivery::None, TextDelivery::AllJoined};
-            SetTextDelivery(kCycle[elements % 4]);
+                                                      TextDelivery::None, TextDelivery::AllJoined,
+                                                      TextDelivery::AllJoinedWithEnd};
+            SetTextDelivery(kCycle[elements % 5]);
         }
         if (++elements == stopAt) {
             if (throwInstead)
@@ -52,6 +53,14 @@ struct Handler : ISaxHandler
     {
         if (--depth < 0 || qName.empty())
             std::abort();
+    }
+    void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view local,
+                            std::u16string_view qName) override
+    {
+        if (GetTextDelivery() != TextDelivery::AllJoinedWithEnd)
+            std::abort();
+        Characters(text);
+        EndElement(uri, local, qName);
     }
     void Characters(std::u16string_view text) override
     {

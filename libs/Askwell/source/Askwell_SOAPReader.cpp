@@ -37,10 +37,10 @@ public:
     // "xsi:type" as one of the reader's constants of the simple types (static text);
     // empty for an element without type.
     Textura::LightStringT<char16_t> m_Type;
-    // The value of the element's text, made when the text arrives (m_bText): the
-    // reader takes a simple element's text joined, in one piece, which the element's
-    // end or a child follows. An element without text takes the value of no text at
-    // its end.
+    // The value of the element's text (m_bText): the reader takes a simple element's
+    // text joined, in one piece, which comes with the element's end, where it makes
+    // the value at once, or is followed by a child, when it is made here. An element
+    // without text takes the value of no text at its end.
     RequestXML::QueryValue m_Value;
     bool m_bText = false;
 
@@ -300,7 +300,29 @@ public:
         StartValueElement(qName, *attributes);
     }
 
-    void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override
+    void DoEndElement(const XMLView&, const XMLView& localName, const XMLView& qName) override
+    {
+        EndElement(localName, qName, nullptr);
+    }
+
+    // A simple element's text comes with its end (its only text: the reader takes it
+    // joined), and its value is made from it here; any other text is checked as it
+    // would be on its own.
+    void DoEndElementWithText(const XMLView& text, const XMLView&, const XMLView& localName,
+                              const XMLView& qName) override
+    {
+        if (m_nOpen > 0 && Top().node && !Top().node->m_bText) {
+            EndElement(localName, qName, &text);
+            return;
+        }
+        DoCharacters(text);
+        EndElement(localName, qName, nullptr);
+    }
+
+private:
+    // The end of an element; `text`, when given, is a simple element's text, which
+    // makes its value.
+    [[gnu::always_inline]] void EndElement(const XMLView& localName, const XMLView& qName, const XMLView* text)
     {
         if (m_nOpen == 0)
             Markwell::ErrElementNotOpen(qName);
@@ -323,7 +345,7 @@ public:
             parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(token.properties));
             return;
         }
-        QueryValue value = ValueOf(token);
+        QueryValue value = text ? FinalValue(token.node->m_Type, *text) : ValueOf(token);
         if (token.node)
             m_pSpareNode.Swap(token.node);
         if (parent.properties)
@@ -548,7 +570,7 @@ private:
     {
         if (keep != m_bKeepBlanks) {
             m_bKeepBlanks = keep;
-            SetTextDelivery(keep ? kAllTextJoined : kNoBlankText);
+            SetTextDelivery(keep ? kAllTextJoinedWithEnd : kNoBlankText);
         }
     }
 

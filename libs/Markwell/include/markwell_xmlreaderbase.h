@@ -76,14 +76,16 @@ public:
     // space inside a value as a piece of its own (after a reference): a reader that
     // keeps the text of an element wants all text while that element is open, and may
     // ask for it joined: the pieces between two other events then arrive in one call,
-    // made just before the event that follows them. The values are the platform
-    // reader's own: a reader that changes it at every element pays a store.
+    // made just before the event that follows them; joined with the end, the text that
+    // an end tag follows arrives with it, in DoEndElementWithText. The values are the
+    // platform reader's own: a reader that changes it at every element pays a store.
     enum TextEnum
     {
         kAllText,
         kNoBlankText,
         kNoText,
-        kAllTextJoined
+        kAllTextJoined,
+        kAllTextJoinedWithEnd
     };
     void SetTextDelivery(TextEnum delivery)
     {
@@ -114,6 +116,11 @@ public:
 protected:
     // What a hook failure means; answers true when the parse may go on.
     virtual bool HandleException(const InfoPtr& info);
+    // The joined text that an end tag follows and that end tag (kAllTextJoinedWithEnd),
+    // as one hook: by default DoCharacters, then DoEndElement unless it asked for an
+    // abort. What it raises ends the element too.
+    virtual void DoEndElementWithText(const XMLView& text, const XMLView& namespaceURI, const XMLView& localName,
+                                      const XMLView& qName);
 
 private:
     class Events;

@@ -88,10 +88,14 @@ public:
     void EndElement(std::u16string_view uri, std::u16string_view localName,
                     std::u16string_view qName) override
     {
-        if (!Guard([&] { m_Reader.DoEndElement(View(uri), View(localName), View(qName)); }))
-            return;
-        if (++m_Reader.m_nElementCount % 100 == 0)
-            m_Reader.DoProgress(m_Reader.GetLine(), 0, m_Reader.m_nEndLineCount);
+        if (Guard([&] { m_Reader.DoEndElement(View(uri), View(localName), View(qName)); }))
+            Ended();
+    }
+    void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view localName,
+                            std::u16string_view qName) override
+    {
+        if (Guard([&] { m_Reader.DoEndElementWithText(View(text), View(uri), View(localName), View(qName)); }))
+            Ended();
     }
     void Characters(std::u16string_view text) override
     {
@@ -104,11 +108,18 @@ public:
     }
 
 private:
+    // After an element's end went through: progress every hundred elements.
+    void Ended()
+    {
+        if (++m_Reader.m_nElementCount % 100 == 0)
+            m_Reader.DoProgress(m_Reader.GetLine(), 0, m_Reader.m_nEndLineCount);
+    }
+
     // Runs a hook; answers true when it went through without an error or abort. The
     // way through (every event of a good document) only asks for an abort; a failure
-    // is handled out of line.
+    // is handled out of line. Inline in every event, which is little more than it.
     template <class Hook>
-    bool Guard(const Hook& hook)
+    [[gnu::always_inline]] bool Guard(const Hook& hook)
     {
         try {
             hook();
@@ -262,6 +273,14 @@ bool XMLReaderBase::Read(Source source, const void* data, std::size_t size, XMLE
     return !failed || m_bAborted;
 }
 
+void XMLReaderBase::DoEndElementWithText(const XMLView& text, const XMLView& namespaceURI,
+                                         const XMLView& localName, const XMLView& qName)
+{
+    DoCharacters(text);
+    if (!m_bAborted)
+        DoEndElement(namespaceURI, localName, qName);
+}
+
 void XMLReaderBase::Collect(const InfoPtr& info)
 {
     if (m_bCollectErrors)
@@ -344,7 +363,9 @@ void XMLReaderBase::HandleAbort()
 static_assert(static_cast<int>(platform::xml::TextDelivery::All) == XMLReaderBase::kAllText &&
               static_cast<int>(platform::xml::TextDelivery::NoBlanks) == XMLReaderBase::kNoBlankText &&
               static_cast<int>(platform::xml::TextDelivery::None) == XMLReaderBase::kNoText &&
-              static_cast<int>(platform::xml::TextDelivery::AllJoined) == XMLReaderBase::kAllTextJoined);
+              static_cast<int>(platform::xml::TextDelivery::AllJoined) == XMLReaderBase::kAllTextJoined &&
+              static_cast<int>(platform::xml::TextDelivery::AllJoinedWithEnd) ==
+                  XMLReaderBase::kAllTextJoinedWithEnd);
 
 void XMLReaderBase::ResetErrorInfo()
 {

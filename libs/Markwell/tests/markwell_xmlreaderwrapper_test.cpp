@@ -439,4 +439,41 @@ TEST(XMLReader, PassesOverTheTextItIsToldToIgnore)
     EXPECT_EQ((std::vector<std::string>{"[ x ]", "[ x ]", "[ ]", "[\n]"}), texts.log);
 }
 
+// Text joined with the end reaches a reader that takes it in no hook of its own as the
+// joined text and then the end; an abort asked for in the text leaves the end out.
+TEST(XMLReader, JoinedTextWithTheEndComesAsTextThenTheEnd)
+{
+    struct Events
+    {
+        void End(Markwell::XMLReader*, const XMLView&, const XMLView&, const XMLView& qName)
+        {
+            log.push_back("</" + Narrow(qName));
+        }
+        void Text(Markwell::XMLReader* reader, const XMLView& text)
+        {
+            log.push_back("[" + Narrow(text) + "]");
+            if (Narrow(text) == "stop")
+                reader->HandleAbort();
+        }
+        std::vector<std::string> log;
+    };
+    const struct
+    {
+        const char16_t* xml;
+        std::vector<std::string> log;
+    } cases[] = {
+        {u"<r>a &amp; b<c/>d \u00e9</r>", {"[a & b]", "</c", "[d \xE9]", "</r"}},
+        {u"<r><c>stop</c><d>x</d></r>", {"[stop]"}},
+    };
+    for (const auto& c : cases) {
+        Events events;
+        Holdwell::AutoObjectBase<Markwell::XMLReader> reader;
+        reader.OnEndElement.Bind<Events, &Events::End>(&events);
+        reader.OnCharacters.Bind<Events, &Events::Text>(&events);
+        reader.SetTextDelivery(Markwell::XMLReader::kAllTextJoinedWithEnd);
+        EXPECT_TRUE(reader.ReadFromString(c.xml));
+        EXPECT_EQ(c.log, events.log);
+    }
+}
+
 } // namespace

@@ -364,7 +364,7 @@ struct SaxReader::Impl
     UnitBuffer text;
     UnitBuffer values;
     // The pieces of text joined so far for a handler that asks for them joined
-    // (TextDelivery::AllJoined): the first joinedUnits units of `joined`.
+    // (TextDelivery::AllJoined, AllJoinedWithEnd): the first joinedUnits units of `joined`.
     UnitBuffer joined;
     std::size_t joinedUnits = 0;
     Attributes attributes;
@@ -623,7 +623,17 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     Impl::Entered impl{ctx};
-    if (!impl || !impl->DeliverJoined())
+    if (!impl)
+        return;
+    if (impl->joinedUnits > 0 && impl->handler.GetTextDelivery() == TextDelivery::AllJoinedWithEnd) {
+        // The text was joined under this delivery: no callback ran since it began.
+        const std::u16string_view text(impl->joined.Data(), impl->joinedUnits);
+        impl->joinedUnits = 0;
+        const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
+        impl->Call([&] { impl->handler.EndElementWithText(text, name.uri, name.localName, name.qName); });
+        return;
+    }
+    if (!impl->DeliverJoined())
         return;
     const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
     impl->Call([&] { impl->handler.EndElement(name.uri, name.localName, name.qName); });
@@ -655,7 +665,7 @@ bool IsBlank(const xmlChar* text, std::size_t n)
     const TextDelivery delivery = impl.handler.GetTextDelivery();
     if (delivery == TextDelivery::None || (delivery == TextDelivery::NoBlanks && IsBlank(ch, len)))
         return false;
-    if (delivery == TextDelivery::AllJoined) {
+    if (delivery >= TextDelivery::AllJoined) {
         impl.Join(ch, len);
         return false;
     }

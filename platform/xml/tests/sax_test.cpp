@@ -313,11 +313,14 @@ TEST(SaxReader, TextDeliveryPassesOverBlankPiecesOrAllText)
 namespace {
 
 // Records every piece of text as it comes, with the column the parser stands at, and
-// asks for the text of <v> elements joined and for no blanks elsewhere; a piece
-// "boom" raises.
+// asks for the text of <v> elements joined (as `joined` says) and for no blanks
+// elsewhere; a piece "boom" raises. Text that comes with an end tag is recorded with
+// it, as one event.
 class JoinedRecorder : public ISaxHandler
 {
 public:
+    explicit JoinedRecorder(TextDelivery joined) : m_joined(joined) {}
+
     std::vector<std::string> events;
     const SaxReader* reader = nullptr;
 
@@ -325,7 +328,16 @@ public:
                       const Attributes&) override
     {
         events.push_back("<" + U8(qName));
-        SetTextDelivery(qName == u"v" ? TextDelivery::AllJoined : TextDelivery::NoBlanks);
+        SetTextDelivery(qName == u"v" ? m_joined : TextDelivery::NoBlanks);
+    }
+    void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view localName,
+                            std::u16string_view qName) override
+    {
+        Characters(text);
+        const std::string piece = events.back();
+        events.pop_back();
+        EndElement(uri, localName, qName);
+        events.back() = piece + events.back();
     }
     void EndElement(std::u16string_view, std::u16string_view, std::u16string_view qName) override
     {
@@ -338,6 +350,9 @@ public:
         if (text == u"boom")
             throw std::runtime_error("boom");
     }
+
+private:
+    TextDelivery m_joined;
 };
 
 } // namespace
@@ -345,13 +360,14 @@ public:
 // Joined text comes in one call made before the event that follows it, where the
 // parser stands after that tag, whatever splits it (references, letters beyond ASCII,
 // CDATA, comments, entities, blanks); text that a well-formedness error cuts off
-// never arrives, and a handler that raises on it gets no further event.
+// never arrives, and a handler that raises on it gets no further event. Joined with
+// the end, text that an end tag follows comes in that end tag's call, the rest alike.
 TEST(SaxReader, JoinedTextArrivesInOneCallBeforeTheNextEvent)
 {
     struct Case
     {
         const char* xml;
-        std::vector<std::string> events;
+        std::vector<std::string> events, withEnd; // joined alone, and joined with the end
         ParseStatus status;
     };
     const Case cases[] = {
@@ -359,23 +375,28 @@ TEST(SaxReader, JoinedTextArrivesInOneCallBeforeTheNextEvent)
          "<v/><v>\n </v>x<v>y<w/>z </v></r>",
          {"<r", "<v", "text: a & b\u00e9c\u00e9n <d> \t@89", "</v", "<v", "</v", "<v", "text:\n @6", "</v",
           "text:x@7", "<v", "text:y@13", "<w", "</w", "text:z @17", "</v", "</r"},
+         {"<r", "<v", "text: a & b\u00e9c\u00e9n <d> \t@89</v", "<v", "</v", "<v", "text:\n @6</v", "text:x@7",
+          "<v", "text:y@13", "<w", "</w", "text:z @17", "</v", "</r"},
          ParseStatus::Ok},
-        {"<r><v>cut off</r>", {"<r", "<v"}, ParseStatus::Failed},
-        {"<r><v>boom</v><v>after</v></r>", {"<r", "<v", "text:boom@15"}, ParseStatus::Failed},
+        {"<r><v>cut off</r>", {"<r", "<v"}, {"<r", "<v"}, ParseStatus::Failed},
+        {"<r><v>boom</v><v>after</v></r>", {"<r", "<v", "text:boom@15"}, {"<r", "<v", "text:boom@15"},
+         ParseStatus::Failed},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.xml);
-        JoinedRecorder r;
-        SaxReader reader(r);
-        r.reader = &reader;
-        ParseResult result;
-        try {
-            result = reader.ParseMemory(c.xml);
-        } catch (const HandlerException&) {
-            result.status = ParseStatus::Failed;
+    for (const TextDelivery joined : {TextDelivery::AllJoined, TextDelivery::AllJoinedWithEnd}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.xml);
+            JoinedRecorder r(joined);
+            SaxReader reader(r);
+            r.reader = &reader;
+            ParseResult result;
+            try {
+                result = reader.ParseMemory(c.xml);
+            } catch (const HandlerException&) {
+                result.status = ParseStatus::Failed;
+            }
+            EXPECT_EQ(r.events, joined == TextDelivery::AllJoined ? c.events : c.withEnd);
+            EXPECT_EQ(result.status, c.status);
         }
-        EXPECT_EQ(r.events, c.events);
-        EXPECT_EQ(result.status, c.status);
     }
 }
 

@@ -85,12 +85,17 @@ private:
 // text of a value whole takes it in one call instead of one per piece (the parser
 // starts a new piece after each reference and at letters beyond ASCII). Text that
 // stands before a well-formedness error is not handed over.
+//
+// AllJoinedWithEnd is AllJoined, except that joined text that an end tag follows
+// comes with that end tag, in one EndElementWithText call: a handler that makes a
+// value of an element's text at its end takes both in one event.
 enum class TextDelivery
 {
     All,
     NoBlanks,
     None,
-    AllJoined
+    AllJoined, // the joined deliveries last: the reader joins text from here on
+    AllJoinedWithEnd
 };
 
 class ISaxHandler
@@ -110,6 +115,14 @@ public:
     virtual void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName)
     {}
     virtual void Characters(std::u16string_view text) {}
+    // The joined text that an end tag follows, and that end tag (AllJoinedWithEnd);
+    // by default Characters and then EndElement.
+    virtual void EndElementWithText(std::u16string_view text, std::u16string_view uri,
+                                    std::u16string_view localName, std::u16string_view qName)
+    {
+        Characters(text);
+        EndElement(uri, localName, qName);
+    }
     // Every error and warning, at the moment it is found. It may throw like the
     // other callbacks.
     virtual void Error(const ErrorInfo& error) {}
