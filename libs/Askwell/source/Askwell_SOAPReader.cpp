@@ -272,8 +272,8 @@ public:
     // the layout between elements, and other text has no place.
     void DoCharacters(const XMLView& text) override
     {
-        if (m_nOpen > 0 && Top().node) {
-            SimpleTypeNode& node = *Top().node;
+        if (m_pTop && m_pTop->node) {
+            SimpleTypeNode& node = *m_pTop->node;
             if (node.m_bText) // the text comes joined: a second piece has no first to join
                 Faulter::ThrowAssertException("!node.m_bText", kSource, __LINE__);
             node.m_Value = FinalValue(node.m_Type, text);
@@ -311,7 +311,7 @@ public:
     void DoEndElementWithText(const XMLView& text, const XMLView&, const XMLView& localName,
                               const XMLView& qName) override
     {
-        if (m_nOpen > 0 && Top().node && !Top().node->m_bText) {
+        if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) {
             EndElement(localName, qName, &text);
             return;
         }
@@ -330,8 +330,8 @@ private:
         // The parser pairs every end tag with its start tag (a mismatch is an error of
         // the document that ends the parse), so the token is this element's.
         Token& token = Top();
-        --m_nOpen;
-        KeepBlanks(m_nOpen > 0 && Top().node);
+        m_pTop = --m_nOpen > 0 ? m_pTop - 1 : nullptr;
+        KeepBlanks(m_pTop && m_pTop->node);
         if (token.envelope)
             return;
         if (m_nOpen == 0)
@@ -422,16 +422,19 @@ protected:
     // element takes it.
     [[gnu::always_inline]] Token& Push(const XMLView& qName, bool envelope = false)
     {
-        if (m_nOpen == m_Tokens.size())
+        if (m_nOpen == m_nSlots) {
             m_Tokens.emplace_back();
+            ++m_nSlots;
+        }
         Token& token = m_Tokens[m_nOpen++];
+        m_pTop = &token;
         token.bodyNamed = Is(qName, m_BodyName);
         token.envelopeNamed = Is(qName, m_EnvelopeName);
         token.envelope = envelope;
         token.Clear();
         return token;
     }
-    Token& Top() { return m_Tokens[m_nOpen - 1]; }
+    Token& Top() { return *m_pTop; }
 
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
     RequestXML::NameCache m_Names; // the names of properties
@@ -590,7 +593,9 @@ private:
     // The open elements are the first m_nOpen, the innermost last; the slots above
     // them are kept for the elements to come.
     std::vector<Token> m_Tokens;
+    std::size_t m_nSlots = 0; // of m_Tokens
     std::size_t m_nOpen = 0;
+    Token* m_pTop = nullptr; // the innermost open element's slot, none outside the root
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
     bool m_bKeepBlanks = false; // the text delivery asked for: all text, or no blanks
     Text m_EnvelopePrefix;      // bound to the envelope's namespace on the envelope element

@@ -146,7 +146,10 @@ private:
     InfoPtr m_pPendingException;
     vosk::ArrayT<InfoPtr> m_Errors;
     int m_nEndLineCount = 0;
-    long long m_nElementCount = 0;
+    // Progress is reported after every kProgressStep elements ended, counted down
+    // over all reads.
+    static constexpr int kProgressStep = 100;
+    int m_nUntilProgress = kProgressStep;
 };
 
 } // namespace Markwell

@@ -111,8 +111,10 @@ private:
     // After an element's end went through: progress every hundred elements.
     void Ended()
     {
-        if (++m_Reader.m_nElementCount % 100 == 0)
-            m_Reader.DoProgress(m_Reader.GetLine(), 0, m_Reader.m_nEndLineCount);
+        if (--m_Reader.m_nUntilProgress > 0)
+            return;
+        m_Reader.m_nUntilProgress = kProgressStep;
+        m_Reader.DoProgress(m_Reader.GetLine(), 0, m_Reader.m_nEndLineCount);
     }
 
     // Runs a hook; answers true when it went through without an error or abort. The
