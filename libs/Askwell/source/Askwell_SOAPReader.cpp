@@ -261,7 +261,7 @@ class XMLReaderBase : public Markwell::XMLReader
 {
 public:
     explicit XMLReaderBase(Holdwell::CoPtr<ZEPT::IEditProperties> properties)
-        : m_pProperties(std::move(properties))
+        : Markwell::XMLReader(HooksOf<XMLReaderBase>{this}), m_pProperties(std::move(properties))
     {
         SetTextDelivery(kNoBlankText);
     }
@@ -270,7 +270,7 @@ public:
     // parser starts a new piece after each reference and at letters beyond ASCII, so a
     // piece of spaces may stand inside a value ("a &amp; b"). Elsewhere white space is
     // the layout between elements, and other text has no place.
-    void DoCharacters(const XMLView& text) override
+    void DoCharacters(const XMLView& text) final
     {
         if (m_pTop && m_pTop->node) {
             SimpleTypeNode& node = *m_pTop->node;
@@ -285,7 +285,7 @@ public:
     }
 
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
-                        Markwell::XMLAttributesPtr attributes) override
+                        Markwell::XMLAttributesPtr attributes) final
     {
         if (InEnvelope(uri)) {
             StartEnvelopeElement(uri, localName, qName, *attributes);
@@ -300,7 +300,7 @@ public:
         StartValueElement(qName, *attributes);
     }
 
-    void DoEndElement(const XMLView&, const XMLView& localName, const XMLView& qName) override
+    void DoEndElement(const XMLView&, const XMLView& localName, const XMLView& qName) final
     {
         EndElement(localName, qName, nullptr);
     }
@@ -309,7 +309,7 @@ public:
     // joined), and its value is made from it here; any other text is checked as it
     // would be on its own.
     void DoEndElementWithText(const XMLView& text, const XMLView&, const XMLView& localName,
-                              const XMLView& qName) override
+                              const XMLView& qName) final
     {
         if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) {
             EndElement(localName, qName, &text);

@@ -33,6 +33,12 @@ public:
     vosk::ClosureT<void(XMLReader*, const XMLView&, const XMLView&, const XMLView&, XMLAttributesPtr)>
         OnStartElement;
     vosk::ClosureT<void(XMLReader*, const XMLView&, const XMLView&, const XMLView&)> OnEndElement;
+
+protected:
+    // For a reader whose element and text hooks are final (see XMLReaderBase).
+    template <class Reader>
+    explicit XMLReader(HooksOf<Reader> hooks) : XMLReaderBase(hooks)
+    {}
 };
 
 } // namespace Markwell

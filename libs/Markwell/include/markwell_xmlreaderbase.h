@@ -16,11 +16,15 @@
 #include "markwell_xmlcontenthandler.h"
 #include "markwell_xmlencoding.h"
 
+#include <Faulter_Exceptions.h>
 #include <Lexmoor_Reader.h>
 #include <platform/bstr.h>
+#include <platform/xmlsax.h>
 #include <vosk_Arrays.h>
 
+#include <exception>
 #include <memory>
+#include <string_view>
 
 namespace platform::xml {
 class SaxReader;
@@ -114,6 +118,20 @@ public:
     int CalcEndLineCountInBSTR(BSTR text);
 
 protected:
+    // A reader whose element and text hooks (DoStartElement, DoEndElement,
+    // DoEndElementWithText, DoCharacters) are final hands itself over as its own class,
+    // XMLReaderBase(HooksOf<Reader>{this}): the parser's events then call those hooks
+    // directly instead of through the hook table, and the compiler may inline them.
+    template <class Reader>
+    struct HooksOf
+    {
+        Reader* reader;
+    };
+    template <class Reader>
+    explicit XMLReaderBase(HooksOf<Reader> hooks)
+        : XMLReaderBase(static_cast<Events*>(new EventsOf<Reader>(*this, *hooks.reader)))
+    {}
+
     // What a hook failure means; answers true when the parse may go on.
     virtual bool HandleException(const InfoPtr& info);
     // The joined text that an end tag follows and that end tag (kAllTextJoinedWithEnd),
@@ -124,7 +142,11 @@ protected:
 
 private:
     class Events;
+    template <class Reader>
+    class EventsOf;
     friend class Events;
+    // Takes over `events`; none: the events of the hook table.
+    explicit XMLReaderBase(Events* events);
     enum class Source
     {
         File,
@@ -150,6 +172,99 @@ private:
     // over all reads.
     static constexpr int kProgressStep = 100;
     int m_nUntilProgress = kProgressStep;
+};
+
+// The parser's events as they reach a reader's hooks, through the hook table. Every
+// hook runs guarded: what it raises, and an abort it asks for, reach the reader
+// base's error model.
+class XMLReaderBase::Events : public platform::xml::ISaxHandler
+{
+public:
+    explicit Events(XMLReaderBase& reader) : m_Reader(reader) {}
+
+    void StartDocument() override;
+    void EndDocument() override;
+    void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
+                      const platform::xml::Attributes& attributes) override;
+    void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) override;
+    void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view localName,
+                            std::u16string_view qName) override;
+    void Characters(std::u16string_view text) override;
+    void Error(const platform::xml::ErrorInfo& error) override;
+
+protected:
+    static XMLView View(std::u16string_view text) { return XMLView(text.data(), static_cast<int>(text.size())); }
+
+    // After an element's end went through: progress every kProgressStep elements.
+    void Ended()
+    {
+        if (--m_Reader.m_nUntilProgress > 0)
+            return;
+        Progress();
+    }
+
+    // Runs a hook; answers true when it went through without an error or abort. The
+    // way through (every event of a good document) only asks for an abort; a failure
+    // is handled out of line. Inline in every event, which is little more than it.
+    template <class Hook>
+    [[gnu::always_inline]] bool Guard(const Hook& hook)
+    {
+        try {
+            hook();
+        } catch (const Faulter::InformativeException& e) {
+            return Failed(e.GetExceptionInfo());
+        } catch (const std::exception& e) {
+            return Failed(e);
+        }
+        return !m_Reader.m_bAborted || Failed(InfoPtr());
+    }
+
+private:
+    void Progress();
+    // After a hook that raised `info` or asked for an abort (no `info`): false.
+    bool Failed(const InfoPtr& info);
+    bool Failed(const std::exception& error);
+
+protected:
+    XMLReaderBase& m_Reader;
+};
+
+// The events of a reader whose element and text hooks are final, called directly.
+template <class Reader>
+class XMLReaderBase::EventsOf final : public Events
+{
+public:
+    EventsOf(XMLReaderBase& base, Reader& reader) : Events(base), m_Hooks(reader) {}
+
+    void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
+                      const platform::xml::Attributes& attributes) override
+    {
+        // The list counts no references: it is handed over as it stands, without a call.
+        XMLElementAttributes list(&attributes);
+        Guard([&] {
+            m_Hooks.Reader::DoStartElement(View(uri), View(localName), View(qName), XMLAttributesPtr(&list));
+        });
+    }
+    void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) override
+    {
+        if (Guard([&] { m_Hooks.Reader::DoEndElement(View(uri), View(localName), View(qName)); }))
+            Ended();
+    }
+    void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view localName,
+                            std::u16string_view qName) override
+    {
+        if (Guard([&] {
+                m_Hooks.Reader::DoEndElementWithText(View(text), View(uri), View(localName), View(qName));
+            }))
+            Ended();
+    }
+    void Characters(std::u16string_view text) override
+    {
+        Guard([&] { m_Hooks.Reader::DoCharacters(View(text)); });
+    }
+
+private:
+    Reader& m_Hooks;
 };
 
 } // namespace Markwell

@@ -44,11 +44,6 @@ Textura::StringT<char16_t> Wide(std::u16string_view text)
     return Textura::StringT<char16_t>(XMLView(text.data(), static_cast<int>(text.size())));
 }
 
-XMLView View(std::u16string_view text)
-{
-    return XMLView(text.data(), static_cast<int>(text.size()));
-}
-
 std::u16string_view Plain(const XMLView& text)
 {
     return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length()));
@@ -63,95 +58,77 @@ const Faulter::IExceptionWithCodeInfo* WithCode(const Lexmoor::ReaderBase::InfoP
 
 // ---- the parser's events -----------------------------------------------------------------
 
-class XMLReaderBase::Events : public platform::xml::ISaxHandler
+void XMLReaderBase::Events::StartDocument()
 {
-public:
-    explicit Events(XMLReaderBase& reader) : m_Reader(reader) {}
+    Guard([&] { m_Reader.DoStartDocument(); });
+}
 
-    void StartDocument() override
-    {
-        Guard([&] { m_Reader.DoStartDocument(); });
-    }
-    void EndDocument() override
-    {
-        Guard([&] { m_Reader.DoEndDocument(); });
-    }
-    void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
-                      const platform::xml::Attributes& attributes) override
-    {
-        // The list counts no references: it is handed over as it stands, without a call.
-        XMLElementAttributes list(&attributes);
-        Guard([&] {
-            m_Reader.DoStartElement(View(uri), View(localName), View(qName), XMLAttributesPtr(&list));
-        });
-    }
-    void EndElement(std::u16string_view uri, std::u16string_view localName,
-                    std::u16string_view qName) override
-    {
-        if (Guard([&] { m_Reader.DoEndElement(View(uri), View(localName), View(qName)); }))
-            Ended();
-    }
-    void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view localName,
-                            std::u16string_view qName) override
-    {
-        if (Guard([&] { m_Reader.DoEndElementWithText(View(text), View(uri), View(localName), View(qName)); }))
-            Ended();
-    }
-    void Characters(std::u16string_view text) override
-    {
-        Guard([&] { m_Reader.DoCharacters(View(text)); });
-    }
-    void Error(const platform::xml::ErrorInfo& error) override
-    {
-        if (!error.warning)
-            m_Reader.ParserError(error.code, error.line, error.column, Wide(error.message));
-    }
+void XMLReaderBase::Events::EndDocument()
+{
+    Guard([&] { m_Reader.DoEndDocument(); });
+}
 
-private:
-    // After an element's end went through: progress every hundred elements.
-    void Ended()
-    {
-        if (--m_Reader.m_nUntilProgress > 0)
-            return;
-        m_Reader.m_nUntilProgress = kProgressStep;
-        m_Reader.DoProgress(m_Reader.GetLine(), 0, m_Reader.m_nEndLineCount);
-    }
+void XMLReaderBase::Events::StartElement(std::u16string_view uri, std::u16string_view localName,
+                                         std::u16string_view qName, const platform::xml::Attributes& attributes)
+{
+    // The list counts no references: it is handed over as it stands, without a call.
+    XMLElementAttributes list(&attributes);
+    Guard([&] { m_Reader.DoStartElement(View(uri), View(localName), View(qName), XMLAttributesPtr(&list)); });
+}
 
-    // Runs a hook; answers true when it went through without an error or abort. The
-    // way through (every event of a good document) only asks for an abort; a failure
-    // is handled out of line. Inline in every event, which is little more than it.
-    template <class Hook>
-    [[gnu::always_inline]] bool Guard(const Hook& hook)
-    {
-        try {
-            hook();
-        } catch (const Faulter::InformativeException& e) {
-            return Failed(e.GetExceptionInfo());
-        } catch (const std::exception& e) {
-            return Failed(InfoPtr(new Lexmoor::ReaderExceptionInfo(0, 0, e.what(), Textura::StringT<char>())));
-        }
-        return !m_Reader.m_bAborted || Failed(InfoPtr());
-    }
+void XMLReaderBase::Events::EndElement(std::u16string_view uri, std::u16string_view localName,
+                                       std::u16string_view qName)
+{
+    if (Guard([&] { m_Reader.DoEndElement(View(uri), View(localName), View(qName)); }))
+        Ended();
+}
 
-    // After a hook that raised `info` or asked for an abort (no `info`): false.
-    [[gnu::noinline]] bool Failed(const InfoPtr& info)
-    {
-        if (!m_Reader.m_bAborted && info && !m_Reader.HandleException(info)) {
-            m_Reader.ParserError(0, 0, 0, Textura::StringT<char16_t>()); // takes the pending information
-            throw StopParse();
-        }
-        if (m_Reader.m_bAborted)
-            m_Reader.m_pSAXReader->Abort();
-        return false;
-    }
+void XMLReaderBase::Events::EndElementWithText(std::u16string_view text, std::u16string_view uri,
+                                               std::u16string_view localName, std::u16string_view qName)
+{
+    if (Guard([&] { m_Reader.DoEndElementWithText(View(text), View(uri), View(localName), View(qName)); }))
+        Ended();
+}
 
-    XMLReaderBase& m_Reader;
-};
+void XMLReaderBase::Events::Characters(std::u16string_view text)
+{
+    Guard([&] { m_Reader.DoCharacters(View(text)); });
+}
+
+void XMLReaderBase::Events::Error(const platform::xml::ErrorInfo& error)
+{
+    if (!error.warning)
+        m_Reader.ParserError(error.code, error.line, error.column, Wide(error.message));
+}
+
+void XMLReaderBase::Events::Progress()
+{
+    m_Reader.m_nUntilProgress = kProgressStep;
+    m_Reader.DoProgress(m_Reader.GetLine(), 0, m_Reader.m_nEndLineCount);
+}
+
+bool XMLReaderBase::Events::Failed(const InfoPtr& info)
+{
+    if (!m_Reader.m_bAborted && info && !m_Reader.HandleException(info)) {
+        m_Reader.ParserError(0, 0, 0, Textura::StringT<char16_t>()); // takes the pending information
+        throw StopParse();
+    }
+    if (m_Reader.m_bAborted)
+        m_Reader.m_pSAXReader->Abort();
+    return false;
+}
+
+bool XMLReaderBase::Events::Failed(const std::exception& error)
+{
+    return Failed(InfoPtr(new Lexmoor::ReaderExceptionInfo(0, 0, error.what(), Textura::StringT<char>())));
+}
 
 // ---- XMLReaderBase ---------------------------------------------------------------------------
 
-XMLReaderBase::XMLReaderBase()
-    : m_pEvents(new Events(*this)), m_pHandler(m_pEvents.get()),
+XMLReaderBase::XMLReaderBase() : XMLReaderBase(static_cast<Events*>(nullptr)) {}
+
+XMLReaderBase::XMLReaderBase(Events* events)
+    : m_pEvents(events ? events : new Events(*this)), m_pHandler(m_pEvents.get()),
       m_pSAXReader(new platform::xml::SaxReader(*m_pEvents))
 {}
 

@@ -372,6 +372,62 @@ TEST_F(XMLReaderFrame, EveryReadEndsWithTheOwnHandlerCurrent)
     EXPECT_EQ((std::vector<std::string>{"3", "5"}), reader.Impl().seen);
 }
 
+// A reader whose hooks are final takes the parser's events directly: it gets the same
+// events, and what its hooks raise or ask for reaches the reading frame as through
+// the hook table.
+class DirectReader : public Markwell::XMLReader
+{
+public:
+    DirectReader() : XMLReader(HooksOf<DirectReader>{this}) { SetTextDelivery(kAllTextJoinedWithEnd); }
+
+    void DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
+                        Markwell::XMLAttributesPtr attributes) final
+    {
+        if (Narrow(qName) == "Bad")
+            Markwell::ErrUnrecognizedElement(qName);
+        log.push_back("<" + Narrow(qName) + " " + std::to_string(attributes->Count()));
+        if (Narrow(qName) == "Halt")
+            HandleAbort();
+    }
+    void DoEndElement(const XMLView&, const XMLView&, const XMLView& qName) final
+    {
+        log.push_back("</" + Narrow(qName));
+    }
+    void DoEndElementWithText(const XMLView& text, const XMLView&, const XMLView&, const XMLView& qName) final
+    {
+        log.push_back(Narrow(text) + "</" + Narrow(qName));
+    }
+    void DoCharacters(const XMLView& text) final { log.push_back("[" + Narrow(text) + "]"); }
+
+    std::vector<std::string> log;
+};
+
+TEST(XMLReader, FinalHooksTakeTheEventsDirectly)
+{
+    const struct
+    {
+        const char16_t* xml;
+        std::vector<std::string> log;
+        std::string raised; // a part of the message, or nothing raised
+        bool aborted;
+    } cases[] = {
+        {u"<r a='1'>x<c>y &amp; z</c></r>", {"<r 1", "[x]", "<c 0", "y & z</c", "</r"}, "", false},
+        {u"<r><Bad/></r>", {"<r 0"}, "Unrecognized element 'Bad'", false},
+        {u"<r><Halt/><c/></r>", {"<r 0", "<Halt 0"}, "", true},
+    };
+    for (const auto& c : cases) {
+        Holdwell::AutoObjectBase<DirectReader> reader;
+        const std::string raised =
+            KelmarTest::RaisedTextOr([&] { EXPECT_TRUE(reader.ReadFromString(c.xml)); }, "");
+        EXPECT_EQ(c.log, reader.log);
+        if (c.raised.empty())
+            EXPECT_EQ("", raised);
+        else
+            EXPECT_NE(std::string::npos, raised.find(c.raised)) << raised;
+        EXPECT_EQ(c.aborted, reader.IsAborted());
+    }
+}
+
 // Records the events of the event reader.
 class EventLog
 {

@@ -573,6 +573,31 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
     return DecodeAnyValue(text, n, out);
 }
 
+// The namespace declarations of a start tag as its first attributes ("xmlns",
+// "xmlns:p"), decoded into `out`; out of line, as few elements declare any.
+[[gnu::noinline]] char16_t* AddNamespaces(Impl& impl, int nbNamespaces, const xmlChar** namespaces, char16_t* out)
+{
+    auto& items = impl.Items();
+    for (int i = 0; i < nbNamespaces; ++i) {
+        const xmlChar* ns = namespaces[2 * i + 1];
+        const QualifiedName& name = impl.names.Xmlns(namespaces[2 * i]);
+        const std::size_t units = DecodeValue(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0, out);
+        items.push_back({name.qName, name.localName, name.uri, std::u16string_view(out, units)});
+        out += units;
+    }
+    return out;
+}
+
+// The bytes of the namespace declarations' values.
+[[gnu::noinline]] std::size_t NamespaceBytes(int nbNamespaces, const xmlChar** namespaces)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < nbNamespaces; ++i)
+        if (const xmlChar* ns = namespaces[2 * i + 1])
+            bytes += std::strlen(reinterpret_cast<const char*>(ns));
+    return bytes;
+}
+
 void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                     int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                     const xmlChar** attributes)
@@ -582,37 +607,26 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         return;
     // All values go into one buffer, reserved for all of them before the first is
     // decoded so that the views stay valid.
-    std::size_t bytes = 0;
-    for (int i = 0; i < nbNamespaces; ++i)
-        if (const xmlChar* ns = namespaces[2 * i + 1])
-            bytes += std::strlen(reinterpret_cast<const char*>(ns));
+    std::size_t bytes = nbNamespaces > 0 ? NamespaceBytes(nbNamespaces, namespaces) : 0;
     for (int i = 0; i < nbAttributes; ++i)
         bytes += static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]);
     if (!impl->Delivered(bytes))
         return;
     char16_t* out = impl->values.Reserve(bytes);
-    auto decode = [&](const xmlChar* text, std::size_t n) {
-        std::size_t units = DecodeValue(text, n, out);
-        std::u16string_view v(out, units);
-        out += units;
-        return v;
-    };
 
     auto& items = impl->Items();
     items.clear();
-    for (int i = 0; i < nbNamespaces; ++i) {
-        const xmlChar* ns = namespaces[2 * i + 1];
-        const QualifiedName& name = impl->names.Xmlns(namespaces[2 * i]);
-        items.push_back({name.qName, name.localName, name.uri,
-                         decode(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0)});
-    }
+    if (nbNamespaces > 0)
+        out = AddNamespaces(*impl, nbNamespaces, namespaces, out);
     for (int i = 0; i < nbAttributes; ++i) {
         // The name goes into its item first and the value after it, so that neither
         // waits for the other in a register.
         const xmlChar* const* a = attributes + 5 * i;
         const QualifiedName& name = impl->names.AttributeName(i, a[1], a[0], a[2]);
         items.push_back({name.qName, name.localName, name.uri, {}});
-        items.back().value = decode(a[3], static_cast<std::size_t>(a[4] - a[3]));
+        const std::size_t units = DecodeValue(a[3], static_cast<std::size_t>(a[4] - a[3]), out);
+        items.back().value = std::u16string_view(out, units);
+        out += units;
     }
 
     const QualifiedName& name = impl->names.StartName(prefix, localname, uri);
