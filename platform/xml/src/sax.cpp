@@ -299,15 +299,20 @@ public:
     // Room for `more` units after the first `used`, which are kept.
     char16_t* Extend(std::size_t used, std::size_t more)
     {
-        if (used + more > m_capacity) {
-            const std::size_t capacity = std::max(used + more, m_capacity * 2);
-            auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
-            if (used > 0)
-                std::memcpy(data.get(), m_data.get(), used * sizeof(char16_t));
-            m_data = std::move(data);
-            m_capacity = capacity;
-        }
+        if (used + more > m_capacity)
+            Grow(used, more);
         return m_data.get() + used;
+    }
+
+private:
+    [[gnu::noinline]] void Grow(std::size_t used, std::size_t more)
+    {
+        const std::size_t capacity = std::max(used + more, m_capacity * 2);
+        auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        if (used > 0)
+            std::memcpy(data.get(), m_data.get(), used * sizeof(char16_t));
+        m_data = std::move(data);
+        m_capacity = capacity;
     }
 
 private:
@@ -479,11 +484,7 @@ struct SaxReader::Impl
 
     // A piece of text the handler takes joined with the pieces next to it; out of line,
     // so that the callback that passes over text stays small.
-    [[gnu::noinline]] void Join(const xmlChar* ch, std::size_t len)
-    {
-        joinedUnits +=
-            detail::DecodeUtf8(reinterpret_cast<const char*>(ch), len, joined.Extend(joinedUnits, len));
-    }
+    [[gnu::noinline]] void Join(const xmlChar* ch, std::size_t len);
     // Called in the context of every event that ends a run of text: the joined text,
     // when there is any, goes to the handler first. False when the parse is stopped.
     bool DeliverJoined()
@@ -572,6 +573,16 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
 #endif
     return DecodeAnyValue(text, n, out);
 }
+
+} // namespace
+
+// Values are short ASCII texts as a rule, which the value decoder widens inline.
+void SaxReader::Impl::Join(const xmlChar* ch, std::size_t len)
+{
+    joinedUnits += DecodeValue(ch, len, joined.Extend(joinedUnits, len));
+}
+
+namespace {
 
 // The namespace declarations of a start tag as its first attributes ("xmlns",
 // "xmlns:p"), decoded into `out`; out of line, as few elements declare any.
