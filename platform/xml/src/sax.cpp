@@ -17,15 +17,22 @@
 #include <deque>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace platform::xml {
 
 int Attributes::Find(std::u16string_view qName) const
 {
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].qName == qName)
-            return static_cast<int>(i);
+    for (int i = 0; i < m_count; ++i)
+        if (m_items[static_cast<std::size_t>(i)].qName == qName)
+            return i;
     return -1;
+}
+
+void Attributes::OutOfRange(int index) const
+{
+    throw std::out_of_range("attribute " + std::to_string(index) + " of " + std::to_string(m_count));
 }
 
 bool ParseResult::HasErrors() const
@@ -374,7 +381,15 @@ struct SaxReader::Impl
     std::size_t joinedUnits = 0;
     Attributes attributes;
 
-    std::vector<Attributes::Item>& Items() { return attributes.m_items; }
+    // Room for `count` items of the attribute list, which holds none until it is given
+    // its count.
+    Attributes::Item* AttributeRoom(std::size_t count)
+    {
+        if (attributes.m_items.size() < count)
+            attributes.m_items.resize(count);
+        return attributes.m_items.data();
+    }
+    void SetAttributeCount(int count) { attributes.m_count = count; }
 
     int Line() const { return ctxt && ctxt->input ? xmlSAX2GetLineNumber(ctxt) : 0; }
     int Column() const { return ctxt && ctxt->input ? xmlSAX2GetColumnNumber(ctxt) : 0; }
@@ -585,15 +600,17 @@ void SaxReader::Impl::Join(const xmlChar* ch, std::size_t len)
 namespace {
 
 // The namespace declarations of a start tag as its first attributes ("xmlns",
-// "xmlns:p"), decoded into `out`; out of line, as few elements declare any.
-[[gnu::noinline]] char16_t* AddNamespaces(Impl& impl, int nbNamespaces, const xmlChar** namespaces, char16_t* out)
+// "xmlns:p") into `item` on, their values decoded into `out`, whose end is returned;
+// out of line, as few elements declare any.
+template <class Item>
+[[gnu::noinline]] char16_t* AddNamespaces(Impl& impl, int nbNamespaces, const xmlChar** namespaces, Item* item,
+                                          char16_t* out)
 {
-    auto& items = impl.Items();
-    for (int i = 0; i < nbNamespaces; ++i) {
+    for (int i = 0; i < nbNamespaces; ++i, ++item) {
         const xmlChar* ns = namespaces[2 * i + 1];
         const QualifiedName& name = impl.names.Xmlns(namespaces[2 * i]);
         const std::size_t units = DecodeValue(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0, out);
-        items.push_back({name.qName, name.localName, name.uri, std::u16string_view(out, units)});
+        *item = {name.qName, name.localName, name.uri, std::u16string_view(out, units)};
         out += units;
     }
     return out;
@@ -625,24 +642,24 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         return;
     char16_t* out = impl->values.Reserve(bytes);
 
-    auto& items = impl->Items();
-    items.clear();
-    if (nbNamespaces > 0)
-        out = AddNamespaces(*impl, nbNamespaces, namespaces, out);
-    for (int i = 0; i < nbAttributes; ++i) {
-        // The name goes into its item first and the value after it, so that neither
-        // waits for the other in a register.
+    const int count = nbNamespaces + nbAttributes;
+    auto* item = impl->AttributeRoom(static_cast<std::size_t>(count));
+    if (nbNamespaces > 0) {
+        out = AddNamespaces(*impl, nbNamespaces, namespaces, item, out);
+        item += nbNamespaces;
+    }
+    for (int i = 0; i < nbAttributes; ++i, ++item) {
         const xmlChar* const* a = attributes + 5 * i;
         const QualifiedName& name = impl->names.AttributeName(i, a[1], a[0], a[2]);
-        items.push_back({name.qName, name.localName, name.uri, {}});
         const std::size_t units = DecodeValue(a[3], static_cast<std::size_t>(a[4] - a[3]), out);
-        items.back().value = std::u16string_view(out, units);
+        *item = {name.qName, name.localName, name.uri, std::u16string_view(out, units)};
         out += units;
     }
 
     const QualifiedName& name = impl->names.StartName(prefix, localname, uri);
+    impl->SetAttributeCount(count);
     impl->Call([&] { impl->handler.StartElement(name.uri, name.localName, name.qName, impl->attributes); });
-    items.clear();
+    impl->SetAttributeCount(0);
 }
 
 void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)

@@ -54,6 +54,8 @@ TEST(SaxReader, AttributeViewsGiveLocalNameAndNamespace)
             for (int i = 0; i < a.Count(); ++i)
                 seen.push_back(U8(a.QName(i)) + "|" + U8(a.LocalName(i)) + "|" + U8(a.Uri(i)));
             seen.push_back("find b=" + std::to_string(a.Find(u"b")) + " z=" + std::to_string(a.Find(u"z")));
+            EXPECT_THROW(a.Value(-1), std::out_of_range);
+            EXPECT_THROW(a.QName(a.Count()), std::out_of_range);
         }
     } h;
     SaxReader reader(h);

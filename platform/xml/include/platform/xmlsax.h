@@ -52,14 +52,12 @@ struct ReadOptions
 class Attributes
 {
 public:
-    int Count() const { return static_cast<int>(m_items.size()); }
-    std::u16string_view QName(int index) const { return m_items.at(static_cast<std::size_t>(index)).qName; }
-    std::u16string_view LocalName(int index) const
-    {
-        return m_items.at(static_cast<std::size_t>(index)).localName;
-    }
-    std::u16string_view Uri(int index) const { return m_items.at(static_cast<std::size_t>(index)).uri; }
-    std::u16string_view Value(int index) const { return m_items.at(static_cast<std::size_t>(index)).value; }
+    int Count() const { return m_count; }
+    // An index outside 0 to Count() - 1 raises std::out_of_range.
+    std::u16string_view QName(int index) const { return At(index).qName; }
+    std::u16string_view LocalName(int index) const { return At(index).localName; }
+    std::u16string_view Uri(int index) const { return At(index).uri; }
+    std::u16string_view Value(int index) const { return At(index).value; }
     // The index of the attribute with this qualified name, or -1.
     int Find(std::u16string_view qName) const;
 
@@ -69,7 +67,18 @@ private:
     {
         std::u16string_view qName, localName, uri, value;
     };
+    const Item& At(int index) const
+    {
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(m_count))
+            OutOfRange(index);
+        return m_items[static_cast<std::size_t>(index)];
+    }
+    [[noreturn]] void OutOfRange(int index) const;
+
+    // The room of the items, kept from element to element: the first m_count are this
+    // element's.
     std::vector<Item> m_items;
+    int m_count = 0;
 };
 
 // Which text a parse hands to Characters. A handler with no use for the layout
