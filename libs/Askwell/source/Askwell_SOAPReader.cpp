@@ -364,6 +364,13 @@ protected:
         // are not are assigned.
         void Clear()
         {
+            // As a rule none is set: one test of all the forms together decides.
+            const auto bits = [](const auto& form) { return reinterpret_cast<std::uintptr_t>(form.Get()); };
+            if ((bits(node) | bits(properties) | bits(rowSet) | bits(rows) | bits(stringSet) | bits(strings)) != 0)
+                ReleaseForms();
+        }
+        void ReleaseForms()
+        {
             const auto release = [](auto& form) {
                 if (form)
                     form = nullptr;
@@ -428,8 +435,8 @@ protected:
         }
         Token& token = m_Tokens[m_nOpen++];
         m_pTop = &token;
-        token.bodyNamed = Is(qName, m_BodyName);
-        token.envelopeNamed = Is(qName, m_EnvelopeName);
+        token.bodyNamed = Is(qName, m_BodyView);
+        token.envelopeNamed = Is(qName, m_EnvelopeView);
         token.envelope = envelope;
         token.Clear();
         return token;
@@ -444,11 +451,12 @@ private:
     // other namespace as a rule: the last one seen is known at once.
     bool InEnvelope(const XMLView& uri)
     {
-        if (uri.Length() > 0 && Is(uri, m_OtherNamespace))
+        if (uri.Length() > 0 && Is(uri, m_OtherView))
             return false;
         if (InEnvelopeNamespace(uri))
             return true;
         m_OtherNamespace = Text(uri);
+        m_OtherView = m_OtherNamespace;
         return false;
     }
 
@@ -467,6 +475,8 @@ private:
             // The names stand from here on: a second envelope element cannot open.
             m_BodyName = m_EnvelopePrefix + u":Body";
             m_EnvelopeName = m_EnvelopePrefix + u":Envelope";
+            m_BodyView = m_BodyName;
+            m_EnvelopeView = m_EnvelopeName;
             Push(qName, true);
         } else if (Is(qName, m_BodyName)) {
             if (m_nOpen == 0)
@@ -602,6 +612,11 @@ private:
     Text m_BodyName = u":Body";
     Text m_EnvelopeName = u":Envelope";
     Text m_OtherNamespace; // the last namespace seen that is not the envelope's
+    // Views of the body's and the envelope's names and of that namespace, which every
+    // element is compared with.
+    XMLView m_BodyView = m_BodyName;
+    XMLView m_EnvelopeView = m_EnvelopeName;
+    XMLView m_OtherView = m_OtherNamespace;
 };
 
 class XMLReader_DynamicRequest : public XMLReaderBase
