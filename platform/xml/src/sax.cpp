@@ -534,10 +534,11 @@ void OnEndDocument(void* ctx)
 }
 
 // Decodes n bytes into out, which has room for n units; returns the units written.
-// Attribute values are ASCII texts of up to some thirty bytes as a rule, which are
-// widened here, the shortest unit by unit and the others as two blocks that may
-// overlap; any other text goes to the general decoder out of line, which keeps the
-// attribute loop small.
+// Attribute values and the values of simple elements are ASCII texts of up to some
+// thirty bytes as a rule (a few, such as Base64 texts, up to twice that), which are
+// widened here, the shortest unit by unit and the others as two to four blocks that
+// may overlap; any other text goes to the general decoder out of line, which keeps
+// the attribute loop small.
 [[gnu::noinline]] std::size_t DecodeAnyValue(const xmlChar* text, std::size_t n, char16_t* out)
 {
     return detail::DecodeUtf8(reinterpret_cast<const char*>(text), n, out);
@@ -582,6 +583,24 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(head, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), _mm_unpacklo_epi8(tail, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpackhi_epi8(tail, zero));
+            return n;
+        }
+    } else if (n <= 64) {
+        // The first two blocks, a third beyond 48 bytes, and one that ends at the end.
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+        const __m128i third = n > 48 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 32)) : zero;
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(first, second), _mm_or_si128(third, tail))) == 0) {
+            const auto widen = [&](char16_t* to, __m128i block) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(block, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(block, zero));
+            };
+            widen(out, first);
+            widen(out + 16, second);
+            if (n > 48)
+                widen(out + 32, third);
+            widen(out + n - 16, tail);
             return n;
         }
     }

@@ -161,15 +161,15 @@ TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
 
 // Text is converted in blocks of ASCII with the rest one character at a time:
 // characters of every length at every position of a run, and ASCII runs of every
-// length, in names, values and text; values of every short length that begin or end
-// with such a character (short ASCII values are widened whole).
+// length, in names, values and text; values of every length up to 64 and beyond that
+// begin or end with such a character (short ASCII values are widened whole).
 TEST(SaxReader, NonAsciiCharactersAtEveryPositionOfAnAsciiRun)
 {
     const std::string wide[] = {"\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}; // ü € 😀
     for (const std::string& c : wide) {
-        for (std::size_t at = 0; at <= 40; ++at) {
+        for (std::size_t at = 0; at <= 64; ++at) {
             std::string text =
-                std::string(at, 'a') + c + std::string(40 - at, 'b') + c + std::string(at, 'z');
+                std::string(at, 'a') + c + std::string(at < 40 ? 40 - at : 0, 'b') + c + std::string(at, 'z');
             std::string name = "n" + text;
             std::string ascii(at, 'v');
             std::string ending = std::string(at, 'e') + c, starting = c + std::string(at, 's');
