@@ -651,6 +651,11 @@ void FieldDef::RemoveDependentFieldDef(Ptr dependent)
 
 void FieldDef::GetDependentFieldDefs(vosk::InserterT<const Ptr&>& out) const
 {
+    // The dependents are set while the definitions are read, and most definitions
+    // have none: such a definition answers without its lock, which a value change
+    // would otherwise take for every field.
+    if (!m_pSide || m_pSide->m_Dependents.empty())
+        return;
     FIELDDEF_LOCK();
     for (const Ptr& dependent : SideOrEmpty_().m_Dependents)
         out.Add(dependent);
