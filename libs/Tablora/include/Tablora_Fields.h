@@ -100,6 +100,7 @@ private:
     mutable Holdwell::CoPtr<ADOFields> m_fields;
     mutable std::vector<Holdwell::CoPtr<ADOField>> m_byPosition;
     mutable std::vector<String> m_names; // of every column, once read; empty while unknown
+    mutable std::vector<int> m_slots;    // by the names' hashes: a column's position + 1, 0 free
 };
 
 // Destroys a DBFields in the library that made it; null is ignored.

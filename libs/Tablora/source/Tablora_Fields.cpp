@@ -10,6 +10,7 @@
 #include <vosk_ComString.h>
 #include <vosk_Iterators.h>
 
+#include <platform/chartype.h>
 #include <platform/safearray.h>
 
 namespace Tablora {
@@ -25,6 +26,25 @@ using Private::NameKey;
 bool SameName(const LightString& a, const LightString& b)
 {
     return a.Length() == b.Length() && Private::HasAtIgnoringCase(a, 0, b);
+}
+
+// A hash that names agreeing under SameName share: that of the units as simple case
+// folding leaves them. ASCII units fold on the spot; a rest from the first unit
+// beyond ASCII on goes through the folding itself.
+std::size_t NameHash(const LightString& name)
+{
+    std::size_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](char16_t c) { hash = (hash ^ c) * 1099511628211ull; };
+    const char16_t* units = name.c_str();
+    const int length = name.Length();
+    int i = 0;
+    for (; i < length && units[i] < 0x80; ++i)
+        mix(units[i] >= u'A' && units[i] <= u'Z' ? char16_t(units[i] + 32) : units[i]);
+    if (i < length) {
+        for (const char16_t c : platform::FoldCase(std::u16string_view(units + i, length - i)))
+            mix(c);
+    }
+    return hash;
 }
 
 // The pairs of column name and value of one row, from a position on. It counts its
@@ -164,8 +184,11 @@ Holdwell::CoPtr<ADOField> DBFields::GetField(const FieldSpec& field) const
     return Holdwell::CoPtr<ADOField>(found);
 }
 
-// The columns' names are read from the data-access layer once per opening, so that
-// a look-up by name, which readers of rows make for every row, compares texts only.
+// The columns' names are read from the data-access layer once per opening, with a
+// table of slots by their hashes (linear probing, at most half the slots used), so
+// that a look-up by name, which readers of rows make for every row, hashes the name
+// and compares it with the columns of its hash alone. Of two columns whose names
+// agree the first is found.
 bool DBFields::FindField(const LightString& name, int& index) const
 {
     if (m_names.empty()) [[unlikely]] {
@@ -173,11 +196,25 @@ bool DBFields::FindField(const LightString& name, int& index) const
         m_names.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             m_names.push_back(GetFieldName(i));
+        std::size_t slots = 8;
+        while (slots < 2 * m_names.size())
+            slots *= 2;
+        m_slots.assign(slots, 0);
+        for (std::size_t i = 0; i < m_names.size(); ++i) {
+            std::size_t at = NameHash(m_names[i]) & (slots - 1);
+            while (m_slots[at] != 0 && !SameName(m_names[m_slots[at] - 1], m_names[i]))
+                at = (at + 1) & (slots - 1);
+            if (m_slots[at] == 0)
+                m_slots[at] = static_cast<int>(i) + 1;
+        }
     }
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
-        if (SameName(m_names[i], name)) {
-            index = static_cast<int>(i);
-            return true;
+    if (!m_names.empty()) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = NameHash(name) & mask; m_slots[at] != 0; at = (at + 1) & mask) {
+            if (SameName(m_names[m_slots[at] - 1], name)) {
+                index = m_slots[at] - 1;
+                return true;
+            }
         }
     }
     index = -1;
@@ -187,6 +224,7 @@ bool DBFields::FindField(const LightString& name, int& index) const
 void DBFields::ForgetColumns_()
 {
     m_names.clear();
+    m_slots.clear();
 }
 
 // ---- what a column is ----------------------------------------------------------

@@ -200,6 +200,36 @@ TEST_F(Fields, NamesBeyondAsciiAreFoundIgnoringCase)
     }
 }
 
+// A row of many columns finds each by its name in any case, and of two columns whose
+// names agree ignoring case the first; names that agree only in their hash's start
+// or differ in length are other names.
+TEST_F(Fields, AWideRowFindsEveryColumnAndOfAgreeingNamesTheFirst)
+{
+    String select(u"SELECT ");
+    for (int i = 0; i < 40; ++i)
+        select += String(u"ID AS C") + String(std::to_string(i).c_str()) + u", ";
+    select += u"NAME AS \"\u00C4x\", W AS \"\u00E4X\", ID AS c7, NAME AS k FROM V";
+    const Holdwell::CoPtr<Tablora::IRecordset> wide =
+        connection->OpenRecordset(select, adOpenStatic, adLockReadOnly, adUseClient);
+    for (int i = 0; i < 40; ++i) {
+        int index = -1;
+        const String name = String(u"c") + String(std::to_string(i).c_str());
+        EXPECT_TRUE(wide->FindField(name, index)) << Text(name);
+        EXPECT_EQ(index, i) << Text(name);
+    }
+    const struct
+    {
+        const char16_t* name;
+        int index;
+    } cases[] = {{u"\u00E4x", 40}, {u"\u00C4X", 40}, {u"C7", 7},  {u"\u212A", 43},
+                 {u"C40", -1},     {u"C", -1},        {u"C07", -1}, {u"\u00E4", -1}};
+    for (const auto& c : cases) {
+        int index = 7;
+        EXPECT_EQ(wide->FindField(c.name, index), c.index >= 0) << Text(c.name);
+        EXPECT_EQ(index, c.index) << Text(c.name);
+    }
+}
+
 // The names a record set found its columns by go when it is opened again on other
 // columns.
 TEST_F(Fields, ARecordSetOpenedAgainFindsItsNewColumnsByName)
