@@ -6,7 +6,9 @@
 // The index is one array of slots, each the element's hash and its list item, searched
 // by linear probing; at most half the slots are used, and a removal shifts the rest
 // of its run back instead of leaving a marker. An element costs the index no block of
-// its own: only the array grows, doubling.
+// its own: only the array grows, doubling. A short list (most child lists of a tree
+// are) has no index and is walked: the index is made when an addition takes the list
+// beyond a walk, and goes when the list is emptied.
 //
 // The list object is made on first need and kept (also when it becomes empty) until
 // the hash list goes. A hash-list iterator stays valid while other elements come, go
@@ -66,6 +68,21 @@ public:
             if (slot.hash == hash && TT::Equal(slot.item->m_Value, key))
                 return slot.item;
         }
+    }
+    // Whether the index is kept (see the file comment).
+    bool IsMade() const { return m_nSlots != 0; }
+    // Makes the index of `count` items, from `first` on along their links. Raises,
+    // changing nothing, when the slots cannot be made.
+    void Make(Item* first, std::size_t count)
+    {
+        std::size_t slots = 8;
+        while (slots < 2 * count)
+            slots *= 2;
+        m_pSlots.reset(new Slot[slots]);
+        m_nSlots = slots;
+        for (Item* item = first; item; item = item->m_pNext)
+            Place(Hash(item->m_Value), item);
+        m_nCount = count;
     }
     // An item whose element is not indexed yet. Raises, changing nothing, when the
     // slots cannot grow.
@@ -266,6 +283,9 @@ public:
         Index_(EnsureList().AddTail(value));
         return true;
     }
+    // Appends a value that the caller knows to have no equal in the list, without
+    // looking for one.
+    void AddTailNew_(const T& value) { Index_(EnsureList().AddTail(value)); }
 
     // As AddTail at the front; `it` stands on the element either way.
     bool AddHead(const T& value, Iterator& it)
@@ -314,7 +334,7 @@ public:
     template <class K>
     bool Find(const K& key, T*& pElement) const
     {
-        typename List::Item* found = m_Index.Find(key);
+        typename List::Item* found = FindItem(key);
         pElement = found ? &found->m_Value : nullptr;
         return found != nullptr;
     }
@@ -329,7 +349,7 @@ public:
     template <class K>
     bool Contains(const K& key) const
     {
-        return m_Index.Find(key) != nullptr;
+        return FindItem(key) != nullptr;
     }
 
     // The index entry goes before the list item, so that no entry ever designates a
@@ -337,18 +357,21 @@ public:
     template <class K>
     bool Remove(const K& key)
     {
-        typename List::Item* removed = m_Index.Remove(key);
+        typename List::Item* removed = m_Index.IsMade() ? m_Index.Remove(key) : FindItem(key);
         if (!removed)
             return false;
-        CheckList(928);
-        m_pList->Remove(ListIteratorT<T>(m_pList.operator->(), removed));
+        RemoveItem_(removed);
         return true;
     }
+    // An iterator of this list names its item: only an index has to search.
     bool Remove(const Iterator& it)
     {
         if (!it.IsValid())
             return false;
-        return Remove(it.cref_At());
+        if (m_Index.IsMade() || !it.BelongsTo(*this))
+            return Remove(it.cref_At());
+        RemoveItem_(it.GetListIterator_().GetItem_());
+        return true;
     }
 
     // Orders the elements in place by `compare(a, b)`, a three-way comparison
@@ -384,12 +407,36 @@ public:
     Iterator GetLast() const { return Iterator(this, EnsureList().GetLastIterator()); }
 
 private:
+    // A list of at most this many elements has no index.
+    static constexpr int kWalk = 16;
+
+    // The item whose element equals the key; null when there is none.
+    template <class K>
+    typename List::Item* FindItem(const K& key) const
+    {
+        if (m_Index.IsMade())
+            return m_Index.Find(key);
+        for (typename List::Item* item = FirstItem_(); item; item = item->m_pNext) {
+            if (Traits::Equal(item->m_Value, key))
+                return item;
+        }
+        return nullptr;
+    }
     // On the item whose element equals the key; on none when there is none.
     template <class K>
     ListIteratorT<T> Search(const K& key) const
     {
-        typename List::Item* item = m_Index.Find(key);
+        typename List::Item* item = FindItem(key);
         return item ? ListIteratorT<T>(m_pList.operator->(), item) : ListIteratorT<T>();
+    }
+    // Takes an item out of the list, its index entry gone already; the index of a
+    // list that empties goes with its last element.
+    void RemoveItem_(typename List::Item* item)
+    {
+        CheckList(928);
+        m_pList->Remove(ListIteratorT<T>(m_pList.operator->(), item));
+        if (m_pList->IsEmpty())
+            m_Index.RemoveAll();
     }
     void CheckList(int line) const
     {
@@ -405,17 +452,24 @@ private:
     // element leaves the list again, so that both stay in step.
     void Index_(const ListIteratorT<T>& added)
     {
+        const bool made = m_Index.IsMade();
+        if (!made && m_pList->GetCount() <= kWalk)
+            return;
         try {
-            m_Index.Add(added.GetItem_());
+            if (made)
+                m_Index.Add(added.GetItem_());
+            else
+                m_Index.Make(FirstItem_(), static_cast<std::size_t>(m_pList->GetCount()));
         } catch (...) {
             m_pList->Remove(added);
             throw;
         }
     }
-    const typename List::Item* FirstItem() const
+    typename List::Item* FirstItem_() const
     {
         return m_pList.IsNull() ? nullptr : m_pList->GetFirstIterator().GetItem_();
     }
+    const typename List::Item* FirstItem() const { return FirstItem_(); }
 
     Index m_Index;
     mutable Holdwell::DPtr<List> m_pList;

@@ -346,9 +346,10 @@ public:
     // run, in their order: the node's AddedTo (so the tree's Added), then this node's
     // ChildAdded. The announce hooks are left out, and with them the checks that
     // could refuse the node, and so are the completion hooks: the caller vouches that
-    // none of them would refuse the node or change anything, which makes the result
-    // that of AddChild. Without such a node or parent nothing happens and the answer
-    // is false.
+    // none of them would refuse the node or change anything, and that no child has
+    // the node's sibling key, which makes the result that of AddChild (the list is
+    // not searched for one). Without such a node or parent nothing happens and the
+    // answer is false.
     bool AppendLoaded_(const NodePtr& pNodeToAdd)
     {
         TreeNodeT* node = pNodeToAdd.Get();
@@ -357,7 +358,7 @@ public:
             return false;
         node->m_pParent = this;
         node->m_pTree = m_pTree;
-        m_Children.AddTail(pNodeToAdd);
+        m_Children.AddTailNew_(pNodeToAdd);
         AddToCounts(this, node->m_nSubtreeCount);
         node->m_nLevel = m_nLevel + 1;
         node->TreeChanged(nullptr, m_pTree);

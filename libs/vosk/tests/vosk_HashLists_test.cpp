@@ -286,6 +286,73 @@ TEST(HashListT, AnswersAsAVectorOverRandomChangesWithCollidingKeys)
     }
 }
 
+// Lists on both sides of the length up to which a list is walked instead of indexed,
+// filled by appending new values unsearched: removals through iterators and keys,
+// additions of present and new values and emptying find and keep what a vector of
+// the same steps holds, as the list grows beyond the walk and shrinks below it.
+TEST(HashListT, ShortListsAreWalkedAndLongOnesIndexedAlike)
+{
+    for (const int length : {0, 1, 15, 16, 17, 40}) {
+        SCOPED_TRACE(length);
+        vosk::HashListT<CollidingKey> list;
+        std::vector<int> expected;
+        for (int value = 0; value < length; ++value) {
+            list.AddTailNew_(CollidingKey{value});
+            expected.push_back(value);
+        }
+        const auto check = [&](const char* step) {
+            std::vector<int> listed;
+            for (auto walk = list.GetFirst(); walk.IsValid(); ++walk)
+                listed.push_back(walk.cref_At().value);
+            ASSERT_EQ(listed, expected) << step;
+            for (int key = 0; key <= length + 21; ++key) {
+                vosk::HashListT<CollidingKey>::Iterator it;
+                const bool held = std::find(expected.begin(), expected.end(), key) != expected.end();
+                ASSERT_EQ(list.Find(CollidingKey{key}, it), held) << step << " " << key;
+                if (held) {
+                    ASSERT_EQ(it.cref_At().value, key) << step;
+                }
+            }
+        };
+        check("appended");
+        // Every third element through its iterator, from the back, then every
+        // fourth left by its key.
+        for (int value = length - 1; value >= 0; value -= 3) {
+            vosk::HashListT<CollidingKey>::Iterator it;
+            ASSERT_TRUE(list.Find(CollidingKey{value}, it));
+            EXPECT_TRUE(list.Remove(it));
+            expected.erase(std::find(expected.begin(), expected.end(), value));
+        }
+        check("removed through iterators");
+        for (std::size_t i = 0; i < expected.size(); i += 3) {
+            EXPECT_TRUE(list.Remove(CollidingKey{expected[i]}));
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        EXPECT_FALSE(list.Remove(CollidingKey{length}));
+        check("removed by keys");
+        if (!expected.empty()) {
+            EXPECT_FALSE(list.AddTail(CollidingKey{expected.front()}));
+            std::rotate(expected.begin(), expected.begin() + 1, expected.end());
+        }
+        for (int value = length; value < length + 20; ++value) {
+            EXPECT_TRUE(list.AddTail(CollidingKey{value}));
+            expected.push_back(value);
+        }
+        check("grown");
+        while (!expected.empty()) {
+            EXPECT_TRUE(list.Remove(list.GetLast()));
+            expected.pop_back();
+        }
+        check("emptied");
+        list.AddTailNew_(CollidingKey{3});
+        expected.push_back(3);
+        check("refilled");
+        list.RemoveAll();
+        expected.clear();
+        check("cleared");
+    }
+}
+
 TEST(HashListInserterT, AddMovesPresentValuesToTheEnd)
 {
     HashList list = Make({"a", "b"});
