@@ -38,9 +38,11 @@
 #include <vosk_Closures.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace ZEPT {
 
@@ -76,8 +78,84 @@ using MessagePtrC = Holdwell::RefPtrC<Message>;
 class Broadcaster;
 class Receiver;
 
-using HashTable_Receivers = std::unordered_set<Receiver*>;
-using HashTable_Broadcasters = std::unordered_set<Broadcaster*>;
+namespace Private {
+
+// A set of partners: one is held in place, and a hash set is made only when a second
+// joins (all members then live in it). Most broadcasters have one receiver at most,
+// and most receivers one broadcaster, so that linking them allocates nothing.
+template <class T>
+class PartnerSet
+{
+public:
+    bool Empty() const { return m_pMany ? m_pMany->empty() : m_pOne == nullptr; }
+    bool Contains(T* p) const { return m_pMany ? m_pMany->count(p) != 0 : m_pOne == p && p != nullptr; }
+    // Raises, changing nothing, when the hash set cannot be made or grow.
+    void Insert(T* p)
+    {
+        if (m_pMany) {
+            m_pMany->insert(p);
+        } else if (!m_pOne || m_pOne == p) {
+            m_pOne = p;
+        } else {
+            auto many = std::make_unique<std::unordered_set<T*>>();
+            many->insert(m_pOne);
+            many->insert(p);
+            m_pMany = std::move(many);
+            m_pOne = nullptr;
+        }
+    }
+    void Erase(T* p)
+    {
+        if (m_pMany)
+            m_pMany->erase(p);
+        else if (m_pOne == p)
+            m_pOne = nullptr;
+    }
+    void Clear()
+    {
+        m_pOne = nullptr;
+        if (m_pMany)
+            m_pMany->clear();
+    }
+    // A member, null for none.
+    T* Any() const
+    {
+        if (!m_pMany)
+            return m_pOne;
+        return m_pMany->empty() ? nullptr : *m_pMany->begin();
+    }
+    // The member held in place (null for none), and whether the set holds no other.
+    T* Single(bool& only) const
+    {
+        only = !m_pMany;
+        return m_pOne;
+    }
+    template <class F>
+    void ForEach(F f) const
+    {
+        if (m_pMany) {
+            for (T* p : *m_pMany)
+                f(p);
+        } else if (m_pOne) {
+            f(m_pOne);
+        }
+    }
+    std::vector<T*> Members() const
+    {
+        if (m_pMany)
+            return std::vector<T*>(m_pMany->begin(), m_pMany->end());
+        return m_pOne ? std::vector<T*>{m_pOne} : std::vector<T*>();
+    }
+
+private:
+    T* m_pOne = nullptr;
+    std::unique_ptr<std::unordered_set<T*>> m_pMany;
+};
+
+} // namespace Private
+
+using ReceiverSet = Private::PartnerSet<Receiver>;
+using BroadcasterSet = Private::PartnerSet<Broadcaster>;
 using MessageHandler = vosk::ClosureT<void(const Message&)>;
 
 class Broadcaster
@@ -141,11 +219,15 @@ private:
     // has left m_Receivers meanwhile (destroyed by an earlier call).
     template <class Visit>
     void ForEachReceiver(Visit visit);
+    // Calls each visit in turn for every receiver present when the round starts and
+    // still present when its turn comes (see ForEachReceiver).
+    template <class... Visits>
+    void ForEachReceiverInRounds(Visits... visits);
 
     mutable Holdwell::ThreadMutex m_Mutex{true};
-    HashTable_Receivers m_Receivers;
-    HashTable_Receivers m_ReceiversToAdd;
-    HashTable_Receivers m_ReceiversToRemove;
+    ReceiverSet m_Receivers;
+    ReceiverSet m_ReceiversToAdd;
+    ReceiverSet m_ReceiversToRemove;
     int m_nLockCount = 0;
     bool m_bPerformingBroadcast = false;
     mutable MessagePtrC m_PendingMessage;
@@ -228,8 +310,9 @@ private:
     // Runs DoReceive with the receiving flag set, clearing it also when it raises.
     void ReceiveNow(const Message& message) const;
 
-    std::unordered_map<int, MessageHandler> m_Handlers;
-    HashTable_Broadcasters m_Broadcasters;
+    // A receiver handles a few messages: they are looked for one after the other.
+    std::vector<std::pair<int, MessageHandler>> m_Handlers;
+    BroadcasterSet m_Broadcasters;
     std::mutex m_LinksMutex; // guards m_Broadcasters; always the innermost lock
     mutable int m_nLockCount = 0;
     mutable bool m_bReceiving = false;

@@ -3,6 +3,7 @@
 #include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -61,10 +62,29 @@ Broadcaster::~Broadcaster()
 template <class Visit>
 void Broadcaster::ForEachReceiver(Visit visit)
 {
-    const std::vector<Receiver*> receivers(m_Receivers.begin(), m_Receivers.end());
-    for (Receiver* receiver : receivers)
-        if (m_Receivers.count(receiver) != 0)
-            visit(receiver);
+    ForEachReceiverInRounds(visit);
+}
+
+template <class... Visits>
+void Broadcaster::ForEachReceiverInRounds(Visits... visits)
+{
+    bool only = false;
+    if (Receiver* single = m_Receivers.Single(only); only) {
+        // Without a copy: a visit that takes the receiver out ends the round.
+        const auto round = [this, single](auto& visit) {
+            if (m_Receivers.Contains(single))
+                visit(single);
+        };
+        (round(visits), ...);
+        return;
+    }
+    const std::vector<Receiver*> receivers = m_Receivers.Members();
+    const auto round = [this, &receivers](auto& visit) {
+        for (Receiver* receiver : receivers)
+            if (m_Receivers.Contains(receiver))
+                visit(receiver);
+    };
+    (round(visits), ...);
 }
 
 void Broadcaster::Broadcast(int id, const VariantValue& value)
@@ -77,8 +97,8 @@ bool Broadcaster::IsHeard_() const
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     if (m_bPerformingBroadcast)
         return false;
-    return m_nLockCount > 0 || !m_Receivers.empty() || !m_ReceiversToAdd.empty() ||
-           !m_ReceiversToRemove.empty() || !OnBeforeBroadcast.IsEmpty() || !OnBroadcast.IsEmpty() ||
+    return m_nLockCount > 0 || !m_Receivers.Empty() || !m_ReceiversToAdd.Empty() ||
+           !m_ReceiversToRemove.Empty() || !OnBeforeBroadcast.IsEmpty() || !OnBroadcast.IsEmpty() ||
            !OnAfterBroadcast.IsEmpty();
 }
 
@@ -104,7 +124,7 @@ void Broadcaster::_Broadcast(const Message& message)
     }
     // Nothing to tell and nothing to bring in or out: the full round would only copy
     // the empty receiver set three times.
-    if (unbound && m_Receivers.empty() && m_ReceiversToAdd.empty() && m_ReceiversToRemove.empty())
+    if (unbound && m_Receivers.Empty() && m_ReceiversToAdd.Empty() && m_ReceiversToRemove.Empty())
         return;
     DoBeforeBroadcast();
     {
@@ -126,17 +146,16 @@ void Broadcaster::DoBeforeBroadcast()
 void Broadcaster::DoBroadcast(const Message& message)
 {
     OnBroadcast(this, message);
-    const std::vector<Receiver*> receivers(m_Receivers.begin(), m_Receivers.end());
-    const auto present = [this](Receiver* r) { return m_Receivers.count(r) != 0; };
-    for (Receiver* r : receivers)
-        if (present(r) && r->GetLockCount() == 0)
-            r->DoBeforeReceive(message);
-    for (Receiver* r : receivers)
-        if (present(r))
-            r->_Receive(message);
-    for (Receiver* r : receivers)
-        if (present(r) && r->GetLockCount() == 0)
-            r->DoAfterReceive(message);
+    ForEachReceiverInRounds(
+        [&message](Receiver* r) {
+            if (r->GetLockCount() == 0)
+                r->DoBeforeReceive(message);
+        },
+        [&message](Receiver* r) { r->_Receive(message); },
+        [&message](Receiver* r) {
+            if (r->GetLockCount() == 0)
+                r->DoAfterReceive(message);
+        });
 }
 
 void Broadcaster::DoAfterBroadcast()
@@ -151,16 +170,16 @@ void Broadcaster::ActualizeReceivers()
 {
     FAULTER_ASSERT(!m_bPerformingBroadcast, kFile, __LINE__);
     FAULTER_ASSERT(m_nLockCount == 0, kFile, __LINE__);
-    for (Receiver* r : m_ReceiversToAdd) {
-        m_Receivers.insert(r);
+    m_ReceiversToAdd.ForEach([this](Receiver* r) {
+        m_Receivers.Insert(r);
         r->Link(this);
-    }
-    m_ReceiversToAdd.clear();
-    for (Receiver* r : m_ReceiversToRemove) {
-        m_Receivers.erase(r);
+    });
+    m_ReceiversToAdd.Clear();
+    m_ReceiversToRemove.ForEach([this](Receiver* r) {
+        m_Receivers.Erase(r);
         r->Unlink(this);
-    }
-    m_ReceiversToRemove.clear();
+    });
+    m_ReceiversToRemove.Clear();
 }
 
 void Broadcaster::RegisterReceiver(Receiver* receiver, bool bRegister)
@@ -172,17 +191,17 @@ void Broadcaster::RegisterReceiver(Receiver* receiver, bool bRegister)
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     const bool deferred = m_bPerformingBroadcast || m_nLockCount != 0;
     if (bRegister) {
-        (deferred ? m_ReceiversToAdd : m_Receivers).insert(receiver);
+        (deferred ? m_ReceiversToAdd : m_Receivers).Insert(receiver);
         receiver->Link(this);
     } else if (deferred) {
-        if (m_Receivers.count(receiver) != 0)
-            m_ReceiversToRemove.insert(receiver);
+        if (m_Receivers.Contains(receiver))
+            m_ReceiversToRemove.Insert(receiver);
     } else {
         // Also from the sets a failed cycle left behind, so that no set holds a
         // receiver that no longer knows this broadcaster.
-        m_Receivers.erase(receiver);
-        m_ReceiversToAdd.erase(receiver);
-        m_ReceiversToRemove.erase(receiver);
+        m_Receivers.Erase(receiver);
+        m_ReceiversToAdd.Erase(receiver);
+        m_ReceiversToRemove.Erase(receiver);
         receiver->Unlink(this);
     }
 }
@@ -263,10 +282,9 @@ void Broadcaster::UnlinkAllReceivers()
 {
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     FAULTER_ASSERT(!m_bPerformingBroadcast, kFile, __LINE__);
-    for (HashTable_Receivers* set : {&m_Receivers, &m_ReceiversToAdd, &m_ReceiversToRemove}) {
-        for (Receiver* r : *set)
-            r->Unlink(this);
-        set->clear();
+    for (ReceiverSet* set : {&m_Receivers, &m_ReceiversToAdd, &m_ReceiversToRemove}) {
+        set->ForEach([this](Receiver* r) { r->Unlink(this); });
+        set->Clear();
     }
 }
 
@@ -293,13 +311,13 @@ Receiver::~Receiver()
 void Receiver::Link(Broadcaster* broadcaster)
 {
     const std::lock_guard<std::mutex> guard(m_LinksMutex);
-    m_Broadcasters.insert(broadcaster);
+    m_Broadcasters.Insert(broadcaster);
 }
 
 void Receiver::Unlink(Broadcaster* broadcaster)
 {
     const std::lock_guard<std::mutex> guard(m_LinksMutex);
-    m_Broadcasters.erase(broadcaster);
+    m_Broadcasters.Erase(broadcaster);
 }
 
 void Receiver::UnlinkAllBroadcasters()
@@ -308,31 +326,36 @@ void Receiver::UnlinkAllBroadcasters()
         Broadcaster* broadcaster;
         {
             const std::lock_guard<std::mutex> guard(m_LinksMutex);
-            if (m_Broadcasters.empty())
+            broadcaster = m_Broadcasters.Any();
+            if (!broadcaster)
                 return;
-            broadcaster = *m_Broadcasters.begin();
         }
         // Waits for a delivery on another thread to end; the links mutex is not held
         // meanwhile, since the broadcaster takes it inside its own.
         Loomtrace::DbgThreadMutexLock lock(&broadcaster->m_Mutex, kFile, __LINE__);
-        broadcaster->m_Receivers.erase(this);
-        broadcaster->m_ReceiversToAdd.erase(this);
-        broadcaster->m_ReceiversToRemove.erase(this);
+        broadcaster->m_Receivers.Erase(this);
+        broadcaster->m_ReceiversToAdd.Erase(this);
+        broadcaster->m_ReceiversToRemove.Erase(this);
         Unlink(broadcaster);
     }
 }
 
 void Receiver::RegisterMessageHandler(int id, const MessageHandler& handler, bool bRegister)
 {
+    const auto found = std::find_if(m_Handlers.begin(), m_Handlers.end(),
+                                    [id](const std::pair<int, MessageHandler>& h) { return h.first == id; });
     if (!bRegister) {
-        m_Handlers.erase(id);
+        if (found != m_Handlers.end())
+            m_Handlers.erase(found);
         return;
     }
-    if (!m_Handlers.emplace(id, handler).second)
-        Faulter::ThrowException(
-            u"Could not register event handler for message %d,\r\nthis message is already "
-            u"associated with another event handler",
-            id);
+    if (found == m_Handlers.end()) {
+        m_Handlers.emplace_back(id, handler);
+        return;
+    }
+    Faulter::ThrowException(u"Could not register event handler for message %d,\r\nthis message is already "
+                            u"associated with another event handler",
+                            id);
 }
 
 void Receiver::Lock()
@@ -408,11 +431,13 @@ void Receiver::DoBeforeReceive(const Message& message)
 
 void Receiver::DoReceive(const Message& message) const
 {
-    const auto found = m_Handlers.find(message.id);
-    if (found == m_Handlers.end())
-        return;
-    const MessageHandler handler = found->second; // the handler may unregister itself
-    handler(message);
+    for (const auto& [id, registered] : m_Handlers) {
+        if (id == message.id) {
+            const MessageHandler handler = registered; // the handler may unregister itself
+            handler(message);
+            return;
+        }
+    }
 }
 
 } // namespace Notifications

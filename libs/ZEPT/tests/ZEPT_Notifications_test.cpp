@@ -2,6 +2,7 @@
 
 #include "ZEPT_TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -433,6 +434,103 @@ TEST(Receiver, DestroyedReceiverLeavesEveryBroadcaster)
         c.RegisterReceiver(&r, true);
     }
     r.UnlinkAllBroadcasters(); // nothing left to touch
+}
+
+// Links of one, of several and of none again, from both sides: each message reaches
+// every receiver linked at the time once, whoever joins or leaves, and whichever of
+// a broadcaster and its receivers goes first leaves the others unlinked.
+TEST(Receiver, LinksOfOneAndOfManyBothWays)
+{
+    Log log;
+    std::vector<std::unique_ptr<Listener>> rs;
+    for (int i = 0; i < 4; ++i)
+        rs.push_back(std::make_unique<Listener>("r" + std::to_string(i), log));
+    const auto heard = [&](Broadcaster& b, int payload) {
+        log.clear();
+        b.Broadcast(kId, VariantValue(payload));
+        Log rx;
+        for (const std::string& line : log)
+            if (line.find(":rx ") != std::string::npos)
+                rx.push_back(line);
+        std::sort(rx.begin(), rx.end());
+        return rx;
+    };
+    Broadcaster b;
+    const struct
+    {
+        int receiver;
+        bool link;
+        Log heard;
+    } steps[] = {
+        {0, true, {"r0:rx 1"}},
+        {0, true, {"r0:rx 1"}}, // linked twice, heard once
+        {1, true, {"r0:rx 1", "r1:rx 1"}},
+        {2, true, {"r0:rx 1", "r1:rx 1", "r2:rx 1"}},
+        {0, false, {"r1:rx 1", "r2:rx 1"}},
+        {1, false, {"r2:rx 1"}},
+        {2, false, {}},
+        {3, true, {"r3:rx 1"}},
+    };
+    for (const auto& step : steps) {
+        b.RegisterReceiver(rs[step.receiver].get(), step.link);
+        EXPECT_EQ(heard(b, 1), step.heard) << step.receiver << step.link;
+    }
+    // One receiver on several broadcasters; a receiver destroyed leaves them all, and
+    // a broadcaster destroyed leaves its receivers.
+    std::vector<std::unique_ptr<Broadcaster>> bs;
+    for (int i = 0; i < 3; ++i) {
+        bs.push_back(std::make_unique<Broadcaster>());
+        bs.back()->RegisterReceiver(rs[3].get(), true);
+        bs.back()->RegisterReceiver(rs[2].get(), true);
+    }
+    for (auto& other : bs)
+        EXPECT_EQ(heard(*other, 2), (Log{"r2:rx 2", "r3:rx 2"}));
+    rs[3].reset();
+    EXPECT_EQ(heard(b, 3), Log{});
+    for (auto& other : bs)
+        EXPECT_EQ(heard(*other, 4), Log{"r2:rx 4"});
+    bs.erase(bs.begin());
+    bs.pop_back();
+    EXPECT_EQ(heard(*bs[0], 5), Log{"r2:rx 5"});
+    rs[2]->UnlinkAllBroadcasters();
+    EXPECT_EQ(heard(*bs[0], 6), Log{});
+}
+
+// A receiver handles several ids, each by its own handler, while others come and go.
+TEST(Receiver, SeveralHandlersEachAnswerTheirOwnId)
+{
+    Log log;
+    Listener r("r", log, false);
+    std::vector<int> got;
+    struct Handler
+    {
+        std::vector<int>* got;
+        int id;
+        void Handle(const Message& m) { got->push_back(id * 10 + Payload(m)); }
+    };
+    std::vector<Handler> handlers;
+    for (int id = 1; id <= 6; ++id)
+        handlers.push_back(Handler{&got, id});
+    for (Handler& handler : handlers) {
+        MessageHandler h;
+        h.Bind<Handler, &Handler::Handle>(&handler);
+        r.RegisterMessageHandler(kId + handler.id, h, true);
+    }
+    MessageHandler none;
+    r.RegisterMessageHandler(kId + 2, none, false);
+    r.RegisterMessageHandler(kId + 5, none, false);
+    r.RegisterMessageHandler(kId + 9, none, false); // never registered: nothing happens
+    for (int id = 0; id <= 7; ++id)
+        r._Receive(Message(kId + id, VariantValue(id)));
+    EXPECT_EQ(got, (std::vector<int>{11, 33, 44, 66}));
+    MessageHandler again;
+    again.Bind<Handler, &Handler::Handle>(&handlers[1]);
+    r.RegisterMessageHandler(kId + 2, again, true);
+    EXPECT_FALSE(RaisedText([&] { r.RegisterMessageHandler(kId + 6, again, true); }).empty());
+    got.clear();
+    r._Receive(Message(kId + 2, VariantValue(1)));
+    r._Receive(Message(kId + 6, VariantValue(1)));
+    EXPECT_EQ(got, (std::vector<int>{21, 61}));
 }
 
 TEST(Receiver, DestroyedByAHandlerOfTheSameDeliveryIsSkipped)
