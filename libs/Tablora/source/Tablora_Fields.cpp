@@ -11,6 +11,7 @@
 #include <vosk_Iterators.h>
 
 #include <platform/chartype.h>
+#include <platform/collate.h>
 #include <platform/safearray.h>
 
 namespace Tablora {
@@ -23,9 +24,24 @@ using Private::IndexKey;
 using Private::LoadStringA;
 using Private::NameKey;
 
+// ASCII units are compared folded on the spot; from the first unit beyond ASCII on
+// the rest goes to the folding comparison.
 bool SameName(const LightString& a, const LightString& b)
 {
-    return a.Length() == b.Length() && Private::HasAtIgnoringCase(a, 0, b);
+    const int length = a.Length();
+    if (length != b.Length())
+        return false;
+    const char16_t* x = a.c_str();
+    const char16_t* y = b.c_str();
+    const auto small = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (int i = 0; i < length; ++i) {
+        if ((x[i] | y[i]) >= 0x80)
+            return platform::CompareStringOrdinal(x + i, length - i, y + i, length - i, true) ==
+                   platform::CSTR_EQUAL;
+        if (small(x[i]) != small(y[i]))
+            return false;
+    }
+    return true;
 }
 
 // A hash that names agreeing under SameName share: that of the units as simple case
