@@ -146,8 +146,11 @@ public:
         if (!m_scratch.empty())
             m_scratch.clear();
     }
+    // Forgets every name when the parse uses another dictionary than the last one.
     void Reset(const void* dictionary)
     {
+        if (dictionary == m_dictionary && dictionary)
+            return;
         m_dictionary = dictionary;
         m_slots.assign(kInitialSlots, Slot{});
         std::fill(std::begin(m_last), std::end(m_last), Slot{});
@@ -348,6 +351,38 @@ struct SaxReader::Impl
     };
 
     Impl(ISaxHandler& h, ReadOptions o) : handler(h), options(o), collector(*this) {}
+    ~Impl()
+    {
+        if (shared)
+            xmlDictFree(shared);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Gives the parser the shared dictionary in place of its own. The parse takes the
+    // parser's interned names (xml, xmlns) from whatever dictionary it holds when it
+    // starts.
+    void ShareDictionary(xmlParserCtxtPtr parser, int flags)
+    {
+        if (shared && static_cast<std::size_t>(xmlDictSize(shared)) > kSharedNames) {
+            // A new dictionary may take the old one's address: the names go first.
+            names.Reset(nullptr);
+            xmlDictFree(shared);
+            shared = nullptr;
+        }
+        if (!shared) {
+            shared = xmlDictCreate();
+            if (!shared)
+                throw std::bad_alloc();
+        }
+        xmlDictSetLimit(shared, (flags & XML_PARSE_HUGE) ? 0 : XML_MAX_DICTIONARY_LIMIT);
+        if (parser->dict == shared)
+            return;
+        xmlDictReference(shared);
+        if (parser->dict)
+            xmlDictFree(parser->dict);
+        parser->dict = shared;
+    }
 
     ISaxHandler& handler;
     ReadOptions options;
@@ -372,6 +407,12 @@ struct SaxReader::Impl
     std::uint64_t delivered = 0;
     std::uint64_t deliveredBound = 0; // delivered may grow to here before the bound is computed again
 
+    // The dictionary the parses of this reader share, so that the names of one document
+    // are found, converted, by the next (see NameCache): one reader mostly reads documents
+    // of one kind. It is made anew when it holds more than kSharedNames names, so that it
+    // keeps to a bound whatever names the inputs bring.
+    static constexpr std::size_t kSharedNames = 4096;
+    xmlDictPtr shared = nullptr;
     NameCache names;
     UnitBuffer text;
     UnitBuffer values;
@@ -868,6 +909,7 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
         flags |= XML_PARSE_IGNORE_ENC;
     xmlCtxtUseOptions(parser, flags);
     detail::ForceEncoding(parser, encoding);
+    ShareDictionary(parser, flags);
 
     ctxt = parser;
     current = nullptr;

@@ -159,6 +159,36 @@ TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
     EXPECT_EQ(h.seen, expected);
 }
 
+// One reader keeps the names it converted from one document to the next: documents
+// read in turn, with names of other namespaces, a broken one between them, and so many
+// names that the kept ones are dropped, give the events a new reader gives each.
+TEST(SaxReader, DocumentsReadInTurnGiveTheEventsOfAFreshReader)
+{
+    std::string many = "<m>";
+    for (int i = 0; i < 5000; ++i)
+        many += "<n" + std::to_string(i) + " a" + std::to_string(i % 7) + "='v'/>";
+    many += "</m>";
+    const std::string documents[] = {
+        "<a:r xmlns:a='urn:a' x='1'><a:e y='2'/><f a:z='3'/></a:r>",
+        "<a:r xmlns:a='urn:b' x='1'><a:e y='2'/><g/></a:r>",
+        "<r><e></r>",
+        "<a:r xmlns:a='urn:a' x='1'><a:e y='2'/><f a:z='3'/></a:r>",
+        many,
+        "<r xmlns='urn:a'><e y='2'/><n7 a0='v'/></r>",
+        "<a:r xmlns:a='urn:a' x='1'><a:e y='2'/><f a:z='3'/></a:r>",
+    };
+    Recorder kept;
+    SaxReader reader(kept);
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document.substr(0, 40));
+        Recorder fresh;
+        const ParseStatus expected = SaxReader(fresh).ParseMemory(document).status;
+        kept.events.clear();
+        EXPECT_EQ(reader.ParseMemory(document).status, expected);
+        EXPECT_EQ(kept.events, fresh.events);
+    }
+}
+
 // Text is converted in blocks of ASCII with the rest one character at a time:
 // characters of every length at every position of a run, and ASCII runs of every
 // length, in names, values and text; values of every length up to 64 and beyond that
