@@ -113,11 +113,13 @@ void Field::GetAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, GetInd
 
 // Adjacent delimiters make the term reader report empty terms; they are no terms of
 // the value and are passed over, so that every term delivered has text and the
-// counter numbers the terms a reader of the value sees.
+// counter numbers the terms a reader of the value sees. Whether the field is its
+// block's key field is asked once per value, at the stream's start: a key field's
+// one term takes the whole stream, so that a later call finds it at its end.
 bool Field::ReadIndexTerm(String& term, int& counter, Stream& stream,
                           const KelmarDef::DelimiterSetW& delimiters, KelmarDef::DelimiterModeEnum mode) const
 {
-    if (!stream.AtEnd() && IsKeyField()) {
+    if (stream.PosChar32() == 0 && !stream.AtEnd() && IsKeyField()) {
         term = GetParentBlock_()->GetKey().GetText();
         stream.SeekChar32(0, Streams::dirEnd);
         counter = 0;
