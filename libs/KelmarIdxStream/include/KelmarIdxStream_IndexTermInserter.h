@@ -142,6 +142,16 @@ private:
     vosk::IUpdatable& Updatable();
     bool IsStopWord(const Textura::StringT<char16_t>& word) const;
     bool IsPositiveWord(const Textura::StringT<char16_t>& word) const;
+    // A section's term length bounds: its own, else its index definition's; 0 or
+    // less is no bound. Found once for all the tokens of one value.
+    struct TermBounds
+    {
+        int minimum;
+        int maximum;
+    };
+    static TermBounds GetTermBounds(const KelmarDef::IndexSection& section);
+    void AddFieldToken(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+                       const KelmarDef::IndexSection& section, const TermBounds& bounds);
     // The document key as the key of its document's root block, or the value as it
     // is when no document definition has the key's type.
     void RewriteDocumentKey(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,

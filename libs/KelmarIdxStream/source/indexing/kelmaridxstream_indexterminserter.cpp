@@ -200,12 +200,13 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     const KelmarDef::DelimiterSetW delimiters = section->GetDelimiters();
     const KelmarDef::DelimiterModeEnum mode = section->GetDelimiterMode();
     const Holdwell::AutoPtrC<KelmarDoc::Field> field = source->GetField();
+    const TermBounds bounds = GetTermBounds(*section);
     String text;
     int position = -1;
     while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
         token->SetTermAdjacency(position);
         token->SetTermValue(text);
-        AddFieldToken(SourcePtr(token));
+        AddFieldToken(SourcePtr(token), *section, bounds);
     }
 }
 
@@ -219,23 +220,33 @@ bool IndexTermInserter::IsPositiveWord(const String& word) const
     return Contains(m_pDocumentPositiveWords, word) || Contains(m_pPositiveWords, word);
 }
 
+IndexTermInserter::TermBounds IndexTermInserter::GetTermBounds(const KelmarDef::IndexSection& section)
+{
+    const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = section.GetIndexDef();
+    return {Bound(section.GetMinTermLength(), indexDef->GetMinTermLength()),
+            Bound(section.GetMaxTermLength(), indexDef->GetMaxTermLength())};
+}
+
 void IndexTermInserter::AddFieldToken(const SourcePtr& source)
+{
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
+    AddFieldToken(source, *section, GetTermBounds(*section));
+}
+
+void IndexTermInserter::AddFieldToken(const SourcePtr& source, const KelmarDef::IndexSection& section,
+                                      const TermBounds& bounds)
 {
     const String value = source->GetTermValue();
     // Stop words first: a word that is both is dropped.
     if (IsStopWord(value))
         return;
-    const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
-    const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = section->GetIndexDef();
-    const int minimum = Bound(section->GetMinTermLength(), indexDef->GetMinTermLength());
-    const int maximum = Bound(section->GetMaxTermLength(), indexDef->GetMaxTermLength());
-    if (minimum > 0 && value.Length() < minimum) {
+    if (bounds.minimum > 0 && value.Length() < bounds.minimum) {
         if (IsPositiveWord(value))
             AddTermSynonyms(source);
-    } else if (maximum > 0 && value.Length() > maximum) {
+    } else if (bounds.maximum > 0 && value.Length() > bounds.maximum) {
         // A cut word is no word of a ring.
         const Holdwell::CoPtr<KelmarDoc::IIndexTermSource> cut = source->CreateClone();
-        cut->SetTermValue(section->GetTermTrimmedToBounds(value));
+        cut->SetTermValue(section.GetTermTrimmedToBounds(value));
         AddTerm(SourcePtr(cut));
     } else {
         AddTermSynonyms(source);
