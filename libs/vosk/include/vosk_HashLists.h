@@ -373,6 +373,19 @@ public:
         RemoveItem_(it.GetListIterator_().GetItem_());
         return true;
     }
+    // Takes the element at an iterator of this list out of it, handing it over to
+    // `taken` by Swap instead of copying it: a counted pointer leaves the list without
+    // a count taken and one given back.
+    void TakeOut_(const Iterator& it, T& taken)
+    {
+        VOSK_ASSERT(it.IsValid() && it.BelongsTo(*this), "it.IsValid() && it.BelongsTo(*this)",
+                    Private::kHashListsFile, 940);
+        typename List::Item* item = it.GetListIterator_().GetItem_();
+        if (m_Index.IsMade())
+            m_Index.Remove(item->m_Value);
+        taken.Swap(item->m_Value);
+        RemoveItem_(item);
+    }
 
     // Orders the elements in place by `compare(a, b)`, a three-way comparison
     // (negative, 0, positive); elements that compare equal end in no particular order.

@@ -572,18 +572,23 @@ protected:
             nodes.reserve(std::max(needed, 2 * nodes.capacity()));
         while (!m_Children.IsEmpty()) {
             // The list of dying nodes holds the child before it leaves; a hook may
-            // let another node die and the list grow, so only the node is kept here.
+            // let another node die and the list grow, so only the place is kept here.
+            // A child in no tree moves over to its place as it leaves the list,
+            // without a count taken and one given back.
             const Location last = m_Children.GetLast();
-            nodes.push_back(last.cref_At());
             TreeNodeT* child = Base(last);
             if (m_pTree) {
+                nodes.push_back(last.cref_At());
                 Location location;
                 child->MoveTo_(InsertSpec(), location);
             } else {
-                child->LeaveDyingParent_(last);
+                nodes.emplace_back();
+                child->LeaveDyingParent_(last, nodes, nodes.size() - 1);
             }
         }
-        std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(mark), nodes.end());
+        // Reversed by Swap: the counted pointers change places without a count each.
+        for (std::size_t i = mark, j = nodes.size(); i + 1 < j; ++i, --j)
+            nodes[i].Swap(nodes[j - 1]);
         if (dying)
             return;
         dying = &own;
@@ -740,15 +745,15 @@ private:
     // A child at `at` of a dying node in no tree leaves it as a move to nowhere would
     // take it, hook for hook and phase for phase, without the look-ups and checks
     // with which a move finds its way: the old place is known, no tree changes and
-    // nothing is inserted.
-    void LeaveDyingParent_(const Location& at)
+    // nothing is inserted. The list's pointer to it goes over to nodes[slot].
+    void LeaveDyingParent_(const Location& at, std::vector<NodePtr>& nodes, std::size_t slot)
     {
         Node* self = Self();
         TreeNodeT* parent = m_pParent;
         parent->ChildRemoving(self);
         TreeChanging(nullptr, nullptr);
         m_pParent = nullptr;
-        parent->m_Children.Remove(at);
+        parent->m_Children.TakeOut_(at, nodes[slot]);
         AddToCounts(parent, -m_nSubtreeCount);
         parent->ChildRemoved(self);
         TreeChanged(nullptr, nullptr);
