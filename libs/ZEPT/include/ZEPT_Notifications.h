@@ -80,40 +80,55 @@ class Receiver;
 
 namespace Private {
 
-// A set of partners: one is held in place, and a hash set is made only when a second
-// joins (all members then live in it). Most broadcasters have one receiver at most,
-// and most receivers one broadcaster, so that linking them allocates nothing.
+// A set of partners: two are held in place, and a hash set is made only when a third
+// joins (all members then live in it). Most broadcasters have two receivers at most
+// (a key field has the document's two), and most receivers one broadcaster, so that
+// linking them allocates nothing.
 template <class T>
 class PartnerSet
 {
 public:
-    bool Empty() const { return m_pMany ? m_pMany->empty() : m_pOne == nullptr; }
-    bool Contains(T* p) const { return m_pMany ? m_pMany->count(p) != 0 : m_pOne == p && p != nullptr; }
+    bool Empty() const { return m_pMany ? m_pMany->empty() : !m_pIn[0] && !m_pIn[1]; }
+    bool Contains(T* p) const
+    {
+        return m_pMany ? m_pMany->count(p) != 0 : p != nullptr && (m_pIn[0] == p || m_pIn[1] == p);
+    }
     // Raises, changing nothing, when the hash set cannot be made or grow.
     void Insert(T* p)
     {
         if (m_pMany) {
             m_pMany->insert(p);
-        } else if (!m_pOne || m_pOne == p) {
-            m_pOne = p;
-        } else {
-            auto many = std::make_unique<std::unordered_set<T*>>();
-            many->insert(m_pOne);
-            many->insert(p);
-            m_pMany = std::move(many);
-            m_pOne = nullptr;
+            return;
         }
+        if (m_pIn[0] == p || m_pIn[1] == p)
+            return;
+        for (T*& in : m_pIn) {
+            if (!in) {
+                in = p;
+                return;
+            }
+        }
+        auto many = std::make_unique<std::unordered_set<T*>>();
+        many->insert(m_pIn[0]);
+        many->insert(m_pIn[1]);
+        many->insert(p);
+        m_pMany = std::move(many);
+        m_pIn[0] = m_pIn[1] = nullptr;
     }
     void Erase(T* p)
     {
-        if (m_pMany)
+        if (m_pMany) {
             m_pMany->erase(p);
-        else if (m_pOne == p)
-            m_pOne = nullptr;
+            return;
+        }
+        for (T*& in : m_pIn) {
+            if (in == p)
+                in = nullptr;
+        }
     }
     void Clear()
     {
-        m_pOne = nullptr;
+        m_pIn[0] = m_pIn[1] = nullptr;
         if (m_pMany)
             m_pMany->clear();
     }
@@ -121,14 +136,14 @@ public:
     T* Any() const
     {
         if (!m_pMany)
-            return m_pOne;
+            return m_pIn[0] ? m_pIn[0] : m_pIn[1];
         return m_pMany->empty() ? nullptr : *m_pMany->begin();
     }
-    // The member held in place (null for none), and whether the set holds no other.
+    // The only member (null for none), and whether the set holds no other.
     T* Single(bool& only) const
     {
-        only = !m_pMany;
-        return m_pOne;
+        only = !m_pMany && (!m_pIn[0] || !m_pIn[1]);
+        return only ? Any() : nullptr;
     }
     template <class F>
     void ForEach(F f) const
@@ -136,19 +151,29 @@ public:
         if (m_pMany) {
             for (T* p : *m_pMany)
                 f(p);
-        } else if (m_pOne) {
-            f(m_pOne);
+            return;
+        }
+        // A copy first: `f` may erase the member it is given.
+        T* const in[2] = {m_pIn[0], m_pIn[1]};
+        for (T* p : in) {
+            if (p)
+                f(p);
         }
     }
     std::vector<T*> Members() const
     {
         if (m_pMany)
             return std::vector<T*>(m_pMany->begin(), m_pMany->end());
-        return m_pOne ? std::vector<T*>{m_pOne} : std::vector<T*>();
+        std::vector<T*> members;
+        for (T* p : m_pIn) {
+            if (p)
+                members.push_back(p);
+        }
+        return members;
     }
 
 private:
-    T* m_pOne = nullptr;
+    T* m_pIn[2] = {nullptr, nullptr};
     std::unique_ptr<std::unordered_set<T*>> m_pMany;
 };
 
