@@ -284,6 +284,19 @@ struct PartBytes
     PartBytes& operator=(const PartBytes&) = delete;
 };
 
+// From how many bytes a journal record's stretch is written where it lies, for one
+// test.
+struct InPlaceBytes
+{
+    explicit InPlaceBytes(std::size_t bytes)
+    {
+        KelmarIdxStream::Private::SetCommitInPlaceBytesForTests(bytes);
+    }
+    ~InPlaceBytes() { KelmarIdxStream::Private::SetCommitInPlaceBytesForTests(0); }
+    InPlaceBytes(const InPlaceBytes&) = delete;
+    InPlaceBytes& operator=(const InPlaceBytes&) = delete;
+};
+
 // A commit whose journal cannot be created, through the way chosen.
 void ACommitWhoseJournalCannotBeWritten()
 {
@@ -532,16 +545,21 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
         bool pulse;
         bool direct;
         std::size_t partBytes;
+        std::size_t inPlaceBytes = 0;
     };
-    const Way ways[] = {{"commit, bytes past the old ends journaled", false, false, 0},
-                        {"commit, bytes past the old ends first", false, true, 0},
-                        {"pulse, bytes past the old ends first", true, true, 0},
-                        {"commit in parts of 100 bytes", false, false, 100},
-                        {"pulse in parts of 100 bytes, bytes past the old ends first", true, true, 100}};
+    const Way ways[] = {
+        {"commit, bytes past the old ends journaled", false, false, 0},
+        {"commit, bytes past the old ends first", false, true, 0},
+        {"pulse, bytes past the old ends first", true, true, 0},
+        {"commit in parts of 100 bytes", false, false, 100},
+        {"pulse in parts of 100 bytes, bytes past the old ends first", true, true, 100},
+        {"commit, stretches of 64 bytes and more written where they lie", false, false, 0, 64},
+        {"commit in parts of 100 bytes written where they lie", false, false, 100, 64}};
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         const DirectBytes direct(way.direct);
         const PartBytes parts(way.partBytes);
+        const InPlaceBytes inPlace(way.inPlaceBytes);
         const auto change = [&](TransactionFixture& f) {
             const TransactionPtr t = Begin(f.index);
             BigChange(f.content);
@@ -607,11 +625,15 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
 
 TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterIt)
 {
-    for (const auto& [pulse, direct] :
-         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    // The last way writes the journal's stretches of 64 bytes and more where they lie.
+    for (const auto& [pulse, direct, inPlaceBytes] :
+         {std::tuple{false, false, 0}, std::tuple{true, false, 0}, std::tuple{false, true, 0},
+          std::tuple{true, true, 0}, std::tuple{false, false, 64}}) {
         SCOPED_TRACE(pulse ? "pulse" : "commit");
         SCOPED_TRACE(direct ? "bytes past the old ends first" : "bytes past the old ends journaled");
+        SCOPED_TRACE(inPlaceBytes);
         const DirectBytes way(direct);
+        const InPlaceBytes inPlace(static_cast<std::size_t>(inPlaceBytes));
         FamilyFixture f;
         IndexContent content{f.index.Get()};
         f.Open(KelmarDoc::liomCreate);

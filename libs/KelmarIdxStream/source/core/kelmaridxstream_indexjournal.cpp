@@ -11,6 +11,7 @@
 #include <platform/syserror.h>
 
 #include <isa-l/crc.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -161,6 +162,11 @@ struct Piece
 // against one more round of syncs.
 constexpr std::size_t kDirectBytes = 8 << 20;
 std::atomic<std::size_t> g_nDirectBytes{kDirectBytes};
+
+// A journaled stretch at least this long goes to the journal from where it lies
+// instead of through the journal's block: it is neither copied nor summed twice.
+constexpr std::size_t kWriteInPlace = 64 << 10;
+std::atomic<std::size_t> g_nWriteInPlace{kWriteInPlace};
 
 // Equal bytes that part two journaled stretches of one record; fewer are journaled
 // with them, as a stretch costs a record head and a sum.
@@ -893,6 +899,7 @@ void IndexJournal::Complete()
         };
         // A stretch larger than a record's count holds goes in several records.
         const std::size_t partBytes = g_nPartBytes.load();
+        const std::size_t inPlace = g_nWriteInPlace.load();
         std::int32_t recordCount = 0;
         const auto putRecord = [&](const Piece& piece) {
             ++recordCount;
@@ -900,8 +907,22 @@ void IndexJournal::Complete()
             Put(out, static_cast<unsigned char>(piece.fileNumber));
             Put(out, piece.offset);
             Put(out, static_cast<std::int32_t>(piece.count));
-            out.append(piece.bytes, piece.count);
-            Put(out, JournalCrc(0, out.data() + start, out.size() - start));
+            if (piece.count < inPlace) {
+                out.append(piece.bytes, piece.count);
+                Put(out, JournalCrc(0, out.data() + start, out.size() - start));
+            } else {
+                // Written from where it lies and summed once: the record's sum and the
+                // running one take that sum over from its length.
+                const std::uint32_t head = JournalCrc(0, out.data() + start, out.size() - start);
+                total = JournalCrc(total, out.data(), out.size());
+                writeOut();
+                PhysicalWrite(core, at, piece.bytes, piece.count);
+                at += static_cast<long long>(piece.count);
+                const std::uint32_t sum = JournalCrc(0, piece.bytes, piece.count);
+                const uLong shift = ::crc32_combine_gen(static_cast<z_off_t>(piece.count));
+                total = static_cast<std::uint32_t>(::crc32_combine_op(total, sum, shift));
+                Put(out, static_cast<std::uint32_t>(::crc32_combine_op(head, sum, shift)));
+            }
             if (out.size() >= kBlock) {
                 total = JournalCrc(total, out.data(), out.size());
                 writeOut();
@@ -1019,6 +1040,11 @@ void SetCommitDirectBytesForTests(std::size_t bytes)
 void SetCommitPartBytesForTests(std::size_t bytes)
 {
     g_nPartBytes = bytes == 0 ? kLargestPart : bytes;
+}
+
+void SetCommitInPlaceBytesForTests(std::size_t bytes)
+{
+    g_nWriteInPlace = bytes == 0 ? kWriteInPlace : bytes;
 }
 
 } // namespace Private

@@ -223,6 +223,10 @@ void SetCommitDirectBytesForTests(std::size_t bytes);
 // For the tests: the most bytes one physical write, one read of a journal or one
 // journal record takes; 0 restores the usual bound.
 void SetCommitPartBytesForTests(std::size_t bytes);
+// For the tests: from how many bytes a journal record's stretch goes to the journal
+// from where it lies instead of through the journal's block; 0 restores the usual
+// bound.
+void SetCommitInPlaceBytesForTests(std::size_t bytes);
 
 } // namespace Private
 
