@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,16 @@ bool OnlySpaces(const XMLView& text)
     return Textura::ContainsOnlySpaces(p, static_cast<int>(end - p));
 }
 
+XMLView View(std::u16string_view text)
+{
+    return XMLView(text.data(), static_cast<int>(text.size()));
+}
+
+std::u16string_view Plain(const XMLView& text)
+{
+    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
 template <std::size_t N>
 XMLView Constant(const char16_t (&text)[N])
 {
@@ -266,12 +277,31 @@ public:
         SetTextDelivery(kNoBlankText);
     }
 
+    // The parser's events come directly, as views (see Markwell::XMLReaderBase::HooksOf);
+    // the hooks hand over to them.
+    void DoCharacters(const XMLView& text) final { HandleCharacters(Plain(text)); }
+    void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
+                        Markwell::XMLAttributesPtr attributes) final
+    {
+        HandleStartElement(Plain(uri), Plain(localName), Plain(qName), *attributes);
+    }
+    void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) final
+    {
+        HandleEndElement(Plain(uri), Plain(localName), Plain(qName));
+    }
+    void DoEndElementWithText(const XMLView& text, const XMLView& uri, const XMLView& localName,
+                              const XMLView& qName) final
+    {
+        HandleEndElementWithText(Plain(text), Plain(uri), Plain(localName), Plain(qName));
+    }
+
     // A simple element collects every piece of its text, white space included: the
     // parser starts a new piece after each reference and at letters beyond ASCII, so a
     // piece of spaces may stand inside a value ("a &amp; b"). Elsewhere white space is
     // the layout between elements, and other text has no place.
-    void DoCharacters(const XMLView& text) final
+    void HandleCharacters(std::u16string_view piece)
     {
+        const XMLView text = View(piece);
         if (m_pTop && m_pTop->node) {
             SimpleTypeNode& node = *m_pTop->node;
             if (node.m_bText) // the text comes joined: a second piece has no first to join
@@ -284,23 +314,24 @@ public:
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
     }
 
-    void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
-                        Markwell::XMLAttributesPtr attributes) final
+    void HandleStartElement(std::u16string_view uriView, std::u16string_view localName,
+                            std::u16string_view qNameView, const Markwell::XMLElementAttributes& attributes)
     {
+        const XMLView uri = View(uriView), qName = View(qNameView);
         if (InEnvelope(uri)) {
-            StartEnvelopeElement(uri, localName, qName, *attributes);
+            StartEnvelopeElement(uri, View(localName), qName, attributes);
             return;
         }
         if (m_nOpen == 0)
             Markwell::ErrInvalidRootElement(qName);
         if (Top().bodyNamed) {
-            DoStartBodyElement(localName, qName, *attributes);
+            DoStartBodyElement(View(localName), qName, attributes);
             return;
         }
-        StartValueElement(qName, *attributes);
+        StartValueElement(qName, attributes);
     }
 
-    void DoEndElement(const XMLView&, const XMLView& localName, const XMLView& qName) final
+    void HandleEndElement(std::u16string_view, std::u16string_view localName, std::u16string_view qName)
     {
         EndElement(localName, qName, nullptr);
     }
@@ -308,24 +339,26 @@ public:
     // A simple element's text comes with its end (its only text: the reader takes it
     // joined), and its value is made from it here; any other text is checked as it
     // would be on its own.
-    void DoEndElementWithText(const XMLView& text, const XMLView&, const XMLView& localName,
-                              const XMLView& qName) final
+    void HandleEndElementWithText(std::u16string_view piece, std::u16string_view, std::u16string_view localName,
+                                  std::u16string_view qName)
     {
         if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) {
+            const XMLView text = View(piece);
             EndElement(localName, qName, &text);
             return;
         }
-        DoCharacters(text);
+        HandleCharacters(piece);
         EndElement(localName, qName, nullptr);
     }
 
 private:
     // The end of an element; `text`, when given, is a simple element's text, which
     // makes its value.
-    [[gnu::always_inline]] void EndElement(const XMLView& localName, const XMLView& qName, const XMLView* text)
+    [[gnu::always_inline]] void EndElement(std::u16string_view localName, std::u16string_view qName,
+                                           const XMLView* text)
     {
         if (m_nOpen == 0)
-            Markwell::ErrElementNotOpen(qName);
+            Markwell::ErrElementNotOpen(View(qName));
         // The token stays in its slot, which the next element at this depth takes over.
         // The parser pairs every end tag with its start tag (a mismatch is an error of
         // the document that ends the parse), so the token is this element's.
@@ -349,7 +382,7 @@ private:
         if (token.node)
             m_pSpareNode.Swap(token.node);
         if (parent.properties)
-            parent.properties->SetProperty(m_Names.Get(localName), std::move(value));
+            parent.properties->SetProperty(m_Names.Get(View(localName)), std::move(value));
         else if (parent.strings)
             parent.strings->Add(ValueText(value));
     }

@@ -118,10 +118,13 @@ public:
     int CalcEndLineCountInBSTR(BSTR text);
 
 protected:
-    // A reader whose element and text hooks (DoStartElement, DoEndElement,
-    // DoEndElementWithText, DoCharacters) are final hands itself over as its own class,
-    // XMLReaderBase(HooksOf<Reader>{this}): the parser's events then call those hooks
-    // directly instead of through the hook table, and the compiler may inline them.
+    // A reader may take the element and text events directly, with the parser's views
+    // as they stand, instead of through the hook table: it hands itself over as its own
+    // class, XMLReaderBase(HooksOf<Reader>{this}), and the events call its
+    // HandleStartElement, HandleEndElement, HandleEndElementWithText and
+    // HandleCharacters (the arguments of the hooks as std::u16string_view, and the
+    // attribute list). Its DoStartElement, DoEndElement, DoEndElementWithText and
+    // DoCharacters hand over to those and are final, so that both ways give the same.
     template <class Reader>
     struct HooksOf
     {
@@ -229,7 +232,7 @@ protected:
     XMLReaderBase& m_Reader;
 };
 
-// The events of a reader whose element and text hooks are final, called directly.
+// The events of a reader that takes them directly (see HooksOf).
 template <class Reader>
 class XMLReaderBase::EventsOf final : public Events
 {
@@ -239,28 +242,23 @@ public:
     void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
                       const platform::xml::Attributes& attributes) override
     {
-        // The list counts no references: it is handed over as it stands, without a call.
-        XMLElementAttributes list(&attributes);
-        Guard([&] {
-            m_Hooks.Reader::DoStartElement(View(uri), View(localName), View(qName), XMLAttributesPtr(&list));
-        });
+        const XMLElementAttributes list(&attributes);
+        Guard([&] { m_Hooks.HandleStartElement(uri, localName, qName, list); });
     }
     void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) override
     {
-        if (Guard([&] { m_Hooks.Reader::DoEndElement(View(uri), View(localName), View(qName)); }))
+        if (Guard([&] { m_Hooks.HandleEndElement(uri, localName, qName); }))
             Ended();
     }
     void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view localName,
                             std::u16string_view qName) override
     {
-        if (Guard([&] {
-                m_Hooks.Reader::DoEndElementWithText(View(text), View(uri), View(localName), View(qName));
-            }))
+        if (Guard([&] { m_Hooks.HandleEndElementWithText(text, uri, localName, qName); }))
             Ended();
     }
     void Characters(std::u16string_view text) override
     {
-        Guard([&] { m_Hooks.Reader::DoCharacters(View(text)); });
+        Guard([&] { m_Hooks.HandleCharacters(text); });
     }
 
 private:

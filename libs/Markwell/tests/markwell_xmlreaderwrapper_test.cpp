@@ -372,34 +372,58 @@ TEST_F(XMLReaderFrame, EveryReadEndsWithTheOwnHandlerCurrent)
     EXPECT_EQ((std::vector<std::string>{"3", "5"}), reader.Impl().seen);
 }
 
-// A reader whose hooks are final takes the parser's events directly: it gets the same
-// events, and what its hooks raise or ask for reaches the reading frame as through
-// the hook table.
+// A reader that takes the parser's events directly gets the same events as through
+// its hooks, and what it raises or asks for reaches the reading frame alike.
 class DirectReader : public Markwell::XMLReader
 {
 public:
     DirectReader() : XMLReader(HooksOf<DirectReader>{this}) { SetTextDelivery(kAllTextJoinedWithEnd); }
 
-    void DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
-                        Markwell::XMLAttributesPtr attributes) final
+    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
+                            const Markwell::XMLElementAttributes& attributes)
     {
-        if (Narrow(qName) == "Bad")
-            Markwell::ErrUnrecognizedElement(qName);
-        log.push_back("<" + Narrow(qName) + " " + std::to_string(attributes->Count()));
-        if (Narrow(qName) == "Halt")
+        if (qName == u"Bad")
+            Markwell::ErrUnrecognizedElement(View(qName));
+        log.push_back("<" + Narrow(View(qName)) + " " + std::to_string(attributes.Count()));
+        if (qName == u"Halt")
             HandleAbort();
     }
-    void DoEndElement(const XMLView&, const XMLView&, const XMLView& qName) final
+    void HandleEndElement(std::u16string_view, std::u16string_view, std::u16string_view qName)
     {
-        log.push_back("</" + Narrow(qName));
+        log.push_back("</" + Narrow(View(qName)));
     }
-    void DoEndElementWithText(const XMLView& text, const XMLView&, const XMLView&, const XMLView& qName) final
+    void HandleEndElementWithText(std::u16string_view text, std::u16string_view, std::u16string_view,
+                                  std::u16string_view qName)
     {
-        log.push_back(Narrow(text) + "</" + Narrow(qName));
+        log.push_back(Narrow(View(text)) + "</" + Narrow(View(qName)));
     }
-    void DoCharacters(const XMLView& text) final { log.push_back("[" + Narrow(text) + "]"); }
+    void HandleCharacters(std::u16string_view text) { log.push_back("[" + Narrow(View(text)) + "]"); }
+
+    // Through the hook table: the same.
+    void DoStartElement(const XMLView& uri, const XMLView& local, const XMLView& qName,
+                        Markwell::XMLAttributesPtr attributes) final
+    {
+        HandleStartElement(Plain(uri), Plain(local), Plain(qName), *attributes);
+    }
+    void DoEndElement(const XMLView& uri, const XMLView& local, const XMLView& qName) final
+    {
+        HandleEndElement(Plain(uri), Plain(local), Plain(qName));
+    }
+    void DoEndElementWithText(const XMLView& text, const XMLView& uri, const XMLView& local,
+                              const XMLView& qName) final
+    {
+        HandleEndElementWithText(Plain(text), Plain(uri), Plain(local), Plain(qName));
+    }
+    void DoCharacters(const XMLView& text) final { HandleCharacters(Plain(text)); }
 
     std::vector<std::string> log;
+
+private:
+    static XMLView View(std::u16string_view text) { return XMLView(text.data(), static_cast<int>(text.size())); }
+    static std::u16string_view Plain(const XMLView& text)
+    {
+        return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length()));
+    }
 };
 
 TEST(XMLReader, FinalHooksTakeTheEventsDirectly)
