@@ -192,11 +192,6 @@ XMLView View(std::u16string_view text)
     return XMLView(text.data(), static_cast<int>(text.size()));
 }
 
-std::u16string_view Plain(const XMLView& text)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length()));
-}
-
 template <std::size_t N>
 XMLView Constant(const char16_t (&text)[N])
 {
@@ -268,31 +263,14 @@ QueryValue FinalValue(const XMLView& typeName, const XMLView& text)
 } // namespace
 
 // The reading of both documents: a token per open element with the value built for it.
-class XMLReaderBase : public Markwell::XMLReader
+// The parser's events come directly, as views (see Markwell::DirectXMLReader).
+class XMLReaderBase : public Markwell::DirectXMLReader<XMLReaderBase>
 {
 public:
     explicit XMLReaderBase(Holdwell::CoPtr<ZEPT::IEditProperties> properties)
-        : Markwell::XMLReader(HooksOf<XMLReaderBase>{this}), m_pProperties(std::move(properties))
+        : m_pProperties(std::move(properties))
     {
         SetTextDelivery(kNoBlankText);
-    }
-
-    // The parser's events come directly, as views (see Markwell::XMLReaderBase::HooksOf);
-    // the hooks hand over to them.
-    void DoCharacters(const XMLView& text) final { HandleCharacters(Plain(text)); }
-    void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
-                        Markwell::XMLAttributesPtr attributes) final
-    {
-        HandleStartElement(Plain(uri), Plain(localName), Plain(qName), *attributes);
-    }
-    void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) final
-    {
-        HandleEndElement(Plain(uri), Plain(localName), Plain(qName));
-    }
-    void DoEndElementWithText(const XMLView& text, const XMLView& uri, const XMLView& localName,
-                              const XMLView& qName) final
-    {
-        HandleEndElementWithText(Plain(text), Plain(uri), Plain(localName), Plain(qName));
     }
 
     // A simple element collects every piece of its text, white space included: the

@@ -119,20 +119,16 @@ public:
 
 protected:
     // A reader may take the element and text events directly, with the parser's views
-    // as they stand, instead of through the hook table: it hands itself over as its own
-    // class, XMLReaderBase(HooksOf<Reader>{this}), and the events call its
+    // as they stand, instead of through the hook table (DirectXMLReader does so): built
+    // with HooksOf<Reader>, Reader being its own class, it has the events call its
     // HandleStartElement, HandleEndElement, HandleEndElementWithText and
     // HandleCharacters (the arguments of the hooks as std::u16string_view, and the
-    // attribute list). Its DoStartElement, DoEndElement, DoEndElementWithText and
-    // DoCharacters hand over to those and are final, so that both ways give the same.
+    // attribute list).
     template <class Reader>
     struct HooksOf
-    {
-        Reader* reader;
-    };
+    {};
     template <class Reader>
-    explicit XMLReaderBase(HooksOf<Reader> hooks)
-        : XMLReaderBase(static_cast<Events*>(new EventsOf<Reader>(*this, *hooks.reader)))
+    explicit XMLReaderBase(HooksOf<Reader>) : XMLReaderBase(static_cast<Events*>(new EventsOf<Reader>(*this)))
     {}
 
     // What a hook failure means; answers true when the parse may go on.
@@ -232,37 +228,38 @@ protected:
     XMLReaderBase& m_Reader;
 };
 
-// The events of a reader that takes them directly (see HooksOf).
+// The events of a reader that takes them directly (see HooksOf). The reader is
+// reached as its own class when an event comes, once it is built.
 template <class Reader>
 class XMLReaderBase::EventsOf final : public Events
 {
 public:
-    EventsOf(XMLReaderBase& base, Reader& reader) : Events(base), m_Hooks(reader) {}
+    explicit EventsOf(XMLReaderBase& reader) : Events(reader) {}
 
     void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
                       const platform::xml::Attributes& attributes) override
     {
         const XMLElementAttributes list(&attributes);
-        Guard([&] { m_Hooks.HandleStartElement(uri, localName, qName, list); });
+        Guard([&] { Hooks().HandleStartElement(uri, localName, qName, list); });
     }
     void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) override
     {
-        if (Guard([&] { m_Hooks.HandleEndElement(uri, localName, qName); }))
+        if (Guard([&] { Hooks().HandleEndElement(uri, localName, qName); }))
             Ended();
     }
     void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view localName,
                             std::u16string_view qName) override
     {
-        if (Guard([&] { m_Hooks.HandleEndElementWithText(text, uri, localName, qName); }))
+        if (Guard([&] { Hooks().HandleEndElementWithText(text, uri, localName, qName); }))
             Ended();
     }
     void Characters(std::u16string_view text) override
     {
-        Guard([&] { m_Hooks.HandleCharacters(text); });
+        Guard([&] { Hooks().HandleCharacters(text); });
     }
 
 private:
-    Reader& m_Hooks;
+    Reader& Hooks() const { return static_cast<Reader&>(m_Reader); }
 };
 
 } // namespace Markwell

@@ -372,12 +372,12 @@ TEST_F(XMLReaderFrame, EveryReadEndsWithTheOwnHandlerCurrent)
     EXPECT_EQ((std::vector<std::string>{"3", "5"}), reader.Impl().seen);
 }
 
-// A reader that takes the parser's events directly gets the same events as through
-// its hooks, and what it raises or asks for reaches the reading frame alike.
-class DirectReader : public Markwell::XMLReader
+// A reader that takes the parser's events directly gets the events, and what it
+// raises or asks for reaches the reading frame as through the hooks.
+class DirectReader : public Markwell::DirectXMLReader<DirectReader>
 {
 public:
-    DirectReader() : XMLReader(HooksOf<DirectReader>{this}) { SetTextDelivery(kAllTextJoinedWithEnd); }
+    DirectReader() { SetTextDelivery(kAllTextJoinedWithEnd); }
 
     void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
                             const Markwell::XMLElementAttributes& attributes)
@@ -399,31 +399,10 @@ public:
     }
     void HandleCharacters(std::u16string_view text) { log.push_back("[" + Narrow(View(text)) + "]"); }
 
-    // Through the hook table: the same.
-    void DoStartElement(const XMLView& uri, const XMLView& local, const XMLView& qName,
-                        Markwell::XMLAttributesPtr attributes) final
-    {
-        HandleStartElement(Plain(uri), Plain(local), Plain(qName), *attributes);
-    }
-    void DoEndElement(const XMLView& uri, const XMLView& local, const XMLView& qName) final
-    {
-        HandleEndElement(Plain(uri), Plain(local), Plain(qName));
-    }
-    void DoEndElementWithText(const XMLView& text, const XMLView& uri, const XMLView& local,
-                              const XMLView& qName) final
-    {
-        HandleEndElementWithText(Plain(text), Plain(uri), Plain(local), Plain(qName));
-    }
-    void DoCharacters(const XMLView& text) final { HandleCharacters(Plain(text)); }
-
     std::vector<std::string> log;
 
 private:
     static XMLView View(std::u16string_view text) { return XMLView(text.data(), static_cast<int>(text.size())); }
-    static std::u16string_view Plain(const XMLView& text)
-    {
-        return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length()));
-    }
 };
 
 TEST(XMLReader, FinalHooksTakeTheEventsDirectly)
