@@ -28,23 +28,8 @@ using FieldDefPtr = Holdwell::AutoPtr<KelmarDef::FieldDef>;
 // definition has none is never required.
 bool MayBeRequired(const Field& field)
 {
-    const Holdwell::AutoPtrC<KelmarDef::FieldDef> fieldDef = field.GetFieldDef();
-    return !fieldDef.IsNull() && !fieldDef->GetRequiredCondition().IsNull();
-}
-
-// Whether a field of the block, or a member of one, may be required.
-bool AnyFieldMayBeRequired(const Block& block)
-{
-    for (int i = 0; i < block.GetChildFieldCount(); ++i) {
-        const FieldPtrC field = block.GetChildField(i);
-        if (MayBeRequired(*field))
-            return true;
-        for (int m = 0; m < field->GetChildFieldCount(); ++m) {
-            if (MayBeRequired(*field->GetChildField(m)))
-                return true;
-        }
-    }
-    return false;
+    const KelmarDef::FieldDef* fieldDef = field.GetFieldDef_();
+    return fieldDef && !fieldDef->GetRequiredCondition().IsNull();
 }
 
 // The check of one field definition of the block's segment.
@@ -112,7 +97,17 @@ void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
     if (segment.IsNull())
         Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
-    const bool fieldsMayBeRequired = AnyFieldMayBeRequired(*this);
+    // Whether a field of the block, or a member of one, may be required: read where
+    // the block and its fields hold them, without a counted pointer each.
+    bool fieldsMayBeRequired = false;
+    const int fieldCount = GetChildFieldCount();
+    for (int i = 0; i < fieldCount && !fieldsMayBeRequired; ++i) {
+        const Field& field = *(*m_pChildFields)[i];
+        fieldsMayBeRequired = MayBeRequired(field);
+        const FieldArray* members = field.ChildArray_();
+        for (int m = 0; members && m < members->Count() && !fieldsMayBeRequired; ++m)
+            fieldsMayBeRequired = MayBeRequired(*(*members)[m]);
+    }
     for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
         CollectEmptyRequiredFields_(*this, it.c_At(), fieldsMayBeRequired, paths);
 

@@ -65,15 +65,18 @@ void Field::Validate()
     } const clear{m_bIsValidating};
     if (m_pFieldDef.IsNull())
         return;
-    const FieldPtr self = Self();
-    Faulter::ExceptionInfoPtr error;
-    GuardedValidate(*this, error);
-    if (!error.IsNull()) {
-        const Textura::StringT<char> format(Textura::_DbgLoadResStrFromModuleW(
-            PLATFORM_THIS_MODULE(), IDS_ERROR_IN_FIELD, "IDS_ERROR_IN_FIELD", kFile, __LINE__));
-        const Textura::StringT<char> label(m_pFieldDef->GetTag()->GetDisplayLabel(GetLanguage()).SQuote());
-        const Textura::StringT<char> message(error->GetMessage(), error->GetMessageLength());
-        ThrowNodeException(DocNodePtr(self), format.c_str(), label, message);
+    // Only a time range has an input check of its own: other fields skip the guard.
+    if (m_pFieldDef->GetType() == KelmarDef::ttTimeRange) {
+        const FieldPtr self = Self();
+        Faulter::ExceptionInfoPtr error;
+        GuardedValidate(*this, error);
+        if (!error.IsNull()) {
+            const Textura::StringT<char> format(Textura::_DbgLoadResStrFromModuleW(
+                PLATFORM_THIS_MODULE(), IDS_ERROR_IN_FIELD, "IDS_ERROR_IN_FIELD", kFile, __LINE__));
+            const Textura::StringT<char> label(m_pFieldDef->GetTag()->GetDisplayLabel(GetLanguage()).SQuote());
+            const Textura::StringT<char> message(error->GetMessage(), error->GetMessageLength());
+            ThrowNodeException(DocNodePtr(self), format.c_str(), label, message);
+        }
     }
     for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next())
         it.cref_At()->Validate();
