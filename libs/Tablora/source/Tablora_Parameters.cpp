@@ -216,31 +216,31 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         break;
     }
     case ZEPT::vcDateTime: {
-        Chronel::DateTime moment;
-        ZEPT::Convert(moment, value);
-        type = adDate;
-        size = 1;
-        sent = value;
+        // Sent as the VARIANT the value converts to: VT_DATE, or for an empty moment
+        // what the driver takes for none.
+        Chronel::DateTime converted;
+        const Chronel::DateTime& moment = PayloadOf(value, converted);
+        VARIANT date = PlainVariant(VT_DATE, [&](VARIANT& v) { moment.CopyTo(v.date); });
         if (moment.IsEmpty()) {
             switch (DriverType_()) {
             case dtMSACCESS:
-            case dtMSSQL:
-                size = 4;
-                sent = Value(0);
-                break;
+            case dtMSSQL: {
+                VARIANT none = IntegerVariant(0);
+                return appendDirect(adDate, 4, none);
+            }
             case dtSQLITE:
             case dtPOSTGRESQL: {
                 // The zero date-time of automation, 1899-12-30 00:00:00.
                 Chronel::DateTime zero;
                 zero.Copy(0.0);
-                sent = Value(zero);
+                zero.CopyTo(date.date);
                 break;
             }
             default:
                 break;
             }
         }
-        break;
+        return appendDirect(adDate, 1, date);
     }
     default:
         RaiseDB(StringA::_Format(

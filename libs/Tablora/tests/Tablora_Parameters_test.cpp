@@ -78,6 +78,10 @@ TEST_F(Parameters, ChooseTheTypeByTheValueAndTheDialect)
 {
     double earliest = 0; // the zero date-time as an automation date: 1 January 1601
     ZeroDateTime().CopyTo(earliest);
+    Chronel::DateTime moment; // 15 March 2023, 06:00, as an automation date
+    moment.Copy(45000.25);
+    double momentDate = 0;
+    moment.CopyTo(momentDate);
     const unsigned char three[] = {1, 2, 3};
     struct Case
     {
@@ -111,6 +115,14 @@ TEST_F(Parameters, ChooseTheTypeByTheValueAndTheDialect)
          Tablora::dtORACLE,
          [](auto& p) { p.CreateParam_(u"A", Value(true)); },
          {adInteger, 1, VT_I4, 1}},
+        {"date-time",
+         Tablora::dtSQLITE,
+         [&](auto& p) { p.CreateParam_(u"A", Value(moment)); },
+         {adDate, 1, VT_DATE, momentDate}},
+        {"date-time on SQL Server",
+         Tablora::dtMSSQL,
+         [&](auto& p) { p.CreateParam_(u"A", Value(moment)); },
+         {adDate, 1, VT_DATE, momentDate}},
         {"zero date-time on SQL Server",
          Tablora::dtMSSQL,
          [](auto& p) { p.CreateParam_(u"A", Value(ZeroDateTime())); },
