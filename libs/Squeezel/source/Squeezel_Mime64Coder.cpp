@@ -3,6 +3,8 @@
 #include "Squeezel_InMemory.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -31,6 +33,26 @@ constexpr std::array<signed char, 256> MakeDecodeTable()
 }
 
 constexpr std::array<signed char, 256> kDecodeTable = MakeDecodeTable();
+
+// For each place in a group of four characters, the bits each character stands for
+// at that place in the group's 24 bits; a character outside the alphabet sets
+// kNotInGroup, so that a whole group is checked by one test of the four looked up.
+constexpr std::uint32_t kNotInGroup = 0x80000000u;
+
+using GroupTables = std::array<std::array<std::uint32_t, 256>, 4>;
+
+constexpr GroupTables MakeGroupTables()
+{
+    GroupTables tables{};
+    for (int place = 0; place < 4; ++place)
+        for (int ch = 0; ch < 256; ++ch) {
+            const int value = kDecodeTable[static_cast<std::size_t>(ch)];
+            tables[place][ch] = value < 0 ? kNotInGroup : std::uint32_t(value) << (18 - 6 * place);
+        }
+    return tables;
+}
+
+constexpr GroupTables kGroupTables = MakeGroupTables();
 
 // Input bytes per full block of text, and blocks handled per read.
 constexpr int kBlockBytes = Mime64Coder::kBlockSize / 4 * 3;
@@ -89,20 +111,33 @@ struct DecodeState
     // written, at most count / 4 * 3 + 3 of them.
     char* Run(const unsigned char* chunk, int count, char* end)
     {
-        for (int i = 0; i < count && !stopped;) {
+        int i = 0;
+        while (i < count && !stopped) {
             // Whole groups of four characters at a group boundary, the common case.
-            if (pending == 0 && count - i >= 4) {
-                const int v0 = kDecodeTable[chunk[i]], v1 = kDecodeTable[chunk[i + 1]];
-                const int v2 = kDecodeTable[chunk[i + 2]], v3 = kDecodeTable[chunk[i + 3]];
-                if ((v0 | v1 | v2 | v3) >= 0) {
-                    const unsigned v =
-                        unsigned(v0) << 18 | unsigned(v1) << 12 | unsigned(v2) << 6 | unsigned(v3);
+            if (pending == 0) {
+                for (; count - i >= 4; i += 4, end += 3) {
+                    const std::uint32_t v = kGroupTables[0][chunk[i]] | kGroupTables[1][chunk[i + 1]] |
+                                            kGroupTables[2][chunk[i + 2]] | kGroupTables[3][chunk[i + 3]];
+                    if (v & kNotInGroup)
+                        break;
                     end[0] = static_cast<char>(v >> 16);
                     end[1] = static_cast<char>(v >> 8);
                     end[2] = static_cast<char>(v);
-                    end += 3;
-                    i += 4;
-                    continue;
+                }
+                if (i == count)
+                    break;
+                // The padded group that ends a text gives its one or two bytes, and its
+                // "=" stops decoding.
+                if (count - i >= 4 && chunk[i + 3] == '=') {
+                    const std::uint32_t head = kGroupTables[0][chunk[i]] | kGroupTables[1][chunk[i + 1]];
+                    const std::uint32_t v = chunk[i + 2] == '=' ? head : head | kGroupTables[2][chunk[i + 2]];
+                    if (!(v & kNotInGroup)) {
+                        *end++ = static_cast<char>(v >> 16);
+                        if (chunk[i + 2] != '=')
+                            *end++ = static_cast<char>(v >> 8);
+                        stopped = true;
+                        break;
+                    }
                 }
             }
             const int value = kDecodeTable[chunk[i++]];

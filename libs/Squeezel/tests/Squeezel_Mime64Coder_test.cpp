@@ -90,6 +90,11 @@ TEST(Mime64Coder, DecodingStopsAtTheFirstCharacterOutsideTheAlphabet)
         {std::string("Zm9v\0YmFy", 9), "foobar"},
         {"Zm9v YmFy", "foo"},
         {"Zm9vY", "foo"}, // bits left over are dropped
+        {"Zm9vZg==Zm9v", "foof"}, // a padded group ends the text
+        {"Zm9vZm8=YmFy", "foofo"},
+        {"Zm9vZm=x", "foof"},
+        {"Zg\n=", "f"},
+        {"Zm\r=", "f"},
     };
     Coder coder;
     for (const auto& [text, data] : cases) {
