@@ -115,15 +115,18 @@ struct DecodeState
         while (i < count && !stopped) {
             // Whole groups of four characters at a group boundary, the common case.
             if (pending == 0) {
-                for (; count - i >= 4; i += 4, end += 3) {
-                    const std::uint32_t v = kGroupTables[0][chunk[i]] | kGroupTables[1][chunk[i + 1]] |
-                                            kGroupTables[2][chunk[i + 2]] | kGroupTables[3][chunk[i + 3]];
+                const unsigned char* p = chunk + i;
+                const unsigned char* const groupsEnd = p + (count - i) / 4 * 4;
+                for (; p != groupsEnd; p += 4, end += 3) {
+                    const std::uint32_t v = kGroupTables[0][p[0]] | kGroupTables[1][p[1]] |
+                                            kGroupTables[2][p[2]] | kGroupTables[3][p[3]];
                     if (v & kNotInGroup)
                         break;
                     end[0] = static_cast<char>(v >> 16);
                     end[1] = static_cast<char>(v >> 8);
                     end[2] = static_cast<char>(v);
                 }
+                i = static_cast<int>(p - chunk);
                 if (i == count)
                     break;
                 // The padded group that ends a text gives its one or two bytes, and its
