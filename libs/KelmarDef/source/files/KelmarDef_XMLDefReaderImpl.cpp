@@ -91,11 +91,14 @@ const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
     // dozen names a document uses stay remembered wherever the parser put them (with
     // one place each, two names of one set that alternate, as an element and its
     // label do, would miss every time).
+    // A name of the parser is compared with the element's as whole units of known
+    // length; the element's shared string is the name by its address alone.
     struct Seen
     {
         const char16_t* text = nullptr;
         const XMLDefElement* element = nullptr;
-        int sharedLength = -1; // the length of the shared string; -1: the parser's text
+        int length = 0; // of the element's name
+        bool shared = false;
     };
     constexpr std::size_t kSets = 16;
     thread_local Seen seen[kSets][2];
@@ -104,25 +107,25 @@ const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
     static_assert(kSets == 16, "the set is the top four bits of the product");
     for (int way = 0; way < 2; ++way) {
         const Seen& memo = set[way];
-        if (memo.text == qName.c_str() && memo.element &&
-            (memo.sharedLength >= 0 ? memo.sharedLength == qName.Length()
-                                    : IsName(memo.element->name, View(qName))))
+        if (memo.text == qName.c_str() && memo.element && memo.length == qName.Length() &&
+            (memo.shared || std::memcmp(memo.element->name, qName.c_str(),
+                                        sizeof(char16_t) * static_cast<std::size_t>(memo.length)) == 0))
             return memo.element;
     }
     // A new name takes the first place; the one there moves to the second.
-    const auto remember = [&](const XMLDefElement* element, int sharedLength) {
+    const auto remember = [&](const XMLDefElement* element, bool shared) {
         set[1] = set[0];
-        set[0] = {qName.c_str(), element, sharedLength};
+        set[0] = {qName.c_str(), element, qName.Length(), shared};
         return element;
     };
     const Registry& registry = Elements();
     const auto shared = registry.byShared.find(qName.c_str());
     if (shared != registry.byShared.end() && shared->second.second == qName.Length())
-        return remember(shared->second.first, shared->second.second);
+        return remember(shared->second.first, true);
     const auto found = registry.byName.find(View(qName));
     if (found == registry.byName.end())
         return nullptr;
-    return remember(found->second, -1);
+    return remember(found->second, false);
 }
 
 std::vector<const XMLDefElement*> XMLDefElements::All()
