@@ -379,14 +379,14 @@ private:
     // The ID hash of m_pTagImpl, kept with it (and by the tag when its ID changes): the
     // sibling lists hash and compare the key without reaching the tag.
     int m_nTagIDHash = 0;
-    int m_nMaxOccurs = -1;
+    unsigned m_nHolderIndex = 0; // its place among m_pTagImpl's holders
     LanguageTexts m_Labels;
     FieldDef* m_pMaster = nullptr; // not owned; the master clears it when it goes
     std::unique_ptr<Side> m_pSide; // null while none of its members was changed
     ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
     DisplayTypeEnum m_DisplayType = dtUndefined;
     AllowEditingTypeEnum m_AllowEditing = etUndefined;
-    unsigned m_nHolderIndex = 0; // its place among m_pTagImpl's holders
+    int m_nMaxOccurs = -1;
     bool m_bConcatenateValues = false;
     bool m_bRootSqlDest = true;
     bool m_bSqlDestIgnoreParent = false;

@@ -132,7 +132,8 @@ public:
     Textura::StringT<char16_t> GetID() const override { return m_ID; }
     // The ID itself, for the library's hot paths: no copy, no reference count.
     const Textura::StringT<char16_t>& GetIDRef_() const { return m_ID; }
-    int GetIDHashValue() const override { return m_ID.GetHashValue(); }
+    int GetIDHashValue() const override { return m_nIDHash; }
+    int GetIDHash_() const { return m_nIDHash; }
     Holdwell::CoPtr<IListSource> GetListSource(unsigned long lcid) override;
     Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const override;
     int GetListSourceCount() const override { return static_cast<int>(m_ListSources.size()); }
@@ -167,12 +168,20 @@ public:
     // place). Each knows its place, so that leaving costs no search.
     void AddHolder_(FieldDef* field) const;
     void RemoveHolder_(FieldDef* field) const;
+    // The holders, in their places.
+    std::vector<FieldDef*> GetHolders_() const;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // The ID with its hash, and the holders: what a field definition taking the tag
+    // reads lies in the tag's first bytes. Most tags have one holder, kept in place;
+    // the others follow in the vector (place i in m_Holders[i - 1]).
     Textura::StringT<char16_t> m_ID;
+    int m_nIDHash = Textura::StringT<char16_t>().GetHashValue();
+    mutable FieldDef* m_pFirstHolder = nullptr; // not owned: it holds the tag
+    mutable std::vector<FieldDef*> m_Holders;   // not owned: each holds the tag
     FieldTypeEnum m_Type = ttText;
     int m_nSize = 0;
     AllowEditingTypeEnum m_AllowEditing = etAllow;
@@ -184,7 +193,6 @@ private:
     std::map<unsigned long, Holdwell::CoPtr<IListSource>> m_ListSources;
     Textura::StringT<char16_t> m_ThesaurusName;
     bool m_bIgnoreCRLF = false;
-    mutable std::vector<FieldDef*> m_Holders; // not owned: each holds the tag
 };
 
 } // namespace KelmarDef

@@ -60,8 +60,10 @@ TEST(Tag, NewTagDefaultsAndIdentity)
     EXPECT_EQ(etAllow, tag->GetAllowEditing());
     EXPECT_EQ(stDropDownList, tag->GetComboBoxStyle());
     EXPECT_EQ(dtUndefined, tag->GetDisplayType());
+    EXPECT_EQ(Textura::StringT<char16_t>().GetHashValue(), tag->GetIDHashValue()); // the tag keeps it
     tag->SetID(u"Title");
     EXPECT_EQ("<kx:Tag ID=\"Title\"/>", Written(*tag));
+    EXPECT_EQ(S(u"Title").GetHashValue(), tag->GetIDHashValue());
 
     EXPECT_EQ(0, tag->CompareIDPrefix(S(u"Tit")));
     EXPECT_GT(tag->CompareID(S(u"Tit")), 0);

@@ -206,7 +206,7 @@ void FieldDef::SetTag(Holdwell::CoPtr<ITag> tag)
             m_pTagImpl->RemoveHolder_(this);
         m_pTag = std::move(tag);
         m_pTagImpl = impl;
-        m_nTagIDHash = impl ? impl->GetIDRef_().GetHashValue() : 0;
+        m_nTagIDHash = impl ? impl->GetIDHash_() : 0;
         if (impl)
             impl->AddHolder_(this);
     };

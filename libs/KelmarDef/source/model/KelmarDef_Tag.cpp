@@ -42,34 +42,58 @@ TagPtr CreateTag(bool)
 
 void TagImpl::SetID(const Text& id)
 {
-    if (m_Holders.empty()) {
+    if (!m_pFirstHolder) {
         m_ID = id;
+        m_nIDHash = m_ID.GetHashValue();
         return;
     }
-    const std::vector<FieldDef*> holders(m_Holders); // they leave and enter again
-    FieldDef::ChangeTagID_(holders, id, [this, &id] {
+    const std::vector<FieldDef*> holders = GetHolders_(); // they leave and enter again
+    FieldDef::ChangeTagID_(holders, id, [this, &id, &holders] {
         m_ID = id;
-        const int hash = m_ID.GetHashValue();
-        for (FieldDef* holder : m_Holders)
-            holder->m_nTagIDHash = hash;
+        m_nIDHash = m_ID.GetHashValue();
+        for (FieldDef* holder : holders)
+            holder->m_nTagIDHash = m_nIDHash;
     });
 }
 
 void TagImpl::AddHolder_(FieldDef* field) const
 {
-    field->m_nHolderIndex = static_cast<unsigned>(m_Holders.size());
+    if (!m_pFirstHolder) {
+        field->m_nHolderIndex = 0;
+        m_pFirstHolder = field;
+        return;
+    }
+    field->m_nHolderIndex = static_cast<unsigned>(m_Holders.size() + 1);
     m_Holders.push_back(field);
 }
 
 void TagImpl::RemoveHolder_(FieldDef* field) const
 {
     const unsigned index = field->m_nHolderIndex;
-    if (index >= m_Holders.size() || m_Holders[index] != field)
+    FieldDef** place = index == 0                 ? &m_pFirstHolder
+                       : index <= m_Holders.size() ? &m_Holders[index - 1]
+                                                   : nullptr;
+    if (!place || *place != field)
         return;
+    if (m_Holders.empty()) {
+        m_pFirstHolder = nullptr;
+        return;
+    }
     FieldDef* last = m_Holders.back();
-    m_Holders[index] = last;
+    *place = last;
     last->m_nHolderIndex = index;
     m_Holders.pop_back();
+}
+
+std::vector<FieldDef*> TagImpl::GetHolders_() const
+{
+    std::vector<FieldDef*> holders;
+    if (!m_pFirstHolder)
+        return holders;
+    holders.reserve(m_Holders.size() + 1);
+    holders.push_back(m_pFirstHolder);
+    holders.insert(holders.end(), m_Holders.begin(), m_Holders.end());
+    return holders;
 }
 
 int TagImpl::CompareID(const Textura::LightStringT<char16_t>& id) const
