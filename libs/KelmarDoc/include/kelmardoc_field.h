@@ -402,7 +402,8 @@ public:
                                 int offset) const;
     // The next non-empty term of the stream under the delimiters, comments left out;
     // `counter` rises by one per term (a caller starting at -1 numbers them from 0).
-    // A key field's one term is its block's key. False at the end of the stream.
+    // A key field's one term is its block's key, given to a stream read from its start,
+    // which it takes to its end. False at the end of the stream.
     bool ReadIndexTerm(String& term, int& counter, Streams::MemTextReadStreamT<char16_t>& stream,
                        const KelmarDef::DelimiterSetW& delimiters, KelmarDef::DelimiterModeEnum mode) const;
     // The term of the plain value whose reading began at or before `offset`, and its
