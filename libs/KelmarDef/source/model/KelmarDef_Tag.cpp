@@ -63,6 +63,11 @@ void TagImpl::AddHolder_(FieldDef* field) const
         m_pFirstHolder = field;
         return;
     }
+    // A tag of a set is mostly held a few times over: the second holder makes room for
+    // eight at once instead of the vector growing by doubling from one (four blocks to
+    // take and free for a tag held six times).
+    if (m_Holders.capacity() == 0)
+        m_Holders.reserve(8);
     field->m_nHolderIndex = static_cast<unsigned>(m_Holders.size() + 1);
     m_Holders.push_back(field);
 }
