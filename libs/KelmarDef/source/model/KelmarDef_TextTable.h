@@ -11,8 +11,8 @@
 //
 // Invariants: a slot is free exactly when all its values are null, and no free slot
 // lies between a key's home slot (hash & mask) and the slot that holds it; removals
-// shift the rest of the run back instead of leaving markers. At most half the slots
-// are used.
+// shift the rest of the run back instead of leaving markers. At most three quarters
+// of the slots are used.
 //
 // A value that dies on leaving the table (the table held the last reference) dies
 // after the table is consistent again, so that its destructor may use the table.
@@ -184,7 +184,7 @@ private:
     // The key's slot, made when there is none.
     Slot& SlotFor(std::u16string_view key, std::size_t hash)
     {
-        if ((m_nCount + 1) * 2 > m_Slots.size())
+        if ((m_nCount + 1) * 4 > m_Slots.size() * 3)
             Grow();
         for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
             Slot& slot = m_Slots[i];
