@@ -119,36 +119,39 @@ private:
     int* m_pDeaths = nullptr;
 };
 
-// A cleared table keeps its slots: it is empty before the values it held die, and
-// refilled with other keys, fewer or more than before, it answers as a map of them.
+// A cleared table keeps its slots, a released one gives them back: either is empty
+// before the values it held die, and refilled with other keys, fewer or more than
+// before, it answers as a map of them.
 TEST(TextTable, ClearedTableIsEmptyBeforeItsValuesDieAndRefillsAsAMap)
 {
-    TextTableT<Watcher> table;
-    int deaths = 0;
-    std::vector<std::u16string> before;
-    char16_t round = u'a';
-    for (const int count : {300, 40, 700, 1}) {
-        ++round;
-        std::vector<std::u16string> keys;
-        for (int i = 0; i < count; ++i) {
-            // Short keys and keys longer than a string's inline buffer, new each round.
-            keys.push_back(i % 3 ? u"T" + std::u16string(1 + i % 5, round) + char16_t(i)
-                                 : std::u16string(20, round) + char16_t(i));
-            ASSERT_TRUE(table.Insert(keys.back(), Watcher(&table, keys.back(), &deaths)));
+    for (const auto empty : {&TextTableT<Watcher>::Clear, &TextTableT<Watcher>::Release}) {
+        TextTableT<Watcher> table;
+        int deaths = 0;
+        std::vector<std::u16string> before;
+        char16_t round = u'a';
+        for (const int count : {300, 40, 700, 1}) {
+            ++round;
+            std::vector<std::u16string> keys;
+            for (int i = 0; i < count; ++i) {
+                // Short keys and keys longer than a string's inline buffer, new each round.
+                keys.push_back(i % 3 ? u"T" + std::u16string(1 + i % 5, round) + char16_t(i)
+                                     : std::u16string(20, round) + char16_t(i));
+                ASSERT_TRUE(table.Insert(keys.back(), Watcher(&table, keys.back(), &deaths)));
+            }
+            ASSERT_EQ(keys.size(), table.Size());
+            for (const auto& key : keys) {
+                const Watcher* found = table.Find(key);
+                ASSERT_TRUE(found);
+                EXPECT_EQ(key, found->Key());
+            }
+            for (const auto& key : before)
+                EXPECT_EQ(nullptr, table.Find(key));
+            const int dead = deaths;
+            (table.*empty)();
+            EXPECT_EQ(dead + count, deaths);
+            EXPECT_EQ(0u, table.Size());
+            before = keys;
         }
-        ASSERT_EQ(keys.size(), table.Size());
-        for (const auto& key : keys) {
-            const Watcher* found = table.Find(key);
-            ASSERT_TRUE(found);
-            EXPECT_EQ(key, found->Key());
-        }
-        for (const auto& key : before)
-            EXPECT_EQ(nullptr, table.Find(key));
-        const int dead = deaths;
-        table.Clear();
-        EXPECT_EQ(dead + count, deaths);
-        EXPECT_EQ(0u, table.Size());
-        before = keys;
     }
 }
 

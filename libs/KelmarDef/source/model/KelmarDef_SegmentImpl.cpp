@@ -214,7 +214,7 @@ SegmentImpl::~SegmentImpl()
     // field definition), they need no update as each field definition leaves. One held
     // elsewhere is then in no tree and has no segment.
     m_AllFields.clear();
-    m_FieldsIC.Clear();
+    m_FieldsIC.Release();
     m_RootFieldsExact.clear();
     m_GenerationRuleFields.clear();
     m_IndexEntries.clear();

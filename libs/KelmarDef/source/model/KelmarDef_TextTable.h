@@ -118,6 +118,16 @@ public:
         m_nCount = 0;
     }
 
+    // Empties the table and gives its slots back, the values dying after it is empty:
+    // for an owner that is going, one walk over the slots (their destruction) instead
+    // of Clear's and then the destructor's.
+    void Release()
+    {
+        std::vector<Slot> leaving;
+        leaving.swap(m_Slots);
+        m_nCount = 0;
+    }
+
     // The keys held (by any table).
     std::size_t Size() const { return m_nCount; }
 
