@@ -1,9 +1,16 @@
 // TextTableT: a table from texts to pointers (or to values that, like them, test
 // false when empty and change hands by Swap) for look-ups that need no order. One
-// vector of slots searched by linear probing, each slot holding the key's hash, the
-// key and the value: a look-up reads one slot for a short key, and an insertion
-// allocates nothing but a key longer than the string's inline buffer (and the slots
-// when they grow). The first holder of a key keeps it.
+// vector of slots searched by linear probing, each slot holding 32 bits of the key's
+// hash, the key's length, the key itself when it is at most kInline units long (else
+// its place in one block of key text the table keeps) and the value: a look-up reads
+// one slot for a short key, and an insertion allocates nothing but the slots when they
+// grow (and the key text block, for a long key). The first holder of a key keeps it.
+//
+// Slot of a table of pointers (32 bytes; 8 more a further table):
+//   | hash, low 32 bits | length | key units, or the key's offset in the text block | values |
+//   | 4                 | 4      | 16                                               | 8 each |
+// A slot of pointers needs no destruction: a table going, or given back, frees its
+// vector without a walk over the slots.
 //
 // With kTables above 1 the slots hold that many tables over one set of keys: value
 // `which` of a slot belongs to table `which`, and each table keeps its own first
@@ -12,13 +19,17 @@
 // Invariants: a slot is free exactly when all its values are null, and no free slot
 // lies between a key's home slot (hash & mask) and the slot that holds it; removals
 // shift the rest of the run back instead of leaving markers. At most three quarters
-// of the slots are used.
+// of the slots are used. The text block holds every long key of a used slot; the text
+// of keys gone is counted and dropped when it outweighs both the live text and the
+// slots (so that dropping it, a walk over the slots, costs a unit per unit dropped).
 //
 // A value that dies on leaving the table (the table held the last reference) dies
 // after the table is consistent again, so that its destructor may use the table.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -99,32 +110,33 @@ public:
     void Clear()
     {
         std::vector<P> leaving; // die after the table is empty
-        if constexpr (!std::is_pointer_v<P>)
+        if constexpr (!std::is_pointer_v<P>) {
             leaving.reserve(m_nCount * kTables);
-        for (Slot& slot : m_Slots) {
-            if (IsFree(slot))
-                continue;
-            for (P& value : slot.values) {
-                if constexpr (std::is_pointer_v<P>) {
-                    value = nullptr;
-                } else if (value) {
-                    leaving.emplace_back();
-                    TakeValue(leaving.back(), value);
+            for (Slot& slot : m_Slots) {
+                for (P& value : slot.values) {
+                    if (value) {
+                        leaving.emplace_back();
+                        TakeValue(leaving.back(), value);
+                    }
                 }
             }
-            slot.key.clear();
-            slot.hash = 0;
         }
+        for (Slot& slot : m_Slots)
+            slot = Slot{};
+        m_Text.clear();
+        m_nDeadText = 0;
         m_nCount = 0;
     }
 
     // Empties the table and gives its slots back, the values dying after it is empty:
-    // for an owner that is going, one walk over the slots (their destruction) instead
-    // of Clear's and then the destructor's.
+    // for an owner that is going, the slots go at once (a walk over them only when
+    // their values need one).
     void Release()
     {
         std::vector<Slot> leaving;
         leaving.swap(m_Slots);
+        std::vector<char16_t>().swap(m_Text);
+        m_nDeadText = 0;
         m_nCount = 0;
     }
 
@@ -134,12 +146,39 @@ public:
     static std::size_t Hash(std::u16string_view key) { return std::hash<std::u16string_view>()(key); }
 
 private:
+    static constexpr std::size_t kInline = 8;
     struct Slot
     {
-        std::size_t hash = 0;
-        std::u16string key;
+        std::uint32_t hash = 0;
+        std::uint32_t length = 0;
+        union Key
+        {
+            char16_t units[kInline];
+            std::uint32_t offset; // in m_Text, for a key longer than kInline
+        } key{};
         P values[kTables]{};
     };
+    static std::uint32_t Low(std::size_t hash) { return static_cast<std::uint32_t>(hash); }
+    std::u16string_view KeyOf(const Slot& slot) const
+    {
+        return std::u16string_view(slot.length <= kInline ? slot.key.units : m_Text.data() + slot.key.offset,
+                                   slot.length);
+    }
+    bool Holds(const Slot& slot, std::u16string_view key, std::uint32_t hash) const
+    {
+        return slot.hash == hash && slot.length == key.size() && KeyOf(slot) == key;
+    }
+    void SetKey(Slot& slot, std::u16string_view key, std::uint32_t hash)
+    {
+        slot.hash = hash;
+        slot.length = static_cast<std::uint32_t>(key.size());
+        if (key.size() <= kInline) {
+            std::copy(key.begin(), key.end(), slot.key.units);
+            return;
+        }
+        slot.key.offset = static_cast<std::uint32_t>(m_Text.size());
+        m_Text.insert(m_Text.end(), key.begin(), key.end());
+    }
 
     // Empties value `which` of slot i, and the slot when that was its last value.
     void EraseAt(std::size_t i, std::size_t which)
@@ -149,6 +188,8 @@ private:
         if (!IsFree(m_Slots[i]))
             return;
         --m_nCount;
+        if (m_Slots[i].length > kInline)
+            m_nDeadText += m_Slots[i].length;
         // Backward shift: a later slot of the run moves into the gap unless its home
         // lies cyclically after the gap (then it is reachable where it is).
         for (std::size_t j = (i + 1) & Mask(); !IsFree(m_Slots[j]); j = (j + 1) & Mask()) {
@@ -159,6 +200,25 @@ private:
             TakeSlot(m_Slots[i], m_Slots[j]);
             i = j;
         }
+        if (m_nDeadText * 2 > m_Text.size() && m_nDeadText > m_Slots.size())
+            DropDeadText();
+    }
+
+    // Copies the long keys of the used slots into a new text block.
+    void DropDeadText()
+    {
+        std::vector<char16_t> text;
+        text.reserve(m_Text.size() - m_nDeadText);
+        for (Slot& slot : m_Slots) {
+            if (IsFree(slot) || slot.length <= kInline)
+                continue;
+            const std::size_t offset = text.size();
+            text.insert(text.end(), m_Text.begin() + slot.key.offset,
+                        m_Text.begin() + slot.key.offset + slot.length);
+            slot.key.offset = static_cast<std::uint32_t>(offset);
+        }
+        m_Text.swap(text);
+        m_nDeadText = 0;
     }
 
     template <class T>
@@ -183,11 +243,12 @@ private:
     {
         if (m_nCount == 0)
             return nullptr;
-        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+        const std::uint32_t low = Low(hash);
+        for (std::size_t i = low & Mask();; i = (i + 1) & Mask()) {
             const Slot& slot = m_Slots[i];
             if (IsFree(slot))
                 return nullptr;
-            if (slot.hash == hash && slot.key == key)
+            if (Holds(slot, key, low))
                 return &slot;
         }
     }
@@ -196,15 +257,15 @@ private:
     {
         if ((m_nCount + 1) * 4 > m_Slots.size() * 3)
             Grow();
-        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+        const std::uint32_t low = Low(hash);
+        for (std::size_t i = low & Mask();; i = (i + 1) & Mask()) {
             Slot& slot = m_Slots[i];
             if (IsFree(slot)) {
-                slot.hash = hash;
-                slot.key.assign(key);
+                SetKey(slot, key, low);
                 ++m_nCount;
                 return slot;
             }
-            if (slot.hash == hash && slot.key == key)
+            if (Holds(slot, key, low))
                 return slot;
         }
     }
@@ -233,7 +294,8 @@ private:
     static void TakeSlot(Slot& to, Slot& from)
     {
         to.hash = from.hash;
-        to.key.swap(from.key);
+        to.length = from.length;
+        to.key = from.key;
         for (std::size_t v = 0; v < kTables; ++v)
             TakeValue(to.values[v], from.values[v]);
     }
@@ -252,7 +314,9 @@ private:
         }
     }
 
-    std::vector<Slot> m_Slots; // a power of two in size, or empty
+    std::vector<Slot> m_Slots;    // a power of two in size, or empty
+    std::vector<char16_t> m_Text; // the keys longer than kInline, one after another
+    std::size_t m_nDeadText = 0;  // units of m_Text no used slot points at
     std::size_t m_nCount = 0;
 };
 
