@@ -49,6 +49,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -158,7 +159,11 @@ public:
     String Get(const char16_t* name) const;
     // The same as a view into the parser's memory, valid during the start-element
     // call (as the whole object is).
-    Markwell::XMLView Text(const char16_t* name) const { return EntryOf(name).text; }
+    Markwell::XMLView Text(const char16_t* name) const
+    {
+        const std::size_t i = IndexOf(name);
+        return m_nGiven >> i & 1u ? TextAt(i) : Markwell::XMLView();
+    }
     // The missing-attribute error when absent.
     String Required(const char16_t* name) const;
     // Read as an integer with automatic radix; the fallback when absent or unreadable.
@@ -193,53 +198,36 @@ private:
     AllowEditingTypeEnum ReadAllowEditing(vosk::ArrayT<String>& groups) const;
 
     const char16_t* m_Element;
-    // The value is read as a view and made a string when it is first asked for; an
-    // entry whose string was never made costs nothing to end.
-    struct Entry
+    // By the literal's address; a name spelled anew by its text. The entry's index,
+    // or -1.
+    int Find(const char16_t* name) const
     {
-        const char16_t* name = nullptr; // a literal of the section
-        Markwell::XMLView text;
-        mutable std::optional<String> value;
-    };
-    // By the literal's address; a name spelled anew by its text.
-    const Entry* Find(const char16_t* name) const
-    {
-        const Entry* const entries = Entries();
         if (UsesSlots()) {
             for (std::size_t slot = SlotOf(name);; slot = (slot + 1) % kSlots) {
                 const std::uint8_t index = m_Slots[slot];
                 if (index == 0)
                     break;
-                if (entries[index - 1u].name == name)
-                    return &entries[index - 1u];
+                if (m_Names[index - 1u] == name)
+                    return index - 1;
             }
         } else {
             for (std::size_t e = 0; e < m_nCount; ++e) {
-                if (entries[e].name == name)
-                    return &entries[e];
+                if (m_Names[e] == name)
+                    return static_cast<int>(e);
             }
         }
         return FindByText_(name);
     }
-    const Entry* FindByText_(const char16_t* name) const;
+    int FindByText_(const char16_t* name) const;
     // Raises the assertion for a name the section did not list.
-    const Entry& EntryOf(const char16_t* name) const
+    std::size_t IndexOf(const char16_t* name) const
     {
-        const Entry* entry = Find(name);
-        if (!entry) [[unlikely]]
+        const int index = Find(name);
+        if (index < 0) [[unlikely]]
             ErrNotListed_();
-        return *entry;
+        return static_cast<std::size_t>(index);
     }
     [[noreturn]] static void ErrNotListed_();
-    // The entries in the order of the names: made in place here for the elements of
-    // the format (only as many as there are names), in a vector for a longer list.
-    static constexpr std::size_t kInline = 24;
-    bool IsInline() const { return m_nCount <= kInline; }
-    Entry* Entries() { return IsInline() ? std::launder(reinterpret_cast<Entry*>(m_Inline)) : m_Long.data(); }
-    const Entry* Entries() const
-    {
-        return IsInline() ? std::launder(reinterpret_cast<const Entry*>(m_Inline)) : m_Long.data();
-    }
     void SetUpSlots(const char16_t* const* names);
     // The sections ask with the very literals they listed: for a longer list the
     // entries are found by the literal's address in a small open table of entry
@@ -250,12 +238,35 @@ private:
     {
         return (reinterpret_cast<std::uintptr_t>(name) >> 1) % kSlots;
     }
-    bool UsesSlots() const { return m_nCount > kLinear && m_nCount < kSlots; }
+    bool UsesSlots() const { return m_nCount > kLinear; }
+
+    // The entries in the order of the names (as many as a section lists, at most
+    // kNames): only the names are written for every element; the text of an entry is
+    // there only when its bit in m_nGiven is set, and its string, made when it is
+    // first asked for, when its bit in m_nMade is.
+    static constexpr std::size_t kNames = 32;
+    const Markwell::XMLView& TextAt(std::size_t i) const
+    {
+        return *std::launder(reinterpret_cast<const Markwell::XMLView*>(m_Texts) + i);
+    }
+    void SetText(std::size_t i, const Markwell::XMLView& text)
+    {
+        if (m_nGiven >> i & 1u)
+            *std::launder(reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) = text;
+        else
+            new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(text);
+        m_nGiven |= std::uint32_t{1} << i;
+    }
+    String* ValueAt(std::size_t i) const { return std::launder(reinterpret_cast<String*>(m_Values) + i); }
+    static_assert(std::is_trivially_copyable_v<Markwell::XMLView> &&
+                  std::is_trivially_destructible_v<Markwell::XMLView>);
 
     std::size_t m_nCount = 0;
-    mutable bool m_bValuesMade = false; // some entry holds a string
-    alignas(Entry) unsigned char m_Inline[kInline * sizeof(Entry)];
-    std::vector<Entry> m_Long;
+    std::uint32_t m_nGiven = 0;
+    mutable std::uint32_t m_nMade = 0;
+    const char16_t* m_Names[kNames];
+    alignas(Markwell::XMLView) unsigned char m_Texts[kNames * sizeof(Markwell::XMLView)];
+    alignas(String) mutable unsigned char m_Values[kNames * sizeof(String)];
     std::array<std::uint8_t, kSlots> m_Slots{};
 };
 

@@ -11,6 +11,8 @@
 
 #include <platform/chartype.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <typeinfo>
@@ -151,38 +153,29 @@ bool SameName(const char16_t* a, const char16_t* b)
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names)
     : m_Element(element), m_nCount(names.size())
 {
-    if (IsInline()) {
-        Entry* const entries = reinterpret_cast<Entry*>(m_Inline);
-        std::size_t i = 0;
-        for (const char16_t* name : names)
-            new (entries + i++) Entry{name, {}, std::nullopt};
-    } else {
-        m_Long.reserve(m_nCount);
-        for (const char16_t* name : names)
-            m_Long.push_back(Entry{name, {}, std::nullopt});
-    }
+    if (m_nCount > kNames) [[unlikely]]
+        Faulter::ThrowAssertException("attribute list longer than the reader keeps", kFile, __LINE__);
+    std::copy(names.begin(), names.end(), m_Names);
     SetUpSlots(names.begin());
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
-    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_bValuesMade(other.m_bValuesMade),
-      m_Long(other.m_Long), m_Slots(other.m_Slots)
+    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_nGiven(other.m_nGiven), m_nMade(other.m_nMade),
+      m_Slots(other.m_Slots)
 {
-    if (IsInline()) {
-        const Entry* const from = other.Entries();
-        Entry* const entries = reinterpret_cast<Entry*>(m_Inline);
-        for (std::size_t i = 0; i < m_nCount; ++i)
-            new (entries + i) Entry(from[i]);
+    std::copy(other.m_Names, other.m_Names + m_nCount, m_Names);
+    for (std::size_t i = 0; i < m_nCount; ++i) {
+        if (m_nGiven >> i & 1u)
+            new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(other.TextAt(i));
+        if (m_nMade >> i & 1u)
+            new (reinterpret_cast<String*>(m_Values) + i) String(*other.ValueAt(i));
     }
 }
 
 XMLDefAttributes::~XMLDefAttributes()
 {
-    if (IsInline() && m_bValuesMade) { // entries without a string end trivially
-        Entry* const entries = Entries();
-        for (std::size_t i = 0; i < m_nCount; ++i)
-            entries[i].~Entry();
-    }
+    for (std::uint32_t made = m_nMade; made != 0; made &= made - 1)
+        ValueAt(static_cast<std::size_t>(std::countr_zero(made)))->~String();
 }
 
 void XMLDefAttributes::SetUpSlots(const char16_t* const* names)
@@ -221,7 +214,6 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLA
                                    std::initializer_list<const char16_t*> known)
     : XMLDefAttributes(element, known)
 {
-    Entry* const entries = Entries();
     const int count = attributes ? attributes->Count() : 0;
     for (int i = 0; i < count; ++i) {
         Markwell::XMLView name, value;
@@ -229,8 +221,8 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLA
         bool found = false;
         const std::u16string_view wanted = View(name);
         for (std::size_t e = 0; e < m_nCount; ++e) {
-            if (IsName(entries[e].name, wanted)) {
-                entries[e].text = value;
+            if (IsName(m_Names[e], wanted)) {
+                SetText(e, value);
                 found = true;
                 break;
             }
@@ -245,23 +237,21 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
                                            std::initializer_list<const char16_t*> wanted)
 {
     XMLDefAttributes result(element, wanted);
-    Entry* const entries = result.Entries();
     for (std::size_t e = 0; e < result.m_nCount; ++e) {
-        const int index = attributes ? attributes->Find(entries[e].name) : -1;
+        const int index = attributes ? attributes->Find(result.m_Names[e]) : -1;
         if (index >= 0)
-            entries[e].text = attributes->GetValue(index);
+            result.SetText(e, attributes->GetValue(index));
     }
     return result;
 }
 
-const XMLDefAttributes::Entry* XMLDefAttributes::FindByText_(const char16_t* name) const
+int XMLDefAttributes::FindByText_(const char16_t* name) const
 {
-    const Entry* const entries = Entries();
     for (std::size_t e = 0; e < m_nCount; ++e) {
-        if (SameName(entries[e].name, name))
-            return &entries[e];
+        if (SameName(m_Names[e], name))
+            return static_cast<int>(e);
     }
-    return nullptr;
+    return -1;
 }
 
 void XMLDefAttributes::ErrNotListed_()
@@ -271,14 +261,14 @@ void XMLDefAttributes::ErrNotListed_()
 
 XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
 {
-    const Entry& entry = EntryOf(name);
-    if (entry.text.IsEmpty())
+    const std::size_t i = IndexOf(name);
+    if (!(m_nGiven >> i & 1u) || TextAt(i).IsEmpty())
         return String();
-    if (!entry.value) {
-        entry.value.emplace(entry.text);
-        m_bValuesMade = true;
+    if (!(m_nMade >> i & 1u)) {
+        new (reinterpret_cast<String*>(m_Values) + i) String(TextAt(i));
+        m_nMade |= std::uint32_t{1} << i;
     }
-    return *entry.value;
+    return *ValueAt(i);
 }
 
 std::u16string Folded(const Textura::LightStringT<char16_t>& text)
