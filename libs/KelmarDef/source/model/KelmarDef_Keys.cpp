@@ -108,30 +108,74 @@ bool HoldsFormattedParts(const LightString& text)
     return typeFormatted && (n == 16 || (c[16] != u' ' && c[n - 1] != u' '));
 }
 
-String Padded(const LightString& part, char16_t fill, bool left)
+// Writes the part, trimmed, at out, filled up to 8 units (a longer part stays whole)
+// before it when `left`, behind it otherwise; gives the units written.
+int PadInto(const LightString& part, char16_t fill, bool left, char16_t* out)
 {
     const LightString trimmed = Trim(part);
     const int length = trimmed.Length();
     const int missing = std::max(0, 8 - length);
-    // Keys are read for every hit of a query: the parts go into one buffer, which
-    // those of a key's usual length find on the stack.
-    char16_t stack[64];
-    std::u16string heap;
-    char16_t* text = stack;
-    if (missing + length > static_cast<int>(std::size(stack))) {
-        heap.resize(static_cast<std::size_t>(missing + length));
-        text = heap.data();
+    std::fill_n(left ? out : out + length, missing, fill);
+    std::copy_n(trimmed.c_str(), length, left ? out + missing : out);
+    return missing + length;
+}
+
+// Keys are made for every block read and every hit of a query: the units of a text
+// go into one buffer, which one of a key's usual length finds on the stack, and
+// become one string.
+class KeyBuffer
+{
+public:
+    explicit KeyBuffer(int capacity)
+    {
+        if (capacity > static_cast<int>(std::size(m_Stack))) {
+            m_Heap.resize(static_cast<std::size_t>(capacity));
+            m_pText = m_Heap.data();
+        }
     }
-    char16_t* body = left ? text + missing : text;
-    std::fill_n(left ? text : text + length, missing, fill);
-    std::copy_n(trimmed.c_str(), length, body);
-    return String(text, missing + length);
+    KeyBuffer(const KeyBuffer&) = delete;
+    KeyBuffer& operator=(const KeyBuffer&) = delete;
+    char16_t* End() { return m_pText + m_nLength; }
+    void Grow(int units) { m_nLength += units; }
+    String Text() const { return String(m_pText, m_nLength); }
+
+private:
+    char16_t m_Stack[64];
+    std::u16string m_Heap;
+    char16_t* m_pText = m_Stack;
+    int m_nLength = 0;
+};
+
+String Padded(const LightString& part, char16_t fill, bool left)
+{
+    KeyBuffer text(std::max(8, part.Length()));
+    text.Grow(PadInto(part, fill, left, text.End()));
+    return text.Text();
+}
+
+// Type and number padded, the suffix trimmed, in one text.
+String FormattedKey(const LightString& type, const LightString& number, const LightString& suffix)
+{
+    const LightString trimmedSuffix = Trim(suffix);
+    KeyBuffer text(std::max(8, type.Length()) + std::max(8, number.Length()) + trimmedSuffix.Length());
+    text.Grow(PadInto(type, u' ', false, text.End()));
+    text.Grow(PadInto(number, u'0', true, text.End()));
+    std::copy_n(trimmedSuffix.c_str(), trimmedSuffix.Length(), text.End());
+    text.Grow(trimmedSuffix.Length());
+    return text.Text();
+}
+
+// A code, trimmed, splits into the number (its first 8 units) and the suffix.
+String FormattedCode(const LightString& type, const LightString& code)
+{
+    const LightString trimmed = Trim(code);
+    return FormattedKey(type, Left(trimmed, 8), Mid(trimmed, 8, 32));
 }
 
 } // namespace
 
 template <class Traits>
-KeyT<Traits>::KeyT(const LightString& type, const LightString& code) : m_Text(Copy_(type, String(code)))
+KeyT<Traits>::KeyT(const LightString& type, const LightString& code) : m_Text(FormattedCode(type, code))
 {}
 
 template <class Traits>
@@ -145,18 +189,14 @@ KeyT<Traits>::KeyT(const LightString& text)
 template <class Traits>
 typename KeyT<Traits>::String KeyT<Traits>::Copy_(const LightString& type, String code)
 {
-    const LightString trimmed = Trim(LightString(code));
-    return Copy_(type, Left(trimmed, 8), Mid(trimmed, 8, 32));
+    return FormattedCode(type, code);
 }
 
 template <class Traits>
 typename KeyT<Traits>::String KeyT<Traits>::Copy_(const LightString& type, const LightString& number,
                                                   const LightString& suffix)
 {
-    String text = FormatType(type);
-    text += FormatNumber(number);
-    text += FormatSuffix(suffix);
-    return text;
+    return FormattedKey(type, number, suffix);
 }
 
 template <class Traits>
