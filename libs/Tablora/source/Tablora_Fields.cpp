@@ -337,8 +337,17 @@ const VARIANT& DBFields::PeekVariant_(const FieldSpec& field,
 void DBFields::GetValue(const FieldSpec& field, Value& value) const
 {
     std::optional<Vexbind::ComVariant> scratch;
-    const Vexbind::ComVariant held(PeekVariant_(field, scratch));
-    Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, held);
+    const VARIANT& peeked = PeekVariant_(field, scratch);
+    // The conversion copies what it keeps, so it reads the row's variant itself
+    // rather than a copy (a blob would be copied twice): `lent` holds the row's
+    // bits and gives them back untouched, on every path, instead of freeing them.
+    struct Lent
+    {
+        Vexbind::ComVariant variant;
+        ~Lent() { VariantInit(&variant); }
+    } lent;
+    static_cast<VARIANT&>(lent.variant) = peeked;
+    Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, lent.variant);
 }
 
 void DBFields::GetBlobValue(const FieldSpec& field, StringA& bytes) const
