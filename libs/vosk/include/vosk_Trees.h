@@ -569,7 +569,7 @@ protected:
         const std::size_t mark = nodes.size();
         const std::size_t needed = mark + static_cast<std::size_t>(m_Children.GetCount());
         if (needed > nodes.capacity())
-            nodes.reserve(std::max(needed, 2 * nodes.capacity()));
+            nodes.reserve(std::max({needed, 2 * nodes.capacity(), kFirstDyingRoom}));
         while (!m_Children.IsEmpty()) {
             // The list of dying nodes holds the child before it leaves; a hook may
             // let another node die and the list grow, so only the place is kept here.
@@ -605,6 +605,15 @@ private:
     friend class TreeT<T>;
 
     using Item = ListItem<NodePtr>;
+
+    // Room for the first list of dying nodes: 2 KiB of pointers, a request beyond the
+    // per-thread cache of glibc's malloc. Such a request first folds the small blocks
+    // freed since the last one (kept apart on its fast lists) into its bins. A tree's
+    // release frees hundreds of them; without a request of that size in between, the
+    // releases of a selection of thousands of documents would leave them all to be
+    // folded at once, long out of cache, when the next large block comes or goes. So
+    // each outermost release folds what the one before it freed, still in cache.
+    static constexpr std::size_t kFirstDyingRoom = 256;
 
     // The children that dying nodes of this thread have detached and not yet let go,
     // the next to go on top: the list of the outermost dying node while it lets them
