@@ -85,6 +85,15 @@ const std::vector<PeerRow>& PeerRows()
     return rows;
 }
 
+// The fakes behind the key bookkeeping and the reference requests only answer: what
+// they would record for a test is work of neither the store nor the peer.
+void QuietFakes(StoreRun& store)
+{
+    store.session->session->keys->recordUsed = false;
+    store.session->keyService->record = false;
+    store.session->references->record = false;
+}
+
 // The timed work of each side, kept out of line so that a profiler can count it
 // alone (valgrind --tool=callgrind --toggle-collect='*Timed*').
 [[gnu::noinline]] void TimedSaves(StoreRun& store)
@@ -98,6 +107,7 @@ void BM_SaveNew(benchmark::State& state)
         state.PauseTiming();
         {
             StoreRun store;
+            QuietFakes(store);
             state.ResumeTiming();
             TimedSaves(store);
             state.PauseTiming();
@@ -114,6 +124,7 @@ void BM_SaveChanged(benchmark::State& state)
         state.PauseTiming();
         {
             StoreRun store;
+            QuietFakes(store);
             store.SaveAll();
             store.ChangeAll();
             state.ResumeTiming();

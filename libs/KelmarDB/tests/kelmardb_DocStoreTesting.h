@@ -55,7 +55,8 @@ inline void RunScript(Tablora::IConnection& connection, const std::string& file)
     connection.QueryDBSchema();
 }
 
-// Hands out block keys "<segment> 0000000n" from n = 7 on, recording the segment.
+// Hands out block keys "<segment> 0000000n" from n = 7 on, recording the segment,
+// and records the keys marked used unless `recordUsed` is off (a benchmark's).
 class RecordingKeyGenerator : public Holdwell::UnknownImplBase, public KelmarDoc::IKeyGenerator
 {
 public:
@@ -69,13 +70,18 @@ public:
         return KelmarDef::BlockKey(segment, String(std::to_string(next++).c_str()));
     }
     void LockReturnKey(const KelmarDef::BlockKey&) override {}
-    void MarkKeyUsed(const KelmarDef::BlockKey& key) override { used.push_back(Text(key.GetText())); }
+    void MarkKeyUsed(const KelmarDef::BlockKey& key) override
+    {
+        if (recordUsed)
+            used.push_back(Text(key.GetText()));
+    }
     void ReturnKey(const KelmarDef::BlockKey&) override {}
     void ReturnBlockKeys(const Holdwell::AutoPtrC<KelmarDoc::Block>&, bool) override {}
     void UnlockReturnKey(const KelmarDef::BlockKey&) override {}
 
     int next = 7;
     Strings asked, used;
+    bool recordUsed = true;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override

@@ -63,7 +63,7 @@ public:
     std::vector<std::pair<const char16_t*, KelmarDef::AccessType>> granted;
 };
 
-// Records the documents handed to it.
+// Records the documents handed to it unless `record` is off (a benchmark's).
 class RecordingKeyService : public Holdwell::UnknownImplBase, public KelmarDoc::IKeyService
 {
 public:
@@ -81,11 +81,13 @@ public:
     void UpdateAllDocumentsOwnerFromKeyRange(KelmarUser::UserID) override {}
     void UpdateCurrentKeysFromDocument(Holdwell::AutoPtrC<KelmarDoc::Document> document) override
     {
-        documents.push_back(Text(document->GetKey().GetText()));
+        if (record)
+            documents.push_back(Text(document->GetKey().GetText()));
     }
     void UpdateDocumentsOwnerFromKeyRange(KelmarUser::UserID, Textura::StringT<char16_t>) override {}
 
     Strings documents;
+    bool record = true;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
@@ -98,7 +100,8 @@ protected:
 };
 
 // Records the requests "StoreReferenceLinks DocKey=..." and "DiscardCacheForSource
-// Key=..."; raises "links refused" for the first with `refuse`.
+// Key=..." unless `record` is off (a benchmark's); raises "links refused" for the
+// first with `refuse`.
 class RecordingReferences : public Holdwell::UnknownImplBase,
                             public KelmarDoc::IDocumentReferenceService,
                             public KelmarDoc::IDocumentReferenceCache
@@ -139,7 +142,8 @@ public:
     }
     void StoreReferenceLinks(const KelmarDef::DocKey& key) override
     {
-        requests.push_back("StoreReferenceLinks DocKey=" + Text(key.GetText()));
+        if (record)
+            requests.push_back("StoreReferenceLinks DocKey=" + Text(key.GetText()));
         if (refuse)
             Faulter::ThrowException(u"links refused");
     }
@@ -148,7 +152,8 @@ public:
     void DiscardCache() override {}
     void DiscardCacheForSource(const KelmarDef::DocKey& key) override
     {
-        requests.push_back("DiscardCacheForSource Key=" + Text(key.GetText()));
+        if (record)
+            requests.push_back("DiscardCacheForSource Key=" + Text(key.GetText()));
     }
     bool GetCachedReferenceData(Holdwell::AutoPtrC<KelmarDoc::Field>, KelmarDef::DocKey&,
                                 KelmarDef::BlockKey&, DataPtrC&) override
@@ -159,6 +164,7 @@ public:
 
     Strings requests;
     bool refuse = false;
+    bool record = true;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
