@@ -67,8 +67,8 @@ protected:
 private:
     bool WritesChildField_(const Field& field) const;
     void WriteStamps_(Markwell::XMLWriteStream& out, const Block& block, const Document& document) const;
-    void WriteDate_(Markwell::XMLWriteStream& out, const char16_t* name, const Chronel::DateTime& value,
-                    const Chronel::DateTime& inherited, bool root) const;
+    void WriteDate_(Markwell::XMLWriteStream& out, const Markwell::XMLWriteStream::Name& name,
+                    const Chronel::DateTime& value, const Chronel::DateTime& inherited, bool root) const;
 
     XMLFieldWriter m_FieldWriter;
     // The date written last and its text: the blocks of a tree mostly share their

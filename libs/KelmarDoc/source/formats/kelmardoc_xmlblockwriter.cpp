@@ -4,6 +4,7 @@
 #include <kelmardoc_xmldatetime.h>
 
 #include "kelmardoc_fieldfilter.h"
+#include "kelmardoc_xmlnames.h"
 
 #include <Faulter_Errors.h>
 #include <KelmarDef_Namespace.h>
@@ -45,7 +46,7 @@ String LevelText(const Block& block, bool withRoot)
     return text;
 }
 
-void WriteUser(Markwell::XMLWriteStream& out, const char16_t* name, const KelmarUser::UserID& value,
+void WriteUser(Markwell::XMLWriteStream& out, const Markwell::XMLView& name, const KelmarUser::UserID& value,
                const KelmarUser::UserID& inherited, bool root)
 {
     if (!value.Get().IsEmpty() && (root || KelmarUser::CompareIDs(value, inherited) != 0))
@@ -76,7 +77,7 @@ void XMLBlockWriter::FieldWriter_FieldAttributesWriting(XMLFieldWriter*, const F
     OnFieldAttributesWriting(this, field);
 }
 
-void XMLBlockWriter::WriteDate_(Markwell::XMLWriteStream& out, const char16_t* name,
+void XMLBlockWriter::WriteDate_(Markwell::XMLWriteStream& out, const Markwell::XMLWriteStream::Name& name,
                                 const Chronel::DateTime& value, const Chronel::DateTime& inherited,
                                 bool root) const
 {
@@ -95,11 +96,11 @@ void XMLBlockWriter::WriteStamps_(Markwell::XMLWriteStream& out, const Block& bl
     // The document's values are its root block's: the root states every set value,
     // a child block only what it does not share with the root.
     const bool root = block.GetParent_() == nullptr;
-    WriteDate_(out, u"CreationDate", block.GetCreationDate(), document.GetCreationDate(), root);
-    WriteUser(out, u"CreatorID", block.GetCreatorID(), document.GetCreatorID(), root);
-    WriteDate_(out, u"ChangeDate", block.GetChangeDate(), document.GetChangeDate(), root);
-    WriteUser(out, u"ChangerID", block.GetChangerID(), document.GetChangerID(), root);
-    WriteUser(out, u"OwnerID", block.GetOwnerID(), document.GetOwnerID(), root);
+    WriteDate_(out, Private::kXMLCreationDate, block.GetCreationDate(), document.GetCreationDate(), root);
+    WriteUser(out, Private::kXMLCreatorID, block.GetCreatorID(), document.GetCreatorID(), root);
+    WriteDate_(out, Private::kXMLChangeDate, block.GetChangeDate(), document.GetChangeDate(), root);
+    WriteUser(out, Private::kXMLChangerID, block.GetChangerID(), document.GetChangerID(), root);
+    WriteUser(out, Private::kXMLOwnerID, block.GetOwnerID(), document.GetOwnerID(), root);
 }
 
 void XMLBlockWriter::Write(const BlockPtrC& block, int level)
@@ -110,19 +111,19 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
     BeforeBlockWriting(this, block);
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
-    out.BeginWriteElement(u"kx:Block");
+    out.BeginWriteElement(Private::kXMLBlock);
     if (level == 0)
         out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
-    out.WriteAttribute(u"Type", TypeText(*block, level));
+    out.WriteAttribute(Private::kXMLType, TypeText(*block, level));
     WriteStamps_(out, *block, *document);
     const int fields = block->GetChildFieldCount();
     if (fields > 10)
-        out.WriteAttribute(u"FieldsCount", fields);
+        out.WriteAttribute(Private::kXMLFieldsCount, fields);
     if (m_bWriteLevelID)
         out.WriteAttribute(u"LevelID", LevelText(*block, m_bLevelIDWithRoot));
     OnBlockAttributesWriting(this, block);
     WriteContent(block, level);
-    out.EndWriteElement(u"kx:Block");
+    out.EndWriteElement(Private::kXMLBlock);
 }
 
 bool XMLBlockWriter::WritesChildField_(const Field& field) const

@@ -1,5 +1,7 @@
 #include <kelmardoc_xmlfieldwriter.h>
 
+#include "kelmardoc_xmlnames.h"
+
 #include <KelmarDef_Namespace.h>
 #include <KelmarLtm_Parser.h>
 #include <vosk_RTF.h>
@@ -101,20 +103,20 @@ void XMLFieldWriter::Write(const FieldPtrC& field, int level)
         return;
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
-    out.BeginWriteElement(u"kx:Field");
+    out.BeginWriteElement(Private::kXMLField);
     if (level == 0)
         out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
-    out.WriteAttribute(u"Type", node.GetTagID());
+    out.WriteAttribute(Private::kXMLType, node.GetTagID());
     if (!valueIsEmpty) {
         const String value = ValueText_(node);
-        out.WriteAttribute(u"Value", value);
+        out.WriteAttribute(Private::kXMLValue, value);
         if (node.GetType() == KelmarDef::ttTimeRange)
             WriteDateBounds_(out, node, value);
         if (def && def->GetDisplayType() == KelmarDef::dtRichEdit)
             out.WriteAttribute(u"value_plain", vosk::RTFToPlain(value, vosk::rtfLineEndCrLf));
     }
     if (node.GetLinkState() == Field::lsNotLinked)
-        out.WriteAttribute(u"BrokenLink", true);
+        out.WriteAttribute(Private::kXMLBrokenLink, true);
     if (referenceData)
         out.WriteAttribute(u"Virtual", true);
     if (node.IsHierarchical())
@@ -125,7 +127,7 @@ void XMLFieldWriter::Write(const FieldPtrC& field, int level)
         for (int i = 0; i < count; ++i)
             Write(node.GetChildField(i), level + 1);
     }
-    out.EndWriteElement(u"kx:Field");
+    out.EndWriteElement(Private::kXMLField);
 }
 
 } // namespace KelmarDoc

@@ -3,6 +3,7 @@
 // and warnings whose texts they have in common.
 #pragma once
 
+#include "kelmardoc_xmlnames.h"
 #include "services/kelmardoc_xmlattributes.h"
 
 #include <kelmardoc_document.h>
@@ -20,22 +21,6 @@
 #include <utility>
 
 namespace KelmarDoc::Private {
-
-inline const Markwell::XMLView kXMLBlock(u"kx:Block");
-inline const Markwell::XMLView kXMLDocument(u"kx:Document");
-inline const Markwell::XMLView kXMLField(u"kx:Field");
-inline const Markwell::XMLView kXMLOwnerHistory(u"kx:OwnerHistory");
-inline const Markwell::XMLView kXMLOwnerHistoryItem(u"kx:OwnerHistoryItem");
-
-inline const Markwell::XMLView kXMLBrokenLink(u"BrokenLink");
-inline const Markwell::XMLView kXMLChangeDate(u"ChangeDate");
-inline const Markwell::XMLView kXMLChangerID(u"ChangerID");
-inline const Markwell::XMLView kXMLCreationDate(u"CreationDate");
-inline const Markwell::XMLView kXMLCreatorID(u"CreatorID");
-inline const Markwell::XMLView kXMLFieldsCount(u"FieldsCount");
-inline const Markwell::XMLView kXMLOwnerID(u"OwnerID");
-inline const Markwell::XMLView kXMLType(u"Type");
-inline const Markwell::XMLView kXMLValue(u"Value");
 
 // Names are compared exactly, case included.
 inline bool SameXMLName(const Markwell::XMLView& a, const Markwell::XMLView& b)
