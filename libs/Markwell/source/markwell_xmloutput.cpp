@@ -114,15 +114,24 @@ std::size_t CopyPlain(Unit* to, const char16_t* text, std::size_t length)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    for (; i + 8 <= length; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const auto copyBlock = [&](std::size_t at) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         if (!AllPlain<set>(units))
-            break;
+            return false;
         if constexpr (sizeof(Unit) == 1)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(units, units));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(units, units));
         else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), units);
-    }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), units);
+        return true;
+    };
+    for (; i + 8 <= length; i += 8)
+        if (!copyBlock(i))
+            break;
+    // The last units of a text of eight and more as the block that ends with them,
+    // which overlaps the units copied already: all plain, the text is copied whole;
+    // otherwise the units are walked from where the blocks stopped.
+    if (i < length && i + 8 > length && length >= 8 && copyBlock(length - 8))
+        return length;
 #endif
     const std::array<bool, 128>& plain = PlainTable<set>();
     for (; i < length; ++i) {

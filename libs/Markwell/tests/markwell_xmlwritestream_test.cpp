@@ -188,10 +188,11 @@ TEST(XMLWriteStream, WrittenTextIsTheEncodingsForEveryAsciiUnit)
             if (unit == u'\r' || unit == u'\n')
                 continue; // raw text turns them into the stream's line ends
             const std::u16string unitText(1, unit);
-            // Also as the last of a run of eight plain units and inside the second run.
+            // Also as the last of a run of eight plain units, inside the second run and
+            // among the last units behind a run.
             for (const std::u16string& value :
                  {unitText, u"ab" + unitText + u"c\xE9", u"x y" + unitText + u"\xD83D\xDE00;",
-                  u"abc def" + unitText + u"ghijklmnop",
+                  u"abc def" + unitText + u"ghijklmnop", u"abcdefghi" + unitText + u"jk",
                   u"0123456789" + unitText +
                       u"abcd\xE9"
                       u"fghij"}) {
