@@ -238,8 +238,8 @@ public:
     // SortValues: by value, then without duplicates when RemoveDuplicateValues; else
     // by sequence.
     void Reorder();
-    // The texts in the current order.
-    std::vector<String> GetTexts() const;
+    // The texts by sequence number, in the current order.
+    const vosk::OrderedMapT<int, String>& GetValues() const { return m_Values; }
 
 private:
     void Rebuild_(std::vector<vosk::PairT<int, String>>& entries);

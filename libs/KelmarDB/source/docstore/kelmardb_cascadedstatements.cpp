@@ -329,14 +329,6 @@ void FieldValuesGroup::Add(int sequenceNumber, const String& text)
     m_Values.Set(sequenceNumber, text);
 }
 
-std::vector<String> FieldValuesGroup::GetTexts() const
-{
-    std::vector<String> texts;
-    for (vosk::OrderedMapIteratorT<int, String> it(&m_Values); !it.AtEnd(); it.Next())
-        texts.push_back(it.cref_At().second);
-    return texts;
-}
-
 void FieldValuesGroup::Rebuild_(std::vector<vosk::PairT<int, String>>& entries)
 {
     m_Values.RemoveAll();
@@ -471,13 +463,15 @@ String GetColumnText(FieldValuesGroup& group, const ColumnDefPtrC& column,
                      const Holdwell::CoPtrC<Tablora::IConnection>& connection)
 {
     group.Reorder();
-    const std::vector<String> texts = group.GetTexts();
+    // A string column joins the texts in their order, any other takes the first.
+    const bool joined = column->IsString();
     String text;
-    if (column->IsString()) {
-        for (const String& part : texts)
-            AppendPart(text, part, u",");
-    } else if (!texts.empty()) {
-        text = texts.front();
+    for (vosk::OrderedMapIteratorT<int, String> it(&group.GetValues()); !it.AtEnd(); it.Next()) {
+        if (!joined) {
+            text = it.cref_At().second;
+            break;
+        }
+        AppendPart(text, it.cref_At().second, u",");
     }
     return DBDocumentServiceBase::FitStringToColumn(text, column, connection);
 }
