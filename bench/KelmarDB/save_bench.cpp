@@ -154,8 +154,7 @@ constexpr const char* kUpdateMaster =
 constexpr const char* kInsertPlace =
     "INSERT INTO \"KDBSAVE_PLACES\" (\"DOC_ID\", \"BLOCK_ID\", \"NAME\") VALUES (?, ?, ?)";
 constexpr const char* kSelectLock =
-    "SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID, LOCKDATE FROM \"KDBSAVE_DOCS\" WHERE DOCKEY=?";
-constexpr const char* kProbe = "SELECT BLOBLEN FROM \"KDBSAVE_DOCS\" WHERE DOCKEY=?";
+    "SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID, LOCKDATE, BLOBLEN FROM \"KDBSAVE_DOCS\" WHERE DOCKEY=?";
 constexpr const char* kSnapshot =
     "INSERT INTO \"KDBSAVE_DOCS_HIST\" (ID, CRDATE, CREATORID, OWNERID, CHDATE, CHANGERID, DOCKEY, DOCTITLE, "
     "BLOBLEN, BLOBENCODING, BLOB, STATUS, SNAPSHOTDATE, USERID) SELECT ?, CRDATE, CREATORID, OWNERID, "
@@ -178,7 +177,6 @@ struct Peer
                                        {kUpdateMaster, &updateMaster},
                                        {kInsertPlace, &insertPlace},
                                        {kSelectLock, &selectLock},
-                                       {kProbe, &probe},
                                        {kSnapshot, &snapshot},
                                        {kDeletePlaces, &deletePlaces}})
             sqlite3_prepare_v2(db, text, -1, statement, nullptr);
@@ -186,7 +184,7 @@ struct Peer
     ~Peer()
     {
         for (sqlite3_stmt* statement :
-             {insertMaster, updateMaster, insertPlace, selectLock, probe, snapshot, deletePlaces})
+             {insertMaster, updateMaster, insertPlace, selectLock, snapshot, deletePlaces})
             sqlite3_finalize(statement);
         sqlite3_close_v2(db);
     }
@@ -251,11 +249,10 @@ struct Peer
         Deflate(row.changedXml, blob);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         Text(selectLock, 1, row.key);
-        bool ok = sqlite3_step(selectLock) == SQLITE_ROW && sqlite3_column_int(selectLock, 1) == 0;
+        // The lock, and the stored content that the snapshot copies.
+        bool ok = sqlite3_step(selectLock) == SQLITE_ROW && sqlite3_column_int(selectLock, 1) == 0 &&
+                  sqlite3_column_int(selectLock, 4) != 0;
         sqlite3_reset(selectLock);
-        Text(probe, 1, row.key);
-        ok = sqlite3_step(probe) == SQLITE_ROW && sqlite3_column_int(probe, 0) != 0 && ok;
-        sqlite3_reset(probe);
         const std::string id = "00000000-0000-0000-0000-" + std::to_string(100000000000LL + n);
         Text(snapshot, 1, id);
         Text(snapshot, 2, row.date);
@@ -275,7 +272,7 @@ struct Peer
     std::string blob; // the compressed XML of the document being written
     sqlite3* db = nullptr;
     sqlite3_stmt *insertMaster = nullptr, *updateMaster = nullptr, *insertPlace = nullptr,
-                 *selectLock = nullptr, *probe = nullptr, *snapshot = nullptr, *deletePlaces = nullptr;
+                 *selectLock = nullptr, *snapshot = nullptr, *deletePlaces = nullptr;
 };
 
 [[gnu::noinline]] void TimedPeerNew(benchmark::State& state, Peer& peer, const std::vector<PeerRow>& rows)

@@ -42,6 +42,7 @@
 #include <Vexbind_ComVariant.h>
 
 #include <memory>
+#include <optional>
 
 namespace Tablora {
 class DBCommand;
@@ -199,6 +200,11 @@ protected:
     // "Could not retrieve document lock state:\r\nDocument with Key='...' is not
     // found in database table '...'".
     [[noreturn]] static void ErrLockRowMissing(const DocKey& key, const String& table);
+    // FindDocumentLockInfoInDatabase, which with `stored` reads the row's BLOBLEN
+    // as well, where the table has the column, and tells whether it is other than 0
+    // (left unknown otherwise).
+    bool ReadLockRow_(const String& table, const DocKey& key, DocumentLockInfo& info,
+                      std::optional<bool>* stored) const;
 
 public:
     // ---- positions, status and selections (the query-command units below)

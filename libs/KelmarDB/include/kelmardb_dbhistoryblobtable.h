@@ -51,6 +51,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace KelmarDB {
 
@@ -85,6 +86,10 @@ public:
     // of a stored document): the copy is one statement, so a nested transaction would
     // add only its savepoint's two round trips.
     void CreateHistoryBlob_(const DocKey& key);
+    // The same for a caller that has just read the master row in that transaction and
+    // knows whether its BLOBLEN is other than 0 (`stored`), which the snapshot then
+    // does not read again; without the answer it reads it as CreateHistoryBlob_ does.
+    void CreateHistoryBlobOfReadRow_(const DocKey& key, std::optional<bool> stored);
     // Every snapshot, and those taken before `date` (one taken exactly then stays).
     void ClearHistory() const;
     void ClearHistoryBeforeDate(const Chronel::DateTime& date) const;
@@ -179,8 +184,9 @@ private:
     // Deletes the rows the condition (" WHERE ...", or empty) selects; the values
     // are bound in the order of the markers.
     void Delete_(const String& condition, const DocKey* key, const Chronel::DateTime* before) const;
-    // The snapshot, in a transaction of its own when `ownTransaction`.
-    void Snapshot_(const DocKey& key, bool ownTransaction);
+    // The snapshot, in a transaction of its own when `ownTransaction`, of a row whose
+    // BLOBLEN is other than 0: `stored` when the caller knows it, else read here.
+    void Snapshot_(const DocKey& key, bool ownTransaction, std::optional<bool> stored = std::nullopt);
     // The snapshot's INSERT ... SELECT for the tables as the connection's catalogue
     // has them now.
     String CopyText_(const Holdwell::CoPtr<Tablora::IConnection>& connection);

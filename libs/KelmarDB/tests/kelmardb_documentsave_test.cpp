@@ -158,6 +158,27 @@ TEST_F(SaveTest, EachSaveOfAStoredDocumentSnapshotsTheVersionBeforeAndReplacesIt
     EXPECT_EQ(Select(u"SELECT TITLE FROM KDBSAVE_DOCS"), Strings{"Third"});
 }
 
+// A row whose BLOBLEN is 0 or NULL holds no stored version: the save and the delete
+// that read its lock take no snapshot of it, while they still write.
+TEST_F(SaveTest, ARowWithoutStoredContentIsSavedAndDeletedWithoutASnapshot)
+{
+    int number = 0;
+    for (const char16_t* length : {u"0", u"NULL"}) {
+        SCOPED_TRACE(Text(length));
+        const PersistentDocumentPtr document = store->Make(u"SAVE", ++number, u"Emptied");
+        document->Save(Markwell::XMLUTF8);
+        const String empty = String(u"UPDATE KDBSAVE_DOCS SET BLOBLEN=") + length;
+        connection->ExecuteCommand(empty);
+        document->GetRootBlock()->SetChildFieldValue(u"TITLE", u"Changed");
+        document->Save(Markwell::XMLUTF8);
+        EXPECT_EQ(Select(u"SELECT TITLE FROM KDBSAVE_DOCS"), Strings{"Changed"});
+        connection->ExecuteCommand(empty);
+        store->Service().DeleteDocument(store->Def(u"SAVE"), document->GetKey());
+        EXPECT_EQ(Count(u"SELECT COUNT(*) FROM KDBSAVE_DOCS"), 0);
+        EXPECT_EQ(Count(u"SELECT COUNT(*) FROM KDBSAVE_DOCS_HIST"), 0);
+    }
+}
+
 TEST_F(SaveTest, SavesAfterTheMasterTableGainedAColumnWriteIt)
 {
     // Inserts and updates ran before the change, so that statements of the old

@@ -361,7 +361,9 @@ void DBDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, const
         // The lock as the row holds it now: a cached free record may predate another
         // user's lock.
         DocumentLockInfo lock;
-        if (!FindDocumentLockInfoInDatabase(table, key, lock))
+        // Whether the row holds a stored document, read with its lock for the snapshot.
+        std::optional<bool> stored;
+        if (!ReadLockRow_(table, key, lock, &stored))
             Faulter::ThrowException(Private::LoadStringW(Private::IDS_COULD_NOT_DELETE_DOC_DOESNT_EXIST,
                                                          "IDS_COULD_NOT_DELETE_DOC_DOESNT_EXIST")
                                         .c_str(),
@@ -376,7 +378,10 @@ void DBDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, const
         QuerySet deletes;
         AppendDetailDeletes_(deletes, documentDef, key);
         connection->ExecuteQuerySets(deletes);
-        GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob_(key);
+        GetSession_()
+            ->GetHistoryService_()
+            ->GetHistoryBlobTable(documentDef)
+            ->CreateHistoryBlobOfReadRow_(key, stored);
         const Holdwell::CoPtr<Tablora::DBCommand> remove =
             Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
         remove->SetTemplateCommandText(u"DELETE FROM {" + table + u"} WHERE DOCKEY=?");

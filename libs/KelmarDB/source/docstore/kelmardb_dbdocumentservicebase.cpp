@@ -216,10 +216,20 @@ bool DBDocumentServiceBase::IsStandardColumn(const LightString& column)
 bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, const DocKey& key,
                                                            DocumentLockInfo& info) const
 {
+    return ReadLockRow_(table, key, info, nullptr);
+}
+
+bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key, DocumentLockInfo& info,
+                                         std::optional<bool>* stored) const
+{
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
     String text = u"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID";
-    if (connection->GetTableDefs()->ColumnExists(table, u"LOCKDATE"))
+    if (defs->ColumnExists(table, u"LOCKDATE"))
         text += u", LOCKDATE";
+    const bool withLength = stored && defs->ColumnExists(table, u"BLOBLEN");
+    if (withLength)
+        text += u", BLOBLEN";
     text += u" FROM {";
     text += table;
     text += u"} WHERE DOCKEY=?";
@@ -231,6 +241,8 @@ bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, 
     {
         const Holdwell::CoPtr<Tablora::IRecordset> rows = OpenStatic(*command);
         found = FindDocumentLockInfoInDatabase(rows, info);
+        if (found && withLength)
+            *stored = Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), u"BLOBLEN") != 0;
     }
     m_pMasterCommands->Keep(std::move(kept), std::move(command));
     return found;
@@ -576,9 +588,11 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
     // A stored document's lock is the one its row holds now, not a cached record
     // that may predate another session's lock.
     DocumentLockInfo rowLock;
+    // Whether the row holds a stored document, read with its lock for the snapshot.
+    std::optional<bool> stored;
     if (!isNew) {
         transaction.StartTransaction();
-        if (!FindDocumentLockInfoInDatabase(documentDef->GetSqlDest(), key, rowLock))
+        if (!ReadLockRow_(documentDef->GetSqlDest(), key, rowLock, &stored))
             ErrLockRowMissing(key, documentDef->GetSqlDest());
         if (!lock) {
             AccessInfo refused;
@@ -611,7 +625,10 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
             transaction.Commit();
     } else {
         // The snapshot copies the row as it stands, before any of it changes.
-        GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob_(key);
+        GetSession_()
+            ->GetHistoryService_()
+            ->GetHistoryBlobTable(documentDef)
+            ->CreateHistoryBlobOfReadRow_(key, stored);
         m_pMasterCommands->ExecuteQuerySets(connection, deletes);
         statement.ExecuteUpdateCommand(*m_pMasterCommands);
         m_pMasterCommands->ExecuteQuerySets(connection, inserts);

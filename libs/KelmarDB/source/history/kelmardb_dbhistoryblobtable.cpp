@@ -210,6 +210,11 @@ void DBHistoryBlobTable::CreateHistoryBlob_(const DocKey& key)
     Snapshot_(key, false);
 }
 
+void DBHistoryBlobTable::CreateHistoryBlobOfReadRow_(const DocKey& key, std::optional<bool> stored)
+{
+    Snapshot_(key, false, stored);
+}
+
 // The copy, with the optional columns where both tables have them:
 //
 //   INSERT INTO {H} (ID, CRDATE, CREATORID[, OWNERID], CHDATE[, CHANGERID], DOCKEY,
@@ -218,7 +223,7 @@ void DBHistoryBlobTable::CreateHistoryBlob_(const DocKey& key)
 //     BLOBLEN, BLOBENCODING, BLOB[, STATUS], ?, ? FROM {M} WHERE DOCKEY=?
 //
 // bound ID, SNAPSHOTDATE, USERID, DOCKEY.
-void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction)
+void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction, std::optional<bool> stored)
 {
     if (!m_bExists)
         return;
@@ -226,17 +231,20 @@ void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction)
     session->CheckIsLoggedOn();
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
     MasterCommandCache& kept = *m_pKeptCommands;
-    {
+    if (stored.has_value()) {
+        if (!*stored)
+            return;
+    } else {
         MasterCommandCache::Key probeKey = MasterCommandCache::StatementKey(connection, m_strProbeText);
         Holdwell::CoPtr<Tablora::DBCommand> probe = kept.TakeStatement(probeKey);
         BindKey(CommandPtr(probe), key);
-        bool stored = false;
+        bool found = false;
         {
             const RecordsetPtr rows = Open(CommandPtr(probe));
-            stored = HasRow(rows) && Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) != 0;
+            found = HasRow(rows) && Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) != 0;
         }
         kept.Keep(std::move(probeKey), std::move(probe));
-        if (!stored)
+        if (!found)
             return;
     }
     const Vexbind::COMID id = Vexbind::COMID::Generate();
