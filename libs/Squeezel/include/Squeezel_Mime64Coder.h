@@ -41,6 +41,12 @@ public:
     int Decode(vosk::ArrayT<unsigned char>& data) const;
     int Encode(Textura::StringT<char>& data) const;
     int Decode(Textura::StringT<char>& data) const;
+    // The text form as UTF-16 units (the text of an XML element, as a rule), decoded
+    // into `data`: the same as the decoding of that text in the ANSI code page, whose
+    // bytes for units beyond ASCII all stand outside the alphabet, without the text's
+    // narrow copy. A unit beyond ASCII stops decoding, or in the header's place makes
+    // the text one without the header. An empty text empties the data.
+    int Decode(const char16_t* text, int count, vosk::ArrayT<unsigned char>& data) const;
 
     // The 6-bit value of a Base64 character, -2 for "=", -1 for anything else.
     int ConvertAscii_(unsigned char ch) const;

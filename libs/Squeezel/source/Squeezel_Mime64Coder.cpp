@@ -104,20 +104,44 @@ char* EncodeBlocks(const unsigned char* p, int count, bool lineFeeds, char* out)
     return out;
 }
 
+// The byte a unit of text stands for in the tables: a byte as it is, and a UTF-16 unit
+// beyond ASCII as a character outside the alphabet (0x80), which is what the ANSI code
+// page makes of it (a byte from 0x80 on, or "?").
+inline unsigned char TableByte(unsigned char c)
+{
+    return c;
+}
+inline unsigned char TableByte(char16_t c)
+{
+    return c < 0x80 ? static_cast<unsigned char>(c) : 0x80;
+}
+
+// Whether the four units of a group are bytes of the tables as they stand: always for
+// bytes, for UTF-16 units when all four are ASCII (one test of the four together).
+inline bool TableGroup(const unsigned char*)
+{
+    return true;
+}
+inline bool TableGroup(const char16_t* p)
+{
+    return (p[0] | p[1] | p[2] | p[3]) < 0x80;
+}
+
 // The decoder between pieces of input: pending bits, and whether it has stopped.
 struct DecodeState
 {
     // Decodes up to the first character that stops decoding; the end of the bytes
-    // written, at most count / 4 * 3 + 3 of them.
-    char* Run(const unsigned char* chunk, int count, char* end)
+    // written, at most count / 4 * 3 + 3 of them. Unit is a byte or a UTF-16 unit.
+    template <class Unit>
+    char* Run(const Unit* chunk, int count, char* end)
     {
         int i = 0;
         while (i < count && !stopped) {
             // Whole groups of four characters at a group boundary, the common case.
             if (pending == 0) {
-                const unsigned char* p = chunk + i;
-                const unsigned char* const groupsEnd = p + (count - i) / 4 * 4;
-                for (; p != groupsEnd; p += 4, end += 3) {
+                const Unit* p = chunk + i;
+                const Unit* const groupsEnd = p + (count - i) / 4 * 4;
+                for (; p != groupsEnd && TableGroup(p); p += 4, end += 3) {
                     const std::uint32_t v = kGroupTables[0][p[0]] | kGroupTables[1][p[1]] |
                                             kGroupTables[2][p[2]] | kGroupTables[3][p[3]];
                     if (v & kNotInGroup)
@@ -132,8 +156,10 @@ struct DecodeState
                 // The padded group that ends a text gives its one or two bytes, and its
                 // "=" stops decoding.
                 if (count - i >= 4 && chunk[i + 3] == '=') {
-                    const std::uint32_t head = kGroupTables[0][chunk[i]] | kGroupTables[1][chunk[i + 1]];
-                    const std::uint32_t v = chunk[i + 2] == '=' ? head : head | kGroupTables[2][chunk[i + 2]];
+                    const std::uint32_t head =
+                        kGroupTables[0][TableByte(chunk[i])] | kGroupTables[1][TableByte(chunk[i + 1])];
+                    const std::uint32_t v =
+                        chunk[i + 2] == '=' ? head : head | kGroupTables[2][TableByte(chunk[i + 2])];
                     if (!(v & kNotInGroup)) {
                         *end++ = static_cast<char>(v >> 16);
                         if (chunk[i + 2] != '=')
@@ -143,7 +169,7 @@ struct DecodeState
                     }
                 }
             }
-            const int value = kDecodeTable[chunk[i++]];
+            const int value = kDecodeTable[TableByte(chunk[i++])];
             if (value < 0) {
                 stopped = value != kSkip;
                 continue;
@@ -338,6 +364,28 @@ int Mime64Coder::Decode(vosk::ArrayT<unsigned char>& data) const
     const char* end = state.Run(reinterpret_cast<const unsigned char*>(start) + kHeaderLength,
                                 count - kHeaderLength, start);
     data.SetCount(static_cast<int>(end - start));
+    return 1;
+}
+
+int Mime64Coder::Decode(const char16_t* text, int count, vosk::ArrayT<unsigned char>& data) const
+{
+    if (count == 0) {
+        data.RemoveAll();
+        return 1;
+    }
+    // The header is ASCII: a unit beyond ASCII in its place is no header.
+    static constexpr char16_t kWideHeader[] = u"Content-transfer-encoding: base64";
+    static_assert(sizeof kWideHeader / sizeof(char16_t) == sizeof kHeader);
+    if (count < kHeaderLength || std::memcmp(text, kWideHeader, kHeaderLength * sizeof(char16_t)) != 0)
+        return -1;
+    const int textLength = count - kHeaderLength;
+    vosk::ArrayT<unsigned char> result;
+    result.SetCount(textLength / 4 * 3 + 3);
+    char* const start = reinterpret_cast<char*>(result.GetData());
+    DecodeState state;
+    const char* end = state.Run(text + kHeaderLength, textLength, start);
+    result.SetCount(static_cast<int>(end - start));
+    data.Swap(result);
     return 1;
 }
 

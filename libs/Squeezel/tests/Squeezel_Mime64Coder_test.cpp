@@ -10,6 +10,18 @@ using Coder = Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject>;
 
 const std::string kHeader = "Content-transfer-encoding: base64";
 
+// The text as UTF-16 units, each byte as the unit of the same number.
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// The UTF-16 form's decoding of `text` into `out`.
+int DecodeWide(const Coder& coder, const std::u16string& text, vosk::ArrayT<unsigned char>& out)
+{
+    return coder.Decode(text.data(), static_cast<int>(text.size()), out);
+}
+
 TEST(Mime64Coder, EncodesTheStandardVectorsBehindTheHeader)
 {
     const std::pair<std::string, std::string> cases[] = {
@@ -104,11 +116,31 @@ TEST(Mime64Coder, DecodingStopsAtTheFirstCharacterOutsideTheAlphabet)
         vosk::ArrayT<unsigned char> array = Array(kHeader + text);
         EXPECT_EQ(1, coder.Decode(array)) << text;
         EXPECT_EQ(data, Std(array)) << text;
+        vosk::ArrayT<unsigned char> wide = Array("old");
+        EXPECT_EQ(1, DecodeWide(coder, Wide(kHeader + text), wide)) << text;
+        EXPECT_EQ(data, Std(wide)) << text;
+    }
+    // A UTF-16 unit beyond ASCII stands outside the alphabet, as its byte in the ANSI
+    // code page does, inside a group, at its end and in a padded group.
+    const std::pair<std::u16string, std::string> wideCases[] = {
+        {u"Zm9vYm\u00C6y", "foob"},
+        {u"Zm9vYmF\u0100", "fooba"},
+        {u"Zm9v\u0179mFy", "foo"},
+        {u"Zm9vZ\u00E9==", "foo"},
+        {u"Zm9v\U0001F600", "foo"},
+    };
+    for (const auto& [text, data] : wideCases) {
+        vosk::ArrayT<unsigned char> wide;
+        EXPECT_EQ(1, DecodeWide(coder, Wide(kHeader) + text, wide)) << data;
+        EXPECT_EQ(data, Std(wide)) << data;
     }
     // An empty input has no header to miss.
     Textura::StringT<char> empty;
     EXPECT_EQ(1, coder.Decode(empty));
     EXPECT_EQ("", Std(empty));
+    vosk::ArrayT<unsigned char> wide = Array("old");
+    EXPECT_EQ(1, DecodeWide(coder, std::u16string(), wide));
+    EXPECT_EQ("", Std(wide));
 }
 
 TEST(Mime64Coder, RefusesTextWithoutTheHeaderAndLeavesTheDataAsItWas)
@@ -130,7 +162,14 @@ TEST(Mime64Coder, RefusesTextWithoutTheHeaderAndLeavesTheDataAsItWas)
         const auto out = Streams::DynamicMemWriteStream::Create();
         EXPECT_EQ(-1, coder.Decode(ReadFrom(text), Streams::IWriteStreamPtr(out)));
         EXPECT_EQ(0, out->GetByteSize());
+        vosk::ArrayT<unsigned char> wide = Array("old");
+        EXPECT_EQ(-1, DecodeWide(coder, Wide(text), wide)) << text;
+        EXPECT_EQ("old", Std(wide));
     }
+    // A unit beyond ASCII in the header's place is no header either.
+    vosk::ArrayT<unsigned char> wide = Array("old");
+    EXPECT_EQ(-1, DecodeWide(coder, u"Content-transfer-encoding: b\u00E1se64Zm9v", wide));
+    EXPECT_EQ("old", Std(wide));
 }
 
 TEST(Mime64Coder, ConvertsEachCharacterToItsValue)
