@@ -15,14 +15,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Askwell {
 namespace SOAP {
@@ -33,11 +30,11 @@ namespace SOAP {
 class SimpleTypeNode : public Holdwell::UnknownImplBase
 {
 public:
-    explicit SimpleTypeNode(const Textura::LightStringT<char16_t>& type) : m_Type(type) {}
+    explicit SimpleTypeNode(const char16_t* type) : m_Type(type) {}
 
-    // "xsi:type" as one of the reader's constants of the simple types (static text);
-    // empty for an element without type.
-    Textura::LightStringT<char16_t> m_Type;
+    // "xsi:type" as one of the reader's constants of the simple types; null for an
+    // element without type.
+    const char16_t* m_Type;
     // The value of the element's text (m_bText): the reader takes a simple element's
     // text joined, in one piece, which comes with the element's end, where it makes
     // the value at once, or is followed by a child, when it is made here. An element
@@ -88,6 +85,29 @@ bool StartsWith(const XMLView& a, const char16_t* prefix)
     return a.Length() >= n && RequestXML::SameUnits(a.c_str(), prefix, n);
 }
 
+// The parser's views are compared as they stand, without a view of Textura's made of
+// each (the readers look at every element's namespace, name and attributes).
+using Units = std::u16string_view;
+
+bool Same(Units a, const char16_t* b, std::size_t n)
+{
+    return a.size() == n && RequestXML::SameUnits(a.data(), b, static_cast<int>(n));
+}
+bool Same(Units a, const Text& b)
+{
+    return Same(a, b.c_str(), static_cast<std::size_t>(b.Length()));
+}
+template <std::size_t N>
+bool Same(Units a, const char16_t (&b)[N])
+{
+    return Same(a, b, N - 1);
+}
+template <std::size_t N>
+bool StartsWith(Units a, const char16_t (&prefix)[N])
+{
+    return a.size() >= N - 1 && RequestXML::SameUnits(a.data(), prefix, static_cast<int>(N - 1));
+}
+
 // Whether the namespace is the envelope's: it holds "soap-envelope", ignoring case
 // as the user's collator does. A namespace of printable ASCII characters is decided
 // by their ASCII case alone, which gives the collator's answer for this word (none of
@@ -119,44 +139,6 @@ bool InEnvelopeNamespace(const XMLView& uri)
 bool IsDefaultNamespace(const XMLView& name)
 {
     return Is(name, u"xmlns");
-}
-
-// The units of an ASCII text as bytes, eight at a time where they can; false (with
-// `out` filled in part) at the first unit beyond ASCII.
-bool NarrowAscii(const char16_t* units, int n, unsigned char* out)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i beyond = _mm_set1_epi16(static_cast<short>(0xFF80));
-    for (; n - i >= 8; i += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, beyond), _mm_setzero_si128())) != 0xFFFF)
-            return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(eight, eight));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (units[i] >= 0x80)
-            return false;
-        out[i] = static_cast<unsigned char>(units[i]);
-    }
-    return true;
-}
-
-// The text in the ANSI code page, as bytes. Base64 text is ASCII, which the code page
-// keeps as it is, so that text is narrowed unit by unit without the code page's tables.
-void NarrowInto(const XMLView& text, ZEPT::ByteArray& bytes)
-{
-    const char16_t* units = text.c_str();
-    const int n = text.Length();
-    bytes.SetCount(n);
-    if (n == 0 || NarrowAscii(units, n, &bytes[0]))
-        return;
-    Textura::StringT<char> narrow;
-    narrow.CopyCP(0, units, n);
-    bytes.SetCount(narrow.Length());
-    if (narrow.Length() > 0)
-        std::memcpy(&bytes[0], narrow.c_str(), static_cast<std::size_t>(narrow.Length()));
 }
 
 // Whether the text holds only white space. Most text events of a document are the
@@ -192,44 +174,32 @@ XMLView View(std::u16string_view text)
     return XMLView(text.data(), static_cast<int>(text.size()));
 }
 
-template <std::size_t N>
-XMLView Constant(const char16_t (&text)[N])
-{
-    return XMLView(text, static_cast<int>(N - 1));
-}
-
-// The constant of a simple type name, empty for any other name. The length picks
+// The constant of a simple type name, null for any other name. The length picks
 // the constants that may match, so that a type is compared once to three times.
-XMLView SimpleType(const XMLView& type)
+const char16_t* SimpleType(Units type)
 {
-    constexpr int kShort = sizeof kXsdInt / sizeof(char16_t) - 1;
-    constexpr int kMiddle = sizeof kXsdString / sizeof(char16_t) - 1;
-    static_assert(sizeof kXsdDouble == sizeof kXsdString && sizeof kXsdBase64 == sizeof kXsdString);
-    constexpr int kBoolean = sizeof kXsdBoolean / sizeof(char16_t) - 1;
-    constexpr int kDateTime = sizeof kXsdDateTime / sizeof(char16_t) - 1;
-    const auto match = [&type](const XMLView known) { return Is(type, known) ? known : XMLView(); };
-    switch (type.Length()) {
-    case kShort:
-        return match(Constant(kXsdInt));
-    case kMiddle:
-        for (const XMLView known : {Constant(kXsdString), Constant(kXsdDouble), Constant(kXsdBase64)})
-            if (Is(type, known))
+    switch (type.size()) {
+    case std::size(kXsdInt) - 1:
+        return Same(type, kXsdInt) ? kXsdInt : nullptr;
+    case std::size(kXsdString) - 1:
+        static_assert(sizeof kXsdDouble == sizeof kXsdString && sizeof kXsdBase64 == sizeof kXsdString);
+        for (const char16_t* known : {kXsdString, kXsdDouble, kXsdBase64})
+            if (Same(type, known, std::size(kXsdString) - 1))
                 return known;
-        return XMLView();
-    case kBoolean:
-        return match(Constant(kXsdBoolean));
-    case kDateTime:
-        return match(Constant(kXsdDateTime));
+        return nullptr;
+    case std::size(kXsdBoolean) - 1:
+        return Same(type, kXsdBoolean) ? kXsdBoolean : nullptr;
+    case std::size(kXsdDateTime) - 1:
+        return Same(type, kXsdDateTime) ? kXsdDateTime : nullptr;
     default:
-        return XMLView();
+        return nullptr;
     }
 }
 
 // The typed value of a simple element's text. The type is one of the constants that
-// SimpleType answers, told apart by address, or empty.
-QueryValue FinalValue(const XMLView& typeName, const XMLView& text)
+// SimpleType answers, told apart by address, or null.
+QueryValue FinalValue(const char16_t* type, const XMLView& text)
 {
-    const char16_t* type = typeName.Length() == 0 ? nullptr : typeName.c_str();
     QueryValue value;
     if (!type || type == kXsdString) {
         RequestXML::NewPayload<Text>(value).Copy(text.c_str(), text.Length());
@@ -248,14 +218,12 @@ QueryValue FinalValue(const XMLView& typeName, const XMLView& text)
         if (!RequestXML::ReadDateTime(text, value))
             value = QueryValue(Chronel::DateTime());
     } else if (type == kXsdBase64) {
-        // The text is decoded inside the value's own array, which then holds the bytes.
+        // The text is decoded as it stands into the value's own array.
         ZEPT::ByteArray& bytes = RequestXML::NewPayload<ZEPT::ByteArray>(value);
-        NarrowInto(text, bytes);
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        if (coder.Decode(bytes) != 1) // no prefix: no bytes
-            bytes.RemoveAll();
+        coder.Decode(text.c_str(), text.Length(), bytes); // no prefix: no bytes
     } else {
-        Faulter::ThrowException(u"Unexpected value type: %s", Text(typeName).SQuote().c_str());
+        Faulter::ThrowException(u"Unexpected value type: %s", Text(type).SQuote().c_str());
     }
     return value;
 }
@@ -292,18 +260,17 @@ public:
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
     }
 
-    void HandleStartElement(std::u16string_view uriView, std::u16string_view localName,
-                            std::u16string_view qNameView, const Markwell::XMLElementAttributes& attributes)
+    void HandleStartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
+                            const Markwell::XMLElementAttributes& attributes)
     {
-        const XMLView uri = View(uriView), qName = View(qNameView);
         if (InEnvelope(uri)) {
-            StartEnvelopeElement(uri, View(localName), qName, attributes);
+            StartEnvelopeElement(View(uri), View(localName), View(qName), attributes);
             return;
         }
         if (m_nOpen == 0)
-            Markwell::ErrInvalidRootElement(qName);
+            Markwell::ErrInvalidRootElement(View(qName));
         if (Top().bodyNamed) {
-            DoStartBodyElement(View(localName), qName, attributes);
+            DoStartBodyElement(View(localName), View(qName), attributes);
             return;
         }
         StartValueElement(qName, attributes);
@@ -432,13 +399,13 @@ protected:
 
     void PushProperties(const XMLView& qName, Holdwell::CoPtr<ZEPT::IEditProperties> properties)
     {
-        Push(qName).properties = std::move(properties);
+        Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length()))).properties = std::move(properties);
     }
 
     // Opens an element: the slot of the last element closed at this depth, emptied,
     // or a new one. The reference is valid until the next push. Inline, as every
     // element takes it.
-    [[gnu::always_inline]] Token& Push(const XMLView& qName, bool envelope = false)
+    [[gnu::always_inline]] Token& Push(Units qName, bool envelope = false)
     {
         if (m_nOpen == m_nSlots) {
             m_Tokens.emplace_back();
@@ -446,8 +413,8 @@ protected:
         }
         Token& token = m_Tokens[m_nOpen++];
         m_pTop = &token;
-        token.bodyNamed = Is(qName, m_BodyView);
-        token.envelopeNamed = Is(qName, m_EnvelopeView);
+        token.bodyNamed = Same(qName, m_BodyName);
+        token.envelopeNamed = Same(qName, m_EnvelopeName);
         token.envelope = envelope;
         token.Clear();
         return token;
@@ -460,14 +427,13 @@ protected:
 private:
     // Whether `uri` is the envelope's namespace. The values of a document stand in one
     // other namespace as a rule: the last one seen is known at once.
-    bool InEnvelope(const XMLView& uri)
+    bool InEnvelope(Units uri)
     {
-        if (uri.Length() > 0 && Is(uri, m_OtherView))
+        if (!uri.empty() && Same(uri, m_OtherNamespace))
             return false;
-        if (InEnvelopeNamespace(uri))
+        if (InEnvelopeNamespace(View(uri)))
             return true;
-        m_OtherNamespace = Text(uri);
-        m_OtherView = m_OtherNamespace;
+        m_OtherNamespace = Text(View(uri));
         return false;
     }
 
@@ -486,15 +452,13 @@ private:
             // The names stand from here on: a second envelope element cannot open.
             m_BodyName = m_EnvelopePrefix + u":Body";
             m_EnvelopeName = m_EnvelopePrefix + u":Envelope";
-            m_BodyView = m_BodyName;
-            m_EnvelopeView = m_EnvelopeName;
-            Push(qName, true);
+            Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length())), true);
         } else if (Is(qName, m_BodyName)) {
             if (m_nOpen == 0)
                 Markwell::ErrInvalidRootElement(qName);
             if (!Top().envelopeNamed)
                 Markwell::ErrParentElementExpected(qName, m_EnvelopeName);
-            Push(qName, true);
+            Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length())), true);
         } else {
             Markwell::ErrUnrecognizedElement(qName);
         }
@@ -505,7 +469,7 @@ private:
     Token& MakeParentProperties()
     {
         Token& parent = Top();
-        if (parent.node && parent.node->m_Type.Length() == 0) {
+        if (parent.node && !parent.node->m_Type) {
             parent.node = Holdwell::CoPtr<SimpleTypeNode>();
             KeepBlanks(false);
             parent.properties = ZEPT::CreateEditProperties();
@@ -513,17 +477,27 @@ private:
         return parent;
     }
 
-    // Inline in DoStartElement, its only caller: every value element opens here.
-    [[gnu::always_inline]] void StartValueElement(const XMLView& qName,
-                                                  const Markwell::XMLElementAttributes& attributes)
+    // Inline in HandleStartElement, its only caller: every value element opens here.
+    [[gnu::always_inline]] void StartValueElement(Units qName, const Markwell::XMLElementAttributes& attributes)
     {
-        XMLView nullText, type, arrayType;
-        RequestXML::FindAttributes(attributes, kXsiType, type, kXsiNull, nullText, kEncArrayType, arrayType);
+        Units nullText, type, arrayType;
+        for (int i = attributes.Count() - 1; i >= 0; --i) {
+            XMLView name, value;
+            attributes.Get(i, name, value);
+            const Units plainName(name.c_str(), static_cast<std::size_t>(name.Length()));
+            const Units plainValue(value.c_str(), static_cast<std::size_t>(value.Length()));
+            if (Same(plainName, kXsiType))
+                type = plainValue;
+            else if (Same(plainName, kXsiNull))
+                nullText = plainValue;
+            else if (Same(plainName, kEncArrayType))
+                arrayType = plainValue;
+        }
         bool isNull = false;
-        if (nullText.Length() > 0) {
-            Textura::StringIteratorT<char16_t> reader(nullText.c_str(), nullText.Length());
+        if (!nullText.empty()) {
+            Textura::StringIteratorT<char16_t> reader(nullText.data(), static_cast<int>(nullText.size()));
             if (!reader.GetBool(isNull))
-                Markwell::ErrInvalidAttributeValue(qName, u"null", nullText);
+                Markwell::ErrInvalidAttributeValue(View(qName), u"null", View(nullText));
         }
         // The element is checked against its parent first; only an element that
         // passes is opened.
@@ -535,34 +509,34 @@ private:
             kOpenStrings,
             kOpenRows
         } kind = kOpenNull;
-        XMLView simple;
+        const char16_t* simple = nullptr;
         if (isNull) {
             if (!MakeParentProperties().properties)
-                Markwell::ErrParentElementExpected(qName, kProperties);
-        } else if (type.Length() == 0) {
+                Markwell::ErrParentElementExpected(View(qName), kProperties);
+        } else if (type.empty()) {
             if (Top().rows) {
                 kind = kOpenRow;
             } else {
                 const Token& parent = MakeParentProperties();
                 if (!parent.properties && !parent.strings)
-                    Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
+                    Markwell::ErrParentElementExpected(View(qName), kProperties, kStringset);
                 kind = kOpenSimple;
             }
-        } else if ((simple = SimpleType(type)).Length() > 0) {
+        } else if ((simple = SimpleType(type))) {
             const Token& parent = MakeParentProperties();
-            if (simple.c_str() == kXsdString) {
+            if (simple == kXsdString) {
                 if (!parent.properties && !parent.strings)
-                    Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
+                    Markwell::ErrParentElementExpected(View(qName), kProperties, kStringset);
             } else if (!parent.properties) {
-                Markwell::ErrParentElementExpected(qName, kProperties);
+                Markwell::ErrParentElementExpected(View(qName), kProperties);
             }
             kind = kOpenSimple;
-        } else if (Is(type, kEncArray)) {
+        } else if (Same(type, kEncArray)) {
             if (!MakeParentProperties().properties)
-                Markwell::ErrParentElementExpected(qName, kProperties);
+                Markwell::ErrParentElementExpected(View(qName), kProperties);
             kind = StartsWith(arrayType, kStringArray) ? kOpenStrings : kOpenRows;
         } else {
-            Markwell::ErrInvalidAttributeValue(qName, u"type", type);
+            Markwell::ErrInvalidAttributeValue(View(qName), u"type", View(type));
         }
         Token& token = Push(qName);
         switch (kind) {
@@ -600,7 +574,7 @@ private:
 
     // A node for a new simple element: the one whose value was made last when it is
     // free (nodes never leave the reader), else a new one.
-    Holdwell::CoPtr<SimpleTypeNode> TakeNode(const XMLView& type)
+    Holdwell::CoPtr<SimpleTypeNode> TakeNode(const char16_t* type)
     {
         Holdwell::CoPtr<SimpleTypeNode> node;
         node.Swap(m_pSpareNode);
@@ -623,11 +597,6 @@ private:
     Text m_BodyName = u":Body";
     Text m_EnvelopeName = u":Envelope";
     Text m_OtherNamespace; // the last namespace seen that is not the envelope's
-    // Views of the body's and the envelope's names and of that namespace, which every
-    // element is compared with.
-    XMLView m_BodyView = m_BodyName;
-    XMLView m_EnvelopeView = m_EnvelopeName;
-    XMLView m_OtherView = m_OtherNamespace;
 };
 
 class XMLReader_DynamicRequest : public XMLReaderBase
