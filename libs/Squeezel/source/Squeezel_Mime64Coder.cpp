@@ -378,14 +378,13 @@ int Mime64Coder::Decode(const char16_t* text, int count, vosk::ArrayT<unsigned c
     static_assert(sizeof kWideHeader / sizeof(char16_t) == sizeof kHeader);
     if (count < kHeaderLength || std::memcmp(text, kWideHeader, kHeaderLength * sizeof(char16_t)) != 0)
         return -1;
+    // Nothing stops decoding from here on but the text: the bytes go straight into the data.
     const int textLength = count - kHeaderLength;
-    vosk::ArrayT<unsigned char> result;
-    result.SetCount(textLength / 4 * 3 + 3);
-    char* const start = reinterpret_cast<char*>(result.GetData());
+    data.SetCount(textLength / 4 * 3 + 3);
+    char* const start = reinterpret_cast<char*>(data.GetData());
     DecodeState state;
     const char* end = state.Run(text + kHeaderLength, textLength, start);
-    result.SetCount(static_cast<int>(end - start));
-    data.Swap(result);
+    data.SetCount(static_cast<int>(end - start));
     return 1;
 }
 
