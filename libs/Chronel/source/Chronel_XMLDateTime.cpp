@@ -139,21 +139,51 @@ IsoShape ReadIso(const char16_t* begin, const char16_t* end, DateTime& value,
     return shape;
 }
 
-// A number of one to `most` decimal digits at p, as the date items of the user's
-// locale are written; false unless the number is at least 1 and is read alike in
-// every radix that the locale reader's radix detection could pick: no leading zero
-// but in "0d", which is d in octal and decimal alike.
-bool PlainItem(const char16_t*& p, const char16_t* end, int most, int& value)
+bool IsDigitUnit(char16_t c)
 {
-    int v = 0, n = 0;
-    for (; p != end && n < most && *p >= u'0' && *p <= u'9'; ++p, ++n)
-        v = v * 10 + (*p - u'0');
-    if (n == 0 || v == 0 || (p != end && *p >= u'0' && *p <= u'9'))
+    return static_cast<unsigned>(c) - u'0' < 10u;
+}
+
+// A day or month of the user's locale form at p: one or two digits, a number of at
+// least 1 that is read alike in every radix that the locale reader's radix detection
+// could pick (no leading zero but in "0d", which is d in octal and decimal alike), and
+// no digit after it.
+bool DateItem(const char16_t*& p, const char16_t* end, int& value)
+{
+    if (p == end || !IsDigitUnit(*p))
         return false;
-    if (p[-n] == u'0' && n != 2)
+    int v = *p++ - u'0';
+    if (p != end && IsDigitUnit(*p)) {
+        v = v * 10 + (*p++ - u'0');
+        if (p != end && IsDigitUnit(*p))
+            return false;
+    }
+    if (v == 0)
         return false;
     value = v;
     return true;
+}
+
+// The year of that form: four digits, the first not 0, and no digit after them.
+bool YearItem(const char16_t*& p, const char16_t* end, int& value)
+{
+    if (end - p < 4 || p[0] == u'0' || !IsDigitUnit(p[0]) || !IsDigitUnit(p[1]) || !IsDigitUnit(p[2]) ||
+        !IsDigitUnit(p[3]) || (end - p > 4 && IsDigitUnit(p[4])))
+        return false;
+    value = (p[0] - u'0') * 1000 + (p[1] - u'0') * 100 + (p[2] - u'0') * 10 + (p[3] - u'0');
+    p += 4;
+    return true;
+}
+
+// A time field of that form: one to `most` digits (more are caught by what must
+// follow them).
+bool TimeField(const char16_t*& p, const char16_t* end, int most, int& value)
+{
+    int v = 0, n = 0;
+    for (; n < most && p != end && IsDigitUnit(*p); ++p, ++n)
+        v = v * 10 + (*p - u'0');
+    value = v;
+    return n > 0;
 }
 
 // The form the user's locale writes date-times in as a rule: "d/m/yyyy h:mm:ss[:ms]" with
@@ -164,52 +194,40 @@ bool PlainItem(const char16_t*& p, const char16_t* end, int most, int& value)
 // (that begins with four digits and "-"), so the order of the forms is kept.
 bool ReadUserLocaleForm(const char16_t* p, const char16_t* end, DateTime& value)
 {
-    int items[3] = {};
-    char16_t separator = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) {
-            if (p == end || (*p != u'/' && *p != u'.') || (i == 2 && *p != separator))
-                return false;
-            separator = *p++;
-        }
-        if (!PlainItem(p, end, i == 2 ? 4 : 2, items[i]))
-            return false;
-    }
-    // A year of four digits, day and month up to 31, not both above 12: the locale
-    // reader's assignment without ambiguity or failure.
-    if (items[2] < 1000 || items[0] > 31 || items[1] > 31 || (items[0] > 12 && items[1] > 12))
+    int first = 0, second = 0, year = 0;
+    if (!DateItem(p, end, first) || p == end || (*p != u'/' && *p != u'.'))
+        return false;
+    const char16_t separator = *p++;
+    if (!DateItem(p, end, second) || p == end || *p++ != separator || !YearItem(p, end, year))
+        return false;
+    // Day and month up to 31, not both above 12: the locale reader's assignment
+    // without ambiguity or failure.
+    if (first > 31 || second > 31 || (first > 12 && second > 12))
         return false;
     // The time: nothing, or hour and minute, then the second and the millisecond if
     // any, as the locale writer puts them (the locale reader takes an hour alone as no
     // time at all).
-    int time[4] = {};
-    int fields = 0;
+    int hour = 0, minute = 0, seconds = 0, milliseconds = 0;
     if (p != end) {
-        if (*p++ != u' ')
+        if (*p++ != u' ' || !TimeField(p, end, 2, hour) || p == end || *p++ != u':' ||
+            !TimeField(p, end, 2, minute))
             return false;
-        for (; fields < 4 && p != end; ++fields) {
-            if (fields > 0 && *p++ != u':')
-                return false;
-            const int most = fields == 3 ? 3 : 2;
-            int v = 0, n = 0;
-            for (; p != end && n < most && *p >= u'0' && *p <= u'9'; ++p, ++n)
-                v = v * 10 + (*p - u'0');
-            if (n == 0)
-                return false;
-            time[fields] = v;
-        }
-        if (fields < 2)
+        if (p != end && (*p++ != u':' || !TimeField(p, end, 2, seconds)))
+            return false;
+        if (p != end && (*p++ != u':' || !TimeField(p, end, 3, milliseconds)))
+            return false;
+        if (p != end)
             return false;
     }
-    if (p != end || time[0] > 23 || time[1] > 59 || time[2] > 59)
+    if (hour > 23 || minute > 59 || seconds > 59)
         return false;
     const Private::LocaleTexts& texts = Private::GetLocaleTexts(1024);
     if (texts.wide.sepTime != u':')
         return false;
-    const bool dayFirst = items[0] > 12 || (items[1] <= 12 && texts.dayBeforeMonth);
+    const bool dayFirst = first > 12 || (second <= 12 && texts.dayBeforeMonth);
     std::uint64_t ticks = 0;
-    if (!Private::FieldsToTicks(items[2], dayFirst ? items[1] : items[0], dayFirst ? items[0] : items[1],
-                                time[0], time[1], time[2], time[3], ticks))
+    if (!Private::FieldsToTicks(year, dayFirst ? second : first, dayFirst ? first : second, hour, minute, seconds,
+                                milliseconds, ticks))
         return false;
     value.Copy(FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)});
     return true;
