@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace Askwell {
@@ -165,11 +166,15 @@ public:
     // A string equal to `name`; valid until the next call.
     const Textura::StringT<char16_t>& Get(const Textura::LightStringT<char16_t>& name)
     {
+        return Get(std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())));
+    }
+    const Textura::StringT<char16_t>& Get(std::u16string_view name)
+    {
         if (Slot* next = m_pLast ? m_pLast->next : nullptr; next && Holds(next->name, name)) {
             m_pLast = next;
             return next->name;
         }
-        return Find(name);
+        return Find(Textura::LightStringT<char16_t>(name.data(), static_cast<int>(name.size())));
     }
 
 private:
@@ -183,6 +188,11 @@ private:
     static bool Holds(const Textura::StringT<char16_t>& slot, const Textura::LightStringT<char16_t>& name)
     {
         return slot.Length() == name.Length() && SameUnits(slot.c_str(), name.c_str(), name.Length());
+    }
+    static bool Holds(const Textura::StringT<char16_t>& slot, std::u16string_view name)
+    {
+        return static_cast<std::size_t>(slot.Length()) == name.size() &&
+               SameUnits(slot.c_str(), name.data(), slot.Length());
     }
     const Textura::StringT<char16_t>& Find(const Textura::LightStringT<char16_t>& name);
 

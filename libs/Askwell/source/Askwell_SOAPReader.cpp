@@ -197,31 +197,33 @@ const char16_t* SimpleType(Units type)
 }
 
 // The typed value of a simple element's text. The type is one of the constants that
-// SimpleType answers, told apart by address, or null.
-QueryValue FinalValue(const char16_t* type, const XMLView& text)
+// SimpleType answers, told apart by address, or null. Inline in the element's end,
+// which makes nearly every value.
+[[gnu::always_inline]] inline QueryValue FinalValue(const char16_t* type, Units text)
 {
     QueryValue value;
+    const int length = static_cast<int>(text.size());
     if (!type || type == kXsdString) {
-        RequestXML::NewPayload<Text>(value).Copy(text.c_str(), text.Length());
+        RequestXML::NewPayload<Text>(value).Copy(text.data(), length);
         return value;
     }
     if (type == kXsdInt) {
-        if (!RequestXML::ReadInteger(text, value))
+        if (!RequestXML::ReadInteger(View(text), value))
             value = QueryValue(0);
     } else if (type == kXsdDouble) {
-        if (!RequestXML::ReadFloat(text, value))
+        if (!RequestXML::ReadFloat(View(text), value))
             value = QueryValue(0.0);
     } else if (type == kXsdBoolean) {
-        if (!RequestXML::ReadBool(text, value))
+        if (!RequestXML::ReadBool(View(text), value))
             value = QueryValue(false);
     } else if (type == kXsdDateTime) {
-        if (!RequestXML::ReadDateTime(text, value))
+        if (!RequestXML::ReadDateTime(View(text), value))
             value = QueryValue(Chronel::DateTime());
     } else if (type == kXsdBase64) {
         // The text is decoded as it stands into the value's own array.
         ZEPT::ByteArray& bytes = RequestXML::NewPayload<ZEPT::ByteArray>(value);
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        coder.Decode(text.c_str(), text.Length(), bytes); // no prefix: no bytes
+        coder.Decode(text.data(), length, bytes); // no prefix: no bytes
     } else {
         Faulter::ThrowException(u"Unexpected value type: %s", Text(type).SQuote().c_str());
     }
@@ -252,7 +254,7 @@ public:
             SimpleTypeNode& node = *m_pTop->node;
             if (node.m_bText) // the text comes joined: a second piece has no first to join
                 Faulter::ThrowAssertException("!node.m_bText", kSource, __LINE__);
-            node.m_Value = FinalValue(node.m_Type, text);
+            node.m_Value = FinalValue(node.m_Type, piece);
             node.m_bText = true;
             return;
         }
@@ -288,8 +290,7 @@ public:
                                   std::u16string_view qName)
     {
         if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) {
-            const XMLView text = View(piece);
-            EndElement(localName, qName, &text);
+            EndElement(localName, qName, &piece);
             return;
         }
         HandleCharacters(piece);
@@ -300,7 +301,7 @@ private:
     // The end of an element; `text`, when given, is a simple element's text, which
     // makes its value.
     [[gnu::always_inline]] void EndElement(std::u16string_view localName, std::u16string_view qName,
-                                           const XMLView* text)
+                                           const Units* text)
     {
         if (m_nOpen == 0)
             Markwell::ErrElementNotOpen(View(qName));
@@ -327,7 +328,7 @@ private:
         if (token.node)
             m_pSpareNode.Swap(token.node);
         if (parent.properties)
-            parent.properties->SetProperty(m_Names.Get(View(localName)), std::move(value));
+            parent.properties->SetProperty(m_Names.Get(localName), std::move(value));
         else if (parent.strings)
             parent.strings->Add(ValueText(value));
     }
@@ -380,7 +381,7 @@ protected:
     {
         if (SimpleTypeNode* node = token.node.Get()) {
             if (!node->m_bText)
-                return FinalValue(node->m_Type, XMLView());
+                return FinalValue(node->m_Type, Units());
             node->m_bText = false;
             return std::move(node->m_Value);
         }
