@@ -2,12 +2,10 @@
 
 #include "Askwell_QueryParam.h"
 
-#include <Chronel_XMLDateTime.h>
 #include <Faulter_Errors.h>
 #include <Textura_NumberText.h>
 
 #include <cstring>
-#include <limits>
 #include <typeinfo>
 
 namespace Askwell {
@@ -100,53 +98,9 @@ bool IsXMLName(const Textura::LightStringT<char16_t>& name)
     return true;
 }
 
-namespace {
-
-// A text that is only a decimal number (a minus sign, then "0" or up to 18 digits
-// without a leading zero), as the writers write integers: there is no radix prefix
-// or suffix to look for, and the number cannot overflow.
-bool ReadPlainDecimal(const Textura::LightStringT<char16_t>& text, long long& number)
+bool ReadAnyInteger(const Textura::LightStringT<char16_t>& text, long long& number)
 {
-    const char16_t* p = text.c_str();
-    const char16_t* end = p + text.Length();
-    const bool negative = p < end && *p == u'-';
-    if (negative)
-        ++p;
-    if (p == end || end - p > 18 || (*p == u'0' && end - p > 1))
-        return false;
-    long long magnitude = 0;
-    for (; p < end; ++p) {
-        if (*p < u'0' || *p > u'9')
-            return false;
-        magnitude = magnitude * 10 + (*p - u'0');
-    }
-    number = negative ? -magnitude : magnitude;
-    return true;
-}
-
-} // namespace
-
-bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value)
-{
-    long long number = 0;
-    if (!ReadPlainDecimal(text, number) &&
-        !Textura::StringIteratorT<char16_t>(text.c_str(), text.Length())._GetInt(number, 0))
-        return false;
-    if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
-        value = QueryValue(static_cast<int>(number));
-    else
-        value = QueryValue(number);
-    return true;
-}
-
-bool ReadFloat(const Textura::LightStringT<char16_t>& text, QueryValue& value)
-{
-    Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
-    double number = 0;
-    if (!reader._GetFloat(number))
-        return false;
-    value = QueryValue(number);
-    return true;
+    return Textura::StringIteratorT<char16_t>(text.c_str(), text.Length())._GetInt(number, 0);
 }
 
 bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value)
@@ -156,15 +110,6 @@ bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value)
     if (!reader.GetBool(truth))
         return false;
     value = QueryValue(truth);
-    return true;
-}
-
-bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value)
-{
-    Chronel::DateTime moment;
-    if (Chronel::ParseXMLDateTime(text, moment) != Chronel::DateTime::srOK)
-        return false;
-    value = QueryValue(moment);
     return true;
 }
 

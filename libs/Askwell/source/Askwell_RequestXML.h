@@ -5,8 +5,10 @@
 
 #include <Askwell_RequestInterfaces.h>
 #include <Chronel_DateTime.h>
+#include <Chronel_XMLDateTime.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_RefObject.h>
+#include <Textura_NumberText.h>
 #include <ZEPT_CreateValue.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
@@ -16,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -90,14 +93,66 @@ bool IsXMLName(const Textura::LightStringT<char16_t>& name);
 // The value texts, read as the writers write them. Each returns false where the text
 // does not read, leaving `value` as it was.
 //
-// An integer from the start of the text (blanks, a minus sign and a radix prefix
-// allowed, what follows ignored): an int where it fits, else a 64-bit integer.
-bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value);
-bool ReadFloat(const Textura::LightStringT<char16_t>& text, QueryValue& value);
+// A text that is only a decimal number (a minus sign, then "0" or up to 18 digits
+// without a leading zero), as the writers write integers: there is no radix prefix
+// or suffix to look for, and the number cannot overflow.
+inline bool ReadPlainDecimal(const Textura::LightStringT<char16_t>& text, long long& number)
+{
+    const char16_t* p = text.c_str();
+    const char16_t* end = p + text.Length();
+    const bool negative = p < end && *p == u'-';
+    if (negative)
+        ++p;
+    if (p == end || end - p > 18 || (*p == u'0' && end - p > 1))
+        return false;
+    long long magnitude = 0;
+    for (; p < end; ++p) {
+        if (*p < u'0' || *p > u'9')
+            return false;
+        magnitude = magnitude * 10 + (*p - u'0');
+    }
+    number = negative ? -magnitude : magnitude;
+    return true;
+}
+// Any other text, out of line: an integer from its start (blanks, a minus sign and a
+// radix prefix allowed, what follows ignored).
+bool ReadAnyInteger(const Textura::LightStringT<char16_t>& text, long long& number);
+
+// An integer from the start of the text as ReadAnyInteger reads it: an int where it
+// fits, else a 64-bit integer. Inline for the plain decimals a reader meets in every
+// row.
+inline bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value)
+{
+    long long number = 0;
+    if (!ReadPlainDecimal(text, number) && !ReadAnyInteger(text, number))
+        return false;
+    if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+        value = QueryValue(static_cast<int>(number));
+    else
+        value = QueryValue(number);
+    return true;
+}
+// Inline, as every row has its numbers and date-times.
+inline bool ReadFloat(const Textura::LightStringT<char16_t>& text, QueryValue& value)
+{
+    Textura::StringIteratorT<char16_t> reader(text.c_str(), text.Length());
+    double number = 0;
+    if (!reader._GetFloat(number))
+        return false;
+    value = QueryValue(number);
+    return true;
+}
 bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value);
 // The user's locale, then the German form and ISO 8601 (Chronel::ParseXMLDateTime),
 // so that machines with different locales agree.
-bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value);
+inline bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue& value)
+{
+    Chronel::DateTime moment;
+    if (Chronel::ParseXMLDateTime(text, moment) != Chronel::DateTime::srOK)
+        return false;
+    value = QueryValue(moment);
+    return true;
+}
 
 // Whether `n` code units at `a` and `b` are equal. The names and type names compared
 // are a few units long: four units at a time, in place of a call of memcmp.
