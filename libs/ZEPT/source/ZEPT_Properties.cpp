@@ -169,13 +169,27 @@ private:
         auto& pairs = const_cast<PairList&>(m_Pairs);
         if (m_pIndex)
             return LocateIndexed(name);
-        // Names of other lengths never match, whatever their case: they are told apart
+        // Names of other lengths never match, whatever their case, nor names of one
+        // length whose first units are ASCII and differ but in case: they are told apart
         // here without a call, which most pairs of a row of differing names take.
         const int length = name.Length();
         for (auto it = pairs.begin(); it != pairs.end(); ++it)
-            if (it->first.Length() == length && SameName(it->first, name))
+            if (it->first.Length() == length && FirstUnitsMayMatch(it->first, name) && SameName(it->first, name))
                 return it;
         return pairs.end();
+    }
+    // Whether two names of one length may be equal by their first units: two ASCII
+    // units decide, as case folding keeps every unit in its place and folds ASCII to its
+    // lower case alone, nothing else into it; any other pair is left to SameName.
+    static bool FirstUnitsMayMatch(const Textura::StringT<char16_t>& stored,
+                                   const Textura::LightStringT<char16_t>& name)
+    {
+        if (name.Length() == 0)
+            return true;
+        const unsigned a = stored[0], b = name[0];
+        if ((a | b) >= 0x80)
+            return true;
+        return (a - 'A' < 26u ? a + 32 : a) == (b - 'A' < 26u ? b + 32 : b);
     }
     [[gnu::noinline]] static bool SameName(const Textura::StringT<char16_t>& stored,
                                            const Textura::LightStringT<char16_t>& name)
