@@ -306,6 +306,8 @@ public:
         return m_data.get();
     }
     char16_t* Data() const { return m_data.get(); }
+    // Whether `more` units fit after the first `used`.
+    bool HasRoom(std::size_t used, std::size_t more) const { return used + more <= m_capacity; }
     // Room for `more` units after the first `used`, which are kept.
     char16_t* Extend(std::size_t used, std::size_t more)
     {
@@ -541,6 +543,7 @@ struct SaxReader::Impl
     // A piece of text the handler takes joined with the pieces next to it; out of line,
     // so that the callback that passes over text stays small.
     [[gnu::noinline]] void Join(const xmlChar* ch, std::size_t len);
+    [[gnu::noinline]] void JoinSlowly(const xmlChar* ch, std::size_t len);
     // Called in the context of every event that ends a run of text: the joined text,
     // when there is any, goes to the handler first. False when the parse is stopped.
     bool DeliverJoined()
@@ -585,15 +588,17 @@ void OnEndDocument(void* ctx)
     return detail::DecodeUtf8(reinterpret_cast<const char*>(text), n, out);
 }
 
-inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out)
+// The widening of the ASCII values of up to 64 bytes: false (with out written in part)
+// for any other text.
+inline bool WidenAscii(const xmlChar* text, std::size_t n, char16_t* out)
 {
     if (n < 4) {
         for (std::size_t i = 0; i < n; ++i) {
             if (text[i] >= 0x80)
-                return DecodeAnyValue(text, n, out);
+                return false;
             out[i] = text[i];
         }
-        return n;
+        return true;
     }
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -606,7 +611,7 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(head)), zero));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 4),
                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(tail)), zero));
-            return n;
+            return true;
         }
     } else if (n <= 16) {
         const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
@@ -614,7 +619,7 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
         if (_mm_movemask_epi8(_mm_or_si128(head, tail)) == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(tail, zero));
-            return n;
+            return true;
         }
     } else if (n <= 32) {
         const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
@@ -624,7 +629,7 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(head, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), _mm_unpacklo_epi8(tail, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpackhi_epi8(tail, zero));
-            return n;
+            return true;
         }
     } else if (n <= 64) {
         // The first two blocks, a third beyond 48 bytes, and one that ends at the end.
@@ -642,17 +647,33 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
             if (n > 48)
                 widen(out + 32, third);
             widen(out + n - 16, tail);
-            return n;
+            return true;
         }
     }
 #endif
-    return DecodeAnyValue(text, n, out);
+    return false;
+}
+
+inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out)
+{
+    return WidenAscii(text, n, out) ? n : DecodeAnyValue(text, n, out);
 }
 
 } // namespace
 
-// Values are short ASCII texts as a rule, which the value decoder widens inline.
+// Values are short ASCII texts as a rule, which are widened inline where the joined
+// text has room for them; any other piece takes the general way, which saves the
+// common one the setting up of a call.
 void SaxReader::Impl::Join(const xmlChar* ch, std::size_t len)
+{
+    if (joined.HasRoom(joinedUnits, len) && WidenAscii(ch, len, joined.Data() + joinedUnits)) {
+        joinedUnits += len;
+        return;
+    }
+    JoinSlowly(ch, len);
+}
+
+void SaxReader::Impl::JoinSlowly(const xmlChar* ch, std::size_t len)
 {
     joinedUnits += DecodeValue(ch, len, joined.Extend(joinedUnits, len));
 }
