@@ -155,20 +155,26 @@ inline bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue
 }
 
 // Whether `n` code units at `a` and `b` are equal. The names and type names compared
-// are a few units long: four units at a time, in place of a call of memcmp.
+// are a few units long: from four units on, the first four and the last four (which
+// may overlap) are compared as two words, and longer ones four units at a time before
+// that, in place of a call of memcmp.
 inline bool SameUnits(const char16_t* a, const char16_t* b, int n)
 {
-    for (; n >= 4; a += 4, b += 4, n -= 4) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a, sizeof x);
-        std::memcpy(&y, b, sizeof y);
-        if (x != y)
-            return false;
+    const auto word = [](const char16_t* p) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    };
+    if (n < 4) {
+        for (int i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
     }
-    for (int i = 0; i < n; ++i)
-        if (a[i] != b[i])
+    for (; n > 8; a += 4, b += 4, n -= 4)
+        if (word(a) != word(b))
             return false;
-    return true;
+    return word(a) == word(b) && word(a + n - 4) == word(b + n - 4);
 }
 
 // Whether a name or text read equals `expected`, by code units.
