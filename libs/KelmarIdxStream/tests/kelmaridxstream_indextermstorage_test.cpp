@@ -349,6 +349,94 @@ TEST(IndexTermStorage, DocumentsInRisingFallingAndMixedKeyOrderAreFiledAndFound)
     }
 }
 
+// The entries of a new doc info go at the list's end from where the last ones ended;
+// whatever changed or committed the list in between, they are filed in key order and
+// found under their doc info, and every other entry stays where it was.
+TEST(IndexTermStorage, EntriesByDocInfoAppendedAfterAnyChangeOfTheListAreFiledAndFound)
+{
+    enum Between
+    {
+        bNothing,
+        bInnerCommit,
+        bCommit,
+        bRollback,
+        bEntryBelowTheLast,
+        bEntryOutsideATransaction,
+    };
+    struct Case
+    {
+        const char* name;
+        Between between;
+        long long entries;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", bNothing, 6},
+        {"an inner transaction committed", bInnerCommit, 8},
+        {"a commit", bCommit, 6},
+        {"a rollback", bRollback, 2},
+        {"an entry below the last", bEntryBelowTheLast, 7},
+        {"an entry outside a transaction", bEntryOutsideATransaction, 7},
+    };
+    for (const Case& c : cases) {
+        StorageFixture f;
+        IndexImpl& x = f.Impl();
+        const KelmarDoc::DocumentPtr first = f.NewDocument(u"1");
+        const KelmarDoc::DocumentPtr second = f.NewDocument(u"2");
+        const KelmarDoc::DocumentPtr last = f.NewDocument(u"3");
+        const auto terms = [&](const KelmarDoc::DocumentPtr& document, int adjacency) {
+            f.Add(document->GetRootBlock(), u"TI", u"Crown", adjacency);
+            f.Add(document->GetRootBlock(), u"TI", u"Abbey", adjacency + 1);
+        };
+        Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        terms(first, 0);
+        terms(second, 2);
+        // Filed now: the second document's entries end the list.
+        EXPECT_EQ(x.GetDescriptorsByDocInfoID().GetCount(), 4) << c.name;
+        switch (c.between) {
+        case bNothing:
+            break;
+        case bInnerCommit:
+            f.Committed([&] { terms(f.NewDocument(u"8"), 4); });
+            break;
+        case bCommit:
+            t->Commit();
+            t = Holdwell::RefPtr<Transaction>(new Transaction(f.index));
+            break;
+        case bRollback:
+            t->Rollback();
+            t = Holdwell::RefPtr<Transaction>(new Transaction(f.index));
+            break;
+        case bEntryBelowTheLast:
+            f.Add(first->GetRootBlock(), u"TI", u"Deed", 4);
+            break;
+        case bEntryOutsideATransaction:
+            t->Commit();
+            f.Add(first->GetRootBlock(), u"TI", u"Deed", 4);
+            t = Holdwell::RefPtr<Transaction>(new Transaction(f.index));
+            break;
+        }
+        terms(last, 6);
+        t->Commit();
+        auto& list = x.GetDescriptorsByDocInfoID();
+        EXPECT_EQ(list.GetCount(), c.entries) << c.name;
+        EXPECT_NO_THROW(x.CheckInvariants()) << c.name;
+        // The documents' ranges hold every entry, each naming a descriptor.
+        long long found = 0;
+        for (const char16_t* number : {u"1", u"2", u"3", u"8"}) {
+            KelmarIdxStream::BlockInfoPtr docInfo;
+            if (!f.index->FindDocInfoByDocKey(f.NewDocument(number)->GetKey(), docInfo))
+                continue;
+            for (auto r = list.GetRangeFirst(KelmarIdxStream::DescriptorsByDocInfoID::DocInfoIDKey{docInfo->GetID()});
+                 r.IsInRange(); r.MoveNext()) {
+                KelmarIdxStream::DescriptorPtr descriptor;
+                EXPECT_TRUE(x.GetDescriptors().FindElement(r.GetElement(), descriptor)) << c.name;
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, c.entries) << c.name;
+    }
+}
+
 // A reader of the list on another thread files what the writer holds back, in the
 // middle of a document's terms too; the writer's later entries of that doc info are
 // then inserted in their place.

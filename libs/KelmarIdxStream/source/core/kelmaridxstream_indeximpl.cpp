@@ -991,6 +991,7 @@ void IndexImpl::DropHeldDescriptorsByDocInfo()
 {
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
     m_HeldByDocInfo.keys.clear();
+    m_HeldByDocInfo.end.point.Clear();
     m_bHeldByDocInfo.store(false, std::memory_order_release);
 }
 
@@ -1017,24 +1018,44 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
         }
     } giveBack{keys, m_HeldByDocInfo.keys};
     const std::int32_t id = m_HeldByDocInfo.docInfoID;
-    // One entry per key, as filing the same key again leaves one.
-    std::sort(keys.begin(), keys.end(),
-              [](const vosk::BinaryKey& a, const vosk::BinaryKey& b) { return a.CompareBinaryKey(b) < 0; });
-    keys.erase(std::unique(keys.begin(), keys.end(),
-                           [](const vosk::BinaryKey& a, const vosk::BinaryKey& b) {
-                               return a.CompareBinaryKey(b) == 0;
-                           }),
-               keys.end());
+    // One entry per key, as filing the same key again leaves one. The keys are put
+    // in order by pointer: moving the keys themselves costs more than comparing them.
+    std::vector<const vosk::BinaryKey*> order;
+    order.reserve(keys.size());
+    for (const vosk::BinaryKey& key : keys)
+        order.push_back(&key);
+    std::sort(order.begin(), order.end(), [](const vosk::BinaryKey* a, const vosk::BinaryKey* b) {
+        return a->CompareBinaryKey(*b) < 0;
+    });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [](const vosk::BinaryKey* a, const vosk::BinaryKey* b) {
+                                return a->CompareBinaryKey(*b) == 0;
+                            }),
+                order.end());
     auto& list = m_DescriptorsByDocInfoID;
     const bool atEnd = list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
     if (!atEnd) {
-        for (const vosk::BinaryKey& key : keys)
-            list.Insert({id, key}, key);
+        for (const vosk::BinaryKey* key : order)
+            list.Insert({id, *key}, *key);
         return;
     }
-    Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> point;
-    for (const vosk::BinaryKey& key : keys)
-        list.AppendNode(&point, {id, key}, key);
+    // Appended as one batch: one lock and one transaction of the list for all.
+    std::vector<DescriptorsByDocInfoID::ElementKey> entries;
+    std::vector<vosk::BinaryKey> elements;
+    entries.reserve(order.size());
+    elements.reserve(order.size());
+    for (const vosk::BinaryKey* key : order) {
+        entries.push_back({id, *key});
+        elements.push_back(*key);
+    }
+    // The point the last batch left at the end still stands there while the list
+    // has not changed since, nor committed.
+    HeldByDocInfo::End& end = m_HeldByDocInfo.end;
+    if (end.stamp != list.GetChangeStamp_() || end.commits != list.GetCommitCount_())
+        end.point.Clear();
+    list.AppendNodes(&end.point, entries.data(), elements.data(), static_cast<int>(entries.size()));
+    end.stamp = list.GetChangeStamp_();
+    end.commits = list.GetCommitCount_();
 }
 
 // ---- descriptors leaving the index ------------------------------------------------------

@@ -326,6 +326,15 @@ private:
     {
         std::int32_t docInfoID = 0;
         std::vector<vosk::BinaryKey> keys;
+        // The insert point at the list's end after the last append, with the list's
+        // change stamp and commit count then. It holds nodes of the list: it goes
+        // before the list does.
+        struct End
+        {
+            Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> point;
+            unsigned long long stamp = 0;
+            unsigned long long commits = 0;
+        } end;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
     void DropHeldDescriptorsByDocInfo();
