@@ -52,6 +52,14 @@ struct StorageFixture : TermFixture
         add();
         t->Commit();
     }
+    // The index closed and opened on the folder's files.
+    void OpenOnFiles(const KelmarTest::TemporaryFolder& folder, KelmarDoc::LocalIndexOpenModeEnum mode)
+    {
+        index->Close();
+        index->OpenFile(Wide(folder.Path("Terms").string()), mode,
+                        Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(u"Terms@Test"),
+                        String(u"Main"));
+    }
     int RelativePos(const KelmarDoc::DocumentPtr& doc, const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
     {
         KelmarIdxStream::BlockInfoPtr info;
@@ -191,12 +199,7 @@ TEST(IndexTermStorage, ALeafMetInALaterTransactionTakesItsDocPointerWhateverMove
 {
     StorageFixture f;
     KelmarTest::TemporaryFolder folder("kelmaridxstream-leaves");
-    const auto open = [&](KelmarDoc::LocalIndexOpenModeEnum mode) {
-        f.index->Close();
-        f.index->OpenFile(Wide(folder.Path("Terms").string()), mode,
-                          Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(f.definitions), String(u"Terms@Test"),
-                          String(u"Main"));
-    };
+    const auto open = [&](KelmarDoc::LocalIndexOpenModeEnum mode) { f.OpenOnFiles(folder, mode); };
     open(KelmarDoc::liomCreate);
     f.storage->SetIndex(f.index);
     f.Committed([&] {
@@ -349,10 +352,11 @@ TEST(IndexTermStorage, DocumentsInRisingFallingAndMixedKeyOrderAreFiledAndFound)
     }
 }
 
-// The entries of a new doc info go at the list's end from where the last ones ended;
-// whatever changed or committed the list in between, they are filed in key order and
-// found under their doc info, and every other entry stays where it was.
-TEST(IndexTermStorage, EntriesByDocInfoAppendedAfterAnyChangeOfTheListAreFiledAndFound)
+// The records of a new document, its doc info, block info, their IDs and its entries
+// by doc info, go at their lists' ends from where the last new ones ended them;
+// whatever changed or committed a list in between, they are filed in key order and
+// found, and every other record stays where it was.
+TEST(IndexTermStorage, RecordsOfANewDocumentAppendedAfterAnyChangeOfTheListsAreFiledAndFound)
 {
     enum Between
     {
@@ -362,23 +366,32 @@ TEST(IndexTermStorage, EntriesByDocInfoAppendedAfterAnyChangeOfTheListAreFiledAn
         bRollback,
         bEntryBelowTheLast,
         bEntryOutsideATransaction,
+        bRemoval,
+        bReopen,
     };
     struct Case
     {
         const char* name;
         Between between;
         long long entries;
+        long long documents;
+        // Not deleted.
+        long long live;
     };
     const std::vector<Case> cases = {
-        {"nothing", bNothing, 6},
-        {"an inner transaction committed", bInnerCommit, 8},
-        {"a commit", bCommit, 6},
-        {"a rollback", bRollback, 2},
-        {"an entry below the last", bEntryBelowTheLast, 7},
-        {"an entry outside a transaction", bEntryOutsideATransaction, 7},
+        {"nothing", bNothing, 6, 3, 3},
+        {"an inner transaction committed", bInnerCommit, 8, 4, 4},
+        {"a commit", bCommit, 6, 3, 3},
+        {"a rollback", bRollback, 2, 1, 1},
+        {"an entry below the last", bEntryBelowTheLast, 7, 3, 3},
+        {"an entry outside a transaction", bEntryOutsideATransaction, 7, 3, 3},
+        {"a document removed", bRemoval, 6, 3, 2},
+        {"the index closed and opened again", bReopen, 6, 3, 3},
     };
     for (const Case& c : cases) {
         StorageFixture f;
+        KelmarTest::TemporaryFolder folder("kelmaridxstream-appends");
+        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
         IndexImpl& x = f.Impl();
         const KelmarDoc::DocumentPtr first = f.NewDocument(u"1");
         const KelmarDoc::DocumentPtr second = f.NewDocument(u"2");
@@ -414,26 +427,46 @@ TEST(IndexTermStorage, EntriesByDocInfoAppendedAfterAnyChangeOfTheListAreFiledAn
             f.Add(first->GetRootBlock(), u"TI", u"Deed", 4);
             t = Holdwell::RefPtr<Transaction>(new Transaction(f.index));
             break;
+        case bRemoval:
+            f.index->RemoveDocument(second->GetKey());
+            break;
+        case bReopen:
+            t->Commit();
+            t = Holdwell::RefPtr<Transaction>();
+            f.OpenOnFiles(folder, KelmarDoc::liomOpen);
+            t = Holdwell::RefPtr<Transaction>(new Transaction(f.index));
+            break;
         }
         terms(last, 6);
         t->Commit();
+        EXPECT_NO_THROW(x.CheckInvariants()) << c.name;
         auto& list = x.GetDescriptorsByDocInfoID();
         EXPECT_EQ(list.GetCount(), c.entries) << c.name;
-        EXPECT_NO_THROW(x.CheckInvariants()) << c.name;
-        // The documents' ranges hold every entry, each naming a descriptor.
-        long long found = 0;
-        for (const char16_t* number : {u"1", u"2", u"3", u"8"}) {
-            KelmarIdxStream::BlockInfoPtr docInfo;
-            if (!f.index->FindDocInfoByDocKey(f.NewDocument(number)->GetKey(), docInfo))
-                continue;
-            for (auto r = list.GetRangeFirst(KelmarIdxStream::DescriptorsByDocInfoID::DocInfoIDKey{docInfo->GetID()});
+        EXPECT_EQ(x.GetDocInfos()->GetCount(), c.documents) << c.name;
+        EXPECT_EQ(x.GetDocInfosByID().GetCount(), c.documents) << c.name;
+        EXPECT_EQ(x.GetBlockInfos()->GetCount(), c.documents) << c.name;
+        EXPECT_EQ(x.GetBlockInfosByID().GetCount(), c.documents) << c.name;
+        // The IDs' ranges hold every entry, each naming a descriptor, and every live
+        // document's ID finds its records.
+        long long entries = 0;
+        long long live = 0;
+        for (int id = 1; id <= 8; ++id) {
+            for (auto r = list.GetRangeFirst(KelmarIdxStream::DescriptorsByDocInfoID::DocInfoIDKey{id});
                  r.IsInRange(); r.MoveNext()) {
                 KelmarIdxStream::DescriptorPtr descriptor;
                 EXPECT_TRUE(x.GetDescriptors().FindElement(r.GetElement(), descriptor)) << c.name;
-                ++found;
+                ++entries;
             }
+            KelmarIdxStream::BlockInfoPtr docInfo;
+            KelmarIdxStream::BlockInfoPtr blockInfo;
+            const bool docInfoFound = x.FindDocInfoByID(id, docInfo);
+            EXPECT_EQ(docInfoFound, x.FindBlockInfoByID(id, blockInfo)) << c.name << " " << id;
+            live += docInfoFound ? 1 : 0;
         }
-        EXPECT_EQ(found, c.entries) << c.name;
+        EXPECT_EQ(entries, c.entries) << c.name;
+        EXPECT_EQ(live, c.live) << c.name;
+        KelmarIdxStream::BlockInfoPtr info;
+        EXPECT_TRUE(f.index->FindBlockInfo(last->GetKey(), last->GetRootBlock()->GetKey(), info)) << c.name;
     }
 }
 

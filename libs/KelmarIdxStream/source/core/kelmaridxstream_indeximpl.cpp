@@ -580,8 +580,23 @@ void IndexImpl::CreateMemoryStreams()
     m_pZonesByIDStream = memory();
 }
 
+void IndexImpl::DropInfoEnds()
+{
+    const auto drop = [](auto& list, auto& end) {
+        const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
+        end.point.Clear();
+    };
+    if (m_pBlockInfos)
+        drop(*m_pBlockInfos, m_BlockInfosEnd);
+    drop(m_BlockInfosByID, m_BlockInfosByIDEnd);
+    if (m_pDocInfos)
+        drop(*m_pDocInfos, m_DocInfosEnd);
+    drop(m_DocInfosByID, m_DocInfosByIDEnd);
+}
+
 void IndexImpl::CreateLaddera()
 {
+    DropInfoEnds();
     m_Sections.SetReadCacheSize(m_ReadCacheSizes[rcSections]);
     m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
@@ -664,6 +679,7 @@ void IndexImpl::Close()
 {
     // What was not committed is lost.
     DropHeldDescriptorsByDocInfo();
+    DropInfoEnds();
     const auto detach = [](auto& list, Stream& stream) {
         list.SetStream(Stream());
         stream.Reset();
@@ -1050,12 +1066,10 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     }
     // The point the last batch left at the end still stands there while the list
     // has not changed since, nor committed.
-    HeldByDocInfo::End& end = m_HeldByDocInfo.end;
-    if (end.stamp != list.GetChangeStamp_() || end.commits != list.GetCommitCount_())
-        end.point.Clear();
+    EndPointT<DescriptorsByDocInfoID::SkipListTraits>& end = m_HeldByDocInfo.end;
+    end.Renew(list);
     list.AppendNodes(&end.point, entries.data(), elements.data(), static_cast<int>(entries.size()));
-    end.stamp = list.GetChangeStamp_();
-    end.commits = list.GetCommitCount_();
+    end.Note(list);
 }
 
 // ---- descriptors leaving the index ------------------------------------------------------

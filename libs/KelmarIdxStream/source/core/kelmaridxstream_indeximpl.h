@@ -25,6 +25,7 @@
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
 #include <Laddera_StreamLists.h>
+#include <Loomtrace_ThreadDebugger.h>
 #include <Streams_Interfaces.h>
 #include <vosk_Arrays.h>
 
@@ -48,18 +49,51 @@ bool IsAboveLast(Laddera::SkipListT<T>& list, const K& key)
     return Laddera::CompareKeyWithKey<T>(key, last->ElementKeyRef_()) > 0;
 }
 
-// Fills the insert point for the key unless it is filled: at the end without a
-// search when the key is above the list's last element.
+// An insert point kept at a list's end from one append to the next, as the list's
+// AppendNode leaves it, while the list's change stamp and commit count are those of
+// the last append: a change of any other kind, a commit or a new stream empties it
+// first. It holds nodes of the list: it is emptied before the list goes.
 template <class T>
-void EnsureInsertPoint(Laddera::SkipListT<T>& list, const typename T::ElementKey& key,
-                       Laddera::InsertPointT<T>* point)
+struct EndPointT
+{
+    Laddera::InsertPointT<T> point;
+    unsigned long long stamp = 0;
+    unsigned long long commits = 0;
+
+    // With the list's lock held, before and after appends through the point.
+    void Renew(const Laddera::SkipListT<T>& list)
+    {
+        if (stamp != list.GetChangeStamp_() || commits != list.GetCommitCount_())
+            point.Clear();
+    }
+    void Note(const Laddera::SkipListT<T>& list)
+    {
+        stamp = list.GetChangeStamp_();
+        commits = list.GetCommitCount_();
+    }
+};
+
+// After the list's last node through the kept end point; a key not above the last
+// goes where an insertion puts it.
+template <class T, class K, class E>
+void AppendNew(Laddera::SkipListT<T>& list, EndPointT<T>& end, const K& key, const E& element)
+{
+    const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
+    end.Renew(list);
+    list.AppendNode(&end.point, key, element);
+    end.Note(list);
+}
+
+// The element under a key no node has: at the insert point where a search filled
+// it, else at the end (AppendNew).
+template <class T, class K, class E>
+void InsertNew(Laddera::SkipListT<T>& list, Laddera::InsertPointT<T>* point, EndPointT<T>& end, const K& key,
+               const E& element)
 {
     if (point->forwardUpdate[0])
-        return;
-    if (IsAboveLast(list, key))
-        list.FillInsertPointAtEnd(point);
+        list.InsertNode(point, key, element);
     else
-        list.FillInsertPoint(key, point);
+        AppendNew(list, end, key, element);
 }
 
 // The nodes each list keeps in its read cache.
@@ -196,6 +230,11 @@ public:
     BlockInfoList* GetDocInfos() const { return m_pDocInfos.get(); }
     KeysByID& GetBlockInfosByID() { return m_BlockInfosByID; }
     KeysByID& GetDocInfosByID() { return m_DocInfosByID; }
+    // Where the last new record ended each of the four lists (InsertNew).
+    EndPointT<BlockInfoSkipListTraits>& GetBlockInfosEnd() { return m_BlockInfosEnd; }
+    EndPointT<IDSkipListTraits<vosk::BinaryKey>>& GetBlockInfosByIDEnd() { return m_BlockInfosByIDEnd; }
+    EndPointT<BlockInfoSkipListTraits>& GetDocInfosEnd() { return m_DocInfosEnd; }
+    EndPointT<IDSkipListTraits<vosk::BinaryKey>>& GetDocInfosByIDEnd() { return m_DocInfosByIDEnd; }
     SectionSkipList& GetSections() { return m_Sections; }
     List<ZoneSkipListTraits>& GetZones() { return m_Zones; }
     List<IDSkipListTraits<String>>& GetZonesByID() { return m_ZonesByID; }
@@ -326,15 +365,8 @@ private:
     {
         std::int32_t docInfoID = 0;
         std::vector<vosk::BinaryKey> keys;
-        // The insert point at the list's end after the last append, with the list's
-        // change stamp and commit count then. It holds nodes of the list: it goes
-        // before the list does.
-        struct End
-        {
-            Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> point;
-            unsigned long long stamp = 0;
-            unsigned long long commits = 0;
-        } end;
+        // Where the last doc info's entries ended the list.
+        EndPointT<DescriptorsByDocInfoID::SkipListTraits> end;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
     void DropHeldDescriptorsByDocInfo();
@@ -355,6 +387,14 @@ private:
     List<ZoneSkipListTraits> m_Zones;
     Stream m_pZonesByIDStream;
     List<IDSkipListTraits<String>> m_ZonesByID;
+    // Where the last new record ended each list of block infos and doc infos; after
+    // the lists, so that they go first.
+    EndPointT<BlockInfoSkipListTraits> m_BlockInfosEnd;
+    EndPointT<IDSkipListTraits<vosk::BinaryKey>> m_BlockInfosByIDEnd;
+    EndPointT<BlockInfoSkipListTraits> m_DocInfosEnd;
+    EndPointT<IDSkipListTraits<vosk::BinaryKey>> m_DocInfosByIDEnd;
+    // Empties the four, before their lists close or are made anew.
+    void DropInfoEnds();
 
     BlockDisplayLabelMap m_DisplayLabels;
     DocumentProxyCache m_DocumentProxies{100};

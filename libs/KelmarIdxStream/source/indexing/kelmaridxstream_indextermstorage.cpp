@@ -78,9 +78,7 @@ void IndexTermStorage::InsertPoints::Clear()
     clear(descriptors, uDescriptors);
     clear(descriptorsByID, uDescriptorsByID);
     clear(blockInfos, uBlockInfos);
-    clear(blockInfosByID, uBlockInfosByID);
     clear(docInfos, uDocInfos);
-    clear(docInfosByID, uDocInfosByID);
     clear(zones, uZones);
     clear(zonesByID, uZonesByID);
     used = 0;
@@ -332,8 +330,6 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         docInfo = docInfos.GetTraits()->CreateElement(Writable(root));
         docInfoID = docInfo->GetID();
         docInfoKey = tip.LiveKey(docInfoID);
-        EnsureInsertPoint(impl.GetDocInfosByID(), docInfoID,
-                          at.Use(at.docInfosByID, InsertPoints::uDocInfosByID));
         docInfoNew = true;
         m_nBlockPosition = 0;
     }
@@ -356,8 +352,6 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         blockInfoID = blockInfo->GetID();
         blockInfoKey = tip.LiveKey(blockInfoID);
         blockInfo->SetRelativePos(m_nBlockPosition++);
-        EnsureInsertPoint(impl.GetBlockInfosByID(), blockInfoID,
-                          at.Use(at.blockInfosByID, InsertPoints::uBlockInfosByID));
         blockInfoNew = true;
     }
 
@@ -383,22 +377,21 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     leaf->InsertDocPointer(docInfoID, blockInfoID, zoneID, source->GetTermAdjacency(), source->IsReliable());
 
     // ---- writes ----
-    // Each key is made once, for its list and for the by-ID list.
+    // Each key is made once, for its list and for the by-ID list. A record the
+    // search found no place for, being above the list's last, and a new ID go at
+    // their list's end, from where the last new one ended it.
     if (blockInfoNew) {
         const vosk::BinaryKey& key = blockInfoKey;
-        EnsureInsertPoint(blockInfos, key, at.Use(at.blockInfos, InsertPoints::uBlockInfos));
-        blockInfos.InsertNode(at.Use(at.blockInfos, InsertPoints::uBlockInfos), key, blockInfo);
+        InsertNew(blockInfos, at.Use(at.blockInfos, InsertPoints::uBlockInfos), impl.GetBlockInfosEnd(), key,
+                  blockInfo);
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
-        impl.GetBlockInfosByID().InsertNode(at.Use(at.blockInfosByID, InsertPoints::uBlockInfosByID),
-                                            blockInfoID, key);
+        AppendNew(impl.GetBlockInfosByID(), impl.GetBlockInfosByIDEnd(), blockInfoID, key);
     }
     if (docInfoNew) {
         const vosk::BinaryKey& key = docInfoKey;
-        EnsureInsertPoint(docInfos, key, at.Use(at.docInfos, InsertPoints::uDocInfos));
-        docInfos.InsertNode(at.Use(at.docInfos, InsertPoints::uDocInfos), key, docInfo);
+        InsertNew(docInfos, at.Use(at.docInfos, InsertPoints::uDocInfos), impl.GetDocInfosEnd(), key, docInfo);
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
-        impl.GetDocInfosByID().InsertNode(at.Use(at.docInfosByID, InsertPoints::uDocInfosByID), docInfoID,
-                                          key);
+        AppendNew(impl.GetDocInfosByID(), impl.GetDocInfosByIDEnd(), docInfoID, key);
     }
     if (zoneNew) {
         zones.Insert(at.Use(at.zones, InsertPoints::uZones), zone);

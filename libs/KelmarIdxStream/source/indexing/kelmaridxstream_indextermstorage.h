@@ -48,9 +48,10 @@ namespace KelmarIdxStream {
 class IndexTermStorage : public Holdwell::UnknownImplBase, public IIndexTermStorage
 {
 public:
-    // One insert point for each list a term can reach, in this order. The
+    // One insert point for each list a term searches, in this order. The
     // DescriptorsByID point is never inserted at: a descriptor's ID is filed when it
-    // is written back as a parent. A point is handed to its list through Use, which
+    // is written back as a parent. New IDs of block infos and doc infos, and their
+    // records above the last, go at their list's end through the index's end points. A point is handed to its list through Use, which
     // notes it, so that Clear releases only the points the term used: most terms use
     // none.
     struct InsertPoints
@@ -61,20 +62,16 @@ public:
             uDescriptors = 1u << 1,
             uDescriptorsByID = 1u << 2,
             uBlockInfos = 1u << 3,
-            uBlockInfosByID = 1u << 4,
-            uDocInfos = 1u << 5,
-            uDocInfosByID = 1u << 6,
-            uZones = 1u << 7,
-            uZonesByID = 1u << 8,
+            uDocInfos = 1u << 4,
+            uZones = 1u << 5,
+            uZonesByID = 1u << 6,
         };
 
         Laddera::InsertPointT<SectionSkipListTraits> sections;
         Laddera::InsertPointT<DescriptorSkipListTraits> descriptors;
         Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> descriptorsByID;
         Laddera::InsertPointT<BlockInfoSkipListTraits> blockInfos;
-        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> blockInfosByID;
         Laddera::InsertPointT<BlockInfoSkipListTraits> docInfos;
-        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> docInfosByID;
         Laddera::InsertPointT<ZoneSkipListTraits> zones;
         Laddera::InsertPointT<IDSkipListTraits<Textura::StringT<char16_t>>> zonesByID;
         // The points handed out since the last Clear.
