@@ -205,15 +205,37 @@ void BlockInfoSkipListTraits::ReadElement_(Streams::MemBinaryReadStream& stream,
     element->SetDeleted(deleted);
 }
 
+namespace {
+
+// The record is written in place into a block of its size, which follows from the
+// three texts: the ID and the position, the texts (each a count and its UTF-16
+// units) and the flag.
+void WriteRecord(Textura::StringT<char>& content, const IBlockInfo& info)
+{
+    const String docKey = info.GetDocKey();
+    const String blockKey = info.GetBlockKey();
+    const String label = info.GetDisplayLabel();
+    Textura::StringT<char> bytes;
+    bytes.Alloc(4 + 4 + 3 * 4 + 2 * (docKey.Length() + blockKey.Length() + label.Length()) + 1);
+    Laddera::Records::RecordWriter out(bytes.str());
+    out.WriteValue(static_cast<std::int32_t>(info.GetID()));
+    out.WriteValue(static_cast<std::int32_t>(info.GetRelativePos()));
+    out.WriteString(docKey);
+    out.WriteString(blockKey);
+    out.WriteString(label);
+    const auto deleted = static_cast<unsigned char>(info.GetDeleted());
+    out.Write(&deleted, 1);
+    content.Swap(bytes);
+}
+
+} // namespace
+
 void BlockInfoSkipListTraits::WriteElement_(Streams::DynamicMemBinaryWriteStream& stream,
                                             const BlockInfoPtrC& element) const
 {
-    stream.WriteValue(static_cast<std::int32_t>(element->GetID()));
-    stream.WriteValue(static_cast<std::int32_t>(element->GetRelativePos()));
-    stream.WriteString(element->GetDocKey());
-    stream.WriteString(element->GetBlockKey());
-    stream.WriteString(element->GetDisplayLabel());
-    stream.WriteValue(element->GetDeleted());
+    Textura::StringT<char> bytes;
+    WriteRecord(bytes, *element);
+    stream.Write(bytes.c_str(), bytes.Length());
 }
 
 void BlockInfoSkipListTraits::ReadElement(const ElementContent& content, Element& element) const
@@ -226,14 +248,7 @@ void BlockInfoSkipListTraits::ReadElement(const ElementContent& content, Element
 
 void BlockInfoSkipListTraits::WriteElement(ElementContent& content, const Element& element) const
 {
-    // Room for the whole record at once, which the stream would otherwise grow to
-    // text by text: the ID and the position, the three texts (each a count and its
-    // UTF-16 units) and the flag.
-    const int units =
-        element->GetDocKey().Length() + element->GetBlockKey().Length() + element->GetDisplayLabel().Length();
-    Streams::DynamicMemBinaryWriteStream stream(4 + 4 + 3 * 4 + 2 * units + 1);
-    WriteElement_(stream, element);
-    TakeContent(stream, content);
+    WriteRecord(content, *element);
 }
 
 vosk::BinaryKey BlockInfoSkipListTraits::GetElementKey(const Element& element) const
