@@ -45,6 +45,8 @@ std::int32_t SharedLevelDraw();
 int LevelFromBits(std::uint64_t bits);
 // A level drawn from the shared source with one draw of 64 bits.
 int SharedRandomLevel();
+// `count` levels drawn so, in turn, under one take of the shared source's lock.
+void SharedRandomLevels(int* levels, int count);
 
 // The lowest level from 2 up whose nodes in a list of `count` elements number about
 // `upperNodes` at most (count >> (level - 1) <= upperNodes), 27 at most.

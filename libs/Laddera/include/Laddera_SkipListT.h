@@ -233,6 +233,8 @@ public:
         if (m_bWriteFailed)
             ErrWriteOutFailed();
         m_bCacheLimitActive = false;
+        if (m_nTransactionLevel == 0)
+            m_bEmptyAtBegin = m_nCount == 0;
         ++m_nTransactionLevel;
     }
 
@@ -664,11 +666,97 @@ public:
     {
         LADDERA_LIST_LOCK();
         Transaction t(this);
-        int created = 0;
-        for (int i = 0; i < count; ++i)
+        int created = m_bEmptyAtBegin ? AppendNewNodes_(pInsertPoint, keys, elements, count) : 0;
+        for (int i = created; i < count; ++i)
             created += AppendNode_<true>(pInsertPoint, keys[i], elements[i]) ? 1 : 0;
         t.Commit();
         return created;
+    }
+    // How many nodes batch appends have laid out in bulk (AppendNewNodes_): for the tests.
+    long long GetBulkAppendCount_() const { return m_nBulkAppended; }
+
+    // The leading elements of a batch whose keys rise above the last one's, appended
+    // to a list that held no element when its outermost transaction began, which the
+    // caller has open: every node of it is new, in memory and queued. The nodes are
+    // laid out one after another at the end of the stream, each linked from the last
+    // node of each of its levels and queued once; the last ones are linked to the
+    // tail once for the batch. The list ends as appending them one by one leaves it,
+    // record for record, the levels drawn in the same turn. Answers how many were
+    // appended: none where the point does not stand at the end.
+    int AppendNewNodes_(InsertPoint* pInsertPoint, const Key* keys, const Element* elements, int count)
+    {
+        LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
+        if (count <= 0)
+            return 0;
+        if (!pInsertPoint->forwardUpdate[0])
+            FillInsertPointAtEnd(pInsertPoint);
+        // A point a search filled may have levels left to search: appended one by one.
+        if (pInsertPoint->unsearchedFrom != SKIPLIST_MAXLEVEL)
+            return 0;
+        Node* last[SKIPLIST_MAXLEVEL];
+        const int filled = SearchTop() + 1;
+        for (int i = 0; i < SKIPLIST_MAXLEVEL; ++i) {
+            last[i] = i < filled ? pInsertPoint->forwardUpdate[i].Get() : m_pHead.Get();
+            if (!last[i] || last[i]->GetForwardRef(i) != m_nTailRef)
+                return 0;
+        }
+        Node* before = last[0];
+        int n = before == m_pHead.Get() || CompareKeyWithNode_(keys[0], before) > 0 ? 1 : 0;
+        while (n > 0 && n < count && CompareKeyWithKey<T>(keys[n], keys[n - 1]) > 0)
+            ++n;
+        if (n == 0)
+            return 0;
+        // The levels first: a draw that fails leaves the list as it was.
+        m_BulkLevels.resize(static_cast<std::size_t>(n));
+        int* levels = m_BulkLevels.data();
+        if (m_LevelSource) {
+            for (int j = 0; j < n; ++j)
+                levels[j] = LevelFromDraws(m_LevelSource);
+        } else {
+            SharedRandomLevels(levels, n);
+        }
+        const int top = *std::max_element(levels, levels + n);
+        m_nChangeStamp = NextChangeStamp();
+        // The tail and every node linked from go into the queue before anything
+        // changes: a failure from here on leaves a queue, which the rollback drops,
+        // reading the list again.
+        WriteNodeLinks(m_pTail.Get());
+        for (int i = 0; i < top; ++i)
+            if (last[i]->GetQueueState_() != Node::kQueued)
+                WriteNodeLinks(last[i]);
+        for (int j = 0; j < n; ++j) {
+            const int level = levels[j];
+            NodeRef node = Node::Create(this, level, false);
+            node->SetElement(keys[j], elements[j]);
+            const long long position = m_nStreamSize;
+            node->SetPosition(position);
+            m_Nodes.Add(node.Get());
+            CacheNode(node.Get());
+            const int length = std::max(node->GetStreamSize(), kMinRecordSize);
+            for (int i = 0; i < level; ++i) {
+                Node::Link(i, last[i], node.Get());
+                last[i] = node.Get();
+            }
+            RaiseCurrentLevel_(level);
+            AddToCount_(1);
+            MarkQueuedAt(position, true);
+            ++m_nQueued;
+            ++m_nQueueings;
+            node->SetQueueState_(Node::kQueued);
+            m_Queue.push_back(std::move(node));
+            m_nStreamSize = position + length;
+        }
+        for (int i = 0; i < top; ++i)
+            Node::Link(i, last[i], m_pTail.Get());
+        pInsertPoint->Reach(top);
+        for (int i = 0; i < top; ++i) {
+            pInsertPoint->forwardUpdate[i] = NodeRef(last[i], true);
+            pInsertPoint->backwardUpdate[i] = m_pTail;
+        }
+        m_nBulkAppended += n;
+        // The next new record's slot in the table of nodes, as after an insertion.
+        m_Nodes.Prefetch(m_nStreamSize);
+        return n;
     }
 
     // The caller holds the lock, and has a transaction open when `kInTransaction`.
@@ -2494,6 +2582,11 @@ private:
     bool m_bKeptStale = true;
     bool m_bKeptUsable = false;
     std::int32_t m_nTransactionLevel = 0;
+    // Whether the list held no element when its outermost transaction began: batch
+    // appends lay nodes out in bulk then (AppendNewNodes_), with their levels here.
+    bool m_bEmptyAtBegin = false;
+    std::vector<int> m_BulkLevels;
+    long long m_nBulkAppended = 0;
     // The nodes the open transaction changed, each once (see QueueRecord); the forms
     // queued before a SetElement; the queue sorted for the write-out; its run buffer.
     struct QueuedForm

@@ -55,4 +55,12 @@ int SharedRandomLevel()
     return LevelFromBits(bits);
 }
 
+void SharedRandomLevels(int* levels, int count)
+{
+    const std::lock_guard<std::mutex> lock(s_SharedMutex);
+    LevelRandom& random = SharedRandom();
+    for (int i = 0; i < count; ++i)
+        levels[i] = LevelFromBits(random.Bits());
+}
+
 } // namespace Laddera

@@ -700,56 +700,211 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     }
 }
 
-TEST(SkipListChanges, ABatchAppendThatFailsPartWayLeavesNoElementOfItBehind)
+// What a list shows: its count and level, its elements forwards and backwards, and
+// what every key up to `highest` finds; its invariants hold.
+std::string Shown(IDList& list, int highest)
 {
-    // Ten elements committed, then a batch of five (one of them out of order) whose
-    // fourth level draw fails: on its own the batch leaves the list and its file as
-    // they were; inside a transaction that transaction can only be rolled back.
-    for (const bool enclosed : {false, true}) {
-        SCOPED_TRACE(enclosed ? "inside a transaction" : "on its own");
+    EXPECT_NO_THROW(list.CheckInvariants("IDs"));
+    const auto text = [](const vosk::BinaryKey& element) {
+        return std::string(element.GetBytes(), static_cast<std::size_t>(element.Length()));
+    };
+    std::string shown =
+        std::to_string(list.GetCount()) + " at level " + std::to_string(list.GetCurrentLevel());
+    for (auto cursor = list.GetFirst(); cursor.HasElement(); cursor.MoveNext())
+        shown += " " + text(cursor.GetElement());
+    shown += " |";
+    for (auto cursor = list.GetLast(); cursor.HasElement(); cursor.MovePrev())
+        shown += " " + text(cursor.GetElement());
+    shown += " |";
+    for (int id = 0; id <= highest; ++id) {
+        vosk::BinaryKey element;
+        if (list.FindElement(id, element))
+            shown += " " + std::to_string(id) + "=" + text(element);
+    }
+    return shown;
+}
+
+TEST(SkipListChanges, ABatchAppendToAListEmptyInItsTransactionShowsWhatAppendingOneByOneShows)
+{
+    // Batches lay their nodes out in bulk in a list that held no element when its
+    // transaction began: a new one, one emptied before, one with insertions earlier
+    // in the transaction; keys not above the last one, and a list that held
+    // elements, go one by one. Either way, in the transaction, after its commit or
+    // rollback and reopened, the list shows what appending one by one shows, and
+    // the file holds the same bytes.
+    std::vector<int> rising;
+    for (int id = 30; id < 330; id += 1 + id % 3)
+        rising.push_back(id);
+    std::vector<int> mixed = {12, 13, 20, 20, 15, 21};
+    mixed.insert(mixed.end(), rising.begin(), rising.end());
+    struct Case
+    {
+        const char* name;
+        std::vector<int> committed;
+        bool emptied;
+        std::vector<int> inserted;
+        std::vector<int> appended;
+        bool bulk;
+    };
+    const Case cases[] = {
+        {"a new list", {}, false, {}, rising, true},
+        {"a list emptied before", {5, 9, 14, 18, 25, 27, 29}, true, {}, rising, true},
+        {"insertions earlier in the transaction, equal and lower keys", {}, false, {11, 3, 7}, mixed, true},
+        {"a list that held elements", {2, 4, 6}, false, {}, rising, false},
+    };
+    struct Result
+    {
+        std::string inside, after, reopened, bytes, before;
+        long long bulk = 0;
+    };
+    const auto element = [](int id, int serial) {
+        const std::string text = std::to_string(id) + "." + std::to_string(serial);
+        return vosk::BinaryKey(text.data(), static_cast<int>(text.size()));
+    };
+    // Appended one by one (batch 0) or in batches of that many, ending in a commit or
+    // a rollback.
+    const auto build = [&](const Case& c, int batch, bool commit) {
+        Result r;
         Backing b;
         ByID traits;
         IDList list(&traits);
         list.SetStream(b.Interface());
-        int draws = 0;
-        int failAt = 0;
-        list.SetLevelSource([&] {
-            if (++draws == failAt)
-                Faulter::ThrowException("no level");
-            return static_cast<std::int32_t>(draws * 2654435761u >> 1);
+        std::uint32_t state = 4242u;
+        list.SetLevelSource([&state] {
+            state = state * 1103515245u + 12345u;
+            return static_cast<std::int32_t>(state >> 1);
         });
+        int serial = 0;
+        if (!c.committed.empty()) {
+            Laddera::TransactionT<ByID> t(&list);
+            for (int id : c.committed)
+                list.Insert(id, element(id, ++serial));
+            t.Commit();
+        }
+        if (c.emptied) {
+            Laddera::TransactionT<ByID> t(&list);
+            for (int id : c.committed)
+                EXPECT_TRUE(list.Remove(id));
+            t.Commit();
+        }
+        r.before = b.Bytes();
+        const std::string shownBefore = Shown(list, 400);
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id : c.inserted)
+            list.Insert(id, element(id, ++serial));
         IDList::InsertPoint point;
-        {
-            std::vector<int> keys;
-            std::vector<vosk::BinaryKey> elements;
-            for (int id = 10; id <= 100; id += 10) {
-                keys.push_back(id);
-                elements.push_back(Key("01"));
+        std::vector<int> keys;
+        std::vector<vosk::BinaryKey> elements;
+        for (std::size_t i = 0; i < c.appended.size(); ++i) {
+            keys.push_back(c.appended[i]);
+            elements.push_back(element(c.appended[i], ++serial));
+            if (batch == 0)
+                list.AppendNode(&point, keys.back(), elements.back());
+            if (batch == 0 || static_cast<int>(keys.size()) == batch || i + 1 == c.appended.size()) {
+                if (batch > 0)
+                    list.AppendNodes(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+                keys.clear();
+                elements.clear();
             }
-            EXPECT_EQ(10, list.AppendNodes(&point, keys.data(), elements.data(), 10));
         }
-        const std::string before = b.Bytes();
-        failAt = draws + 4;
-        const int keys[] = {110, 120, 55, 130, 140};
-        const vosk::BinaryKey elements[] = {Key("02"), Key("02"), Key("02"), Key("02"), Key("02")};
-        Laddera::TransactionT<ByID> t;
-        if (enclosed)
-            t.Begin(&list);
-        EXPECT_EQ("no level", RaisedText([&] { list.AppendNodes(&point, keys, elements, 5); }));
         point.Clear();
-        if (enclosed) {
-            EXPECT_NE(std::string::npos, RaisedText([&] { t.Commit(); }).find("Roll the transaction back."));
+        r.inside = Shown(list, 400);
+        r.bulk = list.GetBulkAppendCount_();
+        if (commit) {
+            t.Commit();
+        } else {
             t.Rollback();
+            EXPECT_TRUE(b.Bytes() == r.before);
+            EXPECT_EQ(shownBefore, Shown(list, 400));
         }
-        EXPECT_TRUE(b.Bytes() == before);
-        EXPECT_EQ(10, list.GetCount());
-        int walked = 0;
-        for (auto cursor = list.GetFirst(); cursor.HasElement(); cursor.MoveNext())
-            EXPECT_TRUE(cursor.GetElement() == Key("01")) << ++walked;
-        vosk::BinaryKey element;
-        for (const int id : keys)
-            EXPECT_FALSE(list.FindElement(id, element)) << id;
-        EXPECT_NO_THROW(list.CheckInvariants("IDs"));
+        r.after = Shown(list, 400);
+        IDList reopened(&traits);
+        reopened.SetStream(b.Interface());
+        r.reopened = Shown(reopened, 400);
+        r.bytes = WithoutStamp(b.Bytes());
+        return r;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(commit ? "committed" : "rolled back");
+            const Result one = build(c, 0, commit);
+            EXPECT_EQ(0, one.bulk);
+            for (const int batch : {1, 64}) {
+                SCOPED_TRACE(batch);
+                const Result batched = build(c, batch, commit);
+                EXPECT_EQ(one.inside, batched.inside);
+                EXPECT_EQ(one.after, batched.after);
+                EXPECT_EQ(one.reopened, batched.reopened);
+                EXPECT_TRUE(one.bytes == batched.bytes);
+                EXPECT_EQ(c.bulk, batched.bulk > 0);
+            }
+        }
+    }
+}
+
+TEST(SkipListChanges, ABatchAppendThatFailsPartWayLeavesNoElementOfItBehind)
+{
+    // Ten elements committed, or none (the rising start of the batch is laid out in
+    // bulk), then a batch of five (one of them out of order) whose fourth or second
+    // level draw fails: on its own the batch leaves the list and its file as they
+    // were; inside a transaction that transaction can only be rolled back.
+    struct Case
+    {
+        int committed;
+        int failingDraw;
+    };
+    for (const Case c : {Case{10, 4}, Case{10, 2}, Case{0, 4}, Case{0, 2}}) {
+        const int committed = c.committed;
+        for (const bool enclosed : {false, true}) {
+            SCOPED_TRACE(committed);
+            SCOPED_TRACE(c.failingDraw);
+            SCOPED_TRACE(enclosed ? "inside a transaction" : "on its own");
+            Backing b;
+            ByID traits;
+            IDList list(&traits);
+            list.SetStream(b.Interface());
+            int draws = 0;
+            int failAt = 0;
+            list.SetLevelSource([&] {
+                if (++draws == failAt)
+                    Faulter::ThrowException("no level");
+                return static_cast<std::int32_t>(draws * 2654435761u >> 1);
+            });
+            IDList::InsertPoint point;
+            {
+                std::vector<int> keys;
+                std::vector<vosk::BinaryKey> elements;
+                for (int id = 10; id <= 10 * committed; id += 10) {
+                    keys.push_back(id);
+                    elements.push_back(Key("01"));
+                }
+                EXPECT_EQ(committed, list.AppendNodes(&point, keys.data(), elements.data(), committed));
+            }
+            const std::string before = b.Bytes();
+            failAt = draws + c.failingDraw;
+            const int keys[] = {110, 120, 55, 130, 140};
+            const vosk::BinaryKey elements[] = {Key("02"), Key("02"), Key("02"), Key("02"), Key("02")};
+            Laddera::TransactionT<ByID> t;
+            if (enclosed)
+                t.Begin(&list);
+            EXPECT_EQ("no level", RaisedText([&] { list.AppendNodes(&point, keys, elements, 5); }));
+            point.Clear();
+            if (enclosed) {
+                EXPECT_NE(std::string::npos,
+                          RaisedText([&] { t.Commit(); }).find("Roll the transaction back."));
+                t.Rollback();
+            }
+            EXPECT_TRUE(b.Bytes() == before);
+            EXPECT_EQ(committed, list.GetCount());
+            int walked = 0;
+            for (auto cursor = list.GetFirst(); cursor.HasElement(); cursor.MoveNext())
+                EXPECT_TRUE(cursor.GetElement() == Key("01")) << ++walked;
+            vosk::BinaryKey element;
+            for (const int id : keys)
+                EXPECT_FALSE(list.FindElement(id, element)) << id;
+            EXPECT_NO_THROW(list.CheckInvariants("IDs"));
+        }
     }
 }
 
