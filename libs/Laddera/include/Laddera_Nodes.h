@@ -202,6 +202,20 @@ public:
         pBwdNode->ForwardNodes()[nIndex] = pFwdNode;
     }
 
+    // Link for a node made for the end of the list, behind pBwdNode at level nIndex:
+    // nothing links to the new node yet, nor it to anything at the level. Whatever
+    // pBwdNode pointed at before lets go of it.
+    static void LinkNew_(int nIndex, NodeT* pBwdNode, NodeT* pNew)
+    {
+        LADDERA_NODE_CHECK(pNew->BackwardNodes()[nIndex] == nullptr, "pNew->BackwardNodes()[nIndex] == NULL");
+        if (NodeT* old = pBwdNode->ForwardNodes()[nIndex])
+            old->BackwardNodes()[nIndex] = nullptr;
+        pNew->BackwardRefs()[nIndex] = pBwdNode->m_nStreamRef;
+        pNew->BackwardNodes()[nIndex] = pBwdNode;
+        pBwdNode->ForwardRefs()[nIndex] = pNew->m_nStreamRef;
+        pBwdNode->ForwardNodes()[nIndex] = pNew;
+    }
+
     // ---- the whole node ----
 
     int GetLevel() const { return m_nLevel; }
@@ -256,6 +270,16 @@ public:
         m_Element = element;
         GetTraits()->EmptyElementContent(m_ElementContent);
         m_bContentInFile = false;
+    }
+    // SetElement for a node just made, in no queue: the stored form is made at once.
+    void SetNewElement_(const Key& key, const Element& element)
+    {
+        LADDERA_NODE_CHECK(m_nQueueState == kNotQueued && !m_bContentInFile,
+                           "m_nQueueState == kNotQueued && !m_bContentInFile");
+        m_ElementKey = key;
+        m_Element = element;
+        if (!GetTraits()->ElementIsEmpty(m_Element))
+            GetTraits()->WriteElement(m_ElementContent, m_Element);
     }
     void EnsureElementContent()
     {

@@ -1,8 +1,8 @@
 // SortByPosition: (position, payload) pairs in ascending order of position, as a
 // commit writes its queued records. A commit of a large transaction queues tens of
 // thousands of them: those are sorted by radix, 11 bits of the position per pass and
-// only as many passes as the largest position needs; short lists by comparison.
-// Equal positions keep their order.
+// only as many passes as the largest position needs; short lists by comparison; a
+// list in order already is left as it is. Equal positions keep their order.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +21,9 @@ void SortByPosition(std::vector<std::pair<long long, P>>& items,
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
     const auto byPosition = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // A queue in order already, as a bulk append into a new list leaves it, stays.
+    if (std::is_sorted(items.begin(), items.end(), byPosition))
+        return;
     if (items.size() < kRadixFrom) {
         std::stable_sort(items.begin(), items.end(), byPosition);
         return;

@@ -720,21 +720,24 @@ public:
         // The tail and every node linked from go into the queue before anything
         // changes: a failure from here on leaves a queue, which the rollback drops,
         // reading the list again.
-        WriteNodeLinks(m_pTail.Get());
+        // Only the sentinels may not be queued yet: the head, then the tail, in the
+        // order of their positions, which the new nodes follow.
         for (int i = 0; i < top; ++i)
             if (last[i]->GetQueueState_() != Node::kQueued)
                 WriteNodeLinks(last[i]);
+        WriteNodeLinks(m_pTail.Get());
         for (int j = 0; j < n; ++j) {
             const int level = levels[j];
             NodeRef node = Node::Create(this, level, false);
-            node->SetElement(keys[j], elements[j]);
+            node->SetNewElement_(keys[j], elements[j]);
             const long long position = m_nStreamSize;
             node->SetPosition(position);
             m_Nodes.Add(node.Get());
             CacheNode(node.Get());
-            const int length = std::max(node->GetStreamSize(), kMinRecordSize);
+            const int length = std::max(
+                node->StreamSizeWith(node->GetElementKey_(), node->GetElementContent_()), kMinRecordSize);
             for (int i = 0; i < level; ++i) {
-                Node::Link(i, last[i], node.Get());
+                Node::LinkNew_(i, last[i], node.Get());
                 last[i] = node.Get();
             }
             RaiseCurrentLevel_(level);

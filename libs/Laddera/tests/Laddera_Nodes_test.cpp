@@ -315,7 +315,8 @@ TEST(KeptIndex, RemovesOnlyTheNodeListedUnderTheKey)
 }
 
 // A commit's queue in the order of positions: what a stable sort gives, for short
-// queues and long ones, with equal positions and positions of any size.
+// queues and long ones, with equal positions and positions of any size, and for
+// queues whose leading positions (`ordered` of them) come in order.
 TEST(PositionSort, OrdersAsAStableSortDoes)
 {
     std::mt19937_64 random(9);
@@ -323,6 +324,7 @@ TEST(PositionSort, OrdersAsAStableSortDoes)
     {
         std::size_t count;
         long long range;
+        std::size_t ordered = 0;
     } cases[] = {{0, 1},
                  {1, 1},
                  {300, 50},
@@ -331,13 +333,19 @@ TEST(PositionSort, OrdersAsAStableSortDoes)
                  {5000, 3000},
                  {5000, 1LL << 11},
                  {20000, 1LL << 45},
-                 {20000, LLONG_MAX}};
+                 {20000, LLONG_MAX},
+                 {300, 50, 300},
+                 {20000, 3000, 20000},
+                 {20000, 1LL << 45, 19999}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.count) + " below " + std::to_string(c.range));
+        SCOPED_TRACE(std::to_string(c.count) + " below " + std::to_string(c.range) + ", " +
+                     std::to_string(c.ordered) + " in order");
         std::vector<std::pair<long long, int>> items;
         for (std::size_t i = 0; i < c.count; ++i)
             items.emplace_back(static_cast<long long>(random() % static_cast<unsigned long long>(c.range)),
                                static_cast<int>(i));
+        std::stable_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(c.ordered),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         auto expected = items;
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
