@@ -43,7 +43,7 @@ public:
     // probe, and a caller that knows the next position early hides the miss.
     void Prefetch(long long position) const
     {
-        if (m_nCount != 0)
+        if (m_pSlots)
             __builtin_prefetch(&m_pSlots[Home(position)], 1);
     }
 
@@ -66,6 +66,14 @@ public:
         m_pSlots[i] = Slot{position, pNode};
         pNode->SetRegistered_(true);
         ++m_nCount;
+    }
+
+    // Grows ahead, so that `more` nodes join without growing (and the slots of their
+    // positions, fetched, stay where they are).
+    void Reserve(int more)
+    {
+        while (2 * static_cast<std::size_t>(m_nCount + more) > Capacity())
+            Grow();
     }
 
     // Forgets the node, which is in the table under its present position.

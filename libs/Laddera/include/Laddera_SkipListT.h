@@ -726,29 +726,39 @@ public:
             if (last[i]->GetQueueState_() != Node::kQueued)
                 WriteNodeLinks(last[i]);
         WriteNodeLinks(m_pTail.Get());
+        // The nodes with their elements and positions first, into the queue, each
+        // one's slot in the table of nodes fetched meanwhile: in a table of millions
+        // of nodes nearly every registration misses the cache, and these then find
+        // their slots. Then each is registered, linked and marked queued.
+        m_Nodes.Reserve(n);
+        const std::size_t first = m_Queue.size();
+        long long end = m_nStreamSize;
         for (int j = 0; j < n; ++j) {
-            const int level = levels[j];
-            NodeRef node = Node::Create(this, level, false);
+            NodeRef node = Node::Create(this, levels[j], false);
             node->SetNewElement_(keys[j], elements[j]);
-            const long long position = m_nStreamSize;
-            node->SetPosition(position);
-            m_Nodes.Add(node.Get());
-            CacheNode(node.Get());
-            const int length = std::max(
-                node->StreamSizeWith(node->GetElementKey_(), node->GetElementContent_()), kMinRecordSize);
+            node->SetPosition(end);
+            m_Nodes.Prefetch(end);
+            end += std::max(node->StreamSizeWith(node->GetElementKey_(), node->GetElementContent_()),
+                            kMinRecordSize);
+            m_Queue.push_back(std::move(node));
+        }
+        for (std::size_t k = first; k < m_Queue.size(); ++k) {
+            Node* node = m_Queue[k].Get();
+            const int level = node->GetLevel();
+            m_Nodes.Add(node);
+            CacheNode(node);
             for (int i = 0; i < level; ++i) {
-                Node::LinkNew_(i, last[i], node.Get());
-                last[i] = node.Get();
+                Node::LinkNew_(i, last[i], node);
+                last[i] = node;
             }
             RaiseCurrentLevel_(level);
             AddToCount_(1);
-            MarkQueuedAt(position, true);
+            MarkQueuedAt(node->GetPosition(), true);
             ++m_nQueued;
             ++m_nQueueings;
             node->SetQueueState_(Node::kQueued);
-            m_Queue.push_back(std::move(node));
-            m_nStreamSize = position + length;
         }
+        m_nStreamSize = end;
         for (int i = 0; i < top; ++i)
             Node::Link(i, last[i], m_pTail.Get());
         pInsertPoint->Reach(top);
