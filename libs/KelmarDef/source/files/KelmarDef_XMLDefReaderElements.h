@@ -242,8 +242,8 @@ private:
 
     // The entries in the order of the names (as many as a section lists, at most
     // kNames): only the names are written for every element; the text of an entry is
-    // there only when its bit in m_nGiven is set, and its string, made when it is
-    // first asked for, when its bit in m_nMade is.
+    // there only when its bit in m_nGiven is set. A string is made from the text for
+    // each call that asks for one (the sections ask once per attribute).
     static constexpr std::size_t kNames = 32;
     const Markwell::XMLView& TextAt(std::size_t i) const
     {
@@ -257,16 +257,13 @@ private:
             new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(text);
         m_nGiven |= std::uint32_t{1} << i;
     }
-    String* ValueAt(std::size_t i) const { return std::launder(reinterpret_cast<String*>(m_Values) + i); }
     static_assert(std::is_trivially_copyable_v<Markwell::XMLView> &&
                   std::is_trivially_destructible_v<Markwell::XMLView>);
 
     std::size_t m_nCount = 0;
     std::uint32_t m_nGiven = 0;
-    mutable std::uint32_t m_nMade = 0;
     const char16_t* m_Names[kNames];
     alignas(Markwell::XMLView) unsigned char m_Texts[kNames * sizeof(Markwell::XMLView)];
-    alignas(String) mutable unsigned char m_Values[kNames * sizeof(String)];
     std::array<std::uint8_t, kSlots> m_Slots{};
 };
 

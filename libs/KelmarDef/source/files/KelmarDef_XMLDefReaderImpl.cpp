@@ -12,7 +12,6 @@
 #include <platform/chartype.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
 #include <typeinfo>
@@ -160,23 +159,16 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
-    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_nGiven(other.m_nGiven), m_nMade(other.m_nMade),
-      m_Slots(other.m_Slots)
+    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_nGiven(other.m_nGiven), m_Slots(other.m_Slots)
 {
     std::copy(other.m_Names, other.m_Names + m_nCount, m_Names);
     for (std::size_t i = 0; i < m_nCount; ++i) {
         if (m_nGiven >> i & 1u)
             new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(other.TextAt(i));
-        if (m_nMade >> i & 1u)
-            new (reinterpret_cast<String*>(m_Values) + i) String(*other.ValueAt(i));
     }
 }
 
-XMLDefAttributes::~XMLDefAttributes()
-{
-    for (std::uint32_t made = m_nMade; made != 0; made &= made - 1)
-        ValueAt(static_cast<std::size_t>(std::countr_zero(made)))->~String();
-}
+XMLDefAttributes::~XMLDefAttributes() = default;
 
 void XMLDefAttributes::SetUpSlots(const char16_t* const* names)
 {
@@ -264,11 +256,7 @@ XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
     const std::size_t i = IndexOf(name);
     if (!(m_nGiven >> i & 1u) || TextAt(i).IsEmpty())
         return String();
-    if (!(m_nMade >> i & 1u)) {
-        new (reinterpret_cast<String*>(m_Values) + i) String(TextAt(i));
-        m_nMade |= std::uint32_t{1} << i;
-    }
-    return *ValueAt(i);
+    return String(TextAt(i));
 }
 
 std::u16string Folded(const Textura::LightStringT<char16_t>& text)
