@@ -129,8 +129,8 @@ private:
         static bool Equal(const DocumentLockInfo& a, const DocKey& key) { return a.GetDocKey() == key; }
     };
     using LockCache = vosk::CacheT<DocumentLockInfo, LockInfoTraits>;
-    using Pool =
-        ZEPT::Pool<KelmarDoc::PersistentDocument, vosk::HashTableTraits_ByKey<PersistentDocumentPtr>>;
+    using Pool = ZEPT::Pool<KelmarDoc::PersistentDocument,
+                            vosk::HashTableTraits_ByAttr<PersistentDocumentPtr, KelmarDoc::Attribute_DocKey>>;
 
     static void DocumentPool_OnRemove(KelmarDoc::PersistentDocument* document, void* context);
     // The documents in use after the recent list was emptied.

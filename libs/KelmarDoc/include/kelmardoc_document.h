@@ -116,6 +116,16 @@ public:
     virtual void EndInsert(const DocumentPtrC& document);
 };
 
+// The key attribute of documents held by a table (see Document::GetKey_).
+struct Attribute_DocKey
+{
+    template <class P>
+    static const KelmarDef::DocKey& Get(const P& p)
+    {
+        return p->GetKey_();
+    }
+};
+
 class Document : public Loomer::MTRefObject
 {
 public:
@@ -276,6 +286,10 @@ public:
     Holdwell::CoPtr<KelmarDef::ITag> GetKeyFieldTag() const;
     String GetKeyFieldTagID() const;
     DocKey GetKey() const { return m_Key; }
+    // The key itself, for a table that holds the document while it hashes or compares
+    // the key: no copy, so no count taken on the text of a document that may have
+    // left the cache long ago.
+    const DocKey& GetKey_() const { return m_Key; }
     void SetKey(const DocKey& key);
     FieldPtr GetKeyField() { return m_pKeyField; }
     void SetKeyField(const FieldPtr& field);
