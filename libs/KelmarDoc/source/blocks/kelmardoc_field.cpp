@@ -425,17 +425,15 @@ void Field::SetHierarchical(bool hierarchical)
 namespace {
 
 // The title test of Field::IsTitleFieldDef with the definition's segment at hand (null
-// for none) and the block as a plain pointer, as a value change asks it of every field.
+// for none) and the block's definition as a plain pointer (null without a block or a
+// definition), as a value change asks it of every field.
 bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef,
                       const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, unsigned long language,
-                      const Block* block)
+                      const KelmarDef::IBlockDef* blockDef)
 {
     if (!segment.IsNull() && segment->CompoundTitleContainsField(language, fieldDef->GetTagPath()))
         return true;
-    if (!block)
-        return false;
-    const Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef = block->GetBlockDef();
-    if (blockDef.IsNull())
+    if (!blockDef)
         return false;
     // The title tags compare their IDs with the field's, which is lent rather than
     // copied; a title tag with an empty ID names no field.
@@ -457,14 +455,16 @@ bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef,
 
 bool Field::IsTitleField(unsigned long language) const
 {
-    return !m_pFieldDef.IsNull() &&
-           IsTitleFieldDef_(m_pFieldDef, m_pFieldDef->GetSegment(), language, GetParentBlock_());
+    const Block* block = GetParentBlock_();
+    return !m_pFieldDef.IsNull() && IsTitleFieldDef_(m_pFieldDef, m_pFieldDef->GetSegment(), language,
+                                                     block ? block->m_pBlockDef.Get() : nullptr);
 }
 
 bool Field::IsTitleFieldDef(const FieldDefPtrC& fieldDef, unsigned long language,
                             const Holdwell::AutoPtrC<Block>& block)
 {
-    return !fieldDef.IsNull() && IsTitleFieldDef_(fieldDef, fieldDef->GetSegment(), language, block.Get());
+    return !fieldDef.IsNull() && IsTitleFieldDef_(fieldDef, fieldDef->GetSegment(), language,
+                                                  block.IsNull() ? nullptr : block->m_pBlockDef.Get());
 }
 
 // ---- locus and tag comparisons ------------------------------------------------------------
@@ -540,8 +540,8 @@ String Field::PreparedValue_(const String& value) const
 {
     // Only a value longer than its tag allows is cut, and never rich text: the
     // definition is asked for its kind when there is something to cut.
-    const Holdwell::CoPtrC<KelmarDef::ITag> tag = GetTag();
-    const int size = tag.IsNull() ? 0 : tag->GetSize();
+    const KelmarDef::ITag* tag = m_pFieldDef->GetTag_();
+    const int size = tag ? tag->GetSize() : 0;
     if (size <= 0 || value.Length() <= size || m_pFieldDef->IsRichText())
         return value;
     int length = size;
@@ -586,8 +586,9 @@ void Field::UpdateTitlePlainValue_()
     if (segment.IsNull())
         return;
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = segment->GetDefinitionSet();
-    if (!definitions.IsNull() &&
-        IsTitleFieldDef_(m_pFieldDef, segment, definitions->GetLanguage(), GetParentBlock_()))
+    const Block* block = GetParentBlock_();
+    if (!definitions.IsNull() && IsTitleFieldDef_(m_pFieldDef, segment, definitions->GetLanguage(),
+                                                  block ? block->m_pBlockDef.Get() : nullptr))
         m_TitlePlainValue = Plain(m_Value);
 }
 
