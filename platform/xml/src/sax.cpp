@@ -583,9 +583,47 @@ void OnEndDocument(void* ctx)
 // widened here, the shortest unit by unit and the others as two to four blocks that
 // may overlap; any other text goes to the general decoder out of line, which keeps
 // the attribute loop small.
+//
+// A short text beyond ASCII is as a rule a piece of a value with accented letters
+// (the parser hands over the text from such a letter on): its ASCII, four bytes at a
+// time where it can, and its two-byte forms are decoded in turn, in place of the
+// general decoder's blocks, which such a text leaves after a few bytes each; anything
+// else goes to the general decoder from where it stands.
 [[gnu::noinline]] std::size_t DecodeAnyValue(const xmlChar* text, std::size_t n, char16_t* out)
 {
-    return detail::DecodeUtf8(reinterpret_cast<const char*>(text), n, out);
+    constexpr std::size_t kShort = 32;
+    if (n > kShort)
+        return detail::DecodeUtf8(reinterpret_cast<const char*>(text), n, out);
+    const xmlChar* p = text;
+    const xmlChar* const end = text + n;
+    char16_t* d = out;
+    while (p < end) {
+        if (end - p >= 4) {
+            std::uint32_t four;
+            std::memcpy(&four, p, sizeof four);
+            if ((four & 0x80808080u) == 0) {
+                d[0] = p[0];
+                d[1] = p[1];
+                d[2] = p[2];
+                d[3] = p[3];
+                p += 4;
+                d += 4;
+                continue;
+            }
+        }
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *d++ = static_cast<char16_t>(c);
+            ++p;
+        } else if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            const std::size_t done = static_cast<std::size_t>(d - out);
+            return done + detail::DecodeUtf8(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p), d);
+        }
+    }
+    return static_cast<std::size_t>(d - out);
 }
 
 // The widening of the ASCII values of up to 64 bytes: false (with out written in part)
