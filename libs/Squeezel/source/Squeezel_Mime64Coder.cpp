@@ -117,14 +117,16 @@ inline unsigned char TableByte(char16_t c)
 }
 
 // Whether the four units of a group are bytes of the tables as they stand: always for
-// bytes, for UTF-16 units when all four are ASCII (one test of the four together).
+// bytes, for UTF-16 units when all four are ASCII (one test of the four as a word).
 inline bool TableGroup(const unsigned char*)
 {
     return true;
 }
 inline bool TableGroup(const char16_t* p)
 {
-    return (p[0] | p[1] | p[2] | p[3]) < 0x80;
+    std::uint64_t four;
+    std::memcpy(&four, p, sizeof four);
+    return (four & 0xFF80FF80FF80FF80ull) == 0;
 }
 
 // The decoder between pieces of input: pending bits, and whether it has stopped.
