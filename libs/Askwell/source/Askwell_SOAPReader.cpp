@@ -174,6 +174,45 @@ XMLView View(std::u16string_view text)
     return XMLView(text.data(), static_cast<int>(text.size()));
 }
 
+// The attributes of an element: the parser's list, as the parser's events bring it, or
+// the frame's, as the hook table does. The parser's are read as they stand; the
+// frame's list is made of them where a hook asks for one.
+class AttributeList
+{
+public:
+    explicit AttributeList(const platform::xml::Attributes& parsed) : m_pParsed(&parsed) {}
+    explicit AttributeList(const Markwell::XMLElementAttributes& list) : m_pList(&list) {}
+
+    int Count() const { return m_pParsed ? m_pParsed->Count() : m_pList->Count(); }
+    void Get(int index, Units& name, Units& value) const
+    {
+        if (m_pParsed) {
+            name = m_pParsed->QName(index);
+            value = m_pParsed->Value(index);
+            return;
+        }
+        XMLView qName, text;
+        m_pList->Get(index, qName, text);
+        name = Units(qName.c_str(), static_cast<std::size_t>(qName.Length()));
+        value = Units(text.c_str(), static_cast<std::size_t>(text.Length()));
+    }
+    // f(the frame's list).
+    template <class F>
+    void WithList(const F& f) const
+    {
+        if (m_pList) {
+            f(*m_pList);
+            return;
+        }
+        const Markwell::XMLElementAttributes list(m_pParsed);
+        f(list);
+    }
+
+private:
+    const platform::xml::Attributes* m_pParsed = nullptr;
+    const Markwell::XMLElementAttributes* m_pList = nullptr;
+};
+
 // The constant of a simple type name, null for any other name. The length picks
 // the constants that may match, so that a type is compared once to three times.
 const char16_t* SimpleType(Units type)
@@ -262,20 +301,16 @@ public:
             Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
     }
 
+    // The start of an element from the parser, and through the hook table.
+    void HandleStartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
+                            const platform::xml::Attributes& attributes)
+    {
+        StartElement(uri, localName, qName, AttributeList(attributes));
+    }
     void HandleStartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
                             const Markwell::XMLElementAttributes& attributes)
     {
-        if (InEnvelope(uri)) {
-            StartEnvelopeElement(View(uri), View(localName), View(qName), attributes);
-            return;
-        }
-        if (m_nOpen == 0)
-            Markwell::ErrInvalidRootElement(View(qName));
-        if (Top().bodyNamed) {
-            DoStartBodyElement(View(localName), View(qName), attributes);
-            return;
-        }
-        StartValueElement(qName, attributes);
+        StartElement(uri, localName, qName, AttributeList(attributes));
     }
 
     void HandleEndElement(std::u16string_view, std::u16string_view localName, std::u16string_view qName)
@@ -298,6 +333,25 @@ public:
     }
 
 private:
+    void StartElement(Units uri, Units localName, Units qName, AttributeList attributes)
+    {
+        if (InEnvelope(uri)) {
+            attributes.WithList([&](const Markwell::XMLElementAttributes& list) {
+                StartEnvelopeElement(View(uri), View(localName), View(qName), list);
+            });
+            return;
+        }
+        if (m_nOpen == 0)
+            Markwell::ErrInvalidRootElement(View(qName));
+        if (Top().bodyNamed) {
+            attributes.WithList([&](const Markwell::XMLElementAttributes& list) {
+                DoStartBodyElement(View(localName), View(qName), list);
+            });
+            return;
+        }
+        StartValueElement(qName, attributes);
+    }
+
     // The end of an element; `text`, when given, is a simple element's text, which
     // makes its value.
     [[gnu::always_inline]] void EndElement(std::u16string_view localName, std::u16string_view qName,
@@ -478,21 +532,19 @@ private:
         return parent;
     }
 
-    // Inline in HandleStartElement, its only caller: every value element opens here.
-    [[gnu::always_inline]] void StartValueElement(Units qName, const Markwell::XMLElementAttributes& attributes)
+    // Inline in StartElement, its only caller: every value element opens here.
+    [[gnu::always_inline]] void StartValueElement(Units qName, const AttributeList& attributes)
     {
         Units nullText, type, arrayType;
         for (int i = attributes.Count() - 1; i >= 0; --i) {
-            XMLView name, value;
+            Units name, value;
             attributes.Get(i, name, value);
-            const Units plainName(name.c_str(), static_cast<std::size_t>(name.Length()));
-            const Units plainValue(value.c_str(), static_cast<std::size_t>(value.Length()));
-            if (Same(plainName, kXsiType))
-                type = plainValue;
-            else if (Same(plainName, kXsiNull))
-                nullText = plainValue;
-            else if (Same(plainName, kEncArrayType))
-                arrayType = plainValue;
+            if (Same(name, kXsiType))
+                type = value;
+            else if (Same(name, kXsiNull))
+                nullText = value;
+            else if (Same(name, kEncArrayType))
+                arrayType = value;
         }
         bool isNull = false;
         if (!nullText.empty()) {

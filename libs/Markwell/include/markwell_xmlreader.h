@@ -47,7 +47,8 @@ protected:
 // A reader that takes the element and text events directly, as the parser's views
 // (see XMLReaderBase::HooksOf): Reader derives from DirectXMLReader<Reader> and
 // provides HandleStartElement, HandleEndElement, HandleEndElementWithText and
-// HandleCharacters, to which the hooks hand over, so that both ways give the same.
+// HandleCharacters, to which the hooks hand over, so that both ways give the same;
+// HandleStartElement takes either attribute list.
 template <class Reader>
 class DirectXMLReader : public XMLReader
 {

@@ -123,7 +123,8 @@ protected:
     // with HooksOf<Reader>, Reader being its own class, it has the events call its
     // HandleStartElement, HandleEndElement, HandleEndElementWithText and
     // HandleCharacters (the arguments of the hooks as std::u16string_view, and the
-    // attribute list).
+    // attributes: the parser's list, platform::xml::Attributes, as it stands, where the
+    // hook table hands over the XMLElementAttributes made of it).
     template <class Reader>
     struct HooksOf
     {};
@@ -239,8 +240,7 @@ public:
     void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
                       const platform::xml::Attributes& attributes) override
     {
-        const XMLElementAttributes list(&attributes);
-        Guard([&] { Hooks().HandleStartElement(uri, localName, qName, list); });
+        Guard([&] { Hooks().HandleStartElement(uri, localName, qName, attributes); });
     }
     void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) override
     {

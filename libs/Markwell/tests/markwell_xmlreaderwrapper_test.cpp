@@ -379,8 +379,9 @@ class DirectReader : public Markwell::DirectXMLReader<DirectReader>
 public:
     DirectReader() { SetTextDelivery(kAllTextJoinedWithEnd); }
 
+    template <class List>
     void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
-                            const Markwell::XMLElementAttributes& attributes)
+                            const List& attributes)
     {
         if (qName == u"Bad")
             Markwell::ErrUnrecognizedElement(View(qName));
