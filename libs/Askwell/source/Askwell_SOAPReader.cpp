@@ -24,17 +24,27 @@
 namespace Askwell {
 namespace SOAP {
 
+// The simple types of "xsi:type", and none for an element without type.
+enum class SimpleKind : unsigned char
+{
+    kUntyped,
+    kString,
+    kInt,
+    kDouble,
+    kBoolean,
+    kDateTime,
+    kBase64,
+};
+
 // The value of an element whose kind is not settled before its end: a typed simple
 // value, or an element without type that becomes a string, or a property set once a
 // child arrives. The reader recognises it among the values by its interface.
 class SimpleTypeNode : public Holdwell::UnknownImplBase
 {
 public:
-    explicit SimpleTypeNode(const char16_t* type) : m_Type(type) {}
+    explicit SimpleTypeNode(SimpleKind type) : m_Type(type) {}
 
-    // "xsi:type" as one of the reader's constants of the simple types; null for an
-    // element without type.
-    const char16_t* m_Type;
+    SimpleKind m_Type;
     // The value of the element's text (m_bText): the reader takes a simple element's
     // text joined, in one piece, which comes with the element's end, where it makes
     // the value at once, or is followed by a child, when it is made here. An element
@@ -213,58 +223,63 @@ private:
     const Markwell::XMLElementAttributes* m_pList = nullptr;
 };
 
-// The constant of a simple type name, null for any other name. The length picks
-// the constants that may match, so that a type is compared once to three times.
-const char16_t* SimpleType(Units type)
+// The simple type of a type name, kUntyped for any other name. The length picks the
+// names that may match, so that a type is compared once to three times.
+SimpleKind SimpleType(Units type)
 {
     switch (type.size()) {
     case std::size(kXsdInt) - 1:
-        return Same(type, kXsdInt) ? kXsdInt : nullptr;
+        return Same(type, kXsdInt) ? SimpleKind::kInt : SimpleKind::kUntyped;
     case std::size(kXsdString) - 1:
         static_assert(sizeof kXsdDouble == sizeof kXsdString && sizeof kXsdBase64 == sizeof kXsdString);
-        for (const char16_t* known : {kXsdString, kXsdDouble, kXsdBase64})
-            if (Same(type, known, std::size(kXsdString) - 1))
-                return known;
-        return nullptr;
+        if (Same(type, kXsdString))
+            return SimpleKind::kString;
+        if (Same(type, kXsdDouble))
+            return SimpleKind::kDouble;
+        return Same(type, kXsdBase64) ? SimpleKind::kBase64 : SimpleKind::kUntyped;
     case std::size(kXsdBoolean) - 1:
-        return Same(type, kXsdBoolean) ? kXsdBoolean : nullptr;
+        return Same(type, kXsdBoolean) ? SimpleKind::kBoolean : SimpleKind::kUntyped;
     case std::size(kXsdDateTime) - 1:
-        return Same(type, kXsdDateTime) ? kXsdDateTime : nullptr;
+        return Same(type, kXsdDateTime) ? SimpleKind::kDateTime : SimpleKind::kUntyped;
     default:
-        return nullptr;
+        return SimpleKind::kUntyped;
     }
 }
 
-// The typed value of a simple element's text. The type is one of the constants that
-// SimpleType answers, told apart by address, or null. Inline in the element's end,
-// which makes nearly every value.
-[[gnu::always_inline]] inline QueryValue FinalValue(const char16_t* type, Units text)
+// The typed value of a simple element's text; an element without type gives a string.
+// Inline in the element's end, which makes nearly every value.
+[[gnu::always_inline]] inline QueryValue FinalValue(SimpleKind type, Units text)
 {
     QueryValue value;
     const int length = static_cast<int>(text.size());
-    if (!type || type == kXsdString) {
+    switch (type) {
+    case SimpleKind::kUntyped:
+    case SimpleKind::kString:
         RequestXML::NewPayload<Text>(value).Copy(text.data(), length);
-        return value;
-    }
-    if (type == kXsdInt) {
+        break;
+    case SimpleKind::kInt:
         if (!RequestXML::ReadInteger(View(text), value))
             value = QueryValue(0);
-    } else if (type == kXsdDouble) {
+        break;
+    case SimpleKind::kDouble:
         if (!RequestXML::ReadFloat(View(text), value))
             value = QueryValue(0.0);
-    } else if (type == kXsdBoolean) {
+        break;
+    case SimpleKind::kBoolean:
         if (!RequestXML::ReadBool(View(text), value))
             value = QueryValue(false);
-    } else if (type == kXsdDateTime) {
+        break;
+    case SimpleKind::kDateTime:
         if (!RequestXML::ReadDateTime(View(text), value))
             value = QueryValue(Chronel::DateTime());
-    } else if (type == kXsdBase64) {
+        break;
+    case SimpleKind::kBase64: {
         // The text is decoded as it stands into the value's own array.
         ZEPT::ByteArray& bytes = RequestXML::NewPayload<ZEPT::ByteArray>(value);
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
         coder.Decode(text.data(), length, bytes); // no prefix: no bytes
-    } else {
-        Faulter::ThrowException(u"Unexpected value type: %s", Text(type).SQuote().c_str());
+        break;
+    }
     }
     return value;
 }
@@ -524,7 +539,7 @@ private:
     Token& MakeParentProperties()
     {
         Token& parent = Top();
-        if (parent.node && !parent.node->m_Type) {
+        if (parent.node && parent.node->m_Type == SimpleKind::kUntyped) {
             parent.node = Holdwell::CoPtr<SimpleTypeNode>();
             KeepBlanks(false);
             parent.properties = ZEPT::CreateEditProperties();
@@ -562,7 +577,7 @@ private:
             kOpenStrings,
             kOpenRows
         } kind = kOpenNull;
-        const char16_t* simple = nullptr;
+        SimpleKind simple = SimpleKind::kUntyped;
         if (isNull) {
             if (!MakeParentProperties().properties)
                 Markwell::ErrParentElementExpected(View(qName), kProperties);
@@ -575,9 +590,9 @@ private:
                     Markwell::ErrParentElementExpected(View(qName), kProperties, kStringset);
                 kind = kOpenSimple;
             }
-        } else if ((simple = SimpleType(type))) {
+        } else if ((simple = SimpleType(type)) != SimpleKind::kUntyped) {
             const Token& parent = MakeParentProperties();
-            if (simple == kXsdString) {
+            if (simple == SimpleKind::kString) {
                 if (!parent.properties && !parent.strings)
                     Markwell::ErrParentElementExpected(View(qName), kProperties, kStringset);
             } else if (!parent.properties) {
@@ -627,7 +642,7 @@ private:
 
     // A node for a new simple element: the one whose value was made last when it is
     // free (nodes never leave the reader), else a new one.
-    Holdwell::CoPtr<SimpleTypeNode> TakeNode(const char16_t* type)
+    Holdwell::CoPtr<SimpleTypeNode> TakeNode(SimpleKind type)
     {
         Holdwell::CoPtr<SimpleTypeNode> node;
         node.Swap(m_pSpareNode);
