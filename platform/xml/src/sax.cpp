@@ -143,8 +143,10 @@ public:
     void Begin(const void* dictionary)
     {
         m_cached = dictionary == m_dictionary;
-        if (!m_scratch.empty())
+        if (m_scratchUsed) {
             m_scratch.clear();
+            m_scratchUsed = false;
+        }
     }
     // Forgets every name when the parse uses another dictionary than the last one.
     void Reset(const void* dictionary)
@@ -253,6 +255,7 @@ private:
     [[gnu::noinline]] const QualifiedName& Add(const void* a, const void* b, const void* c, Make make)
     {
         if (!m_cached) {
+            m_scratchUsed = true;
             Entry& e = m_scratch.emplace_back();
             make(e);
             return e.name;
@@ -290,6 +293,7 @@ private:
     Slot m_before[kRemembered];  // by position, the name before the last one
     std::deque<Entry> m_entries; // stable addresses
     std::deque<Entry> m_scratch; // stable addresses
+    bool m_scratchUsed = false;  // whether m_scratch holds entries, asked at every event
     std::size_t m_used = 0;
 };
 
@@ -423,13 +427,16 @@ struct SaxReader::Impl
     UnitBuffer joined;
     std::size_t joinedUnits = 0;
     Attributes attributes;
+    std::size_t attributeRoom = 0; // the size of attributes.m_items
 
     // Room for `count` items of the attribute list, which holds none until it is given
     // its count.
     Attributes::Item* AttributeRoom(std::size_t count)
     {
-        if (attributes.m_items.size() < count)
+        if (attributeRoom < count) {
             attributes.m_items.resize(count);
+            attributeRoom = count;
+        }
         return attributes.m_items.data();
     }
     void SetAttributeCount(int count) { attributes.m_count = count; }
