@@ -194,8 +194,10 @@ public:
     // each page is changed, and keeps pending every doc pointer whose page was not
     // written.
     bool StoreDocPointers();
-    // IsReversed from the index section, which must exist.
+    // IsReversed from the index section, which must exist; the second form takes the
+    // section its caller found already.
     void UpdateIsReversed();
+    void UpdateIsReversed(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     Holdwell::CoPtrC<Descriptor> Self() const { return Holdwell::CoPtrC<Descriptor>(this, true); }
 
     // ---- the stored state, for the traits and the doc-pointer cursors ----

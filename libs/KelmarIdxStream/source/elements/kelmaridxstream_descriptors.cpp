@@ -360,10 +360,14 @@ void Descriptor::AppendPendingToChain()
 
 void Descriptor::UpdateIsReversed()
 {
-    const Holdwell::AutoPtrC<KelmarDef::IndexSection> pIndexSection = GetIndexSection();
-    if (pIndexSection.IsNull())
+    UpdateIsReversed(GetIndexSection());
+}
+
+void Descriptor::UpdateIsReversed(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+{
+    if (section.IsNull())
         Faulter::ThrowAssertException("!pIndexSection.IsEmpty()", kSourceFile, __LINE__);
-    m_bIsReversed = !pIndexSection->GetReversedSectionID().IsEmpty();
+    m_bIsReversed = !section->GetReversedSectionID().IsEmpty();
 }
 
 HRESULT Descriptor::QueryInterface_(REFIID iid, void** object)
@@ -507,7 +511,7 @@ void DescriptorSkipListTraits::ReadElement_(Streams::MemBinaryReadStream& stream
                 d.m_TermUnit.SetExludeSymbols(vosk::IteratorT_<char16_t>(symbols.GetFirst()));
         }
     }
-    d.UpdateIsReversed();
+    d.UpdateIsReversed(section);
 }
 
 // The record (host byte order, as the binary streams write it):
