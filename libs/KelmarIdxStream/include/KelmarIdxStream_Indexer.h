@@ -157,8 +157,9 @@ private:
     // The "keymiss" section of the document's set, when the term inserter's index
     // definition has it as well; empty otherwise.
     Holdwell::AutoPtrC<KelmarDef::IndexSection> KeyMissSection(const DocumentPtrC& document) const;
-    void ResolveReferences(const DocumentPtrC& document,
-                           const Holdwell::AutoPtr<KelmarDoc::Document>& working, bool collectBroken);
+    // Resolves the references of the working document through its session's reference
+    // service, collecting the broken ones where its set has the "keymiss" section.
+    void ResolveReferences(const DocumentPtrC& document, const Holdwell::AutoPtr<KelmarDoc::Document>& working);
     void AddKeyMissTerms(const Holdwell::AutoPtr<KelmarDoc::Document>& working,
                          const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     // The reference service's callback, in its argument order.

@@ -149,11 +149,8 @@ void Indexer::IndexDocument(DocumentPtrC document)
     }
 
     m_BrokenReferences.clear();
-    Holdwell::AutoPtrC<KelmarDef::IndexSection> setSection;
-    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = working->GetDefinitionSet();
-    const bool collectBroken = !set.IsNull() && set->FindIndexSection(kKeyMissSectionID, setSection);
     if (!m_pIndexTermInserter->isCandidateBuilding())
-        ResolveReferences(document, working, collectBroken);
+        ResolveReferences(document, working);
 
     const UpdateScope update(GetIndex());
     InTransaction(GetIndex(), [&] {
@@ -164,16 +161,18 @@ void Indexer::IndexDocument(DocumentPtrC document)
             CloseProcessing();
             throw;
         }
-        const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = KeyMissSection(working);
-        if (!section.IsNull())
-            AddKeyMissTerms(working, section);
-        m_BrokenReferences.clear();
+        // Without a broken reference there is no "keymiss" term, and no section to find.
+        if (!m_BrokenReferences.empty()) {
+            const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = KeyMissSection(working);
+            if (!section.IsNull())
+                AddKeyMissTerms(working, section);
+            m_BrokenReferences.clear();
+        }
     });
     AddCounts(m_pIndexTermInserter->GetDocPointerCount(), m_pIndexTermInserter->GetTermCount());
 }
 
-void Indexer::ResolveReferences(const DocumentPtrC& document,
-                                const Holdwell::AutoPtr<KelmarDoc::Document>& working, bool collectBroken)
+void Indexer::ResolveReferences(const DocumentPtrC& document, const Holdwell::AutoPtr<KelmarDoc::Document>& working)
 {
     const auto* persistent = dynamic_cast<const KelmarDoc::PersistentDocument*>(document.Get());
     if (!persistent)
@@ -190,8 +189,12 @@ void Indexer::ResolveReferences(const DocumentPtrC& document,
         service->SetCachingEnabled(true);
         m_pReferenceService = service;
     }
+    // Broken references are collected only where the working document's set has the
+    // "keymiss" section.
     KelmarDoc::OnBrokenReference onBroken;
-    if (collectBroken)
+    Holdwell::AutoPtrC<KelmarDef::IndexSection> setSection;
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = working->GetDefinitionSet();
+    if (!set.IsNull() && set->FindIndexSection(kKeyMissSectionID, setSection))
         onBroken.Bind<Indexer, &Indexer::BrokenReference>(this);
     if (!working->GetRootBlock().IsNull())
         m_pReferenceService->RealizeBlockReferences(working->GetRootBlock(), true, onBroken);
