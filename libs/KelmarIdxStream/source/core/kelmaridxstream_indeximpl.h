@@ -43,10 +43,14 @@ namespace KelmarIdxStream {
 template <class T, class K>
 bool IsAboveLast(Laddera::SkipListT<T>& list, const K& key)
 {
-    if (list.GetCount() == 0)
+    // One look under one lock: the node before the tail is the head in an empty list,
+    // and a list without a stream has no tail.
+    const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
+    const auto tail = list.GetTail_();
+    if (!tail)
         return true;
-    const auto last = list.GetLastNode();
-    return Laddera::CompareKeyWithKey<T>(key, last->ElementKeyRef_()) > 0;
+    const typename Laddera::SkipListT<T>::NodeRef last(tail->GetPrev(0), true);
+    return last.Get() == list.GetHead_() || Laddera::CompareKeyWithKey<T>(key, last->ElementKeyRef_()) > 0;
 }
 
 // An insert point kept at a list's end from one append to the next, as the list's
