@@ -231,6 +231,10 @@ TEST(ExtSorter, RandomRecordsComeOutAsPythonsSortedGivesThem)
         for (std::size_t i = 0; i < output.size(); i += 24)
             ASSERT_EQ(output.compare(i + 4, 20, reference, i + 4, 20), 0)
                 << "the key order differs at " << i / 24;
+        // Sorted in memory, records of one key keep their order, as in Python's.
+        if (c.inMemoryBytes >= static_cast<long long>(input.size())) {
+            EXPECT_TRUE(output == reference) << "records of one key changed their order";
+        }
         EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"in.bin", "out.bin", "python.bin"}));
     }
 }

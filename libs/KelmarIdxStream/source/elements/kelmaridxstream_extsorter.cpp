@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -541,14 +542,44 @@ bool ExtSorter::SortInMemory_()
         std::memcpy(&word, head, 8);
         order[i] = Entry{__builtin_bswap64(word), i};
     }
-    // By the first word and then by position, which compares two integers each time;
-    // then each run of records that agree in the first word is checked against the
-    // rest of their bytes and sorted by it where it is out of order: records of one
-    // key mostly come in the order of their other fields, as they were written.
-    // Records that agree in every byte keep their order.
-    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-        return a.head != b.head ? a.head < b.head : a.index < b.index;
-    });
+    // By the first word and then by position; then each run of records that agree
+    // in the first word is checked against the rest of their bytes and sorted by it
+    // where it is out of order: records of one key mostly come in the order of their
+    // other fields, as they were written. Records that agree in every byte keep their
+    // order. The entries come in the order of their positions: a large input is
+    // sorted by radix, stable, 11 bits of the word per pass from the least
+    // significant up, passing over the bits in which every word agrees.
+    constexpr std::size_t kRadixFrom = 512;
+    if (count < kRadixFrom) {
+        std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+            return a.head != b.head ? a.head < b.head : a.index < b.index;
+        });
+    } else {
+        constexpr int kBits = 11;
+        constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
+        std::uint64_t any = 0;
+        std::uint64_t all = ~std::uint64_t{0};
+        for (const Entry& entry : order) {
+            any |= entry.head;
+            all &= entry.head;
+        }
+        const std::uint64_t varying = any ^ all;
+        std::vector<Entry> scratch(count);
+        std::vector<std::size_t> counts(std::size_t{1} << kBits);
+        for (int shift = 0; shift < 64; shift += kBits) {
+            if ((varying >> shift & kMask) == 0)
+                continue;
+            std::fill(counts.begin(), counts.end(), 0);
+            for (const Entry& entry : order)
+                ++counts[entry.head >> shift & kMask];
+            std::size_t start = 0;
+            for (std::size_t& n : counts)
+                start += std::exchange(n, start);
+            for (const Entry& entry : order)
+                scratch[counts[entry.head >> shift & kMask]++] = entry;
+            order.swap(scratch);
+        }
+    }
     if (length > 8) {
         const char* const rest = keys.get() + 8;
         const int restLength = static_cast<int>(length - 8);
