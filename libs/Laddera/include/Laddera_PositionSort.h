@@ -1,22 +1,25 @@
 // SortByPosition: (position, payload) pairs in ascending order of position, as a
 // commit writes its queued records. A commit of a large transaction queues tens of
-// thousands of them: those are sorted by radix, 11 bits of the position per pass and
-// only as many passes as the largest position needs; short lists by comparison; a
-// list in order already is left as it is. Equal positions keep their order.
+// thousands of them: those are sorted by radix, 11 bits of the position per pass,
+// passing over the bits in which every position agrees; short lists by comparison;
+// a list in order already is left as it is. Equal positions keep their order. The
+// positions are signed (a negative one sends the whole list to the comparison) or
+// unsigned words, as the external sorter's keys.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace Laddera {
 
-template <class P>
-void SortByPosition(std::vector<std::pair<long long, P>>& items,
-                    std::vector<std::pair<long long, P>>& scratch)
+template <class K, class P>
+void SortByPosition(std::vector<std::pair<K, P>>& items, std::vector<std::pair<K, P>>& scratch)
 {
+    static_assert(std::is_integral_v<K> && sizeof(K) == 8, "positions are 64-bit integers");
     constexpr std::size_t kRadixFrom = 512;
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
@@ -28,17 +31,24 @@ void SortByPosition(std::vector<std::pair<long long, P>>& items,
         std::stable_sort(items.begin(), items.end(), byPosition);
         return;
     }
-    std::uint64_t highest = 0;
+    std::uint64_t any = 0;
+    std::uint64_t all = ~std::uint64_t{0};
     for (const auto& item : items) {
-        if (item.first < 0) {
-            std::stable_sort(items.begin(), items.end(), byPosition);
-            return;
+        if constexpr (std::is_signed_v<K>) {
+            if (item.first < 0) {
+                std::stable_sort(items.begin(), items.end(), byPosition);
+                return;
+            }
         }
-        highest |= static_cast<std::uint64_t>(item.first);
+        any |= static_cast<std::uint64_t>(item.first);
+        all &= static_cast<std::uint64_t>(item.first);
     }
+    const std::uint64_t varying = any ^ all;
     scratch.resize(items.size());
     std::vector<std::size_t> counts(kBuckets);
-    for (int shift = 0; shift < 64 && (shift == 0 || (highest >> shift) != 0); shift += kBits) {
+    for (int shift = 0; shift < 64; shift += kBits) {
+        if ((varying >> shift & (kBuckets - 1)) == 0)
+            continue;
         std::fill(counts.begin(), counts.end(), 0);
         for (const auto& item : items)
             ++counts[static_cast<std::uint64_t>(item.first) >> shift & (kBuckets - 1)];

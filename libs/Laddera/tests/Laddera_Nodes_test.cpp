@@ -353,6 +353,20 @@ TEST(PositionSort, OrdersAsAStableSortDoes)
         Laddera::SortByPosition(items, scratch);
         EXPECT_EQ(expected, items);
     }
+    // Unsigned words, as the external sorter's: with the top bit set, varying in
+    // their high bits only, or all bits.
+    for (const int shift : {0, 50}) {
+        SCOPED_TRACE(shift);
+        std::vector<std::pair<std::uint64_t, int>> words;
+        for (int i = 0; i < 20000; ++i)
+            words.emplace_back(shift ? (random() % 5000) << shift | 7 : random(), i);
+        auto expected = words;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<std::uint64_t, int>> scratch;
+        Laddera::SortByPosition(words, scratch);
+        EXPECT_EQ(expected, words);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // polyphase merge, and the rename that puts the result in place.
 #include "kelmaridxstream_extsorter.h"
 
+#include <Laddera_PositionSort.h>
+
 #include <Faulter_Errors.h>
 #include <Pathwise_FileSearch.h>
 #include <Pathwise_Files.h>
@@ -528,12 +530,9 @@ bool ExtSorter::SortInMemory_()
         }
     }
 
-    // Each record's first eight of those bytes as one word, most significant first.
-    struct Entry
-    {
-        std::uint64_t head;
-        std::size_t index;
-    };
+    // Each record's first eight of those bytes as one word, most significant first,
+    // beside the record's place.
+    using Entry = std::pair<std::uint64_t, std::size_t>;
     std::vector<Entry> order(count);
     for (std::size_t i = 0; i < count; ++i) {
         unsigned char head[8] = {};
@@ -542,66 +541,37 @@ bool ExtSorter::SortInMemory_()
         std::memcpy(&word, head, 8);
         order[i] = Entry{__builtin_bswap64(word), i};
     }
-    // By the first word and then by position; then each run of records that agree
-    // in the first word is checked against the rest of their bytes and sorted by it
-    // where it is out of order: records of one key mostly come in the order of their
-    // other fields, as they were written. Records that agree in every byte keep their
-    // order. The entries come in the order of their positions: a large input is
-    // sorted by radix, stable, 11 bits of the word per pass from the least
-    // significant up, passing over the bits in which every word agrees.
-    constexpr std::size_t kRadixFrom = 512;
-    if (count < kRadixFrom) {
-        std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-            return a.head != b.head ? a.head < b.head : a.index < b.index;
-        });
-    } else {
-        constexpr int kBits = 11;
-        constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
-        std::uint64_t any = 0;
-        std::uint64_t all = ~std::uint64_t{0};
-        for (const Entry& entry : order) {
-            any |= entry.head;
-            all &= entry.head;
-        }
-        const std::uint64_t varying = any ^ all;
-        std::vector<Entry> scratch(count);
-        std::vector<std::size_t> counts(std::size_t{1} << kBits);
-        for (int shift = 0; shift < 64; shift += kBits) {
-            if ((varying >> shift & kMask) == 0)
-                continue;
-            std::fill(counts.begin(), counts.end(), 0);
-            for (const Entry& entry : order)
-                ++counts[entry.head >> shift & kMask];
-            std::size_t start = 0;
-            for (std::size_t& n : counts)
-                start += std::exchange(n, start);
-            for (const Entry& entry : order)
-                scratch[counts[entry.head >> shift & kMask]++] = entry;
-            order.swap(scratch);
-        }
+    // By the first word, stable, records of one word in the order of their places
+    // (by radix where there are many); then each run of records that agree in the
+    // first word is checked against the rest of their bytes and sorted by it where it
+    // is out of order: records of one key mostly come in the order of their other
+    // fields, as they were written. Records that agree in every byte keep their order.
+    {
+        std::vector<Entry> scratch;
+        Laddera::SortByPosition(order, scratch);
     }
     if (length > 8) {
         const char* const rest = keys.get() + 8;
         const int restLength = static_cast<int>(length - 8);
-        const auto restOf = [rest, length](const Entry& entry) { return rest + entry.index * length; };
+        const auto restOf = [rest, length](const Entry& entry) { return rest + entry.second * length; };
         for (std::size_t i = 0; i < count;) {
             std::size_t j = i + 1;
             bool inOrder = true;
-            for (; j < count && order[j].head == order[i].head; ++j)
+            for (; j < count && order[j].first == order[i].first; ++j)
                 inOrder = inOrder && CompareBytes(restOf(order[j - 1]), restOf(order[j]), restLength) <= 0;
             if (!inOrder)
                 std::sort(order.begin() + static_cast<std::ptrdiff_t>(i),
                           order.begin() + static_cast<std::ptrdiff_t>(j),
                           [&restOf, restLength](const Entry& a, const Entry& b) {
                               const int c = CompareBytes(restOf(a), restOf(b), restLength);
-                              return c != 0 ? c < 0 : a.index < b.index;
+                              return c != 0 ? c < 0 : a.second < b.second;
                           });
             i = j;
         }
     }
     tmpFile& result = *m_files[m_tmpFileCount - 1];
     for (const Entry& entry : order)
-        WriteRecord_(result, records.get() + entry.index * size);
+        WriteRecord_(result, records.get() + entry.second * size);
     return true;
 }
 
