@@ -468,6 +468,7 @@ private:
         BlockPool& operator=(const BlockPool&) = delete;
         ~BlockPool()
         {
+            s_pLocal = nullptr;
             for (int level = 0; level <= SKIPLIST_MAXLEVEL; ++level)
                 while (void* block = m_pHeads[level]) {
                     m_pHeads[level] = Next(block);
@@ -479,11 +480,20 @@ private:
         // The thread's pool; none once it has gone with its thread, when nodes that
         // outlive it (held by objects destroyed later at the thread's or the
         // program's end) are made and released without a pool.
+        // Once made, the pool is found through one thread-local pointer: every node
+        // made or released asks for it.
         static BlockPool* Local()
+        {
+            if (BlockPool* pool = s_pLocal)
+                return pool;
+            return Make();
+        }
+        static BlockPool* Make()
         {
             if (s_bGone)
                 return nullptr;
             thread_local BlockPool pool;
+            s_pLocal = &pool;
             return &pool;
         }
 
@@ -537,6 +547,7 @@ private:
         std::size_t m_nBytes = 0;
         // Trivially destructible, so still readable after the pool's destruction.
         static inline thread_local bool s_bGone = false;
+        static inline thread_local BlockPool* s_pLocal = nullptr;
     };
 
     // Blocks come from the shared arena, whose chunks take huge pages; under
