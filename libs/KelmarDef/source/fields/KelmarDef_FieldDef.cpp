@@ -99,10 +99,13 @@ void WriteIndexEntries(const std::vector<Holdwell::AutoPtr<IndexEntry>>& entries
 // answers 0 or the hash of no characters, with or without a block of its own.
 namespace {
 
-bool MayBeEmptyIDHash(int hash)
+// Taken once when the library loads: the sibling walks of a loading segment compare
+// keys by the hundred thousand, and a guarded local would be checked each time.
+const int kEmptyBlockHash = Textura::_HashValue(u"", 0);
+
+inline bool MayBeEmptyIDHash(int hash)
 {
-    static const int emptyBlockHash = Textura::_HashValue(u"", 0);
-    return hash == 0 || hash == emptyBlockHash;
+    return hash == 0 || hash == kEmptyBlockHash;
 }
 
 } // namespace
