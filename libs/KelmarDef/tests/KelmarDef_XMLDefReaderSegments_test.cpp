@@ -267,6 +267,10 @@ TEST(XMLDefReaderSegments, FieldDefinitionsAsOneTable)
         {"<kx:FieldDef Tag='A'/><kx:FieldDef Tag='a'/>",
          "<kx:FieldDef Tag=\"A\"/><kx:FieldDef Tag=\"a\"/>",
          {"3: Duplicate field definitions (case-insensitive comparison): 'A' and 'a' within segment 'S'"}},
+        {"<kx:FieldDef Tag='A'/><kx:FieldDef Tag='a'/><kx:FieldDef Tag='a'/>",
+         "<kx:FieldDef Tag=\"A\"/><kx:FieldDef Tag=\"a\"/>",
+         {"3: Duplicate field definitions (case-insensitive comparison): 'A' and 'a' within segment 'S'",
+          "3: FieldDef 'a' could not be created. Such FieldDef already exists in Segment 'S'."}},
         {"<kx:FieldDef Tag='G'><kx:FieldDef Tag='A'/><kx:FieldDef Tag='A'/><kx:FieldDef "
          "Tag='a'/></kx:FieldDef>",
          "<kx:FieldDef Tag=\"G\">\n  <kx:FieldDef Tag=\"A\"/>\n  <kx:FieldDef Tag=\"a\"/>\n</kx:FieldDef>",

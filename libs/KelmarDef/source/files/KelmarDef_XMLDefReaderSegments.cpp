@@ -213,19 +213,24 @@ bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr&
     const LightString tagID = field->GetTagIDView_(keep);
     FieldDefPtr present;
     if (place.group.IsNull()) {
-        if (place.segment->FindRootFieldDef(tagID, present)) {
+        // An exact namesake is a namesake in any case too: only a field met that way
+        // is looked for exactly (mostly the name is new and one look-up tells so).
+        if (!place.segment->FindRootFieldDefIC(tagID, present)) {
+            place.segment->AddFieldDef(field);
+            return true;
+        }
+        FieldDefPtr exact;
+        if (place.segment->FindRootFieldDef(tagID, exact)) {
             reader.Warning(
                 LoadStringW(IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT, "IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT")
                     .c_str(),
                 String(tagID).SQuote(), place.segment->GetID().SQuote());
             return false;
         }
-        if (place.segment->FindRootFieldDefIC(tagID, present))
-            reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE,
-                                       "IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE")
-                               .c_str(),
-                           present->GetTagID().SQuote(), String(tagID).SQuote(),
-                           place.segment->GetID().SQuote());
+        reader.Warning(
+            LoadStringW(IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE, "IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE")
+                .c_str(),
+            present->GetTagID().SQuote(), String(tagID).SQuote(), place.segment->GetID().SQuote());
         place.segment->AddFieldDef(field);
         return true;
     }
