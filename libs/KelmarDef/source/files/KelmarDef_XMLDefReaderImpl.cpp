@@ -609,9 +609,15 @@ void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XM
                                     const Markwell::XMLView& qName)
 {
     // Mostly the end tag closes the top token, whose entry is then the tag's (null
-    // for a name the format does not know); only another name is looked up.
-    const bool closesTop = !m_TokenStack.IsEmpty() && m_TokenStack.Peek(0) == qName;
-    const XMLDefElement* ending = closesTop ? GetElement(0) : XMLDefElements::Find(qName);
+    // for a name the format does not know). Names are registered once each and a
+    // known element's token carries its name: the entry the name finds (a memo hit
+    // for the parser's string of the name) tells whether it closes such a token,
+    // and only another token's name is compared unit by unit.
+    const bool open = !m_TokenStack.IsEmpty();
+    const XMLDefElement* top = open ? GetElement(0) : nullptr;
+    const XMLDefElement* named = XMLDefElements::Find(qName);
+    const bool closesTop = top ? named == top : open && m_TokenStack.Peek(0) == qName;
+    const XMLDefElement* ending = closesTop ? top : named;
     if (ending && ending->registeredEnd) {
         EndRegistered_(*ending);
         return;
