@@ -48,6 +48,8 @@ struct IDefinitionSet;
 
 namespace KelmarIdxStream {
 
+class IndexTermStorage;
+
 class IndexTermInserter : public Holdwell::UnknownImplBase,
                           public KelmarDoc::IIndexTermInserter,
                           public KelmarIdx::IVirtualIndexTermsCollector
@@ -175,6 +177,9 @@ private:
     bool m_bIndexHierarchicalFields = false;
     bool m_bCandidateBuilding = false;
     IndexTermStoragePtr m_pStorage;
+    // The storage when it is one of CreateIndexTermStorage's, held through
+    // m_pStorage: it is told where each document's terms begin and end.
+    IndexTermStorage* m_pOwnStorage = nullptr;
     // Looked up once it exists; looked up again while the set has none.
     Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pDocumentIDSection;
 };

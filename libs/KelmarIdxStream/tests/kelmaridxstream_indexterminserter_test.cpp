@@ -229,6 +229,33 @@ TEST(IndexTermInserter, IndexingADocumentAgainReplacesItsTermsAndStampsTheIndex)
     EXPECT_TRUE(f.index->GetTimeStamp(document->GetDocumentDefID()) == changed);
 }
 
+// The storage finds each section's hierarchical delimiter once per document: the
+// sections of one document keep their own, and a delimiter of the index definition
+// changed before the next document splits that document's values.
+TEST(IndexTermInserter, HierarchicalDelimitersAreReadAnewForEveryDocument)
+{
+    TermFixture f;
+    const IndexTermInserterPtr inserter = IndexTermInserter::Create(f.index);
+    Holdwell::AutoPtr<KelmarDef::IndexDef> indexDef;
+    ASSERT_TRUE(f.definitions->FindIndexDef(String(u"Main"), indexDef));
+    const auto index = [&](const char16_t* number, const char16_t* title) {
+        const KelmarDoc::DocumentPtr document = f.NewDocument(number);
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        inserter->BeginProcessing(document);
+        inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", title)));
+        inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"HI", u"1/2")));
+        inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", title)));
+        inserter->EndProcessing();
+        t->Commit();
+    };
+    index(u"1", u"Abbey/Bridge");
+    const std::string levels = f.Tree(u"HI");
+    indexDef->SetHierarchicalDescriptorDelimiter(String(u"/"));
+    index(u"2", u"Crown/Dome");
+    EXPECT_EQ(levels, "count 1\n1 t0 n1\n  2 t2 n0 1:1@0\n");
+    EXPECT_EQ(f.Tree(u"TI"), "count 2\nAbbey/Bridge t0 n0 1:1@0 1:1@0\nCrown t0 n1\n  Dome t0 n0 2:2@0 2:2@0\n");
+}
+
 TEST(IndexTermInserter, ADocumentPoursItsFieldsThroughTheInserterIntoTheIndex)
 {
     TermFixture f;

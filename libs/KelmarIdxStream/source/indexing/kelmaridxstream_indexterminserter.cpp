@@ -2,6 +2,7 @@
 #include <KelmarIdxStream_IndexTermInserter.h>
 
 #include "core/kelmaridxstream_indeximpl.h"
+#include "indexing/kelmaridxstream_indextermstorage.h"
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
@@ -52,12 +53,15 @@ bool CanIndexFieldOf(bool indexHierarchicalFields, bool hierarchical, bool refer
 
 IndexTermInserterPtr IndexTermInserter::Create()
 {
-    return Create(IndexPtr(), CreateIndexTermStorage());
+    return Create(IndexPtr());
 }
 
 IndexTermInserterPtr IndexTermInserter::Create(const IndexPtr& index)
 {
-    return Create(index, CreateIndexTermStorage());
+    auto* storage = new Holdwell::UnknownImplT<IndexTermStorage>();
+    const IndexTermInserterPtr inserter = Create(index, IndexTermStoragePtr(storage));
+    inserter->m_pOwnStorage = storage;
+    return inserter;
 }
 
 IndexTermInserterPtr IndexTermInserter::Create(const IndexPtr& index, const IndexTermStoragePtr& storage)
@@ -156,10 +160,14 @@ void IndexTermInserter::BeginProcessing(const Holdwell::AutoPtrC<KelmarDoc::Docu
         updatable.EndUpdate();
         throw;
     }
+    if (m_pOwnStorage)
+        m_pOwnStorage->HoldDefinitions(true);
 }
 
 void IndexTermInserter::EndProcessing()
 {
+    if (m_pOwnStorage)
+        m_pOwnStorage->HoldDefinitions(false);
     OnDocPointerProgress(this, m_nDocPointerCount);
     OnTermProgress(this, m_nTermCount);
     m_pIndex->GetImpl().UpdateTimeStamp(m_pDocument->GetDocumentDefID(), m_pDocument->GetChangeDate());

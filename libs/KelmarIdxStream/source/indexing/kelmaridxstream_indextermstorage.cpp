@@ -183,6 +183,17 @@ bool IndexTermStorage::LeftOutByCheckup(const KelmarIdx::IIndex& checkupIndex, b
     return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();
 }
 
+String IndexTermStorage::HierarchicalDelimiter(const KelmarDef::IndexSection& section)
+{
+    if (!m_bDefinitionsHeld)
+        return section.GetHierarchicalDescriptorDelimiter(true);
+    for (const KnownDelimiter& known : m_Delimiters)
+        if (known.section == &section)
+            return known.delimiter;
+    m_Delimiters.push_back({&section, section.GetHierarchicalDescriptorDelimiter(true)});
+    return m_Delimiters.back().delimiter;
+}
+
 void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                               const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
 {
@@ -196,7 +207,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     IndexImpl& impl = m_pIndex->GetImpl();
     const unsigned long language = impl.GetLanguage();
     const KelmarIdx::SectionSpec spec(section, language);
-    const String delimiter = section->GetHierarchicalDescriptorDelimiter(true);
+    const String delimiter = HierarchicalDelimiter(*section);
     const KelmarDef::FieldTypeEnum type = section->GetType();
     const bool reversed = !section->GetReversedSectionID().IsEmpty();
 

@@ -104,6 +104,7 @@ public:
         m_KnownBlockInfo = KnownInfo();
         m_KnownZone = KnownZone();
         m_QueuedLeaves.Clear();
+        m_Delimiters.clear();
     }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
     {
@@ -116,6 +117,16 @@ public:
     void SetCheckupReliableDescriptorsOnly(bool reliableOnly) override
     {
         m_bReliableDescriptorsOnly = reliableOnly;
+    }
+
+    // While held, each section's hierarchical delimiter is found once, not for every
+    // term: the term inserter holds them for one document, whose terms come from
+    // definitions that stand still meanwhile. Letting go forgets what was found, so
+    // that a definition changed before the next document is read anew.
+    void HoldDefinitions(bool hold)
+    {
+        m_bDefinitionsHeld = hold;
+        m_Delimiters.clear();
     }
 
     // One term into one section. Without an index, a value that is not blank raises
@@ -206,8 +217,19 @@ private:
     };
     const vosk::BinaryKey& SectionKey(unsigned long language, const KelmarIdx::SectionSpec& spec);
 
+    // The delimiter of a section, its own or else its index definition's, kept while
+    // the definitions are held: a document's terms come from a few sections.
+    struct KnownDelimiter
+    {
+        const KelmarDef::IndexSection* section;
+        Textura::StringT<char16_t> delimiter;
+    };
+    Textura::StringT<char16_t> HierarchicalDelimiter(const KelmarDef::IndexSection& section);
+
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
+    std::vector<KnownDelimiter> m_Delimiters;
+    bool m_bDefinitionsHeld = false;
     // The keys of leaf descriptors at the top of their section.
     DescriptorKeyCache m_DescriptorKeys;
     KnownInfo m_KnownDocInfo;
