@@ -809,15 +809,25 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
 
 // Whether the text is XML white space alone. The layout between elements is a line
 // feed and spaces as a rule: after the line feed, eight bytes of spaces are compared
-// at a time.
-bool IsBlank(const xmlChar* text, std::size_t n)
+// at a time, and the last eight bytes, which may overlap those compared, in place of
+// the bytes left over.
+[[gnu::always_inline]] inline bool IsBlank(const xmlChar* text, std::size_t n)
 {
     constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
-    std::size_t i = n > 0 && text[0] == '\n' ? 1 : 0;
-    for (std::uint64_t eight; n - i >= 8; i += 8) {
+    const std::size_t start = n > 0 && text[0] == '\n' ? 1 : 0;
+    std::size_t i = start;
+    std::uint64_t eight;
+    for (; n - i >= 8; i += 8) {
         std::memcpy(&eight, text + i, sizeof eight);
         if (eight != kSpaces)
             break;
+    }
+    if (i < n && n - i < 8 && n - start >= 8) {
+        // Bytes start..i are spaces and fewer than eight follow: the last eight lie
+        // after start.
+        std::memcpy(&eight, text + n - 8, sizeof eight);
+        if (eight == kSpaces)
+            return true;
     }
     for (; i < n; ++i)
         if (text[i] != ' ' && text[i] != '\n' && text[i] != '\t' && text[i] != '\r')

@@ -342,6 +342,33 @@ TEST(SaxReader, TextDeliveryPassesOverBlankPiecesOrAllText)
     }
 }
 
+// Where no blanks are wanted, a piece of text is passed over only when it is white space
+// throughout: a letter at its start, in its middle or among its last bytes, after runs
+// of spaces of every length around eight, keeps it.
+TEST(SaxReader, NoBlanksKeepsAPieceWithALetterAnywhere)
+{
+    const std::string s7(7, ' '), s8(8, ' '), s9(9, ' '), s15(15, ' ');
+    const struct
+    {
+        std::string text;
+        bool kept;
+    } cases[] = {
+        {s8, false},           {"\n" + s9, false},         {"\n" + s15, false},  {s9 + "\t" + s7, false},
+        {"x" + s15, true},     {"\nx" + s15, true},        {s8 + "x" + s7, true}, {s15 + "x", true},
+        {"\n" + s9 + "x", true}, {s7 + "x" + s8 + s8, true}, {"x", true},           {s7 + "x", true},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        r.SetTextDelivery(TextDelivery::NoBlanks);
+        SaxReader reader(r);
+        reader.ParseMemory("<a>" + c.text + "</a>");
+        const std::vector<std::string> expected =
+            c.kept ? std::vector<std::string>{"doc{", "<a {}a", "text:" + c.text, "</a", "}doc"}
+                   : std::vector<std::string>{"doc{", "<a {}a", "</a", "}doc"};
+        EXPECT_EQ(r.events, expected) << "text '" << c.text << "'";
+    }
+}
+
 namespace {
 
 // Records every piece of text as it comes, with the column the parser stands at, and
