@@ -227,8 +227,8 @@ void Block::ChildAdded(DocNode* node)
     if (!document)
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
     if (Block* child = node->AsBlock_()) {
-        const BlockDefPtrC childDef = child->GetBlockDef();
-        if (!m_pBlockDef->ContainsChildBlockDef(childDef)) {
+        // The child's own definition is asked about, not a counted copy of it.
+        if (!m_pBlockDef->ContainsChildBlockDef(child->m_pBlockDef)) {
             BlockDefPtrC bySegment;
             m_pBlockDef->FindChildBlockDefBySegmentID(child->GetSegmentID(), bySegment);
             child->TransformToBlockDef(bySegment);
@@ -242,21 +242,24 @@ void Block::ChildAdded(DocNode* node)
         else
             RefreshChildBlocksArray();
     } else if (Field* field = node->AsField_()) {
+        // One counted pointer to the field serves the array, the repetition numbers
+        // and the key.
+        const FieldPtr self = field->Self();
         if (m_pChildFields.IsNull())
             m_pChildFields = FieldArrayPtr(new FieldArray);
         if (Private::IsFirstChild(*this, node))
-            m_pChildFields->InsertAt(0, field->Self());
+            m_pChildFields->InsertAt(0, self);
         else if (Private::IsLastChild(*this, node))
-            m_pChildFields->Add(field->Self());
+            m_pChildFields->Add(self);
         else
             RefreshChildFieldsArray();
         if (field->GetRepeatedIndex() < 0)
-            UpdateRepeatedIndexes(field->Self(), false);
+            UpdateRepeatedIndexes(self, false);
         InsertChildByLocus_(field);
         // Numbered and found by locus first: a key that collides is regenerated into
         // this very field, which a look-up must find.
         if (!field->IsEmpty() && Private::HasTagID(*field, GetKeyFieldTag().Get()))
-            SetKeyField(field->Self());
+            SetKeyField(self);
     }
     document->DoBlockChildAdded(Self(), node->Self());
 }
