@@ -11,9 +11,11 @@
 
 #include <Holdwell_ComObj.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Tablora {
@@ -157,6 +159,24 @@ private:
     std::vector<std::u16string> m_keys;
 };
 
+// An ASCII name looked up among raised names: compared with a key as its raised
+// form would be, its letters a-z raised unit by unit, without being written out.
+struct AsciiName
+{
+    const char16_t* units;
+    std::size_t length;
+};
+
+// Orders the raised names of a catalogue's tables, and finds an AsciiName among
+// them in the same order as its raised copy would be found.
+struct RaisedNameLess
+{
+    using is_transparent = void;
+    bool operator()(const std::u16string& a, const std::u16string& b) const { return a < b; }
+    bool operator()(const std::u16string& key, const AsciiName& name) const;
+    bool operator()(const AsciiName& name, const std::u16string& key) const;
+};
+
 // The common part of the dialects' catalogues: the cache of tables read from the
 // connection's column schema rowset, read at the first look-up and again after
 // Invalidate. The cache and its loaded flag are guarded by the catalogue's own
@@ -228,7 +248,8 @@ private:
     bool IsLoaded_() const;
 
     DBConnection* m_connection; // not counted: the connection owns its catalogue
-    std::map<std::u16string, Holdwell::CoPtr<TableDefImpl>> m_tables; // upper-cased name
+    using TableMap = std::map<std::u16string, Holdwell::CoPtr<TableDefImpl>, RaisedNameLess>;
+    TableMap m_tables; // upper-cased name
     bool m_loaded = false;
     mutable std::mutex m_lock;
 };

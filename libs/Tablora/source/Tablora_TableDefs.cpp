@@ -20,6 +20,11 @@ constexpr const char* kFile = "Tablora_TableDefs.cpp";
 std::mutex g_hookLock;
 CreateTableDefsDo g_hook;
 
+char16_t RaisedAscii(char16_t ch)
+{
+    return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch;
+}
+
 // Writes the name raised as String::UpperCase raises it into `key`. ASCII is
 // raised here (the case mapping raises a-z and nothing else of it); a name with
 // other characters goes through the mapping as well.
@@ -28,13 +33,31 @@ void KeyInto(const LightString& name, std::u16string& key)
     key.assign(name.c_str(), static_cast<std::size_t>(name.Length()));
     bool ascii = true;
     for (char16_t& ch : key) {
-        if (ch >= u'a' && ch <= u'z')
-            ch = static_cast<char16_t>(ch - u'a' + u'A');
-        else if (ch >= 0x80)
+        if (ch >= 0x80)
             ascii = false;
+        ch = RaisedAscii(ch);
     }
     if (!ascii)
         Textura::MakeUpper(key.data(), static_cast<int>(key.size()));
+}
+
+bool IsAscii(const LightString& name)
+{
+    const char16_t* const units = name.c_str();
+    return std::all_of(units, units + name.Length(), [](char16_t ch) { return ch < 0x80; });
+}
+
+// Compares a raised key with an ASCII name's raised form, as std::u16string compares.
+int CompareRaised(const std::u16string& key, const AsciiName& name)
+{
+    const std::size_t common = std::min(key.size(), name.length);
+    for (std::size_t i = 0; i < common; ++i) {
+        const char16_t a = key[i];
+        const char16_t b = RaisedAscii(name.units[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return key.size() < name.length ? -1 : key.size() > name.length ? 1 : 0;
 }
 
 std::u16string Key(const LightString& name)
@@ -69,6 +92,16 @@ const std::u16string& LookupKey(const LightString& name)
 }
 
 } // namespace
+
+bool RaisedNameLess::operator()(const std::u16string& key, const AsciiName& name) const
+{
+    return CompareRaised(key, name) < 0;
+}
+
+bool RaisedNameLess::operator()(const AsciiName& name, const std::u16string& key) const
+{
+    return CompareRaised(key, name) > 0;
+}
 
 // ---- columns ----------------------------------------------------------------------
 
@@ -130,29 +163,17 @@ Holdwell::CoPtr<ColumnDefImpl> TableDefImpl::AddColumnDef(const String& name, bo
 
 int TableDefImpl::IndexOf_(const LightString& column) const
 {
-    const char16_t* const name = column.c_str();
-    const std::size_t length = static_cast<std::size_t>(column.Length());
-    const bool ascii = std::all_of(name, name + length, [](char16_t ch) { return ch < 0x80; });
-    if (!ascii) {
+    if (!IsAscii(column)) {
         const std::u16string& key = LookupKey(column);
         for (std::size_t i = 0; i < m_keys.size(); ++i)
             if (m_keys[i] == key)
                 return static_cast<int>(i);
         return -1;
     }
-    // An ASCII name's raised form is its letters a-z raised: compared so, unit by
-    // unit, without being written out.
+    const AsciiName name{column.c_str(), static_cast<std::size_t>(column.Length())};
     for (std::size_t i = 0; i < m_keys.size(); ++i) {
         const std::u16string& key = m_keys[i];
-        if (key.size() != length)
-            continue;
-        std::size_t j = 0;
-        for (; j < length; ++j) {
-            const char16_t ch = name[j];
-            if ((ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch) != key[j])
-                break;
-        }
-        if (j == length)
+        if (key.size() == name.length && CompareRaised(key, name) == 0)
             return static_cast<int>(i);
     }
     return -1;
@@ -289,7 +310,7 @@ void TableDefsBase::ReadColumnsSchema_(const String& schema)
     const Holdwell::CoPtrC<IFields> fields = rows->GetFields();
     int schemaField = -1;
     const bool bySchema = !schema.IsEmpty() && fields->FindField(u"TABLE_SCHEMA", schemaField);
-    std::map<std::u16string, Holdwell::CoPtr<TableDefImpl>> tables;
+    TableMap tables;
     TableDefImpl* last = nullptr;
     std::u16string lastKey;
     for (rows->MoveFirst(); !rows->GetEOF(); rows->MoveNext()) {
@@ -334,7 +355,9 @@ bool TableDefsBase::FindTableDef(const LightString& table, Holdwell::CoPtrC<ITab
 {
     EnsureLoaded_();
     const std::lock_guard guard(m_lock);
-    const auto found = m_tables.find(LookupKey(table));
+    const auto found = IsAscii(table)
+                           ? m_tables.find(AsciiName{table.c_str(), static_cast<std::size_t>(table.Length())})
+                           : m_tables.find(LookupKey(table));
     if (found == m_tables.end())
         return false;
     out = Holdwell::CoPtrC<ITableDef>(found->second.Get(), true);

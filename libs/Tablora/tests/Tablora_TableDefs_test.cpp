@@ -84,6 +84,39 @@ TEST_F(Catalogue, KnowsTablesAndColumnsIgnoringCase)
     EXPECT_EQ(Narrow(columns[2]->GetName()), "NOTE");
 }
 
+// A table is found by its name raised, in any spelling, among names whose units
+// sort between the capitals and the small letters ("_") or beyond ASCII.
+TEST_F(Catalogue, FindsATableByItsRaisedName)
+{
+    Run(u"CREATE TABLE ORDER_ROWS (ID INTEGER)");
+    Run(u"CREATE TABLE Orders (ID INTEGER)");
+    Run(u"CREATE TABLE ORDERSX (ID INTEGER)");
+    Run(u"CREATE TABLE \u00c4rger (ID INTEGER)");
+    Run(u"CREATE TABLE Z_1 (ID INTEGER)");
+    const auto defs = Defs();
+    defs->Invalidate();
+    const struct
+    {
+        const char16_t* name;
+        const char16_t* found; // nullptr: none
+    } cases[] = {
+        {u"order_rows", u"ORDER_ROWS"}, {u"Order_Rows", u"ORDER_ROWS"}, {u"ORDERS", u"Orders"},
+        {u"orders", u"Orders"},         {u"ordersX", u"ORDERSX"},       {u"orders_", nullptr},
+        {u"ORDER", nullptr},            {u"order_row", nullptr},        {u"\u00e4RGER", u"\u00c4rger"},
+        {u"ARGER", nullptr},            {u"z_1", u"Z_1"},               {u"z_2", nullptr},
+        {u"", nullptr},                 {u"users", u"USERS"},           {u"USERS_", nullptr},
+    };
+    for (const auto& c : cases) {
+        Holdwell::CoPtrC<Tablora::ITableDef> table;
+        const bool found = defs->FindTableDef(c.name, table);
+        EXPECT_EQ(found, c.found != nullptr) << Narrow(String(c.name));
+        EXPECT_EQ(defs->TableExists(c.name), c.found != nullptr) << Narrow(String(c.name));
+        if (found && c.found) {
+            EXPECT_EQ(table->GetName(), String(c.found)) << Narrow(String(c.name));
+        }
+    }
+}
+
 // A column is found by its name raised, in any spelling of ASCII letters and of
 // letters beyond ASCII alike; of two columns of one raised name the first answers.
 TEST(TableDef, FindsAColumnByItsRaisedName)
