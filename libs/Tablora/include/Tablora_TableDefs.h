@@ -250,6 +250,16 @@ private:
     DBConnection* m_connection; // not counted: the connection owns its catalogue
     using TableMap = std::map<std::u16string, Holdwell::CoPtr<TableDefImpl>, RaisedNameLess>;
     TableMap m_tables; // upper-cased name
+    // The latest tables found, by their names as the callers spelled them: a save
+    // looks the same few tables up again and again. Emptied with every change of the
+    // cache but an addition, which replaces nothing.
+    struct Recent
+    {
+        std::u16string name;
+        TableDefImpl* table;
+    };
+    mutable std::vector<Recent> m_recent;
+    mutable std::size_t m_recentNext = 0;
     bool m_loaded = false;
     mutable std::mutex m_lock;
 };

@@ -290,12 +290,14 @@ void TableDefsBase::RemoveTableDef_(const String& name)
 {
     const std::lock_guard guard(m_lock);
     m_tables.erase(Key(name));
+    m_recent.clear();
 }
 
 void TableDefsBase::Invalidate()
 {
     const std::lock_guard guard(m_lock);
     m_tables.clear();
+    m_recent.clear();
     m_loaded = false;
 }
 
@@ -334,6 +336,7 @@ void TableDefsBase::ReadColumnsSchema_(const String& schema)
     }
     const std::lock_guard guard(m_lock);
     m_tables = std::move(tables);
+    m_recent.clear();
     m_loaded = true;
 }
 
@@ -354,12 +357,23 @@ void TableDefsBase::EnsureLoaded_() const
 bool TableDefsBase::FindTableDef(const LightString& table, Holdwell::CoPtrC<ITableDef>& out) const
 {
     EnsureLoaded_();
+    const char16_t* const units = table.c_str();
+    const std::size_t length = static_cast<std::size_t>(table.Length());
     const std::lock_guard guard(m_lock);
-    const auto found = IsAscii(table)
-                           ? m_tables.find(AsciiName{table.c_str(), static_cast<std::size_t>(table.Length())})
-                           : m_tables.find(LookupKey(table));
+    for (const Recent& recent : m_recent)
+        if (recent.name.size() == length && std::equal(units, units + length, recent.name.begin())) {
+            out = Holdwell::CoPtrC<ITableDef>(recent.table, true);
+            return true;
+        }
+    const auto found = IsAscii(table) ? m_tables.find(AsciiName{units, length}) : m_tables.find(LookupKey(table));
     if (found == m_tables.end())
         return false;
+    constexpr std::size_t kRecent = 4;
+    Recent recent{std::u16string(units, length), found->second.Get()};
+    if (m_recent.size() < kRecent)
+        m_recent.push_back(std::move(recent));
+    else
+        m_recent[m_recentNext++ % kRecent] = std::move(recent);
     out = Holdwell::CoPtrC<ITableDef>(found->second.Get(), true);
     return true;
 }

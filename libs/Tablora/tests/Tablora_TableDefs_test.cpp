@@ -106,15 +106,24 @@ TEST_F(Catalogue, FindsATableByItsRaisedName)
         {u"ARGER", nullptr},            {u"z_1", u"Z_1"},               {u"z_2", nullptr},
         {u"", nullptr},                 {u"users", u"USERS"},           {u"USERS_", nullptr},
     };
-    for (const auto& c : cases) {
-        Holdwell::CoPtrC<Tablora::ITableDef> table;
-        const bool found = defs->FindTableDef(c.name, table);
-        EXPECT_EQ(found, c.found != nullptr) << Narrow(String(c.name));
-        EXPECT_EQ(defs->TableExists(c.name), c.found != nullptr) << Narrow(String(c.name));
-        if (found && c.found) {
-            EXPECT_EQ(table->GetName(), String(c.found)) << Narrow(String(c.name));
+    // Twice: the second time the latest names found answer first.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            Holdwell::CoPtrC<Tablora::ITableDef> table;
+            const bool found = defs->FindTableDef(c.name, table);
+            EXPECT_EQ(found, c.found != nullptr) << Narrow(String(c.name));
+            EXPECT_EQ(defs->TableExists(c.name), c.found != nullptr) << Narrow(String(c.name));
+            if (found && c.found) {
+                EXPECT_EQ(table->GetName(), String(c.found)) << Narrow(String(c.name));
+            }
         }
     }
+    // A table found lately and dropped is gone once the catalogue is read again.
+    EXPECT_TRUE(defs->TableExists(u"orders"));
+    Run(u"DROP TABLE Orders");
+    defs->Invalidate();
+    EXPECT_FALSE(defs->TableExists(u"orders"));
+    EXPECT_TRUE(defs->TableExists(u"order_rows"));
 }
 
 // A column is found by its name raised, in any spelling of ASCII letters and of
