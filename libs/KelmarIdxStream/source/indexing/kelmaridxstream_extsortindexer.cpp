@@ -635,9 +635,11 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         std::size_t j = i;
         while (j < order.size() && order[j].size == size)
             ++j;
-        char* to = RecordRoom(rkDescriptorsByDocInfo, size, static_cast<int>(j - i));
-        for (; i < j; ++i, to += size)
-            std::memcpy(to, bytes + order[i].at, static_cast<std::size_t>(size));
+        // Appended whole, without zero bytes first: the held records carry their padding.
+        std::string& pending = *SlotOf(rkDescriptorsByDocInfo, size).pending;
+        pending.reserve(pending.size() + static_cast<std::size_t>(size) * (j - i));
+        for (; i < j; ++i)
+            pending.append(bytes + order[i].at, static_cast<std::size_t>(size));
         EndRecord(rkDescriptorsByDocInfo, size);
     }
     m_HeldByDocInfo.clear();
