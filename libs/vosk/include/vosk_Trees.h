@@ -866,7 +866,7 @@ public:
         if (!node || node->m_pTree || node->m_pParent || !node->m_Children.IsEmpty() ||
             m_Roots.Contains(pNodeToAdd))
             return false;
-        m_Roots.AddTail(pNodeToAdd);
+        m_Roots.AddTailNew_(pNodeToAdd); // no equal one: looked for just above
         node->m_pTree = this;
         node->m_nLevel = 0;
         node->TreeChanged(nullptr, this);
