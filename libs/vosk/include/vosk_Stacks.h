@@ -4,6 +4,8 @@
 
 #include "vosk_Arrays.h"
 
+#include <utility>
+
 namespace vosk {
 
 template <class T>
@@ -19,7 +21,8 @@ public:
     // Raises "m_nCount > 0" on an empty stack and leaves it unchanged.
     T Pop()
     {
-        T top = m_Array.GetLast();
+        VOSK_ASSERT(!m_Array.IsEmpty(), "m_nCount > 0", Private::kArraysFile, __LINE__);
+        T top = std::move(m_Array.GetData()[Count() - 1]); // the slot left behind is only destroyed
         m_Array.RemoveLast();
         return top;
     }
