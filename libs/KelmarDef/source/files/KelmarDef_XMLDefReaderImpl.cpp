@@ -573,9 +573,7 @@ void XMLDefReaderImpl::PushToken_(const XMLDefElement* element, const Markwell::
 
 Markwell::XMLToken XMLDefReaderImpl::PopToken_()
 {
-    // Moved out first: the stack's copy is then empty and costs nothing to drop.
-    Markwell::XMLToken token = std::move(m_TokenStack.Peek(0));
-    m_TokenStack.Pop();
+    Markwell::XMLToken token = m_TokenStack.Pop(); // moved out of the stack
     m_Elements.pop_back();
     return token;
 }
