@@ -46,10 +46,18 @@ using String = Textura::StringT<char16_t>;
 using LightString = Textura::LightStringT<char16_t>;
 using Place = XMLDefElement::Place;
 
-constexpr const char16_t* kSegment = u"kx:Segment";
-constexpr const char16_t* kFieldDefs = u"kx:FieldDefs";
-constexpr const char16_t* kFieldDef = u"kx:FieldDef";
-constexpr const char16_t* kView = u"kx:View";
+constexpr char16_t kSegment[] = u"kx:Segment";
+constexpr char16_t kFieldDefs[] = u"kx:FieldDefs";
+constexpr char16_t kFieldDef[] = u"kx:FieldDef";
+constexpr char16_t kView[] = u"kx:View";
+
+// An element name of the table above as a view, its length known where it is written
+// (every field definition compares its place by three or four of them).
+template <std::size_t N>
+Markwell::XMLView Named(const char16_t (&name)[N])
+{
+    return Markwell::XMLView(name, static_cast<int>(N - 1));
+}
 
 // The "DependsOn" pairs of the segment being read: per master tag ID its dependants'
 // tag IDs, in the order they came.
@@ -58,9 +66,9 @@ struct Dependencies
     std::map<std::u16string, std::vector<String>> byMaster;
 };
 
-void AssertName(const Markwell::XMLToken& token, const char16_t* name, const char* what, int line)
+void AssertName(const Markwell::XMLToken& token, const Markwell::XMLView& name, const char* what, int line)
 {
-    if (!(token == Markwell::XMLView(name)))
+    if (!(token == name))
         Faulter::ThrowAssertException(what, kFile, line);
 }
 
@@ -149,7 +157,7 @@ void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned lon
 
 // ---- kx:FieldDef --------------------------------------------------------------------------
 
-void ReadRequired(const XMLDefAttributes& a, const SegmentPtr& segment, FieldDef& field)
+[[gnu::noinline]] void ReadRequired(const XMLDefAttributes& a, const SegmentPtr& segment, FieldDef& field)
 {
     const String text = a.Get(u"Required");
     bool required = false;
@@ -172,29 +180,28 @@ struct FieldPlace
     bool orphan = false; // a child of a group that failed: read, but entered nowhere
 };
 
-// The parent case from the tokens below the element's own (Peek(0)).
-FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl::TokenStack& stack)
+// The parent cases other than the segment's "kx:FieldDefs", out of the common path (a
+// field definition is read for every tag of a segment: the code that reads the common
+// one is kept short, and what the other cases need lies elsewhere).
+[[gnu::noinline]] FieldPlace PlaceOfOther(const XMLDefElement& element,
+                                          const XMLDefReaderImpl::TokenStack& stack)
 {
     const Markwell::XMLToken& parent = stack.Peek(1);
     FieldPlace place;
-    if (parent == Markwell::XMLView(kFieldDefs)) {
-        AssertName(stack.Peek(2), kSegment, "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
-                   __LINE__);
-        place.segment = TokenInterface<ISegment>(stack.Peek(2));
-    } else if (parent == Markwell::XMLView(kFieldDef)) {
+    if (parent == Named(kFieldDef)) {
         // Groups are one level deep: the group itself stands in "kx:FieldDefs".
-        if (stack.Count() < 4 || !(stack.Peek(2) == Markwell::XMLView(kFieldDefs)))
+        if (stack.Count() < 4 || !(stack.Peek(2) == Named(kFieldDefs)))
             Markwell::ErrParentElementExpected(element.name, kFieldDefs, kFieldDef);
-        AssertName(stack.Peek(3), kSegment, "m_TokenStack.Peek(2).GetName() == XML_ELEM_W(SEGMENT)",
+        AssertName(stack.Peek(3), Named(kSegment), "m_TokenStack.Peek(2).GetName() == XML_ELEM_W(SEGMENT)",
                    __LINE__);
         place.group = FieldOf(parent);
         place.orphan = place.group.IsNull();
         // The segment's own token: a group that was dropped as a duplicate is in none.
         place.segment = TokenInterface<ISegment>(stack.Peek(3));
-    } else if (parent == Markwell::XMLView(kView)) {
-        AssertName(stack.Peek(2), u"kx:Views", "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(VIEWS)",
+    } else if (parent == Named(kView)) {
+        AssertName(stack.Peek(2), Named(u"kx:Views"), "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(VIEWS)",
                    __LINE__);
-        AssertName(stack.Peek(3), kSegment, "m_TokenStack.Peek(2).GetName() == XML_ELEM_W(SEGMENT)",
+        AssertName(stack.Peek(3), Named(kSegment), "m_TokenStack.Peek(2).GetName() == XML_ELEM_W(SEGMENT)",
                    __LINE__);
         place.segment = TokenInterface<ISegment>(stack.Peek(3));
         place.inView = true;
@@ -204,36 +211,44 @@ FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl::TokenSt
     return place;
 }
 
-// Enters the field into its segment or group; false when an exact duplicate drops it.
-bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr& field)
+// The parent case from the tokens below the element's own (Peek(0)).
+FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl::TokenStack& stack)
 {
-    if (place.orphan)
-        return false;
-    String keep;
-    const LightString tagID = field->GetTagIDView_(keep);
-    FieldDefPtr present;
-    if (place.group.IsNull()) {
-        // An exact namesake is a namesake in any case too: only a field met that way
-        // is looked for exactly (mostly the name is new and one look-up tells so).
-        if (!place.segment->FindRootFieldDefIC(tagID, present)) {
-            place.segment->AddFieldDef(field);
-            return true;
-        }
-        FieldDefPtr exact;
-        if (place.segment->FindRootFieldDef(tagID, exact)) {
-            reader.Warning(
-                LoadStringW(IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT, "IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT")
-                    .c_str(),
-                String(tagID).SQuote(), place.segment->GetID().SQuote());
-            return false;
-        }
+    if (!(stack.Peek(1) == Named(kFieldDefs)))
+        return PlaceOfOther(element, stack);
+    AssertName(stack.Peek(2), Named(kSegment), "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
+               __LINE__);
+    FieldPlace place;
+    place.segment = TokenInterface<ISegment>(stack.Peek(2));
+    return place;
+}
+
+// A top-level field definition whose tag ID a field of the segment has in some case:
+// an exact namesake drops it, one in another case lets it in with a warning.
+[[gnu::noinline]] bool EnterBesideNamesake(XMLDefReaderImpl& reader, const FieldPlace& place,
+                                           const FieldDefPtr& field, const LightString& tagID,
+                                           const FieldDefPtr& present)
+{
+    FieldDefPtr exact;
+    if (place.segment->FindRootFieldDef(tagID, exact)) {
         reader.Warning(
-            LoadStringW(IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE, "IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE")
-                .c_str(),
-            present->GetTagID().SQuote(), String(tagID).SQuote(), place.segment->GetID().SQuote());
-        place.segment->AddFieldDef(field);
-        return true;
+            LoadStringW(IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT, "IDS_WARN_FIELDDEF_EXISTS_IN_SEGMENT").c_str(),
+            String(tagID).SQuote(), place.segment->GetID().SQuote());
+        return false;
     }
+    reader.Warning(
+        LoadStringW(IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE, "IDS_WARN_DUPLICATE_FIELDDEF_IGNORE_CASE")
+            .c_str(),
+        present->GetTagID().SQuote(), String(tagID).SQuote(), place.segment->GetID().SQuote());
+    place.segment->AddFieldDef(field);
+    return true;
+}
+
+// A child of a group.
+[[gnu::noinline]] bool EnterIntoGroup(XMLDefReaderImpl& reader, const FieldPlace& place,
+                                      const FieldDefPtr& field, const LightString& tagID)
+{
+    FieldDefPtr present;
     if (place.group->FindChildFieldDef(tagID, present)) {
         reader.Warning(
             LoadStringW(IDS_WARN_FIELDDEF_EXISTS_IN_FIELDDEF, "IDS_WARN_FIELDDEF_EXISTS_IN_FIELDDEF").c_str(),
@@ -249,6 +264,66 @@ bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr&
     place.group->AddChild(field);
     place.group->SetIsRepeated(true);
     return true;
+}
+
+// Enters the field into its segment or group; false when an exact duplicate drops it.
+bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr& field)
+{
+    if (place.orphan)
+        return false;
+    String keep;
+    const LightString tagID = field->GetTagIDView_(keep);
+    if (!place.group.IsNull())
+        return EnterIntoGroup(reader, place, field, tagID);
+    // An exact namesake is a namesake in any case too: only a field met that way is
+    // looked for exactly (mostly the name is new and one look-up tells so).
+    FieldDefPtr present;
+    if (place.segment->FindRootFieldDefIC(tagID, present)) [[unlikely]]
+        return EnterBesideNamesake(reader, place, field, tagID, present);
+    place.segment->AddFieldDef(field);
+    return true;
+}
+
+// A field definition in a view names one of the segment's.
+[[gnu::noinline]] ZEPT::IValuePtr ShowInView(XMLDefReaderImpl& reader, const FieldPlace& place,
+                                             const LightString& tagText)
+{
+    const FieldDefPtr shown = FindFieldDef(place.segment, tagText);
+    if (shown.IsNull())
+        ThrowResourceError(IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT, "IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT",
+                           String(tagText).SQuote(), place.segment->GetID().SQuote());
+    TokenObject<View>(reader.GetTokenStack().Peek(1))->AddFieldDef(shown);
+    return TokenValue(shown);
+}
+
+[[gnu::noinline]] void NoteDependency(XMLDefReaderImpl& reader, const XMLDefAttributes& a,
+                                      const LightString& tagText)
+{
+    reader.GetReadState<Dependencies>().byMaster[Textura::ToStdString(a.Get(u"DependsOn"))].push_back(
+        String(tagText));
+}
+
+// "Repeated" as given: refused for a field of a group, ignored with a warning for the
+// segment's key field.
+[[gnu::noinline]] void ReadRepeated(XMLDefReaderImpl& reader, const FieldPlace& place, const TagPtr& tag,
+                                    const LightString& tagText, FieldDef& field, bool repeated)
+{
+    // The tag as resolved: "Tag" may differ from the key tag's ID in case only.
+    if (tag->GetID() == place.segment->GetKeyTagID())
+        reader.Warning(LoadStringW(IDS_WARN_KEY_FIELD_REPEATED, "IDS_WARN_KEY_FIELD_REPEATED").c_str(),
+                       String(tagText).SQuote());
+    else if (repeated && !place.group.IsNull())
+        ThrowResourceError(IDS_ERR_REPEATED_FIELD_IN_GROUP, "IDS_ERR_REPEATED_FIELD_IN_GROUP",
+                           String(tagText).SQuote(), place.group->GetTagID().SQuote());
+    else
+        field.SetIsRepeated(repeated);
+}
+
+[[gnu::noinline]] void ReadSqlDests(const XMLDefAttributes& a, FieldDef& field, bool sortValues,
+                                    bool removeDuplicates)
+{
+    field.AddSqlDests(a.Get(u"SqlDest"), a.Get(u"DocKeyColumn"), a.Get(u"BlockKeyColumn"),
+                      a.Get(u"ParentBlockKeyColumn"), a.Get(u"SourceFields"), sortValues, removeDuplicates);
 }
 
 ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
@@ -290,14 +365,8 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     a.Bool(u"RootSqlDest", rootSqlDest);
     a.Bool(u"SqlDestIgnoreParent", ignoreParent);
 
-    if (place.inView) {
-        const FieldDefPtr shown = FindFieldDef(place.segment, tagText);
-        if (shown.IsNull())
-            ThrowResourceError(IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT, "IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT",
-                               String(tagText).SQuote(), place.segment->GetID().SQuote());
-        TokenObject<View>(reader.GetTokenStack().Peek(1))->AddFieldDef(shown);
-        return TokenValue(shown);
-    }
+    if (place.inView)
+        return ShowInView(reader, place, tagText);
 
     const FieldDefPtr field = FieldDef::Create(reader.GetDefinitionSet()->IsThreadSafe());
     field->SetTag(tag);
@@ -312,8 +381,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         field->SetSqlDestIgnoreParent(ignoreParent);
     field->SetImageData(a.Get(u"ImageData"));
     if (a.Has(u"DependsOn"))
-        reader.GetReadState<Dependencies>().byMaster[Textura::ToStdString(a.Get(u"DependsOn"))].push_back(
-            String(tagText));
+        NoteDependency(reader, a, tagText);
     int maxOccurs = -1;
     if (a.Int(u"MaxOccurs", maxOccurs))
         field->SetMaxOccurs(maxOccurs);
@@ -321,17 +389,8 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     if (a.Has(u"Required"))
         ReadRequired(a, place.segment, *field);
     bool repeated = false;
-    if (a.Bool(u"Repeated", repeated)) {
-        // The tag as resolved: "Tag" may differ from the key tag's ID in case only.
-        if (tag->GetID() == place.segment->GetKeyTagID())
-            reader.Warning(LoadStringW(IDS_WARN_KEY_FIELD_REPEATED, "IDS_WARN_KEY_FIELD_REPEATED").c_str(),
-                           String(tagText).SQuote());
-        else if (repeated && !place.group.IsNull())
-            ThrowResourceError(IDS_ERR_REPEATED_FIELD_IN_GROUP, "IDS_ERR_REPEATED_FIELD_IN_GROUP",
-                               String(tagText).SQuote(), place.group->GetTagID().SQuote());
-        else
-            field->SetIsRepeated(repeated);
-    }
+    if (a.Bool(u"Repeated", repeated))
+        ReadRepeated(reader, place, tag, tagText, *field, repeated);
     bool flag = false;
     if (a.Bool(u"NotifyOnChange", flag))
         field->SetNotifyOnChange(flag);
@@ -347,9 +406,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     // Without any of these texts there is nothing to add (nor a key column to refuse).
     if (placed && (a.Has(u"SqlDest") || a.Has(u"DocKeyColumn") || a.Has(u"BlockKeyColumn") ||
                    a.Has(u"ParentBlockKeyColumn") || a.Has(u"SourceFields")))
-        field->AddSqlDests(a.Get(u"SqlDest"), a.Get(u"DocKeyColumn"), a.Get(u"BlockKeyColumn"),
-                           a.Get(u"ParentBlockKeyColumn"), a.Get(u"SourceFields"), sortValues,
-                           removeDuplicates);
+        ReadSqlDests(a, *field, sortValues, removeDuplicates);
     return TokenValue(field);
 }
 
