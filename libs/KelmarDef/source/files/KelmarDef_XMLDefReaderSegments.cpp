@@ -175,7 +175,8 @@ void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned lon
 struct FieldPlace
 {
     SegmentPtr segment;
-    FieldDefPtr group; // the parent field definition of a child
+    SegmentImpl* impl = nullptr; // the segment's own class, for a top-level field; held by `segment`
+    FieldDefPtr group;           // the parent field definition of a child
     bool inView = false;
     bool orphan = false; // a child of a group that failed: read, but entered nowhere
 };
@@ -219,7 +220,9 @@ FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl::TokenSt
     AssertName(stack.Peek(2), Named(kSegment), "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
                __LINE__);
     FieldPlace place;
-    place.segment = TokenInterface<ISegment>(stack.Peek(2));
+    const Holdwell::CoPtr<SegmentImpl> impl = TokenInterface<SegmentImpl>(stack.Peek(2));
+    place.impl = impl.Get();
+    place.segment = impl;
     return place;
 }
 
@@ -278,9 +281,8 @@ bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr&
     // An exact namesake is a namesake in any case too: only a field met that way is
     // looked for exactly (mostly the name is new and one look-up tells so).
     FieldDefPtr present;
-    if (place.segment->FindRootFieldDefIC(tagID, present)) [[unlikely]]
+    if (!place.impl->AddNewRootFieldDef_(field, present)) [[unlikely]]
         return EnterBesideNamesake(reader, place, field, tagID, present);
-    place.segment->AddFieldDef(field);
     return true;
 }
 

@@ -484,7 +484,8 @@ void SegmentImpl::AddFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
 {
     // A new field definition (in no tree, without children) joins the top level by the
     // load road: the field-definition tree has no announce or completion hook.
-    if (!fieldDef.IsNull() && !fieldDef->GetTree() && fieldDef->IsRoot() && fieldDef->GetChildren().IsEmpty()) {
+    if (!fieldDef.IsNull() && !fieldDef->GetTree() && fieldDef->IsRoot() &&
+        fieldDef->GetChildren().IsEmpty()) {
         m_pFieldDefTree->AppendLoadedRoot_(fieldDef);
         return;
     }
@@ -497,21 +498,51 @@ void SegmentImpl::RemoveFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
         fieldDef->Detach();
 }
 
+bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field,
+                                      Holdwell::AutoPtr<FieldDef>& namesake)
+{
+    Textura::StringT<char16_t> keep;
+    const FoldedView folded(field->GetTagIDView_(keep));
+    const std::size_t hash = FoldedFieldTable::Hash(folded.View());
+    if (FieldDef* const* found = m_FieldsIC.Find(folded.View(), hash, kRootFields)) {
+        namesake = Held(*found);
+        return false;
+    }
+    m_Entering = {field.Get(), folded.View(), hash};
+    try {
+        AddFieldDef(field);
+    } catch (...) {
+        m_Entering = {};
+        throw;
+    }
+    m_Entering = {};
+    return true;
+}
+
 void SegmentImpl::FieldDefEntered_(FieldDef* field)
+{
+    if (m_Entering.field == field) {
+        EnterFieldDef_(field, m_Entering.folded, m_Entering.hash);
+        return;
+    }
+    Textura::StringT<char16_t> keep;
+    const FoldedView folded(field->GetTagIDView_(keep));
+    EnterFieldDef_(field, folded.View(), FoldedFieldTable::Hash(folded.View()));
+}
+
+void SegmentImpl::EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash)
 {
     Textura::StringT<char16_t> keep;
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
-    const FoldedView folded(id);
-    const std::size_t foldedHash = FoldedFieldTable::Hash(folded.View());
     Enter(m_AllFields, KeyView(id), field);
     // A field definition that enters the tree at the top level enters the top level's
     // tables too, in the same move: it does so here, the folded key found once for
     // both tables, and the top-level notice that follows finds it done.
     const bool root = field->IsRoot();
     if (root)
-        m_FieldsIC.InsertEverywhere(folded.View(), foldedHash, field);
+        m_FieldsIC.InsertEverywhere(folded, foldedHash, field);
     else
-        Enter(m_FieldsIC, folded.View(), foldedHash, kAllFields, field);
+        Enter(m_FieldsIC, folded, foldedHash, kAllFields, field);
     if (field->HasGenerationRules_())
         AddGenerationRuleFieldDef_(field);
     if (field->GetIndexEntryCount() > 0) {

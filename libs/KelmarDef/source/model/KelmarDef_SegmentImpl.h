@@ -76,6 +76,11 @@ public:
     // the tree (at any depth) or its top level. Each table keeps the first holder of a
     // key, and a leaving field definition takes out only entries that hold itself.
     void FieldDefEntered_(FieldDef* field);
+    // A reader's new top-level field definition (in no tree, without children) enters
+    // unless the top level holds one of its tag ID in some case, which `namesake` then
+    // receives. The folded tag ID is made and hashed once, for the look-up and for the
+    // tables the field enters.
+    bool AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, Holdwell::AutoPtr<FieldDef>& namesake);
     void FieldDefLeft_(FieldDef* field);
     void RootFieldDefEntered_(FieldDef* field);
     void RootFieldDefLeft_(FieldDef* field);
@@ -355,6 +360,16 @@ private:
     // The top-level field definition that has entered the top level's tables while it
     // entered the tree, until the top-level notice of that move comes; else null.
     const FieldDef* m_pRootEntered = nullptr;
+    // The field definition AddNewRootFieldDef_ enters, with its folded tag ID and that
+    // key's hash, while it enters; else null.
+    struct Entering
+    {
+        const FieldDef* field = nullptr;
+        std::u16string_view folded;
+        std::size_t hash = 0;
+    };
+    Entering m_Entering;
+    void EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash);
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
     std::map<std::u16string, Holdwell::AutoPtrC<IndexEntry>> m_IndexEntries;    // folded section ID
     std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>> m_SqlDestTables;  // exact table name
