@@ -212,13 +212,19 @@ struct FieldPlace
     return place;
 }
 
-// The parent case from the tokens below the element's own (Peek(0)).
-FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl::TokenStack& stack)
+// The parent case from the tokens below the element's own (Peek(0)). A token of a
+// known element carries that element's name, and each name has one entry: the common
+// case is told by the entries of the tokens, without comparing names.
+FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl& reader)
 {
-    if (!(stack.Peek(1) == Named(kFieldDefs)))
+    const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
+    const XMLDefElement* parent = stack.Count() > 1 ? reader.GetElement(1) : nullptr;
+    if (!parent || parent->name != kFieldDefs)
         return PlaceOfOther(element, stack);
-    AssertName(stack.Peek(2), Named(kSegment), "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
-               __LINE__);
+    if (const XMLDefElement* segment = stack.Count() > 2 ? reader.GetElement(2) : nullptr;
+        !segment || segment->name != kSegment)
+        AssertName(stack.Peek(2), Named(kSegment), "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
+                   __LINE__);
     FieldPlace place;
     const Holdwell::CoPtr<SegmentImpl> impl = TokenInterface<SegmentImpl>(stack.Peek(2));
     place.impl = impl.Get();
@@ -331,7 +337,7 @@ bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr&
 ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
                               const Markwell::XMLAttributesPtr& attributes)
 {
-    const FieldPlace place = PlaceOf(element, reader.GetTokenStack());
+    const FieldPlace place = PlaceOf(element, reader);
     const XMLDefAttributes a(element.name, attributes,
                              {u"Tag",
                               u"DependsOn",
