@@ -46,6 +46,34 @@ void AutoPtrSet(P*& held, void* slot, P* target, bool addRef)
     }
 }
 
+// A move: the target passes from the pointer at `fromSlot` to the one at `slot` with
+// the reference it had, so no count changes. Notifications: the target is detached
+// from the source first, then the old target detached and released, then the target
+// attached. The source is emptied before the old target goes, so that releasing the
+// old target (which may own the source) leaves the moved target alone.
+template <class P, class Q>
+void AutoPtrMove(P*& held, void* slot, Q*& from, void* fromSlot)
+{
+    Q* target = from;
+    if (target == held) {
+        if (target && fromSlot != slot) // two pointers to one object: the source's reference goes
+            AutoPtrSet<Q>(from, fromSlot, nullptr, false);
+        return;
+    }
+    if (target) {
+        from = nullptr;
+        Mutable(target)->DetachedFromPointer_(fromSlot);
+    }
+    if (P* old = held) {
+        held = nullptr;
+        Mutable(old)->DetachedFromPointer_(slot);
+        Mutable(old)->Release_();
+    }
+    held = target;
+    if (target)
+        Mutable(target)->AttachedToPointer_(slot);
+}
+
 // Adoption of a raw pointer: refused while the object is held elsewhere.
 template <class PointerClass, class P>
 void AutoPtrAdopt(P*& held, void* slot, P* target, int line)
@@ -97,6 +125,8 @@ template <class T>
 class AutoPtr : public Private::HeldPtrBase<T, AutoPtr<T>>
 {
     using Private::HeldPtrBase<T, AutoPtr<T>>::m_p;
+    template <class>
+    friend class AutoPtrC; // moves the target out of an AutoPtr
 
 public:
     AutoPtr() noexcept = default;
@@ -105,6 +135,11 @@ public:
     AutoPtr(const AutoPtr& other) : Private::HeldPtrBase<T, AutoPtr<T>>()
     {
         Private::AutoPtrSet(m_p, this, other.m_p, true);
+    }
+    // Takes over the source's target and its reference; the source is left empty.
+    AutoPtr(AutoPtr&& other) noexcept : Private::HeldPtrBase<T, AutoPtr<T>>()
+    {
+        Private::AutoPtrMove(m_p, this, other.m_p, &other);
     }
 
     template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
@@ -122,6 +157,11 @@ public:
     AutoPtr& operator=(const AutoPtr& other)
     {
         Private::AutoPtrSet(m_p, this, other.m_p, true);
+        return *this;
+    }
+    AutoPtr& operator=(AutoPtr&& other) noexcept
+    {
+        Private::AutoPtrMove(m_p, this, other.m_p, &other);
         return *this;
     }
     // Converts into a temporary, which is then swapped in.
@@ -172,7 +212,12 @@ public:
     {
         Private::AutoPtrSet(m_p, this, other.m_p, true);
     }
+    AutoPtrC(AutoPtrC&& other) noexcept : Private::HeldPtrBase<const T, AutoPtrC<T>>()
+    {
+        Private::AutoPtrMove(m_p, this, other.m_p, &other);
+    }
     AutoPtrC(const AutoPtr<T>& other) { Private::AutoPtrSet<const T>(m_p, this, other.Get(), true); }
+    AutoPtrC(AutoPtr<T>&& other) noexcept { Private::AutoPtrMove(m_p, this, other.m_p, &other); }
 
     template <class U, class = std::enable_if_t<!std::is_same_v<U, T>>>
     explicit(!std::is_convertible_v<U*, T*>) AutoPtrC(const AutoPtrC<U>& other)
@@ -198,9 +243,19 @@ public:
         Private::AutoPtrSet(m_p, this, other.m_p, true);
         return *this;
     }
+    AutoPtrC& operator=(AutoPtrC&& other) noexcept
+    {
+        Private::AutoPtrMove(m_p, this, other.m_p, &other);
+        return *this;
+    }
     AutoPtrC& operator=(const AutoPtr<T>& other)
     {
         Private::AutoPtrSet<const T>(m_p, this, other.Get(), true);
+        return *this;
+    }
+    AutoPtrC& operator=(AutoPtr<T>&& other) noexcept
+    {
+        Private::AutoPtrMove(m_p, this, other.m_p, &other);
         return *this;
     }
     template <class Other>

@@ -271,6 +271,68 @@ TEST(AutoPtr, ReplacingANodeByItsNextKeepsTheNextAlive)
     EXPECT_EQ(expected, log);
 }
 
+TEST(AutoPtr, AMoveHandsOverTheReferenceAndLeavesTheSourceEmpty)
+{
+    using Log = std::vector<std::string>;
+    Log log;
+    AutoPtr<Kit::Node> a(new Kit::Node("a", &log));
+    AutoPtr<Kit::Node> b(new Kit::Node("b", &log));
+    log.clear();
+
+    AutoPtr<Kit::Node> moved(std::move(a));
+    EXPECT_EQ((Log{"a detach", "a attach"}), log);
+    EXPECT_TRUE(a.IsNull());
+    EXPECT_EQ(1, moved->GetRefCount_());
+
+    log.clear();
+    b = std::move(moved); // b's old target goes, a passes over
+    EXPECT_EQ((Log{"a detach", "b detach", "b release", "b destroyed", "a attach"}), log);
+    EXPECT_TRUE(moved.IsNull());
+    EXPECT_EQ(1, b->GetRefCount_());
+
+    log.clear();
+    AutoPtr<Kit::Node> same = b;
+    log.clear();
+    b = std::move(same); // both held a: the source's reference is let go
+    EXPECT_EQ((Log{"a detach", "a release"}), log);
+    EXPECT_TRUE(same.IsNull());
+    EXPECT_EQ(1, b->GetRefCount_());
+
+    log.clear();
+    auto& itself = b;
+    b = std::move(itself);
+    moved = std::move(a); // empty into empty
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(1, b->GetRefCount_());
+
+    AutoPtrC<Kit::Node> constant(std::move(b));
+    EXPECT_EQ((Log{"a detach", "a attach"}), log);
+    EXPECT_TRUE(b.IsNull());
+    AutoPtrC<Kit::Node> other;
+    log.clear();
+    other = std::move(constant);
+    EXPECT_EQ((Log{"a detach", "a attach"}), log);
+    log.clear();
+    const AutoPtrC<Kit::Node> last(std::move(other));
+    EXPECT_EQ((Log{"a detach", "a attach"}), log);
+    EXPECT_TRUE(other.IsNull());
+    EXPECT_EQ(1, last->GetRefCount_());
+}
+
+TEST(AutoPtr, MovingANodesNextIntoItsHolderKeepsTheNextAlive)
+{
+    std::vector<std::string> log;
+    AutoPtr<Kit::Node> head(new Kit::Node("first", &log));
+    head->next = AutoPtr<Kit::Node>(new Kit::Node("second", &log));
+    log.clear();
+    head = std::move(head->next); // the source lives in the object let go
+    ASSERT_FALSE(head.IsNull());
+    EXPECT_EQ(1, head->GetRefCount_());
+    const std::vector<std::string> expected = {"second detach", "first detach", "first release",
+                                               "first destroyed", "second attach"};
+    EXPECT_EQ(expected, log);
+}
+
 TEST(AutoPtr, ARawPointerHeldElsewhereIsRefused)
 {
     const std::string message =
