@@ -108,6 +108,8 @@ struct IBlockDef : public IUnknown
     // none); raises without key tag or segment.
     virtual Holdwell::AutoPtrC<FieldDef> GetKeyFieldDef() const = 0;
     virtual Holdwell::CoPtrC<ITag> GetKeyTag() const = 0;
+    // The key tag without a counted reference (null without one), held by the definition.
+    virtual const ITag* GetKeyTag_() const = 0;
     virtual String GetKeyTagID() const = 0;
     // 0 for a root, the parent's level plus one below it.
     virtual int GetLevel() const = 0;
@@ -119,6 +121,9 @@ struct IBlockDef : public IUnknown
     virtual vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> GetRootFieldDefsTableIterator() const = 0;
     virtual Holdwell::CoPtr<ISegment> GetSegment() = 0;
     virtual Holdwell::CoPtrC<ISegment> GetSegment() const = 0;
+    // The segment without a counted reference (null without one): the block definition
+    // holds it as long as it lives, and a shared definition's count is not touched.
+    virtual const ISegment* GetSegment_() const = 0;
     virtual String GetSegmentID() const = 0;
     // The segment's title tags; empty without segment.
     virtual Holdwell::CoPtrC<ITag> GetTitleTag1() const = 0;
@@ -180,6 +185,8 @@ struct IDocumentDef : public IUnknown
     virtual String GetID() const = 0;
     virtual int GetIDHashValue() const = 0;
     virtual Holdwell::CoPtrC<ITag> GetKeyTag() const = 0;
+    // The root's key tag without a counted reference, as GetKeyTag_ of the root.
+    virtual const ITag* GetKeyTag_() const = 0;
     virtual String GetKeyTagID() const = 0;
     // Empty while no root is set.
     virtual Holdwell::CoPtr<IBlockDef> GetRootBlockDef() = 0;

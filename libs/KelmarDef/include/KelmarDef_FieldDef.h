@@ -95,6 +95,9 @@ public:
     // Empty while the field definition is in no segment's tree.
     Holdwell::CoPtr<ISegment> GetSegment();
     Holdwell::CoPtrC<ISegment> GetSegment() const;
+    // The segment without a counted reference (null when none): the segment holds the
+    // definition's tree, and a shared definition's count is not touched.
+    const ISegment* GetSegment_() const;
     Holdwell::CoPtr<IDefinitionSet> GetDefinitionSet();
     Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const;
     Holdwell::AutoPtr<Actwell::ScriptableObjectBase> GetScriptableObject();

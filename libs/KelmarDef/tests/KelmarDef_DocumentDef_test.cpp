@@ -143,8 +143,11 @@ TEST(DocumentDef, AnswersThroughItsRoot)
     // Labels and tags are the root's.
     segment->SetDisplayLabel(0x407, String(u"Bestand"));
     EXPECT_EQ(u"Bestand", Wide(doc->GetDisplayLabel(0x407)));
+    EXPECT_EQ(nullptr, doc->GetKeyTag_());
     root->SetKeyTag(Tag(u"DOCKEY"));
     EXPECT_EQ(u"DOCKEY", Wide(doc->GetKeyTagID()));
+    EXPECT_EQ(root->GetKeyTag().Get(), root->GetKeyTag_());
+    EXPECT_EQ(root->GetKeyTag().Get(), doc->GetKeyTag_());
     segment->SetTitleTag2(Tag(u"TITLE"));
     EXPECT_EQ(u"TITLE", Wide(doc->GetTitleTag2ID()));
     EXPECT_EQ(u"TITLE", Wide(doc->GetTitleTag2()->GetID()));
@@ -403,6 +406,8 @@ TEST(BlockDef, LabelsTagsAndFields)
 {
     const BlockPtr block = Block(u"Fonds", u"FONDS");
     const SegmentPtr segment = block->GetSegment();
+    EXPECT_EQ(segment.Get(), block->GetSegment_());
+    EXPECT_EQ(nullptr, Block(u"Series")->GetSegment_());
     segment->SetDisplayLabel(0x407, u"Bestand");
     // The segment's labels while the block has none of its own.
     EXPECT_EQ(u"Bestand", Wide(block->GetDisplayLabel(0x407)));

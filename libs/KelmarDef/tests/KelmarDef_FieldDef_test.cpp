@@ -317,6 +317,7 @@ TEST(FieldDef, TheTreeKeepsTheSegmentsTables)
     EXPECT_TRUE(FindsRoot(segment, u"g", group));
     EXPECT_FALSE(FindsRoot(segment, u"X", x));
     EXPECT_EQ(segment.Get(), x->GetSegment().Get());
+    EXPECT_EQ(segment.Get(), x->GetSegment_());
     EXPECT_EQ(u"S/G.X", Wide(x->GetPath()));
 
     const FieldDefPtr top = Field(u"T");
@@ -336,6 +337,7 @@ TEST(FieldDef, TheTreeKeepsTheSegmentsTables)
     EXPECT_EQ(0, static_cast<SegmentImpl*>(segment.Get())->GetFieldDefTree_()->GetNodeCount());
     EXPECT_FALSE(Finds(segment, u"X", false, x));
     EXPECT_TRUE(x->GetSegment().IsNull());
+    EXPECT_EQ(nullptr, x->GetSegment_());
     EXPECT_EQ(u"G.X", Wide(x->GetPath()));
 }
 
@@ -408,7 +410,8 @@ TEST(FieldDef, TagIDsThatDifferInCase)
 // them, the newest first, every other one, by taking another tag).
 TEST(FieldDef, ATagRenamesTheFieldsStillHoldingIt)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<int> leave; // by index of creation; -1 - i: field i takes another tag
     };

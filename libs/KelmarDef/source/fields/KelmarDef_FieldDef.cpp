@@ -297,6 +297,11 @@ Holdwell::CoPtrC<ISegment> FieldDef::GetSegment() const
     return const_cast<FieldDef*>(this)->GetSegment();
 }
 
+const ISegment* FieldDef::GetSegment_() const
+{
+    return SegmentImpl_();
+}
+
 Holdwell::CoPtr<IDefinitionSet> FieldDef::GetDefinitionSet()
 {
     FIELDDEF_LOCK();

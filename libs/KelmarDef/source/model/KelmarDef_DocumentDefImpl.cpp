@@ -265,6 +265,11 @@ Holdwell::CoPtrC<ITag> DocumentDefImpl::GetKeyTag() const
     return m_pRoot->GetKeyTag();
 }
 
+const ITag* DocumentDefImpl::GetKeyTag_() const
+{
+    return m_pRoot->GetKeyTag_();
+}
+
 IDocumentDef::String DocumentDefImpl::GetKeyTagID() const
 {
     return m_pRoot->GetKeyTagID();

@@ -104,6 +104,7 @@ public:
     void GetRootFieldDefs(vosk::ArrayT<Holdwell::AutoPtrC<FieldDef>>& out) const override;
     Holdwell::AutoPtrC<FieldDef> GetKeyFieldDef() const override;
     Holdwell::CoPtrC<ITag> GetKeyTag() const override { return m_pKeyTag; }
+    const ITag* GetKeyTag_() const override { return m_pKeyTag.Get(); }
     String GetKeyTagID() const override;
     int GetLevel() const override { return TreeNodeT::GetLevel(); }
     Holdwell::CoPtrC<ITag> GetLevelTag() const override { return m_pLevelTag; }
@@ -113,6 +114,7 @@ public:
     vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> GetRootFieldDefsTableIterator() const override;
     Holdwell::CoPtr<ISegment> GetSegment() override { return m_pSegment; }
     Holdwell::CoPtrC<ISegment> GetSegment() const override { return m_pSegment; }
+    const ISegment* GetSegment_() const override { return m_pSegment.Get(); }
     String GetSegmentID() const override;
     Holdwell::CoPtrC<ITag> GetTitleTag1() const override;
     String GetTitleTag1ID() const override;
@@ -229,6 +231,7 @@ public:
     Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const override;
     String GetDisplayLabel(LCID language) const override;
     Holdwell::CoPtrC<ITag> GetKeyTag() const override;
+    const ITag* GetKeyTag_() const override;
     String GetKeyTagID() const override;
     Holdwell::CoPtr<IBlockDef> GetRootBlockDef() override { return m_pRoot; }
     Holdwell::CoPtrC<IBlockDef> GetRootBlockDef() const override { return m_pRoot; }

@@ -199,6 +199,7 @@ public:
     String GetID() const override { return {}; }
     int GetIDHashValue() const override { return {}; }
     Holdwell::CoPtrC<KelmarDef::ITag> GetKeyTag() const override { return {}; }
+    const KelmarDef::ITag* GetKeyTag_() const override { return {}; }
     String GetKeyTagID() const override { return {}; }
     Holdwell::CoPtr<KelmarDef::IBlockDef> GetRootBlockDef() override { return {}; }
     Holdwell::CoPtrC<KelmarDef::IBlockDef> GetRootBlockDef() const override { return {}; }
