@@ -114,6 +114,9 @@ public:
     BlockDefPtrC GetBlockDef() const { return m_pBlockDef; }
     String GetBlockDefID() const;
     Holdwell::CoPtrC<KelmarDef::ISegment> GetSegment() const;
+    // The segment without a counted reference (null without a definition or segment):
+    // the shared definition holds it.
+    const KelmarDef::ISegment* GetSegment_() const;
     String GetSegmentID() const;
     Holdwell::AutoPtr<Session> GetSession();
     Holdwell::AutoPtrC<Session> GetSession() const;

@@ -93,6 +93,11 @@ Holdwell::CoPtrC<KelmarDef::ISegment> Block::GetSegment() const
     return m_pBlockDef.IsNull() ? Holdwell::CoPtrC<KelmarDef::ISegment>() : m_pBlockDef->GetSegment();
 }
 
+const KelmarDef::ISegment* Block::GetSegment_() const
+{
+    return m_pBlockDef.IsNull() ? nullptr : m_pBlockDef->GetSegment_();
+}
+
 String Block::GetSegmentID() const
 {
     return m_pBlockDef.IsNull() ? String() : m_pBlockDef->GetSegmentID();
@@ -204,13 +209,13 @@ void Private::CheckChildBlock(const Block& parent, Block& child)
 
 void Block::CheckChildField_(const Field& field) const
 {
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
-    if (segment.IsNull())
+    const KelmarDef::ISegment* segment = GetSegment_();
+    if (!segment)
         Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
     // A definition at the top of the segment's own tree is one of its root fields: the
     // look-up by tag is left to the others.
     const KelmarDef::FieldDef* fieldDef = field.GetFieldDef_();
-    if (fieldDef && fieldDef->IsRoot() && fieldDef->GetSegment().Get() == segment.Get())
+    if (fieldDef && fieldDef->IsRoot() && fieldDef->GetSegment_() == segment)
         return;
     if (!segment->ContainsRootFieldDef(field.GetTagID()))
         Private::ThrowBlockResourceError(Private::IDS_BLOCK_MAY_NOT_CONTAIN_FIELD,
@@ -258,7 +263,8 @@ void Block::ChildAdded(DocNode* node)
         InsertChildByLocus_(field);
         // Numbered and found by locus first: a key that collides is regenerated into
         // this very field, which a look-up must find.
-        if (!field->IsEmpty() && Private::HasTagID(*field, GetKeyFieldTag().Get()))
+        if (!field->IsEmpty() &&
+            Private::HasTagID(*field, m_pBlockDef.IsNull() ? nullptr : m_pBlockDef->GetKeyTag_()))
             SetKeyField(self);
     }
     document->DoBlockChildAdded(Self(), node->Self());

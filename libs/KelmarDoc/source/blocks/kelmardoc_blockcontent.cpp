@@ -149,21 +149,27 @@ void Block::AddField(const FieldPtr& field)
 {
     if (field.IsNull())
         Faulter::ThrowAssertException("!pField.IsEmpty()", kFile, __LINE__);
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
+    // The shared definitions are asked in place: their counts are left alone.
+    const KelmarDef::ISegment* segment = GetSegment_();
     // A definition of the block's own segment is found there by its tag: only a
     // field of another segment's definition needs the look-up.
     const KelmarDef::FieldDef* fieldDef = field->GetFieldDef_();
-    const bool own = fieldDef && !segment.IsNull() && fieldDef->GetSegment().Get() == segment.Get();
-    KelmarDef::FieldDefPtr anyDepth;
-    if (!own &&
-        !const_cast<KelmarDef::ISegment*>(segment.operator->())->FindFieldDef(field->GetTagID(), anyDepth))
-        Faulter::ThrowException(
-            u"Could not insert child field in block, because block's segment %s does not contain "
-            u"root field definition with TagID=%s",
-            segment->GetID().SQuote(), field->GetTagID().SQuote());
+    const bool own = fieldDef && segment && fieldDef->GetSegment_() == segment;
+    if (!own) {
+        // Through the counted pointer, which raises the null-pointer error for a block
+        // without a segment.
+        const Holdwell::CoPtrC<KelmarDef::ISegment> counted = GetSegment();
+        KelmarDef::FieldDefPtr anyDepth;
+        if (!const_cast<KelmarDef::ISegment*>(counted.operator->())
+                 ->FindFieldDef(field->GetTagID(), anyDepth))
+            Faulter::ThrowException(
+                u"Could not insert child field in block, because block's segment %s does not contain "
+                u"root field definition with TagID=%s",
+                counted->GetID().SQuote(), field->GetTagID().SQuote());
+    }
     // The first field makes room for one of each root definition, so that a block
     // read field by field does not grow its array at every power of two.
-    if (m_pChildFields.IsNull() && !segment.IsNull())
+    if (m_pChildFields.IsNull() && segment)
         PreAllocateFields(segment->GetRootFieldDefCount());
     Private::InsertByDefinitionOrder(this, m_pChildFields, field, kFile);
 }

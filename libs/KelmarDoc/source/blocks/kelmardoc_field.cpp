@@ -13,6 +13,8 @@
 #include <Textura_Compare.h>
 #include <vosk_RTF.h>
 
+#include <utility>
+
 namespace KelmarDoc {
 
 namespace {
@@ -285,7 +287,7 @@ void Field::SetFieldDef(FieldDefPtrC fieldDef)
         return;
     RemoveAllChildNodes();
     ScriptAssocSource::UnRegisterScriptAssoc();
-    m_pFieldDef = fieldDef;
+    m_pFieldDef = std::move(fieldDef);
     m_bNotifyOnChange = !m_pFieldDef.IsNull() && m_pFieldDef->GetNotifyOnChange();
     // Emptiness and display values depend on the definition (rich text, list source).
     m_EmptyState = 0;
@@ -427,11 +429,10 @@ namespace {
 // The title test of Field::IsTitleFieldDef with the definition's segment at hand (null
 // for none) and the block's definition as a plain pointer (null without a block or a
 // definition), as a value change asks it of every field.
-bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef,
-                      const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, unsigned long language,
-                      const KelmarDef::IBlockDef* blockDef)
+bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef, const KelmarDef::ISegment* segment,
+                      unsigned long language, const KelmarDef::IBlockDef* blockDef)
 {
-    if (!segment.IsNull() && segment->CompoundTitleContainsField(language, fieldDef->GetTagPath()))
+    if (segment && segment->CompoundTitleContainsField(language, fieldDef->GetTagPath()))
         return true;
     if (!blockDef)
         return false;
@@ -456,14 +457,14 @@ bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef,
 bool Field::IsTitleField(unsigned long language) const
 {
     const Block* block = GetParentBlock_();
-    return !m_pFieldDef.IsNull() && IsTitleFieldDef_(m_pFieldDef, m_pFieldDef->GetSegment(), language,
+    return !m_pFieldDef.IsNull() && IsTitleFieldDef_(m_pFieldDef, m_pFieldDef->GetSegment_(), language,
                                                      block ? block->m_pBlockDef.Get() : nullptr);
 }
 
 bool Field::IsTitleFieldDef(const FieldDefPtrC& fieldDef, unsigned long language,
                             const Holdwell::AutoPtrC<Block>& block)
 {
-    return !fieldDef.IsNull() && IsTitleFieldDef_(fieldDef, fieldDef->GetSegment(), language,
+    return !fieldDef.IsNull() && IsTitleFieldDef_(fieldDef, fieldDef->GetSegment_(), language,
                                                   block.IsNull() ? nullptr : block->m_pBlockDef.Get());
 }
 
@@ -486,24 +487,44 @@ int Field::CompareLocus(const Field& other) const
     return tag != 0 ? tag : m_RepeatedIndex - other.m_RepeatedIndex;
 }
 
+namespace {
+
+// The definition's tag asked in place, as the comparisons of tag IDs ask it of every
+// arriving field: GetTag() would count the shared tag. Without a definition or a tag
+// the errors are those of the counted path.
+const KelmarDef::ITag& TagOf(const Field::FieldDefPtrC& fieldDef)
+{
+    if (const KelmarDef::ITag* tag = fieldDef->GetTag_())
+        return *tag;
+    return *fieldDef->GetTag().operator->();
+}
+
+} // namespace
+
 int Field::CompareTagID(const char16_t* tagID) const
 {
-    return GetTag()->CompareID(tagID);
+    return TagOf(m_pFieldDef).CompareID(tagID);
 }
 
 int Field::CompareTagID(const String& tagID) const
 {
-    return GetTag()->CompareID(tagID);
+    return TagOf(m_pFieldDef).CompareID(tagID);
 }
 
 int Field::CompareTagID(const LightString& tagID) const
 {
-    return GetTag()->CompareID(tagID);
+    return TagOf(m_pFieldDef).CompareID(tagID);
 }
 
 int Field::CompareTagID(const Field& other) const
 {
-    return GetTag()->CompareID(other.GetTagID());
+    const KelmarDef::ITag& tag = TagOf(m_pFieldDef);
+    // The other's ID is lent rather than copied; without a tag GetTagID raises.
+    String keep;
+    const LightString otherID = other.m_pFieldDef->GetTagIDView_(keep);
+    if (otherID.IsEmpty() && !other.m_pFieldDef->GetTag_())
+        other.GetTagID();
+    return tag.CompareID(otherID);
 }
 
 int Field::CompareTagIDPartial(const LightString& prefix) const
@@ -582,8 +603,8 @@ void Field::SetValue(const String& value)
 
 void Field::UpdateTitlePlainValue_()
 {
-    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = m_pFieldDef->GetSegment();
-    if (segment.IsNull())
+    const KelmarDef::ISegment* segment = m_pFieldDef->GetSegment_();
+    if (!segment)
         return;
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = segment->GetDefinitionSet();
     const Block* block = GetParentBlock_();

@@ -238,12 +238,12 @@ void DocNodeTree::Added(DocNode* node)
     Field* field = node->AsField_();
     if (!field)
         return;
-    // The key tag straight from the definition: GetKeyFieldTag would count it twice
-    // for every field the root block takes.
+    // The key tag straight from the definition, uncounted: GetKeyFieldTag would count
+    // it twice for every field the root block takes.
     const Block* parent = field->GetParentBlock_();
     const Document::DocumentDefPtrC& definition = m_pDocument->m_pDocumentDef;
     if (parent && parent == m_pDocument->m_pRootBlock.Get() && m_pDocument->HasRootBlock() &&
-        Private::HasTagID(*field, definition.IsNull() ? nullptr : definition->GetKeyTag().Get()))
+        Private::HasTagID(*field, definition.IsNull() ? nullptr : definition->GetKeyTag_()))
         m_pDocument->SetKeyField(field->Self());
 }
 
