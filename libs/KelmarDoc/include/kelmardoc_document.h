@@ -514,7 +514,9 @@ public:
 
     // The hooks through which blocks and fields report changes of the tree.
     void DoBlockChildAdding(const BlockPtr& parent, const DocNodePtr& child);
-    void DoBlockChildAdded(const BlockPtr& parent, const DocNodePtr& child);
+    // The counted pointers the event and the message carry are made only when one of
+    // them is delivered: a tree being read inside an update reports every child.
+    void DoBlockChildAdded(Block* parent, DocNode* child);
     void DoBlockChildRemoving(const BlockPtr& parent, const DocNodePtr& child);
     void DoBlockChildRemoved(const BlockPtr& parent, const DocNodePtr& child);
     void DoFieldChildAdded(const FieldPtr& parent, const DocNodePtr& child);

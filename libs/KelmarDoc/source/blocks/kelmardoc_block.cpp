@@ -267,7 +267,7 @@ void Block::ChildAdded(DocNode* node)
             Private::HasTagID(*field, m_pBlockDef.IsNull() ? nullptr : m_pBlockDef->GetKeyTag_()))
             SetKeyField(self);
     }
-    document->DoBlockChildAdded(Self(), node->Self());
+    document->DoBlockChildAdded(this, node);
 }
 
 void Block::ChildRemoving(DocNode* node)

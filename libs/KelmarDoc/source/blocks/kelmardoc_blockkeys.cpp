@@ -196,11 +196,11 @@ void Block::SetKey(const BlockKey& key)
         field->SetValue(key.GetCode());
     } catch (...) {
         if (!parent.IsNull())
-            document->DoBlockChildAdded(parent, Self());
+            document->DoBlockChildAdded(parent.Get(), this);
         throw;
     }
     if (!parent.IsNull())
-        document->DoBlockChildAdded(parent, Self());
+        document->DoBlockChildAdded(parent.Get(), this);
 }
 
 void Block::KeyField_Changed(const ZEPT::Notifications::Message&) {}

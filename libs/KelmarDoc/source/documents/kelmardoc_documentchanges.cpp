@@ -314,10 +314,15 @@ void CheckChild(const DocNodePtr& child)
 }
 
 // A child that makes its parent dirty: a block, or a field that is not empty.
+bool Dirties(const DocNode& child)
+{
+    const Field* field = child.AsField_();
+    return !field || !field->IsEmpty();
+}
+
 bool Dirties(const DocNodePtr& child)
 {
-    const Field* field = child->AsField_();
-    return !field || !field->IsEmpty();
+    return Dirties(*child);
 }
 
 } // namespace
@@ -337,18 +342,20 @@ void Document::DoBlockChildAdding(const BlockPtr& parent, const DocNodePtr& chil
     Notify_(MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDING, parent, child);
 }
 
-void Document::DoBlockChildAdded(const BlockPtr& parent, const DocNodePtr& child)
+void Document::DoBlockChildAdded(Block* parent, DocNode* child)
 {
-    CheckChild(child);
-    if (Dirties(child)) {
+    if (!child)
+        Faulter::ThrowAssertException("!pDocNode.IsEmpty()", kFile, __LINE__);
+    if (Dirties(*child)) {
         SetDirtyState();
         parent->SetDirtyState();
     }
-    OnBlockChildAdded(this, parent, child);
+    if (!OnBlockChildAdded.IsEmpty())
+        OnBlockChildAdded(this, parent->Self(), child->Self());
     if (GetUpdateCount() > 0)
         Changed(true);
-    else
-        Notify_(MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDED, parent, child);
+    else if (m_Broadcaster.IsHeard())
+        Notify_(MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDED, parent->Self(), child->Self());
 }
 
 void Document::DoBlockChildRemoving(const BlockPtr& parent, const DocNodePtr& child)
@@ -454,7 +461,7 @@ void Document::RecursiveBlockChildAdding(const BlockPtr& parent, const DocNodePt
 
 void Document::RecursiveBlockChildAdded(const BlockPtr& parent, const DocNodePtr& child)
 {
-    DoBlockChildAdded(parent, child);
+    DoBlockChildAdded(parent.Get(), child.Get());
     if (Block* block = child->AsBlock_()) {
         const BlockPtr self = block->Self();
         for (int i = 0; i < block->GetChildBlockCount(); ++i)
