@@ -16,6 +16,8 @@
 #include <Textura_NumberText.h>
 #include <markwell_xmlhelpers.h>
 
+#include <utility>
+
 namespace KelmarDoc {
 
 namespace {
@@ -626,22 +628,23 @@ void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
     const Token* parent = Parent_();
     if (!parent)
         Markwell::ErrInvalidRootElement(kField);
-    BlockPtr block;
+    // The tokens of the stack hold the blocks while the field is read.
+    Block* block = nullptr;
     FieldPtr parentField;
     if (Same(parent->name, kBlock)) {
-        block = parent->block;
+        block = parent->block.Get();
     } else if (Same(parent->name, kField)) {
         parentField = parent->field;
         // The nearest enclosing block holds the field, also when its parent field
         // was skipped.
-        for (std::size_t i = m_Stack.size() - 2; i-- > 0 && block.IsNull();) {
+        for (std::size_t i = m_Stack.size() - 2; i-- > 0 && !block;) {
             if (Same(m_Stack[i].name, kBlock))
-                block = m_Stack[i].block;
+                block = m_Stack[i].block.Get();
         }
     } else {
         Markwell::ErrParentElementExpected(kField, kBlock, kField);
     }
-    if (block.IsNull())
+    if (!block)
         Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
 
     const Private::XMLFieldAttributes read(attributes);
@@ -659,20 +662,20 @@ void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
         if (childDef->IsRepeated() || !parentField->FindChildField(type, field, false))
             field = parentField->CreateChildField(childDef, String());
     } else {
-        const Holdwell::CoPtrC<KelmarDef::ISegment> segment = block->GetSegment();
-        auto* editable = const_cast<KelmarDef::ISegment*>(segment.Get());
+        // The shared definitions are asked in place and their counts left alone.
+        auto* editable = const_cast<KelmarDef::ISegment*>(block->GetSegment_());
         KelmarDef::FieldDefPtr fieldDef;
         if (editable && editable->FindRootFieldDef(type, fieldDef)) {
             if (fieldDef->IsRepeated() || !block->FindChildField(type, field, false)) {
                 if (m_pLockedDocument.Get() == block->GetDocument_()) {
                     // Held by this reader, the document's reports of the value are dropped.
-                    field =
-                        block->CreateReadChildField_(KelmarDef::FieldDefPtrC(fieldDef), String(read.value));
+                    field = block->CreateReadChildField_(KelmarDef::FieldDefPtrC(std::move(fieldDef)),
+                                                         String(read.value));
                     m_Stack.back().field = field;
                     read.ApplyLinkTo(field);
                     return;
                 }
-                field = block->CreateChildField(KelmarDef::FieldDefPtrC(fieldDef), String());
+                field = block->CreateChildField(KelmarDef::FieldDefPtrC(std::move(fieldDef)), String());
             }
         } else if (editable && editable->FindFieldDef(type, fieldDef) && fieldDef->GetParent_()) {
             // A member written without its group gets a group of its own.
