@@ -65,6 +65,7 @@ protected:
     void DoBeginWrite(bool writeDeclaration) override;
 
 private:
+    void ForwardFieldEvents_();
     bool WritesChildField_(const Field& field) const;
     void WriteStamps_(Markwell::XMLWriteStream& out, const Block& block, const Document& document) const;
     void WriteDate_(Markwell::XMLWriteStream& out, const Markwell::XMLWriteStream::Name& name,

@@ -38,6 +38,9 @@ public:
 
     // Level 0: the field stands alone. Nothing for an empty pointer.
     void Write(const FieldPtrC& field, int level);
+    // The same for a field the caller holds: a counted pointer to it is made only for
+    // an event that is bound.
+    void Write(const Field& field, int level);
     Holdwell::AutoPtr<XMLFieldWriter> Self();
 
     bool GetExportPlainText() const { return m_bExportPlainText; }
@@ -59,6 +62,7 @@ public:
     vosk::ClosureT<void(XMLFieldWriter*, const FieldPtrC&)> FieldAttributesWriting;
 
 private:
+    void Write_(const Field& field, const FieldPtrC* held, int level);
     String ValueText_(const Field& field) const;
     void WriteDateBounds_(Markwell::XMLWriteStream& out, const Field& field, const String& value) const;
 };

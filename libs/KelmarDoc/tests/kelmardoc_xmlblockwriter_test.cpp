@@ -173,4 +173,41 @@ TEST(XMLBlockWriter, RelaysTheFieldWritersEventsAndCallsItsOwnAroundEachBlock)
                                                         "<kx:Block Type=\"SER\" Mark=\"1\">"}));
 }
 
+TEST(XMLBlockWriter, RelaysEachFieldEventOnItsOwnWhenOnlyThatOneHasAHandler)
+{
+    const DocumentPtr document = NewWriterDocument();
+    const BlockPtr root = document->GetRootBlock();
+    root->CreateChildField(u"A", String());
+    AddWriterBlock(root, u"FOND.SER", u"2");
+
+    struct Log
+    {
+        std::vector<std::string> entries;
+        void Field(XMLBlockWriter*, const KelmarDoc::FieldPtrC& field)
+        {
+            entries.push_back(Text(field->GetTagID()) + " in " + Text(field->GetBlock()->GetKey().GetText()));
+        }
+    };
+    const struct
+    {
+        bool before;
+        std::vector<std::string> entries;
+    } cases[] = {
+        // The empty A is examined before it is left out, and has no attributes.
+        {true, {"KEY in ARCH    00000001", "A in ARCH    00000001", "KEY in ARCH    00000002"}},
+        {false, {"KEY in ARCH    00000001", "KEY in ARCH    00000002"}},
+    };
+    for (const auto& c : cases) {
+        Log log;
+        const std::string xml = BlockXML(root, 1, [&](XMLBlockWriter& w) {
+            if (c.before)
+                w.BeforeFieldWriting.Bind<Log, &Log::Field>(&log);
+            else
+                w.OnFieldAttributesWriting.Bind<Log, &Log::Field>(&log);
+        });
+        EXPECT_EQ(log.entries, c.entries) << (c.before ? "before" : "attributes");
+        EXPECT_EQ(BlockXML(root, 1), xml);
+    }
+}
+
 } // namespace

@@ -60,11 +60,24 @@ XMLBlockWriter::XMLBlockWriter(bool threadSafe) : m_FieldWriter(threadSafe) {}
 void XMLBlockWriter::DoBeginWrite(bool writeDeclaration)
 {
     XMLWriter2::DoBeginWrite(writeDeclaration);
-    m_FieldWriter.BeforeFieldWriting.Bind<XMLBlockWriter, &XMLBlockWriter::FieldWriter_BeforeFieldWriting>(
-        this);
-    m_FieldWriter.FieldAttributesWriting
-        .Bind<XMLBlockWriter, &XMLBlockWriter::FieldWriter_FieldAttributesWriting>(this);
     m_FieldWriter.BeginWrite(m_pXMLWriteStream, false);
+}
+
+// The field writer passes on only the events that have a handler here, as they
+// stand when a block's content is written: a field without one is written without
+// a counted pointer to it.
+void XMLBlockWriter::ForwardFieldEvents_()
+{
+    if (BeforeFieldWriting.IsEmpty())
+        m_FieldWriter.BeforeFieldWriting.Clear();
+    else
+        m_FieldWriter.BeforeFieldWriting
+            .Bind<XMLBlockWriter, &XMLBlockWriter::FieldWriter_BeforeFieldWriting>(this);
+    if (OnFieldAttributesWriting.IsEmpty())
+        m_FieldWriter.FieldAttributesWriting.Clear();
+    else
+        m_FieldWriter.FieldAttributesWriting
+            .Bind<XMLBlockWriter, &XMLBlockWriter::FieldWriter_FieldAttributesWriting>(this);
 }
 
 void XMLBlockWriter::FieldWriter_BeforeFieldWriting(XMLFieldWriter*, const FieldPtrC& field)
@@ -140,13 +153,14 @@ void XMLBlockWriter::WriteContent(const BlockPtrC& block, int level)
         return;
     if (!block->IsOwnershipHistoryEmpty())
         block->GetOwnershipHistory()->WriteTo(*m_pXMLWriteStream);
+    ForwardFieldEvents_();
     for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
         const DocNode* node = it.cref_At().Get();
         if (const Block* child = node->AsBlock_()) {
             Write(child->Self(), level + 1);
         } else if (const Field* field = node->AsField_()) {
             if (WritesChildField_(*field))
-                m_FieldWriter.Write(field->Self(), level + 1);
+                m_FieldWriter.Write(*field, level + 1);
         }
     }
 }

@@ -253,8 +253,11 @@ void XMLDocWriter::Write(const BlockPtrC& block)
     writer.SetKeepHyperlinksInPlainText(m_bKeepHyperlinksInPlainText);
     writer.OnBlockAttributesWriting.Bind<XMLDocWriter, &XMLDocWriter::BlockWriter_OnBlockAttributesWriting>(
         this);
-    writer.OnFieldAttributesWriting.Bind<XMLDocWriter, &XMLDocWriter::BlockWriter_OnFieldAttributesWriting>(
-        this);
+    // A field event without a handler is not passed on: the fields are then written
+    // without counted pointers to them.
+    if (!OnFieldAttributesWriting.IsEmpty())
+        writer.OnFieldAttributesWriting
+            .Bind<XMLDocWriter, &XMLDocWriter::BlockWriter_OnFieldAttributesWriting>(this);
     if (m_bWriteExtendedInfo) {
         writer.BeforeBlockWriting.Bind<XMLDocWriter, &XMLDocWriter::BlockWriter_BeforeBlockWriting>(this);
         writer.BeforeFieldWriting.Bind<XMLDocWriter, &XMLDocWriter::BlockWriter_BeforeFieldWriting>(this);

@@ -89,10 +89,27 @@ void XMLFieldWriter::WriteDateBounds_(Markwell::XMLWriteStream& out, const Field
 
 void XMLFieldWriter::Write(const FieldPtrC& field, int level)
 {
-    if (field.IsNull())
-        return;
-    BeforeFieldWriting(this, field);
-    const Field& node = *field;
+    if (!field.IsNull())
+        Write_(*field, &field, level);
+}
+
+void XMLFieldWriter::Write(const Field& field, int level)
+{
+    Write_(field, nullptr, level);
+}
+
+void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
+{
+    FieldPtrC made;
+    const auto pointer = [&]() -> const FieldPtrC& {
+        if (held)
+            return *held;
+        if (made.IsNull())
+            made = node.Self();
+        return made;
+    };
+    if (!BeforeFieldWriting.IsEmpty())
+        BeforeFieldWriting(this, pointer());
     const bool valueIsEmpty = node.ValueIsEmpty();
     const int nonEmptyChildren = node.GetNonEmptyChildFieldCount();
     const KelmarDef::FieldDef* const def = node.GetFieldDef_();
@@ -121,7 +138,8 @@ void XMLFieldWriter::Write(const FieldPtrC& field, int level)
         out.WriteAttribute(u"Virtual", true);
     if (node.IsHierarchical())
         out.WriteAttribute(u"Hierarchical", true);
-    FieldAttributesWriting(this, field);
+    if (!FieldAttributesWriting.IsEmpty())
+        FieldAttributesWriting(this, pointer());
     if (nonEmptyChildren > 0) {
         const int count = node.GetChildFieldCount();
         for (int i = 0; i < count; ++i)
