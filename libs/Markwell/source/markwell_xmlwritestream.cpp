@@ -52,6 +52,8 @@ namespace {
 // rather than grown element by element.
 constexpr std::size_t kOpenNameRoom = 64;
 constexpr std::size_t kOpenElementRoom = 8;
+// Room for the held text of most runs between two changes of indentation.
+constexpr std::size_t kHeldRoom = 1024;
 
 } // namespace
 
@@ -133,6 +135,14 @@ void XMLWriteStream::SetHoldOutput(bool value)
     if (!value)
         FlushHeldOutput();
     m_bHold = value;
+    // Held text collects up to the next change of indentation: room for the usual
+    // run of it is made once rather than grown piece by piece.
+    if (value) {
+        if (m_pNarrow)
+            m_Scratch.bytes.reserve(kHeldRoom);
+        else
+            m_Scratch.units.reserve(kHeldRoom);
+    }
 }
 
 void XMLWriteStream::FlushHeldOutput()

@@ -20,17 +20,20 @@ const char kSource[] = "kelmardoc_xmlblockwriter";
 
 // Inside a document a block below the top level is typed by its own name, the part
 // of its definition id after the first "."; the reader prefixes the document
-// definition id again.
-String TypeText(const Block& block, int level)
+// definition id again. The text is a view into `id`.
+Textura::LightStringT<char16_t> TypeText(const Block& block, const String& id, int level)
 {
-    String id = block.GetBlockDefID();
-    if (level == 0 || block.GetBlockDef().IsNull() || block.GetBlockDef()->GetLevel() == 0)
-        return id;
+    const Textura::LightStringT<char16_t> whole(id.c_str(), id.Length());
+    if (level == 0)
+        return whole;
+    const auto def = block.GetBlockDef();
+    if (def.IsNull() || def->GetLevel() == 0)
+        return whole;
     for (int i = 0; i < id.Length(); ++i) {
         if (id[i] == u'.')
-            return id.Substring(i + 1, id.Length() - 1);
+            return Textura::LightStringT<char16_t>(id.c_str() + i + 1, id.Length() - i - 1);
     }
-    return id;
+    return whole;
 }
 
 // "1.3.": the 1-based positions among the sibling blocks, outermost first, each
@@ -127,7 +130,8 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
     out.BeginWriteElement(Private::kXMLBlock);
     if (level == 0)
         out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
-    out.WriteAttribute(Private::kXMLType, TypeText(*block, level));
+    const String id = block->GetBlockDefID();
+    out.WriteAttribute(Private::kXMLType, TypeText(*block, id, level));
     WriteStamps_(out, *block, *document);
     const int fields = block->GetChildFieldCount();
     if (fields > 10)
