@@ -51,11 +51,13 @@ ConnectionOf(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment)
 }
 
 // Code units, not the linguistic order: a table is the master table only under
-// its very name.
+// its very name. Most names compared are copies of one text, which share its units.
 bool SameName(const String& a, const String& b)
 {
-    return a.Length() == b.Length() &&
-           Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+    const int length = a.Length();
+    if (length != b.Length())
+        return false;
+    return a.c_str() == b.c_str() || Textura::StrCompareBinary(a.c_str(), length, b.c_str(), length) == 0;
 }
 
 vosk::ArrayT<ColumnDefPtrC> ColumnsOf(const TableDefPtrC& table)
