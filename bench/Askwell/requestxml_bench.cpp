@@ -21,6 +21,8 @@
 #include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,22 @@
 namespace {
 
 constexpr int kRows = 10'000;
+
+// The page faults of the process so far: a read that takes fresh memory each time
+// pays for it in faults, which the clock shows and an instruction count does not.
+long long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Reports the page faults per iteration since `start`.
+void ReportFaults(benchmark::State& state, long long start)
+{
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(PageFaults() - start), benchmark::Counter::kAvgIterations);
+}
 
 struct Row
 {
@@ -165,8 +183,10 @@ void ReadOurs(benchmark::State& state, const std::string& xml, ReadResults read)
 {
     KelmarTest::PinnedLocale locale(1033);
     const auto request = Answered();
+    const long long faults = PageFaults();
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadOnce(read, request, xml));
+    ReportFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
 }
 
@@ -383,6 +403,7 @@ void PeerCharacters(void* context, const xmlChar*, int length)
 
 void ReadPeer(benchmark::State& state, const std::string& xml)
 {
+    const long long faults = PageFaults();
     for (auto _ : state) {
         xmlSAXHandler handler;
         std::memset(&handler, 0, sizeof handler);
@@ -394,6 +415,7 @@ void ReadPeer(benchmark::State& state, const std::string& xml)
         xmlSAXUserParseMemory(&handler, &peer, xml.data(), static_cast<int>(xml.size()));
         benchmark::DoNotOptimize(peer.total);
     }
+    ReportFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
 }
 
@@ -634,8 +656,10 @@ void BuildPeer(benchmark::State& state, const std::string& xml, bool soap)
     }
     if (PeerBuildOnce(handler, xml) != static_cast<std::size_t>(kRows) * 5)
         state.SkipWithError("the peer did not read every value");
+    const long long faults = PageFaults();
     for (auto _ : state)
         benchmark::DoNotOptimize(PeerBuildOnce(handler, xml));
+    ReportFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
 }
 
