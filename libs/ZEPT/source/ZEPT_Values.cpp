@@ -83,7 +83,11 @@ constexpr std::size_t kChunkBytes = std::size_t(16) << 10;
 constexpr std::size_t kChunkHeader = 16;
 constexpr std::size_t kCarvedMax = 1024; // larger blocks come from the heap (a property set fits)
 constexpr std::size_t kRegionBytes = std::size_t(1) << 30;
-constexpr std::size_t kWarmChunks = 256; // free chunks that keep their pages: 4 MiB
+// Free chunks that keep their pages: 32 MiB. The rows of one result set read from a
+// request take several MiB of chunks (some 7 MiB for 10,000 rows of five values);
+// with fewer kept, each read gave back the pages of the one before and took its own
+// afresh, a page fault for every 4 KiB.
+constexpr std::size_t kWarmChunks = 2048;
 constexpr std::int64_t kOpenBias = std::int64_t(1) << 40;
 
 struct Chunk
