@@ -4,6 +4,7 @@
 #include <Holdwell_ComObj.h>
 #include <vosk_Strings.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <list>
@@ -53,12 +54,14 @@ public:
 private:
     static constexpr int kSlots = 6;
     static constexpr unsigned kAllUsed = (1u << kSlots) - 1;
-    // A list node is the pair and two links; rounded up so that every slot is aligned.
-    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    // A list node is the pair and two links; rounded up to the alignment of either, so
+    // that every slot is aligned for a node, and no further: the slots are most of a
+    // set, and a result set read from a request holds one set for each of its rows.
+    static constexpr std::size_t kAlign = std::max(alignof(Pair_Prop), alignof(void*));
     static constexpr std::size_t kSlotBytes =
         (sizeof(Pair_Prop) + 2 * sizeof(void*) + kAlign - 1) / kAlign * kAlign;
 
-    alignas(std::max_align_t) unsigned char m_Slots[kSlots * kSlotBytes];
+    alignas(kAlign) unsigned char m_Slots[kSlots * kSlotBytes];
     unsigned m_nUsed = 0;
 };
 
