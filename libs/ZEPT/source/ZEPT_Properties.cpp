@@ -340,6 +340,10 @@ public:
     }
 };
 
+// Sets carved inside a value batch are aligned to 8 bytes, as values are.
+static_assert(alignof(Holdwell::UnknownImplT<Properties>) <= 8 &&
+              alignof(Holdwell::UnknownImplT<EditProperties>) <= 8);
+
 // Steps 2 and 3 of a typed read: the value as T, or the default.
 template <class T>
 T ReadAs(const VariantValue& value, const T& defaultValue)
