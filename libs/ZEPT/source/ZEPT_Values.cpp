@@ -16,6 +16,12 @@ namespace ZEPT {
 ZEPT_VALUE_INSTANCES(ZEPT_INSTANTIATE_VALUE)
 #undef ZEPT_INSTANTIATE_VALUE
 
+// Values carved inside a batch are aligned to 8 bytes (see AllocateValueBlock); the
+// other payloads are pointers.
+#define ZEPT_CHECK_CARVED_ALIGNMENT(T) static_assert(alignof(Value<T>) <= 8);
+ZEPT_VALUE_INSTANCES(ZEPT_CHECK_CARVED_ALIGNMENT)
+#undef ZEPT_CHECK_CARVED_ALIGNMENT
+
 namespace Private {
 
 namespace {
@@ -70,7 +76,7 @@ struct FreeBlock
 //   | 0      | 8    | values carved and not yet released, plus kOpenBias while a   |
 //   |        |      | thread carves from the chunk (atomic: any thread releases)   |
 //   | 8      | 8    | the next free chunk, while the chunk is free                 |
-//   | 16     | ...  | the values, each rounded up to 16 bytes                      |
+//   | 16     | ...  | the values, each rounded up to 8 bytes                       |
 //
 // The carving thread counts its values itself and settles the bias when it leaves
 // the chunk (full, or at the thread's end): the count reaches 0 only after that,
@@ -79,6 +85,12 @@ struct FreeBlock
 // one chunk, the values of a set being released in the order they were made, and
 // takes them off the chunk's count in one step when it releases a value of another
 // chunk or ends. Until then the chunk may stay, however few of its values live.
+//
+// Carved blocks are aligned to 8 bytes, as every value and property set is (no
+// payload is wider aligned than a pointer or a 64-bit number): a block of 24 bytes, a
+// value of an int, takes 24 bytes rather than 32, and the rows of a result set take
+// fewer cache lines to make and to release.
+constexpr std::size_t kCarvedAlign = 8;
 constexpr std::size_t kChunkBytes = std::size_t(16) << 10;
 constexpr std::size_t kChunkHeader = 16;
 constexpr std::size_t kCarvedMax = 1024; // larger blocks come from the heap (a property set fits)
@@ -281,7 +293,7 @@ bool CacheInUse(BlockCache& cache) noexcept
     return cache.state == kInUse;
 }
 
-// A value of `bytes` (a multiple of 16) carved from a new chunk, the thread's chunk
+// A value of `bytes` (a multiple of kCarvedAlign) carved from a new chunk, the thread's chunk
 // being full; null where the thread has ended or no chunk is left.
 [[gnu::noinline, maybe_unused]] void* CarveFromNewChunk(BlockCache& cache, std::size_t bytes)
 {
@@ -319,7 +331,7 @@ void* AllocateValueBlock(std::size_t size)
     if constexpr (kCacheBlocks) {
         BlockCache& cache = t_cache;
         if (cache.batches > 0 && size <= kCarvedMax) {
-            const std::size_t bytes = (size + 15) & ~std::size_t(15);
+            const std::size_t bytes = (size + kCarvedAlign - 1) & ~(kCarvedAlign - 1);
             if (static_cast<std::size_t>(cache.limit - cache.cursor) >= bytes) {
                 void* block = cache.cursor;
                 cache.cursor += bytes;
