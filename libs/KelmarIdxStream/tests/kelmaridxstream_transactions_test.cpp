@@ -336,6 +336,42 @@ TEST(IndexTransactions, ACommitWhoseJournalCannotBeWrittenLeavesFilesAndListsAsB
     }
 }
 
+// A commit syncs the folder once, for its journal's name and with it the deletion of
+// the last commit's journal. What is left of that deletion is synced before the lists
+// write outside a commit and when the family closes, once.
+TEST(IndexTransactions, TheLastJournalsDeletionIsSyncedByTheNextJournalAWriteOutsideACommitOrTheClose)
+{
+    TransactionFixture f;
+    const auto syncs = [] { return KelmarIdxStream::Private::GetJournalFolderSyncCount(); };
+    const auto commit = [&](int n) {
+        const TransactionPtr t = Begin(f.index);
+        f.content.AddDocument(n);
+        f.content.AddTerm(u"Abtei", {n});
+        t->Commit();
+        EXPECT_FALSE(f.JournalExists());
+    };
+    const int start = syncs();
+    commit(1);
+    EXPECT_EQ(start + 1, syncs());
+    commit(2);
+    EXPECT_EQ(start + 2, syncs());
+    f.content.AddDocument(3);
+    EXPECT_EQ(start + 3, syncs());
+    f.content.AddDocument(4);
+    EXPECT_EQ(start + 3, syncs());
+    commit(5);
+    EXPECT_EQ(start + 4, syncs());
+    f.Reopen();
+    EXPECT_EQ(start + 5, syncs());
+    f.index->Close();
+    EXPECT_EQ(start + 5, syncs());
+    f.Open(KelmarDoc::liomOpen);
+    for (int n = 1; n <= 5; ++n) {
+        KelmarIdxStream::BlockInfoPtr found;
+        EXPECT_TRUE(f.index->FindDocInfoByID(n, found)) << n;
+    }
+}
+
 TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSectionCount)
 {
     TransactionFixture f;
@@ -595,6 +631,7 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
             KelmarIdxStream::Private::SetCommitFailForTests(0);
             if (!failed)
                 continue; // the levels drawn this time took fewer writes
+            std::string journal;
             if (!f.JournalExists()) {
                 ++failedBefore;
                 EXPECT_TRUE(files == f.Files());
@@ -603,11 +640,22 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
                 }
             } else {
                 ++failedAfter;
+                journal = KelmarTest::ReadFile(f.File("IndexJournal"));
             }
             f.Reopen();
             const std::string state = f.content.Digest();
             EXPECT_TRUE(state == before || state == after) << state;
             EXPECT_FALSE(f.JournalExists());
+            if (!journal.empty()) {
+                // Back once its commit is finished, as a crash leaves a journal whose
+                // deletion had not reached the disk: applied again, it changes nothing.
+                const auto finished = f.Files();
+                KelmarTest::WriteFile(f.File("IndexJournal"), journal);
+                f.Reopen();
+                EXPECT_EQ(state, f.content.Digest());
+                EXPECT_FALSE(f.JournalExists());
+                EXPECT_TRUE(finished == f.Files());
+            }
             {
                 const TransactionPtr t = Begin(f.index);
                 f.content.AddDocument(50);

@@ -48,6 +48,7 @@ constexpr const char16_t* kFileSuffixes[kFileCount + 1] = {
 std::atomic<int> g_nTearAt{0};
 std::atomic<int> g_nFailAt{0};
 std::atomic<int> g_nWrites{0};
+std::atomic<int> g_nFolderSyncs{0};
 
 // The most bytes one write, one read of a journal or one journal record takes: a
 // list's file grows past what a count of the streams, or of a record, holds.
@@ -102,6 +103,7 @@ void SyncFolder(const String& fileName)
     const int fd = ::open(Pathwise::NativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+    ++g_nFolderSyncs;
     const int result = ::fsync(fd);
     const int error = errno;
     ::close(fd);
@@ -109,10 +111,16 @@ void SyncFolder(const String& fileName)
         Faulter::ThrowSysError(platform::WinErrorFromErrno(error));
 }
 
-void DeleteJournal(const String& name)
+// Deletes the journal; the deletion is durable once the folder is synced.
+void UnlinkJournal(const String& name)
 {
     if (::unlink(Pathwise::NativePath(name).c_str()) != 0 && errno != ENOENT)
         Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+}
+
+void DeleteJournal(const String& name)
+{
+    UnlinkJournal(name);
     SyncFolder(name);
 }
 
@@ -331,19 +339,27 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
     return false;
 }
 
-// Syncs the files each on a thread of its own, so that the disk takes their syncs
-// together instead of one after the other; the first failure is raised once all are
-// done.
-void SyncTogether(const std::vector<Streams::FileStreamCore*>& files)
+// Runs the syncs at once, the first on this thread and each other on a thread of its
+// own, so that the disk takes them together instead of one after the other; the
+// first failure is raised once all are done.
+template <class Sync>
+void RunTogether(std::size_t count, const Sync& sync)
 {
-    std::vector<std::future<void>> syncs;
-    syncs.reserve(files.size());
-    for (Streams::FileStreamCore* core : files)
-        syncs.push_back(std::async(std::launch::async, [core] { core->Flush(); }));
+    std::vector<std::future<void>> others;
+    others.reserve(count > 0 ? count - 1 : 0);
+    for (std::size_t i = 1; i < count; ++i)
+        others.push_back(std::async(std::launch::async, [&sync, i] { sync(i); }));
     std::exception_ptr failure;
-    for (std::future<void>& sync : syncs) {
+    if (count > 0) {
         try {
-            sync.get();
+            sync(0);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    for (std::future<void>& other : others) {
+        try {
+            other.get();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -351,6 +367,11 @@ void SyncTogether(const std::vector<Streams::FileStreamCore*>& files)
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void SyncTogether(const std::vector<Streams::FileStreamCore*>& files)
+{
+    RunTogether(files.size(), [&files](std::size_t i) { files[i]->Flush(); });
 }
 
 } // namespace
@@ -479,8 +500,11 @@ int JournalCore::ReadBytes(char* bytes, int count)
 
 int JournalCore::WriteBytes(const char* bytes, int count)
 {
-    if (!m_bCapturing)
+    if (!m_bCapturing) {
+        if (m_pJournal)
+            m_pJournal->SettleDeletion();
         return FileCore()->WriteBytes(bytes, count);
+    }
     if (count <= 0)
         return 0;
     const long long start = m_nPos;
@@ -573,8 +597,11 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
 
 void JournalCore::Flush()
 {
-    if (!m_bCapturing)
-        FileCore()->Flush();
+    if (m_bCapturing)
+        return;
+    if (m_pJournal)
+        m_pJournal->SettleDeletion();
+    FileCore()->Flush();
 }
 
 void JournalCore::BeginCapture(bool directTail)
@@ -713,16 +740,41 @@ String GetIndexJournalName(const String& baseName)
     return GetIndexFileName(baseName, u"IndexJournal");
 }
 
+IndexJournal::~IndexJournal()
+{
+    Release();
+}
+
 void IndexJournal::Reset(const String& baseName)
 {
     Discard();
+    Release();
     m_bPending = false;
     m_BaseName = baseName;
+}
+
+void IndexJournal::Release() noexcept
+{
+    try {
+        SettleDeletion();
+    } catch (...) {
+        // A folder that cannot be synced leaves the deletion to the file system.
+        m_bDeletionUnsettled = false;
+    }
+    for (Entry& entry : m_Files)
+        entry.file->GetCore()->SetJournal(nullptr);
     m_Files.clear();
+}
+
+void IndexJournal::SettleDeletion_()
+{
+    SyncFolder(GetIndexJournalName(m_BaseName));
+    m_bDeletionUnsettled = false;
 }
 
 void IndexJournal::Add(int fileNumber, const JournaledFilePtr& file)
 {
+    file->GetCore()->SetJournal(this);
     m_Files.push_back({fileNumber, file});
 }
 
@@ -941,14 +993,21 @@ void IndexJournal::Complete()
         total = JournalCrc(total, out.data(), out.size());
         Put(out, total);
         writeOut();
-        core.Flush();
+        // Its name's sync makes the last journal's deletion durable as well.
+        RunTogether(2, [&](std::size_t i) {
+            if (i == 0)
+                core.Flush();
+            else
+                SyncFolder(name);
+        });
+        m_bDeletionUnsettled = false;
     }
-    SyncFolder(name);
     partial.done = true;
     end.keep = true;
     m_bPending = true;
 
-    // 3. The files inside their old sizes, each synced; then the journal goes.
+    // 3. The files inside their old sizes, each synced; then the journal goes, for good
+    // once the folder is next synced.
     std::vector<Streams::FileStreamCore*> touched;
     for (const Record& record : records) {
         const std::size_t inFile = journaled(record);
@@ -959,7 +1018,8 @@ void IndexJournal::Complete()
             touched.push_back(record.core);
     }
     SyncTogether(touched);
-    DeleteJournal(name);
+    UnlinkJournal(name);
+    m_bDeletionUnsettled = true;
     m_bPending = false;
 }
 
@@ -1030,6 +1090,11 @@ void SetCommitFailForTests(int writeNumber)
 int GetCommitWriteCount()
 {
     return g_nWrites.load();
+}
+
+int GetJournalFolderSyncCount()
+{
+    return g_nFolderSyncs.load();
 }
 
 void SetCommitDirectBytesForTests(std::size_t bytes)

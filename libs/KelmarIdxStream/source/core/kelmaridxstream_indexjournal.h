@@ -9,6 +9,14 @@
 // the family is next opened or validated; an incomplete one is deleted, the files'
 // old bytes never having been touched.
 //
+// The journal's bytes and its name in the folder are synced together: a journal is
+// applied only when it is found whole, so neither has to reach the disk before the
+// other. Its deletion is made durable by the next sync of the folder (the next
+// journal's), and before anything else writes or syncs the files or the family is
+// closed: until then a crash can bring back only a journal whose files hold its
+// bytes already, and nothing else has written over them, so that applying it again
+// changes nothing.
+//
 // Journal file (little-endian):
 //
 //   offset  width  field
@@ -46,6 +54,8 @@
 
 namespace KelmarIdxStream {
 
+class IndexJournal;
+
 // One file of a family as its list writes it: straight through to the file, or,
 // while capturing, into memory over the file's bytes. Reads see the captured bytes;
 // a flush while capturing waits for nothing (the journal syncs at the end).
@@ -66,6 +76,9 @@ public:
         m_nViewFd = -1;
         m_pFile = std::move(file);
     }
+    // The journal whose last deletion a write or a sync outside a capture makes
+    // durable first.
+    void SetJournal(IndexJournal* journal) { m_pJournal = journal; }
     Streams::FileStreamCore* FileCore() const { return m_pFile ? m_pFile->GetCore() : nullptr; }
 
     bool AtEnd() const;
@@ -113,6 +126,7 @@ private:
     void WriteTailBytes(long long at, const char* bytes, std::size_t count);
 
     File m_pFile;
+    IndexJournal* m_pJournal = nullptr;
     bool m_bCapturing = false;
     long long m_nPos = 0;
     long long m_nSize = 0;
@@ -162,6 +176,11 @@ using JournaledFilePtr = Holdwell::CoPtr<JournaledFile>;
 class IndexJournal
 {
 public:
+    IndexJournal() = default;
+    ~IndexJournal();
+    IndexJournal(const IndexJournal&) = delete;
+    IndexJournal& operator=(const IndexJournal&) = delete;
+
     // The family's files as the index opened them; `fileNumber` is the file's place
     // in the journal (1 IndexInfo ... 12 ZonesByID).
     void Reset(const Textura::StringT<char16_t>& baseName);
@@ -179,6 +198,13 @@ public:
     void Discard();
     // A complete journal waits on disk for its commit: Complete failed after it.
     bool IsPending() const { return m_bPending; }
+    // Makes the deletion of the last journal durable, where no sync of the folder
+    // has done so since.
+    void SettleDeletion()
+    {
+        if (m_bDeletionUnsettled)
+            SettleDeletion_();
+    }
 
 private:
     struct Entry
@@ -188,10 +214,14 @@ private:
     };
     // Ends the capture and keeps what the files hold.
     void EndCapture();
+    void SettleDeletion_();
+    // Settles the last deletion, a failure left aside, and lets the files go.
+    void Release() noexcept;
     Textura::StringT<char16_t> m_BaseName;
     std::vector<Entry> m_Files;
     bool m_bCapturing = false;
     bool m_bPending = false;
+    bool m_bDeletionUnsettled = false;
 };
 
 // The journal's name beside the family's files.
@@ -217,6 +247,8 @@ void SetCommitTearForTests(int writeNumber);
 void SetCommitFailForTests(int writeNumber);
 // The physical writes of commits so far in this process.
 int GetCommitWriteCount();
+// The syncs of a family's folder that its journals made so far in this process.
+int GetJournalFolderSyncCount();
 // For the tests: from how many bytes past the files' old sizes a commit writes them
 // before its journal instead of journaling them; 0 restores the usual bound.
 void SetCommitDirectBytesForTests(std::size_t bytes);
