@@ -3,7 +3,9 @@
 // Level k < 27 comes out with probability 2^-k; 27 collects the rest.
 //
 // Every list draws from one shared source seeded at random when first used, unless
-// its owner gives it a source of its own (tests give one that repeats a value).
+// its owner gives it a source of its own (tests give one that repeats a value). The
+// shared source takes no lock: each draw takes the next step of one atomic counter,
+// whose steps are mixed into 64 random bits (SplitMix64).
 #pragma once
 
 #include <algorithm>
@@ -37,7 +39,17 @@ private:
     std::mt19937_64 m_Engine;
 };
 
-// One draw from the shared source, under its own lock.
+// 64 bits that the n-th step of a counter gives, stepping by kLevelStep: the mixing
+// of SplitMix64, whose output passes the common tests of randomness.
+inline constexpr std::uint64_t kLevelStep = 0x9E3779B97F4A7C15ull;
+inline std::uint64_t MixLevelBits(std::uint64_t counter)
+{
+    counter = (counter ^ (counter >> 30)) * 0xBF58476D1CE4E5B9ull;
+    counter = (counter ^ (counter >> 27)) * 0x94D049BB133111EBull;
+    return counter ^ (counter >> 31);
+}
+
+// One draw from the shared source.
 std::int32_t SharedLevelDraw();
 
 // The level 64 random bits give, as that many draws would: each low bit that is set
@@ -45,7 +57,7 @@ std::int32_t SharedLevelDraw();
 int LevelFromBits(std::uint64_t bits);
 // A level drawn from the shared source with one draw of 64 bits.
 int SharedRandomLevel();
-// `count` levels drawn so, in turn, under one take of the shared source's lock.
+// `count` levels drawn so, in turn, with one step of the shared counter.
 void SharedRandomLevels(int* levels, int count);
 
 // The lowest level from 2 up whose nodes in a list of `count` elements number about

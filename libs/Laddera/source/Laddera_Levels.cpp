@@ -1,8 +1,8 @@
 #include "Laddera_Levels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
-#include <mutex>
 
 namespace Laddera {
 
@@ -24,20 +24,24 @@ LevelRandom::LevelRandom()
 
 namespace {
 
-std::mutex s_SharedMutex;
-
-LevelRandom& SharedRandom()
+// The shared counter, at a random start.
+std::atomic<std::uint64_t>& SharedCounter()
 {
-    static LevelRandom random;
-    return random;
+    static std::atomic<std::uint64_t> counter{LevelRandom().Bits()};
+    return counter;
+}
+
+// The bits of the next `count` steps, the first of which this answers.
+std::uint64_t TakeSteps(std::uint64_t count)
+{
+    return SharedCounter().fetch_add(count * kLevelStep, std::memory_order_relaxed) + kLevelStep;
 }
 
 } // namespace
 
 std::int32_t SharedLevelDraw()
 {
-    const std::lock_guard<std::mutex> lock(s_SharedMutex);
-    return SharedRandom()();
+    return static_cast<std::int32_t>(MixLevelBits(TakeSteps(1)) >> 33);
 }
 
 int LevelFromBits(std::uint64_t bits)
@@ -47,20 +51,16 @@ int LevelFromBits(std::uint64_t bits)
 
 int SharedRandomLevel()
 {
-    std::uint64_t bits;
-    {
-        const std::lock_guard<std::mutex> lock(s_SharedMutex);
-        bits = SharedRandom().Bits();
-    }
-    return LevelFromBits(bits);
+    return LevelFromBits(MixLevelBits(TakeSteps(1)));
 }
 
 void SharedRandomLevels(int* levels, int count)
 {
-    const std::lock_guard<std::mutex> lock(s_SharedMutex);
-    LevelRandom& random = SharedRandom();
-    for (int i = 0; i < count; ++i)
-        levels[i] = LevelFromBits(random.Bits());
+    if (count <= 0)
+        return;
+    std::uint64_t counter = TakeSteps(static_cast<std::uint64_t>(count));
+    for (int i = 0; i < count; ++i, counter += kLevelStep)
+        levels[i] = LevelFromBits(MixLevelBits(counter));
 }
 
 } // namespace Laddera

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -594,6 +597,29 @@ TEST(SkipListLevels, ExtremeDrawsGiveTheExtremeLevels)
     }
 }
 
+// Threads draw from the shared source at once, one level and batches of levels.
+TEST(SkipListLevels, ConcurrencyThreadsDrawSharedLevelsAtOnce)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> outside{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&outside, t] {
+            int levels[64];
+            for (int i = 0; i < 2000; ++i) {
+                const int count = t % 2 == 0 ? 1 : 1 + i % 64;
+                if (count == 1)
+                    levels[0] = Laddera::SharedRandomLevel();
+                else
+                    Laddera::SharedRandomLevels(levels, count);
+                for (int k = 0; k < count; ++k)
+                    outside += levels[k] < 1 || levels[k] > 27;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, outside.load());
+}
+
 // The kept upper levels: the lowest level from 2 whose nodes number at most the
 // bound, as stepping up level by level finds it.
 TEST(SkipListLevels, ThePinnedLevelKeepsAtMostTheBoundOfNodes)
@@ -636,9 +662,17 @@ TEST(SkipListLevels, LevelsAreGeometricWithOneHalf)
     Laddera::LevelRandom random(12345);
     const Laddera::LevelSource source = [&random] { return random(); };
     EXPECT_LT(chiSquare([&] { return Laddera::LevelFromDraws(source); }), 27.88);
-    // The shared source's levels, from 64 bits at a time.
+    // Levels from 64 bits at a time, and so the shared source's: each step of its
+    // counter mixed, from starts with every bit clear, every bit set and a plain number.
     std::mt19937_64 bits(54321);
     EXPECT_LT(chiSquare([&] { return Laddera::LevelFromBits(bits()); }), 27.88);
+    for (const std::uint64_t start : {std::uint64_t{0}, ~std::uint64_t{0}, std::uint64_t{54321}}) {
+        std::uint64_t counter = start;
+        const auto level = [&] {
+            return Laddera::LevelFromBits(Laddera::MixLevelBits(counter += Laddera::kLevelStep));
+        };
+        EXPECT_LT(chiSquare(level), 27.88) << start;
+    }
     // And a source that only answers the upper half is far from geometric.
     int low = 0;
     for (int i = 0; i < 1000; ++i)
