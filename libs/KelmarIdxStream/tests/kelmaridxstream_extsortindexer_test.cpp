@@ -238,6 +238,7 @@ TEST(ExtFileTermStorage, TermsBecomeTopLevelDescriptorsWithTheirDocPointers)
         });
         EXPECT_EQ(f.Tree(u"TI"), "count 1\nAbbey t0 n0 1:1@0 1:1@1\n");
         EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 1);
+        EXPECT_EQ(f.storage->GetRecordCount(ExtFileTermStorage::rkDescriptorsByDocInfo), 1);
         EXPECT_EQ(f.Impl().GetDocInfos()->GetCount(), 1);
         EXPECT_EQ(f.TempFiles(), 0);
     }
@@ -251,6 +252,8 @@ TEST(ExtFileTermStorage, TermsBecomeTopLevelDescriptorsWithTheirDocPointers)
             f.Add(u"TI", u"Abbey");
         });
         EXPECT_EQ(f.Tree(u"TI"), "count 1\nAbbey t0 n0 1:1@0 2:2@0 3:3@0\n");
+        EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 3);
+        EXPECT_EQ(f.storage->GetRecordCount(ExtFileTermStorage::rkDescriptorsByDocInfo), 3);
         EXPECT_EQ(f.Impl().GetDocInfos()->GetCount(), 3);
         EXPECT_EQ(f.Impl().GetDocInfosByID().GetCount(), 3);
     }
