@@ -132,6 +132,18 @@ void PutKey(std::string& record, const vosk::BinaryKey& key)
     PutKey(record, key.GetBytes(), key.Length());
 }
 
+// The text of `length` UTF-16 units at `units`, which lie at any offset: copied, not
+// read in place.
+String TextOfUnits(const char* units, int length)
+{
+    String text;
+    if (length > 0) {
+        text.Alloc(length);
+        std::memcpy(text.str(), units, 2 * static_cast<std::size_t>(length));
+    }
+    return text;
+}
+
 // Reads a record back; the writer's layouts keep every field inside the record.
 class RecordReader
 {
@@ -173,13 +185,18 @@ public:
     }
     String WString()
     {
+        const char* units = nullptr;
+        const int length = WUnits(units);
+        return TextOfUnits(units, length);
+    }
+    // The StringW where it lies in the record: its count of units, `units` its first
+    // byte (at any offset).
+    int WUnits(const char*& units)
+    {
         const int length = Int();
-        const char* units = m_pAt;
+        units = m_pAt;
         Skip(2 * length);
-        // The units lie at any offset: copied out before they are read.
-        std::u16string copy(static_cast<std::size_t>(length), u'\0');
-        std::memcpy(copy.data(), units, 2 * static_cast<std::size_t>(length));
-        return String(copy.data(), length);
+        return length;
     }
     const char* At() const { return m_pAt; }
     int Left() const { return static_cast<int>(m_pEnd - m_pAt); }
@@ -762,8 +779,8 @@ void ExtFileTermStorage::BuildIndex()
     ++m_nBuildRound;
     m_nProgressCount = 0;
     m_bAborted = false;
-    m_bHasLastByDoc = false;
-    m_LastByDocKey = vosk::BinaryKey();
+    m_pLastByDocKey = nullptr;
+    m_LastOwnByDocKey = vosk::BinaryKey();
     m_FilledKeys.Clear();
     ClearInsertPoints();
     ForgetFillSection();
@@ -796,8 +813,9 @@ void ExtFileTermStorage::BuildIndex()
     for (auto& [indexSection, facts] : m_SectionFacts)
         facts.ensured = false;
     ForgetFillSection();
+    m_pLastByDocKey = nullptr;
     m_FilledKeys.Clear();
-    m_LastByDocKey = vosk::BinaryKey();
+    m_LastOwnByDocKey = vosk::BinaryKey();
 }
 
 void ExtFileTermStorage::ForgetFillSection()
@@ -987,9 +1005,14 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
         vosk::CompareKeyBytes(keyBytes, keyLength, m_CachedKey.GetBytes(), m_CachedKey.Length()) != 0) {
         const auto type = static_cast<KelmarDef::FieldTypeEnum>(reader.Byte());
         const String termText = reader.WString();
-        const String sectionID = reader.WString();
+        const char* idUnits = nullptr;
+        const int idLength = reader.WUnits(idUnits);
         result = StoreCachedDescriptor();
-        if (m_pFillSection.IsNull() || sectionID != m_FillSectionID) {
+        // The section's ID is read out only when it is not the last one's.
+        if (m_pFillSection.IsNull() || idLength != m_FillSectionID.Length() ||
+            (idLength > 0 &&
+             std::memcmp(idUnits, m_FillSectionID.c_str(), 2 * static_cast<std::size_t>(idLength)) != 0)) {
+            const String sectionID = TextOfUnits(idUnits, idLength);
             m_pFillFound = Holdwell::CoPtr<KelmarIdx::ISection>();
             m_Sections.Lookup(sectionID, m_pFillFound);
             m_pFillSection = SectionPtr();
@@ -1051,15 +1074,19 @@ int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
     const char* const bytes = reader.At();
     const int keyLength = std::min(length, reader.Left());
     // A term met twice in one document gives one entry.
-    if (m_bHasLastByDoc && docInfoID == m_nLastByDocInfoID &&
-        vosk::CompareKeyBytes(bytes, keyLength, m_LastByDocKey.GetBytes(), m_LastByDocKey.Length()) == 0)
+    if (m_pLastByDocKey && docInfoID == m_nLastByDocInfoID &&
+        vosk::CompareKeyBytes(bytes, keyLength, m_pLastByDocKey->GetBytes(), m_pLastByDocKey->Length()) == 0)
         return 0;
+    // The entry's key and element share the filled key's bytes, counted once for each.
     const vosk::BinaryKey* filled =
         m_FilledKeys.Find(std::string_view(bytes, static_cast<std::size_t>(keyLength)));
-    const vosk::BinaryKey key = filled ? *filled : vosk::BinaryKey(bytes, keyLength);
-    m_bHasLastByDoc = true;
+    if (!filled) {
+        m_LastOwnByDocKey = vosk::BinaryKey(bytes, keyLength);
+        filled = &m_LastOwnByDocKey;
+    }
+    const vosk::BinaryKey& key = *filled;
+    m_pLastByDocKey = filled;
     m_nLastByDocInfoID = docInfoID;
-    m_LastByDocKey = key;
     m_ByDocInfoBatch.Add(m_pIndex->GetImpl().GetDescriptorsByDocInfoID(),
                          m_InsertPoints.descriptorsByDocInfoID,
                          DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);

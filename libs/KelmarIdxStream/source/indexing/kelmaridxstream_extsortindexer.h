@@ -111,9 +111,14 @@ public:
         void Add(List& list, typename List::InsertPoint& point, const Key& key, const Element& element)
         {
             m_Keys.push_back(key);
-            m_Elements.push_back(element);
-            if (m_Keys.size() >= kSize)
-                Flush(list, point);
+            Added(list, point, element);
+        }
+        // A key made for the batch alone moves in: the counted bytes it shares are
+        // not counted once more.
+        void Add(List& list, typename List::InsertPoint& point, Key&& key, const Element& element)
+        {
+            m_Keys.push_back(std::move(key));
+            Added(list, point, element);
         }
         void Flush(List& list, typename List::InsertPoint& point)
         {
@@ -134,6 +139,13 @@ public:
         }
 
     private:
+        void Added(List& list, typename List::InsertPoint& point, const Element& element)
+        {
+            m_Elements.push_back(element);
+            if (m_Keys.size() >= kSize)
+                Flush(list, point);
+        }
+
         std::vector<Key> m_Keys;
         std::vector<Element> m_Elements;
     };
@@ -335,11 +347,13 @@ private:
     // document take theirs from here, so that the entries of one descriptor share
     // its key's bytes with it instead of a copy each. Emptied when the build ends.
     FlatTableT<char, vosk::BinaryKey> m_FilledKeys;
-    // The last entry of the descriptors by document: a term met twice in one
-    // document gives one entry.
-    bool m_bHasLastByDoc = false;
+    // The last entry of the descriptors by document, null before the first: a term
+    // met twice in one document gives one entry. Its key is a filled one (the table
+    // takes none while the descriptors by document are filled), or the copy kept
+    // beside it of one that was not filled.
+    const vosk::BinaryKey* m_pLastByDocKey = nullptr;
     std::int32_t m_nLastByDocInfoID = 0;
-    vosk::BinaryKey m_LastByDocKey;
+    vosk::BinaryKey m_LastOwnByDocKey;
     // The descriptor-by-document records of the document whose terms come, padded,
     // end to end, and where each starts; the doc info they hold, and the last one
     // whose records were written. Whether the kind's files are in order.
