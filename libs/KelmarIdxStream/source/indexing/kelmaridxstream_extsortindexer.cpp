@@ -357,9 +357,12 @@ bool ExtFileTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::In
 ExtFileTermStorage::SectionFacts&
 ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
 {
+    // The terms of one section come in runs.
+    if (m_pLastFacts && m_pLastFacts->section.Get() == section.Get())
+        return *m_pLastFacts;
     const auto known = m_SectionFacts.find(section.Get());
     if (known != m_SectionFacts.end())
-        return known->second;
+        return *(m_pLastFacts = &known->second);
     // Every writer of "Descriptors" keys it in the index's language, the one its
     // comparers and every search use, whatever the section's definition says.
     const unsigned long language = m_pIndex->GetImpl().GetLanguage();
@@ -371,7 +374,7 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
     facts.sectionID = section->GetID();
     facts.type = section->GetType();
     facts.reversed = !section->GetReversedSectionID().IsEmpty();
-    return m_SectionFacts.emplace(section.Get(), facts).first->second;
+    return *(m_pLastFacts = &m_SectionFacts.emplace(section.Get(), facts).first->second);
 }
 
 void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
@@ -413,8 +416,9 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const int keyLength = key.Length();
     const int valueUnits = value.Length();
     const int idUnits = facts.sectionID.Length();
-    const int padded = PaddedLength(4 + keyLength + 16 + 2 + 4 + 2 * valueUnits + 4 + 2 * idUnits);
-    char* at = RecordRoom(rkDescriptors, padded);
+    const int length = 4 + keyLength + 16 + 2 + 4 + 2 * valueUnits + 4 + 2 * idUnits;
+    const int padded = PaddedLength(length);
+    char* at = RecordRoom(rkDescriptors, padded, length);
     at = PutAt(at, keyLength);
     at = PutAt(at, key.GetBytes(), keyLength);
     at = PutOrderedAt(at, docInfoID);
@@ -560,19 +564,29 @@ ExtFileTermStorage::RunKind::Slot& ExtFileTermStorage::SlotOf(RunKindEnum kind, 
     return slot;
 }
 
-char* ExtFileTermStorage::RecordRoom(RunKindEnum kind, int padded, int count)
+void ExtFileTermStorage::PendingBytes::Grow(std::size_t least)
 {
-    std::string& pending = *SlotOf(kind, padded).pending;
-    const std::size_t at = pending.size();
-    // Zero bytes: the padding is in place already.
-    pending.resize(at + static_cast<std::size_t>(padded) * static_cast<std::size_t>(count));
-    return pending.data() + at;
+    // A file's bytes go out once they reach a block: room for a block and a record
+    // at once spares growing again.
+    const std::size_t capacity = std::max({least, 2 * m_nCapacity, kWriteBlock + 1024});
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (m_nSize > 0)
+        std::memcpy(bytes.get(), m_pBytes.get(), m_nSize);
+    m_pBytes = std::move(bytes);
+    m_nCapacity = capacity;
+}
+
+char* ExtFileTermStorage::RecordRoom(RunKindEnum kind, int padded, int length)
+{
+    char* const at = SlotOf(kind, padded).pending->Extend(static_cast<std::size_t>(padded));
+    std::memset(at + length, 0, static_cast<std::size_t>(padded - length));
+    return at;
 }
 
 void ExtFileTermStorage::EndRecord(RunKindEnum kind, int padded)
 {
     const RunKind::Slot& slot = m_Kinds[kind].slots[static_cast<std::size_t>(padded / 4)];
-    std::string& pending = *slot.pending;
+    PendingBytes& pending = *slot.pending;
     if (pending.size() >= kWriteBlock) {
         slot.stream->Write(pending.data(), static_cast<int>(pending.size()));
         pending.clear();
@@ -582,7 +596,8 @@ void ExtFileTermStorage::EndRecord(RunKindEnum kind, int padded)
 void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
 {
     const int padded = PaddedLength(static_cast<int>(record.size()));
-    std::memcpy(RecordRoom(kind, padded), record.data(), record.size());
+    const int length = static_cast<int>(record.size());
+    std::memcpy(RecordRoom(kind, padded, length), record.data(), record.size());
     EndRecord(kind, padded);
 }
 
@@ -595,14 +610,11 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
     const int padded = PaddedLength(8 + key.Length());
     // The file is made now, as for any record: the files count from the first one.
     SlotOf(rkDescriptorsByDocInfo, padded);
-    std::string& held = m_HeldByDocInfo;
-    const std::size_t from = held.size();
-    m_HeldByDocInfoAt.push_back(static_cast<std::uint32_t>(from));
-    // Zero bytes: the padding is in place already.
-    held.resize(from + static_cast<std::size_t>(padded));
-    char* at = PutAt(held.data() + from, key.Length());
+    m_HeldByDocInfoAt.push_back(static_cast<std::uint32_t>(m_HeldByDocInfo.size()));
+    char* at = PutAt(m_HeldByDocInfo.Extend(static_cast<std::size_t>(padded)), key.Length());
     at = PutBigEndianAt(at, docInfoID);
-    PutAt(at, key.GetBytes(), key.Length());
+    at = PutAt(at, key.GetBytes(), key.Length());
+    std::memset(at, 0, static_cast<std::size_t>(padded - 8 - key.Length()));
 }
 
 void ExtFileTermStorage::WriteHeldByDocInfo()
@@ -663,10 +675,10 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         while (j < order.size() && order[j].size == size)
             ++j;
         // Appended whole, without zero bytes first: the held records carry their padding.
-        std::string& pending = *SlotOf(rkDescriptorsByDocInfo, size).pending;
-        pending.reserve(pending.size() + static_cast<std::size_t>(size) * (j - i));
-        for (; i < j; ++i)
-            pending.append(bytes + order[i].at, static_cast<std::size_t>(size));
+        PendingBytes& pending = *SlotOf(rkDescriptorsByDocInfo, size).pending;
+        char* to = pending.Extend(static_cast<std::size_t>(size) * (j - i));
+        for (; i < j; ++i, to += size)
+            std::memcpy(to, bytes + order[i].at, static_cast<std::size_t>(size));
         EndRecord(rkDescriptorsByDocInfo, size);
     }
     m_HeldByDocInfo.clear();

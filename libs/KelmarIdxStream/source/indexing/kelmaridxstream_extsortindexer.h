@@ -56,6 +56,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -241,18 +242,46 @@ private:
         bool ensured = false;
     };
 
+    // Bytes bound for a record file, or held for one: they grow without being
+    // cleared first, for the caller writes every byte it adds, and keep their room
+    // when emptied.
+    class PendingBytes
+    {
+    public:
+        // `count` bytes more at the end, for the caller to write.
+        char* Extend(std::size_t count)
+        {
+            if (m_nSize + count > m_nCapacity)
+                Grow(m_nSize + count);
+            char* const at = m_pBytes.get() + m_nSize;
+            m_nSize += count;
+            return at;
+        }
+        const char* data() const { return m_pBytes.get(); }
+        std::size_t size() const { return m_nSize; }
+        bool empty() const { return m_nSize == 0; }
+        void clear() { m_nSize = 0; }
+
+    private:
+        void Grow(std::size_t least);
+
+        std::unique_ptr<char[]> m_pBytes;
+        std::size_t m_nSize = 0;
+        std::size_t m_nCapacity = 0;
+    };
+
     struct RunKind
     {
         RunFileMap files;
         // Bytes not yet written, by padded record length.
-        std::unordered_map<int, std::string> pending;
+        std::unordered_map<int, PendingBytes> pending;
         std::int32_t records = 0;
         // By padded length / 4, the file and its bytes not yet written, found
         // without a look-up in the two maps that hold them; emptied with them.
         struct Slot
         {
             Streams::FileBinaryWriteStream* stream = nullptr;
-            std::string* pending = nullptr;
+            PendingBytes* pending = nullptr;
         };
         std::vector<Slot> slots;
     };
@@ -270,10 +299,10 @@ private:
     // The kind's files, its map emptied (which closes them).
     vosk::ArrayT<RunFile> CollectFiles(RunKindEnum kind);
     void FlushPending(RunKind& kind);
-    // Room for `count` records of `padded` bytes at the end of the pending bytes of
-    // the kind's file of that length, made when missing; the caller fills all of it
-    // and then calls EndRecord.
-    char* RecordRoom(RunKindEnum kind, int padded, int count = 1);
+    // Room for a record of `length` bytes, padded to `padded`, at the end of the
+    // pending bytes of the kind's file of that length, made when missing: the padding
+    // is zero, the caller writes the record and then calls EndRecord.
+    char* RecordRoom(RunKindEnum kind, int padded, int length);
     void EndRecord(RunKindEnum kind, int padded);
     // The slot of the kind's file of the padded length, the file made when missing.
     RunKind::Slot& SlotOf(RunKindEnum kind, int padded);
@@ -312,6 +341,8 @@ private:
     String m_TempDirectory;
 
     std::unordered_map<const KelmarDef::IndexSection*, SectionFacts> m_SectionFacts;
+    // The facts found last; the map's entries stay where they are.
+    SectionFacts* m_pLastFacts = nullptr;
     DescriptorKeyCache m_DescriptorKeys;
     // Counts the builds, from 1: a key's entry is marked with it and the doc info
     // whose descriptor-by-document record it was last held for.
@@ -357,7 +388,7 @@ private:
     // The descriptor-by-document records of the document whose terms come, padded,
     // end to end, and where each starts; the doc info they hold, and the last one
     // whose records were written. Whether the kind's files are in order.
-    std::string m_HeldByDocInfo;
+    PendingBytes m_HeldByDocInfo;
     std::vector<std::uint32_t> m_HeldByDocInfoAt;
     // Their order as they are written, kept for its capacity.
     struct HeldOrder
