@@ -184,6 +184,9 @@ public:
     Holdwell::AutoPtrC<KelmarDef::IndexSection> GetIndexSection() const;
     // A doc pointer of this descriptor, pending until the next store.
     void InsertDocPointer(int docInfoID, int blockInfoID, int zoneID, int termAdjacency, bool isReliable);
+    // Room for `count` pending doc pointers in all, for a caller that knows how many
+    // it inserts: they are then not moved as the pending ones grow.
+    void ReserveDocPointers(int count) { m_PendingDocPointers.Reserve(count); }
     // The document's doc pointers go at the next store; false when it was marked already.
     bool RemoveDocument(int docInfoID);
     // Drops the removed documents' doc pointers and stores the pending ones, inline
