@@ -1050,6 +1050,8 @@ int ExtFileTermStorage::StoreCachedDescriptor()
     // values do; the check costs a pass.
     if (!std::is_sorted(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore))
         std::sort(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore);
+    m_pCachedDescriptor->ReserveDocPointers(m_pCachedDescriptor->GetPendingDocPointerCount() +
+                                            static_cast<int>(m_CachedDocPointers.size()));
     for (const DocPointer& p : m_CachedDocPointers) {
         const DocPointer d = p; // packed: its fields are read from a copy
         m_pCachedDescriptor->InsertDocPointer(d.DocInfoID, d.BlockInfoID, d.ZoneID, d.TermAdjacency,
