@@ -703,6 +703,26 @@ TEST(IndexTermStorage, TheFlatTableFindsEveryTextFiledAcrossItsGrowthAndNothingE
         EXPECT_EQ(table.Find("a"), nullptr);
         EXPECT_EQ(table.Find(""), nullptr);
     }
+    // Texts of wide characters one to twenty long, each also with its last
+    // character changed: all of every text decides, past and inside its last eight
+    // bytes alike.
+    KelmarIdxStream::FlatTableT<char16_t, int> wide;
+    std::vector<std::u16string> words;
+    for (std::size_t length = 1; length <= 20; ++length) {
+        std::u16string word(length, u'\u00e4');
+        words.push_back(word);
+        word.back() = u'\u01e4';
+        words.push_back(word);
+    }
+    for (std::size_t i = 0; i < words.size(); ++i)
+        wide.Add(words[i], static_cast<int>(i));
+    EXPECT_EQ(wide.Count(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const int* found = wide.Find(words[i]);
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(*found, static_cast<int>(i));
+    }
+    EXPECT_EQ(wide.Find(std::u16string(21, u'\u00e4')), nullptr);
 }
 
 TEST(IndexTermStorage, WithoutAnIndexAValueRaisesTheNullPointerError)

@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,7 +77,33 @@ private:
         Value value;
     };
 
-    static std::size_t Hash(Text text) { return std::hash<Text>()(text); }
+    // Eight bytes at a time, each mixed in by a multiplication, and the sum folded
+    // as MurmurHash3 ends its 64-bit hash: for the short texts filed here a fraction
+    // of the standard hash's work, and its bits as well spread over the slots.
+    static std::size_t Hash(Text text)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t left = text.size() * sizeof(Char);
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ left;
+        for (; left >= 8; bytes += 8, left -= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes, 8);
+            h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < left; ++i)
+                word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+            h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        }
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
 
     // The slot that holds the text, or the free one where it would go.
     std::size_t SlotOf(Text text, std::size_t hash) const
@@ -84,7 +111,9 @@ private:
         const std::size_t mask = m_Slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = m_Slots[i];
-            if (!slot.used || (slot.hash == hash && Text(m_Texts.data() + slot.at, slot.length) == text))
+            if (!slot.used || (slot.hash == hash && slot.length == text.size() &&
+                               (text.empty() || std::memcmp(m_Texts.data() + slot.at, text.data(),
+                                                            text.size() * sizeof(Char)) == 0)))
                 return i;
         }
     }
