@@ -145,6 +145,12 @@ Document::~Document()
 {
     ReleaseKeyField_();
     DropPersistentIndexTerms_();
+    // The tree holds every block. The list and the key tables let theirs go first, so
+    // that the blocks die with the root when the tree lets it go, inside one release
+    // (each outermost release of a tree's nodes makes room for the dying ones anew).
+    m_BlocksByKeyFieldValue.RemoveAll();
+    m_BlocksByKey.RemoveAll();
+    m_pBlocks.Reset();
 }
 
 void Document::ReleaseKeyField_()
