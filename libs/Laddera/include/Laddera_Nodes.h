@@ -604,7 +604,13 @@ private:
         return m_pSkipList->GetTraits();
     }
 
-    void CheckIndex(int nIndex) const
+    // On every link's way: one comparison in place, the failure's own messages apart.
+    [[gnu::always_inline]] void CheckIndex(int nIndex) const
+    {
+        if (static_cast<unsigned>(nIndex) >= static_cast<unsigned>(m_nLevel)) [[unlikely]]
+            FailIndex(nIndex);
+    }
+    [[gnu::noinline, gnu::cold]] void FailIndex(int nIndex) const
     {
         LADDERA_NODE_CHECK(0 <= nIndex, "0 <= nIndex");
         LADDERA_NODE_CHECK(nIndex < m_nLevel, "nIndex < m_nLevel");
