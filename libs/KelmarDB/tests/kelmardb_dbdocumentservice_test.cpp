@@ -140,6 +140,31 @@ TEST_F(DocService, LockRowsNameTheOptionalColumnsOnlyWhereTheTableHasThem)
     EXPECT_FALSE(info.GetCreationDate().IsEmpty()) << "the deed has a LOCKDATE";
 }
 
+// The lock read of a table follows the catalogue: a column added and the catalogue
+// read again joins the read of the same table.
+TEST_F(DocService, ALockReadNamesAColumnTheCatalogueFoundSinceTheLastRead)
+{
+    const PersistentDocumentPtr note = Make(u"NOTE", u"NOTE    00000001", u"Note");
+    StoreRow(*connection, *note);
+    Service().SetDocumentLockToDatabase(u"KDBDOC_NOTES", note->GetKey(), lsReadOnly);
+    Statements statements;
+    statements.Attach(*connection);
+    KelmarDoc::DocumentLockInfo info;
+    ASSERT_TRUE(Service().FindDocumentLockInfoInDatabase(u"KDBDOC_NOTES", note->GetKey(), info));
+    EXPECT_EQ(statements.Take(),
+              Strings{"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID FROM \"KDBDOC_NOTES\" WHERE DOCKEY=?"});
+    EXPECT_TRUE(info.GetCreationDate().IsEmpty());
+
+    connection->ExecuteCommand(String(u"ALTER TABLE KDBDOC_NOTES ADD COLUMN LOCKDATE DATETIME"));
+    connection->ExecuteCommand(String(u"UPDATE KDBDOC_NOTES SET LOCKDATE='2020-01-01 10:00:00'"));
+    connection->GetTableDefs()->Invalidate();
+    statements.Take();
+    ASSERT_TRUE(Service().FindDocumentLockInfoInDatabase(u"KDBDOC_NOTES", note->GetKey(), info));
+    EXPECT_EQ(statements.Take(),
+              Strings{"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID, LOCKDATE FROM \"KDBDOC_NOTES\" WHERE DOCKEY=?"});
+    EXPECT_FALSE(info.GetCreationDate().IsEmpty());
+}
+
 TEST_F(DocService, LockingStoresTheRepresentedUserAndReleasingABlank)
 {
     const PersistentDocumentPtr deed = Stored(1);

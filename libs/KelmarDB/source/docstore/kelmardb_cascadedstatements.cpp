@@ -1117,6 +1117,8 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
         return index < m_Records.Count() && SameName(m_Records[index]->GetTableName(), table);
     };
     InsertGroupArray groups;
+    // At most one group for each record of the table.
+    groups.Reserve(m_Records.Count() - m_nCursor);
     InsertGroup::SegmentTable segmentTable;
     while (inTable(m_nCursor)) {
         const FieldSqlDest& first = *m_Records[m_nCursor];

@@ -219,20 +219,68 @@ bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, 
     return ReadLockRow_(table, key, info, nullptr);
 }
 
+namespace {
+
+// The lock read of a table as the catalogue has it; `withLength` asks for BLOBLEN too
+// where the table has it.
+struct LockReadText
+{
+    Holdwell::CoPtrC<Tablora::ITableDef> def; // null: the catalogue has no such table
+    String table;                             // as the caller spelled it
+    bool askedLength = false;
+    bool withLength = false;
+    String text;
+};
+
+LockReadText MakeLockReadText(const Holdwell::CoPtrC<Tablora::ITableDef>& def, const String& table,
+                              bool askedLength)
+{
+    LockReadText read{def, table, askedLength, false, u"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID"};
+    if (def && def->ColumnExists(u"LOCKDATE"))
+        read.text += u", LOCKDATE";
+    read.withLength = askedLength && def && def->ColumnExists(u"BLOBLEN");
+    if (read.withLength)
+        read.text += u", BLOBLEN";
+    read.text += u" FROM {";
+    read.text += table;
+    read.text += u"} WHERE DOCKEY=?";
+    return read;
+}
+
+// Every save of a stored document reads its lock: a thread keeps the texts of the
+// latest tables it read from, each with the definition it was made from, which is
+// held, so that a catalogue read again gets texts of its own. The one text serves
+// the kept command's look-up as well.
+const LockReadText& KeptLockReadText(const Holdwell::CoPtrC<Tablora::ITableDef>& def, const String& table,
+                                     bool askedLength)
+{
+    constexpr std::size_t kKept = 8;
+    thread_local std::vector<LockReadText> kept;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        if (it->def.Get() == def.Get() && it->askedLength == askedLength &&
+            Textura::StrCompareBinary(it->table.c_str(), it->table.Length(), table.c_str(), table.Length()) ==
+                0)
+            return *it;
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back(MakeLockReadText(def, table, askedLength));
+    return kept.back();
+}
+
+} // namespace
+
 bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key, DocumentLockInfo& info,
                                          std::optional<bool>* stored) const
 {
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
     const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
-    String text = u"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID";
-    if (defs->ColumnExists(table, u"LOCKDATE"))
-        text += u", LOCKDATE";
-    const bool withLength = stored && defs->ColumnExists(table, u"BLOBLEN");
-    if (withLength)
-        text += u", BLOBLEN";
-    text += u" FROM {";
-    text += table;
-    text += u"} WHERE DOCKEY=?";
+    Holdwell::CoPtrC<Tablora::ITableDef> def;
+    if (!defs->FindTableDef(table, def))
+        def = nullptr;
+    // A copy: a nested save may drop the kept entry while this one runs.
+    const LockReadText read = KeptLockReadText(def, table, stored != nullptr);
+    const String& text = read.text;
+    const bool withLength = read.withLength;
     // Every save of a stored document reads its lock: the command is kept.
     MasterCommandCache::Key kept = MasterCommandCache::StatementKey(connection, text);
     Holdwell::CoPtr<Tablora::DBCommand> command = m_pMasterCommands->TakeStatement(kept);
