@@ -879,10 +879,10 @@ public:
     // but no hook runs; a node held by nobody else dies.
     void ReleaseRootsQuietly_()
     {
+        m_Roots.DropIndex_(); // each node leaves from the front: nothing is looked up
         while (!m_Roots.IsEmpty()) {
             const Location first = m_Roots.GetFirst();
-            const NodePtr node = first.cref_At();
-            TreeNodeT<T>* base = node.Get();
+            TreeNodeT<T>* base = first.cref_At().Get(); // the list's hold is the one let go
             base->SetTree(nullptr);
             m_nNodeCount -= base->m_nSubtreeCount;
             m_Roots.Remove(first);

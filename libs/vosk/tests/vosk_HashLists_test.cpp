@@ -289,17 +289,23 @@ TEST(HashListT, AnswersAsAVectorOverRandomChangesWithCollidingKeys)
 // Lists on both sides of the length up to which a list is walked instead of indexed,
 // filled by appending new values unsearched: removals through iterators and keys,
 // additions of present and new values and emptying find and keep what a vector of
-// the same steps holds, as the list grows beyond the walk and shrinks below it.
+// the same steps holds, as the list grows beyond the walk and shrinks below it, with
+// the index kept or dropped once the values are in.
 TEST(HashListT, ShortListsAreWalkedAndLongOnesIndexedAlike)
 {
-    for (const int length : {0, 1, 15, 16, 17, 40}) {
-        SCOPED_TRACE(length);
+    const int lengths[] = {0, 1, 15, 16, 17, 40};
+    for (int run = 0; run < 12; ++run) {
+        const int length = lengths[run % 6];
+        const bool dropped = run >= 6;
+        SCOPED_TRACE(std::to_string(length) + (dropped ? ", index dropped" : ""));
         vosk::HashListT<CollidingKey> list;
         std::vector<int> expected;
         for (int value = 0; value < length; ++value) {
             list.AddTailNew_(CollidingKey{value});
             expected.push_back(value);
         }
+        if (dropped)
+            list.DropIndex_();
         const auto check = [&](const char* step) {
             std::vector<int> listed;
             for (auto walk = list.GetFirst(); walk.IsValid(); ++walk)
