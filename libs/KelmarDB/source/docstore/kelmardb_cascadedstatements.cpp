@@ -1302,9 +1302,32 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     const DetailColumns& detail = *table.columns;
     const vosk::ArrayT<ColumnDefPtrC>& columns = detail.columns;
     const std::vector<String>& names = detail.names;
-    // The row's texts at the places of their columns in the catalogue's order.
-    std::vector<String> texts(names.size());
-    std::vector<bool> filled(names.size(), false);
+    // The row's texts at the places of their columns in the catalogue's order, put
+    // together in storage the thread keeps from row to row; a row written while
+    // another one is has storage of its own.
+    struct RowTexts
+    {
+        std::vector<String> texts;
+        std::vector<bool> filled;
+        bool busy = false;
+    };
+    thread_local RowTexts kept;
+    RowTexts own;
+    RowTexts& row = kept.busy ? own : kept;
+    struct Release
+    {
+        RowTexts& row;
+        ~Release()
+        {
+            row.texts.clear();
+            row.busy = false;
+        }
+    } release{row};
+    row.busy = true;
+    row.texts.resize(names.size());
+    row.filled.assign(names.size(), false);
+    std::vector<String>& texts = row.texts;
+    std::vector<bool>& filled = row.filled;
     const auto put = [&](std::size_t at, const String& text) {
         if (at < names.size()) {
             texts[at] = text;
