@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 namespace {
 
 // Bytes a BSTR may hold: the prefix is 32 bits, and keeping below 2 GiB keeps every
@@ -47,6 +49,19 @@ INT Replace(BSTR* target, const OLECHAR* text, std::size_t length)
 {
     if (!target)
         return 0;
+    // A block with room for the new text takes it in place: a string written over
+    // and over with texts of about one length is not allocated anew each time.
+    const std::size_t bytes = length * sizeof(OLECHAR);
+    if (*target && text && bytes <= MaxBytes &&
+        malloc_usable_size(Block(*target)) >= sizeof(std::uint32_t) + bytes + 2) {
+        char* into = reinterpret_cast<char*>(*target);
+        std::memmove(into, text, bytes); // `text` may point into *target
+        const std::uint32_t prefix = static_cast<std::uint32_t>(bytes);
+        std::memcpy(Block(*target), &prefix, sizeof prefix);
+        into[bytes] = 0;
+        into[bytes + 1] = 0;
+        return 1;
+    }
     // Allocate before freeing: `text` may point into *target.
     BSTR copy = Allocate(text, length * sizeof(OLECHAR));
     if (!copy)

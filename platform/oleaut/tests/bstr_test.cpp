@@ -61,6 +61,21 @@ TEST(Bstr, ReallocationMayCopyFromItsOwnText)
     EXPECT_EQ(nullptr, SysAllocStringLen(u"", 0x7FFFFFFF)); // beyond the size limit
 }
 
+TEST(Bstr, ReallocationToShorterAndLongerTextsHoldsEachExactly)
+{
+    const std::u16string longest(70, u'q');
+    const std::u16string texts[] = {u"abc", u"Hello world", u"", u"Hello world!", longest, u"z"};
+    BSTR s = SysAllocString(u"Hello world");
+    for (const std::u16string& text : texts) {
+        ASSERT_EQ(1, SysReAllocStringLen(&s, text.data(), static_cast<UINT>(text.size())));
+        EXPECT_EQ(text.size(), SysStringLen(s));
+        EXPECT_EQ(text.size() * 2, SysStringByteLen(s));
+        EXPECT_EQ(text, std::u16string(s, SysStringLen(s)));
+        EXPECT_EQ(u'\0', s[text.size()]);
+    }
+    SysFreeString(s);
+}
+
 TEST(Bstr, VariantClearFreesTheString)
 {
     // Leaks are reported by the address sanitizer at exit.
