@@ -76,14 +76,23 @@ public:
     }
     // Takes `value` over, leaving it VT_EMPTY.
     void TakeValue(VARIANT& value) { std::swap(*m_value.Put(), value); }
-    // Holds `text`, written into the text held already when that has its length.
+    // Holds `text`, written into the text held already: in place when that has its
+    // length, else reallocated, which keeps the storage when it has room.
     void SetText(const char16_t* text, std::size_t length)
     {
         const VARIANT& held = m_value.Get();
-        if (held.vt == VT_BSTR && held.bstrVal && SysStringLen(held.bstrVal) == length) {
-            if (length)
-                std::memcpy(held.bstrVal, text, length * sizeof(char16_t));
-            return;
+        if (held.vt == VT_BSTR && held.bstrVal) {
+            if (SysStringLen(held.bstrVal) == length) {
+                if (length)
+                    std::memcpy(held.bstrVal, text, length * sizeof(char16_t));
+                return;
+            }
+            VARIANT taken = m_value.Detach();
+            if (SysReAllocStringLen(&taken.bstrVal, text ? text : u"", static_cast<UINT>(length))) {
+                *m_value.Put() = taken;
+                return;
+            }
+            VariantClear(&taken);
         }
         m_value = Value::Text(std::u16string_view(text, length));
     }
