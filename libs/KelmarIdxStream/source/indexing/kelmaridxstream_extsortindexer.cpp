@@ -603,14 +603,14 @@ void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record
 
 void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
 {
-    if (!m_HeldByDocInfoAt.empty() && docInfoID != m_nHeldDocInfoID)
+    if (!m_HeldOrder.empty() && docInfoID != m_nHeldDocInfoID)
         WriteHeldByDocInfo();
     m_nHeldDocInfoID = docInfoID;
     ++m_Kinds[rkDescriptorsByDocInfo].records;
     const int padded = PaddedLength(8 + key.Length());
     // The file is made now, as for any record: the files count from the first one.
     SlotOf(rkDescriptorsByDocInfo, padded);
-    m_HeldByDocInfoAt.push_back(static_cast<std::uint32_t>(m_HeldByDocInfo.size()));
+    m_HeldOrder.push_back({0, static_cast<std::uint32_t>(m_HeldByDocInfo.size()), padded});
     char* at = PutAt(m_HeldByDocInfo.Extend(static_cast<std::size_t>(padded)), key.Length());
     at = PutBigEndianAt(at, docInfoID);
     at = PutAt(at, key.GetBytes(), key.Length());
@@ -619,7 +619,8 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
 
 void ExtFileTermStorage::WriteHeldByDocInfo()
 {
-    if (m_HeldByDocInfoAt.empty())
+    std::vector<HeldOrder>& order = m_HeldOrder;
+    if (order.empty())
         return;
     if (m_nHeldDocInfoID <= m_nWrittenDocInfoID)
         m_bByDocInfoInOrder = false;
@@ -630,35 +631,32 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
     // by the eight bytes after what all share, most significant first, and then by
     // the rest.
     const char* const bytes = m_HeldByDocInfo.data();
-    const auto padded = [&](std::uint32_t at) {
-        std::int32_t length = 0;
-        std::memcpy(&length, bytes + at, 4);
-        return PaddedLength(8 + length);
-    };
-    std::size_t shared = static_cast<std::size_t>(padded(m_HeldByDocInfoAt[0])) - 4;
-    const char* const first = bytes + m_HeldByDocInfoAt[0] + 4;
-    for (const std::uint32_t at : m_HeldByDocInfoAt) {
-        const char* record = bytes + at + 4;
+    std::size_t shared = static_cast<std::size_t>(order[0].size) - 4;
+    const char* const first = bytes + order[0].at + 4;
+    for (const HeldOrder& held : order) {
+        const char* record = bytes + held.at + 4;
         std::size_t i = 0;
-        const std::size_t bound = std::min(shared, static_cast<std::size_t>(padded(at)) - 4);
+        const std::size_t bound = std::min(shared, static_cast<std::size_t>(held.size) - 4);
         while (i + 8 <= bound && std::memcmp(record + i, first + i, 8) == 0)
             i += 8;
         while (i < bound && record[i] == first[i])
             ++i;
         shared = i;
     }
-    std::vector<HeldOrder>& order = m_HeldOrder;
-    order.clear();
-    for (const std::uint32_t at : m_HeldByDocInfoAt) {
-        const int size = padded(at);
-        const std::size_t from = 4 + shared;
-        unsigned char head[8] = {};
-        std::memcpy(head, bytes + at + from, std::min<std::size_t>(8, static_cast<std::size_t>(size) - from));
+    const std::size_t from = 4 + shared;
+    for (HeldOrder& held : order) {
+        const auto size = static_cast<std::size_t>(held.size);
         std::uint64_t word = 0;
-        std::memcpy(&word, head, 8);
-        order.push_back({__builtin_bswap64(word), at, size});
+        if (size - from >= 8) {
+            std::memcpy(&word, bytes + held.at + from, 8);
+        } else {
+            unsigned char head[8] = {};
+            std::memcpy(head, bytes + held.at + from, size - from);
+            std::memcpy(&word, head, 8);
+        }
+        held.head = __builtin_bswap64(word);
     }
-    const std::size_t restFrom = 4 + shared + 8;
+    const std::size_t restFrom = from + 8;
     std::sort(order.begin(), order.end(), [&](const HeldOrder& a, const HeldOrder& b) {
         if (a.size != b.size)
             return a.size < b.size;
@@ -674,7 +672,7 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         std::size_t j = i;
         while (j < order.size() && order[j].size == size)
             ++j;
-        // Appended whole, without zero bytes first: the held records carry their padding.
+        // Appended whole: the held records carry their padding.
         PendingBytes& pending = *SlotOf(rkDescriptorsByDocInfo, size).pending;
         char* to = pending.Extend(static_cast<std::size_t>(size) * (j - i));
         for (; i < j; ++i, to += size)
@@ -682,7 +680,7 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         EndRecord(rkDescriptorsByDocInfo, size);
     }
     m_HeldByDocInfo.clear();
-    m_HeldByDocInfoAt.clear();
+    order.clear();
 }
 
 Holdwell::CoPtr<KelmarIdx::ISection>

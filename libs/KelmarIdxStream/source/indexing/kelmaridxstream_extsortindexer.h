@@ -386,11 +386,10 @@ private:
     std::int32_t m_nLastByDocInfoID = 0;
     vosk::BinaryKey m_LastOwnByDocKey;
     // The descriptor-by-document records of the document whose terms come, padded,
-    // end to end, and where each starts; the doc info they hold, and the last one
-    // whose records were written. Whether the kind's files are in order.
+    // end to end, and where each starts with its padded size (and, once they are
+    // written, the word they sort by first); the doc info they hold, and the last
+    // one whose records were written. Whether the kind's files are in order.
     PendingBytes m_HeldByDocInfo;
-    std::vector<std::uint32_t> m_HeldByDocInfoAt;
-    // Their order as they are written, kept for its capacity.
     struct HeldOrder
     {
         std::uint64_t head;
