@@ -72,8 +72,12 @@ public:
     // positions, fetched, stay where they are).
     void Reserve(int more)
     {
-        while (2 * static_cast<std::size_t>(m_nCount + more) > Capacity())
-            Grow();
+        std::size_t capacity = Capacity();
+        while (2 * static_cast<std::size_t>(m_nCount + more) > capacity)
+            capacity = capacity ? 2 * capacity : 64;
+        // Once to the size the doublings would reach, moving every slot once.
+        if (capacity > Capacity())
+            Grow(capacity);
     }
 
     // Forgets the node, which is in the table under its present position.
@@ -135,10 +139,11 @@ private:
         return static_cast<std::size_t>(h >> m_nShift);
     }
 
-    void Grow()
+    void Grow() { Grow(Capacity() ? 2 * Capacity() : 64); }
+    // To `capacity`, a power of two above the present one.
+    void Grow(std::size_t capacity)
     {
         const std::size_t oldCapacity = Capacity();
-        const std::size_t capacity = oldCapacity ? 2 * oldCapacity : 64;
         std::unique_ptr<Slot[]> old = std::move(m_pSlots);
         m_pSlots = std::make_unique<Slot[]>(capacity);
         m_nMask = capacity - 1;

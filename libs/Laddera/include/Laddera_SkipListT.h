@@ -672,6 +672,13 @@ public:
         t.Commit();
         return created;
     }
+    // Room in the table of nodes for `count` more, for a caller about to add about as
+    // many: the table then does not grow on the way, moving every slot each time.
+    void ReserveNodes(int count)
+    {
+        LADDERA_LIST_LOCK();
+        m_Nodes.Reserve(count);
+    }
     // How many nodes batch appends have laid out in bulk (AppendNewNodes_): for the tests.
     long long GetBulkAppendCount_() const { return m_nBulkAppended; }
 
