@@ -144,6 +144,14 @@ String TextOfUnits(const char* units, int length)
     return text;
 }
 
+// The value PutOrderedAt wrote at `at`.
+std::int32_t OrderedFrom(const char* at)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, at, 4);
+    return static_cast<std::int32_t>(__builtin_bswap32(bits) ^ 0x80000000u);
+}
+
 // Reads a record back; the writer's layouts keep every field inside the record.
 class RecordReader
 {
@@ -156,12 +164,12 @@ public:
         Take(&value, 4);
         return value;
     }
-    // One PutOrderedAt wrote.
-    std::int32_t OrderedInt()
+    // The next `count` bytes where they lie, checked at once.
+    const char* Bytes(int count)
     {
-        std::uint32_t bits = 0;
-        Take(&bits, 4);
-        return static_cast<std::int32_t>(__builtin_bswap32(bits) ^ 0x80000000u);
+        const char* from = m_pAt;
+        Skip(count);
+        return from;
     }
     std::uint8_t Byte()
     {
@@ -1005,11 +1013,13 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
     RecordReader reader(record, size);
     const char* keyBytes = nullptr;
     const int keyLength = reader.KeyBytes(keyBytes);
-    const std::int32_t docInfoID = reader.OrderedInt();
-    const std::int32_t blockInfoID = reader.OrderedInt();
-    const std::int32_t zoneID = reader.OrderedInt();
-    const std::int32_t adjacency = reader.OrderedInt();
-    const bool reliable = reader.Byte() != 0;
+    // The doc pointer's four values and its reliable byte, read in place.
+    const char* const fields = reader.Bytes(17);
+    const std::int32_t docInfoID = OrderedFrom(fields);
+    const std::int32_t blockInfoID = OrderedFrom(fields + 4);
+    const std::int32_t zoneID = OrderedFrom(fields + 8);
+    const std::int32_t adjacency = OrderedFrom(fields + 12);
+    const bool reliable = fields[16] != 0;
 
     int result = 0;
     // The records of one descriptor follow each other: only the first one's term and
