@@ -554,7 +554,7 @@ int ExtFileTermStorage::GetRunStream(int length, Streams::FileBinaryWriteStreamP
     return padded - length;
 }
 
-ExtFileTermStorage::RunKind::Slot& ExtFileTermStorage::SlotOf(RunKindEnum kind, int padded)
+ExtFileTermStorage::RunKind::Slot& ExtFileTermStorage::MakeSlot(RunKindEnum kind, int padded)
 {
     RunKind& runKind = m_Kinds[kind];
     const auto index = static_cast<std::size_t>(padded / 4);

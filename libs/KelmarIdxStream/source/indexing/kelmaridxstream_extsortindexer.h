@@ -305,7 +305,14 @@ private:
     char* RecordRoom(RunKindEnum kind, int padded, int length);
     void EndRecord(RunKindEnum kind, int padded);
     // The slot of the kind's file of the padded length, the file made when missing.
-    RunKind::Slot& SlotOf(RunKindEnum kind, int padded);
+    RunKind::Slot& SlotOf(RunKindEnum kind, int padded)
+    {
+        std::vector<RunKind::Slot>& slots = m_Kinds[kind].slots;
+        const auto index = static_cast<std::size_t>(padded / 4);
+        return index < slots.size() && slots[index].pending ? slots[index] : MakeSlot(kind, padded);
+    }
+    // SlotOf's way for a slot not made yet.
+    RunKind::Slot& MakeSlot(RunKindEnum kind, int padded);
     // The held descriptor-by-document records, sorted, into their files.
     void WriteHeldByDocInfo();
     // Files `inOrder` are only reported.
