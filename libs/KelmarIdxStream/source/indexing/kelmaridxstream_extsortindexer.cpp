@@ -336,8 +336,6 @@ HRESULT ExtFileTermStorage::QueryInterface_(REFIID iid, void** object)
 void ExtFileTermStorage::SetIndex(const Holdwell::CoPtr<Index>& index)
 {
     m_pIndex = index;
-    // Doc info IDs of another index may repeat those the marks hold.
-    ++m_nBuildRound;
     if (index.IsNull())
         return;
     const String base = index->GetIndexBaseFileName();
@@ -415,9 +413,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
-    DescriptorKeyCache::TopLevel& entry = m_DescriptorKeys.TopLevelEntry(
-        section, facts.spec, facts.label, facts.id, impl.GetLanguage(), term, facts.reversed);
-    const vosk::BinaryKey& key = entry.key;
+    const vosk::BinaryKey& key = m_DescriptorKeys.TopLevelKey(section, facts.spec, facts.label, facts.id,
+                                                              impl.GetLanguage(), term, facts.reversed);
 
     ++m_Kinds[rkDescriptors].records;
     // The record straight into its file's pending bytes.
@@ -441,14 +438,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     PutAt(at, facts.sectionID.c_str(), 2 * idUnits);
     EndRecord(rkDescriptors, padded);
 
-    // A term met again in its document has its descriptor-by-document record already:
-    // its key's entry carries the build and the doc info it was last held for.
-    const unsigned long long byDocMark =
-        (static_cast<unsigned long long>(m_nBuildRound) << 32) | static_cast<std::uint32_t>(docInfoID);
-    if (entry.mark != byDocMark) {
-        entry.mark = byDocMark;
-        AppendDescriptorByDocInfo(docInfoID, key);
-    }
+    AppendDescriptorByDocInfo(docInfoID, key);
 }
 
 std::int32_t ExtFileTermStorage::DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
@@ -793,8 +783,6 @@ void ExtFileTermStorage::ClearInsertPoints()
 
 void ExtFileTermStorage::BuildIndex()
 {
-    // The marks of the records held so far stand for this build alone.
-    ++m_nBuildRound;
     m_nProgressCount = 0;
     m_bAborted = false;
     m_pLastByDocKey = nullptr;

@@ -21,8 +21,7 @@
 // first, so that its bytes sort as the values do: the records of one descriptor sort
 // by document, block, zone and adjacency, the order its doc pointers are stored in.
 // The doc info ID of the last kind is big-endian so that those records sort by doc
-// info and then by key. A term met again in its document adds no second record
-// of that kind. The bytes of a file are gathered in memory and written a block
+// info and then by key. The bytes of a file are gathered in memory and written a block
 // at a time. The records of the last kind are held while their document's terms come
 // and go to their files sorted: documents arrive with rising doc info IDs, so those
 // files are in order already and BuildIndex does not sort them (unless a document
@@ -351,9 +350,6 @@ private:
     // The facts found last; the map's entries stay where they are.
     SectionFacts* m_pLastFacts = nullptr;
     DescriptorKeyCache m_DescriptorKeys;
-    // Counts the builds, from 1: a key's entry is marked with it and the doc info
-    // whose descriptor-by-document record it was last held for.
-    std::uint32_t m_nBuildRound = 1;
 
     // The document whose terms came last, its doc info and its blocks; the objects
     // of the last document, block and field spare finding their keys and path again.
