@@ -222,7 +222,7 @@ TEST(Counting, EightThreadsShareOneObjectWithoutLosingACount)
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([shared, sharedPlain, &stop]() mutable {
-            while (!stop.load(std::memory_order_relaxed)) {
+            while (!stop.load(std::memory_order_acquire)) {
                 for (int i = 0; i < 100; ++i) {
                     CoPtr<IFoo> copy = shared;
                     CoPtr<IBar> other(copy);
