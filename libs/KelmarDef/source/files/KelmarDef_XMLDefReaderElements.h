@@ -298,27 +298,34 @@ Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken
 // one while it stands on the stack); null for any other token.
 Holdwell::RefObjectBase* HeldObject_(const Markwell::XMLToken& token);
 Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token);
+// The interface object a token the reader made holds, without taking a reference (the
+// token holds one while it stands on the stack); null for any other token.
+IUnknown* HeldInterface_(const Markwell::XMLToken& token);
 [[noreturn]] void ErrTokenType_(const std::string& target, const Markwell::XMLToken& token);
 
 // The object a token carries, as the type the caller expects: an empty token raises
 // ZEPT's null-variant error, an object of another type its conversion error.
-// The T inside an object reached through its (virtual) base: the place of T in an
-// object of one dynamic class never changes, so the last class cast and that place
-// are remembered, and only another class goes through dynamic_cast.
-template <class T>
-T* DownCast_(Holdwell::RefObjectBase* base)
+// The T inside an object reached through one of its bases: the place of T in the
+// whole object (which the base's offset to the top tells without a search) never
+// changes for one dynamic class, so the last class cast and that place are
+// remembered, and only another class goes through dynamic_cast. The place is taken
+// from the whole object, not from the base: an object with several subobjects of the
+// base's class (interfaces that each derive IUnknown) finds T from any of them.
+template <class T, class Base>
+T* DownCast_(Base* base)
 {
     if (!base)
         return nullptr;
     thread_local const std::type_info* lastClass = nullptr;
     thread_local std::ptrdiff_t lastOffset = 0;
     const std::type_info& dynamicClass = typeid(*base);
+    char* const whole = static_cast<char*>(dynamic_cast<void*>(base));
     if (lastClass == &dynamicClass)
-        return reinterpret_cast<T*>(reinterpret_cast<char*>(base) + lastOffset);
+        return reinterpret_cast<T*>(whole + lastOffset);
     T* object = dynamic_cast<T*>(base);
     if (object) {
         lastClass = &dynamicClass;
-        lastOffset = reinterpret_cast<char*>(object) - reinterpret_cast<char*>(base);
+        lastOffset = reinterpret_cast<char*>(object) - whole;
     }
     return object;
 }

@@ -407,6 +407,16 @@ Holdwell::RefObjectBase* HeldObject_(const Markwell::XMLToken& token)
                                                : nullptr;
 }
 
+IUnknown* HeldInterface_(const Markwell::XMLToken& token)
+{
+    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
+    if (value.IsNull())
+        return nullptr;
+    const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
+    return typeid(held) == typeid(InterfaceValue) ? static_cast<const InterfaceValue&>(held).GetValue().Get()
+                                                  : nullptr;
+}
+
 Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token)
 {
     const ZEPT::IValuePtr& value = token.GetValue().GetValue();

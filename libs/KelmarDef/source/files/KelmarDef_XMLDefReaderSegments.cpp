@@ -73,7 +73,7 @@ void AssertName(const Markwell::XMLToken& token, const Markwell::XMLView& name, 
 }
 
 // At all levels, exactly, then ignoring case; null when none.
-FieldDefPtr FindFieldDef(const SegmentPtr& segment, const LightString& tagID)
+FieldDefPtr FindFieldDef(ISegment* segment, const LightString& tagID)
 {
     FieldDefPtr field;
     if (!segment->FindFieldDef(tagID, field))
@@ -122,11 +122,11 @@ void EndSegment(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
         if (dependants.empty())
             continue;
         const String master(masterID.c_str(), static_cast<int>(masterID.size()));
-        const FieldDefPtr masterField = FindFieldDef(segment, master);
+        const FieldDefPtr masterField = FindFieldDef(segment.Get(), master);
         if (masterField.IsNull())
             reader.ErrInvalidFieldDef(segment->GetID(), master);
         for (const String& dependantID : dependants) {
-            const FieldDefPtr dependant = FindFieldDef(segment, dependantID);
+            const FieldDefPtr dependant = FindFieldDef(segment.Get(), dependantID);
             if (dependant.IsNull())
                 reader.ErrInvalidFieldDef(segment->GetID(), dependantID);
             dependant->SetMasterFieldDef(masterField.Get());
@@ -157,7 +157,7 @@ void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned lon
 
 // ---- kx:FieldDef --------------------------------------------------------------------------
 
-[[gnu::noinline]] void ReadRequired(const XMLDefAttributes& a, const SegmentPtr& segment, FieldDef& field)
+[[gnu::noinline]] void ReadRequired(const XMLDefAttributes& a, ISegment* segment, FieldDef& field)
 {
     const String text = a.Get(u"Required");
     bool required = false;
@@ -166,16 +166,19 @@ void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned lon
             field.SetRequiredCondition(ConditionExpressions::New<ConditionExpressions::BoolLiteral>(true));
         return;
     }
-    ConditionExpressions::Parser parser{SegmentPtrC(segment)};
+    ConditionExpressions::Parser parser{SegmentPtrC(segment, true)};
     ConditionExpressions::ExpressionPtr condition;
     parser.Run(text, condition);
     field.SetRequiredCondition(condition);
 }
 
+// The segment is held by its token on the stack (or by `held`): the place itself takes
+// no count for the common field, whose segment is reached without one.
 struct FieldPlace
 {
-    SegmentPtr segment;
-    SegmentImpl* impl = nullptr; // the segment's own class, for a top-level field; held by `segment`
+    ISegment* segment = nullptr;
+    SegmentImpl* impl = nullptr; // the segment's own class, for a top-level field
+    SegmentPtr held;             // the segment when it came from a conversion
     FieldDefPtr group;           // the parent field definition of a child
     bool inView = false;
     bool orphan = false; // a child of a group that failed: read, but entered nowhere
@@ -198,13 +201,15 @@ struct FieldPlace
         place.group = FieldOf(parent);
         place.orphan = place.group.IsNull();
         // The segment's own token: a group that was dropped as a duplicate is in none.
-        place.segment = TokenInterface<ISegment>(stack.Peek(3));
+        place.held = TokenInterface<ISegment>(stack.Peek(3));
+        place.segment = place.held.Get();
     } else if (parent == Named(kView)) {
         AssertName(stack.Peek(2), Named(u"kx:Views"), "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(VIEWS)",
                    __LINE__);
         AssertName(stack.Peek(3), Named(kSegment), "m_TokenStack.Peek(2).GetName() == XML_ELEM_W(SEGMENT)",
                    __LINE__);
-        place.segment = TokenInterface<ISegment>(stack.Peek(3));
+        place.held = TokenInterface<ISegment>(stack.Peek(3));
+        place.segment = place.held.Get();
         place.inView = true;
     } else {
         Markwell::ErrParentElementExpected(element.name, kFieldDefs, kFieldDef);
@@ -226,9 +231,13 @@ FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl& reader)
         AssertName(stack.Peek(2), Named(kSegment), "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
                    __LINE__);
     FieldPlace place;
-    const Holdwell::CoPtr<SegmentImpl> impl = TokenInterface<SegmentImpl>(stack.Peek(2));
-    place.impl = impl.Get();
-    place.segment = impl;
+    place.impl = DownCast_<SegmentImpl>(HeldInterface_(stack.Peek(2)));
+    if (!place.impl) [[unlikely]] {
+        const Holdwell::CoPtr<SegmentImpl> impl = TokenInterface<SegmentImpl>(stack.Peek(2));
+        place.impl = impl.Get();
+        place.held = impl;
+    }
+    place.segment = place.impl;
     return place;
 }
 
@@ -367,7 +376,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     const LightString tagText = a.Text(u"Tag");
     if (tagText.IsEmpty())
         a.Required(u"Tag");
-    const TagPtr tag = FindTagOrFail(reader, tagText);
+    TagPtr tag = FindTagOrFail(reader, tagText);
     bool concatenate = false, rootSqlDest = true, ignoreParent = false;
     a.Bool(u"ConcatenateValues", concatenate);
     a.Bool(u"RootSqlDest", rootSqlDest);
@@ -377,7 +386,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         return ShowInView(reader, place, tagText);
 
     const FieldDefPtr field = FieldDef::Create(reader.GetDefinitionSet()->IsThreadSafe());
-    field->SetTag(tag);
+    field->SetTag(std::move(tag)); // the reference the field keeps
     // A new field definition has these flags' defaults: only another value is set, so
     // that a field as most files write it counts no change before it enters its segment.
     if (concatenate != field->GetConcatenateValues())
@@ -398,7 +407,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         ReadRequired(a, place.segment, *field);
     bool repeated = false;
     if (a.Bool(u"Repeated", repeated))
-        ReadRepeated(reader, place, tag, tagText, *field, repeated);
+        ReadRepeated(reader, place, field->GetTag(), tagText, *field, repeated);
     bool flag = false;
     if (a.Bool(u"NotifyOnChange", flag))
         field->SetNotifyOnChange(flag);
