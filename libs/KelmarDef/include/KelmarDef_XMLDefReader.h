@@ -115,7 +115,8 @@ private:
     void StartUnknown_(const Markwell::XMLView& qName);
     void CheckPlace_(const Private::XMLDefElement& element, int parentDepth) const;
     void EndRegistered_(const Private::XMLDefElement& element);
-    void PushToken_(const Private::XMLDefElement* element, const Markwell::XMLToken& token);
+    // The token moves onto the stack: its name and object are not counted up and down.
+    void PushToken_(const Private::XMLDefElement* element, Markwell::XMLToken&& token);
     // The top token taken off both stacks.
     Markwell::XMLToken PopToken_();
 

@@ -565,16 +565,21 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwel
                                      const Markwell::XMLAttributesPtr& attributes)
 {
     CheckPlace_(element, 0);
-    const ZEPT::IValuePtr object =
-        element.start ? element.start(*this, element, attributes) : ZEPT::IValuePtr();
-    PushToken_(&element, Markwell::XMLToken(XMLDefElements::Name(element), object));
+    Markwell::XMLToken token(XMLDefElements::Name(element));
+    if (element.start)
+        token.GetValue().GetValue() = element.start(*this, element, attributes);
+    PushToken_(&element, std::move(token));
 }
 
-void XMLDefReaderImpl::PushToken_(const XMLDefElement* element, const Markwell::XMLToken& token)
+void XMLDefReaderImpl::PushToken_(const XMLDefElement* element, Markwell::XMLToken&& token)
 {
     m_Elements.push_back(element);
     try {
-        m_TokenStack.Push(token);
+        // The stack copies what it pushes: an empty token costs no count, and the
+        // token then moves into its place.
+        static const Markwell::XMLToken empty;
+        m_TokenStack.Push(empty);
+        m_TokenStack.Peek(0) = std::move(token);
     } catch (...) {
         m_Elements.pop_back();
         throw;
@@ -597,9 +602,9 @@ void XMLDefReaderImpl::StartRegistered_(const XMLDefElement& element,
     CheckPlace_(element, 1);
     if (!element.start)
         return;
-    const ZEPT::IValuePtr object = element.start(*this, element, attributes);
+    ZEPT::IValuePtr object = element.start(*this, element, attributes);
     if (object)
-        m_TokenStack.Peek(0).GetValue() = ZEPT::VariantValue(object);
+        m_TokenStack.Peek(0).GetValue().GetValue() = std::move(object);
 }
 
 void XMLDefReaderImpl::StartUnknown_(const Markwell::XMLView& qName)
