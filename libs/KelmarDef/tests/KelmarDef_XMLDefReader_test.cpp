@@ -1,6 +1,7 @@
 #include "KelmarDef_XMLDefReaderTestSupport.h"
 #include "files/KelmarDef_XMLDefReaderElements.h"
 
+#include <KelmarDef_ChangeStamp.h>
 #include <Textura_NumberText.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/NestedEntities.h>
@@ -10,7 +11,9 @@
 #include <platform/bstr.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <vector>
 
 using namespace KelmarDef;
 using namespace KelmarDefTest;
@@ -198,6 +201,39 @@ TEST(XMLDefReaderFrame, AReadIsOneChangeForTheSetsReceiversAlsoWhenItFails)
                   reader.ReadFromString(Textura::LightStringT<char>("<a/>"), DefinitionSetPtr());
               })));
     EXPECT_EQ(2, changes.count);
+}
+
+// The change stamp as the set's receivers see it when a read ends.
+struct StampsSeen
+{
+    std::vector<std::uint64_t> stamps;
+    void Changed() { stamps.push_back(GetChangeStamp()); }
+};
+
+TEST(XMLDefReaderFrame, AReadsChangesAreCountedBeforeTheSetsReceiversHearOfThemAlsoWhenItFails)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    StampsSeen seen;
+    DefinitionSetImpl::From(set.Get())->GetUpdatablePart_().OnChanged.Bind<StampsSeen, &StampsSeen::Changed>(
+        &seen);
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    const std::string fields = "<kx:Tags><kx:Tag ID='K'/><kx:Tag ID='F'/></kx:Tags><kx:Segments>"
+                               "<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='K'/>"
+                               "<kx:FieldDef Tag='F'/>";
+    const std::string good = Document(fields + "</kx:FieldDefs></kx:Segment></kx:Segments>");
+    const std::uint64_t before = GetChangeStamp();
+    EXPECT_TRUE(reader.ReadFromString(Textura::LightStringT<char>(good.c_str(), int(good.size())), set));
+    ASSERT_EQ(1u, seen.stamps.size());
+    EXPECT_GT(seen.stamps[0], before);
+    EXPECT_EQ(GetChangeStamp(), seen.stamps[0]); // nothing is counted after the receivers heard
+    // Fields that entered their segment before the error count all the same.
+    EXPECT_EQ("2: Missing attribute 'Tag' for element 'kx:FieldDef'.",
+              ReadFailure(reader,
+                          Document(fields + "<kx:FieldDef/></kx:FieldDefs></kx:Segment></kx:Segments>"),
+                          set));
+    ASSERT_EQ(2u, seen.stamps.size());
+    EXPECT_GT(seen.stamps[1], seen.stamps[0]);
+    EXPECT_EQ(GetChangeStamp(), seen.stamps[1]);
 }
 
 TEST(XMLDefReaderFrame, WithErrorsKeptAMisplacedElementIsReportedAtItsStartAndItsEnd)

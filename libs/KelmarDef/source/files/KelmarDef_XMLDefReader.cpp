@@ -1,5 +1,6 @@
 #include "KelmarDef_XMLDefReaderElements.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
+#include "support/KelmarDef_ChangeBatch.h"
 
 #include <KelmarDef_XMLDefReader.h>
 #include <KelmarDef_XMLPPLReader.h>
@@ -84,6 +85,9 @@ bool XMLDefReader::Read_(const DefinitionSetPtr& set, const Parse& parse)
             updatable->EndUpdate();
         }
     } finish{*this, updatable.Get()};
+    // The clearing's and the read's changes count once, before the update ends: the
+    // set's receivers see them counted.
+    const Private::ChangeBatch changes;
     ClearAll(set);
     m_pDef = set;
     m_pContentHandler->SetDefinitionSet(set);

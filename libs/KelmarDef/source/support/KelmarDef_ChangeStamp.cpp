@@ -1,3 +1,5 @@
+#include "KelmarDef_ChangeBatch.h"
+
 #include <KelmarDef_ChangeStamp.h>
 
 #include <atomic>
@@ -7,6 +9,15 @@ namespace KelmarDef {
 namespace {
 
 std::atomic<std::uint64_t> g_ChangeStamp{0};
+
+// The thread's open batches, and whether a change was noted inside them.
+thread_local int t_nBatches = 0;
+thread_local bool t_bBatchChanged = false;
+
+void Count()
+{
+    g_ChangeStamp.fetch_add(1, std::memory_order_release);
+}
 
 } // namespace
 
@@ -18,7 +29,28 @@ std::uint64_t GetChangeStamp()
 
 void NoteChange()
 {
-    g_ChangeStamp.fetch_add(1, std::memory_order_release);
+    if (t_nBatches > 0) {
+        t_bBatchChanged = true;
+        return;
+    }
+    Count();
 }
+
+namespace Private {
+
+ChangeBatch::ChangeBatch()
+{
+    ++t_nBatches;
+}
+
+ChangeBatch::~ChangeBatch()
+{
+    if (--t_nBatches > 0 || !t_bBatchChanged)
+        return;
+    t_bBatchChanged = false;
+    Count();
+}
+
+} // namespace Private
 
 } // namespace KelmarDef
