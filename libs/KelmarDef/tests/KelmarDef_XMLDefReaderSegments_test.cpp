@@ -247,6 +247,12 @@ TEST(XMLDefReaderSegments, FieldDefinitionsAsOneTable)
          "<kx:FieldDef Tag=\"A\" AllowEditing=\"GROUPS(a,b)\" ConcatenateValues=\"true\" "
          "ConcatenatedDisplay=\"B&#x3b;C\" DisplayType=\"Memo\" MaxOccurs=\"3\" Sensitive=\"true\" "
          "NotifyOnChange=\"true\"/>"},
+        // Beside the attributes most field definitions give, any other is read too, also
+        // beside one given empty.
+        {"<kx:FieldDef Tag='A' MaxOccurs='2' DisplayType='Memo' Sensitive='true'/>",
+         "<kx:FieldDef Tag=\"A\" DisplayType=\"Memo\" MaxOccurs=\"2\" Sensitive=\"true\"/>"},
+        {"<kx:FieldDef Tag='A' MaxOccurs='' NotifyOnChange='true'/>",
+         "<kx:FieldDef Tag=\"A\" NotifyOnChange=\"true\"/>"},
         {"<kx:FieldDef Tag='A' ReadOnly='true'/>", "<kx:FieldDef Tag=\"A\" AllowEditing=\"false\"/>"},
         {"<kx:FieldDef Tag='A' AllowEditing='GROUPS()'/>",
          "3: Attribute 'AllowEditing' of element 'kx:FieldDef' may not have value 'GROUPS()'."},

@@ -42,6 +42,7 @@
 #include <platform/typename.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -191,6 +192,8 @@ public:
 
     [[noreturn]] void ErrInvalidValue(const char16_t* name) const;
     const char16_t* GetElement() const { return m_Element; }
+    // How many of the listed attributes the element gives.
+    int GivenCount() const { return std::popcount(m_nGiven); }
 
 private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);

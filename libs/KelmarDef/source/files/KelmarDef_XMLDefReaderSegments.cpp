@@ -377,10 +377,16 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     if (tagText.IsEmpty())
         a.Required(u"Tag");
     TagPtr tag = FindTagOrFail(reader, tagText);
+    // Most field definitions give no more than their tag, the number of occurrences
+    // and the display type: the attributes they lack are not asked for one by one
+    // (each absent one would leave its default, as below).
+    const bool more = a.GivenCount() > 1 + int(a.Has(u"MaxOccurs")) + int(a.Has(u"DisplayType"));
     bool concatenate = false, rootSqlDest = true, ignoreParent = false;
-    a.Bool(u"ConcatenateValues", concatenate);
-    a.Bool(u"RootSqlDest", rootSqlDest);
-    a.Bool(u"SqlDestIgnoreParent", ignoreParent);
+    if (more) {
+        a.Bool(u"ConcatenateValues", concatenate);
+        a.Bool(u"RootSqlDest", rootSqlDest);
+        a.Bool(u"SqlDestIgnoreParent", ignoreParent);
+    }
 
     if (place.inView)
         return ShowInView(reader, place, tagText);
@@ -389,32 +395,38 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     field->SetTag(std::move(tag)); // the reference the field keeps
     // A new field definition has these flags' defaults: only another value is set, so
     // that a field as most files write it counts no change before it enters its segment.
-    if (concatenate != field->GetConcatenateValues())
-        field->SetConcatenateValues(concatenate);
-    field->SetConcatenatedDisplayString(a.Text(u"ConcatenatedDisplay"));
-    if (rootSqlDest != field->GetRootSqlDest())
-        field->SetRootSqlDest(rootSqlDest);
-    if (ignoreParent != field->GetSqlDestIgnoreParent())
-        field->SetSqlDestIgnoreParent(ignoreParent);
-    field->SetImageData(a.Get(u"ImageData"));
-    if (a.Has(u"DependsOn"))
-        NoteDependency(reader, a, tagText);
+    if (more) {
+        if (concatenate != field->GetConcatenateValues())
+            field->SetConcatenateValues(concatenate);
+        field->SetConcatenatedDisplayString(a.Text(u"ConcatenatedDisplay"));
+        if (rootSqlDest != field->GetRootSqlDest())
+            field->SetRootSqlDest(rootSqlDest);
+        if (ignoreParent != field->GetSqlDestIgnoreParent())
+            field->SetSqlDestIgnoreParent(ignoreParent);
+        field->SetImageData(a.Get(u"ImageData"));
+        if (a.Has(u"DependsOn"))
+            NoteDependency(reader, a, tagText);
+    }
     int maxOccurs = -1;
     if (a.Int(u"MaxOccurs", maxOccurs))
         field->SetMaxOccurs(maxOccurs);
     a.Editing(*field);
-    if (a.Has(u"Required"))
-        ReadRequired(a, place.segment, *field);
-    bool repeated = false;
-    if (a.Bool(u"Repeated", repeated))
-        ReadRepeated(reader, place, field->GetTag(), tagText, *field, repeated);
-    bool flag = false;
-    if (a.Bool(u"NotifyOnChange", flag))
-        field->SetNotifyOnChange(flag);
-    if (a.Bool(u"Sensitive", flag))
-        field->SetSensitive(flag);
+    if (more) {
+        if (a.Has(u"Required"))
+            ReadRequired(a, place.segment, *field);
+        bool repeated = false;
+        if (a.Bool(u"Repeated", repeated))
+            ReadRepeated(reader, place, field->GetTag(), tagText, *field, repeated);
+        bool flag = false;
+        if (a.Bool(u"NotifyOnChange", flag))
+            field->SetNotifyOnChange(flag);
+        if (a.Bool(u"Sensitive", flag))
+            field->SetSensitive(flag);
+    }
 
     const bool placed = Enter(reader, place, field);
+    if (!more)
+        return TokenValue(field);
     bool sortValues = false, removeDuplicates = true;
     a.Bool(u"SortValues", sortValues);
     a.Bool(u"RemoveDuplicateValues", removeDuplicates);
