@@ -20,14 +20,13 @@ namespace {
 
 using Place = XMLDefElement::Place;
 
+// The texts are made in their places, not made and then moved there.
 XMLDefDisplayText ReadText(const XMLDefAttributes& a, bool abbreviation)
 {
-    XMLDefDisplayText text;
-    text.languageGiven = a.ReadLanguage(u"Language", text.language);
-    text.value = a.Get(u"Value");
-    if (abbreviation)
-        text.abbreviation = a.Get(u"Abbreviation");
-    return text;
+    unsigned long language = 0;
+    const bool languageGiven = a.ReadLanguage(u"Language", language);
+    return {languageGiven, language, a.Get(u"Value"),
+            abbreviation ? a.Get(u"Abbreviation") : XMLDefAttributes::String()};
 }
 
 // The setter of the parent's entry; the parent check has made sure there is one.
