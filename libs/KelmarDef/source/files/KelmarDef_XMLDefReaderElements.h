@@ -319,17 +319,20 @@ T* DownCast_(Base* base)
 {
     if (!base)
         return nullptr;
-    thread_local const std::type_info* lastClass = nullptr;
-    thread_local std::ptrdiff_t lastOffset = 0;
+    struct Last // one thread-local object: one look-up of the thread's storage
+    {
+        const std::type_info* dynamicClass = nullptr;
+        std::ptrdiff_t offset = 0;
+    };
+    thread_local Last last;
     const std::type_info& dynamicClass = typeid(*base);
     char* const whole = static_cast<char*>(dynamic_cast<void*>(base));
-    if (lastClass == &dynamicClass)
-        return reinterpret_cast<T*>(whole + lastOffset);
+    Last& seen = last;
+    if (seen.dynamicClass == &dynamicClass)
+        return reinterpret_cast<T*>(whole + seen.offset);
     T* object = dynamic_cast<T*>(base);
-    if (object) {
-        lastClass = &dynamicClass;
-        lastOffset = reinterpret_cast<char*>(object) - whole;
-    }
+    if (object)
+        seen = {&dynamicClass, reinterpret_cast<char*>(object) - whole};
     return object;
 }
 

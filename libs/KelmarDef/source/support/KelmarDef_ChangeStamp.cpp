@@ -10,9 +10,14 @@ namespace {
 
 std::atomic<std::uint64_t> g_ChangeStamp{0};
 
-// The thread's open batches, and whether a change was noted inside them.
-thread_local int t_nBatches = 0;
-thread_local bool t_bBatchChanged = false;
+// The thread's open batches, and whether a change was noted inside them (one object:
+// one look-up of the thread's storage).
+struct Batches
+{
+    int open = 0;
+    bool changed = false;
+};
+thread_local Batches t_Batches;
 
 void Count()
 {
@@ -29,8 +34,9 @@ std::uint64_t GetChangeStamp()
 
 void NoteChange()
 {
-    if (t_nBatches > 0) {
-        t_bBatchChanged = true;
+    Batches& batches = t_Batches;
+    if (batches.open > 0) {
+        batches.changed = true;
         return;
     }
     Count();
@@ -40,14 +46,15 @@ namespace Private {
 
 ChangeBatch::ChangeBatch()
 {
-    ++t_nBatches;
+    ++t_Batches.open;
 }
 
 ChangeBatch::~ChangeBatch()
 {
-    if (--t_nBatches > 0 || !t_bBatchChanged)
+    Batches& batches = t_Batches;
+    if (--batches.open > 0 || !batches.changed)
         return;
-    t_bBatchChanged = false;
+    batches.changed = false;
     Count();
 }
 
