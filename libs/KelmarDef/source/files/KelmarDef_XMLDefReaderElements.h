@@ -347,10 +347,17 @@ Holdwell::AutoPtr<T> TokenObject(const Markwell::XMLToken& token)
     result.Attach(object, true);
     return result;
 }
+// The object a token the reader made holds is asked for the interface as it stands
+// (the token holds it meanwhile): only the answer is counted.
 template <class I>
 Holdwell::CoPtr<I> TokenInterface(const Markwell::XMLToken& token)
 {
-    const Holdwell::CoPtr<IUnknown> unknown = TokenInterface_(token);
+    IUnknown* unknown = HeldInterface_(token);
+    Holdwell::CoPtr<IUnknown> converted;
+    if (!unknown) {
+        converted = TokenInterface_(token);
+        unknown = converted.Get();
+    }
     void* object = nullptr;
     if (unknown->QueryInterface(uuidT<I>::uuid(), &object) != S_OK || !object)
         ErrTokenType_(platform::TypeName<Holdwell::CoPtr<I>>(), token);
