@@ -95,6 +95,9 @@ struct ISegment : public IUnknown
     virtual int GetCompoundTitleCount() const = 0;
     virtual Holdwell::CoPtr<IDefinitionSet> GetDefinitionSet() = 0;
     virtual Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const = 0;
+    // The set without a count taken, for a look that ends while the segment is in it;
+    // null while the segment is in none.
+    virtual const IDefinitionSet* GetDefinitionSet_() const = 0;
     virtual String GetDisplayLabel(unsigned long lcid) const = 0;
     virtual int GetDisplayLabelCount() const = 0;
     virtual String GetDocKeyColumn(const LightString& table) const = 0;
@@ -140,6 +143,9 @@ struct ISegment : public IUnknown
     virtual String GetTitleTag2ID() const = 0;
     virtual Holdwell::CoPtrC<ITag> GetTitleTag3() const = 0;
     virtual String GetTitleTag3ID() const = 0;
+    // Title tag 1, 2 or 3 without a count taken, for a look that ends while the segment
+    // still holds it; null when unset. Another number is an assertion failure.
+    virtual const ITag* GetTitleTag_(int number) const = 0;
     virtual Holdwell::AutoPtrC<DelimiterRule> GetTitleTagsDelimiterRule() const = 0;
     virtual Holdwell::AutoPtrC<View> GetView(int index) const = 0;
     virtual Holdwell::AutoPtr<View> GetView(int index) = 0;

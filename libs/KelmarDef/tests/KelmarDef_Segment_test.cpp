@@ -80,6 +80,32 @@ TEST(Segment, AttachmentToSets)
     EXPECT_TRUE(segment->GetDefinitionSet().IsNull());
 }
 
+TEST(Segment, AnswersItsSetAndTitleTagsInPlaceAsCounted)
+{
+    const SegmentPtr segment = Segment(u"Series");
+    const auto same = [&segment](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(segment->GetDefinitionSet().Get(), segment->GetDefinitionSet_());
+        EXPECT_EQ(segment->GetTitleTag1().Get(), segment->GetTitleTag_(1));
+        EXPECT_EQ(segment->GetTitleTag2().Get(), segment->GetTitleTag_(2));
+        EXPECT_EQ(segment->GetTitleTag3().Get(), segment->GetTitleTag_(3));
+    };
+    same("detached, no title tags");
+    EXPECT_EQ(nullptr, segment->GetTitleTag_(2));
+    const DefinitionSetPtr set = CreateDefinitionSet(true);
+    set->AttachSegment(segment);
+    segment->SetTitleTag2(CreateTag(false));
+    same("attached, the second title tag");
+    EXPECT_NE(nullptr, segment->GetTitleTag_(2));
+    segment->SetDefinitionSet(nullptr);
+    same("detached again");
+    EXPECT_EQ(nullptr, segment->GetDefinitionSet_());
+    for (const int number : {0, 4})
+        EXPECT_EQ("nNumber >= 1 && nNumber <= 3", KelmarTest::AssertedCondition(KelmarTest::RaisedText(
+                                                      [&] { segment->GetTitleTag_(number); })))
+            << number;
+}
+
 TEST(Segment, ASetGoingAwayLeavesNoBackPointer)
 {
     const SegmentPtr segment = Segment(u"S");

@@ -292,6 +292,13 @@ ISegment::String SegmentImpl::GetTitleTag3ID() const
     return TagID(m_pTitleTags[2]);
 }
 
+const ITag* SegmentImpl::GetTitleTag_(int number) const
+{
+    if (number < 1 || number > 3)
+        Faulter::ThrowAssertException("nNumber >= 1 && nNumber <= 3", kFile, __LINE__);
+    return m_pTitleTags[number - 1].Get();
+}
+
 // ---- labels -----------------------------------------------------------------------------
 
 ISegment::String SegmentImpl::GetDisplayLabel(unsigned long lcid) const

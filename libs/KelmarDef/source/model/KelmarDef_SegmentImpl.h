@@ -168,6 +168,7 @@ public:
     int GetCompoundTitleCount() const override;
     Holdwell::CoPtr<IDefinitionSet> GetDefinitionSet() override;
     Holdwell::CoPtrC<IDefinitionSet> GetDefinitionSet() const override;
+    const IDefinitionSet* GetDefinitionSet_() const override { return m_pDefinitionSet; }
     String GetDisplayLabel(unsigned long lcid) const override;
     int GetDisplayLabelCount() const override;
     String GetDocKeyColumn(const LightString& table) const override;
@@ -209,6 +210,7 @@ public:
     String GetTitleTag2ID() const override;
     Holdwell::CoPtrC<ITag> GetTitleTag3() const override { return m_pTitleTags[2]; }
     String GetTitleTag3ID() const override;
+    const ITag* GetTitleTag_(int number) const override;
     Holdwell::AutoPtrC<DelimiterRule> GetTitleTagsDelimiterRule() const override { return m_pTitleRule; }
     Holdwell::AutoPtrC<View> GetView(int index) const override;
     Holdwell::AutoPtr<View> GetView(int index) override;
