@@ -432,8 +432,17 @@ namespace {
 bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef, const KelmarDef::ISegment* segment,
                       unsigned long language, const KelmarDef::IBlockDef* blockDef)
 {
-    if (segment && segment->CompoundTitleContainsField(language, fieldDef->GetTagPath()))
-        return true;
+    if (segment && segment->GetCompoundTitleCount() > 0) {
+        if (segment->CompoundTitleContainsField(language, fieldDef->GetTagPath()))
+            return true;
+    } else {
+        // No compound title to look in: the tag path is not built, but a definition
+        // on it without a tag raises as building it would.
+        for (const KelmarDef::FieldDef* def = fieldDef.Get(); def; def = def->GetParent_()) {
+            if (!def->GetTag_())
+                def->GetTagID();
+        }
+    }
     if (!blockDef)
         return false;
     // The title tags compare their IDs with the field's, which is lent rather than
@@ -445,11 +454,16 @@ bool IsTitleFieldDef_(const Field::FieldDefPtrC& fieldDef, const KelmarDef::ISeg
             fieldDef->GetTagID(); // raises without a tag
         return false;
     }
-    const auto isTitle = [&tagID](const Holdwell::CoPtrC<KelmarDef::ITag>& title) {
-        return !title.IsNull() && title->CompareID(tagID) == 0;
-    };
-    return isTitle(blockDef->GetTitleTag1()) || isTitle(blockDef->GetTitleTag2()) ||
-           isTitle(blockDef->GetTitleTag3());
+    // The block's title tags are its segment's, asked in place; none without a segment.
+    const KelmarDef::ISegment* blockSegment = blockDef->GetSegment_();
+    if (!blockSegment)
+        return false;
+    for (int number = 1; number <= 3; ++number) {
+        const KelmarDef::ITag* title = blockSegment->GetTitleTag_(number);
+        if (title && title->CompareID(tagID) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -606,10 +620,15 @@ void Field::UpdateTitlePlainValue_()
     const KelmarDef::ISegment* segment = m_pFieldDef->GetSegment_();
     if (!segment)
         return;
-    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = segment->GetDefinitionSet();
+    // The set is asked in place: the segment holds its place in it meanwhile.
+    const KelmarDef::IDefinitionSet* definitions = segment->GetDefinitionSet_();
+    if (!definitions)
+        return;
+    // The language only picks a compound title: without any, the set's lock is left
+    // alone.
+    const unsigned long language = segment->GetCompoundTitleCount() > 0 ? definitions->GetLanguage() : 0;
     const Block* block = GetParentBlock_();
-    if (!definitions.IsNull() && IsTitleFieldDef_(m_pFieldDef, segment, definitions->GetLanguage(),
-                                                  block ? block->m_pBlockDef.Get() : nullptr))
+    if (IsTitleFieldDef_(m_pFieldDef, segment, language, block ? block->m_pBlockDef.Get() : nullptr))
         m_TitlePlainValue = Plain(m_Value);
 }
 
