@@ -274,7 +274,8 @@ public:
     // dropped with the others (or only noted, inside an update), so the field arrives
     // with its value and its arrival tells the document all at once; unless a handler
     // of the document's OnBlockChildAdded watches, which must see the field empty.
-    FieldPtr CreateReadChildField_(const FieldDefPtrC& fieldDef, const String& value);
+    // The field takes over the definition it is handed.
+    FieldPtr CreateReadChildField_(FieldDefPtrC fieldDef, const String& value);
     void AddField(const FieldPtr& field);
     // Gives a block without child fields room for `count` of them beforehand; nothing
     // once it has a field array. A negative count is an assertion failure.

@@ -18,6 +18,7 @@
 #include <Faulter_Errors.h>
 #include <Textura_Compare.h>
 
+#include <utility>
 #include <vector>
 
 namespace KelmarDoc {
@@ -129,7 +130,7 @@ FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     return field;
 }
 
-FieldPtr Block::CreateReadChildField_(const FieldDefPtrC& fieldDef, const String& value)
+FieldPtr Block::CreateReadChildField_(FieldDefPtrC fieldDef, const String& value)
 {
     const Document* document = GetDocument_();
     if (value.IsEmpty() || fieldDef.IsNull() || !document || !document->OnBlockChildAdded.IsEmpty()) {
@@ -138,7 +139,7 @@ FieldPtr Block::CreateReadChildField_(const FieldDefPtrC& fieldDef, const String
         return field;
     }
     FieldPtr field(new Field(IsThreadSafe()));
-    field->SetFieldDef(fieldDef);
+    field->SetFieldDef(std::move(fieldDef)); // handed on: no count taken and given back
     field->TakeReadValue_(value);
     AddField(field);
     field->ReadValueJoined_();

@@ -634,10 +634,10 @@ void Field::UpdateTitlePlainValue_()
 
 void Field::TakeReadValue_(const String& value)
 {
-    const String prepared = PreparedValue_(value);
+    String prepared = PreparedValue_(value);
     if (prepared.IsEmpty())
         return;
-    m_Value = prepared;
+    m_Value = std::move(prepared); // the prepared text's count goes over unchanged
     m_EmptyState = 0;
     SetHierarchical(false);
 }
