@@ -409,7 +409,7 @@ public:
 
     // Lets the index go while the elements stay: the list is walked until an addition
     // beyond the walk's length indexes it anew, for a list that is about to be emptied
-    // element by element from the front, where an index would only be kept in step.
+    // element by element, where an index would only be kept in step.
     void DropIndex_() noexcept { m_Index.RemoveAll(); }
 
     // Removes every element; the list object stays.

@@ -563,6 +563,9 @@ protected:
     {
         if (m_Children.IsEmpty())
             return;
+        // The children leave one by one from the back: an index would only be kept in
+        // step with them, entry by entry. A look-up meanwhile walks the list.
+        m_Children.DropIndex_();
         std::vector<NodePtr>*& dying = Dying_();
         std::vector<NodePtr> own; // the list, when this node is the outermost
         std::vector<NodePtr>& nodes = dying ? *dying : own;

@@ -671,6 +671,45 @@ TEST_F(Trees, ADyingNodeTellsItsHooksOfEveryChildThatLeaves)
     EXPECT_EQ(Shape(*b), "b(0,1)");
 }
 
+// A dying node with more children than its list walks unindexed still finds, as each
+// child leaves (last to first), that child and every one before it and none of those
+// gone; the children held elsewhere live on outside it.
+TEST_F(Trees, ADyingNodeWithManyChildrenFindsThoseStillThereAsEachLeaves)
+{
+    struct Asking : ReleasingNode
+    {
+        Asking(const std::vector<NodePtr>& kids, Texts& seen) : ReleasingNode("p"), m_Kids(kids), m_Seen(seen)
+        {}
+        ~Asking() override { ReleaseChildren_(); } // while its own hook is there to hear
+        void ChildRemoving(Node* child) override
+        {
+            ReleasingNode::ChildRemoving(child);
+            int present = 0;
+            for (const NodePtr& kid : m_Kids)
+                present += GetChildren().Contains(kid) ? 1 : 0;
+            m_Seen.push_back(child->name + ":" + std::to_string(GetChildren().GetCount()) + "/" +
+                             std::to_string(present));
+        }
+        const std::vector<NodePtr>& m_Kids;
+        Texts& m_Seen;
+    };
+    std::vector<NodePtr> kids;
+    Texts seen;
+    NodePtr parent(new Asking(kids, seen));
+    for (int i = 0; i < 40; ++i) {
+        kids.push_back(Node::Make("k" + std::to_string(i)));
+        parent->AddChild(kids.back());
+    }
+    parent = NodePtr();
+    Texts expected;
+    for (int i = 39; i >= 0; --i)
+        expected.push_back("k" + std::to_string(i) + ":" + std::to_string(i + 1) + "/" +
+                           std::to_string(i + 1));
+    EXPECT_EQ(seen, expected);
+    for (const NodePtr& kid : kids)
+        EXPECT_EQ(kid->GetParent_(), nullptr) << kid->name;
+}
+
 // A chain of `depth` nodes in no tree, grown from the bottom up (each step touches
 // only the new top); its top.
 NodePtr Chain(int depth)
