@@ -130,6 +130,35 @@ public:
         return m_pData && m_pData->m_nRefCount.load(std::memory_order_acquire) != 1;
     }
 
+    // ---- shares handed out in numbers ----
+    //
+    // A string copied into many places (a name into every row read) counts the shares
+    // of its copies in one atomic step where copying takes one per copy: TakeShares(n)
+    // counts n more sharers of the block, each of which a string made by
+    // StringT(kAdoptShare, *this) takes over without counting; those not handed out go
+    // back through ReleaseShares. The shares held in stock make the block count as
+    // shared, so that no edit changes it in place. An empty string has no block:
+    // nothing is counted, and its copies are empty.
+    struct AdoptShareTag
+    {
+        explicit AdoptShareTag() = default;
+    };
+    static constexpr AdoptShareTag kAdoptShare{};
+    StringT(AdoptShareTag, const StringT& other) noexcept
+        : m_nLength(other.m_nLength), m_pChars(other.m_pChars), m_pData(other.m_pData)
+    {}
+    void TakeShares(int n) const noexcept
+    {
+        if (m_pData)
+            m_pData->m_nRefCount.fetch_add(n, std::memory_order_relaxed);
+    }
+    // At most the shares taken and not handed out: this string keeps its own.
+    void ReleaseShares(int n) const noexcept
+    {
+        if (m_pData)
+            m_pData->m_nRefCount.fetch_sub(n, std::memory_order_release);
+    }
+
     // Sets the length; a replacement block's content is unspecified. Write the
     // characters through str(): a string whose length already is n keeps its block,
     // which may be shared.

@@ -82,6 +82,49 @@ TYPED_TEST(StringTest, CopiesShareUntilWritten)
     EXPECT_FALSE(none.HasCapacityFor(1));
 }
 
+// Shares taken in one step and handed to copies: the copies share the block, the
+// stock keeps it counted as shared until the last share is handed out or given back,
+// and the block lives until its last holder (AddressSanitizer reports a miscount as
+// a leak or a use after free).
+TYPED_TEST(StringTest, SharesTakenInOneStepGoToAdoptingCopies)
+{
+    using Str = StringT<TypeParam>;
+    Str original = S<TypeParam>("name");
+    original.TakeShares(3);
+    EXPECT_TRUE(original.IsShared());
+    std::vector<Str> copies;
+    for (int i = 0; i < 2; ++i)
+        copies.emplace_back(Str::kAdoptShare, original);
+    original.ReleaseShares(1);
+    for (const Str& copy : copies) {
+        EXPECT_EQ(original.c_str(), copy.c_str());
+        EXPECT_EQ(4, copy.Length());
+    }
+    // Written, a copy takes a block of its own; the others keep the text.
+    copies[0].str()[0] = TypeParam('g');
+    EXPECT_EQ("game", Narrowed(copies[0]));
+    EXPECT_EQ("name", Narrowed(copies[1]));
+    EXPECT_TRUE(original.IsShared());
+    copies.pop_back();
+    EXPECT_FALSE(original.IsShared());
+    {
+        // The original may go first: the adopted copy holds the block alone.
+        Str first = S<TypeParam>("first");
+        first.TakeShares(1);
+        copies.emplace_back(Str::kAdoptShare, first);
+    }
+    EXPECT_EQ("first", Narrowed(copies.back()));
+    EXPECT_FALSE(copies.back().IsShared());
+
+    // An empty string has nothing to count.
+    const Str empty;
+    empty.TakeShares(2);
+    const Str adopted(Str::kAdoptShare, empty);
+    empty.ReleaseShares(1);
+    EXPECT_EQ(nullptr, adopted.c_str());
+    EXPECT_EQ(0, adopted.CharsAllocated());
+}
+
 TYPED_TEST(StringTest, CapacityFollowsTheBlockRule)
 {
     // 16 header bytes, the characters and a terminator, rounded to a power of two.
