@@ -49,6 +49,11 @@ struct IEditProperties : public IProperties
     // count is an atomic operation); the value is left empty. A temporary value comes
     // here by itself.
     virtual void SetProperty(const Textura::StringT<char16_t>& name, VariantValue&& value) = 0;
+    // The same for a name on which the caller has taken a share for the set
+    // (Textura::StringT::TakeShares): a new pair keeps the name on that share instead
+    // of counting one more; a name present already gives it back. A name copied into
+    // many sets (the names of a data set's rows) then costs one atomic step for many.
+    virtual void SetPropertySharedName(const Textura::StringT<char16_t>& name, VariantValue&& value) = 0;
 
 protected:
     ~IEditProperties() = default;
@@ -94,6 +99,11 @@ bool GetBoolPropertyByIndex(const IPropertiesPtrC& set, int index, bool defaultV
 
 IPropertiesPtr CreateProperties();
 IEditPropertiesPtr CreateEditProperties();
+// A set with room inside it for exactly `pairs` pairs (up to 32), where the sets
+// above have room for six: a set whose size is known (a row of a data set read like
+// the one before it) takes no more memory than it needs. Further pairs take heap
+// blocks of their own, as beyond six in the others.
+IEditPropertiesPtr CreateEditProperties(int pairs);
 
 // Sets every pair of the source into the target, in source order; a null source does
 // nothing.

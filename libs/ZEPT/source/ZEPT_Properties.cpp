@@ -21,48 +21,61 @@ constexpr const char kFile[] = "source\\zept_properties";
 
 using NameTraits = vosk::HashTableTraits_String<Textura::StringT<char16_t>, true>;
 
-// Room for the list nodes of a set's first pairs inside the set itself, so that a
-// small set (a result row, a handful of parameters) costs one allocation rather than
-// one per pair. A node beyond the slots, or larger than a slot, comes from the heap;
-// a freed slot is taken again by the next node.
+// Room for the list nodes of a set's first pairs inside the set's own block, after
+// the set, so that a small set (a result row, a handful of parameters) costs one
+// allocation rather than one per pair. A node beyond the slots, or larger than a
+// slot, comes from the heap; a freed slot is taken again by the next node.
 class NodePool
 {
 public:
-    NodePool() = default;
-    NodePool(const NodePool&) = delete;
-    NodePool& operator=(const NodePool&) = delete;
-
-    void* Take(std::size_t bytes)
-    {
-        if (bytes > kSlotBytes || m_nUsed == kAllUsed)
-            return ::operator new(bytes);
-        const int slot = std::countr_one(m_nUsed);
-        m_nUsed |= 1u << slot;
-        return m_Slots + slot * kSlotBytes;
-    }
-    void Give(void* block) noexcept
-    {
-        const auto at = reinterpret_cast<std::uintptr_t>(block);
-        const auto begin = reinterpret_cast<std::uintptr_t>(m_Slots);
-        if (at < begin || at >= begin + sizeof m_Slots) {
-            ::operator delete(block);
-            return;
-        }
-        m_nUsed &= ~(1u << ((at - begin) / kSlotBytes));
-    }
-
-private:
-    static constexpr int kSlots = 6;
-    static constexpr unsigned kAllUsed = (1u << kSlots) - 1;
     // A list node is the pair and two links; rounded up to the alignment of either, so
     // that every slot is aligned for a node, and no further: the slots are most of a
     // set, and a result set read from a request holds one set for each of its rows.
     static constexpr std::size_t kAlign = std::max(alignof(Pair_Prop), alignof(void*));
     static constexpr std::size_t kSlotBytes =
         (sizeof(Pair_Prop) + 2 * sizeof(void*) + kAlign - 1) / kAlign * kAlign;
+    static constexpr int kMaxSlots = 32;
+    static constexpr int kDefaultSlots = 6;
 
-    alignas(kAlign) unsigned char m_Slots[kSlots * kSlotBytes];
+    // `slots` slots (0 to kMaxSlots) at `room`, aligned to kAlign.
+    NodePool(unsigned char* room, int slots) noexcept
+        : m_pSlots(room), m_nAllUsed(static_cast<unsigned>((std::uint64_t(1) << slots) - 1)),
+          m_nRoomBytes(static_cast<unsigned>(slots) * static_cast<unsigned>(kSlotBytes))
+    {}
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+
+    void* Take(std::size_t bytes)
+    {
+        if (bytes > kSlotBytes || m_nUsed == m_nAllUsed)
+            return ::operator new(bytes);
+        const int slot = std::countr_one(m_nUsed);
+        m_nUsed |= 1u << slot;
+        return m_pSlots + slot * kSlotBytes;
+    }
+    void Give(void* block) noexcept
+    {
+        const std::uintptr_t offset =
+            reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(m_pSlots);
+        if (offset >= m_nRoomBytes) { // before the room too: the difference wraps
+            ::operator delete(block);
+            return;
+        }
+        m_nUsed &= ~(1u << (offset / kSlotBytes));
+    }
+
+private:
+    unsigned char* m_pSlots;
     unsigned m_nUsed = 0;
+    unsigned m_nAllUsed;
+    unsigned m_nRoomBytes;
+};
+
+// Where a set's node slots are: the room after the set's object in its block.
+struct NodeRoom
+{
+    unsigned char* room;
+    int slots;
 };
 
 template <class T>
@@ -115,12 +128,13 @@ struct NameEqual
 class OrderedProperties
 {
 public:
-    OrderedProperties() = default;
-    OrderedProperties(const OrderedProperties& other)
+    explicit OrderedProperties(NodeRoom room) noexcept : m_Pool(room.room, room.slots) {}
+    OrderedProperties(NodeRoom room, const OrderedProperties& other) : OrderedProperties(room)
     {
         for (const Pair_Prop& pair : other.m_Pairs)
             Set(pair.first, pair.second);
     }
+    OrderedProperties(const OrderedProperties&) = delete;
     OrderedProperties& operator=(const OrderedProperties&) = delete;
 
     const Pair_Prop* Find(const Textura::LightStringT<char16_t>& name) const
@@ -130,6 +144,23 @@ public:
     }
     void Set(const Textura::StringT<char16_t>& name, const VariantValue& value) { Slot(name) = value; }
     void Set(const Textura::StringT<char16_t>& name, VariantValue&& value) { Slot(name) = std::move(value); }
+    // `name` has a share taken for the set, which is given back where the set keeps
+    // none (the name is present, or no node can be had).
+    void SetSharedName(const Textura::StringT<char16_t>& name, VariantValue&& value)
+    {
+        const PairList::iterator found = Locate(name);
+        if (found != m_Pairs.end()) {
+            name.ReleaseShares(1);
+            found->second = std::move(value);
+            return;
+        }
+        try {
+            Append(name, true).second = std::move(value);
+        } catch (...) {
+            name.ReleaseShares(1);
+            throw;
+        }
+    }
     void Remove(const Textura::LightStringT<char16_t>& name)
     {
         const PairList::iterator pair = Locate(name);
@@ -158,12 +189,25 @@ private:
         const PairList::iterator found = Locate(name);
         if (found != m_Pairs.end())
             return found->second;
-        Pair_Prop& added = m_Pairs.emplace_back(name, VariantValue());
+        return Append(name, false).second;
+    }
+    // A new pair of the name, which is absent, and an empty value: the name is copied,
+    // or with `shared` kept on the share taken for the set.
+    Pair_Prop& Append(const Textura::StringT<char16_t>& name, bool shared)
+    {
+        Pair_Prop& added = m_Pairs.emplace_back();
+        // The pair's name is made in place of the empty one, which holds no block and
+        // goes without its destructor (it would do nothing): no empty value is made and
+        // copied beside it, as building the pair from the two would.
+        if (shared)
+            ::new (&added.first) Textura::StringT<char16_t>(Textura::StringT<char16_t>::kAdoptShare, name);
+        else
+            ::new (&added.first) Textura::StringT<char16_t>(name);
         if (m_pIndex)
             AddToIndex(*m_pIndex, std::prev(m_Pairs.end()));
         else if (m_Pairs.size() > kLinearPairs)
             BuildIndex();
-        return added.second;
+        return added;
     }
     // The walk of a small set is inline in its callers; the index and the comparison of
     // names of one length stand out of line, so that the walk sets up no room for them.
@@ -253,6 +297,11 @@ private:
     PairList::const_iterator m_Current;
 };
 
+// A set of class Final with room for `pairs` pairs (clamped to 0..kMaxSlots) after
+// it in its block, made from `args` after the room.
+template <class Final, class... A>
+Holdwell::UnknownImplT<Final>* NewSet(int pairs, const A&... args);
+
 // The reading half of both set classes: Interface is IProperties (read-only) or
 // IEditProperties, Final the class that Clone makes.
 template <class Interface, class Final>
@@ -261,13 +310,16 @@ class PropertySet : public Holdwell::UnknownImplBase, public Interface, public v
     static constexpr bool kEditable = std::is_same_v<Interface, IEditProperties>;
 
 public:
-    // Provided, so that making a set does not first zero the room of its pairs.
-    PropertySet() noexcept {}
-    explicit PropertySet(const OrderedProperties& pairs) : m_Map(pairs) {}
+    explicit PropertySet(NodeRoom room) noexcept : m_Map(room) {}
+    PropertySet(NodeRoom room, const OrderedProperties& pairs) : m_Map(room, pairs) {}
 
     // Sets come in numbers with the values they hold (a row of a result set read from
     // a request is one): inside a value batch they are carved beside their values.
-    static void* operator new(std::size_t size) { return Private::AllocateValueBlock(size); }
+    // A set is made by NewSet, in a block that holds its node slots after it; the
+    // release is given the size of the set alone, which serves as well: the value
+    // storage tells blocks apart by their size only among the small ones, of 64 bytes
+    // and less, and a set is larger.
+    static void* operator new(std::size_t) = delete;
     static void operator delete(void* block, std::size_t size) noexcept
     {
         Private::FreeValueBlock(block, size);
@@ -288,7 +340,8 @@ public:
 
     Holdwell::CoPtr<IUnknown> Clone() const override
     {
-        Holdwell::CoPtr<IUnknown> copy(static_cast<Interface*>(new Holdwell::UnknownImplT<Final>(m_Map)));
+        Holdwell::CoPtr<IUnknown> copy(
+            static_cast<Interface*>(NewSet<Final>(NodePool::kDefaultSlots, m_Map)));
         return copy;
     }
 
@@ -319,14 +372,12 @@ class Properties : public PropertySet<IProperties, Properties>
 {
 public:
     using PropertySet::PropertySet;
-    Properties() noexcept {}
 };
 
 class EditProperties : public PropertySet<IEditProperties, EditProperties>
 {
 public:
     using PropertySet::PropertySet;
-    EditProperties() noexcept {}
 
     void Empty() override { m_Map.Empty(); }
     void RemoveProperty(const Textura::LightStringT<char16_t>& name) override { m_Map.Remove(name); }
@@ -338,11 +389,36 @@ public:
     {
         m_Map.Set(name, std::move(value));
     }
+    void SetPropertySharedName(const Textura::StringT<char16_t>& name, VariantValue&& value) override
+    {
+        m_Map.SetSharedName(name, std::move(value));
+    }
 };
 
-// Sets carved inside a value batch are aligned to 8 bytes, as values are.
+// Sets carved inside a value batch are aligned to 8 bytes, as values are, and so are
+// the node slots after them; both are larger than the small blocks (see operator
+// delete above).
 static_assert(alignof(Holdwell::UnknownImplT<Properties>) <= 8 &&
-              alignof(Holdwell::UnknownImplT<EditProperties>) <= 8);
+              alignof(Holdwell::UnknownImplT<EditProperties>) <= 8 && NodePool::kAlign == 8);
+static_assert(sizeof(Holdwell::UnknownImplT<Properties>) > 64 &&
+              sizeof(Holdwell::UnknownImplT<EditProperties>) > 64);
+
+template <class Final, class... A>
+Holdwell::UnknownImplT<Final>* NewSet(int pairs, const A&... args)
+{
+    using Impl = Holdwell::UnknownImplT<Final>;
+    static_assert(sizeof(Impl) % NodePool::kAlign == 0);
+    const int slots = pairs <= 0 ? 0 : std::min(pairs, NodePool::kMaxSlots);
+    const std::size_t bytes = sizeof(Impl) + static_cast<std::size_t>(slots) * NodePool::kSlotBytes;
+    void* block = Private::AllocateValueBlock(bytes);
+    try {
+        return ::new (block)
+            Impl(NodeRoom{static_cast<unsigned char*>(block) + sizeof(Impl), slots}, args...);
+    } catch (...) {
+        Private::FreeValueBlock(block, bytes);
+        throw;
+    }
+}
 
 // Steps 2 and 3 of a typed read: the value as T, or the default.
 template <class T>
@@ -471,12 +547,17 @@ bool GetBoolPropertyByIndex(const IPropertiesPtrC& set, int index, bool defaultV
 
 IPropertiesPtr CreateProperties()
 {
-    return IPropertiesPtr(static_cast<IProperties*>(new Holdwell::UnknownImplT<Properties>()));
+    return IPropertiesPtr(static_cast<IProperties*>(NewSet<Properties>(NodePool::kDefaultSlots)));
 }
 
 IEditPropertiesPtr CreateEditProperties()
 {
-    return IEditPropertiesPtr(static_cast<IEditProperties*>(new Holdwell::UnknownImplT<EditProperties>()));
+    return CreateEditProperties(NodePool::kDefaultSlots);
+}
+
+IEditPropertiesPtr CreateEditProperties(int pairs)
+{
+    return IEditPropertiesPtr(static_cast<IEditProperties*>(NewSet<EditProperties>(pairs)));
 }
 
 void AppendProperties(const IEditPropertiesPtr& target, const IPropertiesPtrC& source)

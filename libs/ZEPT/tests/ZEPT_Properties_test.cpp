@@ -164,6 +164,52 @@ TEST(Properties, HandedOverValuesAreTakenAndOthersShared)
     }
 }
 
+// A name handed over with a share taken for it is kept without counting another; on
+// a name already present it is let go. The set releases the names it keeps.
+TEST(Properties, HandedOverNamesAreTaken)
+{
+    const StringW name(u"Title");
+    for (const char16_t* present : {u"other", u"TITLE"}) { // appended, replaced in place
+        SCOPED_TRACE(present[0] == u'o' ? "appended" : "replaced");
+        IEditPropertiesPtr set = CreateEditProperties();
+        set->SetProperty(present, VariantValue(1));
+        name.TakeShares(1);
+        set->SetPropertySharedName(name, VariantValue(2));
+        EXPECT_EQ(GetIntProperty(set, u"title", 0), 2);
+        EXPECT_EQ(name.IsShared(), present[0] == u'o');
+        EXPECT_EQ(NamesOf(set).back(), present[0] == u'o' ? u"Title" : u"TITLE");
+        set = nullptr;
+        EXPECT_FALSE(name.IsShared());
+    }
+}
+
+// Sets made for a number of pairs hold that many and more, however their nodes are
+// kept (inside the set up to its room, on the heap beyond), freed slots taken again.
+TEST(Properties, SizedSetsHoldAnyNumberOfPairs)
+{
+    for (const int room : {0, 1, 5, 6, 32, 40}) {
+        SCOPED_TRACE(room);
+        IEditPropertiesPtr set = CreateEditProperties(room);
+        const int count = room + 3;
+        Names expected;
+        for (int i = 0; i < count; ++i) {
+            const std::u16string name = u"P" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                        std::u16string(1, char16_t(u'a' + i / 26));
+            set->SetProperty(StringW(name.c_str()), VariantValue(i));
+            expected.push_back(name);
+        }
+        set->RemoveProperty(u"Paa");
+        set->SetProperty(u"Last", VariantValue(-1));
+        expected.erase(expected.begin());
+        expected.push_back(u"Last");
+        EXPECT_EQ(NamesOf(set), expected);
+        EXPECT_EQ(GetIntProperty(set, u"pBA", 0), 1);
+        EXPECT_EQ(GetIntProperty(set, u"last", 0), -1);
+        const IEditPropertiesPtr copy = CopyProperties(IPropertiesPtrC(set));
+        EXPECT_EQ(NamesOf(copy), expected);
+    }
+}
+
 TEST(Properties, TypedReadsConvertOrGiveTheDefault)
 {
     IEditPropertiesPtr set = ThreePairs();
