@@ -299,7 +299,7 @@ private:
                 Markwell::ErrInvalidAttributeValue(kProperty, kType, typeView);
             parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(open.properties));
         } else if (parent.properties) {
-            parent.properties->SetProperty(m_Names.Get(nameView), std::move(value));
+            parent.properties->SetPropertySharedName(m_Names.Share(nameView), std::move(value));
         }
         m_Open.push_back(std::move(open));
     }

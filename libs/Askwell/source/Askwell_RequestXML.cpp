@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 namespace Askwell {
 namespace RequestXML {
@@ -113,7 +114,7 @@ bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value)
     return true;
 }
 
-const Textura::StringT<char16_t>& NameCache::Find(const Textura::LightStringT<char16_t>& name)
+NameCache::Slot& NameCache::Find(const Textura::LightStringT<char16_t>& name)
 {
     // The bucket from the length and three units: the names of one document differ
     // there as a rule, and the comparison below decides anyway.
@@ -129,13 +130,15 @@ const Textura::StringT<char16_t>& NameCache::Find(const Textura::LightStringT<ch
     } else if (Holds(bucket[1].name, name)) {
         found = &bucket[1];
     } else {
+        bucket[1].Drop();
         bucket[1].name.Swap(bucket[0].name);
+        std::swap(bucket[1].shares, bucket[0].shares);
         bucket[0].name = Textura::StringT<char16_t>(name);
     }
     if (m_pLast)
         m_pLast->next = found;
     m_pLast = found;
-    return found->name;
+    return *found;
 }
 
 const ZEPT::ByteArray& BytesOf(const QueryValue& value, ZEPT::ByteArray& scratch)

@@ -96,7 +96,8 @@ bool IsXMLName(const Textura::LightStringT<char16_t>& name);
 // A text that is only a decimal number (a minus sign, then "0" or up to 18 digits
 // without a leading zero), as the writers write integers: there is no radix prefix
 // or suffix to look for, and the number cannot overflow.
-inline bool ReadPlainDecimal(const Textura::LightStringT<char16_t>& text, long long& number)
+[[gnu::always_inline]] inline bool ReadPlainDecimal(const Textura::LightStringT<char16_t>& text,
+                                                    long long& number)
 {
     const char16_t* p = text.c_str();
     const char16_t* end = p + text.Length();
@@ -121,7 +122,7 @@ bool ReadAnyInteger(const Textura::LightStringT<char16_t>& text, long long& numb
 // An integer from the start of the text as ReadAnyInteger reads it: an int where it
 // fits, else a 64-bit integer. Inline for the plain decimals a reader meets in every
 // row.
-inline bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value)
+[[gnu::always_inline]] inline bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value)
 {
     long long number = 0;
     if (!ReadPlainDecimal(text, number) && !ReadAnyInteger(text, number))
@@ -217,32 +218,52 @@ template <std::size_t A, std::size_t B, std::size_t C>
 // instead of allocating their own. Names compare exactly; a bucket holds the last two
 // names that hashed to it (the newer first), so that two names of every row that
 // share a bucket do not push each other out, and the cache stays small whatever the
-// document holds.
+// document holds. The shares of a name's copies are taken kShares at a time (one
+// atomic step where a copy each would take one per row).
 //
 // The names of a row come in the order of the row before: each slot remembers the
 // slot found after it last time, which is tried first, before the hash.
 class NameCache
 {
 public:
-    // A string equal to `name`; valid until the next call.
-    const Textura::StringT<char16_t>& Get(const Textura::LightStringT<char16_t>& name)
+    // A string equal to `name`, valid until the next call, with one share of its block
+    // taken for the caller to hand on (ZEPT::IEditProperties::SetPropertySharedName).
+    const Textura::StringT<char16_t>& Share(const Textura::LightStringT<char16_t>& name)
     {
-        return Get(std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())));
+        return Share(std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())));
     }
-    const Textura::StringT<char16_t>& Get(std::u16string_view name)
+    [[gnu::always_inline]] const Textura::StringT<char16_t>& Share(std::u16string_view name)
     {
-        if (Slot* next = m_pLast ? m_pLast->next : nullptr; next && Holds(next->name, name)) {
-            m_pLast = next;
-            return next->name;
-        }
-        return Find(Textura::LightStringT<char16_t>(name.data(), static_cast<int>(name.size())));
+        Slot* slot = m_pLast ? m_pLast->next : nullptr;
+        if (slot && Holds(slot->name, name))
+            m_pLast = slot;
+        else
+            slot = &Find(Textura::LightStringT<char16_t>(name.data(), static_cast<int>(name.size())));
+        if (slot->shares == 0)
+            Restock(*slot);
+        --slot->shares;
+        return slot->name;
     }
 
 private:
+    static constexpr int kShares = 64;
+
     struct Slot
     {
+        Slot() = default;
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        ~Slot() { Drop(); }
+        // Gives back the shares not handed out.
+        void Drop() noexcept
+        {
+            name.ReleaseShares(shares);
+            shares = 0;
+        }
+
         Textura::StringT<char16_t> name;
         Slot* next = nullptr; // a guess, checked before it is taken
+        int shares = 0;       // taken on `name` and not handed out yet
     };
 
     // An empty name has no characters to compare (and an empty string no pointer).
@@ -255,7 +276,14 @@ private:
         return static_cast<std::size_t>(slot.Length()) == name.size() &&
                SameUnits(slot.c_str(), name.data(), slot.Length());
     }
-    const Textura::StringT<char16_t>& Find(const Textura::LightStringT<char16_t>& name);
+    // The slot of `name`, which becomes the last one found.
+    Slot& Find(const Textura::LightStringT<char16_t>& name);
+    // Takes kShares shares of the slot's name.
+    [[gnu::noinline]] static void Restock(Slot& slot) noexcept
+    {
+        slot.name.TakeShares(kShares);
+        slot.shares = kShares;
+    }
 
     static constexpr unsigned kBuckets = 64; // a power of two
     Slot m_Slots[kBuckets][2];

@@ -397,7 +397,7 @@ private:
         if (token.node)
             m_pSpareNode.Swap(token.node);
         if (parent.properties)
-            parent.properties->SetProperty(m_Names.Get(localName), std::move(value));
+            parent.properties->SetPropertySharedName(m_Names.Share(localName), std::move(value));
         else if (parent.strings)
             parent.strings->Add(ValueText(value));
     }

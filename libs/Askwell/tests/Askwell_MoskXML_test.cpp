@@ -270,6 +270,53 @@ TEST(MoskXML, RowsKeepTheirNamesInTheirOrder)
     }
 }
 
+// The rows of a large data set share one block per name, and the reader hands out
+// the shares of a name in numbers: many rows, and a row of more names than the
+// reader keeps (which push the others out), read back whole, and every share is
+// given back (AddressSanitizer reports a block left counted as a leak).
+TEST(MoskXML, ManyRowsShareTheirNames)
+{
+    const auto row = [](const std::vector<std::string>& names, int value) {
+        std::string xml = "<Property Type=\"Propertyset\">";
+        for (const std::string& name : names)
+            xml += "<Property Name=\"" + name + "\" Type=\"Integer\" Value=\"" + std::to_string(value) + "\"/>";
+        return xml + "</Property>";
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back("N" + std::to_string(i));
+    std::string xml = "<DynamicRequestResults><Property Name=\"R\" Type=\"Dataset\">";
+    for (int i = 0; i < 250; ++i)
+        xml += row({"A", "B"}, i);
+    xml += row(many, -1);
+    for (int i = 0; i < 100; ++i)
+        xml += row({"A", "B"}, i);
+    xml += "</Property></DynamicRequestResults>";
+
+    const auto set = Askwell::ValueInterface<IDataset>(ZEPT::GetProperty(ReadResults(xml), u"R"));
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->GetCount(), 351);
+    const char16_t* first = nullptr;
+    for (int i = 0; i < 351; ++i, set->Next()) {
+        SCOPED_TRACE(i);
+        const auto read = set->Peek();
+        if (i == 250) {
+            ASSERT_EQ(read->PropertyCount(), 300);
+            EXPECT_EQ(ZEPT::GetIntProperty(read, u"N299", 0), -1);
+            continue;
+        }
+        ASSERT_EQ(read->PropertyCount(), 2);
+        EXPECT_EQ(ZEPT::GetIntProperty(read, u"B", -1), i < 250 ? i : i - 251);
+        const Textura::StringT<char16_t> name = read->PropertiesBegin().c_At().first;
+        EXPECT_EQ(name, Textura::StringT<char16_t>(u"A"));
+        if (i == 0) {
+            first = name.c_str();
+        } else if (i < 250) {
+            EXPECT_EQ(name.c_str(), first);
+        }
+    }
+}
+
 // Simple type names ignore case; everything else is exact.
 TEST(MoskXML, ReadingChecksTheStructure)
 {
