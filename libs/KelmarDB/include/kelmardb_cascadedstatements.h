@@ -419,6 +419,9 @@ private:
     vosk::ArrayT<ColumnDefPtrC> m_Columns;
     std::vector<String> m_Names;
     std::vector<Value> m_Values;
+    // The bits of the columns' names and definitions (see the source).
+    std::uint64_t m_NameBits = 0;
+    std::uint64_t m_ColumnBits = 0;
     KelmarDef::DocKey m_DocKey;
 };
 

@@ -608,10 +608,33 @@ void MasterTableSaveStatement::Initialize()
         SetAt(column, column->IsInteger() ? Value(0) : Value(String(u" ")));
 }
 
+namespace {
+
+// One of 64 bits for a column name (its length and its first and last units) and one
+// for a column definition's address: a set without a name's or an address's bit
+// holds no such column, which spares a save the looks along the columns set so far
+// for the twenty new columns it sets.
+std::uint64_t NameBit(const char16_t* units, int length)
+{
+    const unsigned key =
+        length == 0 ? 0u : static_cast<unsigned>(length) * 7u + units[0] * 3u + units[length - 1];
+    return std::uint64_t(1) << (key & 63u);
+}
+
+std::uint64_t ColumnBit(const void* column)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(column);
+    return std::uint64_t(1) << (((address >> 4) ^ (address >> 10)) & 63u);
+}
+
+} // namespace
+
 int MasterTableSaveStatement::IndexOf_(const String& name) const
 {
     const int length = name.Length();
     const char16_t* const units = name.c_str();
+    if ((m_NameBits & NameBit(units, length)) == 0)
+        return -1;
     for (std::size_t i = 0; i < m_Names.size(); ++i) {
         const String& held = m_Names[i];
         // Most names differ in length or in their first unit.
@@ -624,10 +647,13 @@ int MasterTableSaveStatement::IndexOf_(const String& name) const
 void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& value)
 {
     // A column set again is mostly the one set before: its definition is at hand.
-    for (int i = 0; i < m_Columns.Count(); ++i) {
-        if (m_Columns[i].Get() == column.Get()) {
-            m_Values[static_cast<std::size_t>(i)] = value;
-            return;
+    const std::uint64_t columnBit = ColumnBit(column.Get());
+    if (m_ColumnBits & columnBit) {
+        for (int i = 0; i < m_Columns.Count(); ++i) {
+            if (m_Columns[i].Get() == column.Get()) {
+                m_Values[static_cast<std::size_t>(i)] = value;
+                return;
+            }
         }
     }
     String name = column->GetName();
@@ -635,6 +661,8 @@ void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& v
         m_Values[static_cast<std::size_t>(at)] = value;
         return;
     }
+    m_ColumnBits |= columnBit;
+    m_NameBits |= NameBit(name.c_str(), name.Length());
     m_Columns.Add(column);
     m_Names.push_back(std::move(name));
     m_Values.push_back(value);
@@ -645,6 +673,8 @@ void MasterTableSaveStatement::EmptyColumns()
     m_Columns.Empty();
     m_Names.clear();
     m_Values.clear();
+    m_ColumnBits = 0;
+    m_NameBits = 0;
 }
 
 MasterTableSaveStatement::ColumnDefPtrC MasterTableSaveStatement::GetColumnDef(int index) const
