@@ -230,7 +230,11 @@ private:
         return position.lVal;
     }
 
-    static constexpr std::size_t kKeptSpares = 16;
+    // As many as the longest usual statement binds (a master row takes some twenty):
+    // the parameters of one run are let go the last first and taken again the first
+    // first, so that each place gets back the parameter it had, with the storage of
+    // its text, only while all of them were kept.
+    static constexpr std::size_t kKeptSpares = 64;
 
     void Keep(Ref<ParameterObject> removed)
     {
