@@ -1,6 +1,7 @@
 #include "kelmardoc_XMLWriterSupport.h"
 
 #include <kelmar/testing/Raised.h>
+#include <kelmardoc_xmldatetime.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,33 @@ TEST(XMLBlockWriter, StatesStampsOnTheRootBlockAndOnChildBlocksOnlyWhereTheyDiff
             "<kx:Block Type=\"SER\">",
             "<kx:Block Type=\"SER\" CreatorID=\"Anna\" ChangeDate=\"01.04.2024 12:00:00\" OwnerID=\"dora\">",
             "<kx:Block Type=\"SER\">"}));
+}
+
+// The dates follow the user's locale as it stands at each write, also for dates
+// written just before in another locale, and among more dates than are written
+// twice in a row.
+TEST(XMLBlockWriter, WritesDatesInTheUserLocaleAsItStandsAtEachWrite)
+{
+    const DocumentPtr document = NewWriterDocument();
+    const BlockPtr root = document->GetRootBlock();
+    StampRoot(root);
+    const std::vector<Chronel::DateTime> dates{At(2024, 3, 1, 8, 0),   At(2024, 3, 2, 17, 45),
+                                               At(2024, 12, 31, 0, 0), At(1999, 1, 2, 3, 4),
+                                               At(2030, 6, 7, 23, 59), At(2024, 3, 1, 8, 1)};
+    const struct
+    {
+        platform::LCID locale;
+        const char* created;
+    } cases[] = {{1031, "CreationDate=\"01.03.2024 08:00:00\""},
+                 {1033, "CreationDate=\"3/1/2024 8:00:00\""},
+                 {1031, "CreationDate=\"01.03.2024 08:00:00\""}};
+    for (const auto& c : cases) {
+        const KelmarTest::PinnedLocale locale(c.locale);
+        EXPECT_TRUE(Has(BlockTags(BlockXML(root, 1)).at(0), c.created)) << c.locale;
+        for (int round = 0; round < 2; ++round)
+            for (const Chronel::DateTime& date : dates)
+                EXPECT_EQ(Text(KelmarDoc::FormatXMLDateTime(date)), Text(date.ToStringW(1024))) << c.locale;
+    }
 }
 
 TEST(XMLBlockWriter, CountsMoreThanTenChildFieldsAndWritesLevelIDsOnRequest)

@@ -2,6 +2,11 @@
 
 #include <Chronel_XMLDateTime.h>
 
+#include <platform/locale.h>
+
+#include <array>
+#include <cstddef>
+
 namespace KelmarDoc {
 
 namespace {
@@ -12,7 +17,29 @@ constexpr LCID kUserLocale = 0x0400;
 
 Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value)
 {
-    return value.ToStringW(kUserLocale);
+    // The texts the thread made last, each with the locale it was made in: the blocks
+    // of a document, and documents written one after the other, mostly share their
+    // few dates. The text of a date is the same for as long as the user's locale is;
+    // a text made in another locale is never taken.
+    struct Made
+    {
+        Chronel::DateTime value;
+        LCID locale = 0;
+        Textura::StringT<char16_t> text;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<Made, kKept> made;
+    thread_local std::size_t next = 0;
+    const LCID locale = platform::GetUserDefaultLCID();
+    for (const Made& known : made)
+        if (known.locale == locale && known.value == value)
+            return known.text;
+    Made& fresh = made[next];
+    next = (next + 1) % kKept;
+    fresh.text = value.ToStringW(kUserLocale);
+    fresh.value = value;
+    fresh.locale = locale;
+    return fresh.text;
 }
 
 bool ParseXMLDateTime(const Textura::LightStringT<char16_t>& text, Chronel::DateTime& value)
