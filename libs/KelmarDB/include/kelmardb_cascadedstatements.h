@@ -384,6 +384,8 @@ public:
     int ColumnCount() const { return m_Columns.Count(); }
     // Whether the column (exact name) has a value.
     bool HasColumn(const String& name) const { return IndexOf_(name) >= 0; }
+    // Whether the column has a value, found by its definition or its name.
+    bool HoldsColumn(const ColumnDefPtrC& column) const;
     // Forgets every column and value; table, connection and key stay.
     void EmptyColumns();
     ColumnDefPtrC GetColumnDef(int index) const;
@@ -432,6 +434,12 @@ class InsertGroup : public Holdwell::RefObject
 public:
     using String = Textura::StringT<char16_t>;
     using ValueMap = vosk::HashMapT<String, FieldValuesGroupPtr>;
+    // A column of the row with its values.
+    struct Column
+    {
+        String name;
+        FieldValuesGroupPtr values;
+    };
 
     InsertGroup(const String& tableName, const KelmarDef::BlockKey& blockKey,
                 Holdwell::AutoPtrC<KelmarDoc::Field> parentField);
@@ -443,7 +451,14 @@ public:
     const String& GetDocKeyColumn() const { return m_strDocKeyColumn; }
     const String& GetBlockKeyColumn() const { return m_strBlockKeyColumn; }
     const String& GetParentBlockKeyColumn() const { return m_strParentBlockKeyColumn; }
-    const ValueMap& GetValues() const { return m_Values; }
+    // The columns in the order they were first given a value.
+    const std::vector<Column>& GetColumns() const { return m_Columns; }
+    // The columns into a map, in that order.
+    void GetValues(ValueMap& map) const;
+    // The column of the record's column name (exact text) among `columns`, added with
+    // the record's flags when there is none (`added`).
+    static Column& ColumnOf(std::vector<Column>& columns, const FieldSqlDest& record, bool& added);
+    static void MapColumns(const std::vector<Column>& columns, ValueMap& map);
 
     // A segment's destination table of one name as last looked up.
     struct SegmentTable
@@ -469,7 +484,8 @@ private:
     String m_strDocKeyColumn;
     String m_strBlockKeyColumn;
     String m_strParentBlockKeyColumn;
-    ValueMap m_Values;
+    // A row has a few columns: a look along them finds one faster than a map.
+    std::vector<Column> m_Columns;
 };
 
 using InsertGroupPtr = Holdwell::AutoPtr<InsertGroup>;

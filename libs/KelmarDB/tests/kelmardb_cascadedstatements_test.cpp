@@ -330,6 +330,21 @@ TEST_F(SaveComposer, TheFieldsReachTheMasterRowAndTheDetailTables)
             "INSERT INTO {SUBJECTS} (\"DOC_ID\", \"BLOCK_ID\", \"TERMS\") VALUES (?, ?, ?)"}));
 }
 
+// Spellings of one column in one row: ALIAS's "Name" and "nAmE" and PLACE's "NAME"
+// of a detail row, ALIAS's "Shelf" and SHELF's "SHELF" of the master row. Each
+// column takes the value of the spelling taken last, as it always did.
+TEST_F(SaveComposer, SpellingsOfOneColumnGiveTheRowTheValueTakenLast)
+{
+    const KelmarDB::DBDocumentPtr document = NewDocument();
+    const KelmarDoc::BlockPtr root = document->GetRootBlock();
+    root->CreateChildField(u"ALIAS", u"7");
+    root->CreateChildField(u"PLACE", u"Bern");
+    root->CreateChildField(u"SHELF", u"12");
+    Save(document);
+    EXPECT_EQ(Rows(u"SELECT NAME FROM PLACES"), (Strings{"7"}));
+    EXPECT_EQ(Rows(u"SELECT SHELF FROM ARCHIVE"), (Strings{"7"}));
+}
+
 TEST_F(SaveComposer, ATableThatIsAnotherTypesMasterTableIsSkippedWithALogLine)
 {
     const std::filesystem::path log = folder.Path("program.log");

@@ -668,6 +668,15 @@ void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& v
     m_Values.push_back(value);
 }
 
+bool MasterTableSaveStatement::HoldsColumn(const ColumnDefPtrC& column) const
+{
+    if (m_ColumnBits & ColumnBit(column.Get()))
+        for (int i = 0; i < m_Columns.Count(); ++i)
+            if (m_Columns[i].Get() == column.Get())
+                return true;
+    return IndexOf_(column->GetName()) >= 0;
+}
+
 void MasterTableSaveStatement::EmptyColumns()
 {
     m_Columns.Empty();
@@ -921,15 +930,38 @@ void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool 
         if (!table.GetParentBlockKeyColumn().IsEmpty())
             m_strParentBlockKeyColumn = table.GetParentBlockKeyColumn();
     }
-    FieldValuesGroupPtr values;
-    if (!m_Values.Lookup(record.GetColumnName(), values)) {
-        values = FieldValuesGroupPtr(
-            new FieldValuesGroup(record.GetSortValues(), record.GetRemoveDuplicateValues()));
-        m_Values.Set(record.GetColumnName(), values);
-    } else if (!concatenate) {
-        return;
-    }
-    values->Add(record.GetSequenceNumber(), text);
+    if (m_Columns.empty())
+        m_Columns.reserve(4);
+    bool added = false;
+    Column& column = ColumnOf(m_Columns, record, added);
+    if (added || concatenate)
+        column.values->Add(record.GetSequenceNumber(), text);
+}
+
+InsertGroup::Column& InsertGroup::ColumnOf(std::vector<Column>& columns, const FieldSqlDest& record,
+                                           bool& added)
+{
+    const String& name = record.GetColumnName();
+    const auto given = std::find_if(columns.begin(), columns.end(), [&](const Column& column) {
+        return vosk::HashTableTraits_Default<String>::Equal(column.name, name);
+    });
+    added = given == columns.end();
+    if (!added)
+        return *given;
+    columns.push_back({name, FieldValuesGroupPtr(new FieldValuesGroup(record.GetSortValues(),
+                                                                      record.GetRemoveDuplicateValues()))});
+    return columns.back();
+}
+
+void InsertGroup::MapColumns(const std::vector<Column>& columns, ValueMap& map)
+{
+    for (const Column& column : columns)
+        map.Set(column.name, column.values);
+}
+
+void InsertGroup::GetValues(ValueMap& map) const
+{
+    MapColumns(m_Columns, map);
 }
 
 // ---- the save composer -------------------------------------------------------------
@@ -1100,7 +1132,8 @@ void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& ma
 void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& master)
 {
     const String& masterTable = m_pPlan->master;
-    vosk::HashMapT<String, FieldValuesGroupPtr> columns;
+    // The columns in the order they were first met, a few for most documents.
+    std::vector<InsertGroup::Column> columns;
     for (; m_nCursor < m_Records.Count() && SameName(m_Records[m_nCursor]->GetTableName(), masterTable);
          ++m_nCursor) {
         const FieldSqlDest& record = *m_Records[m_nCursor];
@@ -1111,15 +1144,10 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
         // root writes from the root block only.
         if ((field->IsKeyField() && !root) || (!root && field->GetFieldDef_()->GetRootSqlDest()))
             continue;
-        FieldValuesGroupPtr values;
-        if (!columns.Lookup(record.GetColumnName(), values)) {
-            values = FieldValuesGroupPtr(
-                new FieldValuesGroup(record.GetSortValues(), record.GetRemoveDuplicateValues()));
-            columns.Set(record.GetColumnName(), values);
-        } else if (!Concatenates(record)) {
-            continue;
-        }
-        values->Add(record.GetSequenceNumber(), GetSqlValue(m_pEnvironment, record));
+        bool added = false;
+        InsertGroup::Column& column = InsertGroup::ColumnOf(columns, record, added);
+        if (added || Concatenates(record))
+            column.values->Add(record.GetSequenceNumber(), GetSqlValue(m_pEnvironment, record));
     }
     // A statement made for the type's table holds its definition already.
     TableDefPtrC tableDef = master.GetTableDef();
@@ -1129,14 +1157,39 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
         Assert(master.GetTableDef().Get() == tableDef.Get(), "masterTableSave.GetTableDef() == tableDef",
                __LINE__);
     }
-    for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&columns); !it.AtEnd(); it.Next()) {
-        ColumnDefPtrC column;
-        if (!tableDef->FindColumnDef(it.cref_At().first, column))
-            continue;
-        String text = GetColumnText(*it.cref_At().second, column, m_pConnection);
+    const auto set = [&](const ColumnDefPtrC& column, FieldValuesGroup& values) {
+        String text = GetColumnText(values, column, m_pConnection);
         if (column->IsInteger())
             text = LeadingIntegerText(text);
         master.SetAt(column, MasterTableSaveStatement::Value(text));
+    };
+    // The columns are set in the order of a map of them, which decides which of two
+    // spellings of one column wins and where a column the statement lacks goes; when
+    // each names a column of its own that the statement holds, the order changes
+    // nothing and the columns are set as they came.
+    std::vector<std::pair<ColumnDefPtrC, FieldValuesGroup*>> found;
+    found.reserve(columns.size());
+    bool ordered = true;
+    for (const InsertGroup::Column& column : columns) {
+        ColumnDefPtrC def;
+        if (!tableDef->FindColumnDef(column.name, def))
+            continue;
+        ordered = ordered && master.HoldsColumn(def) &&
+                  std::none_of(found.begin(), found.end(),
+                               [&](const auto& known) { return known.first.Get() == def.Get(); });
+        found.emplace_back(std::move(def), column.values.Get());
+    }
+    if (ordered) {
+        for (const auto& [column, values] : found)
+            set(column, *values);
+        return;
+    }
+    InsertGroup::ValueMap map;
+    InsertGroup::MapColumns(columns, map);
+    for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&map); !it.AtEnd(); it.Next()) {
+        ColumnDefPtrC column;
+        if (tableDef->FindColumnDef(it.cref_At().first, column))
+            set(column, *it.cref_At().second);
     }
 }
 
@@ -1364,16 +1417,41 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
             filled[at] = true;
         }
     };
+    const auto takeOne = [&](const DetailColumns::Named& named, FieldValuesGroup& values, bool overwrite) {
+        const String text = GetColumnText(values, named.column, m_pConnection);
+        const std::size_t at = named.place;
+        if (!text.IsEmpty() && (overwrite || at >= names.size() || !filled[at]))
+            put(at, text);
+    };
     auto take = [&](const InsertGroup& from, bool overwrite) {
-        for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&from.GetValues()); !it.AtEnd();
-             it.Next()) {
-            const DetailColumns::Named& named = detail.Find(it.cref_At().first);
-            if (!named.column)
+        // Which of two columns of one place wins depends on the order they are taken
+        // in, which is that of a map of the columns; a row whose columns all have
+        // places of their own is taken in the order the columns came.
+        const std::vector<InsertGroup::Column>& given = from.GetColumns();
+        bool shared = false;
+        std::uint64_t places = 0;
+        for (const InsertGroup::Column& column : given) {
+            const DetailColumns::Named& named = detail.Find(column.name);
+            if (!named.column || named.place >= names.size())
                 continue;
-            const String text = GetColumnText(*it.cref_At().second, named.column, m_pConnection);
-            const std::size_t at = named.place;
-            if (!text.IsEmpty() && (overwrite || at >= names.size() || !filled[at]))
-                put(at, text);
+            const std::uint64_t bit = std::uint64_t(1) << (named.place & 63u);
+            shared = shared || (places & bit) != 0;
+            places |= bit;
+        }
+        if (!shared) {
+            for (const InsertGroup::Column& column : given) {
+                const DetailColumns::Named& named = detail.Find(column.name);
+                if (named.column)
+                    takeOne(named, *column.values, overwrite);
+            }
+            return;
+        }
+        InsertGroup::ValueMap map;
+        from.GetValues(map);
+        for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&map); !it.AtEnd(); it.Next()) {
+            const DetailColumns::Named& named = detail.Find(it.cref_At().first);
+            if (named.column)
+                takeOne(named, *it.cref_At().second, overwrite);
         }
     };
     take(group, true);
