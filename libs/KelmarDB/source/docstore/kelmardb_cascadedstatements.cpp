@@ -1058,11 +1058,13 @@ void SaveSqlDestStatementComposer::CollectRecords()
     };
     int position = 0;
     int sequence = 0;
+    // Most fields go to no table at all.
+    const auto mapped = [](const KelmarDoc::Field& raw) {
+        const KelmarDef::FieldDef* def = raw.GetFieldDef_();
+        return def && def->HasSqlDests() && !(raw.ValueIsEmpty() && raw.GetNonEmptyChildFieldCount() == 0);
+    };
     const auto collect = [&](const KelmarDoc::Field& raw, int blockPosition, int parentPosition) {
         const KelmarDef::FieldDef* def = raw.GetFieldDef_();
-        // Most fields go to no table at all.
-        if (!def || !def->HasSqlDests() || (raw.ValueIsEmpty() && raw.GetNonEmptyChildFieldCount() == 0))
-            return;
         const KelmarDoc::FieldPtrC field = raw.Self();
         for (const SavePlan::Dest& planned : plan.FieldOf(*def).dests) {
             const KelmarDef::SqlDest& dest = *planned.dest;
@@ -1095,14 +1097,16 @@ void SaveSqlDestStatementComposer::CollectRecords()
         if (node.IsField()) {
             const KelmarDoc::Field* raw = node.AsField_();
             Assert(raw != nullptr, "!pField.IsEmpty()", __LINE__);
-            const KelmarDoc::Block* block = raw->GetBlock_();
-            const KelmarDoc::Field* parent = raw->GetParentField_();
-            const auto placed = [&](const KelmarDoc::DocNode* found, const KelmarDoc::DocNode* near,
-                                    int nearPosition) {
-                return !found ? -1 : found == near ? nearPosition : positionOf(found);
-            };
-            collect(*raw, placed(block, around.block, around.blockPosition),
-                    placed(parent, around.field, around.fieldPosition));
+            if (mapped(*raw)) {
+                const KelmarDoc::Block* block = raw->GetBlock_();
+                const KelmarDoc::Field* parent = raw->GetParentField_();
+                const auto placed = [&](const KelmarDoc::DocNode* found, const KelmarDoc::DocNode* near,
+                                        int nearPosition) {
+                    return !found ? -1 : found == near ? nearPosition : positionOf(found);
+                };
+                collect(*raw, placed(block, around.block, around.blockPosition),
+                        placed(parent, around.field, around.fieldPosition));
+            }
             around.field = &node;
             around.fieldPosition = at;
         } else if (node.AsBlock_()) {
