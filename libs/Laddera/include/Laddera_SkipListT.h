@@ -233,8 +233,6 @@ public:
         if (m_bWriteFailed)
             ErrWriteOutFailed();
         m_bCacheLimitActive = false;
-        if (m_nTransactionLevel == 0)
-            m_bEmptyAtBegin = m_nCount == 0;
         ++m_nTransactionLevel;
     }
 
@@ -666,7 +664,7 @@ public:
     {
         LADDERA_LIST_LOCK();
         Transaction t(this);
-        int created = m_bEmptyAtBegin ? AppendNewNodes_(pInsertPoint, keys, elements, count) : 0;
+        int created = AppendNewNodes_(pInsertPoint, keys, elements, count);
         for (int i = created; i < count; ++i)
             created += AppendNode_<true>(pInsertPoint, keys[i], elements[i]) ? 1 : 0;
         t.Commit();
@@ -683,13 +681,14 @@ public:
     long long GetBulkAppendCount_() const { return m_nBulkAppended; }
 
     // The leading elements of a batch whose keys rise above the last one's, appended
-    // to a list that held no element when its outermost transaction began, which the
-    // caller has open: every node of it is new, in memory and queued. The nodes are
-    // laid out one after another at the end of the stream, each linked from the last
-    // node of each of its levels and queued once; the last ones are linked to the
-    // tail once for the batch. The list ends as appending them one by one leaves it,
-    // record for record, the levels drawn in the same turn. Answers how many were
-    // appended: none where the point does not stand at the end.
+    // at the end of the list inside the transaction the caller has open. The nodes
+    // are laid out one after another at the end of the stream, each linked from the
+    // last node of each of its levels and queued once; the last ones are linked to
+    // the tail once for the batch. A last node that is not queued yet (a sentinel, or
+    // a node the file holds from before the transaction) has its links queued first,
+    // as an insertion behind it queues them. The list ends as appending them one by
+    // one leaves it, record for record, the levels drawn in the same turn. Answers
+    // how many were appended: none where the point does not stand at the end.
     int AppendNewNodes_(InsertPoint* pInsertPoint, const Key* keys, const Element* elements, int count)
     {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
@@ -726,9 +725,9 @@ public:
         m_nChangeStamp = NextChangeStamp();
         // The tail and every node linked from go into the queue before anything
         // changes: a failure from here on leaves a queue, which the rollback drops,
-        // reading the list again.
-        // Only the sentinels may not be queued yet: the head, then the tail, in the
-        // order of their positions, which the new nodes follow.
+        // reading the list again. In a list new in the transaction only the sentinels
+        // may not be queued yet: the head, then the tail, in the order of their
+        // positions, which the new nodes follow, so that the queue needs no sort.
         for (int i = 0; i < top; ++i)
             if (last[i]->GetQueueState_() != Node::kQueued)
                 WriteNodeLinks(last[i]);
@@ -2602,9 +2601,7 @@ private:
     bool m_bKeptStale = true;
     bool m_bKeptUsable = false;
     std::int32_t m_nTransactionLevel = 0;
-    // Whether the list held no element when its outermost transaction began: batch
-    // appends lay nodes out in bulk then (AppendNewNodes_), with their levels here.
-    bool m_bEmptyAtBegin = false;
+    // The levels of the nodes a batch append lays out in bulk (AppendNewNodes_).
     std::vector<int> m_BulkLevels;
     long long m_nBulkAppended = 0;
     // The nodes the open transaction changed, each once (see QueueRecord); the forms

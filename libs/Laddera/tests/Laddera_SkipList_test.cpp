@@ -724,33 +724,52 @@ std::string Shown(IDList& list, int highest)
     return shown;
 }
 
-TEST(SkipListChanges, ABatchAppendToAListEmptyInItsTransactionShowsWhatAppendingOneByOneShows)
+TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
 {
-    // Batches lay their nodes out in bulk in a list that held no element when its
-    // transaction began: a new one, one emptied before, one with insertions earlier
-    // in the transaction; keys not above the last one, and a list that held
-    // elements, go one by one. Either way, in the transaction, after its commit or
-    // rollback and reopened, the list shows what appending one by one shows, and
-    // the file holds the same bytes.
+    // Batches lay their rising keys out in bulk at the end of the list: a new one,
+    // one emptied before, one with insertions earlier in the transaction, one that
+    // held elements, and one attached again, whose last nodes come from the file;
+    // keys not above the last one go one by one. Either way, in the transaction,
+    // after its commit or rollback and reopened, the list shows what appending one
+    // by one shows, and the file holds the same bytes.
     std::vector<int> rising;
     for (int id = 30; id < 330; id += 1 + id % 3)
         rising.push_back(id);
     std::vector<int> mixed = {12, 13, 20, 20, 15, 21};
+    // Below the first appended key; enough for the list to have a few levels.
+    std::vector<int> many;
+    for (int id = 1; id <= 10; ++id)
+        many.push_back(id);
     mixed.insert(mixed.end(), rising.begin(), rising.end());
     struct Case
     {
         const char* name;
         std::vector<int> committed;
         bool emptied;
+        bool attachedAgain;
         std::vector<int> inserted;
         std::vector<int> appended;
         bool bulk;
     };
     const Case cases[] = {
-        {"a new list", {}, false, {}, rising, true},
-        {"a list emptied before", {5, 9, 14, 18, 25, 27, 29}, true, {}, rising, true},
-        {"insertions earlier in the transaction, equal and lower keys", {}, false, {11, 3, 7}, mixed, true},
-        {"a list that held elements", {2, 4, 6}, false, {}, rising, false},
+        {"a new list", {}, false, false, {}, rising, true},
+        {"a list emptied before", {5, 9, 14, 18, 25, 27, 29}, true, false, {}, rising, true},
+        {"insertions earlier in the transaction, equal and lower keys",
+         {},
+         false,
+         false,
+         {11, 3, 7},
+         mixed,
+         true},
+        {"a list that held elements", {2, 4, 6}, false, false, {}, rising, true},
+        {"a list that held elements, attached again, equal and lower keys",
+         many,
+         false,
+         true,
+         {},
+         mixed,
+         true},
+        {"a list attached again with an insertion at its end first", many, false, true, {11}, rising, true},
     };
     struct Result
     {
@@ -787,6 +806,8 @@ TEST(SkipListChanges, ABatchAppendToAListEmptyInItsTransactionShowsWhatAppending
                 EXPECT_TRUE(list.Remove(id));
             t.Commit();
         }
+        if (c.attachedAgain)
+            list.SetStream(b.Interface());
         r.before = b.Bytes();
         const std::string shownBefore = Shown(list, 400);
         Laddera::TransactionT<ByID> t(&list);
