@@ -58,6 +58,7 @@
 #include <vosk_Transactions.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -137,8 +138,8 @@ public:
         m_QueuedBits.clear();
         LoadContentsLeftInFile();
         ++m_nGeneration;
-        m_nChangeStamp = NextChangeStamp();
-        m_nLayoutStamp = m_nChangeStamp;
+        RenewChangeStamp_();
+        m_nLayoutStamp = GetChangeStamp_();
         m_Nodes.Clear();
         m_bWriteFailed = false;
         m_bInnerChangeFailed = false;
@@ -281,8 +282,8 @@ public:
         EmptyNodeCaches();
         EnableNodeCache();
         ++m_nGeneration;
-        m_nChangeStamp = NextChangeStamp();
-        m_nLayoutStamp = m_nChangeStamp;
+        RenewChangeStamp_();
+        m_nLayoutStamp = GetChangeStamp_();
         m_Nodes.Clear();
         // After a failed write-out the file may hold half a commit: it is not read
         // again until a stream is attached anew.
@@ -315,13 +316,11 @@ public:
     // Renewed with every change of the elements: an insertion, a removal, a rollback
     // that drops changes, a stream attached (Laddera_ChangeStamps.h). While it stays
     // the same, a search gives what it gave before: a caller may keep what it found.
-    unsigned long long GetChangeStamp() const
-    {
-        LADDERA_LIST_LOCK();
-        return m_nChangeStamp;
-    }
+    // Read without the lock: the stamp is renewed only under it, so a read gives the
+    // stamp as it stood before or after a change, as a locked read does.
+    unsigned long long GetChangeStamp() const { return m_nChangeStamp.load(std::memory_order_acquire); }
     // The same with the lock held by the caller.
-    unsigned long long GetChangeStamp_() const { return m_nChangeStamp; }
+    unsigned long long GetChangeStamp_() const { return m_nChangeStamp.load(std::memory_order_relaxed); }
     Holdwell::ThreadMutex* GetMutex_() const { return &m_Mutex; }
     // No chain of nodes is longer than the stream has room for records (each takes at
     // least kMinRecordSize bytes behind the sentinels): a walk that passes more has met
@@ -722,7 +721,7 @@ public:
             SharedRandomLevels(levels, n);
         }
         const int top = *std::max_element(levels, levels + n);
-        m_nChangeStamp = NextChangeStamp();
+        RenewChangeStamp_();
         // The tail and every node linked from go into the queue before anything
         // changes: a failure from here on leaves a queue, which the rollback drops,
         // reading the list again. In a list new in the transaction only the sentinels
@@ -937,7 +936,7 @@ public:
     bool InsertNodeInTransaction_(InsertPoint* pInsertPoint, const Key& key, const Element& element)
     {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
-        m_nChangeStamp = NextChangeStamp();
+        RenewChangeStamp_();
         NodeRef* forwardUpdate = pInsertPoint->forwardUpdate;
         NodeRef* backwardUpdate = pInsertPoint->backwardUpdate;
         MakeInsertPointNodes(pInsertPoint, 0);
@@ -1040,7 +1039,7 @@ public:
         LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(!node.IsNull() && !node->IsTerminator(), "!node.IsEmpty()");
         Transaction t(this);
-        m_nChangeStamp = NextChangeStamp();
+        RenewChangeStamp_();
         RewriteNode_(node.Get(), key, element);
         t.Commit();
         return NodePlace{node->GetPosition(), m_nLayoutStamp};
@@ -1066,8 +1065,8 @@ public:
         LADDERA_LIST_CHECK(!pNode.IsNull(), "!pNode.IsEmpty()");
         LADDERA_LIST_CHECK(pNode != m_pHead.Get(), "pNode != m_pHead");
         LADDERA_LIST_CHECK(pNode != m_pTail.Get(), "pNode != m_pTail");
-        m_nChangeStamp = NextChangeStamp();
-        m_nLayoutStamp = m_nChangeStamp;
+        RenewChangeStamp_();
+        m_nLayoutStamp = GetChangeStamp_();
         UncacheNode(pNode.Get());
         for (int i = 0; i < pNode->GetLevel(); ++i) {
             Node* p = pNode->GetPrev(i);
@@ -2649,11 +2648,13 @@ private:
     bool m_bWriteFailed = false;
     bool m_bInnerChangeFailed = false;
     unsigned long long m_nCommitCount = 0;
-    unsigned long long m_nChangeStamp = NextChangeStamp();
+    // Written with the lock held; GetChangeStamp reads it without.
+    std::atomic<unsigned long long> m_nChangeStamp{NextChangeStamp()};
+    void RenewChangeStamp_() { m_nChangeStamp.store(NextChangeStamp(), std::memory_order_release); }
     // Renewed whenever a node leaves its record's position: a stream attached, a
     // rollback that drops changes, a removal, a record that moves. A new node moves
     // no other, nor does an element rewritten where it lies.
-    unsigned long long m_nLayoutStamp = m_nChangeStamp;
+    unsigned long long m_nLayoutStamp = GetChangeStamp_();
     LevelSource m_LevelSource;
     FileView m_FileView;
     // The file core of the stream, where it has one: told to start writing each run.

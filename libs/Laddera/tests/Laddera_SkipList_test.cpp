@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -465,6 +467,33 @@ TEST(SkipListRepairs, TheChangeStampIsRenewedByEveryChangeAndOnlyByOne)
     IDList other(&traits);
     other.SetStream(Backing().Interface());
     EXPECT_NE(other.GetChangeStamp(), list.GetChangeStamp());
+}
+
+// The stamp is read without the list's lock while another thread changes the list:
+// each read gives a stamp the list had, never an older one than the read before.
+TEST(SkipListRepairs, ConcurrencyTheChangeStampIsReadWhileAnotherThreadChangesTheList)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int id = 1; id <= 300; ++id)
+            list.Insert(id, Key("01"));
+        done = true;
+    });
+    unsigned long long last = 0;
+    int reads = 0;
+    while (!done || reads == 0) {
+        const unsigned long long stamp = list.GetChangeStamp();
+        EXPECT_GE(stamp, last);
+        last = stamp;
+        ++reads;
+    }
+    writer.join();
+    EXPECT_GE(list.GetChangeStamp(), last);
+    EXPECT_EQ(300, list.GetCount());
 }
 
 TEST(SkipListRepairs, SetStreamInsideATransactionChangesNothing)
