@@ -2,7 +2,8 @@
 // commit writes its queued records. A commit of a large transaction queues tens of
 // thousands of them: those are sorted by radix, 11 bits of the position per pass,
 // passing over the bits in which every position agrees; short lists by comparison;
-// a list in order already is left as it is. Equal positions keep their order. The
+// a list in order already is left as it is, one in order but for a few items has
+// those merged back in. Equal positions keep their order. The
 // positions are signed (a negative one sends the whole list to the comparison) or
 // unsigned words, as the external sorter's keys.
 #pragma once
@@ -27,6 +28,40 @@ void SortByPosition(std::vector<std::pair<K, P>>& items, std::vector<std::pair<K
     // A queue in order already, as a bulk append into a new list leaves it, stays.
     if (std::is_sorted(items.begin(), items.end(), byPosition))
         return;
+    // A queue in order but for a few items, as a bulk append at the end of a list that
+    // held elements leaves it (the last nodes of its levels and a sentinel queued
+    // among the new nodes): the items below the last one kept before them are taken
+    // out, sorted and merged back in. Every item kept equal to one taken out came
+    // before it, and the merge puts it first.
+    const std::size_t fewest = std::min(items.size() / 8, kRadixFrom);
+    std::size_t out = 0;
+    for (std::size_t i = 1, kept = 0; i < items.size() && out <= fewest; ++i) {
+        if (items[i].first < items[kept].first)
+            ++out;
+        else
+            kept = i;
+    }
+    if (out <= fewest) {
+        scratch.clear();
+        std::size_t kept = 0;
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            if (items[i].first < items[kept].first)
+                scratch.push_back(items[i]);
+            else
+                items[++kept] = items[i];
+        }
+        std::stable_sort(scratch.begin(), scratch.end(), byPosition);
+        // From the back: of two equal positions the one taken out goes last.
+        std::size_t to = items.size();
+        std::size_t from = kept + 1;
+        for (std::size_t j = scratch.size(); j > 0;) {
+            if (from > 0 && items[from - 1].first > scratch[j - 1].first)
+                items[--to] = items[--from];
+            else
+                items[--to] = scratch[--j];
+        }
+        return;
+    }
     if (items.size() < kRadixFrom) {
         std::stable_sort(items.begin(), items.end(), byPosition);
         return;

@@ -316,7 +316,8 @@ TEST(KeptIndex, RemovesOnlyTheNodeListedUnderTheKey)
 
 // A commit's queue in the order of positions: what a stable sort gives, for short
 // queues and long ones, with equal positions and positions of any size, and for
-// queues whose leading positions (`ordered` of them) come in order.
+// queues whose leading positions (`ordered` of them) or trailing ones (`orderedTail`)
+// come in order, or all but a few (`strewn`) changed at random.
 TEST(PositionSort, OrdersAsAStableSortDoes)
 {
     std::mt19937_64 random(9);
@@ -325,6 +326,8 @@ TEST(PositionSort, OrdersAsAStableSortDoes)
         std::size_t count;
         long long range;
         std::size_t ordered = 0;
+        std::size_t orderedTail = 0;
+        std::size_t strewn = 0;
     } cases[] = {{0, 1},
                  {1, 1},
                  {300, 50},
@@ -336,16 +339,34 @@ TEST(PositionSort, OrdersAsAStableSortDoes)
                  {20000, LLONG_MAX},
                  {300, 50, 300},
                  {20000, 3000, 20000},
-                 {20000, 1LL << 45, 19999}};
+                 {20000, 1LL << 45, 19999},
+                 {600, 50, 0, 599},
+                 {5000, 3000, 0, 4990},
+                 {20000, 1LL << 45, 0, 19700},
+                 {20000, 3000, 0, 10000},
+                 {5000, 3000, 0, 0, 40},
+                 {20000, 1LL << 45, 0, 0, 500},
+                 {20000, 1LL << 45, 0, 0, 3000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " below " + std::to_string(c.range) + ", " +
-                     std::to_string(c.ordered) + " in order");
+                     std::to_string(c.ordered) + " in order, " + std::to_string(c.orderedTail) +
+                     " at the end");
         std::vector<std::pair<long long, int>> items;
         for (std::size_t i = 0; i < c.count; ++i)
             items.emplace_back(static_cast<long long>(random() % static_cast<unsigned long long>(c.range)),
                                static_cast<int>(i));
         std::stable_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(c.ordered),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(items.end() - static_cast<std::ptrdiff_t>(c.orderedTail), items.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A few positions out of order strewn over an ordered queue.
+        if (c.strewn > 0) {
+            std::stable_sort(items.begin(), items.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t k = 0; k < c.strewn; ++k)
+                items[random() % c.count].first =
+                    static_cast<long long>(random() % static_cast<unsigned long long>(c.range));
+        }
         auto expected = items;
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
