@@ -62,6 +62,10 @@ public:
     // A block of `bytes` (1 to kMaxBlockBytes), aligned to kGranule; std::bad_alloc
     // where the system has no chunk to give.
     void* Take(std::size_t bytes);
+    // Up to `count` blocks of `bytes` at once, under one lock, into `blocks`; answers
+    // how many (all of them, or std::bad_alloc where the system has no chunk to give
+    // and none was taken yet).
+    int TakeSome(std::size_t bytes, void** blocks, int count);
     // Takes back a block Take answered for the same number of bytes.
     void Give(void* block, std::size_t bytes);
 
@@ -83,6 +87,8 @@ private:
     static constexpr std::size_t kHeaderBytes = (sizeof(Chunk) + 63) / 64 * 64;
 
     static std::size_t ClassOf(std::size_t bytes);
+    // Take's work, with the lock held.
+    void* Take_(std::size_t c);
     static Chunk* ChunkOf(void* block);
     static void* NextFree(void* block);
     static void SetNextFree(void* block, void* next);

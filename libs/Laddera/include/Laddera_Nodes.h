@@ -27,7 +27,8 @@
 // Blocks go back to a pool of the releasing thread, one free list per level, which
 // keeps up to kNodePoolBytes and hands them to the nodes made next: a commit lets go
 // of the thousands of nodes its transaction loaded, and the next transaction makes
-// as many again. Behind the pools, blocks are cut from the chunks of the shared
+// as many again; a pool that runs dry takes a few blocks of the level from the arena
+// at once. Behind the pools, blocks are cut from the chunks of the shared
 // BlockArena, so that the nodes of a large list lie on few huge pages. Under
 // AddressSanitizer a pooled block is poisoned, so that a use after release is still
 // caught, and blocks come from the heap, so that a node never released is a leak
@@ -44,6 +45,7 @@
 #include <Holdwell_RefPtr.h>
 #include <vosk_Assert.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -502,7 +504,7 @@ private:
             void*& head = m_pHeads[level];
             void* block = head;
             if (!block)
-                return NewBlock(level);
+                return Refill(level);
             head = Next(block);
             Unpoison(block, level);
             m_nBytes -= BlockSize(level);
@@ -526,6 +528,31 @@ private:
 
     private:
         static constexpr std::size_t kLinkOffset = 8;
+        // Blocks a pool that ran dry takes from the arena at once, at most.
+        static constexpr int kRefillBlocks = 32;
+
+        // A new block for the caller, and a few more of its level kept for the next
+        // nodes: a run of new nodes (a bulk append) takes the arena's lock once for
+        // each few of them instead of once for each.
+        void* Refill(int level)
+        {
+#ifndef LADDERA_ASAN
+            const std::size_t bytes = BlockSize(level);
+            if (bytes <= BlockArena::kMaxBlockBytes) {
+                const std::size_t room = m_nBytes < kNodePoolBytes ? (kNodePoolBytes - m_nBytes) / bytes : 0;
+                const int count = static_cast<int>(std::min<std::size_t>(room + 1, kRefillBlocks));
+                void* blocks[kRefillBlocks];
+                const int taken = BlockArena::Shared().TakeSome(bytes, blocks, count);
+                for (int i = taken - 1; i > 0; --i) {
+                    std::memcpy(static_cast<char*>(blocks[i]) + kLinkOffset, &m_pHeads[level], sizeof(void*));
+                    m_pHeads[level] = blocks[i];
+                    m_nBytes += bytes;
+                }
+                return blocks[0];
+            }
+#endif
+            return NewBlock(level);
+        }
         static void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] int level)
         {
 #ifdef LADDERA_ASAN

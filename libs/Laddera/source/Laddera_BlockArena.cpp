@@ -97,8 +97,28 @@ BlockArena::Chunk* BlockArena::NewChunk()
 void* BlockArena::Take(std::size_t bytes)
 {
     const std::size_t c = ClassOf(bytes);
-    const std::size_t size = c * kGranule;
     const std::lock_guard<std::mutex> lock(m_Mutex);
+    return Take_(c);
+}
+
+int BlockArena::TakeSome(std::size_t bytes, void** blocks, int count)
+{
+    const std::size_t c = ClassOf(bytes);
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    int taken = 0;
+    try {
+        for (; taken < count; ++taken)
+            blocks[taken] = Take_(c);
+    } catch (const std::bad_alloc&) {
+        if (taken == 0)
+            throw;
+    }
+    return taken;
+}
+
+void* BlockArena::Take_(std::size_t c)
+{
+    const std::size_t size = c * kGranule;
     void* block = nullptr;
     if (Chunk* from = m_Free[c]) {
         block = from->free[c];

@@ -78,6 +78,56 @@ TEST(BlockArena, BlocksKeepTheirBytesWhileOthersComeAndGo)
     EXPECT_LE(arena.ChunkCount(), 1 + BlockArena::kSpareChunks);
 }
 
+// Blocks taken some at a time are what as many takes one by one give: free blocks
+// first, then cut ones, over a chunk's end too; each aligned, apart from every
+// other block out, and counted out until it is given back.
+TEST(BlockArena, BlocksTakenSomeAtATimeAreBlocksOfTheirOwn)
+{
+    struct Case
+    {
+        std::size_t size;
+        int freed;  // blocks given back before
+        int count;  // taken at once
+    };
+    const Case cases[] = {{16, 0, 1}, {100, 0, 32}, {100, 20, 32}, {4096, 0, 600}, {4096, 300, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.freed << " " << c.count);
+        BlockArena arena;
+        std::vector<Held> held;
+        for (int i = 0; i < 2 * c.freed; ++i)
+            held.push_back(TakeFilled(arena, c.size, static_cast<unsigned char>(i)));
+        // Every other one back: the free blocks lie between held ones.
+        std::vector<Held> kept;
+        std::set<void*> given;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            if (i % 2) {
+                arena.Give(held[i].bytes, held[i].size);
+                given.insert(held[i].bytes);
+            } else {
+                kept.push_back(held[i]);
+            }
+        }
+        std::vector<void*> blocks(static_cast<std::size_t>(c.count));
+        ASSERT_EQ(c.count, arena.TakeSome(c.size, blocks.data(), c.count));
+        EXPECT_EQ(given, std::set<void*>(blocks.begin(), blocks.begin() + c.freed));
+        EXPECT_EQ(arena.BlocksOut(), static_cast<long long>(kept.size()) + c.count);
+        std::set<std::uintptr_t> starts;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
+            EXPECT_EQ(at % BlockArena::kGranule, 0u);
+            starts.insert(at);
+            kept.push_back({static_cast<unsigned char*>(blocks[i]), c.size, static_cast<unsigned char>(0x5A + i)});
+            std::memset(blocks[i], kept.back().fill, c.size);
+        }
+        EXPECT_EQ(starts.size(), blocks.size());
+        for (const Held& h : kept) {
+            EXPECT_TRUE(Intact(h));
+            arena.Give(h.bytes, h.size);
+        }
+        EXPECT_EQ(arena.BlocksOut(), 0);
+    }
+}
+
 TEST(BlockArena, EmptyChunksGoBackAndTheirBlocksLeaveTheFreeLists)
 {
     BlockArena arena;
