@@ -686,8 +686,9 @@ public:
     // the tail once for the batch. A last node that is not queued yet (a sentinel, or
     // a node the file holds from before the transaction) has its links queued first,
     // as an insertion behind it queues them. The list ends as appending them one by
-    // one leaves it, record for record, the levels drawn in the same turn. Answers
-    // how many were appended: none where the point does not stand at the end.
+    // one leaves it, record for record, the levels drawn in the same turn (the read
+    // cache aside: it takes only the new nodes of the pinned levels). Answers how
+    // many were appended: none where the point does not stand at the end.
     int AppendNewNodes_(InsertPoint* pInsertPoint, const Key* keys, const Element* elements, int count)
     {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
@@ -747,11 +748,16 @@ public:
                             kMinRecordSize);
             m_Queue.push_back(std::move(node));
         }
+        // The queue holds the new nodes until the commit, which then keeps no more of
+        // the read cache than its bytes allow: only nodes of the pinned levels, which
+        // every search starts from, join the cache.
+        const int pin = std::max(m_nPinnedLevel, PinLevel());
         for (std::size_t k = first; k < m_Queue.size(); ++k) {
             Node* node = m_Queue[k].Get();
             const int level = node->GetLevel();
             m_Nodes.Add(node);
-            CacheNode(node);
+            if (level >= pin)
+                CacheNode(node);
             for (int i = 0; i < level; ++i) {
                 Node::LinkNew_(i, last[i], node);
                 last[i] = node;
