@@ -62,6 +62,16 @@ TEST(RunMergeArray, ComparesTheProbesKeyWithTheElementsAsUnsignedBytesAShorterPr
         {"\x7F", "\x80", 1},
         {"\x80", "\x7F", -1}, // unsigned, not signed, bytes
         {std::string("a\0b", 3), std::string("a\0a", 3), -1},
+        // Keys of eight bytes and more: the first differing byte decides, wherever
+        // it lies in its eight, and unsigned.
+        {"abcdefghijklmnop", "abcdefghijklmnop", 0},
+        {"abcdefghx", "abcdefghy", 1},
+        {"abcdefghijklmnoq", "abcdefghijklmnop", -1},
+        {"\x01" "aaaaaa" "\x02", "\x02" "aaaaaa" "\x01", 1},
+        {"\x02" "aaaaaa" "\x01" "z", "\x01" "aaaaaa" "\x02" "a", -1},
+        {"\x80" "bcdefghij", "\x01" "bcdefghij", -1},
+        {"abcdefghijklmnopq", "abcdefghijklmnop", -1},
+        {"abcdefgh", "abcdefghi", 1},
     };
     for (const auto& [elementKey, probeKey, expected] : cases) {
         Record element(elementKey), probe(probeKey);

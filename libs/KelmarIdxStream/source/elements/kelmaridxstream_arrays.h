@@ -19,6 +19,7 @@
 #include <vosk_Iterators.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace KelmarIdxStream {
 
@@ -38,7 +39,30 @@ struct ElementRef
 // left, an array ascending under it holds its keys descending, the smallest last.
 struct ElementRefCompare
 {
-    int Compare(const ElementRef& element, const ElementRef& value) const;
+    // Inline, eight bytes at a time: a merge compares its records once or twice each.
+    int Compare(const ElementRef& element, const ElementRef& value) const
+    {
+        constexpr int kKeyOffset = 4;
+        const int elementLength = element.m_nRecordSize > kKeyOffset ? element.m_nRecordSize - kKeyOffset : 0;
+        const int valueLength = value.m_nRecordSize > kKeyOffset ? value.m_nRecordSize - kKeyOffset : 0;
+        const int common = elementLength < valueLength ? elementLength : valueLength;
+        const char* const a = value.m_pRecord + kKeyOffset;
+        const char* const b = element.m_pRecord + kKeyOffset;
+        int i = 0;
+        for (; i + 8 <= common; i += 8) {
+            std::uint64_t x = 0, y = 0;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) // the first differing byte decides, as unsigned
+                return __builtin_bswap64(x) > __builtin_bswap64(y) ? 1 : -1;
+        }
+        for (; i < common; ++i) {
+            const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x != y)
+                return x > y ? 1 : -1;
+        }
+        return (valueLength > elementLength) - (valueLength < elementLength);
+    }
 };
 
 using ElementRefArray = vosk::ArrayT<ElementRef>;
