@@ -380,6 +380,8 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
     facts.sectionID = section->GetID();
     facts.type = section->GetType();
     facts.reversed = !section->GetReversedSectionID().IsEmpty();
+    const KelmarDef::DelimiterRulePtrC symbols = section->GetExcludeSymbols();
+    facts.plainTerms = !symbols || symbols->GetDelimiters().IsEmpty();
     return *(m_pLastFacts = &m_SectionFacts.emplace(section.Get(), facts).first->second);
 }
 
@@ -392,7 +394,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
 
     IndexImpl& impl = m_pIndex->GetImpl();
     SectionFacts& facts = FactsOf(section);
-    const TermUnit term(section, value, facts.type);
+    // The section's excluded symbols are copied into the term only where there are any.
+    const TermUnit term = facts.plainTerms ? TermUnit(value, facts.type) : TermUnit(section, value, facts.type);
     if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, facts.spec, term))
         return;
 

@@ -237,6 +237,9 @@ private:
         Textura::StringT<char16_t> sectionID;
         KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
         bool reversed = false;
+        // The section excludes no symbols from its terms' keys: a term unit made
+        // without it is the one made with it.
+        bool plainTerms = false;
         // EnsureSection was asked for it since the last build.
         bool ensured = false;
     };
