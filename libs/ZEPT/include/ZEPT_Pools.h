@@ -161,9 +161,9 @@ public:
             m_Held.AddTail(*held); // present: moves to the end
         } else {
             typename Referenced::Item* item;
-            if (m_Referenced.Find(pObject, item) && item->m_Value.Get() == object) {
+            if (m_Referenced.Find(pObject, item) && item->m_Value.object.Get() == object) {
                 m_Held.AddTail(pObject); // the pool's reference moves with it
-                m_Referenced.Remove(pObject);
+                m_Referenced.RemoveByKey(pObject);
             } else {
                 Hook_(*object);
                 try {
@@ -189,7 +189,7 @@ public:
         }
         typename Referenced::Item* item;
         if (m_Referenced.Find(key, item)) {
-            out = item->m_Value;
+            out = item->m_Value.object;
             return true;
         }
         out.Reset();
@@ -224,7 +224,7 @@ public:
         typename Referenced::Item* item;
         if (!m_Referenced.Find(key, item))
             return false;
-        Leave_(Ptr(item->m_Value));
+        Leave_(Ptr(item->m_Value.object));
         return true;
     }
 
@@ -252,12 +252,39 @@ public:
     {
         objects.RemoveAll();
         for (auto it = m_Referenced.GetFirst(); !it.AtEnd(); it.Next())
-            objects.Add(it.cref_At());
+            objects.Add(it.cref_At().object);
     }
 
 private:
+    // An entry of the referenced set: the object and the hash of its key as it entered,
+    // as the held list keeps it in its index. The set's growths compare no keys, and
+    // its look-ups and removals read an object's key, most of them long out of cache,
+    // only where the hashes agree.
+    struct ReferencedEntry
+    {
+        int hash = 0;
+        Ptr object;
+    };
+    struct ReferencedTraits
+    {
+        static int HashValue(const ReferencedEntry& entry) { return entry.hash; }
+        template <class K>
+        static int HashValue(const K& key)
+        {
+            return Traits::HashValue(key);
+        }
+        static bool Equal(const ReferencedEntry& a, const ReferencedEntry& b)
+        {
+            return a.hash == b.hash && Traits::Equal(a.object, b.object);
+        }
+        template <class K>
+        static bool Equal(const ReferencedEntry& entry, const K& key)
+        {
+            return entry.hash == Traits::HashValue(key) && Traits::Equal(entry.object, key);
+        }
+    };
     using Held = vosk::HashListT<Ptr, Traits>;
-    using Referenced = vosk::HashTableT<Ptr, Traits>;
+    using Referenced = vosk::HashTableT<ReferencedEntry, ReferencedTraits>;
 
     static void Check(bool condition, const char* text, int line)
     {
@@ -293,9 +320,9 @@ private:
     void MoveToReferenced_(const Ptr& object)
     {
         typename Referenced::Item* item;
-        if (m_Referenced.Find(object, item) && item->m_Value.Get() != object.Get())
-            Leave_(Ptr(item->m_Value)); // the older object of the key is forgotten
-        m_Referenced.Add(object);
+        if (m_Referenced.Find(object, item) && item->m_Value.object.Get() != object.Get())
+            Leave_(Ptr(item->m_Value.object)); // the older object of the key is forgotten
+        m_Referenced.Add(ReferencedEntry{Traits::HashValue(object), object});
         m_Held.Remove(object);
     }
 
@@ -307,7 +334,7 @@ private:
         if (Ptr* held = FindIn_(m_Held, object); held && held->Get() == object.Get())
             m_Held.Remove(object);
         else
-            m_Referenced.Remove(object);
+            m_Referenced.RemoveByKey(object);
         if (m_OnRemove)
             m_OnRemove(object.Get(), m_pOnRemoveContext);
     }
@@ -320,12 +347,15 @@ private:
         Leave_(keep);
     }
 
+    static const Ptr& ObjectOf_(const Ptr& object) { return object; }
+    static const Ptr& ObjectOf_(const ReferencedEntry& entry) { return entry.object; }
+
     template <class C>
     static void DropAll_(C& part)
     {
         PtrArray objects;
         for (auto it = part.GetFirst(); !it.AtEnd(); it.Next())
-            objects.Add(it.cref_At());
+            objects.Add(ObjectOf_(it.cref_At()));
         for (int i = 0; i < objects.Count(); ++i)
             Unhook_(*objects[i]);
         part.RemoveAll();

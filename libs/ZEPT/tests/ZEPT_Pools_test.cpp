@@ -183,6 +183,56 @@ TEST_F(PoolTest, ANewerObjectMovingToTheReferencedSetForgetsTheOlderOfItsKey)
     EXPECT_EQ(2, m_destroyed);
 }
 
+TEST_F(PoolTest, AReferencedSetOfManyFindsForgetsAndLetsGoEachByItsKey)
+{
+    // Fifty of sixty objects move to the referenced set; every key is found there, a
+    // newer object of a key displaces the older, and each last release takes its
+    // object out, in any order.
+    std::vector<std::u16string> keys;
+    std::vector<ThingPtr> things;
+    for (int i = 0; i < 60; ++i) {
+        keys.push_back(u"K" + std::u16string(String().FromInt(i).c_str()));
+        things.push_back(Make(keys.back().c_str()));
+        m_pool.Add(things.back());
+    }
+    EXPECT_EQ(10, m_pool.GetCount());
+    EXPECT_EQ(50, m_pool.GetReferencedCount());
+    for (int i = 0; i < 60; ++i) {
+        ThingPtr found;
+        const auto at = static_cast<std::size_t>(i);
+        ASSERT_TRUE(m_pool.Find(String(keys[at].c_str()), found)) << i;
+        EXPECT_EQ(things[at].Get(), found.Get()) << i;
+    }
+
+    ThingPtr newer = Make(u"K7"); // K7 waits in the referenced set
+    m_pool.Add(newer);
+    m_pool.Shrink(0);
+    EXPECT_FALSE(things[7]->IsPooled());
+    EXPECT_EQ(60, m_pool.GetReferencedCount());
+    ThingPtr found;
+    ASSERT_TRUE(m_pool.Find(String(u"K7"), found));
+    EXPECT_EQ(newer.Get(), found.Get());
+    found.Reset();
+    ThingPool::PtrArray referenced;
+    m_pool.GetReferencedObjects(referenced);
+    EXPECT_EQ(60, referenced.Count());
+    referenced.RemoveAll();
+
+    m_removed.clear();
+    for (int i = 59; i >= 0; i -= 2)
+        things[static_cast<std::size_t>(i)].Reset();
+    EXPECT_EQ(31, m_pool.GetReferencedCount()); // the older K7 had left already
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(i % 2 == 0 || i == 7, Finds(keys[static_cast<std::size_t>(i)].c_str())) << i;
+    for (int i = 0; i < 60; i += 2)
+        things[static_cast<std::size_t>(i)].Reset();
+    newer.Reset();
+    EXPECT_EQ(0, m_pool.GetReferencedCount());
+    EXPECT_EQ(60u, m_removed.size());
+    EXPECT_TRUE(m_bRemovedWhileUnpooled);
+    EXPECT_EQ(61, m_destroyed);
+}
+
 TEST_F(PoolTest, APoolThatGoesFirstUnhooksItsObjects)
 {
     ThingPtr a = Make(u"A");
