@@ -81,8 +81,6 @@ BlockArena::Chunk* BlockArena::NewChunk()
     char* const end = aligned + kChunkBytes;
     if (begin + 2 * kChunkBytes > end)
         ::munmap(end, static_cast<std::size_t>(begin + 2 * kChunkBytes - end));
-    // Only a hint: without transparent huge pages the chunk is made of small ones.
-    ::madvise(aligned, kChunkBytes, MADV_HUGEPAGE);
     Chunk* chunk = new (aligned) Chunk{};
     try {
         m_Chunks.push_back(chunk);
@@ -127,6 +125,15 @@ void* BlockArena::Take_(std::size_t c)
             UnchainChunk(c, from);
     } else {
         if (static_cast<std::size_t>(m_pCutEnd - m_pCut) < size) {
+            // The chunk cut out may take a huge page from now on. A chunk advised at
+            // once faults in a whole huge page at its first write, which the system
+            // clears, and on a virtual machine whose host took the memory back fetches
+            // anew first: some 15 ms a chunk there, against 0.3 ms for the small pages
+            // faulted in as its blocks are cut. The small pages of a chunk advised
+            // once it is full are gathered into a huge page by the kernel's own thread.
+            // Only a hint: without transparent huge pages the chunk keeps small ones.
+            if (m_pCutting)
+                ::madvise(m_pCutting, kChunkBytes, MADV_HUGEPAGE);
             Chunk* chunk = NewChunk();
             // The chunk cut before, if empty, may now go back.
             const bool leftEmpty = m_pCutting && m_pCutting->out == 0;
