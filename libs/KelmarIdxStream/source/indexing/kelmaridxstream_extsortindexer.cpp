@@ -426,7 +426,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const int idUnits = facts.sectionID.Length();
     const int length = 4 + keyLength + 16 + 2 + 4 + 2 * valueUnits + 4 + 2 * idUnits;
     const int padded = PaddedLength(length);
-    char* at = RecordRoom(rkDescriptors, padded, length);
+    char* at = RecordRoom(rkDescriptors, padded);
     at = PutAt(at, keyLength);
     at = PutAt(at, key.GetBytes(), keyLength);
     at = PutOrderedAt(at, docInfoID);
@@ -577,13 +577,6 @@ void ExtFileTermStorage::PendingBytes::Grow(std::size_t least)
     m_nCapacity = capacity;
 }
 
-char* ExtFileTermStorage::RecordRoom(RunKindEnum kind, int padded, int length)
-{
-    char* const at = SlotOf(kind, padded).pending->Extend(static_cast<std::size_t>(padded));
-    std::memset(at + length, 0, static_cast<std::size_t>(padded - length));
-    return at;
-}
-
 void ExtFileTermStorage::EndRecord(RunKindEnum kind, int padded)
 {
     const RunKind::Slot& slot = m_Kinds[kind].slots[static_cast<std::size_t>(padded / 4)];
@@ -597,8 +590,7 @@ void ExtFileTermStorage::EndRecord(RunKindEnum kind, int padded)
 void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
 {
     const int padded = PaddedLength(static_cast<int>(record.size()));
-    const int length = static_cast<int>(record.size());
-    std::memcpy(RecordRoom(kind, padded, length), record.data(), record.size());
+    std::memcpy(RecordRoom(kind, padded), record.data(), record.size());
     EndRecord(kind, padded);
 }
 
@@ -612,10 +604,9 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
     // The file is made now, as for any record: the files count from the first one.
     SlotOf(rkDescriptorsByDocInfo, padded);
     m_HeldOrder.push_back({0, static_cast<std::uint32_t>(m_HeldByDocInfo.size()), padded});
-    char* at = PutAt(m_HeldByDocInfo.Extend(static_cast<std::size_t>(padded)), key.Length());
+    char* at = PutAt(ZeroLastWord(m_HeldByDocInfo.Extend(static_cast<std::size_t>(padded)), padded), key.Length());
     at = PutBigEndianAt(at, docInfoID);
-    at = PutAt(at, key.GetBytes(), key.Length());
-    std::memset(at, 0, static_cast<std::size_t>(padded - 8 - key.Length()));
+    PutAt(at, key.GetBytes(), key.Length());
 }
 
 void ExtFileTermStorage::WriteHeldByDocInfo()

@@ -55,6 +55,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -301,10 +302,21 @@ private:
     // The kind's files, its map emptied (which closes them).
     vosk::ArrayT<RunFile> CollectFiles(RunKindEnum kind);
     void FlushPending(RunKind& kind);
-    // Room for a record of `length` bytes, padded to `padded`, at the end of the
-    // pending bytes of the kind's file of that length, made when missing: the padding
-    // is zero, the caller writes the record and then calls EndRecord.
-    char* RecordRoom(RunKindEnum kind, int padded, int length);
+    // Room for a record padded to `padded` bytes at the end of the pending bytes of
+    // the kind's file of that length, made when missing: the padding is zero, the
+    // caller writes the record and then calls EndRecord.
+    char* RecordRoom(RunKindEnum kind, int padded)
+    {
+        return ZeroLastWord(SlotOf(kind, padded).pending->Extend(static_cast<std::size_t>(padded)), padded);
+    }
+    // The padding of a record is its last one to four bytes: a zero word there, which
+    // the record's own bytes then partly cover, zeroes it in one store. Answers `at`.
+    static char* ZeroLastWord(char* at, int padded)
+    {
+        const std::uint32_t zero = 0;
+        std::memcpy(at + padded - 4, &zero, 4);
+        return at;
+    }
     void EndRecord(RunKindEnum kind, int padded);
     // The slot of the kind's file of the padded length, the file made when missing.
     RunKind::Slot& SlotOf(RunKindEnum kind, int padded)
