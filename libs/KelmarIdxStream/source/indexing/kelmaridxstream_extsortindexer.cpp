@@ -412,7 +412,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t docInfoID = m_bHasDocument && !block.IsNull() && block.Get() == m_pLastBlock.Get()
                                        ? m_nCurrentDocInfoID
                                        : DocInfoStep(source);
-    const std::int32_t blockInfoID = BlockInfoStep(block);
+    // The terms of one block come one after the other: its block info is the last one's.
+    const std::int32_t blockInfoID = block.Get() == m_pLastBlock.Get() ? m_nLastBlockInfoID : BlockInfoStep(block);
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
