@@ -67,9 +67,9 @@ TEST(RunMergeArray, ComparesTheProbesKeyWithTheElementsAsUnsignedBytesAShorterPr
         {"abcdefghijklmnop", "abcdefghijklmnop", 0},
         {"abcdefghx", "abcdefghy", 1},
         {"abcdefghijklmnoq", "abcdefghijklmnop", -1},
-        {"\x01" "aaaaaa" "\x02", "\x02" "aaaaaa" "\x01", 1},
-        {"\x02" "aaaaaa" "\x01" "z", "\x01" "aaaaaa" "\x02" "a", -1},
-        {"\x80" "bcdefghij", "\x01" "bcdefghij", -1},
+        {"\001aaaaaa\002", "\002aaaaaa\001", 1},
+        {"\002aaaaaa\001z", "\001aaaaaa\002a", -1},
+        {"\200bcdefghij", "\001bcdefghij", -1},
         {"abcdefghijklmnopq", "abcdefghijklmnop", -1},
         {"abcdefgh", "abcdefghi", 1},
     };

@@ -86,8 +86,8 @@ TEST(BlockArena, BlocksTakenSomeAtATimeAreBlocksOfTheirOwn)
     struct Case
     {
         std::size_t size;
-        int freed;  // blocks given back before
-        int count;  // taken at once
+        int freed; // blocks given back before
+        int count; // taken at once
     };
     const Case cases[] = {{16, 0, 1}, {100, 0, 32}, {100, 20, 32}, {4096, 0, 600}, {4096, 300, 600}};
     for (const Case& c : cases) {
@@ -116,7 +116,8 @@ TEST(BlockArena, BlocksTakenSomeAtATimeAreBlocksOfTheirOwn)
             const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
             EXPECT_EQ(at % BlockArena::kGranule, 0u);
             starts.insert(at);
-            kept.push_back({static_cast<unsigned char*>(blocks[i]), c.size, static_cast<unsigned char>(0x5A + i)});
+            kept.push_back(
+                {static_cast<unsigned char*>(blocks[i]), c.size, static_cast<unsigned char>(0x5A + i)});
             std::memset(blocks[i], kept.back().fill, c.size);
         }
         EXPECT_EQ(starts.size(), blocks.size());

@@ -395,7 +395,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     IndexImpl& impl = m_pIndex->GetImpl();
     SectionFacts& facts = FactsOf(section);
     // The section's excluded symbols are copied into the term only where there are any.
-    const TermUnit term = facts.plainTerms ? TermUnit(value, facts.type) : TermUnit(section, value, facts.type);
+    const TermUnit term =
+        facts.plainTerms ? TermUnit(value, facts.type) : TermUnit(section, value, facts.type);
     if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, facts.spec, term))
         return;
 
@@ -413,7 +414,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
                                        ? m_nCurrentDocInfoID
                                        : DocInfoStep(source);
     // The terms of one block come one after the other: its block info is the last one's.
-    const std::int32_t blockInfoID = block.Get() == m_pLastBlock.Get() ? m_nLastBlockInfoID : BlockInfoStep(block);
+    const std::int32_t blockInfoID =
+        block.Get() == m_pLastBlock.Get() ? m_nLastBlockInfoID : BlockInfoStep(block);
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
@@ -605,7 +607,8 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
     // The file is made now, as for any record: the files count from the first one.
     SlotOf(rkDescriptorsByDocInfo, padded);
     m_HeldOrder.push_back({0, static_cast<std::uint32_t>(m_HeldByDocInfo.size()), padded});
-    char* at = PutAt(ZeroLastWord(m_HeldByDocInfo.Extend(static_cast<std::size_t>(padded)), padded), key.Length());
+    char* at =
+        PutAt(ZeroLastWord(m_HeldByDocInfo.Extend(static_cast<std::size_t>(padded)), padded), key.Length());
     at = PutBigEndianAt(at, docInfoID);
     PutAt(at, key.GetBytes(), key.Length());
 }
